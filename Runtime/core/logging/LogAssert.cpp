@@ -1,0 +1,9 @@
+// Provisional: plain stderr output until the full log dispatch lands.
+#include "Runtime/core/logging/LogAssert.h"
+
+#include <cstdio>
+
+void LogString(const char* message, int, const char*, int, int, InstanceID, int)
+{
+    fprintf(stderr, "%s\n", message);
+}

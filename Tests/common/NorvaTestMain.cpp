@@ -1,0 +1,20 @@
+// Test entry: brings the runtime base up the way the program entry does, runs
+// the tests, then tears it down.
+#include <gtest/gtest.h>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/CommandLine.h"
+#include "Runtime/core/utility/InitCleanup.h"
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    Thread::RecordMainThreadID();
+    ParseCommandLine(argc, argv);
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    RunInitEntries();
+    int result = RUN_ALL_TESTS();
+    RunCleanupEntries();
+    return result;
+}

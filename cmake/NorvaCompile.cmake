@@ -1,0 +1,42 @@
+# Compiler flags shared by every target of the project.
+
+add_compile_options(-Wall -Wextra -fno-strict-aliasing)
+if(NORVA_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# 128-bit compare-exchange for the lock-free stack, queue and job lists.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  add_compile_options(-mcx16)
+endif()
+
+if(NORVA_VALIDATE)
+  add_compile_definitions(NORVA_VALIDATE=1)
+endif()
+
+if(NORVA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(NORVA_SANITIZER_BUILD=1)
+endif()
+
+if(NORVA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(NORVA_SANITIZER_BUILD=1)
+endif()
+
+if(NORVA_REPLACE_GLOBAL_NEW)
+  add_compile_definitions(NORVA_REPLACE_GLOBAL_NEW=1)
+endif()
+
+find_package(Threads REQUIRED)
+
+# Every executable links this so the global new/delete replacement (an object
+# library, which the linker can't drop) is present exactly when it is enabled.
+function(norva_link_executable target)
+  target_link_libraries(${target} PRIVATE norva_runtime)
+  if(NORVA_REPLACE_GLOBAL_NEW)
+    target_link_libraries(${target} PRIVATE norva_newdelete)
+  endif()
+endfunction()
