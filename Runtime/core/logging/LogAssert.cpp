@@ -7,3 +7,6 @@ void LogString(const char* message, int, const char*, int, int, InstanceID, int)
 {
     fprintf(stderr, "%s\n", message);
 }
+
+void SetStackTraceTypeForAll(StackTraceLogType) {}
+void SetStackTraceType(LogType, StackTraceLogType) {}

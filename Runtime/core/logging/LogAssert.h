@@ -22,6 +22,26 @@ enum LogMode
     kLogModeErrorNoStackTrace = 0x40001,
 };
 
+// Script-visible log types, in this order.
+enum LogType
+{
+    kLogTypeError = 0,
+    kLogTypeAssert = 1,
+    kLogTypeWarning = 2,
+    kLogTypeLog = 3,
+    kLogTypeException = 4,
+};
+
+enum StackTraceLogType
+{
+    kStackTraceLogNone = 0,
+    kStackTraceLogScriptOnly = 1,
+    kStackTraceLogFull = 2,
+};
+
+void SetStackTraceTypeForAll(StackTraceLogType type);
+void SetStackTraceType(LogType logType, StackTraceLogType type);
+
 void LogString(const char* message, int errorNumber, const char* file, int line, int mode, InstanceID instanceID, int identifier);
 inline void LogString(const std::string& message, int errorNumber, const char* file, int line, int mode, InstanceID instanceID, int identifier)
 {
