@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/InitCleanup.h"
@@ -14,7 +15,9 @@ int main(int argc, char** argv)
     ParseCommandLine(argc, argv);
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
+    InitializeEngineTypesForTests();
     int result = RUN_ALL_TESTS();
+    CleanupEngineTypesForTests();
     RunCleanupEntries();
     return result;
 }

@@ -39,8 +39,70 @@ enum StackTraceLogType
     kStackTraceLogFull = 2,
 };
 
+// Number of entries in the stack-trace table (one per log type, one spare).
+constexpr int kStackTraceTableSize = 6;
+
 void SetStackTraceTypeForAll(StackTraceLogType type);
 void SetStackTraceType(LogType logType, StackTraceLogType type);
+StackTraceLogType GetStackTraceType(LogType logType);
+
+// One message on its way to the log listeners and the console.
+struct LogEntry
+{
+    std::string message;
+    std::string strippedStackTrace;
+    std::string stackTrace;
+    int errorNumber = 0;
+    std::string file;
+    int line = 0;
+    int mode = 0;
+    InstanceID instanceID = 0;
+    int identifier = 0;
+};
+
+LogType LogModeToLogType(int mode);
+int LogModeToConsoleLevel(int mode);
+
+// The text the console gets for an entry, newline included: the detailed form
+// with file and line when the log type asks for stack traces or the mode
+// forces it, else the message alone.
+std::string FormatLogEntryForConsole(const LogEntry& entry);
+
+// Installed by the scripting host: fills both traces and may point file and
+// line at the script location instead.
+typedef void (*StackTraceHook)(const char* message, std::string& strippedStackTrace, std::string& stackTrace,
+                               int errorNumber, std::string& file, int& line, int mode, InstanceID instanceID);
+void SetStackTraceHook(StackTraceHook hook);
+
+// Fills the entry's stack traces by its log type's setting, then dispatches it.
+void AttachStackTrace(LogEntry& entry);
+// Hands the entry to the log listeners, the log-file hooks and the console. A
+// message logged while the same thread is dispatching one is dropped.
+void DispatchLogEntry(const LogEntry& entry);
+
+// Receives (log type, message with its error number and a blank line).
+typedef void (*LogFileHook)(LogType type, const char* text);
+void AddLogFileHook(LogFileHook hook);
+void RemoveLogFileHook(LogFileHook hook);
+// Shutdown: drops the log-file hooks.
+void ReleaseLogFileHooks();
+
+// Sees every dispatched entry before the listeners; for test harnesses, which
+// need the mode that the listener arguments lack. Answers the previous one.
+typedef void (*LogEntryObserver)(const LogEntry& entry);
+LogEntryObserver SetLogEntryObserver(LogEntryObserver observer);
+
+// Logs (message, mode, instance ID) once until the once-set is cleared.
+void LogMessageOnce(const char* message, int mode, InstanceID instanceID);
+inline void LogMessageOnce(const std::string& message, int mode, InstanceID instanceID)
+{
+    LogMessageOnce(message.c_str(), mode, instanceID);
+}
+void ClearLogOnceSet();
+// Routines of the once-set's init/cleanup entry; creating twice keeps the first.
+void CreateLogOnceSet(void* owner = nullptr);
+void DestroyLogOnceSet(void* owner = nullptr);
+bool LogOnceSetExists();
 
 void LogString(const char* message, int errorNumber, const char* file, int line, int mode, InstanceID instanceID, int identifier);
 inline void LogString(const std::string& message, int errorNumber, const char* file, int line, int mode, InstanceID instanceID, int identifier)

@@ -1,33 +1,489 @@
-// Provisional: plain malloc behind the labelled API until the label routing lands.
 #include "Runtime/core/memory/MemoryManager.h"
 
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
-void* AllocateMemory(size_t size, size_t alignment, MemoryLabel, int, const char*, int)
+#include "Runtime/core/logging/ConsoleOutput.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/BaseAllocator.h"
+#include "Runtime/core/memory/IphoneNewLabelAllocator.h"
+#include "Runtime/core/memory/LowLevelAllocator.h"
+#include "Runtime/core/memory/NorvaDefaultAllocator.h"
+#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/Format.h"
+
+namespace
 {
-    if (alignment < 16) alignment = 16;
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment, size ? size : 1) != 0) return nullptr;
-    return p;
-}
-void* ReallocateMemory(void* pointer, size_t size, size_t, MemoryLabel, int, const char*, int)
+typedef NorvaDefaultAllocator<LowLevelAllocator> DefaultHeap;
+
+// The manager and its allocators exist before any heap does and are never
+// freed, so they live here. Creation happens on the main thread during start-up.
+const size_t kArenaSize = 32 * 1024;
+alignas(64) unsigned char g_Arena[kArenaSize];
+size_t g_ArenaUsed = 0;
+
+template<class T, class... Args>
+T* ArenaNew(Args&&... args)
 {
-    if (size == 0) { free(pointer); return nullptr; }
-    return realloc(pointer, size);
+    size_t start = (g_ArenaUsed + alignof(T) - 1) & ~(alignof(T) - 1);
+    if (start + sizeof(T) > kArenaSize)
+    {
+        fputs("   Memory manager arena is too small for its allocators.\n", stderr);
+        abort();
+    }
+    g_ArenaUsed = start + sizeof(T);
+    return new (g_Arena + start) T(static_cast<Args&&>(args)...);
 }
-void FreeMemory(void* pointer, MemoryLabel) { free(pointer); }
-void* NewWithLabel(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
+
+const char* const kOverflowMessage = "Overflow in memory allocator.";
+
+// At least 16 and a multiple of 16; 0 when the request is beyond any allocator.
+size_t NormalizeAlignment(size_t alignment)
 {
-    return AllocateMemory(size, alignment, label, 0, file, line);
+    if (alignment == 0)
+        return 16;
+    return ((alignment - 1) | 15) + 1;
 }
-void DeleteWithLabel(void* pointer, MemoryLabel) noexcept { free(pointer); }
-void* CallocMemory(size_t count, size_t size) { return calloc(count, size); }
+
+// Room is kept for the largest header any allocator adds.
+bool RequestOverflows(size_t size, size_t alignment)
+{
+    const size_t kHeadroom = 65536;
+    if (alignment == 0 || alignment > SIZE_MAX - kHeadroom)
+        return true;
+    return size > SIZE_MAX - kHeadroom - alignment;
+}
+
+void LogOverflow(int options)
+{
+    int mode = (options & kAllocateOptionReturnNullIfOutOfMemory) ? kLogModeWarning : kLogModeFatalError;
+    LogString(kOverflowMessage, 0, __FILE__, __LINE__, mode, 0, 0);
+}
+
+void PrintPlainConsoleText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintPlainConsoleText(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    PrintConsoleAtLevel(kConsoleLevelPlain, format, arguments);
+    va_end(arguments);
+}
+
+void LogMissingAllocator(MemoryLabel label)
+{
+    ErrorString(Format("No allocator serves memory label %d.", static_cast<int>(label)));
+}
+}
 
 MemoryManager& GetMemoryManager()
 {
-    static MemoryManager manager;
-    return manager;
+    static MemoryManager* manager = ArenaNew<MemoryManager>();
+    return *manager;
 }
-void MemoryManager::ThreadInitialize(size_t) {}
-void MemoryManager::ThreadCleanup() {}
-void MemoryManager::FrameMaintenance(bool) {}
+
+MemoryManager::MemoryManager()
+    : m_Allocators()
+    , m_NumAllocators(0)
+    , m_MainThreadAllocatorsInitialized(false)
+    , m_IsInitialized(false)
+    , m_IsDebugAllocator(false)
+    , m_ThreadTempAllocator(nullptr)
+    , m_FallbackAllocator(nullptr)
+    , m_CustomAllocators()
+    , m_CustomAllocatorMutex(nullptr)
+    , m_LabelAllocators()
+{
+    // Until the real heaps exist every label is served by the fallback.
+    m_FallbackAllocator = ArenaNew<DefaultHeap>("ALLOC_FALLBACK");
+    RouteAllLabelsTo(m_FallbackAllocator);
+    for (int i = 0; i < kCustomLabelSlots; ++i)
+        m_CustomAllocators[i] = static_cast<uintptr_t>(i + 1);
+    m_CustomAllocatorMutex = ArenaNew<Mutex>();
+}
+
+void MemoryManager::RouteAllLabelsTo(BaseAllocator* allocator)
+{
+    for (BaseAllocator*& entry : m_LabelAllocators)
+        entry = allocator;
+}
+
+void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
+{
+    if (m_NumAllocators >= kMaxAllocators)
+    {
+        fputs("   Too many allocators registered with the memory manager.\n", stderr);
+        abort();
+    }
+    m_Allocators[m_NumAllocators++] = allocator;
+}
+
+void MemoryManager::InitializeMainThreadAllocators()
+{
+    // The guard-page allocator selected by "debugallocator" slots in here: it
+    // replaces the default set, takes every label and sets m_IsDebugAllocator.
+    InitializeDefaultAllocators();
+    // The per-thread TempAlloc allocator is created, registered and routed
+    // here; until it exists TempAlloc falls through to TempOverflow.
+    m_MainThreadAllocatorsInitialized = true;
+    m_IsInitialized = true;
+}
+
+void MemoryManager::InitializeDefaultAllocators()
+{
+    BaseAllocator* defaultHeap = ArenaNew<DefaultHeap>("ALLOC_DEFAULT");
+    RegisterAllocator(defaultHeap);
+    RouteAllLabelsTo(defaultHeap);
+
+    // The job allocator ("ALLOC_TEMP_JOB") is created here once it exists;
+    // until then TempJobAlloc stays on the default heap.
+    BaseAllocator* tempJob = nullptr;
+    BaseAllocator* newDelete = ArenaNew<IphoneNewLabelAllocator>("IOS new_delete");
+    RegisterAllocator(newDelete);
+    BaseAllocator* gameObject = ArenaNew<DefaultHeap>("ALLOC_GAMEOBJECT");
+    RegisterAllocator(gameObject);
+    BaseAllocator* gfx = ArenaNew<DefaultHeap>("ALLOC_GFX");
+    RegisterAllocator(gfx);
+    BaseAllocator* profiler = ArenaNew<DefaultHeap>("ALLOC_PROFILER");
+    RegisterAllocator(profiler);
+
+    const struct
+    {
+        MemoryLabel label;
+        BaseAllocator* allocator;
+    } routes[] = {
+        {kMemTempJobAlloc, tempJob},
+        {kMemNewDelete, newDelete},
+        {kMemDynamicGeometry, gfx},
+        {kMemVertexData, gfx},
+        {kMemImmediateGeometry, gfx},
+        {kMemGeometry, gfx},
+        {kMemBatchedGeometry, gfx},
+        {kMemTexture, gfx},
+        {kMemBaseObject, gameObject},
+        {kMemProfiler, profiler},
+        {kMemMemoryProfiler, profiler},
+        {kMemMemoryProfilerString, profiler},
+    };
+    for (const auto& route : routes)
+        if (route.allocator != nullptr)
+            m_LabelAllocators[route.label] = route.allocator;
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
+{
+    if (label >= 0 && label < kMemLabelCount)
+        return m_LabelAllocators[label];
+    if (label >= kMemFirstCustomLabel && label < kMemFirstCustomLabel + kCustomLabelSlots)
+    {
+        uintptr_t slot = m_CustomAllocators[label - kMemFirstCustomLabel];
+        if (slot <= static_cast<uintptr_t>(kCustomLabelSlots))
+            return nullptr;
+        return reinterpret_cast<BaseAllocator*>(slot);
+    }
+    return nullptr;
+}
+
+BaseAllocator* MemoryManager::SetAllocatorForTesting(MemoryLabel label, BaseAllocator* allocator)
+{
+    if (label < 0 || label >= kMemLabelCount)
+        return nullptr;
+    BaseAllocator* previous = m_LabelAllocators[label];
+    m_LabelAllocators[label] = allocator;
+    return previous;
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    if (size == 0)
+        size = 1;
+    alignment = NormalizeAlignment(alignment);
+    if (RequestOverflows(size, alignment))
+    {
+        LogOverflow(options);
+        return nullptr;
+    }
+    if (!m_IsInitialized)
+        return m_FallbackAllocator->Allocate(size, alignment);
+
+    if (label == kMemTempAlloc)
+    {
+        if (m_ThreadTempAllocator != nullptr)
+        {
+            if (void* result = m_ThreadTempAllocator->Allocate(size, alignment))
+                return result;
+        }
+        // No stack on this thread.
+        label = kMemTempOverflow;
+    }
+
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator == nullptr)
+    {
+        LogMissingAllocator(label);
+        return nullptr;
+    }
+    void* result = allocator->Allocate(size, alignment);
+    if (result != nullptr || (options & kAllocateOptionReturnNullIfOutOfMemory))
+        return result;
+    ReportOutOfMemory(size, alignment, label, line, file);
+    return nullptr;
+}
+
+void* MemoryManager::ReallocateAcross(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    // Without an owner the old size is unknown and nothing can be copied safely.
+    BaseAllocator* owner = FindAllocatorOwning(pointer);
+    if (owner == nullptr)
+    {
+        ErrorString("Reallocating memory that no allocator owns; the request is refused.");
+        return nullptr;
+    }
+    void* result = Allocate(size, alignment, label, options, file, line);
+    if (result == nullptr)
+        return nullptr;
+    size_t oldSize = owner->GetPtrSize(pointer);
+    memcpy(result, pointer, oldSize < size ? oldSize : size);
+    owner->Deallocate(pointer);
+    return result;
+}
+
+void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    if (pointer == nullptr)
+        return Allocate(size, alignment, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(pointer, label);
+        return nullptr;
+    }
+    alignment = NormalizeAlignment(alignment);
+    if (RequestOverflows(size, alignment))
+    {
+        LogOverflow(options);
+        return nullptr;
+    }
+    if (!m_IsInitialized)
+    {
+        if (m_FallbackAllocator->Contains(pointer))
+            return m_FallbackAllocator->Reallocate(pointer, size, alignment);
+        return ReallocateAcross(pointer, size, alignment, label, options, file, line);
+    }
+
+    if (label == kMemTempAlloc)
+    {
+        if (m_ThreadTempAllocator != nullptr && m_ThreadTempAllocator->Contains(pointer))
+        {
+            if (void* result = m_ThreadTempAllocator->Reallocate(pointer, size, alignment))
+                return result;
+        }
+        label = kMemTempOverflow;
+    }
+
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator == nullptr)
+    {
+        LogMissingAllocator(label);
+        return nullptr;
+    }
+    // Handing another allocator's block to this one's Reallocate would
+    // corrupt its heap, so ownership is checked first for every label.
+    if (!allocator->Contains(pointer))
+        return ReallocateAcross(pointer, size, alignment, label, options, file, line);
+
+    if (void* result = allocator->Reallocate(pointer, size, alignment))
+        return result;
+    if (label == kMemTempLabels || label == kMemTempJobAlloc)
+        return ReallocateAcross(pointer, size, alignment, kMemTempOverflow, options, file, line);
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        ReportOutOfMemory(size, alignment, label, line, file);
+    return nullptr;
+}
+
+void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
+{
+    if (pointer == nullptr)
+        return;
+    if (!m_IsInitialized)
+    {
+        DeallocateUnknown(pointer);
+        return;
+    }
+    if (label == kMemTempAlloc)
+    {
+        if (m_ThreadTempAllocator != nullptr && m_ThreadTempAllocator->TryDeallocate(pointer))
+            return;
+        label = kMemTempOverflow;
+    }
+    // Every label checks ownership before freeing: a block freed under the
+    // wrong label still reaches the allocator that made it.
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator != nullptr && allocator->TryDeallocate(pointer))
+        return;
+    DeallocateUnknown(pointer);
+}
+
+void MemoryManager::DeallocateUnknown(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    if (BaseAllocator* owner = FindAllocatorOwning(pointer))
+    {
+        owner->Deallocate(pointer);
+        return;
+    }
+    // Before start-up and after shutdown, blocks of destroyed allocators land
+    // here; they are simply dropped.
+    if (!m_IsInitialized)
+        return;
+    // Handing memory we did not allocate to free() would corrupt the heap;
+    // leaking it is the safe answer.
+    static std::atomic<bool> s_Reported{false};
+    if (!s_Reported.exchange(true))
+        ErrorString("Memory manager was asked to free memory that no allocator owns; it is left allocated.");
+}
+
+BaseAllocator* MemoryManager::FindAllocatorOwning(const void* pointer)
+{
+    if (pointer == nullptr)
+        return nullptr;
+    for (int i = 0; i < m_NumAllocators; ++i)
+    {
+        BaseAllocator* allocator = m_Allocators[i];
+        if (allocator->IsAssigned() && allocator->Contains(pointer))
+            return allocator;
+    }
+    if (m_FallbackAllocator->Contains(pointer))
+        return m_FallbackAllocator;
+    {
+        Mutex::AutoLock lock(*m_CustomAllocatorMutex);
+        for (uintptr_t slot : m_CustomAllocators)
+        {
+            if (slot <= static_cast<uintptr_t>(kCustomLabelSlots))
+                continue;
+            BaseAllocator* allocator = reinterpret_cast<BaseAllocator*>(slot);
+            if (allocator->Contains(pointer))
+                return allocator;
+        }
+    }
+    if (m_ThreadTempAllocator != nullptr && m_ThreadTempAllocator->Contains(pointer))
+        return m_ThreadTempAllocator;
+    return nullptr;
+}
+
+void MemoryManager::ThreadInitialize(size_t blockSize)
+{
+    if (Thread::CurrentThreadIsMainThread() && !m_MainThreadAllocatorsInitialized)
+        InitializeMainThreadAllocators();
+    // The calling thread's TempAlloc stack of blockSize bytes is bound here
+    // once the temporary allocators exist.
+    (void)blockSize;
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->ThreadCleanup();
+    if (!Thread::CurrentThreadIsMainThread())
+        return;
+
+    m_IsInitialized = false;
+    m_ThreadTempAllocator = nullptr;
+    for (int i = m_NumAllocators - 1; i >= 0; --i)
+    {
+        m_Allocators[i]->~BaseAllocator();
+        m_Allocators[i] = nullptr;
+    }
+    m_NumAllocators = 0;
+    RouteAllLabelsTo(m_FallbackAllocator);
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup)
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->FrameMaintenance(cleanup);
+}
+
+void ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel label, int line, const char* file)
+{
+    const size_t kHeapBufferSize = 32 * 1024;
+    const size_t kStackBufferSize = 512;
+    char stackBuffer[kStackBufferSize];
+    char* heapBuffer = static_cast<char*>(AllocateMemory(kHeapBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    char* buffer = heapBuffer != nullptr ? heapBuffer : stackBuffer;
+    size_t capacity = heapBuffer != nullptr ? kHeapBufferSize : kStackBufferSize;
+
+    int written = snprintf(buffer, capacity,
+        "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %d alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+        size, static_cast<int>(alignment), GetMemoryLabelName(label), line, file != nullptr ? file : "");
+    const char* text = buffer;
+    if (written < 0 || static_cast<size_t>(written) >= capacity)
+    {
+        text = "Could not allocate memory: System out of memory!\n";
+    }
+    else if (heapBuffer != nullptr && capacity - written > 17)
+    {
+        size_t used = static_cast<size_t>(written);
+        used += snprintf(buffer + used, capacity - used, "Memory overview\n\n");
+        MemoryManager& manager = GetMemoryManager();
+        for (int i = 0; i < manager.GetAllocatorCount(); ++i)
+        {
+            BaseAllocator* allocator = manager.GetAllocatorAt(i);
+            int length = snprintf(buffer + used, capacity - used, "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                allocator->GetName(), allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+            if (length < 0 || static_cast<size_t>(length) >= capacity - used)
+            {
+                buffer[used] = '\0';
+                break;
+            }
+            used += static_cast<size_t>(length);
+        }
+    }
+
+    PrintPlainConsoleText("%s", text);
+    LogString(text, 0, file != nullptr ? file : "", line, kLogModeOutOfMemory, 0, 0);
+    if (heapBuffer != nullptr)
+        FreeMemory(heapBuffer, kMemTempAlloc);
+}
+
+void* AllocateMemory(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+void* ReallocateMemory(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    return GetMemoryManager().Reallocate(pointer, size, alignment, label, options, file, line);
+}
+
+void FreeMemory(void* pointer, MemoryLabel label)
+{
+    if (pointer == nullptr)
+        return;
+    GetMemoryManager().Deallocate(pointer, label);
+}
+
+void* NewWithLabel(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
+{
+    return AllocateMemory(size, alignment, label, kAllocateOptionNone, file, line);
+}
+
+void DeleteWithLabel(void* pointer, MemoryLabel label) noexcept
+{
+    FreeMemory(pointer, label);
+}
+
+void* CallocMemory(size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size)
+    {
+        LogString(kOverflowMessage, 0, __FILE__, __LINE__, kLogModeFatalError, 0, 0);
+        return nullptr;
+    }
+    return calloc(count, size);
+}

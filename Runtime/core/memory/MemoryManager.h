@@ -4,6 +4,7 @@
 // process-wide MemoryManager routes the label to an allocator.
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -76,12 +77,15 @@ void DeleteObjectWithLabel(T* object, MemoryLabel label)
 #define NORVA_DELETE(ptr, label) DeleteObjectWithLabel((ptr), (label))
 
 class BaseAllocator;
+class Mutex;
 
 // Process-wide router from labels to allocators. Built in a static arena on
 // first use, so allocating never needs an allocation.
 class MemoryManager
 {
 public:
+    MemoryManager();
+
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
     void* Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
     void Deallocate(void* pointer, MemoryLabel label);
@@ -94,4 +98,41 @@ public:
 
     BaseAllocator* GetAllocator(MemoryLabel label);
     BaseAllocator* FindAllocatorOwning(const void* pointer);
+
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    BaseAllocator* GetAllocatorAt(int index) const { return m_Allocators[index]; }
+    bool IsInitialized() const { return m_IsInitialized; }
+
+    // Tests swap in an allocator for a named label; returns the one it replaces.
+    BaseAllocator* SetAllocatorForTesting(MemoryLabel label, BaseAllocator* allocator);
+
+    static constexpr int kMaxAllocators = 16;
+    static constexpr int kCustomLabelSlots = 512;
+
+private:
+    void InitializeMainThreadAllocators();
+    void InitializeDefaultAllocators();
+    void RegisterAllocator(BaseAllocator* allocator);
+    void RouteAllLabelsTo(BaseAllocator* allocator);
+    void* ReallocateAcross(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    int m_NumAllocators;
+
+    bool m_MainThreadAllocatorsInitialized;
+    bool m_IsInitialized;
+    bool m_IsDebugAllocator;
+
+    // Serves TempAlloc from the calling thread's stack; null until threads get stacks.
+    BaseAllocator* m_ThreadTempAllocator;
+    BaseAllocator* m_FallbackAllocator;
+
+    // Each slot holds the next free slot index (<= kCustomLabelSlots) or an allocator pointer.
+    uintptr_t m_CustomAllocators[kCustomLabelSlots];
+    Mutex* m_CustomAllocatorMutex;
+
+    BaseAllocator* m_LabelAllocators[kMemLabelCount];
 };
+
+// Logs the out-of-memory report for a failed request, with an overview of every allocator.
+void ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel label, int line, const char* file);

@@ -2,10 +2,17 @@
 
 #include <cstdio>
 
+namespace
+{
+constexpr size_t kFormatBufferSize = 10240;
+}
+
 std::string VFormat(const char* format, va_list arguments)
 {
-    char buffer[10240];
-    vsnprintf(buffer, sizeof(buffer), format, arguments);
+    char buffer[kFormatBufferSize];
+    // vsnprintf cuts overlong text at kFormatBufferSize - 1 characters.
+    if (format == nullptr || vsnprintf(buffer, sizeof(buffer), format, arguments) < 0)
+        buffer[0] = 0;
     return std::string(buffer);
 }
 

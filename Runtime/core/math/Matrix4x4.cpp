@@ -1,0 +1,453 @@
+#include "Runtime/core/math/Matrix4x4.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include "Runtime/core/math/Matrix3x3.h"
+#include "Runtime/core/math/Quaternion.h"
+
+const Matrix4x4f Matrix4x4f::identity(1.0f, 0.0f, 0.0f, 0.0f,
+                                      0.0f, 1.0f, 0.0f, 0.0f,
+                                      0.0f, 0.0f, 1.0f, 0.0f,
+                                      0.0f, 0.0f, 0.0f, 1.0f);
+
+namespace
+{
+const float kPI = 3.14159274f;
+}
+
+Matrix4x4f::Matrix4x4f(const Matrix3x3f& m)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int r = 0; r < 3; ++r)
+            Get(r, c) = m.Get(r, c);
+        Get(3, c) = 0.0f;
+    }
+    Get(0, 3) = 0.0f;
+    Get(1, 3) = 0.0f;
+    Get(2, 3) = 0.0f;
+    Get(3, 3) = 1.0f;
+}
+
+Matrix4x4f& Matrix4x4f::SetIdentity()
+{
+    *this = identity;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetZero()
+{
+    for (float& v : m_Data)
+        v = 0.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTranslate(const Vector3f& t)
+{
+    *this = identity;
+    Get(0, 3) = t.x;
+    Get(1, 3) = t.y;
+    Get(2, 3) = t.z;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetScale(const Vector3f& s)
+{
+    SetZero();
+    Get(0, 0) = s.x;
+    Get(1, 1) = s.y;
+    Get(2, 2) = s.z;
+    Get(3, 3) = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetBasis(const Vector3f& x, const Vector3f& y, const Vector3f& z)
+{
+    return SetBasisAndPosition(Vector3f(0.0f, 0.0f, 0.0f), x, y, z);
+}
+
+Matrix4x4f& Matrix4x4f::SetBasisTransposed(const Vector3f& x, const Vector3f& y, const Vector3f& z)
+{
+    const Vector3f rows[3] = {x, y, z};
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            Get(r, c) = rows[r][c];
+        Get(r, 3) = 0.0f;
+    }
+    Get(3, 0) = 0.0f;
+    Get(3, 1) = 0.0f;
+    Get(3, 2) = 0.0f;
+    Get(3, 3) = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetBasisAndPosition(const Vector3f& position, const Vector3f& x, const Vector3f& y, const Vector3f& z)
+{
+    const Vector3f columns[4] = {x, y, z, position};
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int r = 0; r < 3; ++r)
+            Get(r, c) = columns[c][r];
+        Get(3, c) = 0.0f;
+    }
+    Get(3, 3) = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& t, const Quaternionf& q)
+{
+    QuaternionToMatrix(q, *this);
+    Get(0, 3) = t.x;
+    Get(1, 3) = t.y;
+    Get(2, 3) = t.z;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& t, const Quaternionf& q, const Vector3f& s)
+{
+    QuaternionToMatrix(q, *this);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            Get(r, c) *= s[c];
+    Get(0, 3) = t.x;
+    Get(1, 3) = t.y;
+    Get(2, 3) = t.z;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspective(float fovyDegrees, float aspect, float zNear, float zFar)
+{
+    const float angle = fovyDegrees * 0.5f / 360.0f * 2.0f * kPI;
+    const float cotangent = std::cos(angle) / std::sin(angle);
+    SetPerspectiveCotan(cotangent, zNear, zFar);
+    Get(0, 0) = cotangent / aspect;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspectiveCotan(float cotangent, float zNear, float zFar)
+{
+    SetZero();
+    const float depth = zNear - zFar;
+    Get(0, 0) = cotangent;
+    Get(1, 1) = cotangent;
+    Get(2, 2) = (zNear + zFar) / depth;
+    Get(2, 3) = 2.0f * zNear * zFar / depth;
+    Get(3, 2) = -1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetOrtho(float left, float right, float bottom, float top, float zNear, float zFar)
+{
+    SetZero();
+    const float width = right - left;
+    const float height = top - bottom;
+    const float depth = zFar - zNear;
+    Get(0, 0) = 2.0f / width;
+    Get(0, 3) = -(left + right) / width;
+    Get(1, 1) = 2.0f / height;
+    Get(1, 3) = -(bottom + top) / height;
+    Get(2, 2) = -2.0f / depth;
+    Get(2, 3) = -(zNear + zFar) / depth;
+    Get(3, 3) = 1.0f;
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetFrustum(float left, float right, float top, float bottom, float zNear, float zFar)
+{
+    SetZero();
+    const float width = right - left;
+    const float height = top - bottom;
+    const float depth = zFar - zNear;
+    Get(0, 0) = 2.0f * zNear / width;
+    Get(0, 2) = (left + right) / width;
+    Get(1, 1) = 2.0f * zNear / height;
+    Get(1, 2) = (top + bottom) / height;
+    Get(2, 2) = -(zNear + zFar) / depth;
+    Get(2, 3) = -(2.0f * zFar) * zNear / depth;
+    Get(3, 2) = -1.0f;
+    return *this;
+}
+
+void Matrix4x4f::AdjustDepthRange(float oldNear, float newNear, float newFar)
+{
+    if (Get(3, 0) == 0.0f && Get(3, 1) == 0.0f && Get(3, 2) == 0.0f && Get(3, 3) == 1.0f)
+    {
+        // Orthographic: only the depth mapping changes.
+        Get(2, 2) = -2.0f / (newFar - newNear);
+        Get(2, 3) = -(newNear + newFar) / (newFar - newNear);
+        return;
+    }
+
+    // Recover the frustum at the old near plane, then move it to the new one.
+    const float width = 2.0f * oldNear / Get(0, 0);
+    const float height = 2.0f * oldNear / Get(1, 1);
+    const float offsetX = Get(0, 2) + 1.0f;
+    const float offsetY = Get(1, 2) + 1.0f;
+    float right = width * offsetX * 0.5f;
+    float top = height * offsetY * 0.5f;
+    float left = static_cast<float>(static_cast<double>(width) * ((static_cast<double>(Get(0, 2)) + 1.0) * 0.5 - 1.0));
+    float bottom = static_cast<float>(static_cast<double>(height) * ((static_cast<double>(Get(1, 2)) + 1.0) * 0.5 - 1.0));
+
+    const float ratio = newNear / oldNear;
+    left *= ratio;
+    right *= ratio;
+    top *= ratio;
+    bottom *= ratio;
+    SetFrustum(left, right, top, bottom, newNear, newFar);
+}
+
+Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& m)
+{
+    // m may be *this, so read both from copies.
+    const Matrix4x4f a = *this;
+    const Matrix4x4f b = m;
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int r = 0; r < 4; ++r)
+        {
+            float v = a.Get(r, 0) * b.Get(0, c);
+            v = std::fma(a.Get(r, 1), b.Get(1, c), v);
+            v = std::fma(a.Get(r, 2), b.Get(2, c), v);
+            v = std::fma(a.Get(r, 3), b.Get(3, c), v);
+            Get(r, c) = v;
+        }
+    }
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Scale(const Vector3f& s)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 4; ++r)
+            Get(r, c) *= s[c];
+    return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Transpose()
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = r + 1; c < 4; ++c)
+            std::swap(Get(r, c), Get(c, r));
+    return *this;
+}
+
+float Matrix4x4f::GetDeterminant() const
+{
+    // Leibniz expansion over the 24 permutations of the columns, in double so
+    // that the cancellation of large terms stays exact enough.
+    static const unsigned char kPermutations[24][4] = {
+        {0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 1, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {0, 3, 2, 1},
+        {1, 0, 2, 3}, {1, 0, 3, 2}, {1, 2, 0, 3}, {1, 2, 3, 0}, {1, 3, 0, 2}, {1, 3, 2, 0},
+        {2, 0, 1, 3}, {2, 0, 3, 1}, {2, 1, 0, 3}, {2, 1, 3, 0}, {2, 3, 0, 1}, {2, 3, 1, 0},
+        {3, 0, 1, 2}, {3, 0, 2, 1}, {3, 1, 0, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}, {3, 2, 1, 0}};
+    static const signed char kSigns[24] = {
+        1, -1, -1, 1, 1, -1,
+        -1, 1, 1, -1, -1, 1,
+        1, -1, -1, 1, 1, -1,
+        -1, 1, 1, -1, -1, 1};
+    double det = 0.0;
+    for (int p = 0; p < 24; ++p)
+    {
+        double term = kSigns[p];
+        for (int r = 0; r < 4; ++r)
+            term *= static_cast<double>(Get(r, kPermutations[p][r]));
+        det += term;
+    }
+    return static_cast<float>(det);
+}
+
+bool Matrix4x4f::Invert_Full(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    // Gauss-Jordan elimination on [in | I] with partial pivoting.
+    float rows[4][8];
+    for (int r = 0; r < 4; ++r)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            rows[r][c] = in.Get(r, c);
+            rows[r][c + 4] = r == c ? 1.0f : 0.0f;
+        }
+    }
+
+    int pivotRow[4];
+    bool used[4] = {false, false, false, false};
+    for (int col = 0; col < 4; ++col)
+    {
+        int best = -1;
+        for (int r = 0; r < 4; ++r)
+        {
+            if (used[r])
+                continue;
+            if (best < 0 || std::fabs(rows[r][col]) > std::fabs(rows[best][col]))
+                best = r;
+        }
+        const float* pivot = rows[best];
+        if (pivot[col] == 0.0f)
+        {
+            out.SetZero();
+            return false;
+        }
+        used[best] = true;
+        pivotRow[col] = best;
+        if (col == 3)
+            break;
+
+        for (int r = 0; r < 4; ++r)
+        {
+            if (used[r])
+                continue;
+            float* row = rows[r];
+            const float factor = row[col] / pivot[col];
+            for (int c = col + 1; c < 4; ++c)
+                row[c] -= factor * pivot[c];
+            // The identity half is mostly zeros early on; skipping them keeps
+            // those entries exact.
+            for (int c = 4; c < 8; ++c)
+            {
+                if (pivot[c] != 0.0f)
+                    row[c] -= factor * pivot[c];
+            }
+        }
+    }
+
+    // Back substitution: normalise each pivot row and remove its column from
+    // the pivot rows above it.
+    for (int col = 3; col >= 0; --col)
+    {
+        float* row = rows[pivotRow[col]];
+        const float scale = 1.0f / row[col];
+        for (int c = 4; c < 8; ++c)
+            row[c] *= scale;
+        for (int above = col - 1; above >= 0; --above)
+        {
+            float* upper = rows[pivotRow[above]];
+            const float factor = upper[col];
+            for (int c = 4; c < 8; ++c)
+                upper[c] -= row[c] * factor;
+        }
+    }
+
+    // The pivot row of column i holds row i of the inverse.
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out.Get(r, c) = rows[pivotRow[r]][c + 4];
+    return true;
+}
+
+bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    const float m00 = in.Get(0, 0), m01 = in.Get(0, 1), m02 = in.Get(0, 2);
+    const float m10 = in.Get(1, 0), m11 = in.Get(1, 1), m12 = in.Get(1, 2);
+    const float m20 = in.Get(2, 0), m21 = in.Get(2, 1), m22 = in.Get(2, 2);
+
+    // Summing positive and negative products apart limits the cancellation
+    // error of nearly singular matrices.
+    float positive = 0.0f;
+    float negative = 0.0f;
+    auto add = [&](float t) { if (t >= 0.0f) positive += t; else negative += t; };
+    auto subtract = [&](float t) { if (t > 0.0f) negative -= t; else positive -= t; };
+    add(m00 * m11 * m22);
+    subtract(m00 * m12 * m21);
+    subtract(m01 * m10 * m22);
+    add(m01 * m12 * m20);
+    add(m02 * m10 * m21);
+    subtract(m02 * m11 * m20);
+    const float det = positive + negative;
+
+    // No NaN check: a NaN determinant goes on and yields a NaN matrix.
+    if (static_cast<double>(det * det) < 1e-25)
+    {
+        out.SetZero();
+        return false;
+    }
+
+    const float invDet = 1.0f / det;
+    const float i00 = (m11 * m22 - m12 * m21) * invDet;
+    const float i01 = -(m01 * m22 - m02 * m21) * invDet;
+    const float i02 = (m01 * m12 - m02 * m11) * invDet;
+    const float i10 = -(m10 * m22 - m12 * m20) * invDet;
+    const float i11 = (m00 * m22 - m02 * m20) * invDet;
+    const float i12 = -(m00 * m12 - m02 * m10) * invDet;
+    const float i20 = (m10 * m21 - m11 * m20) * invDet;
+    const float i21 = -(m00 * m21 - m01 * m20) * invDet;
+    const float i22 = (m00 * m11 - m01 * m10) * invDet;
+    const float tx = in.Get(0, 3), ty = in.Get(1, 3), tz = in.Get(2, 3);
+
+    // Written last: out may be in.
+    out = Matrix4x4f(i00, i01, i02, -(i00 * tx + i01 * ty + i02 * tz),
+                     i10, i11, i12, -(i10 * tx + i11 * ty + i12 * tz),
+                     i20, i21, i22, -(i20 * tx + i21 * ty + i22 * tz),
+                     0.0f, 0.0f, 0.0f, 1.0f);
+    return true;
+}
+
+void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
+{
+    Matrix4x4f result;
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            result.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
+        result.Get(r, 3) = a.Get(r, 3) + a.Get(r, 0) * b.Get(0, 3) + a.Get(r, 1) * b.Get(1, 3) + a.Get(r, 2) * b.Get(2, 3);
+    }
+    result.Get(3, 0) = 0.0f;
+    result.Get(3, 1) = 0.0f;
+    result.Get(3, 2) = 0.0f;
+    result.Get(3, 3) = 1.0f;
+    out = result;
+}
+
+int ClassifyMatrixScale(const Matrix4x4f& m, float tolerance)
+{
+    const float lengthSq[3] = {SqrMagnitude(m.GetAxisX()), SqrMagnitude(m.GetAxisY()), SqrMagnitude(m.GetAxisZ())};
+    const float minSq = std::min(lengthSq[0], std::min(lengthSq[1], lengthSq[2]));
+    const float maxSq = std::max(lengthSq[0], std::max(lengthSq[1], lengthSq[2]));
+
+    if (minSq >= 1.0f - tolerance && maxSq <= 1.0f + tolerance)
+        return kMatrixNoScale;
+    if (minSq == 0.0f)
+        return kMatrixNonUniformScale;
+    if (std::sqrt(maxSq) / std::sqrt(minSq) < 1.0f + tolerance)
+        return kMatrixUniformScale;
+    return kMatrixNonUniformScale;
+}
+
+bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        if (!(std::fabs(a.m_Data[i] - b.m_Data[i]) <= epsilon))
+            return false;
+    }
+    return true;
+}
+
+void TransformVectors3x3(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride, int count)
+{
+    // memcpy because interleaved vertex data need not be float-aligned.
+    const unsigned char* src = static_cast<const unsigned char*>(in);
+    unsigned char* dst = static_cast<unsigned char*>(out);
+    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
+    {
+        Vector3f v;
+        std::memcpy(&v, src, sizeof(v));
+        const Vector3f r = m.MultiplyVector3(v);
+        std::memcpy(dst, &r, sizeof(r));
+    }
+}
+
+void TransformPoints3x4(const Matrix4x4f& m, const void* in, size_t inStride, void* out, size_t outStride, int count)
+{
+    const unsigned char* src = static_cast<const unsigned char*>(in);
+    unsigned char* dst = static_cast<unsigned char*>(out);
+    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
+    {
+        Vector3f v;
+        std::memcpy(&v, src, sizeof(v));
+        const Vector3f r = m.MultiplyPoint3(v);
+        std::memcpy(dst, &r, sizeof(r));
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The engine-wide event lists. Each member sits at a fixed position in the
+// record (its index in the comment); the event's owner invokes it and any
+// subsystem may register. Lists whose arguments belong to a subsystem that is
+// not built yet stay plain until their owner gives them their argument types.
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/CallbackArray.h"
+
+struct GlobalCallbacks
+{
+    CallbackArray singleSceneActivated;                     // 0
+    CallbackArray registeredNeverInvoked1;                  // 1: registrants exist, nothing raises it
+    CallbackArray sceneUnloaded;                            // 2
+    CallbackArray previousSceneObjectsUnloaded;             // 3
+    CallbackArray waitingForLoadingThread;                  // 4: once per wait step
+    CallbackArray sceneAboutToAwake;                        // 5
+    CallbackArray sceneLoaded;                              // 6
+    CallbackArray collectUnusedAssetRoots;                  // 7
+    CallbackArray sceneLoadFinished;                        // 8
+    CallbackArray unused9;                                  // 9
+    CallbackArray initializedEngineNoGraphics;              // 10
+    CallbackArray graphicsDeviceStarted;                    // 11
+    CallbackArray initializedEngineGraphics;                // 12
+    CallbackArray managerAssetsLoaded;                      // 13
+    CallbackArray graphicsCapsInitialized;                  // 14
+    CallbackArray shutdownBeforeDestroyingObjects;          // 15
+    CallbackArray shutdownAfterSceneObjectsDestroyed;       // 16
+    CallbackArray unused17to21[5];                          // 17-21
+    CallbackArray audioConfigurationChanged;                // 22
+    CallbackArray connectServicesEvent;                     // 23
+    CallbackArrayWith<bool> applicationPauseOrFocusChanged; // 24
+    CallbackArray unused25;                                 // 25
+    CallbackArray applicationQuit;                          // 26
+    CallbackArray unused27to30[4];                          // 27-30
+    CallbackArray registeredNeverInvoked31;                 // 31: registrants exist, nothing raises it
+    CallbackArray firstSceneStart;                          // 32
+    CallbackArray cameraEvent;                              // 33
+    CallbackArray cameraRendersOnRequest;                   // 34
+    CallbackArray cullingResultsReady;                      // 35
+    CallbackArray prepareRenderersByType[10];               // 36-45: 36 + renderer type code
+    // 46: every log message with (message, stripped stack trace, log type,
+    // whether the logging thread is the main thread); called on any thread.
+    CallbackArrayWith<const char*, const char*, LogType, bool> logMessage;
+    CallbackArray activeSceneChanged;                       // 47
+    CallbackArray setupLights;                              // 48
+    CallbackArray lightProbesChanged;                       // 49
+    CallbackArrayWith<int> graphicsDeviceEvent;             // 50
+
+    static constexpr int kListCount = 51;
+};
+
+// The record is constant-initialised empty, so registrations made by any
+// static initialiser are kept whatever order the initialisers run in.
+GlobalCallbacks& GetGlobalCallbacks();
+
+// Empties every list.
+void ClearGlobalCallbacks();

@@ -1,0 +1,22 @@
+#include "Runtime/core/object/NamedObject.h"
+
+#include <cstring>
+
+NORVA_IMPLEMENT_OBJECT(NamedObject)
+
+NamedObject::NamedObject(MemoryLabel label, ObjectCreationMode mode)
+    : EditorExtension(label, mode)
+{
+}
+
+NamedObject::~NamedObject() = default;
+
+void NamedObject::SetName(const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    // Renaming to the same text must not churn the shared string.
+    if (std::strcmp(name, m_Name.c_str()) == 0)
+        return;
+    m_Name.Assign(name, GetMemoryLabel());
+}

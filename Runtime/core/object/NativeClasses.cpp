@@ -1,0 +1,250 @@
+// The one list of every native class. Persistent class IDs, names, namespaces
+// and bases live here; classes whose code exists also supply their record,
+// size, factory and class callbacks through NORVA_CLASS_IMPLEMENTATION.
+// A class without code yet is registered as a placeholder record (no factory)
+// so that the type numbering is complete from the start.
+#include "Runtime/core/object/TypeRegistry.h"
+
+#include <cstring>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/Behaviour.h"
+#include "Runtime/core/object/EditorExtension.h"
+#include "Runtime/core/object/GameManager.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/NamedObject.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/Transform.h"
+#include "Runtime/core/utility/Format.h"
+
+namespace
+{
+typedef TypeRegistrationDescriptor ImplementationFunction();
+
+// The class ID, names, abstractness and second flag come from the row; base,
+// size, record and factory from the C++ class.
+#define NORVA_CLASS_IMPLEMENTATION(TYPE, INIT, POST, CLEANUP) \
+    []() { return MakeTypeDescriptor<TYPE>(0, nullptr, nullptr, INIT, POST, CLEANUP); }
+
+struct NativeClassRow
+{
+    int32_t classID;
+    const char* name;
+    const char* nameSpace;
+    int32_t baseClassID;
+    bool isAbstract;
+    bool secondFlag;
+    ImplementationFunction* implementation;  // null: placeholder until the class's code lands
+};
+
+// clang-format off
+const NativeClassRow kNativeClasses[] = {
+    {ClassID::GameObject, "GameObject", "", ClassID::EditorExtension, false, false, NORVA_CLASS_IMPLEMENTATION(GameObject, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass)},
+    {ClassID::Component, "Component", "Norva", ClassID::EditorExtension, false, false, NORVA_CLASS_IMPLEMENTATION(Norva::Component, nullptr, nullptr, nullptr)},
+    {ClassID::LevelGameManager, "LevelGameManager", "", ClassID::GameManager, true, false, NORVA_CLASS_IMPLEMENTATION(LevelGameManager, nullptr, nullptr, nullptr)},
+    {ClassID::Transform, "Transform", "", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(Transform, nullptr, nullptr, nullptr)},
+    {ClassID::TimeManager, "TimeManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::GlobalGameManager, "GlobalGameManager", "", ClassID::GameManager, true, false, NORVA_CLASS_IMPLEMENTATION(GlobalGameManager, nullptr, nullptr, nullptr)},
+    {ClassID::Behaviour, "Behaviour", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Behaviour, nullptr, nullptr, nullptr)},
+    {ClassID::GameManager, "GameManager", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(GameManager, nullptr, nullptr, nullptr)},
+    {ClassID::AudioManager, "AudioManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::InputManager, "InputManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::EditorExtension, "EditorExtension", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(EditorExtension, nullptr, nullptr, nullptr)},
+    {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, nullptr},
+    {ClassID::Renderer, "Renderer", "", ClassID::Component, true, false, nullptr},
+    {ClassID::Texture, "Texture", "", ClassID::NamedObject, true, false, nullptr},
+    {ClassID::Texture2D, "Texture2D", "", ClassID::Texture, false, false, nullptr},
+    {ClassID::GraphicsSettings, "GraphicsSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, nullptr},
+    {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, nullptr},
+    {ClassID::Collider2D, "Collider2D", "", ClassID::Behaviour, true, false, nullptr},
+    {ClassID::PhysicsManager, "PhysicsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::Collider, "Collider", "", ClassID::Component, true, false, nullptr},
+    {ClassID::CircleCollider2D, "CircleCollider2D", "", ClassID::Collider2D, false, true, nullptr},
+    {ClassID::PolygonCollider2D, "PolygonCollider2D", "", ClassID::Collider2D, false, true, nullptr},
+    {ClassID::BoxCollider2D, "BoxCollider2D", "", ClassID::Collider2D, false, true, nullptr},
+    {ClassID::PhysicsMaterial2D, "PhysicsMaterial2D", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::AnimationClip, "AnimationClip", "", ClassID::Motion, false, false, nullptr},
+    {ClassID::TagManager, "TagManager", "", ClassID::GlobalGameManager, false, true, nullptr},
+    {ClassID::AudioListener, "AudioListener", "", ClassID::AudioBehaviour, false, false, nullptr},
+    {ClassID::AudioSource, "AudioSource", "", ClassID::AudioBehaviour, false, false, nullptr},
+    {ClassID::AudioClip, "AudioClip", "", ClassID::SampleClip, false, false, nullptr},
+    {ClassID::RenderTexture, "RenderTexture", "", ClassID::Texture, false, false, nullptr},
+    {ClassID::Cubemap, "Cubemap", "", ClassID::Texture2D, false, false, nullptr},
+    {ClassID::AnimatorController, "AnimatorController", "", ClassID::RuntimeAnimatorController, false, false, nullptr},
+    {ClassID::GUILayer, "GUILayer", "", ClassID::Behaviour, false, false, nullptr},
+    {ClassID::RuntimeAnimatorController, "RuntimeAnimatorController", "", ClassID::NamedObject, true, false, nullptr},
+    {ClassID::ScriptMapper, "ScriptMapper", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, nullptr},
+    {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, nullptr},
+    {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, nullptr},
+    {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, nullptr},
+    {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, nullptr},
+    {ClassID::FlareLayer, "FlareLayer", "", ClassID::Behaviour, false, false, nullptr},
+    {ClassID::Font, "Font", "TextRendering", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::PlayerSettings, "PlayerSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::NamedObject, "NamedObject", "", ClassID::EditorExtension, true, false, NORVA_CLASS_IMPLEMENTATION(NamedObject, nullptr, nullptr, nullptr)},
+    {ClassID::BuildSettings, "BuildSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::ResourceManager, "ResourceManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::NetworkView, "NetworkView", "", ClassID::Behaviour, false, false, nullptr},
+    {ClassID::NetworkManager, "NetworkManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::PreloadData, "PreloadData", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::MasterServerInterface, "MasterServerInterface", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::LightmapSettings, "LightmapSettings", "", ClassID::LevelGameManager, false, false, nullptr},
+    {ClassID::AudioBehaviour, "AudioBehaviour", "", ClassID::Behaviour, true, false, nullptr},
+    {ClassID::Texture2DArray, "Texture2DArray", "", ClassID::Texture, false, false, nullptr},
+    {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, nullptr},
+    {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, nullptr},
+    {ClassID::Motion, "Motion", "", ClassID::NamedObject, true, false, nullptr},
+    {ClassID::SpriteRenderer, "SpriteRenderer", "", ClassID::Renderer, false, true, nullptr},
+    {ClassID::Sprite, "Sprite", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::CanvasRenderer, "CanvasRenderer", "UI", ClassID::Component, false, true, nullptr},
+    {ClassID::Canvas, "Canvas", "UI", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::RectTransform, "RectTransform", "UI", ClassID::Transform, false, true, nullptr},
+    {ClassID::CanvasGroup, "CanvasGroup", "UI", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::Effector2D, "Effector2D", "", ClassID::Behaviour, true, false, nullptr},
+    {ClassID::AreaEffector2D, "AreaEffector2D", "", ClassID::Effector2D, false, true, nullptr},
+    {ClassID::PointEffector2D, "PointEffector2D", "", ClassID::Effector2D, false, true, nullptr},
+    {ClassID::SampleClip, "SampleClip", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::CloudWebServicesManager, "CloudWebServicesManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::NorvaAnalyticsManager, "NorvaAnalyticsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::NorvaConnectSettings, "NorvaConnectSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::DirectorPlayer, "DirectorPlayer", "", ClassID::Behaviour, true, false, nullptr},
+};
+// clang-format on
+
+constexpr size_t kNativeClassRowCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
+static_assert(kNativeClassRowCount == 83, "every native class except Object has one row");
+
+TypeRecord s_PlaceholderRecords[kNativeClassRowCount] = {};
+
+struct PseudoTypeRow
+{
+    int32_t classID;
+    const char* name;
+};
+
+// Registration order matters: pseudo types are numbered in the order the
+// class-ID map yields them, after the Object tree.
+const PseudoTypeRow kPseudoTypes[] = {
+    {ClassID::PseudoInt, "int"},
+    {ClassID::PseudoBool, "bool"},
+    {ClassID::PseudoFloat, "float"},
+    {ClassID::PseudoVoid, "void"},
+    {ClassID::PseudoPolygon2D, "Polygon2D"},
+    {ClassID::PseudoVector3f, "Vector3f"},
+    {ClassID::PseudoAudioMixerLiveUpdateBool, "AudioMixerLiveUpdateBool"},
+    {ClassID::PseudoAudioMixerLiveUpdateFloat, "AudioMixerLiveUpdateFloat"},
+    {ClassID::PseudoCollision, "Collision"},
+    {ClassID::PseudoCollision2D, "Collision2D"},
+    {ClassID::PseudoManagedObject, "ManagedObject"},
+    {ClassID::PseudoRootMotionData, "RootMotionData"},
+};
+
+TypeRecord s_PseudoTypeRecords[sizeof(kPseudoTypes) / sizeof(kPseudoTypes[0])] = {};
+
+TypeRecord* RecordOfRow(size_t row)
+{
+    if (kNativeClasses[row].implementation != nullptr)
+        return kNativeClasses[row].implementation().record;
+    return &s_PlaceholderRecords[row];
+}
+
+const TypeRecord* RecordOfClassID(int32_t classID)
+{
+    if (classID == ClassID::Object)
+        return &Object::s_TypeRecord;
+    for (size_t row = 0; row < kNativeClassRowCount; ++row)
+    {
+        if (kNativeClasses[row].classID == classID)
+            return RecordOfRow(row);
+    }
+    return nullptr;
+}
+} // namespace
+
+void RegisterPseudoTypes()
+{
+    for (size_t i = 0; i < sizeof(kPseudoTypes) / sizeof(kPseudoTypes[0]); ++i)
+        TypeRegistry::RegisterPseudoType(kPseudoTypes[i].classID, &s_PseudoTypeRecords[i], kPseudoTypes[i].name, "");
+}
+
+void RegisterNativeClasses()
+{
+    RegisterPseudoTypes();
+
+    for (size_t row = 0; row < kNativeClassRowCount; ++row)
+    {
+        const NativeClassRow& entry = kNativeClasses[row];
+        const TypeRecord* base = RecordOfClassID(entry.baseClassID);
+        TypeRegistrationDescriptor d;
+        if (entry.implementation != nullptr)
+        {
+            d = entry.implementation();
+            if (d.base != base || d.isAbstract != entry.isAbstract)
+            {
+                ErrorString(Format("Native class %s does not match its registration row (base or abstractness).", entry.name));
+            }
+        }
+        else
+        {
+            d = TypeRegistrationDescriptor{};
+            d.base = base;
+            d.factory = nullptr;
+            d.size = 0;
+            d.isAbstract = entry.isAbstract;
+            d.record = &s_PlaceholderRecords[row];
+        }
+        d.name = entry.name;
+        d.nameSpace = entry.nameSpace;
+        d.classID = entry.classID;
+        d.runtimeTypeIndex = kInvalidRuntimeTypeIndex;
+        d.descendantCount = 0;
+        d.secondFlag = entry.secondFlag;
+        TypeRegistry::RegisterType(d);
+    }
+
+    NativeClassRegistrar::RunAll();
+}
+
+int GetNativeClassCount()
+{
+    // The rows plus Object itself.
+    return static_cast<int>(kNativeClassRowCount) + 1;
+}
+
+void RegisterInternalCalls()
+{
+    // The script API's internal calls register here once the script API exists.
+}
+
+void InitializeEngineTypesForTests()
+{
+    RegisterNativeClasses();
+    InitializeAllTypes();
+    GetMessageHandlerTable().Setup(TypeOf<Object>());
+    FillGameManagerTypes();
+    TypeRegistry::InitializeClasses();
+    TypeRegistry::PostInitializeClasses();
+    GetMessageHandlerTable().Initialize();
+}
+
+void CleanupEngineTypesForTests()
+{
+    GetMessageHandlerTable().Clear();
+    TypeRegistry::CleanupClasses();
+}

@@ -1,0 +1,628 @@
+#include "Runtime/core/object/Object.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <sparsehash/dense_hash_map>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/object/SparseHashAllocator.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/core/utility/MemoryPool.h"
+#include "Runtime/serialize/persistent/PersistentManager.h"
+
+namespace
+{
+// Robert Jenkins' 32-bit integer hash: identifiers are handed out in steps of
+// 2, so the raw value would crowd half of the buckets.
+struct InstanceIDHash
+{
+    size_t operator()(InstanceID id) const
+    {
+        uint32_t a = static_cast<uint32_t>(id);
+        a = (a + 0x7ed55d16u) + (a << 12);
+        a = (a ^ 0xc761c23cu) ^ (a >> 19);
+        a = (a + 0x165667b1u) + (a << 5);
+        a = (a + 0xd3a2646cu) ^ (a << 9);
+        a = (a + 0xfd7046c5u) + (a << 3);
+        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+        return a;
+    }
+};
+
+typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_to<InstanceID>,
+                               SparseHashAllocator<std::pair<const InstanceID, Object*>, kMemBaseObject>>
+    InstanceIDMap;
+
+constexpr InstanceID kInstanceIDMapEmptyKey = -1;
+constexpr InstanceID kInstanceIDMapDeletedKey = -2;
+// Room for about 65,000 live objects (131072 buckets at 50 % load) before growing.
+constexpr size_t kInstanceIDMapExpectedObjects = 65535;
+
+InstanceIDMap* s_IDToPointer = nullptr;
+InstanceID s_LowestRuntimeInstanceID = -10;
+std::atomic<uint32_t> s_DisableImmediateDestruction{0};
+
+Mutex& GetCreationMutex()
+{
+    static Mutex s_Mutex;
+    return s_Mutex;
+}
+
+// Event nodes come from a fixed-block pool; the list is changed on the main thread only.
+constexpr int kEventNodeBlockSize = 32;
+constexpr int kEventPoolChunkSize = 4096;
+static_assert(sizeof(ObjectEventNode) <= kEventNodeBlockSize, "event node must fit its pool block");
+MemoryPool* s_EventPool = nullptr;
+
+MemoryPool& GetEventPool()
+{
+    if (s_EventPool == nullptr)
+        s_EventPool = NORVA_NEW(MemoryPool, kMemManager)(false, "EventManager", kEventNodeBlockSize, kEventPoolChunkSize, kMemManager, 16);
+    return *s_EventPool;
+}
+
+void ReleaseEventNode(ObjectEventNode* node)
+{
+    if (__atomic_sub_fetch(&node->referenceCount, 1, __ATOMIC_SEQ_CST) == 0)
+        GetEventPool().Deallocate(node);
+}
+
+Object* LookupLiveObject(InstanceID id)
+{
+    if (s_IDToPointer == nullptr)
+        return nullptr;
+    InstanceIDMap::const_iterator it = s_IDToPointer->find(id);
+    return it != s_IDToPointer->end() ? it->second : nullptr;
+}
+
+uint32_t RuntimeTypeIndexOf(const Object* object)
+{
+    const TypeRecord* type = object->GetTypeRecord();
+    return type != nullptr ? type->runtimeTypeIndex : kInvalidRuntimeTypeIndex;
+}
+
+void RunDestructorAndFree(Object* object)
+{
+    MemoryLabel label = object->GetMemoryLabel();
+    object->~Object();
+    FreeMemory(object, label);
+}
+
+InitCleanupRegistration s_ObjectSystemRegistration([](void*) { InitializeObjectSystem(); },
+                                                   [](void*) { CleanupObjectSystem(); }, 0);
+} // namespace
+
+TypeRecord Object::s_TypeRecord = {};
+
+Object::Object(MemoryLabel label)
+    : m_InstanceID(kInstanceIDNone)
+    , m_Bits((static_cast<uint32_t>(label) & kMemoryLabelMask) | kTypeIndexMask)
+    , m_EventList(nullptr)
+    , m_ScriptingHandle(0)
+    , m_ScriptingObject(nullptr)
+{
+}
+
+Object::~Object() = default;
+
+void Object::CleanupBeforeDestroy() {}
+void Object::AwakeAfterLoad(int) {}
+void Object::AwakeAfterLoadThreaded() {}
+void Object::CheckConsistency() {}
+void Object::Reset() {}
+void Object::ResetForNewObject() {}
+
+const TypeRecord* Object::GetTypeRecord() const
+{
+    return &s_TypeRecord;
+}
+
+const char* Object::GetName() const
+{
+    return "";
+}
+
+void Object::SetName(const char*) {}
+
+bool Object::ClassTraitA() const
+{
+    return false;
+}
+
+void Object::SetHideFlags(uint32_t flags)
+{
+    m_Bits = (m_Bits & ~kHideFlagsMask) | ((flags & 0x7Fu) << kHideFlagsShift);
+}
+
+size_t Object::GetExtraMemorySize() const
+{
+    return 0;
+}
+
+void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
+{
+    if (wrapper == nullptr)
+    {
+        if (m_ScriptingObject == nullptr)
+            return;
+        SetManagedWrapperNativeObject(m_ScriptingObject, nullptr);
+        FreeManagedGCHandle(m_ScriptingHandle);
+        m_ScriptingHandle = 0;
+        m_ScriptingObject = nullptr;
+        return;
+    }
+    if (m_ScriptingObject == wrapper)
+        return;
+    // A replaced wrapper must not keep pointing at this object, nor stay
+    // pinned by a handle nobody will free.
+    if (m_ScriptingObject != nullptr)
+    {
+        SetManagedWrapperNativeObject(m_ScriptingObject, nullptr);
+        FreeManagedGCHandle(m_ScriptingHandle);
+    }
+    m_ScriptingHandle = NewManagedGCHandle(wrapper);
+    m_ScriptingObject = wrapper;
+}
+
+bool Object::ClassTraitB() const
+{
+    return false;
+}
+
+void Object::TransferWrite(BinaryWriteTransfer&) {}
+void Object::TransferRead(BinaryReadTransfer&) {}
+void Object::TransferRemap(PointerRemapTransfer&) {}
+void Object::TransferTypeTree(TypeTreeBuildTransfer&) {}
+void Object::TransferReadSwapped(SwappedBinaryReadTransfer&) {}
+void Object::TransferConverting(ConvertingReadTransfer&) {}
+void Object::SpareHook() {}
+
+void Object::SetIsPersistent(bool persistent)
+{
+    if (persistent)
+        m_Bits |= kPersistentBit;
+    else
+        m_Bits &= ~kPersistentBit;
+}
+
+void Object::SetRuntimeTypeIndex(uint32_t index)
+{
+    m_Bits = (m_Bits & ~kTypeIndexMask) | ((index & kTypeIndexUnset) << kTypeIndexShift);
+}
+
+int32_t Object::GetClassID() const
+{
+    const TypeRecord* type = GetTypeRecord();
+    return type != nullptr ? type->classID : -1;
+}
+
+const char* Object::GetClassName() const
+{
+    const TypeRecord* type = GetTypeByRuntimeTypeIndex(GetRuntimeTypeIndex());
+    if (type == nullptr || type->name == nullptr)
+        return "";
+    return type->name;
+}
+
+// --- production and registration ---
+
+Object* Object::Produce(const TypeRecord* type, InstanceID id, MemoryLabel label, ObjectCreationMode mode)
+{
+    if (type == nullptr || type->factory == nullptr)
+        return nullptr;
+    Object* object = type->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+
+    if (id != kInstanceIDNone)
+    {
+        object->SetInstanceIDInternal(id);
+        object->SetRuntimeTypeIndex(RuntimeTypeIndexOf(object));
+        if (mode == kCreateOnMainThread)
+            RegisterInstanceID(object);
+        else if (mode == kCreateWithLockHeld)
+            RegisterInstanceIDUnlocked(object);
+        return object;
+    }
+
+    if (mode == kCreateWithLockHeld)
+    {
+        object->SetInstanceIDInternal(AllocateRuntimeInstanceID());
+        object->SetRuntimeTypeIndex(RuntimeTypeIndexOf(object));
+        RegisterInstanceIDUnlocked(object);
+    }
+    else
+    {
+        AllocateAndRegisterInstanceID(object);
+    }
+    return object;
+}
+
+Object* Object::AllocateAndRegisterInstanceID(Object* object)
+{
+    ObjectCreationLock lock;
+    object->SetInstanceIDInternal(AllocateRuntimeInstanceID());
+    object->SetRuntimeTypeIndex(RuntimeTypeIndexOf(object));
+    RegisterInstanceIDUnlocked(object);
+    return object;
+}
+
+void Object::RegisterInstanceID(Object* object)
+{
+    ObjectCreationLock lock;
+    RegisterInstanceIDUnlocked(object);
+}
+
+void Object::RegisterInstanceIDUnlocked(Object* object)
+{
+    if (s_IDToPointer == nullptr)
+    {
+        ErrorString("Object registered before the object system was initialized.");
+        return;
+    }
+    InstanceID id = object->GetInstanceID();
+    // The map's own keys would corrupt the table.
+    if (id == kInstanceIDNone || id == kInstanceIDMapEmptyKey || id == kInstanceIDMapDeletedKey)
+    {
+        ErrorString(Format("Cannot register an object with the reserved instance ID %d.", id));
+        return;
+    }
+    s_IDToPointer->resize(s_IDToPointer->size() + 1);
+    s_IDToPointer->insert(InstanceIDMap::value_type(id, object));
+}
+
+void Object::RegisterLoadedObjectUnlocked(Object* object)
+{
+    object->SetRuntimeTypeIndex(RuntimeTypeIndexOf(object));
+    RegisterInstanceIDUnlocked(object);
+}
+
+void Object::Unregister(Object* object)
+{
+    if (object->m_EventList != nullptr)
+    {
+        object->InvokeEvent(kObjectEventDestroy);
+        object->ReleaseAllEvents();
+    }
+    if (s_IDToPointer != nullptr)
+    {
+        // Only the object's own entry: a different object registered under
+        // the same ID keeps its place.
+        InstanceIDMap::iterator it = s_IDToPointer->find(object->GetInstanceID());
+        if (it != s_IDToPointer->end() && it->second == object)
+            s_IDToPointer->erase(it);
+    }
+    object->CleanupBeforeDestroy();
+    object->SetInstanceIDInternal(kInstanceIDNone);
+    if (object->m_ScriptingObject != nullptr)
+        object->SetScriptingObject(nullptr);
+}
+
+// --- events ---
+
+void Object::AddEvent(ObjectEventCallback* callback, void* userData)
+{
+    void* block = GetEventPool().AllocateBlock();
+    if (block == nullptr)
+        return;
+    ObjectEventNode* node = static_cast<ObjectEventNode*>(block);
+    node->userData = userData;
+    node->callback = callback;
+    node->referenceCount = 1;
+    node->next = m_EventList;
+    m_EventList = node;
+}
+
+void Object::RemoveEvent(ObjectEventCallback* callback, void* userData)
+{
+    ObjectEventNode** link = &m_EventList;
+    for (ObjectEventNode* node = m_EventList; node != nullptr; link = &node->next, node = node->next)
+    {
+        if (node->callback == callback && node->userData == userData)
+        {
+            // The node's own next pointer stays intact so a walk standing on
+            // it can still move on.
+            *link = node->next;
+            ReleaseEventNode(node);
+            return;
+        }
+    }
+}
+
+bool Object::HasEvent(ObjectEventCallback* callback, void* userData) const
+{
+    for (const ObjectEventNode* node = m_EventList; node != nullptr; node = node->next)
+    {
+        if (node->callback == callback && node->userData == userData)
+            return true;
+    }
+    return false;
+}
+
+void Object::InvokeEvent(int kind)
+{
+    ObjectEventNode* head = m_EventList;
+    for (ObjectEventNode* node = head; node != nullptr; node = node->next)
+        __atomic_add_fetch(&node->referenceCount, 1, __ATOMIC_SEQ_CST);
+
+    ObjectEventNode* node = head;
+    while (node != nullptr)
+    {
+        // A count of 1 means only this walk still holds a node that was removed.
+        if (__atomic_load_n(&node->referenceCount, __ATOMIC_SEQ_CST) > 1)
+            node->callback(node->userData, this, kind);
+        ObjectEventNode* next = node->next;
+        ReleaseEventNode(node);
+        node = next;
+    }
+}
+
+void Object::ReleaseAllEvents()
+{
+    ObjectEventNode* node = m_EventList;
+    m_EventList = nullptr;
+    while (node != nullptr)
+    {
+        ObjectEventNode* next = node->next;
+        ReleaseEventNode(node);
+        node = next;
+    }
+}
+
+// --- the creation mutex and run-time IDs ---
+
+void LockObjectCreation()
+{
+    GetCreationMutex().Lock();
+}
+
+void UnlockObjectCreation()
+{
+    GetCreationMutex().Unlock();
+}
+
+InstanceID AllocateRuntimeInstanceID()
+{
+    s_LowestRuntimeInstanceID -= 2;
+    return s_LowestRuntimeInstanceID;
+}
+
+// --- lookup ---
+
+Object* ResolvePPtrInstanceID(InstanceID id)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    Object* object = LookupLiveObject(id);
+    if (object != nullptr)
+        return object;
+    return LoadPersistentObject(id);
+}
+
+Object* FindObjectByInstanceID(InstanceID id, bool lock)
+{
+    if (!lock)
+        return ResolvePPtrInstanceID(id);
+    if (id == kInstanceIDNone)
+        return nullptr;
+    {
+        ObjectCreationLock creationLock;
+        Object* object = LookupLiveObject(id);
+        if (object != nullptr)
+            return object;
+    }
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr ? manager->GetCompletedQueuedObject(id) : nullptr;
+}
+
+Object* LoadPersistentObject(InstanceID id)
+{
+    // A run-time object that is not in the map no longer exists; there is no
+    // file to load it from.
+    if (id <= 0)
+        return nullptr;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr ? manager->LoadObject(id) : nullptr;
+}
+
+Object* ResolveInstanceIDForRead(InstanceID id, bool deferred)
+{
+    if (!deferred)
+        return ResolvePPtrInstanceID(id);
+    if (id == kInstanceIDNone)
+        return nullptr;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager != nullptr)
+        return manager->PreallocateObject(id);
+    ObjectCreationLock lock;
+    return LookupLiveObject(id);
+}
+
+bool DoesObjectWithInstanceIDExist(InstanceID id)
+{
+    if (id == kInstanceIDNone)
+        return false;
+    if (LookupLiveObject(id) != nullptr)
+        return true;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr && manager->IsObjectAvailable(id);
+}
+
+void ClearLiveInstanceIDs(InstanceID* ids, int count)
+{
+    if (ids == nullptr || s_IDToPointer == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        if (ids[i] != kInstanceIDNone && s_IDToPointer->find(ids[i]) != s_IDToPointer->end())
+            ids[i] = kInstanceIDNone;
+    }
+}
+
+void InstanceIDToSerializedReference(InstanceID id, SerializedObjectReference& out)
+{
+    out.fileID = 0;
+    out.pathID = 0;
+    if (id == kInstanceIDNone)
+        return;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager != nullptr)
+        manager->InstanceIDToFileReference(id, out);
+}
+
+void SerializedReferenceToInstanceID(const SerializedObjectReference& reference, InstanceID& out)
+{
+    out = kInstanceIDNone;
+    if (reference.fileID == 0 && reference.pathID == 0)
+        return;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager != nullptr)
+        out = manager->FileReferenceToInstanceID(reference);
+}
+
+// --- searching by type ---
+
+void FindObjectIDsOfType(const TypeRecord* type, dynamic_array<InstanceID>& out, bool sorted)
+{
+    if (type == nullptr || s_IDToPointer == nullptr)
+        return;
+    size_t first = out.size();
+    for (InstanceIDMap::const_iterator it = s_IDToPointer->begin(); it != s_IDToPointer->end(); ++it)
+    {
+        if (it->second != nullptr && type->IsBaseOfRuntimeTypeIndex(it->second->GetRuntimeTypeIndex()))
+            out.push_back(it->first);
+    }
+    if (sorted)
+        std::sort(out.begin() + first, out.end());
+}
+
+void FindObjectsOfType(const TypeRecord* type, dynamic_array<Object*>& out, bool sorted)
+{
+    if (type == nullptr || s_IDToPointer == nullptr)
+        return;
+    size_t first = out.size();
+    for (InstanceIDMap::const_iterator it = s_IDToPointer->begin(); it != s_IDToPointer->end(); ++it)
+    {
+        if (it->second != nullptr && type->IsBaseOfRuntimeTypeIndex(it->second->GetRuntimeTypeIndex()))
+            out.push_back(it->second);
+    }
+    if (sorted)
+    {
+        std::sort(out.begin() + first, out.end(),
+                  [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    }
+}
+
+// --- destruction ---
+
+void DestroyObjectInternal(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent())
+    {
+        PersistentManager* manager = GetPersistentManagerPtr();
+        if (manager != nullptr)
+            manager->MakeObjectUnpersistent(object->GetInstanceID(), 1);
+    }
+    DestroyObject(object);
+}
+
+void DestroyObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    ObjectCreationLock lock;
+    DestroyObjectUnlocked(object);
+}
+
+void DestroyObjectUnlocked(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Object::Unregister(object);
+    RunDestructorAndFree(object);
+}
+
+void DestroyObjectByInstanceID(InstanceID id)
+{
+    if (id == kInstanceIDNone)
+        return;
+    PersistentManager* manager = GetPersistentManagerPtr();
+    if (manager != nullptr)
+        manager->MakeObjectUnpersistent(id, 0);
+    DestroyObject(LookupLiveObject(id));
+}
+
+void DeleteObjectWithoutUnregister(Object* object)
+{
+    if (object == nullptr)
+        return;
+    RunDestructorAndFree(object);
+}
+
+// --- other ---
+
+int GetInstanceIDOffsetInObject()
+{
+    return 8;
+}
+
+uint32_t SetDisableImmediateDestruction(uint32_t value)
+{
+    return s_DisableImmediateDestruction.exchange(value);
+}
+
+uint32_t IsImmediateDestructionDisabled()
+{
+    return s_DisableImmediateDestruction.load();
+}
+
+size_t GetLiveObjectCount()
+{
+    return s_IDToPointer != nullptr ? s_IDToPointer->size() : 0;
+}
+
+void InitializeObjectSystem()
+{
+    CreateTypeRegistry();
+    if (s_IDToPointer == nullptr)
+    {
+        s_IDToPointer = NORVA_NEW(InstanceIDMap, kMemBaseObject)(kInstanceIDMapExpectedObjects);
+        s_IDToPointer->set_empty_key(kInstanceIDMapEmptyKey);
+        s_IDToPointer->set_deleted_key(kInstanceIDMapDeletedKey);
+    }
+
+    TypeRegistrationDescriptor d = {};
+    d.base = nullptr;
+    d.factory = nullptr;
+    d.name = "Object";
+    d.nameSpace = "";
+    d.classID = ClassID::Object;
+    d.size = static_cast<int32_t>(sizeof(Object));
+    d.runtimeTypeIndex = kInvalidRuntimeTypeIndex;
+    d.isAbstract = true;
+    d.record = &Object::s_TypeRecord;
+    TypeRegistry::RegisterType(d);
+}
+
+void CleanupObjectSystem()
+{
+    if (s_IDToPointer != nullptr)
+    {
+        NORVA_DELETE(s_IDToPointer, kMemBaseObject);
+        s_IDToPointer = nullptr;
+    }
+    if (s_EventPool != nullptr)
+    {
+        NORVA_DELETE(s_EventPool, kMemManager);
+        s_EventPool = nullptr;
+    }
+    DestroyTypeRegistry();
+}

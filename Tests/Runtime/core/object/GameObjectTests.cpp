@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/Transform.h"
+#include "Tests/Runtime/core/object/ComponentTestClasses.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+class GameObjectTest : public testing::Test
+{
+protected:
+    void SetUp() override { TestComponent::s_Events.clear(); }
+
+    TestScene scene;
+};
+
+TEST_F(GameObjectTest, SetLayerRefusesLayersFrom32On)
+{
+    GameObject* gameObject = scene.Add("Layered");
+    TestReceiver* receiver = scene.AddComponent<TestReceiver>(*gameObject);
+    LogCapture log;
+
+    gameObject->SetLayer(31);
+    gameObject->SetLayer(32);
+
+    EXPECT_EQ(gameObject->GetLayer(), 31u);
+    EXPECT_EQ(log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"), 1u);
+    EXPECT_EQ(receiver->layersChanged, 1);
+}
+
+TEST_F(GameObjectTest, DeactivationReachesChildComponentsBeforeParentComponents)
+{
+    GameObject* root = scene.Add("Root");
+    GameObject* child = scene.Add("Child", root);
+    GameObject* grandchild = scene.Add("Grandchild", child);
+    for (GameObject* gameObject : {root, child, grandchild})
+        scene.AddComponent<TestComponent>(*gameObject);
+    TestComponent::s_Events.clear();
+
+    root->Deactivate(0);
+    EXPECT_EQ(TestComponent::s_Events, (std::vector<std::string>{"deactivate:Grandchild", "deactivate:Child", "deactivate:Root"}));
+    EXPECT_FALSE(grandchild->IsActiveInHierarchy());
+    EXPECT_TRUE(grandchild->IsSelfActive());
+    EXPECT_EQ(FindActiveTransformWithPath("Root/Child/Grandchild"), nullptr);
+
+    TestComponent::s_Events.clear();
+    root->Activate();
+    EXPECT_EQ(TestComponent::s_Events, (std::vector<std::string>{"awake8:Grandchild", "awake8:Child", "awake8:Root"}));
+    EXPECT_EQ(FindActiveTransformWithPath("Root/Child/Grandchild"), grandchild->GetTransform());
+}
+
+TEST_F(GameObjectTest, ActivatingDuringOwnDeactivationIsRefused)
+{
+    GameObject* gameObject = scene.Add("Reentrant");
+    TestComponent* component = scene.AddComponent<TestComponent>(*gameObject);
+    component->onDeactivate = [](TestComponent& self) { self.GetGameObject().Activate(); };
+    LogCapture log;
+
+    gameObject->Deactivate(0);
+
+    EXPECT_EQ(log.Count("GameObject is already being activated or deactivated."), 1u);
+    EXPECT_FALSE(gameObject->IsActiveInHierarchy());
+    EXPECT_EQ(gameObject->GetActivationState(), 0);
+    component->onDeactivate = nullptr;
+}
+
+TEST_F(GameObjectTest, DestroyedGameObjectCannotBeActivatedAgain)
+{
+    GameObject* gameObject = scene.Add("Doomed");
+    gameObject->WillDestroy();
+    gameObject->Deactivate(0);
+    LogCapture log;
+
+    gameObject->Activate();
+
+    EXPECT_TRUE(log.Contains("GameObjects can not be made active when they are being destroyed."));
+    EXPECT_FALSE(gameObject->IsActiveInHierarchy());
+}
+
+TEST_F(GameObjectTest, PersistentGameObjectIsNeverActive)
+{
+    GameObject* prefab = scene.AddBare("Prefab");
+    prefab->SetIsPersistent(true);
+    prefab->Activate();
+
+    EXPECT_TRUE(prefab->IsSelfActive());
+    EXPECT_FALSE(prefab->IsActiveInHierarchy());
+    EXPECT_FALSE(prefab->GetActiveListNode().IsLinked());
+}
+
+struct MergeCase
+{
+    bool rectFirst;
+    bool preferPlainTransform;
+    bool rectKept;
+};
+
+TEST_F(GameObjectTest, MergeTransformsKeepsOneTransformAtIndexZero)
+{
+    const MergeCase cases[] = {
+        {false, false, true},
+        {true, false, true},
+        {false, true, true},
+        {true, true, false},
+    };
+    for (const MergeCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "rectFirst " << c.rectFirst << " preferPlain " << c.preferPlainTransform);
+        GameObject* gameObject = scene.AddBare("Merged");
+        gameObject->AddComponentUnchecked(static_cast<Norva::Component*>(Object::Produce(TypeOf<TestComponent>(), 0, kMemBaseObject, kCreateOnMainThread)));
+        Transform* transforms[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const bool rect = (i == 0) == c.rectFirst;
+            const TypeRecord* type = rect ? TypeOf<TestRectTransform>() : TypeOf<Transform>();
+            transforms[i] = static_cast<Transform*>(Object::Produce(type, 0, kMemBaseObject, kCreateOnMainThread));
+            transforms[i]->SetLocalPosition(Vector3f(float(i + 1), 0.0f, 0.0f));
+            gameObject->AddComponentUnchecked(transforms[i]);
+        }
+        Transform* children[2] = {scene.Add("A")->GetTransform(), scene.Add("B")->GetTransform()};
+        children[0]->SetParent(transforms[0]);
+        children[1]->SetParent(transforms[1]);
+
+        EXPECT_FALSE(gameObject->MergeTransforms(c.preferPlainTransform, false));
+
+        ASSERT_EQ(gameObject->GetComponentCount(), 2u);
+        Transform* kept = gameObject->GetTransform();
+        EXPECT_EQ(&gameObject->GetComponentAtIndex(0), kept);
+        EXPECT_EQ(kept->Is<TestRectTransform>(), c.rectKept);
+        const int droppedIndex = kept == transforms[0] ? 1 : 0;
+        EXPECT_EQ(kept->GetLocalPosition().x, float(droppedIndex + 1));
+        ASSERT_EQ(kept->GetChildrenCount(), 2u);
+        EXPECT_EQ(children[0]->GetParent(), kept);
+        EXPECT_EQ(children[1]->GetParent(), kept);
+    }
+}
+
+TEST_F(GameObjectTest, MergeTransformsLeavesPersistentObjectsAlone)
+{
+    GameObject* prefab = scene.AddBare("Prefab");
+    prefab->AddComponentUnchecked(static_cast<Norva::Component*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread)));
+    prefab->AddComponentUnchecked(static_cast<Norva::Component*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread)));
+    prefab->SetIsPersistent(true);
+
+    EXPECT_FALSE(prefab->MergeTransforms(false, false));
+    EXPECT_EQ(prefab->GetComponentCount(), 2u);
+}
+
+TEST_F(GameObjectTest, CheckConsistencyRemovesDuplicateComponent)
+{
+    GameObject* gameObject = scene.Add("Dup");
+    Norva::Component* component =
+        static_cast<Norva::Component*>(Object::Produce(TypeOf<TestComponent>(), 0, kMemBaseObject, kCreateOnMainThread));
+    gameObject->AddComponentUnchecked(component);
+    gameObject->AddComponentUnchecked(component);
+    LogCapture log;
+
+    gameObject->CheckConsistency();
+
+    EXPECT_TRUE(log.Contains("Object GameObject (named 'Dup') has multiple entries of the same TestComponent component. Removing it!"));
+    ASSERT_EQ(gameObject->GetComponentCount(), 2u);
+    EXPECT_EQ(gameObject->GetComponentIndex(component), 1);
+}
+
+TEST_F(GameObjectTest, CheckConsistencyAddsMissingTransform)
+{
+    GameObject* gameObject = scene.AddBare("NoTransform");
+    gameObject->AddComponentUnchecked(static_cast<Norva::Component*>(Object::Produce(TypeOf<TestComponent>(), 0, kMemBaseObject, kCreateOnMainThread)));
+    LogCapture log;
+
+    gameObject->CheckConsistency();
+
+    EXPECT_TRUE(log.Contains("Transform component could not be found on game object. Adding one!"));
+    ASSERT_EQ(gameObject->GetComponentCount(), 2u);
+    EXPECT_EQ(&gameObject->GetComponentAtIndex(0), gameObject->GetTransform());
+}
+
+TEST_F(GameObjectTest, RemovedComponentIsAnnouncedToTheOthers)
+{
+    GameObject* gameObject = scene.Add("Owner");
+    TestReceiver* receiver = scene.AddComponent<TestReceiver>(*gameObject);
+    TestComponent* leaving = scene.AddComponent<TestComponent>(*gameObject);
+
+    gameObject->RemoveComponentAt(static_cast<size_t>(gameObject->GetComponentIndex(leaving)));
+
+    EXPECT_EQ(receiver->removed, std::vector<Object*>{leaving});
+    EXPECT_EQ(leaving->GetGameObjectPtr(), nullptr);
+    DestroyObjectChecked(leaving);
+}
+
+TEST_F(GameObjectTest, ComponentsTakeTheGameObjectsName)
+{
+    GameObject* gameObject = scene.Add("Named");
+    TestComponent* component = scene.AddComponent<TestComponent>(*gameObject);
+    component->SetName("Renamed");
+    EXPECT_STREQ(gameObject->GetName(), "Renamed");
+    EXPECT_STREQ(component->GetName(), "Renamed");
+}
+
+TEST(Behaviour, JoinsTheManagersOnlyWhileEnabledAndActive)
+{
+    TestScene scene;
+    GameObject* gameObject = scene.Add("Behaving");
+    TestBehaviour* behaviour = scene.AddComponent<TestBehaviour>(*gameObject);
+    EXPECT_TRUE(behaviour->HasEnabledFlag());
+    EXPECT_FALSE(gameObject->GetTransform()->HasEnabledFlag());
+    {
+        LogCapture log;
+        gameObject->GetTransform()->SetEnabled(false);
+        EXPECT_TRUE(log.Contains("Component of class 'Transform' does not support SetEnabled calls. Do not call SetEnabled on this class."));
+    }
+    EXPECT_EQ(behaviour->addCount, 1);
+
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(behaviour->removeCount, 1);
+    gameObject->Deactivate(0);
+    behaviour->SetEnabled(true);
+    EXPECT_EQ(behaviour->addCount, 1);
+    gameObject->Activate();
+    EXPECT_EQ(behaviour->addCount, 2);
+    gameObject->Deactivate(0);
+    EXPECT_EQ(behaviour->removeCount, 2);
+}
+
+TEST(Transform, FindActiveTransformWithPath)
+{
+    TestScene scene;
+    GameObject* a = scene.Add("PathA");
+    GameObject* child = scene.Add("PathA", a);
+    scene.Add("Empty", a);
+    GameObject* b = scene.Add("PathB", child);
+
+    EXPECT_EQ(FindActiveTransformWithPath("/PathA"), a->GetTransform());
+    EXPECT_EQ(FindActiveTransformWithPath("PathA/PathA/PathB"), b->GetTransform());
+    EXPECT_EQ(FindActiveTransformWithPath("PathA/PathA/../PathA"), child->GetTransform());
+    EXPECT_EQ(FindActiveTransformWithPath("PathAB"), nullptr);
+    EXPECT_EQ(FindActiveTransformWithPath("/"), nullptr);
+    EXPECT_EQ(a->GetTransform()->FindRelativeTransformWithPath("..", true), nullptr);
+}
+}
