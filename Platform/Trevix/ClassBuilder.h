@@ -1,0 +1,496 @@
+#pragma once
+// Static registration of managed classes. Next to each class:
+//
+//   static const auto kPlayerClass = trx::RegisterClass<Game::Player>("Game.dll", "Game", "Player")
+//       .Parent<NorvaEngine::ManagedBehaviour>()
+//       .Field("speed", &Game::Player::speed)
+//       .Field("body", &Game::Player::body, trx::kFieldPrivate, {trx::ClassOf<SerializeField>()})
+//       .Method("Update", &Game::Player::Update);
+//
+// Fields must be registered in declaration order: that order is the stored
+// order of serialized data. Element type codes, parameter types and invoke
+// thunks are derived from the C++ types.
+
+#include <bit>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/Object.h"
+#include "Platform/Trevix/Ref.h"
+
+namespace trx
+{
+class String;
+
+[[noreturn]] void RaiseArgumentException(const char* message);
+Object* BoxValue(const Class* klass, const void* value);
+
+// System.IntPtr: a pointer-sized integer with a class of its own.
+struct IntPtr
+{
+    intptr_t m_value = 0;
+};
+
+// ---- mapping C++ types to classes ----------------------------------------
+
+template<class T> struct StripManagedPointer { using type = T; };
+template<class T> struct StripManagedPointer<T*> { using type = T; };
+template<class T> struct StripManagedPointer<Ref<T>> { using type = T; };
+template<class T> using ManagedOf = typename StripManagedPointer<std::remove_cvref_t<T>>::type;
+
+template<class T> struct IsRefType : std::false_type {};
+template<class T> struct IsRefType<Ref<T>> : std::true_type {};
+
+template<class T>
+concept ArrayLike = requires { typename T::TrxArrayElement; };
+template<class T>
+concept GenericInstanceLike = requires { typename T::TrxGenericSelf; } && std::is_same_v<typename T::TrxGenericSelf, T>;
+template<class T>
+concept ReferenceLike = std::is_base_of_v<Object, T> || std::is_base_of_v<InterfaceBase, T>;
+
+template<class T>
+constexpr ElementType KindOf()
+{
+    if constexpr (std::is_void_v<T>) return ElementType::Void;
+    else if constexpr (std::is_same_v<T, bool>) return ElementType::Boolean;
+    else if constexpr (std::is_same_v<T, char16_t>) return ElementType::Char;
+    else if constexpr (std::is_same_v<T, int8_t>) return ElementType::I1;
+    else if constexpr (std::is_same_v<T, uint8_t>) return ElementType::U1;
+    else if constexpr (std::is_same_v<T, int16_t>) return ElementType::I2;
+    else if constexpr (std::is_same_v<T, uint16_t>) return ElementType::U2;
+    else if constexpr (std::is_same_v<T, int32_t>) return ElementType::I4;
+    else if constexpr (std::is_same_v<T, uint32_t>) return ElementType::U4;
+    else if constexpr (std::is_same_v<T, int64_t>) return ElementType::I8;
+    else if constexpr (std::is_same_v<T, uint64_t>) return ElementType::U8;
+    else if constexpr (std::is_same_v<T, float>) return ElementType::R4;
+    else if constexpr (std::is_same_v<T, double>) return ElementType::R8;
+    else if constexpr (std::is_same_v<T, IntPtr>) return ElementType::I;
+    else if constexpr (std::is_same_v<T, String>) return ElementType::String;
+    else if constexpr (std::is_same_v<T, Object>) return ElementType::Object;
+    else if constexpr (ArrayLike<T>) return ElementType::SzArray;
+    else if constexpr (GenericInstanceLike<T>) return ElementType::GenericInst;
+    else if constexpr (ReferenceLike<T>) return ElementType::Class;
+    else return ElementType::ValueType;
+}
+
+template<class T> Class* ClassOf();
+
+template<class T>
+Object* ConstructManaged(void* memory)
+{
+    return static_cast<Object*>(new (memory) T());
+}
+
+template<class T>
+struct ClassSlot
+{
+    static Class* Make()
+    {
+        if constexpr (ArrayLike<T>)
+        {
+            // Arrays are made with their C++ type so that code holding an
+            // Array<T>* points at an object of that dynamic type.
+            Class* klass = NewArrayClassSlot(&ClassOf<ManagedOf<typename T::TrxArrayElement>>);
+            klass->construct = &ConstructManaged<T>;
+            return klass;
+        }
+        else if constexpr (requires(Class* c) { T::TrxDescribeInstance(c); })
+        {
+            // Generic instances describe themselves on first use, so every
+            // instance that code names exists without a list of them.
+            Class* klass = NewClassSlot(KindOf<T>());
+            T::TrxDescribeInstance(klass);
+            return klass;
+        }
+        else
+            return NewClassSlot(KindOf<T>());
+    }
+};
+
+// The class of a C++ managed type. The slot exists from the first call on, so
+// registrations may name classes registered later in the static start-up.
+template<class T>
+Class* ClassOf()
+{
+    static Class* const klass = ClassSlot<std::remove_cv_t<T>>::Make();
+    return klass;
+}
+
+template<class T>
+const Type* TypeOf()
+{
+    if constexpr (std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>)
+        return &ClassOf<ManagedOf<std::remove_reference_t<T>>>()->byReference;
+    else
+        return &ClassOf<ManagedOf<T>>()->byValue;
+}
+
+// ---- argument and result conversion for invoke thunks --------------------
+
+template<class U>
+U* ManagedArgument(void* pointer)
+{
+    Object* object = static_cast<Object*>(pointer);
+    if (object == nullptr)
+        return nullptr;
+    if constexpr (std::is_same_v<U, Object>)
+        return object;
+    else if constexpr (std::is_base_of_v<Object, U>)
+    {
+        if (!IsSubclassOf(object->GetClass(), ClassOf<U>()))
+            RaiseArgumentException("Object of the wrong type passed as a managed argument.");
+        return static_cast<U*>(object);
+    }
+    else
+    {
+        U* result = dynamic_cast<U*>(object);
+        if (result == nullptr)
+            RaiseArgumentException("Object passed as a managed argument does not implement the interface.");
+        return result;
+    }
+}
+
+template<class A>
+struct ArgumentFrom
+{
+    static decltype(auto) Get(void* pointer)
+    {
+        using Plain = std::remove_cvref_t<A>;
+        if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
+        {
+            if (pointer == nullptr)
+                RaiseArgumentException("Missing address for a by-reference managed argument.");
+            return *static_cast<Plain*>(pointer);
+        }
+        else if constexpr (std::is_pointer_v<Plain>)
+            return ManagedArgument<std::remove_pointer_t<Plain>>(pointer);
+        else if constexpr (IsRefType<Plain>::value)
+            return Plain(ManagedArgument<typename Plain::ElementType>(pointer));
+        else
+        {
+            if (pointer == nullptr)
+                RaiseArgumentException("Missing value for a managed argument.");
+            return static_cast<const Plain&>(*static_cast<Plain*>(pointer));
+        }
+    }
+};
+
+template<class R>
+Object* ResultObject(R&& result)
+{
+    using Plain = std::remove_cvref_t<R>;
+    if constexpr (std::is_pointer_v<Plain>)
+    {
+        if constexpr (std::is_base_of_v<Object, std::remove_pointer_t<Plain>>)
+            return result;
+        else
+            return result == nullptr ? nullptr : dynamic_cast<Object*>(result);
+    }
+    else if constexpr (IsRefType<Plain>::value)
+        return ResultObject(result.Get());
+    else
+        return BoxValue(ClassOf<Plain>(), &result);
+}
+
+template<class R, class Call>
+Object* CallAndWrap(Call&& call)
+{
+    if constexpr (std::is_void_v<R>)
+    {
+        call();
+        return nullptr;
+    }
+    else
+    {
+        R result = call();
+        return ResultObject<R>(std::move(result));
+    }
+}
+
+template<class Fn>
+Fn LoadFunction(const Method* method)
+{
+    Fn fn;
+    std::memcpy(&fn, method->function, sizeof(Fn));
+    return fn;
+}
+
+template<class T>
+T* ThunkTarget(Object* target)
+{
+    T* self = ManagedArgument<T>(target);
+    if (self == nullptr)
+        RaiseNullReferenceException();
+    return self;
+}
+
+template<class T, class Fn, class R, class... A>
+struct InstanceThunk
+{
+    template<size_t... I>
+    static Object* Call(const Method* method, Object* target, void** args, std::index_sequence<I...>)
+    {
+        T* self = ThunkTarget<T>(target);
+        Fn fn = LoadFunction<Fn>(method);
+        return CallAndWrap<R>([&]() -> R { return (self->*fn)(ArgumentFrom<A>::Get(args[I])...); });
+    }
+    static Object* Invoke(const Method* method, Object* target, void** args)
+    {
+        return Call(method, target, args, std::index_sequence_for<A...>());
+    }
+};
+
+template<class Fn, class R, class... A>
+struct StaticThunk
+{
+    template<size_t... I>
+    static Object* Call(const Method* method, void** args, std::index_sequence<I...>)
+    {
+        Fn fn = LoadFunction<Fn>(method);
+        return CallAndWrap<R>([&]() -> R { return fn(ArgumentFrom<A>::Get(args[I])...); });
+    }
+    static Object* Invoke(const Method* method, Object*, void** args)
+    {
+        return Call(method, args, std::index_sequence_for<A...>());
+    }
+};
+
+// An instance method written as a free function taking the object first.
+template<class Self, class Fn, class R, class... A>
+struct SelfThunk
+{
+    template<size_t... I>
+    static Object* Call(const Method* method, Object* target, void** args, std::index_sequence<I...>)
+    {
+        Self* self = ThunkTarget<Self>(target);
+        Fn fn = LoadFunction<Fn>(method);
+        return CallAndWrap<R>([&]() -> R { return fn(self, ArgumentFrom<A>::Get(args[I])...); });
+    }
+    static Object* Invoke(const Method* method, Object* target, void** args)
+    {
+        return Call(method, target, args, std::index_sequence_for<A...>());
+    }
+};
+
+// ---- the builder -----------------------------------------------------------
+
+template<class Fn, class R, class... A>
+Method* MakeMethod(const char* name, Fn fn, InvokeThunk thunk, uint32_t flags, std::initializer_list<Class*> attributes)
+{
+    static_assert(sizeof(Fn) <= sizeof(Method::function), "function pointer too large");
+    Method* method = new Method();
+    method->name = name;
+    method->flags = flags;
+    method->parameters = {TypeOf<A>()...};
+    method->returnType = TypeOf<R>();
+    method->thunk = thunk;
+    std::memcpy(method->function, &fn, sizeof(Fn));
+    method->attributes.assign(attributes.begin(), attributes.end());
+    return method;
+}
+
+template<class T>
+class ClassBuilder
+{
+public:
+    explicit ClassBuilder(Class* klass) : m_Class(klass) {}
+    Class* GetClass() const { return m_Class; }
+
+    template<class B>
+    ClassBuilder Parent() const
+    {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "a parent must be a C++ base");
+        m_Class->parent = ClassOf<B>();
+        return *this;
+    }
+    // A parent that has no C++ type of its own (an open generic's instance).
+    ClassBuilder Parent(Class* parent) const
+    {
+        m_Class->parent = parent;
+        return *this;
+    }
+
+    template<class I>
+    ClassBuilder Implements() const
+    {
+        static_assert(std::is_base_of_v<I, T>, "an implemented interface must be a C++ base");
+        m_Class->interfaces.push_back(ClassOf<I>());
+        return *this;
+    }
+
+    template<class Outer>
+    ClassBuilder NestedIn() const
+    {
+        SetDeclaringType(m_Class, ClassOf<Outer>());
+        return *this;
+    }
+
+    ClassBuilder Flags(uint32_t flags) const
+    {
+        m_Class->flags = flags;
+        return *this;
+    }
+    ClassBuilder Attribute(Class* attribute) const
+    {
+        m_Class->attributes.push_back(attribute);
+        return *this;
+    }
+    // Instances are handed to the finaliser thread when they become unreachable.
+    ClassBuilder Finalizer() const
+    {
+        m_Class->hasFinalizer = true;
+        return *this;
+    }
+    ClassBuilder GenericInstanceOf(Class* definition, std::initializer_list<Class*> arguments) const
+    {
+        m_Class->genericDefinition = definition;
+        m_Class->genericArguments.assign(arguments.begin(), arguments.end());
+        return *this;
+    }
+
+    template<class F, class Owner>
+    ClassBuilder Field(const char* name, F Owner::*member, uint32_t flags = kFieldPublic, std::initializer_list<Class*> attributes = {}) const
+    {
+        static_assert(std::is_same_v<Owner, T>, "register only the class's own fields");
+        static_assert(sizeof(member) == sizeof(std::ptrdiff_t), "data member pointers are offsets");
+        trx::Field* field = new trx::Field();
+        field->name = name;
+        field->type = TypeOf<F>();
+        field->flags = flags & ~kFieldStatic;
+        // A data member pointer holds the member's offset in the object.
+        field->offset = static_cast<int32_t>(std::bit_cast<std::ptrdiff_t>(member)) + (std::is_base_of_v<Object, T> ? 0 : kHeaderSize);
+        field->attributes.assign(attributes.begin(), attributes.end());
+        AddField(m_Class, field);
+        return *this;
+    }
+
+    template<class F>
+    ClassBuilder StaticField(const char* name, F* address, uint32_t flags = kFieldPublic, std::initializer_list<Class*> attributes = {}) const
+    {
+        trx::Field* field = new trx::Field();
+        field->name = name;
+        field->type = TypeOf<F>();
+        field->flags = flags | kFieldStatic;
+        field->staticAddress = address;
+        field->attributes.assign(attributes.begin(), attributes.end());
+        AddField(m_Class, field);
+        return *this;
+    }
+
+    template<class E = T>
+    ClassBuilder EnumValue(const char* name, E value) const
+    {
+        static_assert(std::is_enum_v<E>, "enum values belong to enums");
+        trx::Field* field = new trx::Field();
+        field->name = name;
+        field->type = &m_Class->byValue;
+        field->flags = kFieldPublic | kFieldStatic | kFieldLiteral | kFieldHasDefault;
+        field->literalValue = static_cast<int64_t>(value);
+        AddField(m_Class, field);
+        return *this;
+    }
+
+    template<class R, class Owner, class... A>
+    ClassBuilder Method(const char* name, R (Owner::*fn)(A...), uint32_t flags = kMethodPublic, std::initializer_list<Class*> attributes = {}) const
+    {
+        static_assert(std::is_base_of_v<Owner, T>, "a method of the class or its bases");
+        using Fn = R (Owner::*)(A...);
+        // The target is checked against this class (Owner may be a C++ base
+        // that is not registered).
+        AddMethod(m_Class, MakeMethod<Fn, R, A...>(name, fn, &InstanceThunk<T, Fn, R, A...>::Invoke, flags & ~kMethodStatic, attributes));
+        return *this;
+    }
+    template<class R, class Owner, class... A>
+    ClassBuilder Method(const char* name, R (Owner::*fn)(A...) const, uint32_t flags = kMethodPublic, std::initializer_list<Class*> attributes = {}) const
+    {
+        static_assert(std::is_base_of_v<Owner, T>, "a method of the class or its bases");
+        using Fn = R (Owner::*)(A...) const;
+        AddMethod(m_Class, MakeMethod<Fn, R, A...>(name, fn, &InstanceThunk<T, Fn, R, A...>::Invoke, flags & ~kMethodStatic, attributes));
+        return *this;
+    }
+    template<class R, class... A>
+    ClassBuilder Method(const char* name, R (*fn)(A...), uint32_t flags = kMethodPublic, std::initializer_list<Class*> attributes = {}) const
+    {
+        using Fn = R (*)(A...);
+        AddMethod(m_Class, MakeMethod<Fn, R, A...>(name, fn, &StaticThunk<Fn, R, A...>::Invoke, flags | kMethodStatic, attributes));
+        return *this;
+    }
+    template<class R, class Self, class... A>
+    ClassBuilder InstanceFunction(const char* name, R (*fn)(Self*, A...), uint32_t flags = kMethodPublic, std::initializer_list<Class*> attributes = {}) const
+    {
+        static_assert(std::is_base_of_v<Self, T>, "the object parameter takes the class");
+        using Fn = R (*)(Self*, A...);
+        AddMethod(m_Class, MakeMethod<Fn, R, A...>(name, fn, &SelfThunk<T, Fn, R, A...>::Invoke, flags & ~kMethodStatic, attributes));
+        return *this;
+    }
+    // The managed constructor, run by RunObjectConstructor after allocation.
+    template<class Owner, class... A>
+    ClassBuilder Constructor(void (Owner::*fn)(A...)) const
+    {
+        return Method(".ctor", fn, kMethodPublic | kMethodSpecialName);
+    }
+
+private:
+    Class* m_Class;
+};
+
+template<class T>
+void* CastToInterface(Object* object)
+{
+    return dynamic_cast<T*>(object);
+}
+
+// Registers T under its image, namespace and name. Reference classes must
+// derive from trx::Object (first base) and be default-constructible with a
+// constructor that does nothing but initialise members; value classes are
+// plain structs, enums or primitives; interfaces derive from InterfaceBase.
+template<class T>
+ClassBuilder<T> RegisterClass(const char* image, const char* nameSpace, const char* name)
+{
+    Class* klass = ClassOf<T>();
+    if constexpr (std::is_base_of_v<Object, T>)
+    {
+        klass->instanceSize = static_cast<int32_t>(sizeof(T));
+        if constexpr (std::is_abstract_v<T>)
+            klass->flags |= kTypeAbstract;
+        else if constexpr (std::is_default_constructible_v<T>)
+            klass->construct = &ConstructManaged<T>;
+    }
+    else if constexpr (std::is_base_of_v<InterfaceBase, T>)
+    {
+        klass->isInterface = true;
+        klass->flags |= kTypeInterface | kTypeAbstract;
+        klass->interfaceCast = &CastToInterface<T>;
+    }
+    else if constexpr (!std::is_void_v<T>)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "value classes are copied bytewise");
+        klass->isValueType = true;
+        klass->flags |= kTypeSealed;
+        klass->valueSize = static_cast<int32_t>(sizeof(T));
+        klass->instanceSize = static_cast<int32_t>(sizeof(T)) + kHeaderSize;
+        klass->pointerFree = std::is_arithmetic_v<T> || std::is_enum_v<T>;
+        if constexpr (std::is_enum_v<T>)
+        {
+            using Underlying = std::underlying_type_t<T>;
+            klass->isEnum = true;
+            klass->elementClass = ClassOf<Underlying>();
+            Field* value = new Field();
+            value->name = "value__";
+            value->type = TypeOf<Underlying>();
+            value->flags = kFieldPublic | kFieldSpecialName | kFieldRTSpecialName;
+            value->offset = kHeaderSize;
+            AddField(klass, value);
+        }
+    }
+    RegisterClassName(klass, image, nameSpace, name);
+    return ClassBuilder<T>(klass);
+}
+
+// A class with no C++ type of its own: an open generic definition.
+Class* RegisterGenericDefinition(const char* image, const char* nameSpace, const char* name, Class* slot);
+} // namespace trx

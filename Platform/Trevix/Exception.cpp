@@ -1,0 +1,237 @@
+#include "Platform/Trevix/Exception.h"
+
+#include <new>
+
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/StackTrace.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace trx
+{
+namespace
+{
+constexpr size_t kMaxTraceFrames = 64;
+
+Class* CoreClass(const char* nameSpace, const char* name)
+{
+    return FindClass(GetCoreImage(), nameSpace, name);
+}
+
+// Made ahead of time and rooted for good: when memory is exhausted there may
+// be none left to make the exception that says so.
+Exception* PreallocatedOutOfMemory()
+{
+    static Exception* const exception = []() -> Exception* {
+        Exception* e = CreateException(CoreClass("System", "OutOfMemoryException"), "Out of memory.");
+        NewStrongHandle(e);
+        return e;
+    }();
+    return exception;
+}
+
+void CaptureTrace(Exception* exception)
+{
+    uintptr_t addresses[kMaxTraceFrames];
+    // Skip this function and Raise.
+    const size_t count = CaptureStackAddresses(addresses, kMaxTraceFrames, 2);
+    Array<int64_t>* trace = Array<int64_t>::New(int64_t(count));
+    for (size_t i = 0; i < count; ++i)
+        trace->Data()[i] = int64_t(addresses[i]);
+    exception->_nativeTrace = trace;
+    exception->_stackTraceString = nullptr;
+}
+} // namespace
+
+String* Exception::get_Message()
+{
+    if (_message == nullptr)
+        return String::FromUtf8("Exception of type '" + GetClass()->FullName() + "' was thrown.");
+    return _message;
+}
+
+String* Exception::get_StackTrace()
+{
+    if (_stackTraceString == nullptr && _nativeTrace != nullptr)
+    {
+        std::string text = FormatStackTrace(reinterpret_cast<const uintptr_t*>(_nativeTrace->Data()), size_t(_nativeTrace->Length()));
+        _stackTraceString = String::FromUtf8(text);
+    }
+    return _stackTraceString;
+}
+
+String* Exception::ToString()
+{
+    std::string text = GetClass()->FullName() + ": " + ToUtf8(get_Message());
+    if (String* trace = get_StackTrace())
+        text += "\n" + trace->ToUtf8();
+    return String::FromUtf8(text);
+}
+
+ManagedThrow::ManagedThrow(Exception* exception) : m_Handle(NewStrongHandle(exception)) {}
+ManagedThrow::ManagedThrow(const ManagedThrow& other) : m_Handle(NewStrongHandle(other.Get())) {}
+ManagedThrow::~ManagedThrow()
+{
+    FreeHandle(m_Handle);
+}
+Exception* ManagedThrow::Get() const
+{
+    return static_cast<Exception*>(GetHandleTarget(m_Handle));
+}
+
+Exception* CreateException(const Class* klass, const char* message)
+{
+    if (klass == nullptr || !HasParent(klass, ClassOf<Exception>()))
+    {
+        ErrorString("Can't create an exception of a class that is not an exception: " + (klass ? klass->FullName() : std::string("(null)")));
+        return nullptr;
+    }
+    Exception* exception = static_cast<Exception*>(AllocateObject(klass));
+    if (exception != nullptr && message != nullptr)
+        exception->_message = String::FromUtf8(message);
+    return exception;
+}
+
+Exception* CreateException(const Image* image, const char* nameSpace, const char* name, const char* message)
+{
+    Class* klass = FindClass(image, nameSpace ? nameSpace : "", name ? name : "");
+    if (klass == nullptr)
+    {
+        ErrorString(std::string("Unknown exception class ") + (nameSpace ? nameSpace : "") + "." + (name ? name : ""));
+        return nullptr;
+    }
+    return CreateException(klass, message);
+}
+
+Exception* CreateArgumentNullException(const char* parameterName)
+{
+    Exception* exception = CreateException(CoreClass("System", "ArgumentNullException"), "Value cannot be null.");
+    if (exception != nullptr && parameterName != nullptr)
+        static_cast<ArgumentException*>(exception)->_paramName = String::FromUtf8(parameterName);
+    return exception;
+}
+
+Exception* CreateEngineException(const char* message)
+{
+    Class* klass = FindClassAnywhere("NorvaEngine", "NorvaException");
+    if (klass == nullptr || !HasParent(klass, ClassOf<Exception>()))
+        klass = ClassOf<Exception>();
+    return CreateException(klass, message);
+}
+
+void Raise(Exception* exception)
+{
+    if (exception == nullptr)
+        exception = CreateException(CoreClass("System", "NullReferenceException"), "Object reference not set to an instance of an object");
+    if (exception != PreallocatedOutOfMemory())
+        CaptureTrace(exception);
+    throw ManagedThrow(exception);
+}
+
+void RaiseException(const char* nameSpace, const char* name, const char* message)
+{
+    Exception* exception = CreateException(GetCoreImage(), nameSpace, name, message);
+    if (exception == nullptr)
+        exception = CreateException(ClassOf<Exception>(), message);
+    Raise(exception);
+}
+
+void RaiseNullReferenceException()
+{
+    // The engine's own null checks raise with an empty message.
+    RaiseException("System", "NullReferenceException", "");
+}
+
+void RaiseIndexOutOfRangeException()
+{
+    RaiseException("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+}
+
+void RaiseInvalidCastException(const char* message)
+{
+    RaiseException("System", "InvalidCastException", message);
+}
+
+void RaiseArgumentException(const char* message)
+{
+    RaiseException("System", "ArgumentException", message);
+}
+
+void RaiseArgumentNullException(const char* parameterName)
+{
+    Raise(CreateArgumentNullException(parameterName));
+}
+
+void RaiseInvalidOperationException(const char* message)
+{
+    RaiseException("System", "InvalidOperationException", message);
+}
+
+void RaiseOutOfMemoryException()
+{
+    throw ManagedThrow(PreallocatedOutOfMemory());
+}
+
+namespace
+{
+Exception* EngineExceptionOrOutOfMemory(const char* message)
+{
+    try
+    {
+        return CreateEngineException(message);
+    }
+    catch (...)
+    {
+        return PreallocatedOutOfMemory();
+    }
+}
+} // namespace
+
+Exception* ExceptionFromCurrent()
+{
+    try
+    {
+        throw;
+    }
+    catch (const ManagedThrow& thrown)
+    {
+        return thrown.Get();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return PreallocatedOutOfMemory();
+    }
+    catch (const std::exception& error)
+    {
+        return EngineExceptionOrOutOfMemory(error.what());
+    }
+    catch (...)
+    {
+        return EngineExceptionOrOutOfMemory("Unknown native exception.");
+    }
+}
+
+void PrepareExceptionSupport()
+{
+    PreallocatedOutOfMemory();
+}
+
+std::string GetExceptionMessageUtf8(const Exception* exception)
+{
+    if (exception == nullptr)
+        return std::string();
+    return ToUtf8(const_cast<Exception*>(exception)->get_Message());
+}
+
+std::string DescribeException(const Exception* exception)
+{
+    if (exception == nullptr)
+        return "(no exception)";
+    std::string text = exception->GetClass()->FullName() + ": " + GetExceptionMessageUtf8(exception);
+    if (String* trace = const_cast<Exception*>(exception)->get_StackTrace())
+        text += "\n" + trace->ToUtf8();
+    return text;
+}
+} // namespace trx

@@ -1,0 +1,110 @@
+#pragma once
+// Managed exceptions. A raise is a C++ throw of ManagedThrow; the exception
+// object is rooted by a strong handle while the throw is in flight, because
+// the C++ runtime keeps thrown values in memory the collector doesn't scan.
+// Managed exceptions never cross into engine code: every entry from engine
+// code (invoke, constructors, finalisers) catches them and hands them back.
+
+#include <cstdint>
+#include <string>
+
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Object.h"
+
+namespace trx
+{
+class String;
+template<class T> class Array;
+
+// System.Exception.
+class Exception : public Object
+{
+public:
+    String* _message = nullptr;
+    Exception* _innerException = nullptr;
+    // Return addresses captured at the raise, for the stack trace text.
+    Array<int64_t>* _nativeTrace = nullptr;
+    String* _stackTraceString = nullptr;
+
+    String* get_Message();
+    Exception* get_InnerException() { return _innerException; }
+    String* get_StackTrace();
+    String* ToString();
+};
+
+class SystemException : public Exception
+{
+};
+
+// System.ArgumentException and its children carry the parameter name.
+class ArgumentException : public SystemException
+{
+public:
+    String* _paramName = nullptr;
+    String* get_ParamName() { return _paramName; }
+};
+
+class ManagedThrow
+{
+public:
+    explicit ManagedThrow(Exception* exception);
+    ManagedThrow(const ManagedThrow& other);
+    ManagedThrow& operator=(const ManagedThrow&) = delete;
+    ~ManagedThrow();
+
+    Exception* Get() const;
+
+private:
+    int32_t m_Handle;
+};
+
+// Creates an exception of the named class (which must derive from
+// System.Exception) with a message; null with an error when there is none.
+Exception* CreateException(const Image* image, const char* nameSpace, const char* name, const char* message);
+Exception* CreateException(const Class* klass, const char* message);
+Exception* CreateArgumentNullException(const char* parameterName);
+// The engine's own exception class (NorvaEngine.NorvaException) when it is
+// registered, else System.Exception.
+Exception* CreateEngineException(const char* message);
+
+// Unwinds to the nearest managed handler. Raising null raises a
+// NullReferenceException, as a managed throw of null does.
+[[noreturn]] void Raise(Exception* exception);
+[[noreturn]] void RaiseException(const char* nameSpace, const char* name, const char* message);
+[[noreturn]] void RaiseNullReferenceException();
+[[noreturn]] void RaiseIndexOutOfRangeException();
+[[noreturn]] void RaiseInvalidCastException(const char* message);
+[[noreturn]] void RaiseArgumentException(const char* message);
+[[noreturn]] void RaiseArgumentNullException(const char* parameterName);
+[[noreturn]] void RaiseInvalidOperationException(const char* message);
+[[noreturn]] void RaiseOutOfMemoryException();
+
+// Runs body and converts whatever it throws into a managed exception object:
+// managed throws as they are, out-of-memory as OutOfMemoryException, any
+// other C++ exception as an engine exception. Returns null when body
+// completed.
+template<class Body>
+Exception* CatchAsManaged(Body&& body);
+
+Exception* ExceptionFromCurrent();
+// Makes what raising needs ahead of time (the out-of-memory exception).
+void PrepareExceptionSupport();
+
+// "ClassName: message" followed by the stack trace, for logs.
+std::string DescribeException(const Exception* exception);
+std::string GetExceptionMessageUtf8(const Exception* exception);
+
+template<class Body>
+Exception* CatchAsManaged(Body&& body)
+{
+    try
+    {
+        body();
+        return nullptr;
+    }
+    catch (...)
+    {
+        return ExceptionFromCurrent();
+    }
+}
+} // namespace trx

@@ -1,0 +1,375 @@
+#include "Platform/Trevix/Gc.h"
+
+#include <gc/gc.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Metadata.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace trx
+{
+// Lets the object header be written by the allocator only.
+Object* ConstructObject(const Class* klass, void* memory, Object* (*construct)(void*))
+{
+    Object* object = construct(memory);
+    ObjectHeaderAccess::SetClass(object, klass);
+    return object;
+}
+
+namespace
+{
+std::atomic<bool> g_Initialized{false};
+
+// ---- finaliser thread ----------------------------------------------------
+struct FinalizerThread
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable roundDone;
+    bool pending = false;
+    bool stop = false;
+    uint64_t rounds = 0;
+    std::thread thread;
+    std::thread::id id;
+};
+
+FinalizerThread& GetFinalizer()
+{
+    static FinalizerThread* finalizer = new FinalizerThread();
+    return *finalizer;
+}
+
+void NotifyFinalizer()
+{
+    FinalizerThread& finalizer = GetFinalizer();
+    {
+        std::lock_guard<std::mutex> guard(finalizer.lock);
+        finalizer.pending = true;
+    }
+    finalizer.wake.notify_one();
+}
+
+void RunFinalizer(void* object, void*)
+{
+    Object* managed = static_cast<Object*>(object);
+    try
+    {
+        managed->Finalize();
+    }
+    catch (const ManagedThrow& thrown)
+    {
+        ErrorString("Exception in the finaliser of " + (managed->GetClass() ? managed->GetClass()->FullName() : std::string("?")) + ": " + DescribeException(thrown.Get()));
+    }
+    catch (const std::exception& error)
+    {
+        ErrorString(std::string("Native exception in a finaliser: ") + error.what());
+    }
+    catch (...)
+    {
+        ErrorString("Unknown native exception in a finaliser.");
+    }
+}
+
+void FinalizerMain()
+{
+    AttachCurrentThread();
+    FinalizerThread& finalizer = GetFinalizer();
+    std::unique_lock<std::mutex> guard(finalizer.lock);
+    while (true)
+    {
+        finalizer.wake.wait(guard, [&finalizer]() { return finalizer.pending || finalizer.stop; });
+        const bool stopping = finalizer.stop;
+        finalizer.pending = false;
+        guard.unlock();
+        GC_invoke_finalizers();
+        guard.lock();
+        ++finalizer.rounds;
+        finalizer.roundDone.notify_all();
+        if (stopping)
+            break;
+    }
+    guard.unlock();
+    DetachCurrentThread();
+}
+
+// ---- handle table ----------------------------------------------------------
+struct HandleTable
+{
+    std::mutex lock;
+    // Uncollectable collector memory: scanned for pointers, never freed by
+    // the collector, so every target stays alive.
+    void** slots = nullptr;
+    int32_t capacity = 0;
+    std::vector<int32_t> freeSlots;
+    std::vector<bool> used;
+    size_t live = 0;
+};
+
+HandleTable& GetHandles()
+{
+    static HandleTable* table = new HandleTable();
+    return *table;
+}
+
+bool GrowHandles(HandleTable& table)
+{
+    const int64_t newCapacity = table.capacity == 0 ? 256 : int64_t(table.capacity) * 2;
+    if (newCapacity > INT32_MAX)
+        return false;
+    void** slots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(size_t(newCapacity) * sizeof(void*)));
+    if (slots == nullptr)
+        return false;
+    if (table.slots != nullptr)
+    {
+        std::memcpy(slots, table.slots, size_t(table.capacity) * sizeof(void*));
+        GC_FREE(table.slots);
+    }
+    table.slots = slots;
+    table.used.resize(size_t(newCapacity), false);
+    for (int64_t i = newCapacity - 1; i >= table.capacity; --i)
+        table.freeSlots.push_back(int32_t(i));
+    table.capacity = int32_t(newCapacity);
+    return true;
+}
+
+thread_local bool t_FinalizerThread = false;
+} // namespace
+
+void ObjectHeaderAccess::SetClass(Object* object, const Class* klass)
+{
+    object->m_Class = klass;
+}
+
+void InitializeCollector()
+{
+    if (g_Initialized.load())
+        return;
+    GC_set_finalize_on_demand(1);
+    GC_set_finalizer_notifier(&NotifyFinalizer);
+    GC_INIT();
+    GC_allow_register_threads();
+    g_Initialized.store(true);
+    FinalizerThread& finalizer = GetFinalizer();
+    finalizer.stop = false;
+    finalizer.thread = std::thread([]() {
+        t_FinalizerThread = true;
+        FinalizerMain();
+    });
+    finalizer.id = finalizer.thread.get_id();
+}
+
+bool IsCollectorInitialized()
+{
+    return g_Initialized.load();
+}
+
+void ShutdownCollector()
+{
+    if (!g_Initialized.load())
+        return;
+    FinalizerThread& finalizer = GetFinalizer();
+    {
+        std::lock_guard<std::mutex> guard(finalizer.lock);
+        finalizer.stop = true;
+    }
+    finalizer.wake.notify_one();
+    if (finalizer.thread.joinable())
+        finalizer.thread.join();
+}
+
+void* AllocateScanned(size_t size)
+{
+    return GC_MALLOC(size);
+}
+
+void* AllocateAtomic(size_t size)
+{
+    void* memory = GC_MALLOC_ATOMIC(size);
+    if (memory != nullptr)
+        std::memset(memory, 0, size);
+    return memory;
+}
+
+Object* AllocateInstance(const Class* klass, size_t size, Object* (*construct)(void*))
+{
+    EnsureMetadataSealed();
+    if (klass == nullptr || construct == nullptr)
+        return nullptr;
+    void* memory = klass->pointerFree ? AllocateAtomic(size) : AllocateScanned(size);
+    if (memory == nullptr)
+        RaiseOutOfMemoryException();
+    Object* object = ConstructObject(klass, memory, construct);
+    if (klass->hasFinalizer)
+        GC_register_finalizer_no_order(memory, &RunFinalizer, nullptr, nullptr, nullptr);
+    return object;
+}
+
+Object* AllocateObject(const Class* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    EnsureMetadataSealed();
+    if (klass->variableSize || klass->isInterface || klass->isGenericDefinition || (klass->flags & kTypeAbstract) || klass->construct == nullptr)
+    {
+        if (!klass->isValueType)
+        {
+            ErrorString("Can't create an instance of managed class " + klass->FullName() + " from its class alone.");
+            return nullptr;
+        }
+    }
+    if (klass->isValueType)
+    {
+        // A value class instance is a zeroed box.
+        void* memory = klass->pointerFree ? AllocateAtomic(size_t(klass->instanceSize)) : AllocateScanned(size_t(klass->instanceSize));
+        if (memory == nullptr)
+            RaiseOutOfMemoryException();
+        return ConstructObject(klass, memory, [](void* m) -> Object* { return new (m) BoxedValue(); });
+    }
+    return AllocateInstance(klass, size_t(klass->instanceSize), klass->construct);
+}
+
+int32_t NewStrongHandle(Object* target)
+{
+    if (target == nullptr)
+        return kNoHandle;
+    HandleTable& table = GetHandles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (table.freeSlots.empty() && !GrowHandles(table))
+    {
+        ErrorString("Out of GC handles.");
+        return kNoHandle;
+    }
+    int32_t handle = table.freeSlots.back();
+    table.freeSlots.pop_back();
+    table.slots[handle] = target;
+    table.used[size_t(handle)] = true;
+    ++table.live;
+    return handle;
+}
+
+void FreeHandle(int32_t handle)
+{
+    if (handle == kNoHandle)
+        return;
+    HandleTable& table = GetHandles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (handle < 0 || handle >= table.capacity || !table.used[size_t(handle)])
+    {
+        ErrorString("Freeing a GC handle that is not in use: " + std::to_string(handle));
+        return;
+    }
+    table.slots[handle] = nullptr;
+    table.used[size_t(handle)] = false;
+    table.freeSlots.push_back(handle);
+    --table.live;
+}
+
+Object* GetHandleTarget(int32_t handle)
+{
+    if (handle == kNoHandle)
+        return nullptr;
+    HandleTable& table = GetHandles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    if (handle < 0 || handle >= table.capacity || !table.used[size_t(handle)])
+    {
+        ErrorString("Reading a GC handle that is not in use: " + std::to_string(handle));
+        return nullptr;
+    }
+    return static_cast<Object*>(table.slots[handle]);
+}
+
+size_t GetLiveHandleCount()
+{
+    HandleTable& table = GetHandles();
+    std::lock_guard<std::mutex> guard(table.lock);
+    return table.live;
+}
+
+void CollectGarbage()
+{
+    if (!g_Initialized.load())
+        return;
+    GC_gcollect();
+    if (GC_should_invoke_finalizers())
+        NotifyFinalizer();
+}
+
+void WaitForPendingFinalizers()
+{
+    if (!g_Initialized.load())
+        return;
+    if (IsFinalizerThread())
+    {
+        GC_invoke_finalizers();
+        return;
+    }
+    FinalizerThread& finalizer = GetFinalizer();
+    // A finaliser may make more objects finalisable; a few rounds drain that.
+    for (int round = 0; round < 8; ++round)
+    {
+        std::unique_lock<std::mutex> guard(finalizer.lock);
+        if (finalizer.stop)
+            return;
+        const uint64_t target = finalizer.rounds + 1;
+        finalizer.pending = true;
+        finalizer.wake.notify_one();
+        finalizer.roundDone.wait(guard, [&finalizer, target]() { return finalizer.rounds >= target || finalizer.stop; });
+        guard.unlock();
+        if (!GC_should_invoke_finalizers())
+            return;
+    }
+}
+
+bool IsFinalizerThread()
+{
+    return t_FinalizerThread;
+}
+
+bool AttachCurrentThread()
+{
+    // Engine threads attach on start whether or not managed code runs in
+    // this process; without a collector there is nothing to register with.
+    if (!g_Initialized.load())
+        return false;
+    if (GC_thread_is_registered())
+        return true;
+    GC_stack_base base;
+    if (GC_get_stack_base(&base) != GC_SUCCESS)
+    {
+        ErrorString("Can't find the stack of the thread being attached to the managed collector.");
+        return false;
+    }
+    const int result = GC_register_my_thread(&base);
+    return result == GC_SUCCESS || result == GC_DUPLICATE;
+}
+
+void DetachCurrentThread()
+{
+    if (!g_Initialized.load() || !GC_thread_is_registered())
+        return;
+    GC_unregister_my_thread();
+}
+
+bool IsCurrentThreadAttached()
+{
+    return g_Initialized.load() && GC_thread_is_registered();
+}
+
+void SleepMilliseconds(int milliseconds)
+{
+    timespec remaining{milliseconds / 1000, long(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR)
+    {
+    }
+}
+} // namespace trx

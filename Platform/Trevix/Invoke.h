@@ -1,0 +1,65 @@
+#pragma once
+// Operations on objects by class: boxing, instance tests and casts,
+// constructors and method invocation. Invoke is the door from engine code
+// into managed code, so it never lets an exception through.
+
+#include <cstdint>
+
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Object.h"
+
+namespace trx
+{
+class Exception;
+
+// A box holding a copy of the value at address (value classes only; a
+// reference class gives the object stored at address). Raises on exhaustion.
+Object* BoxValue(const Class* klass, const void* value);
+// The address of the value inside a box; null (with an error) for objects
+// that are not boxes.
+void* UnboxValue(Object* box);
+
+// Null passes the test and the cast; so does any object of the class, a
+// subclass or an implementation of the interface.
+bool IsInstanceOf(const Object* object, const Class* klass);
+// Returns object or raises InvalidCastException.
+Object* CastOrRaise(Object* object, const Class* klass);
+
+// Runs the parameterless managed constructor (".ctor") if the class chain
+// has one; an exception is handed back through exception (or logged when
+// exception is null).
+void RunConstructor(Object* object, Exception** exception);
+
+// Calls method on target (null for static methods) with args as the thunks
+// take them. Returns the result (values boxed) or null; any exception, of any
+// kind, is handed back through exception and the result is null.
+Object* Invoke(const Method* method, Object* target, void** args, Exception** exception);
+// The same with every argument boxed (values) or as is (references): values
+// are unboxed, integral and floating values convert to the parameter's type.
+Object* InvokeBoxed(const Method* method, Object* target, Object** args, int32_t argumentCount, Exception** exception);
+
+template<class T>
+T* Cast(Object* object)
+{
+    if constexpr (std::is_base_of_v<Object, T>)
+        return static_cast<T*>(CastOrRaise(object, ClassOf<T>()));
+    else
+    {
+        if (object == nullptr)
+            return nullptr;
+        T* result = dynamic_cast<T*>(object);
+        if (result == nullptr)
+            CastOrRaise(object, ClassOf<T>());
+        return result;
+    }
+}
+
+template<class T>
+T* As(Object* object)
+{
+    if constexpr (std::is_base_of_v<Object, T>)
+        return IsInstanceOf(object, ClassOf<T>()) ? static_cast<T*>(object) : nullptr;
+    else
+        return dynamic_cast<T*>(object);
+}
+} // namespace trx

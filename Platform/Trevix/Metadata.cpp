@@ -1,0 +1,478 @@
+#include "Platform/Trevix/Metadata.h"
+
+#include <map>
+#include <mutex>
+#include <unordered_set>
+
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace trx
+{
+namespace
+{
+struct Registry
+{
+    std::recursive_mutex lock;
+    std::vector<Image*> images;
+    std::vector<Class*> classes;
+    std::unordered_set<const void*> classSet;
+    std::map<std::pair<Class*, int>, Class*> arrayClasses;
+    std::once_flag sealOnce;
+    bool sealed = false;
+};
+
+// Never destroyed: static registration and late lookups may both outlive any
+// destruction order we could pick.
+Registry& GetRegistry()
+{
+    static Registry* registry = new Registry();
+    return *registry;
+}
+
+std::string KeyOf(std::string_view nameSpace, std::string_view name)
+{
+    std::string key;
+    key.reserve(nameSpace.size() + name.size() + 1);
+    key.append(nameSpace);
+    key.push_back('.');
+    key.append(name);
+    return key;
+}
+
+Class* FindTopLevel(const Image* image, std::string_view nameSpace, std::string_view name)
+{
+    auto it = image->byFullName.find(KeyOf(nameSpace, name));
+    return it == image->byFullName.end() ? nullptr : it->second;
+}
+
+void FixArrayClass(Class* klass)
+{
+    Class* element = klass->elementClass;
+    klass->name = element->name + (klass->rank == 1 ? std::string("[]") : "[" + std::string(klass->rank - 1, ',') + "]");
+    klass->nameSpace = element->nameSpace;
+    klass->image = element->image;
+    klass->registered = true;
+    klass->pointerFree = element->isValueType && element->pointerFree;
+    if (klass->parent == nullptr)
+        klass->parent = ClassOf<ArrayBase>();
+}
+
+bool ValueFieldsPointerFree(Class* klass, int depth)
+{
+    if (!klass->isValueType)
+        return false;
+    if (klass->pointerFree)
+        return true;
+    if (depth > 16)
+        return false;
+    for (const Field* field : klass->fields)
+    {
+        if (field->flags & kFieldStatic)
+            continue;
+        if (!ValueFieldsPointerFree(field->type->klass, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+void FixClass(Class* klass, std::unordered_set<Class*>& done)
+{
+    if (!done.insert(klass).second)
+        return;
+    if (klass->IsArray())
+    {
+        FixArrayClass(klass);
+        return;
+    }
+    if (!klass->registered)
+        return;
+    Class* object = ClassOf<Object>();
+    if (klass->parent == nullptr && klass != object && !klass->isInterface && !klass->isGenericDefinition)
+    {
+        Image* core = GetCoreImage();
+        if (klass->isEnum)
+            klass->parent = FindTopLevel(core, "System", "Enum");
+        else if (klass->isValueType)
+            klass->parent = FindTopLevel(core, "System", "ValueType");
+        if (klass->parent == nullptr)
+            klass->parent = object;
+    }
+    if (klass->parent != nullptr)
+    {
+        FixClass(klass->parent, done);
+        if (klass->parent->hasFinalizer)
+            klass->hasFinalizer = true;
+    }
+    if (klass->isValueType && !klass->pointerFree)
+        klass->pointerFree = ValueFieldsPointerFree(klass, 0);
+}
+
+} // namespace
+
+int32_t Class::StoredSize() const
+{
+    return isValueType ? valueSize : static_cast<int32_t>(sizeof(void*));
+}
+
+std::string Class::FullName() const
+{
+    if (declaringType != nullptr)
+        return declaringType->FullName() + "/" + name;
+    return nameSpace.empty() ? name : nameSpace + "." + name;
+}
+
+Image* GetOrCreateImage(std::string_view fileName)
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    for (Image* image : registry.images)
+    {
+        if (image->name == fileName)
+            return image;
+    }
+    Image* image = new Image();
+    image->name = std::string(fileName);
+    image->assemblyName = image->name;
+    if (image->assemblyName.size() > 4 && image->assemblyName.compare(image->assemblyName.size() - 4, 4, ".dll") == 0)
+        image->assemblyName.resize(image->assemblyName.size() - 4);
+    registry.images.push_back(image);
+    return image;
+}
+
+Image* FindImage(std::string_view fileName)
+{
+    EnsureMetadataSealed();
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    for (Image* image : registry.images)
+    {
+        if (image->name == fileName || image->assemblyName == fileName)
+            return image;
+    }
+    return nullptr;
+}
+
+Assembly* FindAssembly(std::string_view fileName)
+{
+    static std::unordered_map<const Image*, Assembly*> assemblies;
+    static std::mutex lock;
+    Image* image = FindImage(fileName);
+    if (image == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(lock);
+    Assembly*& assembly = assemblies[image];
+    if (assembly == nullptr)
+    {
+        assembly = new Assembly();
+        assembly->image = image;
+    }
+    return assembly;
+}
+
+const std::vector<Image*>& GetImages()
+{
+    EnsureMetadataSealed();
+    return GetRegistry().images;
+}
+
+Image* GetCoreImage()
+{
+    return GetOrCreateImage(kCoreLibraryImageName);
+}
+
+std::vector<Class*> GetAllClasses()
+{
+    EnsureMetadataSealed();
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    return registry.classes;
+}
+
+bool IsKnownClass(const void* klass)
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    return registry.classSet.count(klass) != 0;
+}
+
+Class* NewClassSlot(ElementType kind)
+{
+    Class* klass = new Class();
+    klass->byValue.kind = kind;
+    klass->byValue.klass = klass;
+    klass->byReference.kind = kind;
+    klass->byReference.byRef = true;
+    klass->byReference.klass = klass;
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    registry.classes.push_back(klass);
+    registry.classSet.insert(klass);
+    return klass;
+}
+
+Class* NewArrayClassSlot(Class* (*element)())
+{
+    return GetArrayClass(element(), 1);
+}
+
+Class* GetArrayClass(Class* element, int rank)
+{
+    if (element == nullptr || rank < 1 || rank > 32)
+        return nullptr;
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    Class*& slot = registry.arrayClasses[{element, rank}];
+    if (slot == nullptr)
+    {
+        slot = NewClassSlot(rank == 1 ? ElementType::SzArray : ElementType::Array);
+        slot->elementClass = element;
+        slot->rank = rank;
+        slot->variableSize = true;
+        slot->flags = kTypePublic | kTypeSealed | kTypeSerializable;
+        slot->instanceSize = static_cast<int32_t>(sizeof(ArrayBase));
+        if (registry.sealed)
+            FixArrayClass(slot);
+    }
+    return slot;
+}
+
+void RegisterClassName(Class* klass, std::string_view imageName, std::string_view nameSpace, std::string_view name)
+{
+    Image* image = GetOrCreateImage(imageName);
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    if (klass->registered)
+    {
+        ErrorString("Managed class " + KeyOf(nameSpace, name) + " is registered twice; the first registration stays.");
+        return;
+    }
+    std::string key = KeyOf(nameSpace, name);
+    if (registry.sealed)
+    {
+        // Defaults (parent, inherited finaliser) were resolved at the seal;
+        // a class registered later misses them.
+        WarningString("Managed class " + key + " is registered after the first metadata lookup; register managed classes during static start-up.");
+    }
+    if (image->byFullName.count(key) != 0)
+    {
+        ErrorString("Managed class name " + key + " is used twice in " + image->name + "; the first class keeps it.");
+        return;
+    }
+    klass->name = std::string(name);
+    klass->nameSpace = std::string(nameSpace);
+    klass->image = image;
+    klass->registered = true;
+    image->classes.push_back(klass);
+    image->byFullName.emplace(std::move(key), klass);
+}
+
+Class* RegisterGenericDefinition(const char* image, const char* nameSpace, const char* name, Class* slot)
+{
+    slot->isGenericDefinition = true;
+    slot->flags |= kTypeAbstract;
+    RegisterClassName(slot, image, nameSpace, name);
+    return slot;
+}
+
+void RegisterGenericInstance(Class* klass, Class* definition, std::string_view imageName, std::string_view nameSpace, std::string_view name,
+                             std::vector<Class*> arguments)
+{
+    Image* image = GetOrCreateImage(imageName);
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    klass->name = std::string(name);
+    klass->nameSpace = std::string(nameSpace);
+    klass->image = image;
+    klass->genericDefinition = definition;
+    klass->genericArguments = std::move(arguments);
+    klass->registered = true;
+    if (klass->parent == nullptr)
+        klass->parent = ClassOf<Object>();
+}
+
+void SetDeclaringType(Class* klass, Class* outer)
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    klass->declaringType = outer;
+    outer->nestedClasses.push_back(klass);
+    // A nested class is reached through its declaring class only.
+    if (Image* image = klass->image)
+    {
+        std::erase(image->classes, klass);
+        auto it = image->byFullName.find(KeyOf(klass->nameSpace, klass->name));
+        if (it != image->byFullName.end() && it->second == klass)
+            image->byFullName.erase(it);
+    }
+}
+
+void AddField(Class* klass, Field* field)
+{
+    field->parent = klass;
+    klass->fields.push_back(field);
+}
+
+void AddMethod(Class* klass, Method* method)
+{
+    method->klass = klass;
+    klass->methods.push_back(method);
+}
+
+void EnsureMetadataSealed()
+{
+    Registry& registry = GetRegistry();
+    std::call_once(registry.sealOnce, [&registry]() {
+        RegisterCoreLibrary();
+        std::lock_guard<std::recursive_mutex> guard(registry.lock);
+        std::unordered_set<Class*> done;
+        // Fixing may create no classes, but iterate by index to be safe.
+        for (size_t i = 0; i < registry.classes.size(); ++i)
+            FixClass(registry.classes[i], done);
+        registry.sealed = true;
+    });
+}
+
+Class* FindNestedClass(const Class* outer, std::string_view name)
+{
+    if (outer == nullptr)
+        return nullptr;
+    for (Class* nested : outer->nestedClasses)
+    {
+        if (nested->name == name)
+            return nested;
+    }
+    return nullptr;
+}
+
+Class* FindClass(const Image* image, std::string_view nameSpace, std::string_view name)
+{
+    if (image == nullptr)
+        return nullptr;
+    EnsureMetadataSealed();
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    size_t slash = name.find('/');
+    Class* klass = FindTopLevel(image, nameSpace, name.substr(0, slash));
+    while (klass != nullptr && slash != std::string_view::npos)
+    {
+        name.remove_prefix(slash + 1);
+        slash = name.find('/');
+        klass = FindNestedClass(klass, name.substr(0, slash));
+    }
+    return klass;
+}
+
+Class* FindClassAnywhere(std::string_view nameSpace, std::string_view name)
+{
+    for (Image* image : GetImages())
+    {
+        if (Class* klass = FindClass(image, nameSpace, name))
+            return klass;
+    }
+    return nullptr;
+}
+
+Field* FindField(const Class* klass, std::string_view name)
+{
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+    {
+        for (Field* field : c->fields)
+        {
+            if (field->name == name)
+                return field;
+        }
+    }
+    return nullptr;
+}
+
+Method* FindMethod(const Class* klass, std::string_view name, int parameterCount)
+{
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+    {
+        for (Method* method : c->methods)
+        {
+            if (method->name == name && (parameterCount < 0 || static_cast<int>(method->parameters.size()) == parameterCount))
+                return method;
+        }
+    }
+    return nullptr;
+}
+
+namespace
+{
+bool InterfaceIs(const Class* interfaceClass, const Class* other, int depth)
+{
+    if (interfaceClass == other)
+        return true;
+    if (depth > 32)
+        return false;
+    for (const Class* inherited : interfaceClass->interfaces)
+    {
+        if (InterfaceIs(inherited, other, depth + 1))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool IsSubclassOf(const Class* klass, const Class* other)
+{
+    if (klass == nullptr || other == nullptr)
+        return false;
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+    {
+        if (c == other)
+            return true;
+        for (const Class* implemented : c->interfaces)
+        {
+            if (InterfaceIs(implemented, other, 0))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool HasParent(const Class* klass, const Class* other)
+{
+    if (klass == nullptr || other == nullptr)
+        return false;
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+    {
+        if (c == other)
+            return true;
+    }
+    return false;
+}
+
+bool HasAttribute(const std::vector<Class*>& attributes, const Class* attributeClass)
+{
+    if (attributeClass == nullptr)
+        return false;
+    for (const Class* attribute : attributes)
+    {
+        if (HasParent(attribute, attributeClass))
+            return true;
+    }
+    return false;
+}
+
+const Method* GetVirtualMethod(const Object* object, const Method* method)
+{
+    if (object == nullptr || method == nullptr || !method->IsInstance())
+        return method;
+    for (const Class* c = object->GetClass(); c != nullptr; c = c->parent)
+    {
+        if (c == method->klass)
+            return method;
+        for (const Method* candidate : c->methods)
+        {
+            if (candidate->IsInstance() && candidate->name == method->name && candidate->parameters == method->parameters)
+                return candidate;
+        }
+    }
+    return method;
+}
+} // namespace trx

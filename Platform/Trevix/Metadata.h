@@ -1,0 +1,258 @@
+#pragma once
+// The compiled-in metadata of the managed layer: images, classes, fields,
+// methods and attributes, filled by static registration next to each class
+// (see ClassBuilder.h) and answered by name at run time. Nothing here is ever
+// read from data files.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace trx
+{
+class Object;
+struct Class;
+struct Image;
+struct Method;
+
+// Element type codes as managed reflection reports them.
+enum class ElementType : uint8_t
+{
+    End = 0x00,
+    Void = 0x01,
+    Boolean = 0x02,
+    Char = 0x03,
+    I1 = 0x04,
+    U1 = 0x05,
+    I2 = 0x06,
+    U2 = 0x07,
+    I4 = 0x08,
+    U4 = 0x09,
+    I8 = 0x0a,
+    U8 = 0x0b,
+    R4 = 0x0c,
+    R8 = 0x0d,
+    String = 0x0e,
+    Ptr = 0x0f,
+    ByRef = 0x10,
+    ValueType = 0x11,
+    Class = 0x12,
+    Array = 0x14,
+    GenericInst = 0x15,
+    I = 0x18,
+    U = 0x19,
+    Object = 0x1c,
+    SzArray = 0x1d,
+};
+
+// TypeAttributes bits that the host tests.
+enum TypeAttributes : uint32_t
+{
+    kTypeNotPublic = 0x0,
+    kTypePublic = 0x1,
+    kTypeNestedPublic = 0x2,
+    kTypeNestedPrivate = 0x3,
+    kTypeInterface = 0x20,
+    kTypeAbstract = 0x80,
+    kTypeSealed = 0x100,
+    kTypeSerializable = 0x2000,
+};
+
+// FieldAttributes bits.
+enum FieldAttributes : uint32_t
+{
+    kFieldPrivate = 0x1,
+    kFieldFamily = 0x4,
+    kFieldPublic = 0x6,
+    kFieldAccessMask = 0x7,
+    kFieldStatic = 0x10,
+    kFieldInitOnly = 0x20,
+    kFieldLiteral = 0x40,
+    kFieldNotSerialized = 0x80,
+    kFieldSpecialName = 0x200,
+    kFieldRTSpecialName = 0x400,
+    kFieldHasDefault = 0x8000,
+};
+
+// MethodAttributes bits.
+enum MethodAttributes : uint32_t
+{
+    kMethodPrivate = 0x1,
+    kMethodPublic = 0x6,
+    kMethodStatic = 0x10,
+    kMethodVirtual = 0x40,
+    kMethodSpecialName = 0x800,
+};
+
+// A type as fields, parameters and return values carry it. Each class owns
+// its by-value and by-reference types, so a Type pointer is stable for the
+// life of the process.
+struct Type
+{
+    ElementType kind = ElementType::Void;
+    bool byRef = false;
+    Class* klass = nullptr;
+};
+
+struct Field
+{
+    std::string name;
+    Class* parent = nullptr;
+    const Type* type = nullptr;
+    uint32_t flags = kFieldPublic;
+    // Byte offset from the start of the object, header included; fields of
+    // value classes are offset as if the value were boxed.
+    int32_t offset = 0;
+    // Address of the storage of a static field; null for instance fields.
+    void* staticAddress = nullptr;
+    // Value of a literal (enum names); meaningful only with kFieldLiteral.
+    int64_t literalValue = 0;
+    std::vector<Class*> attributes;
+};
+
+// Calls the method: target is null for static methods; args holds one entry
+// per parameter (the address of a value, or the object itself for reference
+// types). The result is the returned object, a box for values, or null.
+using InvokeThunk = Object* (*)(const Method* method, Object* target, void** args);
+
+struct Method
+{
+    std::string name;
+    Class* klass = nullptr;
+    uint32_t flags = kMethodPublic;
+    std::vector<const Type*> parameters;
+    const Type* returnType = nullptr;
+    InvokeThunk thunk = nullptr;
+    // The C++ function the thunk calls, kept in its own bytes (member function
+    // pointers are two words).
+    alignas(16) unsigned char function[16] = {};
+    std::vector<Class*> attributes;
+
+    bool IsInstance() const { return (flags & kMethodStatic) == 0; }
+};
+
+using ConstructFunction = Object* (*)(void* memory);
+
+struct Class
+{
+    Type byValue;
+    Type byReference;
+    std::string name;
+    std::string nameSpace;
+    Image* image = nullptr;
+    Class* parent = nullptr;
+    Class* declaringType = nullptr;
+    std::vector<Class*> nestedClasses;
+    std::vector<Class*> interfaces;
+    std::vector<Field*> fields;
+    std::vector<Method*> methods;
+    std::vector<Class*> attributes;
+    uint32_t flags = kTypePublic;
+
+    // Size of an instance, header included; for value classes the size of the
+    // boxed value.
+    int32_t instanceSize = 0;
+    // Size of the value alone for value classes.
+    int32_t valueSize = 0;
+    bool isValueType = false;
+    bool isEnum = false;
+    bool isInterface = false;
+    bool isGenericDefinition = false;
+    bool registered = false;
+    // Instances (or values) contain no managed references, so their memory
+    // need not be scanned.
+    bool pointerFree = false;
+    bool hasFinalizer = false;
+    // Instances have a size of their own (strings, arrays) and can't be made
+    // from the class alone.
+    bool variableSize = false;
+
+    Class* genericDefinition = nullptr;
+    std::vector<Class*> genericArguments;
+    Class* elementClass = nullptr; // arrays: the element; enums: the underlying type
+    int32_t rank = 0;
+
+    ConstructFunction construct = nullptr;
+    // Cast from trx::Object to the C++ interface this class stands for;
+    // interfaces only. Null when the object doesn't implement it.
+    void* (*interfaceCast)(Object*) = nullptr;
+
+    // The System.Type object of this class, created on first use and rooted.
+    std::atomic<Object*> typeObject{nullptr};
+
+    bool IsArray() const { return rank > 0; }
+    // Size of one element of this class stored in an array or a field.
+    int32_t StoredSize() const;
+    std::string FullName() const;
+};
+
+struct Image
+{
+    std::string name;          // "mscorlib.dll"
+    std::string assemblyName;  // "mscorlib"
+    std::vector<Class*> classes; // top-level classes in registration order
+    std::unordered_map<std::string, Class*> byFullName; // "Namespace.Name" of top-level classes
+};
+
+struct Assembly
+{
+    Image* image = nullptr;
+};
+
+// ---- registry ----------------------------------------------------------
+
+// The image of that file name, created on first use by registration.
+Image* GetOrCreateImage(std::string_view fileName);
+// A registered image or null; never creates.
+Image* FindImage(std::string_view fileName);
+// The assembly of a registered image, or null: only compiled-in images exist.
+Assembly* FindAssembly(std::string_view fileName);
+const std::vector<Image*>& GetImages();
+Image* GetCoreImage();
+
+// Every class slot ever created, registered or not, in creation order (a
+// copy: array classes may be added by other threads meanwhile).
+std::vector<Class*> GetAllClasses();
+bool IsKnownClass(const void* klass);
+
+// Top-level class by namespace and name; "Outer/Inner" walks nested classes.
+Class* FindClass(const Image* image, std::string_view nameSpace, std::string_view name);
+Class* FindNestedClass(const Class* outer, std::string_view name);
+// Looks in every image; used for the engine exception class.
+Class* FindClassAnywhere(std::string_view nameSpace, std::string_view name);
+
+Field* FindField(const Class* klass, std::string_view name);
+Method* FindMethod(const Class* klass, std::string_view name, int parameterCount);
+
+// The array class of an element class and rank, made on first use.
+Class* GetArrayClass(Class* element, int rank);
+
+// True when klass is other, derives from it, or implements it.
+bool IsSubclassOf(const Class* klass, const Class* other);
+// The same without interfaces.
+bool HasParent(const Class* klass, const Class* other);
+bool HasAttribute(const std::vector<Class*>& attributes, const Class* attributeClass);
+
+// The most derived method of the object's class with the same name and
+// parameter types as method; method itself when nothing overrides it.
+const Method* GetVirtualMethod(const Object* object, const Method* method);
+
+// Resolves what registration leaves implicit (default parents, inherited
+// flags, array names). Runs once before the first lookup.
+void EnsureMetadataSealed();
+
+// ---- internals used by the registration templates ------------------------
+Class* NewClassSlot(ElementType kind);
+Class* NewArrayClassSlot(Class* (*element)());
+void RegisterClassName(Class* klass, std::string_view imageName, std::string_view nameSpace, std::string_view name);
+void SetDeclaringType(Class* klass, Class* outer);
+// Names an instance of a generic class. Instances share their definition's
+// name and are reached through their C++ type, not by name.
+void RegisterGenericInstance(Class* klass, Class* definition, std::string_view imageName, std::string_view nameSpace, std::string_view name,
+                             std::vector<Class*> arguments);
+void AddField(Class* klass, Field* field);
+void AddMethod(Class* klass, Method* method);
+} // namespace trx

@@ -1,0 +1,142 @@
+#include "Platform/Trevix/MetadataFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Platform/Trevix/Metadata.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace trx
+{
+namespace
+{
+constexpr char kMagic[4] = {'T', 'R', 'X', 'M'};
+
+struct Hasher
+{
+    uint64_t value = 14695981039346656037ull;
+    void Add(std::string_view text)
+    {
+        for (unsigned char c : text)
+        {
+            value ^= c;
+            value *= 1099511628211ull;
+        }
+        // A separator, so "ab"+"c" differs from "a"+"bc".
+        value ^= 0xff;
+        value *= 1099511628211ull;
+    }
+    void Add(uint64_t number)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            value ^= (number >> (i * 8)) & 0xff;
+            value *= 1099511628211ull;
+        }
+    }
+};
+
+void HashClass(Hasher& hasher, const Class* klass)
+{
+    hasher.Add(klass->FullName());
+    for (const Field* field : klass->fields)
+    {
+        hasher.Add(field->name);
+        hasher.Add(uint64_t(field->type->kind));
+        hasher.Add(uint64_t(field->flags & kFieldStatic));
+    }
+    std::vector<const Class*> nested(klass->nestedClasses.begin(), klass->nestedClasses.end());
+    std::sort(nested.begin(), nested.end(), [](const Class* a, const Class* b) { return a->name < b->name; });
+    for (const Class* inner : nested)
+        HashClass(hasher, inner);
+}
+
+void PutUint32(unsigned char* to, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        to[i] = static_cast<unsigned char>(value >> (i * 8));
+}
+void PutUint64(unsigned char* to, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        to[i] = static_cast<unsigned char>(value >> (i * 8));
+}
+uint64_t GetUint(const unsigned char* from, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= uint64_t(from[i]) << (i * 8);
+    return value;
+}
+
+std::string MetadataPath(const std::string& dataFolder)
+{
+    return dataFolder + "/Metadata/global-metadata.dat";
+}
+} // namespace
+
+uint64_t ComputeMetadataHash()
+{
+    // Sorted by name, so the hash does not depend on static start-up order.
+    std::vector<const Image*> images(GetImages().begin(), GetImages().end());
+    std::sort(images.begin(), images.end(), [](const Image* a, const Image* b) { return a->name < b->name; });
+    Hasher hasher;
+    for (const Image* image : images)
+    {
+        hasher.Add(image->name);
+        std::vector<const Class*> classes(image->classes.begin(), image->classes.end());
+        std::sort(classes.begin(), classes.end(), [](const Class* a, const Class* b) { return a->FullName() < b->FullName(); });
+        for (const Class* klass : classes)
+            HashClass(hasher, klass);
+    }
+    return hasher.value;
+}
+
+MetadataCheck CheckMetadataFile(const std::string& dataFolder)
+{
+    const std::string path = MetadataPath(dataFolder);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return MetadataCheck::kMissing;
+    unsigned char header[kMetadataFileSize];
+    const size_t read = std::fread(header, 1, sizeof(header), file);
+    std::fclose(file);
+    if (read != sizeof(header) || std::memcmp(header, kMagic, 4) != 0)
+    {
+        WarningString("The managed metadata file " + path + " is not a metadata file; it is ignored.");
+        return MetadataCheck::kUnreadable;
+    }
+    const uint32_t version = uint32_t(GetUint(header + 4, 4));
+    const uint64_t hash = GetUint(header + 8, 8);
+    if (version != kMetadataFileVersion || hash != ComputeMetadataHash())
+    {
+        WarningString("The managed metadata file " + path + " was written by a build with different managed classes; stored managed data may not match this build.");
+        return MetadataCheck::kMismatch;
+    }
+    return MetadataCheck::kMatch;
+}
+
+bool WriteMetadataFile(const std::string& path)
+{
+    unsigned char header[kMetadataFileSize];
+    std::memcpy(header, kMagic, 4);
+    PutUint32(header + 4, kMetadataFileVersion);
+    PutUint64(header + 8, ComputeMetadataHash());
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+    {
+        ErrorString("Can't write the managed metadata file " + path);
+        return false;
+    }
+    const bool written = std::fwrite(header, 1, sizeof(header), file) == sizeof(header);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+    {
+        ErrorString("Writing the managed metadata file " + path + " failed.");
+        return false;
+    }
+    return true;
+}
+} // namespace trx

@@ -1,0 +1,31 @@
+#pragma once
+// "global-metadata.dat": the metadata is compiled in, so the file is only a
+// consistency check. It holds a small header with a hash of the registered
+// image and class names and field orders; a file written by a build whose
+// registration differs draws one warning at start. Nothing is ever loaded
+// from it.
+
+#include <cstdint>
+#include <string>
+
+namespace trx
+{
+constexpr uint32_t kMetadataFileVersion = 1;
+constexpr size_t kMetadataFileSize = 16; // "TRXM", version, 64-bit hash
+
+// The hash of what is registered now: images, classes, fields in order.
+uint64_t ComputeMetadataHash();
+
+enum class MetadataCheck
+{
+    kMissing,
+    kMatch,
+    kMismatch,
+    kUnreadable,
+};
+// Checks <dataFolder>/Metadata/global-metadata.dat; warns on a mismatch or
+// an unreadable file, says nothing when there is no file.
+MetadataCheck CheckMetadataFile(const std::string& dataFolder);
+// Writes the file for the current registration (the content build step).
+bool WriteMetadataFile(const std::string& path);
+} // namespace trx

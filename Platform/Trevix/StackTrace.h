@@ -1,0 +1,21 @@
+#pragma once
+// Native stack traces for managed exceptions and log messages: capture return
+// addresses cheaply at the raise, turn them into text only when asked, with
+// the text of each address cached (a log call may ask for a trace each time).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace trx
+{
+// Fills up to capacity return addresses of the caller's stack, skipping the
+// innermost skip frames; returns how many were written.
+size_t CaptureStackAddresses(uintptr_t* addresses, size_t capacity, size_t skip);
+// "Namespace.Class:Method(args) (at file:line)" lines, one per address.
+std::string FormatStackTrace(const uintptr_t* addresses, size_t count);
+// The text of one frame, from the cache when seen before.
+std::string DescribeStackAddress(uintptr_t address);
+// The current stack as text (used by the debug log's stack traces).
+std::string CurrentStackTrace(size_t skip);
+} // namespace trx

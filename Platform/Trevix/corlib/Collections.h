@@ -1,0 +1,450 @@
+#pragma once
+// System.Collections.Generic.List`1 and Dictionary`2, and the collection
+// interfaces. List keeps the field order stored data relies on: a static
+// first, then the item array, then the 32-bit count.
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
+
+namespace trx
+{
+class IEnumerator : public InterfaceBase
+{
+public:
+    virtual bool MoveNext() = 0;
+    virtual Object* get_Current() = 0;
+    virtual void Reset() = 0;
+};
+
+class IEnumerable : public InterfaceBase
+{
+public:
+    virtual IEnumerator* GetEnumerator() = 0;
+};
+
+class IDisposable : public InterfaceBase
+{
+public:
+    virtual void Dispose() = 0;
+};
+
+// Stand-ins for the open generic classes; no object of them exists.
+class GenericListDefinition : public Object
+{
+};
+class GenericDictionaryDefinition : public Object
+{
+};
+
+inline constexpr const char* kCollectionsNamespace = "System.Collections.Generic";
+
+// Default equality and hash as managed collections use them: values by
+// value (NaN equals NaN), strings by content, other objects by identity.
+template<class T>
+bool ManagedEquals(const T& a, const T& b)
+{
+    if constexpr (std::is_pointer_v<T>)
+    {
+        if (a == b)
+            return true;
+        if (a == nullptr || b == nullptr)
+            return false;
+        if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, String>)
+            return a->Equals(b);
+        else
+            return false;
+    }
+    else if constexpr (std::is_floating_point_v<T>)
+        return a == b || (std::isnan(a) && std::isnan(b));
+    else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+        return a == b;
+    else
+        return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+int32_t ManagedStringHash(const String* text);
+int32_t ManagedIdentityHash(const void* object);
+
+template<class T>
+int32_t ManagedHash(const T& value)
+{
+    if constexpr (std::is_pointer_v<T>)
+    {
+        if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, String>)
+            return value ? ManagedStringHash(value) : 0;
+        else
+            return ManagedIdentityHash(value);
+    }
+    else if constexpr (std::is_floating_point_v<T>)
+    {
+        if (std::isnan(value))
+            return 0x7ff80000;
+        const double widened = value == 0 ? 0.0 : double(value);
+        uint64_t bits;
+        std::memcpy(&bits, &widened, sizeof(bits));
+        return int32_t(bits ^ (bits >> 32));
+    }
+    else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+    {
+        const uint64_t bits = uint64_t(value);
+        return int32_t(bits ^ (bits >> 32));
+    }
+    else
+    {
+        uint32_t hash = 2166136261u;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            hash = (hash ^ bytes[i]) * 16777619u;
+        return int32_t(hash);
+    }
+}
+
+template<class T>
+class List : public Object
+{
+public:
+    using TrxGenericSelf = List<T>;
+
+    inline static Array<T>* _emptyArray = nullptr;
+    Array<T>* _items = nullptr;
+    int32_t _size = 0;
+    int32_t _version = 0;
+
+    static List* New(int32_t capacity = 0)
+    {
+        List* list = trx::New<List>();
+        if (capacity < 0)
+            RaiseException("System", "ArgumentOutOfRangeException", "Capacity must not be negative.");
+        if (capacity > 0)
+            list->_items = Array<T>::New(capacity);
+        return list;
+    }
+
+    int32_t get_Count() { return _size; }
+    int32_t Count() const { return _size; }
+    T* Data() { return _items ? _items->Data() : nullptr; }
+
+    T get_Item(int32_t index)
+    {
+        CheckIndex(index);
+        return _items->Data()[index];
+    }
+    void set_Item(int32_t index, T value)
+    {
+        CheckIndex(index);
+        _items->Data()[index] = value;
+        ++_version;
+    }
+    void Add(T value)
+    {
+        Reserve(_size + 1);
+        _items->Data()[_size++] = value;
+        ++_version;
+    }
+    void Insert(int32_t index, T value)
+    {
+        if (index < 0 || index > _size)
+            RaiseException("System", "ArgumentOutOfRangeException", "Index must be within the bounds of the List.");
+        Reserve(_size + 1);
+        T* data = _items->Data();
+        std::memmove(static_cast<void*>(data + index + 1), static_cast<const void*>(data + index), sizeof(T) * size_t(_size - index));
+        data[index] = value;
+        ++_size;
+        ++_version;
+    }
+    void RemoveAt(int32_t index)
+    {
+        CheckIndex(index);
+        T* data = _items->Data();
+        std::memmove(static_cast<void*>(data + index), static_cast<const void*>(data + index + 1), sizeof(T) * size_t(_size - index - 1));
+        --_size;
+        data[_size] = T{}; // no stale reference keeps an object alive
+        ++_version;
+    }
+    int32_t IndexOf(T value)
+    {
+        for (int32_t i = 0; i < _size; ++i)
+        {
+            if (ManagedEquals(_items->Data()[i], value))
+                return i;
+        }
+        return -1;
+    }
+    bool Contains(T value) { return IndexOf(value) >= 0; }
+    bool Remove(T value)
+    {
+        const int32_t index = IndexOf(value);
+        if (index < 0)
+            return false;
+        RemoveAt(index);
+        return true;
+    }
+    void Clear()
+    {
+        if (_items != nullptr && _size > 0)
+            std::memset(static_cast<void*>(_items->Data()), 0, sizeof(T) * size_t(_size));
+        _size = 0;
+        ++_version;
+    }
+    Array<T>* ToArray()
+    {
+        Array<T>* copy = Array<T>::New(_size);
+        if (_size > 0)
+            std::memcpy(static_cast<void*>(copy->Data()), static_cast<const void*>(_items->Data()), sizeof(T) * size_t(_size));
+        return copy;
+    }
+
+    static void TrxDescribeInstance(Class* klass)
+    {
+        klass->instanceSize = int32_t(sizeof(List));
+        klass->construct = &ConstructManaged<List>;
+        RegisterGenericInstance(klass, ClassOf<GenericListDefinition>(), "mscorlib.dll", kCollectionsNamespace, "List`1", {ClassOf<ManagedOf<T>>()});
+        ClassBuilder<List> builder(klass);
+        builder.StaticField("_emptyArray", &_emptyArray, kFieldPrivate)
+            .Field("_items", &List::_items, kFieldPrivate)
+            .Field("_size", &List::_size, kFieldPrivate)
+            .Field("_version", &List::_version, kFieldPrivate)
+            .Method("get_Count", &List::get_Count)
+            .Method("get_Item", &List::get_Item)
+            .Method("set_Item", &List::set_Item)
+            .Method("Add", &List::Add)
+            .Method("Insert", &List::Insert)
+            .Method("RemoveAt", &List::RemoveAt)
+            .Method("IndexOf", &List::IndexOf)
+            .Method("Contains", &List::Contains)
+            .Method("Remove", &List::Remove)
+            .Method("Clear", &List::Clear)
+            .Method("ToArray", &List::ToArray);
+    }
+
+private:
+    void CheckIndex(int32_t index)
+    {
+        if (index < 0 || index >= _size)
+            RaiseException("System", "ArgumentOutOfRangeException", "Index was out of range. Must be non-negative and less than the size of the collection.");
+    }
+    void Reserve(int32_t wanted)
+    {
+        const int32_t capacity = _items ? _items->Length() : 0;
+        if (wanted <= capacity)
+            return;
+        int64_t grown = capacity == 0 ? 4 : int64_t(capacity) * 2;
+        if (grown < wanted)
+            grown = wanted;
+        Array<T>* items = Array<T>::New(grown);
+        if (_size > 0)
+            std::memcpy(static_cast<void*>(items->Data()), static_cast<const void*>(_items->Data()), sizeof(T) * size_t(_size));
+        _items = items;
+    }
+};
+
+template<class K, class V>
+class Dictionary : public Object
+{
+public:
+    using TrxGenericSelf = Dictionary<K, V>;
+
+    Array<int32_t>* _buckets = nullptr; // 1-based entry index, 0 for none
+    Array<int32_t>* _next = nullptr;    // 1-based next entry in the chain
+    Array<int32_t>* _hashes = nullptr;  // -1 marks a free entry
+    Array<K>* _keys = nullptr;
+    Array<V>* _values = nullptr;
+    int32_t _used = 0;     // entries ever handed out
+    int32_t _freeList = 0; // 1-based head of free entries
+    int32_t _count = 0;
+    int32_t _version = 0;
+
+    static Dictionary* New() { return trx::New<Dictionary>(); }
+
+    int32_t get_Count() { return _count; }
+
+    void Add(K key, V value) { Insert(key, value, true); }
+    void set_Item(K key, V value) { Insert(key, value, false); }
+    V get_Item(K key)
+    {
+        const int32_t entry = Find(key);
+        if (entry < 0)
+            RaiseException("System.Collections.Generic", "KeyNotFoundException", "The given key was not present in the dictionary.");
+        return _values->Data()[entry];
+    }
+    bool TryGetValue(K key, V& value)
+    {
+        const int32_t entry = Find(key);
+        if (entry < 0)
+        {
+            value = V{};
+            return false;
+        }
+        value = _values->Data()[entry];
+        return true;
+    }
+    bool ContainsKey(K key) { return Find(key) >= 0; }
+    bool Remove(K key)
+    {
+        CheckKey(key);
+        if (_buckets == nullptr)
+            return false;
+        const int32_t hash = ManagedHash(key) & 0x7fffffff;
+        int32_t* link = &_buckets->Data()[hash % _buckets->Length()];
+        while (*link != 0)
+        {
+            const int32_t entry = *link - 1;
+            if (_hashes->Data()[entry] == hash && ManagedEquals(_keys->Data()[entry], key))
+            {
+                *link = _next->Data()[entry];
+                _hashes->Data()[entry] = -1;
+                _keys->Data()[entry] = K{};
+                _values->Data()[entry] = V{};
+                _next->Data()[entry] = _freeList;
+                _freeList = entry + 1;
+                --_count;
+                ++_version;
+                return true;
+            }
+            link = &_next->Data()[entry];
+        }
+        return false;
+    }
+    void Clear()
+    {
+        _buckets = _next = _hashes = nullptr;
+        _keys = nullptr;
+        _values = nullptr;
+        _used = _freeList = _count = 0;
+        ++_version;
+    }
+
+    // Visits the live entries in insertion order where nothing was removed.
+    template<class F>
+    void ForEach(F&& visit)
+    {
+        for (int32_t i = 0; i < _used; ++i)
+        {
+            if (_hashes->Data()[i] >= 0)
+                visit(_keys->Data()[i], _values->Data()[i]);
+        }
+    }
+
+    static void TrxDescribeInstance(Class* klass)
+    {
+        klass->instanceSize = int32_t(sizeof(Dictionary));
+        klass->construct = &ConstructManaged<Dictionary>;
+        RegisterGenericInstance(klass, ClassOf<GenericDictionaryDefinition>(), "mscorlib.dll", kCollectionsNamespace, "Dictionary`2",
+                                {ClassOf<ManagedOf<K>>(), ClassOf<ManagedOf<V>>()});
+        ClassBuilder<Dictionary> builder(klass);
+        builder.Field("_buckets", &Dictionary::_buckets, kFieldPrivate)
+            .Field("_next", &Dictionary::_next, kFieldPrivate)
+            .Field("_hashes", &Dictionary::_hashes, kFieldPrivate)
+            .Field("_keys", &Dictionary::_keys, kFieldPrivate)
+            .Field("_values", &Dictionary::_values, kFieldPrivate)
+            .Field("_used", &Dictionary::_used, kFieldPrivate)
+            .Field("_freeList", &Dictionary::_freeList, kFieldPrivate)
+            .Field("_count", &Dictionary::_count, kFieldPrivate)
+            .Field("_version", &Dictionary::_version, kFieldPrivate)
+            .Method("get_Count", &Dictionary::get_Count)
+            .Method("Add", &Dictionary::Add)
+            .Method("set_Item", &Dictionary::set_Item)
+            .Method("get_Item", &Dictionary::get_Item)
+            .Method("TryGetValue", &Dictionary::TryGetValue)
+            .Method("ContainsKey", &Dictionary::ContainsKey)
+            .Method("Remove", &Dictionary::Remove)
+            .Method("Clear", &Dictionary::Clear);
+    }
+
+private:
+    static void CheckKey(const K& key)
+    {
+        if constexpr (std::is_pointer_v<K>)
+        {
+            if (key == nullptr)
+                RaiseArgumentNullException("key");
+        }
+    }
+
+    int32_t Find(const K& key)
+    {
+        CheckKey(key);
+        if (_buckets == nullptr)
+            return -1;
+        const int32_t hash = ManagedHash(key) & 0x7fffffff;
+        for (int32_t link = _buckets->Data()[hash % _buckets->Length()]; link != 0; link = _next->Data()[link - 1])
+        {
+            const int32_t entry = link - 1;
+            if (_hashes->Data()[entry] == hash && ManagedEquals(_keys->Data()[entry], key))
+                return entry;
+        }
+        return -1;
+    }
+
+    void Insert(const K& key, const V& value, bool adding)
+    {
+        const int32_t existing = Find(key);
+        if (existing >= 0)
+        {
+            if (adding)
+                RaiseArgumentException("An item with the same key has already been added.");
+            _values->Data()[existing] = value;
+            ++_version;
+            return;
+        }
+        int32_t entry;
+        if (_freeList != 0)
+        {
+            entry = _freeList - 1;
+            _freeList = _next->Data()[entry];
+        }
+        else
+        {
+            if (_buckets == nullptr || _used == _keys->Length())
+                Grow();
+            entry = _used++;
+        }
+        const int32_t hash = ManagedHash(key) & 0x7fffffff;
+        int32_t& bucket = _buckets->Data()[hash % _buckets->Length()];
+        _hashes->Data()[entry] = hash;
+        _keys->Data()[entry] = key;
+        _values->Data()[entry] = value;
+        _next->Data()[entry] = bucket;
+        bucket = entry + 1;
+        ++_count;
+        ++_version;
+    }
+
+    void Grow()
+    {
+        const int32_t oldSize = _keys ? _keys->Length() : 0;
+        const int32_t size = oldSize == 0 ? 7 : oldSize * 2 + 1;
+        Array<int32_t>* buckets = Array<int32_t>::New(size);
+        Array<int32_t>* next = Array<int32_t>::New(size);
+        Array<int32_t>* hashes = Array<int32_t>::New(size);
+        Array<K>* keys = Array<K>::New(size);
+        Array<V>* values = Array<V>::New(size);
+        for (int32_t i = 0; i < _used; ++i)
+        {
+            hashes->Data()[i] = _hashes->Data()[i];
+            keys->Data()[i] = _keys->Data()[i];
+            values->Data()[i] = _values->Data()[i];
+            if (hashes->Data()[i] < 0)
+            {
+                next->Data()[i] = _next->Data()[i];
+                continue;
+            }
+            int32_t& bucket = buckets->Data()[hashes->Data()[i] % size];
+            next->Data()[i] = bucket;
+            bucket = i + 1;
+        }
+        _buckets = buckets;
+        _next = next;
+        _hashes = hashes;
+        _keys = keys;
+        _values = values;
+    }
+};
+} // namespace trx

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/Invoke.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Platform/Trevix/corlib/Collections.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+#include "Platform/Trevix/corlib/Misc.h"
+#include "Platform/Trevix/corlib/Number.h"
+#include "Platform/Trevix/corlib/SystemString.h"
+#include "Platform/Trevix/corlib/Text.h"
+#include "Tests/Platform/Trevix/TestClasses.h"
+#include "Tests/common/LogCapture.h"
+
+using namespace trx;
+
+namespace
+{
+String* S(const char* text)
+{
+    return String::FromUtf8(text);
+}
+
+std::string U(String* text)
+{
+    return ToUtf8(text);
+}
+
+template<class T>
+Object* Box(T value)
+{
+    return BoxValue(ClassOf<T>(), &value);
+}
+
+std::string RaisedClass(const std::function<void()>& body)
+{
+    Exception* exception = CatchAsManaged(body);
+    return exception ? exception->GetClass()->FullName() : std::string("(none)");
+}
+
+std::vector<std::string> Parts(Array<String*>* parts)
+{
+    std::vector<std::string> out;
+    for (String* part : *parts)
+        out.push_back(U(part));
+    return out;
+}
+} // namespace
+
+TEST(TrxCoreLibrary, FormatsNumbersInvariantly)
+{
+    struct Case
+    {
+        double value;
+        const char* format;
+        bool single;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0.1, "", false, "0.1"},
+        {1.0 / 3.0, "", false, "0.333333333333333"},
+        {0.1f, "", true, "0.1"},
+        {1e20, "", false, "1E+20"},
+        {1e-5, "", false, "1E-05"},
+        {-0.0, "", false, "0"},
+        {1234.5678, "F2", false, "1234.57"},
+        {1234.5678, "N1", false, "1,234.6"},
+        {-1234567.0, "N0", false, "-1,234,567"},
+        {0.125, "P1", false, "12.5 %"},
+        {1234.5, "E2", false, "1.23E+003"},
+        {NAN, "", false, "NaN"},
+        {-INFINITY, "", false, "-Infinity"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatFloating(c.value, c.format, c.single), c.expected) << c.format << " " << c.value;
+    EXPECT_EQ(FormatInteger(-42, ""), "-42");
+    EXPECT_EQ(FormatInteger(42, "D5"), "00042");
+    EXPECT_EQ(FormatInteger(255, "X4"), "00FF");
+    EXPECT_EQ(FormatInteger(255, "x"), "ff");
+    EXPECT_EQ(FormatInteger(INT64_MIN, ""), "-9223372036854775808");
+    EXPECT_EQ(RaisedClass([]() { FormatInteger(1, "Q"); }), "System.FormatException");
+}
+
+TEST(TrxCoreLibrary, ParsesNumbersInvariantly)
+{
+    EXPECT_EQ(ParseInt32(S(" -17 ")), -17);
+    EXPECT_EQ(ParseInt32(S("+2147483647")), INT32_MAX);
+    EXPECT_EQ(ParseDouble(S("1,234.5e1")), 12345.0);
+    EXPECT_EQ(ParseSingle(S("0.25")), 0.25f);
+    EXPECT_TRUE(std::isnan(ParseDouble(S("NaN"))));
+    EXPECT_EQ(ParseDouble(S("-Infinity")), -INFINITY);
+    EXPECT_EQ(RaisedClass([]() { ParseInt32(S("2147483648")); }), "System.OverflowException");
+    EXPECT_EQ(RaisedClass([]() { ParseInt32(S("12a")); }), "System.FormatException");
+    EXPECT_EQ(RaisedClass([]() { ParseInt32(S("")); }), "System.FormatException");
+    EXPECT_EQ(RaisedClass([]() { ParseInt32(nullptr); }), "System.ArgumentNullException");
+    EXPECT_EQ(RaisedClass([]() { ParseDouble(S("1.2.3")); }), "System.FormatException");
+    EXPECT_EQ(RaisedClass([]() { ParseSingle(S("1e40")); }), "System.OverflowException");
+}
+
+TEST(TrxCoreLibrary, CompositeFormat)
+{
+    EXPECT_EQ(U(StringFormat("{0} + {1} = {2}", {Box<int32_t>(1), Box<float>(2.5f), S("three")})), "1 + 2.5 = three");
+    EXPECT_EQ(U(StringFormat("[{0,5}|{0,-5}]", {Box<int32_t>(42)})), "[   42|42   ]");
+    EXPECT_EQ(U(StringFormat("{0:F3} {{literal}} {1}", {Box<double>(3.14159), nullptr})), "3.142 {literal} ");
+    EXPECT_EQ(U(StringFormat("{0}", {Box<bool>(true)})), "True");
+    trxtest::Mode mode = trxtest::Mode::Blink;
+    EXPECT_EQ(U(StringFormat("{0}", {BoxValue(ClassOf<trxtest::Mode>(), &mode)})), "Blink");
+    EXPECT_EQ(U(StringFormat("{0}", {New<trxtest::Outer>()})), "NorvaEngine.Outer");
+    for (const char* bad : {"{1}", "{", "}", "{x}", "{0", "{0,}"})
+        EXPECT_EQ(RaisedClass([bad]() { StringFormat(bad, {Box<int32_t>(1)}); }), "System.FormatException") << bad;
+}
+
+TEST(TrxCoreLibrary, SplitTrimReplace)
+{
+    Array<char16_t>* comma = Array<char16_t>::New(1);
+    (*comma)[0] = u',';
+    EXPECT_EQ(Parts(StringSplit(S("a,,b,"), comma)), (std::vector<std::string>{"a", "", "b", ""}));
+    EXPECT_EQ(Parts(StringSplit(S("a,,b,"), comma, StringSplitOptions::RemoveEmptyEntries)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Parts(StringSplit(S(" x  y\tz"), static_cast<Array<char16_t>*>(nullptr), StringSplitOptions::RemoveEmptyEntries)),
+              (std::vector<std::string>{"x", "y", "z"}));
+    Array<String*>* separators = Array<String*>::New(1);
+    (*separators)[0] = S(": ");
+    EXPECT_EQ(Parts(StringSplit(S("Name: value: more"), separators, StringSplitOptions::None)), (std::vector<std::string>{"Name", "value", "more"}));
+
+    EXPECT_EQ(U(StringTrim(S(" \t hi \n"))), "hi");
+    Array<char16_t>* quotes = Array<char16_t>::New(2);
+    (*quotes)[0] = u'"';
+    (*quotes)[1] = u'\'';
+    EXPECT_EQ(U(StringTrim(S("'\"utf-8\"'"), quotes)), "utf-8");
+    EXPECT_EQ(U(StringTrimStart(S("  a  "))), "a  ");
+    EXPECT_EQ(U(StringTrimEnd(S("  a  "))), "  a");
+
+    EXPECT_EQ(U(StringReplace(S("aXbXc"), S("X"), S("--"))), "a--b--c");
+    EXPECT_EQ(U(StringReplace(S("aXb"), S("X"), nullptr)), "ab");
+    EXPECT_EQ(RaisedClass([]() { StringReplace(S("a"), S(""), S("b")); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([]() { StringReplace(S("a"), nullptr, S("b")); }), "System.ArgumentNullException");
+    EXPECT_EQ(U(StringToUpperInvariant(S("content-type \xC3\xA9"))), "CONTENT-TYPE \xC3\x89");
+    EXPECT_EQ(StringIndexOf(S("hello"), S("ll")), 2);
+    EXPECT_EQ(RaisedClass([]() { StringSubstring(S("abc"), 2, 5); }), "System.ArgumentOutOfRangeException");
+}
+
+TEST(TrxCoreLibrary, EnumNames)
+{
+    const Class* mode = ClassOf<trxtest::Mode>();
+    EXPECT_EQ(U(EnumToString(mode, 4)), "Blink");
+    EXPECT_EQ(U(EnumToString(mode, 3)), "3");
+    EXPECT_EQ(Parts(EnumGetNames(mode)), (std::vector<std::string>{"Off", "On", "Blink"}));
+    int64_t value = 0;
+    EXPECT_TRUE(EnumTryParse(mode, S(" blink "), true, value));
+    EXPECT_EQ(value, 4);
+    EXPECT_FALSE(EnumTryParse(mode, S("blink"), false, value));
+}
+
+// Stored data finds the list's items as its second field and the count as
+// the 32-bit field after that reference.
+TEST(TrxCoreLibrary, ListFieldOrderAndOperations)
+{
+    const Class* listClass = ClassOf<List<int32_t>>();
+    EXPECT_STREQ(GetManagedClassName(listClass), "List`1");
+    EXPECT_TRUE(IsManagedGenericInstance(listClass));
+    EXPECT_EQ(listClass->genericArguments, std::vector<Class*>{ClassOf<int32_t>()});
+    EXPECT_EQ(GetManagedClassImage(listClass), GetCoreLibraryImage());
+    char* typeName = GetManagedTypeName(GetManagedClassType(ClassOf<List<String*>>()));
+    EXPECT_STREQ(typeName, "System.Collections.Generic.List`1<System.String>");
+    FreeManagedMemory(typeName);
+    std::vector<Field*> fields;
+    GetManagedClassFields(listClass, fields);
+    ASSERT_GE(fields.size(), 3u);
+    EXPECT_NE(fields[0]->flags & kFieldStatic, 0u);
+    EXPECT_EQ(fields[1]->name, "_items");
+    EXPECT_EQ(fields[2]->name, "_size");
+    EXPECT_EQ(fields[2]->offset, fields[1]->offset + int32_t(sizeof(void*)));
+    EXPECT_EQ(GetManagedTypeKind(fields[1]->type), int(ElementType::SzArray));
+
+    List<int32_t>* list = List<int32_t>::New();
+    for (int32_t i = 0; i < 10; ++i)
+        list->Add(i * i);
+    list->Insert(0, -1);
+    list->RemoveAt(5);
+    EXPECT_EQ(list->get_Count(), 10);
+    EXPECT_EQ(list->get_Item(0), -1);
+    EXPECT_EQ(list->IndexOf(81), 9);
+    EXPECT_TRUE(list->Remove(81));
+    EXPECT_FALSE(list->Contains(81));
+    int32_t count = 0;
+    std::memcpy(&count, reinterpret_cast<char*>(list) + fields[2]->offset, sizeof(count));
+    EXPECT_EQ(count, 9);
+    EXPECT_EQ(RaisedClass([list]() { list->get_Item(9); }), "System.ArgumentOutOfRangeException");
+
+    List<String*>* names = List<String*>::New();
+    names->Add(S("a"));
+    EXPECT_TRUE(names->Contains(S("a"))); // by content, not identity
+    EXPECT_EQ(names->ToArray()->Length(), 1);
+}
+
+TEST(TrxCoreLibrary, DictionaryOperations)
+{
+    auto* table = Dictionary<String*, int32_t>::New();
+    for (int32_t i = 0; i < 50; ++i)
+        table->Add(String::FromUtf8("key" + std::to_string(i)), i);
+    EXPECT_EQ(table->get_Count(), 50);
+    EXPECT_EQ(table->get_Item(S("key17")), 17);
+    EXPECT_TRUE(table->Remove(S("key17")));
+    EXPECT_FALSE(table->ContainsKey(S("key17")));
+    table->set_Item(S("key18"), -18);
+    table->Add(S("again"), 1); // reuses the freed entry
+    int32_t value = 0;
+    EXPECT_TRUE(table->TryGetValue(S("key18"), value));
+    EXPECT_EQ(value, -18);
+    EXPECT_EQ(table->get_Count(), 50);
+    EXPECT_EQ(RaisedClass([table]() { table->Add(S("key1"), 0); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([table]() { table->get_Item(S("missing")); }), "System.Collections.Generic.KeyNotFoundException");
+    EXPECT_EQ(RaisedClass([table]() { table->ContainsKey(nullptr); }), "System.ArgumentNullException");
+    int32_t visited = 0;
+    table->ForEach([&](String*, int32_t) { ++visited; });
+    EXPECT_EQ(visited, 50);
+}
+
+TEST(TrxCoreLibrary, StringBuilderAndEncoding)
+{
+    StringBuilder* builder = StringBuilder::New(S("x="));
+    builder->AppendInt(5)->AppendChar(u',')->AppendFloat(0.5f)->Append(nullptr);
+    EXPECT_EQ(U(builder->ToString()), "x=5,0.5");
+    builder->set_Length(1);
+    EXPECT_EQ(U(builder->ToString()), "x");
+
+    Encoding* latin1 = Encoding::GetEncoding(S("ISO-8859-1"));
+    Array<uint8_t>* bytes = latin1->GetBytes(S("\xC3\xA9"));
+    ASSERT_EQ(bytes->Length(), 1);
+    EXPECT_EQ((*bytes)[0], 0xE9);
+    EXPECT_EQ(U(Encoding::get_UTF8()->GetString(Encoding::get_UTF8()->GetBytes(S("\xF0\x9F\x98\x80")))), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(Encoding::GetEncoding(S("utf-8")), Encoding::get_UTF8());
+    EXPECT_EQ(RaisedClass([]() { Encoding::GetEncoding(S("klingon")); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([bytes]() { Encoding::get_UTF8()->GetStringRange(bytes, 1, 1); }), "System.ArgumentOutOfRangeException");
+}
+
+TEST(TrxCoreLibrary, DateTimeAndMath)
+{
+    DateTime t = DateTime::FromParts(2024, 2, 29, 13, 5, 9, 250);
+    EXPECT_EQ(t.Year(), 2024);
+    EXPECT_EQ(t.Month(), 2);
+    EXPECT_EQ(t.Day(), 29);
+    EXPECT_EQ(t.Millisecond(), 250);
+    EXPECT_EQ(U(t.ToString()), "02/29/2024 13:05:09");
+    EXPECT_EQ(t.AddSeconds(86400).Day(), 1);
+    EXPECT_EQ(RaisedClass([]() { DateTime::FromParts(2023, 2, 29, 0, 0, 0, 0); }), "System.ArgumentOutOfRangeException");
+    EXPECT_GT(DateTime::UtcNow().Year(), 2000);
+
+    EXPECT_EQ(Math::Round(2.5), 2.0);
+    EXPECT_EQ(Math::Round(3.5), 4.0);
+    EXPECT_EQ(Math::Round(-2.5), -2.0);
+    EXPECT_EQ(Math::RoundDigits(1.005 * 100, 0), 100.0);
+}
+
+namespace
+{
+class TestHandler : public Object
+{
+public:
+    int32_t calls = 0;
+    void Handle(int32_t amount) { calls += amount; }
+};
+class TestAction : public MulticastDelegate
+{
+};
+const auto kTestHandler = RegisterClass<TestHandler>("TrevixTest.dll", "NorvaEngine", "TestHandler").Method("Handle", &TestHandler::Handle);
+const auto kTestAction = RegisterClass<TestAction>("TrevixTest.dll", "NorvaEngine", "TestAction").Parent<MulticastDelegate>();
+} // namespace
+
+TEST(TrxCoreLibrary, DelegatesCombineAndRemove)
+{
+    const Method* handle = FindMethod(ClassOf<TestHandler>(), "Handle", 1);
+    TestHandler* first = New<TestHandler>();
+    TestHandler* second = New<TestHandler>();
+    Delegate* a = CreateDelegate<TestAction>(first, handle);
+    Delegate* b = CreateDelegate<TestAction>(second, handle);
+    Delegate* event = nullptr;
+    EventAdd(&event, a);
+    EventAdd(&event, b);
+    EventAdd(&event, a);
+    ASSERT_EQ(event->Count(), 3);
+    int32_t amount = 2;
+    void* args[] = {&amount};
+    event->Invoke(args);
+    EXPECT_EQ(first->calls, 4);
+    EXPECT_EQ(second->calls, 2);
+    // Removing takes the last occurrence.
+    EventRemove(&event, CreateDelegate<TestAction>(first, handle));
+    ASSERT_EQ(event->Count(), 2);
+    EXPECT_EQ(event->At(0)->m_target, first);
+    EXPECT_EQ(event->At(1)->m_target, second);
+    EventRemove(&event, a);
+    EventRemove(&event, b);
+    EXPECT_EQ(event, nullptr);
+    EXPECT_EQ(RaisedClass([handle]() { CreateDelegate<TestAction>(nullptr, handle); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([handle]() { CreateDelegate(ClassOf<trxtest::Outer>(), New<TestHandler>(), handle); }), "System.ArgumentException");
+}
+
+TEST(TrxCoreLibrary, TypeObjectsRoundTrip)
+{
+    Object* type = GetManagedClassTypeObject(ClassOf<trxtest::Sample>());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type, GetManagedClassTypeObject(ClassOf<trxtest::Sample>()));
+    EXPECT_EQ(GetClassFromSystemType(type), ClassOf<trxtest::Sample>());
+    EXPECT_EQ(GetClassFromSystemType(nullptr), nullptr);
+    EXPECT_EQ(GetManagedClassTypeObject(nullptr), nullptr);
+    EXPECT_EQ(U(static_cast<SystemType*>(type)->get_FullName()), "NorvaEngine.Sample");
+}
+
+namespace
+{
+class UnhandledWatcher : public Object
+{
+public:
+    Object* seen = nullptr;
+    void OnUnhandled(Object*, UnhandledExceptionEventArgs* args) { seen = args->get_ExceptionObject(); }
+    void Fails(Object*, UnhandledExceptionEventArgs*) { RaiseInvalidOperationException("handler failure"); }
+};
+class UnhandledHandler : public MulticastDelegate
+{
+};
+const auto kWatcher = RegisterClass<UnhandledWatcher>("TrevixTest.dll", "NorvaEngine", "UnhandledWatcher")
+    .Method("OnUnhandled", &UnhandledWatcher::OnUnhandled)
+    .Method("Fails", &UnhandledWatcher::Fails);
+const auto kUnhandledHandler = RegisterClass<UnhandledHandler>("mscorlib.dll", "System", "UnhandledExceptionEventHandler").Parent<MulticastDelegate>();
+} // namespace
+
+TEST(TrxCoreLibrary, UnhandledExceptionEventReachesHandlers)
+{
+    UnhandledWatcher* watcher = New<UnhandledWatcher>();
+    Delegate* handler = CreateDelegate<UnhandledHandler>(watcher, FindMethod(ClassOf<UnhandledWatcher>(), "OnUnhandled", 2));
+    Delegate* failing = CreateDelegate<UnhandledHandler>(watcher, FindMethod(ClassOf<UnhandledWatcher>(), "Fails", 2));
+    AppDomain* domain = AppDomain::get_CurrentDomain();
+    domain->add_UnhandledException(handler);
+    domain->add_UnhandledException(failing);
+    Exception* exception = CreateException(ClassOf<Exception>(), "lost");
+    LogCapture capture;
+    RaiseUnhandledException(exception);
+    EXPECT_EQ(watcher->seen, exception);
+    // A failing handler is logged, never thrown on.
+    EXPECT_EQ(capture.Count("handler failure"), 1u);
+    domain->remove_UnhandledException(failing);
+    domain->remove_UnhandledException(handler);
+    EXPECT_EQ(domain->UnhandledException, nullptr);
+}

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/Trevix/MetadataFile.h"
+#include "Tests/common/LogCapture.h"
+
+using namespace trx;
+
+namespace
+{
+struct TempFolder
+{
+    std::filesystem::path path;
+    TempFolder()
+    {
+        char pattern[] = "/tmp/trx-metadata-XXXXXX";
+        path = mkdtemp(pattern);
+        std::filesystem::create_directories(path / "Metadata");
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string File() const { return (path / "Metadata" / "global-metadata.dat").string(); }
+};
+} // namespace
+
+TEST(TrxMetadataFile, MissingMatchingAndMismatchedFiles)
+{
+    TempFolder folder;
+    LogCapture capture;
+    EXPECT_EQ(CheckMetadataFile(folder.path.string()), MetadataCheck::kMissing);
+    EXPECT_TRUE(capture.Messages().empty());
+
+    ASSERT_TRUE(WriteMetadataFile(folder.File()));
+    EXPECT_EQ(std::filesystem::file_size(folder.File()), kMetadataFileSize);
+    EXPECT_EQ(CheckMetadataFile(folder.path.string()), MetadataCheck::kMatch);
+    EXPECT_TRUE(capture.Messages().empty());
+
+    // Flip one bit of the stored hash: a build with other classes.
+    {
+        std::fstream file(folder.File(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(12);
+        char byte = 0;
+        file.read(&byte, 1);
+        byte ^= 1;
+        file.seekp(12);
+        file.write(&byte, 1);
+    }
+    EXPECT_EQ(CheckMetadataFile(folder.path.string()), MetadataCheck::kMismatch);
+    EXPECT_EQ(capture.Messages().size(), 1u);
+
+    // Short or foreign files are reported and ignored.
+    {
+        std::ofstream file(folder.File(), std::ios::binary | std::ios::trunc);
+        file << "TRX";
+    }
+    EXPECT_EQ(CheckMetadataFile(folder.path.string()), MetadataCheck::kUnreadable);
+    EXPECT_EQ(capture.Messages().size(), 2u);
+}
+
+TEST(TrxMetadataFile, HashIsStable)
+{
+    EXPECT_EQ(ComputeMetadataHash(), ComputeMetadataHash());
+}
