@@ -1,0 +1,34 @@
+#pragma once
+// Serves one open IFile as the accessor handler of one anonymous FileEntry,
+// so that code written for path-named files can read and write it.
+
+#include "Runtime/core/memory/MemoryLabel.h"
+#include "Runtime/files/FileEntry.h"
+#include "Runtime/files/FileSystemHandler.h"
+
+class IFileAdapter : public FileAccessorHandler
+{
+public:
+    IFileAdapter(IFile* file, MemoryLabel label, bool ownsFile) : m_File(file), m_Label(label), m_OwnsFile(ownsFile) {}
+
+    bool Open(FileEntry& entry, FileOpenMode mode, uint32_t openBehaviour) override;
+    bool ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    bool Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t* bytesRead) override;
+    bool WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    bool Write(FileEntry& entry, uint64_t size, const void* data, uint64_t* bytesWritten) override;
+    // Destroys the adapter (and an owned file): the entry is spent afterwards.
+    bool Close(FileEntry& entry) override;
+    bool Seek(FileEntry& entry, int64_t offset, FileSeekOrigin origin) override;
+    uint64_t Position(FileEntry& entry) override;
+    bool SetFileLength(FileEntry& entry, uint64_t length) override;
+    uint64_t Size(FileEntry& entry) override;
+
+private:
+    IFile* m_File;
+    MemoryLabel m_Label;
+    bool m_OwnsFile;
+};
+
+// An entry without path or owning handler whose accessor handler serves file.
+// Open it right away: the adapter lives until the entry is closed.
+FileEntry CreateFileAdapterEntry(MemoryLabel label, IFile* file, bool ownsFile);
