@@ -278,8 +278,39 @@ struct SelfThunk
 
 // ---- the builder -----------------------------------------------------------
 
+// One attribute of a field or method: its class, and the maker of its object
+// when the attribute carries values.
+struct AttributeUse
+{
+    AttributeUse(Class* attributeClass) : klass(attributeClass) {}
+    AttributeUse(Class* attributeClass, AttributeFactory make) : klass(attributeClass), factory(make) {}
+    Class* klass;
+    AttributeFactory factory = nullptr;
+};
+
+// An attribute whose object is made by factory, which returns an A:
+//   .Field("speed", &Player::speed, kFieldPublic,
+//          {trx::AttributeWith<FormerlySerializedAs>([]() -> trx::Object* { ... })})
+template<class A>
+AttributeUse AttributeWith(AttributeFactory factory)
+{
+    return AttributeUse(ClassOf<A>(), factory);
+}
+
+inline void AddAttributes(std::vector<Class*>& classes, AttributeObjects& objects, std::initializer_list<AttributeUse> uses)
+{
+    for (const AttributeUse& use : uses)
+    {
+        if (use.factory != nullptr)
+            objects.factories.resize(classes.size(), nullptr);
+        classes.push_back(use.klass);
+        if (use.factory != nullptr)
+            objects.factories.push_back(use.factory);
+    }
+}
+
 template<class Fn, class R, class... A>
-Method* MakeMethod(const char* name, Fn fn, InvokeThunk thunk, uint32_t flags, std::initializer_list<Class*> attributes)
+Method* MakeMethod(const char* name, Fn fn, InvokeThunk thunk, uint32_t flags, std::initializer_list<AttributeUse> attributes)
 {
     static_assert(sizeof(Fn) <= sizeof(Method::function), "function pointer too large");
     Method* method = new Method();
@@ -289,7 +320,7 @@ Method* MakeMethod(const char* name, Fn fn, InvokeThunk thunk, uint32_t flags, s
     method->returnType = TypeOf<R>();
     method->thunk = thunk;
     std::memcpy(method->function, &fn, sizeof(Fn));
-    method->attributes.assign(attributes.begin(), attributes.end());
+    AddAttributes(method->attributes, method->attributeObjects, attributes);
     return method;
 }
 
@@ -334,9 +365,9 @@ public:
         m_Class->flags = flags;
         return *this;
     }
-    ClassBuilder Attribute(Class* attribute) const
+    ClassBuilder Attribute(Class* attribute, AttributeFactory factory = nullptr) const
     {
-        m_Class->attributes.push_back(attribute);
+        AddAttributes(m_Class->attributes, m_Class->attributeObjects, {AttributeUse(attribute, factory)});
         return *this;
     }
     // Instances are handed to the finaliser thread when they become unreachable.
@@ -353,7 +384,7 @@ public:
     }
 
     template<class F, class Owner>
-    ClassBuilder Field(const char* name, F Owner::*member, uint32_t flags = kFieldPublic, std::initializer_list<Class*> attributes = {}) const
+    ClassBuilder Field(const char* name, F Owner::*member, uint32_t flags = kFieldPublic, std::initializer_list<AttributeUse> attributes = {}) const
     {
         static_assert(std::is_same_v<Owner, T>, "register only the class's own fields");
         static_assert(sizeof(member) == sizeof(std::ptrdiff_t), "data member pointers are offsets");
@@ -363,20 +394,20 @@ public:
         field->flags = flags & ~kFieldStatic;
         // A data member pointer holds the member's offset in the object.
         field->offset = static_cast<int32_t>(std::bit_cast<std::ptrdiff_t>(member)) + (std::is_base_of_v<Object, T> ? 0 : kHeaderSize);
-        field->attributes.assign(attributes.begin(), attributes.end());
+        AddAttributes(field->attributes, field->attributeObjects, attributes);
         AddField(m_Class, field);
         return *this;
     }
 
     template<class F>
-    ClassBuilder StaticField(const char* name, F* address, uint32_t flags = kFieldPublic, std::initializer_list<Class*> attributes = {}) const
+    ClassBuilder StaticField(const char* name, F* address, uint32_t flags = kFieldPublic, std::initializer_list<AttributeUse> attributes = {}) const
     {
         trx::Field* field = new trx::Field();
         field->name = name;
         field->type = TypeOf<F>();
         field->flags = flags | kFieldStatic;
         field->staticAddress = address;
-        field->attributes.assign(attributes.begin(), attributes.end());
+        AddAttributes(field->attributes, field->attributeObjects, attributes);
         AddField(m_Class, field);
         return *this;
     }
@@ -395,7 +426,7 @@ public:
     }
 
     template<class R, class Owner, class... A>
-    ClassBuilder Method(const char* name, R (Owner::*fn)(A...), uint32_t flags = kMethodPublic, std::initializer_list<Class*> attributes = {}) const
+    ClassBuilder Method(const char* name, R (Owner::*fn)(A...), uint32_t flags = kMethodPublic, std::initializer_list<AttributeUse> attributes = {}) const
     {
         static_assert(std::is_base_of_v<Owner, T>, "a method of the class or its bases");
         using Fn = R (Owner::*)(A...);
@@ -405,7 +436,7 @@ public:
         return *this;
     }
     template<class R, class Owner, class... A>
-    ClassBuilder Method(const char* name, R (Owner::*fn)(A...) const, uint32_t flags = kMethodPublic, std::initializer_list<Class*> attributes = {}) const
+    ClassBuilder Method(const char* name, R (Owner::*fn)(A...) const, uint32_t flags = kMethodPublic, std::initializer_list<AttributeUse> attributes = {}) const
     {
         static_assert(std::is_base_of_v<Owner, T>, "a method of the class or its bases");
         using Fn = R (Owner::*)(A...) const;
@@ -413,14 +444,14 @@ public:
         return *this;
     }
     template<class R, class... A>
-    ClassBuilder Method(const char* name, R (*fn)(A...), uint32_t flags = kMethodPublic, std::initializer_list<Class*> attributes = {}) const
+    ClassBuilder Method(const char* name, R (*fn)(A...), uint32_t flags = kMethodPublic, std::initializer_list<AttributeUse> attributes = {}) const
     {
         using Fn = R (*)(A...);
         AddMethod(m_Class, MakeMethod<Fn, R, A...>(name, fn, &StaticThunk<Fn, R, A...>::Invoke, flags | kMethodStatic, attributes));
         return *this;
     }
     template<class R, class Self, class... A>
-    ClassBuilder InstanceFunction(const char* name, R (*fn)(Self*, A...), uint32_t flags = kMethodPublic, std::initializer_list<Class*> attributes = {}) const
+    ClassBuilder InstanceFunction(const char* name, R (*fn)(Self*, A...), uint32_t flags = kMethodPublic, std::initializer_list<AttributeUse> attributes = {}) const
     {
         static_assert(std::is_base_of_v<Self, T>, "the object parameter takes the class");
         using Fn = R (*)(Self*, A...);

@@ -87,6 +87,20 @@ enum MethodAttributes : uint32_t
     kMethodSpecialName = 0x800,
 };
 
+// Makes the object of an attribute that carries values (a former field name,
+// an execution order). Attributes without one are made by their class's
+// constructor alone.
+using AttributeFactory = Object* (*)();
+
+// The attributes of a class, field or method: their classes (what attribute
+// tests look at) and, in the same order, the makers of their objects, which
+// reflection creates on first use and keeps.
+struct AttributeObjects
+{
+    std::vector<AttributeFactory> factories; // may be shorter than the classes
+    std::atomic<Object*> objects{nullptr};   // an object[] once made
+};
+
 // A type as fields, parameters and return values carry it. Each class owns
 // its by-value and by-reference types, so a Type pointer is stable for the
 // life of the process.
@@ -111,6 +125,7 @@ struct Field
     // Value of a literal (enum names); meaningful only with kFieldLiteral.
     int64_t literalValue = 0;
     std::vector<Class*> attributes;
+    mutable AttributeObjects attributeObjects;
 };
 
 // Calls the method: target is null for static methods; args holds one entry
@@ -130,6 +145,7 @@ struct Method
     // pointers are two words).
     alignas(16) unsigned char function[16] = {};
     std::vector<Class*> attributes;
+    mutable AttributeObjects attributeObjects;
 
     bool IsInstance() const { return (flags & kMethodStatic) == 0; }
 };
@@ -150,6 +166,7 @@ struct Class
     std::vector<Field*> fields;
     std::vector<Method*> methods;
     std::vector<Class*> attributes;
+    mutable AttributeObjects attributeObjects;
     uint32_t flags = kTypePublic;
 
     // Size of an instance, header included; for value classes the size of the

@@ -103,7 +103,13 @@ MetadataCheck CheckMetadataFile(const std::string& dataFolder)
     unsigned char header[kMetadataFileSize];
     const size_t read = std::fread(header, 1, sizeof(header), file);
     std::fclose(file);
-    if (read != sizeof(header) || std::memcmp(header, kMagic, 4) != 0)
+    return CheckMetadataBytes(header, read, path);
+}
+
+MetadataCheck CheckMetadataBytes(const unsigned char* data, size_t size, const std::string& path)
+{
+    const unsigned char* header = data;
+    if (data == nullptr || size < kMetadataFileSize || std::memcmp(header, kMagic, 4) != 0)
     {
         WarningString("The managed metadata file " + path + " is not a metadata file; it is ignored.");
         return MetadataCheck::kUnreadable;

@@ -26,6 +26,9 @@ enum class MetadataCheck
 // Checks <dataFolder>/Metadata/global-metadata.dat; warns on a mismatch or
 // an unreadable file, says nothing when there is no file.
 MetadataCheck CheckMetadataFile(const std::string& dataFolder);
+// The same check on bytes already read (the first kMetadataFileSize bytes
+// count; anything after them is ignored); path names the source in warnings.
+MetadataCheck CheckMetadataBytes(const unsigned char* data, size_t size, const std::string& path);
 // Writes the file for the current registration (the content build step).
 bool WriteMetadataFile(const std::string& path);
 } // namespace trx

@@ -17,9 +17,22 @@ int32_t ManagedIdentityHash(const void* object)
     return int32_t(uint32_t(address >> 4) ^ uint32_t(address >> 36));
 }
 
+void RaiseCollectionModified()
+{
+    RaiseInvalidOperationException("Collection was modified; enumeration operation may not execute.");
+}
+
+void RaiseEnumerationNotRunning()
+{
+    RaiseInvalidOperationException("Enumeration has either not started or has already finished.");
+}
+
 void RegisterCollections()
 {
     RegisterGenericDefinition(kCoreLibraryImageName, kCollectionsNamespace, "List`1", ClassOf<GenericListDefinition>());
+    Class* listEnumerator = RegisterGenericDefinition(kCoreLibraryImageName, "", "Enumerator", ClassOf<GenericListEnumeratorDefinition>());
+    listEnumerator->flags = (listEnumerator->flags & ~uint32_t(0x7)) | kTypeNestedPublic | kTypeSealed;
+    SetDeclaringType(listEnumerator, ClassOf<GenericListDefinition>());
     RegisterGenericDefinition(kCoreLibraryImageName, kCollectionsNamespace, "Dictionary`2", ClassOf<GenericDictionaryDefinition>());
     RegisterClass<IEnumerator>(kCoreLibraryImageName, "System.Collections", "IEnumerator")
         .Method("MoveNext", &IEnumerator::MoveNext)

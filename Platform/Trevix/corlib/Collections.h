@@ -39,8 +39,76 @@ public:
 class GenericListDefinition : public Object
 {
 };
+class GenericListEnumeratorDefinition : public Object
+{
+};
 class GenericDictionaryDefinition : public Object
 {
+};
+
+// Enumerating a collection that changed since the enumeration began raises
+// InvalidOperationException, as managed enumerators do.
+[[noreturn]] void RaiseCollectionModified();
+// Current asked before MoveNext or after the end.
+[[noreturn]] void RaiseEnumerationNotRunning();
+
+// The end of a C++ range-for over a managed collection.
+struct CollectionEnd
+{
+};
+
+template<class T> class List;
+
+// List`1/Enumerator as an object: what GetEnumerator hands out to code that
+// enumerates through IEnumerator.
+template<class T>
+class ListEnumerator final : public Object, public IEnumerator
+{
+public:
+    using TrxGenericSelf = ListEnumerator<T>;
+
+    List<T>* _list = nullptr;
+    int32_t _index = 0;
+    int32_t _version = 0;
+    T _current{};
+
+    static ListEnumerator* New(List<T>* list)
+    {
+        ListEnumerator* enumerator = trx::New<ListEnumerator>();
+        enumerator->_list = list;
+        enumerator->_version = list->_version;
+        return enumerator;
+    }
+
+    bool MoveNext() override
+    {
+        if (_version != _list->_version)
+            RaiseCollectionModified();
+        if (_index < _list->_size)
+        {
+            _current = _list->_items->Data()[_index];
+            ++_index;
+            return true;
+        }
+        _index = _list->_size + 1;
+        _current = T{};
+        return false;
+    }
+    Object* get_Current() override
+    {
+        if (_index == 0 || _index == _list->_size + 1)
+            RaiseEnumerationNotRunning();
+        return ResultObject<T>(T(_current));
+    }
+    void Reset() override
+    {
+        if (_version != _list->_version)
+            RaiseCollectionModified();
+        _index = 0;
+        _current = T{};
+    }
+
+    static void TrxDescribeInstance(Class* klass);
 };
 
 inline constexpr const char* kCollectionsNamespace = "System.Collections.Generic";
@@ -107,7 +175,7 @@ int32_t ManagedHash(const T& value)
 }
 
 template<class T>
-class List : public Object
+class List : public Object, public IEnumerable
 {
 public:
     using TrxGenericSelf = List<T>;
@@ -193,6 +261,36 @@ public:
         _size = 0;
         ++_version;
     }
+    IEnumerator* GetEnumerator() override { return ListEnumerator<T>::New(this); }
+
+    // C++ range-for, with the managed enumerator's check that the list is
+    // not changed meanwhile. Elements come out by value, so a list that
+    // grows can't leave a dangling reference behind.
+    class Iterator
+    {
+    public:
+        Iterator(List* list) : m_List(list), m_Version(list->_version) {}
+        T operator*() const { return m_List->_items->Data()[m_Index]; }
+        Iterator& operator++()
+        {
+            ++m_Index;
+            return *this;
+        }
+        bool operator!=(CollectionEnd) const
+        {
+            if (m_List->_version != m_Version)
+                RaiseCollectionModified();
+            return m_Index < m_List->_size;
+        }
+
+    private:
+        List* m_List;
+        int32_t m_Index = 0;
+        int32_t m_Version;
+    };
+    Iterator begin() { return Iterator(this); }
+    CollectionEnd end() { return {}; }
+
     Array<T>* ToArray()
     {
         Array<T>* copy = Array<T>::New(_size);
@@ -207,7 +305,8 @@ public:
         klass->construct = &ConstructManaged<List>;
         RegisterGenericInstance(klass, ClassOf<GenericListDefinition>(), "mscorlib.dll", kCollectionsNamespace, "List`1", {ClassOf<ManagedOf<T>>()});
         ClassBuilder<List> builder(klass);
-        builder.StaticField("_emptyArray", &_emptyArray, kFieldPrivate)
+        builder.template Implements<IEnumerable>()
+            .StaticField("_emptyArray", &_emptyArray, kFieldPrivate)
             .Field("_items", &List::_items, kFieldPrivate)
             .Field("_size", &List::_size, kFieldPrivate)
             .Field("_version", &List::_version, kFieldPrivate)
@@ -221,7 +320,8 @@ public:
             .Method("Contains", &List::Contains)
             .Method("Remove", &List::Remove)
             .Method("Clear", &List::Clear)
-            .Method("ToArray", &List::ToArray);
+            .Method("ToArray", &List::ToArray)
+            .Method("GetEnumerator", &List::GetEnumerator, kMethodPublic | kMethodVirtual);
     }
 
 private:
@@ -244,6 +344,25 @@ private:
         _items = items;
     }
 };
+
+template<class T>
+void ListEnumerator<T>::TrxDescribeInstance(Class* klass)
+{
+    klass->instanceSize = int32_t(sizeof(ListEnumerator));
+    klass->construct = &ConstructManaged<ListEnumerator>;
+    klass->flags = kTypeNestedPublic | kTypeSealed;
+    RegisterGenericInstance(klass, ClassOf<GenericListEnumeratorDefinition>(), "mscorlib.dll", "", "Enumerator", {ClassOf<ManagedOf<T>>()});
+    SetDeclaringType(klass, ClassOf<List<T>>());
+    ClassBuilder<ListEnumerator> builder(klass);
+    builder.template Implements<IEnumerator>()
+        .Field("_list", &ListEnumerator::_list, kFieldPrivate)
+        .Field("_index", &ListEnumerator::_index, kFieldPrivate)
+        .Field("_version", &ListEnumerator::_version, kFieldPrivate)
+        .Field("_current", &ListEnumerator::_current, kFieldPrivate)
+        .Method("MoveNext", &ListEnumerator::MoveNext, kMethodPublic | kMethodVirtual)
+        .Method("get_Current", &ListEnumerator::get_Current, kMethodPublic | kMethodVirtual)
+        .Method("Reset", &ListEnumerator::Reset, kMethodPublic | kMethodVirtual);
+}
 
 template<class K, class V>
 class Dictionary : public Object
@@ -320,6 +439,40 @@ public:
         _used = _freeList = _count = 0;
         ++_version;
     }
+
+    struct Entry
+    {
+        K key;
+        V value;
+    };
+    // C++ range-for over the live entries (insertion order where nothing was
+    // removed), raising when the dictionary changes meanwhile.
+    class Iterator
+    {
+    public:
+        Iterator(Dictionary* dictionary) : m_Dictionary(dictionary), m_Version(dictionary->_version) {}
+        Entry operator*() const { return Entry{m_Dictionary->_keys->Data()[m_Index], m_Dictionary->_values->Data()[m_Index]}; }
+        Iterator& operator++()
+        {
+            ++m_Index;
+            return *this;
+        }
+        bool operator!=(CollectionEnd)
+        {
+            if (m_Dictionary->_version != m_Version)
+                RaiseCollectionModified();
+            while (m_Index < m_Dictionary->_used && m_Dictionary->_hashes->Data()[m_Index] < 0)
+                ++m_Index;
+            return m_Index < m_Dictionary->_used;
+        }
+
+    private:
+        Dictionary* m_Dictionary;
+        int32_t m_Index = 0;
+        int32_t m_Version;
+    };
+    Iterator begin() { return Iterator(this); }
+    CollectionEnd end() { return {}; }
 
     // Visits the live entries in insertion order where nothing was removed.
     template<class F>

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Attributes.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Coroutine.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
@@ -66,6 +68,17 @@ bool SystemType::IsSubclassOf(SystemType* other)
 bool SystemType::IsAssignableFrom(SystemType* other)
 {
     return other != nullptr && trx::IsSubclassOf(other->klass, klass);
+}
+
+Array<Object*>* SystemType::GetCustomAttributes(bool inherit)
+{
+    return static_cast<Array<Object*>*>(trx::GetCustomAttributes(klass, nullptr, inherit));
+}
+ArrayBase* SystemType::GetCustomAttributesOfType(SystemType* attributeType, bool inherit)
+{
+    if (attributeType == nullptr)
+        RaiseArgumentNullException("attributeType");
+    return trx::GetCustomAttributes(klass, attributeType->klass, inherit);
 }
 
 SystemType* GetTypeObject(const Class* klass)
@@ -136,7 +149,9 @@ void RegisterCoreLibrary()
         .Method("get_IsEnum", &SystemType::get_IsEnum)
         .Method("get_BaseType", &SystemType::get_BaseType)
         .Method("IsSubclassOf", &SystemType::IsSubclassOf)
-        .Method("IsAssignableFrom", &SystemType::IsAssignableFrom);
+        .Method("IsAssignableFrom", &SystemType::IsAssignableFrom)
+        .Method("GetCustomAttributes", &SystemType::GetCustomAttributes)
+        .Method("GetCustomAttributes", &SystemType::GetCustomAttributesOfType);
 
     RegisterClass<Exception>(kCore, "System", "Exception")
         .Flags(kTypePublic | kTypeSerializable)
@@ -176,5 +191,6 @@ void RegisterCoreLibrary()
     RegisterCollections();
     RegisterTextClasses();
     RegisterMiscClasses();
+    RegisterCoroutineClasses();
 }
 } // namespace trx

@@ -7,6 +7,8 @@
 
 namespace trx
 {
+class ArrayBase;
+
 inline constexpr const char* kCoreLibraryImageName = "mscorlib.dll";
 
 // Fills the core image. Runs once, before the first lookup, from the
@@ -42,6 +44,10 @@ public:
     SystemType* get_BaseType();
     bool IsSubclassOf(SystemType* other);
     bool IsAssignableFrom(SystemType* other);
+    // The class's attribute objects (with inherit, its parents' too).
+    Array<Object*>* GetCustomAttributes(bool inherit);
+    // The same, keeping those of attributeType; the array is of that type.
+    ArrayBase* GetCustomAttributesOfType(SystemType* attributeType, bool inherit);
 };
 
 // The System.Type object of a class (made once, kept for good); null for null.

@@ -346,3 +346,63 @@ TEST(TrxCoreLibrary, UnhandledExceptionEventReachesHandlers)
     domain->remove_UnhandledException(handler);
     EXPECT_EQ(domain->UnhandledException, nullptr);
 }
+
+TEST(TrxCoreLibrary, ListEnumeratesAndRefusesChangesMeanwhile)
+{
+    List<int32_t>* list = List<int32_t>::New();
+    for (int32_t i = 1; i <= 3; ++i)
+        list->Add(i * 10);
+    std::vector<int32_t> seen;
+    for (int32_t value : *list)
+        seen.push_back(value);
+    EXPECT_EQ(seen, (std::vector<int32_t>{10, 20, 30}));
+    EXPECT_EQ(RaisedClass([list]() {
+                  for (int32_t value : *list)
+                      list->Add(value);
+              }),
+              "System.InvalidOperationException");
+
+    // The managed enumerator, as code holding only an IEnumerable sees it.
+    EXPECT_TRUE(IsManagedSubclassOf(ClassOf<List<int32_t>>(), ClassOf<IEnumerable>()));
+    IEnumerator* enumerator = static_cast<IEnumerable*>(list)->GetEnumerator();
+    Object* enumeratorObject = dynamic_cast<Object*>(enumerator);
+    EXPECT_EQ(enumeratorObject->GetClass()->FullName(), "System.Collections.Generic.List`1/Enumerator");
+    EXPECT_EQ(RaisedClass([enumerator]() { enumerator->get_Current(); }), "System.InvalidOperationException");
+    seen.clear();
+    while (enumerator->MoveNext())
+        seen.push_back(*static_cast<int32_t*>(UnboxValue(enumerator->get_Current())));
+    EXPECT_EQ(seen, (std::vector<int32_t>{10, 20, 30, 10})) << "the loop added one before it was stopped";
+    EXPECT_EQ(RaisedClass([enumerator]() { enumerator->get_Current(); }), "System.InvalidOperationException");
+    enumerator->Reset();
+    ASSERT_TRUE(enumerator->MoveNext());
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(enumerator->get_Current())), 10);
+    list->RemoveAt(0);
+    EXPECT_EQ(RaisedClass([enumerator]() { enumerator->MoveNext(); }), "System.InvalidOperationException");
+
+    // References come out as they are.
+    List<String*>* names = List<String*>::New();
+    names->Add(S("a"));
+    IEnumerator* nameEnumerator = names->GetEnumerator();
+    ASSERT_TRUE(nameEnumerator->MoveNext());
+    EXPECT_EQ(nameEnumerator->get_Current(), names->get_Item(0));
+}
+
+TEST(TrxCoreLibrary, DictionaryEnumeratesLiveEntries)
+{
+    auto* table = Dictionary<int32_t, int32_t>::New();
+    for (int32_t i = 0; i < 5; ++i)
+        table->Add(i, i * i);
+    table->Remove(2);
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    for (auto entry : *table)
+        seen.emplace_back(entry.key, entry.value);
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {1, 1}, {3, 9}, {4, 16}}));
+    EXPECT_EQ(RaisedClass([table]() {
+                  for (auto entry : *table)
+                      table->set_Item(entry.key + 100, 0);
+              }),
+              "System.InvalidOperationException");
+    auto* empty = Dictionary<String*, int32_t>::New();
+    for (auto entry : *empty)
+        ADD_FAILURE() << entry.value;
+}

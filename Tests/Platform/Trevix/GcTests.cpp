@@ -32,33 +32,6 @@ __attribute__((noinline)) bool HandleTargetHasId(int32_t handle, int32_t id)
     return target != nullptr && static_cast<Finalizable*>(target)->id == id;
 }
 
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof(scratch); ++i)
-        scratch[i] = 0;
-}
-
-// Collects until the object's finaliser has run; bounded by rounds, not time.
-bool CollectUntilFinalized(int32_t id, bool* onFinalizerThread)
-{
-    for (int round = 0; round < 20; ++round)
-    {
-        ScrubStack();
-        CollectManagedGarbage();
-        WaitForPendingFinalizers();
-        if (WasFinalized(id, onFinalizerThread))
-            return true;
-    }
-    return false;
-}
-
-// Fresh ids keep repeated runs of a test in one process apart.
-int32_t NextFinalizableId()
-{
-    static std::atomic<int32_t> next{1000};
-    return next++;
-}
 
 struct WalkResult
 {

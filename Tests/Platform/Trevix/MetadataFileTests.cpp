@@ -59,6 +59,15 @@ TEST(TrxMetadataFile, MissingMatchingAndMismatchedFiles)
     EXPECT_EQ(capture.Messages().size(), 2u);
 }
 
+TEST(TrxMetadataFile, BytesTooShortOrAbsentAreUnreadable)
+{
+    LogCapture capture;
+    const unsigned char magicOnly[] = {'T', 'R', 'X', 'M'};
+    EXPECT_EQ(CheckMetadataBytes(nullptr, 0, "none"), MetadataCheck::kUnreadable);
+    EXPECT_EQ(CheckMetadataBytes(magicOnly, sizeof(magicOnly), "short"), MetadataCheck::kUnreadable);
+    EXPECT_EQ(capture.Messages().size(), 2u);
+}
+
 TEST(TrxMetadataFile, HashIsStable)
 {
     EXPECT_EQ(ComputeMetadataHash(), ComputeMetadataHash());

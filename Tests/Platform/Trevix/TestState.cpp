@@ -1,5 +1,6 @@
 #include "Tests/Platform/Trevix/TestState.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -28,5 +29,31 @@ bool WasFinalized(int32_t id, bool* onFinalizerThread)
     if (onFinalizerThread)
         *onFinalizerThread = it->second;
     return true;
+}
+
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof(scratch); ++i)
+        scratch[i] = 0;
+}
+
+bool CollectUntilFinalized(int32_t id, bool* onFinalizerThread)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        ScrubStack();
+        trx::CollectGarbage();
+        trx::WaitForPendingFinalizers();
+        if (WasFinalized(id, onFinalizerThread))
+            return true;
+    }
+    return false;
+}
+
+int32_t NextFinalizableId()
+{
+    static std::atomic<int32_t> next{1000};
+    return next++;
 }
 } // namespace trxtest

@@ -8,11 +8,13 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Tests/Platform/Trevix/TestState.h"
 
 int main(int argc, char** argv)
 {
     trx::Initialize("Trevix Test Domain");
     testing::InitGoogleTest(&argc, argv);
+    trxtest::RegisterFieldOrderTests();
     Thread::RecordMainThreadID();
     ParseCommandLine(argc, argv);
     GetMemoryManager().ThreadInitialize(1024 * 1024);
