@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <cstring>
 
 // Linear float colour, components nominally 0 to 1.
 struct ColorRGBAf
@@ -8,3 +10,44 @@ struct ColorRGBAf
     constexpr ColorRGBAf() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
     constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
 };
+
+// Packed colour: the bytes r, g, b, a in that order in memory, so as one
+// little-endian word r is the lowest byte.
+struct ColorRGBA32
+{
+    uint8_t r, g, b, a;
+
+    constexpr ColorRGBA32() : r(0), g(0), b(0), a(0) {}
+    constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
+
+    uint32_t GetPacked() const
+    {
+        uint32_t packed;
+        std::memcpy(&packed, this, 4);
+        return packed;
+    }
+    void SetPacked(uint32_t packed) { std::memcpy(this, &packed, 4); }
+    constexpr bool operator==(const ColorRGBA32& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+    constexpr bool operator!=(const ColorRGBA32& o) const { return !(*this == o); }
+
+    // Stored as one 32-bit word of the four bytes in memory order. Readers
+    // that reverse words for big-endian data reverse this one back, so the
+    // channel bytes keep their stored order in files of either byte order.
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        uint32_t packed = GetPacked();
+        transfer.Transfer(packed, "rgba");
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if (!transfer.LastFieldWasRead())
+                return;
+            if (transfer.IsDataByteSwapped())
+                packed = __builtin_bswap32(packed);
+            SetPacked(packed);
+        }
+    }
+};
+static_assert(sizeof(ColorRGBA32) == 4, "packed colour");

@@ -1,5 +1,7 @@
 #include "Runtime/core/object/Behaviour.h"
 
+#include "Runtime/serialize/transfer/TransferImplementation.h"
+
 NORVA_IMPLEMENT_OBJECT(Behaviour)
 
 Behaviour::Behaviour(MemoryLabel label, ObjectCreationMode mode)
@@ -59,3 +61,13 @@ void Behaviour::FixedUpdate()
 void Behaviour::LateUpdate()
 {
 }
+
+template<class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled");
+    transfer.Align();
+}
+
+NORVA_IMPLEMENT_TRANSFER(Behaviour)

@@ -8,6 +8,7 @@
 class Behaviour : public Norva::Component
 {
     NORVA_DECLARE_ABSTRACT_OBJECT(Behaviour, Norva::Component)
+    NORVA_DECLARE_TRANSFER(Behaviour)
 public:
     Behaviour(MemoryLabel label, ObjectCreationMode mode);
     ~Behaviour() override;

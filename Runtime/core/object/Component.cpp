@@ -3,6 +3,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/serialize/transfer/TransferImplementation.h"
 
 namespace Norva
 {
@@ -93,3 +94,15 @@ void Component::DispatchMessage(const MessageRecord& message, MessageData& data)
         m_GameObject->DispatchMessage(message, data);
 }
 }
+
+// The owner link; cloning copies a component into a copy that already has
+// its own owner, so the link is left alone then.
+template<class TransferFunction>
+void Norva::Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (!transfer.HasOption(kCloningObject))
+        transfer.Transfer(m_GameObject, "m_GameObject", kMetaReferenceMember | kMetaStrongReference);
+}
+
+NORVA_IMPLEMENT_TRANSFER(Norva::Component)

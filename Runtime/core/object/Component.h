@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/core/object/EditorExtension.h"
+#include "Runtime/serialize/transfer/TransferMacros.h"
 
 class GameObject;
 struct MessageRecord;
@@ -13,6 +14,7 @@ namespace Norva
 class Component : public EditorExtension
 {
     NORVA_DECLARE_OBJECT(Component, EditorExtension)
+    NORVA_DECLARE_TRANSFER(Component)
 public:
     Component(MemoryLabel label, ObjectCreationMode mode);
     ~Component() override;

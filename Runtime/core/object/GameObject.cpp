@@ -6,9 +6,10 @@
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
-#include "Runtime/core/object/Transform.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(GameObject)
 NORVA_IMPLEMENT_OBJECT_FACTORY(GameObject)
@@ -700,6 +701,10 @@ void MergeTransformInto(Transform& dropped, Transform& kept, bool copyPose)
 {
     if (&dropped == &kept)
         return;
+    // The links change below: both trees rebuild their hierarchies from the
+    // staging poses when next used.
+    dropped.ReleaseHierarchy();
+    kept.ReleaseHierarchy();
     if (kept.GetSceneInternal() != dropped.GetSceneInternal())
         kept.SetSceneInternal(dropped.GetSceneInternal());
 
@@ -830,3 +835,59 @@ bool GameObject::MergeTransforms(bool preferPlainTransform, bool allowPersistent
     }
     return found == 1 || added;
 }
+
+template<class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(5);
+    // A clone gets its own components; only its state is copied.
+    if (!transfer.HasOption(kCloningObject))
+    {
+        if constexpr (TransferFunction::kIsConverting)
+        {
+            if (transfer.IsVersionSmallerOrEqual(4))
+                TransferOldComponentPairs(transfer);
+            else
+                transfer.Transfer(m_Component, "m_Component", kMetaReferenceMember | kMetaStrongReference);
+        }
+        else
+        {
+            transfer.Transfer(m_Component, "m_Component", kMetaReferenceMember | kMetaStrongReference);
+        }
+        if constexpr (TransferFunction::kIsReading)
+        {
+            for (ComponentPair& pair : m_Component)
+                pair.typeIndex = pair.component != nullptr ? pair.component->GetRuntimeTypeIndex() : 0u;
+        }
+    }
+    transfer.Transfer(m_Layer, "m_Layer");
+    transfer.Transfer(m_Name, "m_Name");
+    transfer.Transfer(m_Tag, "m_Tag");
+    bool active = m_IsActive != 0;
+    transfer.Transfer(active, "m_IsActive");
+    if constexpr (TransferFunction::kIsReading)
+        m_IsActive = active ? 1 : 0;
+    // Data this old did not store the active state of file objects.
+    if constexpr (TransferFunction::kIsConverting)
+    {
+        if (transfer.IsVersionSmallerOrEqual(3) && IsPersistent())
+            m_IsActive = 1;
+    }
+}
+
+// Up to version 4 each entry was a (class ID, component) pair; only the
+// components that resolve are kept.
+void GameObject::TransferOldComponentPairs(ConvertingReadTransfer& transfer)
+{
+    std::vector<SerializedPair<int32_t, Norva::Component*>> pairs;
+    transfer.Transfer(pairs, "m_Component", kMetaReferenceMember | kMetaStrongReference);
+    if (!transfer.LastFieldWasRead())
+        return;
+    m_Component.clear();
+    for (const auto& pair : pairs)
+        if (pair.second != nullptr)
+            m_Component.push_back(ComponentPair::FromComponent(pair.second));
+}
+
+NORVA_IMPLEMENT_TRANSFER(GameObject)

@@ -8,6 +8,7 @@
 #include "Runtime/core/object/EditorExtension.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/SharedConstString.h"
+#include "Runtime/serialize/transfer/TransferMacros.h"
 
 class Transform;
 class GameObject;
@@ -21,6 +22,11 @@ struct ComponentPair
     Norva::Component* component;
 
     static ComponentPair FromComponent(Norva::Component* component);
+
+    // Stored as the component reference alone; readers set the type index.
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(component, "component"); }
 };
 
 // Link of a game object in one of the two active lists. Lists are circular
@@ -43,6 +49,7 @@ class ActivationAwakeQueue;
 class GameObject : public EditorExtension
 {
     NORVA_DECLARE_OBJECT(GameObject, EditorExtension)
+    NORVA_DECLARE_TRANSFER(GameObject)
 public:
     enum ActivationState : uint8_t
     {
@@ -138,6 +145,7 @@ public:
     GameObjectListNode& GetActiveListNode() { return m_ActiveListNode; }
 
 private:
+    void TransferOldComponentPairs(ConvertingReadTransfer& transfer);
     void ActivateAwakeRecursively(int deactivateMode, ActivationAwakeQueue& queue);
     void SetActivationStep(uint8_t step);
     void RemoveDuplicateComponents();

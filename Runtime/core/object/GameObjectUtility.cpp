@@ -4,7 +4,7 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/Transform.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
 

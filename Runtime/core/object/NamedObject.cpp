@@ -1,5 +1,7 @@
 #include "Runtime/core/object/NamedObject.h"
 
+#include "Runtime/serialize/transfer/TransferImplementation.h"
+
 #include <cstring>
 
 NORVA_IMPLEMENT_OBJECT(NamedObject)
@@ -20,3 +22,12 @@ void NamedObject::SetName(const char* name)
         return;
     m_Name.Assign(name, GetMemoryLabel());
 }
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Name, "m_Name", kMetaReferenceMember);
+}
+
+NORVA_IMPLEMENT_TRANSFER(NamedObject)

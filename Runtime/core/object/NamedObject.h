@@ -2,10 +2,12 @@
 // NamedObject: assets that carry a name of their own.
 #include "Runtime/core/object/EditorExtension.h"
 #include "Runtime/core/utility/SharedConstString.h"
+#include "Runtime/serialize/transfer/TransferMacros.h"
 
 class NamedObject : public EditorExtension
 {
     NORVA_DECLARE_ABSTRACT_OBJECT(NamedObject, EditorExtension)
+    NORVA_DECLARE_TRANSFER(NamedObject)
 
 public:
     NamedObject(MemoryLabel label, ObjectCreationMode mode);

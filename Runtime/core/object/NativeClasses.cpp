@@ -16,8 +16,13 @@
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/NamedObject.h"
 #include "Runtime/core/object/Object.h"
-#include "Runtime/core/object/Transform.h"
+#include "Runtime/core/tags/TagManager.h"
+#include "Runtime/core/transform/RectTransform.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/player/BehaviourManager.h"
+#include "Runtime/player/DelayedCallManager.h"
+#include "Runtime/player/TimeManager.h"
 
 namespace
 {
@@ -44,10 +49,10 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::GameObject, "GameObject", "", ClassID::EditorExtension, false, false, NORVA_CLASS_IMPLEMENTATION(GameObject, &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass)},
     {ClassID::Component, "Component", "Norva", ClassID::EditorExtension, false, false, NORVA_CLASS_IMPLEMENTATION(Norva::Component, nullptr, nullptr, nullptr)},
     {ClassID::LevelGameManager, "LevelGameManager", "", ClassID::GameManager, true, false, NORVA_CLASS_IMPLEMENTATION(LevelGameManager, nullptr, nullptr, nullptr)},
-    {ClassID::Transform, "Transform", "", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(Transform, nullptr, nullptr, nullptr)},
-    {ClassID::TimeManager, "TimeManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::Transform, "Transform", "", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(Transform, &Transform::InitializeClass, nullptr, &Transform::CleanupClass)},
+    {ClassID::TimeManager, "TimeManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(TimeManager, nullptr, nullptr, nullptr)},
     {ClassID::GlobalGameManager, "GlobalGameManager", "", ClassID::GameManager, true, false, NORVA_CLASS_IMPLEMENTATION(GlobalGameManager, nullptr, nullptr, nullptr)},
-    {ClassID::Behaviour, "Behaviour", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Behaviour, nullptr, nullptr, nullptr)},
+    {ClassID::Behaviour, "Behaviour", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Behaviour, &InitializeBehaviourManagers, nullptr, &CleanupBehaviourManagers)},
     {ClassID::GameManager, "GameManager", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(GameManager, nullptr, nullptr, nullptr)},
     {ClassID::AudioManager, "AudioManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::InputManager, "InputManager", "", ClassID::GlobalGameManager, false, false, nullptr},
@@ -74,7 +79,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::BoxCollider2D, "BoxCollider2D", "", ClassID::Collider2D, false, true, nullptr},
     {ClassID::PhysicsMaterial2D, "PhysicsMaterial2D", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::AnimationClip, "AnimationClip", "", ClassID::Motion, false, false, nullptr},
-    {ClassID::TagManager, "TagManager", "", ClassID::GlobalGameManager, false, true, nullptr},
+    {ClassID::TagManager, "TagManager", "", ClassID::GlobalGameManager, false, true, NORVA_CLASS_IMPLEMENTATION(TagManager, nullptr, nullptr, nullptr)},
     {ClassID::AudioListener, "AudioListener", "", ClassID::AudioBehaviour, false, false, nullptr},
     {ClassID::AudioSource, "AudioSource", "", ClassID::AudioBehaviour, false, false, nullptr},
     {ClassID::AudioClip, "AudioClip", "", ClassID::SampleClip, false, false, nullptr},
@@ -85,7 +90,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::RuntimeAnimatorController, "RuntimeAnimatorController", "", ClassID::NamedObject, true, false, nullptr},
     {ClassID::ScriptMapper, "ScriptMapper", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, nullptr},
-    {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(DelayedCallManager, nullptr, nullptr, nullptr)},
     {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, nullptr},
     {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, nullptr},
     {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
@@ -113,7 +118,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Sprite, "Sprite", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::CanvasRenderer, "CanvasRenderer", "UI", ClassID::Component, false, true, nullptr},
     {ClassID::Canvas, "Canvas", "UI", ClassID::Behaviour, false, true, nullptr},
-    {ClassID::RectTransform, "RectTransform", "UI", ClassID::Transform, false, true, nullptr},
+    {ClassID::RectTransform, "RectTransform", "UI", ClassID::Transform, false, true, NORVA_CLASS_IMPLEMENTATION(UI::RectTransform, &UI::RectTransform::InitializeClass, nullptr, &UI::RectTransform::CleanupClass)},
     {ClassID::CanvasGroup, "CanvasGroup", "UI", ClassID::Behaviour, false, true, nullptr},
     {ClassID::Effector2D, "Effector2D", "", ClassID::Behaviour, true, false, nullptr},
     {ClassID::AreaEffector2D, "AreaEffector2D", "", ClassID::Effector2D, false, true, nullptr},

@@ -101,6 +101,11 @@ public:
     virtual void TransferConverting(ConvertingReadTransfer& transfer);
     virtual void SpareHook();
 
+    // Object stores no fields; classes that do declare their own with
+    // NORVA_DECLARE_TRANSFER and call Super::Transfer first.
+    template<class TransferFunction>
+    void Transfer(TransferFunction&) {}
+
     // --- fields ---
     InstanceID GetInstanceID() const { return m_InstanceID; }
     MemoryLabel GetMemoryLabel() const { return static_cast<MemoryLabel>(m_Bits & kMemoryLabelMask); }

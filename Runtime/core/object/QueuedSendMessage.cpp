@@ -4,7 +4,7 @@
 
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/Transform.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/threads/Mutex.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/GameManager.h"
-#include "Runtime/core/object/Transform.h"
+#include "Runtime/core/transform/Transform.h"
 
 namespace ComponentTestClassID
 {

@@ -5,7 +5,7 @@
 
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
-#include "Runtime/core/object/Transform.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Tests/Runtime/core/object/ComponentTestClasses.h"
 #include "Tests/common/LogCapture.h"
 

@@ -1,0 +1,260 @@
+#include "Runtime/core/transform/RectTransform.h"
+
+#include <cstring>
+
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/transform/TransformChangeDispatch.h"
+
+NORVA_IMPLEMENT_OBJECT(UI::RectTransform)
+NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)
+
+namespace
+{
+ReapplyDrivenPropertiesFunction* s_ReapplyDrivenProperties = nullptr;
+
+void HandleTransformChanged(UI::RectTransform& rectTransform, MessageData& data)
+{
+    rectTransform.OnTransformChanged(data.GetInt());
+}
+
+constexpr int32_t kSetterUlps = 10;
+
+bool ApproximatelyEqual(const Vector2f& a, const Vector2f& b)
+{
+    return UI::CompareApproximatelyUlps(a.x, b.x, kSetterUlps) && UI::CompareApproximatelyUlps(a.y, b.y, kSetterUlps);
+}
+}
+
+void SetReapplyDrivenPropertiesHandler(ReapplyDrivenPropertiesFunction* handler)
+{
+    s_ReapplyDrivenProperties = handler;
+}
+
+namespace UI
+{
+bool CompareApproximatelyUlps(float a, float b, int32_t maxUlps)
+{
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof(ia));
+    std::memcpy(&ib, &b, sizeof(ib));
+    if ((ia < 0) != (ib < 0))
+        return a == b;
+    const int64_t difference = int64_t(ia) - int64_t(ib);
+    return difference <= maxUlps && difference >= -maxUlps;
+}
+
+RectTransform::RectTransform(MemoryLabel label, ObjectCreationMode mode)
+    : Transform(label, mode),
+      m_Rect(0.0f, 0.0f, 0.0f, 0.0f),
+      m_AnchorMin(0.5f, 0.5f),
+      m_AnchorMax(0.5f, 0.5f),
+      m_AnchoredPosition(0.0f, 0.0f),
+      m_SizeDelta(100.0f, 100.0f),
+      m_Pivot(0.5f, 0.5f),
+      m_PositionStale(0),
+      m_RectDirty(1)
+{
+}
+
+RectTransform::~RectTransform() = default;
+
+void RectTransform::InitializeClass()
+{
+    RegisterMessageHandler<RectTransform, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
+}
+
+void RectTransform::CleanupClass()
+{
+}
+
+void RectTransform::AwakeAfterLoad(int mode)
+{
+    Super::AwakeAfterLoad(mode);
+    UpdateRectTransform((mode & (0x01 | 0x04 | 0x08)) == 0);
+    m_PositionStale = 0;
+    SendReapplyDrivenProperties();
+}
+
+void RectTransform::Reset()
+{
+    Super::Reset();
+    m_AnchorMin = Vector2f(0.5f, 0.5f);
+    m_AnchorMax = Vector2f(0.5f, 0.5f);
+    m_AnchoredPosition = Vector2f(0.0f, 0.0f);
+    m_SizeDelta = Vector2f(100.0f, 100.0f);
+    m_Pivot = Vector2f(0.5f, 0.5f);
+    m_RectDirty = 1;
+}
+
+void RectTransform::ResetForNewObject()
+{
+    Super::ResetForNewObject();
+    // A sprite renderer on the game object sizes the rectangle to its sprite;
+    // that class is not part of this engine build yet, so there is nothing to
+    // adopt.
+}
+
+void RectTransform::Deactivate(int mode)
+{
+    Super::Deactivate(mode);
+    if (mode == 1)
+        SendMessageToHierarchy(Messages::kOnRectTransformRemoved);
+    SendReapplyDrivenProperties();
+}
+
+Rectf RectTransform::GetRect()
+{
+    if (m_RectDirty != 0)
+        RecalculateRect();
+    return m_Rect;
+}
+
+bool RectTransform::SetIfDifferent(Vector2f& field, const Vector2f& value)
+{
+    if (ApproximatelyEqual(field, value))
+        return false;
+    field = value;
+    UpdateRectTransform(true);
+    return true;
+}
+
+void RectTransform::SetAnchorMin(const Vector2f& value)
+{
+    SetIfDifferent(m_AnchorMin, value);
+}
+
+void RectTransform::SetAnchorMax(const Vector2f& value)
+{
+    SetIfDifferent(m_AnchorMax, value);
+}
+
+void RectTransform::SetAnchoredPosition(const Vector2f& value)
+{
+    SetIfDifferent(m_AnchoredPosition, value);
+}
+
+void RectTransform::SetSizeDelta(const Vector2f& value)
+{
+    SetIfDifferent(m_SizeDelta, value);
+}
+
+void RectTransform::SetPivot(const Vector2f& value)
+{
+    SetIfDifferent(m_Pivot, value);
+}
+
+Rectf RectTransform::CalculateAnchorRect()
+{
+    Rectf parent;
+    Transform* father = GetParent();
+    if (father != nullptr && father->Is<RectTransform>())
+        parent = static_cast<RectTransform*>(father)->GetRect();
+    const Vector2f lo(parent.x + parent.width * m_AnchorMin.x, parent.y + parent.height * m_AnchorMin.y);
+    const Vector2f hi(parent.x + parent.width * m_AnchorMax.x, parent.y + parent.height * m_AnchorMax.y);
+    return Rectf(lo.x + m_AnchoredPosition.x - m_SizeDelta.x * m_Pivot.x, lo.y + m_AnchoredPosition.y - m_SizeDelta.y * m_Pivot.y,
+                 hi.x - lo.x + m_SizeDelta.x, hi.y - lo.y + m_SizeDelta.y);
+}
+
+Vector3f RectTransform::GetLocalPositionFromAnchors()
+{
+    const Rectf r = CalculateAnchorRect();
+    return Vector3f(r.x + r.width * m_Pivot.x, r.y + r.height * m_Pivot.y, GetLocalPosition().z);
+}
+
+int RectTransform::RecalculateRect()
+{
+    int flags = 0;
+    const Rectf anchorRect = CalculateAnchorRect();
+    const Vector3f local = GetLocalPosition();
+    const Vector3f fromAnchors(anchorRect.x + anchorRect.width * m_Pivot.x, anchorRect.y + anchorRect.height * m_Pivot.y, local.z);
+    if (fromAnchors.x != local.x || fromAnchors.y != local.y)
+    {
+        SetLocalPositionWithoutNotification(fromAnchors);
+        flags |= kLocalPositionChanged;
+    }
+    const Rectf rect(-anchorRect.width * m_Pivot.x, -anchorRect.height * m_Pivot.y, anchorRect.width, anchorRect.height);
+    if (rect != m_Rect)
+    {
+        m_Rect = rect;
+        flags |= kRectChanged;
+    }
+    m_RectDirty = 0;
+    return flags;
+}
+
+void RectTransform::UpdateRectTransform(bool notify)
+{
+    const int flags = RecalculateRect();
+    if ((flags & kLocalPositionChanged) != 0 && notify)
+        MarkHierarchyChanged(kChangedByLayoutOrLoad | kPositionChanged);
+    if ((flags & kRectChanged) == 0)
+        return;
+    // Children first: a receiver of the dimension message sees its children
+    // laid out already.
+    dynamic_array<Transform*>& children = GetChildrenInternal();
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        Transform* child = children[i];
+        if (child != nullptr && child->Is<RectTransform>())
+            static_cast<RectTransform*>(child)->UpdateRectTransform(notify);
+    }
+    if (notify)
+    {
+        if (GameObject* gameObject = GetGameObjectPtr())
+        {
+            MessageData data;
+            gameObject->DispatchMessage(Messages::kOnRectTransformDimensionsChange, data);
+        }
+    }
+}
+
+void RectTransform::OnTransformChanged(int flags)
+{
+    if ((flags & kParentChanged) != 0)
+    {
+        UpdateRectTransform(true);
+        return;
+    }
+    if ((flags & kPositionChanged) == 0 || (flags & (kChangedByLayoutOrLoad | kChildOrderChanged)) != 0)
+        return;
+    if (m_PositionStale != 0)
+    {
+        SetLocalPositionWithoutNotification(GetLocalPositionFromAnchors());
+        m_PositionStale = 0;
+    }
+    const Rectf r = CalculateAnchorRect();
+    const Vector3f local = GetLocalPosition();
+    const Vector2f reference(r.x + r.width * m_Pivot.x, r.y + r.height * m_Pivot.y);
+    SetAnchoredPosition(Vector2f(m_AnchoredPosition.x + (local.x - reference.x), m_AnchoredPosition.y + (local.y - reference.y)));
+}
+
+void RectTransform::SaveRectForReparent(Vector3f& worldPosition, Vector2f& size)
+{
+    const Rectf rect = GetRect();
+    size = Vector2f(rect.width, rect.height);
+    worldPosition = GetPosition();
+}
+
+void RectTransform::RestoreRectAfterReparent(const Vector3f& worldPosition, const Vector2f& size, bool notify)
+{
+    const Rectf r = CalculateAnchorRect();
+    m_SizeDelta += Vector2f(size.x - r.width, size.y - r.height);
+    RecalculateRect();
+    const Vector3f d = worldPosition - GetPosition();
+    Transform* frame = GetParent() != nullptr ? GetParent() : this;
+    const Matrix4x4f m = frame->GetWorldToLocalMatrix();
+    m_AnchoredPosition.x += m.Get(0, 0) * d.x + m.Get(0, 1) * d.y + m.Get(0, 2) * d.z;
+    m_AnchoredPosition.y += m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
+    UpdateRectTransform(notify);
+}
+
+void RectTransform::SendReapplyDrivenProperties()
+{
+    if (s_ReapplyDrivenProperties != nullptr)
+        s_ReapplyDrivenProperties(*this);
+}
+}

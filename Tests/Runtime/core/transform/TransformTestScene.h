@@ -1,0 +1,44 @@
+#pragma once
+// Game objects for the transform tests, destroyed when the scene ends, and a
+// component that records the transform messages its game object receives.
+#include <string>
+#include <vector>
+
+#include "Runtime/core/object/Component.h"
+
+class GameObject;
+class Transform;
+
+// Records "<message>:<game object name>[:<int data in hex>]".
+class TransformMessageRecorder : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(TransformMessageRecorder, Norva::Component)
+public:
+    TransformMessageRecorder(MemoryLabel label, ObjectCreationMode mode);
+
+    static std::vector<std::string> s_Log;
+};
+
+class TransformTestScene
+{
+public:
+    TransformTestScene() = default;
+    ~TransformTestScene();
+    TransformTestScene(const TransformTestScene&) = delete;
+    TransformTestScene& operator=(const TransformTestScene&) = delete;
+
+    // An active game object whose transform is of the named class, below
+    // parent when given (its local pose kept).
+    GameObject* Add(const char* name, GameObject* parent = nullptr, const char* transformClass = "Transform");
+    Transform* AddTransform(const char* name, Transform* parent = nullptr);
+    // Adds a TransformMessageRecorder to the game object.
+    static void Record(GameObject& gameObject);
+
+private:
+    std::vector<int32_t> m_Objects;
+};
+
+// The hierarchy of every root among transforms agrees with the object links:
+// the depth-first chain, deepChildCount, parents, node back-links and the
+// free chain. Failures are reported through gtest.
+void ExpectHierarchyMatchesLinks(Transform& root);
