@@ -41,6 +41,8 @@ struct JobGroup
     // Unfinished jobs, + 1 while a completion function is pending, + the
     // scheduled bit while the group sits in a deferred queue.
     std::atomic<uint32_t> count;
+    // Jobs this use of the group was made with (what the pending count got).
+    uint32_t jobCount;
     JobNode* lastJob;
     JobFunc completion;
     void* completionData;

@@ -90,13 +90,6 @@ namespace
 
     JobGroup* GroupOf(const AtomicNode* node) { return static_cast<JobGroup*>(node->Data(0)); }
 
-    uint32_t JobCountOf(const JobGroup* group, uint32_t count)
-    {
-        uint32_t jobs = count & ~kJobGroupScheduledBit;
-        if (group->completion != nullptr && jobs > 0)
-            --jobs;
-        return jobs;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -204,6 +197,11 @@ void JobSystem::Stop(int mode)
     while (ProcessMainThreadQueueHere())
     {
     }
+    // Groups still queued: ones a waiter already ran (only their queue node
+    // is left) and, when stopping at once, ones nobody started.
+    while (ReleaseDeferredGroup(false))
+    {
+    }
 
     if (m_RootGroup != nullptr)
         RecycleGroup(m_RootGroup);
@@ -289,6 +287,7 @@ JobGroup* JobSystem::AllocateGroup(uint32_t jobCount, JobGroup* dependencyGroup,
         return nullptr;
     }
     group->lastJob = last;
+    group->jobCount = jobCount;
     group->count.store(jobCount);
     group->list.Set(first, tag);
     group->dependency = dependencyGroup;
@@ -310,7 +309,7 @@ JobFence JobSystem::ScheduleGroup(JobGroup* group, int kind)
     // Everything read before the group is published: it may complete and be
     // reused at once afterwards.
     JobFence fence(group, TagOf(word) + 2);
-    uint32_t jobs = JobCountOf(group, group->count.load());
+    uint32_t jobs = group->jobCount;
     JobNode* last = group->lastJob;
     JobGroup* dependency = group->dependency;
     uint32_t dependencyTag = group->dependencyTag;
@@ -343,7 +342,7 @@ void JobSystem::ScheduleGroups(JobGroup* first, JobGroup* last)
     {
         JobGroup* group = GroupOf(node);
         group->kind = kScheduleDeferred;
-        jobs += JobCountOf(group, group->count.load());
+        jobs += group->jobCount;
         if (group == last)
             break;
     }
@@ -445,7 +444,7 @@ void JobSystem::PlaceChainBehind(JobGroup* dependency, uint32_t dependencyTag, J
     }
 }
 
-bool JobSystem::ReleaseDeferredGroup()
+bool JobSystem::ReleaseDeferredGroup(bool run)
 {
     AtomicNode* node = m_DeferredQueue->Dequeue();
     if (node == nullptr)
@@ -459,8 +458,23 @@ bool JobSystem::ReleaseDeferredGroup()
     if ((word.tag & 1) == 0 && word.pointer != nullptr)
     {
         AtomicNode* first = group->list.CompareAndClear(static_cast<AtomicNode*>(word.pointer), word.tag);
-        if (first != nullptr)
+        if (first != nullptr && run)
+        {
             PlaceReleasedJobs(group, static_cast<JobNode*>(first), true);
+        }
+        else if (first != nullptr)
+        {
+            // Stopping: the work is dropped and its records go back to the
+            // free stacks. The group reads as complete, like any recycled one.
+            for (AtomicNode* link = first; link != nullptr;)
+            {
+                JobNode* job = static_cast<JobNode*>(link);
+                link = job->Next();
+                FreeNode(job);
+            }
+            group->count.store(kJobGroupScheduledBit);
+            group->list.Clear(word.tag + 2);
+        }
     }
     uint32_t remaining = group->count.fetch_and(~kJobGroupScheduledBit) & ~kJobGroupScheduledBit;
     if (remaining == 0)
@@ -603,7 +617,7 @@ bool JobSystem::ExecuteOneJobHere()
         ExecuteJob(static_cast<JobNode*>(ready), true);
         return true;
     }
-    return ReleaseDeferredGroup();
+    return ReleaseDeferredGroup(true);
 }
 
 bool JobSystem::ProcessMainThreadQueueHere()
@@ -644,7 +658,7 @@ void JobSystem::WorkerMain()
             ExecuteJob(static_cast<JobNode*>(ready), true);
             continue;
         }
-        if (ReleaseDeferredGroup())
+        if (ReleaseDeferredGroup(true))
             continue;
         if (m_QuitMode.load() == kQuitWhenIdle)
             break;
@@ -833,34 +847,10 @@ void ScheduleJobForEachDepends(JobFence& outFence, JobForEachFunc function, void
     outFence.Clear();
     if (count == 0 && completion == nullptr)
         return;
-    if (count > ~kJobIndexFlag)
-    {
-        ErrorString(Format("ScheduleJobForEach: %u jobs are more than a group can index", count));
-        return;
-    }
-    JobSystem* system = JobSystemForScheduling();
-    // With no jobs the completion still runs, after the dependency, through a
-    // single empty job.
-    JobGroup* group = system != nullptr ? system->AllocateGroup(count > 0 ? count : 1, dependsOn.group, dependsOn.tag) : nullptr;
-    if (group == nullptr)
-    {
+    if (JobSystem* system = JobSystemForScheduling())
+        outFence = system->ScheduleJobForEachDepends(function, userData, count, completion, dependsOn, kind);
+    else
         RunForEachHere(dependsOn, function, userData, count, completion);
-        return;
-    }
-    unsigned index = 0;
-    for (JobNode* node = static_cast<JobNode*>(group->list.Load()); node != nullptr && count > 0; node = static_cast<JobNode*>(node->Next()), ++index)
-    {
-        node->function.forEach = function;
-        node->userData = userData;
-        node->index = index | kJobIndexFlag;
-    }
-    if (completion != nullptr)
-    {
-        group->completion = completion;
-        group->completionData = userData;
-        group->count.fetch_add(1);
-    }
-    outFence = system->ScheduleGroup(group, kind);
 }
 
 void ScheduleDifferentJobsConcurrent(JobFence& outFence, const JobDescription* jobs, unsigned count, int kind)
@@ -875,12 +865,54 @@ void ScheduleDifferentJobsConcurrentDepends(JobFence& outFence, const JobDescrip
     if (outFence.HasGroup())
         SyncJobFence(outFence);
     outFence.Clear();
-    JobSystem* system = JobSystemForScheduling();
-    JobGroup* group = system != nullptr ? system->AllocateGroup(count, dependsOn.group, dependsOn.tag) : nullptr;
+    if (JobSystem* system = JobSystemForScheduling())
+        outFence = system->ScheduleDifferentJobsDepends(jobs, count, dependsOn, kind);
+    else
+        RunJobsHere(dependsOn, jobs, count);
+}
+
+JobFence JobSystem::ScheduleJobForEachDepends(JobForEachFunc function, void* userData, unsigned count, JobFunc completion, const JobFence& dependsOn, int kind)
+{
+    if (count == 0 && completion == nullptr)
+        return JobFence();
+    if (count > ~kJobIndexFlag)
+    {
+        ErrorString(Format("ScheduleJobForEach: %u jobs are more than a group can index", count));
+        return JobFence();
+    }
+    // With no jobs the completion still runs, after the dependency, through a
+    // single empty job.
+    JobGroup* group = AllocateGroup(count > 0 ? count : 1, dependsOn.group, dependsOn.tag);
+    if (group == nullptr)
+    {
+        RunForEachHere(dependsOn, function, userData, count, completion);
+        return JobFence();
+    }
+    unsigned index = 0;
+    for (JobNode* node = static_cast<JobNode*>(group->list.Load()); node != nullptr && count > 0; node = static_cast<JobNode*>(node->Next()), ++index)
+    {
+        node->function.forEach = function;
+        node->userData = userData;
+        node->index = index | kJobIndexFlag;
+    }
+    if (completion != nullptr)
+    {
+        group->completion = completion;
+        group->completionData = userData;
+        group->count.fetch_add(1);
+    }
+    return ScheduleGroup(group, kind);
+}
+
+JobFence JobSystem::ScheduleDifferentJobsDepends(const JobDescription* jobs, unsigned count, const JobFence& dependsOn, int kind)
+{
+    if (count == 0 || jobs == nullptr)
+        return JobFence();
+    JobGroup* group = AllocateGroup(count, dependsOn.group, dependsOn.tag);
     if (group == nullptr)
     {
         RunJobsHere(dependsOn, jobs, count);
-        return;
+        return JobFence();
     }
     unsigned index = 0;
     for (JobNode* node = static_cast<JobNode*>(group->list.Load()); node != nullptr; node = static_cast<JobNode*>(node->Next()), ++index)
@@ -889,5 +921,5 @@ void ScheduleDifferentJobsConcurrentDepends(JobFence& outFence, const JobDescrip
         node->userData = jobs[index].userData;
         node->index = 0;
     }
-    outFence = system->ScheduleGroup(group, kind);
+    return ScheduleGroup(group, kind);
 }

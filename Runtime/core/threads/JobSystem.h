@@ -18,6 +18,12 @@ class Thread;
 struct AtomicNode;
 struct JobNode;
 
+struct JobDescription
+{
+    JobFunc function;
+    void* userData;
+};
+
 class JobSystem
 {
 public:
@@ -50,6 +56,11 @@ public:
     void WaitForGroup(JobGroup* group, uint32_t tag);
     static bool IsGroupDone(const JobGroup* group, uint32_t tag);
 
+    // Scheduling on this instance; the global functions below use these on
+    // the global one. A cleared dependsOn means no dependency.
+    JobFence ScheduleJobForEachDepends(JobForEachFunc function, void* userData, unsigned count, JobFunc completion, const JobFence& dependsOn, int kind);
+    JobFence ScheduleDifferentJobsDepends(const JobDescription* jobs, unsigned count, const JobFence& dependsOn, int kind);
+
     // Runs one ready job or releases one deferred group; false when idle.
     bool ExecuteOneJobHere();
     bool ProcessMainThreadQueueHere();
@@ -64,8 +75,7 @@ public:
     static bool ExecuteOneJob();
     static bool ProcessMainThreadQueue();
 
-    // Workers inside their loop and not asleep.
-    int GetActiveWorkerCount() const { return m_ActiveWorkers.load(); }
+    int GetQuitMode() const { return m_QuitMode.load(); }
 
 private:
     struct WakeCounter
@@ -83,7 +93,8 @@ private:
 
     bool ExecuteJob(JobNode* node, bool countPending);
     void CompleteGroup(JobGroup* group, uint32_t remaining);
-    bool ReleaseDeferredGroup();
+    // Without run (stopping), a group nobody released is dropped.
+    bool ReleaseDeferredGroup(bool run);
     // Places the jobs of a group just released; with runFirst the first job
     // runs here when nothing holds it back. True when that completed the group.
     bool PlaceReleasedJobs(JobGroup* group, JobNode* first, bool runFirst);
@@ -152,11 +163,6 @@ void ScheduleJobDepends(JobFence& outFence, JobFunc function, void* userData, co
 void ScheduleJobForEach(JobFence& outFence, JobForEachFunc function, void* userData, unsigned count, JobFunc completion, int kind = kScheduleDeferred);
 void ScheduleJobForEachDepends(JobFence& outFence, JobForEachFunc function, void* userData, unsigned count, JobFunc completion, const JobFence& dependsOn, int kind = kScheduleDeferred);
 
-struct JobDescription
-{
-    JobFunc function;
-    void* userData;
-};
 // One group of different jobs; nothing happens when count is 0.
 void ScheduleDifferentJobsConcurrent(JobFence& outFence, const JobDescription* jobs, unsigned count, int kind = kScheduleDeferred);
 void ScheduleDifferentJobsConcurrentDepends(JobFence& outFence, const JobDescription* jobs, unsigned count, const JobFence& dependsOn, int kind = kScheduleDeferred);
