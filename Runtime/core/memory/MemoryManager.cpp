@@ -11,20 +11,32 @@
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/BaseAllocator.h"
+#include "Runtime/core/memory/DebugAllocator.h"
+#include "Runtime/core/memory/DynamicHeapAllocator.h"
 #include "Runtime/core/memory/IphoneNewLabelAllocator.h"
 #include "Runtime/core/memory/LowLevelAllocator.h"
 #include "Runtime/core/memory/NorvaDefaultAllocator.h"
+#include "Runtime/core/memory/StackAllocator.h"
+#include "Runtime/core/memory/TLSAllocator.h"
+#include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/core/threads/Mutex.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/Format.h"
 
 namespace
 {
 typedef NorvaDefaultAllocator<LowLevelAllocator> DefaultHeap;
+typedef DynamicHeapAllocator<LowLevelAllocator> FallbackHeap;
+typedef TLSAllocator<StackAllocator> ThreadTempAllocator;
+
+const size_t kFallbackPoolSize = 1024 * 1024;
+const size_t kTempJobBlockSize = 256 * 1024;
+const int kTempJobMaxBlocks = 64;
 
 // The manager and its allocators exist before any heap does and are never
 // freed, so they live here. Creation happens on the main thread during start-up.
-const size_t kArenaSize = 32 * 1024;
+const size_t kArenaSize = 64 * 1024;
 alignas(64) unsigned char g_Arena[kArenaSize];
 size_t g_ArenaUsed = 0;
 
@@ -100,7 +112,7 @@ MemoryManager::MemoryManager()
     , m_LabelAllocators()
 {
     // Until the real heaps exist every label is served by the fallback.
-    m_FallbackAllocator = ArenaNew<DefaultHeap>("ALLOC_FALLBACK");
+    m_FallbackAllocator = ArenaNew<FallbackHeap>(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
     RouteAllLabelsTo(m_FallbackAllocator);
     for (int i = 0; i < kCustomLabelSlots; ++i)
         m_CustomAllocators[i] = static_cast<uintptr_t>(i + 1);
@@ -125,11 +137,15 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator)
 
 void MemoryManager::InitializeMainThreadAllocators()
 {
-    // The guard-page allocator selected by "debugallocator" slots in here: it
-    // replaces the default set, takes every label and sets m_IsDebugAllocator.
-    InitializeDefaultAllocators();
-    // The per-thread TempAlloc allocator is created, registered and routed
-    // here; until it exists TempAlloc falls through to TempOverflow.
+    if (HasCommandLineArgument("debugallocator"))
+        InitializeDebugAllocator();
+    else
+        InitializeDefaultAllocators();
+
+    BaseAllocator* threadTemp = ArenaNew<ThreadTempAllocator>("ALLOC_TEMP_THREAD");
+    RegisterAllocator(threadTemp);
+    m_LabelAllocators[kMemTempAlloc] = threadTemp;
+    m_ThreadTempAllocator = threadTemp;
     m_MainThreadAllocatorsInitialized = true;
     m_IsInitialized = true;
 }
@@ -140,9 +156,8 @@ void MemoryManager::InitializeDefaultAllocators()
     RegisterAllocator(defaultHeap);
     RouteAllLabelsTo(defaultHeap);
 
-    // The job allocator ("ALLOC_TEMP_JOB") is created here once it exists;
-    // until then TempJobAlloc stays on the default heap.
-    BaseAllocator* tempJob = nullptr;
+    BaseAllocator* tempJob = ArenaNew<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB");
+    RegisterAllocator(tempJob);
     BaseAllocator* newDelete = ArenaNew<IphoneNewLabelAllocator>("IOS new_delete");
     RegisterAllocator(newDelete);
     BaseAllocator* gameObject = ArenaNew<DefaultHeap>("ALLOC_GAMEOBJECT");
@@ -173,6 +188,15 @@ void MemoryManager::InitializeDefaultAllocators()
     for (const auto& route : routes)
         if (route.allocator != nullptr)
             m_LabelAllocators[route.label] = route.allocator;
+}
+
+void MemoryManager::InitializeDebugAllocator()
+{
+    std::string value = GetFirstCommandLineValue("debugallocator");
+    BaseAllocator* debug = ArenaNew<DebugAllocator>("ALLOC_DEBUG", DebugAllocator::GuardModeFromSwitchValue(value.c_str()));
+    RegisterAllocator(debug);
+    RouteAllLabelsTo(debug);
+    m_IsDebugAllocator = true;
 }
 
 BaseAllocator* MemoryManager::GetAllocator(MemoryLabel label)
@@ -380,9 +404,14 @@ void MemoryManager::ThreadInitialize(size_t blockSize)
 {
     if (Thread::CurrentThreadIsMainThread() && !m_MainThreadAllocatorsInitialized)
         InitializeMainThreadAllocators();
-    // The calling thread's TempAlloc stack of blockSize bytes is bound here
-    // once the temporary allocators exist.
-    (void)blockSize;
+    // With the debug allocator every temporary request should reach the
+    // guard pages, so threads get no stack and TempAlloc falls through.
+    if (m_IsDebugAllocator || m_ThreadTempAllocator == nullptr || m_ThreadTempAllocator->IsAssigned())
+        return;
+    MemoryLabel overflowLabel = Thread::CurrentThreadIsMainThread() ? kMemTempJobAlloc : kMemTempOverflow;
+    StackAllocator* stack = NORVA_NEW(StackAllocator, kMemManager)(blockSize, overflowLabel, "ALLOC_TEMP_THREAD");
+    if (stack != nullptr)
+        m_ThreadTempAllocator->ThreadInitialize(stack);
 }
 
 void MemoryManager::ThreadCleanup()

@@ -102,6 +102,8 @@ public:
     int GetAllocatorCount() const { return m_NumAllocators; }
     BaseAllocator* GetAllocatorAt(int index) const { return m_Allocators[index]; }
     bool IsInitialized() const { return m_IsInitialized; }
+    bool IsDebugAllocator() const { return m_IsDebugAllocator; }
+    BaseAllocator* GetFallbackAllocator() const { return m_FallbackAllocator; }
 
     // Tests swap in an allocator for a named label; returns the one it replaces.
     BaseAllocator* SetAllocatorForTesting(MemoryLabel label, BaseAllocator* allocator);
@@ -112,6 +114,7 @@ public:
 private:
     void InitializeMainThreadAllocators();
     void InitializeDefaultAllocators();
+    void InitializeDebugAllocator();
     void RegisterAllocator(BaseAllocator* allocator);
     void RouteAllLabelsTo(BaseAllocator* allocator);
     void* ReallocateAcross(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
@@ -123,7 +126,7 @@ private:
     bool m_IsInitialized;
     bool m_IsDebugAllocator;
 
-    // Serves TempAlloc from the calling thread's stack; null until threads get stacks.
+    // Serves TempAlloc from the calling thread's stack; null before start-up.
     BaseAllocator* m_ThreadTempAllocator;
     BaseAllocator* m_FallbackAllocator;
 

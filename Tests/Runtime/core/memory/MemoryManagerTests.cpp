@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/memory/ThreadsafeLinearAllocator.h"
 #include "Tests/Runtime/core/memory/MemoryTestSupport.h"
 
 namespace
@@ -36,7 +38,8 @@ TEST(MemoryManager, RoutesLabelsToTheirAllocators)
     const struct { MemoryLabel label; const char* allocator; } cases[] = {
         {kMemDefault, "ALLOC_DEFAULT"},
         {kMemString, "ALLOC_DEFAULT"},
-        {kMemTempJobAlloc, "ALLOC_DEFAULT"},
+        {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
+        {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},
         {kMemTempOverflow, "ALLOC_DEFAULT"},
         {kMemNewDelete, "IOS new_delete"},
         {kMemVertexData, "ALLOC_GFX"},
@@ -169,15 +172,19 @@ TEST(MemoryManager, BlockFreedUnderAnotherLabelIsFreedByItsOwner)
 
 TEST(MemoryManager, TempAllocWithoutThreadStackIsServedAsTempOverflow)
 {
+    // A thread the engine did not start has no stack of its own.
     BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempOverflow);
     int before = overflow->GetNumberOfAllocations();
-    void* p = AllocateMemory(200, 32, kMemTempAlloc, 0, __FILE__, __LINE__);
-    ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(overflow->Contains(p));
-    p = ReallocateMemory(p, 400, 32, kMemTempAlloc, 0, __FILE__, __LINE__);
-    ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(overflow->Contains(p));
-    FreeMemory(p, kMemTempAlloc);
+    bool ok = false;
+    std::thread foreign([&] {
+        void* p = AllocateMemory(200, 32, kMemTempAlloc, 0, __FILE__, __LINE__);
+        ok = p != nullptr && overflow->Contains(p);
+        p = ReallocateMemory(p, 400, 32, kMemTempAlloc, 0, __FILE__, __LINE__);
+        ok = ok && p != nullptr && overflow->Contains(p) && overflow->GetPtrSize(p) == 400;
+        FreeMemory(p, kMemTempAlloc);
+    });
+    foreign.join();
+    EXPECT_TRUE(ok);
     EXPECT_EQ(overflow->GetNumberOfAllocations(), before);
 }
 
@@ -337,9 +344,12 @@ TEST(MemoryManager, LabelledNewAndDeleteConstructInPlace)
 
 TEST(MemoryManager, FrameMaintenanceReachesEveryAllocator)
 {
-    // Nothing observable yet beyond not disturbing live blocks.
     void* p = NORVA_MALLOC(kMemDefault, 32);
+    ThreadsafeLinearAllocator* jobs = static_cast<ThreadsafeLinearAllocator*>(GetMemoryManager().GetAllocator(kMemTempJobAlloc));
+    ASSERT_STREQ(jobs->GetName(), "ALLOC_TEMP_JOB");
+    const uint32_t frame = jobs->GetFrameIndex();
     GetMemoryManager().FrameMaintenance(false);
+    EXPECT_EQ(jobs->GetFrameIndex(), (frame + 1) % 4);
     EXPECT_EQ(OwnerName(p), "ALLOC_DEFAULT");
     NORVA_FREE(kMemDefault, p);
 }
