@@ -1,0 +1,789 @@
+#include "Runtime/files/ArchiveStorageReader.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/files/FileAdapter.h"
+#include "Runtime/files/MemoryFile.h"
+#include "Runtime/files/MemoryFileData.h"
+#include "Runtime/files/MemoryFileSystem.h"
+
+namespace
+{
+constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+constexpr uint32_t kStreamWindowSize = 65536;
+constexpr uint32_t kStreamInputSize = 65536;
+constexpr uint32_t kMinReadAheadHint = 65536;
+// Keeps the converter's ring buffer sizing sane whatever ratio an archive claims.
+constexpr float kMinCompressionRatio = 1.0f / 1024.0f;
+constexpr uint32_t kMaxReadAheadHint = 64u << 20;
+constexpr size_t kDirectoryCollectionBlockSize = 8192;
+// LZ4 cannot expand data more than this much (plus a small constant).
+constexpr uint64_t kLz4MaxRatio = 255;
+
+enum DecodeStatus
+{
+    kDecodeDone = 0,
+    kDecodeNeedMore = 1,
+    kDecodeFailed = -1,
+    kDecodeReadFailed = -2,
+    // Another reader started on the same chunk meanwhile: look it up again.
+    kDecodeRetry = 2,
+};
+
+std::atomic<uint64_t> g_BlockSizeLimit{512ull << 20};
+
+// Growable byte buffer under label File that keeps its capacity when reused.
+struct ByteBuffer
+{
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+
+    ByteBuffer() = default;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer() { FreeMemory(data, kMemFile); }
+
+    bool Resize(size_t count)
+    {
+        if (count > capacity)
+        {
+            void* grown = AllocateMemory(count, kDefaultMemoryAlignment, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+            if (grown == nullptr)
+                return false;
+            FreeMemory(data, kMemFile);
+            data = static_cast<uint8_t*>(grown);
+            capacity = count;
+        }
+        size = count;
+        return true;
+    }
+};
+
+bool TryLockWord(std::atomic<int32_t>& word)
+{
+    int32_t expected = 0;
+    return word.compare_exchange_strong(expected, 1);
+}
+
+void UnlockWord(std::atomic<int32_t>& word)
+{
+    int32_t expected = 1;
+    while (!word.compare_exchange_weak(expected, 0))
+        expected = 1;
+}
+}
+
+uint64_t GetArchiveBlockSizeLimit()
+{
+    return g_BlockSizeLimit.load();
+}
+
+void SetArchiveBlockSizeLimit(uint64_t bytes)
+{
+    g_BlockSizeLimit.store(bytes);
+}
+
+struct ArchiveStorageReader::CachedBlock
+{
+    uint32_t blockIndex = kNoBlock;
+    uint32_t windowStart = kNoBlock;
+    ByteBuffer decoded;
+    std::atomic<int32_t> users{0};
+    std::atomic<int32_t> lockWord{0};
+    uint32_t stamp = 0;
+    void* streamContext = nullptr;
+    uint32_t streamKind = 0;
+    ByteBuffer input;
+    uint32_t inputPosition = 0;
+    uint32_t fetched = 0;
+};
+
+ArchiveStorageReader::ArchiveStorageReader(MemoryLabel label)
+    : m_RefCount(1)
+    , m_Label(label)
+    , m_ReadAheadHint(0)
+    , m_DirectoryCollection(nullptr)
+    , m_DirectoryLoaded(false)
+    , m_DataStart(0)
+    , m_OpenCount(0)
+    , m_SizeFieldSkip(false)
+    , m_NextUseStamp(0)
+    , m_Decompressors()
+    , m_ChunkDecodes(0)
+{
+    InitArchiveHeader(m_Header);
+}
+
+ArchiveStorageReader::~ArchiveStorageReader()
+{
+    if (m_DirectoryCollection != nullptr)
+        NORVA_DELETE(m_DirectoryCollection, kMemFile);
+    for (CachedBlock* entry : m_Cache)
+        FreeCachedBlock(entry);
+    m_Cache.clear();
+    for (IDecompressor*& decompressor : m_Decompressors)
+    {
+        DestroyDecompressor(decompressor, kMemFile);
+        decompressor = nullptr;
+    }
+    if (m_Accessor.isOpen)
+        m_Accessor.Close();
+}
+
+void ArchiveStorageReader::Release()
+{
+    if (m_RefCount.fetch_sub(1) == 1)
+        NORVA_DELETE(this, m_Label);
+}
+
+ArchiveReadResult ArchiveStorageReader::OpenArchive(const char* path, uint64_t baseOffset)
+{
+    FileEntry entry(path != nullptr ? path : "");
+    const ArchiveReadResult result = Initialize(entry, baseOffset);
+    // A file on disk is complete: missing bytes mean it was cut short.
+    if (result == kArchiveReadNeedMore)
+        ErrorString(Format("Archive file is truncated: %s", entry.Path()));
+    return result;
+}
+
+ArchiveReadResult ArchiveStorageReader::Initialize(const FileEntry& entry, uint64_t baseOffset)
+{
+    m_Entry = entry;
+    if (!OpenFile())
+        return kArchiveReadInvalid;
+    ArchiveReadResult result = ReadMetadata(baseOffset);
+    if (result == kArchiveReadOk)
+    {
+        const std::vector<ArchiveBlock>& blocks = m_BlocksInfo.blocks;
+        m_UncompressedOffsets.assign(blocks.size() + 1, 0);
+        m_CompressedOffsets.assign(blocks.size() + 1, 0);
+        uint32_t largestChunk = kMinReadAheadHint;
+        float smallestRatio = FLT_MAX;
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            m_UncompressedOffsets[i + 1] = m_UncompressedOffsets[i] + blocks[i].uncompressedSize;
+            m_CompressedOffsets[i + 1] = m_CompressedOffsets[i] + blocks[i].compressedSize;
+            if (!blocks[i].IsStreamed())
+                largestChunk = std::max(largestChunk, blocks[i].compressedSize);
+            // Empty blocks say nothing about the ratio and would divide by zero.
+            if (blocks[i].uncompressedSize != 0 && blocks[i].compressedSize != 0)
+                smallestRatio = std::min(smallestRatio, float(blocks[i].compressedSize) / float(blocks[i].uncompressedSize));
+        }
+        smallestRatio = std::max(smallestRatio, kMinCompressionRatio);
+        const float hint = float(largestChunk) / smallestRatio;
+        m_ReadAheadHint = hint >= float(kMaxReadAheadHint) ? kMaxReadAheadHint : uint32_t(hint);
+        if (m_DirectoryLoaded && !ValidateNodes(m_Nodes))
+            result = kArchiveReadInvalid;
+    }
+    if (result == kArchiveReadInvalid)
+        ErrorString(Format("Unable to read header from archive file: %s", m_Entry.Path()));
+    if (result != kArchiveReadOk)
+        CloseFile();
+    return result;
+}
+
+bool ArchiveStorageReader::ValidateNodes(const std::vector<ArchiveNode>& nodes)
+{
+    const uint64_t end = GetUncompressedSize();
+    for (const ArchiveNode& node : nodes)
+    {
+        if (node.offset > end || node.size > end - node.offset)
+        {
+            ErrorString(Format("Archive node '%s' lies outside the archive data: %s", node.name.c_str(), m_Entry.Path()));
+            return false;
+        }
+    }
+    return true;
+}
+
+ArchiveReadResult ArchiveStorageReader::ReadMetadata(uint64_t baseOffset)
+{
+    if (baseOffset > uint64_t(INT64_MAX) || !m_Accessor.Seek(int64_t(baseOffset), kSeekBegin))
+        return kArchiveReadNeedMore;
+    ArchiveReadResult result = ReadArchiveSignature(m_Accessor, m_Header);
+    if (result != kArchiveReadOk)
+        return result;
+
+    const EngineString& signature = m_Header.signature;
+    if (signature == kArchiveSignatureLegacy || signature == kArchiveSignatureRaw)
+    {
+        result = ReadLegacyArchiveInfo(m_Accessor, m_Header, m_BlocksInfo, m_Nodes);
+        if (result != kArchiveReadOk)
+            return result;
+        m_DirectoryLoaded = true;
+    }
+    else if (signature == kArchiveSignatureWeb)
+    {
+        result = ReadLegacyStreamHeader(m_Accessor, m_Header, m_BlocksInfo);
+        if (result != kArchiveReadOk)
+            return result;
+    }
+    else
+    {
+        result = ReadArchiveHeader(m_Accessor, m_Header);
+        if (result != kArchiveReadOk)
+            return result;
+        if ((m_Header.flags & kArchiveBlocksInfoAtEnd) != 0)
+        {
+            if (m_Header.totalSize == 0)
+                return kArchiveReadNeedMore;
+            if (m_Header.totalSize < GetArchiveHeaderSize(m_Header) + m_Header.compressedBlocksInfoSize)
+                return kArchiveReadInvalid;
+        }
+        if (!m_Accessor.Seek(int64_t(baseOffset + GetArchiveBlocksInfoOffset(m_Header)), kSeekBegin))
+            return kArchiveReadNeedMore;
+        const uint32_t kind = m_Header.flags & kArchiveCompressionMask;
+        if (kind == kCompressionNone)
+        {
+            result = ReadArchiveBlocksInfo(m_Accessor, m_BlocksInfo);
+            if (result == kArchiveReadOk && (m_Header.flags & kArchiveBlocksInfoHasDirectory) != 0)
+                result = ReadArchiveDirectory(m_Accessor, m_Header, m_Nodes);
+        }
+        else
+        {
+            result = ReadCompressedBlocksInfo(kind);
+        }
+        if (result != kArchiveReadOk)
+            return result;
+        if ((m_Header.flags & kArchiveBlocksInfoHasDirectory) == 0)
+            m_Nodes.clear();
+        m_DirectoryLoaded = true;
+    }
+
+    m_DataStart = baseOffset + GetArchiveDataOffset(m_Header);
+    if (!m_Accessor.Seek(int64_t(m_DataStart), kSeekBegin))
+        return kArchiveReadNeedMore;
+    if (signature == kArchiveSignatureWeb && !m_BlocksInfo.blocks.empty() && m_BlocksInfo.blocks[0].compressedSize > 8)
+    {
+        m_BlocksInfo.blocks[0].compressedSize -= 8;
+        m_SizeFieldSkip = true;
+    }
+    return kArchiveReadOk;
+}
+
+ArchiveReadResult ArchiveStorageReader::ReadCompressedBlocksInfo(uint32_t kind)
+{
+    IDecompressor* decompressor = CreateDecompressor(kind, kMemTempAlloc);
+    if (decompressor == nullptr)
+        return kArchiveReadInvalid;
+    const uint32_t storedSize = m_Header.compressedBlocksInfoSize;
+    const uint32_t decodedSize = m_Header.uncompressedBlocksInfoSize;
+    const uint64_t size = m_Accessor.Size();
+    const uint64_t position = m_Accessor.Position();
+    ArchiveReadResult result = kArchiveReadOk;
+    // Check the claimed sizes before allocating for them.
+    if (position > size || storedSize > size - position)
+        result = kArchiveReadNeedMore;
+    else if (decodedSize > GetArchiveBlockSizeLimit() || (kind != kCompressionLzma && decodedSize > uint64_t(storedSize) * kLz4MaxRatio + 16))
+        result = kArchiveReadInvalid;
+    uint8_t* stored = nullptr;
+    uint8_t* decoded = nullptr;
+    if (result == kArchiveReadOk)
+    {
+        stored = static_cast<uint8_t*>(AllocateMemory(storedSize + 1, kDefaultMemoryAlignment, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        decoded = static_cast<uint8_t*>(AllocateMemory(size_t(decodedSize) + 1, kDefaultMemoryAlignment, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        uint64_t got = 0;
+        if (stored == nullptr || decoded == nullptr || !m_Accessor.Read(storedSize, stored, &got) || got != storedSize)
+            result = kArchiveReadNeedMore;
+    }
+    if (result == kArchiveReadOk)
+    {
+        uint32_t consumed = storedSize;
+        uint32_t produced = decodedSize;
+        if (!decompressor->Decompress(stored, &consumed, decoded, &produced) || produced != decodedSize)
+            result = kArchiveReadNeedMore;
+    }
+    if (result == kArchiveReadOk)
+    {
+        FileEntry entry = MakeMemoryFileEntry(kMemTempAlloc, kFileOpenRead, decoded, decodedSize, false);
+        FileAccessor parser;
+        if (!parser.Open(entry, kFileOpenRead))
+            result = kArchiveReadNeedMore;
+        if (result == kArchiveReadOk)
+            result = ReadArchiveBlocksInfo(parser, m_BlocksInfo);
+        if (result == kArchiveReadOk && (m_Header.flags & kArchiveBlocksInfoHasDirectory) != 0)
+            result = ReadArchiveDirectory(parser, m_Header, m_Nodes);
+        parser.Close();
+    }
+    FreeMemory(stored, kMemTempAlloc);
+    FreeMemory(decoded, kMemTempAlloc);
+    DestroyDecompressor(decompressor, kMemTempAlloc);
+    return result;
+}
+
+bool ArchiveStorageReader::OpenFile()
+{
+    Mutex::AutoLock lock(m_FileMutex);
+    if (m_OpenCount++ > 0)
+        return m_Accessor.isOpen;
+    if (!m_Accessor.Open(m_Entry, kFileOpenRead))
+    {
+        m_Accessor.Close();
+        ErrorString(Format("Unable to open archive file: %s", m_Entry.Path()));
+        return false;
+    }
+    return true;
+}
+
+void ArchiveStorageReader::CloseFile()
+{
+    Mutex::AutoLock lock(m_FileMutex);
+    if (m_OpenCount <= 0 || --m_OpenCount > 0)
+        return;
+    if (m_Accessor.isOpen)
+        m_Accessor.Close();
+    for (CachedBlock* entry : m_Cache)
+        FreeCachedBlock(entry);
+    m_Cache.clear();
+}
+
+bool ArchiveStorageReader::HasStreamedCompressedBlocks() const
+{
+    for (const ArchiveBlock& block : m_BlocksInfo.blocks)
+        if (block.IsStreamed() && block.Kind() != kCompressionNone)
+            return true;
+    return false;
+}
+
+bool ArchiveStorageReader::Read(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead)
+{
+    if (bytesRead != nullptr)
+        *bytesRead = 0;
+    const size_t count = m_BlocksInfo.blocks.size();
+    if (count == 0 || position >= m_UncompressedOffsets[count])
+        return false;
+    const size_t k = size_t(std::upper_bound(m_UncompressedOffsets.begin(), m_UncompressedOffsets.end(), position) - m_UncompressedOffsets.begin()) - 1;
+
+    // Reads are counted in 32 bits.
+    const uint64_t wanted = std::min<uint64_t>(size, UINT32_MAX);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t got = 0;
+    for (size_t i = k; i < count && got < wanted; ++i)
+    {
+        const uint64_t offset = i == k ? position - m_UncompressedOffsets[k] : 0;
+        const uint64_t length = std::min(wanted - got, m_UncompressedOffsets[i + 1] - m_UncompressedOffsets[i] - offset);
+        uint32_t blockGot = 0;
+        if (!ReadFromBlock(uint32_t(i), uint32_t(offset), uint32_t(length), out + got, &blockGot))
+            return false;
+        if (blockGot == 0)
+            break;
+        got += blockGot;
+    }
+    if (got > 0 && !m_DirectoryLoaded)
+        CollectDirectoryData(position, buffer, got);
+    if (bytesRead != nullptr)
+        *bytesRead = got;
+    return true;
+}
+
+bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer, uint32_t* bytesRead)
+{
+    *bytesRead = 0;
+    const ArchiveBlock& info = m_BlocksInfo.blocks[block];
+    if (info.Kind() == kCompressionNone)
+    {
+        uint64_t got = 0;
+        const bool ok = ReadRaw(m_CompressedOffsets[block] + offset, length, buffer, &got);
+        *bytesRead = uint32_t(got);
+        return ok;
+    }
+    int status = kDecodeRetry;
+    CachedBlock* entry = nullptr;
+    while (entry == nullptr && status == kDecodeRetry)
+    {
+        entry = FindCachedBlock(block, offset);
+        if (entry == nullptr)
+            entry = LoadCachedBlock(block, &status);
+    }
+    if (entry == nullptr)
+        return status >= 0;
+    uint32_t got = 0;
+    while (got < length)
+    {
+        const uint64_t q = uint64_t(offset) + got;
+        const uint64_t windowEnd = uint64_t(entry->windowStart) + entry->decoded.size;
+        if (entry->windowStart <= q && q < windowEnd)
+        {
+            const uint32_t take = uint32_t(std::min<uint64_t>(length - got, windowEnd - q));
+            memcpy(buffer + got, entry->decoded.data + (q - entry->windowStart), take);
+            got += take;
+            continue;
+        }
+        status = DecodeStreamedWindow(entry);
+        if (status != kDecodeDone)
+            break;
+    }
+    ReleaseCachedBlock(entry);
+    *bytesRead = got;
+    return status >= 0;
+}
+
+bool ArchiveStorageReader::ReadRaw(uint64_t offset, uint64_t length, void* buffer, uint64_t* bytesRead)
+{
+    Mutex::AutoLock lock(m_FileMutex);
+    *bytesRead = 0;
+    if (!m_Accessor.isOpen)
+        return false;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    if (!m_SizeFieldSkip)
+        return m_Accessor.ReadAt(m_DataStart + offset, length, out, bytesRead);
+    // The stored stream carries an 8-byte size field after its 5 property
+    // bytes that the decoder must not see.
+    uint64_t got = 0;
+    if (offset <= 4)
+    {
+        const uint64_t head = std::min<uint64_t>(length, 5 - offset);
+        if (!m_Accessor.ReadAt(m_DataStart + offset, head, out, &got))
+            return false;
+        *bytesRead = got;
+        if (got < head || head == length)
+            return true;
+        uint64_t rest = 0;
+        const bool ok = m_Accessor.ReadAt(m_DataStart + offset + got + 8, length - got, out + got, &rest);
+        *bytesRead += rest;
+        return ok;
+    }
+    const bool ok = m_Accessor.ReadAt(m_DataStart + offset + 8, length, out, &got);
+    *bytesRead = got;
+    return ok;
+}
+
+ArchiveStorageReader::CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t offset)
+{
+    const bool streamed = m_BlocksInfo.blocks[block].IsStreamed();
+    Mutex::AutoLock lock(m_CacheMutex);
+    for (CachedBlock* entry : m_Cache)
+    {
+        if (entry->blockIndex != block)
+            continue;
+        if (!streamed)
+        {
+            // The user keeps the entry from being reused while we wait for
+            // its decoding to finish.
+            entry->users.fetch_add(1);
+            m_CacheMutex.Unlock();
+            while (entry->lockWord.load() != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            m_CacheMutex.Lock();
+            if (entry->blockIndex != block)
+            {
+                entry->users.fetch_sub(1);
+                return nullptr;
+            }
+            entry->stamp = m_NextUseStamp++;
+            return entry;
+        }
+        if (!TryLockWord(entry->lockWord))
+            continue;
+        if (entry->windowStart <= offset && uint64_t(offset) <= uint64_t(entry->windowStart) + entry->decoded.size)
+        {
+            entry->users.fetch_add(1);
+            entry->stamp = m_NextUseStamp++;
+            return entry;
+        }
+        UnlockWord(entry->lockWord);
+    }
+    return nullptr;
+}
+
+ArchiveStorageReader::CachedBlock* ArchiveStorageReader::LoadCachedBlock(uint32_t block, int* status)
+{
+    const bool streamed = m_BlocksInfo.blocks[block].IsStreamed();
+    CachedBlock* entry = nullptr;
+    {
+        Mutex::AutoLock lock(m_CacheMutex);
+        // Two readers can miss the same chunk at once; only the first decodes it.
+        if (!streamed)
+        {
+            for (CachedBlock* candidate : m_Cache)
+            {
+                if (candidate->blockIndex == block)
+                {
+                    *status = kDecodeRetry;
+                    return nullptr;
+                }
+            }
+        }
+        for (CachedBlock* candidate : m_Cache)
+        {
+            if (candidate->users.load() != 0 || !TryLockWord(candidate->lockWord))
+                continue;
+            if (candidate->users.load() != 0)
+            {
+                UnlockWord(candidate->lockWord);
+                continue;
+            }
+            if (entry == nullptr || candidate->stamp < entry->stamp)
+            {
+                if (entry != nullptr)
+                    UnlockWord(entry->lockWord);
+                entry = candidate;
+            }
+            else
+            {
+                UnlockWord(candidate->lockWord);
+            }
+        }
+        if (entry == nullptr)
+        {
+            entry = NORVA_NEW(CachedBlock, kMemFile)();
+            if (entry == nullptr)
+            {
+                *status = kDecodeFailed;
+                return nullptr;
+            }
+            entry->lockWord.store(1);
+            entry->stamp = m_NextUseStamp++;
+            m_Cache.push_back(entry);
+        }
+        AssignCachedBlock(entry, block);
+        entry->users.store(1);
+    }
+    *status = streamed ? DecodeStreamedWindow(entry) : DecodeChunk(entry);
+    if (*status == kDecodeDone || (*status == kDecodeNeedMore && streamed))
+    {
+        if (!streamed)
+            UnlockWord(entry->lockWord);
+        return entry;
+    }
+    Mutex::AutoLock lock(m_CacheMutex);
+    AssignCachedBlock(entry, kNoBlock);
+    entry->users.fetch_sub(1);
+    UnlockWord(entry->lockWord);
+    return nullptr;
+}
+
+void ArchiveStorageReader::AssignCachedBlock(CachedBlock* entry, uint32_t block)
+{
+    const bool newStreamed = block != kNoBlock && m_BlocksInfo.blocks[block].IsStreamed() && m_BlocksInfo.blocks[block].Kind() != kCompressionNone;
+    const uint32_t newKind = block != kNoBlock ? m_BlocksInfo.blocks[block].Kind() : 0;
+    if (entry->streamContext != nullptr && (!newStreamed || newKind != entry->streamKind))
+    {
+        if (IDecompressor* old = GetDecompressor(entry->streamKind))
+            old->ReleaseStreamContext(entry->streamContext);
+        entry->streamContext = nullptr;
+    }
+    entry->blockIndex = block;
+    entry->windowStart = 0;
+    entry->decoded.size = 0;
+    if (newStreamed)
+    {
+        IDecompressor* decompressor = GetDecompressor(newKind);
+        if (decompressor != nullptr && decompressor->CreateStreamContext(&entry->streamContext))
+            entry->streamKind = newKind;
+    }
+    entry->input.size = 0;
+    entry->inputPosition = 0;
+    entry->fetched = 0;
+    entry->stamp = m_NextUseStamp++;
+}
+
+IDecompressor* ArchiveStorageReader::GetDecompressor(uint32_t kind)
+{
+    if (kind == kCompressionNone)
+        return nullptr;
+    Mutex::AutoLock lock(m_CacheMutex);
+    if (kind >= kCompressionKindCount)
+    {
+        ErrorString(Format("Decompressing this format (%d) is not supported on this platform.", int(kind)));
+        return nullptr;
+    }
+    if (m_Decompressors[kind] == nullptr)
+        m_Decompressors[kind] = CreateDecompressor(kind, kMemFile);
+    return m_Decompressors[kind];
+}
+
+bool ArchiveStorageReader::CheckBlockSizes(uint32_t block)
+{
+    const ArchiveBlock& info = m_BlocksInfo.blocks[block];
+    const uint64_t limit = GetArchiveBlockSizeLimit();
+    bool ok = info.compressedSize <= limit;
+    if (!info.IsStreamed())
+    {
+        ok = ok && info.uncompressedSize <= limit;
+        if (info.Kind() != kCompressionLzma && info.compressedSize != info.uncompressedSize)
+            ok = ok && info.uncompressedSize <= uint64_t(info.compressedSize) * kLz4MaxRatio + 16;
+    }
+    if (!ok)
+        ErrorString(Format("Archive block %u declares sizes %u/%u beyond what can be decoded: %s", block, info.compressedSize, info.uncompressedSize, m_Entry.Path()));
+    return ok;
+}
+
+int ArchiveStorageReader::DecodeChunk(CachedBlock* entry)
+{
+    const uint32_t block = entry->blockIndex;
+    const ArchiveBlock& info = m_BlocksInfo.blocks[block];
+    IDecompressor* decompressor = GetDecompressor(info.Kind());
+    if (decompressor == nullptr || !CheckBlockSizes(block))
+        return kDecodeFailed;
+    if (!entry->decoded.Resize(info.uncompressedSize))
+        return kDecodeFailed;
+    uint64_t got = 0;
+    if (info.compressedSize == info.uncompressedSize)
+    {
+        if (!ReadRaw(m_CompressedOffsets[block], info.compressedSize, entry->decoded.data, &got))
+            return kDecodeReadFailed;
+        if (got < info.compressedSize)
+            return kDecodeNeedMore;
+    }
+    else
+    {
+        if (!entry->input.Resize(info.compressedSize))
+            return kDecodeFailed;
+        if (!ReadRaw(m_CompressedOffsets[block], info.compressedSize, entry->input.data, &got))
+            return kDecodeReadFailed;
+        if (got < info.compressedSize)
+            return kDecodeNeedMore;
+        uint32_t consumed = info.compressedSize;
+        uint32_t produced = info.uncompressedSize;
+        if (!decompressor->Decompress(entry->input.data, &consumed, entry->decoded.data, &produced) || produced != info.uncompressedSize)
+        {
+            ErrorString(Format("Failed to decompress archive block %u: %s", block, m_Entry.Path()));
+            return kDecodeFailed;
+        }
+    }
+    entry->windowStart = 0;
+    m_ChunkDecodes.fetch_add(1);
+    return kDecodeDone;
+}
+
+int ArchiveStorageReader::DecodeStreamedWindow(CachedBlock* entry)
+{
+    const uint32_t block = entry->blockIndex;
+    const ArchiveBlock& info = m_BlocksInfo.blocks[block];
+    IDecompressor* decompressor = GetDecompressor(info.Kind());
+    if (decompressor == nullptr || entry->streamContext == nullptr)
+        return kDecodeFailed;
+    entry->windowStart += uint32_t(entry->decoded.size);
+    const uint32_t window = std::min(info.uncompressedSize - entry->windowStart, kStreamWindowSize);
+    if (!entry->decoded.Resize(window))
+        return kDecodeFailed;
+    if (window == 0)
+        return kDecodeDone;
+    uint32_t produced = 0;
+    int status = kDecodeDone;
+    while (produced < window)
+    {
+        if (entry->inputPosition >= entry->input.size && entry->fetched < info.compressedSize)
+        {
+            const uint32_t refill = std::min(info.compressedSize - entry->fetched, kStreamInputSize);
+            if (!entry->input.Resize(refill))
+            {
+                status = kDecodeFailed;
+                break;
+            }
+            uint64_t got = 0;
+            if (!ReadRaw(m_CompressedOffsets[block] + entry->fetched, refill, entry->input.data, &got))
+            {
+                status = kDecodeReadFailed;
+                break;
+            }
+            entry->input.size = size_t(got);
+            entry->fetched += uint32_t(got);
+            entry->inputPosition = 0;
+        }
+        const uint32_t available = uint32_t(entry->input.size) - std::min(uint32_t(entry->input.size), entry->inputPosition);
+        const uint32_t space = window - produced;
+        const bool endOfInput = uint64_t(entry->fetched) + available == info.compressedSize && uint64_t(entry->windowStart) + window == info.uncompressedSize;
+        if (available == 0 && !endOfInput)
+        {
+            status = kDecodeNeedMore;
+            break;
+        }
+        uint32_t consumed = available;
+        uint32_t made = space;
+        if (!decompressor->DecompressStream(entry->streamContext, available > 0 ? entry->input.data + entry->inputPosition : nullptr, &consumed,
+                entry->decoded.data + produced, &made, endOfInput))
+        {
+            ErrorString(Format("Failed to decompress archive stream block %u: %s", block, m_Entry.Path()));
+            status = kDecodeFailed;
+            break;
+        }
+        if (consumed == 0 && made == 0)
+        {
+            status = kDecodeNeedMore;
+            break;
+        }
+        entry->inputPosition += consumed;
+        produced += made;
+    }
+    entry->decoded.size = produced;
+    return status;
+}
+
+void ArchiveStorageReader::ReleaseCachedBlock(CachedBlock* entry)
+{
+    entry->users.fetch_sub(1);
+    if (m_BlocksInfo.blocks[entry->blockIndex].IsStreamed())
+        UnlockWord(entry->lockWord);
+}
+
+void ArchiveStorageReader::FreeCachedBlock(CachedBlock* entry)
+{
+    // The decompressor that made a context exists already; looking it up
+    // without the cache mutex keeps this path (run under the file mutex) from
+    // holding both.
+    if (entry->streamContext != nullptr && m_Decompressors[entry->streamKind] != nullptr)
+        m_Decompressors[entry->streamKind]->ReleaseStreamContext(entry->streamContext);
+    NORVA_DELETE(entry, kMemFile);
+}
+
+void ArchiveStorageReader::CollectDirectoryData(uint64_t position, const void* bytes, uint64_t count)
+{
+    Mutex::AutoLock lock(m_CacheMutex);
+    if (m_DirectoryLoaded)
+        return;
+    if (position == 0 && m_DirectoryCollection == nullptr)
+    {
+        MemoryFileData* data = NORVA_NEW(SingleBlockMemoryFileData, kMemTempAlloc)(kMemTempAlloc, const_cast<void*>(bytes), count, false);
+        MemoryFile file(kMemTempAlloc, data, kFileOpenRead);
+        MemoryFileData::Release(data, kMemTempAlloc);
+        const bool loaded = TryReadDirectory(file);
+        file.Close();
+        if (loaded)
+            return;
+    }
+    if (m_DirectoryCollection == nullptr)
+    {
+        MemoryFileData* data = NORVA_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, kDirectoryCollectionBlockSize);
+        m_DirectoryCollection = NORVA_NEW(MemoryFile, kMemFile)(kMemFile, data, kFileOpenReadWrite);
+        MemoryFileData::Release(data, kMemFile);
+    }
+    if (position < m_DirectoryCollection->Size())
+        return;
+    // Bytes must join the collection without a gap.
+    if (position > m_DirectoryCollection->Size())
+        return;
+    uint64_t written = 0;
+    m_DirectoryCollection->WriteAt(position, count, bytes, &written);
+    if (TryReadDirectory(*m_DirectoryCollection))
+    {
+        NORVA_DELETE(m_DirectoryCollection, kMemFile);
+        m_DirectoryCollection = nullptr;
+    }
+}
+
+bool ArchiveStorageReader::TryReadDirectory(MemoryFile& file)
+{
+    FileEntry entry = CreateFileAdapterEntry(kMemTempAlloc, &file, false);
+    FileAccessor accessor;
+    std::vector<ArchiveNode> nodes;
+    bool loaded = accessor.Open(entry, kFileOpenRead) && accessor.Seek(0, kSeekBegin) && ReadArchiveDirectory(accessor, m_Header, nodes) == kArchiveReadOk;
+    accessor.Close();
+    if (!loaded)
+        return false;
+    // A directory that points outside the data is dropped: its files could
+    // never be read and their ranges would overflow.
+    if (ValidateNodes(nodes))
+        m_Nodes.swap(nodes);
+    m_DirectoryLoaded = true;
+    return true;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The reader behind one open bundle archive: reads its metadata once, then
+// serves reads of the uncompressed data stream at any position, decoding
+// blocks on demand into a small cache shared by every reading thread.
+// Reference-counted; the last Release destroys it.
+#include <atomic>
+#include <cstdint>
+#include <vector>
+#include "Runtime/core/memory/MemoryLabel.h"
+#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/files/ArchiveFormat.h"
+#include "Runtime/files/Compression.h"
+#include "Runtime/files/FileAccessor.h"
+
+class MemoryFile;
+
+// Largest block (decoded or stored) the readers will allocate for. Sizes come
+// from the archive itself, so without a ceiling a forged block could make a
+// reader allocate gigabytes for a few bytes of input.
+uint64_t GetArchiveBlockSizeLimit();
+void SetArchiveBlockSizeLimit(uint64_t bytes);
+
+class ArchiveStorageReader
+{
+public:
+    explicit ArchiveStorageReader(MemoryLabel label = kMemFile);
+    ArchiveStorageReader(const ArchiveStorageReader&) = delete;
+    ArchiveStorageReader& operator=(const ArchiveStorageReader&) = delete;
+
+    void Retain() { m_RefCount.fetch_add(1); }
+    void Release();
+
+    ArchiveReadResult OpenArchive(const char* path, uint64_t baseOffset);
+    // On success the archive file stays open once; CloseFile ends that opening.
+    ArchiveReadResult Initialize(const FileEntry& entry, uint64_t baseOffset);
+    bool OpenFile();
+    void CloseFile();
+
+    bool Read(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
+    bool HasStreamedCompressedBlocks() const;
+
+    const ArchiveHeader& GetHeader() const { return m_Header; }
+    const std::vector<ArchiveBlock>& GetBlocks() const { return m_BlocksInfo.blocks; }
+    const std::vector<ArchiveNode>& GetNodes() const { return m_Nodes; }
+    bool IsDirectoryLoaded() const { return m_DirectoryLoaded; }
+    uint64_t GetDataStart() const { return m_DataStart; }
+    uint32_t GetReadAheadHint() const { return m_ReadAheadHint; }
+    // End of the uncompressed data stream.
+    uint64_t GetUncompressedSize() const { return m_UncompressedOffsets.empty() ? 0 : m_UncompressedOffsets.back(); }
+    const EngineString& GetMountPrefix() const { return m_MountPrefix; }
+    void SetMountPrefix(const char* prefix) { m_MountPrefix = prefix != nullptr ? prefix : ""; }
+    const char* GetPath() const { return m_Entry.Path(); }
+    // Chunks decoded so far; shows that concurrent readers share one decoding.
+    uint32_t GetChunkDecodeCount() const { return m_ChunkDecodes.load(); }
+
+private:
+    struct CachedBlock;
+
+    // Destroyed through Release only.
+    ~ArchiveStorageReader();
+    template<class T>
+    friend void DeleteObjectWithLabel(T* object, MemoryLabel label);
+
+    ArchiveReadResult ReadMetadata(uint64_t baseOffset);
+    ArchiveReadResult ReadCompressedBlocksInfo(uint32_t kind);
+    bool ValidateNodes(const std::vector<ArchiveNode>& nodes);
+    bool ReadFromBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer, uint32_t* bytesRead);
+    bool ReadRaw(uint64_t offset, uint64_t length, void* buffer, uint64_t* bytesRead);
+    CachedBlock* FindCachedBlock(uint32_t block, uint32_t offset);
+    CachedBlock* LoadCachedBlock(uint32_t block, int* status);
+    void AssignCachedBlock(CachedBlock* entry, uint32_t block);
+    int DecodeChunk(CachedBlock* entry);
+    int DecodeStreamedWindow(CachedBlock* entry);
+    void ReleaseCachedBlock(CachedBlock* entry);
+    void FreeCachedBlock(CachedBlock* entry);
+    IDecompressor* GetDecompressor(uint32_t kind);
+    bool CheckBlockSizes(uint32_t block);
+    void CollectDirectoryData(uint64_t position, const void* bytes, uint64_t count);
+    bool TryReadDirectory(MemoryFile& file);
+
+    std::atomic<int32_t> m_RefCount;
+    MemoryLabel m_Label;
+    ArchiveHeader m_Header;
+    ArchiveBlocksInfo m_BlocksInfo;
+    std::vector<ArchiveNode> m_Nodes;
+    std::vector<uint64_t> m_UncompressedOffsets;
+    std::vector<uint64_t> m_CompressedOffsets;
+    uint32_t m_ReadAheadHint;
+    MemoryFile* m_DirectoryCollection;
+    std::atomic<bool> m_DirectoryLoaded;
+    FileEntry m_Entry;
+    FileAccessor m_Accessor;
+    uint64_t m_DataStart;
+    int32_t m_OpenCount;
+    Mutex m_FileMutex;
+    EngineString m_MountPrefix;
+    bool m_SizeFieldSkip;
+    std::vector<CachedBlock*> m_Cache;
+    Mutex m_CacheMutex;
+    uint32_t m_NextUseStamp;
+    IDecompressor* m_Decompressors[kCompressionKindCount];
+    std::atomic<uint32_t> m_ChunkDecodes;
+};

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/files/ArchiveStorageConverter.h"
+#include "Runtime/files/ArchiveStorageReader.h"
+#include "Tests/Runtime/files/ArchiveFixtures.h"
+#include "Tests/Runtime/files/FilesTestFixture.h"
+
+using namespace archive_fixtures;
+
+namespace
+{
+struct OutputListener : IArchiveStorageConverterListener
+{
+    std::string path;
+    uint32_t kind = 2;
+    bool refuseDirectory = false;
+    int directories = 0;
+
+    bool OnHeader(ArchiveStorageConverter& converter, ArchiveStorageReader&) override
+    {
+        return converter.OpenOutput(path.c_str(), kind, 128 * 1024);
+    }
+    bool OnDirectory(ArchiveStorageConverter&, ArchiveStorageReader&) override
+    {
+        ++directories;
+        return !refuseDirectory;
+    }
+};
+
+// Every node's bytes, read back through a reader.
+std::vector<std::pair<std::string, std::string>> NodesOf(const std::string& path, std::vector<ArchiveBlock>* blocks = nullptr)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    ArchiveStorageReader* reader = NORVA_NEW(ArchiveStorageReader, kMemFile)();
+    if (reader->OpenArchive(path.c_str(), 0) == kArchiveReadOk)
+    {
+        if (blocks != nullptr)
+            *blocks = reader->GetBlocks();
+        for (const ArchiveNode& node : reader->GetNodes())
+        {
+            std::string bytes(node.size, '\0');
+            uint64_t got = 0;
+            if (node.size > 0)
+                reader->Read(node.offset, node.size, bytes.data(), &got);
+            out.emplace_back(node.name.c_str(), bytes.substr(0, got));
+        }
+        reader->CloseFile();
+    }
+    reader->Release();
+    return out;
+}
+}
+
+class ArchiveStorageConverterTest : public FilesTest
+{
+protected:
+    // Feeds the archive in pieces; the last Feed result, or -2 when Finish failed.
+    int Convert(const std::string& archive, OutputListener& listener, bool threaded, size_t piece = 10000)
+    {
+        ArchiveStorageConverter converter(&listener, threaded);
+        int result = 1;
+        for (size_t at = 0; at < archive.size() && result >= 0; at += piece)
+            result = converter.Feed(archive.data() + at, std::min(piece, archive.size() - at));
+        if (result < 0)
+            return result;
+        uint32_t checksum = 1;
+        return converter.Finish(&checksum) ? result : -2;
+    }
+};
+
+TEST_F(ArchiveStorageConverterTest, CopiesOrReblocksByTargetKind)
+{
+    const std::string a = CompressibleBytes(300000, 1);
+    const std::string b = CompressibleBytes(50000, 2);
+    const std::vector<Node> nodes = {{"a", 0, a.size(), 4}, {"b", a.size(), b.size(), 0}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"a", a}, {"b", b}};
+    const std::string lz4 = BuildArchive({{a.substr(0, 131072), 2}, {a.substr(131072) + b, 3}}, nodes);
+    const std::string lzmaChunks = BuildArchive({{a + b, 1}}, nodes);
+    const std::string web = BuildLegacyStreamArchive(true, expected);
+
+    const struct
+    {
+        const char* name;
+        const std::string& archive;
+        uint32_t kind;
+        bool threaded;
+        bool copied;
+        uint16_t firstBlockFlags;
+    } table[] = {
+        {"lz4 chunks kept", lz4, 2, false, true, 2},
+        {"web stream to lz4 chunks", web, 2, false, false, 2},
+        {"web stream on a thread", web, 2, true, false, 2},
+        {"lzma chunks to one stored stream", lzmaChunks, 0, false, false, 0x40},
+    };
+    for (const auto& row : table)
+    {
+        OutputListener listener;
+        listener.path = Path(std::string(row.name) + ".out");
+        listener.kind = row.kind;
+        EXPECT_GE(Convert(row.archive, listener, row.threaded), 0) << row.name;
+        const std::string output = ReadFile(listener.path);
+        EXPECT_EQ(output == row.archive, row.copied) << row.name;
+        std::vector<ArchiveBlock> blocks;
+        auto got = NodesOf(listener.path, &blocks);
+        if (row.archive == web)
+        {
+            // The legacy directory names its files after the directory bytes.
+            ASSERT_EQ(got.size(), 2u) << row.name;
+            EXPECT_EQ(got[0].second, a) << row.name;
+            EXPECT_EQ(got[1].second, b) << row.name;
+            EXPECT_EQ(blocks[0].uncompressedSize, 131072u) << row.name;
+        }
+        else
+        {
+            EXPECT_EQ(got, expected) << row.name;
+        }
+        ASSERT_FALSE(blocks.empty()) << row.name;
+        EXPECT_EQ(blocks[0].flags, row.firstBlockFlags) << row.name;
+        EXPECT_EQ(listener.directories, 1) << row.name;
+    }
+}
+
+TEST_F(ArchiveStorageConverterTest, ShortDownloadIsParsedAtFinish)
+{
+    const std::string data = CompressibleBytes(5000, 3);
+    const std::string archive = BuildArchive({{data, 2}}, {{"x", 0, data.size(), 0}});
+    ASSERT_LT(archive.size(), 32768u);
+    OutputListener listener;
+    listener.path = Path("short.out");
+    ArchiveStorageConverter converter(&listener, false);
+    EXPECT_EQ(converter.Feed(archive.data(), 100), 1);
+    EXPECT_EQ(converter.Feed(archive.data() + 100, archive.size() - 100), 1);
+    EXPECT_EQ(converter.GetArchiveSize(), 0u);
+    ASSERT_TRUE(converter.Finish(nullptr));
+    EXPECT_EQ(ReadFile(listener.path), archive);
+}
+
+TEST_F(ArchiveStorageConverterTest, RefusedDirectoryOrBadInputFails)
+{
+    const std::string data = CompressibleBytes(200000, 4);
+    OutputListener refusing;
+    refusing.path = Path("refused.out");
+    refusing.refuseDirectory = true;
+    EXPECT_LT(Convert(BuildArchive({{data, 2}}, {{"x", 0, data.size(), 0}}), refusing, false), 0);
+
+    OutputListener listener;
+    listener.path = Path("garbage.out");
+    EXPECT_LT(Convert(std::string(100000, 'G'), listener, false), 0);
+    OutputListener threaded;
+    threaded.path = Path("garbage2.out");
+    EXPECT_LT(Convert(std::string(100000, 'G'), threaded, true), 0);
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/files/ArchiveStorageReader.h"
+#include "Tests/Runtime/files/ArchiveFixtures.h"
+#include "Tests/Runtime/files/FilesTestFixture.h"
+#include "Tests/common/LogCapture.h"
+
+using namespace archive_fixtures;
+
+class ArchiveStorageReaderTest : public FilesTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Reader != nullptr)
+        {
+            m_Reader->CloseFile();
+            m_Reader->Release();
+        }
+        FilesTest::TearDown();
+    }
+
+    ArchiveReadResult Open(const std::string& bytes)
+    {
+        const std::string path = Path("archive" + std::to_string(m_Count++));
+        WriteFile(path, bytes);
+        if (m_Reader != nullptr)
+        {
+            m_Reader->CloseFile();
+            m_Reader->Release();
+        }
+        m_Reader = NORVA_NEW(ArchiveStorageReader, kMemFile)();
+        return m_Reader->OpenArchive(path.c_str(), 0);
+    }
+
+    std::string Read(uint64_t position, uint64_t size, bool* ok = nullptr)
+    {
+        std::string out(size, '\0');
+        uint64_t got = 0;
+        const bool result = m_Reader->Read(position, size, out.data(), &got);
+        if (ok != nullptr)
+            *ok = result;
+        out.resize(got);
+        return out;
+    }
+
+    ArchiveStorageReader* m_Reader = nullptr;
+    int m_Count = 0;
+};
+
+TEST_F(ArchiveStorageReaderTest, ReadAcrossChunksOfEveryKind)
+{
+    const std::string a = CompressibleBytes(40000, 1);
+    const std::string b = CompressibleBytes(30000, 2);
+    const std::string c = RandomBytes(20000, 3);
+    const std::string d = CompressibleBytes(25000, 4);
+    Block raw{c, 2};
+    raw.stored = c; // kind 2 with equal sizes: stored as it is
+    const std::string all = a + b + c + d;
+    const std::vector<Block> blocks = {{a, 2}, {b, 1}, raw, {d, 3}};
+    for (uint32_t infoKind : {0u, 2u})
+    {
+        ArchiveOptions options;
+        options.blocksInfoKind = infoKind;
+        options.flags = infoKind == 0 ? 0xC0 : 0x40;
+        ASSERT_EQ(Open(BuildArchive(blocks, {{"x", 0, all.size(), 0}}, options)), kArchiveReadOk);
+        ASSERT_EQ(m_Reader->GetNodes().size(), 1u);
+        EXPECT_EQ(Read(39000, 2000), all.substr(39000, 2000));
+        EXPECT_EQ(Read(0, all.size()), all);
+        EXPECT_EQ(Read(all.size() - 5, 100), all.substr(all.size() - 5));
+        bool ok = true;
+        EXPECT_EQ(Read(all.size(), 0, &ok), "");
+        EXPECT_FALSE(ok);
+    }
+}
+
+TEST_F(ArchiveStorageReaderTest, ArchiveWithoutBlocksFailsEveryRead)
+{
+    ASSERT_EQ(Open(BuildArchive({}, {})), kArchiveReadOk);
+    bool ok = true;
+    Read(0, 1, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(ArchiveStorageReaderTest, TwoThreadsOnOneChunkDecodeItOnce)
+{
+    const std::string data = CompressibleBytes(1 << 20, 5);
+    ASSERT_EQ(Open(BuildArchive({{data, 2}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
+    std::atomic<int> ready{0};
+    std::string results[2];
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t)
+    {
+        threads[t] = std::thread([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 2)
+            {
+            }
+            results[t].resize(1000);
+            uint64_t got = 0;
+            m_Reader->Read(uint64_t(t) * 5000, 1000, results[t].data(), &got);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(m_Reader->GetChunkDecodeCount(), 1u);
+    EXPECT_EQ(results[0], data.substr(0, 1000));
+    EXPECT_EQ(results[1], data.substr(5000, 1000));
+}
+
+TEST_F(ArchiveStorageReaderTest, StreamedLzmaBlockReadsForwardAndRestartsBackward)
+{
+    const std::string data = CompressibleBytes(300000, 6);
+    ASSERT_EQ(Open(BuildArchive({{data, 1, true}}, {{"x", 0, data.size(), 0}})), kArchiveReadOk);
+    EXPECT_TRUE(m_Reader->HasStreamedCompressedBlocks());
+    EXPECT_EQ(Read(200000, 5000), data.substr(200000, 5000));
+    EXPECT_EQ(Read(205000, 70000), data.substr(205000, 70000));
+    // Behind the current window: decoded again from the start of the stream.
+    EXPECT_EQ(Read(100, 100000), data.substr(100, 100000));
+    EXPECT_EQ(Read(299990, 10), data.substr(299990));
+}
+
+TEST_F(ArchiveStorageReaderTest, LegacyArchivesServeTheirDirectoryAndFiles)
+{
+    const std::vector<std::pair<std::string, std::string>> files = {{"level0", CompressibleBytes(90000, 7)}, {"a.png", "png-bytes"}};
+    for (bool lzma : {false, true})
+    {
+        ASSERT_EQ(Open(BuildLegacyStreamArchive(lzma, files)), kArchiveReadOk) << lzma;
+        if (lzma)
+        {
+            EXPECT_FALSE(m_Reader->IsDirectoryLoaded());
+            // A short first read cannot complete the directory; the next one does.
+            EXPECT_EQ(Read(0, 6).size(), 6u);
+            EXPECT_FALSE(m_Reader->IsDirectoryLoaded());
+            Read(6, 100);
+        }
+        ASSERT_TRUE(m_Reader->IsDirectoryLoaded());
+        ASSERT_EQ(m_Reader->GetNodes().size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const ArchiveNode& node = m_Reader->GetNodes()[i];
+            EXPECT_EQ(node.name, files[i].first.c_str());
+            EXPECT_EQ(Read(node.offset, node.size), files[i].second);
+        }
+    }
+}
+
+TEST_F(ArchiveStorageReaderTest, LegacyArchiveVersionFiveOnly)
+{
+    const std::vector<std::string> blocks = {"first block|", "second"};
+    ASSERT_EQ(Open(BuildLegacyArchive(blocks, {{"a", 0, 12, 4}, {"b", 12, 6, 0}})), kArchiveReadOk);
+    ASSERT_EQ(m_Reader->GetNodes().size(), 2u);
+    EXPECT_EQ(Read(6, 12), "block|second");
+    LogCapture log;
+    EXPECT_EQ(Open(BuildLegacyArchive(blocks, {}, 4)), kArchiveReadInvalid);
+}
+
+TEST_F(ArchiveStorageReaderTest, BadArchivesFailWithAMessage)
+{
+    const std::string data = CompressibleBytes(5000, 8);
+    Block corrupt{data, 2};
+    corrupt.stored = EncodeLz4(data);
+    corrupt.stored.resize(corrupt.stored.size() - 10);
+    Block bomb{std::string(), 1};
+    bomb.stored = EncodeLzma(std::string(1 << 20, '\0'));
+    bomb.declaredSize = 0xFFFFFF00u;
+    Block lz4Bomb{std::string(), 2};
+    lz4Bomb.stored = EncodeLz4(std::string(1000, '\0'));
+    lz4Bomb.declaredSize = 0x7FFFFF00u;
+    Block unknownKind{data, 5};
+    unknownKind.stored = data.substr(0, 100);
+
+    const struct
+    {
+        const char* name;
+        Block block;
+        const char* message;
+    } table[] = {
+        {"corrupt lz4", corrupt, "Failed to decompress archive block 0"},
+        {"lzma bomb", bomb, "beyond what can be decoded"},
+        {"lz4 bomb", lz4Bomb, "beyond what can be decoded"},
+        {"unknown kind", unknownKind, "Decompressing this format (5) is not supported on this platform."},
+    };
+    for (const auto& row : table)
+    {
+        LogCapture log;
+        ASSERT_EQ(Open(BuildArchive({row.block}, {})), kArchiveReadOk) << row.name;
+        bool ok = true;
+        EXPECT_EQ(Read(0, 100, &ok), "") << row.name;
+        EXPECT_FALSE(ok) << row.name;
+        EXPECT_TRUE(log.Contains(row.message)) << row.name;
+    }
+}
+
+TEST_F(ArchiveStorageReaderTest, InvalidMetadataIsRefused)
+{
+    const std::string data = CompressibleBytes(1000, 9);
+    ArchiveOptions noTotal;
+    noTotal.flags = 0xC0;
+    noTotal.writeTotalSize = false;
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        ArchiveReadResult result;
+    } table[] = {
+        {"blocks info at the end without a total size", BuildArchive({{data, 0}}, {}, noTotal), kArchiveReadNeedMore},
+        {"node beyond the data", BuildArchive({{data, 0}}, {{"x", 500, 501, 0}}), kArchiveReadInvalid},
+        {"node range wrapping around", BuildArchive({{data, 0}}, {{"x", 1, UINT64_MAX, 0}}), kArchiveReadInvalid},
+        {"cut short", BuildArchive({{data, 0}}, {{"x", 0, 10, 0}}).substr(0, 50), kArchiveReadNeedMore},
+        {"not an archive", std::string("hello world, this is text"), kArchiveReadInvalid},
+    };
+    for (const auto& row : table)
+    {
+        LogCapture log;
+        EXPECT_EQ(Open(row.bytes), row.result) << row.name;
+        EXPECT_FALSE(log.Messages().empty()) << row.name;
+    }
+    m_Reader->Release();
+    m_Reader = nullptr;
+}

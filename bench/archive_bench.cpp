@@ -1,0 +1,111 @@
+// Reading a whole 64 MiB archive through the archive reader against decoding
+// the same blocks straight with liblz4 / liblzma. The "vs_raw" counter is the
+// reader's time divided by the raw decode time of the same bytes (1.0 means no
+// overhead beyond the codec).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/files/ArchiveStorageReader.h"
+#include "Runtime/files/FileSystem.h"
+#include "Tests/Runtime/files/ArchiveFixtures.h"
+
+using namespace archive_fixtures;
+
+namespace
+{
+constexpr size_t kArchiveSize = 64u << 20;
+constexpr size_t kChunkSize = 128u << 10;
+
+struct BenchArchive
+{
+    std::string path;
+    std::vector<std::string> stored;
+    std::vector<size_t> sizes;
+    uint32_t kind;
+};
+
+BenchArchive g_Archives[2];
+
+void MakeArchive(BenchArchive& archive, uint32_t kind, const char* path)
+{
+    const std::string data = CompressibleBytes(kArchiveSize, 42);
+    std::vector<Block> blocks;
+    for (size_t at = 0; at < data.size(); at += kChunkSize)
+    {
+        blocks.emplace_back(data.substr(at, kChunkSize), kind);
+        blocks.back().stored = StoredBytes(blocks.back());
+        archive.stored.push_back(blocks.back().stored);
+        archive.sizes.push_back(blocks.back().data.size());
+    }
+    const std::string bytes = BuildArchive(blocks, {{"all", 0, data.size(), 0}});
+    FILE* file = std::fopen(path, "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    archive.path = path;
+    archive.kind = kind;
+}
+
+double RawDecodeSeconds(const BenchArchive& archive, std::vector<char>& out)
+{
+    IDecompressor* decompressor = CreateDecompressor(archive.kind, kMemFile);
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < archive.stored.size(); ++i)
+    {
+        uint32_t in = uint32_t(archive.stored[i].size());
+        uint32_t produced = uint32_t(archive.sizes[i]);
+        decompressor->Decompress(archive.stored[i].data(), &in, out.data(), &produced);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    DestroyDecompressor(decompressor, kMemFile);
+    return seconds;
+}
+
+void BM_ArchiveRead(benchmark::State& state)
+{
+    const BenchArchive& archive = g_Archives[state.range(0)];
+    ArchiveStorageReader* reader = NORVA_NEW(ArchiveStorageReader, kMemFile)();
+    reader->OpenArchive(archive.path.c_str(), 0);
+    std::vector<char> out(kChunkSize);
+    double readerSeconds = 0;
+    double rawSeconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        uint64_t got = 0;
+        for (uint64_t at = 0; at < kArchiveSize; at += kChunkSize)
+            reader->Read(at, kChunkSize, out.data(), &got);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        readerSeconds += seconds;
+        rawSeconds += RawDecodeSeconds(archive, out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kArchiveSize));
+    state.counters["vs_raw"] = rawSeconds > 0 ? readerSeconds / rawSeconds : 0;
+    state.SetLabel(archive.kind == kCompressionLz4 ? "lz4" : "lzma");
+    reader->CloseFile();
+    reader->Release();
+}
+BENCHMARK(BM_ArchiveRead)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1 << 20);
+    CreateFileSystem();
+    MakeArchive(g_Archives[0], kCompressionLz4, "/tmp/norva-archive-bench-lz4.norva");
+    MakeArchive(g_Archives[1], kCompressionLzma, "/tmp/norva-archive-bench-lzma.norva");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const BenchArchive& archive : g_Archives)
+        std::remove(archive.path.c_str());
+    DestroyFileSystem();
+    return 0;
+}
