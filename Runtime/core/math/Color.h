@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // Linear float colour, components nominally 0 to 1.
 struct ColorRGBAf
@@ -19,6 +20,18 @@ struct ColorRGBA32
 
     constexpr ColorRGBA32() : r(0), g(0), b(0), a(0) {}
     constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
+
+    // Each channel clamped to [0, 1] (NaN counts as 0) and rounded to a byte.
+    static ColorRGBA32 FromColorRGBAf(const ColorRGBAf& c)
+    {
+        return ColorRGBA32(FloatToByte(c.r), FloatToByte(c.g), FloatToByte(c.b), FloatToByte(c.a));
+    }
+    static uint8_t FloatToByte(float value)
+    {
+        // Written so that NaN fails the first test and lands on 0.
+        const float clamped = value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
+        return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+    }
 
     uint32_t GetPacked() const
     {
@@ -51,3 +64,8 @@ struct ColorRGBA32
     }
 };
 static_assert(sizeof(ColorRGBA32) == 4, "packed colour");
+
+// Colour names ("red", "Magenta", ...) compared ignoring ASCII case, or "#"
+// with 3, 4, 6 or 8 hexadecimal digits (RGB, RGBA, RRGGBB, RRGGBBAA). out is
+// white on entry; false for anything else, leaving it white.
+bool ParseHtmlColor(const std::string& text, ColorRGBA32& out);

@@ -19,10 +19,18 @@ public:
     void ValidateColorKeys();
     void ValidateAlphaKeys();
 
+    // Colours at four times in 0..1: blended between the keys around each time
+    // in blend mode, the next key's colour in fixed mode.
+    void Evaluate4(const float times[4], ColorRGBA32 out[4]) const;
+    static void EvaluateBlend4(const Gradient& gradient, const float times[4], ColorRGBA32 out[4]);
+    static void EvaluateFixed4(const Gradient& gradient, const float times[4], ColorRGBA32 out[4]);
+
     ColorRGBA32& GetKey(int index) { return m_Keys[index]; }
     const ColorRGBA32& GetKey(int index) const { return m_Keys[index]; }
     uint16_t& GetColorTime(int index) { return m_ColorTimes[index]; }
     uint16_t& GetAlphaTime(int index) { return m_AlphaTimes[index]; }
+    uint16_t GetColorTime(int index) const { return m_ColorTimes[index]; }
+    uint16_t GetAlphaTime(int index) const { return m_AlphaTimes[index]; }
     uint8_t GetNumColorKeys() const { return m_NumColorKeys; }
     uint8_t GetNumAlphaKeys() const { return m_NumAlphaKeys; }
     void SetNumColorKeys(uint8_t count) { m_NumColorKeys = count; }

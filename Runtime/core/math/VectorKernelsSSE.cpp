@@ -10,8 +10,14 @@
 #include "Runtime/core/math/VectorKernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__clang__)
+// clang ignores the GCC target pragma; this applies the same target to
+// every function defined below.
+#pragma clang attribute push(__attribute__((target("avx,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx,fma")
+#endif
 
 #include "Runtime/core/math/VectorKernelsImpl.h"
 
@@ -52,5 +58,9 @@ void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a,
 NORVA_VECTOR_KERNEL_TABLES(SseOps)
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif

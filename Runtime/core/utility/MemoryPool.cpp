@@ -2,10 +2,46 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/InitCleanup.h"
 
 namespace
 {
 constexpr uint32_t kChunkGranularity = 4096;
+
+dynamic_array<MemoryPool*>* g_MemoryPools = nullptr;
+
+void CreateMemoryPoolList(void*)
+{
+    if (g_MemoryPools == nullptr)
+        g_MemoryPools = NORVA_NEW(dynamic_array<MemoryPool*>, kMemPoolAlloc)(kMemPoolAlloc);
+}
+
+void DestroyMemoryPoolList(void*)
+{
+    if (g_MemoryPools == nullptr)
+        return;
+    for (MemoryPool* pool : *g_MemoryPools)
+        NORVA_DELETE(pool, kMemPoolAlloc);
+    NORVA_DELETE(g_MemoryPools, kMemPoolAlloc);
+    g_MemoryPools = nullptr;
+}
+
+InitCleanupRegistration g_MemoryPoolListRegistration(CreateMemoryPoolList, DestroyMemoryPoolList);
+} // namespace
+
+void RegisterMemoryPool(MemoryPool* pool)
+{
+    if (pool == nullptr)
+        return;
+    // Pools made by static initialisers may arrive before the init table runs.
+    CreateMemoryPoolList(nullptr);
+    if (g_MemoryPools == nullptr || !g_MemoryPools->push_back(pool))
+        ErrorString("RegisterMemoryPool: out of memory, the pool stays unregistered");
+}
+
+size_t GetRegisteredMemoryPoolCount()
+{
+    return g_MemoryPools != nullptr ? g_MemoryPools->size() : 0;
 }
 
 MemoryPool::MemoryPool(bool, const char*, int blockSize, int chunkSize, MemoryLabel label, int alignment)

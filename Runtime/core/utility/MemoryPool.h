@@ -40,3 +40,8 @@ private:
     int m_Alignment;
     MemoryLabel m_Label;
 };
+
+// Hands a pool made with NORVA_NEW(MemoryPool, kMemPoolAlloc) to the
+// process-wide list; the list's cleanup at shutdown destroys it.
+void RegisterMemoryPool(MemoryPool* pool);
+size_t GetRegisteredMemoryPoolCount();

@@ -43,3 +43,14 @@ TEST(MemoryPool, OversizedRequestIsRefused)
     EXPECT_EQ(pool.Allocate(100), nullptr);
     EXPECT_TRUE(capture.Contains("requested larger amount than block size! requested: 100, blocksize: 64"));
 }
+
+TEST(MemoryPool, RegisteredPoolsJoinTheProcessList)
+{
+    const size_t before = GetRegisteredMemoryPoolCount();
+    MemoryPool* pool = NORVA_NEW(MemoryPool, kMemPoolAlloc)(false, "registered", 64, 4096, kMemPoolAlloc);
+    ASSERT_NE(pool->AllocateBlock(), nullptr);
+    RegisterMemoryPool(pool);
+    RegisterMemoryPool(nullptr);
+    // The list owns the pool now; shutdown's cleanup destroys it.
+    EXPECT_EQ(GetRegisteredMemoryPoolCount(), before + 1);
+}

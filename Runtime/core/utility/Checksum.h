@@ -1,0 +1,24 @@
+#pragma once
+// CRC-32 (the reflected 0xEDB88320 form used by zip and the bundle archives)
+// and the MD5 digest.
+#include <cstddef>
+#include <cstdint>
+
+inline uint32_t CrcInit()
+{
+    return 0xFFFFFFFFu;
+}
+uint32_t CrcUpdate(uint32_t crc, const void* bytes, size_t length);
+inline uint32_t CrcFinalize(uint32_t crc)
+{
+    return ~crc;
+}
+
+// MD5 of the bytes into digest[16]. False (with an error) only when the
+// digest library fails.
+bool ComputeMD5(const void* data, size_t length, uint8_t digest[16]);
+
+inline uint32_t BitsToWords(uint32_t bitCount)
+{
+    return (bitCount + 31) / 32;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// One vertex channel of a mesh's vertex bytes as a strided pointer. Mesh,
+// particle and canvas code reach positions, normals and the other channels
+// through these; the mesh's vertex data forwards its layout here.
+#include <cstdint>
+
+enum VertexChannel : int32_t
+{
+    kVertexChannelNone = -1,
+    kVertexChannelPosition = 0,
+    kVertexChannelNormal = 1,
+    kVertexChannelColor = 2,
+    kVertexChannelTexCoord0 = 3,
+    kVertexChannelTexCoord1 = 4,
+    kVertexChannelTexCoord2 = 5,
+    kVertexChannelTexCoord3 = 6,
+    kVertexChannelTangent = 7,
+    kVertexChannelCount = 8,
+};
+
+// Format code 0: 32-bit float components.
+constexpr uint8_t kVertexFormatFloat = 0;
+
+struct ChannelInfo
+{
+    uint8_t stream = 0;
+    // Byte offset of the channel inside one vertex of its stream.
+    uint8_t offset = 0;
+    uint8_t format = 0;
+    // Number of components; 0 means the channel is absent.
+    uint8_t dimension = 0;
+};
+
+struct StreamInfo
+{
+    // Where the stream's data starts inside the vertex bytes.
+    uint32_t offset = 0;
+    uint8_t stride = 0;
+};
+
+// The layout of a mesh's vertex bytes, as the accessors read it.
+struct VertexLayoutView
+{
+    const ChannelInfo* channels = nullptr; // kVertexChannelCount entries
+    const StreamInfo* streams = nullptr;
+    uint8_t* vertexBytes = nullptr; // null while the mesh has none
+};
+
+// Add stride to reach the next vertex.
+struct StridedChannelPointer
+{
+    void* pointer;
+    uint64_t stride;
+};
+
+// {null, 1} for channel -1, an absent channel or no vertex bytes.
+StridedChannelPointer GetChannelPointer(const VertexLayoutView& layout, int32_t channel, uint64_t vertexIndex);
+// Vertex 0 of the channel when it holds format with at least minDimension
+// components, otherwise {null, 0}. channel must be 0 to 7.
+StridedChannelPointer GetChannelPointerIfFormat(const VertexLayoutView& layout, int32_t channel, int32_t format, int32_t minDimension);
