@@ -21,7 +21,12 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/BehaviourManager.h"
+#include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/DelayedCallManager.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/QualitySettings.h"
+#include "Runtime/player/ResourceManager.h"
+#include "Runtime/player/InputManager.h"
 #include "Runtime/player/TimeManager.h"
 
 namespace
@@ -55,7 +60,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Behaviour, "Behaviour", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Behaviour, &InitializeBehaviourManagers, nullptr, &CleanupBehaviourManagers)},
     {ClassID::GameManager, "GameManager", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(GameManager, nullptr, nullptr, nullptr)},
     {ClassID::AudioManager, "AudioManager", "", ClassID::GlobalGameManager, false, false, nullptr},
-    {ClassID::InputManager, "InputManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::InputManager, "InputManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(InputManager, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass)},
     {ClassID::EditorExtension, "EditorExtension", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(EditorExtension, nullptr, nullptr, nullptr)},
     {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, nullptr},
@@ -67,7 +72,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::GraphicsSettings, "GraphicsSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, nullptr},
     {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, nullptr},
-    {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(QualitySettings, nullptr, nullptr, nullptr)},
     {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, nullptr},
@@ -100,10 +105,10 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, nullptr},
     {ClassID::FlareLayer, "FlareLayer", "", ClassID::Behaviour, false, false, nullptr},
     {ClassID::Font, "Font", "TextRendering", ClassID::NamedObject, false, false, nullptr},
-    {ClassID::PlayerSettings, "PlayerSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::PlayerSettings, "PlayerSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(PlayerSettings, &PlayerSettings::InitializeClass, nullptr, nullptr)},
     {ClassID::NamedObject, "NamedObject", "", ClassID::EditorExtension, true, false, NORVA_CLASS_IMPLEMENTATION(NamedObject, nullptr, nullptr, nullptr)},
-    {ClassID::BuildSettings, "BuildSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
-    {ClassID::ResourceManager, "ResourceManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::BuildSettings, "BuildSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(BuildSettings, nullptr, nullptr, nullptr)},
+    {ClassID::ResourceManager, "ResourceManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ResourceManager, nullptr, nullptr, nullptr)},
     {ClassID::NetworkView, "NetworkView", "", ClassID::Behaviour, false, false, nullptr},
     {ClassID::NetworkManager, "NetworkManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::PreloadData, "PreloadData", "", ClassID::NamedObject, false, false, nullptr},

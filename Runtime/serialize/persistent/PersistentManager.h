@@ -1,13 +1,68 @@
 #pragma once
-// The persistent manager maps file objects to instance IDs and loads them on
-// demand. This declaration holds only what the object registry calls; the
-// operations are virtual so that tests can stand in a fake manager.
+// The one registry of serialized files: a small file index per path, the
+// open file of each index, and the mapping between a loaded object's
+// instance ID and its place on disk {file index, local ID}. It loads objects
+// on demand when a reference is resolved, and whole files or object lists
+// for load operations on the loading thread, leaving registration and
+// awakening to the main thread.
+//
+// The operations the object registry calls are virtual so that tests can
+// stand in a fake manager.
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "Runtime/core/memory/MemoryLabel.h"
 #include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/threads/Mutex.h"
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/serialize/persistent/InstanceIDRemapper.h"
 
+class AwakeAfterLoadQueue;
 class Object;
+class SerializedFile;
+struct FileIdentifier;
 struct SerializedObjectReference;
+struct TypeRecord;
+
+struct StreamRecord
+{
+    SerializedFile* stream = nullptr;
+    int64_t highestLocalID = 0;
+    // Local IDs that must never be loaded from this file again.
+    dynamic_array<int64_t>* removed = nullptr;
+    int32_t openResult = 0;
+};
+
+struct QueuedObject
+{
+    InstanceID instanceID;
+    Object* object;
+    bool completed;    // read, and AwakeAfterLoadThreaded has run
+    bool loadStarted;  // false while only preallocated
+};
+
+struct LoadProgress
+{
+    typedef void Callback(Object* object, void* userData);
+    struct PostReadCallback
+    {
+        Callback* function;
+        void* userData;
+    };
+
+    float* output = nullptr;
+    float weight = 1.0f;
+    float total = 0.0f;
+    float done = 0.0f;
+    dynamic_array<PostReadCallback> callbacks{kMemSerialization};
+
+    void Step();
+    void Call(Object* object) const;
+};
 
 class PersistentManager
 {
@@ -17,10 +72,17 @@ public:
     PersistentManager(const PersistentManager&) = delete;
     PersistentManager& operator=(const PersistentManager&) = delete;
 
+    // --- path table (the path-name manager owns it) ---
+    virtual int32_t GetFileIndex(const FileIdentifier& identifier, bool create);
+    virtual int32_t GetFileIndex(const std::string& path, bool create);
+    virtual std::string GetPathName(int32_t fileIndex);
+    virtual FileIdentifier GetFileIdentifier(int32_t fileIndex);
+
+    // --- what the object registry calls ---
     // The object already produced for the ID, or read from its file; null
     // when it cannot be loaded (or while the manager is itself reading).
     virtual Object* LoadObject(InstanceID id);
-    // Finds or produces the object without awakening it (deferred references).
+    // Finds or produces the object without reading it (deferred references).
     virtual Object* PreallocateObject(InstanceID id);
     // A produced and completely read object that is not registered yet.
     virtual Object* GetCompletedQueuedObject(InstanceID id);
@@ -30,10 +92,114 @@ public:
     virtual void MakeObjectUnpersistent(InstanceID id, int mode);
     virtual InstanceID FileReferenceToInstanceID(const SerializedObjectReference& reference);
     virtual void InstanceIDToFileReference(InstanceID id, SerializedObjectReference& out);
+
+    // --- identifiers ---
+    bool InstanceIDToFileAndLocalID(InstanceID id, SerializedFileLocalID& out);
+    InstanceID GetInstanceIDFromPathAndLocalID(const std::string& path, int64_t localID);
+    bool ForgetFileInstanceIDs(const std::string& path);
+    void GetLoadedInstanceIDsOfFile(const std::string& path, std::set<InstanceID>& out);
+    InstanceID LocalFileReferenceToInstanceID(int32_t fileIndex, const SerializedObjectReference& reference);
+    InstanceIDRemapper& GetRemapper() { return *m_Remapper; }
+
+    // --- streams (GetStream and GetFileHoldingObject: caller holds the loading mutex) ---
+    StreamRecord& GetStream(int32_t fileIndex);
+    SerializedFile* GetFileHoldingObject(int32_t fileIndex, int64_t localID);
+    SerializedFile* GetSerializedFile(const std::string& path);
+    bool IsStreamLoaded(const std::string& path);
+    bool LoadExternalStream(const std::string& path, const std::string& absolutePath, uint32_t readFlags, uint32_t offset, int64_t size);
+    void UnloadStream(const std::string& path, bool freeRemovedList);
+    void UnloadUnusedStreams();
+    bool IsExternalStream(const std::string& path);
+    void SetPathRemap(const std::string& path, const std::string& replacement);
+    std::string GetLoadErrorMessage(const std::string& path);
+    // The folder that relative paths from data are confined to (empty: the
+    // process's working folder).
+    void SetDataFolder(const std::string& folder) { m_DataFolder = folder; }
+
+    // --- objects of a file ---
+    void GetLocalIDsOfFile(const std::string& path, dynamic_array<int64_t>& out);
+    void GetLocalIDsAndClassesOfFile(const std::string& path, dynamic_array<int64_t>& ids, dynamic_array<const TypeRecord*>& classes);
+    const TypeRecord* GetObjectClass(const std::string& path, int64_t localID);
+    const TypeRecord* GetObjectClassByInstanceID(InstanceID id);
+    void AddToRemovedList(InstanceID id);
+
+    void Lock() { m_LoadingMutex.Lock(); }
+    void Unlock() { m_LoadingMutex.Unlock(); }
+
+    // --- loading ---
+    Object* LoadObjectData(InstanceID id);
+    QueuedObject* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool markLoadStarted);
+    Object* CreateObjectFromFile(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id);
+    void MarkQueuedObjectComplete(InstanceID id);
+    Object* GetQueuedObject(InstanceID id);
+    Object* TakeCompletedQueuedObject(InstanceID id);
+    void LoadObjects(const InstanceID* ids, int count, LoadProgress& progress);
+    // 0 loaded; 1 the path has no file index or its file cannot be opened.
+    // Flag bit 0: scene mode.
+    int LoadFileCompletely(const std::string& path, const int64_t* localIDs, InstanceID* instanceIDs, int count, uint32_t flags, LoadProgress& progress);
+    int LoadFileAndIntegrate(const std::string& path);
+    void LoadPendingQueuedObjects();
+    void FinishPendingLoads();
+    void IntegrateAllQueuedObjects();
+    void TakeQueuedObjects(const InstanceID* ids, int count, AwakeAfterLoadQueue& queue);
+    void TakeAllQueuedObjects(AwakeAfterLoadQueue& queue);
+    void AddQueuedObjectsToAwakeQueue(AwakeAfterLoadQueue& queue);
+    void GetQueuedInstanceIDs(std::vector<InstanceID>& out);
+    void ClearLoadedOrQueuedIDs(InstanceID* ids, int count);
+    bool ReloadFromDisk(Object& object);
+    size_t GetQueuedObjectCount();
+
+    static constexpr uint32_t kLoadSceneMode = 1;
+
+protected:
+    // Adds a file index's tables; the path-name manager calls it for each new path.
+    void AddStreamForNewFileIndex();
+
+private:
+    struct ActivationQueue;
+
+    void RegisterFileReferences(int32_t fileIndex);
+    void CloseStream(StreamRecord& record, bool freeRemovedList);
+    bool IsAcceptablePath(const std::string& path) const;
+    std::string ResolveAbsolutePath(const std::string& path) const;
+
+    std::vector<StreamRecord> m_Streams;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> m_GlobalToLocal;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> m_LocalToGlobal;
+    InstanceIDRemapper* m_Remapper;
+    std::vector<std::pair<std::string, std::string>> m_PathRemaps;
+    int32_t m_ActiveReadingFileIndex;
+    int32_t m_ActiveWritingFileIndex;
+    std::set<std::string> m_ExternalStreams;
+    Mutex m_LoadingMutex;
+    Mutex m_QueueMutex;
+    Mutex m_ExternalPathMutex;
+    ActivationQueue* m_Queue;
+    std::string m_DataFolder;
+};
+
+// Paths and file indices for the engine's one manager.
+class PathNamePersistentManager : public PersistentManager
+{
+public:
+    PathNamePersistentManager() = default;
+    ~PathNamePersistentManager() override;
+
+    int32_t GetFileIndex(const FileIdentifier& identifier, bool create) override;
+    int32_t GetFileIndex(const std::string& path, bool create) override;
+    std::string GetPathName(int32_t fileIndex) override;
+    FileIdentifier GetFileIdentifier(int32_t fileIndex) override;
+
+private:
+    std::map<std::string, int32_t> m_PathToIndex;
+    std::vector<std::string> m_Paths;
 };
 
 // Null until the manager has been created; every registry call through a
 // null manager is skipped and answers null, false or 0.
 PersistentManager* GetPersistentManagerPtr();
+PersistentManager& GetPersistentManager();
 // Installs the process-wide manager (null removes it).
 void SetPersistentManager(PersistentManager* manager);
+void CreatePersistentManager();
+void CleanupPersistentManager();

@@ -1,0 +1,44 @@
+#pragma once
+// The game's persistent key-value store. Keys map "@" to "_", so keys that
+// differ only there name one entry. Values keep their kind (integer, float,
+// string); a getter answers its default for a missing entry or one of
+// another kind. The store is one property-list file under
+// $XDG_DATA_HOME/norva/<bundle identifier>/, read on first use and written by
+// Sync; every write replaces the file atomically, so a crash mid-write leaves
+// the previous content.
+#include <cstdint>
+#include <string>
+
+namespace PlayerPrefs
+{
+bool SetInt(const std::string& key, int32_t value);
+bool SetFloat(const std::string& key, float value);
+bool SetString(const std::string& key, const std::string& value);
+int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
+float GetFloat(const std::string& key, float defaultValue = 0.0f);
+std::string GetString(const std::string& key, const std::string& defaultValue = std::string());
+bool HasKey(const std::string& key);
+void DeleteKey(const std::string& key);
+void DeleteAll();
+// Makes the content durable; false (with an error logged) when the file
+// could not be written, in which case the previous file is untouched.
+bool Sync();
+
+// The stored form of a key.
+std::string MapKey(const std::string& key);
+
+// Selects the store of an application; the in-memory content is dropped
+// unsynced, and the next access reads that application's file. An identifier
+// that is not a plain file name is refused and the default is used.
+void SetBundleIdentifier(const std::string& bundleIdentifier);
+// The store file in use.
+std::string GetStorePath();
+// Drops the in-memory content so the next access reads the file again, as a
+// new process would.
+void ReloadFromDisk();
+
+// Replaces the final rename of Sync (tests simulate a failure with it); null
+// restores rename(2).
+typedef int (*RenameFunction)(const char* from, const char* to);
+void SetRenameFunction(RenameFunction function);
+} // namespace PlayerPrefs

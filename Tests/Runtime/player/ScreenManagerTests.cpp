@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/ScreenManager.h"
+#include "Tests/Runtime/player/SettingsTestSupport.h"
+
+namespace
+{
+struct AppliedResolution
+{
+    int32_t width, height;
+    bool fullscreen;
+    int32_t refreshRate;
+    bool operator==(const AppliedResolution& o) const
+    {
+        return width == o.width && height == o.height && fullscreen == o.fullscreen && refreshRate == o.refreshRate;
+    }
+};
+
+// The platform screen manager with a recording of what it was asked to apply.
+class RecordingScreenManager : public ScreenManagerIPhone
+{
+public:
+    bool SetResolutionImmediate(int32_t width, int32_t height, bool fullscreen, int32_t refreshRate) override
+    {
+        applied.push_back({width, height, fullscreen, refreshRate});
+        return ScreenManagerIPhone::SetResolutionImmediate(width, height, fullscreen, refreshRate);
+    }
+    void SetShowCursor(bool show) override { shownCursor.push_back(show); }
+    std::vector<AppliedResolution> applied;
+    std::vector<bool> shownCursor;
+};
+} // namespace
+
+TEST(ScreenManager, PendingRequestAppliesOnceWithCurrentValuesForUnsetFields)
+{
+    RecordingScreenManager screen;
+    screen.SetScreenSize(1024, 768, 3);
+    screen.RequestResolution(-1, 600, -1, -1);
+    EXPECT_TRUE(screen.ApplyPendingResolution());
+    EXPECT_FALSE(screen.ApplyPendingResolution());
+    ASSERT_EQ(screen.applied.size(), 1u);
+    EXPECT_EQ(screen.applied[0], (AppliedResolution{1024, 600, false, 60}));
+}
+
+TEST(ScreenManager, OnlyTheLaterOfTwoRequestsIsApplied)
+{
+    RecordingScreenManager screen;
+    screen.SetScreenSize(1024, 768, 3);
+    screen.RequestResolution(800, 600, 1, 30);
+    screen.RequestResolution(640, 480, 0, -1);
+    EXPECT_TRUE(screen.ApplyPendingResolution());
+    ASSERT_EQ(screen.applied.size(), 1u);
+    EXPECT_EQ(screen.applied[0], (AppliedResolution{640, 480, false, 60}));
+}
+
+TEST(ScreenManager, RequestedSizeFollowsTheOrientation)
+{
+    RecordingScreenManager screen;
+    screen.SetScreenSize(768, 1024, 1);
+    screen.RequestOrientation(1);
+    screen.RequestResolution(1024, 768, -1, -1);
+    EXPECT_EQ(screen.GetWidth(), 768);
+    EXPECT_EQ(screen.GetHeight(), 1024);
+    screen.RequestOrientation(4);
+    EXPECT_EQ(screen.GetWidth(), 1024);
+    EXPECT_EQ(screen.GetHeight(), 768);
+}
+
+TEST(ScreenManager, ShellSizeReportCorrectsTheOrientation)
+{
+    struct Case
+    {
+        int32_t width, height, orientation, expected;
+    };
+    const Case cases[] = {{1024, 768, 1, 3}, {1024, 768, 2, 4}, {768, 1024, 3, 2}, {768, 1024, 4, 1}, {768, 1024, 1, 1}, {1024, 768, 0, 0}};
+    for (const Case& c : cases)
+    {
+        ScreenManagerIPhone screen;
+        EXPECT_EQ(screen.SetScreenSize(c.width, c.height, c.orientation), c.expected) << c.orientation;
+    }
+    ScreenManagerIPhone autorotating;
+    autorotating.RequestOrientation(5);
+    autorotating.SetScreenSize(768, 1024, 3);
+    EXPECT_EQ(autorotating.GetRequestedOrientation(), 5);
+    EXPECT_EQ(autorotating.GetCurrentOrientation(), 2);
+}
+
+TEST(ScreenManager, AutorotationMaskAndCursorSetting)
+{
+    RecordingScreenManager screen;
+    for (int32_t bit : {1, 2, 4, 8})
+        screen.SetAllowedAutorotation(bit, true);
+    screen.SetAllowedAutorotation(8, false);
+    EXPECT_EQ(screen.GetAllowedAutorotationMask(), 7);
+
+    screen.SetCursorInsideWindow(true);
+    EXPECT_TRUE(screen.IsCursorInsideWindow());
+    EXPECT_EQ(screen.shownCursor, std::vector<bool>{true});
+    EXPECT_TRUE(screen.GetShowCursor());
+
+    screen.SetSleepTimeout(-1);
+    EXPECT_EQ(screen.GetSleepTimeout(), -1);
+    screen.SetSleepTimeout(30);
+    EXPECT_EQ(screen.GetSleepTimeout(), 15);
+}
+
+TEST(ScreenManager, LaunchStepsTakeThePlayerSettingsChoices)
+{
+    InitScreenManager();
+    ScopedManager<PlayerSettings> settings;
+    settings->Reset();
+    settings->allowedAutorotateToLandscapeRight = false;
+    SetGameManager(kPlayerSettingsIndex, settings.Get());
+    ApplyAutorotationSettings();
+    EXPECT_EQ(GetScreenManager().GetAllowedAutorotationMask(), 1 | 2 | 4);
+
+    const std::pair<int32_t, int32_t> cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 3}, {7, 3}};
+    for (const auto& c : cases)
+    {
+        RequestDefaultOrientation(c.first);
+        EXPECT_EQ(GetScreenManager().GetRequestedOrientation(), c.second) << c.first;
+    }
+    SetGameManager(kPlayerSettingsIndex, nullptr);
+    ReleaseScreenManager();
+    EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+}
