@@ -1,0 +1,104 @@
+#pragma once
+// Merging small meshes into one dynamic-buffer chunk on the CPU, and the
+// per-mesh tests that decide whether a mesh may be merged at all.
+#include <cstdint>
+
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+
+enum
+{
+    kDynamicBatchMaxVertices = 300,
+    kDynamicBatchMaxAttributes = 900,
+    kDynamicBatchMaxIndices = 32000,
+    kStaticBatchMaxIndices = 0xC000,
+    kDynamicBatchJobMaxMeshes = 64,
+    kDynamicBatchGroupMaxJobs = 88,
+    // Transform flags of a batched mesh: channels that get default values,
+    // and renormalisation of scaled normals.
+    kBatchDefaultNormal = 0x1,
+    kBatchDefaultColor = 0x2,
+    kBatchDefaultTexCoord0 = 0x4,
+    kBatchDefaultTangent = 0x8,
+    kBatchRenormalizeNormals = 0x10
+};
+
+// The vertex source of one mesh as batching reads it: layout of one
+// interleaved stream, and the mesh's index data when it keeps it in memory.
+struct DynamicBatchMeshData
+{
+    VertexChannelsInfo layout{};
+    uint32_t stride = 0;
+    const uint8_t* vertexData = nullptr;
+    uint32_t vertexCount = 0;
+    const uint16_t* indexData = nullptr;
+    uint32_t indexCount = 0;
+    // Stored by the vertex-data code whenever it builds a layout.
+    bool batchFriendlyLayout = false;
+};
+
+struct DynamicBatchDrawRecord
+{
+    Matrix4x4f worldMatrix;
+};
+
+// Device-side state of the single-threaded batch operations.
+struct DynamicBatchState
+{
+    bool begun = false;
+    uint64_t startTicks = 0;
+    uint32_t requestedChannels = 0;
+    uint32_t availableChannels = 0;
+    uint32_t maxVertices = 0;
+    uint32_t maxIndices = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    uint32_t meshCount = 0;
+    GfxPrimitiveType topology = kPrimitiveTriangles;
+    uint32_t stride = 0;
+    DynamicVBOChunkHandle chunk;
+    uint8_t* vertexWrite = nullptr;
+    uint16_t* indexWrite = nullptr;
+    VertexDeclaration* declaration = nullptr;
+};
+void DestroyDynamicBatchState(DynamicBatchState* state);
+
+// Bytes of one component of a vertex channel format.
+uint32_t GetBatchVertexFormatSize(uint8_t format);
+uint32_t GetChannelMask(const VertexChannelsInfo& layout);
+bool IsBatchFriendlyVertexLayout(const VertexChannelsInfo& layout);
+bool CanDynamicBatch(const DynamicBatchMeshData& mesh, uint32_t channelMask, uint32_t vertexCount);
+// Mask with every bit between the lowest and highest of bits 2-6 set, so
+// colour and texture coordinates form one block in the batched vertex.
+uint32_t FillBatchChannelMask(uint32_t mask);
+
+// Copies n indices rebased from firstVertex to vertexOffset. Strips are
+// joined to what dst already holds by two repeated indices, and an odd strip
+// repeats its last index so the next one keeps its winding. Returns the
+// number written.
+uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t n, uint32_t firstVertex, uint32_t vertexOffset, bool strip);
+// Converts quads (a,b,c,d) to triangles (a,b,c,a,c,d); returns indices written.
+uint32_t ConvertQuadIndicesToTriangles(uint16_t* dst, const uint16_t* src, uint32_t quadIndexCount);
+
+// Output layout of a batch: the given channels in bit order in one stream,
+// taking formats from the mesh for its channels and defaults for the rest.
+VertexChannelsInfo BuildBatchOutputLayout(const VertexChannelsInfo& meshLayout, uint32_t available, uint32_t defaults, uint32_t& strideOut);
+// Writes n vertices transformed by the matrix in the layout BuildBatchOutputLayout
+// makes for (channels | default flags). Returns n.
+// Bytes per vertex that TransformVerticesForBatch writes for these arguments.
+uint32_t GetBatchOutputStride(const DynamicBatchMeshData& source, uint32_t channels, uint32_t flags);
+uint32_t TransformVerticesForBatch(uint8_t* dst, const Matrix4x4f& matrix, const DynamicBatchMeshData& source, uint32_t firstVertex, uint32_t n, uint32_t channels, uint32_t flags);
+
+// Sprite geometry: 24-byte vertices (position, colour, uv), 36 with a normal,
+// 52 with normal and tangent.
+struct SpriteVertex
+{
+    float position[3];
+    float uv[2];
+};
+void AppendSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_t channels, const Matrix4x4f& matrix,
+                          const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                          uint32_t color, uint32_t indexOffset);

@@ -1,0 +1,80 @@
+#pragma once
+// What the current GPU and API can do. Reset to conservative defaults before
+// a device exists, filled by the API device while it initialises, finished
+// after creation, then read everywhere without locks.
+#include <cstdint>
+#include <string>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+enum { kRenderTextureFormatCount = 196, kTextureFormatCount = 64, kMaxGlslProgramKinds = 10 };
+
+struct GraphicsCaps
+{
+    std::string rendererString;
+    std::string vendorString;
+    std::string versionString;
+    std::string driverVersionString;
+    std::string fixedFunctionString;
+
+    int32_t shaderLevel;
+    int32_t activeTier;
+    uint32_t defaultChannels;
+    float videoMemoryMB;
+    bool usesOpenGLClipSpace;
+    bool usesReversedZBuffer;
+
+    int32_t maxAnisoLevel;
+    int32_t maxTexUnits;
+    int32_t maxTexImageUnits;
+    int32_t maxTextureSize;
+    int32_t maxCubeMapSize;
+    int32_t maxRenderTargetSize;
+    int32_t maxTextureArraySlices;
+    int32_t maxMRTs;
+    int32_t maxRandomWriteTargets;
+    int32_t maxComputeBufferInputs;
+
+    uint8_t supportsTextureFormat[kTextureFormatCount];
+    uint8_t supportsRenderTextureFormat[kRenderTextureFormatCount];
+
+    bool hasAdvancedBlend;
+    bool hasCoherentAdvancedBlend;
+    bool supports3DTextures;
+    int32_t npotSupport; // 0 none, 1 restricted, 2 full
+    bool supportsLinearRendering;
+    bool supportsComputeShaders;
+    bool supportsInstancing;
+    bool clearRespectsViewport;
+    bool mustClearWithQuad;
+    bool supportsGPUSkinning;
+    bool supportsSparseTextures;
+    bool supportsDepthTextures;
+    bool supportsNativeQuads;
+    bool allowsRenderingPathDeferred;   // camera rendering path 2
+    bool allowsRenderingPathLegacy;     // camera rendering path 3
+    bool glesSubAllocatedDynamicBuffers; // GenericDynamicVBO buffer mode 2
+
+    int32_t contextLevel;
+    int32_t glMajorVersion;
+    int32_t glMinorVersion;
+
+    int32_t glslProgramKindCount;
+    int32_t glslProgramKinds[kMaxGlslProgramKinds];
+
+    bool SupportsGlslProgramKind(int kind) const;
+};
+
+GraphicsCaps& GetGraphicsCaps();
+void InitGraphicsCapsDefaults(GraphicsCaps& caps);
+// Frees the text fields; the device's destruction calls it.
+void ResetGraphicsCaps();
+// Post-creation step: rendering-path switches, then the caps-ready event list.
+void FinishGraphicsCaps(GraphicsCaps& caps);
+// Empty when the GPU is acceptable, else the reason for the start-up message.
+std::string GetGraphicsRequirementsError(const GraphicsCaps& caps);
+// The same check with its inputs given; the one above reads the main device's
+// renderer type and the player's colour space.
+std::string GetGraphicsRequirementsError(const GraphicsCaps& caps, GfxRendererType renderer, int activeColorSpace);
+// Physical memory seen by FinishGraphicsCaps (0 when unknown); tests override it.
+void SetGraphicsCapsPhysicalMemoryMBOverride(int megabytes);

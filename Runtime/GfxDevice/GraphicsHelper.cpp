@@ -1,0 +1,221 @@
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+
+#include <algorithm>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyAccess.h"
+
+namespace
+{
+ApplyClearPassFunc gApplyClearPass = nullptr;
+
+// Orthographic projection over 0..1 in x and y.
+Matrix4x4f OrthoUnit(float zNear, float zFar)
+{
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = 2.0f;
+    m.Get(1, 1) = 2.0f;
+    m.Get(2, 2) = -2.0f / (zFar - zNear);
+    m.Get(0, 3) = -1.0f;
+    m.Get(1, 3) = -1.0f;
+    m.Get(2, 3) = -(zFar + zNear) / (zFar - zNear);
+    return m;
+}
+} // namespace
+
+void SetClearQuadPass(ApplyClearPassFunc apply) { gApplyClearPass = apply; }
+
+void GraphicsHelper::Clear(GfxDevice& device, uint32_t flags, const ColorRGBAf& color, float depth, int stencil, const ShaderPropertySheet* sheet)
+{
+    const RectInt viewport = device.GetViewport();
+    int width = 1, height = 1;
+    if (RenderSurfaceBase* target = device.GetActiveRenderColorSurface(0))
+    {
+        const int mip = std::clamp(device.GetActiveMipLevel(), 0, 30);
+        width = std::max(target->width >> mip, 1);
+        height = std::max(target->height >> mip, 1);
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool fullTarget = viewport == RectInt(0, 0, width, height);
+    if ((!caps.clearRespectsViewport && !fullTarget) || caps.mustClearWithQuad)
+        ClearWithQuad(device, flags, color, sheet);
+    else
+        device.Clear(flags, color, depth, stencil);
+}
+
+void GraphicsHelper::ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBAf& color, const ShaderPropertySheet* sheet)
+{
+    if (gApplyClearPass == nullptr)
+        return;
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    device.SetProjectionMatrix(OrthoUnit(-1.0f, 100.0f));
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+
+    VertexChannelsInfo channels{};
+    if (gApplyClearPass(static_cast<int>(flags & 7), sheet, channels))
+    {
+        const bool wireframe = device.GetWireframe();
+        device.SetWireframe(false);
+        device.ImmediateBegin(kPrimitiveQuads, &channels);
+        device.ImmediateColor(color.r, color.g, color.b, color.a);
+        device.ImmediateVertex(0.0f, 0.0f, -100.0f);
+        device.ImmediateVertex(0.0f, 1.0f, -100.0f);
+        device.ImmediateVertex(1.0f, 1.0f, -100.0f);
+        device.ImmediateVertex(1.0f, 0.0f, -100.0f);
+        device.ImmediateEnd();
+        device.SetWireframe(wireframe);
+    }
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+}
+
+void GraphicsHelper::DrawQuad(GfxDevice& device, const VertexChannelsInfo* channels, bool flipV, const UVRect& r)
+{
+    float v0 = r.y, v1 = r.y + r.height;
+    if (flipV)
+        std::swap(v0, v1);
+    device.ImmediateBegin(kPrimitiveQuads, channels);
+    device.ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
+    device.ImmediateTexCoordAll(r.x, v0, 0.0f);
+    device.ImmediateVertex(0.0f, 0.0f, 0.1f);
+    device.ImmediateTexCoordAll(r.x, v1, 0.0f);
+    device.ImmediateVertex(0.0f, 1.0f, 0.1f);
+    device.ImmediateTexCoordAll(r.x + r.width, v1, 0.0f);
+    device.ImmediateVertex(1.0f, 1.0f, 0.1f);
+    device.ImmediateTexCoordAll(r.x + r.width, v0, 0.0f);
+    device.ImmediateVertex(1.0f, 0.0f, 0.1f);
+    device.ImmediateEnd();
+}
+
+void GraphicsHelper::SetShaders(dynamic_array<uint8_t>& valueBuffer, GpuProgram* programsOut[6], const GpuProgramParameters* paramsOut[6],
+                                const uint8_t* valuesOut[6], GpuProgram* const stagePrograms[6], const GpuProgramParameters* const stageParams[6],
+                                const ShaderPropertySheet* sheet)
+{
+    const ShaderPropertyHooks& hooks = GetShaderPropertyHooks();
+    const ShaderPropertySheet* global = hooks.globalSheet != nullptr ? hooks.globalSheet() : nullptr;
+    size_t offsets[6] = {};
+    for (int s = 0; s < 6; ++s)
+    {
+        programsOut[s] = nullptr;
+        paramsOut[s] = nullptr;
+        valuesOut[s] = nullptr;
+        if (stagePrograms[s] == nullptr || stageParams[s] == nullptr)
+            continue;
+        offsets[s] = valueBuffer.size();
+        stageParams[s]->PrepareValues(sheet, global, valueBuffer, 0, nullptr, nullptr);
+        programsOut[s] = stagePrograms[s];
+        paramsOut[s] = stageParams[s];
+    }
+    // Only now: appending may have moved the buffer.
+    for (int s = 0; s < 6; ++s)
+        if (programsOut[s] != nullptr)
+            valuesOut[s] = valueBuffer.data() + offsets[s];
+}
+
+void GraphicsHelper::SetRenderTargets(GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                                      int mip, int face, int slice, uint32_t flags)
+{
+    RenderSurfaceSetup setup;
+    setup.colorCount = std::clamp(count, 0, int(kMaxSupportedRenderTargets));
+    for (int i = 0; i < setup.colorCount; ++i)
+    {
+        RenderSurfaceBase* c = colors[i];
+        setup.color[i] = c;
+        if (c == nullptr)
+            continue;
+        // The actions apply to this activation only.
+        setup.colorLoadAction[i] = c->loadAction;
+        setup.colorStoreAction[i] = c->storeAction;
+        c->loadAction = c->storeAction = 0;
+    }
+    setup.depth = depth;
+    if (depth != nullptr)
+    {
+        setup.depthLoadAction = depth->loadAction;
+        setup.depthStoreAction = depth->storeAction;
+        depth->loadAction = depth->storeAction = 0;
+    }
+    setup.mipLevel = mip;
+    setup.cubeFace = face;
+    setup.depthSlice = slice;
+    setup.flags = flags;
+    device.SetRenderTargets(setup);
+}
+
+const char* ValidateSetRenderTarget(int count, const RenderBuffer* colors, const RenderBuffer* depth)
+{
+    if (count <= 0 || colors == nullptr)
+        return "Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array.";
+    if (depth == nullptr || depth->surface == nullptr)
+        return "Graphics.SetRenderTarget called with bad depth RenderBuffer.";
+    const int n = std::min(count, int(kMaxSupportedRenderTargets));
+    for (int i = 0; i < n; ++i)
+    {
+        if (colors[i].surface == nullptr)
+            return "Graphics.SetRenderTarget called with bad color RenderBuffer.";
+        const bool screen = colors[i].surface->backBuffer != 0;
+        if (screen != (colors[0].surface->backBuffer != 0))
+            return "Graphics.SetRenderTarget called with the color RenderBuffer array having both from-RT and from-Screen RenderBuffers.";
+        if (screen != (depth->surface->backBuffer != 0))
+            return screen ? "Graphics.SetRenderTarget called with color RenderBuffer from screen and depth RenderBuffer from RenderTexture"
+                          : "Graphics.SetRenderTarget called with depth RenderBuffer from screen and color RenderBuffer from RenderTexture";
+    }
+    return nullptr;
+}
+
+void DrawProcedural(GfxDevice& device, GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    if (instanceCount > 1 && !GetGraphicsCaps().supportsInstancing)
+    {
+        ErrorString("Can't do instanced Graphics.DrawProcedural");
+        return;
+    }
+    device.DrawNullGeometry(topology, vertexCount, instanceCount);
+    GfxDeviceStats::DrawCounters& stats = device.GetFrameStats().m_Draw;
+    const uint32_t count = static_cast<uint32_t>(std::max(vertexCount, 0)) * static_cast<uint32_t>(std::max(instanceCount, 0));
+    stats.drawCalls += 1;
+    stats.batches += 1;
+    stats.triangles += count;
+    stats.trianglesSecondary += count;
+    stats.vertices += count;
+}
+
+void DrawProceduralIndirect(GfxDevice& device, GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t byteOffset)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.supportsInstancing || !caps.supportsComputeShaders)
+    {
+        ErrorString("Can't do indirect Graphics.DrawProcedural");
+        return;
+    }
+    if (!buffer.IsValid())
+    {
+        ErrorString("Graphics.DrawProcedural with invalid buffer");
+        return;
+    }
+    device.DrawNullGeometryIndirect(topology, buffer, byteOffset);
+    // The real counts are only known to the GPU.
+    GfxDeviceStats::DrawCounters& stats = device.GetFrameStats().m_Draw;
+    stats.drawCalls += 1;
+    stats.batches += 1;
+    stats.triangles += 1;
+    stats.trianglesSecondary += 1;
+    stats.vertices += 1;
+}
+
+int ClampSubMeshIndex(int requested, int subMeshCount)
+{
+    if (subMeshCount <= 0)
+        return 0;
+    return std::clamp(requested, 0, subMeshCount - 1);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Small routines between the device and its callers: clears (with a quad
+// where the device cannot clear a part of the target), screen quads, stage
+// parameter values resolved on the main thread, render-target set-up, and
+// the checks behind the script API's render-target and procedural draws.
+#include <cstdint>
+
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+class GpuProgram;
+class GpuProgramParameters;
+class ShaderPropertySheet;
+
+// Script-visible handle of one surface (16 bytes).
+struct RenderBuffer
+{
+    InstanceID renderTexture = 0; // 0 for the screen
+    RenderSurfaceBase* surface = nullptr;
+};
+static_assert(sizeof(RenderBuffer) == 16, "render buffers are 16 bytes");
+
+struct UVRect
+{
+    float x, y, width, height;
+};
+
+// The built-in clear shader as the quad clear needs it: applies pass
+// (flags & 7) with the sheet and reports the vertex channels it reads.
+// Installed by the shader system; without it quad clears draw nothing.
+typedef bool (*ApplyClearPassFunc)(int pass, const ShaderPropertySheet* sheet, VertexChannelsInfo& channels);
+void SetClearQuadPass(ApplyClearPassFunc apply);
+
+namespace GraphicsHelper
+{
+void Clear(GfxDevice& device, uint32_t flags, const ColorRGBAf& color, float depth, int stencil, const ShaderPropertySheet* sheet);
+void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBAf& color, const ShaderPropertySheet* sheet);
+void DrawQuad(GfxDevice& device, const VertexChannelsInfo* channels, bool flipV, const UVRect& rect);
+// Appends each present stage's values to the buffer; the value pointers are
+// set once the buffer stopped growing.
+void SetShaders(dynamic_array<uint8_t>& valueBuffer, GpuProgram* programsOut[6], const GpuProgramParameters* paramsOut[6],
+                const uint8_t* valuesOut[6], GpuProgram* const stagePrograms[6], const GpuProgramParameters* const stageParams[6],
+                const ShaderPropertySheet* sheet);
+void SetRenderTargets(GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
+                      int mip, int face, int slice, uint32_t flags);
+} // namespace GraphicsHelper
+
+// Null when the arguments are usable; otherwise the argument error text the
+// script API raises.
+const char* ValidateSetRenderTarget(int count, const RenderBuffer* colors, const RenderBuffer* depth);
+
+void DrawProcedural(GfxDevice& device, GfxPrimitiveType topology, int vertexCount, int instanceCount);
+void DrawProceduralIndirect(GfxDevice& device, GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t byteOffset);
+// Sub-mesh used for a draw request: clamped to the last one (0 without sub-meshes).
+int ClampSubMeshIndex(int requested, int subMeshCount);

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Tests/Runtime/GfxDevice/DrawingTestDevice.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+// Position-only float mesh with the given index data.
+DynamicBatchMeshData PositionMesh(const std::vector<float>& positions, const std::vector<uint16_t>& indices)
+{
+    DynamicBatchMeshData mesh;
+    mesh.layout.channels[0].dimension = 3;
+    mesh.stride = 12;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(positions.data());
+    mesh.vertexCount = static_cast<uint32_t>(positions.size() / 3);
+    mesh.indexData = indices.data();
+    mesh.indexCount = static_cast<uint32_t>(indices.size());
+    mesh.batchFriendlyLayout = true;
+    return mesh;
+}
+} // namespace
+
+TEST(DynamicBatching, CanDynamicBatchLimits)
+{
+    const std::vector<uint16_t> indices = {0, 1, 2};
+    const std::vector<float> positions(9, 0.0f);
+    DynamicBatchMeshData mesh = PositionMesh(positions, indices);
+    struct Case { uint32_t mask; uint32_t vertices; bool friendly; bool hasIndices; bool expected; };
+    const Case cases[] = {
+        {0x1, 301, true, true, false},  // too many vertices, whatever the channels
+        {0x1, 300, true, true, true},
+        {0x7, 300, true, true, true},   // 900 attributes
+        {0xF, 300, true, true, false},  // 1200 attributes
+        {0x1, 10, false, true, false},  // layout not batch friendly
+        {0x1, 10, true, false, false},  // index data not in memory
+    };
+    for (const Case& c : cases)
+    {
+        mesh.batchFriendlyLayout = c.friendly;
+        mesh.indexData = c.hasIndices ? indices.data() : nullptr;
+        EXPECT_EQ(CanDynamicBatch(mesh, c.mask, c.vertices), c.expected) << c.mask << " " << c.vertices;
+    }
+}
+
+TEST(DynamicBatching, BatchFriendlyLayout)
+{
+    VertexChannelsInfo layout{};
+    layout.channels[0] = {0, 0, 0, 3};
+    layout.channels[3] = {0, 12, 0, 2};
+    EXPECT_TRUE(IsBatchFriendlyVertexLayout(layout));
+    layout.channels[1] = {0, 20, 1, 3}; // half normals cannot be transformed
+    EXPECT_FALSE(IsBatchFriendlyVertexLayout(layout));
+    layout.channels[1] = ChannelInfo();
+    layout.channels[4] = {0, 20, 1, 3}; // 6 bytes of half uv1: not a multiple of 4
+    EXPECT_FALSE(IsBatchFriendlyVertexLayout(layout));
+    layout.channels[5] = {0, 26, 1, 1}; // +2 bytes: back to a multiple of 4
+    EXPECT_TRUE(IsBatchFriendlyVertexLayout(layout));
+}
+
+TEST(DynamicBatching, FillChannelMaskMakesOneBlock)
+{
+    EXPECT_EQ(FillBatchChannelMask(0x1 | 0x4 | 0x20), 0x1u | 0x3Cu);
+    EXPECT_EQ(FillBatchChannelMask(0x83), 0x83u);
+}
+
+TEST(DynamicBatching, CopyIndicesJoinsStripsAndPadsOddOnes)
+{
+    uint16_t out[32] = {};
+    const uint16_t first[] = {0, 1, 2};
+    uint32_t n = CopyIndicesWithOffset(out, first, 3, 0, 0, true);
+    // Odd strip: last index repeated.
+    ASSERT_EQ(n, 4u);
+    EXPECT_EQ(out[3], 2);
+    const uint16_t second[] = {5, 6, 7, 8};
+    const uint32_t m = CopyIndicesWithOffset(out + n, second, 4, 5, 3, true);
+    ASSERT_EQ(m, 6u);
+    const uint16_t expected[] = {0, 1, 2, 2, 2, 3, 3, 4, 5, 6};
+    for (uint32_t i = 0; i < n + m; ++i)
+        EXPECT_EQ(out[i], expected[i]) << i;
+
+    // Lists are only rebased.
+    const uint16_t list[] = {0, 1, 2};
+    EXPECT_EQ(CopyIndicesWithOffset(out, list, 3, 0, 10, false), 3u);
+    EXPECT_EQ(out[0], 10);
+}
+
+TEST(DynamicBatching, QuadsBecomeTwoTriangles)
+{
+    const uint16_t quad[] = {4, 5, 6, 7};
+    uint16_t out[6];
+    EXPECT_EQ(ConvertQuadIndicesToTriangles(out, quad, 4), 6u);
+    const uint16_t expected[] = {4, 5, 6, 4, 6, 7};
+    EXPECT_EQ(std::memcmp(out, expected, sizeof(out)), 0);
+}
+
+TEST(DynamicBatching, TransformWritesDefaultsAndRenormalizes)
+{
+    // Position + normal mesh, scaled by 2 and moved by (1, 0, 0).
+    const float data[] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    DynamicBatchMeshData mesh;
+    mesh.layout.channels[0] = {0, 0, 0, 3};
+    mesh.layout.channels[1] = {0, 12, 0, 3};
+    mesh.stride = 24;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(data);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = m.Get(1, 1) = m.Get(2, 2) = 2.0f;
+    m.Get(0, 3) = 1.0f;
+    const uint32_t flags = kBatchDefaultColor | kBatchRenormalizeNormals;
+    ASSERT_EQ(GetBatchOutputStride(mesh, 0x3, flags), 28u);
+    uint8_t out[28];
+    EXPECT_EQ(TransformVerticesForBatch(out, m, mesh, 0, 1, 0x3, flags), 1u);
+    float f[6];
+    std::memcpy(f, out, sizeof(f));
+    EXPECT_EQ(f[0], 3.0f);
+    EXPECT_FLOAT_EQ(f[4], 1.0f); // renormalised
+    uint32_t color;
+    std::memcpy(&color, out + 24, 4);
+    EXPECT_EQ(color, 0xFFFFFFFFu);
+}
+
+TEST(DynamicBatching, DeviceBatchMergesMeshesIntoOneDraw)
+{
+    DrawingTestDevice device;
+    const std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    const std::vector<uint16_t> quad = {0, 1, 2, 3};
+    DynamicBatchMeshData mesh = PositionMesh(positions, quad);
+
+    device.BeginDynamicBatch(mesh.layout, 12, 8, 8, kPrimitiveQuads, nullptr);
+    DynamicBatchDrawRecord record;
+    record.worldMatrix.SetIdentity();
+    device.AddMeshToDynamicBatch(record, mesh, 0, 4, quad.data(), 4, 0);
+    record.worldMatrix.Get(0, 3) = 10.0f;
+    device.AddMeshToDynamicBatch(record, mesh, 0, 4, quad.data(), 4, 0);
+    device.EndDynamicBatch(0);
+
+    const auto& draws = device.Vbo().draws;
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].vertexCount, 8u);
+    const std::vector<uint16_t> expected = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    EXPECT_EQ(draws[0].indices, expected);
+    float x;
+    std::memcpy(&x, draws[0].vertices.data() + 4 * 12, 4);
+    EXPECT_EQ(x, 10.0f);
+    const GfxDeviceStats::DrawCounters& stats = device.GetFrameStats().m_Draw;
+    EXPECT_EQ(stats.dynamicBatches, 1u);
+    EXPECT_EQ(stats.dynamicBatchedDrawCalls, 2u);
+    EXPECT_EQ(stats.dynamicBatchedTriangles, 4u);
+    EXPECT_EQ(stats.dynamicBatchedVertices, 8u);
+
+    // Ended: further adds and ends do nothing.
+    device.AddMeshToDynamicBatch(record, mesh, 0, 4, quad.data(), 4, 0);
+    device.EndDynamicBatch(0);
+    EXPECT_EQ(device.Vbo().draws.size(), 1u);
+}
+
+TEST(DynamicBatching, DeviceBatchRefusesMeshesPastItsBudget)
+{
+    DrawingTestDevice device;
+    const std::vector<float> positions(12, 0.0f);
+    const std::vector<uint16_t> tri = {0, 1, 2};
+    DynamicBatchMeshData mesh = PositionMesh(positions, tri);
+    device.BeginDynamicBatch(mesh.layout, 12, 4, 3, kPrimitiveTriangles, nullptr);
+    DynamicBatchDrawRecord record;
+    record.worldMatrix.SetIdentity();
+    device.AddMeshToDynamicBatch(record, mesh, 0, 3, tri.data(), 3, 0);
+    LogCapture log;
+    device.AddMeshToDynamicBatch(record, mesh, 0, 3, tri.data(), 3, 0); // would overflow the chunk
+    EXPECT_TRUE(log.Contains("Dynamic batch is full"));
+    device.EndDynamicBatch(0);
+    ASSERT_EQ(device.Vbo().draws.size(), 1u);
+    EXPECT_EQ(device.Vbo().draws[0].indexCount, 3u);
+    EXPECT_EQ(device.GetFrameStats().m_Draw.dynamicBatchedDrawCalls, 1u);
+}
