@@ -3,24 +3,16 @@
 #include <atomic>
 #include <google/dense_hash_map>
 
+#include "Runtime/core/math/IntegerHash.h"
+
 namespace
 {
 std::atomic<uint32_t> gTextureIDCounter{10};
 std::atomic<uint32_t> gComputeBufferIDCounter{0};
 
-// Bob Jenkins' 32-bit integer hash.
 struct TextureIDHash
 {
-    size_t operator()(uint32_t a) const
-    {
-        a = (a + 0x7ed55d16) + (a << 12);
-        a = (a ^ 0xc761c23c) ^ (a >> 19);
-        a = (a + 0x165667b1) + (a << 5);
-        a = (a + 0xd3a2646c) ^ (a << 9);
-        a = (a + 0xfd7046c5) + (a << 3);
-        a = (a ^ 0xb55a4f09) ^ (a >> 16);
-        return a;
-    }
+    size_t operator()(uint32_t a) const { return JenkinsIntegerHash(a); }
 };
 
 typedef google::dense_hash_map<uint32_t, void*, TextureIDHash> TextureMap;

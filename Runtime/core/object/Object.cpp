@@ -18,22 +18,6 @@
 
 namespace
 {
-// Robert Jenkins' 32-bit integer hash: identifiers are handed out in steps of
-// 2, so the raw value would crowd half of the buckets.
-struct InstanceIDHash
-{
-    size_t operator()(InstanceID id) const
-    {
-        uint32_t a = static_cast<uint32_t>(id);
-        a = (a + 0x7ed55d16u) + (a << 12);
-        a = (a ^ 0xc761c23cu) ^ (a >> 19);
-        a = (a + 0x165667b1u) + (a << 5);
-        a = (a + 0xd3a2646cu) ^ (a << 9);
-        a = (a + 0xfd7046c5u) + (a << 3);
-        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-        return a;
-    }
-};
 
 typedef google::dense_hash_map<InstanceID, Object*, InstanceIDHash, std::equal_to<InstanceID>,
                                SparseHashAllocator<std::pair<const InstanceID, Object*>, kMemBaseObject>>

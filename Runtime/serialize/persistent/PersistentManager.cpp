@@ -26,20 +26,7 @@ constexpr const char* kDefaultResourcesPath = "library/norva default resources";
 constexpr const char* kEditorResourcesPath = "library/norva editor resources";
 constexpr int kLoadObjectMode = 1;
 
-struct QueueHash
-{
-    size_t operator()(InstanceID id) const
-    {
-        uint32_t a = static_cast<uint32_t>(id);
-        a = (a + 0x7ed55d16u) + (a << 12);
-        a = (a ^ 0xc761c23cu) ^ (a >> 19);
-        a = (a + 0x165667b1u) + (a << 5);
-        a = (a + 0xd3a2646cu) ^ (a << 9);
-        a = (a + 0xfd7046c5u) + (a << 3);
-        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
-        return a;
-    }
-};
+using QueueHash = InstanceIDHash;
 
 bool IsBuiltinResourcesPath(const std::string& path)
 {
