@@ -1,51 +1,327 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 
 #include <cstdarg>
+#include <cstring>
+#include <utility>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/player/BatchDelete.h"
 
-Norva::Component* AddComponent(GameObject& gameObject, int32_t classID, std::string* error)
+namespace
 {
-    const TypeRecord* type = FindTypeByClassID(classID);
-    std::string refusal;
-    if (type == nullptr || !type->IsDerivedFrom(TypeOf<Norva::Component>()))
-        refusal = Format("Can't add component: class ID %d is not a component class.", classID);
-    else if (type->isAbstract || type->factory == nullptr)
-        refusal = Format("Can't add component '%s' because it is an abstract class.", type->name);
-    else if (type->IsDerivedFrom(TypeOf<Transform>()) && gameObject.GetTransform() != nullptr)
-        refusal = Format("Can't add component '%s' to %s because it already has a Transform.", type->name, gameObject.GetName());
+// {class, other}: class requires other / may not coexist with other. A rule
+// for a class holds for every class deriving from it; rows naming classes
+// that are not registered have no effect.
+struct ClassRule
+{
+    int32_t owner;
+    int32_t other;
+};
 
-    if (!refusal.empty())
+const ClassRule kRequiredComponents[] = {
+    {12, 4}, {15, 4}, {20, 4}, {25, 4}, {33, 4}, {50, 4}, {53, 4}, {54, 4}, {56, 4}, {76, 4}, {81, 4}, {82, 4},
+    {102, 4}, {108, 4}, {122, 4}, {133, 4}, {167, 4}, {183, 4}, {198, 4}, {199, 4}, {212, 4}, {230, 4},
+    {164, 180}, {165, 180}, {166, 180}, {168, 180}, {169, 180}, {170, 180},
+    {102, 23},
+    {57, 54}, {75, 54},
+    {92, 20}, {124, 20},
+    {223, 224},
+    {183, 137},
+    {230, 50}, {247, 50},
+};
+
+const ClassRule kConflictingComponents[] = {
+    {33, 102}, {33, 212},
+    {102, 33},
+    {23, 212},
+    {212, 33}, {212, 23},
+    {54, 50}, {54, 53}, {54, 230},
+    {56, 50}, {56, 53}, {56, 230},
+    {57, 50}, {57, 53}, {57, 230},
+    {75, 50}, {75, 53}, {75, 230},
+    {50, 54}, {50, 56}, {50, 57}, {50, 75},
+    {53, 54}, {53, 56}, {53, 57}, {53, 75},
+    {230, 54}, {230, 56}, {230, 57}, {230, 75},
+    {246, 54}, {246, 56}, {246, 57},
+    {248, 54}, {248, 56}, {248, 248},
+};
+
+const int32_t kMultipleAllowed[] = {
+    45, 58, 59, 60, 61, 64, 65, 68, 70, 82, 114, 135, 136, 138, 144, 145, 148,
+    153, 191, 231, 232, 233, 234, 235, 247, 254, 255, 256, 257,
+};
+
+template<size_t N>
+void CollectRules(const ClassRule (&rules)[N], const TypeRecord& type, dynamic_array<const TypeRecord*>& out)
+{
+    for (const ClassRule& rule : rules)
     {
-        if (error != nullptr)
-            *error = refusal;
-        return nullptr;
+        const TypeRecord* owner = FindTypeByClassID(rule.owner);
+        const TypeRecord* other = FindTypeByClassID(rule.other);
+        if (owner == nullptr || other == nullptr || !type.IsDerivedFrom(owner))
+            continue;
+        bool known = false;
+        for (const TypeRecord* existing : out)
+            known = known || existing == other;
+        if (!known)
+            out.push_back(other);
+    }
+}
+
+void SortByClassID(dynamic_array<const TypeRecord*>& types)
+{
+    for (size_t i = 1; i < types.size(); ++i)
+    {
+        for (size_t j = i; j > 0 && types[j - 1]->classID > types[j]->classID; --j)
+        {
+            const TypeRecord* t = types[j];
+            types[j] = types[j - 1];
+            types[j - 1] = t;
+        }
+    }
+}
+
+bool IsMultipleAllowed(int32_t classID)
+{
+    for (int32_t allowed : kMultipleAllowed)
+    {
+        if (allowed == classID)
+            return true;
+    }
+    return false;
+}
+
+bool Refuse(std::string* error, std::string text)
+{
+    if (error != nullptr)
+        *error = std::move(text);
+    return false;
+}
+
+Norva::Component* FindComponentDerivedFrom(const GameObject& gameObject, const TypeRecord* type)
+{
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Norva::Component& component = gameObject.GetComponentAtIndex(i);
+        if (component.IsDerivedFrom(type))
+            return &component;
+    }
+    return nullptr;
+}
+
+bool PendingDerivesFrom(const dynamic_array<PendingComponent>& pending, const TypeRecord* type)
+{
+    for (const PendingComponent& record : pending)
+    {
+        const TypeRecord* recordType = FindTypeByClassID(record.classID);
+        if (recordType != nullptr && recordType->IsDerivedFrom(type))
+            return true;
+    }
+    return false;
+}
+
+void ReportDestroyRefusal(const std::string& text, InstanceID instanceID)
+{
+    ErrorStringObject(text, instanceID);
+}
+
+const char* const kMultipleDestruction = "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
+const char* const kGameObjectBusy = "Cannot destroy GameObject while it is being activated or deactivated.";
+}
+
+bool CanAddComponent(GameObject& gameObject, int32_t classID, const void* managedClass,
+                     dynamic_array<PendingComponent>& toAdd, dynamic_array<PendingComponent>& pending, std::string* error)
+{
+    if (gameObject.IsDestroying())
+        return Refuse(error, "Can't add component to object that is being destroyed.");
+
+    const TypeRecord* type = FindTypeByClassID(classID);
+    if (type == nullptr || !type->IsDerivedFrom(TypeOf<Norva::Component>()))
+    {
+        const std::string name = type != nullptr ? type->name : Format("%d", classID);
+        return Refuse(error, Format("Can't add component because '%s' is not derived from Component.", name.c_str()));
     }
 
-    Object* object = Object::Produce(type, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
-    if (object == nullptr)
+    dynamic_array<const TypeRecord*> conflicts(kMemTempAlloc);
+    CollectRules(kConflictingComponents, *type, conflicts);
+    for (const TypeRecord* conflict : conflicts)
     {
+        if (Norva::Component* existing = FindComponentDerivedFrom(gameObject, conflict))
+        {
+            return Refuse(error, Format("Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
+                                        type->name, gameObject.GetName(), existing->GetClassName()));
+        }
+        if (PendingDerivesFrom(pending, conflict))
+        {
+            return Refuse(error, Format("Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
+                                        type->name, gameObject.GetName(), conflict->name));
+        }
+    }
+
+    if (!IsMultipleAllowed(classID) && FindComponentDerivedFrom(gameObject, type) != nullptr)
+    {
+        return Refuse(error, Format("Can't add component '%s' to %s because such a component is already added to the game object!",
+                                    type->name, gameObject.GetName()));
+    }
+    if (gameObject.IsPersistent() && (gameObject.GetHideFlags() & 8) != 0)
+    {
+        return Refuse(error, Format("Can't add component '%s' to %s because the game object is a generated prefab and can only be modified through an AssetPostprocessor.",
+                                    type->name, gameObject.GetName()));
+    }
+    if (type->isAbstract || type->factory == nullptr)
+    {
+        return Refuse(error, Format("Cannot add component of type '%s' because it is abstract. Add component of type that is derived from '%s' instead.",
+                                    type->name, type->name));
+    }
+
+    pending.push_back({classID, managedClass});
+    dynamic_array<const TypeRecord*> required(kMemTempAlloc);
+    CollectRules(kRequiredComponents, *type, required);
+    SortByClassID(required);
+    for (const TypeRecord* requirement : required)
+    {
+        if (FindComponentDerivedFrom(gameObject, requirement) != nullptr || PendingDerivesFrom(pending, requirement))
+            continue;
+        if (requirement->isAbstract || requirement->factory == nullptr)
+        {
+            dynamic_array<const TypeRecord*> candidates(kMemTempAlloc);
+            FindAllDerivedTypes(requirement, candidates, true);
+            std::string names;
+            for (const TypeRecord* candidate : candidates)
+            {
+                if (candidate->factory == nullptr)
+                    continue;
+                if (!names.empty())
+                    names += " or ";
+                names += Format("'%s'", candidate->name);
+            }
+            return Refuse(error, Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
+                                        names.c_str(), gameObject.GetName()));
+        }
+        if (!CanAddComponent(gameObject, requirement->classID, nullptr, toAdd, pending, error))
+            return false;
+    }
+    // Scripts are checked against their script state once the scripting host
+    // exists; until then a managed behaviour is added like a native component.
+    toAdd.push_back({classID, managedClass});
+    return true;
+}
+
+Norva::Component* AddComponentWithRequirements(GameObject& gameObject, int32_t classID, const void* managedClass, std::string* error)
+{
+    dynamic_array<PendingComponent> toAdd(kMemTempAlloc);
+    dynamic_array<PendingComponent> pending(kMemTempAlloc);
+    if (!CanAddComponent(gameObject, classID, managedClass, toAdd, pending, error))
+        return nullptr;
+    Norva::Component* last = nullptr;
+    for (const PendingComponent& record : toAdd)
+    {
+        std::string creationError;
+        last = AddComponentToGameObject(gameObject, record.classID, record.managedClass, &creationError);
         if (error != nullptr)
-            *error = Format("Can't add component '%s': it could not be created.", type->name);
+            *error += creationError;
+    }
+    return last;
+}
+
+Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t classID, const void* /*managedClass*/, std::string* error)
+{
+    const TypeRecord* type = FindTypeByClassID(classID);
+    if (classID == ClassID::Transform && gameObject.GetTransform() != nullptr)
+    {
+        Refuse(error, Format("Can't add a %s component because one is already added.", TypeOf<Transform>()->name));
+        return nullptr;
+    }
+    Object* object = Object::Produce(type, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
+    if (object == nullptr || !object->Is<Norva::Component>())
+    {
+        if (object != nullptr)
+            DestroyObject(object);
+        Refuse(error, Format("Failure to create component of type '%s' (0x%08X)", type != nullptr ? type->name : "", static_cast<uint32_t>(classID)));
         return nullptr;
     }
     Norva::Component* component = static_cast<Norva::Component*>(object);
     component->Reset();
-    component->ResetForNewObject();
+    // Attaching awakens the component with the mode its activity calls for.
     gameObject.AddComponentInternal(component);
-    return component;
+    const InstanceID id = component->GetInstanceID();
+    if (component->Is<Transform>())
+    {
+        component->Reset();
+        component->ResetForNewObject();
+        gameObject.MergeTransforms(classID == ClassID::Transform, false);
+    }
+    else if (classID == ClassID::ManagedBehaviour)
+    {
+        component->Reset();
+        component->ResetForNewObject();
+    }
+    if (FindObjectByInstanceID(id, true) != component)
+        return nullptr;
+
+    MessageData data;
+    data.SetObject(component, Messages::kOnDidAddComponent.parameterType);
+    gameObject.DispatchMessage(Messages::kOnDidAddComponent, data);
+    return FindObjectByInstanceID(id, true) == component ? component : nullptr;
+}
+
+Norva::Component* AddComponent(GameObject& gameObject, const char* className, std::string* error)
+{
+    if (className == nullptr)
+        className = "";
+    const char kPrefix[] = "NorvaEngine.";
+    if (std::strncmp(className, kPrefix, sizeof(kPrefix) - 1) == 0)
+        className += sizeof(kPrefix) - 1;
+    const int32_t classID = ClassNameToClassID(className);
+    const TypeRecord* type = classID != -1 ? FindTypeByClassID(classID) : nullptr;
+    if (type == nullptr)
+    {
+        Refuse(error, Format("Can't add component because class '%s' doesn't exist!", className));
+        return nullptr;
+    }
+    if (!type->IsDerivedFrom(TypeOf<Norva::Component>()))
+    {
+        Refuse(error, Format("Can't add component because '%s' is not derived from Component.", className));
+        return nullptr;
+    }
+    return AddComponentWithRequirements(gameObject, classID, nullptr, error);
+}
+
+Norva::Component* AddComponent(GameObject& gameObject, int32_t classID, std::string* error)
+{
+    return AddComponentWithRequirements(gameObject, classID, nullptr, error);
 }
 
 Norva::Component* AddComponentByClassID(GameObject& gameObject, int32_t classID)
 {
     std::string error;
     Norva::Component* component = AddComponent(gameObject, classID, &error);
-    if (component == nullptr)
+    if (component == nullptr && !error.empty())
         ErrorStringObject(error, gameObject.GetInstanceID());
+    return component;
+}
+
+Norva::Component* AddComponentUnchecked(GameObject& gameObject, int32_t classID)
+{
+    Object* object = Object::Produce(FindTypeByClassID(classID), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
+    if (object == nullptr)
+        return nullptr;
+    if (!object->Is<Norva::Component>())
+    {
+        DestroyObject(object);
+        return nullptr;
+    }
+    Norva::Component* component = static_cast<Norva::Component*>(object);
+    gameObject.AddComponentInternal(component);
+    component->Reset();
+    component->ResetForNewObject();
     return component;
 }
 
@@ -64,13 +340,9 @@ GameObject* CreateGameObject(const char* name, const char* firstComponent, ...)
     va_start(names, firstComponent);
     for (const char* className = firstComponent; className != nullptr; className = va_arg(names, const char*))
     {
-        const int32_t classID = ClassNameToClassID(className);
-        if (classID == -1)
-        {
-            ErrorStringObject(Format("Can't add component: '%s' is not a known class.", className), gameObject->GetInstanceID());
-            continue;
-        }
-        AddComponentByClassID(*gameObject, classID);
+        std::string error;
+        if (AddComponent(*gameObject, className, &error) == nullptr && !error.empty())
+            ErrorStringObject(error, gameObject->GetInstanceID());
     }
     va_end(names);
     return gameObject;
@@ -81,94 +353,243 @@ GameObject* CreateGameObjectWithName(const char* name)
     return CreateGameObject(name != nullptr ? name : "New Game Object", "Transform", nullptr);
 }
 
+bool CanRemoveComponent(Norva::Component& component, std::string* error)
+{
+    GameObject* gameObject = component.GetGameObjectPtr();
+    if (gameObject == nullptr || gameObject->GetComponentIndex(&component) < 0)
+        return false;
+    if (component.GetClassID() == ClassID::Transform)
+    {
+        return Refuse(error, Format("Can't destroy Transform component of '%s'. If you want to destroy the game object, please call 'Destroy' on the game object instead. Destroying the transform component is not allowed.",
+                                    gameObject->GetName()));
+    }
+
+    const int32_t classID = component.GetClassID();
+    std::string dependents;
+    int sameKind = 0;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Norva::Component& other = gameObject->GetComponentAtIndex(i);
+        if (other.GetClassID() == classID)
+            ++sameKind;
+        dynamic_array<const TypeRecord*> required(kMemTempAlloc);
+        CollectRules(kRequiredComponents, *other.GetTypeRecord(), required);
+        for (const TypeRecord* requirement : required)
+        {
+            if (requirement->classID != classID)
+                continue;
+            if (!dependents.empty())
+                dependents += ", ";
+            dependents += other.GetClassName();
+        }
+    }
+    if (sameKind < 2 && !dependents.empty())
+        return Refuse(error, Format("Can't remove %s because %s depends on it", component.GetClassName(), dependents.c_str()));
+    if (error != nullptr)
+        error->clear();
+    return true;
+}
+
 namespace
 {
-void DestroyGameObjectTree(GameObject& gameObject)
+// Depth first. A game object that is being activated or deactivated stays,
+// and so does everything below it: its transform still links its children.
+bool IsSkippedForDestruction(const GameObject& gameObject)
 {
-    gameObject.WillDestroy();
+    return gameObject.IsActivating();
+}
+
+template<class Visit>
+void VisitHierarchy(GameObject& gameObject, Visit& visit)
+{
+    if (!visit(gameObject))
+        return;
     if (Transform* transform = gameObject.GetTransform())
     {
-        // Children go first; each leaves this child list as it goes.
-        dynamic_array<Transform*>& children = transform->GetChildrenInternal();
-        while (!children.empty())
+        for (size_t i = 0; i < transform->GetChildrenInternal().size(); ++i)
         {
-            Transform* child = children.back();
-            children.pop_back();
-            // A link that does not lead back here comes from damaged data:
-            // drop it, never follow it.
-            if (child == nullptr || child->GetParent() != transform)
-                continue;
-            child->SetParentInternal(nullptr);
-            if (GameObject* childObject = child->GetGameObjectPtr())
-                DestroyGameObjectTree(*childObject);
-            else
-                DestroyObject(child);
+            Transform* child = transform->GetChildrenInternal()[i];
+            if (child != nullptr && child->GetParent() == transform && child->GetGameObjectPtr() != nullptr)
+                VisitHierarchy(child->GetGameObject(), visit);
         }
-        transform->RemoveFromParent();
     }
+}
 
-    while (gameObject.GetComponentCount() != 0)
+void AddHierarchyToBatch(GameObject& gameObject, BatchDelete& batch)
+{
+    if (IsSkippedForDestruction(gameObject))
     {
-        const size_t last = gameObject.GetComponentCount() - 1;
-        Norva::Component* component = gameObject.GetComponentPairAtIndex(last).component;
-        gameObject.RemoveComponentAt(last);
-        DestroyObject(component);
+        ReportDestroyRefusal(kGameObjectBusy, gameObject.GetInstanceID());
+        // The surviving subtree must not keep pointing at a parent that is
+        // about to be freed.
+        if (Transform* transform = gameObject.GetTransform())
+        {
+            if (transform->GetParent() != nullptr)
+            {
+                transform->RemoveFromParent();
+                transform->SetParentInternal(nullptr);
+            }
+        }
+        return;
     }
-    DestroyObject(&gameObject);
+    if (Transform* transform = gameObject.GetTransform())
+    {
+        // A skipped child leaves the list (see above): walk a copy.
+        const dynamic_array<Transform*> children(transform->GetChildrenInternal());
+        for (Transform* child : children)
+        {
+            if (child != nullptr && child->GetParent() == transform && child->GetGameObjectPtr() != nullptr)
+                AddHierarchyToBatch(child->GetGameObject(), batch);
+        }
+    }
+    if ((gameObject.GetHideFlags() & 64) != 0)
+        ReportDestroyRefusal(Format("Destroying object \"%s\" is not allowed at this time.", gameObject.GetName()), gameObject.GetInstanceID());
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        AddToBatchDelete(&gameObject.GetComponentAtIndex(i), batch);
+    AddToBatchDelete(&gameObject, batch);
 }
 }
 
-void DestroyObjectChecked(Object* object, bool /*allowDestroyingAssets*/)
+void DestroyGameObjectHierarchy(GameObject& gameObject)
+{
+    gameObject.Deactivate(0);
+
+    uint32_t count = 0;
+    auto mark = [&count](GameObject& visited) {
+        if (IsSkippedForDestruction(visited))
+        {
+            ReportDestroyRefusal(kGameObjectBusy, visited.GetInstanceID());
+            return false;
+        }
+        visited.WillDestroy();
+        count += static_cast<uint32_t>(visited.GetComponentCount()) + 1;
+        return true;
+    };
+    VisitHierarchy(gameObject, mark);
+
+    if (Transform* transform = gameObject.GetTransform())
+        transform->RemoveFromParent();
+
+    if (count == 0)
+        return;
+    BatchDelete batch;
+    BeginBatchDelete(batch, count);
+    AddHierarchyToBatch(gameObject, batch);
+    CommitBatchDelete(batch);
+}
+
+void DestroyObjectChecked(Object* object, bool skipDependencyCheck)
 {
     if (object == nullptr || object->GetInstanceID() == kInstanceIDNone)
         return;
-    if ((IsImmediateDestructionDisabled() & 1) != 0)
+    if ((object->GetHideFlags() & 64) != 0)
     {
-        ErrorStringObject("Destroying objects immediately is not permitted during physics trigger and contact callbacks or animation events.",
-                          object->GetInstanceID());
+        ReportDestroyRefusal(Format("Destroying object \"%s\" is not allowed at this time.", object->GetName()), object->GetInstanceID());
+        return;
+    }
+    const bool immediateRefused = (IsImmediateDestructionDisabled() & 1) != 0;
+
+    if (object->Is<Norva::Component>())
+    {
+        Norva::Component* component = static_cast<Norva::Component*>(object);
+        GameObject* gameObject = component->GetGameObjectPtr();
+        if (gameObject == nullptr)
+        {
+            // A transform destroyed on its own must not leave its father or
+            // its children pointing at it.
+            if (component->Is<Transform>())
+            {
+                Transform* transform = static_cast<Transform*>(component);
+                transform->RemoveFromParent();
+                transform->SetParentInternal(nullptr);
+                dynamic_array<Transform*>& children = transform->GetChildrenInternal();
+                for (Transform* child : children)
+                {
+                    if (child != nullptr)
+                        child->SetParentInternal(nullptr);
+                }
+                children.clear();
+            }
+            DestroyObjectInternal(component);
+            return;
+        }
+        if (immediateRefused)
+        {
+            ReportDestroyRefusal("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead.", 0);
+            return;
+        }
+        if (gameObject->IsDestroying())
+        {
+            ReportDestroyRefusal(kMultipleDestruction, 0);
+            return;
+        }
+        if (gameObject->IsActivating())
+        {
+            ReportDestroyRefusal("Cannot destroy Component while GameObject is being activated or deactivated.", gameObject->GetInstanceID());
+            return;
+        }
+        std::string error;
+        if (!skipDependencyCheck && !CanRemoveComponent(*component, &error))
+        {
+            if (!error.empty())
+                ReportDestroyRefusal(error, component->GetInstanceID());
+            return;
+        }
+        if (component->Is<Transform>())
+        {
+            const char* className = component->GetClassName();
+            ReportDestroyRefusal(Format("Can't destroy %s component of '%s'. If you want to destroy the game object, please call 'Destroy' on the game object instead. Destroying the %s component is not allowed.",
+                                        className, gameObject->GetName(), className),
+                                 component->GetInstanceID());
+            return;
+        }
+
+        const InstanceID id = component->GetInstanceID();
+        if (gameObject->IsActiveInHierarchy())
+            component->Deactivate(0);
+        if (FindObjectByInstanceID(id, true) != component)
+            return;
+        const int index = gameObject->GetComponentIndex(component);
+        if (index < 0)
+        {
+            ErrorString("Component Removing internal failure");
+            return;
+        }
+        gameObject->RemoveComponentAt(static_cast<size_t>(index));
+        if (FindObjectByInstanceID(id, true) == component)
+            DestroyObjectInternal(component);
         return;
     }
 
     if (object->Is<GameObject>())
     {
         GameObject& gameObject = *static_cast<GameObject*>(object);
-        // Components that are live must hear that they stop being so.
-        if (gameObject.IsActiveInHierarchy())
+        if (immediateRefused)
         {
-            gameObject.WillDestroy();
-            gameObject.Deactivate(0);
+            ReportDestroyRefusal("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. You must use Destroy instead.", gameObject.GetInstanceID());
+            return;
         }
-        DestroyGameObjectTree(gameObject);
+        if (gameObject.IsDestroying())
+        {
+            ReportDestroyRefusal(kMultipleDestruction, 0);
+            return;
+        }
+        if (gameObject.IsActivating())
+        {
+            ReportDestroyRefusal(kGameObjectBusy, gameObject.GetInstanceID());
+            return;
+        }
+        Transform* transform = gameObject.GetTransform();
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        if (parent != nullptr && parent->GetGameObjectPtr() != nullptr && (parent->GetGameObject().GetActivationState() & 0x05) != 0)
+        {
+            ReportDestroyRefusal("Cannot destroy GameObject while it's parent is being activated or deactivated.", gameObject.GetInstanceID());
+            return;
+        }
+        DestroyGameObjectHierarchy(gameObject);
         return;
     }
 
-    if (object->Is<Norva::Component>())
-    {
-        Norva::Component* component = static_cast<Norva::Component*>(object);
-        if (GameObject* owner = component->GetGameObjectPtr())
-        {
-            if (component->GetGameObject().IsActiveInHierarchy())
-                component->Deactivate(0);
-            const int index = owner->GetComponentIndex(component);
-            if (index >= 0)
-                owner->RemoveComponentAt(static_cast<size_t>(index));
-        }
-        // A transform destroyed on its own must not leave its father or its
-        // children pointing at it.
-        if (object->Is<Transform>())
-        {
-            Transform* transform = static_cast<Transform*>(object);
-            transform->RemoveFromParent();
-            transform->SetParentInternal(nullptr);
-            dynamic_array<Transform*>& children = transform->GetChildrenInternal();
-            for (Transform* child : children)
-            {
-                if (child != nullptr)
-                    child->SetParentInternal(nullptr);
-            }
-            children.clear();
-        }
-    }
     DestroyObjectInternal(object);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
-// Creating game objects, adding components and destroying game objects with
-// their components and children: the small core of these operations that the
-// object model itself relies on. The player runtime's full rules (required
-// and disallowed components, destruction order) build on top of them.
+// Creating game objects, adding components with the components they require,
+// the rules that refuse conflicting or duplicate components, and the guarded
+// destruction of components, game-object hierarchies and other objects.
 #include <cstdint>
 #include <string>
 
+template<class T>
+class dynamic_array;
 class GameObject;
 class Object;
 struct MessageRecord;
@@ -13,12 +14,33 @@ struct MessageData;
 
 namespace Norva { class Component; }
 
-// Produces a component of the class and adds it (AddComponentInternal).
-// Answers null and fills error (when given) for a class that is not a
-// concrete component or a second Transform.
+// One component accepted while an addition is being checked. The managed
+// class stays null until the scripting host exists.
+struct PendingComponent
+{
+    int32_t classID;
+    const void* managedClass;
+};
+
+// Checks the add rules for classID and everything it requires. toAdd
+// receives the components to create, required ones first. error may be null.
+bool CanAddComponent(GameObject& gameObject, int32_t classID, const void* managedClass,
+                     dynamic_array<PendingComponent>& toAdd, dynamic_array<PendingComponent>& pending, std::string* error);
+// Creates nothing unless the whole check passes; answers the component asked for.
+Norva::Component* AddComponentWithRequirements(GameObject& gameObject, int32_t classID, const void* managedClass, std::string* error);
+// Creates and attaches one component, without the rules.
+Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t classID, const void* managedClass, std::string* error);
+// By class name; a leading "NorvaEngine." is ignored.
+Norva::Component* AddComponent(GameObject& gameObject, const char* className, std::string* error);
+// By class ID, with the rules and requirements.
 Norva::Component* AddComponent(GameObject& gameObject, int32_t classID, std::string* error);
 // The same without an error text for the caller; refusals are logged.
 Norva::Component* AddComponentByClassID(GameObject& gameObject, int32_t classID);
+// No rules, no messages.
+Norva::Component* AddComponentUnchecked(GameObject& gameObject, int32_t classID);
+
+// False with the reason in error (when given) when the component may not go.
+bool CanRemoveComponent(Norva::Component& component, std::string* error);
 
 // A registered, reset, named, awakened (mode 4) and active game object, then
 // the components named by class in order. The list of names ends with null.
@@ -26,10 +48,12 @@ GameObject* CreateGameObject(const char* name, const char* firstComponent, ...);
 // Named name ("New Game Object" for null) with a Transform.
 GameObject* CreateGameObjectWithName(const char* name);
 
-// Destroys a game object with its children and components, or a component
-// (removed from its game object first), or any other object. Null and objects
-// already gone are ignored; refused while immediate destruction is disabled.
-void DestroyObjectChecked(Object* object, bool allowDestroyingAssets = false);
+// The one destruction entry: a game object with its children and
+// components, a component (when the rules allow it) or any other object.
+// Every refusal is logged and destroys nothing.
+void DestroyObjectChecked(Object* object, bool skipDependencyCheck = false);
+// Unregisters the whole hierarchy and hands it to the batch-delete thread.
+void DestroyGameObjectHierarchy(GameObject& gameObject);
 
 // Sends the message to every game object that is active in the hierarchy.
 void SendMessageToAllActiveGameObjects(const MessageRecord& message, MessageData& data);

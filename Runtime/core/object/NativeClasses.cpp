@@ -5,7 +5,9 @@
 // so that the type numbering is complete from the start.
 #include "Runtime/core/object/TypeRegistry.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Behaviour.h"
@@ -23,6 +25,7 @@
 #include "Runtime/player/BehaviourManager.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/DelayedCallManager.h"
+#include "Runtime/player/PlaceholderComponent.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/QualitySettings.h"
 #include "Runtime/player/ResourceManager.h"
@@ -185,6 +188,39 @@ const TypeRecord* RecordOfClassID(int32_t classID)
     }
     return nullptr;
 }
+bool RowDerivesFrom(size_t row, int32_t ancestor)
+{
+    for (int32_t classID = kNativeClasses[row].classID, depth = 0; depth < 32; ++depth)
+    {
+        if (classID == ancestor)
+            return true;
+        if (classID == ClassID::Object)
+            return false;
+        size_t r = 0;
+        while (r < kNativeClassRowCount && kNativeClasses[r].classID != classID)
+            ++r;
+        if (r == kNativeClassRowCount)
+            return false;
+        classID = kNativeClasses[r].baseClassID;
+    }
+    return false;
+}
+
+// Concrete component classes without their own code yet still get
+// instances, so game objects can be assembled from them.
+template<size_t Row>
+Object* ProducePlaceholderRow(MemoryLabel label, ObjectCreationMode mode)
+{
+    return ProducePlaceholderComponent(&s_PlaceholderRecords[Row], RowDerivesFrom(Row, ClassID::Behaviour), label, mode);
+}
+
+template<size_t... Rows>
+constexpr auto MakePlaceholderFactories(std::index_sequence<Rows...>)
+{
+    return std::array<ObjectFactoryFunction*, sizeof...(Rows)>{&ProducePlaceholderRow<Rows>...};
+}
+
+const auto kPlaceholderFactories = MakePlaceholderFactories(std::make_index_sequence<kNativeClassRowCount>());
 } // namespace
 
 void RegisterPseudoTypes()
@@ -216,6 +252,11 @@ void RegisterNativeClasses()
             d.base = base;
             d.factory = nullptr;
             d.size = 0;
+            if (!entry.isAbstract && RowDerivesFrom(row, ClassID::Component))
+            {
+                d.factory = kPlaceholderFactories[row];
+                d.size = static_cast<int32_t>(RowDerivesFrom(row, ClassID::Behaviour) ? sizeof(PlaceholderBehaviour) : sizeof(PlaceholderComponent));
+            }
             d.isAbstract = entry.isAbstract;
             d.record = &s_PlaceholderRecords[row];
         }

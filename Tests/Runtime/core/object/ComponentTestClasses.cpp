@@ -83,7 +83,12 @@ TestScene::~TestScene()
         if (object == nullptr)
             continue;
         object->SetIsPersistent(false);
-        DestroyObjectChecked(object);
+        // A test may leave a game object marked as being destroyed, which the
+        // checked path refuses.
+        if (object->Is<GameObject>() && static_cast<GameObject*>(object)->IsDestroying())
+            DestroyGameObjectHierarchy(*static_cast<GameObject*>(object));
+        else
+            DestroyObjectChecked(object);
     }
 }
 

@@ -149,6 +149,8 @@ TEST_F(TransformHierarchyTest, DestroyingPartOfTreeKeepsHierarchyConsistent)
     // A lone transform destroyed at the root leaves usable children behind.
     Transform* child = scene.AddTransform("Orphan", b);
     child->SetLocalPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    // A transform may only go on its own once it has left its game object.
+    root->GetGameObject().RemoveComponentAt(static_cast<size_t>(root->GetGameObject().GetComponentIndex(root)));
     DestroyObjectChecked(root);
     EXPECT_EQ(b->GetParent(), nullptr);
     EXPECT_EQ(child->GetPosition(), Vector3f(5.0f, 2.0f, 3.0f));
