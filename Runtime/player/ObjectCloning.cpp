@@ -114,21 +114,7 @@ void CopyData(TempRemapTable& table)
         Object* copy = FindObjectByInstanceID(pair.second, true);
         if (source == nullptr || copy == nullptr)
             continue;
-        BlockMemoryCacheWriter memory(kMemTempAlloc);
-        BinaryWriteTransfer write(kCloningObject);
-        write.GetCachedWriter().InitWrite(memory);
-        source->TransferWrite(write);
-        write.GetCachedWriter().CompleteWriting();
-
-        MemoryCacherReadBlocks blocks(memory.GetBlocks(), memory.GetLength(), BlockMemoryCacheWriter::kBlockSize);
-        BinaryReadTransfer read(kCloningObject | kCloneReadPass, copy->GetMemoryLabel());
-        read.GetCachedReader().InitRead(blocks, 0, memory.GetLength());
-        copy->TransferRead(read);
-        read.GetCachedReader().End();
-
-        PointerRemapTransfer remap(kCloningObject, true);
-        remap.SetGenerateIDFunctor(&functor);
-        copy->TransferRemap(remap);
+        CloneObjectData(*source, *copy, functor);
     }
 }
 

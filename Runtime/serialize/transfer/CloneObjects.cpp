@@ -16,6 +16,25 @@ InstanceID RemapFunctorTempRemapTable::GenerateInstanceID(InstanceID id, uint32_
     return id;
 }
 
+void CloneObjectData(Object& source, Object& copy, RemapFunctorTempRemapTable& functor)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer write(kCloningObject);
+    write.GetCachedWriter().InitWrite(memory);
+    source.TransferWrite(write);
+    write.GetCachedWriter().CompleteWriting();
+
+    MemoryCacherReadBlocks blocks(memory.GetBlocks(), memory.GetLength(), BlockMemoryCacheWriter::kBlockSize);
+    BinaryReadTransfer read(kCloningObject | kCloneReadPass, copy.GetMemoryLabel());
+    read.GetCachedReader().InitRead(blocks, 0, memory.GetLength());
+    copy.TransferRead(read);
+    read.GetCachedReader().End();
+
+    PointerRemapTransfer remap(kCloningObject, true);
+    remap.SetGenerateIDFunctor(&functor);
+    copy.TransferRemap(remap);
+}
+
 void CloneObjects(TempRemapTable& table)
 {
     std::sort(table.begin(), table.end());
@@ -27,20 +46,6 @@ void CloneObjects(TempRemapTable& table)
         if (source == nullptr || copy == nullptr)
             continue;
 
-        BlockMemoryCacheWriter memory(kMemTempAlloc);
-        BinaryWriteTransfer write(kCloningObject);
-        write.GetCachedWriter().InitWrite(memory);
-        source->TransferWrite(write);
-        write.GetCachedWriter().CompleteWriting();
-
-        MemoryCacherReadBlocks blocks(memory.GetBlocks(), memory.GetLength(), BlockMemoryCacheWriter::kBlockSize);
-        BinaryReadTransfer read(kCloningObject | kCloneReadPass, copy->GetMemoryLabel());
-        read.GetCachedReader().InitRead(blocks, 0, memory.GetLength());
-        copy->TransferRead(read);
-        read.GetCachedReader().End();
-
-        PointerRemapTransfer remap(kCloningObject, true);
-        remap.SetGenerateIDFunctor(&functor);
-        copy->TransferRemap(remap);
+        CloneObjectData(*source, *copy, functor);
     }
 }

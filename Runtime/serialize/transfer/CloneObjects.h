@@ -22,6 +22,12 @@ private:
     const TempRemapTable& m_Table;
 };
 
+class Object;
+
+// Writes source, reads copy from the same bytes and remaps copy's references
+// through the functor.
+void CloneObjectData(Object& source, Object& copy, RemapFunctorTempRemapTable& functor);
+
 // Sorts the table, then copies every source into its copy and remaps the
 // copies' references among themselves; references to anything else stay.
 void CloneObjects(TempRemapTable& table);
