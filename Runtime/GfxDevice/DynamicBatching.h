@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
+class ThreadSharedObject;
 
 enum
 {
@@ -38,6 +39,9 @@ struct DynamicBatchMeshData
     uint32_t indexCount = 0;
     // Stored by the vertex-data code whenever it builds a layout.
     bool batchFriendlyLayout = false;
+    // The shared vertex data the pointers above live in; a dynamic batch
+    // keeps it alive while its jobs read it. Null for data the caller owns.
+    ThreadSharedObject* owner = nullptr;
 };
 
 struct DynamicBatchDrawRecord

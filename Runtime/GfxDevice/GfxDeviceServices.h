@@ -3,6 +3,7 @@
 // layer calls. Their owners install them at start-up; a null entry makes the
 // step it serves do nothing, so headless runs and tests need none of them.
 #include "Runtime/core/memory/MemoryLabel.h"
+#include "Runtime/core/object/InstanceID.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 struct GfxDeviceServices
@@ -22,6 +23,10 @@ struct GfxDeviceServices
     void (*queueAsyncUpload)(const AsyncTextureUploadArgs& args);
     bool (*isAsyncUploadDone)(const AsyncUploadHandle& handle);
     void (*processAsyncUploads)(int valueA, int valueB);
+    // The render texture of an instance ID, or null.
+    void* (*findRenderTexture)(InstanceID id);
+    // Makes several render-texture surfaces current together.
+    void (*activateRenderTargetSetup)(const RenderSurfaceSetup& setup, uint32_t flags);
 };
 
 void SetGfxDeviceServices(const GfxDeviceServices& services);

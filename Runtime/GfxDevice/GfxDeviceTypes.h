@@ -163,8 +163,8 @@ struct DrawBuffersRange
     uint32_t baseVertex = 0;
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
-    uint32_t reserved0 = 0;
-    uint32_t reserved1 = 0;
+    uint32_t instanceCount = 0; // 0: not instanced
+    uint32_t baseInstance = 0;
 };
 static_assert(sizeof(DrawBuffersRange) == 32, "draw ranges are 32 bytes");
 

@@ -4,10 +4,17 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -218,4 +225,142 @@ int ClampSubMeshIndex(int requested, int subMeshCount)
     if (subMeshCount <= 0)
         return 0;
     return std::clamp(requested, 0, subMeshCount - 1);
+}
+
+void SetRenderTargetFromBuffers(int count, RenderBuffer* colors, RenderBuffer* depth, int mip, int face, int slice)
+{
+    const GfxDeviceServices& services = GetGfxDeviceServices();
+    const int n = std::clamp(count, 0, int(kMaxSupportedRenderTargets));
+    RenderSurfaceSetup setup;
+    setup.colorCount = n;
+    // The actions belong to this activation: take them off the surfaces.
+    for (int i = 0; i < n && colors != nullptr; ++i)
+    {
+        RenderSurfaceBase* c = colors[i].surface;
+        setup.color[i] = c;
+        if (c == nullptr)
+            continue;
+        setup.colorLoadAction[i] = c->loadAction;
+        setup.colorStoreAction[i] = c->storeAction;
+        c->loadAction = c->storeAction = 0;
+    }
+    if (depth != nullptr && depth->surface != nullptr)
+    {
+        setup.depth = depth->surface;
+        setup.depthLoadAction = depth->surface->loadAction;
+        setup.depthStoreAction = depth->surface->storeAction;
+        depth->surface->loadAction = depth->surface->storeAction = 0;
+    }
+    setup.mipLevel = mip;
+    setup.cubeFace = face;
+    setup.depthSlice = slice;
+
+    const bool firstIsTexture = n > 0 && colors != nullptr && colors[0].surface != nullptr && colors[0].surface->backBuffer == 0
+                                && services.findRenderTexture != nullptr && services.findRenderTexture(colors[0].renderTexture) != nullptr;
+    if (firstIsTexture)
+    {
+        if (services.activateRenderTargetSetup != nullptr)
+            services.activateRenderTargetSetup(setup, 0);
+    }
+    else if (services.activateBackBuffer != nullptr)
+    {
+        services.activateBackBuffer();
+    }
+}
+
+void CommitPendingProperties(ShaderPropertySheet& sheet)
+{
+    dynamic_array<ShaderPropertySheet::PendingProperty>& pending = sheet.GetPending();
+    if (pending.empty())
+        return;
+    int32_t added[3] = {};
+    for (const ShaderPropertySheet::PendingProperty& p : pending)
+        ++added[std::clamp(p.kind, 0, 2)];
+    const int32_t totalAdded = added[0] + added[1] + added[2];
+    dynamic_array<int32_t>& names = sheet.GetNames();
+    dynamic_array<uint32_t>& offsets = sheet.GetOffsets();
+    const int32_t oldCount = static_cast<int32_t>(names.size());
+    names.resize_filled(names.size() + totalAdded, 0);
+    offsets.resize_filled(offsets.size() + totalAdded, 0);
+
+    // Shift every kind's run back by the entries added before it, last kind
+    // first, so each of the first three runs gets a gap at its end.
+    int32_t* ends = sheet.GetKindBoundaries();
+    const int32_t begins[5] = {0, ends[0], ends[1], ends[2], ends[3]};
+    const int32_t oldEnds[5] = {ends[0], ends[1], ends[2], ends[3], oldCount};
+    const int32_t shift[5] = {0, added[0], added[0] + added[1], totalAdded, totalAdded};
+    for (int kind = 4; kind >= 1; --kind)
+        for (int32_t i = oldEnds[kind] - 1; i >= begins[kind]; --i)
+        {
+            names[i + shift[kind]] = names[i];
+            offsets[i + shift[kind]] = offsets[i];
+        }
+    int32_t fill[3];
+    for (int kind = 0; kind < 3; ++kind)
+        fill[kind] = oldEnds[kind] + shift[kind];
+    for (int kind = 0; kind < 4; ++kind)
+        ends[kind] += kind < 3 ? shift[kind] + added[kind] : totalAdded;
+    for (const ShaderPropertySheet::PendingProperty& p : pending)
+    {
+        const int kind = std::clamp(p.kind, 0, 2);
+        names[fill[kind]] = p.nameID;
+        offsets[fill[kind]] = p.valueOffset;
+        ++fill[kind];
+    }
+    pending.clear();
+}
+
+namespace
+{
+const ParsedShaderForm* gEmptyParsedForm = nullptr;
+
+// The default material and the two other default objects of the renderers.
+Object* gDefaultObjects[3] = {};
+
+void CreateDefaultMaterial()
+{
+    if (gDefaultObjects[0] != nullptr)
+        return;
+    Object* material = Object::Produce(FindTypeByClassID(ClassID::Material), kInstanceIDNone, kMemMaterial, kCreateOnMainThread);
+    if (material == nullptr)
+        return;
+    material->SetHideFlags(61);
+    gDefaultObjects[0] = material;
+}
+
+void ForgetDefaultObjects()
+{
+    for (Object*& object : gDefaultObjects)
+        object = nullptr;
+}
+
+InitCleanupRegistration s_DefaultMaterialRegistration(
+    [](void*) {
+        GetGlobalCallbacks().initializedEngineGraphics.Register(CreateDefaultMaterial);
+        GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Register(ForgetDefaultObjects);
+    },
+    [](void*) {
+        GetGlobalCallbacks().initializedEngineGraphics.Unregister(CreateDefaultMaterial);
+        GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Unregister(ForgetDefaultObjects);
+        ForgetDefaultObjects();
+    });
+} // namespace
+
+void SetSharedEmptyParsedShaderForm(const ParsedShaderForm* form) { gEmptyParsedForm = form; }
+
+bool ShaderHasParsedForm(const ParsedShaderForm* shaderParsedForm)
+{
+    return shaderParsedForm != nullptr && shaderParsedForm != gEmptyParsedForm;
+}
+
+Object* GetDefaultMaterial() { return gDefaultObjects[0]; }
+
+void ForEachInObjectSet(const InstanceIDSetRecord& record, MarkInstanceIDFunc mark, void* markingContext)
+{
+    if (mark == nullptr)
+        return;
+    mark(markingContext, record.first);
+    if (record.set != nullptr)
+        for (InstanceID id : *record.set)
+            mark(markingContext, id);
 }

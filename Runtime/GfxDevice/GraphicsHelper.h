@@ -4,6 +4,7 @@
 // parameter values resolved on the main thread, render-target set-up, and
 // the checks behind the script API's render-target and procedural draws.
 #include <cstdint>
+#include <set>
 
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/object/InstanceID.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
+class Object;
 class GpuProgram;
 class GpuProgramParameters;
 class ShaderPropertySheet;
@@ -51,8 +53,37 @@ void SetRenderTargets(GfxDevice& device, int count, RenderSurfaceBase* const* co
 // Null when the arguments are usable; otherwise the argument error text the
 // script API raises.
 const char* ValidateSetRenderTarget(int count, const RenderBuffer* colors, const RenderBuffer* depth);
+// Makes the buffers' surfaces current (at most 8 colours), or the screen when
+// the first buffer is the screen's or its render texture is gone. The
+// surfaces' load and store actions apply to this activation only.
+void SetRenderTargetFromBuffers(int count, RenderBuffer* colors, RenderBuffer* depth, int mip, int face, int slice);
 
 void DrawProcedural(GfxDevice& device, GfxPrimitiveType topology, int vertexCount, int instanceCount);
 void DrawProceduralIndirect(GfxDevice& device, GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t byteOffset);
 // Sub-mesh used for a draw request: clamped to the last one (0 without sub-meshes).
 int ClampSubMeshIndex(int requested, int subMeshCount);
+
+// Places the properties added to the sheet since the last commit into the
+// runs of their kinds, in arrival order. Render loops call it before handing
+// a sheet to the device.
+void CommitPendingProperties(ShaderPropertySheet& sheet);
+
+// The parsed form that every shader which failed to parse shares; the
+// shader module installs it.
+struct ParsedShaderForm;
+void SetSharedEmptyParsedShaderForm(const ParsedShaderForm* form);
+// True when the shader's parsed form is a real one.
+bool ShaderHasParsedForm(const ParsedShaderForm* shaderParsedForm);
+
+// The hidden default material, created once graphics are initialised (null
+// until then, or when no material class is registered).
+Object* GetDefaultMaterial();
+
+// Marks the instance ID a record names first, then every ID of its ordered set.
+struct InstanceIDSetRecord
+{
+    InstanceID first = 0;
+    const std::set<InstanceID>* set = nullptr;
+};
+typedef void (*MarkInstanceIDFunc)(void* markingContext, InstanceID id);
+void ForEachInObjectSet(const InstanceIDSetRecord& record, MarkInstanceIDFunc mark, void* markingContext);

@@ -6,9 +6,14 @@
 #include <cstdint>
 
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class GfxDevice;
 class GpuProgramParameters;
 class ShaderPropertySheet;
+struct BatchPreparedBuffers;
+struct BatchRenderNode;
+struct BatchRequestItem;
 
 enum InstancedPropertyKind : uint8_t
 {
@@ -58,6 +63,7 @@ struct InstancingSheetView
     int32_t bufferCount = 0;
 };
 bool IsSheetCompatible(const InstancedPropertyLayout& layout, const InstancingSheetView& sheet);
+bool IsSheetCompatible(const InstancedPropertyLayout& layout, const ShaderPropertySheet& sheet);
 
 // Instance-data value of a LOD fade: positive fades are quantised to
 // sixteenths below 1, negative ones stored as their magnitude.
@@ -113,6 +119,23 @@ bool SplitInstancedRuns(uint32_t n, uint32_t m, SheetBreak sheetBreak, DrawBreak
     drawRuns.push_back({d, n - d, dBase, flag});
     return true;
 }
+
+// An instance-data sheet for n instances (label Shader, one reference for
+// the caller): one array per per-instance entry, then the LOD-fade,
+// object-to-world and world-to-object arrays the layout asks for.
+ShaderPropertySheet* CreateInstanceDataSheet(const InstancedPropertyLayout& layout, uint32_t n);
+// Writes elements [base, base + count) of every array of the sheet from the
+// nodes of the entries.
+void FillInstanceData(const InstancedPropertyLayout& layout, ShaderPropertySheet& sheet, uint32_t base,
+                      const BatchRequestItem* entries, uint32_t count, const BatchRenderNode* nodes);
+
+// Draws render-node entries that share a pass with instancing arrays.
+void DrawInstancedRenderNodes(GfxDevice& device, const InstancedPropertyLayout& layout, const BatchRenderNode* nodes,
+                              const BatchRequestItem* entries, uint32_t count, uint32_t channelMask);
+// Draws one mesh once per object-to-world matrix of the block, in batches of
+// at most the layout's maximum.
+void DrawMeshInstancedBatches(GfxDevice& device, const InstancedPropertyLayout& layout, const ShaderPropertySheet& block,
+                              const BatchPreparedBuffers& buffers, const DrawBuffersRange& range, uint32_t channelMask);
 
 // Read by the render loops when they decide whether to instance; follows
 // the capabilities each time they are initialised.

@@ -5,9 +5,12 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancedDrawing.h"
 
 uint32_t BuildStaticBatchRanges(const BatchSubMeshInfo* const* subMeshes, uint32_t count, bool tessellation, DrawBuffersRange* out)
 {
@@ -174,6 +177,17 @@ void DrawDynamicBatched(GfxDevice& device, const DynamicBatchItem* items, uint32
     const uint32_t baseFlags = DefaultChannelsToFlags(defaults);
     const GfxPrimitiveType chunkTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
 
+    // The jobs read mesh data on worker threads: keep every mesh's vertex
+    // data alive until the batch is drawn.
+    dynamic_array<ThreadSharedObject*> retained(kMemTempAlloc);
+    retained.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (items[i].mesh != nullptr && items[i].mesh->owner != nullptr)
+        {
+            items[i].mesh->owner->Retain();
+            retained.push_back(items[i].mesh->owner);
+        }
+
     uint32_t next = 0;
     while (next < count)
     {
@@ -254,6 +268,8 @@ void DrawDynamicBatched(GfxDevice& device, const DynamicBatchItem* items, uint32
         params.indexCount = chunkIndices;
         device.GetDynamicVBO().DrawChunk(chunk, channelMask, available | defaults, declaration, &params, 1);
     }
+    for (ThreadSharedObject* data : retained)
+        data->Release(kMemVertexData);
     device.SetBatchDrawingMode(0);
 }
 
@@ -304,10 +320,15 @@ void DrawAlone(GfxDevice& device, const BatchRenderNode* nodes, const BatchReque
 void SetPrepareBatchDraw(PrepareBatchDrawFunc prepare) { gPrepareBatchDraw = prepare; }
 
 void DrawRenderNodesBatched(GfxDevice& device, const BatchRenderNode* nodes, const BatchRequestItem* items, uint32_t count,
-                            bool allowDynamicBatching, uint32_t channelMask)
+                            bool allowDynamicBatching, uint32_t channelMask, const InstancedPropertyLayout* instancing)
 {
     if (count == 0 || nodes == nullptr || items == nullptr)
         return;
+    if (instancing != nullptr)
+    {
+        DrawInstancedRenderNodes(device, *instancing, nodes, items, count, channelMask);
+        return;
+    }
     if (nodes[items[0].nodeIndex].customProperties != nullptr)
         device.ApplySharedShaderProperties(*nodes[items[0].nodeIndex].customProperties);
     const uint32_t filled = FillBatchChannelMask(channelMask);
@@ -397,17 +418,63 @@ void DrawRenderNodesBatched(GfxDevice& device, const BatchRenderNode* nodes, con
     }
 }
 
-void DrawMeshSubMesh(GfxDevice& device, const BatchPreparedBuffers& buffers, const BatchNodeMeshData& mesh, uint32_t channelMask, int subMesh)
+namespace
+{
+bool SubMeshRange(GfxDevice& device, const BatchNodeMeshData& mesh, int subMesh, DrawBuffersRange& range)
 {
     if (mesh.subMeshes == nullptr || mesh.subMeshCount == 0)
-        return;
+        return false;
     const uint32_t index = static_cast<uint32_t>(std::clamp(subMesh, 0, static_cast<int>(mesh.subMeshCount) - 1));
     const bool tessellation = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
     const BatchSubMeshInfo* sub = &mesh.subMeshes[index];
+    return BuildStaticBatchRanges(&sub, 1, tessellation, &range) != 0 && range.vertexCount != 0;
+}
+} // namespace
+
+void DrawMeshSubMesh(GfxDevice& device, const BatchPreparedBuffers& buffers, const BatchNodeMeshData& mesh, uint32_t channelMask, int subMesh)
+{
     DrawBuffersRange range;
-    if (BuildStaticBatchRanges(&sub, 1, tessellation, &range) == 0 || range.vertexCount == 0)
+    if (!SubMeshRange(device, mesh, subMesh, range))
         return;
     device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration, channelMask);
+}
+
+bool PrepareMeshDraw(GfxDevice& device, const BatchNodeMeshData& mesh, uint32_t channelMask, int subMesh,
+                     BatchPreparedBuffers& buffers, DrawBuffersRange& range)
+{
+    return Prepare(mesh, channelMask, static_cast<uint32_t>(std::max(subMesh, 0)), buffers) && SubMeshRange(device, mesh, subMesh, range);
+}
+
+void DrawMeshRenderNode(const BatchRenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, uint32_t subMesh)
+{
+    const BatchRenderNode& node = nodes[nodeIndex];
+    if (node.meshData == nullptr || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    BatchPreparedBuffers buffers;
+    DrawBuffersRange range;
+    if (!PrepareMeshDraw(device, *node.meshData, channelMask, static_cast<int>(subMesh), buffers, range))
+        return;
+    if (node.customProperties != nullptr)
+        device.ApplySharedShaderProperties(*node.customProperties);
+    device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration, channelMask);
+}
+
+void ReleaseMeshRenderNode(BatchRenderNode* nodes, uint32_t nodeIndex)
+{
+    BatchRenderNode& node = nodes[nodeIndex];
+    for (ThreadSharedObject*& data : node.sharedVertexData)
+        if (data != nullptr)
+        {
+            data->Release(kMemVertexData);
+            data = nullptr;
+        }
+    for (ThreadSharedObject*& data : node.sharedGeometry)
+        if (data != nullptr)
+        {
+            data->Release(kMemGeometry);
+            data = nullptr;
+        }
 }
 
 void DrawMeshNow(GfxDevice& device, uint32_t channelMask, const BatchNodeMeshData& mesh, int subMesh)
@@ -431,4 +498,9 @@ void DrawMeshNow(GfxDevice& device, uint32_t channelMask, const BatchNodeMeshDat
         DrawMeshNow(device, channelMask, mesh, subMesh);
     }
     device.SetWorldMatrix(saved);
+}
+
+void DrawMeshNowFirstSubMesh(GfxDevice& device, uint32_t channelMask, const BatchNodeMeshData& mesh)
+{
+    DrawMeshNow(device, channelMask, mesh, 0);
 }

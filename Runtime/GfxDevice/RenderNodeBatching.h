@@ -9,7 +9,9 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
+class InstancedPropertyLayout;
 class ShaderPropertySheet;
+class ThreadSharedObject;
 
 // What batching reads of one sub-mesh.
 struct BatchSubMeshInfo
@@ -76,9 +78,23 @@ struct BatchRenderNode
     uint16_t staticBatch = 0;
     uint16_t rendererKind = 0;  // low 6 bits: 1 mesh renderer, 9 and above other mesh drawers
     uint32_t staticBatchRoot = 0;
+    // The renderer's property block, and the two keys recorded from it that
+    // tell blocks of different layouts apart (value bytes, layout key).
     const ShaderPropertySheet* customProperties = nullptr;
+    uint32_t blockValueSize = 0;
+    uint32_t blockLayoutKey = 0;
+    uint32_t materialDrawKey = 0;
+    float lodFade = 0.0f;
+    // The renderer's sub-meshes within the mesh (command-buffer draws of a
+    // renderer pick one of them).
+    uint32_t firstSubMesh = 0;
+    uint32_t subMeshCount = 0;
     const BatchNodeMeshData* meshData = nullptr;
     BatchNodeDrawCallback drawCallback = nullptr;
+    // References the node holds on shared render data, dropped by
+    // ReleaseMeshRenderNode: vertex data (the last two optional) and geometry.
+    ThreadSharedObject* sharedVertexData[4] = {};
+    ThreadSharedObject* sharedGeometry[2] = {};
 };
 
 struct BatchRequestItem
@@ -92,8 +108,18 @@ struct BatchRequestItem
 typedef bool (*PrepareBatchDrawFunc)(const BatchNodeMeshData& mesh, uint32_t channelMask, uint32_t subMesh, BatchPreparedBuffers& buffers);
 void SetPrepareBatchDraw(PrepareBatchDrawFunc prepare);
 
+// A request that carries an instancing layout goes to instanced drawing.
 void DrawRenderNodesBatched(GfxDevice& device, const BatchRenderNode* nodes, const BatchRequestItem* items, uint32_t count,
-                            bool allowDynamicBatching, uint32_t channelMask);
+                            bool allowDynamicBatching, uint32_t channelMask, const InstancedPropertyLayout* instancing = nullptr);
+
+// Prepares a mesh's buffers and the draw range of one sub-mesh (clamped to
+// the last); false when there is nothing to draw.
+bool PrepareMeshDraw(GfxDevice& device, const BatchNodeMeshData& mesh, uint32_t channelMask, int subMesh,
+                     BatchPreparedBuffers& buffers, DrawBuffersRange& range);
+
+// Render-node callbacks of nodes made from a mesh.
+void DrawMeshRenderNode(const BatchRenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, uint32_t subMesh);
+void ReleaseMeshRenderNode(BatchRenderNode* nodes, uint32_t nodeIndex);
 
 // Immediate mesh draws: one sub-mesh (clamped to the last), or with a
 // matrix every sub-mesh (subMesh -1) or the one given, restoring the world
@@ -101,3 +127,6 @@ void DrawRenderNodesBatched(GfxDevice& device, const BatchRenderNode* nodes, con
 void DrawMeshSubMesh(GfxDevice& device, const BatchPreparedBuffers& buffers, const BatchNodeMeshData& mesh, uint32_t channelMask, int subMesh);
 void DrawMeshNow(GfxDevice& device, uint32_t channelMask, const BatchNodeMeshData& mesh, int subMesh);
 void DrawMeshNow(GfxDevice& device, uint32_t channelMask, const BatchNodeMeshData& mesh, int subMesh, const Matrix4x4f& matrix, int transformFlags);
+// The immediate text drawing's mesh draw: sub-mesh 0 with the current world
+// matrix.
+void DrawMeshNowFirstSubMesh(GfxDevice& device, uint32_t channelMask, const BatchNodeMeshData& mesh);

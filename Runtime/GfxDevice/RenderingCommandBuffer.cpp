@@ -9,7 +9,11 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/InstancedDrawing.h"
+#include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
+#include "Runtime/shaders/ShaderKeywordSet.h"
 
 static_assert(sizeof(RenderCommandDrawRenderer) == 40 && offsetof(RenderCommandDrawRenderer, nodeIndex) == 32, "DrawRenderer record");
 static_assert(sizeof(RenderCommandDrawMesh) == 104 && offsetof(RenderCommandDrawMesh, shader) == 80 && offsetof(RenderCommandDrawMesh, nodeIndex) == 96, "DrawMesh record");
@@ -399,9 +403,60 @@ void ForEachPass(int pass, bool allPasses, void* shader, const char* command, Dr
     }
     draw(pass);
 }
+
+// The material's keywords (and, for instanced batches, instancing) enabled
+// on top of the context's set while one draw runs.
+class DrawKeywordScope
+{
+public:
+    DrawKeywordScope(void* context, void* materialData, bool instancing)
+        : m_Set(gServices.shaderKeywords != nullptr ? gServices.shaderKeywords(context) : nullptr)
+    {
+        if (m_Set == nullptr)
+            return;
+        m_Saved = *m_Set;
+        const ShaderKeywordSet* material = materialData != nullptr && gServices.materialKeywords != nullptr
+                                         ? gServices.materialKeywords(materialData) : nullptr;
+        if (material != nullptr)
+            *m_Set |= *material;
+        if (instancing)
+            m_Set->Enable(kShaderKeywordInstancingOn);
+    }
+    ~DrawKeywordScope()
+    {
+        if (m_Set != nullptr)
+            *m_Set = m_Saved;
+    }
+    DrawKeywordScope(const DrawKeywordScope&) = delete;
+    DrawKeywordScope& operator=(const DrawKeywordScope&) = delete;
+
+private:
+    ShaderKeywordSet* m_Set;
+    ShaderKeywordSet m_Saved;
+};
+
+bool ApplyPass(void* shader, void* materialData, int pass, void* context, uint32_t& channels, const GpuProgramParameters** stages = nullptr)
+{
+    channels = 0;
+    return gServices.applyPass(shader, materialData, pass, context, &channels, stages);
+}
+
+// Sub-mesh of a DrawRenderer request within the node's sub-meshes: requests
+// at or past the end draw the node's last one.
+uint32_t RendererSubMesh(const BatchRenderNode& node, int requested)
+{
+    const int count = static_cast<int>(node.subMeshCount);
+    const int local = requested >= count ? count - 1 : requested;
+    return node.firstSubMesh + static_cast<uint32_t>(std::max(local, 0));
+}
 } // namespace
 
-void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* commandBufferFlag)
+const ShaderPropertySheet* RenderingCommandBuffer::GetSheet(int32_t index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < m_Sheets.size() ? m_Sheets[index] : nullptr;
+}
+
+void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* commandBufferFlag, const BatchRenderNode* renderNodes)
 {
     if (m_Commands.empty())
         return;
@@ -421,11 +476,18 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
     bool targetsChanged = false;
     void* shadowMap = nullptr;
     int shadowMapFilter = 0;
+    // Without the shader system's pass service the render loops draw passes
+    // themselves through drawPass.
+    const bool applyPasses = gServices.applyPass != nullptr;
     auto drawPass = [&](RenderCommandType type, const void* record) {
         return [&, type, record](int p) {
             if (gServices.drawPass != nullptr)
                 gServices.drawPass(type, record, p, context);
         };
+    };
+    auto applySheet = [&](int32_t index) {
+        if (const ShaderPropertySheet* sheet = GetSheet(index))
+            device.ApplySharedShaderProperties(*sheet);
     };
 
     Walk([&](RenderCommandType type, uint8_t* record, size_t) {
@@ -437,7 +499,22 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 if (r->nodeIndex == -1)
                     break;
                 const int pass = static_cast<int>(static_cast<uint32_t>(r->subMeshAndPass) >> 16);
-                ForEachPass(pass, pass == 0xFFFF, r->shader, "DrawRenderer", drawPass(type, r));
+                if (!applyPasses)
+                {
+                    ForEachPass(pass, pass == 0xFFFF, r->shader, "DrawRenderer", drawPass(type, r));
+                    break;
+                }
+                if (renderNodes == nullptr)
+                    break;
+                const BatchRenderNode& node = renderNodes[r->nodeIndex];
+                device.SetWorldMatrixAndType(node.worldMatrix, node.transformFlags);
+                DrawKeywordScope keywords(context, r->materialData, false);
+                const uint32_t subMesh = RendererSubMesh(node, static_cast<int16_t>(r->subMeshAndPass & 0xFFFF));
+                ForEachPass(pass, pass == 0xFFFF, r->shader, "DrawRenderer", [&](int p) {
+                    uint32_t channels;
+                    if (ApplyPass(r->shader, r->materialData, p, context, channels) && node.drawCallback != nullptr)
+                        node.drawCallback(renderNodes, static_cast<uint32_t>(r->nodeIndex), channels, subMesh);
+                });
                 break;
             }
             case kRenderCommandDrawMesh:
@@ -446,7 +523,25 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 if (r->nodeIndex == -1)
                     break;
                 device.SetWorldMatrixAndType(r->matrix, ClassifyMatrixScale(r->matrix, 1e-5f));
-                ForEachPass(r->pass, r->pass == -1, r->shader, "DrawMesh", drawPass(type, r));
+                if (!applyPasses)
+                {
+                    ForEachPass(r->pass, r->pass == -1, r->shader, "DrawMesh", drawPass(type, r));
+                    break;
+                }
+                if (renderNodes == nullptr || renderNodes[r->nodeIndex].meshData == nullptr)
+                    break;
+                const BatchNodeMeshData& mesh = *renderNodes[r->nodeIndex].meshData;
+                DrawKeywordScope keywords(context, r->materialData, false);
+                ForEachPass(r->pass, r->pass == -1, r->shader, "DrawMesh", [&](int p) {
+                    uint32_t channels;
+                    if (!ApplyPass(r->shader, r->materialData, p, context, channels))
+                        return;
+                    applySheet(r->sheetIndex);
+                    BatchPreparedBuffers buffers;
+                    DrawBuffersRange range;
+                    if (PrepareMeshDraw(device, mesh, channels, r->subMesh, buffers, range))
+                        device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration, channels);
+                });
                 break;
             }
             case kRenderCommandDrawProcedural:
@@ -456,8 +551,25 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 if (r->materialData == nullptr)
                     break;
                 device.SetWorldMatrixAndType(r->matrix, 1);
-                ForEachPass(r->pass, r->pass == -1, r->shader,
-                            type == kRenderCommandDrawProcedural ? "DrawProcedural" : "DrawProceduralIndirect", drawPass(type, r));
+                const char* command = type == kRenderCommandDrawProcedural ? "DrawProcedural" : "DrawProceduralIndirect";
+                if (!applyPasses)
+                {
+                    ForEachPass(r->pass, r->pass == -1, r->shader, command, drawPass(type, r));
+                    break;
+                }
+                DrawKeywordScope keywords(context, r->materialData, false);
+                ForEachPass(r->pass, r->pass == -1, r->shader, command, [&](int p) {
+                    uint32_t channels;
+                    if (!ApplyPass(r->shader, r->materialData, p, context, channels))
+                        return;
+                    applySheet(r->sheetIndex);
+                    const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(r->topology);
+                    if (type == kRenderCommandDrawProcedural)
+                        DrawProcedural(device, topology, r->vertexCountOrBuffer, r->instanceCountOrOffset);
+                    else
+                        DrawProceduralIndirect(device, topology, static_cast<ComputeBufferID>(r->vertexCountOrBuffer),
+                                               static_cast<uint32_t>(r->instanceCountOrOffset));
+                });
                 break;
             }
             case kRenderCommandDrawMeshInstancedBatch:
@@ -465,7 +577,32 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 const RenderCommandDrawMeshInstanced* r = reinterpret_cast<const RenderCommandDrawMeshInstanced*>(record);
                 if (r->nodeIndex == -1)
                     break;
-                ForEachPass(r->pass, r->pass == -1, r->shader, "DrawMesh", drawPass(type, r));
+                if (!applyPasses)
+                {
+                    ForEachPass(r->pass, r->pass == -1, r->shader, "DrawMesh", drawPass(type, r));
+                    break;
+                }
+                if (renderNodes == nullptr || renderNodes[r->nodeIndex].meshData == nullptr)
+                    break;
+                const BatchNodeMeshData& mesh = *renderNodes[r->nodeIndex].meshData;
+                const ShaderPropertySheet* block = GetSheet(r->sheetIndex);
+                DrawKeywordScope keywords(context, r->materialData, true);
+                ForEachPass(r->pass, r->pass == -1, r->shader, "DrawMesh", [&](int p) {
+                    uint32_t channels;
+                    const GpuProgramParameters* stages[6] = {};
+                    if (!ApplyPass(r->shader, r->materialData, p, context, channels, stages))
+                        return;
+                    BatchPreparedBuffers buffers;
+                    DrawBuffersRange range;
+                    if (!PrepareMeshDraw(device, mesh, channels, r->subMesh, buffers, range))
+                        return;
+                    InstancedPropertyLayout layout;
+                    layout.Build(stages);
+                    layout.defaults = gServices.materialProperties != nullptr ? gServices.materialProperties(r->materialData) : nullptr;
+                    // Without a block there are no transforms to draw.
+                    if (layout.maxInstances != 0 && block != nullptr)
+                        DrawMeshInstancedBatches(device, layout, *block, buffers, range, channels);
+                });
                 break;
             }
             case kRenderCommandSetRenderTarget:
@@ -759,11 +896,12 @@ void RenderEventCommandBuffers::Prepare(int event, void* queue, int32_t& queueSi
             b->Prepare(queue, queueSize);
 }
 
-void RenderEventCommandBuffers::Execute(int event, GfxDevice& device, void* context, int32_t* commandBufferFlag)
+void RenderEventCommandBuffers::Execute(int event, GfxDevice& device, void* context, int32_t* commandBufferFlag,
+                                        const BatchRenderNode* renderNodes)
 {
     if (event >= 0 && event < m_EventCount)
         for (RenderingCommandBuffer* b : m_Lists[event])
-            b->Execute(device, context, commandBufferFlag);
+            b->Execute(device, context, commandBufferFlag, renderNodes);
 }
 
 void RenderEventCommandBuffers::ApplyGlobalState(int event, ShaderPropertySheet* sheet)

@@ -16,7 +16,10 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
+class GpuProgramParameters;
 class ShaderPropertySheet;
+struct BatchRenderNode;
+struct ShaderKeywordSet;
 
 enum RenderCommandType : int32_t
 {
@@ -209,7 +212,8 @@ struct CommandBufferServices
     bool (*acquireMaterial)(void* material, void** shader, void** materialData);
     void (*releaseMaterialData)(void* materialData);
     int (*passCount)(void* shader);
-    // Draws one pass of a draw command (render loops own passes and nodes).
+    // Draws one pass of a draw command for render loops that draw passes
+    // themselves; used only while applyPass is not installed.
     void (*drawPass)(int32_t commandType, const void* record, int pass, void* context);
     // Render nodes for DrawRenderer/DrawMesh; returns the node index or -1.
     int32_t (*fillRenderNode)(int32_t commandType, void* record, void* queue, int32_t nodeIndex);
@@ -232,6 +236,19 @@ struct CommandBufferServices
     bool (*setShadowMapSampling)(void* texture, int mode, int* previousFilterMode);
     void (*releaseSheet)(ShaderPropertySheet* sheet);
     ShaderPropertySheet* (*copySheet)(const ShaderPropertySheet* sheet);
+    // Lumicode::Pass::ApplyPass: makes a pass of the shader current with the
+    // material's data in the render-loop context and reports the vertex
+    // channels it reads and, when stageParams is given, the parameters of
+    // its six program stages (null for an absent stage). False when the pass
+    // cannot be used. While it is not installed, draws go to drawPass.
+    bool (*applyPass)(void* shader, void* materialData, int pass, void* context, uint32_t* channels,
+                      const GpuProgramParameters** stageParams);
+    // The render-loop context's built-in keyword set, which a draw enables
+    // its material's keywords on top of (null: the context keeps none).
+    ShaderKeywordSet* (*shaderKeywords)(void* context);
+    // Fields of acquired shared material data: its keywords and properties.
+    const ShaderKeywordSet* (*materialKeywords)(void* materialData);
+    const ShaderPropertySheet* (*materialProperties)(void* materialData);
 };
 void SetCommandBufferServices(const CommandBufferServices& services);
 const CommandBufferServices& GetCommandBufferServices();
@@ -249,7 +266,9 @@ public:
     int32_t AddPropertySheet(ShaderPropertySheet* sheet);
 
     void Prepare(void* renderNodeQueue, int32_t& renderNodeQueueSize);
-    void Execute(GfxDevice& device, void* context, int32_t* commandBufferFlag);
+    // renderNodes: the queue's nodes that Prepare filled; draws of render
+    // nodes need them once applyPass is installed.
+    void Execute(GfxDevice& device, void* context, int32_t* commandBufferFlag, const BatchRenderNode* renderNodes = nullptr);
     void ApplyGlobalState(ShaderPropertySheet* sheet);
     void ReleaseResources();
     void Clear();
@@ -278,6 +297,8 @@ private:
     void* FindTemporary(int32_t nameID) const;
     // Property commands into a sheet (null: the global sheet).
     void ApplyPropertyCommand(RenderCommandType type, const uint8_t* record, ShaderPropertySheet* sheet);
+    // The sheet a draw command names by index, or null.
+    const ShaderPropertySheet* GetSheet(int32_t index) const;
 
     MemoryLabel m_Label;
     dynamic_array<uint8_t> m_Commands;
@@ -305,7 +326,7 @@ public:
     const dynamic_array<RenderingCommandBuffer*>& Get(int event) const { return m_Lists[event]; }
 
     void Prepare(int event, void* queue, int32_t& queueSize);
-    void Execute(int event, GfxDevice& device, void* context, int32_t* commandBufferFlag);
+    void Execute(int event, GfxDevice& device, void* context, int32_t* commandBufferFlag, const BatchRenderNode* renderNodes = nullptr);
     void ApplyGlobalState(int event, ShaderPropertySheet* sheet);
     void ReleaseResources();
     void Clear();

@@ -7,10 +7,16 @@
 #include <deque>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 
 namespace
 {
-ShaderPropertyHooks gHooks = {};
+bool FindInSheet(const ShaderPropertySheet* sheet, ShaderPropertyKind kind, int32_t nameID, int32_t textureDim, ShaderPropertyHit& hit)
+{
+    return sheet != nullptr && sheet->FindHit(kind, nameID, textureDim, hit);
+}
+
+ShaderPropertyHooks gHooks = {FindInSheet, nullptr, nullptr, nullptr, nullptr};
 
 // Stand-in for the shader system's name registry so that names registered
 // before (or without) it still get stable ids.
@@ -27,7 +33,12 @@ LocalNameRegistry& GetLocalNames()
 }
 } // namespace
 
-void SetShaderPropertyHooks(const ShaderPropertyHooks& hooks) { gHooks = hooks; }
+void SetShaderPropertyHooks(const ShaderPropertyHooks& hooks)
+{
+    gHooks = hooks;
+    if (gHooks.find == nullptr)
+        gHooks.find = FindInSheet;
+}
 const ShaderPropertyHooks& GetShaderPropertyHooks() { return gHooks; }
 
 int32_t GetShaderPropertyID(const char* name)

@@ -2,7 +2,8 @@
 // The device layer's view of shader property sheets. Sheets, property names
 // and built-in textures belong to the shader and texture systems; the device
 // layer reads them only through these hooks, which those systems install at
-// start-up (tests install small fakes). Without hooks every lookup misses.
+// start-up (tests install small fakes). Without a find hook lookups read
+// ShaderPropertySheet itself; without the others every lookup misses.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"

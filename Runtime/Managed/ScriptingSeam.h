@@ -3,6 +3,7 @@
 // wrapper alive through a handle and cutting the wrapper loose from its
 // native object. Until the scripting host installs its own functions, handles
 // are plain integers and wrappers are left untouched.
+#include <cstddef>
 #include <cstdint>
 
 class Object;
@@ -29,3 +30,143 @@ ScriptingGCHandle NewManagedGCHandle(ScriptingObjectPtr object);
 // All ones is ignored.
 void FreeManagedGCHandle(ScriptingGCHandle handle);
 void SetManagedWrapperNativeObject(ScriptingObjectPtr wrapper, Object* object);
+
+// --- script classes and their script records ---
+struct ScriptingClass;  // a managed class; opaque to the engine core
+typedef const ScriptingClass* ScriptingClassPtr;
+
+// States of a script record. Only kScriptStateBehaviour lets a script be
+// attached; every other value (listed or not) refuses it.
+enum ManagedScriptState : int32_t
+{
+    kScriptStateBehaviour = 0,
+    kScriptStateCompiling = -1,
+    kScriptStateFileNameMismatch = -3,
+    kScriptStateAbstract = -4,
+    kScriptStateInterface = -5,
+    kScriptStateGeneric = -6,
+};
+
+// What the add rules read of the script of a managed class.
+struct ManagedScriptInfo
+{
+    int32_t state = kScriptStateBehaviour;
+    bool isEditorScript = false;
+    const char* scriptName = "";
+    // The class (the script class or one of its bases) marked as allowing one
+    // instance per game object; null when none is.
+    ScriptingClassPtr singleInstanceClass = nullptr;
+    // The types its required-component attributes name, in attribute order.
+    const ScriptingClassPtr* requiredTypes = nullptr;
+    size_t requiredTypeCount = 0;
+};
+
+struct ManagedScriptSeam
+{
+    // False when no script exists for the class.
+    bool (*getScriptInfo)(ScriptingClassPtr klass, ManagedScriptInfo& out);
+    // True for the class itself too.
+    bool (*isSubclassOf)(ScriptingClassPtr klass, ScriptingClassPtr base);
+    ScriptingClassPtr (*findScriptClassByName)(const char* name);
+    // The managed class that mirrors a native class; null when none does.
+    ScriptingClassPtr (*getManagedClassOfNativeType)(int32_t classID);
+    ScriptingClassPtr (*getObjectClass)(ScriptingObjectPtr object);
+    const char* (*getClassNamespace)(ScriptingClassPtr klass);
+    const char* (*getClassName)(ScriptingClassPtr klass);
+};
+
+// Installs the host's functions; null puts the stand-in back (no scripts,
+// no classes).
+void SetManagedScriptSeam(const ManagedScriptSeam* seam);
+
+bool GetManagedScriptInfo(ScriptingClassPtr klass, ManagedScriptInfo& out);
+bool IsManagedSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base);
+ScriptingClassPtr FindScriptClassByName(const char* name);
+ScriptingClassPtr GetManagedClassOfNativeType(int32_t classID);
+ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr object);
+// "" for null.
+const char* GetManagedClassNamespace(ScriptingClassPtr klass);
+const char* GetManagedClassName(ScriptingClassPtr klass);
+
+// --- exceptions raised into the calling script ---
+enum class ManagedExceptionKind
+{
+    kNullReference,
+    kNorva,
+    kArgument,
+};
+
+// The host throws into the script and does not come back; the stand-in has
+// no script to throw into and logs the message as an error instead.
+void SetManagedExceptionRaiser(void (*raise)(ManagedExceptionKind kind, const char* message));
+void RaiseManagedException(ManagedExceptionKind kind, const char* message);
+
+// --- calling managed methods and walking the managed heap ---
+struct ScriptingMethod;  // a managed method; opaque to the engine core
+typedef const ScriptingMethod* ScriptingMethodPtr;
+
+// One call of a managed method: static (no target) unless a target is set.
+struct ManagedInvocation
+{
+    static constexpr int kMaxArguments = 12;
+    enum ArgumentKind : int32_t
+    {
+        kArgumentInt = 1,
+        kArgumentString = 4,
+        kArgumentObject = 5,
+        kArgumentStruct = 6,
+        kArgumentArray = 7,
+    };
+    struct Argument
+    {
+        ArgumentKind kind;
+        int32_t intValue;
+        const void* pointer;
+    };
+
+    explicit ManagedInvocation(ScriptingMethodPtr calledMethod) : method(calledMethod) {}
+
+    void ClearArguments() { argumentCount = 0; }
+    // False when all argument slots are taken.
+    bool AddInt(int32_t value);
+    // The value-type record must outlive the call.
+    bool AddStruct(const void* value);
+    // Null when the method raised; the exception goes to `exception` (may
+    // be null) and, with logException set, to the log.
+    ScriptingObjectPtr Invoke(ScriptingObjectPtr* exception = nullptr) const;
+
+    ScriptingMethodPtr method;
+    ScriptingObjectPtr target = nullptr;
+    bool logException = true;
+    int32_t argumentCount = 0;
+    Argument arguments[kMaxArguments] = {};
+};
+
+// Receives engine-object instance IDs found on the managed heap, in batches.
+typedef void ManagedHeapReport(const int32_t* instanceIDs, size_t count, void* context);
+
+struct ManagedRuntimeSeam
+{
+    ScriptingClassPtr (*getClassByName)(const char* assembly, const char* nameSpace, const char* className);
+    // The first method of that name in the class or its bases; a parameter
+    // count of -1 takes any.
+    ScriptingMethodPtr (*findMethod)(ScriptingClassPtr klass, const char* name, int32_t parameterCount);
+    ScriptingObjectPtr (*invoke)(const ManagedInvocation& invocation, ScriptingObjectPtr* exception);
+    // Native objects whose managed wrappers are still alive.
+    void (*reportLiveWrappers)(ManagedHeapReport* report, void* context);
+    // Engine objects referenced from a script component's managed instance
+    // and from the managed objects listed with it.
+    void (*reportScriptReferences)(Object& behaviour, ManagedHeapReport* report, void* context);
+    // Called on a script object just before it is unloaded.
+    void (*beforeUnload)(Object& behaviour);
+};
+
+// Installs the host's functions; null puts the stand-in back (no classes,
+// no methods, an empty heap).
+void SetManagedRuntimeSeam(const ManagedRuntimeSeam* seam);
+
+ScriptingClassPtr GetManagedClassByName(const char* assembly, const char* nameSpace, const char* className);
+ScriptingMethodPtr FindManagedMethod(ScriptingClassPtr klass, const char* name, int32_t parameterCount);
+void ReportLiveManagedWrappers(ManagedHeapReport* report, void* context);
+void ReportManagedScriptReferences(Object& behaviour, ManagedHeapReport* report, void* context);
+void CallManagedBeforeUnload(Object& behaviour);

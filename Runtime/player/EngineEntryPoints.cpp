@@ -105,6 +105,11 @@ void SetShellCallbacks(const ShellCallbacks* callbacks)
     s_Shell = callbacks != nullptr ? *callbacks : ShellCallbacks{};
 }
 
+void ShellHideKeyboard()
+{
+    CallIfSet(s_Shell.keyboardHide);
+}
+
 void SetEngineEntryPhases(const EngineEntryPhases* phases)
 {
     s_Phases = phases != nullptr ? *phases : EngineEntryPhases{};

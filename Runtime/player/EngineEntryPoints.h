@@ -41,11 +41,14 @@ struct ShellCallbacks
     void (*startMotionSensors)();
     void (*sampleMotionSensors)();
     void (*keyboardShow)();
+    void (*keyboardHide)();
     void (*shutdownDisplays)();
     void (*quit)();
     void (*unload)();
 };
 void SetShellCallbacks(const ShellCallbacks* callbacks);
+// Hides the on-screen keyboard through the shell; nothing without one.
+void ShellHideKeyboard();
 
 // The start-up, graphics, input, pause and shutdown phases that the entry
 // points sequence. Their owners install them; a null phase is skipped and

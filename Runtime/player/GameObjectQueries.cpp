@@ -1,8 +1,10 @@
 #include "Runtime/player/GameObjectQueries.h"
 
+#include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/tags/TagManager.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
@@ -11,6 +13,7 @@ namespace
 {
 constexpr uint16_t kMainCameraTag = 5;
 constexpr uint32_t kMaxWalkDepth = 100000;
+constexpr uint32_t kMaxRecursionDepth = 4096;
 }
 
 void FindGameObjectsWithTag(uint16_t tag, dynamic_array<GameObject*>& out)
@@ -45,9 +48,23 @@ std::string GetObjectDisplayName(const Object* object)
 {
     if (object == nullptr)
         return "null";
-    // Script class names come with the scripting host; until then every
-    // object shows its native class.
+    if (object->Is<ManagedBehaviour>())
+        return Format("%s (%s)", object->GetName(), static_cast<const ManagedBehaviour*>(object)->GetScriptClassName());
     return Format("%s (NorvaEngine.%s)", object->GetName(), object->GetClassName());
+}
+
+int32_t TagFromScriptName(const char* name)
+{
+    if (name == nullptr)
+    {
+        RaiseManagedException(ManagedExceptionKind::kNullReference, "Tag: tag name is null.");
+        return -1;
+    }
+    TagManager* tags = GetTagManager();
+    const int32_t tag = tags != nullptr ? tags->StringToTag(LabelledString(name, kMemTempAlloc)) : -1;
+    if (tag == -1)
+        RaiseManagedException(ManagedExceptionKind::kNorva, Format("Tag: %s is not defined.", name).c_str());
+    return tag;
 }
 
 Transform* GetTransformOf(Object* object)
@@ -109,4 +126,40 @@ Norva::Component* GetComponentInParentsExact(GameObject& gameObject, int32_t cla
 Norva::Component* GetComponentInParents(GameObject& gameObject, int32_t classID)
 {
     return WalkParents(gameObject, classID, false);
+}
+
+namespace
+{
+void CollectComponentsInChildren(GameObject& gameObject, bool includeInactive, const TypeRecord* type, dynamic_array<Norva::Component*>& out, uint32_t depth)
+{
+    // Recursion: a broken, cyclic or absurdly deep hierarchy stops here
+    // instead of exhausting the stack.
+    if (depth >= kMaxRecursionDepth)
+        return;
+    if (includeInactive || gameObject.IsActiveInHierarchy())
+    {
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Norva::Component& component = gameObject.GetComponentAtIndex(i);
+            if (component.IsDerivedFrom(type))
+                out.push_back(&component);
+        }
+    }
+    Transform* transform = gameObject.GetTransform();
+    if (transform == nullptr)
+        return;
+    for (size_t i = 0; i < transform->GetChildrenInternal().size(); ++i)
+    {
+        Transform* child = transform->GetChildrenInternal()[i];
+        if (child != nullptr && child->GetGameObjectPtr() != nullptr)
+            CollectComponentsInChildren(child->GetGameObject(), includeInactive, type, out, depth + 1);
+    }
+}
+}
+
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, const TypeRecord* type, dynamic_array<Norva::Component*>& out)
+{
+    if (type == nullptr)
+        return;
+    CollectComponentsInChildren(gameObject, includeInactive, type, out, 0);
 }

@@ -135,6 +135,8 @@ public:
     void RequestUnload() { m_ShouldUnload = 1; }
     bool IsQuitRequested() const { return m_ShouldQuit != 0; }
     bool IsUnloadRequested() const { return m_ShouldUnload != 0; }
+    // A script that calls the quit off clears both requests.
+    void CancelQuit() { m_ShouldQuit = 0; m_ShouldUnload = 0; }
 
 private:
     std::vector<InputAxis> m_Axes;

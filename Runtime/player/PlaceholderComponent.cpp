@@ -14,9 +14,22 @@ Object* Construct(const TypeRecord* type, MemoryLabel label, ObjectCreationMode 
 }
 }
 
-Object* ProducePlaceholderComponent(const TypeRecord* type, bool isBehaviour, MemoryLabel label, ObjectCreationMode mode)
+size_t GetPlaceholderSize(PlaceholderKind kind)
 {
-    if (isBehaviour)
-        return Construct<PlaceholderBehaviour>(type, label, mode);
-    return Construct<PlaceholderComponent>(type, label, mode);
+    switch (kind)
+    {
+        case PlaceholderKind::kBehaviour: return sizeof(PlaceholderBehaviour);
+        case PlaceholderKind::kRenderer: return sizeof(PlaceholderRenderer);
+        default: return sizeof(PlaceholderComponent);
+    }
+}
+
+Object* ProducePlaceholderComponent(const TypeRecord* type, PlaceholderKind kind, MemoryLabel label, ObjectCreationMode mode)
+{
+    switch (kind)
+    {
+        case PlaceholderKind::kBehaviour: return Construct<PlaceholderBehaviour>(type, label, mode);
+        case PlaceholderKind::kRenderer: return Construct<PlaceholderRenderer>(type, label, mode);
+        default: return Construct<PlaceholderComponent>(type, label, mode);
+    }
 }

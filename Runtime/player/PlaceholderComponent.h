@@ -5,6 +5,7 @@
 // to any other component.
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/Component.h"
+#include "Runtime/meshes/Renderer.h"
 
 class PlaceholderComponent : public Norva::Component
 {
@@ -30,5 +31,26 @@ private:
     const TypeRecord* m_Type;
 };
 
+// Renderer classes whose own code is not built yet keep the Renderer data
+// and defaults, so code that reaches them as renderers finds one.
+class PlaceholderRenderer : public Renderer
+{
+public:
+    PlaceholderRenderer(MemoryLabel label, ObjectCreationMode mode, const TypeRecord* type)
+        : Renderer(label, mode), m_Type(type) {}
+    const TypeRecord* GetTypeRecord() const override { return m_Type; }
+
+private:
+    const TypeRecord* m_Type;
+};
+
+enum class PlaceholderKind
+{
+    kComponent,
+    kBehaviour,
+    kRenderer,
+};
+
+size_t GetPlaceholderSize(PlaceholderKind kind);
 // Null when out of memory.
-Object* ProducePlaceholderComponent(const TypeRecord* type, bool isBehaviour, MemoryLabel label, ObjectCreationMode mode);
+Object* ProducePlaceholderComponent(const TypeRecord* type, PlaceholderKind kind, MemoryLabel label, ObjectCreationMode mode);

@@ -6,6 +6,22 @@ int32_t GetOperatingSystemFamily() { return 0; }
 bool SupportsDeviceInformationCapability1() { return true; }
 bool SupportsDeviceInformationCapability2() { return true; }
 
+uint32_t GetDeviceCapabilityBits(bool gyroAvailable, bool multiTouchEnabled, bool touchPressureSupported)
+{
+    uint32_t bits = 0;
+    if (gyroAvailable)
+        bits |= 1u;
+    if (SupportsDeviceInformationCapability1())
+        bits |= 1u << 1;
+    if (SupportsDeviceInformationCapability2())
+        bits |= 1u << 2;
+    if (multiTouchEnabled)
+        bits |= 16u;
+    if (touchPressureSupported)
+        bits |= 64u;
+    return bits;
+}
+
 const char* SystemLanguageCode(int index)
 {
     static const char* const kCodes[] = {

@@ -7,6 +7,7 @@
 #include "Runtime/core/threads/PlatformTicks.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/player/RuntimeSceneManager.h"
 
 namespace
 {
@@ -49,6 +50,8 @@ void UnloadPreviousSceneObjects()
             DestroyObjectChecked(gameObject);
     }
 
+    if (RuntimeSceneManager* sceneManager = GetRuntimeSceneManagerPtr())
+        sceneManager->ReleaseLoadedScenes();
     GetGlobalCallbacks().previousSceneObjectsUnloaded.Invoke();
     const double milliseconds = static_cast<double>(TicksToNanoseconds(GetPlatformTicks() - start)) / 1.0e6;
     PrintConsole("UnloadTime: %f ms\n", milliseconds);

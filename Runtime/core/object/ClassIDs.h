@@ -65,6 +65,7 @@ enum : int32_t
     PlayerSettings = 129,
     NamedObject = 130,
     BuildSettings = 141,
+    AssetBundle = 142,
     ResourceManager = 147,
     NetworkView = 148,
     NetworkManager = 149,

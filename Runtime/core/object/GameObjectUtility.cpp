@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
@@ -12,6 +13,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/files/AssetBundle.h"
 #include "Runtime/player/BatchDelete.h"
 
 namespace
@@ -127,6 +129,61 @@ bool PendingDerivesFrom(const dynamic_array<PendingComponent>& pending, const Ty
     return false;
 }
 
+// The managed class a component answers to: a script's own class, or the
+// class that mirrors a native type.
+ScriptingClassPtr ManagedClassOfComponent(const Norva::Component& component)
+{
+    if (component.Is<ManagedBehaviour>())
+        return static_cast<const ManagedBehaviour&>(component).GetClass();
+    return GetManagedClassOfNativeType(component.GetClassID());
+}
+
+ScriptingClassPtr ManagedClassOfPending(const PendingComponent& record)
+{
+    return record.managedClass != nullptr ? record.managedClass : GetManagedClassOfNativeType(record.classID);
+}
+
+const char* ScriptStateRefusal(const ManagedScriptInfo& info)
+{
+    if (info.state == kScriptStateFileNameMismatch)
+        return "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in the script!";
+    if (info.isEditorScript)
+        return "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside the 'Editor' folder.";
+    if (info.state == kScriptStateInterface)
+        return "Can't add script behaviour %s. The script can't be an interface!";
+    if (info.state == kScriptStateAbstract)
+        return "Can't add script behaviour %s. The script class can't be abstract!";
+    if (info.state == kScriptStateCompiling)
+        return "Script %s has not finished compilation yet. Please wait until compilation of the script has finished and try again.";
+    if (info.state == kScriptStateGeneric)
+        return "Can't add script behaviour %s. Generic ManagedBehaviours are not supported!";
+    if (info.state != kScriptStateBehaviour)
+        return "Can't add script behaviour %s. The script needs to derive from ManagedBehaviour!";
+    return nullptr;
+}
+
+bool IsAbstractComponentType(const TypeRecord* type)
+{
+    return type->isAbstract || type->factory == nullptr;
+}
+
+bool RefuseAbstractRequirement(const TypeRecord* requirement, GameObject& gameObject, std::string* error)
+{
+    dynamic_array<const TypeRecord*> candidates(kMemTempAlloc);
+    FindAllDerivedTypes(requirement, candidates, true);
+    std::string names;
+    for (const TypeRecord* candidate : candidates)
+    {
+        if (candidate->factory == nullptr)
+            continue;
+        if (!names.empty())
+            names += " or ";
+        names += Format("'%s'", candidate->name);
+    }
+    return Refuse(error, Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
+                                names.c_str(), gameObject.GetName()));
+}
+
 void ReportDestroyRefusal(const std::string& text, InstanceID instanceID)
 {
     ErrorStringObject(text, instanceID);
@@ -136,7 +193,85 @@ const char* const kMultipleDestruction = "Destroying object multiple times. Don'
 const char* const kGameObjectBusy = "Cannot destroy GameObject while it is being activated or deactivated.";
 }
 
-bool CanAddComponent(GameObject& gameObject, int32_t classID, const void* managedClass,
+namespace
+{
+bool ComponentMatchesManagedType(const Norva::Component& component, ScriptingClassPtr type)
+{
+    return IsManagedSubclassOf(ManagedClassOfComponent(component), type);
+}
+
+// The script rules of a ManagedBehaviour addition: its script state, the
+// single-instance mark and the components its attributes require.
+bool CanAddScript(GameObject& gameObject, ScriptingClassPtr managedClass,
+                  dynamic_array<PendingComponent>& toAdd, dynamic_array<PendingComponent>& pending, std::string* error)
+{
+    ManagedScriptInfo info;
+    if (!GetManagedScriptInfo(managedClass, info))
+        return true;
+    if (const char* refusal = ScriptStateRefusal(info))
+        return Refuse(error, Format(refusal, info.scriptName));
+
+    if (ScriptingClassPtr marked = info.singleInstanceClass)
+    {
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            const Norva::Component& existing = gameObject.GetComponentAtIndex(i);
+            if (!existing.Is<ManagedBehaviour>())
+                continue;
+            ScriptingClassPtr existingClass = static_cast<const ManagedBehaviour&>(existing).GetClass();
+            if (!IsManagedSubclassOf(existingClass, marked))
+                continue;
+            const char* existingName = GetManagedClassName(existingClass);
+            if (marked == existingClass)
+            {
+                return Refuse(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!",
+                                            info.scriptName, gameObject.GetName(), existingName));
+            }
+            return Refuse(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only contain one '%s' component.",
+                                        info.scriptName, gameObject.GetName(), existingName, GetManagedClassName(marked)));
+        }
+    }
+
+    for (size_t r = 0; r < info.requiredTypeCount; ++r)
+    {
+        ScriptingClassPtr type = info.requiredTypes[r];
+        if (type == nullptr)
+            continue;
+        bool present = false;
+        for (const PendingComponent& record : pending)
+            present = present || IsManagedSubclassOf(ManagedClassOfPending(record), type);
+        for (size_t i = 0; i < gameObject.GetComponentCount() && !present; ++i)
+            present = ComponentMatchesManagedType(gameObject.GetComponentAtIndex(i), type);
+        if (present)
+            continue;
+
+        const TypeRecord* native = nullptr;
+        if (std::strcmp(GetManagedClassNamespace(type), "NorvaEngine") == 0)
+        {
+            const int32_t nativeID = ClassNameToClassID(GetManagedClassName(type));
+            native = nativeID != -1 ? FindTypeByClassID(nativeID) : nullptr;
+            if (native != nullptr && !native->IsDerivedFrom(TypeOf<Norva::Component>()))
+                native = nullptr;
+        }
+        if (native != nullptr)
+        {
+            if (IsAbstractComponentType(native))
+                return RefuseAbstractRequirement(native, gameObject, error);
+            if (!CanAddComponent(gameObject, native->classID, nullptr, toAdd, pending, error))
+                return false;
+            continue;
+        }
+        ManagedScriptInfo requiredInfo;
+        if (!GetManagedScriptInfo(type, requiredInfo))
+            continue;
+        if (!CanAddComponent(gameObject, ClassID::ManagedBehaviour, type, toAdd, pending, error))
+            return false;
+    }
+    return true;
+}
+}
+
+bool CanAddComponent(GameObject& gameObject, int32_t classID, const ScriptingClass* managedClass,
                      dynamic_array<PendingComponent>& toAdd, dynamic_array<PendingComponent>& pending, std::string* error)
 {
     if (gameObject.IsDestroying())
@@ -189,32 +324,23 @@ bool CanAddComponent(GameObject& gameObject, int32_t classID, const void* manage
     {
         if (FindComponentDerivedFrom(gameObject, requirement) != nullptr || PendingDerivesFrom(pending, requirement))
             continue;
-        if (requirement->isAbstract || requirement->factory == nullptr)
-        {
-            dynamic_array<const TypeRecord*> candidates(kMemTempAlloc);
-            FindAllDerivedTypes(requirement, candidates, true);
-            std::string names;
-            for (const TypeRecord* candidate : candidates)
-            {
-                if (candidate->factory == nullptr)
-                    continue;
-                if (!names.empty())
-                    names += " or ";
-                names += Format("'%s'", candidate->name);
-            }
-            return Refuse(error, Format("Adding component failed. Add required component of type %s to the game object '%s' first.",
-                                        names.c_str(), gameObject.GetName()));
-        }
+        if (IsAbstractComponentType(requirement))
+            return RefuseAbstractRequirement(requirement, gameObject, error);
         if (!CanAddComponent(gameObject, requirement->classID, nullptr, toAdd, pending, error))
             return false;
     }
-    // Scripts are checked against their script state once the scripting host
-    // exists; until then a managed behaviour is added like a native component.
+    if (classID != ClassID::ManagedBehaviour)
+    {
+        toAdd.push_back({classID, managedClass});
+        return true;
+    }
+    if (!CanAddScript(gameObject, managedClass, toAdd, pending, error))
+        return false;
     toAdd.push_back({classID, managedClass});
     return true;
 }
 
-Norva::Component* AddComponentWithRequirements(GameObject& gameObject, int32_t classID, const void* managedClass, std::string* error)
+Norva::Component* AddComponentWithRequirements(GameObject& gameObject, int32_t classID, const ScriptingClass* managedClass, std::string* error)
 {
     dynamic_array<PendingComponent> toAdd(kMemTempAlloc);
     dynamic_array<PendingComponent> pending(kMemTempAlloc);
@@ -231,7 +357,7 @@ Norva::Component* AddComponentWithRequirements(GameObject& gameObject, int32_t c
     return last;
 }
 
-Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t classID, const void* /*managedClass*/, std::string* error)
+Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t classID, const ScriptingClass* managedClass, std::string* error)
 {
     const TypeRecord* type = FindTypeByClassID(classID);
     if (classID == ClassID::Transform && gameObject.GetTransform() != nullptr)
@@ -258,8 +384,12 @@ Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t class
         component->ResetForNewObject();
         gameObject.MergeTransforms(classID == ClassID::Transform, false);
     }
-    else if (classID == ClassID::ManagedBehaviour)
+    else if (component->Is<ManagedBehaviour>())
     {
+        static_cast<ManagedBehaviour*>(component)->SetClass(managedClass);
+        // Setting the script may run script code that destroys the component.
+        if (FindObjectByInstanceID(id, true) != component)
+            return nullptr;
         component->Reset();
         component->ResetForNewObject();
     }
@@ -281,17 +411,17 @@ Norva::Component* AddComponent(GameObject& gameObject, const char* className, st
         className += sizeof(kPrefix) - 1;
     const int32_t classID = ClassNameToClassID(className);
     const TypeRecord* type = classID != -1 ? FindTypeByClassID(classID) : nullptr;
+    if (type != nullptr && type->IsDerivedFrom(TypeOf<Norva::Component>()))
+        return AddComponentWithRequirements(gameObject, classID, nullptr, error);
+    if (ScriptingClassPtr script = FindScriptClassByName(className))
+        return AddComponentWithRequirements(gameObject, ClassID::ManagedBehaviour, script, error);
     if (type == nullptr)
     {
         Refuse(error, Format("Can't add component because class '%s' doesn't exist!", className));
         return nullptr;
     }
-    if (!type->IsDerivedFrom(TypeOf<Norva::Component>()))
-    {
-        Refuse(error, Format("Can't add component because '%s' is not derived from Component.", className));
-        return nullptr;
-    }
-    return AddComponentWithRequirements(gameObject, classID, nullptr, error);
+    Refuse(error, Format("Can't add component because '%s' is not derived from Component.", className));
+    return nullptr;
 }
 
 Norva::Component* AddComponent(GameObject& gameObject, int32_t classID, std::string* error)
@@ -325,25 +455,46 @@ Norva::Component* AddComponentUnchecked(GameObject& gameObject, int32_t classID)
     return component;
 }
 
-GameObject* CreateGameObject(const char* name, const char* firstComponent, ...)
+namespace
+{
+GameObject* CreateGameObjectFromList(const char* name, bool activate, const uint32_t* hideFlags, const char* firstComponent, va_list names)
 {
     Object* object = Object::Produce(TypeOf<GameObject>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
     if (object == nullptr)
         return nullptr;
     GameObject* gameObject = static_cast<GameObject*>(object);
+    if (hideFlags != nullptr)
+        gameObject->SetHideFlags(*hideFlags);
     gameObject->Reset();
     gameObject->SetName(name);
     gameObject->AwakeAfterLoad(4);
-    gameObject->Activate();
+    if (activate)
+        gameObject->Activate();
 
-    va_list names;
-    va_start(names, firstComponent);
     for (const char* className = firstComponent; className != nullptr; className = va_arg(names, const char*))
     {
         std::string error;
         if (AddComponent(*gameObject, className, &error) == nullptr && !error.empty())
             ErrorStringObject(error, gameObject->GetInstanceID());
     }
+    return gameObject;
+}
+}
+
+GameObject* CreateGameObject(const char* name, const char* firstComponent, ...)
+{
+    va_list names;
+    va_start(names, firstComponent);
+    GameObject* gameObject = CreateGameObjectFromList(name, true, nullptr, firstComponent, names);
+    va_end(names);
+    return gameObject;
+}
+
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, uint32_t hideFlags, const char* firstComponent, ...)
+{
+    va_list names;
+    va_start(names, firstComponent);
+    GameObject* gameObject = CreateGameObjectFromList(name, activate, &hideFlags, firstComponent, names);
     va_end(names);
     return gameObject;
 }
@@ -365,12 +516,14 @@ bool CanRemoveComponent(Norva::Component& component, std::string* error)
     }
 
     const int32_t classID = component.GetClassID();
+    const bool isScript = component.Is<ManagedBehaviour>();
+    ScriptingClassPtr scriptClass = isScript ? static_cast<ManagedBehaviour&>(component).GetClass() : nullptr;
     std::string dependents;
     int sameKind = 0;
     for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Norva::Component& other = gameObject->GetComponentAtIndex(i);
-        if (other.GetClassID() == classID)
+        if (isScript ? (other.Is<ManagedBehaviour>() && static_cast<ManagedBehaviour&>(other).GetClass() == scriptClass) : other.GetClassID() == classID)
             ++sameKind;
         dynamic_array<const TypeRecord*> required(kMemTempAlloc);
         CollectRules(kRequiredComponents, *other.GetTypeRecord(), required);
@@ -384,7 +537,10 @@ bool CanRemoveComponent(Norva::Component& component, std::string* error)
         }
     }
     if (sameKind < 2 && !dependents.empty())
-        return Refuse(error, Format("Can't remove %s because %s depends on it", component.GetClassName(), dependents.c_str()));
+    {
+        const std::string displayName = isScript ? std::string(GetManagedClassName(scriptClass)) + " (Script)" : std::string(component.GetClassName());
+        return Refuse(error, Format("Can't remove %s because %s depends on it", displayName.c_str(), dependents.c_str()));
+    }
     if (error != nullptr)
         error->clear();
     return true;
@@ -492,6 +648,11 @@ void DestroyObjectChecked(Object* object, bool skipDependencyCheck)
     if (object->Is<Norva::Component>())
     {
         Norva::Component* component = static_cast<Norva::Component*>(object);
+        if (component->Is<ManagedBehaviour>() && static_cast<ManagedBehaviour*>(component)->IsBeingDestroyed())
+        {
+            ReportDestroyRefusal(kMultipleDestruction, 0);
+            return;
+        }
         GameObject* gameObject = component->GetGameObjectPtr();
         if (gameObject == nullptr)
         {
@@ -545,6 +706,9 @@ void DestroyObjectChecked(Object* object, bool skipDependencyCheck)
         }
 
         const InstanceID id = component->GetInstanceID();
+        // Scripts told of their end may try to destroy themselves again.
+        if (component->Is<ManagedBehaviour>())
+            static_cast<ManagedBehaviour*>(component)->SetBeingDestroyed();
         if (gameObject->IsActiveInHierarchy())
             component->Deactivate(0);
         if (FindObjectByInstanceID(id, true) != component)
@@ -590,7 +754,32 @@ void DestroyObjectChecked(Object* object, bool skipDependencyCheck)
         return;
     }
 
+    if (object->Is<AssetBundle>())
+    {
+        ReportDestroyRefusal("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an AssetBundle.", 0);
+        return;
+    }
+
     DestroyObjectInternal(object);
+}
+
+Norva::Component* FindComponentForBinding(GameObject& gameObject, int32_t classID, ScriptingObject* managedObject)
+{
+    if (classID != ClassID::ManagedBehaviour)
+    {
+        const TypeRecord* type = FindTypeByClassID(classID);
+        return type != nullptr ? FindComponentDerivedFrom(gameObject, type) : nullptr;
+    }
+    ScriptingClassPtr wanted = GetManagedObjectClass(managedObject);
+    if (wanted == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Norva::Component& component = gameObject.GetComponentAtIndex(i);
+        if (component.Is<ManagedBehaviour>() && IsManagedSubclassOf(static_cast<ManagedBehaviour&>(component).GetClass(), wanted))
+            return &component;
+    }
+    return nullptr;
 }
 
 void SendMessageToAllActiveGameObjects(const MessageRecord& message, MessageData& data)

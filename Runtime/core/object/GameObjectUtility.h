@@ -12,25 +12,28 @@ class Object;
 struct MessageRecord;
 struct MessageData;
 
+struct ScriptingClass;
+struct ScriptingObject;
 namespace Norva { class Component; }
 
-// One component accepted while an addition is being checked. The managed
-// class stays null until the scripting host exists.
+// One component accepted while an addition is being checked; the managed
+// class is the script class of a ManagedBehaviour, null for native classes.
 struct PendingComponent
 {
     int32_t classID;
-    const void* managedClass;
+    const ScriptingClass* managedClass;
 };
 
 // Checks the add rules for classID and everything it requires. toAdd
 // receives the components to create, required ones first. error may be null.
-bool CanAddComponent(GameObject& gameObject, int32_t classID, const void* managedClass,
+bool CanAddComponent(GameObject& gameObject, int32_t classID, const ScriptingClass* managedClass,
                      dynamic_array<PendingComponent>& toAdd, dynamic_array<PendingComponent>& pending, std::string* error);
 // Creates nothing unless the whole check passes; answers the component asked for.
-Norva::Component* AddComponentWithRequirements(GameObject& gameObject, int32_t classID, const void* managedClass, std::string* error);
+Norva::Component* AddComponentWithRequirements(GameObject& gameObject, int32_t classID, const ScriptingClass* managedClass, std::string* error);
 // Creates and attaches one component, without the rules.
-Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t classID, const void* managedClass, std::string* error);
-// By class name; a leading "NorvaEngine." is ignored.
+Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t classID, const ScriptingClass* managedClass, std::string* error);
+// By class name (a leading "NorvaEngine." is ignored): a native component
+// class, else a script class of that name.
 Norva::Component* AddComponent(GameObject& gameObject, const char* className, std::string* error);
 // By class ID, with the rules and requirements.
 Norva::Component* AddComponent(GameObject& gameObject, int32_t classID, std::string* error);
@@ -45,6 +48,8 @@ bool CanRemoveComponent(Norva::Component& component, std::string* error);
 // A registered, reset, named, awakened (mode 4) and active game object, then
 // the components named by class in order. The list of names ends with null.
 GameObject* CreateGameObject(const char* name, const char* firstComponent, ...);
+// The same with the hide flags set first; activated only when asked.
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, uint32_t hideFlags, const char* firstComponent, ...);
 // Named name ("New Game Object" for null) with a Transform.
 GameObject* CreateGameObjectWithName(const char* name);
 
@@ -54,6 +59,10 @@ GameObject* CreateGameObjectWithName(const char* name);
 void DestroyObjectChecked(Object* object, bool skipDependencyCheck = false);
 // Unregisters the whole hierarchy and hands it to the batch-delete thread.
 void DestroyGameObjectHierarchy(GameObject& gameObject);
+
+// The first component of the class or a derived one; for ManagedBehaviour
+// the first whose script class is the managed object's class or a base of it.
+Norva::Component* FindComponentForBinding(GameObject& gameObject, int32_t classID, ScriptingObject* managedObject);
 
 // Sends the message to every game object that is active in the hierarchy.
 void SendMessageToAllActiveGameObjects(const MessageRecord& message, MessageData& data);

@@ -6,16 +6,21 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/CallbackArray.h"
 
+class AwakeAfterLoadQueue;
+class NorvaScene;
+class UnusedAssetMarker;
+
 struct GlobalCallbacks
 {
     CallbackArray singleSceneActivated;                     // 0
     CallbackArray registeredNeverInvoked1;                  // 1: registrants exist, nothing raises it
-    CallbackArray sceneUnloaded;                            // 2
+    CallbackArrayWith<int32_t> sceneUnloaded;               // 2: scene handle
     CallbackArray previousSceneObjectsUnloaded;             // 3
     CallbackArray waitingForLoadingThread;                  // 4: once per wait step
-    CallbackArray sceneAboutToAwake;                        // 5
-    CallbackArray sceneLoaded;                              // 6
-    CallbackArray collectUnusedAssetRoots;                  // 7
+    // 5 and 6: (scene handle, the scene's awake queue, load mode)
+    CallbackArrayWith<int32_t, AwakeAfterLoadQueue&, int32_t> sceneAboutToAwake;
+    CallbackArrayWith<int32_t, AwakeAfterLoadQueue&, int32_t> sceneLoaded;
+    CallbackArrayWith<UnusedAssetMarker&> collectUnusedAssetRoots; // 7
     CallbackArray sceneLoadFinished;                        // 8
     CallbackArray unused9;                                  // 9
     CallbackArray initializedEngineNoGraphics;              // 10
@@ -41,7 +46,7 @@ struct GlobalCallbacks
     // 46: every log message with (message, stripped stack trace, log type,
     // whether the logging thread is the main thread); called on any thread.
     CallbackArrayWith<const char*, const char*, LogType, bool> logMessage;
-    CallbackArray activeSceneChanged;                       // 47
+    CallbackArrayWith<NorvaScene*, NorvaScene*> activeSceneChanged; // 47: previous (or null), new
     CallbackArray setupLights;                              // 48
     CallbackArray lightProbesChanged;                       // 49
     CallbackArrayWith<int> graphicsDeviceEvent;             // 50

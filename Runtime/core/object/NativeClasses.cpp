@@ -9,6 +9,9 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/EditorExtension.h"
@@ -22,13 +25,17 @@
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/files/AssetBundle.h"
+#include "Runtime/meshes/Renderer.h"
 #include "Runtime/player/BehaviourManager.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/DelayedCallManager.h"
 #include "Runtime/player/PlaceholderComponent.h"
 #include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/PreloadData.h"
 #include "Runtime/player/QualitySettings.h"
 #include "Runtime/player/ResourceManager.h"
+#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/TimeManager.h"
 
@@ -69,10 +76,10 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, nullptr},
     {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, nullptr},
-    {ClassID::Renderer, "Renderer", "", ClassID::Component, true, false, nullptr},
+    {ClassID::Renderer, "Renderer", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Renderer, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass)},
     {ClassID::Texture, "Texture", "", ClassID::NamedObject, true, false, nullptr},
     {ClassID::Texture2D, "Texture2D", "", ClassID::Texture, false, false, nullptr},
-    {ClassID::GraphicsSettings, "GraphicsSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::GraphicsSettings, "GraphicsSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(GraphicsSettings, nullptr, nullptr, nullptr)},
     {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, nullptr},
     {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(QualitySettings, nullptr, nullptr, nullptr)},
@@ -100,9 +107,9 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, nullptr},
     {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(DelayedCallManager, nullptr, nullptr, nullptr)},
     {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, nullptr},
-    {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, nullptr},
+    {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RenderSettings, &RenderSettings::InitializeClass, nullptr, nullptr)},
     {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
-    {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, nullptr, nullptr, nullptr)},
     {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, nullptr},
     {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, nullptr},
@@ -111,10 +118,11 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::PlayerSettings, "PlayerSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(PlayerSettings, &PlayerSettings::InitializeClass, nullptr, nullptr)},
     {ClassID::NamedObject, "NamedObject", "", ClassID::EditorExtension, true, false, NORVA_CLASS_IMPLEMENTATION(NamedObject, nullptr, nullptr, nullptr)},
     {ClassID::BuildSettings, "BuildSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(BuildSettings, nullptr, nullptr, nullptr)},
+    {ClassID::AssetBundle, "AssetBundle", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(AssetBundle, nullptr, nullptr, nullptr)},
     {ClassID::ResourceManager, "ResourceManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ResourceManager, nullptr, nullptr, nullptr)},
     {ClassID::NetworkView, "NetworkView", "", ClassID::Behaviour, false, false, nullptr},
     {ClassID::NetworkManager, "NetworkManager", "", ClassID::GlobalGameManager, false, false, nullptr},
-    {ClassID::PreloadData, "PreloadData", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::PreloadData, "PreloadData", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(PreloadData, nullptr, nullptr, nullptr)},
     {ClassID::MasterServerInterface, "MasterServerInterface", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::LightmapSettings, "LightmapSettings", "", ClassID::LevelGameManager, false, false, nullptr},
     {ClassID::AudioBehaviour, "AudioBehaviour", "", ClassID::Behaviour, true, false, nullptr},
@@ -132,7 +140,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::AreaEffector2D, "AreaEffector2D", "", ClassID::Effector2D, false, true, nullptr},
     {ClassID::PointEffector2D, "PointEffector2D", "", ClassID::Effector2D, false, true, nullptr},
     {ClassID::SampleClip, "SampleClip", "", ClassID::NamedObject, false, false, nullptr},
-    {ClassID::RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterSceneLoadHandlers, nullptr, &RuntimeInitializeOnLoadManager::UnregisterSceneLoadHandlers)},
     {ClassID::CloudWebServicesManager, "CloudWebServicesManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::NorvaAnalyticsManager, "NorvaAnalyticsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::NorvaConnectSettings, "NorvaConnectSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
@@ -141,7 +149,7 @@ const NativeClassRow kNativeClasses[] = {
 // clang-format on
 
 constexpr size_t kNativeClassRowCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassRowCount == 83, "every native class except Object has one row");
+static_assert(kNativeClassRowCount == 84, "every native class except Object has one row");
 
 TypeRecord s_PlaceholderRecords[kNativeClassRowCount] = {};
 
@@ -208,10 +216,17 @@ bool RowDerivesFrom(size_t row, int32_t ancestor)
 
 // Concrete component classes without their own code yet still get
 // instances, so game objects can be assembled from them.
+PlaceholderKind PlaceholderKindOfRow(size_t row)
+{
+    if (RowDerivesFrom(row, ClassID::Renderer))
+        return PlaceholderKind::kRenderer;
+    return RowDerivesFrom(row, ClassID::Behaviour) ? PlaceholderKind::kBehaviour : PlaceholderKind::kComponent;
+}
+
 template<size_t Row>
 Object* ProducePlaceholderRow(MemoryLabel label, ObjectCreationMode mode)
 {
-    return ProducePlaceholderComponent(&s_PlaceholderRecords[Row], RowDerivesFrom(Row, ClassID::Behaviour), label, mode);
+    return ProducePlaceholderComponent(&s_PlaceholderRecords[Row], PlaceholderKindOfRow(Row), label, mode);
 }
 
 template<size_t... Rows>
@@ -255,7 +270,7 @@ void RegisterNativeClasses()
             if (!entry.isAbstract && RowDerivesFrom(row, ClassID::Component))
             {
                 d.factory = kPlaceholderFactories[row];
-                d.size = static_cast<int32_t>(RowDerivesFrom(row, ClassID::Behaviour) ? sizeof(PlaceholderBehaviour) : sizeof(PlaceholderComponent));
+                d.size = static_cast<int32_t>(GetPlaceholderSize(PlaceholderKindOfRow(row)));
             }
             d.isAbstract = entry.isAbstract;
             d.record = &s_PlaceholderRecords[row];

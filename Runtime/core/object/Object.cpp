@@ -165,6 +165,8 @@ void Object::TransferRemap(PointerRemapTransfer&) {}
 void Object::TransferTypeTree(TypeTreeBuildTransfer&) {}
 void Object::TransferReadSwapped(SwappedBinaryReadTransfer&) {}
 void Object::TransferConverting(ConvertingReadTransfer&) {}
+void Object::TransferJsonRead(JsonReadTransfer&) {}
+void Object::TransferJsonWrite(JsonWriteTransfer&) {}
 void Object::SpareHook() {}
 
 void Object::SetIsPersistent(bool persistent)

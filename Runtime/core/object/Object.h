@@ -27,6 +27,8 @@ class PointerRemapTransfer;
 class TypeTreeBuildTransfer;
 class SwappedBinaryReadTransfer;
 class ConvertingReadTransfer;
+class JsonReadTransfer;
+class JsonWriteTransfer;
 
 // Called as (user data, object, kind). Kind 2 is raised while the object is
 // being destroyed; renderers use 0 and 1, the animation system 3.
@@ -91,14 +93,16 @@ public:
     // A wrapper attaches it (with a new handle); null detaches the current one.
     virtual void SetScriptingObject(ScriptingObjectPtr wrapper);
     virtual bool ClassTraitB() const;
-    // The six entry points through which a transfer back-end reaches a
-    // class's single transfer function.
+    // The entry points through which a transfer back-end reaches a class's
+    // single transfer function.
     virtual void TransferWrite(BinaryWriteTransfer& transfer);
     virtual void TransferRead(BinaryReadTransfer& transfer);
     virtual void TransferRemap(PointerRemapTransfer& transfer);
     virtual void TransferTypeTree(TypeTreeBuildTransfer& transfer);
     virtual void TransferReadSwapped(SwappedBinaryReadTransfer& transfer);
     virtual void TransferConverting(ConvertingReadTransfer& transfer);
+    virtual void TransferJsonRead(JsonReadTransfer& transfer);
+    virtual void TransferJsonWrite(JsonWriteTransfer& transfer);
     virtual void SpareHook();
 
     // Object stores no fields; classes that do declare their own with

@@ -1,17 +1,41 @@
 #include "Runtime/core/transform/NorvaScene.h"
 
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/files/PathNameUtility.h"
 
 namespace
 {
 SceneLookupFunction* s_ActiveScene = nullptr;
 SceneLookupFunction* s_MostRecentlyAddedScene = nullptr;
+
 }
 
 NorvaScene::~NorvaScene()
 {
     while (m_FirstRoot != nullptr)
         RemoveRootTransform(*m_FirstRoot->owner);
+}
+
+NorvaScene* NorvaScene::Create(const std::string& path, const std::string& sharedAssetsPath, const NorvaGUID& guid, int32_t buildIndex)
+{
+    NorvaScene* scene = NORVA_NEW(NorvaScene, kMemSceneManager)();
+    {
+        ObjectCreationLock lock;
+        scene->m_Handle = AllocateRuntimeInstanceID();
+    }
+    scene->m_Path = path;
+    scene->m_Name = DeletePathNameExtension(GetLastPathNameComponent(path));
+    scene->m_SharedAssetsPath = sharedAssetsPath;
+    scene->m_GUID = guid;
+    scene->m_BuildIndex = buildIndex;
+    return scene;
+}
+
+void NorvaScene::Release()
+{
+    ThreadSharedObject::Release(kMemSceneManager);
 }
 
 void NorvaScene::AddRootTransform(Transform& transform)

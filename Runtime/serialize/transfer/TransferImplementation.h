@@ -3,6 +3,8 @@
 // every back-end.
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
 #include "Runtime/serialize/transfer/ConvertingReadTransfer.h"

@@ -14,7 +14,9 @@ public:                                                                         
     void TransferRemap(PointerRemapTransfer& transfer) override;                     \
     void TransferTypeTree(TypeTreeBuildTransfer& transfer) override;                 \
     void TransferReadSwapped(SwappedBinaryReadTransfer& transfer) override;          \
-    void TransferConverting(ConvertingReadTransfer& transfer) override;
+    void TransferConverting(ConvertingReadTransfer& transfer) override;              \
+    void TransferJsonRead(JsonReadTransfer& transfer) override;                      \
+    void TransferJsonWrite(JsonWriteTransfer& transfer) override;
 
 #define NORVA_IMPLEMENT_TRANSFER(TYPE)                                                                    \
     void TYPE::TransferWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }                       \
@@ -23,9 +25,13 @@ public:                                                                         
     void TYPE::TransferReadSwapped(SwappedBinaryReadTransfer& transfer) { Transfer(transfer); }           \
     void TYPE::TransferTypeTree(TypeTreeBuildTransfer& transfer) { TransferObjectTypeTree(*this, transfer); } \
     void TYPE::TransferConverting(ConvertingReadTransfer& transfer) { TransferObjectConverting(*this, transfer); } \
+    void TYPE::TransferJsonRead(JsonReadTransfer& transfer) { Transfer(transfer); }                       \
+    void TYPE::TransferJsonWrite(JsonWriteTransfer& transfer) { Transfer(transfer); }                     \
     template void TYPE::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);                              \
     template void TYPE::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);                                \
     template void TYPE::Transfer<PointerRemapTransfer>(PointerRemapTransfer&);                            \
     template void TYPE::Transfer<TypeTreeBuildTransfer>(TypeTreeBuildTransfer&);                          \
     template void TYPE::Transfer<SwappedBinaryReadTransfer>(SwappedBinaryReadTransfer&);                  \
-    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);
+    template void TYPE::Transfer<ConvertingReadTransfer>(ConvertingReadTransfer&);                        \
+    template void TYPE::Transfer<JsonReadTransfer>(JsonReadTransfer&);                                    \
+    template void TYPE::Transfer<JsonWriteTransfer>(JsonWriteTransfer&);

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GfxDeviceEvents.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/core/math/Vector4.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/GfxDevice/DrawingTestDevice.h"
 #include "Tests/common/LogCapture.h"
 
@@ -129,4 +135,121 @@ TEST(GraphicsHelper, SubMeshIndexIsClamped)
     EXPECT_EQ(ClampSubMeshIndex(7, 3), 2);
     EXPECT_EQ(ClampSubMeshIndex(1, 3), 1);
     EXPECT_EQ(ClampSubMeshIndex(4, 0), 0);
+}
+
+TEST(GraphicsHelper, CommitPendingPropertiesPlacesEachInItsKindRun)
+{
+    ShaderPropertySheet* sheet = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    sheet->SetFloat(1, 1.0f);
+    sheet->SetVector(2, Vector4f(2, 2, 2, 2));
+    sheet->SetTexture(3, TextureID(11), kTexDim2D);
+    const float f = 4.0f;
+    const Vector4f v(5, 5, 5, 5);
+    float m[16] = {};
+    m[0] = 6.0f;
+    sheet->AddPending(kShaderPropMatrix, 16, m);
+    sheet->AddPending(kShaderPropFloat, 14, &f);
+    sheet->AddPending(kShaderPropVector, 15, &v);
+    sheet->AddPending(kShaderPropFloat, 17, &f);
+    CommitPendingProperties(*sheet);
+
+    EXPECT_TRUE(sheet->GetPending().empty());
+    const std::vector<int32_t> names(sheet->GetNames().begin(), sheet->GetNames().end());
+    EXPECT_EQ(names, (std::vector<int32_t>{1, 14, 17, 2, 15, 16, 3}));
+    EXPECT_EQ(sheet->GetKindCount(kShaderPropFloat), 3);
+    EXPECT_EQ(sheet->GetKindCount(kShaderPropVector), 2);
+    EXPECT_EQ(sheet->GetKindCount(kShaderPropMatrix), 1);
+    EXPECT_EQ(sheet->GetKindCount(kShaderPropTexture), 1);
+    EXPECT_EQ(static_cast<const float*>(sheet->GetValue(sheet->Find(kShaderPropMatrix, 16)))[0], 6.0f);
+    EXPECT_EQ(static_cast<const float*>(sheet->GetValue(sheet->Find(kShaderPropVector, 15)))[3], 5.0f);
+    EXPECT_EQ(static_cast<const ShaderTextureValue*>(sheet->GetValue(sheet->Find(kShaderPropTexture, 3)))->textureID, TextureID(11));
+    sheet->Release(kMemShader);
+}
+
+namespace
+{
+struct TargetRecord
+{
+    int screens = 0;
+    std::vector<RenderSurfaceSetup> setups;
+} gTargets;
+
+struct TargetServicesScope
+{
+    GfxDeviceServices saved = GetGfxDeviceServices();
+    TargetServicesScope()
+    {
+        gTargets = TargetRecord();
+        GfxDeviceServices s = saved;
+        s.findRenderTexture = [](InstanceID id) { return id != 0 ? static_cast<void*>(&gTargets) : nullptr; };
+        s.activateRenderTargetSetup = [](const RenderSurfaceSetup& setup, uint32_t) { gTargets.setups.push_back(setup); };
+        s.activateBackBuffer = []() { ++gTargets.screens; };
+        SetGfxDeviceServices(s);
+    }
+    ~TargetServicesScope() { SetGfxDeviceServices(saved); }
+};
+} // namespace
+
+TEST(GraphicsHelper, SetRenderTargetFromBuffersUsesAtMostEightAndFallsBackToScreen)
+{
+    TargetServicesScope scope;
+    RenderSurfaceBase surfaces[10];
+    RenderBuffer colors[9];
+    for (int i = 0; i < 9; ++i)
+    {
+        surfaces[i].loadAction = 2;
+        colors[i] = {5, &surfaces[i]};
+    }
+    RenderBuffer depth{5, &surfaces[9]};
+    surfaces[9].storeAction = 1;
+    SetRenderTargetFromBuffers(9, colors, &depth, 1, 2, 3);
+    ASSERT_EQ(gTargets.setups.size(), 1u);
+    const RenderSurfaceSetup& setup = gTargets.setups[0];
+    EXPECT_EQ(setup.colorCount, 8);
+    EXPECT_EQ(setup.color[7], &surfaces[7]);
+    EXPECT_EQ(setup.colorLoadAction[0], 2);
+    EXPECT_EQ(setup.depthStoreAction, 1);
+    EXPECT_EQ(setup.mipLevel, 1);
+    EXPECT_EQ(setup.depthSlice, 3);
+    EXPECT_EQ(surfaces[0].loadAction, 0); // taken off the surface
+    EXPECT_EQ(surfaces[9].storeAction, 0);
+    EXPECT_EQ(surfaces[8].loadAction, 2); // the ninth buffer is not used
+
+    // A screen buffer, or a render texture that is gone, makes the screen current.
+    surfaces[0].backBuffer = 1;
+    SetRenderTargetFromBuffers(1, colors, &depth, 0, 0, 0);
+    colors[1].renderTexture = 0;
+    SetRenderTargetFromBuffers(1, colors + 1, &depth, 0, 0, 0);
+    EXPECT_EQ(gTargets.screens, 2);
+    EXPECT_EQ(gTargets.setups.size(), 1u);
+}
+
+namespace
+{
+std::vector<InstanceID> gMarked;
+}
+
+TEST(GraphicsHelper, SmallEngineHelpers)
+{
+    // Object sets are marked first-named first, then in set order.
+    const std::set<InstanceID> ids = {9, 3, 6};
+    gMarked.clear();
+    ForEachInObjectSet({12, &ids}, [](void*, InstanceID id) { gMarked.push_back(id); }, nullptr);
+    EXPECT_EQ(gMarked, (std::vector<InstanceID>{12, 3, 6, 9}));
+
+    // Shaders that failed to parse share one empty form.
+    const ParsedShaderForm* empty = reinterpret_cast<const ParsedShaderForm*>(&gMarked);
+    const ParsedShaderForm* real = reinterpret_cast<const ParsedShaderForm*>(&ids);
+    SetSharedEmptyParsedShaderForm(empty);
+    EXPECT_FALSE(ShaderHasParsedForm(empty));
+    EXPECT_FALSE(ShaderHasParsedForm(nullptr));
+    EXPECT_TRUE(ShaderHasParsedForm(real));
+    SetSharedEmptyParsedShaderForm(nullptr);
+
+    // Three device event lists of 64 entries, usable before any device exists.
+    ASSERT_NE(GetGfxDeviceEventCallbacks(2), nullptr);
+    EXPECT_EQ(GetGfxDeviceEventCallbacks(3), nullptr);
+    EXPECT_EQ(GetGfxDeviceEventCallbacks(-1), nullptr);
+    EXPECT_EQ(CallbackArray::kMaxCallback, 64u);
+    EXPECT_NE(GetGfxDeviceEventCallbacks(0), GetGfxDeviceEventCallbacks(1));
 }

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Tests/Runtime/GfxDevice/DrawingTestDevice.h"
+#include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 TEST(RenderNodeBatching, StaticRangesMergeContiguousListsAndUseTriangleFormOfQuads)
 {
@@ -187,5 +190,67 @@ TEST(RenderNodeBatching, DrawMeshNowClampsSubMeshAndDrawsAllWithMinusOne)
     DrawMeshNow(device, 1, mesh, -1, m, 0);
     EXPECT_EQ(device.bufferDraws.size(), 4u);
     EXPECT_EQ(device.GetWorldMatrix().Get(0, 3), 0.0f); // restored
+
+    // The text drawing's form: sub-mesh 0 only, the world matrix untouched.
+    const size_t matrixSets = device.worldMatrices.size();
+    DrawMeshNowFirstSubMesh(device, 1, mesh);
+    ASSERT_EQ(device.bufferDraws.size(), 5u);
+    EXPECT_EQ(device.bufferDraws[4].ranges[0].firstIndexByte, 0u);
+    EXPECT_EQ(device.worldMatrices.size(), matrixSets);
     SetPrepareBatchDraw(nullptr);
+}
+
+namespace
+{
+struct CountedData : ThreadSharedObject
+{
+    static inline int destroyed = 0;
+    ~CountedData() override { ++destroyed; }
+};
+} // namespace
+
+TEST(RenderNodeBatching, DynamicBatchKeepsVertexDataAliveUntilDrawn)
+{
+    SetPrepareBatchDraw(PrepareAny);
+    TestMesh mesh(3);
+    CountedData* owner = NORVA_NEW(CountedData, kMemVertexData)();
+    mesh.data.vertices.owner = owner;
+    const BatchRenderNode nodes[] = {MeshNode(mesh), MeshNode(mesh)};
+    const BatchRequestItem items[] = {{0, 0}, {1, 0}};
+    DrawingTestDevice device;
+    DrawRenderNodesBatched(device, nodes, items, 2, true, 0x1);
+    EXPECT_EQ(device.Vbo().draws.size(), 1u);
+    // Both retains were released again: the caller's reference is the last.
+    EXPECT_EQ(owner->GetRefCount(), 1);
+    CountedData::destroyed = 0;
+    owner->Release(kMemVertexData);
+    EXPECT_EQ(CountedData::destroyed, 1);
+}
+
+TEST(RenderNodeBatching, MeshRenderNodeCallbacksDrawAndDropReferences)
+{
+    SetPrepareBatchDraw(PrepareAny);
+    TestMesh mesh(6);
+    BatchRenderNode nodes[1] = {MeshNode(mesh)};
+    CountedData* vertexData = NORVA_NEW(CountedData, kMemVertexData)();
+    CountedData* geometry = NORVA_NEW(CountedData, kMemGeometry)();
+    nodes[0].sharedVertexData[0] = vertexData;
+    nodes[0].sharedVertexData[1] = vertexData;
+    vertexData->Retain();
+    nodes[0].sharedGeometry[1] = geometry;
+
+    ScopedMockMainDevice device;
+    DrawMeshRenderNode(nodes, 0, 0x1, 5); // sub-mesh clamped to the only one
+    EXPECT_EQ(device->CountCalls("DrawBuffers"), 1u);
+    EXPECT_EQ(device->CountCalls("ApplySharedShaderProperties"), 0u);
+    nodes[0].meshData = nullptr;
+    DrawMeshRenderNode(nodes, 0, 0x1, 0);
+    EXPECT_EQ(device->CountCalls("DrawBuffers"), 1u);
+
+    CountedData::destroyed = 0;
+    ReleaseMeshRenderNode(nodes, 0);
+    EXPECT_EQ(CountedData::destroyed, 2);
+    EXPECT_EQ(nodes[0].sharedVertexData[0], nullptr);
+    EXPECT_EQ(nodes[0].sharedGeometry[1], nullptr);
+    ReleaseMeshRenderNode(nodes, 0); // nothing left to drop
 }

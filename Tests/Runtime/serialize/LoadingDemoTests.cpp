@@ -1,7 +1,7 @@
 // A player's data folder made by our writer: the global managers, one scene
-// and a shared asset file it references. The scene is read on the loading
-// thread, then registered and awakened on the main thread, and comes back
-// with the hierarchy and the instance IDs it was written with.
+// and a shared asset file it references. The scene is loaded through the
+// scene manager and the preload thread, then registered and awakened on the
+// main thread, and comes back with the hierarchy it was written with.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +14,9 @@
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/serialize/persistent/InstanceIDRemapper.h"
-#include "Runtime/serialize/persistent/LoadSceneOperation.h"
+#include "Runtime/player/LoadSceneOperation.h"
+#include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/RuntimeSceneManager.h"
 #include "Tests/Runtime/serialize/LoadingTestFixture.h"
 #include "Tests/common/LogCapture.h"
 
@@ -93,74 +95,75 @@ TEST_F(LoadingDemo, SceneOfSeveralFilesLoadsAndWakes)
 
     // --- start-up: the global managers ---
     ASSERT_EQ(LoadGlobalManagersNoGraphics("globalgamemanagers"), "");
-    const uint32_t highestBeforeScene = m_Manager->GetRemapper().GetHighestID();
-    const InstanceID first = InstanceID(highestBeforeScene + 2);
 
     // --- the scene ---
-    NorvaScene scene;
     LoadTestValue::s_AwakeLog.clear();
-    LoadSceneOperation operation("level0", scene);
-    operation.Start();
-    ASSERT_TRUE(operation.Integrate());
-    EXPECT_TRUE(operation.WasReadOffMainThread());
+    NorvaScene* scene = nullptr;
+    LoadSceneOperation* operation = GetRuntimeSceneManager().LoadScene("Assets/Main.scene", "level0", "sharedassets0.assets", NorvaGUID(), 0,
+                                                                       kSceneLoadAdditive, false, &scene);
+    ASSERT_NE(operation, nullptr);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
+    const std::vector<InstanceID> ids = operation->GetInstanceIDs();
+    operation->Release();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadingState(), NorvaScene::kLoaded);
+    EXPECT_EQ(GetRuntimeSceneManager().GetActiveScene(), scene);
 
-    const std::vector<InstanceID>& ids = operation.GetSceneInstanceIDs();
     ASSERT_EQ(ids.size(), 7u);
     for (size_t i = 0; i < ids.size(); ++i)
-    {
-        EXPECT_EQ(ids[i], first + 2 * InstanceID(i + 1));
         DestroyAfterTest(ids[ids.size() - 1 - i]);
-    }
 
-    GameObject* loadedRoot = static_cast<GameObject*>(FindObjectByInstanceID(first + 2, true));
+    GameObject* loadedRoot = static_cast<GameObject*>(FindObjectByInstanceID(ids[0], true));
     ASSERT_NE(loadedRoot, nullptr);
     EXPECT_STREQ(loadedRoot->GetName(), "Root");
     Transform* rootTransform = loadedRoot->GetTransform();
     ASSERT_NE(rootTransform, nullptr);
-    EXPECT_EQ(rootTransform->GetInstanceID(), first + 4);
+    EXPECT_EQ(rootTransform->GetInstanceID(), ids[1]);
     EXPECT_EQ(rootTransform->GetParent(), nullptr);
     ASSERT_EQ(rootTransform->GetChildrenCount(), 1u);
     Transform& childTransform = rootTransform->GetChild(0);
-    EXPECT_EQ(childTransform.GetInstanceID(), first + 8);
+    EXPECT_EQ(childTransform.GetInstanceID(), ids[3]);
     EXPECT_STREQ(childTransform.GetGameObjectPtr()->GetName(), "Child");
     ASSERT_EQ(childTransform.GetChildrenCount(), 1u);
-    EXPECT_EQ(childTransform.GetChild(0).GetInstanceID(), first + 12);
-    EXPECT_EQ(childTransform.GetChild(0).GetGameObjectPtr()->GetInstanceID(), first + 10);
-    EXPECT_EQ(scene.GetRootCount(), 1u);
-    EXPECT_EQ(scene.GetFirstRootTransform(), rootTransform);
+    EXPECT_EQ(childTransform.GetChild(0).GetInstanceID(), ids[5]);
+    EXPECT_EQ(childTransform.GetChild(0).GetGameObjectPtr()->GetInstanceID(), ids[4]);
+    EXPECT_EQ(scene->GetRootCount(), 1u);
+    EXPECT_EQ(scene->GetFirstRootTransform(), rootTransform);
     PrintHierarchy(*rootTransform, 0);
 
-    // The reference across files names the shared asset, which loads from
-    // its own file when the reference is resolved on the main thread.
-    LoadTestValue* loadedUser = static_cast<LoadTestValue*>(FindObjectByInstanceID(first + 14, true));
+    // The shared assets were read with the scene and woken before it.
+    LoadTestValue* loadedUser = static_cast<LoadTestValue*>(FindObjectByInstanceID(ids[6], true));
     ASSERT_NE(loadedUser, nullptr);
     EXPECT_EQ(loadedUser->m_Value, 5);
-    const InstanceID sharedID = m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 1);
+    const InstanceID sharedID = loadedUser->m_Other.GetInstanceID();
+    ASSERT_NE(sharedID, kInstanceIDNone);
     DestroyAfterTest(sharedID);
-    EXPECT_EQ(loadedUser->m_Other.GetInstanceID(), sharedID);
-    const std::vector<InstanceID> sceneAwake = {first + 14};
-    EXPECT_EQ(LoadTestValue::s_AwakeLog, sceneAwake);
     LoadTestValue* loadedShared = PPtr<LoadTestValue>(sharedID);
     ASSERT_NE(loadedShared, nullptr);
     EXPECT_EQ(loadedShared->m_Value, 77);
     EXPECT_TRUE(loadedShared->IsPersistent());
     EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 0u);
-    const std::vector<InstanceID> allAwake = {first + 14, sharedID};
+    const std::vector<InstanceID> allAwake = {sharedID, ids[6]};
     EXPECT_EQ(LoadTestValue::s_AwakeLog, allAwake);
 
-    while (scene.GetFirstRootTransform() != nullptr)
-        scene.RemoveRootTransform(*scene.GetFirstRootTransform());
     DestroyObjectChecked(loadedRoot);
+    // Drops the scenes' level managers too, which the loads created.
+    GetRuntimeSceneManager().ReleaseLoadedScenes();
+    DestroyPreloadManager();
+    DestroyRuntimeSceneManager();
 }
 
 TEST_F(LoadingDemo, AMissingSceneIsReportedAndLoadsNothing)
 {
-    NorvaScene scene;
     LogCapture log;
-    LoadSceneOperation operation("level9", scene);
-    operation.Start();
-    EXPECT_FALSE(operation.Integrate());
+    NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("Assets/Gone.scene", "level9", "", NorvaGUID(), 9, kSceneLoadAdditive);
+    ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(log.Contains("Unknown error occurred while loading 'level9'."));
-    EXPECT_TRUE(operation.GetSceneInstanceIDs().empty());
-    EXPECT_EQ(scene.GetRootCount(), 0u);
+    EXPECT_EQ(scene->GetRootCount(), 0u);
+    // Drops the scenes' level managers too, which the loads created.
+    GetRuntimeSceneManager().ReleaseLoadedScenes();
+    DestroyPreloadManager();
+    DestroyRuntimeSceneManager();
 }

@@ -159,7 +159,7 @@ TEST(GlobalCallbacks, ClearEmptiesEveryList)
     // Work on a copy so registrations of the running engine stay untouched.
     static GlobalCallbacks saved;
     saved = callbacks;
-    callbacks.sceneLoaded.Register([] {});
+    callbacks.sceneLoaded.Register([](int32_t, AwakeAfterLoadQueue&, int32_t) {});
     callbacks.graphicsDeviceEvent.Register([](int) {});
     ClearGlobalCallbacks();
     EXPECT_EQ(callbacks.sceneLoaded.GetCount(), 0u);

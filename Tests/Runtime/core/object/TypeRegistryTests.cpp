@@ -39,7 +39,7 @@ TEST(TypeRegistry, ObjectIsTheFirstTypeAndItsSubtreeHoldsEveryNativeClass)
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->runtimeTypeIndex, 0u);
     EXPECT_EQ(GetTypeByRuntimeTypeIndex(0), object);
-    EXPECT_EQ(GetNativeClassCount(), 84);
+    EXPECT_EQ(GetNativeClassCount(), 85);
 
     int engineClasses = 0;
     int pseudoTypes = 0;
@@ -62,7 +62,7 @@ TEST(TypeRegistry, ObjectIsTheFirstTypeAndItsSubtreeHoldsEveryNativeClass)
                 ++engineClasses;
         }
     }
-    EXPECT_EQ(engineClasses, 84);
+    EXPECT_EQ(engineClasses, 85);
     EXPECT_EQ(pseudoTypes, 12);
     EXPECT_EQ(object->descendantCount, GetRuntimeTypeCount() - 12);
 }

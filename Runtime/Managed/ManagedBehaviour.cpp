@@ -1,0 +1,21 @@
+#include "Runtime/Managed/ManagedBehaviour.h"
+
+#include "Runtime/serialize/transfer/TransferImplementation.h"
+
+NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
+NORVA_IMPLEMENT_OBJECT_FACTORY(ManagedBehaviour)
+
+ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode), m_Class(nullptr), m_IsBeingDestroyed(false)
+{
+}
+
+ManagedBehaviour::~ManagedBehaviour() = default;
+
+template<class TransferFunction>
+void ManagedBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+NORVA_IMPLEMENT_TRANSFER(ManagedBehaviour)

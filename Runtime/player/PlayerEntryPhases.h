@@ -1,0 +1,15 @@
+#pragma once
+// Puts the engine's real start-up, frame, pause and shutdown work behind the
+// engine entry points and the player loop's services, so that a host makes
+// one call before it drives the entry points.
+struct EngineEntryPhases;
+struct PlayerLoopServices;
+
+// Fills every phase this runtime has; the others keep what the caller set.
+void InstallPlayerEntryPhases(EngineEntryPhases& phases);
+// The presentation entries of the loop (and the input ones).
+void InstallPlayerLoopPresentationServices(PlayerLoopServices& services);
+
+// Installs both sets, the preload manager's sleep step and the hook through
+// which a finished scene load reaches the player.
+void InstallPlayerEngine();

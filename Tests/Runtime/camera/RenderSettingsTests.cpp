@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/camera/settings/RenderSettings.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/player/PlayerSettings.h"
+#include "Tests/Runtime/camera/TypeTreeListing.h"
+#include "Tests/Runtime/player/SettingsTestSupport.h"
+
+namespace
+{
+float ReadF32(const Bytes& bytes, size_t at)
+{
+    float v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
+void ExpectColor(const ColorRGBAf& actual, float r, float g, float b, float a)
+{
+    EXPECT_NEAR(actual.r, r, 1e-4f);
+    EXPECT_NEAR(actual.g, g, 1e-4f);
+    EXPECT_NEAR(actual.b, b, 1e-4f);
+    EXPECT_NEAR(actual.a, a, 1e-4f);
+}
+
+// Older stored data: the ambient fields under the names of its version.
+struct OlderRenderSettings
+{
+    int version = 7;
+    const char* ambientLightName = "m_AmbientLight";
+    const char* intensityName = "m_AmbientIntensity";
+    bool storeAmbientLight = false;
+    ColorRGBAf ambientLight{0.2f, 0.2f, 0.2f, 1.0f};
+    ColorRGBAf sky{0.4f, 0.4f, 0.4f, 1.0f};
+    ColorRGBAf equator{0.3f, 0.3f, 0.3f, 1.0f};
+    ColorRGBAf ground{0.1f, 0.1f, 0.1f, 1.0f};
+    float intensity = 1.0f;
+    int32_t mode = 0;
+    float reflectionIntensity = 1.0f;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        if (storeAmbientLight)
+            TransferRenderColor(transfer, ambientLight, ambientLightName);
+        TransferRenderColor(transfer, sky, "m_AmbientSkyColor");
+        TransferRenderColor(transfer, equator, "m_AmbientEquatorColor");
+        TransferRenderColor(transfer, ground, "m_AmbientGroundColor");
+        transfer.Transfer(intensity, intensityName);
+        transfer.Transfer(mode, "m_AmbientMode");
+        transfer.Transfer(reflectionIntensity, "m_ReflectionIntensity");
+    }
+};
+
+class RenderSettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override { RenderSettings::InitializeClass(); }
+    void TearDown() override { SetGameManager(kPlayerSettingsIndex, m_SavedPlayerSettings); }
+
+    void UseColorSpace(int32_t colorSpace)
+    {
+        m_PlayerSettings->m_ActiveColorSpace = colorSpace;
+        SetGameManager(kPlayerSettingsIndex, m_PlayerSettings.Get());
+    }
+    void Convert(OlderRenderSettings& old, RenderSettings& settings)
+    {
+        const Bytes bytes = WriteValue(old);
+        const TypeTree stored = BuildTypeTree(old, "RenderSettings");
+        ConvertValue(bytes, stored, settings, "RenderSettings");
+    }
+
+    Object* m_SavedPlayerSettings = GetGameManager(kPlayerSettingsIndex);
+    ScopedManager<PlayerSettings> m_PlayerSettings;
+};
+} // namespace
+
+TEST_F(RenderSettingsTest, TypeTreeListsTheStoredForm)
+{
+    ScopedManager<RenderSettings> settings;
+    TypeTree tree;
+    GenerateTypeTree(*settings, tree, 0);
+    EXPECT_EQ(tree.Root().GetNode().version, 7);
+
+    // The root sums its fields' sizes; the 3 padding bytes are not counted.
+    std::vector<std::string> expected = {"0 Base RenderSettings 313 8000", "1 m_Fog bool 1 4000"};
+    auto color = [&](const char* name) {
+        expected.push_back(Format("1 %s ColorRGBA 16 200000", name));
+        for (const char* channel : {"r", "g", "b", "a"})
+            expected.push_back(Format("2 %s float 4 200001", channel));
+    };
+    auto reference = [&](const char* name, const char* type) {
+        expected.push_back(Format("1 %s %s 12 0", name, type));
+        expected.push_back("2 m_FileID int 4 1");
+        expected.push_back("2 m_PathID SInt64 8 1");
+    };
+    auto scalar = [&](const char* name, const char* type) { expected.push_back(Format("1 %s %s 4 0", name, type)); };
+    color("m_FogColor");
+    scalar("m_FogMode", "int");
+    scalar("m_FogDensity", "float");
+    scalar("m_LinearFogStart", "float");
+    scalar("m_LinearFogEnd", "float");
+    color("m_AmbientSkyColor");
+    color("m_AmbientEquatorColor");
+    color("m_AmbientGroundColor");
+    scalar("m_AmbientIntensity", "float");
+    expected.push_back("1 m_AmbientMode int 4 4000");
+    reference("m_SkyboxMaterial", "PPtr<Material>");
+    scalar("m_HaloStrength", "float");
+    scalar("m_FlareStrength", "float");
+    scalar("m_FlareFadeSpeed", "float");
+    reference("m_HaloTexture", "PPtr<Texture2D>");
+    reference("m_SpotCookie", "PPtr<Texture2D>");
+    scalar("m_DefaultReflectionMode", "int");
+    scalar("m_DefaultReflectionResolution", "int");
+    scalar("m_ReflectionBounces", "int");
+    scalar("m_ReflectionIntensity", "float");
+    reference("m_CustomReflection", "PPtr<Cubemap>");
+    expected.push_back("1 m_AmbientProbe SphericalHarmonicsL2 108 0");
+    for (int i = 0; i < 27; ++i)
+        expected.push_back(Format("2 sh[%2d] float 4 0", i));
+    reference("m_GeneratedSkyboxReflection", "PPtr<Cubemap>");
+    reference("m_Sun", "PPtr<Light>");
+    color("m_IndirectSpecularColor");
+    EXPECT_EQ(ListTypeTree(tree), expected);
+}
+
+TEST_F(RenderSettingsTest, BinaryLayoutAndRoundTrip)
+{
+    ScopedManager<RenderSettings> source;
+    source->m_Fog = true;
+    source->m_FogColor = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    source->m_AmbientMode = kAmbientFlat;
+    source->m_SkyboxMaterial.instanceID = 12;
+    source->m_SpotCookie.instanceID = 17;
+    source->m_AmbientProbe.sh[26] = 2.5f;
+    source->m_Sun.instanceID = 25;
+    source->m_IndirectSpecularColor = ColorRGBAf(0.5f, 0.6f, 0.7f, 0.8f);
+    const Bytes written = WriteValue(*source);
+
+    ASSERT_EQ(written.size(), 316u);
+    EXPECT_EQ(written[0], 1);
+    EXPECT_EQ(ReadU32(written, 0) >> 8, 0u);  // three zero padding bytes
+    EXPECT_EQ(ReadF32(written, 4), 0.1f);
+    EXPECT_EQ(ReadU32(written, 88), uint32_t(kAmbientFlat));
+    EXPECT_EQ(ReadU32(written, 92), 12u);
+    EXPECT_EQ(ReadU32(written, 128), 17u);
+    EXPECT_EQ(ReadF32(written, 168 + 26 * 4), 2.5f);
+    EXPECT_EQ(ReadU32(written, 288), 25u);
+    EXPECT_EQ(ReadF32(written, 312), 0.8f);
+
+    ScopedManager<RenderSettings> copy;
+    ReadValueWith<BinaryReadTransfer>(written, *copy);
+    EXPECT_TRUE(copy->m_Fog);
+    ExpectColor(copy->m_FogColor, 0.1f, 0.2f, 0.3f, 0.4f);
+    EXPECT_EQ(copy->m_AmbientMode, kAmbientFlat);
+    EXPECT_EQ(copy->m_SkyboxMaterial.instanceID, 12);
+    EXPECT_EQ(copy->m_SpotCookie.instanceID, 17);
+    EXPECT_EQ(copy->m_AmbientProbe.sh[26], 2.5f);
+    EXPECT_EQ(copy->m_Sun.instanceID, 25);
+    ExpectColor(copy->m_IndirectSpecularColor, 0.5f, 0.6f, 0.7f, 0.8f);
+    EXPECT_EQ(copy->m_LinearFogEnd, 300.0f);
+}
+
+TEST_F(RenderSettingsTest, ConvertingReadUpgradesOlderVersions)
+{
+    UseColorSpace(1);
+    struct Case
+    {
+        const char* label;
+        int version;
+        bool storeAmbientLight;
+        const char* ambientLightName;
+        const char* intensityName;
+        int32_t mode;
+        float intensity;
+        float reflection;
+        // Expected after reading.
+        int32_t mode_;
+        float intensity_;
+        float reflection_;
+        float sky, equator, ground;
+    };
+    const float kHalfToGamma = 0.7353569f;
+    const Case cases[] = {
+        {"v1 ambient light", 1, true, "m_AmbientLight", "m_AmbientIntensity", 0, 1.0f, 1.0f, 3, 1.0f, 1.0f, 0.2f, 0.2f, 0.2f},
+        {"v1 old name", 1, true, "m_Ambient", "m_AmbientIntensity", 0, 1.0f, 1.0f, 3, 1.0f, 1.0f, 0.2f, 0.2f, 0.2f},
+        {"v3 flat takes equator", 3, false, "", "m_AmbientIntensity", 3, 1.0f, 1.0f, 3, 1.0f, 1.0f, 0.3f, 0.3f, 0.1f},
+        {"v5 skybox linear", 5, false, "", "m_AmbientIntensity", 0, 0.5f, 2.0f, 0, kHalfToGamma, 1.3703509f, 0.4f * kHalfToGamma,
+         0.3f * kHalfToGamma, 0.1f * kHalfToGamma},
+        {"v5 trilight", 5, false, "", "m_AmbientIntensity", 1, 0.5f, 0.0f, 1, 0.5f, 0.0f, 0.2f, 0.15f, 0.05f},
+        {"v6 only scales", 6, false, "", "m_AmbientSkyboxAmount", 0, 0.5f, 2.0f, 0, 0.5f, 2.0f, 0.2f, 0.15f, 0.05f},
+        {"v7 as stored", 7, false, "", "m_AmbientIntensity", 0, 0.5f, 2.0f, 0, 0.5f, 2.0f, 0.4f, 0.3f, 0.1f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        OlderRenderSettings old;
+        old.version = c.version;
+        old.storeAmbientLight = c.storeAmbientLight;
+        old.ambientLightName = c.ambientLightName;
+        old.intensityName = c.intensityName;
+        old.mode = c.mode;
+        old.intensity = c.intensity;
+        old.reflectionIntensity = c.reflection;
+        ScopedManager<RenderSettings> settings;
+        Convert(old, *settings);
+        EXPECT_EQ(settings->m_AmbientMode, c.mode_);
+        EXPECT_NEAR(settings->m_AmbientIntensity, c.intensity_, 1e-4f);
+        EXPECT_NEAR(settings->m_ReflectionIntensity, c.reflection_, 1e-4f);
+        const float a = c.version <= 6 ? c.intensity_ : 1.0f;
+        ExpectColor(settings->m_AmbientSkyColor, c.sky, c.sky, c.sky, a);
+        ExpectColor(settings->m_AmbientEquatorColor, c.equator, c.equator, c.equator, a);
+        ExpectColor(settings->m_AmbientGroundColor, c.ground, c.ground, c.ground, a);
+    }
+}
+
+TEST_F(RenderSettingsTest, GammaSpaceKeepsTheAmbientIntensity)
+{
+    UseColorSpace(0);
+    OlderRenderSettings old;
+    old.version = 5;
+    old.intensity = 0.5f;
+    ScopedManager<RenderSettings> settings;
+    Convert(old, *settings);
+    EXPECT_FLOAT_EQ(settings->m_AmbientIntensity, 0.5f);
+}
+
+TEST_F(RenderSettingsTest, LinearToGammaCurve)
+{
+    const struct
+    {
+        float in, out;
+    } rows[] = {{-1.0f, 0.0f}, {0.0f, 0.0f}, {0.002f, 0.02584f}, {0.5f, 0.7353569f}, {1.0f, 1.0f}, {2.0f, 1.3703509f}};
+    for (const auto& row : rows)
+        EXPECT_NEAR(LinearToGammaSpace(row.in), row.out, 1e-5f) << row.in;
+}
+
+TEST_F(RenderSettingsTest, DefaultsAndConsistencyClamps)
+{
+    ScopedManager<RenderSettings> settings;
+    settings->Reset();
+    EXPECT_FALSE(settings->m_Fog);
+    EXPECT_EQ(settings->m_FogMode, 3);
+    EXPECT_FLOAT_EQ(settings->m_FogDensity, 0.01f);
+    ExpectColor(settings->m_AmbientSkyColor, 0.212f, 0.227f, 0.259f, 1.0f);
+    EXPECT_EQ(settings->m_DefaultReflectionResolution, 128);
+    ExpectColor(settings->m_IndirectSpecularColor, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    settings->m_FogDensity = 3.0f;
+    settings->m_HaloStrength = -1.0f;
+    settings->m_LinearFogStart = 10.0f;
+    settings->m_LinearFogEnd = 5.0f;
+    settings->m_ReflectionBounces = 9;
+    const struct
+    {
+        int32_t in, out;
+    } resolutions[] = {{1, 2}, {0, 2}, {-4, 2}, {2, 2}, {3, 3}};
+    for (const auto& row : resolutions)
+    {
+        settings->m_DefaultReflectionResolution = row.in;
+        settings->CheckConsistency();
+        EXPECT_EQ(settings->m_DefaultReflectionResolution, row.out);
+    }
+    EXPECT_EQ(settings->m_FogDensity, 1.0f);
+    EXPECT_EQ(settings->m_HaloStrength, 0.0f);
+    EXPECT_FLOAT_EQ(settings->m_LinearFogEnd, 10.01f);
+    EXPECT_EQ(settings->m_ReflectionBounces, 5);
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/IAnimation.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/meshes/Renderer.h"
+#include "Runtime/player/BatchDelete.h"
+#include "Runtime/player/GenericPropertyBinding.h"
+#include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
+#include "Runtime/serialize/transfer/CacheWriter.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+
+namespace
+{
+class RendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_GameObject = CreateGameObject("Drawn", "Transform", "MeshRenderer", nullptr);
+        ASSERT_NE(nullptr, m_GameObject);
+        m_GameObjectID = m_GameObject->GetInstanceID();
+        Norva::Component* component = m_GameObject->QueryComponentByType(TypeOf<Renderer>());
+        ASSERT_NE(nullptr, component);
+        m_Renderer = static_cast<Renderer*>(component);
+    }
+    void TearDown() override
+    {
+        if (Object* object = FindObjectByInstanceID(m_GameObjectID, true))
+            DestroyObjectChecked(object);
+        ShutdownBatchDeleteThread();
+    }
+    GameObject* m_GameObject = nullptr;
+    InstanceID m_GameObjectID = kInstanceIDNone;
+    Renderer* m_Renderer = nullptr;
+};
+}
+
+TEST_F(RendererTest, SubMeshIndexFollowsTheStaticBatchRange)
+{
+    m_Renderer->SetMaterialCount(3);
+    EXPECT_EQ(3, m_Renderer->GetMaterialCount());
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(i, m_Renderer->GetSubMeshIndexForMaterial(i));
+
+    m_Renderer->SetStaticBatchInfo(StaticBatchInfo{5, 2});
+    const int32_t expected[] = {5, 6, 6, 6};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(expected[i], m_Renderer->GetSubMeshIndexForMaterial(i)) << i;
+    // Through the BaseRenderer view the same renderer answers the same.
+    const BaseRenderer& base = *m_Renderer;
+    EXPECT_EQ(6, base.GetSubMeshIndexForMaterial(3));
+    EXPECT_EQ(3, base.GetMaterialCount());
+    EXPECT_EQ(kInstanceIDNone, base.GetStaticBatchMeshInstanceID());
+
+    // The range never reaches past the material list.
+    m_Renderer->SetStaticBatchInfo(StaticBatchInfo{0, 5});
+    m_Renderer->CheckConsistency();
+    EXPECT_EQ(3, m_Renderer->GetStaticBatchInfo().subMeshCount);
+}
+
+TEST_F(RendererTest, EnabledFlagAndEmptyMaterialList)
+{
+    EXPECT_EQ(0, m_Renderer->GetMaterialCount());
+    m_Renderer->SetEnabled(false);
+    EXPECT_FALSE(m_Renderer->GetEnabled());
+    EXPECT_TRUE(m_Renderer->HasEnabledFlag());
+}
+
+TEST_F(RendererTest, NewRendererWritesItsModeBytesAndLightmapDefaults)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().InitWrite(memory);
+    m_Renderer->TransferWrite(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    memory.CopyTo(bytes);
+    // Four references of one size (m_GameObject first, three in the renderer
+    // part) and 60 bytes of other renderer fields with no materials.
+    ASSERT_EQ(0u, (bytes.size() - 60) % 4);
+    const size_t start = (bytes.size() - 60) / 4;
+    const uint8_t modes[] = {1, 1, 1, 1, 1, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (size_t i = 0; i < sizeof(modes); ++i)
+        EXPECT_EQ(modes[i], bytes[start + i]) << i;
+}
+
+TEST_F(RendererTest, PropertySheetHeldElsewhereOutlivesTheRenderer)
+{
+    ShaderPropertySheet* sheet = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    m_Renderer->SetCustomProperties(sheet);
+    EXPECT_EQ(2, sheet->GetRefCount());
+    DestroyObjectChecked(m_GameObject);
+    EXPECT_EQ(1, sheet->GetRefCount());
+    EXPECT_TRUE(sheet->Release(kMemShader));
+}
+
+namespace
+{
+struct RecordingAnimation : IAnimation
+{
+    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override
+    {
+        registeredClass = classID;
+        registeredKind = kind;
+        this->binding = binding;
+    }
+    void UnregisterBinding(int32_t, int32_t) override { binding = nullptr; }
+    int32_t registeredClass = 0;
+    int32_t registeredKind = 0;
+    IAnimationBinding* binding = nullptr;
+};
+}
+
+TEST_F(RendererTest, ReceiveShadowsIsAnimatedThroughBindingKind26)
+{
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    Renderer::InitializeClass();
+    ASSERT_NE(nullptr, animation.binding);
+    EXPECT_EQ(ClassID::Renderer, animation.registeredClass);
+    EXPECT_EQ(26, animation.registeredKind);
+
+    GenericBinding binding;
+    ASSERT_TRUE(animation.binding->GenerateBinding("m_ReceiveShadows", false, binding));
+    int32_t index = -1;
+    EXPECT_EQ(100001, animation.binding->BindingTypeToClassID(binding, index));
+    EXPECT_EQ(0, index);
+    EXPECT_FALSE(animation.binding->GenerateBinding("m_CastShadows", false, binding));
+
+    BoundCurve bound;
+    bound.index = index;
+    bound.targetObject = m_Renderer;
+    EXPECT_EQ(1.0f, animation.binding->GetValue(bound));
+    animation.binding->SetValue(bound, 0.0005f);
+    EXPECT_FALSE(m_Renderer->GetReceiveShadows());
+    animation.binding->SetValue(bound, -0.5f);
+    EXPECT_TRUE(m_Renderer->GetReceiveShadows());
+    // A target that is not a renderer is left alone.
+    bound.targetObject = m_GameObject;
+    EXPECT_EQ(0.0f, animation.binding->GetValue(bound));
+
+    Renderer::CleanupClass();
+    EXPECT_EQ(nullptr, animation.binding);
+    SetIAnimation(nullptr);
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/core/object/GameManager.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/DelayedCallManager.h"
+#include "Runtime/player/InputManager.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/PreloadManager.h"
+#include "Tests/Runtime/player/PlayerLifecycleTestSupport.h"
+
+namespace
+{
+std::vector<std::string> s_Events;
+
+// Stands in for the physics manager: records how it is woken.
+class AwakeRecorder : public GlobalGameManager
+{
+    NORVA_DECLARE_OBJECT(AwakeRecorder, GlobalGameManager)
+public:
+    AwakeRecorder(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    void AwakeAfterLoad(int mode) override { s_Events.push_back("awake:" + std::to_string(mode)); }
+};
+
+NORVA_IMPLEMENT_OBJECT(AwakeRecorder)
+NORVA_IMPLEMENT_OBJECT_FACTORY(AwakeRecorder)
+NativeClassRegistrar s_Registrar([] { TypeRegistry::RegisterType(MakeTypeDescriptor<AwakeRecorder>(2112, "AwakeRecorder", "")); });
+
+class PlayerQuitTest : public PlayerLifecycleTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerLifecycleTest::SetUp();
+        s_Events.clear();
+        GetGlobalCallbacks().applicationQuit.Register([] { s_Events.push_back("list26"); });
+        GetGlobalCallbacks().sceneLoadFinished.Register([] { s_Events.push_back("list8"); });
+    }
+    void TearDown() override
+    {
+        GetGlobalCallbacks().applicationQuit = CallbackArray();
+        GetGlobalCallbacks().sceneLoadFinished = CallbackArray();
+        DestroyPreloadManager();
+        PlayerLifecycleTest::TearDown();
+    }
+};
+
+struct QuitCase
+{
+    bool scriptCallsOff;
+    bool force;
+    bool answer;
+};
+}
+
+TEST_F(PlayerQuitTest, AQuitCalledOffByTheScriptsHoldsUnlessForced)
+{
+    const QuitCase kCases[] = {
+        {false, false, true},
+        {true, false, false},
+        {true, true, true},
+    };
+    LoadSettingsManagers();
+    AddReceiver();
+    for (const QuitCase& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << "calls off " << c.scriptCallsOff << ", force " << c.force);
+        ApplicationMessageReceiver::s_Received.clear();
+        ApplicationMessageReceiver::s_CancelQuit = c.scriptCallsOff;
+        GetInputManager()->CancelQuit();
+        EXPECT_EQ(PlayerPrepareQuit(c.force), c.answer);
+        EXPECT_EQ(ApplicationMessageReceiver::s_Received, std::vector<std::string>({"quit"}));
+        EXPECT_EQ(GetInputManager()->IsQuitRequested(), !c.scriptCallsOff);
+    }
+}
+
+TEST_F(PlayerQuitTest, ACalledOffCleanupResumesThePlayer)
+{
+    LoadSettingsManagers();
+    AddReceiver();
+    ApplicationMessageReceiver::s_CancelQuit = true;
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(GetPlayerPauseState(), 0);
+    EXPECT_TRUE(s_Events.empty());
+}
+
+TEST_F(PlayerQuitTest, WithoutPlayerSettingsTheQuitGoesAheadSilently)
+{
+    AddReceiver();
+    EXPECT_TRUE(PlayerPrepareQuit(false));
+    EXPECT_TRUE(ApplicationMessageReceiver::s_Received.empty());
+}
+
+TEST_F(PlayerQuitTest, AfterSceneLoadRaisesItsEventAndRunsTheAfterLoadCalls)
+{
+    int runs = 0;
+    const InstanceID target = AddGameObject("Target")->GetInstanceID();
+    m_DelayedCalls->CallDelayed([](Object*, void* data) { ++*static_cast<int*>(data); return 1; }, target, &runs, nullptr,
+                                DelayedCallManager::kAfterLoadingCompleted, 0.0f, 0.0f);
+    PlayerAfterSceneLoad();
+    EXPECT_EQ(s_Events, std::vector<std::string>({"list8"}));
+    EXPECT_EQ(runs, 1);
+
+    Object* physics = Object::Produce(TypeOf<AwakeRecorder>(), 0, kMemManager, kCreateOnMainThread);
+    SetGameManager(kPhysicsManagerIndex, physics);
+    s_Events.clear();
+    PlayerAfterSceneLoad();
+    SetGameManager(kPhysicsManagerIndex, nullptr);
+    DestroyObject(physics);
+    EXPECT_EQ(s_Events, std::vector<std::string>({"list8", "awake:0"}));
+}

@@ -1,0 +1,285 @@
+// The content builder end to end, through the norva-content executable: the
+// first-run content is built, dumped again and compared field by field with
+// its descriptions; broken descriptions fail naming object and field.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/NorvaScene.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/files/FileSystem.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/RuntimeSceneManager.h"
+#include "Runtime/serialize/persistent/PersistentManager.h"
+
+namespace
+{
+struct Result
+{
+    int status;
+    std::string output;
+};
+
+// Runs the tool; stdout and stderr together.
+Result RunTool(const std::string& arguments)
+{
+    const std::string command = std::string("'") + NORVA_CONTENT_TOOL + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    Result result{-1, ""};
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t read;
+    while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, read);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ContentTool : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/norva-content-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+    std::string Quoted(const std::filesystem::path& path) const { return "'" + path.string() + "'"; }
+
+    std::filesystem::path m_Folder;
+};
+
+// The described value (symbolic references resolved by name) against the
+// dumped one: every described member must be there with the same value;
+// floats within single precision.
+void ExpectSame(const rapidjson::Value& described, const rapidjson::Value& dumped, const std::map<std::string, int64_t>& names,
+                const std::string& where)
+{
+    if (described.IsObject() && described.HasMember("ref"))
+    {
+        ASSERT_TRUE(dumped.IsObject()) << where;
+        const auto found = names.find(described["ref"].GetString());
+        ASSERT_NE(found, names.end()) << where;
+        EXPECT_EQ(dumped["m_FileID"].GetInt(), 0) << where;
+        EXPECT_EQ(dumped["m_PathID"].GetInt64(), found->second) << where;
+        return;
+    }
+    if (described.IsObject())
+    {
+        ASSERT_TRUE(dumped.IsObject()) << where;
+        for (const auto& member : described.GetObject())
+        {
+            const std::string name = member.name.GetString();
+            ASSERT_TRUE(dumped.HasMember(member.name)) << where << "." << name;
+            ExpectSame(member.value, dumped[member.name], names, where + "." + name);
+        }
+        return;
+    }
+    if (described.IsArray())
+    {
+        ASSERT_TRUE(dumped.IsArray()) << where;
+        ASSERT_EQ(described.Size(), dumped.Size()) << where;
+        for (rapidjson::SizeType i = 0; i < described.Size(); ++i)
+            ExpectSame(described[i], dumped[i], names, where + "[" + std::to_string(i) + "]");
+        return;
+    }
+    if (described.IsNumber())
+    {
+        ASSERT_TRUE(dumped.IsNumber()) << where;
+        EXPECT_EQ(float(described.GetDouble()), float(dumped.GetDouble())) << where;
+        return;
+    }
+    EXPECT_TRUE(described == dumped) << where;
+}
+} // namespace
+
+TEST_F(ContentTool, FirstRunContentSurvivesBuildAndDump)
+{
+    const std::filesystem::path content = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "firstrun";
+    const std::filesystem::path bundle = m_Folder / "FirstRun";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(bundle / "Info.plist"));
+    EXPECT_NE(ReadFile(bundle / "Info.plist").find("<key>CFBundleIdentifier</key>"), std::string::npos);
+
+    int filesCompared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(content))
+    {
+        if (entry.path().extension() != ".json")
+            continue;
+        rapidjson::Document description;
+        description.Parse(ReadFile(entry.path()).c_str());
+        ASSERT_TRUE(description.IsObject()) << entry.path();
+        if (!description.HasMember("objects"))
+            continue;
+        const std::string file = description["file"].GetString();
+        const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / file));
+        ASSERT_EQ(dump.status, 0) << dump.output;
+        rapidjson::Document dumped;
+        dumped.Parse(dump.output.c_str());
+        ASSERT_TRUE(dumped.IsObject()) << dump.output;
+        const rapidjson::Value& dumpedObjects = dumped["objects"];
+        ASSERT_EQ(dumpedObjects.Size(), description["objects"].Size()) << file;
+
+        std::map<std::string, int64_t> names;
+        for (const auto& object : description["objects"].GetArray())
+            if (object.HasMember("name"))
+                names[object["name"].GetString()] = object["pathID"].GetInt64();
+        for (const auto& object : description["objects"].GetArray())
+        {
+            const int64_t pathID = object["pathID"].GetInt64();
+            const rapidjson::Value* match = nullptr;
+            for (const auto& candidate : dumpedObjects.GetArray())
+                if (candidate["pathID"].GetInt64() == pathID)
+                    match = &candidate;
+            ASSERT_NE(match, nullptr) << file << " path ID " << pathID;
+            EXPECT_STREQ((*match)["class"].GetString(), object["class"].GetString());
+            if (object.HasMember("fields"))
+                ExpectSame(object["fields"], (*match)["fields"], names, file + ":" + std::to_string(pathID));
+        }
+        ++filesCompared;
+    }
+    EXPECT_EQ(filesCompared, 4);
+}
+
+TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
+{
+    struct Case
+    {
+        const char* objects;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"class":"NoSuchClass","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": unknown class "NoSuchClass")"},
+        {R"({"class":"Mesh","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": class "Mesh" cannot be built)"},
+        {R"({"class":"DelayedCallManager","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": class "DelayedCallManager" has no stored form)"},
+        {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Name":5}})", R"(object "A" (path ID 1) (GameObject), field "m_Name": wrong type, expected a string)"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_LocalPosition":{"x":"left"}}})", R"(object "T" (path ID 1) (Transform), field "m_LocalPosition.x": wrong type)"},
+        {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Component":[{"component":7}]}})", R"(object "A" (path ID 1) (GameObject), field "m_Component[0].component": wrong type, expected an object)"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Father":{"ref":"Missing"}}})", R"(object "T" (path ID 1), field "m_Father": dangling reference: no object named "Missing")"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Children":[{"m_FileID":0,"m_PathID":99}]}})", R"(object "T" (path ID 1), field "m_Children[0]": dangling reference: no object with path ID 99)"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Father":{"m_FileID":3,"m_PathID":1}}})", R"(object "T" (path ID 1), field "m_Father": dangling reference: file ID 3)"},
+        {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Nmae":"x"}})", R"(object "A" (path ID 1) (GameObject), field "m_Nmae": the class has no such field)"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::filesystem::path content = m_Folder / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::create_directories(content);
+        std::ofstream(content / "level0.json") << R"({"file":"level0","objects":[)" << c.objects << "]}";
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        EXPECT_NE(build.status, 0) << c.objects;
+        EXPECT_NE(build.output.find(std::string("level0: ") + c.expected), std::string::npos) << build.output;
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "level0")) << c.objects;
+    }
+}
+
+TEST_F(ContentTool, FileNamesStayInsideTheBundle)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::ofstream(content / "evil.json") << R"({"file":"../escaped","objects":[]})";
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    EXPECT_NE(build.status, 0);
+    EXPECT_NE(build.output.find("must be a plain file name"), std::string::npos) << build.output;
+    EXPECT_FALSE(std::filesystem::exists(m_Folder / "escaped"));
+}
+
+TEST_F(ContentTool, DumpOfSomethingElseFails)
+{
+    std::ofstream(m_Folder / "junk") << "not a serialized file at all";
+    const Result dump = RunTool("--dump " + Quoted(m_Folder / "junk"));
+    EXPECT_NE(dump.status, 0);
+    EXPECT_NE(dump.output.find("not a readable serialized file"), std::string::npos) << dump.output;
+    EXPECT_EQ(RunTool("").status, 2);
+}
+
+// The first-run bundle as the player reads it: the managers by table index,
+// the scene list naming level0, and level0 loading with its hierarchy.
+TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
+{
+    const std::filesystem::path content = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "firstrun";
+    const std::filesystem::path bundle = m_Folder / "FirstRun";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+
+    const bool createdFileSystem = GetFileSystem() == nullptr;
+    if (createdFileSystem)
+        CreateFileSystem();
+    PathNamePersistentManager* manager = new PathNamePersistentManager();
+    manager->SetDataFolder((bundle / "Data").string());
+    std::vector<InstanceID> toDestroy;
+
+    const std::pair<int, const char*> managers[] = {
+        {kPlayerSettingsIndex, "PlayerSettings"}, {kInputManagerIndex, "InputManager"}, {kTagManagerIndex, "TagManager"},
+        {kTimeManagerIndex, "TimeManager"},       {kBuildSettingsIndex, "BuildSettings"}, {kQualitySettingsIndex, "QualitySettings"},
+        {kResourceManagerIndex, "ResourceManager"}, {kRuntimeInitializeOnLoadManagerIndex, "RuntimeInitializeOnLoadManager"},
+    };
+    for (const auto& [index, className] : managers)
+    {
+        const InstanceID id = manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers", index + 1);
+        Object* object = FindObjectByInstanceID(id);
+        ASSERT_NE(object, nullptr) << className;
+        toDestroy.push_back(id);
+        EXPECT_STREQ(object->GetTypeRecord()->name, className);
+        if (index == kBuildSettingsIndex)
+        {
+            const BuildSettings* settings = static_cast<BuildSettings*>(object);
+            ASSERT_EQ(settings->GetSceneCount(), 1);
+            EXPECT_EQ(settings->scenes[0], "level0");
+        }
+    }
+
+    NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetLoadingState(), NorvaScene::kLoaded);
+    ASSERT_EQ(scene->GetRootCount(), 1u);
+    Transform* root = scene->GetFirstRootTransform();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetGameObjectPtr()->GetName(), "Root");
+    ASSERT_EQ(root->GetChildrenCount(), 2u);
+    EXPECT_STREQ(root->GetChild(0).GetGameObjectPtr()->GetName(), "Left");
+    EXPECT_STREQ(root->GetChild(1).GetGameObjectPtr()->GetName(), "Right");
+    EXPECT_EQ(root->GetChild(1).GetLocalPosition().x, 2.0f);
+    ASSERT_EQ(root->GetChild(0).GetChildrenCount(), 1u);
+    EXPECT_STREQ(root->GetChild(0).GetChild(0).GetGameObjectPtr()->GetName(), "Leaf");
+
+    DestroyObjectChecked(root->GetGameObjectPtr());
+    for (auto it = toDestroy.rbegin(); it != toDestroy.rend(); ++it)
+        if (Object* object = FindObjectByInstanceID(*it))
+            DestroyObject(object);
+    DestroyPreloadManager();
+    DestroyRuntimeSceneManager();
+    delete manager;
+    SetPersistentManager(nullptr);
+    if (createdFileSystem)
+        DestroyFileSystem();
+}

@@ -1,0 +1,615 @@
+// Builds a bundle folder from JSON descriptions. Each object names its
+// class, its path ID and its fields as the class's own transfer function
+// names them; the object is produced and reset, its fields are read through
+// JsonReadTransfer (references as {file ID, path ID}), and each file is
+// written by SerializedFileWriter. No class needs builder code of its own.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include <plist/plist.h>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/utility/Version.h"
+#include "Runtime/files/FileSystem.h"
+#include "Runtime/player/BuildSettings.h"
+#include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/core/utility/LabelledString.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Runtime/serialize/typetree/TypeTree.h"
+#include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Tools/content/ContentPersistentManager.h"
+#include "Tools/content/ContentTools.h"
+
+namespace
+{
+// Set when a class refuses what it read in a way that would end a player
+// (build settings of an incompatible version); the builder reports it.
+bool s_IncompatibleBuild = false;
+void RecordIncompatibleBuild(int)
+{
+    s_IncompatibleBuild = true;
+}
+
+struct BuildError
+{
+    std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& text)
+{
+    throw BuildError{text};
+}
+
+struct DescribedObject
+{
+    std::string name;  // symbolic, may be empty
+    int64_t pathID = 0;
+    const TypeRecord* type = nullptr;
+    rapidjson::Value* fields = nullptr;
+    Object* object = nullptr;
+};
+
+struct DescribedFile
+{
+    std::string source;  // the description's file name, for messages
+    std::string file;
+    std::unique_ptr<rapidjson::Document> document;
+    bool isPropertyList = false;
+    std::vector<std::string> externals;  // file ID k names externals[k - 1]
+    std::vector<DescribedObject> objects;
+    std::map<int64_t, size_t> byPathID;
+    std::map<std::string, size_t> byName;
+    // References into files that are not built here, by (file ID, path ID).
+    std::map<std::pair<int32_t, int64_t>, InstanceID> outsideReferences;
+};
+
+std::string Describe(const DescribedFile& file, const DescribedObject& object)
+{
+    std::string text = file.file + ": object ";
+    if (!object.name.empty())
+        text += "\"" + object.name + "\" ";
+    text += "(path ID " + std::to_string(object.pathID) + ")";
+    return text;
+}
+
+// Only plain names: a description must never make the builder write outside
+// the bundle folder.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string ReadTextFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        Fail(path.string() + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Builder
+{
+public:
+    Builder(ContentPersistentManager& manager, const std::string& contentDir, const std::string& bundleDir)
+        : m_Manager(manager), m_ContentDir(contentDir), m_BundleDir(bundleDir)
+    {
+    }
+    ~Builder()
+    {
+        SetIncompatibleBuildExitFunction(nullptr);
+        m_Manager.SetReadResolver(nullptr);
+        // Destroying a game object takes its components along, so each is
+        // looked up again before it is destroyed.
+        for (auto it = m_Produced.rbegin(); it != m_Produced.rend(); ++it)
+        {
+            if (Object* object = FindObjectByInstanceID(*it))
+                DestroyObject(object);
+        }
+    }
+
+    void Run()
+    {
+        LoadDescriptions();
+        for (DescribedFile& file : m_Files)
+            if (!file.isPropertyList)
+                ProduceObjects(file);
+        for (DescribedFile& file : m_Files)
+            if (!file.isPropertyList)
+                ResolveReferences(file);
+        for (DescribedFile& file : m_Files)
+            if (!file.isPropertyList)
+                ReadFields(file);
+        std::filesystem::create_directories(std::filesystem::path(m_BundleDir) / "Data");
+        for (DescribedFile& file : m_Files)
+        {
+            if (file.isPropertyList)
+                WritePropertyList(file);
+            else
+                WriteSerializedFile(file);
+        }
+    }
+
+private:
+    void LoadDescriptions()
+    {
+        std::error_code code;
+        if (!std::filesystem::is_directory(m_ContentDir, code))
+            Fail(m_ContentDir + ": not a folder");
+        std::vector<std::filesystem::path> paths;
+        for (const auto& entry : std::filesystem::directory_iterator(m_ContentDir, code))
+            if (entry.is_regular_file() && entry.path().extension() == ".json")
+                paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        if (paths.empty())
+            Fail(m_ContentDir + ": no descriptions (*.json)");
+        for (const auto& path : paths)
+            LoadDescription(path);
+    }
+
+    void LoadDescription(const std::filesystem::path& path)
+    {
+        DescribedFile file;
+        file.source = path.filename().string();
+        file.document = std::make_unique<rapidjson::Document>();
+        const std::string text = ReadTextFile(path);
+        rapidjson::Document& document = *file.document;
+        document.Parse(text.c_str(), text.size());
+        if (document.HasParseError())
+            Fail(file.source + ": not valid JSON (" + rapidjson::GetParseError_En(document.GetParseError()) + " at offset " +
+                 std::to_string(document.GetErrorOffset()) + ")");
+        if (!document.IsObject() || !document.HasMember("file") || !document["file"].IsString())
+            Fail(file.source + ": needs a \"file\" name");
+        file.file = document["file"].GetString();
+        if (!IsPlainFileName(file.file))
+            Fail(file.source + ": \"file\" must be a plain file name: \"" + file.file + "\"");
+        for (const DescribedFile& other : m_Files)
+            if (other.file == file.file)
+                Fail(file.source + ": file \"" + file.file + "\" is also described by " + other.source);
+        if (document.HasMember("plist"))
+        {
+            if (!document["plist"].IsObject())
+                Fail(file.source + ": \"plist\" must be an object");
+            file.isPropertyList = true;
+            m_Files.push_back(std::move(file));
+            return;
+        }
+        if (document.HasMember("externals"))
+        {
+            const rapidjson::Value& externals = document["externals"];
+            if (!externals.IsArray())
+                Fail(file.source + ": \"externals\" must be an array of paths");
+            for (const auto& external : externals.GetArray())
+            {
+                if (!external.IsString())
+                    Fail(file.source + ": \"externals\" must be an array of paths");
+                file.externals.push_back(external.GetString());
+            }
+        }
+        if (!document.HasMember("objects") || !document["objects"].IsArray())
+            Fail(file.source + ": needs an \"objects\" array");
+        size_t index = 0;
+        for (auto& entry : document["objects"].GetArray())
+        {
+            const std::string where = file.file + ": object #" + std::to_string(index++);
+            if (!entry.IsObject())
+                Fail(where + ": must be an object");
+            DescribedObject object;
+            if (entry.HasMember("name"))
+            {
+                if (!entry["name"].IsString())
+                    Fail(where + ": \"name\" must be a string");
+                object.name = entry["name"].GetString();
+            }
+            if (!entry.HasMember("pathID") || !entry["pathID"].IsInt64() || entry["pathID"].GetInt64() <= 0)
+                Fail(where + ": needs a positive integer \"pathID\"");
+            object.pathID = entry["pathID"].GetInt64();
+            const std::string described = Describe(file, object);
+            if (!entry.HasMember("class") || !entry["class"].IsString())
+                Fail(described + ", field \"class\": missing");
+            const char* className = entry["class"].GetString();
+            object.type = FindTypeByClassID(ClassNameToClassID(className));
+            if (object.type == nullptr)
+                Fail(described + ", field \"class\": unknown class \"" + className + "\"");
+            if (object.type->isAbstract || object.type->factory == nullptr)
+                Fail(described + ", field \"class\": class \"" + className + "\" cannot be built (it has no implementation in this engine)");
+            if (entry.HasMember("fields"))
+            {
+                if (!entry["fields"].IsObject())
+                    Fail(described + ": \"fields\" must be an object");
+                object.fields = &entry["fields"];
+            }
+            if (file.byPathID.count(object.pathID) != 0)
+                Fail(described + ": path ID used twice");
+            if (!object.name.empty() && file.byName.count(object.name) != 0)
+                Fail(described + ": name used twice");
+            file.byPathID[object.pathID] = file.objects.size();
+            if (!object.name.empty())
+                file.byName[object.name] = file.objects.size();
+            file.objects.push_back(std::move(object));
+        }
+        m_Files.push_back(std::move(file));
+    }
+
+    DescribedFile* FindFile(const std::string& name)
+    {
+        for (DescribedFile& file : m_Files)
+            if (!file.isPropertyList && file.file == name)
+                return &file;
+        return nullptr;
+    }
+
+    void ProduceObjects(DescribedFile& file)
+    {
+        for (DescribedObject& described : file.objects)
+        {
+            described.object = Object::Produce(described.type, 0, kMemBaseObject, kCreateOnMainThread);
+            if (described.object == nullptr)
+                Fail(Describe(file, described) + ": class \"" + described.type->name + "\" could not be produced");
+            m_Produced.push_back(described.object->GetInstanceID());
+            described.object->Reset();
+            // A class without a transfer function of its own would be written
+            // with an empty type tree, which no reader accepts.
+            // (A built tree's root is named "Base", one of the common strings.)
+            TypeTree tree;
+            GenerateTypeTree(*described.object, tree, 0);
+            if ((tree.GetNode(0).nameOffset & kTypeTreeCommonStringBit) == 0)
+                Fail(Describe(file, described) + ", field \"class\": class \"" + described.type->name +
+                     "\" has no stored form in this engine (no transfer function)");
+        }
+    }
+
+    int32_t ExternalIndex(DescribedFile& file, const std::string& path)
+    {
+        for (size_t i = 0; i < file.externals.size(); ++i)
+            if (file.externals[i] == path)
+                return int32_t(i + 1);
+        file.externals.push_back(path);
+        return int32_t(file.externals.size());
+    }
+
+    // Symbolic references {"ref": name[, "file": name]} become {m_FileID,
+    // m_PathID}; every reference must name an object that exists.
+    void ResolveReferences(DescribedFile& file)
+    {
+        rapidjson::Document& document = *file.document;
+        for (DescribedObject& described : file.objects)
+            if (described.fields != nullptr)
+                ResolveIn(file, described, *described.fields, "", document.GetAllocator());
+    }
+
+    void ResolveIn(DescribedFile& file, const DescribedObject& described, rapidjson::Value& value, const std::string& path,
+                   rapidjson::Document::AllocatorType& allocator)
+    {
+        if (value.IsArray())
+        {
+            for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+                ResolveIn(file, described, value[i], path + "[" + std::to_string(i) + "]", allocator);
+            return;
+        }
+        if (!value.IsObject())
+            return;
+        if (value.HasMember("ref"))
+        {
+            ResolveSymbolic(file, described, value, path, allocator);
+            return;
+        }
+        if (value.HasMember("m_FileID") && value.HasMember("m_PathID"))
+        {
+            CheckReference(file, described, value, path);
+            return;
+        }
+        for (auto& member : value.GetObject())
+            ResolveIn(file, described, member.value, path.empty() ? member.name.GetString() : path + "." + member.name.GetString(), allocator);
+    }
+
+    [[noreturn]] void FailField(const DescribedFile& file, const DescribedObject& described, const std::string& path, const std::string& what)
+    {
+        Fail(Describe(file, described) + ", field \"" + path + "\": " + what);
+    }
+
+    void ResolveSymbolic(DescribedFile& file, const DescribedObject& described, rapidjson::Value& value, const std::string& path,
+                         rapidjson::Document::AllocatorType& allocator)
+    {
+        if (!value["ref"].IsString())
+            FailField(file, described, path, "\"ref\" must be an object name");
+        const std::string name = value["ref"].GetString();
+        DescribedFile* target = &file;
+        int32_t fileID = 0;
+        if (value.HasMember("file"))
+        {
+            if (!value["file"].IsString())
+                FailField(file, described, path, "\"file\" must be a file name");
+            const std::string targetName = value["file"].GetString();
+            if (targetName != file.file)
+            {
+                target = FindFile(targetName);
+                if (target == nullptr)
+                    FailField(file, described, path, "dangling reference: no description builds \"" + targetName + "\"");
+                fileID = ExternalIndex(file, targetName);
+            }
+        }
+        const auto found = target->byName.find(name);
+        if (found == target->byName.end())
+            FailField(file, described, path, "dangling reference: no object named \"" + name + "\" in " + target->file);
+        const int64_t pathID = target->objects[found->second].pathID;
+        value.SetObject();
+        value.AddMember("m_FileID", rapidjson::Value(fileID), allocator);
+        value.AddMember("m_PathID", rapidjson::Value(pathID), allocator);
+    }
+
+    void CheckReference(DescribedFile& file, const DescribedObject& described, const rapidjson::Value& value, const std::string& path)
+    {
+        const rapidjson::Value& fileValue = value["m_FileID"];
+        const rapidjson::Value& pathValue = value["m_PathID"];
+        if (!fileValue.IsInt() || !pathValue.IsInt64())
+            FailField(file, described, path, "a reference needs integer \"m_FileID\" and \"m_PathID\"");
+        const int32_t fileID = fileValue.GetInt();
+        const int64_t pathID = pathValue.GetInt64();
+        if (fileID == 0 && pathID == 0)
+            return;
+        if (fileID == 0)
+        {
+            if (file.byPathID.count(pathID) == 0)
+                FailField(file, described, path, "dangling reference: no object with path ID " + std::to_string(pathID) + " in " + file.file);
+            return;
+        }
+        if (fileID < 0 || size_t(fileID) > file.externals.size())
+            FailField(file, described, path, "dangling reference: file ID " + std::to_string(fileID) + " names no entry of \"externals\"");
+        const DescribedFile* target = FindFile(file.externals[size_t(fileID) - 1]);
+        if (target != nullptr && target->byPathID.count(pathID) == 0)
+            FailField(file, described, path, "dangling reference: no object with path ID " + std::to_string(pathID) + " in " + target->file);
+    }
+
+    InstanceID ResolveForRead(DescribedFile& file, const SerializedObjectReference& reference)
+    {
+        if (reference.fileID == 0)
+        {
+            const auto found = file.byPathID.find(reference.pathID);
+            return found != file.byPathID.end() ? file.objects[found->second].object->GetInstanceID() : kInstanceIDNone;
+        }
+        if (reference.fileID < 0 || size_t(reference.fileID) > file.externals.size())
+            return kInstanceIDNone;
+        if (DescribedFile* target = FindFile(file.externals[size_t(reference.fileID) - 1]))
+        {
+            const auto found = target->byPathID.find(reference.pathID);
+            return found != target->byPathID.end() ? target->objects[found->second].object->GetInstanceID() : kInstanceIDNone;
+        }
+        // An object of a file built elsewhere: an identifier of its own that
+        // no live object uses, mapped back to the reference when written.
+        auto& id = file.outsideReferences[{reference.fileID, reference.pathID}];
+        if (id == kInstanceIDNone)
+        {
+            m_NextOutsideID -= 2;
+            id = m_NextOutsideID;
+        }
+        return id;
+    }
+
+    class MismatchReporter : public JsonReadMismatchHandler
+    {
+    public:
+        std::string first;
+        void OnKindMismatch(const std::string& fieldPath, const char* expectedKind) override
+        {
+            if (first.empty())
+                first = "field \"" + fieldPath + "\": wrong type, expected " + expectedKind;
+        }
+    };
+
+    void ReadFields(DescribedFile& file)
+    {
+        m_Manager.SetReadResolver([this, &file](const SerializedObjectReference& reference) { return ResolveForRead(file, reference); });
+        SetIncompatibleBuildExitFunction(&RecordIncompatibleBuild);
+        for (DescribedObject& described : file.objects)
+        {
+            if (described.fields == nullptr)
+                continue;
+            rapidjson::StringBuffer text;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+            described.fields->Accept(writer);
+            MismatchReporter reporter;
+            JsonReadTransfer reader(text.GetString(), kSerializeGameRelease, kMemBaseObject, false);
+            reader.SetMismatchHandler(&reporter);
+            s_IncompatibleBuild = false;
+            described.object->TransferJsonRead(reader);
+            if (s_IncompatibleBuild)
+                Fail(Describe(file, described) + " (" + described.type->name + "), field \"m_Version\": a version the player refuses to run");
+            if (!reporter.first.empty())
+                Fail(Describe(file, described) + " (" + described.type->name + "), " + reporter.first);
+            CheckUnknownFields(file, described);
+        }
+        SetIncompatibleBuildExitFunction(nullptr);
+        m_Manager.SetReadResolver(nullptr);
+    }
+
+    // A top-level member the class does not transfer is a typing mistake
+    // the reader alone would ignore.
+    void CheckUnknownFields(const DescribedFile& file, const DescribedObject& described)
+    {
+        std::set<std::string> known = FieldNamesOf(*described.object);
+        for (const auto& member : described.fields->GetObject())
+        {
+            const std::string name = member.name.GetString();
+            if (name != "serializedVersion" && known.count(name) == 0)
+                Fail(Describe(file, described) + " (" + described.type->name + "), field \"" + name + "\": the class has no such field");
+        }
+    }
+
+    static std::set<std::string> FieldNamesOf(Object& object);
+
+    void WriteSerializedFile(DescribedFile& file)
+    {
+        SerializedFileWriter writer(GetNorvaVersionText());
+        for (const std::string& external : file.externals)
+        {
+            SerializedFileWriter::External entry;
+            entry.path = external;
+            entry.guid[0] = entry.guid[1] = entry.guid[2] = entry.guid[3] = 0;
+            entry.type = 0;
+            const int32_t index = writer.AddExternal(entry);
+            if (const DescribedFile* target = FindFile(external))
+                for (const DescribedObject& object : target->objects)
+                    writer.MapExternalObject(object.object->GetInstanceID(), index, object.pathID);
+        }
+        for (const auto& [reference, id] : file.outsideReferences)
+            writer.MapExternalObject(id, reference.first, reference.second);
+        for (DescribedObject& described : file.objects)
+            if (!writer.AddObject(*described.object, described.pathID))
+                Fail(Describe(file, described) + ": could not be added to " + file.file);
+        const std::string path = (std::filesystem::path(m_BundleDir) / "Data" / file.file).string();
+        if (!writer.WriteToFile(path.c_str()))
+            Fail(file.file + ": could not be written to " + path);
+    }
+
+    static plist_t ToPropertyList(const rapidjson::Value& value, const std::string& where)
+    {
+        if (value.IsString())
+            return plist_new_string(value.GetString());
+        if (value.IsBool())
+            return plist_new_bool(value.GetBool() ? 1 : 0);
+        // Negative integers are stored as their 64-bit pattern, as the
+        // player's own property lists do.
+        if (value.IsUint64())
+            return plist_new_uint(value.GetUint64());
+        if (value.IsInt64())
+            return plist_new_uint(uint64_t(value.GetInt64()));
+        if (value.IsNumber())
+            return plist_new_real(value.GetDouble());
+        if (value.IsArray())
+        {
+            plist_t array = plist_new_array();
+            for (const auto& element : value.GetArray())
+            {
+                plist_t item = ToPropertyList(element, where);
+                if (item == nullptr)
+                {
+                    plist_free(array);
+                    return nullptr;
+                }
+                plist_array_append_item(array, item);
+            }
+            return array;
+        }
+        if (value.IsObject())
+        {
+            plist_t dict = plist_new_dict();
+            for (const auto& member : value.GetObject())
+            {
+                plist_t item = ToPropertyList(member.value, where);
+                if (item == nullptr)
+                {
+                    plist_free(dict);
+                    return nullptr;
+                }
+                plist_dict_set_item(dict, member.name.GetString(), item);
+            }
+            return dict;
+        }
+        return nullptr;
+    }
+
+    void WritePropertyList(DescribedFile& file)
+    {
+        plist_t root = ToPropertyList((*file.document)["plist"], file.file);
+        if (root == nullptr)
+            Fail(file.file + ": property lists hold strings, booleans, integers, numbers, arrays and objects only");
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(root, &xml, &length);
+        plist_free(root);
+        const std::filesystem::path path = std::filesystem::path(m_BundleDir) / file.file;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (xml != nullptr)
+        {
+            out.write(xml, length);
+            plist_to_xml_free(xml);
+        }
+        if (!out)
+            Fail(file.file + ": could not be written to " + path.string());
+    }
+
+    ContentPersistentManager& m_Manager;
+    std::string m_ContentDir;
+    std::string m_BundleDir;
+    std::vector<DescribedFile> m_Files;
+    std::vector<InstanceID> m_Produced;
+    InstanceID m_NextOutsideID = 0x7ffffff1;
+};
+} // namespace
+
+// The names of the fields the class transfers at its top level.
+std::set<std::string> Builder::FieldNamesOf(Object& object)
+{
+    JsonWriteTransfer writer(0);
+    object.TransferJsonWrite(writer);
+    LabelledString text;
+    writer.WriteToString(text, false);
+    rapidjson::Document document;
+    document.Parse(text.c_str());
+    std::set<std::string> names;
+    if (document.IsObject())
+        for (const auto& member : document.GetObject())
+            names.insert(member.name.GetString());
+    return names;
+}
+
+ContentToolSession::ContentToolSession() : m_Manager(nullptr), m_CreatedFileSystem(false)
+{
+    if (GetFileSystem() == nullptr)
+    {
+        CreateFileSystem();
+        m_CreatedFileSystem = true;
+    }
+    m_Manager = new ContentPersistentManager();
+}
+
+ContentToolSession::~ContentToolSession()
+{
+    delete m_Manager;
+    SetPersistentManager(nullptr);
+    if (m_CreatedFileSystem)
+        DestroyFileSystem();
+}
+
+bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error)
+{
+    PersistentManager* installed = GetPersistentManagerPtr();
+    ContentPersistentManager* manager = dynamic_cast<ContentPersistentManager*>(installed);
+    if (manager == nullptr)
+    {
+        error = "the content tools need their persistent manager (ContentToolSession)";
+        return false;
+    }
+    try
+    {
+        Builder builder(*manager, contentDir, bundleDir);
+        builder.Run();
+    }
+    catch (const BuildError& failure)
+    {
+        error = failure.text;
+        return false;
+    }
+    catch (const std::filesystem::filesystem_error& failure)
+    {
+        error = failure.what();
+        return false;
+    }
+    return true;
+}

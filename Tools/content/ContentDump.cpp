@@ -1,0 +1,124 @@
+// Prints a serialized file's objects as JSON through JsonWriteTransfer: the
+// same shape the builder reads, so a dump can be compared with (or turned
+// back into) a description.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/core/utility/LabelledString.h"
+#include "Runtime/serialize/files/SerializedFile.h"
+#include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Tools/content/ContentPersistentManager.h"
+#include "Tools/content/ContentTools.h"
+
+bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json, std::string& error)
+{
+    ContentPersistentManager* manager = dynamic_cast<ContentPersistentManager*>(GetPersistentManagerPtr());
+    if (manager == nullptr)
+    {
+        error = "the content tools need their persistent manager (ContentToolSession)";
+        return false;
+    }
+    std::error_code code;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, code);
+    if (code || !std::filesystem::is_regular_file(absolute, code))
+    {
+        error = path + ": no such file";
+        return false;
+    }
+    // References from the file resolve relative to its folder.
+    manager->SetDataFolder(absolute.parent_path().string());
+    const std::string name = absolute.filename().string();
+
+    dynamic_array<int64_t> localIDs(kMemTempAlloc);
+    dynamic_array<const TypeRecord*> classes(kMemTempAlloc);
+    manager->GetLocalIDsAndClassesOfFile(name, localIDs, classes);
+    SerializedFile* file = manager->GetSerializedFile(name);
+    if (file == nullptr)
+    {
+        const std::string reason = manager->GetLoadErrorMessage(name);
+        error = path + ": not a readable serialized file" + (reason.empty() ? std::string() : " (" + reason + ")");
+        return false;
+    }
+    const int32_t fileIndex = manager->GetFileIndex(name, false);
+    // A global file index to the file ID this file stores it under.
+    std::map<int32_t, int32_t> fileIDs;
+    fileIDs[fileIndex] = 0;
+    const std::vector<FileIdentifier>& externals = file->GetExternals();
+    for (size_t i = 0; i < externals.size(); ++i)
+        fileIDs.emplace(manager->GetFileIndex(externals[i], true), int32_t(i + 1));
+
+    std::vector<std::pair<int64_t, const TypeRecord*>> entries;
+    for (size_t i = 0; i < localIDs.size(); ++i)
+        entries.emplace_back(localIDs[i], classes[i]);
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    manager->SetWriteResolver([&](InstanceID id, SerializedObjectReference& out) {
+        SerializedFileLocalID pair;
+        if (!manager->InstanceIDToFileAndLocalID(id, pair))
+            return;
+        const auto found = fileIDs.find(pair.fileIndex);
+        if (found != fileIDs.end())
+            out = SerializedObjectReference{found->second, pair.localID};
+    });
+
+    rapidjson::Document dump(rapidjson::kObjectType);
+    auto& allocator = dump.GetAllocator();
+    rapidjson::Value objects(rapidjson::kArrayType);
+    std::vector<InstanceID> loaded;
+    bool ok = true;
+    for (const auto& [localID, type] : entries)
+    {
+        rapidjson::Value entry(rapidjson::kObjectType);
+        entry.AddMember("class", rapidjson::Value(type != nullptr && type->name != nullptr ? type->name : "", allocator), allocator);
+        entry.AddMember("pathID", rapidjson::Value(localID), allocator);
+        const InstanceID id = manager->GetInstanceIDFromPathAndLocalID(name, localID);
+        Object* object = FindObjectByInstanceID(id);
+        if (object == nullptr)
+        {
+            error = path + ": object with path ID " + std::to_string(localID) + " could not be loaded";
+            ok = false;
+            break;
+        }
+        loaded.push_back(id);
+        JsonWriteTransfer writer(kSerializeGameRelease);
+        object->TransferJsonWrite(writer);
+        LabelledString text;
+        writer.WriteToString(text, false);
+        rapidjson::Document fields(&allocator);
+        fields.Parse(text.c_str());
+        entry.AddMember("fields", rapidjson::Value(fields, allocator), allocator);
+        objects.PushBack(entry, allocator);
+    }
+    manager->SetWriteResolver(nullptr);
+    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
+        if (Object* object = FindObjectByInstanceID(*it))
+            DestroyObject(object);
+    manager->UnloadStream(name, true);
+    if (!ok)
+        return false;
+
+    dump.AddMember("file", rapidjson::Value(name.c_str(), allocator), allocator);
+    dump.AddMember("objects", objects, allocator);
+    rapidjson::StringBuffer buffer;
+    if (pretty)
+    {
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+        dump.Accept(writer);
+    }
+    else
+    {
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        dump.Accept(writer);
+    }
+    json.assign(buffer.GetString(), buffer.GetSize());
+    return true;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The content builder and the serialized-file dump behind norva-content.
+// Both need the engine's types registered and a ContentPersistentManager
+// installed (ContentToolSession does both). Errors come back as text naming
+// the file, object and field at fault.
+#include <string>
+
+class ContentPersistentManager;
+
+// Registers the engine's types, creates the file system and installs the
+// tools' persistent manager for its lifetime.
+class ContentToolSession
+{
+public:
+    ContentToolSession();
+    ~ContentToolSession();
+    ContentToolSession(const ContentToolSession&) = delete;
+    ContentToolSession& operator=(const ContentToolSession&) = delete;
+
+    ContentPersistentManager& GetManager() { return *m_Manager; }
+
+private:
+    ContentPersistentManager* m_Manager;
+    bool m_CreatedFileSystem;
+};
+
+// Builds every description (*.json) of contentDir into bundleDir: serialized
+// files into bundleDir/Data, property lists into bundleDir itself.
+bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error);
+
+// The objects of a serialized file as JSON: {"objects":[{"class", "pathID",
+// "fields"}, ...]} in path-ID order, references as {m_FileID, m_PathID}.
+bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json, std::string& error);

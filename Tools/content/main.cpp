@@ -1,0 +1,70 @@
+// norva-content: builds a bundle folder from JSON descriptions, or prints a
+// serialized file as JSON. See README.md.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/InitCleanup.h"
+#include "Tools/content/ContentTools.h"
+
+namespace
+{
+const char kUsage[] =
+    "usage: norva-content --out BUNDLE_DIR CONTENT_DIR\n"
+    "       norva-content --dump [--pretty] FILE\n";
+
+int Usage()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+int Run(int argc, char** argv)
+{
+    std::string error;
+    if (argc == 4 && std::strcmp(argv[1], "--out") == 0)
+    {
+        if (!BuildContent(argv[3], argv[2], error))
+        {
+            std::fprintf(stderr, "norva-content: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    const bool pretty = argc == 4 && std::strcmp(argv[2], "--pretty") == 0;
+    if ((argc == 3 || pretty) && std::strcmp(argv[1], "--dump") == 0)
+    {
+        std::string json;
+        if (!DumpSerializedFile(argv[argc - 1], pretty, json, error))
+        {
+            std::fprintf(stderr, "norva-content: %s\n", error.c_str());
+            return 1;
+        }
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fputc('\n', stdout);
+        return 0;
+    }
+    return Usage();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0)
+        return Usage();
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    RunInitEntries();
+    InitializeEngineTypesForTests();
+    int result;
+    {
+        ContentToolSession session;
+        result = Run(argc, argv);
+    }
+    CleanupEngineTypesForTests();
+    RunCleanupEntries();
+    return result;
+}
