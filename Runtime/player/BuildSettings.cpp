@@ -7,6 +7,7 @@
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/Version.h"
 #include "Runtime/files/PathNameUtility.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
@@ -65,70 +66,6 @@ bool LessByKeyThenHash(const RuntimeClassHashPair& a, const RuntimeClassHashPair
 void SetIncompatibleBuildExitFunction(IncompatibleBuildExitFunction function)
 {
     s_ExitFunction = function != nullptr ? function : &ExitProcess;
-}
-
-EngineVersion ParseVersion(std::string_view text)
-{
-    EngineVersion version;
-    size_t at = 0;
-    auto readNumber = [&](int32_t& out) {
-        int64_t value = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-        {
-            if (value < INT32_MAX)
-                value = std::min<int64_t>(value * 10 + (text[at] - '0'), INT32_MAX);
-            ++at;
-        }
-        out = static_cast<int32_t>(value);
-    };
-    auto fail = [&](const char* expected) {
-        ErrorString(Format("Invalid version provided - %s or end of string expected, got %c", expected, text[at]));
-    };
-
-    for (int part = 0; part < 3; ++part)
-    {
-        readNumber(version.parts[part]);
-        if (at == text.size())
-        {
-            version.parts[3] = 2;
-            return version;
-        }
-        if (part < 2)
-        {
-            if (text[at] != '.')
-            {
-                fail("separator (.)");
-                return version;
-            }
-            ++at;
-        }
-    }
-    switch (FoldASCII(text[at]))
-    {
-        case 'a': version.parts[3] = 0; break;
-        case 'b': version.parts[3] = 1; break;
-        case 'f': version.parts[3] = 2; break;
-        case 'p': version.parts[3] = 3; break;
-        case 'x': version.parts[3] = 4; return version;
-        default:
-            fail("release type(a|b|f|p|x)");
-            return version;
-    }
-    ++at;
-    readNumber(version.parts[4]);
-    if (at != text.size())
-        fail("number digit(0 - 9)");
-    return version;
-}
-
-bool IsVersionLess(const EngineVersion& a, const EngineVersion& b)
-{
-    for (int i = 0; i < 5; ++i)
-    {
-        if (a.parts[i] != b.parts[i])
-            return a.parts[i] < b.parts[i];
-    }
-    return false;
 }
 
 bool PathStartsWithFolder(std::string_view path, std::string_view prefix)
@@ -249,7 +186,7 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& key) const
 
 void BuildSettings::CheckVersionAfterRead()
 {
-    if (IsVersionLess(ParseVersion(m_Version), ParseVersion(kOldestReadableVersion)))
+    if (IsVersionLess(ParseVersion(m_Version.c_str()), ParseVersion(kOldestReadableVersion)))
     {
         ErrorString("Incompatible build settings.");
         s_ExitFunction(1);

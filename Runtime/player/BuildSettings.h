@@ -96,15 +96,6 @@ BuildSettings* GetBuildSettingsPtr();
 typedef void (*IncompatibleBuildExitFunction)(int status);
 void SetIncompatibleBuildExitFunction(IncompatibleBuildExitFunction function);
 
-// Major, minor, patch, release type (a 0, b 1, f or none 2, p 3, x 4) and revision.
-struct EngineVersion
-{
-    int32_t parts[5] = {0, 0, 0, 0, 0};
-};
-// Malformed text is reported; the parts read so far count, the rest are 0.
-EngineVersion ParseVersion(std::string_view text);
-bool IsVersionLess(const EngineVersion& a, const EngineVersion& b);
-
 bool PathStartsWithFolder(std::string_view path, std::string_view prefix);
 std::string GetSceneShortPath(std::string_view path);
 std::string MakeSceneAssetPath(std::string_view name);

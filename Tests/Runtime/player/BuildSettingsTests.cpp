@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/utility/Version.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -154,10 +155,10 @@ TEST(BuildSettingsPaths, SceneAssetPathsAndVersions)
     EXPECT_EQ(GetSceneShortPath("Assets/Levels/Menu.norva"), "Levels/Menu");
     EXPECT_EQ(GetSceneShortPath("Other/Menu.norva"), "Other/Menu");
 
-    const EngineVersion v = ParseVersion("5.3.2p4");
-    EXPECT_EQ(std::vector<int32_t>(v.parts, v.parts + 5), (std::vector<int32_t>{5, 3, 2, 3, 4}));
+    const VersionRecord v = ParseVersion("5.3.2p4");
+    EXPECT_EQ((std::vector<int32_t>{v.major, v.minor, v.fix, v.releaseType, v.patch}), (std::vector<int32_t>{5, 3, 2, 3, 4}));
     LogCapture log;
-    const EngineVersion bad = ParseVersion("5-1");
-    EXPECT_EQ(bad.parts[0], 5);
+    const VersionRecord bad = ParseVersion("5-1");
+    EXPECT_EQ(bad.major, 5);
     EXPECT_TRUE(log.Contains("Invalid version provided - separator (.) or end of string expected, got -"));
 }
