@@ -112,11 +112,9 @@ int RunHeadlessPlayer(const PlayerOptions& options)
     SetGfxDeviceFactory(kGfxRendererNull, &CreateNullGfxDevice);
     SetSelectedGraphicsAPIProvider(&SelectedRenderingAPI);
     SetPlayerDataArchiveFactory(&CreatePlayerDataArchiveHandler);
-    InstallPlayerEngine();
-    EngineEntryPhases phases = {};
-    InstallPlayerEntryPhases(phases);
-    phases.startScripting = &StartManagedRuntime;
-    SetEngineEntryPhases(&phases);
+    EngineEntryPhases hostPhases = {};
+    hostPhases.startScripting = &StartManagedRuntime;
+    InstallPlayerEngine(&hostPhases);
     ShellCallbacks shell = {};
     shell.quit = &OnEngineQuit;
     shell.unload = &OnEngineUnloaded;

@@ -137,9 +137,9 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.endFrameAndPresent = &EndFrameAndPresent;
 }
 
-void InstallPlayerEngine()
+void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
 {
-    EngineEntryPhases phases = {};
+    EngineEntryPhases phases = hostPhases != nullptr ? *hostPhases : EngineEntryPhases{};
     InstallPlayerEntryPhases(phases);
     SetEngineEntryPhases(&phases);
 

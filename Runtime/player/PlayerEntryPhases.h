@@ -11,5 +11,7 @@ void InstallPlayerEntryPhases(EngineEntryPhases& phases);
 void InstallPlayerLoopPresentationServices(PlayerLoopServices& services);
 
 // Installs both sets, the preload manager's sleep step and the hook through
-// which a finished scene load reaches the player.
-void InstallPlayerEngine();
+// which a finished scene load reaches the player. `hostPhases` (may be null)
+// carries the phases the host owns, such as starting the managed runtime;
+// the runtime's own phases are filled in over them.
+void InstallPlayerEngine(const EngineEntryPhases* hostPhases = nullptr);

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "Runtime/player/EngineEntryPoints.h"
+#include "Runtime/player/PlayerEntryPhases.h"
+
+namespace
+{
+// The host's scripting start-up is a phase the runtime does not have: it
+// must survive the one installation of the player's phases. It fails here,
+// which ends the launch (and the death-test child) with its line.
+void LaunchWithHostScriptingPhase()
+{
+    EngineEntryPhases host = {};
+    host.startScripting = [](const char*, int, const char* const*) {
+        std::fputs("host scripting phase ran\n", stderr);
+        return false;
+    };
+    InstallPlayerEngine(&host);
+    NorvaLaunchWithoutGraphics("/apps/Game.app");
+}
+}
+
+TEST(PlayerEntryPhasesTest, InstallPlayerEngineKeepsTheHostsPhases)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LaunchWithHostScriptingPhase(), testing::ExitedWithCode(1), "host scripting phase ran");
+}
