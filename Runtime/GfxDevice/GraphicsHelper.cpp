@@ -33,6 +33,28 @@ Matrix4x4f OrthoUnit(float zNear, float zFar)
     m.Get(2, 3) = -(zFar + zNear) / (zFar - zNear);
     return m;
 }
+
+// A surface's load and store actions apply to one activation only: they move
+// from the surface into the set-up.
+void TakeColorSurface(RenderSurfaceSetup& setup, int index, RenderSurfaceBase* surface)
+{
+    setup.color[index] = surface;
+    if (surface == nullptr)
+        return;
+    setup.colorLoadAction[index] = surface->loadAction;
+    setup.colorStoreAction[index] = surface->storeAction;
+    surface->loadAction = surface->storeAction = 0;
+}
+
+void TakeDepthSurface(RenderSurfaceSetup& setup, RenderSurfaceBase* surface)
+{
+    setup.depth = surface;
+    if (surface == nullptr)
+        return;
+    setup.depthLoadAction = surface->loadAction;
+    setup.depthStoreAction = surface->storeAction;
+    surface->loadAction = surface->storeAction = 0;
+}
 } // namespace
 
 void SetClearQuadPass(ApplyClearPassFunc apply) { gApplyClearPass = apply; }
@@ -135,23 +157,8 @@ void GraphicsHelper::SetRenderTargets(GfxDevice& device, int count, RenderSurfac
     RenderSurfaceSetup setup;
     setup.colorCount = std::clamp(count, 0, int(kMaxSupportedRenderTargets));
     for (int i = 0; i < setup.colorCount; ++i)
-    {
-        RenderSurfaceBase* c = colors[i];
-        setup.color[i] = c;
-        if (c == nullptr)
-            continue;
-        // The actions apply to this activation only.
-        setup.colorLoadAction[i] = c->loadAction;
-        setup.colorStoreAction[i] = c->storeAction;
-        c->loadAction = c->storeAction = 0;
-    }
-    setup.depth = depth;
-    if (depth != nullptr)
-    {
-        setup.depthLoadAction = depth->loadAction;
-        setup.depthStoreAction = depth->storeAction;
-        depth->loadAction = depth->storeAction = 0;
-    }
+        TakeColorSurface(setup, i, colors[i]);
+    TakeDepthSurface(setup, depth);
     setup.mipLevel = mip;
     setup.cubeFace = face;
     setup.depthSlice = slice;
@@ -233,24 +240,10 @@ void SetRenderTargetFromBuffers(int count, RenderBuffer* colors, RenderBuffer* d
     const int n = std::clamp(count, 0, int(kMaxSupportedRenderTargets));
     RenderSurfaceSetup setup;
     setup.colorCount = n;
-    // The actions belong to this activation: take them off the surfaces.
     for (int i = 0; i < n && colors != nullptr; ++i)
-    {
-        RenderSurfaceBase* c = colors[i].surface;
-        setup.color[i] = c;
-        if (c == nullptr)
-            continue;
-        setup.colorLoadAction[i] = c->loadAction;
-        setup.colorStoreAction[i] = c->storeAction;
-        c->loadAction = c->storeAction = 0;
-    }
-    if (depth != nullptr && depth->surface != nullptr)
-    {
-        setup.depth = depth->surface;
-        setup.depthLoadAction = depth->surface->loadAction;
-        setup.depthStoreAction = depth->surface->storeAction;
-        depth->surface->loadAction = depth->surface->storeAction = 0;
-    }
+        TakeColorSurface(setup, i, colors[i].surface);
+    if (depth != nullptr)
+        TakeDepthSurface(setup, depth->surface);
     setup.mipLevel = mip;
     setup.cubeFace = face;
     setup.depthSlice = slice;

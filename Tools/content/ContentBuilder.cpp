@@ -378,14 +378,9 @@ private:
 
     InstanceID ResolveForRead(DescribedFile& file, const SerializedObjectReference& reference)
     {
-        if (reference.fileID == 0)
-        {
-            const auto found = file.byPathID.find(reference.pathID);
-            return found != file.byPathID.end() ? file.objects[found->second].object->GetInstanceID() : kInstanceIDNone;
-        }
         if (reference.fileID < 0 || size_t(reference.fileID) > file.externals.size())
             return kInstanceIDNone;
-        if (DescribedFile* target = FindFile(file.externals[size_t(reference.fileID) - 1]))
+        if (DescribedFile* target = reference.fileID == 0 ? &file : FindFile(file.externals[size_t(reference.fileID) - 1]))
         {
             const auto found = target->byPathID.find(reference.pathID);
             return found != target->byPathID.end() ? target->objects[found->second].object->GetInstanceID() : kInstanceIDNone;
@@ -477,7 +472,7 @@ private:
             Fail(file.file + ": could not be written to " + path);
     }
 
-    static plist_t ToPropertyList(const rapidjson::Value& value, const std::string& where)
+    static plist_t ToPropertyList(const rapidjson::Value& value)
     {
         if (value.IsString())
             return plist_new_string(value.GetString());
@@ -496,7 +491,7 @@ private:
             plist_t array = plist_new_array();
             for (const auto& element : value.GetArray())
             {
-                plist_t item = ToPropertyList(element, where);
+                plist_t item = ToPropertyList(element);
                 if (item == nullptr)
                 {
                     plist_free(array);
@@ -511,7 +506,7 @@ private:
             plist_t dict = plist_new_dict();
             for (const auto& member : value.GetObject())
             {
-                plist_t item = ToPropertyList(member.value, where);
+                plist_t item = ToPropertyList(member.value);
                 if (item == nullptr)
                 {
                     plist_free(dict);
@@ -526,7 +521,7 @@ private:
 
     void WritePropertyList(DescribedFile& file)
     {
-        plist_t root = ToPropertyList((*file.document)["plist"], file.file);
+        plist_t root = ToPropertyList((*file.document)["plist"]);
         if (root == nullptr)
             Fail(file.file + ": property lists hold strings, booleans, integers, numbers, arrays and objects only");
         char* xml = nullptr;

@@ -129,12 +129,18 @@ bool PendingDerivesFrom(const dynamic_array<PendingComponent>& pending, const Ty
     return false;
 }
 
+// A script's own class; null for native components.
+ScriptingClassPtr ScriptClassOf(const Norva::Component& component)
+{
+    return component.Is<ManagedBehaviour>() ? static_cast<const ManagedBehaviour&>(component).GetClass() : nullptr;
+}
+
 // The managed class a component answers to: a script's own class, or the
 // class that mirrors a native type.
 ScriptingClassPtr ManagedClassOfComponent(const Norva::Component& component)
 {
     if (component.Is<ManagedBehaviour>())
-        return static_cast<const ManagedBehaviour&>(component).GetClass();
+        return ScriptClassOf(component);
     return GetManagedClassOfNativeType(component.GetClassID());
 }
 
@@ -215,10 +221,7 @@ bool CanAddScript(GameObject& gameObject, ScriptingClassPtr managedClass,
     {
         for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
         {
-            const Norva::Component& existing = gameObject.GetComponentAtIndex(i);
-            if (!existing.Is<ManagedBehaviour>())
-                continue;
-            ScriptingClassPtr existingClass = static_cast<const ManagedBehaviour&>(existing).GetClass();
+            ScriptingClassPtr existingClass = ScriptClassOf(gameObject.GetComponentAtIndex(i));
             if (!IsManagedSubclassOf(existingClass, marked))
                 continue;
             const char* existingName = GetManagedClassName(existingClass);
@@ -517,13 +520,13 @@ bool CanRemoveComponent(Norva::Component& component, std::string* error)
 
     const int32_t classID = component.GetClassID();
     const bool isScript = component.Is<ManagedBehaviour>();
-    ScriptingClassPtr scriptClass = isScript ? static_cast<ManagedBehaviour&>(component).GetClass() : nullptr;
+    ScriptingClassPtr scriptClass = ScriptClassOf(component);
     std::string dependents;
     int sameKind = 0;
     for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Norva::Component& other = gameObject->GetComponentAtIndex(i);
-        if (isScript ? (other.Is<ManagedBehaviour>() && static_cast<ManagedBehaviour&>(other).GetClass() == scriptClass) : other.GetClassID() == classID)
+        if (isScript ? (other.Is<ManagedBehaviour>() && ScriptClassOf(other) == scriptClass) : other.GetClassID() == classID)
             ++sameKind;
         dynamic_array<const TypeRecord*> required(kMemTempAlloc);
         CollectRules(kRequiredComponents, *other.GetTypeRecord(), required);
@@ -776,7 +779,7 @@ Norva::Component* FindComponentForBinding(GameObject& gameObject, int32_t classI
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         Norva::Component& component = gameObject.GetComponentAtIndex(i);
-        if (component.Is<ManagedBehaviour>() && IsManagedSubclassOf(static_cast<ManagedBehaviour&>(component).GetClass(), wanted))
+        if (IsManagedSubclassOf(ScriptClassOf(component), wanted))
             return &component;
     }
     return nullptr;

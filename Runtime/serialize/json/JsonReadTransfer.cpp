@@ -262,7 +262,7 @@ int JsonReadTransfer::GetStoredVersion()
     MetaEntry& top = m_MetaStack.back();
     if (top.storedVersion != -1)
         return top.storedVersion;
-    const JsonValue* found = m_CurrentNode != nullptr && m_CurrentNode->IsObject() ? FindNamedMember(*m_CurrentNode, "serializedVersion") : nullptr;
+    const JsonValue* found = FindMember("serializedVersion");
     for (size_t i = m_NodeStack.size(); found == nullptr && i > 0; --i)
     {
         const JsonValue* node = m_NodeStack[i - 1];

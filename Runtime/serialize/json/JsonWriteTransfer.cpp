@@ -19,12 +19,6 @@ constexpr size_t kReservedDepth = 64;
 constexpr int kUnexpectedNodeLine = 31;
 
 typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<char>, JsonTempAllocator> JsonStringBuffer;
-
-template<class Writer>
-void Print(const JsonDocument& document, Writer& writer)
-{
-    document.Accept(writer);
-}
 } // namespace
 
 JsonWriteTransfer::JsonWriteTransfer(uint32_t transferOptions)
@@ -113,27 +107,23 @@ void JsonWriteTransfer::WriteScalar(uint8_t value)
 void JsonWriteTransfer::WriteScalar(int64_t value)
 {
     if ((CurrentMetaFlags() & kMetaJsonHexInt64) != 0)
-    {
-        const std::string hex = BytesToHexString(&value, sizeof(value));
-        m_Current->SetString(hex.data(), static_cast<rapidjson::SizeType>(hex.size()), m_Document->GetAllocator());
-    }
+        WriteHex64(&value);
     else
-    {
         m_Current->SetInt64(value);
-    }
 }
 
 void JsonWriteTransfer::WriteScalar(uint64_t value)
 {
     if ((CurrentMetaFlags() & kMetaJsonHexInt64) != 0)
-    {
-        const std::string hex = BytesToHexString(&value, sizeof(value));
-        m_Current->SetString(hex.data(), static_cast<rapidjson::SizeType>(hex.size()), m_Document->GetAllocator());
-    }
+        WriteHex64(&value);
     else
-    {
         m_Current->SetUint64(value);
-    }
+}
+
+void JsonWriteTransfer::WriteHex64(const void* bytes)
+{
+    const std::string hex = BytesToHexString(bytes, 8);
+    m_Current->SetString(hex.data(), static_cast<rapidjson::SizeType>(hex.size()), m_Document->GetAllocator());
 }
 
 void JsonWriteTransfer::WriteScalar(float value)
@@ -167,12 +157,12 @@ void JsonWriteTransfer::WriteToString(LabelledString& out, bool pretty) const
     if (pretty)
     {
         rapidjson::PrettyWriter<JsonStringBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JsonTempAllocator> writer(buffer);
-        Print(*m_Document, writer);
+        m_Document->Accept(writer);
     }
     else
     {
         rapidjson::Writer<JsonStringBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JsonTempAllocator> writer(buffer);
-        Print(*m_Document, writer);
+        m_Document->Accept(writer);
     }
     out.assign(buffer.GetString(), buffer.GetSize());
 }

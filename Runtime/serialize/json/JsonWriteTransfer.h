@@ -56,6 +56,8 @@ private:
     void WriteScalar(uint32_t value);
     void WriteScalar(int64_t value);
     void WriteScalar(uint64_t value);
+    // The 8 bytes in memory order as 16 hex digits.
+    void WriteHex64(const void* bytes);
     void WriteScalar(float value);
     void WriteScalar(double value);
     // Up to the first NUL.
