@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,14 @@
 
 namespace
 {
+// Written by the preload thread (performs) and the main thread (completions).
+std::mutex s_LogMutex;
 std::vector<std::string> s_Log;
+void Log(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    s_Log.push_back(line);
+}
 uint64_t s_FakeNow = 0;
 uint64_t FakeClock() { return s_FakeNow; }
 
@@ -22,21 +30,31 @@ public:
     FakeOperation(const char* name, int32_t priority = 0) : m_Name(name) { SetPriority(priority); }
     void Perform() override
     {
+        performing = true;
         while (gate != nullptr && !gate->load())
             Thread::Sleep(0.001);
-        s_Log.push_back(std::string("perform ") + m_Name);
+        Log(std::string("perform ") + m_Name);
         SetProgress(0.9f);
     }
     void IntegrateMainThread() override
     {
-        s_Log.push_back(std::string("complete ") + m_Name);
+        Log(std::string("complete ") + m_Name);
         s_FakeNow += integrateCostNs;
         SetProgress(1.0f);
+    }
+    bool IntegrateTimeSliced(int32_t) override
+    {
+        if (gateOpenedByIntegration != nullptr)
+            *gateOpenedByIntegration = true;
+        return true;
     }
     bool GetAllowSceneActivation() const override { return allowActivation; }
     bool MustCompleteNextFrame() const override { return mustComplete; }
 
     std::atomic<bool>* gate = nullptr;
+    // Opened by the first time slice, which may come while Perform waits.
+    std::atomic<bool>* gateOpenedByIntegration = nullptr;
+    std::atomic<bool> performing{false};
     bool allowActivation = true;
     bool mustComplete = false;
     uint64_t integrateCostNs = 0;
@@ -162,12 +180,14 @@ TEST_F(PreloadManagerTest, StopCompletesStartedOperationsAndDropsTheOthers)
     PreloadManager& manager = GetPreloadManager();
     manager.AddToQueue(started);
     manager.UpdatePreloadingSingleStep(0, 1);
-    for (int i = 0; i < 5000 && !manager.IsThreadRunning(); ++i)
+    for (int i = 0; i < 5000 && !started->performing; ++i)
         Thread::Sleep(0.001);
+    ASSERT_TRUE(started->performing);
     manager.AddToQueue(neverStarted);
-    // The thread is inside "started"; "never" waits behind it.
-    Thread::Sleep(0.01);
-    gate = true;
+    // The thread is inside "started"; "never" waits behind it. Stop raises
+    // the quit flag before its first step, and that step's time slice lets
+    // "started" finish, so the thread ends before it could take "never".
+    started->gateOpenedByIntegration = &gate;
     manager.Stop();
     EXPECT_TRUE(started->IsDone());
     EXPECT_FALSE(neverStarted->IsDone());
