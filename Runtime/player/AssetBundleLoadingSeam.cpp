@@ -9,7 +9,8 @@
 
 namespace
 {
-const AssetBundleLoadingSeam* s_Seam = nullptr;
+// A copy, as with the other seams; a null entry keeps the stand-in's answer.
+AssetBundleLoadingSeam s_Seam = {};
 
 void OrderPreloadListAlone(std::vector<InstanceID>& list)
 {
@@ -43,24 +44,24 @@ void OrderPreloadListAlone(std::vector<InstanceID>& list)
 
 void SetAssetBundleLoadingSeam(const AssetBundleLoadingSeam* seam)
 {
-    s_Seam = seam;
+    s_Seam = seam != nullptr ? *seam : AssetBundleLoadingSeam{};
 }
 
 void CompleteAndOrderPreloadList(std::vector<InstanceID>& list, const std::vector<std::string>& bundleNames)
 {
-    if (bundleNames.empty() || s_Seam == nullptr)
+    if (bundleNames.empty() || s_Seam.completePreloadList == nullptr)
         OrderPreloadListAlone(list);
     else
-        s_Seam->completePreloadList(list, bundleNames);
+        s_Seam.completePreloadList(list, bundleNames);
 }
 
 void CollectIDsNeededByLoadingBundles(std::vector<InstanceID>& out)
 {
-    if (s_Seam != nullptr)
-        s_Seam->collectIDsNeededByLoadingBundles(out);
+    if (s_Seam.collectIDsNeededByLoadingBundles != nullptr)
+        s_Seam.collectIDsNeededByLoadingBundles(out);
 }
 
 bool FindAssetBundleScene(const std::string& name, std::string& path, std::string& fileName)
 {
-    return s_Seam != nullptr && s_Seam->findSceneByName(name, path, fileName);
+    return s_Seam.findSceneByName != nullptr && s_Seam.findSceneByName(name, path, fileName);
 }

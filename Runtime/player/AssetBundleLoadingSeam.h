@@ -19,7 +19,8 @@ struct AssetBundleLoadingSeam
     bool (*findSceneByName)(const std::string& name, std::string& path, std::string& fileName);
 };
 
-// Null puts the stand-in back.
+// Copies the entries; a null entry, or a null seam, leaves the stand-in's
+// answer for that question.
 void SetAssetBundleLoadingSeam(const AssetBundleLoadingSeam* seam);
 
 // Without bundle names the list is ordered alone: by file, then by position

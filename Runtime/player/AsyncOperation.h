@@ -33,7 +33,8 @@ public:
     // Drops one reference; the last one destroys the operation.
     virtual void Release();
 
-    // A null callback clears the record. `object` may be null (no owner).
+    // A null callback clears the record. With a null `object` (no owner) the
+    // callback never runs: completion then calls only the cleanup.
     void SetCompletionCallback(CompletionCallback* callback, Object* object, void* userData, CompletionCleanup* cleanup);
     bool HasCompletionCallback() const { return m_Callback != nullptr; }
     // Calls the callback when its object still exists, then the cleanup in

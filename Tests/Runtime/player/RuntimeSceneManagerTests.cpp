@@ -529,3 +529,30 @@ TEST_F(RuntimeSceneManagerTest, ManagedHeapAndLoadingBundlesKeepAssets)
     DestroyObjectChecked(wrapped);
     DestroyObjectChecked(bundleHeld);
 }
+
+TEST_F(RuntimeSceneManagerTest, ABundleSeamIsCopiedAndItsEmptyEntriesKeepTheStandIn)
+{
+    MakeBuild({"Assets/Scenes/Bundled.scene"});
+    {
+        AssetBundleLoadingSeam partial = {};
+        partial.findSceneByName = &FindBundledScene;
+        SetAssetBundleLoadingSeam(&partial);
+    }
+    PersistentManager* previous = GetPersistentManagerPtr();
+    {
+        PathNamePersistentManager persistent;
+        persistent.GetFileIndex("archive:/cab-1234/bundled", true);
+        SceneLoadTarget target;
+        ASSERT_TRUE(RuntimeSceneManager::ResolveSceneToLoad("Bundled", -1, target));
+        EXPECT_EQ(target.fileName, "archive:/cab-1234/bundled");
+
+        std::vector<InstanceID> needed;
+        CollectIDsNeededByLoadingBundles(needed);
+        EXPECT_TRUE(needed.empty());
+        std::vector<InstanceID> list = {-424242};
+        CompleteAndOrderPreloadList(list, {"characters"});
+        EXPECT_EQ(list, std::vector<InstanceID>{-424242});
+    }
+    SetPersistentManager(previous);
+    SetAssetBundleLoadingSeam(nullptr);
+}
