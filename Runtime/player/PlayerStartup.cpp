@@ -143,6 +143,8 @@ bool InitializeEngine()
     InitScreenManager();
     TypeRegistry::InitializeClasses();
     RegisterPlayerLoopSlots();
+    // Objects made before the first scene loads need a scene to belong to.
+    GetRuntimeSceneManager().CreateInitialScene();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/threads/Mutex.h"
@@ -13,6 +14,7 @@
 namespace
 {
 constexpr size_t kPreloadThreadStackSize = 0x20000;
+size_t s_PreloadThreadStackSize = kPreloadThreadStackSize;
 constexpr size_t kPreloadThreadTempAllocatorSize = 0x40000;
 constexpr int kPreloadThreadProcessorHint = 1;
 
@@ -159,7 +161,16 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
         {
             impl.thread.SetTempAllocatorBlockSize(kPreloadThreadTempAllocatorSize);
             impl.threadStarted.store(true);
-            impl.thread.Run(&Impl::ThreadMain, &impl, kPreloadThreadStackSize, kPreloadThreadProcessorHint);
+            impl.thread.Run(&Impl::ThreadMain, &impl, s_PreloadThreadStackSize, kPreloadThreadProcessorHint);
+            if (!impl.thread.IsRunning())
+            {
+                // Nothing would ever perform the queue, and a caller waiting
+                // for it would wait forever: give the loads up instead.
+                impl.threadStarted.store(false);
+                ErrorString("The loading thread could not be started: the queued loads are abandoned.");
+                DropQueuedOperations();
+                return false;
+            }
         }
     }
 
@@ -276,11 +287,15 @@ void PreloadManager::Stop()
         impl.threadStarted.store(false);
     }
     impl.workAvailable.Reset();
+    DropQueuedOperations();
+}
 
+void PreloadManager::DropQueuedOperations()
+{
     std::vector<PreloadManagerOperation*> neverStarted;
     {
-        Mutex::AutoLock lock(impl.mutex);
-        neverStarted.swap(impl.queue);
+        Mutex::AutoLock lock(m_Impl->mutex);
+        neverStarted.swap(m_Impl->queue);
     }
     for (PreloadManagerOperation* operation : neverStarted)
     {
@@ -303,6 +318,11 @@ void DestroyPreloadManager()
     PreloadManager* manager = s_PreloadManager;
     s_PreloadManager = nullptr;
     NORVA_DELETE(manager, kMemManager);
+}
+
+void SetPreloadThreadStackSizeForTests(size_t stackSize)
+{
+    s_PreloadThreadStackSize = stackSize != 0 ? stackSize : kPreloadThreadStackSize;
 }
 
 void SetPreloadClockForTests(PreloadClockFunction* clock)

@@ -4,6 +4,7 @@
 // (Perform) on that thread and is then integrated on the main thread: a
 // time-sliced part every frame within a budget, and a final part once
 // everything is in and, for scenes, activation is allowed.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/player/AsyncOperation.h"
@@ -93,6 +94,8 @@ public:
     PreloadManager& operator=(const PreloadManager&) = delete;
 
 private:
+    // Drops the callbacks of the operations never started and releases them.
+    void DropQueuedOperations();
     Impl* m_Impl;
 };
 
@@ -108,6 +111,8 @@ int32_t GetPreloadBudgetMsForThreadPriority(int priority);
 // null restores the monotonic clock. For tests.
 typedef uint64_t PreloadClockFunction();
 void SetPreloadClockForTests(PreloadClockFunction* clock);
+// The loading thread's stack size; 0 restores the default. For tests.
+void SetPreloadThreadStackSizeForTests(size_t stackSize);
 
 // The pause between the checks of a wait for all operations; start-up
 // installs its sleep step here. Null restores the built-in 10 ms sleep.

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Runtime/core/object/GameManager.h"
+#include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
@@ -13,6 +17,7 @@
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/RuntimeSceneManager.h"
 #include "Tests/Runtime/player/PlayerLifecycleTestSupport.h"
 
 namespace
@@ -114,4 +119,24 @@ TEST_F(PlayerQuitTest, AfterSceneLoadRaisesItsEventAndRunsTheAfterLoadCalls)
     SetGameManager(kPhysicsManagerIndex, nullptr);
     DestroyObject(physics);
     EXPECT_EQ(s_Events, std::vector<std::string>({"list8", "awake:0"}));
+}
+
+namespace
+{
+// The engine starts once per process: this runs in a death-test child.
+void StartEngineAndReportTheActiveScene()
+{
+    InitializeEngine();
+    const NorvaScene* scene = GetRuntimeSceneManager().GetActiveScene();
+    const bool initial = scene != nullptr && scene->GetPath().empty() && scene->GetBuildIndex() == -1 &&
+                         scene->GetLoadingState() == NorvaScene::kLoaded;
+    std::fputs(initial ? "empty initial scene is active\n" : "no initial scene\n", stderr);
+    _exit(initial ? 0 : 1);
+}
+}
+
+TEST(PlayerStartupTest, EngineStartMakesAnEmptyInitialSceneActive)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartEngineAndReportTheActiveScene(), testing::ExitedWithCode(0), "empty initial scene is active");
 }

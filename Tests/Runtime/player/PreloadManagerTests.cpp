@@ -10,6 +10,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -196,6 +197,28 @@ TEST_F(PreloadManagerTest, StopCompletesStartedOperationsAndDropsTheOthers)
     EXPECT_FALSE(manager.IsLoadingOrQueued());
     started->Release();
     neverStarted->Release();
+    DestroyObjectChecked(owner);
+}
+
+TEST_F(PreloadManagerTest, ALoadingThreadThatCannotStartAbandonsTheQueueInsteadOfWaitingForever)
+{
+    s_Callbacks = s_Cleanups = 0;
+    GameObject* owner = CreateGameObject("Owner", "Transform", nullptr);
+    FakeOperation* operation = MakeOperation("orphan");
+    operation->SetCompletionCallback(&CountCallback, owner, nullptr, &CountCleanup);
+    // No address space holds a 64 TiB stack: the thread cannot be created.
+    SetPreloadThreadStackSizeForTests(size_t(1) << 46);
+    LogCapture log;
+    PreloadManager& manager = GetPreloadManager();
+    manager.AddToQueue(operation);
+    manager.WaitForAllAsyncOperationsToComplete();
+    SetPreloadThreadStackSizeForTests(0);
+    EXPECT_TRUE(log.Contains("The loading thread could not be started: the queued loads are abandoned."));
+    EXPECT_FALSE(manager.IsLoadingOrQueued());
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(s_Callbacks, 0);
+    EXPECT_EQ(s_Cleanups, 1);
+    operation->Release();
     DestroyObjectChecked(owner);
 }
 
