@@ -444,7 +444,7 @@ void RuntimeSceneManager::RunUnloadSteps(NorvaScene* scene)
 {
     if (scene == m_ActiveScene)
     {
-        m_ActiveScene = nullptr;
+        // Scripts hear of the change with the scene going away as the previous one.
         for (NorvaScene* other : m_Scenes)
         {
             if (other != scene && other->GetLoadingState() == NorvaScene::kLoaded)
@@ -453,6 +453,8 @@ void RuntimeSceneManager::RunUnloadSteps(NorvaScene* scene)
                 break;
             }
         }
+        if (m_ActiveScene == scene)
+            m_ActiveScene = nullptr;
     }
     // Roots from the back; a root that survives its destruction is detached
     // so the walk always ends.

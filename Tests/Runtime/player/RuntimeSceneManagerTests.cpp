@@ -465,6 +465,24 @@ SceneProbeAsset* MakeProbeAsset()
 }
 }
 
+TEST_F(SceneNotificationTest, UnloadingTheActiveSceneReportsItAsThePreviousOne)
+{
+    RuntimeSceneManager& manager = GetRuntimeSceneManager();
+    NorvaScene* initial = manager.CreateInitialScene();
+    const std::string initialHandle = std::to_string(initial->GetHandle());
+    NorvaScene* added = manager.LoadSceneSync("Assets/Extra.scene", "level_missing", "", NorvaGUID(), 1, kSceneLoadAdditive);
+    ASSERT_NE(added, nullptr);
+    const std::string addedHandle = std::to_string(added->GetHandle());
+    s_Events.clear();
+    EXPECT_TRUE(manager.UnloadScene(initial));
+    EXPECT_EQ(manager.GetActiveScene(), added);
+    const std::vector<std::string> expected = {
+        SceneCall("Internal_ActiveSceneChanged", "scene " + initialHandle + ", scene " + addedHandle),
+        SceneCall("Internal_SceneUnloaded", "scene " + initialHandle),
+    };
+    EXPECT_EQ(s_Events, expected);
+}
+
 TEST_F(RuntimeSceneManagerTest, BundledScenesResolveOnlyWhenTheirFileIsKnown)
 {
     MakeBuild({"Assets/Scenes/Bundled.scene"});
