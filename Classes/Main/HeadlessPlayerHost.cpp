@@ -12,11 +12,13 @@
 #include <system_error>
 #include <vector>
 
+#include "Classes/Main/BundleInfo.h"
 #include "Classes/Main/ManagedRuntimeHost.h"
 #include "Classes/Main/PlayerOptions.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/CommandLine.h"
+#include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/files/ArchiveFileSystem.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -136,6 +138,10 @@ int RunHeadlessPlayer(const PlayerOptions& options)
     const std::filesystem::path absoluteBundle =
         options.bundlePath.empty() ? std::filesystem::path(ExecutableFolder()) : std::filesystem::absolute(options.bundlePath, absoluteError);
     const std::string bundle = absoluteError ? options.bundlePath : absoluteBundle.lexically_normal().string();
+    // The folders and the preferences store are the bundle's own, so two
+    // games never share a save.
+    const std::string identifier = ReadBundleIdentifier(bundle);
+    SetApplicationBundle(bundle.c_str(), identifier.c_str());
     NorvaLaunchWithoutGraphics(bundle.c_str());
     int apis[3] = {};
     NorvaPreferredRenderingAPIs(3, apis);

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/files/PathNameUtility.h"
 
 const char* const kExcludedFromBackupAttribute = "user.com.apple.MobileBackup";
@@ -20,6 +22,7 @@ struct Folders
     bool made = false;
     std::string bundle;
     std::string identifier;
+    std::string data;
     std::string documents;
     std::string library;
     std::string caches;
@@ -61,6 +64,15 @@ std::string ExecutableFolder()
     return DeleteLastPathNameComponent(buffer);
 }
 
+// The identifier becomes one folder name: anything that could name another
+// folder is refused.
+bool IsPlainFolderName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+const char kFallbackIdentifier[] = "com.Company.ProductName";
+
 Folders& MadeFolders()
 {
     if (g_Folders.made)
@@ -69,9 +81,12 @@ Folders& MadeFolders()
         g_Folders.bundle = ExecutableFolder();
     if (g_Folders.identifier.empty())
         g_Folders.identifier = GetLastPathNameComponent(g_Folders.bundle);
+    if (!IsPlainFolderName(g_Folders.identifier))
+        g_Folders.identifier = kFallbackIdentifier;
     const std::string data = XdgFolder("XDG_DATA_HOME", ".local/share");
     const std::string cache = XdgFolder("XDG_CACHE_HOME", ".cache");
     const std::string appData = data.empty() ? std::string() : AppendPathName(AppendPathName(data, "norva"), g_Folders.identifier);
+    g_Folders.data = appData;
     g_Folders.documents = appData.empty() ? std::string() : AppendPathName(appData, "Documents");
     g_Folders.library = appData.empty() ? std::string() : AppendPathName(appData, "Library");
     g_Folders.caches = cache.empty() ? std::string() : AppendPathName(AppendPathName(cache, "norva"), g_Folders.identifier);
@@ -86,6 +101,11 @@ void SetApplicationBundle(const char* bundlePath, const char* bundleIdentifier)
     g_Folders = Folders();
     g_Folders.bundle = bundlePath != nullptr ? bundlePath : "";
     g_Folders.identifier = bundleIdentifier != nullptr ? bundleIdentifier : "";
+    if (!g_Folders.identifier.empty() && !IsPlainFolderName(g_Folders.identifier))
+    {
+        ErrorString(Format("Invalid bundle identifier '%s': the bundle folder's name is used instead.", g_Folders.identifier.c_str()));
+        g_Folders.identifier.clear();
+    }
 }
 
 // The texts stay valid until the bundle is set again, which the shell does
@@ -100,6 +120,12 @@ const char* BundleIdentifier()
 {
     std::lock_guard<std::mutex> lock(g_FoldersMutex);
     return MadeFolders().identifier.c_str();
+}
+
+const char* ApplicationDataPath()
+{
+    std::lock_guard<std::mutex> lock(g_FoldersMutex);
+    return MadeFolders().data.c_str();
 }
 
 const char* DocumentsPath()

@@ -9,11 +9,17 @@
 
 // Set by the shell before anything asks for a folder. A null or empty path
 // means the folder of the running executable; a null or empty identifier
-// means the bundle folder's name.
+// means the bundle folder's name. The identifier names a folder, so one that
+// is not a plain file name (a "/", "." or "..") is refused with an error and
+// the bundle folder's name is used instead.
 void SetApplicationBundle(const char* bundlePath, const char* bundleIdentifier);
 
 const char* BundlePath();
 const char* BundleIdentifier();
+// $XDG_DATA_HOME/norva/<bundle id>: the application's own data, which holds
+// Documents, Library and the player preferences. Empty when no home or data
+// folder can be found.
+const char* ApplicationDataPath();
 // Empty when no home or data folder can be found.
 const char* DocumentsPath();
 const char* LibraryPath();

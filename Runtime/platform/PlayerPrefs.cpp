@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,20 +13,31 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/files/ApplicationFolders.h"
+#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/platform/PropertyListShape.h"
 
 namespace
 {
-const char kDefaultBundleIdentifier[] = "com.Company.ProductName";
 const char kStoreFileName[] = "PlayerPrefs.plist";
+// The one name a save writes before it renames: a save cut short leaves at
+// most this file, and the next load removes it.
+const char kTemporarySuffix[] = ".tmp";
 // Far above any real preferences file; a larger one is treated as damaged
 // rather than read into memory.
 const off_t kMaximumStoreSize = 64 * 1024 * 1024;
+// Kept-aside copies get numbered names; past this many the last name is
+// reused rather than filling the folder.
+const int kMaximumAsideCopies = 100;
 
 struct Store
 {
     plist_t root = nullptr;  // a dictionary once loaded
     bool dirty = false;
-    std::string bundleIdentifier = kDefaultBundleIdentifier;
+    // The file could not be read although it exists: writing would replace
+    // content that was never seen.
+    bool readOnly = false;
+    std::string path;        // the file the content came from
     PlayerPrefs::RenameFunction rename = nullptr;
 };
 
@@ -35,18 +47,10 @@ Store& GetStore()
     return s_Store;
 }
 
-std::string DataHome()
+std::string CurrentStorePath()
 {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : "") + "/.local/share";
-}
-
-std::string StoreFolder()
-{
-    return DataHome() + "/norva/" + GetStore().bundleIdentifier;
+    const std::string folder = ApplicationDataPath();
+    return folder.empty() ? std::string() : AppendPathName(folder, kStoreFileName);
 }
 
 bool CreateFolders(const std::string& path)
@@ -63,51 +67,113 @@ bool CreateFolders(const std::string& path)
     return true;
 }
 
+// Never replaces an existing file, so an earlier kept-aside copy survives a
+// second damaged store.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the flag: a hard link fails on an existing name too.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    return unlink(from.c_str()) == 0;
+}
+
 // A damaged file is kept beside the store for inspection and never overwritten silently.
 void MoveAside(const std::string& path, const char* reason)
 {
-    const std::string aside = path + ".corrupt";
-    ErrorString(Format("Player preferences file '%s' is unreadable (%s); it was moved to '%s' and the preferences start empty.", path.c_str(), reason, aside.c_str()));
-    if (std::rename(path.c_str(), aside.c_str()) != 0)
-        ErrorString(Format("Could not move the player preferences file '%s' aside: %s", path.c_str(), std::strerror(errno)));
+    std::string aside;
+    for (int copy = 0; copy < kMaximumAsideCopies; ++copy)
+    {
+        aside = copy == 0 ? path + ".corrupt" : Format("%s.corrupt.%d", path.c_str(), copy);
+        if (RenameWithoutReplacing(path, aside))
+        {
+            ErrorString(Format("Player preferences file '%s' is unreadable (%s); it was moved to '%s' and the preferences start empty.", path.c_str(),
+                               reason, aside.c_str()));
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    if (std::rename(path.c_str(), aside.c_str()) == 0)
+        ErrorString(Format("Player preferences file '%s' is unreadable (%s); it was moved to '%s' and the preferences start empty.", path.c_str(), reason,
+                           aside.c_str()));
+    else
+        ErrorString(Format("Player preferences file '%s' is unreadable (%s) and could not be moved aside: %s", path.c_str(), reason,
+                           std::strerror(errno)));
 }
 
-plist_t ReadStoreFile(const std::string& path)
+enum class ReadResult
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    kRead,
+    kAbsent,
+    kMovedAside,
+    kUnreadable,
+};
+
+ReadResult ReadStoreFile(const std::string& path, plist_t& out)
+{
+    out = nullptr;
+    // Non-blocking, so a FIFO in the store's place is refused instead of waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0)
     {
-        if (errno != ENOENT)
-            ErrorString(Format("Could not open the player preferences file '%s': %s", path.c_str(), std::strerror(errno)));
-        return nullptr;
+        if (errno == ENOENT)
+            return ReadResult::kAbsent;
+        if (errno == ELOOP)
+        {
+            MoveAside(path, "a symbolic link");
+            return ReadResult::kMovedAside;
+        }
+        ErrorString(Format("Could not open the player preferences file '%s': %s; it is left as it is and not written this run.", path.c_str(),
+                           std::strerror(errno)));
+        return ReadResult::kUnreadable;
     }
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaximumStoreSize)
+    if (fstat(fd, &info) != 0)
+    {
+        ErrorString(Format("Could not read the player preferences file '%s': %s; it is left as it is and not written this run.", path.c_str(),
+                           std::strerror(errno)));
+        close(fd);
+        return ReadResult::kUnreadable;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size > kMaximumStoreSize)
     {
         close(fd);
         MoveAside(path, "not a regular file of a plausible size");
-        return nullptr;
+        return ReadResult::kMovedAside;
     }
     std::vector<char> bytes(size_t(info.st_size));
     size_t done = 0;
+    bool failed = false;
     while (done < bytes.size())
     {
         const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            failed = true;
         if (n <= 0)
             break;
         done += size_t(n);
     }
     close(fd);
-    if (done != bytes.size())
+    if (failed || done != bytes.size())
     {
-        ErrorString(Format("Could not read the player preferences file '%s'.", path.c_str()));
-        return nullptr;
+        ErrorString(Format("Could not read the player preferences file '%s'; it is left as it is and not written this run.", path.c_str()));
+        return ReadResult::kUnreadable;
     }
     if (bytes.empty())
-        return nullptr;
+        return ReadResult::kAbsent;
 
+    // The stores written here hold one dictionary of plain values.
+    if (!IsPropertyListWithinDepth(bytes.data(), bytes.size(), 1))
+    {
+        MoveAside(path, "not a flat property-list dictionary");
+        return ReadResult::kMovedAside;
+    }
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
     if (root == nullptr || plist_get_node_type(root) != PLIST_DICT)
@@ -115,9 +181,10 @@ plist_t ReadStoreFile(const std::string& path)
         if (root != nullptr)
             plist_free(root);
         MoveAside(path, "not a property-list dictionary");
-        return nullptr;
+        return ReadResult::kMovedAside;
     }
-    return root;
+    out = root;
+    return ReadResult::kRead;
 }
 
 plist_t Root()
@@ -125,7 +192,14 @@ plist_t Root()
     Store& store = GetStore();
     if (store.root == nullptr)
     {
-        store.root = ReadStoreFile(StoreFolder() + "/" + kStoreFileName);
+        store.path = CurrentStorePath();
+        store.readOnly = false;
+        if (!store.path.empty())
+        {
+            // What an interrupted save left behind.
+            unlink((store.path + kTemporarySuffix).c_str());
+            store.readOnly = ReadStoreFile(store.path, store.root) == ReadResult::kUnreadable;
+        }
         if (store.root == nullptr)
             store.root = plist_new_dict();
         store.dirty = false;
@@ -159,10 +233,6 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
-}
 } // namespace
 
 namespace PlayerPrefs
@@ -258,9 +328,19 @@ bool Sync()
     Store& store = GetStore();
     if (store.root == nullptr || !store.dirty)
         return true;
+    if (store.readOnly)
+    {
+        ErrorString(Format("The player preferences were not saved: '%s' could not be read at start and is kept as it is.", store.path.c_str()));
+        return false;
+    }
+    if (store.path.empty())
+    {
+        ErrorString("The player preferences were not saved: no home or data folder was found.");
+        return false;
+    }
 
-    const std::string folder = StoreFolder();
-    const std::string path = folder + "/" + kStoreFileName;
+    const std::string path = store.path;
+    const std::string folder = DeleteLastPathNameComponent(path);
     if (!CreateFolders(folder))
     {
         ErrorString(Format("Could not create the player preferences folder '%s': %s", folder.c_str(), std::strerror(errno)));
@@ -276,8 +356,8 @@ bool Sync()
         return false;
     }
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    const std::string temporary = path + kTemporarySuffix;
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     bool written = false;
     if (fd >= 0)
     {
@@ -304,24 +384,10 @@ bool Sync()
     return true;
 }
 
-void SetBundleIdentifier(const std::string& bundleIdentifier)
-{
-    Store& store = GetStore();
-    if (IsPlainFileName(bundleIdentifier))
-    {
-        store.bundleIdentifier = bundleIdentifier;
-    }
-    else
-    {
-        ErrorString(Format("Invalid bundle identifier '%s' for the player preferences; using '%s'.", bundleIdentifier.c_str(), kDefaultBundleIdentifier));
-        store.bundleIdentifier = kDefaultBundleIdentifier;
-    }
-    ReloadFromDisk();
-}
-
 std::string GetStorePath()
 {
-    return StoreFolder() + "/" + kStoreFileName;
+    const Store& store = GetStore();
+    return store.root != nullptr ? store.path : CurrentStorePath();
 }
 
 void ReloadFromDisk()
@@ -331,6 +397,7 @@ void ReloadFromDisk()
         plist_free(store.root);
     store.root = nullptr;
     store.dirty = false;
+    store.readOnly = false;
 }
 
 void SetRenameFunction(RenameFunction function)

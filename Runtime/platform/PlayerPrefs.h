@@ -2,10 +2,15 @@
 // The game's persistent key-value store. Keys map "@" to "_", so keys that
 // differ only there name one entry. Values keep their kind (integer, float,
 // string); a getter answers its default for a missing entry or one of
-// another kind. The store is one property-list file under
-// $XDG_DATA_HOME/norva/<bundle identifier>/, read on first use and written by
-// Sync; every write replaces the file atomically, so a crash mid-write leaves
-// the previous content.
+// another kind. The store is one property-list file in the application's data
+// folder ($XDG_DATA_HOME/norva/<bundle identifier>/, see ApplicationFolders),
+// read on first use and written by Sync; every write replaces the file
+// atomically, so a crash mid-write leaves the previous content.
+//
+// A file that is not a flat dictionary of values (damaged, truncated, nested)
+// is moved aside under a name of its own and the store starts empty. A file
+// that exists but cannot be read (no permission, a read error) is left alone
+// and the store does not write over it for the rest of the run.
 #include <cstdint>
 #include <string>
 
@@ -27,14 +32,10 @@ bool Sync();
 // The stored form of a key.
 std::string MapKey(const std::string& key);
 
-// Selects the store of an application; the in-memory content is dropped
-// unsynced, and the next access reads that application's file. An identifier
-// that is not a plain file name is refused and the default is used.
-void SetBundleIdentifier(const std::string& bundleIdentifier);
-// The store file in use.
+// The store file in use: the one read, or the one the next access reads.
 std::string GetStorePath();
-// Drops the in-memory content so the next access reads the file again, as a
-// new process would.
+// Drops the in-memory content unsynced, so the next access reads the file of
+// the current application folder again.
 void ReloadFromDisk();
 
 // Replaces the final rename of Sync (tests simulate a failure with it); null

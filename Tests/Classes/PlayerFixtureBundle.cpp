@@ -4,14 +4,19 @@
 //
 // KIND: empty (Data/ without the global managers), corrupt-managers,
 // content (global managers, their preload data, level0 and
-// sharedassets0.assets), corrupt-level0, truncated-level0.
+// sharedassets0.assets), corrupt-level0, truncated-level0, preferences
+// (content with an Info.plist naming com.norva.e2e-prefs, a preferences
+// store nested 100,000 deep under that identifier in $XDG_DATA_HOME and a
+// damaged store of another game, com.norva.e2e-other, beside it).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +118,71 @@ int WriteContent(const std::string& data)
     return written ? 0 : 1;
 }
 
+void AppendBigEndian(std::string& out, uint64_t value, int size)
+{
+    for (int i = size - 1; i >= 0; --i)
+        out.push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+// A binary property list {"k": [[[ ... 0 ... ]]]}: a reader that recurses
+// per level runs out of stack on it.
+std::string DeeplyNestedPreferences(uint32_t depth)
+{
+    std::vector<std::string> objects;
+    auto reference = [](uint32_t index) {
+        std::string out;
+        AppendBigEndian(out, index, 4);
+        return out;
+    };
+    objects.push_back("\xD1" + reference(1) + reference(2));
+    objects.push_back("\x51k");
+    for (uint32_t level = 0; level < depth; ++level)
+        objects.push_back("\xA1" + reference(3 + level));
+    objects.push_back(std::string("\x10\x00", 2));
+    std::string out = "bplist00";
+    std::vector<uint64_t> offsets;
+    for (const std::string& object : objects)
+    {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    const uint64_t table = out.size();
+    for (uint64_t offset : offsets)
+        AppendBigEndian(out, offset, 4);
+    out.append(6, '\0');
+    out.push_back(4);
+    out.push_back(4);
+    AppendBigEndian(out, objects.size(), 8);
+    AppendBigEndian(out, 0, 8);
+    AppendBigEndian(out, table, 8);
+    return out;
+}
+
+int WritePreferencesCase(const std::string& bundle)
+{
+    static const char kInfo[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "<key>CFBundleIdentifier</key><string>com.norva.e2e-prefs</string>\n</dict>\n</plist>\n";
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome == nullptr || dataHome[0] != '/')
+    {
+        std::fprintf(stderr, "player_fixture_bundle: preferences needs an absolute XDG_DATA_HOME\n");
+        return 1;
+    }
+    const std::filesystem::path stores = std::filesystem::path(dataHome) / "norva";
+    std::error_code ignored;
+    std::filesystem::remove_all(stores, ignored);
+    std::filesystem::create_directories(stores / "com.norva.e2e-prefs", ignored);
+    std::filesystem::create_directories(stores / "com.norva.e2e-other", ignored);
+    static const char kDamaged[] = "bplist00 damaged";
+    const std::string nested = DeeplyNestedPreferences(100000);
+    return WriteBytes(bundle + "/Info.plist", kInfo, sizeof(kInfo) - 1) &&
+                   WriteBytes((stores / "com.norva.e2e-prefs" / "PlayerPrefs.plist").string(), nested.data(), nested.size()) &&
+                   WriteBytes((stores / "com.norva.e2e-other" / "PlayerPrefs.plist").string(), kDamaged, sizeof(kDamaged) - 1)
+               ? 0
+               : 1;
+}
+
 int Run(const std::string& kind, const std::string& bundle)
 {
     const std::string data = bundle + "/Data";
@@ -126,11 +196,13 @@ int Run(const std::string& kind, const std::string& bundle)
         return 0;
     if (kind == "corrupt-managers")
         return WriteBytes(data + "/globalgamemanagers", kGarbage, sizeof(kGarbage)) ? 0 : 1;
-    if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0")
+    if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0" || kind == "preferences")
     {
         const int result = WriteContent(data);
         if (result != 0 || kind == "content")
             return result;
+        if (kind == "preferences")
+            return WritePreferencesCase(bundle);
         const std::string level = data + "/level0";
         if (kind == "corrupt-level0")
             return WriteBytes(level, kGarbage, sizeof(kGarbage)) ? 0 : 1;

@@ -1,6 +1,8 @@
 # One end-to-end run of norva-player on a bundle:
 #   cmake -DPLAYER=... -DBUNDLE=... [-DFIXTURE=... -DKIND=...] [-DCONTENT_TOOL=... -DCONTENT_DIR=...]
-#         -DEXPECT_EXIT=0|nonzero -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1] -P RunPlayerCase.cmake
+#         -DEXPECT_EXIT=0|nonzero -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
+#         [-DEXISTS=path;...] [-DMISSING=path;...] -P RunPlayerCase.cmake
+# EXISTS and MISSING name files that must and must not be there after the run.
 # RELATIVE=1 names the bundle relative to the player's working folder.
 # A bundle the build cannot make yet prints NORVA_SKIP and the test is skipped.
 file(REMOVE_RECURSE "${BUNDLE}")
@@ -63,5 +65,15 @@ foreach(text IN LISTS EXPECT_ONCE)
   math(EXPR count "(${all_length} - ${without_length}) / ${text_length}")
   if(NOT count EQUAL 1)
     message(FATAL_ERROR "\"${text}\" printed ${count} times, expected once")
+  endif()
+endforeach()
+foreach(path IN LISTS EXISTS)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "missing after the run: ${path}")
+  endif()
+endforeach()
+foreach(path IN LISTS MISSING)
+  if(EXISTS "${path}")
+    message(FATAL_ERROR "present after the run: ${path}")
   endif()
 endforeach()

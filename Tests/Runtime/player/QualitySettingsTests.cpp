@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/player/QualitySettings.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
@@ -26,11 +27,13 @@ protected:
         if (m_HadPrevious)
             m_Previous = previous;
         setenv("XDG_DATA_HOME", m_Folder.c_str(), 1);
-        PlayerPrefs::SetBundleIdentifier("com.norva.quality-tests");
+        SetApplicationBundle((m_Folder + "/bundle").c_str(), "com.norva.quality-tests");
+        PlayerPrefs::ReloadFromDisk();
     }
     void TearDown() override
     {
         PlayerPrefs::ReloadFromDisk();
+        SetApplicationBundle(nullptr, nullptr);
         if (m_HadPrevious)
             setenv("XDG_DATA_HOME", m_Previous.c_str(), 1);
         else

@@ -1,0 +1,95 @@
+#include "Classes/Main/BundleInfo.h"
+
+#include <fcntl.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/platform/PropertyListShape.h"
+
+namespace
+{
+// An application's property list is a few kilobytes.
+constexpr off_t kMaximumInfoSize = 1024 * 1024;
+// A dictionary of settings whose values hold lists and small dictionaries.
+constexpr int kMaximumInfoDepth = 8;
+
+bool ReadSmallRegularFile(const std::string& path, std::vector<char>& out, std::string& problem)
+{
+    // Non-blocking, so a FIFO in the file's place is refused instead of waited on.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        problem = errno == ENOENT ? std::string() : std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaximumInfoSize)
+    {
+        close(fd);
+        problem = "not a regular file of a plausible size";
+        return false;
+    }
+    out.resize(size_t(info.st_size));
+    size_t done = 0;
+    while (done < out.size())
+    {
+        const ssize_t n = read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    close(fd);
+    if (done != out.size())
+    {
+        problem = "a short read";
+        return false;
+    }
+    return true;
+}
+}
+
+std::string ReadBundleIdentifier(const std::string& bundlePath)
+{
+    const std::string path = AppendPathName(bundlePath, "Info.plist");
+    std::vector<char> bytes;
+    std::string problem;
+    if (!ReadSmallRegularFile(path, bytes, problem))
+    {
+        if (!problem.empty())
+            ErrorString(Format("Could not read the application property list '%s': %s.", path.c_str(), problem.c_str()));
+        return std::string();
+    }
+    plist_t root = nullptr;
+    if (!bytes.empty() && IsPropertyListWithinDepth(bytes.data(), bytes.size(), kMaximumInfoDepth))
+        plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
+    if (root == nullptr || plist_get_node_type(root) != PLIST_DICT)
+    {
+        if (root != nullptr)
+            plist_free(root);
+        ErrorString(Format("The application property list '%s' is not a property-list dictionary.", path.c_str()));
+        return std::string();
+    }
+    std::string identifier;
+    plist_t node = plist_dict_get_item(root, "CFBundleIdentifier");
+    if (node != nullptr && plist_get_node_type(node) == PLIST_STRING)
+    {
+        char* value = nullptr;
+        plist_get_string_val(node, &value);
+        if (value != nullptr)
+            identifier = value;
+        std::free(value);
+    }
+    plist_free(root);
+    return identifier;
+}
