@@ -1,16 +1,14 @@
 #include "Runtime/core/object/GameManagerLoading.h"
 
-#include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/player/PreloadData.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 
 namespace
 {
-PreloadDataAssetsFunction* s_PreloadDataAssets = nullptr;
-
 std::string FailedToLoadText(int index)
 {
     return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support "
@@ -28,11 +26,6 @@ Object* ResolveManager(PersistentManager& manager, const char* path, int index)
         return nullptr;
     return object;
 }
-}
-
-void SetPreloadDataAssetsFunction(PreloadDataAssetsFunction* function)
-{
-    s_PreloadDataAssets = function;
 }
 
 std::string LoadGlobalManagersNoGraphics(const char* path)
@@ -63,12 +56,17 @@ std::string LoadGlobalManagersAndPreloadData(const char* managersPath, const cha
     }
 
     Object* preload = FindObjectByInstanceID(manager->GetInstanceIDFromPathAndLocalID(assetsPath, 1));
-    if (preload == nullptr || !preload->IsDerivedFrom(FindTypeByClassIDAny(ClassID::PreloadData)))
+    if (preload == nullptr || !preload->IsDerivedFrom(TypeOf<PreloadData>()))
         return "PreloadData is missing. It should always be there.";
 
+    const dynamic_array<PPtr<Object>>& list = static_cast<PreloadData*>(preload)->m_Assets;
     dynamic_array<InstanceID> assets(kMemTempJobAlloc);
-    if (s_PreloadDataAssets != nullptr)
-        s_PreloadDataAssets(*preload, assets);
+    assets.reserve(list.size());
+    for (const PPtr<Object>& asset : list)
+    {
+        if (asset.GetInstanceID() != kInstanceIDNone)
+            assets.push_back(asset.GetInstanceID());
+    }
     LoadProgress progress;
     manager->LoadObjects(assets.data(), int(assets.size()), progress);
     if (manager->LoadFileAndIntegrate(assetsPath) != 0)

@@ -379,6 +379,15 @@ TEST(SerializedFile, ConvertingReadOnlyForDifferingLayoutsComparedOncePerType)
             EXPECT_FALSE(log.Contains("Mismatched serialization"));
             DestroyObject(object);
         }
+        // The cached answer decides every later read: one that compared
+        // again would take the plain read for the equal layout.
+        const_cast<SerializedTypeRecord&>(file->GetTypes()[0]).comparison = 1;
+        LoadTestValue* object = ProduceTestObject<LoadTestValue>();
+        bool converted = false;
+        file->ReadObject(1, 1, true, nullptr, &converted, *object);
+        EXPECT_TRUE(converted);
+        EXPECT_EQ(file->GetTypes()[0].comparison, 1);
+        DestroyObject(object);
         file->Release();
     }
 }
