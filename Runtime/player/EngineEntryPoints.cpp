@@ -115,6 +115,12 @@ void SetEngineEntryPhases(const EngineEntryPhases* phases)
     s_Phases = phases != nullptr ? *phases : EngineEntryPhases{};
 }
 
+void ResetEngineEntryStateForTests()
+{
+    s_EngineShutDown = false;
+    s_FirstInputFrameDone = false;
+}
+
 bool AreCoreServicesStarted()
 {
     return s_CoreServicesStarted;

@@ -87,6 +87,9 @@ struct EngineEntryPhases
     void (*destroyGfxDevice)();
 };
 void SetEngineEntryPhases(const EngineEntryPhases* phases);
+// Forgets that the engine was shut down and that the first input frame ran,
+// so each test of the entry points starts as a fresh process would. For tests.
+void ResetEngineEntryStateForTests();
 
 // Whether the core services are up (set by the first NorvaSetCommandLine).
 bool AreCoreServicesStarted();

@@ -87,6 +87,40 @@ void QueueAllLoadedObjects(PersistentManager& manager, LoadOperation& operation)
     manager.GetQueuedInstanceIDs(loaded);
     operation.QueueForIntegration(loaded.data(), loaded.size());
 }
+
+// Only a missing file means a scene without shared assets; a file that is
+// there but cannot be opened is damaged.
+bool IsFileAbsent(PersistentManager& manager, const std::string& path)
+{
+    manager.Lock();
+    const int32_t index = manager.GetFileIndex(path, true);
+    const StreamRecord& record = manager.GetStream(index);
+    const bool absent = index != -1 && record.stream == nullptr && record.openResult == 0;
+    manager.Unlock();
+    return absent;
+}
+
+// What the per-object read callback needs to publish the progress.
+struct ProgressPublisher
+{
+    LoadSceneOperation* operation;
+    const LoadProgress* progress;
+};
+
+void PublishProgress(Object* /*object*/, void* userData)
+{
+    const ProgressPublisher& publisher = *static_cast<const ProgressPublisher*>(userData);
+    const LoadProgress& progress = *publisher.progress;
+    if (progress.total > 0.0f)
+        publisher.operation->SetProgress(progress.done * progress.weight / progress.total);
+}
+
+// A stream nothing keeps open is closed once its objects are read.
+void UnloadStreamUnlessKept(PersistentManager& manager, const std::string& path)
+{
+    if (!path.empty() && !manager.IsExternalStream(path))
+        manager.UnloadStream(path, false);
+}
 }
 
 void SetAfterSceneLoadCallback(AfterSceneLoadCallback* callback)
@@ -135,7 +169,15 @@ void LoadSceneOperation::Perform()
         return;
     }
     const std::string sharedAssetsPath = m_Scene->GetSharedAssetsPath();
-    const bool hasSharedAssets = !sharedAssetsPath.empty() && manager->GetLoadErrorMessage(sharedAssetsPath).empty();
+    bool hasSharedAssets = !sharedAssetsPath.empty() && manager->GetLoadErrorMessage(sharedAssetsPath).empty();
+    if (!sharedAssetsPath.empty() && !hasSharedAssets && !IsFileAbsent(*manager, sharedAssetsPath))
+    {
+        // The scene's references into it would all come out null.
+        ErrorString(manager->GetLoadErrorMessage(sharedAssetsPath) + " The scene '" + m_SceneFileName + "' is not loaded.");
+        m_Failed = true;
+        SetProgress(0.9f);
+        return;
+    }
 
     std::vector<InstanceID> preload;
     if (hasSharedAssets)
@@ -143,7 +185,10 @@ void LoadSceneOperation::Perform()
 
     const std::string error = manager->GetLoadErrorMessage(m_SceneFileName);
     if (!error.empty())
+    {
         ErrorString(error);
+        m_SceneFileUnreadable = true;
+    }
 
     // The scene file's object list, without global managers (those come
     // from the global managers file only).
@@ -166,11 +211,12 @@ void LoadSceneOperation::Perform()
         manager->Unlock();
     }
 
-    float progress = 0.0f;
+    // Progress rises toward 0.9 as the objects are read.
     LoadProgress loadProgress;
-    loadProgress.output = &progress;
     loadProgress.weight = 0.9f;
     loadProgress.total = float(localIDs.size() + preload.size());
+    ProgressPublisher publisher = {this, &loadProgress};
+    loadProgress.callbacks.push_back({&PublishProgress, &publisher});
 
     if (!preload.empty())
     {
@@ -206,6 +252,9 @@ void LoadSceneOperation::Perform()
     }
     manager->TakeQueuedObjects(own.data(), int(own.size()), *m_AwakeQueue);
     QueueAllLoadedObjects(*manager, *this);
+    UnloadStreamUnlessKept(*manager, m_SceneFileName);
+    if (hasSharedAssets)
+        UnloadStreamUnlessKept(*manager, sharedAssetsPath);
     manager->Unlock();
     SetProgress(0.9f);
 }
@@ -295,6 +344,16 @@ void LoadSceneOperation::IntegrateMainThread()
         return;
     }
     RuntimeSceneManager& sceneManager = GetRuntimeSceneManager();
+    if (m_Failed)
+    {
+        // Nothing was read: the loaded scenes stay as they are.
+        FreeIntegrationQueues();
+        sceneManager.AbandonSceneLoad(m_Scene);
+        m_Scene->Release();
+        m_Scene = nullptr;
+        SetProgress(1.0f);
+        return;
+    }
     sceneManager.BeginSceneIntegration(m_Scene);
     FreeIntegrationQueues();
 

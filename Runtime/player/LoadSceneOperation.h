@@ -25,6 +25,11 @@ public:
     void ReportTiming(float performMs, float finalMs, float integrateMs, float totalMs) override;
 
     NorvaScene* GetScene() const { return m_Scene; }
+    // Set by the background step, read once the operation is done: the
+    // shared-assets file is damaged, so nothing was loaded.
+    bool HasFailed() const { return m_Failed; }
+    // The scene file itself could not be opened (the scene came up empty).
+    bool WasSceneFileUnreadable() const { return m_SceneFileUnreadable; }
     int32_t GetLoadMode() const { return m_LoadMode; }
     const std::string& GetSceneFileName() const { return m_SceneFileName; }
 
@@ -43,6 +48,8 @@ private:
     bool m_AllowSceneActivation = true;
     bool m_ActivationDelayed = false;
     bool m_MustCompleteNextFrame;
+    bool m_Failed = false;
+    bool m_SceneFileUnreadable = false;
 };
 
 // Called after a single-mode or first-scene activation has awakened the new

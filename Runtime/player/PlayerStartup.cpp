@@ -40,6 +40,7 @@
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/DelayedCallManager.h"
 #include "Runtime/player/InputManager.h"
+#include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/PreloadManager.h"
@@ -59,6 +60,8 @@ constexpr uint32_t kHideFlagDontSave = 4;
 bool s_EngineGraphicsInitialized = false;
 bool s_ModulesRegistered = false;
 bool s_FirstSceneLoaded = false;
+// The first scene's load while it runs asynchronously; one reference held.
+LoadSceneOperation* s_FirstSceneOperation = nullptr;
 JobSystem* s_BackgroundWorkers = nullptr;
 
 bool IsKeptThroughShutdown(const Object& object)
@@ -236,21 +239,36 @@ LoadSceneOperation* PlayerLoadFirstScene(bool asynchronous)
     const BuildSettings* build = GetBuildSettingsPtr();
     const std::string path = build != nullptr && !build->scenes.empty() ? build->scenes[0] : std::string();
     constexpr int32_t kFirstSceneBuildIndex = 0;
-    if (asynchronous)
+    s_FirstSceneLoaded = false;
+    if (s_FirstSceneOperation != nullptr)
     {
-        s_FirstSceneLoaded = false;
-        return scenes.LoadScene(path, "level0", "sharedassets0.assets", NorvaGUID(), kFirstSceneBuildIndex, kSceneLoadFirstScene, false);
+        s_FirstSceneOperation->Release();
+        s_FirstSceneOperation = nullptr;
     }
-    const NorvaScene* scene = scenes.LoadSceneSync(path, "level0", "sharedassets0.assets", NorvaGUID(), kFirstSceneBuildIndex, kSceneLoadFirstScene);
-    // A scene file that cannot be read still leaves an (empty) scene behind.
-    PersistentManager* persistent = GetPersistentManagerPtr();
-    s_FirstSceneLoaded = scene != nullptr && scene->GetLoadingState() == NorvaScene::kLoaded && persistent != nullptr &&
-                         persistent->GetLoadErrorMessage("level0").empty();
+    LoadSceneOperation* operation =
+        scenes.LoadScene(path, "level0", "sharedassets0.assets", NorvaGUID(), kFirstSceneBuildIndex, kSceneLoadFirstScene, false);
+    if (operation == nullptr)
+        return nullptr;
+    operation->Retain();
+    s_FirstSceneOperation = operation;
+    if (asynchronous)
+        return operation;
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    DidFirstSceneLoad();
+    operation->Release();
     return nullptr;
 }
 
 bool DidFirstSceneLoad()
 {
+    if (s_FirstSceneOperation != nullptr && s_FirstSceneOperation->IsDone())
+    {
+        // A scene file that cannot be read still leaves an (empty) scene
+        // behind; a damaged shared-assets file leaves none.
+        s_FirstSceneLoaded = !s_FirstSceneOperation->HasFailed() && !s_FirstSceneOperation->WasSceneFileUnreadable();
+        s_FirstSceneOperation->Release();
+        s_FirstSceneOperation = nullptr;
+    }
     return s_FirstSceneLoaded;
 }
 
@@ -301,6 +319,11 @@ bool PlayerPrepareQuit(bool force)
     }
 
     GetPreloadManager().Stop();
+    if (s_FirstSceneOperation != nullptr)
+    {
+        s_FirstSceneOperation->Release();
+        s_FirstSceneOperation = nullptr;
+    }
     GetRuntimeSceneManager().UnloadLoadingScenes();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/threads/Mutex.h"
@@ -66,6 +67,10 @@ void* PreloadManager::Impl::ThreadMain(void* userData)
     while (!impl.thread.IsQuitSignaled())
     {
         impl.ProcessOneOperation();
+        // This thread's temporary allocator gets the upkeep the main thread's
+        // gets once per frame.
+        if (BaseAllocator* temporary = GetMemoryManager().GetAllocator(kMemTempAlloc))
+            temporary->FrameMaintenance(false);
         impl.workAvailable.WaitForSignal();
         GetGlobalCallbacks().waitingForLoadingThread.Invoke();
     }

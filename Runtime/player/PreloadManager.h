@@ -4,6 +4,7 @@
 // (Perform) on that thread and is then integrated on the main thread: a
 // time-sliced part every frame within a budget, and a final part once
 // everything is in and, for scenes, activation is allowed.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,9 +21,9 @@ public:
     };
 
     bool IsDone() const override { return GetState() == kDone; }
-    float GetProgress() const override { return m_Progress; }
-    int32_t GetPriority() const override { return m_Priority; }
-    void SetPriority(int32_t priority) override { m_Priority = priority; }
+    float GetProgress() const override { return m_Progress.load(std::memory_order_relaxed); }
+    int32_t GetPriority() const override { return m_Priority.load(std::memory_order_relaxed); }
+    void SetPriority(int32_t priority) override { m_Priority.store(priority, std::memory_order_relaxed); }
 
     // Milliseconds: the background step, the final step, all time-sliced
     // calls together, and everything from the start of the background step.
@@ -40,7 +41,8 @@ public:
     virtual const char* GetDebugName() const { return ""; }
 
     int32_t GetState() const { return __atomic_load_n(&m_State, __ATOMIC_ACQUIRE); }
-    void SetProgress(float progress) { m_Progress = progress; }
+    // Written on the loading thread while the main thread reads it.
+    void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
 
 protected:
     ~PreloadManagerOperation() override = default;
@@ -52,8 +54,9 @@ private:
     uint64_t m_StartTime = 0;
     uint64_t m_IntegrateTime = 0;
     uint64_t m_PerformTime = 0;
-    int32_t m_Priority = 0;
-    float m_Progress = 0.0f;
+    // Set by scripts on the main thread, read by the loading thread.
+    std::atomic<int32_t> m_Priority{0};
+    std::atomic<float> m_Progress{0.0f};
 };
 
 class PreloadManager

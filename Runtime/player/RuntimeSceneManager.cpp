@@ -301,9 +301,12 @@ NorvaScene* RuntimeSceneManager::LoadSceneSync(const std::string& path, const st
     NorvaScene* scene = nullptr;
     LoadSceneOperation* operation = LoadScene(path, fileName, sharedAssetsPath, guid, buildIndex, loadMode, false, &scene);
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    if (operation != nullptr)
-        operation->Release();
-    return scene;
+    if (operation == nullptr)
+        return scene;
+    // A failed load has already let its scene go.
+    const bool failed = operation->HasFailed();
+    operation->Release();
+    return failed ? nullptr : scene;
 }
 
 void RuntimeSceneManager::QueueSceneLoad(NorvaScene* scene, const std::string& fileName, int32_t loadMode, bool mustCompleteNextFrame,
@@ -386,6 +389,18 @@ void RuntimeSceneManager::EndSceneIntegration(NorvaScene* /*scene*/)
     m_IntegratingScenes.pop_back();
     if (m_ActiveScene == nullptr)
         SetActiveScene(scene);
+}
+
+void RuntimeSceneManager::AbandonSceneLoad(NorvaScene* scene)
+{
+    auto loading = std::find(m_LoadingScenes.begin(), m_LoadingScenes.end(), scene);
+    if (loading != m_LoadingScenes.end())
+    {
+        m_LoadingScenes.erase(loading);
+        scene->Release();
+    }
+    scene->SetLoadingState(NorvaScene::kNotLoaded);
+    RemoveFromScenes(scene);
 }
 
 void RuntimeSceneManager::ReleaseLoadedScenes()

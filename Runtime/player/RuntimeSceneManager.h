@@ -50,7 +50,8 @@ public:
     LoadSceneOperation* LoadScene(const std::string& path, const std::string& fileName, const std::string& sharedAssetsPath,
                                   const NorvaGUID& guid, int32_t buildIndex, int32_t loadMode, bool mustCompleteNextFrame,
                                   NorvaScene** outScene = nullptr);
-    // Loads and waits for every queued operation; answers the scene.
+    // Loads and waits for every queued operation; answers the scene, or null
+    // when the load failed (its shared-assets file is damaged).
     NorvaScene* LoadSceneSync(const std::string& path, const std::string& fileName, const std::string& sharedAssetsPath,
                               const NorvaGUID& guid, int32_t buildIndex, int32_t loadMode);
     // The empty scene that start-up makes active before the first load.
@@ -70,6 +71,9 @@ public:
 
     void BeginSceneIntegration(NorvaScene* scene);
     void EndSceneIntegration(NorvaScene* scene);
+    // A load that read nothing: the scene leaves the lists without being
+    // activated, and the loaded scenes stay as they are.
+    void AbandonSceneLoad(NorvaScene* scene);
 
     // Single-mode teardown: forgets every loaded scene, keeps those loading.
     void ReleaseLoadedScenes();

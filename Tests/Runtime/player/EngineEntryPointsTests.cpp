@@ -69,6 +69,7 @@ protected:
         s_GraphicsAPIs.clear();
         s_SplashFinished = true;
         s_QuitRequested = false;
+        ResetEngineEntryStateForTests();
         const EngineEntryPhases phases = RecordingPhases();
         SetEngineEntryPhases(&phases);
         const ShellCallbacks shell = RecordingShell();
@@ -215,7 +216,6 @@ TEST_F(EngineEntryPointsTest, FrameBeginWaitsForRunningStateAndSplash)
     EXPECT_EQ(s_Events, (Events{"initInput", "sensors", "touches", "sensors", "touches"}));
 }
 
-// Runs last among the entry tests that need the engine: after it, shutdown is latched.
 TEST_F(EngineEntryPointsTest, QuitRequestShutsDownOnceAfterTheFrame)
 {
     GetPlayerLoopCallbacks().slots[50] = [] {
