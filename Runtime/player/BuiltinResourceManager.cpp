@@ -148,9 +148,11 @@ void BuiltinResourceManager::Initialize()
 
 void BuiltinResourceManager::DestroyAllResources()
 {
+    // Only what was loaded: a lookup that could load would read and awaken
+    // a resource just to destroy it.
     for (const BuiltinResourceEntry& entry : m_Entries)
     {
-        if (Object* object = FindObjectByInstanceID(entry.instanceID))
+        if (Object* object = FindObjectByInstanceID(entry.instanceID, true))
             DestroyObject(object);
     }
     m_Entries.clear();

@@ -6,6 +6,7 @@
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/player/SettingsSerializeTypes.h"
+#include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(ResourceManager)
@@ -27,11 +28,16 @@ struct ContainerPair
     }
 };
 
+// The class comes from the object in memory, else from its file's record:
+// asking must not load it, or the script assets would not come first.
 bool IsScriptAsset(InstanceID id)
 {
-    // Only objects in memory can be asked without loading them.
-    const Object* object = FindObjectByInstanceID(id);
-    return object != nullptr && object->GetTypeRecord() != nullptr && object->GetTypeRecord()->classID == ClassID::ManagedScript;
+    const TypeRecord* type = nullptr;
+    if (const Object* object = FindObjectByInstanceID(id, true))
+        type = object->GetTypeRecord();
+    else if (PersistentManager* manager = GetPersistentManagerPtr())
+        type = manager->GetObjectClassByInstanceID(id);
+    return type != nullptr && type->classID == ClassID::ManagedScript;
 }
 } // namespace
 
@@ -67,21 +73,38 @@ void ResourceManager::PreloadDependencies(InstanceID id)
 
 void ResourceManager::PreloadDependenciesRecursive(InstanceID id, std::set<InstanceID>& visited, bool scriptsOnly)
 {
-    if (visited.count(id) != 0)
-        return;
-    auto it = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), id,
-                               [](const ResourceManager_Dependency& d, InstanceID key) { return d.m_Object.GetInstanceID() < key; });
-    if (it == m_DependentAssets.end() || it->m_Object.GetInstanceID() != id)
-        return;
-    visited.insert(id);
-    // Copied: loading may run code that touches this manager.
-    const std::vector<PPtr<Object>> dependencies = it->m_Dependencies;
-    for (const PPtr<Object>& dependency : dependencies)
+    // Depth first with a stack of its own: a dependency chain read from data
+    // may be as long as the file allows.
+    struct Frame
     {
-        const InstanceID dependencyID = dependency.GetInstanceID();
+        std::vector<PPtr<Object>> dependencies;
+        size_t next;
+    };
+    std::vector<Frame> frames;
+    auto enter = [&](InstanceID entered) {
+        if (visited.count(entered) != 0)
+            return;
+        auto it = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), entered,
+                                   [](const ResourceManager_Dependency& d, InstanceID key) { return d.m_Object.GetInstanceID() < key; });
+        if (it == m_DependentAssets.end() || it->m_Object.GetInstanceID() != entered)
+            return;
+        visited.insert(entered);
+        // Copied: loading may run code that touches this manager.
+        frames.push_back(Frame{it->m_Dependencies, 0});
+    };
+    enter(id);
+    while (!frames.empty())
+    {
+        Frame& frame = frames.back();
+        if (frame.next == frame.dependencies.size())
+        {
+            frames.pop_back();
+            continue;
+        }
+        const InstanceID dependencyID = frame.dependencies[frame.next++].GetInstanceID();
         if (!scriptsOnly || IsScriptAsset(dependencyID))
             ResolvePPtrInstanceID(dependencyID);
-        PreloadDependenciesRecursive(dependencyID, visited, scriptsOnly);
+        enter(dependencyID);
     }
 }
 

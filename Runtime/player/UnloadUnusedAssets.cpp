@@ -149,7 +149,7 @@ void CollectUnusedAssets()
             const bool persistent = object->IsPersistent();
             if (!persistent && (classID == ClassID::GameObject || classID == ClassID::Transform))
                 continue;
-            if (classID == 142)
+            if (classID == ClassID::AssetBundle)
                 continue;
             uint32_t bits = uint32_t(classID) & kClassIDMask;
             if (persistent)
@@ -200,7 +200,10 @@ void CollectUnusedAssets()
     GetGlobalCallbacks().collectUnusedAssetRoots.Invoke(marker);
     for (size_t i = roots.size(); i-- > 0;)
     {
-        marker.Scan(roots[i]);
+        // A leaf root is kept but what it refers to is not kept through it:
+        // the resources folder's table would otherwise hold every resource.
+        if (!IsLeafClass(int32_t(marker.table[roots[i]].bits & kClassIDMask)))
+            marker.Scan(roots[i]);
         marker.Drain();
     }
     marker.Drain();

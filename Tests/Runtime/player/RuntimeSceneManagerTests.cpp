@@ -21,6 +21,7 @@
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PreloadManager.h"
+#include "Runtime/player/ResourceManager.h"
 #include "Runtime/player/RuntimeSceneManager.h"
 #include "Runtime/player/UnloadUnusedAssets.h"
 #include "Runtime/serialize/persistent/AwakeAfterLoadQueue.h"
@@ -303,6 +304,60 @@ TEST_F(RuntimeSceneManagerTest, UnusedAssetsAreUnloadedOnceAndReported)
     EXPECT_FALSE(DoesObjectWithInstanceIDExist(chainedID));
     DestroyObjectChecked(flagged);
     DestroyObjectChecked(holderObject);
+}
+
+TEST_F(RuntimeSceneManagerTest, AssetsOnlyTheResourcesTableNamesAreUnloaded)
+{
+    // The resources table is a leaf: kept itself, but it keeps nothing.
+    GetGameManagerTable().types[kResourceManagerIndex] = TypeOf<ResourceManager>();
+    ResourceManager* resources =
+        static_cast<ResourceManager*>(Object::Produce(TypeOf<ResourceManager>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    SetGameManager(kResourceManagerIndex, resources);
+    SceneProbeAsset* listed = static_cast<SceneProbeAsset*>(Object::Produce(TypeOf<SceneProbeAsset>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    resources->GetContainer().emplace("textures/hero", PPtr<Object>(listed));
+    ResourceManager_Dependency dependency;
+    dependency.m_Object = PPtr<Object>(listed);
+    resources->GetDependentAssets() = {dependency};
+    const InstanceID listedID = listed->GetInstanceID();
+
+    const std::string out = CollectAndCaptureConsole();
+    EXPECT_NE(out.find("Unloading 1 unused Assets"), std::string::npos) << out;
+    EXPECT_FALSE(DoesObjectWithInstanceIDExist(listedID));
+    EXPECT_TRUE(DoesObjectWithInstanceIDExist(resources->GetInstanceID()));
+    SetGameManager(kResourceManagerIndex, nullptr);
+    DestroyObjectChecked(resources);
+}
+
+TEST_F(RuntimeSceneManagerTest, OnlyASingleLoadIsFollowedByACollection)
+{
+    MakeBuild({"Assets/A.scene", "Assets/B.scene"});
+    RuntimeSceneManager& manager = GetRuntimeSceneManager();
+    manager.CreateInitialScene();
+    struct Case
+    {
+        const char* scene;
+        bool additive;
+        size_t collections;
+    };
+    for (const Case& c : {Case{"B", true, 0}, Case{"A", false, 1}})
+    {
+        SCOPED_TRACE(c.scene);
+        LogCapture quiet;
+        s_Console.clear();
+        const ConsolePrintHook previous = GetConsolePrintHook();
+        SetConsolePrintHook(&RecordConsole);
+        LoadSceneOperation* operation = manager.LoadSceneAsync(c.scene, -1, c.additive, false);
+        ASSERT_NE(operation, nullptr);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        SetConsolePrintHook(previous);
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+        size_t collections = 0;
+        for (size_t at = s_Console.find("unused Assets to reduce memory usage"); at != std::string::npos;
+             at = s_Console.find("unused Assets to reduce memory usage", at + 1))
+            ++collections;
+        EXPECT_EQ(collections, c.collections) << s_Console;
+    }
 }
 
 TEST_F(RuntimeSceneManagerTest, SingleLoadReplacesTheLoadedScenesAndKeepsSurvivors)
