@@ -8,6 +8,7 @@
 #include "Runtime/core/object/CallbackArray.h"
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/IAudio.h"
@@ -285,6 +286,14 @@ void LoadSceneOperation::AwakenScene()
     if (m_LoadMode != kSceneLoadAdditive)
         InstallLevelManagers(*m_Scene);
     GetGlobalCallbacks().sceneAboutToAwake.Invoke(m_Scene->GetHandle(), *m_AwakeQueue, m_LoadMode);
+    // A game object whose stored component did not load (damaged data) drops
+    // that entry now, with its message, instead of keeping a null component.
+    for (const AwakeItem& item : m_AwakeQueue->GetBucketItems(1))
+    {
+        Object* object = FindObjectByInstanceID(item.instanceID, true);
+        if (object != nullptr && object->Is<GameObject>())
+            object->CheckConsistency();
+    }
     m_AwakeQueue->AwakeAll(3);
     GetGlobalCallbacks().sceneLoaded.Invoke(m_Scene->GetHandle(), *m_AwakeQueue, m_LoadMode);
 }

@@ -72,6 +72,13 @@ Object* ProducePreloadData()
     return Produce(FindTypeByClassIDAny(ClassID::PreloadData));
 }
 
+// level0 of the content kinds; damage: "" none, "missing-component" (the
+// child lists a component stored nowhere in the file), "bad-component-data"
+// (the child's transform has its object bytes overwritten).
+// Kinds missing-component and damaged-object-data write content with that
+// damage; truncated-sharedassets cuts sharedassets0.assets in half.
+std::string s_LevelDamage;
+
 int WriteContent(const std::string& data)
 {
     SerializedFileWriter managers;
@@ -111,6 +118,13 @@ int WriteContent(const std::string& data)
     level.AddObject(*root->GetTransform(), 2);
     level.AddObject(*child, 3);
     level.AddObject(*child->GetTransform(), 4);
+    if (s_LevelDamage == "missing-component")
+    {
+        // A second component that the file does not hold.
+        GameObject* donor = CreateGameObject("Donor", "Transform", nullptr);
+        child->GetComponentContainerInternal().push_back(donor->GetComponentPairAtIndex(0));
+        level.MapExternalObject(donor->GetTransform()->GetInstanceID(), 0, 99);
+    }
 
     const bool written = managers.WriteToFile((data + "/globalgamemanagers").c_str()) &&
                          managerAssets.WriteToFile((data + "/globalgamemanagers.assets").c_str()) &&
@@ -196,6 +210,38 @@ int Run(const std::string& kind, const std::string& bundle)
         return 0;
     if (kind == "corrupt-managers")
         return WriteBytes(data + "/globalgamemanagers", kGarbage, sizeof(kGarbage)) ? 0 : 1;
+    if (kind == "missing-component")
+    {
+        s_LevelDamage = kind;
+        return WriteContent(data);
+    }
+    if (kind == "truncated-sharedassets")
+    {
+        const int result = WriteContent(data);
+        const std::string shared = data + "/sharedassets0.assets";
+        struct stat info;
+        if (result != 0 || stat(shared.c_str(), &info) != 0 || truncate(shared.c_str(), info.st_size / 2) != 0)
+            return 1;
+        return 0;
+    }
+    if (kind == "damaged-object-data")
+    {
+        // The header and the object table stay intact; the last object's
+        // bytes (the child's transform: its father, children and position)
+        // become 0xFF.
+        const int result = WriteContent(data);
+        const std::string level = data + "/level0";
+        struct stat info;
+        if (result != 0 || stat(level.c_str(), &info) != 0 || info.st_size < 64)
+            return 1;
+        FILE* file = std::fopen(level.c_str(), "r+b");
+        if (file == nullptr)
+            return 1;
+        const std::vector<unsigned char> ones(48, 0xFF);
+        const bool written = std::fseek(file, long(info.st_size) - long(ones.size()), SEEK_SET) == 0 &&
+                             std::fwrite(ones.data(), 1, ones.size(), file) == ones.size();
+        return std::fclose(file) == 0 && written ? 0 : 1;
+    }
     if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0" || kind == "preferences")
     {
         const int result = WriteContent(data);

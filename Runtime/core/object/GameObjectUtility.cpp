@@ -603,8 +603,9 @@ void AddHierarchyToBatch(GameObject& gameObject, BatchDelete& batch)
     }
     if ((gameObject.GetHideFlags() & 64) != 0)
         ReportDestroyRefusal(Format("Destroying object \"%s\" is not allowed at this time.", gameObject.GetName()), gameObject.GetInstanceID());
+    // Through the pointer: an entry may be empty, and the batch skips null.
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        AddToBatchDelete(&gameObject.GetComponentAtIndex(i), batch);
+        AddToBatchDelete(gameObject.GetComponentPairAtIndex(i).component, batch);
     AddToBatchDelete(&gameObject, batch);
 }
 }
