@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -77,6 +78,13 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
                 return false;
             }
             ++i;
+        }
+        else if (std::strncmp(argument, "--", 2) == 0)
+        {
+            // Engine switches take one dash: a misspelt host option would
+            // otherwise pass on unnoticed (and "--frame 5" run forever).
+            error = std::string("unknown option ") + argument;
+            return false;
         }
         else
         {

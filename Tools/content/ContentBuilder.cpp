@@ -4,7 +4,14 @@
 // JsonReadTransfer (references as {file ID, path ID}), and each file is
 // written by SerializedFileWriter. No class needs builder code of its own.
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
+#include <stdio.h>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -103,6 +110,85 @@ std::string ReadTextFile(const std::filesystem::path& path)
     return text.str();
 }
 
+
+// Deeper than any stored field needs; the walks over descriptions (and the
+// engine's JSON reader) may then recurse safely.
+constexpr size_t kMaximumNesting = 64;
+
+// The path of the first value nested deeper than the limit, or empty. The
+// walk keeps its own stack, since the document may be nested arbitrarily deep.
+std::string FindTooDeep(const rapidjson::Value& root)
+{
+    struct Pending
+    {
+        const rapidjson::Value* value;
+        size_t depth;
+        std::string path;
+    };
+    std::vector<Pending> pending{{&root, 0, std::string()}};
+    while (!pending.empty())
+    {
+        Pending current = std::move(pending.back());
+        pending.pop_back();
+        const rapidjson::Value& value = *current.value;
+        if (!value.IsArray() && !value.IsObject())
+            continue;
+        if (current.depth == kMaximumNesting)
+            return current.path.empty() ? std::string("(top)") : current.path;
+        if (value.IsArray())
+        {
+            for (rapidjson::SizeType i = value.Size(); i-- > 0;)
+                pending.push_back({&value[i], current.depth + 1, current.path + "[" + std::to_string(i) + "]"});
+            continue;
+        }
+        for (auto member = value.MemberEnd(); member != value.MemberBegin();)
+        {
+            --member;
+            pending.push_back({&member->value, current.depth + 1,
+                               current.path.empty() ? member->name.GetString() : current.path + "." + member->name.GetString()});
+        }
+    }
+    return std::string();
+}
+
+// The range of an integer field of a stored type, by its type name.
+bool IntegerRange(const char* type, int64_t& low, uint64_t& high)
+{
+    static const struct
+    {
+        const char* name;
+        int64_t low;
+        uint64_t high;
+    } kRanges[] = {
+        {"SInt8", INT8_MIN, INT8_MAX},        {"char", INT8_MIN, UINT8_MAX},     {"UInt8", 0, UINT8_MAX},
+        {"SInt16", INT16_MIN, INT16_MAX},     {"short", INT16_MIN, INT16_MAX},   {"UInt16", 0, UINT16_MAX},
+        {"unsigned short", 0, UINT16_MAX},    {"int", INT32_MIN, INT32_MAX},     {"SInt32", INT32_MIN, INT32_MAX},
+        {"unsigned int", 0, UINT32_MAX},      {"UInt32", 0, UINT32_MAX},         {"Type*", INT32_MIN, INT32_MAX},
+        {"SInt64", INT64_MIN, INT64_MAX},     {"UInt64", 0, UINT64_MAX},
+    };
+    for (const auto& range : kRanges)
+    {
+        if (std::strcmp(type, range.name) == 0)
+        {
+            low = range.low;
+            high = range.high;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A whole number outside its field's range would be cut to fit by the
+// reader (70000 stored as 4464): it is a mistake in the description.
+bool FitsRange(const rapidjson::Value& number, int64_t low, uint64_t high)
+{
+    if (number.IsUint64())
+        return number.GetUint64() <= high;
+    if (number.IsInt64())
+        return number.GetInt64() >= low;
+    return true;
+}
+
 class Builder
 {
 public:
@@ -135,17 +221,79 @@ public:
         for (DescribedFile& file : m_Files)
             if (!file.isPropertyList)
                 ReadFields(file);
-        std::filesystem::create_directories(std::filesystem::path(m_BundleDir) / "Data");
-        for (DescribedFile& file : m_Files)
+
+        // Everything is written into a folder beside the bundle and moved
+        // into place at the end, so a write that fails part-way leaves the
+        // bundle as it was.
+        const std::filesystem::path bundle = std::filesystem::absolute(m_BundleDir).lexically_normal();
+        const std::filesystem::path parent = bundle.parent_path();
+        std::filesystem::create_directories(parent);
+        std::string pattern = (parent / ("." + bundle.filename().string() + ".building-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            Fail(parent.string() + ": cannot make a folder to build in (" + std::strerror(errno) + ")");
+        m_WriteDir = pattern;
+        // mkdtemp keeps the folder private; the bundle gets the usual mode.
+        const mode_t mask = umask(0);
+        umask(mask);
+        chmod(pattern.c_str(), 0777 & ~mask);
+        try
         {
-            if (file.isPropertyList)
-                WritePropertyList(file);
-            else
-                WriteSerializedFile(file);
+            std::filesystem::create_directories(m_WriteDir / "Data");
+            for (DescribedFile& file : m_Files)
+            {
+                if (file.isPropertyList)
+                    WritePropertyList(file);
+                else
+                    WriteSerializedFile(file);
+            }
+            MoveIntoPlace(bundle);
         }
+        catch (...)
+        {
+            std::error_code ignored;
+            if (!m_WriteDirMoved)
+                std::filesystem::remove_all(m_WriteDir, ignored);
+            throw;
+        }
+        std::error_code ignored;
+        if (!m_WriteDirMoved)
+            std::filesystem::remove_all(m_WriteDir, ignored);
     }
 
 private:
+    // The built Data folder replaces the bundle's in one exchange; property
+    // lists replace theirs one rename each.
+    void MoveIntoPlace(const std::filesystem::path& bundle)
+    {
+        if (!std::filesystem::exists(bundle))
+        {
+            if (std::rename(m_WriteDir.c_str(), bundle.c_str()) != 0)
+                Fail(bundle.string() + ": the built bundle could not be moved into place (" + std::strerror(errno) + ")");
+            m_WriteDirMoved = true;
+            return;
+        }
+        const std::filesystem::path data = bundle / "Data";
+        const std::filesystem::path built = m_WriteDir / "Data";
+        if (std::filesystem::exists(data))
+        {
+            // The old Data folder ends up in the build folder, removed with it.
+            if (renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, data.c_str(), RENAME_EXCHANGE) != 0)
+                Fail(data.string() + ": the built data could not be moved into place (" + std::strerror(errno) + ")");
+        }
+        else if (std::rename(built.c_str(), data.c_str()) != 0)
+        {
+            Fail(data.string() + ": the built data could not be moved into place (" + std::strerror(errno) + ")");
+        }
+        for (const DescribedFile& file : m_Files)
+        {
+            if (!file.isPropertyList)
+                continue;
+            const std::filesystem::path target = bundle / file.file;
+            if (std::rename((m_WriteDir / file.file).c_str(), target.c_str()) != 0)
+                Fail(file.file + ": could not be moved to " + target.string() + " (" + std::strerror(errno) + ")");
+        }
+    }
+
     void LoadDescriptions()
     {
         std::error_code code;
@@ -169,12 +317,14 @@ private:
         file.document = std::make_unique<rapidjson::Document>();
         const std::string text = ReadTextFile(path);
         rapidjson::Document& document = *file.document;
-        document.Parse(text.c_str(), text.size());
+        // Iterative: a description nested without end must not exhaust the stack.
+        document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
         if (document.HasParseError())
             Fail(file.source + ": not valid JSON (" + rapidjson::GetParseError_En(document.GetParseError()) + " at offset " +
                  std::to_string(document.GetErrorOffset()) + ")");
         if (!document.IsObject() || !document.HasMember("file") || !document["file"].IsString())
             Fail(file.source + ": needs a \"file\" name");
+        CheckNesting(file.source, document);
         file.file = document["file"].GetString();
         if (!IsPlainFileName(file.file))
             Fail(file.source + ": \"file\" must be a plain file name: \"" + file.file + "\"");
@@ -244,6 +394,94 @@ private:
             file.objects.push_back(std::move(object));
         }
         m_Files.push_back(std::move(file));
+    }
+
+    void CheckNesting(const std::string& source, const rapidjson::Document& document)
+    {
+        const std::string path = FindTooDeep(document);
+        if (path.empty())
+            return;
+        // Name the object and field where the description has them.
+        const rapidjson::Value* objects = document.HasMember("objects") ? &document["objects"] : nullptr;
+        if (path.rfind("objects[", 0) == 0 && objects != nullptr && objects->IsArray())
+        {
+            const size_t index = std::strtoul(path.c_str() + 8, nullptr, 10);
+            const size_t fields = path.find("].fields.");
+            if (index < objects->Size() && fields != std::string::npos)
+            {
+                const rapidjson::Value& entry = (*objects)[rapidjson::SizeType(index)];
+                DescribedObject object;
+                if (entry.IsObject() && entry.HasMember("name") && entry["name"].IsString())
+                    object.name = entry["name"].GetString();
+                if (entry.IsObject() && entry.HasMember("pathID") && entry["pathID"].IsInt64())
+                    object.pathID = entry["pathID"].GetInt64();
+                DescribedFile named;
+                named.file = document["file"].GetString();
+                Fail(Describe(named, object) + ", field \"" + path.substr(fields + 9) + "\": nested deeper than " +
+                     std::to_string(kMaximumNesting) + " levels");
+            }
+        }
+        Fail(source + ": \"" + path + "\" is nested deeper than " + std::to_string(kMaximumNesting) + " levels");
+    }
+
+    // Every whole number against the range of the stored field it fills,
+    // walking the class's type tree beside the description.
+    void CheckRanges(const DescribedFile& file, const DescribedObject& described)
+    {
+        TypeTree tree;
+        GenerateTypeTree(*described.object, tree, 0);
+        struct Pending
+        {
+            TypeTreeIterator node;
+            const rapidjson::Value* value;
+            std::string path;
+        };
+        std::vector<Pending> pending;
+        auto pushMembers = [&pending](const TypeTreeIterator& node, const rapidjson::Value& value, const std::string& path) {
+            for (TypeTreeIterator child = node.Children(); child; child = child.Next())
+            {
+                const auto member = value.FindMember(child.Name());
+                if (member != value.MemberEnd())
+                    pending.push_back({child, &member->value, path.empty() ? child.Name() : path + "." + child.Name()});
+            }
+        };
+        pushMembers(tree.Root(), *described.fields, std::string());
+        while (!pending.empty())
+        {
+            const Pending current = std::move(pending.back());
+            pending.pop_back();
+            const TypeTreeIterator node = current.node;
+            const rapidjson::Value& value = *current.value;
+            if (node.ChildCount() == 0)
+            {
+                int64_t low = 0;
+                uint64_t high = 0;
+                if (value.IsNumber() && IntegerRange(node.Type(), low, high) && !FitsRange(value, low, high))
+                {
+                    rapidjson::StringBuffer text;
+                    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+                    value.Accept(writer);
+                    FailField(file, described, current.path,
+                              std::string(text.GetString()) + " is out of the range of " + node.Type() + " (" + std::to_string(low) + " to " +
+                                  std::to_string(high) + ")");
+                }
+                continue;
+            }
+            // Arrays, vectors and maps: one "Array" child whose "data" is the element.
+            const TypeTreeIterator first = node.Children();
+            if (node.ChildCount() == 1 && first.GetNode().isArray != 0)
+            {
+                TypeTreeIterator element = first.Children();
+                while (element && std::strcmp(element.Name(), "data") != 0)
+                    element = element.Next();
+                if (element && value.IsArray())
+                    for (rapidjson::SizeType i = 0; i < value.Size(); ++i)
+                        pending.push_back({element, &value[i], current.path + "[" + std::to_string(i) + "]"});
+                continue;
+            }
+            if (value.IsObject())
+                pushMembers(node, value, current.path);
+        }
     }
 
     DescribedFile* FindFile(const std::string& name)
@@ -428,6 +666,7 @@ private:
             if (!reporter.first.empty())
                 Fail(Describe(file, described) + " (" + described.type->name + "), " + reporter.first);
             CheckUnknownFields(file, described);
+            CheckRanges(file, described);
         }
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
@@ -467,7 +706,7 @@ private:
         for (DescribedObject& described : file.objects)
             if (!writer.AddObject(*described.object, described.pathID))
                 Fail(Describe(file, described) + ": could not be added to " + file.file);
-        const std::string path = (std::filesystem::path(m_BundleDir) / "Data" / file.file).string();
+        const std::string path = (m_WriteDir / "Data" / file.file).string();
         if (!writer.WriteToFile(path.c_str()))
             Fail(file.file + ": could not be written to " + path);
     }
@@ -528,7 +767,7 @@ private:
         uint32_t length = 0;
         plist_to_xml(root, &xml, &length);
         plist_free(root);
-        const std::filesystem::path path = std::filesystem::path(m_BundleDir) / file.file;
+        const std::filesystem::path path = m_WriteDir / file.file;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (xml != nullptr)
         {
@@ -542,6 +781,8 @@ private:
     ContentPersistentManager& m_Manager;
     std::string m_ContentDir;
     std::string m_BundleDir;
+    std::filesystem::path m_WriteDir;
+    bool m_WriteDirMoved = false;
     std::vector<DescribedFile> m_Files;
     std::vector<InstanceID> m_Produced;
     InstanceID m_NextOutsideID = 0x7ffffff1;

@@ -15,7 +15,9 @@
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/files/SerializedFile.h"
+#include "Runtime/player/BuildSettings.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Runtime/serialize/persistent/AwakeAfterLoadQueue.h"
 #include "Tools/content/ContentPersistentManager.h"
 #include "Tools/content/ContentTools.h"
 
@@ -70,25 +72,45 @@ bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json,
             out = SerializedObjectReference{found->second, pair.localID};
     });
 
+    // Read without awakening: awakening runs the classes' own start-up
+    // (the quality settings would take the developer's preferences), and a
+    // dump shows what is stored. A refused build version is reported, not
+    // the end of the process.
+    static bool s_Incompatible = false;
+    s_Incompatible = false;
+    SetIncompatibleBuildExitFunction([](int) { s_Incompatible = true; });
+    std::vector<InstanceID> ids;
+    for (const auto& entry : entries)
+        ids.push_back(manager->GetInstanceIDFromPathAndLocalID(name, entry.first));
+    LoadProgress progress;
+    manager->LoadObjects(ids.data(), int(ids.size()), progress);
+    AwakeAfterLoadQueue loaded(kMemTempAlloc);
+    manager->TakeAllQueuedObjects(loaded);
+    loaded.RegisterObjectInstanceIDs();
+    SetIncompatibleBuildExitFunction(nullptr);
+
     rapidjson::Document dump(rapidjson::kObjectType);
     auto& allocator = dump.GetAllocator();
     rapidjson::Value objects(rapidjson::kArrayType);
-    std::vector<InstanceID> loaded;
     bool ok = true;
-    for (const auto& [localID, type] : entries)
+    if (s_Incompatible)
     {
+        error = path + ": holds build settings of a version the player refuses to run (field \"m_Version\")";
+        ok = false;
+    }
+    for (size_t i = 0; ok && i < entries.size(); ++i)
+    {
+        const auto& [localID, type] = entries[i];
         rapidjson::Value entry(rapidjson::kObjectType);
         entry.AddMember("class", rapidjson::Value(type != nullptr && type->name != nullptr ? type->name : "", allocator), allocator);
         entry.AddMember("pathID", rapidjson::Value(localID), allocator);
-        const InstanceID id = manager->GetInstanceIDFromPathAndLocalID(name, localID);
-        Object* object = FindObjectByInstanceID(id);
+        Object* object = FindObjectByInstanceID(ids[i], true);
         if (object == nullptr)
         {
             error = path + ": object with path ID " + std::to_string(localID) + " could not be loaded";
             ok = false;
             break;
         }
-        loaded.push_back(id);
         JsonWriteTransfer writer(kSerializeGameRelease);
         object->TransferJsonWrite(writer);
         LabelledString text;
@@ -99,9 +121,11 @@ bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json,
         objects.PushBack(entry, allocator);
     }
     manager->SetWriteResolver(nullptr);
-    for (auto it = loaded.rbegin(); it != loaded.rend(); ++it)
-        if (Object* object = FindObjectByInstanceID(*it))
-            DestroyObject(object);
+    // What was read (with what it referenced in other files) goes again.
+    for (int bucket = AwakeAfterLoadQueue::kBucketCount; bucket-- > 0;)
+        for (const AwakeItem& item : loaded.GetBucketItems(bucket))
+            if (Object* object = FindObjectByInstanceID(item.instanceID, true))
+                DestroyObject(object);
     manager->UnloadStream(name, true);
     if (!ok)
         return false;

@@ -3,6 +3,7 @@
 // its descriptions; broken descriptions fail naming object and field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -33,10 +35,11 @@ struct Result
     std::string output;
 };
 
-// Runs the tool; stdout and stderr together.
-Result RunTool(const std::string& arguments)
+// Runs the tool; stdout and stderr together. environment: assignments
+// placed before the command.
+Result RunTool(const std::string& arguments, const std::string& environment = std::string())
 {
-    const std::string command = std::string("'") + NORVA_CONTENT_TOOL + "' " + arguments + " 2>&1";
+    const std::string command = environment + " '" + NORVA_CONTENT_TOOL + "' " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     Result result{-1, ""};
     if (pipe == nullptr)
@@ -282,4 +285,89 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     SetPersistentManager(nullptr);
     if (createdFileSystem)
         DestroyFileSystem();
+}
+
+TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
+{
+    auto nested = [](size_t depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); };
+    struct Case
+    {
+        std::string objects;
+        std::string extra;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Layer":)" + nested(200000) + "}}", "",
+         R"(level0: object "A" (path ID 1), field "m_Layer)"},
+        {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Layer":)" + nested(600) + "}}", "",
+         R"(level0: object "A" (path ID 1), field "m_Layer)"},
+        {R"({"class":"GameObject","pathID":1,"name":"A"})", R"(,"notes":)" + nested(100000), R"(level0.json: "notes)"},
+        {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Tag":70000}})", "",
+         R"(level0: object "A" (path ID 1), field "m_Tag": 70000 is out of the range of UInt16 (0 to 65535))"},
+        {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Layer":-1}})", "",
+         R"(level0: object "A" (path ID 1), field "m_Layer": -1 is out of the range of unsigned int (0 to 4294967295))"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Children":[{"m_FileID":0,"m_PathID":0},{"m_FileID":4294967296,"m_PathID":0}]}})",
+         "", R"(level0: object "T" (path ID 1))"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::filesystem::path content = m_Folder / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::create_directories(content);
+        std::ofstream(content / "level0.json") << R"({"file":"level0","objects":[)" << c.objects << "]" << c.extra << "}";
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        EXPECT_EQ(build.status, 1) << c.expected;
+        EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output.substr(0, 2000);
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle")) << c.expected;
+    }
+}
+
+// A write that fails part-way (here a property list named like the Data
+// folder) leaves the bundle as it was, and nothing beside it.
+TEST_F(ContentTool, AFailedWriteLeavesTheBundleAsItWas)
+{
+    const std::filesystem::path firstRun = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "firstrun";
+    const std::filesystem::path bundle = m_Folder / "Game";
+    ASSERT_EQ(RunTool("--out " + Quoted(bundle) + " " + Quoted(firstRun)).status, 0);
+    const std::string level = ReadFile(bundle / "Data" / "level0");
+    const std::string info = ReadFile(bundle / "Info.plist");
+
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::copy(firstRun, content);
+    std::ofstream(content / "Info.json") << R"({"file":"Info.plist","plist":{"CFBundleIdentifier":"com.norva.changed"}})";
+    std::ofstream(content / "zz.json") << R"({"file":"Data","plist":{"a":1}})";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    EXPECT_EQ(build.status, 1);
+    EXPECT_NE(build.output.find("Data: could not be written"), std::string::npos) << build.output;
+    EXPECT_EQ(ReadFile(bundle / "Data" / "level0"), level);
+    EXPECT_EQ(ReadFile(bundle / "Info.plist"), info);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Game", "content"}));
+
+    // A build that succeeds replaces the data and the property list.
+    std::filesystem::remove(content / "zz.json");
+    ASSERT_EQ(RunTool("--out " + Quoted(bundle) + " " + Quoted(content)).status, 0);
+    EXPECT_NE(ReadFile(bundle / "Info.plist").find("com.norva.changed"), std::string::npos);
+    EXPECT_EQ(ReadFile(bundle / "Data" / "level0"), level);
+}
+
+// A dump shows what is stored: nothing of the loaded objects runs, so the
+// quality level in the developer's preferences does not show through.
+TEST_F(ContentTool, DumpShowsStoredValuesOnly)
+{
+    const std::filesystem::path firstRun = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "firstrun";
+    const std::filesystem::path bundle = m_Folder / "Game";
+    ASSERT_EQ(RunTool("--out " + Quoted(bundle) + " " + Quoted(firstRun)).status, 0);
+    // The tool's own preferences: its bundle is the folder it runs from.
+    const std::filesystem::path tool(NORVA_CONTENT_TOOL);
+    const std::filesystem::path store = m_Folder / "data" / "norva" / tool.parent_path().filename() / "PlayerPrefs.plist";
+    std::filesystem::create_directories(store.parent_path());
+    std::ofstream(store) << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>NorvaGraphicsQuality</key><integer>4</integer></dict></plist>";
+
+    const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "globalgamemanagers"), "XDG_DATA_HOME=" + Quoted(m_Folder / "data"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    EXPECT_NE(dump.output.find(R"("m_CurrentQuality":2)"), std::string::npos) << dump.output;
 }
