@@ -33,8 +33,9 @@ ScreenManager::ScreenManager() = default;
 
 ScreenManager::~ScreenManager()
 {
-    if (m_LowerResBlitTexture != nullptr)
-        DestroyObject(m_LowerResBlitTexture);
+    // Shutdown may have destroyed it with every other object already.
+    if (Object* texture = FindObjectByInstanceID(m_LowerResBlitTexture, true))
+        DestroyObject(texture);
 }
 
 void ScreenManager::RequestResolution(int32_t width, int32_t height, int32_t fullscreenMode, int32_t refreshRate)
@@ -154,13 +155,17 @@ void ScreenManager::SetAllowCursorLock(bool allow)
 
 Object* ScreenManager::GetLowerResBlitTexture()
 {
-    if (m_LowerResBlitTexture == nullptr && s_Hooks.createLowerResBlitTexture != nullptr)
+    Object* texture = m_LowerResBlitTexture != kInstanceIDNone ? FindObjectByInstanceID(m_LowerResBlitTexture, true) : nullptr;
+    if (texture == nullptr && m_LowerResBlitTexture == kInstanceIDNone && s_Hooks.createLowerResBlitTexture != nullptr)
     {
-        m_LowerResBlitTexture = s_Hooks.createLowerResBlitTexture();
-        if (m_LowerResBlitTexture != nullptr)
-            m_LowerResBlitTexture->SetHideFlags(kLowerResBlitTextureHideFlags);
+        texture = s_Hooks.createLowerResBlitTexture();
+        if (texture != nullptr)
+        {
+            texture->SetHideFlags(kLowerResBlitTextureHideFlags);
+            m_LowerResBlitTexture = texture->GetInstanceID();
+        }
     }
-    return m_LowerResBlitTexture;
+    return texture;
 }
 
 // --- the platform subclass ---

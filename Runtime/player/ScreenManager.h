@@ -5,6 +5,8 @@
 // the bookkeeping; ScreenManagerIPhone answers from what the shell reports.
 #include <cstdint>
 
+#include "Runtime/core/object/InstanceID.h"
+
 class Object;
 
 struct ScreenResolution
@@ -61,7 +63,8 @@ protected:
     bool m_Fullscreen = false;
     int32_t m_AllowedAutorotation = 0;
     int32_t m_RequestedOrientation = 0;
-    Object* m_LowerResBlitTexture = nullptr;
+    // By instance ID: shutdown destroys all objects before the screen manager.
+    InstanceID m_LowerResBlitTexture = kInstanceIDNone;
 };
 
 // The platform's screen manager: the size the shell reports, the requested

@@ -21,9 +21,11 @@ struct SplashSequenceRecord
     double phaseStart = 0.0;
     double phaseDuration = 0.0;
     uint64_t currentLogo = 0;
-    Object* engineLogo = nullptr;
+    // Instance IDs, not pointers: shutdown destroys every object while the
+    // record lives on.
+    InstanceID engineLogo = kInstanceIDNone;
     bool engineLogoCurrent = false;
-    std::vector<Object*> resolvedLogos;
+    std::vector<InstanceID> resolvedLogos;
 };
 
 SplashSequenceRecord s_Splash;
@@ -69,14 +71,18 @@ void BeginSplashSequence()
     s_Splash.phaseStart = GetTimeSinceStartup();
     // A missing engine logo is reported by the lookup; the configured logos
     // still run from the first one.
-    s_Splash.engineLogo = GetBuiltinResourceManager().GetResource(FindTypeByClassID(ClassID::Sprite), "NorvaSplash-cube.png");
+    const Object* engineLogo = GetBuiltinResourceManager().GetResource(FindTypeByClassID(ClassID::Sprite), "NorvaSplash-cube.png");
+    s_Splash.engineLogo = engineLogo != nullptr ? engineLogo->GetInstanceID() : kInstanceIDNone;
 
     const SplashScreenSettings* settings = Settings();
     s_Splash.resolvedLogos.clear();
     if (settings != nullptr)
     {
         for (const SplashScreenLogo& logo : settings->m_SplashScreenLogos)
-            s_Splash.resolvedLogos.push_back(logo.logo.instanceID != 0 ? ResolvePPtrInstanceID(logo.logo.instanceID) : nullptr);
+        {
+            const Object* resolved = logo.logo.instanceID != 0 ? ResolvePPtrInstanceID(logo.logo.instanceID) : nullptr;
+            s_Splash.resolvedLogos.push_back(resolved != nullptr ? resolved->GetInstanceID() : kInstanceIDNone);
+        }
     }
     const bool showEngineLogo = settings != nullptr && settings->m_ShowNorvaSplashLogo;
 
@@ -143,7 +149,7 @@ bool IsEngineSplashLogoCurrent()
 
 Object* GetEngineSplashLogo()
 {
-    return s_Splash.engineLogo;
+    return s_Splash.engineLogo != kInstanceIDNone ? FindObjectByInstanceID(s_Splash.engineLogo, true) : nullptr;
 }
 
 void ResetSplashSequenceForTests()

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/ScreenManager.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
@@ -127,4 +128,34 @@ TEST(ScreenManager, LaunchStepsTakeThePlayerSettingsChoices)
     SetGameManager(kPlayerSettingsIndex, nullptr);
     ReleaseScreenManager();
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+}
+
+namespace
+{
+Object* CreateBlitTextureStandIn()
+{
+    return Object::Produce(TypeOf<GameObject>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
+}
+} // namespace
+
+// Shutdown destroys every object before the screen manager goes: the
+// manager must not destroy its blit texture a second time.
+TEST(ScreenManager, ABlitTextureDestroyedWithEverythingElseIsNotDestroyedAgain)
+{
+    ScreenManagerPlatformHooks hooks;
+    hooks.createLowerResBlitTexture = &CreateBlitTextureStandIn;
+    SetScreenManagerPlatformHooks(hooks);
+    for (bool destroyedFirst : {true, false})
+    {
+        ScreenManager* manager = new RecordingScreenManager();
+        Object* texture = manager->GetLowerResBlitTexture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(manager->GetLowerResBlitTexture(), texture);
+        const InstanceID id = texture->GetInstanceID();
+        if (destroyedFirst)
+            DestroyObject(texture);
+        delete manager;
+        EXPECT_EQ(FindObjectByInstanceID(id, true), nullptr) << destroyedFirst;
+    }
+    SetScreenManagerPlatformHooks(ScreenManagerPlatformHooks());
 }
