@@ -1,8 +1,9 @@
 # One end-to-end run of norva-player on a bundle:
 #   cmake -DPLAYER=... -DBUNDLE=... [-DFIXTURE=... -DKIND=...] [-DCONTENT_TOOL=... -DCONTENT_DIR=...]
 #         -DEXPECT_EXIT=0|nonzero -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
-#         [-DEXISTS=path;...] [-DMISSING=path;...] -P RunPlayerCase.cmake
-# EXISTS and MISSING name files that must and must not be there after the run.
+#         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] -P RunPlayerCase.cmake
+# EXISTS and MISSING name files that must and must not be there after the run;
+# REJECT lists patterns the output must not match.
 # RELATIVE=1 names the bundle relative to the player's working folder.
 # A bundle the build cannot make yet prints NORVA_SKIP and the test is skipped.
 file(REMOVE_RECURSE "${BUNDLE}")
@@ -55,6 +56,11 @@ endif()
 foreach(pattern IN LISTS EXPECT)
   if(NOT all MATCHES "${pattern}")
     message(FATAL_ERROR "output lacks: ${pattern}")
+  endif()
+endforeach()
+foreach(pattern IN LISTS REJECT)
+  if(all MATCHES "${pattern}")
+    message(FATAL_ERROR "output has: ${pattern}")
   endif()
 endforeach()
 foreach(text IN LISTS EXPECT_ONCE)
