@@ -1,21 +1,38 @@
 // Bundle archives arrive from downloads and disk: any byte string must give
 // a clean result, never a crash, an overflow or an allocation sized by a
 // forged field.
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/files/ArchiveStorageReader.h"
 #include "Runtime/files/MemoryFileSystem.h"
 
+namespace
+{
+// Every malformed input logs an error; keep the fuzzer's output readable.
+bool DropConsoleText(int, const char*, va_list)
+{
+    return false;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    RunInitEntries();
+    SetConsolePrintHook(&DropConsoleText);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool initialised = [] {
-        SetArchiveBlockSizeLimit(16u << 20);
-        return true;
-    }();
-    (void)initialised;
 
     std::vector<uint8_t> bytes(data, data + size);
     FileEntry entry = MakeMemoryFileEntry(kMemTempAlloc, kFileOpenRead, bytes.data(), bytes.size(), false);

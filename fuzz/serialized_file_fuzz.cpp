@@ -2,6 +2,9 @@
 // metadata checks, then every object of a class this build can produce is
 // read through the back-end its stored layout selects. Whatever the bytes,
 // the open answers one of its results and reads stay inside the data.
+// Build settings older than the player reads end the process in the
+// player; here the ending is replaced, as the player tests do, so such an
+// input is one more case rather than the end of the run.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/player/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/transfer/CacheReader.h"
 
@@ -23,6 +27,10 @@ bool DropConsoleText(int, const char*, va_list)
 {
     return false;
 }
+
+void IgnoreIncompatibleBuild(int)
+{
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -32,6 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RunInitEntries();
     InitializeEngineTypesForTests();
     SetConsolePrintHook(&DropConsoleText);
+    SetIncompatibleBuildExitFunction(&IgnoreIncompatibleBuild);
     return 0;
 }
 
