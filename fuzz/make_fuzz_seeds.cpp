@@ -127,6 +127,16 @@ std::string WriteArchive(const std::string& name, bool streamed, uint32_t kind, 
     return ReadFile(path);
 }
 
+// Archives go to both archive targets; the converter's inputs start with the
+// byte choosing piece size and output kind, varied over the seeds.
+void WriteArchiveSeed(const std::string& name, const std::string& bytes)
+{
+    static const char kChoices[] = {0x00, 0x07, 0x40, 0x4D};
+    static size_t s_Next = 0;
+    WriteSeed("archive_fuzz", name, bytes);
+    WriteSeed("archive_converter_fuzz", name, kChoices[s_Next++ % sizeof(kChoices)] + bytes);
+}
+
 void WriteArchiveSeeds()
 {
     const std::string scene = ReadFile(s_Scratch / "Bundle" / "Data" / "level0");
@@ -146,22 +156,22 @@ void WriteArchiveSeeds()
     {
         const std::string bytes = WriteArchive(layout.name, layout.streamed, layout.kind, layout.chunkSize, scene, text);
         if (!bytes.empty())
-            WriteSeed("archive_fuzz", layout.name, bytes);
+            WriteArchiveSeed(layout.name, bytes);
     }
 
     // What the writer does not make: LZMA and LZ4HC blocks, the blocks info
     // at the end, the older signatures and layouts.
     using namespace archive_fixtures;
     const std::vector<Node> nodes = {{"CAB-first", 0, scene.size(), kNodeSerializedFile}, {"second.resS", scene.size(), text.size(), 0}};
-    WriteSeed("archive_fuzz", "chunks-lzma-lz4hc", BuildArchive({Block(scene, kCompressionLzma), Block(text, kCompressionLz4HC)}, nodes));
-    WriteSeed("archive_fuzz", "stream-lzma", BuildArchive({Block(scene + text, kCompressionLzma, true)}, nodes));
+    WriteArchiveSeed("chunks-lzma-lz4hc", BuildArchive({Block(scene, kCompressionLzma), Block(text, kCompressionLz4HC)}, nodes));
+    WriteArchiveSeed("stream-lzma", BuildArchive({Block(scene + text, kCompressionLzma, true)}, nodes));
     ArchiveOptions atEnd;
     atEnd.flags = 0xC0;
     atEnd.blocksInfoKind = 2;
-    WriteSeed("archive_fuzz", "info-at-end-lz4", BuildArchive({Block(scene + text, 2)}, nodes, atEnd));
-    WriteSeed("archive_fuzz", "web-lzma", BuildLegacyStreamArchive(true, {{"CAB-first", scene}, {"second.resS", text}}));
-    WriteSeed("archive_fuzz", "raw", BuildLegacyStreamArchive(false, {{"CAB-first", scene}, {"second.resS", text}}));
-    WriteSeed("archive_fuzz", "legacy", BuildLegacyArchive({scene, text}, nodes));
+    WriteArchiveSeed("info-at-end-lz4", BuildArchive({Block(scene + text, 2)}, nodes, atEnd));
+    WriteArchiveSeed("web-lzma", BuildLegacyStreamArchive(true, {{"CAB-first", scene}, {"second.resS", text}}));
+    WriteArchiveSeed("raw", BuildLegacyStreamArchive(false, {{"CAB-first", scene}, {"second.resS", text}}));
+    WriteArchiveSeed("legacy", BuildLegacyArchive({scene, text}, nodes));
 }
 
 void WriteJsonSeeds()
@@ -180,6 +190,7 @@ void WriteJsonSeeds()
     record.d = -2.25;
     record.text = "text \"quoted\" \\ \xC3\xA9";
     record.rect = Rectf(1, 2, 3, 4);
+    record.matrix.SetIdentity();
     record.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
     record.curve.AddKey(KeyframeTpl<float>(1.0f, 2.0f));
     record.bytes.push_back(1);
