@@ -4,31 +4,22 @@
 // piece size and the wanted compression; the rest is the download. Whatever
 // the bytes, the conversion ends in success or failure, and a conversion
 // that reports success has written an archive that opens.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/files/ArchiveStorageConverter.h"
 #include "Runtime/files/ArchiveStorageReader.h"
 #include "Runtime/files/Compression.h"
 #include "Runtime/files/FileSystem.h"
+#include "fuzz/FuzzEngine.h"
 
 namespace
 {
 const char kOutputPath[] = "mem:/converted";
-
-// Every malformed input logs an error; keep the fuzzer's output readable.
-bool DropConsoleText(int, const char*, va_list)
-{
-    return false;
-}
 
 struct OutputListener : IArchiveStorageConverterListener
 {
@@ -43,10 +34,7 @@ struct OutputListener : IArchiveStorageConverterListener
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Thread::RecordMainThreadID();
-    GetMemoryManager().ThreadInitialize(1024 * 1024);
-    RunInitEntries();
-    SetConsolePrintHook(&DropConsoleText);
+    fuzz::InitializeEngine(false);
     CreateFileSystem();
     GetFileSystem()->AcquireMemoryFileSystem();
     return 0;

@@ -1,33 +1,18 @@
 // Bundle archives arrive from downloads and disk: any byte string must give
 // a clean result, never a crash, an overflow or an allocation sized by a
 // forged field.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/files/ArchiveStorageReader.h"
 #include "Runtime/files/MemoryFileSystem.h"
-
-namespace
-{
-// Every malformed input logs an error; keep the fuzzer's output readable.
-bool DropConsoleText(int, const char*, va_list)
-{
-    return false;
-}
-} // namespace
+#include "fuzz/FuzzEngine.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Thread::RecordMainThreadID();
-    GetMemoryManager().ThreadInitialize(1024 * 1024);
-    RunInitEntries();
-    SetConsolePrintHook(&DropConsoleText);
+    fuzz::InitializeEngine(false);
     return 0;
 }
 

@@ -2,35 +2,18 @@
 // and reads a record of every supported field shape from it. Whatever the
 // text, reading ends without touching memory outside the reader's own
 // document.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/object/TypeRegistry.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "fuzz/FuzzEngine.h"
 #include "fuzz/JsonFuzzRecord.h"
-
-namespace
-{
-// Every malformed input logs an error; keep the fuzzer's output readable.
-bool DropConsoleText(int, const char*, va_list)
-{
-    return false;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Thread::RecordMainThreadID();
-    GetMemoryManager().ThreadInitialize(1024 * 1024);
-    RunInitEntries();
-    InitializeEngineTypesForTests();
-    SetConsolePrintHook(&DropConsoleText);
+    fuzz::InitializeEngine(true);
     return 0;
 }
 

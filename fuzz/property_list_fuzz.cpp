@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,24 +15,15 @@
 #include <string>
 
 #include "Classes/Main/BundleInfo.h"
-#include "Runtime/core/logging/ConsoleOutput.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/PropertyListShape.h"
+#include "fuzz/FuzzEngine.h"
 
 namespace
 {
 std::string s_Folder;
 std::string s_Bundle;
-
-// Every refused file logs an error; keep the fuzzer's output readable.
-bool DropConsoleText(int, const char*, va_list)
-{
-    return false;
-}
 
 void RemoveFolder()
 {
@@ -63,10 +53,7 @@ bool WriteWhole(const std::string& path, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Thread::RecordMainThreadID();
-    GetMemoryManager().ThreadInitialize(1024 * 1024);
-    RunInitEntries();
-    SetConsolePrintHook(&DropConsoleText);
+    fuzz::InitializeEngine(false);
 
     // A folder of the run's own: the user's preferences are never touched.
     const char* tmp = std::getenv("TMPDIR");

@@ -1,0 +1,11 @@
+#pragma once
+// Start-up shared by the fuzz targets: the engine base comes up once, as the
+// program entry brings it up, and the console is silenced, since every
+// malformed input logs an error and the fuzzer's own output must stay
+// readable.
+
+namespace fuzz
+{
+// withTypes also registers the engine's native classes (object reads need them).
+void InitializeEngine(bool withTypes);
+} // namespace fuzz
