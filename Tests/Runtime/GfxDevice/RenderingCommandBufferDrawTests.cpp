@@ -89,6 +89,7 @@ struct DrawScope
     DrawWorld world;
     DrawScope()
     {
+        ClearLogOnceSet(); // once-only warnings come again in every test
         gDraw = &world;
         world.materialKeywords.Enable(5);
         world.materialSheet = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
