@@ -48,6 +48,7 @@
 #include "Runtime/player/ScreenManager.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -195,6 +196,7 @@ bool InitializeEngineGraphics()
     if (s_BackgroundWorkers == nullptr)
         s_BackgroundWorkers = CreateJobQueue(kJobQueueBackgroundWorkers);
 
+    GlobalShaderState::Create();
     TypeRegistry::PostInitializeClasses();
     GetMessageHandlerTable().Initialize();
     InitializeBuiltinResources();
@@ -353,6 +355,7 @@ void CleanupEngineGraphics()
     if (!s_EngineGraphicsInitialized)
         return;
     GetBuiltinResourceManager().DestroyAllResources();
+    GlobalShaderState::Destroy();
     s_EngineGraphicsInitialized = false;
 }
 
