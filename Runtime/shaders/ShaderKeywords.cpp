@@ -35,8 +35,8 @@ typedef std::map<const char*, int32_t, KeywordLess, SparseHashAllocator<std::pai
 std::atomic<KeywordMap*> gKeywords{nullptr};
 std::atomic<uint64_t> gKeywordLock{0};
 
-// Called with the lock held (read or write): the map is stable.
-void ReportKeywordLimit(const KeywordMap& keywords, const char* name)
+// Built with the lock held, so the map is stable; logged once the lock is left.
+std::string KeywordLimitMessage(const KeywordMap& keywords, const char* name)
 {
     std::string message = Format("Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\n"
                                  "You will have to delete some shaders or make them use less keywords.\n"
@@ -47,7 +47,13 @@ void ReportKeywordLimit(const KeywordMap& keywords, const char* name)
         message += ' ';
         message += entry.first;
     }
+    return message;
+}
+
+int32_t ReportKeywordLimit(const std::string& message)
+{
     LogMessageOnce(message, kLogModeError, 0);
+    return kMaxKeywords - 1;
 }
 
 GlobalShaderState* gGlobalShaderState = nullptr;
@@ -73,17 +79,17 @@ int32_t GetOrCreate(const char* name)
             ErrorString(std::string("Shader keyword '") + name + "' asked for before the keyword registry exists");
         return -1;
     }
+    std::string limitMessage;
     {
         ReadSpinLockScope read(gKeywordLock);
         KeywordMap::const_iterator found = keywords->find(name);
         if (found != keywords->end())
             return found->second;
         if (static_cast<int32_t>(keywords->size()) >= kMaxKeywords)
-        {
-            ReportKeywordLimit(*keywords, name);
-            return kMaxKeywords - 1;
-        }
+            limitMessage = KeywordLimitMessage(*keywords, name);
     }
+    if (!limitMessage.empty())
+        return ReportKeywordLimit(limitMessage);
 
     const size_t length = std::strlen(name) + 1;
     char* copy = static_cast<char*>(NORVA_MALLOC(kMemShader, length));
@@ -105,9 +111,11 @@ int32_t GetOrCreate(const char* name)
     }
     // Filled up meanwhile.
     NORVA_FREE(kMemShader, copy);
-    ReadSpinLockScope read(gKeywordLock);
-    ReportKeywordLimit(*keywords, name);
-    return kMaxKeywords - 1;
+    {
+        ReadSpinLockScope read(gKeywordLock);
+        limitMessage = KeywordLimitMessage(*keywords, name);
+    }
+    return ReportKeywordLimit(limitMessage);
 }
 
 const char* GetName(int32_t index)
