@@ -57,11 +57,7 @@ void GLLayerGLES::FlushMappedBufferRange(GLuint buffer, int targetCode, GLintptr
 void GLLayerGLES::CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset, GLsizeiptr size)
 {
     BindBuffer(destination, kGLBufferCopyWrite);
-    if (!m_CacheValid || m_PlainBuffers[kGLBufferCopyRead] != source)
-    {
-        m_PlainBuffers[kGLBufferCopyRead] = source;
-        m_Api.glBindBuffer(GL_COPY_READ_BUFFER, source);
-    }
+    BindPlainBuffer(kGLBufferCopyRead, GL_COPY_READ_BUFFER, source);
     m_Api.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, sourceOffset, destinationOffset, size);
 }
 

@@ -310,18 +310,18 @@ bool GLLayerGLES::Init(int level, GraphicsCaps& caps)
     return true;
 }
 
-void GLLayerGLES::ReadDriverExtensions()
+std::string GLLayerGLES::ReadExtensionList() const
 {
-    m_DriverExtensions.clear();
+    std::string list;
     if (GetLevel() == kGfxLevelES2)
     {
-        const GLubyte* list = m_Api.glGetString != nullptr ? m_Api.glGetString(GL_EXTENSIONS) : nullptr;
-        if (list != nullptr)
-            m_DriverExtensions = reinterpret_cast<const char*>(list);
-        return;
+        const GLubyte* text = m_Api.glGetString != nullptr ? m_Api.glGetString(GL_EXTENSIONS) : nullptr;
+        if (text != nullptr)
+            list = reinterpret_cast<const char*>(text);
+        return list;
     }
     if (m_Api.glGetIntegerv == nullptr || m_Api.glGetStringi == nullptr)
-        return;
+        return list;
     GLint count = 0;
     m_Api.glGetIntegerv(GL_NUM_EXTENSIONS, &count);
     for (GLint i = 0; i < count; ++i)
@@ -329,10 +329,11 @@ void GLLayerGLES::ReadDriverExtensions()
         const GLubyte* name = m_Api.glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
         if (name == nullptr)
             continue;
-        if (!m_DriverExtensions.empty())
-            m_DriverExtensions += ' ';
-        m_DriverExtensions += reinterpret_cast<const char*>(name);
+        if (!list.empty())
+            list += ' ';
+        list += reinterpret_cast<const char*>(name);
     }
+    return list;
 }
 
 void GLLayerGLES::Load(int level)
@@ -346,7 +347,7 @@ void GLLayerGLES::Load(int level)
     // Extension entry points come from the driver only when it advertises
     // their extension; this is the driver's own list, which "no-extensions"
     // does not hide.
-    ReadDriverExtensions();
+    m_DriverExtensions = ReadExtensionList();
     const auto find = [&](const char* name) -> void* {
         if (!IsExtensionSuffixed(name))
             return GetGLProcAddress(name, level);
@@ -499,47 +500,17 @@ bool GLLayerGLES::QueryExtension(const char* name) const
 {
     if (HasCommandLineArgument("no-extensions"))
         return false;
-    if (GetLevel() == kGfxLevelES2)
-    {
-        if (m_Api.glGetString == nullptr)
-            return false;
-        return ExtensionListContains(reinterpret_cast<const char*>(m_Api.glGetString(GL_EXTENSIONS)), name);
-    }
-    if (m_Api.glGetIntegerv == nullptr || m_Api.glGetStringi == nullptr)
-        return false;
-    GLint count = 0;
-    m_Api.glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i)
-    {
-        const GLubyte* extension = m_Api.glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
-        if (extension != nullptr && std::strcmp(reinterpret_cast<const char*>(extension), name) == 0)
-            return true;
-    }
-    return false;
+    return ExtensionListContains(ReadExtensionList().c_str(), name);
 }
 
 std::string GLLayerGLES::GetExtensionString() const
 {
-    std::string text;
-    if (GetLevel() == kGfxLevelES2)
-    {
-        const GLubyte* list = m_Api.glGetString != nullptr ? m_Api.glGetString(GL_EXTENSIONS) : nullptr;
-        if (list != nullptr)
-            text = reinterpret_cast<const char*>(list);
-        return text;
-    }
-    if (m_Api.glGetIntegerv == nullptr || m_Api.glGetStringi == nullptr)
-        return text;
-    GLint count = 0;
-    m_Api.glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i)
-    {
-        const GLubyte* extension = m_Api.glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
-        text += ' ';
-        if (extension != nullptr)
-            text += reinterpret_cast<const char*>(extension);
-    }
-    return text;
+    // Past level 1 the driver lists names one by one; the text gives each a
+    // leading blank.
+    const std::string list = ReadExtensionList();
+    if (GetLevel() == kGfxLevelES2 || list.empty())
+        return list;
+    return " " + list;
 }
 
 bool GLLayerGLES::SetContext(GLNativeContext context)

@@ -239,10 +239,13 @@ private:
     static void GL_APIENTRY BindBufferWorkaround(GLenum target, GLuint buffer);
     static void ResetBindBufferWorkaround();
     void BindArrayBuffer(GLuint buffer);
+    // Binds one of the plain targets as it is (no single-target substitution).
+    void BindPlainBuffer(int code, GLenum target, GLuint buffer);
     void BindIndexedBuffer(GLuint* mirror, GLenum target, int index, int count, GLuint buffer);
     GLuint ForeignSafeName(GLuint name, GLNativeContext owner) const;
     GLenum ResolveBufferTarget(int targetCode) const;
-    void ReadDriverExtensions();
+    // The driver's extension names, blank-separated.
+    std::string ReadExtensionList() const;
 
     GLFunctionsGLES m_Api;
     GLEnumTablesGLES* m_Tables;

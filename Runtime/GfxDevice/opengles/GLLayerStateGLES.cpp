@@ -283,13 +283,15 @@ void GLLayerGLES::UnbindBuffer(int targetCode)
     m_Api.glBindBuffer(m_Tables->BufferTarget(code), 0);
 }
 
-void GLLayerGLES::BindArrayBuffer(GLuint buffer)
+void GLLayerGLES::BindPlainBuffer(int code, GLenum target, GLuint buffer)
 {
-    if (m_CacheValid && m_PlainBuffers[kGLBufferArray] == buffer)
+    if (m_CacheValid && m_PlainBuffers[code] == buffer)
         return;
-    m_PlainBuffers[kGLBufferArray] = buffer;
-    m_Api.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    m_PlainBuffers[code] = buffer;
+    m_Api.glBindBuffer(target, buffer);
 }
+
+void GLLayerGLES::BindArrayBuffer(GLuint buffer) { BindPlainBuffer(kGLBufferArray, GL_ARRAY_BUFFER, buffer); }
 
 void GLLayerGLES::BindElementArrayBuffer(GLuint buffer)
 {
@@ -616,11 +618,7 @@ void GLLayerGLES::DrawArraysIndirect(int topology, GLuint buffer, uint64_t offse
     const GLenum mode = DrawMode(topology, false);
     if (mode == kGLNoEquivalent)
         return;
-    if (!m_CacheValid || m_PlainBuffers[kGLBufferDrawIndirect] != buffer)
-    {
-        m_PlainBuffers[kGLBufferDrawIndirect] = buffer;
-        m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
-    }
+    BindPlainBuffer(kGLBufferDrawIndirect, GL_DRAW_INDIRECT_BUFFER, buffer);
     m_Api.glDrawArraysIndirect(mode, OffsetPointer(offset));
 }
 
@@ -629,11 +627,7 @@ void GLLayerGLES::DrawElementsIndirect(int topology, GLuint buffer, uint64_t off
     const GLenum mode = DrawMode(topology, false);
     if (mode == kGLNoEquivalent)
         return;
-    if (!m_CacheValid || m_PlainBuffers[kGLBufferDrawIndirect] != buffer)
-    {
-        m_PlainBuffers[kGLBufferDrawIndirect] = buffer;
-        m_Api.glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
-    }
+    BindPlainBuffer(kGLBufferDrawIndirect, GL_DRAW_INDIRECT_BUFFER, buffer);
     m_Api.glDrawElementsIndirect(mode, GL_UNSIGNED_SHORT, OffsetPointer(offset));
 }
 
@@ -641,11 +635,7 @@ void GLLayerGLES::Dispatch(GLuint x, GLuint y, GLuint z) { m_Api.glDispatchCompu
 
 void GLLayerGLES::DispatchIndirect(GLuint buffer, uint64_t offset)
 {
-    if (!m_CacheValid || m_PlainBuffers[kGLBufferDispatchIndirect] != buffer)
-    {
-        m_PlainBuffers[kGLBufferDispatchIndirect] = buffer;
-        m_Api.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, buffer);
-    }
+    BindPlainBuffer(kGLBufferDispatchIndirect, GL_DISPATCH_INDIRECT_BUFFER, buffer);
     m_Api.glDispatchComputeIndirect(static_cast<GLintptr>(offset));
 }
 

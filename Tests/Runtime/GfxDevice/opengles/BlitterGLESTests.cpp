@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCallRecorderGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 #include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GLTestSupport.h"
 
@@ -68,6 +69,18 @@ TEST_F(Blitter, AProgramThatDoesNotLinkIsNotKept)
     EXPECT_FALSE(blitter.Create(false, false));
     EXPECT_FALSE(blitter.IsCreated());
     EXPECT_TRUE(log.Contains("GLSL link failed"));
+}
+
+TEST_F(Blitter, ThePlatformKeepsOneSharedBlitterUntilItsResourcesAreReleased)
+{
+    TestGLLayer gl;
+    ASSERT_TRUE(gl.initialized);
+    BlitterGLES& shared = GetSharedBlitterGLES();
+    EXPECT_TRUE(shared.IsCreated());
+    EXPECT_EQ(&shared, &GetSharedBlitterGLES());
+    ReleaseGraphicsContextResources();
+    EXPECT_FALSE(shared.IsCreated());
+    EXPECT_TRUE(TakeGLErrors(gl.layer).empty());
 }
 
 float s_UVOffsetAndScale[4];
