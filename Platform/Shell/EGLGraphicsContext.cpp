@@ -100,6 +100,7 @@ bool CreateHeadlessContext(int api)
         ReportEGLFailure("eglBindAPI");
         return false;
     }
+    // Without a choice (api 0) headless runs take OpenGL ES 3.
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api == 2 ? 2 : 3, EGL_NONE};
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT)

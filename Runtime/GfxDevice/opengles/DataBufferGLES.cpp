@@ -53,11 +53,18 @@ DataBufferGLES::DataBufferGLES(DataBufferPoolGLES& pool, int size, int usage, bo
         PrintConsole("ERROR: Invalid DataBufferGLES usage: %d\n", usage);
         m_UsageHint = GL_DYNAMIC_DRAW;
     }
-    if (clear && CheckUsable())
-    {
-        SpecifyStorage(size, nullptr);
-        m_Pool->GetApi().ClearBuffer(m_Buffer, GetTargetCode(), m_Size);
-    }
+    if (clear)
+        ClearContents();
+}
+
+void DataBufferGLES::ClearContents()
+{
+    if (!CheckUsable())
+        return;
+    // A pooled buffer that never got storage has no GL object to map yet.
+    if (!m_StorageSpecified)
+        SpecifyStorage(m_Size, nullptr);
+    m_Pool->GetApi().ClearBuffer(m_Buffer, GetTargetCode(), m_Size);
 }
 
 DataBufferGLES::~DataBufferGLES()
@@ -221,7 +228,7 @@ DataBufferGLES* DataBufferPoolGLES::Acquire(int size, int usage, bool clear)
             DataBufferGLES* buffer = fit->second;
             sizes.erase(fit);
             if (clear)
-                m_Api.ClearBuffer(buffer->m_Buffer, buffer->GetTargetCode(), buffer->m_Size);
+                buffer->ClearContents();
             return buffer;
         }
     }

@@ -68,6 +68,7 @@ public:
 private:
     friend class DataBufferPoolGLES;
     bool CheckUsable() const;
+    void ClearContents();
 
     DataBufferPoolGLES* m_Pool;
     GLuint m_Buffer = 0;

@@ -47,8 +47,8 @@ bool ActivateGraphicsContext()
         return false;
     if (s_MasterContext == kGLNoNativeContext)
     {
-        ErrorString("OpenGL: there is no master context to activate");
-        return false;
+        s_MasterContext = s_Platform.acquireMasterContext(0);
+        return s_MasterContext != kGLNoNativeContext;
     }
     return s_Platform.makeCurrent(s_MasterContext);
 }

@@ -9,8 +9,9 @@ class BlitterGLES;
 struct GLContextPlatform
 {
     // Makes the main display's context current on the calling thread,
-    // creating it on first use for the API (2 OpenGL ES 2, 3 OpenGL ES 3);
-    // answers it, or kGLNoNativeContext when none can be made.
+    // creating it on first use for the API (2 OpenGL ES 2, 3 OpenGL ES 3, 0
+    // the one the shell chose); answers it, or kGLNoNativeContext when none
+    // can be made.
     GLNativeContext (*acquireMasterContext)(int api);
     // Makes a context current on the calling thread; false when it cannot be.
     bool (*makeCurrent)(GLNativeContext context);
@@ -29,7 +30,8 @@ bool HasGLContextPlatform();
 // Makes the main display's context current on the calling thread; answers
 // whether there is one. Without a provider it logs an error and answers false.
 bool CreateMasterGraphicsContext(int api);
-// The same for an already created master context; false when there is none.
+// Makes the master context current on the calling thread, taking it from
+// the provider when it is not known yet; false when there is none.
 bool ActivateGraphicsContext();
 // Whether the context is usable, and whether it was recreated since it was
 // made; the contexts of this platform are never lost.

@@ -46,6 +46,16 @@ TEST_F(EGLGraphicsContext, HeadlessContextIsMadeCurrentAndComesBack)
     EXPECT_EQ(0u, caps.rendererString.find("llvmpipe"));
 }
 
+TEST_F(EGLGraphicsContext, ActivatingBeforeCreatingTakesTheContextFromTheProvider)
+{
+    InstallHeadlessGLContextPlatform();
+    ASSERT_TRUE(ActivateGraphicsContext());
+    const GLNativeContext master = GetCurrentGraphicsContext();
+    EXPECT_NE(kGLNoNativeContext, master);
+    EXPECT_TRUE(CreateMasterGraphicsContext(3));
+    EXPECT_EQ(master, GetCurrentGraphicsContext()) << "one master context";
+}
+
 TEST_F(EGLGraphicsContext, WithoutAProviderContextsFailLoudly)
 {
     SetGLContextPlatform(nullptr);

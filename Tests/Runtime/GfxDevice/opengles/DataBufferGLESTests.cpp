@@ -227,4 +227,19 @@ TEST_F(DataBufferPool, ClearingZeroesEveryByte)
     pool.Release(cleared);
     EXPECT_TRUE(TakeGLErrors(gl.layer).empty());
 }
+TEST_F(DataBufferPool, ClearingAReusedBufferWithoutStorageGivesItStorageFirst)
+{
+    TestGLLayer gl;
+    ASSERT_TRUE(gl.initialized);
+    DataBufferPoolGLES pool(gl.layer);
+    DataBufferGLES* buffer = pool.Acquire(64, kDataBufferConstant, false);
+    ASSERT_FALSE(buffer->HasStorage());
+    pool.Release(buffer);
+    DataBufferGLES* cleared = pool.Acquire(64, kDataBufferConstant, true);
+    ASSERT_EQ(buffer, cleared);
+    EXPECT_TRUE(cleared->HasStorage());
+    EXPECT_NE(0u, cleared->GetBuffer());
+    EXPECT_TRUE(TakeGLErrors(gl.layer).empty());
+    pool.Release(cleared);
+}
 } // namespace
