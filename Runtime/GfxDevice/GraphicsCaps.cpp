@@ -92,6 +92,7 @@ void InitGraphicsCapsDefaults(GraphicsCaps& caps)
     caps.glMinorVersion = 0;
     caps.glslProgramKindCount = 0;
     std::memset(caps.glslProgramKinds, 0, sizeof(caps.glslProgramKinds));
+    caps.gles = GraphicsCapsGLES();
 }
 
 void ResetGraphicsCaps()

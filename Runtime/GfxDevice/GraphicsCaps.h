@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 
 enum { kRenderTextureFormatCount = 196, kTextureFormatCount = 64, kMaxGlslProgramKinds = 10 };
 
@@ -61,6 +62,9 @@ struct GraphicsCaps
 
     int32_t glslProgramKindCount;
     int32_t glslProgramKinds[kMaxGlslProgramKinds];
+
+    // Filled by the OpenGL ES device.
+    GraphicsCapsGLES gles;
 
     bool SupportsGlslProgramKind(int kind) const;
 };

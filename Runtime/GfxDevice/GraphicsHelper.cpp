@@ -271,7 +271,7 @@ void CommitPendingProperties(ShaderPropertySheet& sheet)
         ++added[std::clamp(p.kind, 0, 2)];
     const int32_t totalAdded = added[0] + added[1] + added[2];
     dynamic_array<int32_t>& names = sheet.GetNames();
-    dynamic_array<uint32_t>& offsets = sheet.GetOffsets();
+    dynamic_array<uint32_t>& offsets = sheet.GetDescriptors();
     const int32_t oldCount = static_cast<int32_t>(names.size());
     names.resize_filled(names.size() + totalAdded, 0);
     offsets.resize_filled(offsets.size() + totalAdded, 0);
@@ -291,7 +291,7 @@ void CommitPendingProperties(ShaderPropertySheet& sheet)
     int32_t fill[3];
     for (int kind = 0; kind < 3; ++kind)
         fill[kind] = oldEnds[kind] + shift[kind];
-    for (int kind = 0; kind < 4; ++kind)
+    for (int kind = 0; kind < 5; ++kind)
         ends[kind] += kind < 3 ? shift[kind] + added[kind] : totalAdded;
     for (const ShaderPropertySheet::PendingProperty& p : pending)
     {

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 
 bool InstancingSupported = false;
@@ -21,16 +22,18 @@ namespace
 {
 const uint32_t kKindBytes[4] = {0, 4, 16, 64};
 
+// Asked for at start-up, possibly before the property-name registry exists:
+// the registry then fills them in when it is created.
 struct NameIDs
 {
-    int32_t objectToWorld, worldToObject, lodFade, baseInstanceID, drawCallInfo;
+    FastPropertyName objectToWorld, worldToObject, lodFade, baseInstanceID, drawCallInfo;
     NameIDs()
-        : objectToWorld(GetShaderPropertyID("norva_ObjectToWorldArray")),
-          worldToObject(GetShaderPropertyID("norva_WorldToObjectArray")),
-          lodFade(GetShaderPropertyID("norva_LODFadeArray")),
-          baseInstanceID(GetShaderPropertyID("norva_BaseInstanceID")),
-          drawCallInfo(GetShaderPropertyID("NorvaDrawCallInfo"))
     {
+        objectToWorld.Init("norva_ObjectToWorldArray");
+        worldToObject.Init("norva_WorldToObjectArray");
+        lodFade.Init("norva_LODFadeArray");
+        baseInstanceID.Init("norva_BaseInstanceID");
+        drawCallInfo.Init("NorvaDrawCallInfo");
     }
 };
 const NameIDs& Names()
@@ -84,14 +87,14 @@ void InstancedPropertyLayout::Build(const GpuProgramParameters* const stages[6])
                 maxInstances = maxInstances == 0 ? size : std::min(maxInstances, size);
                 if (p.IsMatrix())
                 {
-                    if (p.m_Name == names.objectToWorld)
+                    if (p.m_Name == names.objectToWorld.index)
                         hasObjectToWorld = true;
-                    else if (p.m_Name == names.worldToObject)
+                    else if (p.m_Name == names.worldToObject.index)
                         hasWorldToObject = true;
                     else
                         entries.push_back({p.m_Name, kInstancedMatrix});
                 }
-                else if (p.m_Name == names.lodFade)
+                else if (p.m_Name == names.lodFade.index)
                     hasLODFade = true;
                 else
                     entries.push_back({p.m_Name, static_cast<uint8_t>(p.m_ColCount == 1 ? kInstancedFloat : kInstancedVector)});
@@ -205,7 +208,7 @@ ShaderPropertyKind SheetKind(uint8_t instancedKind) { return static_cast<ShaderP
 void WriteDefault(const InstancedPropertyLayout& layout, ShaderPropertyKind kind, int32_t name, uint8_t* out)
 {
     const uint32_t size = ShaderPropertySheet::ValueSize(kind);
-    const int32_t index = layout.defaults != nullptr ? layout.defaults->Find(kind, name) : -1;
+    const int32_t index = layout.defaults != nullptr ? layout.defaults->FindPropertyIndex(name, kind) : -1;
     if (index >= 0)
         std::memcpy(out, layout.defaults->GetValue(index), size);
     else
@@ -223,7 +226,7 @@ Matrix4x4f InverseOf(const Matrix4x4f& m)
 ShaderPropertySheet* NewSheet(size_t properties, size_t bytes)
 {
     ShaderPropertySheet* sheet = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
-    sheet->ReserveProperties(properties);
+    sheet->Reserve(properties);
     sheet->ReserveValueBytes(bytes);
     return sheet;
 }
@@ -254,7 +257,7 @@ void FillInstanceData(const InstancedPropertyLayout& layout, ShaderPropertySheet
                       const BatchRequestItem* entries, uint32_t count, const BatchRenderNode* nodes)
 {
     const NameIDs& names = Names();
-    const int32_t worldToObjectIndex = sheet.Find(kShaderPropMatrix, names.worldToObject);
+    const int32_t worldToObjectIndex = sheet.FindPropertyIndex(names.worldToObject, kShaderPropMatrix);
     const ShaderPropertySheet* firstBlock = nodes[entries[0].nodeIndex].customProperties;
     for (int32_t p = 0, total = sheet.GetKindEnd(kShaderPropMatrix); p < total; ++p)
     {
@@ -264,7 +267,7 @@ void FillInstanceData(const InstancedPropertyLayout& layout, ShaderPropertySheet
         if (base + count > sheet.GetArraySize(p))
             continue; // not an array of this batch
         uint8_t* out = static_cast<uint8_t*>(sheet.GetValue(p)) + size_t(base) * size;
-        if (name == names.lodFade && kind == kShaderPropFloat)
+        if (name == names.lodFade.index && kind == kShaderPropFloat)
         {
             for (uint32_t k = 0; k < count; ++k)
             {
@@ -272,7 +275,7 @@ void FillInstanceData(const InstancedPropertyLayout& layout, ShaderPropertySheet
                 std::memcpy(out + k * 4, &v, 4);
             }
         }
-        else if (name == names.objectToWorld && kind == kShaderPropMatrix)
+        else if (name == names.objectToWorld.index && kind == kShaderPropMatrix)
         {
             // The inverses are written in the same pass.
             uint8_t* inverseOut = worldToObjectIndex >= 0 && base + count <= sheet.GetArraySize(worldToObjectIndex)
@@ -289,7 +292,7 @@ void FillInstanceData(const InstancedPropertyLayout& layout, ShaderPropertySheet
                 }
             }
         }
-        else if (name == names.worldToObject && kind == kShaderPropMatrix)
+        else if (name == names.worldToObject.index && kind == kShaderPropMatrix)
         {
             if (layout.hasObjectToWorld)
                 continue; // filled with the object-to-world matrices
@@ -299,12 +302,12 @@ void FillInstanceData(const InstancedPropertyLayout& layout, ShaderPropertySheet
                 std::memcpy(out + k * 64, inverse.m_Data, 64);
             }
         }
-        else if (firstBlock != nullptr && firstBlock->Find(kind, name) >= 0)
+        else if (firstBlock != nullptr && firstBlock->FindPropertyIndex(name, kind) >= 0)
         {
             for (uint32_t k = 0; k < count; ++k)
             {
                 const ShaderPropertySheet* block = nodes[entries[k].nodeIndex].customProperties;
-                const int32_t index = block != nullptr ? block->Find(kind, name) : -1;
+                const int32_t index = block != nullptr ? block->FindPropertyIndex(name, kind) : -1;
                 if (index >= 0)
                     std::memcpy(out + k * size, block->GetValue(index), size);
                 else
@@ -378,7 +381,7 @@ void DrawMeshInstancedBatches(GfxDevice& device, const InstancedPropertyLayout& 
                               const BatchPreparedBuffers& buffers, const DrawBuffersRange& range, uint32_t channelMask)
 {
     const NameIDs& names = Names();
-    const int32_t matrices = block.Find(kShaderPropMatrix, names.objectToWorld);
+    const int32_t matrices = block.FindPropertyIndex(names.objectToWorld, kShaderPropMatrix);
     const uint32_t instances = matrices >= 0 ? block.GetArraySize(matrices) : 0;
     if (instances == 0 || layout.maxInstances == 0)
         return;
@@ -402,7 +405,7 @@ void DrawMeshInstancedBatches(GfxDevice& device, const InstancedPropertyLayout& 
     {
         if (e.kind == kInstancedPlainUniform)
             continue;
-        const int32_t index = block.Find(SheetKind(e.kind), e.nameID);
+        const int32_t index = block.FindPropertyIndex(e.nameID, SheetKind(e.kind));
         if (index >= 0)
         {
             present.push_back({&e, index, std::max<uint32_t>(block.GetArraySize(index), 1)});

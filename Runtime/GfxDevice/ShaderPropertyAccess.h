@@ -19,14 +19,15 @@ enum ShaderPropertyKind : int32_t
     kShaderPropBuffer = 4
 };
 
-// A texture value as sheets and the device's built-in values hold it.
+// A texture value as the device's built-in values hold it; a sheet's texture
+// value starts with the same five words.
 struct ShaderTextureValue
 {
     TextureID textureID;
-    int32_t reserved = 0;
-    int32_t dimension = kTexDimAny;
-    int32_t extra0 = 0;
-    int32_t extra1 = -1;
+    int32_t dimension = kTexDimNone;        // of the texture assigned
+    int32_t declaredDimension = kTexDimAny; // of the property
+    int32_t auxiliary = 0;
+    int32_t defaultName = -1;               // default texture's property name
 };
 static_assert(sizeof(ShaderTextureValue) == 20, "texture values are five words");
 
@@ -44,10 +45,6 @@ struct ShaderPropertyHooks
     bool (*find)(const ShaderPropertySheet* sheet, ShaderPropertyKind kind, int32_t nameID, int32_t textureDim, ShaderPropertyHit& hit);
     // The process-wide sheet of global shader properties, or null.
     const ShaderPropertySheet* (*globalSheet)();
-    // Name text -> property id; null hooks use the registry below.
-    int32_t (*nameToID)(const char* name);
-    // Property id -> name text, for messages.
-    const char* (*idToName)(int32_t nameID);
     // Built-in default texture of a dimension.
     TextureID (*defaultTexture)(int32_t dimension);
 };
@@ -55,7 +52,8 @@ struct ShaderPropertyHooks
 void SetShaderPropertyHooks(const ShaderPropertyHooks& hooks);
 const ShaderPropertyHooks& GetShaderPropertyHooks();
 
-// Property id of a name: built-in names carry their kind bits, "<noninit>" and
-// null are -1, other names get a registry index below 0x40000000.
+// Property id of a name through the shader property-name registry: built-in
+// names carry their kind bits, "<noninit>" and null are -1, other names get a
+// registry index below 0x40000000.
 int32_t GetShaderPropertyID(const char* name);
 const char* GetShaderPropertyName(int32_t nameID);

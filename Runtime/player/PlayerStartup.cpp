@@ -49,6 +49,7 @@
 #include "Runtime/player/ScreenManager.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 
 namespace
 {
@@ -198,6 +199,7 @@ bool InitializeEngineGraphics()
     if (s_BackgroundWorkers == nullptr)
         s_BackgroundWorkers = CreateJobQueue(kJobQueueBackgroundWorkers);
 
+    GlobalShaderState::Create();
     TypeRegistry::PostInitializeClasses();
     GetMessageHandlerTable().Initialize();
     InitializeBuiltinResources();
@@ -376,6 +378,7 @@ void CleanupEngineGraphics()
     if (!s_EngineGraphicsInitialized)
         return;
     GetBuiltinResourceManager().DestroyAllResources();
+    GlobalShaderState::Destroy();
     s_EngineGraphicsInitialized = false;
 }
 

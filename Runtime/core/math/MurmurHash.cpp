@@ -87,3 +87,36 @@ uint32_t MurmurHash2A(const void* data, size_t length, uint32_t seed)
     h ^= h >> 15;
     return h;
 }
+
+uint32_t MurmurHash2(const void* data, size_t length, uint32_t seed)
+{
+    const uint32_t m = 0x5bd1e995;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    // The length enters as a 32-bit word, as in the published algorithm.
+    uint32_t h = seed ^ uint32_t(length);
+    size_t left = length;
+    for (; left >= 4; left -= 4, p += 4)
+    {
+        uint32_t k;
+        std::memcpy(&k, p, 4);
+        k *= m;
+        k ^= k >> 24;
+        k *= m;
+        h *= m;
+        h ^= k;
+    }
+    switch (left)
+    {
+        case 3: h ^= uint32_t(p[2]) << 16; [[fallthrough]];
+        case 2: h ^= uint32_t(p[1]) << 8; [[fallthrough]];
+        case 1:
+            h ^= uint32_t(p[0]);
+            h *= m;
+            break;
+        default: break;
+    }
+    h ^= h >> 13;
+    h *= m;
+    h ^= h >> 15;
+    return h;
+}

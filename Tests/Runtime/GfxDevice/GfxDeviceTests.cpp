@@ -166,8 +166,8 @@ TEST(GfxDeviceBase, ConstructionDefaults)
     EXPECT_EQ(1.0f, device.GetBuiltinVectors()[8].x);
     EXPECT_EQ(1.0f, device.GetBuiltinVectors()[15].x);
     EXPECT_EQ(0.0f, device.GetBuiltinVectors()[16].x);
-    EXPECT_EQ(1, device.GetBuiltinTextures()[0].dimension);
-    EXPECT_EQ(-1, device.GetBuiltinTextures()[21].extra1);
+    EXPECT_EQ(1, device.GetBuiltinTextures()[0].declaredDimension);
+    EXPECT_EQ(-1, device.GetBuiltinTextures()[21].defaultName);
     EXPECT_EQ(-1, device.GetForceCullMode());
     EXPECT_EQ(-1, device.GetStageMatrixBindings(kShaderVertex)->params[0].paramIndex);
 }

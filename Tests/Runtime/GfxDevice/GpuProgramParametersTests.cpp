@@ -71,7 +71,7 @@ TEST_F(GpuProgramParametersTest, TexturesBuffersAndBuiltinValues)
     params.MakeReady();
 
     FakeShaderPropertySheet local, global;
-    local.SetTexture(GetShaderPropertyID("_MainTex"), ShaderTextureValue{TextureID(0), 0, kTexDim2D, 0, -1});
+    local.SetTexture(GetShaderPropertyID("_MainTex"), ShaderTextureValue{TextureID(0), kTexDim2D, kTexDim2D, 0, -1});
     global.SetBuffer(GetShaderPropertyID("_Data"), 77);
     ScopedFakeSheetHooks hooks(&global);
     dynamic_array<uint8_t> out;

@@ -142,7 +142,7 @@ TEST(GraphicsHelper, CommitPendingPropertiesPlacesEachInItsKindRun)
     ShaderPropertySheet* sheet = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     sheet->SetFloat(1, 1.0f);
     sheet->SetVector(2, Vector4f(2, 2, 2, 2));
-    sheet->SetTexture(3, TextureID(11), kTexDim2D);
+    sheet->SetTextureId(3, TextureID(11), kTexDim2D);
     const float f = 4.0f;
     const Vector4f v(5, 5, 5, 5);
     float m[16] = {};
@@ -160,9 +160,9 @@ TEST(GraphicsHelper, CommitPendingPropertiesPlacesEachInItsKindRun)
     EXPECT_EQ(sheet->GetKindCount(kShaderPropVector), 2);
     EXPECT_EQ(sheet->GetKindCount(kShaderPropMatrix), 1);
     EXPECT_EQ(sheet->GetKindCount(kShaderPropTexture), 1);
-    EXPECT_EQ(static_cast<const float*>(sheet->GetValue(sheet->Find(kShaderPropMatrix, 16)))[0], 6.0f);
-    EXPECT_EQ(static_cast<const float*>(sheet->GetValue(sheet->Find(kShaderPropVector, 15)))[3], 5.0f);
-    EXPECT_EQ(static_cast<const ShaderTextureValue*>(sheet->GetValue(sheet->Find(kShaderPropTexture, 3)))->textureID, TextureID(11));
+    EXPECT_EQ(static_cast<const float*>(sheet->GetValue(sheet->FindPropertyIndex(16, kShaderPropMatrix)))[0], 6.0f);
+    EXPECT_EQ(static_cast<const float*>(sheet->GetValue(sheet->FindPropertyIndex(15, kShaderPropVector)))[3], 5.0f);
+    EXPECT_EQ(static_cast<const ShaderTextureValue*>(sheet->GetValue(sheet->FindPropertyIndex(3, kShaderPropTexture)))->textureID, TextureID(11));
     sheet->Release(kMemShader);
 }
 

@@ -138,7 +138,7 @@ public:
     }
     void ApplyShaderProperties(const ShaderPropertySheet& sheet) override
     {
-        const int32_t i = sheet.Find(kShaderPropFloat, GetShaderPropertyID("norva_BaseInstanceID"));
+        const int32_t i = sheet.FindPropertyIndex(GetShaderPropertyID("norva_BaseInstanceID"), kShaderPropFloat);
         if (i >= 0)
             baseInstanceIDs.push_back(*static_cast<const float*>(sheet.GetValue(i)));
     }
@@ -184,7 +184,7 @@ struct InstancingFixture
 
 const float* ArrayOf(ShaderPropertySheet* sheet, ShaderPropertyKind kind, int32_t name)
 {
-    const int32_t i = sheet->Find(kind, name);
+    const int32_t i = sheet->FindPropertyIndex(name, kind);
     return i >= 0 ? static_cast<const float*>(sheet->GetValue(i)) : nullptr;
 }
 } // namespace
@@ -213,7 +213,7 @@ TEST(InstancedDrawing, RenderNodesDrawInRunsOfTheLayoutMaximum)
     }
     // Each run opened its own instance-data sheet.
     ASSERT_EQ(device.shared.size(), 3u);
-    EXPECT_EQ(device.shared[2]->GetArraySize(device.shared[2]->Find(kShaderPropMatrix, f.objectToWorld)), 100u);
+    EXPECT_EQ(device.shared[2]->GetArraySize(device.shared[2]->FindPropertyIndex(f.objectToWorld, kShaderPropMatrix)), 100u);
     const float* worlds = ArrayOf(device.shared[2], kShaderPropMatrix, f.objectToWorld);
     ASSERT_NE(worlds, nullptr);
     EXPECT_EQ(worlds[12], 500.0f); // translation x of the run's first node
@@ -266,7 +266,7 @@ TEST(InstancedDrawing, MeshBatchesUseTheBlockFirstThenBatchSheets)
     ShaderPropertySheet* block = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     block->AddArray(f.objectToWorld, kShaderPropMatrix, 300);
     Vector4f* colors = static_cast<Vector4f*>(block->AddArray(f.color, kShaderPropVector, 260));
-    Matrix4x4f* worlds = static_cast<Matrix4x4f*>(block->GetValue(block->Find(kShaderPropMatrix, f.objectToWorld)));
+    Matrix4x4f* worlds = static_cast<Matrix4x4f*>(block->GetValue(block->FindPropertyIndex(f.objectToWorld, kShaderPropMatrix)));
     for (int i = 0; i < 300; ++i)
     {
         worlds[i].SetIdentity();
@@ -287,7 +287,7 @@ TEST(InstancedDrawing, MeshBatchesUseTheBlockFirstThenBatchSheets)
     // Defaults for the absent "_InstScale", the block itself, the inverses of
     // the first batch, then one sheet for the second batch.
     ASSERT_EQ(device.shared.size(), 4u);
-    EXPECT_EQ(device.shared[0]->GetArraySize(device.shared[0]->Find(kShaderPropVector, f.scale)), 250u);
+    EXPECT_EQ(device.shared[0]->GetArraySize(device.shared[0]->FindPropertyIndex(f.scale, kShaderPropVector)), 250u);
     EXPECT_EQ(device.shared[2]->GetPropertyCount(), 1);
     EXPECT_EQ(ArrayOf(device.shared[2], kShaderPropMatrix, f.worldToObject)[16 + 12], -1.0f);
     ShaderPropertySheet* second = device.shared[3];
@@ -314,7 +314,7 @@ TEST(InstancedDrawing, RealSheetsWithTexturesOrArraysAreNotCompatible)
     sheet->SetFloat(f.color, 1.0f); // a float where the pass reads a vector
     EXPECT_FALSE(IsSheetCompatible(f.layout, *sheet));
     sheet->Clear();
-    sheet->SetTexture(GetShaderPropertyID("_MainTex"), TextureID(11), kTexDim2D);
+    sheet->SetTextureId(GetShaderPropertyID("_MainTex"), TextureID(11), kTexDim2D);
     EXPECT_FALSE(IsSheetCompatible(f.layout, *sheet));
     sheet->Clear();
     sheet->AddArray(f.color, kShaderPropVector, 2);

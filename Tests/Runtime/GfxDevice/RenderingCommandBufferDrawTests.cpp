@@ -89,6 +89,7 @@ struct DrawScope
     DrawWorld world;
     DrawScope()
     {
+        ClearLogOnceSet(); // once-only warnings come again in every test
         gDraw = &world;
         world.materialKeywords.Enable(5);
         world.materialSheet = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
@@ -250,7 +251,7 @@ TEST(RenderingCommandBufferDraws, InstancedBatchEnablesInstancingAndTakesMateria
     // The block lacks the per-instance colour: the first sheet holds the
     // material's value for every instance.
     ASSERT_FALSE(device.shared.empty());
-    const int32_t i = device.shared[0]->Find(kShaderPropVector, color);
+    const int32_t i = device.shared[0]->FindPropertyIndex(color, kShaderPropVector);
     ASSERT_GE(i, 0);
     EXPECT_EQ(static_cast<const Vector4f*>(device.shared[0]->GetValue(i))[249].x, 7.0f);
 

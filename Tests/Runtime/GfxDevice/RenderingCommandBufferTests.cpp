@@ -63,6 +63,7 @@ struct ServicesScope
     FakeWorld world;
     explicit ServicesScope(GfxDevice& device)
     {
+        ClearLogOnceSet(); // once-only warnings come again in every test
         world.device = &device;
         world.otherSurface.colorSurface = 1;
         InstallFakes(world);

@@ -230,6 +230,23 @@ TEST(MurmurHash, TwoAMatchesReferenceAndMixesEmptyInput)
     EXPECT_NE(MurmurHash2A(data.data() + 8, 8, first), MurmurHash2A(data.data() + 8, 8, 0x9747b28c));
 }
 
+TEST(MurmurHash, TwoHashesEveryTailLengthWithTheShaderSeed)
+{
+    // The plain (not incremental) form: the length enters the seed first.
+    const struct
+    {
+        const char* text;
+        uint32_t seed;
+        uint32_t hash;
+    } kCases[] = {
+        {"", 0, 0x00000000u},         {"", 0x9747b28c, 0x106e08d9u},     {"a", 0x9747b28c, 0xa2d0b27cu},
+        {"ab", 0x9747b28c, 0x12d8262au}, {"abc", 0x9747b28c, 0x1c94221bu}, {"abcd", 0x9747b28c, 0xb11ab5f4u},
+        {"abcde", 0x9747b28c, 0x1b897eddu}, {"abcde", 0, 0x5f09a8deu},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(MurmurHash2(c.text, std::strlen(c.text), c.seed), c.hash) << c.text << " " << c.seed;
+}
+
 TEST(SHA1, PublishedDigestsAsLowerCaseHex)
 {
     const struct

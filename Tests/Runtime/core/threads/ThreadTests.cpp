@@ -152,6 +152,10 @@ namespace
 
 TEST(Thread, EveryThreadSetsUpAndCleansUpItsMemory)
 {
+    g_InitializedBlockSize.store(0);
+    g_CleanupCalls.store(0);
+    g_RoutineSawInitialize.store(false);
+    g_RoutineSawCleanup.store(true);
     Thread::SetThreadMemoryFunctions(RecordInitialize, RecordCleanup);
     Thread thread;
     EXPECT_EQ(thread.GetTempAllocatorBlockSize(), 64u * 1024u);

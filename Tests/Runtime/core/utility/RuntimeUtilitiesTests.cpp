@@ -185,7 +185,8 @@ TEST(CollisionPlaneCache, CellsAndDirections)
 
 TEST(ThreadSharedObject, LastReleaseDestroys)
 {
-    static int destroyed = 0;
+    static int destroyed;
+    destroyed = 0;
     struct Tracked : public WeakPtrSharedData
     {
         ~Tracked() override { ++destroyed; }

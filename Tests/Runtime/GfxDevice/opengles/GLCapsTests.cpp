@@ -1,0 +1,188 @@
+// Capabilities of the OpenGL ES layer on Mesa llvmpipe, and the level,
+// version and vendor rules they are derived with.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Tests/common/LogCapture.h"
+#include "Tests/Runtime/GfxDevice/opengles/GLTestSupport.h"
+
+namespace
+{
+using GLCaps = GLTest;
+
+TEST_F(GLCaps, ES3ContextOnLlvmpipe)
+{
+    GraphicsCaps caps;
+    InitGraphicsCapsDefaults(caps);
+    GLLayerGLES layer;
+    ConsoleCapture console;
+    ASSERT_TRUE(layer.Init(kGfxLevelES3, caps));
+
+    EXPECT_EQ(kGfxLevelES3, caps.contextLevel);
+    EXPECT_EQ(40, caps.shaderLevel);
+    EXPECT_EQ(3, caps.glMajorVersion);
+    EXPECT_EQ(32, caps.maxTexUnits);
+    EXPECT_EQ(32, caps.gles.maxTextureUnits);
+    EXPECT_EQ(15, caps.gles.maxAttributes);
+    EXPECT_EQ(64, caps.gles.maxUniformBufferBindings);
+    EXPECT_EQ(4, caps.gles.maxSamples);
+    EXPECT_EQ(1, caps.gles.maxTransformFeedbackBuffers);
+    ASSERT_EQ(1, caps.glslProgramKindCount);
+    EXPECT_EQ(4, caps.glslProgramKinds[0]);
+    for (int format = 48; format <= 59; ++format)
+        EXPECT_EQ(1, caps.supportsTextureFormat[format]) << "ASTC format " << format;
+    for (int format = 41; format <= 47; ++format)
+        EXPECT_EQ(1, caps.supportsTextureFormat[format]) << "ETC2/EAC format " << format;
+    EXPECT_EQ(0, caps.supportsTextureFormat[30]) << "no PVRTC on Mesa";
+    EXPECT_TRUE(caps.gles.hasAnisoFilter);
+    EXPECT_GT(caps.maxAnisoLevel, 1);
+    EXPECT_TRUE(caps.gles.hasSRGB);
+    EXPECT_TRUE(caps.gles.hasCopyImage);
+    EXPECT_TRUE(caps.gles.hasBlitFramebuffer);
+    EXPECT_TRUE(caps.gles.hasReadDrawFramebuffer);
+    EXPECT_FALSE(caps.gles.hasComputeShader) << "compute starts at level 3";
+    EXPECT_TRUE(caps.gles.isPowerVR);
+    EXPECT_EQ(2, caps.gles.swizzleLevel);
+    EXPECT_EQ(1, caps.supportsRenderTextureFormat[0]);
+    EXPECT_EQ(1, caps.supportsRenderTextureFormat[2]) << "half-float colour buffers render";
+    EXPECT_EQ(1, caps.supportsRenderTextureFormat[11]) << "float colour buffers render";
+    EXPECT_EQ(0, caps.supportsRenderTextureFormat[21]) << "format 21 has no row";
+    EXPECT_EQ(0, caps.supportsRenderTextureFormat[30]);
+
+    const std::string& text = console.Text();
+    EXPECT_NE(std::string::npos, text.find("Renderer: llvmpipe (")) << text.substr(0, 200);
+    EXPECT_NE(std::string::npos, text.find("Vendor:   "));
+    EXPECT_NE(std::string::npos, text.find("Version:  OpenGL ES 3"));
+    EXPECT_NE(std::string::npos, text.find("GLES:     3\n"));
+    EXPECT_NE(std::string::npos, text.find("GL_EXT_texture_filter_anisotropic"));
+    EXPECT_EQ("Mesa", caps.driverVersionString);
+}
+
+TEST_F(GLCaps, ForceClampedDropsExtensionsButKeepsWhatES3Guarantees)
+{
+    ScopedCommandLine clamped({"-force-clamped"});
+    TestGLLayer gl;
+    ASSERT_TRUE(gl.initialized);
+    const GraphicsCaps& caps = gl.caps;
+    EXPECT_TRUE(caps.gles.forceClamped);
+    EXPECT_FALSE(caps.gles.hasAnisoFilter);
+    EXPECT_EQ(1, caps.maxAnisoLevel);
+    EXPECT_FALSE(caps.gles.hasSRGBDecode);
+    EXPECT_FALSE(caps.gles.hasAdvancedBlend);
+    for (int format = 48; format <= 59; ++format)
+        EXPECT_EQ(0, caps.supportsTextureFormat[format]) << "ASTC format " << format;
+    EXPECT_TRUE(caps.gles.hasSRGB);
+    EXPECT_TRUE(caps.gles.hasCopyBuffer);
+    EXPECT_TRUE(caps.gles.hasUniformBuffer);
+    EXPECT_TRUE(caps.gles.hasInstancing);
+    EXPECT_TRUE(caps.gles.hasMultisample);
+    EXPECT_EQ(1, caps.supportsTextureFormat[45]) << "ETC2 is part of ES 3.0";
+}
+
+// Runs in every configuration of the test: without a forced version (a
+// 3.2 driver), and, registered separately, with MESA_GLES_VERSION_OVERRIDE
+// at 3.0 and at 2.0.
+TEST_F(GLCaps, LevelFollowsTheDriverVersion)
+{
+    const char* forced = std::getenv("MESA_GLES_VERSION_OVERRIDE");
+    const std::string version = forced != nullptr ? forced : "";
+    struct Case
+    {
+        int requested;
+        int expected;
+    };
+    std::vector<Case> cases;
+    if (version.rfind("2", 0) == 0)
+        cases = {{kGfxLevelES2, kGfxLevelES2}};
+    else if (version.rfind("3.0", 0) == 0)
+        cases = {{kGfxLevelES31, kGfxLevelES3}, {kGfxLevelES3, kGfxLevelES3}};
+    else
+        cases = {{kGfxLevelES3, kGfxLevelES3}, {kGfxLevelES31, kGfxLevelES31}, {kGfxLevelES31AEP, kGfxLevelES31AEP}};
+
+    for (const Case& c : cases)
+    {
+        GraphicsCaps caps;
+        InitGraphicsCapsDefaults(caps);
+        GLLayerGLES layer;
+        ConsoleCapture console;
+        ASSERT_TRUE(layer.Init(c.requested, caps));
+        EXPECT_EQ(c.expected, caps.contextLevel) << "requested " << c.requested << " on " << version;
+        EXPECT_EQ(GLESShaderLevelForContextLevel(c.expected), caps.shaderLevel);
+        const bool es2 = c.expected == kGfxLevelES2;
+        EXPECT_NE(std::string::npos, console.Text().find(es2 ? "GLES:     2\n" : "GLES:     3\n")) << version;
+        ASSERT_GE(caps.glslProgramKindCount, 1);
+        EXPECT_EQ(es2 ? 5 : 4, caps.glslProgramKinds[0]);
+        EXPECT_TRUE(layer.QueryExtension("GL_EXT_texture_filter_anisotropic"));
+    }
+}
+
+TEST(GLCapsRules, LevelSettling)
+{
+    struct Case
+    {
+        int requested, major, minor, expected;
+    };
+    const Case cases[] = {
+        {kGfxLevelES3, 3, 0, kGfxLevelES3},     {kGfxLevelES3, 3, 1, kGfxLevelES3},
+        {kGfxLevelES31, 3, 0, kGfxLevelES3},    {kGfxLevelES31, 3, 1, kGfxLevelES31},
+        {kGfxLevelES3, 2, 0, kGfxLevelES2},     {kGfxLevelES2, 3, 2, kGfxLevelES2},
+        {kGfxLevelCore45, 3, 1, kGfxLevelCore32}, {kGfxLevelCore45, 3, 3, kGfxLevelCore33},
+        {kGfxLevelCore45, 4, 1, kGfxLevelCore41}, {kGfxLevelCore33, 4, 5, kGfxLevelCore33},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, SettleGLESContextLevel(c.requested, c.major, c.minor))
+            << c.requested << " on " << c.major << "." << c.minor;
+}
+
+TEST(GLCapsRules, VersionString)
+{
+    struct Case
+    {
+        const char* text;
+        int glesMajor;
+        const char* driver;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"OpenGL ES 2.0", 2, "n/a", "OpenGL ES 2.0"},
+        {"OpenGL ES 3.2 Mesa 22.3.6", 3, "Mesa", "OpenGL ES 3.2 Mesa 22.3.6"},
+        {"4.5 (Core Profile) Mesa 22.3.6", 0, "Mesa", "OpenGL 4.5 (Core Profile) Mesa 22.3.6"},
+        {"", 0, "n/a", "OpenGL "},
+        {nullptr, 0, "n/a", "OpenGL "},
+    };
+    for (const Case& c : cases)
+    {
+        const GLVersionStringInfo info = ParseGLVersionString(c.text);
+        EXPECT_EQ(c.glesMajor, info.glesMajorVersion) << (c.text ? c.text : "(null)");
+        EXPECT_EQ(c.driver, info.driverLibrary);
+        EXPECT_EQ(c.display, info.displayVersion);
+    }
+}
+
+PFNGLGETSTRINGPROC s_RealGetString = nullptr;
+
+const GLubyte* GL_APIENTRY MaliGetString(GLenum name)
+{
+    if (name == GL_RENDERER)
+        return reinterpret_cast<const GLubyte*>("Mali-400 MP");
+    return s_RealGetString(name);
+}
+
+TEST_F(GLCaps, VendorFlagsComeFromTheRendererString)
+{
+    TestGLLayer gl(kGfxLevelES2);
+    ASSERT_TRUE(gl.initialized);
+    s_RealGetString = gl.layer.Api().glGetString;
+    gl.layer.MutableApi().glGetString = &MaliGetString;
+    LogCapture quiet;
+    EXPECT_EQ(kGfxLevelES2, InitGLESCaps(gl.layer, gl.caps, kGfxLevelES2));
+    EXPECT_TRUE(gl.caps.gles.isMali);
+    EXPECT_TRUE(gl.caps.gles.isLowEndGPU);
+    EXPECT_TRUE(gl.caps.gles.isPowerVR) << "set whatever the renderer says";
+    EXPECT_TRUE(gl.caps.gles.useSingleBufferTarget);
+    EXPECT_FALSE(gl.caps.gles.isAdreno);
+    gl.layer.MutableApi().glGetString = s_RealGetString;
+}
+} // namespace
