@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -276,6 +277,8 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     EXPECT_STREQ(root->GetChild(0).GetChild(0).GetGameObjectPtr()->GetName(), "Leaf");
 
     DestroyObjectChecked(root->GetGameObjectPtr());
+    // Also destroys the level managers the scene made when it loaded.
+    GetRuntimeSceneManager().ReleaseLoadedScenes();
     for (auto it = toDestroy.rbegin(); it != toDestroy.rend(); ++it)
         if (Object* object = FindObjectByInstanceID(*it))
             DestroyObject(object);
@@ -320,6 +323,24 @@ TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
         EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output.substr(0, 2000);
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle")) << c.expected;
     }
+}
+
+// The nesting check once copied a member's name into the path of every value
+// below it: 30,000 values under a 30,000-character name took seconds and
+// close to a gigabyte.
+TEST_F(ContentTool, ManyValuesUnderALongNameAreCheckedInTimeBoundedByTheirSize)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::string values = "0";
+    for (int i = 1; i < 30000; ++i)
+        values += ",0";
+    std::ofstream(content / "level0.json") << R"({"file":"level0","objects":[{"class":"GameObject","pathID":1}],")"
+                                           << std::string(30000, 'n') << "\":[" << values << "]}";
+    const auto start = std::chrono::steady_clock::now();
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(build.status, 0) << build.output;
 }
 
 // A write that fails part-way (here a property list named like the Data
