@@ -1,6 +1,6 @@
 // Writes the seed inputs of the fuzz targets through the engine's own write
 // paths: the content builder (serialized files and the bundle's property
-// list), the serialized-file writer (one object of each class), the archive
+// list, and its descriptions and dumps as the builder's own inputs), the serialized-file writer (one object of each class), the archive
 // writer and the archive test fixtures (every block kind and signature), the
 // JSON writer, the metadata writer and the
 // preferences store. Seeds go to <corpus>/<target>/seed-*; other files there
@@ -87,9 +87,21 @@ void BuildBundleSeeds(const std::string& contentDir)
     // The dump of a scene, the JSON shape the builder reads.
     std::string json;
     if (DumpSerializedFile((bundle / "Data" / "level0").string(), false, json, error))
+    {
         WriteSeed("json_read_fuzz", "dump-level0", json);
+        WriteSeed("content_description_fuzz", "dump-level0", json);
+    }
     else
+    {
         Fail("dumping level0: " + error);
+    }
+    // The descriptions themselves.
+    for (const auto& entry : fs::directory_iterator(contentDir))
+    {
+        const std::string text = ReadFile(entry.path());
+        if (entry.path().extension() == ".json" && text.size() <= kMaximumSeedSize)
+            WriteSeed("content_description_fuzz", "firstrun-" + entry.path().stem().string(), text);
+    }
 }
 
 // One object of every class this build can produce, each in a file of its own.
