@@ -147,6 +147,11 @@ public:
 private:
     void TransferOldComponentPairs(ConvertingReadTransfer& transfer);
     void ActivateAwakeRecursively(int deactivateMode, ActivationAwakeQueue& queue);
+    // One game object's part of the recursive step: the state before its
+    // children are visited (false when re-entry is refused), then its
+    // components and active-list entry after them.
+    bool BeginActivationStep(bool& active, bool& changed);
+    void FinishActivationStep(bool active, bool changed, int deactivateMode, ActivationAwakeQueue& queue);
     void SetActivationStep(uint8_t step);
     void RemoveDuplicateComponents();
     void RemoveUnloadableComponents();

@@ -558,54 +558,111 @@ bool IsSkippedForDestruction(const GameObject& gameObject)
     return gameObject.IsActivating();
 }
 
-template<class Visit>
-void VisitHierarchy(GameObject& gameObject, Visit& visit)
+// Hierarchies read from data can be deeper than the call stack: both walks
+// keep their own stacks, bounded by the deepest tree the transforms accept.
+bool HasRoomForDepth(size_t depth, const GameObject& gameObject)
 {
-    if (!visit(gameObject))
+    if (depth < Transform::kMaxTreeDepth)
+        return true;
+    ErrorStringObject("The game object hierarchy nests too deeply; the rest of it is not visited.", gameObject.GetInstanceID());
+    return false;
+}
+
+// Pre-order; visit answers whether to go below the game object.
+template<class Visit>
+void VisitHierarchy(GameObject& root, Visit& visit)
+{
+    if (!visit(root))
         return;
-    if (Transform* transform = gameObject.GetTransform())
+    struct Frame
     {
-        for (size_t i = 0; i < transform->GetChildrenInternal().size(); ++i)
+        Transform* transform;
+        size_t nextChild;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    if (Transform* transform = root.GetTransform())
+        stack.push_back(Frame{transform, 0});
+    while (!stack.empty())
+    {
+        const size_t top = stack.size() - 1;
+        Transform* transform = stack[top].transform;
+        if (stack[top].nextChild >= transform->GetChildrenInternal().size())
         {
-            Transform* child = transform->GetChildrenInternal()[i];
-            if (child != nullptr && child->GetParent() == transform && child->GetGameObjectPtr() != nullptr)
-                VisitHierarchy(child->GetGameObject(), visit);
+            stack.pop_back();
+            continue;
         }
+        Transform* child = transform->GetChildrenInternal()[stack[top].nextChild++];
+        if (child == nullptr || child->GetParent() != transform || child->GetGameObjectPtr() == nullptr)
+            continue;
+        GameObject& gameObject = child->GetGameObject();
+        if (!visit(gameObject) || !HasRoomForDepth(stack.size(), gameObject))
+            continue;
+        if (Transform* childTransform = gameObject.GetTransform())
+            stack.push_back(Frame{childTransform, 0});
     }
 }
 
-void AddHierarchyToBatch(GameObject& gameObject, BatchDelete& batch)
+// Post-order: children, then the game object's components, then the game object.
+void AddHierarchyToBatch(GameObject& root, BatchDelete& batch)
 {
-    if (IsSkippedForDestruction(gameObject))
+    struct Frame
     {
-        ReportDestroyRefusal(kGameObjectBusy, gameObject.GetInstanceID());
-        // The surviving subtree must not keep pointing at a parent that is
-        // about to be freed.
+        GameObject* gameObject;
+        size_t childrenBegin;
+        size_t childrenEnd;
+        size_t nextChild;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    // A skipped child leaves its parent's list (below): every frame walks a
+    // copy of its children, kept in one shared array.
+    dynamic_array<Transform*> children(kMemTempAlloc);
+    auto enter = [&](GameObject& gameObject) {
+        if (IsSkippedForDestruction(gameObject))
+        {
+            ReportDestroyRefusal(kGameObjectBusy, gameObject.GetInstanceID());
+            // The surviving subtree must not keep pointing at a parent that is
+            // about to be freed.
+            if (Transform* transform = gameObject.GetTransform())
+            {
+                if (transform->GetParent() != nullptr)
+                {
+                    transform->RemoveFromParent();
+                    transform->SetParentInternal(nullptr);
+                }
+            }
+            return;
+        }
+        const size_t begin = children.size();
         if (Transform* transform = gameObject.GetTransform())
         {
-            if (transform->GetParent() != nullptr)
-            {
-                transform->RemoveFromParent();
-                transform->SetParentInternal(nullptr);
-            }
+            for (Transform* child : transform->GetChildrenInternal())
+                children.push_back(child);
         }
-        return;
-    }
-    if (Transform* transform = gameObject.GetTransform())
+        stack.push_back(Frame{&gameObject, begin, children.size(), begin});
+    };
+
+    enter(root);
+    while (!stack.empty())
     {
-        // A skipped child leaves the list (see above): walk a copy.
-        const dynamic_array<Transform*> children(transform->GetChildrenInternal());
-        for (Transform* child : children)
+        const size_t top = stack.size() - 1;
+        GameObject& gameObject = *stack[top].gameObject;
+        if (stack[top].nextChild < stack[top].childrenEnd)
         {
-            if (child != nullptr && child->GetParent() == transform && child->GetGameObjectPtr() != nullptr)
-                AddHierarchyToBatch(child->GetGameObject(), batch);
+            Transform* child = children[stack[top].nextChild++];
+            Transform* transform = gameObject.GetTransform();
+            if (child != nullptr && child->GetParent() == transform && child->GetGameObjectPtr() != nullptr &&
+                HasRoomForDepth(stack.size(), child->GetGameObject()))
+                enter(child->GetGameObject());
+            continue;
         }
+        children.resize_filled(stack[top].childrenBegin, nullptr);
+        stack.pop_back();
+        if ((gameObject.GetHideFlags() & 64) != 0)
+            ReportDestroyRefusal(Format("Destroying object \"%s\" is not allowed at this time.", gameObject.GetName()), gameObject.GetInstanceID());
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+            AddToBatchDelete(&gameObject.GetComponentAtIndex(i), batch);
+        AddToBatchDelete(&gameObject, batch);
     }
-    if ((gameObject.GetHideFlags() & 64) != 0)
-        ReportDestroyRefusal(Format("Destroying object \"%s\" is not allowed at this time.", gameObject.GetName()), gameObject.GetInstanceID());
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        AddToBatchDelete(&gameObject.GetComponentAtIndex(i), batch);
-    AddToBatchDelete(&gameObject, batch);
 }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
@@ -106,6 +107,16 @@ void RectTransform::Deactivate(int mode)
     SendReapplyDrivenProperties();
 }
 
+void RectTransform::CopyLayoutFrom(const RectTransform& source)
+{
+    m_AnchorMin = source.m_AnchorMin;
+    m_AnchorMax = source.m_AnchorMax;
+    m_AnchoredPosition = source.m_AnchoredPosition;
+    m_SizeDelta = source.m_SizeDelta;
+    m_Pivot = source.m_Pivot;
+    m_RectDirty = 1;
+}
+
 Rectf RectTransform::GetRect()
 {
     if (m_RectDirty != 0)
@@ -188,26 +199,62 @@ int RectTransform::RecalculateRect()
 
 void RectTransform::UpdateRectTransform(bool notify)
 {
-    const int flags = RecalculateRect();
-    if ((flags & kLocalPositionChanged) != 0 && notify)
-        MarkHierarchyChanged(kChangedByLayoutOrLoad | kPositionChanged);
-    if ((flags & kRectChanged) == 0)
-        return;
     // Children first: a receiver of the dimension message sees its children
-    // laid out already.
-    dynamic_array<Transform*>& children = GetChildrenInternal();
-    for (size_t i = 0; i < children.size(); ++i)
+    // laid out already. An explicit stack, since a tree read from data can be
+    // deeper than the call stack; every rectangle is named by ID as well,
+    // since the handlers may destroy anything.
+    struct Frame
     {
-        Transform* child = children[i];
-        if (child != nullptr && child->Is<RectTransform>())
-            static_cast<RectTransform*>(child)->UpdateRectTransform(notify);
-    }
-    if (notify)
-    {
-        if (GameObject* gameObject = GetGameObjectPtr())
+        InstanceID id;
+        RectTransform* rect;
+        size_t nextChild;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    auto enter = [&stack, notify](RectTransform& rect) {
+        const InstanceID id = rect.GetInstanceID();
+        const int flags = rect.RecalculateRect();
+        if ((flags & kLocalPositionChanged) != 0 && notify)
         {
-            MessageData data;
-            gameObject->DispatchMessage(Messages::kOnRectTransformDimensionsChange, data);
+            rect.MarkHierarchyChanged(kChangedByLayoutOrLoad | kPositionChanged);
+            if (!IsObjectStillRegistered(id, &rect))
+                return;
+        }
+        if ((flags & kRectChanged) == 0)
+            return;
+        if (stack.size() >= kMaxTreeDepth)
+        {
+            ErrorStringObject("RectTransform children nest too deeply; the layout stops here.", id);
+            return;
+        }
+        stack.push_back(Frame{id, &rect, 0});
+    };
+
+    enter(*this);
+    while (!stack.empty())
+    {
+        const size_t top = stack.size() - 1;
+        RectTransform* rect = stack[top].rect;
+        if (!IsObjectStillRegistered(stack[top].id, rect))
+        {
+            stack.pop_back();
+            continue;
+        }
+        dynamic_array<Transform*>& children = rect->GetChildrenInternal();
+        if (stack[top].nextChild < children.size())
+        {
+            Transform* child = children[stack[top].nextChild++];
+            if (child != nullptr && child->GetParent() == rect && child->Is<RectTransform>())
+                enter(*static_cast<RectTransform*>(child));
+            continue;
+        }
+        stack.pop_back();
+        if (notify)
+        {
+            if (GameObject* gameObject = rect->GetGameObjectPtr())
+            {
+                MessageData data;
+                gameObject->DispatchMessage(Messages::kOnRectTransformDimensionsChange, data);
+            }
         }
     }
 }

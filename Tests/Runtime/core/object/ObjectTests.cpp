@@ -364,20 +364,28 @@ TEST_F(ObjectRegistry, EventCallbacksRunNewestFirstAndSurviveRemovalDuringTheWal
 {
     Object* object = Make<TestObject>();
     g_EventCalls.clear();
+    const size_t baseline = GetLiveObjectEventNodeCount();
     object->AddEvent(&RecordA, nullptr);
     object->AddEvent(&RemoveA, nullptr);   // removes A before the walk reaches it
     object->AddEvent(&RemoveSelf, nullptr);
     object->AddEvent(&RecordB, nullptr);
     EXPECT_TRUE(object->HasEvent(&RemoveSelf, nullptr));
+    EXPECT_EQ(GetLiveObjectEventNodeCount(), baseline + 4);
 
     object->InvokeEvent(0);
     EXPECT_EQ(g_EventCalls, "B0S0X0");
     EXPECT_FALSE(object->HasEvent(&RemoveSelf, nullptr));
     EXPECT_FALSE(object->HasEvent(&RecordA, nullptr));
+    // Both removed nodes went back to the pool when the walk passed them.
+    EXPECT_EQ(GetLiveObjectEventNodeCount(), baseline + 2);
 
     g_EventCalls.clear();
     object->InvokeEvent(1);
     EXPECT_EQ(g_EventCalls, "B1X1");
+
+    object->RemoveEvent(&RecordB, nullptr);
+    object->RemoveEvent(&RemoveA, nullptr);
+    EXPECT_EQ(GetLiveObjectEventNodeCount(), baseline);
 }
 
 TEST_F(ObjectRegistry, RemoveEventMatchesCallbackAndUserData)
