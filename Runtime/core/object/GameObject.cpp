@@ -308,7 +308,7 @@ int GameObject::GetComponentIndex(const Norva::Component* component) const
 
 // --- component changes ---
 
-void GameObject::AddComponentInternal(Norva::Component* component)
+void GameObject::AttachComponent(Norva::Component* component)
 {
     if (component == nullptr)
         return;
@@ -316,6 +316,13 @@ void GameObject::AddComponentInternal(Norva::Component* component)
     component->m_GameObject = this;
     component->SetHideFlags(GetHideFlags());
     UpdateSupportedMessages();
+}
+
+void GameObject::AddComponentInternal(Norva::Component* component)
+{
+    if (component == nullptr)
+        return;
+    AttachComponent(component);
     component->AwakeAfterLoad(IsActiveInHierarchy() ? 8 : 0);
 }
 

@@ -99,6 +99,9 @@ public:
     // Appends, attaches, passes on the hide flags, updates the message mask
     // and awakens the component (mode 8 when active in the hierarchy, else 0).
     void AddComponentInternal(Norva::Component* component);
+    // The same without the awake: the component rules awaken a new component
+    // themselves once it is reset and set up.
+    void AttachComponent(Norva::Component* component);
     // Appends and attaches, nothing else.
     void AddComponentUnchecked(Norva::Component* component);
     void RemoveComponentAt(size_t index);
