@@ -298,6 +298,11 @@ void NorvaCheckMainThread()
     fflush(stdout);
 }
 
+void RunStopScriptingPhase()
+{
+    CallIfSet(s_Phases.stopScripting);
+}
+
 void NorvaShutdown()
 {
     // The unload path shuts down and the application's termination calls in

@@ -84,9 +84,16 @@ struct EngineEntryPhases
     bool (*isQuitRequested)();
     bool (*isUnloadRequested)();
     void (*playerCleanup)(bool force);
+    // Stops the managed runtime with its finaliser thread joined; the player's
+    // clean-up runs it once the engine's objects are gone and before the job
+    // system, the input and the persistent manager go (and long before the
+    // allocators do).
+    void (*stopScripting)();
     void (*destroyGfxDevice)();
 };
 void SetEngineEntryPhases(const EngineEntryPhases* phases);
+// The installed scripting shutdown phase; nothing when none is installed.
+void RunStopScriptingPhase();
 
 // Whether the core services are up (set by the first NorvaSetCommandLine).
 bool AreCoreServicesStarted();
