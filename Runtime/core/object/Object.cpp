@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <limits>
 
 #include <sparsehash/dense_hash_map>
 
@@ -397,8 +399,21 @@ void UnlockObjectCreation()
 
 InstanceID AllocateRuntimeInstanceID()
 {
+    // Past the last even negative value the counter would run into the
+    // positive identifiers of file objects: two objects would share one.
+    if (s_LowestRuntimeInstanceID < std::numeric_limits<InstanceID>::min() + 2)
+    {
+        LogString("The run-time instance IDs are used up; the engine cannot create further objects.", 0, __FILE__, __LINE__,
+                  kLogModeFatalError, 0, 0);
+        std::abort();
+    }
     s_LowestRuntimeInstanceID -= 2;
     return s_LowestRuntimeInstanceID;
+}
+
+void SetRuntimeInstanceIDCounterForTesting(InstanceID value)
+{
+    s_LowestRuntimeInstanceID = value;
 }
 
 // --- lookup ---

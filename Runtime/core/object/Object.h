@@ -182,8 +182,11 @@ public:
     ObjectCreationLock& operator=(const ObjectCreationLock&) = delete;
 };
 
-// -12, -14, -16, ...; the caller holds the creation mutex.
+// -12, -14, -16, ...; the caller holds the creation mutex. When the negative
+// range is used up the process ends with a fatal error.
 InstanceID AllocateRuntimeInstanceID();
+// Tests only: moves the counter (the last value handed out).
+void SetRuntimeInstanceIDCounterForTesting(InstanceID value);
 
 // --- lookup ---
 // lock false: as PPtr<Object> (may load). lock true: the map under the mutex,

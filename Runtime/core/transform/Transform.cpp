@@ -781,10 +781,15 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
         const int32_t after = target == 0 ? int32_t(m_Father->m_NodeIndex) : LastDescendantNode(*siblings[target - 1]);
         TransformHierarchy::LinkNodeRangeAfter(*h, after, node, last);
     }
-    if (notify && sameHierarchy)
+    // The father hears of the new order whether or not the tree has its
+    // hierarchy built yet.
+    if (notify)
     {
-        TransformHierarchy::MarkAncestorsChanged(*h, int32_t(m_Father->m_NodeIndex), DispatchInterest(kTransformChangeChildren));
-        QueueHierarchy(*h);
+        if (sameHierarchy)
+        {
+            TransformHierarchy::MarkAncestorsChanged(*h, int32_t(m_Father->m_NodeIndex), DispatchInterest(kTransformChangeChildren));
+            QueueHierarchy(*h);
+        }
         SendTransformChanged(kChildOrderChanged);
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -104,6 +107,19 @@ TEST(ObjectDeathTest, FirstRunTimeIDsAreMinus12Minus14Minus16)
             std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(ObjectDeathTest, RunTimeIDsEndWithAFatalErrorInsteadOfWrappingIntoFileIDs)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            SetRuntimeInstanceIDCounterForTesting(std::numeric_limits<InstanceID>::min() + 2);
+            Object* last = NewTestObject<TestObject>();
+            std::fprintf(stderr, "last ID %d\n", last->GetInstanceID());
+            NewTestObject<TestObject>();
+        },
+        "last ID -2147483648\n(.|\n)*The run-time instance IDs are used up");
 }
 
 TEST_F(ObjectRegistry, ProduceRegistersByModeAndID)
