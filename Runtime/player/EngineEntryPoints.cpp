@@ -298,6 +298,13 @@ void NorvaCheckMainThread()
     fflush(stdout);
 }
 
+void ResetEntryPointLatchesForTesting()
+{
+    s_EngineShutDown = false;
+    s_FirstInputFrameDone = false;
+    s_ShellPause = false;
+}
+
 void RunStopScriptingPhase()
 {
     CallIfSet(s_Phases.stopScripting);

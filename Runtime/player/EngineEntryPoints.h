@@ -94,6 +94,9 @@ struct EngineEntryPhases
 void SetEngineEntryPhases(const EngineEntryPhases* phases);
 // The installed scripting shutdown phase; nothing when none is installed.
 void RunStopScriptingPhase();
+// Tests only: forgets that the engine was shut down, that the first input
+// frame ran and that the shell announced a pause.
+void ResetEntryPointLatchesForTesting();
 
 // Whether the core services are up (set by the first NorvaSetCommandLine).
 bool AreCoreServicesStarted();

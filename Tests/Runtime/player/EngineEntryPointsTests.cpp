@@ -69,6 +69,8 @@ protected:
         s_GraphicsAPIs.clear();
         s_SplashFinished = true;
         s_QuitRequested = false;
+        ResetEntryPointLatchesForTesting();
+        SetPlayerPauseState(0);
         const EngineEntryPhases phases = RecordingPhases();
         SetEngineEntryPhases(&phases);
         const ShellCallbacks shell = RecordingShell();
@@ -77,6 +79,8 @@ protected:
 
     void TearDown() override
     {
+        ResetEntryPointLatchesForTesting();
+        SetPlayerPauseState(0);
         SetEngineEntryPhases(nullptr);
         SetShellCallbacks(nullptr);
         PlayerTest::TearDown();
@@ -215,7 +219,6 @@ TEST_F(EngineEntryPointsTest, FrameBeginWaitsForRunningStateAndSplash)
     EXPECT_EQ(s_Events, (Events{"initInput", "sensors", "touches", "sensors", "touches"}));
 }
 
-// Runs last among the entry tests that need the engine: after it, shutdown is latched.
 TEST_F(EngineEntryPointsTest, QuitRequestShutsDownOnceAfterTheFrame)
 {
     GetPlayerLoopCallbacks().slots[50] = [] {
