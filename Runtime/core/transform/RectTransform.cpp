@@ -1,14 +1,19 @@
 #include "Runtime/core/transform/RectTransform.h"
 
 #include <cstring>
+#include <new>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/TransformChangeDispatch.h"
+#include "Runtime/player/GenericPropertyBinding.h"
 
 NORVA_IMPLEMENT_OBJECT(UI::RectTransform)
 NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)
@@ -16,6 +21,60 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)
 namespace
 {
 ReapplyDrivenPropertiesFunction* s_ReapplyDrivenProperties = nullptr;
+
+// Animation curves reach the one rectangle property that the anchors do not
+// derive, the local position's z, through this binding.
+constexpr int32_t kRectTransformBindingKind = 28;
+constexpr int32_t kFloatPseudoClassID = 100002;
+constexpr char kLocalPositionZ[] = "m_LocalPosition.z";
+
+class RectTransformPropertyBinding : public IAnimationBinding
+{
+public:
+    float GetValue(const BoundCurve& bound) const override
+    {
+        const UI::RectTransform* rect = AsRectTransform(bound.targetObject);
+        return rect != nullptr ? rect->GetLocalPosition().z : 0.0f;
+    }
+
+    void SetValue(const BoundCurve& bound, float value) const override
+    {
+        UI::RectTransform* rect = AsRectTransform(bound.targetObject);
+        if (rect == nullptr)
+            return;
+        const Vector3f position = rect->GetLocalPosition();
+        if (position.z == value)
+            return;
+        rect->SetLocalPositionWithoutNotification(Vector3f(position.x, position.y, value));
+        rect->AwakeAfterLoad(16);
+    }
+
+    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const override
+    {
+        if (attributeName == nullptr || isObjectReferenceCurve || std::strcmp(attributeName, kLocalPositionZ) != 0)
+            return false;
+        outBinding.attributeHash = LocalPositionZHash();
+        return true;
+    }
+
+    int32_t BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const override
+    {
+        if (binding.isObjectReference || binding.attributeHash != LocalPositionZHash())
+            return -1;
+        outIndex = 0;
+        return kFloatPseudoClassID;
+    }
+
+private:
+    static UI::RectTransform* AsRectTransform(Object* object)
+    {
+        return object != nullptr && object->Is<UI::RectTransform>() ? static_cast<UI::RectTransform*>(object) : nullptr;
+    }
+
+    static uint32_t LocalPositionZHash() { return ComputeCRC32(kLocalPositionZ, sizeof(kLocalPositionZ) - 1); }
+};
+
+RectTransformPropertyBinding* s_PropertyBinding = nullptr;
 
 void HandleTransformChanged(UI::RectTransform& rectTransform, MessageData& data)
 {
@@ -66,10 +125,36 @@ RectTransform::~RectTransform() = default;
 void RectTransform::InitializeClass()
 {
     RegisterMessageHandler<RectTransform, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
+    RegisterAnimationBinding();
 }
 
 void RectTransform::CleanupClass()
 {
+    UnregisterAnimationBinding();
+}
+
+void RectTransform::RegisterAnimationBinding()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || s_PropertyBinding != nullptr)
+        return;
+    void* memory = AllocateMemory(sizeof(RectTransformPropertyBinding), alignof(RectTransformPropertyBinding), kMemAnimation,
+                                  kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return;
+    s_PropertyBinding = new (memory) RectTransformPropertyBinding();
+    animation->RegisterBinding(ClassID::RectTransform, kRectTransformBindingKind, s_PropertyBinding);
+}
+
+void RectTransform::UnregisterAnimationBinding()
+{
+    if (s_PropertyBinding == nullptr)
+        return;
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(ClassID::RectTransform, kRectTransformBindingKind);
+    s_PropertyBinding->~RectTransformPropertyBinding();
+    FreeMemory(s_PropertyBinding, kMemAnimation);
+    s_PropertyBinding = nullptr;
 }
 
 void RectTransform::AwakeAfterLoad(int mode)

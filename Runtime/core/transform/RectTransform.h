@@ -33,6 +33,10 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // The animation binding of the local position's z, when the animation
+    // module is present; the class callbacks call these.
+    static void RegisterAnimationBinding();
+    static void UnregisterAnimationBinding();
 
     // Recomputed first (without notifications) when stale.
     Rectf GetRect();
