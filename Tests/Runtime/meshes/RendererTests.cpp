@@ -4,7 +4,6 @@
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
-#include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
@@ -14,6 +13,7 @@
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
 #include "Runtime/serialize/transfer/CacheWriter.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Tests/common/RecordingAnimation.h"
 
 // A renderer whose bounds update sets the box it is given.
 class BoundsRenderer : public Renderer
@@ -119,23 +119,6 @@ TEST_F(RendererTest, PropertySheetHeldElsewhereOutlivesTheRenderer)
     DestroyObjectChecked(m_GameObject);
     EXPECT_EQ(1, sheet->GetRefCount());
     EXPECT_TRUE(sheet->Release(kMemShader));
-}
-
-namespace
-{
-struct RecordingAnimation : IAnimation
-{
-    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override
-    {
-        registeredClass = classID;
-        registeredKind = kind;
-        this->binding = binding;
-    }
-    void UnregisterBinding(int32_t, int32_t) override { binding = nullptr; }
-    int32_t registeredClass = 0;
-    int32_t registeredKind = 0;
-    IAnimationBinding* binding = nullptr;
-};
 }
 
 TEST_F(RendererTest, ReceiveShadowsIsAnimatedThroughBindingKind26)

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/player/GenericPropertyBinding.h"
 #include "Tests/Runtime/core/transform/TransformTestScene.h"
+#include "Tests/common/RecordingAnimation.h"
 
 namespace
 {
@@ -124,23 +124,6 @@ TEST_F(RectTransformTest, ReparentingKeepsWorldRectangle)
     // 200 wide under Small (span 100 plus the default 100); Large spans 400.
     EXPECT_EQ(child->GetSizeDelta(), Vector2f(-200, -200));
 }
-}
-
-namespace
-{
-struct RecordingAnimation : IAnimation
-{
-    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* registered) override
-    {
-        registeredClass = classID;
-        registeredKind = kind;
-        binding = registered;
-    }
-    void UnregisterBinding(int32_t, int32_t) override { binding = nullptr; }
-    int32_t registeredClass = 0;
-    int32_t registeredKind = 0;
-    IAnimationBinding* binding = nullptr;
-};
 }
 
 TEST_F(RectTransformTest, AnimationDrivesTheLocalDepthThroughBindingKind28)
