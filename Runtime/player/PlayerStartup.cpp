@@ -39,6 +39,7 @@
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/DelayedCallManager.h"
+#include "Runtime/player/EngineEntryPoints.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -345,6 +346,7 @@ bool PlayerCleanup(bool force)
     PlayerPrefs::Sync();
     CleanupEngine();
     DestroyRuntimeSceneManager();
+    RunStopScriptingPhase();
     DestroyJobSystem();
     ShutdownPlatformInput();
     CleanupPersistentManager();
