@@ -21,6 +21,9 @@ namespace Lumicode
 {
 namespace
 {
+// Room reserved up front at most for a count that may come from stored data.
+constexpr size_t kMaxReservedEntries = 1024;
+
 ShaderRuntimeServices gServices;
 std::atomic<int32_t> gGlobalMaximumLOD{INT32_MAX};
 std::atomic<bool> gRuntimeStarted{false};
@@ -140,8 +143,19 @@ void Pass::AttachProgram(int stage, Program* program)
 
 void Pass::MergeExcludedKeywords(const Program& program)
 {
+    dynamic_array<ShaderKeywordSet> sets(kMemTempAlloc);
     WriteSpinLockScope write(m_ExcludedLock);
-    program.AppendExcludedKeywords(m_ExcludedKeywordSets);
+    program.AppendExcludedKeywords(sets);
+    // Each failing call merges again; keeping one copy of each set keeps the
+    // list (and every later search of it) as short as the failures.
+    for (const ShaderKeywordSet& set : sets)
+    {
+        bool present = false;
+        for (const ShaderKeywordSet& existing : m_ExcludedKeywordSets)
+            present = present || existing == set;
+        if (!present)
+            m_ExcludedKeywordSets.push_back(set);
+    }
 }
 
 bool Pass::HasExcludedVariants() const
@@ -184,6 +198,11 @@ SubShader::~SubShader()
 {
     for (Pass* pass : m_Passes)
         pass->Release();
+}
+
+void SubShader::ReservePasses(size_t count)
+{
+    m_Passes.reserve(m_Passes.size() + std::min(count, kMaxReservedEntries));
 }
 
 void SubShader::AddPass(Pass* pass)
@@ -298,6 +317,11 @@ Shader::~Shader()
         NORVA_DELETE(subShader, kMemShader);
     for (SubShader* subShader : m_SubShaders)
         NORVA_DELETE(subShader, kMemShader);
+}
+
+void Shader::ReserveSubShaders(size_t count)
+{
+    m_SubShaders.reserve(m_SubShaders.size() + std::min(count, kMaxReservedEntries));
 }
 
 void Shader::AddSubShader(SubShader* subShader)

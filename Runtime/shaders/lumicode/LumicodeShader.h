@@ -131,6 +131,9 @@ public:
     SubShader(const SubShader&) = delete;
     SubShader& operator=(const SubShader&) = delete;
 
+    // Room for passes a builder is about to add; counts read from stored data
+    // reserve at most a fixed amount (the list still grows past it).
+    void ReservePasses(size_t count);
     // Takes over the caller's reference.
     void AddPass(Pass* pass);
     int32_t GetPassCount() const { return static_cast<int32_t>(m_Passes.size()); }
@@ -193,6 +196,8 @@ public:
     Shader(const Shader&) = delete;
     Shader& operator=(const Shader&) = delete;
 
+    // As SubShader::ReservePasses.
+    void ReserveSubShaders(size_t count);
     // Takes over the sub-shader.
     void AddSubShader(SubShader* subShader);
     int32_t GetSubShaderCount() const { return static_cast<int32_t>(m_SubShaders.size()); }

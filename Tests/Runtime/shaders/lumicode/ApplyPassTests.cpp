@@ -262,3 +262,24 @@ TEST_F(ApplyPassTest, TimeValues)
     EXPECT_EQ(v[delta], Vector4f(0.2f, 5.0f, 0.005f, 200.0f));
     EXPECT_FLOAT_EQ(v[sinTime].w, std::sin(40.0f));
 }
+
+TEST_F(ApplyPassTest, ProgramValueHashesFollowTheValuesTheChosenVariantsRead)
+{
+    PassHolder pass(NewDrawablePass());
+    const FastPropertyName color = MakeFastPropertyName("_HashColor");
+    SubProgram* vertex = pass->GetProgram(1)->GetSubProgramAt(0);
+    vertex->CreateGpuProgram();
+    vertex->GetParameters().AddVectorParam("_HashColor", 0, 1, 0, 4, -1, nullptr);
+    vertex->GetParameters().MakeReady();
+    ShaderPropertySheet* red = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    ShaderPropertySheet* green = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    ShaderPropertySheet* alsoRed = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    red->SetVector(color, Vector4f(1, 0, 0, 1));
+    green->SetVector(color, Vector4f(0, 1, 0, 1));
+    alsoRed->SetVector(color, Vector4f(1, 0, 0, 1));
+    const ShaderKeywordSet none;
+    EXPECT_EQ(ComputeProgramValuesHash(*pass.pass, none, red, state), ComputeProgramValuesHash(*pass.pass, none, alsoRed, state));
+    EXPECT_NE(ComputeProgramValuesHash(*pass.pass, none, red, state), ComputeProgramValuesHash(*pass.pass, none, green, state));
+    for (ShaderPropertySheet* sheet : {red, green, alsoRed})
+        sheet->Release(kMemShader);
+}

@@ -108,10 +108,11 @@ Pass* GrabPass(const char* name)
 TEST_F(GrabPassTest, NamedGrabsCopyOncePerFrameUnnamedOnesEveryTime)
 {
     Pass* named = GrabPass("_GrabTestBackground");
+    Pass* sameName = GrabPass("_GrabTestBackground");
     Pass* unnamed = GrabPass(nullptr);
     SubProgram* out[kProgramStageCount];
     named->ApplyPass(0, nullptr, state, nullptr, 0, nullptr, out);
-    named->ApplyPass(0, nullptr, state, nullptr, 1, nullptr, out);
+    sameName->ApplyPass(0, nullptr, state, nullptr, 1, nullptr, out);
     EXPECT_EQ(Grabs(), std::vector<std::string>{"GrabIntoRenderTexture(ptr, null, 0, 0, 64, 32)"});
     ASSERT_EQ(world.textures.size(), 1u);
     EXPECT_EQ(world.textures[0]->name, "GrabPass Temp");
@@ -131,6 +132,7 @@ TEST_F(GrabPassTest, NamedGrabsCopyOncePerFrameUnnamedOnesEveryTime)
     ReleaseGrabTextures();
     EXPECT_EQ(world.released, 3);
     named->Release();
+    sameName->Release();
     unnamed->Release();
 }
 

@@ -135,3 +135,20 @@ TEST(LumicodeProgram, RemovingVariantsMovesTheLastIntoTheGap)
     // The remembered choice went with the variants.
     EXPECT_EQ(Choose(*program.program, Keywords({"LUMI_B"})), program->GetSubProgramAt(0));
 }
+
+TEST(LumicodeProgram, CountsFromStoredDataReserveABoundedAmount)
+{
+    // A damaged count must not size an allocation: these would ask for
+    // exabytes if taken as they are.
+    Program* program = NORVA_NEW(Program, kMemShader)(SIZE_MAX / 2, 1);
+    EXPECT_EQ(program->GetSubProgramCount(), 0u);
+    program->Release(kMemShader);
+    SubShader* subShader = NORVA_NEW(SubShader, kMemShader)();
+    subShader->ReservePasses(SIZE_MAX / 2);
+    subShader->AddPass(NewPass());
+    EXPECT_EQ(subShader->GetPassCount(), 1);
+    NORVA_DELETE(subShader, kMemShader);
+    Shader* shader = NORVA_NEW(Shader, kMemShader)();
+    shader->ReserveSubShaders(SIZE_MAX / 2);
+    DeleteShader(shader);
+}
