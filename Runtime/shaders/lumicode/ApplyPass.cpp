@@ -1,6 +1,5 @@
 // Making a pass current on the device: variant choice with its bounded
 // recovery from variants the device rejects, parameter values, render state.
-#include <cmath>
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -27,17 +26,6 @@ constexpr int kMaxSelectionRounds = 10;
 constexpr int kMaxRestarts = 2 * kMaxSelectionRounds + 2;
 constexpr uint32_t kHashSeed = 0x9747B28Cu;
 constexpr int32_t kGlslProgramKind = 6;
-
-int32_t TruncateReference(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483520.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
 
 void ClearStages(SubProgram* out[kProgramStageCount])
 {
@@ -216,7 +204,7 @@ void Pass::ApplyRenderState(int32_t stateKey, const ShaderPropertySheet* materia
     device.SetDepthState(entry->depth);
     device.SetRasterState(entry->raster);
     const float reference = m_StencilRef.name == -1 ? m_StencilRef.value : GetFloatValue(material, global, m_StencilRef.name);
-    const int32_t stencilRef = TruncateReference(reference);
+    const int32_t stencilRef = TruncateStateValue(reference);
     if (state.GetPassesSetStencil())
         device.SetStencilState(entry->stencil, stencilRef);
     else

@@ -14,19 +14,6 @@ namespace
 constexpr uint32_t kStateHashSeed = 0x9747B28Cu;
 constexpr size_t kStackKeyValues = 500;
 
-// Truncates toward zero; values no integer holds (NaN, out of range) end at
-// the nearest end of the range instead of being undefined.
-int32_t Truncate(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483520.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 class Resolver
 {
 public:
@@ -38,7 +25,7 @@ public:
     }
     uint8_t Clamped(const StateValue& v, int32_t low, int32_t high) const
     {
-        return static_cast<uint8_t>(std::clamp(Truncate(Float(v)), low, high));
+        return static_cast<uint8_t>(std::clamp(TruncateStateValue(Float(v)), low, high));
     }
 
 private:
@@ -88,13 +75,13 @@ void ResolvePassDescriptions(const PassState& state, const ShaderPropertySheet* 
     out.depth.depthWrite = r.Float(state.zWrite) != 0.0f ? 1 : 0;
     out.depth.depthFunc = r.Clamped(state.zTest, 0, 8);
 
-    out.raster.cullMode = std::clamp(Truncate(r.Float(state.culling)), 0, 2);
-    out.raster.depthBias = Truncate(r.Float(state.offsetUnits));
+    out.raster.cullMode = std::clamp(TruncateStateValue(r.Float(state.culling)), 0, 2);
+    out.raster.depthBias = TruncateStateValue(r.Float(state.offsetUnits));
     out.raster.slopeDepthBias = r.Float(state.offsetFactor);
 
     // Masks keep their low 8 bits.
-    out.stencil.readMask = static_cast<uint8_t>(Truncate(r.Float(state.stencilReadMask)));
-    out.stencil.writeMask = static_cast<uint8_t>(Truncate(r.Float(state.stencilWriteMask)));
+    out.stencil.readMask = static_cast<uint8_t>(TruncateStateValue(r.Float(state.stencilReadMask)));
+    out.stencil.writeMask = static_cast<uint8_t>(TruncateStateValue(r.Float(state.stencilWriteMask)));
     // Which set drives each face depends on which faces are culled: a face
     // that is never drawn lets the both-faces set serve the other one.
     const int32_t cull = out.raster.cullMode;
@@ -123,6 +110,17 @@ void ResolvePassState(const PassState& state, GfxDevice& device, const ShaderPro
     ResolvedDescriptions descriptions;
     ResolvePassDescriptions(state, material, global, descriptions);
     CreateStateObjects(device, descriptions, out);
+}
+
+int32_t TruncateStateValue(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483520.0f)
+        return INT32_MAX;
+    if (value <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
 }
 
 int32_t ComputeStateKey(const dynamic_array<FastPropertyName>& names, const ShaderPropertySheet* material,

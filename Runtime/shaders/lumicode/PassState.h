@@ -108,6 +108,10 @@ void CreateStateObjects(GfxDevice& device, const ResolvedDescriptions& descripti
 void ResolvePassState(const PassState& state, GfxDevice& device, const ShaderPropertySheet* material,
                       const ShaderPropertySheet* global, ResolvedState& out);
 
+// A state value as an integer: truncated toward zero, with NaN as 0 and
+// values past the range at its nearest end.
+int32_t TruncateStateValue(float value);
+
 // 0 for no names; otherwise the hash of the names' float values in order.
 int32_t ComputeStateKey(const dynamic_array<FastPropertyName>& names, const ShaderPropertySheet* material,
                         const ShaderPropertySheet* global);
