@@ -30,6 +30,11 @@ VariantKey MakeEmptyKey()
     return VariantKey(all);
 }
 
+bool IsEmptyKey(const ShaderKeywordSet& keywords)
+{
+    return (keywords.bits[0] & keywords.bits[1] & keywords.bits[2] & keywords.bits[3]) == ~uint64_t(0);
+}
+
 // Without a device, or on the null device, every variant counts as usable:
 // nothing is drawn, so nothing can fail.
 bool IsNullDevice()
@@ -208,9 +213,15 @@ SubProgram* Program::GetSubProgram(const ShaderKeywordSet& keywords, ShaderKeywo
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
     const VariantKey key(keywords);
-    VariantCache::const_iterator cached = m_VariantCache.find(key);
-    if (cached != m_VariantCache.end())
-        return cached->second;
+    // The set of every keyword marks the cache's empty buckets: it is chosen
+    // for but never remembered.
+    const bool cacheable = !IsEmptyKey(keywords);
+    if (cacheable)
+    {
+        VariantCache::const_iterator cached = m_VariantCache.find(key);
+        if (cached != m_VariantCache.end())
+            return cached->second;
+    }
 
     SubProgram* variant = FindBestVariant(keywords);
     if (variant != nullptr)
@@ -230,7 +241,8 @@ SubProgram* Program::GetSubProgram(const ShaderKeywordSet& keywords, ShaderKeywo
             return variant;
         }
     }
-    m_VariantCache.insert(VariantCache::value_type(key, variant));
+    if (cacheable)
+        m_VariantCache.insert(VariantCache::value_type(key, variant));
     return variant;
 }
 

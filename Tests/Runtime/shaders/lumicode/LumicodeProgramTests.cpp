@@ -136,6 +136,17 @@ TEST(LumicodeProgram, RemovingVariantsMovesTheLastIntoTheGap)
     EXPECT_EQ(Choose(*program.program, Keywords({"LUMI_B"})), program->GetSubProgramAt(0));
 }
 
+TEST(LumicodeProgram, EveryKeywordActiveIsChosenForWithoutTheCache)
+{
+    ScopedTestDevice device;
+    ProgramHolder program(MakeProgram(1, {{{}, "none"}, {{"LUMI_A"}, "a"}}));
+    ShaderKeywordSet all;
+    for (uint64_t& word : all.bits)
+        word = ~uint64_t(0);
+    EXPECT_EQ(Choose(*program.program, all), program->GetSubProgramAt(1));
+    EXPECT_EQ(Choose(*program.program, all), program->GetSubProgramAt(1));
+}
+
 TEST(LumicodeProgram, CountsFromStoredDataReserveABoundedAmount)
 {
     // A damaged count must not size an allocation: these would ask for
