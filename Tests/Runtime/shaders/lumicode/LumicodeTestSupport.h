@@ -156,23 +156,23 @@ inline ShaderKeywordSet Keywords(std::initializer_list<const char*> names)
     return set;
 }
 
-struct VariantSpec
+struct VariantDesc
 {
     std::initializer_list<const char*> keywords;
     const char* code;
 };
 
-// A program of the stage with one variant per spec, in order. The caller
+// A program of the stage with one variant per description, in order. The caller
 // holds the one reference.
-inline Lumicode::Program* MakeProgram(int stage, std::initializer_list<VariantSpec> variants)
+inline Lumicode::Program* MakeProgram(int stage, std::initializer_list<VariantDesc> variants)
 {
     Lumicode::Program* program = NORVA_NEW(Lumicode::Program, kMemShader)(variants.size(), stage);
     program->SetGpuProgramID(0);
-    for (const VariantSpec& spec : variants)
+    for (const VariantDesc& variant : variants)
     {
-        const std::string code = spec.code != nullptr ? spec.code : "";
+        const std::string code = variant.code != nullptr ? variant.code : "";
         program->AddSubProgram(NORVA_NEW(Lumicode::SubProgram, kMemShader)("Test", 4, reinterpret_cast<const uint8_t*>(code.data()),
-                                                                           code.size(), nullptr, Keywords(spec.keywords)));
+                                                                           code.size(), nullptr, Keywords(variant.keywords)));
     }
     return program;
 }
