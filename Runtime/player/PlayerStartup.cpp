@@ -51,6 +51,7 @@
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/ShaderValueLookup.h"
 
 namespace
 {
@@ -201,6 +202,7 @@ bool InitializeEngineGraphics()
         s_BackgroundWorkers = CreateJobQueue(kJobQueueBackgroundWorkers);
 
     GlobalShaderState::Create();
+    Lumicode::SetBuiltinTimeValues();
     TypeRegistry::PostInitializeClasses();
     GetMessageHandlerTable().Initialize();
     InitializeBuiltinResources();
