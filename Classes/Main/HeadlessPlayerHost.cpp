@@ -116,6 +116,7 @@ int RunHeadlessPlayer(const PlayerOptions& options)
     SetPlayerDataArchiveFactory(&CreatePlayerDataArchiveHandler);
     EngineEntryPhases hostPhases = {};
     hostPhases.startScripting = &StartManagedRuntime;
+    hostPhases.stopScripting = &StopManagedRuntime;
     InstallPlayerEngine(&hostPhases);
     ShellCallbacks shell = {};
     shell.quit = &OnEngineQuit;

@@ -22,6 +22,28 @@
 #include "Runtime/player/WWW.h"
 #include "Tests/common/LogCapture.h"
 
+// A concrete 3D collider (the engine has none yet): registered under the
+// collider class ID that the conflict rules name, below Collider.
+class TestBoxCollider : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(TestBoxCollider, Norva::Component)
+public:
+    TestBoxCollider(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+};
+NORVA_IMPLEMENT_OBJECT(TestBoxCollider)
+NORVA_IMPLEMENT_OBJECT_FACTORY(TestBoxCollider)
+
+namespace
+{
+constexpr int32_t kTestBoxColliderClassID = 65;
+
+NativeClassRegistrar s_TestBoxColliderRegistrar([] {
+    TypeRegistrationDescriptor d = MakeTypeDescriptor<TestBoxCollider>(kTestBoxColliderClassID, "TestBoxCollider", "");
+    d.base = FindTypeByClassIDAny(ClassID::Collider);
+    TypeRegistry::RegisterType(d);
+});
+}
+
 // The managed classes of these tests: a name, a base and a script record.
 struct ScriptingClass
 {
@@ -36,11 +58,12 @@ namespace
 {
 ScriptingClass s_MonoBase = {"NorvaEngine", "ManagedBehaviour", nullptr, false, {}};
 ScriptingClass s_Rigidbody2DType = {"NorvaEngine", "Rigidbody2D", nullptr, false, {}};
+ScriptingClass s_BoxColliderType = {"NorvaEngine", "TestBoxCollider", nullptr, false, {}};
 ScriptingClass s_Player = {"", "Player", &s_MonoBase, true, {}};
 ScriptingClass s_FastPlayer = {"", "FastPlayer", &s_Player, true, {}};
 ScriptingClass s_Helper = {"", "Helper", &s_MonoBase, true, {}};
 ScriptingClass s_Dialog = {"", "UserAuthorizationDialog", &s_MonoBase, true, {}};
-ScriptingClass* const s_All[] = {&s_MonoBase, &s_Rigidbody2DType, &s_Player, &s_FastPlayer, &s_Helper, &s_Dialog};
+ScriptingClass* const s_All[] = {&s_MonoBase, &s_Rigidbody2DType, &s_BoxColliderType, &s_Player, &s_FastPlayer, &s_Helper, &s_Dialog};
 
 bool FakeGetScriptInfo(ScriptingClassPtr klass, ManagedScriptInfo& out)
 {
@@ -185,6 +208,21 @@ TEST_F(ScriptRulesTest, ScriptByNameAddsItsRequiredComponentsFirst)
     EXPECT_EQ(nullptr, FindComponentForBinding(*gameObject, ClassID::ManagedBehaviour, reinterpret_cast<ScriptingObjectPtr>(&s_FastPlayer)));
     EXPECT_EQ(&gameObject->GetComponentAtIndex(1), FindComponentForBinding(*gameObject, ClassID::Rigidbody2D, nullptr));
     EXPECT_EQ(nullptr, FindComponentForBinding(*gameObject, ClassID::Camera, nullptr));
+}
+
+// Rigidbody2D is accepted first; the collider then conflicts both with it
+// (pending) and with the existing 2D collider: the existing one is named.
+TEST_F(ScriptRulesTest, ConflictWithAnExistingComponentIsReportedBeforeOneWithAPendingComponent)
+{
+    const ScriptingClassPtr required[] = {&s_Rigidbody2DType, &s_BoxColliderType};
+    s_Player.info.requiredTypes = required;
+    s_Player.info.requiredTypeCount = 2;
+    GameObject* gameObject = NewGameObject("Hero");
+    ASSERT_NE(nullptr, AddComponent(*gameObject, "CircleCollider2D", nullptr));
+    std::string error;
+    EXPECT_EQ(nullptr, AddComponent(*gameObject, "Player", &error));
+    EXPECT_EQ("Can't add component 'TestBoxCollider' to Hero because it conflicts with the existing 'CircleCollider2D' derived component!", error);
+    EXPECT_EQ(2u, gameObject->GetComponentCount());
 }
 
 TEST_F(ScriptRulesTest, SingleInstanceScriptsAreRefusedOnce)

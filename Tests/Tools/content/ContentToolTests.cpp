@@ -277,8 +277,10 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     EXPECT_STREQ(root->GetChild(0).GetChild(0).GetGameObjectPtr()->GetName(), "Leaf");
 
     DestroyObjectChecked(root->GetGameObjectPtr());
-    // Also destroys the level managers the scene made when it loaded.
-    GetRuntimeSceneManager().ReleaseLoadedScenes();
+    // The scene made its missing level managers itself; they go with it.
+    for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
+        if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
+            toDestroy.push_back(scene->GetLevelManagerID(slot));
     for (auto it = toDestroy.rbegin(); it != toDestroy.rend(); ++it)
         if (Object* object = FindObjectByInstanceID(*it))
             DestroyObject(object);

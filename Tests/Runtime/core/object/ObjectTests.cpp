@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -104,6 +107,19 @@ TEST(ObjectDeathTest, FirstRunTimeIDsAreMinus12Minus14Minus16)
             std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(ObjectDeathTest, RunTimeIDsEndWithAFatalErrorInsteadOfWrappingIntoFileIDs)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            SetRuntimeInstanceIDCounterForTesting(std::numeric_limits<InstanceID>::min() + 2);
+            Object* last = NewTestObject<TestObject>();
+            std::fprintf(stderr, "last ID %d\n", last->GetInstanceID());
+            NewTestObject<TestObject>();
+        },
+        "last ID -2147483648\n(.|\n)*The run-time instance IDs are used up");
 }
 
 TEST_F(ObjectRegistry, ProduceRegistersByModeAndID)
@@ -364,20 +380,28 @@ TEST_F(ObjectRegistry, EventCallbacksRunNewestFirstAndSurviveRemovalDuringTheWal
 {
     Object* object = Make<TestObject>();
     g_EventCalls.clear();
+    const size_t baseline = GetLiveObjectEventNodeCount();
     object->AddEvent(&RecordA, nullptr);
     object->AddEvent(&RemoveA, nullptr);   // removes A before the walk reaches it
     object->AddEvent(&RemoveSelf, nullptr);
     object->AddEvent(&RecordB, nullptr);
     EXPECT_TRUE(object->HasEvent(&RemoveSelf, nullptr));
+    EXPECT_EQ(GetLiveObjectEventNodeCount(), baseline + 4);
 
     object->InvokeEvent(0);
     EXPECT_EQ(g_EventCalls, "B0S0X0");
     EXPECT_FALSE(object->HasEvent(&RemoveSelf, nullptr));
     EXPECT_FALSE(object->HasEvent(&RecordA, nullptr));
+    // Both removed nodes went back to the pool when the walk passed them.
+    EXPECT_EQ(GetLiveObjectEventNodeCount(), baseline + 2);
 
     g_EventCalls.clear();
     object->InvokeEvent(1);
     EXPECT_EQ(g_EventCalls, "B1X1");
+
+    object->RemoveEvent(&RecordB, nullptr);
+    object->RemoveEvent(&RemoveA, nullptr);
+    EXPECT_EQ(GetLiveObjectEventNodeCount(), baseline);
 }
 
 TEST_F(ObjectRegistry, RemoveEventMatchesCallbackAndUserData)
