@@ -4,7 +4,12 @@
 //
 // KIND: empty (Data/ without the global managers), corrupt-managers,
 // content (global managers, their preload data, level0 and
-// sharedassets0.assets), corrupt-level0, truncated-level0.
+// sharedassets0.assets), corrupt-level0, truncated-level0, fifo-level0 and
+// fifo-sharedassets (a FIFO in place of the file), hostile-level0 (content
+// whose level0 also holds a 4 KB object with a forged type tree that costs
+// quadratic work to step over), archive-endless-name (a 731-byte packed data
+// archive whose directory name never ends), archive-blocks-info-bomb (a
+// 70 KB packed data archive claiming 50 million blocks).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +32,8 @@
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Tests/Runtime/files/ArchiveFixtures.h"
 
 namespace
 {
@@ -113,6 +120,98 @@ int WriteContent(const std::string& data)
     return written ? 0 : 1;
 }
 
+// Twenty fields that the forged tree claims take no bytes at all.
+struct Empties
+{
+    uint8_t z[20] = {};
+    static const char* GetTypeString() { return "Empties"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        for (uint8_t& field : z)
+            transfer.Transfer(field, "z");
+    }
+};
+
+struct NestedEmpties
+{
+    dynamic_array<dynamic_array<Empties>> junk{kMemTempAlloc};
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(junk, "junk"); }
+};
+
+// A preload-data object whose stored tree holds only an array of arrays of
+// elements that claim to take no bytes, and 4 KB that count as many of them
+// as the bytes left allow. Every field the class looks for is missing, so
+// each look steps over the whole array again.
+bool AddHostileObject(SerializedFileWriter& writer, int64_t localID)
+{
+    NestedEmpties shape;
+    shape.junk.resize_initialized(1);
+    shape.junk[0].resize_initialized(1);
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer build(0, tree);
+    build.BeginTransfer("Base", "PreloadData", &shape, 0);
+    shape.Transfer(build);
+    build.EndTransfer();
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        if (std::strcmp(TypeTreeIterator(&tree, i).Type(), "Empties") != 0)
+            continue;
+        tree.GetNode(i).byteSize = -1;
+        for (TypeTreeIterator child = TypeTreeIterator(&tree, i).Children(); !child.IsNull(); child = child.Next())
+            tree.GetNode(child.GetNodeIndex()).byteSize = 0;
+    }
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    auto put = [&data](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            data.push_back(uint8_t(value >> shift));
+    };
+    const uint32_t inner = 1000;
+    put(inner);
+    for (uint32_t i = 0; i < inner; ++i)
+        put(4 + 4 * inner - 8 - 4 * i);
+    return writer.AddStoredObject(ClassID::PreloadData, localID, tree, data);
+}
+
+int WriteHostileLevel(const std::string& data)
+{
+    GameObject* root = CreateGameObject("Main", "Transform", nullptr);
+    SerializedFileWriter level;
+    level.AddObject(*root, 1);
+    level.AddObject(*root->GetTransform(), 2);
+    if (!AddHostileObject(level, 3))
+        return 1;
+    return level.WriteToFile((data + "/level0").c_str()) ? 0 : 1;
+}
+
+bool MakeFifo(const std::string& path)
+{
+    unlink(path.c_str());
+    return mkfifo(path.c_str(), 0600) == 0;
+}
+
+// 731 bytes: a legacy streamed archive whose directory's first name runs on
+// through 4 MiB of decoded data without ending.
+std::string EndlessNameArchive()
+{
+    std::string plain;
+    archive_fixtures::PutU32(plain, 1);
+    plain += std::string(4 << 20, 'n');
+    return archive_fixtures::BuildLegacyStreamArchiveOf(true, plain);
+}
+
+// About 70 KB claiming 50 million empty blocks: 500 MB of blocks info once decoded.
+std::string BlocksInfoBombArchive()
+{
+    archive_fixtures::ArchiveOptions options;
+    options.blocksInfoKind = 1;
+    options.storedBlocksInfo = archive_fixtures::EncodeLzma(std::string(1 << 20, '\0'));
+    options.storedBlocksInfo += archive_fixtures::RandomBytes(70652 - options.storedBlocksInfo.size(), 11);
+    options.declaredBlocksInfoSize = 20 + 10 * 50000000u;
+    return archive_fixtures::BuildArchive({}, {}, options);
+}
+
 int Run(const std::string& kind, const std::string& bundle)
 {
     const std::string data = bundle + "/Data";
@@ -126,11 +225,21 @@ int Run(const std::string& kind, const std::string& bundle)
         return 0;
     if (kind == "corrupt-managers")
         return WriteBytes(data + "/globalgamemanagers", kGarbage, sizeof(kGarbage)) ? 0 : 1;
-    if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0")
+    if (kind == "archive-endless-name" || kind == "archive-blocks-info-bomb")
+    {
+        const std::string archive = kind == "archive-endless-name" ? EndlessNameArchive() : BlocksInfoBombArchive();
+        return WriteBytes(data + "/data.norva3d", archive.data(), archive.size()) ? 0 : 1;
+    }
+    if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0" || kind == "fifo-level0" || kind == "fifo-sharedassets"
+        || kind == "hostile-level0")
     {
         const int result = WriteContent(data);
         if (result != 0 || kind == "content")
             return result;
+        if (kind == "fifo-level0" || kind == "fifo-sharedassets")
+            return MakeFifo(data + (kind == "fifo-level0" ? "/level0" : "/sharedassets0.assets")) ? 0 : 1;
+        if (kind == "hostile-level0")
+            return WriteHostileLevel(data);
         const std::string level = data + "/level0";
         if (kind == "corrupt-level0")
             return WriteBytes(level, kGarbage, sizeof(kGarbage)) ? 0 : 1;

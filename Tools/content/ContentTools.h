@@ -28,6 +28,10 @@ private:
 // files into bundleDir/Data, property lists into bundleDir itself.
 bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error);
 
+// Packs the files of bundleDir/Data into bundleDir/Data/data.norva3d (LZ4
+// chunks, one node per file) and removes the loose files.
+bool PackBundleData(const std::string& bundleDir, std::string& error);
+
 // The objects of a serialized file as JSON: {"objects":[{"class", "pathID",
 // "fields"}, ...]} in path-ID order, references as {m_FileID, m_PathID}.
 bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json, std::string& error);

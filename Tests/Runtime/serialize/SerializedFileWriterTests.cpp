@@ -3,10 +3,13 @@
 
 #include <cstring>
 
+#include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Tests/Runtime/serialize/LoadingTestClasses.h"
 #include "Tests/Runtime/serialize/SerializeTestClasses.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -126,4 +129,44 @@ TEST(SerializedFileWriter, WritesHeaderTypesObjectsExternalsAndData)
     DestroyObject(first);
     DestroyObject(second);
     DestroyObject(elsewhere);
+}
+
+namespace
+{
+// An older layout of LoadTestValue: its value alone.
+struct OldValueLayout
+{
+    int32_t m_Value = 4321;
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+};
+}
+
+TEST(SerializedFileWriter, StoredObjectsKeepTheirOwnTypeTree)
+{
+    OldValueLayout old;
+    const TypeTree tree = BuildTypeTree(old, "LoadTestValue");
+    const Bytes bytes = WriteValue(old);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.data(), bytes.data() + bytes.size());
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddStoredObject(LoadingTestClassID::LoadTestValue, 1, tree, data));
+    {
+        LogCapture log;
+        EXPECT_FALSE(writer.AddStoredObject(LoadingTestClassID::LoadTestValue, 1, tree, data));
+        EXPECT_TRUE(log.Contains("duplicate local identifier 1"));
+    }
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(writer.WriteToMemory(file));
+
+    SerializedFile* opened = NORVA_NEW(SerializedFile, kMemSerialization)();
+    TestBlockSource* source = new TestBlockSource(Bytes(file.begin(), file.end()), 256);
+    ASSERT_EQ(opened->CreateFromReader(source, 0, 0, -1), 0);
+    LoadTestValue* value = ProduceTestObject<LoadTestValue>();
+    bool converted = false;
+    opened->ReadObject(1, 0, false, nullptr, &converted, *value);
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(value->m_Value, 4321);
+    DestroyObject(value);
+    opened->Release();
 }
