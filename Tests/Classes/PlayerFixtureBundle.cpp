@@ -34,6 +34,7 @@
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
+#include "Tests/Runtime/serialize/HostileLayouts.h"
 
 namespace
 {
@@ -120,26 +121,6 @@ int WriteContent(const std::string& data)
     return written ? 0 : 1;
 }
 
-// Twenty fields that the forged tree claims take no bytes at all.
-struct Empties
-{
-    uint8_t z[20] = {};
-    static const char* GetTypeString() { return "Empties"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        for (uint8_t& field : z)
-            transfer.Transfer(field, "z");
-    }
-};
-
-struct NestedEmpties
-{
-    dynamic_array<dynamic_array<Empties>> junk{kMemTempAlloc};
-    template<class T>
-    void Transfer(T& transfer) { transfer.Transfer(junk, "junk"); }
-};
-
 // A preload-data object whose stored tree holds only an array of arrays of
 // elements that claim to take no bytes, and 4 KB that count as many of them
 // as the bytes left allow. Every field the class looks for is missing, so
@@ -147,30 +128,14 @@ struct NestedEmpties
 bool AddHostileObject(SerializedFileWriter& writer, int64_t localID)
 {
     NestedEmpties shape;
-    shape.junk.resize_initialized(1);
-    shape.junk[0].resize_initialized(1);
     TypeTree tree(kMemTypeTree);
     TypeTreeBuildTransfer build(0, tree);
     build.BeginTransfer("Base", "PreloadData", &shape, 0);
     shape.Transfer(build);
     build.EndTransfer();
-    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
-    {
-        if (std::strcmp(TypeTreeIterator(&tree, i).Type(), "Empties") != 0)
-            continue;
-        tree.GetNode(i).byteSize = -1;
-        for (TypeTreeIterator child = TypeTreeIterator(&tree, i).Children(); !child.IsNull(); child = child.Next())
-            tree.GetNode(child.GetNodeIndex()).byteSize = 0;
-    }
+    ClaimEmptiesTakeNoBytes(tree);
     dynamic_array<uint8_t> data(kMemTempAlloc);
-    auto put = [&data](uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8)
-            data.push_back(uint8_t(value >> shift));
-    };
-    const uint32_t inner = 1000;
-    put(inner);
-    for (uint32_t i = 0; i < inner; ++i)
-        put(4 + 4 * inner - 8 - 4 * i);
+    AppendHostileCounts(data);
     return writer.AddStoredObject(ClassID::PreloadData, localID, tree, data);
 }
 

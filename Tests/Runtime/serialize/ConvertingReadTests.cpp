@@ -6,6 +6,7 @@
 
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Tests/Runtime/serialize/HostileLayouts.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -124,31 +125,6 @@ struct AfterOnly
     int32_t after = -1;
     template<class T>
     void Transfer(T& transfer) { transfer.Transfer(after, "after"); }
-};
-
-// Twenty fields that a forged tree claims take no bytes at all.
-struct Empties
-{
-    uint8_t z[20] = {};
-    static const char* GetTypeString() { return "Empties"; }
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        for (uint8_t& field : z)
-            transfer.Transfer(field, "z");
-    }
-};
-
-struct StoredNested
-{
-    dynamic_array<dynamic_array<Empties>> junk{kMemTempAlloc};
-    int32_t after = 0;
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        transfer.Transfer(junk, "junk");
-        transfer.Transfer(after, "after");
-    }
 };
 
 struct Colored
@@ -315,26 +291,12 @@ TEST(ConvertingRead, ForgedCountsEndInTheCorruptionReport)
 
 TEST(ConvertingRead, ElementsOfNoBytesCannotBeCounted)
 {
-    StoredNested shape;
-    shape.junk.resize_initialized(1);
-    shape.junk[0].resize_initialized(1);
+    NestedEmpties shape;
     TypeTree tree = BuildTypeTree(shape, "Nested");
-    // The element claims a variable size made of 0-byte fields.
-    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
-    {
-        if (std::strcmp(TypeTreeIterator(&tree, i).Type(), "Empties") != 0)
-            continue;
-        tree.GetNode(i).byteSize = -1;
-        for (TypeTreeIterator child = TypeTreeIterator(&tree, i).Children(); !child.IsNull(); child = child.Next())
-            tree.GetNode(child.GetNodeIndex()).byteSize = 0;
-    }
-    // 4 KiB: 1000 inner arrays, each counting 2000 of those elements.
-    Bytes bytes;
-    auto put = [&bytes](uint32_t value) { bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&value), reinterpret_cast<uint8_t*>(&value) + 4); };
-    put(1000);
-    for (int i = 0; i < 1000; ++i)
-        put(2000);
-    put(9);
+    ClaimEmptiesTakeNoBytes(tree);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    AppendHostileCounts(data);
+    const Bytes bytes(data.begin(), data.end());
 
     LogCapture capture;
     AfterOnly code;
