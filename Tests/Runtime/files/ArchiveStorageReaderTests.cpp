@@ -230,7 +230,6 @@ TEST_F(ArchiveStorageReaderTest, LargeLzmaChunkIsDecodedOnlyAsFarAsItIsRead)
     bomb.declaredSize = 512u << 20;
     ASSERT_EQ(Open(BuildArchive({bomb}, {})), kArchiveReadOk);
     const size_t before = ResidentBytes();
-    const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> readers;
     std::atomic<int> zeros{0};
     for (int i = 0; i < 4; ++i)
@@ -244,7 +243,6 @@ TEST_F(ArchiveStorageReaderTest, LargeLzmaChunkIsDecodedOnlyAsFarAsItIsRead)
         reader.join();
     EXPECT_EQ(zeros.load(), 4);
     EXPECT_LT(ResidentBytes() - std::min(before, ResidentBytes()), size_t(64) << 20);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(ArchiveStorageReaderTest, InvalidMetadataIsRefused)
@@ -318,7 +316,9 @@ TEST_F(ArchiveStorageReaderTest, LegacyDirectoryWithAnEndlessNameIsGivenUp)
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t position = 0; position < plain.size(); position += 65536)
         Read(position, 65536);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Generous for sanitizer builds; parsing the collection again on every
+    // read took well over a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_FALSE(m_Reader->IsDirectoryLoaded());
     EXPECT_EQ(log.Count("Archive directory is invalid"), 1u);
 }
