@@ -9,7 +9,8 @@
 // whose level0 also holds a 4 KB object with a forged type tree that costs
 // quadratic work to step over), archive-endless-name (a 731-byte packed data
 // archive whose directory name never ends), archive-blocks-info-bomb (a
-// 70 KB packed data archive claiming 50 million blocks).
+// 70 KB packed data archive claiming 50 million blocks), large-level0
+// (content whose level0 holds 20,000 game objects, slow to load).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +140,19 @@ bool AddHostileObject(SerializedFileWriter& writer, int64_t localID)
     return writer.AddStoredObject(ClassID::PreloadData, localID, tree, data);
 }
 
+// A level0 of many small objects, so that loading it takes a while.
+int WriteLargeLevel(const std::string& data, int objects)
+{
+    SerializedFileWriter level;
+    for (int i = 0; i < objects; ++i)
+    {
+        GameObject* object = CreateGameObject("Item", "Transform", nullptr);
+        level.AddObject(*object, 2 * i + 1);
+        level.AddObject(*object->GetTransform(), 2 * i + 2);
+    }
+    return level.WriteToFile((data + "/level0").c_str()) ? 0 : 1;
+}
+
 int WriteHostileLevel(const std::string& data)
 {
     GameObject* root = CreateGameObject("Main", "Transform", nullptr);
@@ -196,7 +210,7 @@ int Run(const std::string& kind, const std::string& bundle)
         return WriteBytes(data + "/data.norva3d", archive.data(), archive.size()) ? 0 : 1;
     }
     if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0" || kind == "fifo-level0" || kind == "fifo-sharedassets"
-        || kind == "hostile-level0")
+        || kind == "hostile-level0" || kind == "large-level0")
     {
         const int result = WriteContent(data);
         if (result != 0 || kind == "content")
@@ -205,6 +219,8 @@ int Run(const std::string& kind, const std::string& bundle)
             return MakeFifo(data + (kind == "fifo-level0" ? "/level0" : "/sharedassets0.assets")) ? 0 : 1;
         if (kind == "hostile-level0")
             return WriteHostileLevel(data);
+        if (kind == "large-level0")
+            return WriteLargeLevel(data, 20000);
         const std::string level = data + "/level0";
         if (kind == "corrupt-level0")
             return WriteBytes(level, kGarbage, sizeof(kGarbage)) ? 0 : 1;

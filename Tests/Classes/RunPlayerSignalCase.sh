@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# One stop-signal run of norva-player on the fixture content bundle:
+# One stop-signal run of norva-player on a fixture bundle:
 #   RunPlayerSignalCase.sh PLAYER FIXTURE BUNDLE frames|startup
 # frames:  SIGTERM once frames run; the player quits after the frame (exit 0).
-# startup: SIGTERM while it still starts up; it ends at once (exit 143).
+# startup: SIGTERM while it loads a large first scene; it ends at once (exit 143).
 # Either way it must be gone within 5 seconds of the signal.
 set -u
 player="$1"; fixture="$2"; bundle="$3"; when="$4"
 rm -rf "$bundle"
 mkdir -p "$(dirname "$bundle")"
-"$fixture" content "$bundle"
+if [ "$when" = frames ]; then kind=content; else kind=large-level0; fi
+"$fixture" "$kind" "$bundle"
 made=$?
 if [ "$made" -eq 77 ]; then echo "NORVA_SKIP"; exit 0; fi
 [ "$made" -eq 0 ] || { echo "fixture failed ($made)"; exit 1; }

@@ -26,6 +26,9 @@ public:
     void Bytes(const void* data, size_t size)
     {
         const size_t at = m_Out.size();
+        // Grown by doubling: the metadata is written a few bytes at a time.
+        if (!m_Failed && at + size > m_Out.capacity() && !m_Out.reserve(std::max(at + size, m_Out.capacity() * 2)))
+            m_Failed = true;
         if (m_Failed || !m_Out.resize_initialized(at + size))
         {
             m_Failed = true;
@@ -74,7 +77,7 @@ SerializedFileWriter::~SerializedFileWriter() = default;
 
 bool SerializedFileWriter::AddObject(Object& object, int64_t localID)
 {
-    if (localID <= 0 || std::any_of(m_Objects.begin(), m_Objects.end(), [localID](const ObjectEntry& e) { return e.localID == localID; }))
+    if (localID <= 0 || !m_UsedLocalIDs.insert(localID).second)
     {
         ErrorString(std::string("SerializedFileWriter: invalid or duplicate local identifier ") + std::to_string(localID));
         return false;
@@ -86,7 +89,7 @@ bool SerializedFileWriter::AddObject(Object& object, int64_t localID)
 
 bool SerializedFileWriter::AddStoredObject(int32_t classID, int64_t localID, const TypeTree& tree, const dynamic_array<uint8_t>& data)
 {
-    if (localID <= 0 || std::any_of(m_Objects.begin(), m_Objects.end(), [localID](const ObjectEntry& e) { return e.localID == localID; }))
+    if (localID <= 0 || !m_UsedLocalIDs.insert(localID).second)
     {
         ErrorString(std::string("SerializedFileWriter: invalid or duplicate local identifier ") + std::to_string(localID));
         return false;

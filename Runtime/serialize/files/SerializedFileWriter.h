@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
 
     std::string m_VersionText;
     std::vector<ObjectEntry> m_Objects;
+    std::set<int64_t> m_UsedLocalIDs;
     std::map<InstanceID, int64_t> m_LocalIDs;
     std::map<InstanceID, SerializedObjectReference> m_ExternalObjects;
     std::vector<External> m_Externals;

@@ -1,7 +1,9 @@
 // The writer's bytes, checked field by field against the file format.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
@@ -169,4 +171,22 @@ TEST(SerializedFileWriter, StoredObjectsKeepTheirOwnTypeTree)
     EXPECT_EQ(value->m_Value, 4321);
     DestroyObject(value);
     opened->Release();
+}
+
+TEST(SerializedFileWriter, ManyObjectsAreWrittenInLinearTime)
+{
+    // Metadata grown a few bytes at a time, or a duplicate check against every
+    // earlier object, made this take minutes.
+    std::vector<LoadTestValue*> objects;
+    for (int i = 0; i < 20000; ++i)
+        objects.push_back(ProduceTestObject<LoadTestValue>());
+    const auto start = std::chrono::steady_clock::now();
+    SerializedFileWriter writer;
+    for (size_t i = 0; i < objects.size(); ++i)
+        ASSERT_TRUE(writer.AddObject(*objects[i], int64_t(i) + 1));
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(writer.WriteToMemory(file));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    for (LoadTestValue* object : objects)
+        DestroyObject(object);
 }
