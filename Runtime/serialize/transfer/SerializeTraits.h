@@ -197,10 +197,16 @@ constexpr TransferShape GetTransferShape()
     return SerializeTraits<T>::kShape;
 }
 
+// The fewest bytes a composite value of T takes, from its own layout
+// (defined with the type-tree builder, which measures it once).
+template<class T>
+size_t CompositeMinimumStoredSize();
+
 // Smallest number of bytes one element of T takes in a binary stream, used to
 // check a stored count against the bytes left before anything is allocated.
+// 0 for a composite that stores nothing, of which no count but 0 is real.
 template<class T>
-constexpr size_t MinimumStoredSize()
+size_t MinimumStoredSize()
 {
     constexpr TransferShape shape = SerializeTraits<T>::kShape;
     if constexpr (shape == TransferShape::kBasic)
@@ -210,5 +216,5 @@ constexpr size_t MinimumStoredSize()
     else if constexpr (shape == TransferShape::kString || shape == TransferShape::kArray || shape == TransferShape::kMap || shape == TransferShape::kSet)
         return 4;
     else
-        return 1;
+        return CompositeMinimumStoredSize<T>();
 }

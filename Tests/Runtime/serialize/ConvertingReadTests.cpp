@@ -1,8 +1,12 @@
 // Reading data of an older layout through its stored type tree.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Tests/Runtime/serialize/HostileLayouts.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -283,4 +287,21 @@ TEST(ConvertingRead, ForgedCountsEndInTheCorruptionReport)
     StoredList back;
     ConvertValue(bytes, tree, back, "List");
     EXPECT_TRUE(back.items.empty());
+}
+
+TEST(ConvertingRead, ElementsOfNoBytesCannotBeCounted)
+{
+    NestedEmpties shape;
+    TypeTree tree = BuildTypeTree(shape, "Nested");
+    ClaimEmptiesTakeNoBytes(tree);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    AppendHostileCounts(data);
+    const Bytes bytes(data.begin(), data.end());
+
+    LogCapture capture;
+    AfterOnly code;
+    const auto start = std::chrono::steady_clock::now();
+    ConvertValue(bytes, tree, code, "Nested");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(capture.Count("is corrupted"), 1u);
 }
