@@ -1,6 +1,12 @@
 #include "fuzz/FuzzEngine.h"
 
+#include <stdlib.h>
+
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -14,6 +20,14 @@ bool DropConsoleText(int, const char*, va_list)
 {
     return false;
 }
+
+std::string s_ScratchFolder;
+
+void RemoveScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(s_ScratchFolder, ignored);
+}
 } // namespace
 
 namespace fuzz
@@ -26,5 +40,19 @@ void InitializeEngine(bool withTypes)
     if (withTypes)
         InitializeEngineTypesForTests();
     SetConsolePrintHook(&DropConsoleText);
+}
+
+std::string MakeScratchFolder(const char* name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + name + "-XXXXXX";
+    if (!s_ScratchFolder.empty() || mkdtemp(pattern.data()) == nullptr)
+    {
+        std::perror("fuzz: no scratch folder");
+        std::abort();
+    }
+    s_ScratchFolder = pattern;
+    std::atexit(&RemoveScratchFolder);
+    return s_ScratchFolder;
 }
 } // namespace fuzz

@@ -3,8 +3,6 @@
 // written as a serialized file or a property list. Whatever the text, the
 // build ends in success or in an error naming what is wrong, in time and
 // memory bounded by the text's size.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +17,6 @@
 namespace
 {
 std::filesystem::path s_Folder;
-
-void RemoveFolder()
-{
-    std::error_code error;
-    std::filesystem::remove_all(s_Folder, error);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -33,15 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Installs the builder's persistent manager for the whole run.
     static ContentToolSession* session = new ContentToolSession();
     (void)session;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/norva-content-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-    {
-        std::perror("content_description_fuzz: mkdtemp");
-        std::abort();
-    }
-    s_Folder = pattern;
-    std::atexit(&RemoveFolder);
+    s_Folder = fuzz::MakeScratchFolder("norva-content-fuzz");
     std::filesystem::create_directories(s_Folder / "content");
     return 0;
 }

@@ -25,12 +25,6 @@ namespace
 std::string s_Folder;
 std::string s_Bundle;
 
-void RemoveFolder()
-{
-    std::error_code error;
-    std::filesystem::remove_all(s_Folder, error);
-}
-
 bool WriteWhole(const std::string& path, const uint8_t* data, size_t size)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -56,15 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz::InitializeEngine(false);
 
     // A folder of the run's own: the user's preferences are never touched.
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/norva-plist-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-    {
-        std::perror("property_list_fuzz: mkdtemp");
-        std::abort();
-    }
-    s_Folder = pattern;
-    std::atexit(&RemoveFolder);
+    s_Folder = fuzz::MakeScratchFolder("norva-plist-fuzz");
     setenv("XDG_DATA_HOME", s_Folder.c_str(), 1);
     s_Bundle = s_Folder + "/Fuzz.app";
     std::filesystem::create_directories(s_Bundle);
