@@ -6,7 +6,7 @@
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Metadata.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -14,7 +14,7 @@ ArrayBase* NewArray(const Class* elementClass, int64_t length)
 {
     if (elementClass == nullptr)
     {
-        ErrorString("A managed array needs an element class.");
+        TRX_LOG_ERROR("A managed array needs an element class.");
         return nullptr;
     }
     if (length < 0)

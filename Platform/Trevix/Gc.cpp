@@ -14,7 +14,7 @@
 
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Metadata.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -68,15 +68,15 @@ void RunFinalizer(void* object, void*)
     }
     catch (const ManagedThrow& thrown)
     {
-        ErrorString("Exception in the finaliser of " + (managed->GetClass() ? managed->GetClass()->FullName() : std::string("?")) + ": " + DescribeException(thrown.Get()));
+        TRX_LOG_ERROR("Exception in the finaliser of " + (managed->GetClass() ? managed->GetClass()->FullName() : std::string("?")) + ": " + DescribeException(thrown.Get()));
     }
     catch (const std::exception& error)
     {
-        ErrorString(std::string("Native exception in a finaliser: ") + error.what());
+        TRX_LOG_ERROR(std::string("Native exception in a finaliser: ") + error.what());
     }
     catch (...)
     {
-        ErrorString("Unknown native exception in a finaliser.");
+        TRX_LOG_ERROR("Unknown native exception in a finaliser.");
     }
 }
 
@@ -223,7 +223,7 @@ Object* AllocateObject(const Class* klass)
     {
         if (!klass->isValueType)
         {
-            ErrorString("Can't create an instance of managed class " + klass->FullName() + " from its class alone.");
+            TRX_LOG_ERROR("Can't create an instance of managed class " + klass->FullName() + " from its class alone.");
             return nullptr;
         }
     }
@@ -246,7 +246,7 @@ int32_t NewStrongHandle(Object* target)
     std::lock_guard<std::mutex> guard(table.lock);
     if (table.freeSlots.empty() && !GrowHandles(table))
     {
-        ErrorString("Out of GC handles.");
+        TRX_LOG_ERROR("Out of GC handles.");
         return kNoHandle;
     }
     int32_t handle = table.freeSlots.back();
@@ -265,7 +265,7 @@ void FreeHandle(int32_t handle)
     std::lock_guard<std::mutex> guard(table.lock);
     if (handle < 0 || handle >= table.capacity || !table.used[size_t(handle)])
     {
-        ErrorString("Freeing a GC handle that is not in use: " + std::to_string(handle));
+        TRX_LOG_ERROR("Freeing a GC handle that is not in use: " + std::to_string(handle));
         return;
     }
     table.slots[handle] = nullptr;
@@ -282,7 +282,7 @@ Object* GetHandleTarget(int32_t handle)
     std::lock_guard<std::mutex> guard(table.lock);
     if (handle < 0 || handle >= table.capacity || !table.used[size_t(handle)])
     {
-        ErrorString("Reading a GC handle that is not in use: " + std::to_string(handle));
+        TRX_LOG_ERROR("Reading a GC handle that is not in use: " + std::to_string(handle));
         return nullptr;
     }
     return static_cast<Object*>(table.slots[handle]);
@@ -346,7 +346,7 @@ bool AttachCurrentThread()
     GC_stack_base base;
     if (GC_get_stack_base(&base) != GC_SUCCESS)
     {
-        ErrorString("Can't find the stack of the thread being attached to the managed collector.");
+        TRX_LOG_ERROR("Can't find the stack of the thread being attached to the managed collector.");
         return false;
     }
     const int result = GC_register_my_thread(&base);

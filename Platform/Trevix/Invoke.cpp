@@ -6,7 +6,7 @@
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Metadata.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -29,7 +29,7 @@ void* UnboxValue(Object* box)
     const Class* klass = box->GetClass();
     if (klass == nullptr || !klass->isValueType)
     {
-        ErrorString("Unboxing an object that is not a boxed value.");
+        TRX_LOG_ERROR("Unboxing an object that is not a boxed value.");
         return nullptr;
     }
     return reinterpret_cast<uint8_t*>(box) + kHeaderSize;
@@ -79,7 +79,7 @@ void RunConstructor(Object* object, Exception** exception)
     if (exception != nullptr)
         *exception = thrown;
     else if (thrown != nullptr)
-        ErrorString(DescribeException(thrown));
+        TRX_LOG_ERROR(DescribeException(thrown));
 }
 
 Object* Invoke(const Method* method, Object* target, void** args, Exception** exception)

@@ -7,7 +7,7 @@
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -246,7 +246,7 @@ void RegisterClassName(Class* klass, std::string_view imageName, std::string_vie
     std::lock_guard<std::recursive_mutex> guard(registry.lock);
     if (klass->registered)
     {
-        ErrorString("Managed class " + KeyOf(nameSpace, name) + " is registered twice; the first registration stays.");
+        TRX_LOG_ERROR("Managed class " + KeyOf(nameSpace, name) + " is registered twice; the first registration stays.");
         return;
     }
     std::string key = KeyOf(nameSpace, name);
@@ -254,11 +254,11 @@ void RegisterClassName(Class* klass, std::string_view imageName, std::string_vie
     {
         // Defaults (parent, inherited finaliser) were resolved at the seal;
         // a class registered later misses them.
-        WarningString("Managed class " + key + " is registered after the first metadata lookup; register managed classes during static start-up.");
+        TRX_LOG_WARNING("Managed class " + key + " is registered after the first metadata lookup; register managed classes during static start-up.");
     }
     if (image->byFullName.count(key) != 0)
     {
-        ErrorString("Managed class name " + key + " is used twice in " + image->name + "; the first class keeps it.");
+        TRX_LOG_ERROR("Managed class name " + key + " is used twice in " + image->name + "; the first class keeps it.");
         return;
     }
     klass->name = std::string(name);

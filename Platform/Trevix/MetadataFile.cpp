@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/Trevix/Metadata.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -111,14 +111,14 @@ MetadataCheck CheckMetadataBytes(const unsigned char* data, size_t size, const s
     const unsigned char* header = data;
     if (data == nullptr || size < kMetadataFileSize || std::memcmp(header, kMagic, 4) != 0)
     {
-        WarningString("The managed metadata file " + path + " is not a metadata file; it is ignored.");
+        TRX_LOG_WARNING("The managed metadata file " + path + " is not a metadata file; it is ignored.");
         return MetadataCheck::kUnreadable;
     }
     const uint32_t version = uint32_t(GetUint(header + 4, 4));
     const uint64_t hash = GetUint(header + 8, 8);
     if (version != kMetadataFileVersion || hash != ComputeMetadataHash())
     {
-        WarningString("The managed metadata file " + path + " was written by a build with different managed classes; stored managed data may not match this build.");
+        TRX_LOG_WARNING("The managed metadata file " + path + " was written by a build with different managed classes; stored managed data may not match this build.");
         return MetadataCheck::kMismatch;
     }
     return MetadataCheck::kMatch;
@@ -133,14 +133,14 @@ bool WriteMetadataFile(const std::string& path)
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
     {
-        ErrorString("Can't write the managed metadata file " + path);
+        TRX_LOG_ERROR("Can't write the managed metadata file " + path);
         return false;
     }
     const bool written = std::fwrite(header, 1, sizeof(header), file) == sizeof(header);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed)
     {
-        ErrorString("Writing the managed metadata file " + path + " failed.");
+        TRX_LOG_ERROR("Writing the managed metadata file " + path + " failed.");
         return false;
     }
     return true;

@@ -7,7 +7,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/MetadataFile.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -123,7 +123,7 @@ ManagedThread* AttachThread(Domain* domain)
         return t_CurrentThread;
     if (domain == nullptr || !IsCollectorInitialized())
     {
-        ErrorString("Can't attach a thread to the managed runtime before it is initialised.");
+        TRX_LOG_ERROR("Can't attach a thread to the managed runtime before it is initialised.");
         return nullptr;
     }
     const bool wasRegistered = IsCurrentThreadAttached();
@@ -143,7 +143,7 @@ void DetachThread(ManagedThread* thread)
         return;
     if (thread != t_CurrentThread)
     {
-        ErrorString("A thread can only detach itself from the managed runtime.");
+        TRX_LOG_ERROR("A thread can only detach itself from the managed runtime.");
         return;
     }
     t_CurrentThread = nullptr;

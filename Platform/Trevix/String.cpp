@@ -7,7 +7,7 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -22,7 +22,7 @@ String* String::Allocate(int32_t length)
 {
     if (length < 0)
     {
-        ErrorString("A managed string can't have a negative length.");
+        TRX_LOG_ERROR("A managed string can't have a negative length.");
         return nullptr;
     }
     const size_t size = StringLayout::kCharsOffset + (size_t(length) + 1) * sizeof(char16_t);

@@ -12,7 +12,7 @@
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -330,7 +330,7 @@ void RaiseUnhandledException(Exception* exception)
         handlers->Invoke(arguments);
     });
     if (failure != nullptr)
-        ErrorString("Exception in an unhandled-exception handler: " + DescribeException(failure));
+        TRX_LOG_ERROR("Exception in an unhandled-exception handler: " + DescribeException(failure));
 }
 
 namespace

@@ -13,7 +13,7 @@
 #include "Platform/Trevix/corlib/SystemString.h"
 #include "Platform/Trevix/corlib/Text.h"
 #include "Tests/Platform/Trevix/TestClasses.h"
-#include "Tests/common/LogCapture.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 
 using namespace trx;
 

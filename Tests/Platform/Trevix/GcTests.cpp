@@ -6,7 +6,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Runtime.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Tests/common/LogCapture.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 #include "Tests/Platform/Trevix/TestClasses.h"
 #include "Tests/Platform/Trevix/TestState.h"
 

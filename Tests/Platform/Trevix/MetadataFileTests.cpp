@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "Platform/Trevix/MetadataFile.h"
-#include "Tests/common/LogCapture.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 
 using namespace trx;
 
