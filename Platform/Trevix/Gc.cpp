@@ -242,6 +242,13 @@ int32_t NewStrongHandle(Object* target)
 {
     if (target == nullptr)
         return kNoHandle;
+    if (!g_Initialized.load())
+    {
+        // The table lives in collector memory; without a collector there is
+        // no managed object to hold either.
+        TRX_LOG_ERROR("A GC handle was asked for before the managed runtime started.");
+        return kNoHandle;
+    }
     HandleTable& table = GetHandles();
     std::lock_guard<std::mutex> guard(table.lock);
     if (table.freeSlots.empty() && !GrowHandles(table))

@@ -164,7 +164,7 @@ Exception* CreateManagedException(const Image* image, const char* nameSpace, con
     return CreateException(image, nameSpace, name, message);
 }
 Exception* CreateManagedArgumentNullException(const char* parameterName) { return CreateArgumentNullException(parameterName); }
-void RaiseManagedException(Exception* exception) { Raise(exception); }
+void RaiseManagedExceptionObject(Exception* exception) { Raise(exception); }
 
 ArrayBase* NewManagedArray(const Class* elementClass, int64_t length) { return NewArray(elementClass, length); }
 void* GetManagedArrayElementPtr(ArrayBase* array, int64_t index, int32_t elementSize) { return array->ElementAddress(index, elementSize); }

@@ -246,5 +246,5 @@ TEST(TrxException, CreateByNameAndArgumentNull)
     EXPECT_EQ(CreateManagedException(GetCoreLibraryImage(), "System", "NoSuchException", "x"), nullptr);
     EXPECT_EQ(capture.Messages().size(), 2u);
     // Raising null raises a NullReferenceException.
-    EXPECT_EQ(ClassNameOf(CatchAsManaged([]() { RaiseManagedException(nullptr); })), "System.NullReferenceException");
+    EXPECT_EQ(ClassNameOf(CatchAsManaged([]() { RaiseManagedExceptionObject(nullptr); })), "System.NullReferenceException");
 }
