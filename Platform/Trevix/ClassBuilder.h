@@ -79,6 +79,27 @@ constexpr ElementType KindOf()
 
 template<class T> Class* ClassOf();
 
+// Where trx::Object sits inside T: the header is read through Object*, the
+// fields through offsets from T*, so the two must coincide.
+template<class T>
+int32_t ObjectBaseOffset()
+{
+    constexpr uintptr_t kProbe = 4096;
+    T* probe = reinterpret_cast<T*>(kProbe);
+    return int32_t(reinterpret_cast<uintptr_t>(static_cast<Object*>(probe)) - kProbe);
+}
+
+// Records what the seal checks of a reference class's C++ type.
+template<class T>
+void NoteCppType(Class* klass)
+{
+    if constexpr (std::is_base_of_v<Object, T>)
+    {
+        klass->objectBaseOffset = ObjectBaseOffset<T>();
+        klass->declaresFinalize = !std::is_same_v<decltype(&T::Finalize), void (Object::*)()>;
+    }
+}
+
 template<class T>
 Object* ConstructManaged(void* memory)
 {
@@ -102,9 +123,10 @@ struct ClassSlot
         {
             // Generic instances describe themselves on first use, so every
             // instance that code names exists without a list of them.
-            Class* klass = NewClassSlot(KindOf<T>());
-            T::TrxDescribeInstance(klass);
-            return klass;
+            return DescribeClassSlot(KindOf<T>(), [](Class* klass) {
+                NoteCppType<T>(klass);
+                T::TrxDescribeInstance(klass);
+            });
         }
         else
             return NewClassSlot(KindOf<T>());
@@ -147,7 +169,7 @@ U* ManagedArgument(void* pointer)
     }
     else
     {
-        U* result = dynamic_cast<U*>(object);
+        U* result = IsSubclassOf(object->GetClass(), ClassOf<U>()) ? dynamic_cast<U*>(object) : nullptr;
         if (result == nullptr)
             RaiseArgumentException("Object passed as a managed argument does not implement the interface.");
         return result;
@@ -360,9 +382,30 @@ public:
         return *this;
     }
 
+    // Adds TypeAttributes bits to those registration set (abstract,
+    // interface, sealed stay). The visibility is a value, not a bit: a
+    // non-zero visibility given here replaces the class's; Visibility() sets
+    // any, "not public" included.
     ClassBuilder Flags(uint32_t flags) const
     {
-        m_Class->flags = flags;
+        constexpr uint32_t kVisibilityMask = 0x7;
+        const uint32_t visibility = (flags & kVisibilityMask) != 0 ? (flags & kVisibilityMask) : (m_Class->flags & kVisibilityMask);
+        m_Class->flags = (m_Class->flags & ~kVisibilityMask) | (flags & ~kVisibilityMask) | visibility;
+        return *this;
+    }
+    ClassBuilder Visibility(uint32_t visibility) const
+    {
+        m_Class->flags = (m_Class->flags & ~uint32_t(0x7)) | (visibility & 0x7);
+        return *this;
+    }
+    // A value class whose bytes outside its registered fields hold no
+    // managed reference (padding, native handles): boxes and arrays of it
+    // need not be scanned. Without this every pointer-sized word must lie
+    // under a registered field.
+    ClassBuilder PointerFree() const
+    {
+        static_assert(!std::is_base_of_v<Object, T> && !std::is_base_of_v<InterfaceBase, T>, "only value classes are declared pointer-free");
+        m_Class->declaredPointerFree = true;
         return *this;
     }
     ClassBuilder Attribute(Class* attribute, AttributeFactory factory = nullptr) const
@@ -469,12 +512,6 @@ private:
     Class* m_Class;
 };
 
-template<class T>
-void* CastToInterface(Object* object)
-{
-    return dynamic_cast<T*>(object);
-}
-
 // Registers T under its image, namespace and name. Reference classes must
 // derive from trx::Object (first base) and be default-constructible with a
 // constructor that does nothing but initialise members; value classes are
@@ -482,9 +519,14 @@ void* CastToInterface(Object* object)
 template<class T>
 ClassBuilder<T> RegisterClass(const char* image, const char* nameSpace, const char* name)
 {
+    // Destructors never run on collector memory: a member that needs one
+    // (a std::string, a std::vector) would leak or dangle.
+    static_assert(std::is_void_v<T> || std::is_same_v<T, Object> || std::is_trivially_destructible_v<T>,
+                  "managed classes hold only primitives, value structs and managed references");
     Class* klass = ClassOf<T>();
     if constexpr (std::is_base_of_v<Object, T>)
     {
+        NoteCppType<T>(klass);
         klass->instanceSize = static_cast<int32_t>(sizeof(T));
         if constexpr (std::is_abstract_v<T>)
             klass->flags |= kTypeAbstract;
@@ -495,7 +537,6 @@ ClassBuilder<T> RegisterClass(const char* image, const char* nameSpace, const ch
     {
         klass->isInterface = true;
         klass->flags |= kTypeInterface | kTypeAbstract;
-        klass->interfaceCast = &CastToInterface<T>;
     }
     else if constexpr (!std::is_void_v<T>)
     {

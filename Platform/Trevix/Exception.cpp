@@ -209,6 +209,8 @@ Exception* ExceptionFromCurrent()
     }
     catch (...)
     {
+        if (abi::__cxa_current_exception_type() == nullptr)
+            throw;
         return EngineExceptionOrOutOfMemory("Unknown native exception.");
     }
 }

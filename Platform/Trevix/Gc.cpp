@@ -76,6 +76,8 @@ void RunFinalizer(void* object, void*)
     }
     catch (...)
     {
+        if (abi::__cxa_current_exception_type() == nullptr)
+            throw;
         TRX_LOG_ERROR("Unknown native exception in a finaliser.");
     }
 }
@@ -143,6 +145,18 @@ bool GrowHandles(HandleTable& table)
 }
 
 thread_local bool t_FinalizerThread = false;
+// Set while the calling thread is registered with the collector through us:
+// only such a thread's stack is scanned, so only it may hold what it makes.
+thread_local bool t_Attached = false;
+
+bool CheckAttached(const char* what)
+{
+    if (t_Attached)
+        return true;
+    TRX_LOG_ERROR(std::string(what) +
+                  " on a thread that is not attached to the managed runtime; the collector does not scan its stack. Attach the thread first.");
+    return false;
+}
 } // namespace
 
 void ObjectHeaderAccess::SetClass(Object* object, const Class* klass)
@@ -158,6 +172,8 @@ void InitializeCollector()
     GC_set_finalizer_notifier(&NotifyFinalizer);
     GC_INIT();
     GC_allow_register_threads();
+    // GC_INIT registered the calling thread.
+    t_Attached = true;
     g_Initialized.store(true);
     FinalizerThread& finalizer = GetFinalizer();
     finalizer.stop = false;
@@ -189,11 +205,15 @@ void ShutdownCollector()
 
 void* AllocateScanned(size_t size)
 {
+    if (!CheckAttached("Managed memory was asked for"))
+        return nullptr;
     return GC_MALLOC(size);
 }
 
 void* AllocateAtomic(size_t size)
 {
+    if (!CheckAttached("Managed memory was asked for"))
+        return nullptr;
     void* memory = GC_MALLOC_ATOMIC(size);
     if (memory != nullptr)
         std::memset(memory, 0, size);
@@ -205,6 +225,15 @@ Object* AllocateInstance(const Class* klass, size_t size, Object* (*construct)(v
     EnsureMetadataSealed();
     if (klass == nullptr || construct == nullptr)
         return nullptr;
+    if (!CheckAttached(("An instance of " + klass->FullName() + " was asked for").c_str()))
+        return nullptr;
+    if (!IsUsableClass(klass))
+    {
+        RaiseException("System", "TypeLoadException",
+                       ("Can't make an instance of " + (klass->registered ? klass->FullName() : std::string("an unregistered C++ type")) +
+                        ": it is not a registered managed class, or its registration was refused.")
+                           .c_str());
+    }
     void* memory = klass->pointerFree ? AllocateAtomic(size) : AllocateScanned(size);
     if (memory == nullptr)
         RaiseOutOfMemoryException();
@@ -219,6 +248,13 @@ Object* AllocateObject(const Class* klass)
     if (klass == nullptr)
         return nullptr;
     EnsureMetadataSealed();
+    if (!CheckAttached(("An instance of " + klass->FullName() + " was asked for").c_str()))
+        return nullptr;
+    if (!IsUsableClass(klass))
+    {
+        TRX_LOG_ERROR("Can't create an instance of managed class " + klass->FullName() + ": it is not registered, or its registration was refused.");
+        return nullptr;
+    }
     if (klass->variableSize || klass->isInterface || klass->isGenericDefinition || (klass->flags & kTypeAbstract) || klass->construct == nullptr)
     {
         if (!klass->isValueType)
@@ -304,7 +340,7 @@ size_t GetLiveHandleCount()
 
 void CollectGarbage()
 {
-    if (!g_Initialized.load())
+    if (!g_Initialized.load() || !CheckAttached("A collection was asked for"))
         return;
     GC_gcollect();
     if (GC_should_invoke_finalizers())
@@ -348,8 +384,13 @@ bool AttachCurrentThread()
     // this process; without a collector there is nothing to register with.
     if (!g_Initialized.load())
         return false;
-    if (GC_thread_is_registered())
+    if (t_Attached)
         return true;
+    if (GC_thread_is_registered())
+    {
+        t_Attached = true;
+        return true;
+    }
     GC_stack_base base;
     if (GC_get_stack_base(&base) != GC_SUCCESS)
     {
@@ -357,19 +398,21 @@ bool AttachCurrentThread()
         return false;
     }
     const int result = GC_register_my_thread(&base);
-    return result == GC_SUCCESS || result == GC_DUPLICATE;
+    t_Attached = result == GC_SUCCESS || result == GC_DUPLICATE;
+    return t_Attached;
 }
 
 void DetachCurrentThread()
 {
-    if (!g_Initialized.load() || !GC_thread_is_registered())
+    if (!g_Initialized.load() || !t_Attached)
         return;
+    t_Attached = false;
     GC_unregister_my_thread();
 }
 
 bool IsCurrentThreadAttached()
 {
-    return g_Initialized.load() && GC_thread_is_registered();
+    return t_Attached;
 }
 
 void SleepMilliseconds(int milliseconds)

@@ -14,6 +14,13 @@ Object* BoxValue(const Class* klass, const void* value)
 {
     if (klass == nullptr || value == nullptr)
         return nullptr;
+    if (!IsUsableClass(klass))
+    {
+        // An unregistered struct has no size and no layout to box by.
+        TRX_LOG_ERROR("Can't box a value of " + (klass->registered ? klass->FullName() : std::string("an unregistered C++ type")) +
+                      ": only registered managed classes that the seal accepted can be boxed.");
+        return nullptr;
+    }
     if (!klass->isValueType)
         return *static_cast<Object* const*>(value);
     Object* box = AllocateObject(klass);
@@ -41,8 +48,8 @@ bool IsInstanceOf(const Object* object, const Class* klass)
         return true;
     if (klass == nullptr)
         return false;
-    if (klass->isInterface && klass->interfaceCast != nullptr && klass->interfaceCast(const_cast<Object*>(object)) != nullptr)
-        return true;
+    // The metadata alone answers, so the instance test, casts, invoke and
+    // reflection agree; registration lists each implemented interface.
     return IsSubclassOf(object->GetClass(), klass);
 }
 
@@ -86,6 +93,14 @@ Object* Invoke(const Method* method, Object* target, void** args, Exception** ex
 {
     if (exception != nullptr)
         *exception = nullptr;
+    if (!IsCurrentThreadAttached())
+    {
+        // Whatever the method makes or holds would be invisible to the
+        // collector; not even an exception could be made to say so.
+        TRX_LOG_ERROR("Managed method " + (method ? method->klass->FullName() + "." + method->name : std::string("(null)")) +
+                      " was called on a thread that is not attached to the managed runtime; the call is skipped.");
+        return nullptr;
+    }
     Object* result = nullptr;
     Exception* thrown = CatchAsManaged([&]() {
         if (method == nullptr)
@@ -186,6 +201,8 @@ Object* InvokeBoxed(const Method* method, Object* target, Object** args, int32_t
 {
     if (exception != nullptr)
         *exception = nullptr;
+    if (!IsCurrentThreadAttached())
+        return Invoke(method, target, nullptr, exception);
     std::vector<void*> pointers;
     std::vector<uint64_t> converted;
     Exception* thrown = CatchAsManaged([&]() {

@@ -11,6 +11,7 @@
 namespace trx
 {
 class Exception;
+[[noreturn]] void RaiseInvalidCastException(const char* message);
 
 // A box holding a copy of the value at address (value classes only; a
 // reference class gives the object stored at address). Raises on exhaustion.
@@ -47,9 +48,10 @@ T* Cast(Object* object)
     {
         if (object == nullptr)
             return nullptr;
+        CastOrRaise(object, ClassOf<T>());
         T* result = dynamic_cast<T*>(object);
         if (result == nullptr)
-            CastOrRaise(object, ClassOf<T>());
+            RaiseInvalidCastException("The object's class lists the interface, but its C++ type does not implement it.");
         return result;
     }
 }
@@ -60,6 +62,6 @@ T* As(Object* object)
     if constexpr (std::is_base_of_v<Object, T>)
         return IsInstanceOf(object, ClassOf<T>()) ? static_cast<T*>(object) : nullptr;
     else
-        return dynamic_cast<T*>(object);
+        return object != nullptr && IsInstanceOf(object, ClassOf<T>()) ? dynamic_cast<T*>(object) : nullptr;
 }
 } // namespace trx

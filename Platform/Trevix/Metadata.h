@@ -148,6 +148,7 @@ struct Method
     mutable AttributeObjects attributeObjects;
 
     bool IsInstance() const { return (flags & kMethodStatic) == 0; }
+    bool IsVirtual() const { return (flags & kMethodVirtual) != 0; }
 };
 
 using ConstructFunction = Object* (*)(void* memory);
@@ -165,6 +166,9 @@ struct Class
     std::vector<Class*> interfaces;
     std::vector<Field*> fields;
     std::vector<Method*> methods;
+    // Methods the seal left out (their types are not registered); kept here,
+    // out of every lookup.
+    std::vector<Method*> leftOutMethods;
     std::vector<Class*> attributes;
     mutable AttributeObjects attributeObjects;
     uint32_t flags = kTypePublic;
@@ -186,6 +190,17 @@ struct Class
     // Instances have a size of their own (strings, arrays) and can't be made
     // from the class alone.
     bool variableSize = false;
+    // What registration saw of the C++ type, checked by the seal: whether it
+    // overrides Object::Finalize, where trx::Object sits in it (it must be
+    // the first base), and whether a value class was declared to hold no
+    // managed reference in bytes no registered field covers.
+    bool declaresFinalize = false;
+    int32_t objectBaseOffset = 0;
+    bool declaredPointerFree = false;
+    // The seal refused the class (an error named the class and member): it
+    // can't be made, boxed or held in arrays, and lookups by name skip it.
+    bool refused = false;
+    std::string refusal; // why, when refused
 
     Class* genericDefinition = nullptr;
     std::vector<Class*> genericArguments;
@@ -193,9 +208,6 @@ struct Class
     int32_t rank = 0;
 
     ConstructFunction construct = nullptr;
-    // Cast from trx::Object to the C++ interface this class stands for;
-    // interfaces only. Null when the object doesn't implement it.
-    void* (*interfaceCast)(Object*) = nullptr;
 
     // The System.Type object of this class, created on first use and rooted.
     std::atomic<Object*> typeObject{nullptr};
@@ -227,7 +239,8 @@ Image* GetOrCreateImage(std::string_view fileName);
 Image* FindImage(std::string_view fileName);
 // The assembly of a registered image, or null: only compiled-in images exist.
 Assembly* FindAssembly(std::string_view fileName);
-const std::vector<Image*>& GetImages();
+// A copy: images may be added by registration on other threads meanwhile.
+std::vector<Image*> GetImages();
 Image* GetCoreImage();
 
 // Every class slot ever created, registered or not, in creation order (a
@@ -253,16 +266,36 @@ bool IsSubclassOf(const Class* klass, const Class* other);
 bool HasParent(const Class* klass, const Class* other);
 bool HasAttribute(const std::vector<Class*>& attributes, const Class* attributeClass);
 
-// The most derived method of the object's class with the same name and
-// parameter types as method; method itself when nothing overrides it.
+// The implementation the object's class uses for method: for a virtual
+// method or an interface method, the most derived virtual method of the same
+// name and parameter types; for any other method, method itself.
 const Method* GetVirtualMethod(const Object* object, const Method* method);
 
 // Resolves what registration leaves implicit (default parents, inherited
-// flags, array names). Runs once before the first lookup.
+// flags, array names) and checks every registration. Runs once before the
+// first lookup.
 void EnsureMetadataSealed();
+bool IsMetadataSealed();
+
+// A managed library registers its classes from one function per image. The
+// linker drops objects of a static library that nothing references, and with
+// them any registration done by their static initialisers; a function that
+// the program names keeps them. The program adds the functions of the images
+// it links, in a fixed order, before the runtime starts; the seal runs them
+// after the core library. False (with an error) once the metadata is sealed.
+using ImageRegistration = void (*)();
+bool AddImageRegistration(ImageRegistration registration);
 
 // ---- internals used by the registration templates ------------------------
 Class* NewClassSlot(ElementType kind);
+// A class slot described by describe under the registry lock, so no walk
+// sees it half made; when the metadata is already sealed the new class gets
+// the seal's defaults and checks at once.
+Class* DescribeClassSlot(ElementType kind, void (*describe)(Class* klass));
+// True when instances, boxes or arrays of the class may be made: the class
+// (or an array's element class, all the way down) is registered and the seal
+// did not refuse it.
+bool IsUsableClass(const Class* klass);
 Class* NewArrayClassSlot(Class* (*element)());
 void RegisterClassName(Class* klass, std::string_view imageName, std::string_view nameSpace, std::string_view name);
 void SetDeclaringType(Class* klass, Class* outer);

@@ -80,7 +80,7 @@ std::string MetadataPath(const std::string& dataFolder)
 uint64_t ComputeMetadataHash()
 {
     // Sorted by name, so the hash does not depend on static start-up order.
-    std::vector<const Image*> images(GetImages().begin(), GetImages().end());
+    std::vector<Image*> images = GetImages();
     std::sort(images.begin(), images.end(), [](const Image* a, const Image* b) { return a->name < b->name; });
     Hasher hasher;
     for (const Image* image : images)

@@ -28,6 +28,8 @@ String* String::Allocate(int32_t length)
     const size_t size = StringLayout::kCharsOffset + (size_t(length) + 1) * sizeof(char16_t);
     static const Class* const klass = ClassOf<String>();
     Object* object = AllocateInstance(klass, size < sizeof(String) ? sizeof(String) : size, [](void* memory) -> Object* { return new (memory) String(); });
+    if (object == nullptr)
+        return nullptr;
     String* text = static_cast<String*>(object);
     text->m_Length = length;
     return text;
@@ -38,7 +40,7 @@ String* String::New(std::u16string_view text)
     if (text.size() > size_t(std::numeric_limits<int32_t>::max() / 2))
         RaiseOutOfMemoryException();
     String* result = Allocate(int32_t(text.size()));
-    if (!text.empty())
+    if (result != nullptr && !text.empty())
         std::memcpy(result->m_Chars, text.data(), text.size() * sizeof(char16_t));
     return result;
 }

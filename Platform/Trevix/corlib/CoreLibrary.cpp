@@ -186,6 +186,7 @@ void RegisterCoreLibrary()
     RegisterException<DivideByZeroException, ArithmeticException>("System", "DivideByZeroException");
     RegisterException<OutOfMemoryException, SystemException>("System", "OutOfMemoryException");
     RegisterException<KeyNotFoundException, SystemException>("System.Collections.Generic", "KeyNotFoundException");
+    RegisterException<TypeLoadException, SystemException>("System", "TypeLoadException");
 
     RegisterStringClass();
     RegisterCollections();

@@ -72,6 +72,7 @@ class OverflowException : public ArithmeticException {};
 class DivideByZeroException : public ArithmeticException {};
 class OutOfMemoryException : public SystemException {};
 class KeyNotFoundException : public SystemException {};
+class TypeLoadException : public SystemException {};
 
 // The rest of the library registers through these, one per area.
 void RegisterStringClass();

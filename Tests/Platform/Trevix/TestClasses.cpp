@@ -64,6 +64,7 @@ const auto kSample = RegisterClass<Sample>(kImage, "NorvaEngine", "Sample")
 const auto kDerived = RegisterClass<DerivedSample>(kImage, "NorvaEngine", "DerivedSample")
     .Parent<Sample>()
     .Field("extra", &DerivedSample::extra)
+    .Method("Describe", &DerivedSample::DescribeDerived)
     .Method("Kind", &DerivedSample::Kind, kMethodPublic | kMethodVirtual);
 
 const auto kUsesHelper = RegisterClass<UsesHelper>(kImage, "NorvaEngine", "UsesHelper").Method("Helper", &HelperBase::Helper);

@@ -85,6 +85,8 @@ class DerivedSample : public Sample
 {
 public:
     double extra = 0;
+    // Hides Sample.Describe; it does not override it.
+    trx::String* DescribeDerived() { return nullptr; }
     int32_t Kind() override { return 2; }
 };
 
