@@ -218,18 +218,32 @@ Object* ResultObject(R&& result)
         return BoxValue(ClassOf<Plain>(), &result);
 }
 
+// Runs the call and hands its result back: values into the caller's storage
+// when it gave some (no box is made), everything else as an object.
 template<class R, class Call>
-Object* CallAndWrap(Call&& call)
+Object* CallAndWrap(Call&& call, void* into)
 {
+    using Plain = std::remove_cvref_t<R>;
     if constexpr (std::is_void_v<R>)
     {
         call();
         return nullptr;
     }
+    else if constexpr (!std::is_pointer_v<Plain> && !IsRefType<Plain>::value)
+    {
+        if (into != nullptr)
+        {
+            Plain value = call();
+            std::memcpy(into, &value, sizeof(Plain));
+            return nullptr;
+        }
+        Plain value = call();
+        return ResultObject<Plain>(std::move(value));
+    }
     else
     {
-        R result = call();
-        return ResultObject<R>(std::move(result));
+        R value = call();
+        return ResultObject<R>(std::move(value));
     }
 }
 
@@ -241,28 +255,44 @@ Fn LoadFunction(const Method* method)
     return fn;
 }
 
+// The object a method runs on. For a value class the target is its box, and
+// the method works on the value inside.
 template<class T>
 T* ThunkTarget(Object* target)
 {
-    T* self = ManagedArgument<T>(target);
-    if (self == nullptr)
+    if (target == nullptr)
         RaiseNullReferenceException();
-    return self;
+    if constexpr (!ReferenceLike<T>)
+    {
+        if (target->GetClass() != ClassOf<T>())
+            RaiseArgumentException("A method of a value class was called on an object that is not a box of that class.");
+        return static_cast<T*>(static_cast<void*>(reinterpret_cast<uint8_t*>(target) + kHeaderSize));
+    }
+    else
+    {
+        // The exact class is the common case; the walk covers subclasses.
+        if constexpr (std::is_base_of_v<Object, T>)
+        {
+            if (target->GetClass() == ClassOf<T>())
+                return static_cast<T*>(target);
+        }
+        return ManagedArgument<T>(target);
+    }
 }
 
 template<class T, class Fn, class R, class... A>
 struct InstanceThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, Object* target, void** args, std::index_sequence<I...>)
+    static Object* Call(const Method* method, Object* target, void** args, void* into, std::index_sequence<I...>)
     {
         T* self = ThunkTarget<T>(target);
         Fn fn = LoadFunction<Fn>(method);
-        return CallAndWrap<R>([&]() -> R { return (self->*fn)(ArgumentFrom<A>::Get(args[I])...); });
+        return CallAndWrap<R>([&]() -> R { return (self->*fn)(ArgumentFrom<A>::Get(args[I])...); }, into);
     }
-    static Object* Invoke(const Method* method, Object* target, void** args)
+    static Object* Invoke(const Method* method, Object* target, void** args, void* into)
     {
-        return Call(method, target, args, std::index_sequence_for<A...>());
+        return Call(method, target, args, into, std::index_sequence_for<A...>());
     }
 };
 
@@ -270,14 +300,14 @@ template<class Fn, class R, class... A>
 struct StaticThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, void** args, std::index_sequence<I...>)
+    static Object* Call(const Method* method, void** args, void* into, std::index_sequence<I...>)
     {
         Fn fn = LoadFunction<Fn>(method);
-        return CallAndWrap<R>([&]() -> R { return fn(ArgumentFrom<A>::Get(args[I])...); });
+        return CallAndWrap<R>([&]() -> R { return fn(ArgumentFrom<A>::Get(args[I])...); }, into);
     }
-    static Object* Invoke(const Method* method, Object*, void** args)
+    static Object* Invoke(const Method* method, Object*, void** args, void* into)
     {
-        return Call(method, args, std::index_sequence_for<A...>());
+        return Call(method, args, into, std::index_sequence_for<A...>());
     }
 };
 
@@ -286,15 +316,15 @@ template<class Self, class Fn, class R, class... A>
 struct SelfThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, Object* target, void** args, std::index_sequence<I...>)
+    static Object* Call(const Method* method, Object* target, void** args, void* into, std::index_sequence<I...>)
     {
         Self* self = ThunkTarget<Self>(target);
         Fn fn = LoadFunction<Fn>(method);
-        return CallAndWrap<R>([&]() -> R { return fn(self, ArgumentFrom<A>::Get(args[I])...); });
+        return CallAndWrap<R>([&]() -> R { return fn(self, ArgumentFrom<A>::Get(args[I])...); }, into);
     }
-    static Object* Invoke(const Method* method, Object* target, void** args)
+    static Object* Invoke(const Method* method, Object* target, void** args, void* into)
     {
-        return Call(method, target, args, std::index_sequence_for<A...>());
+        return Call(method, target, args, into, std::index_sequence_for<A...>());
     }
 };
 

@@ -105,13 +105,20 @@ void FinalizerMain()
 }
 
 // ---- handle table ----------------------------------------------------------
+// Slots live in chunks that never move or go away, so a read takes no lock:
+// the engine reads a wrapper's handle on every call into a script. Writers
+// (new and free) serialise on the lock.
+constexpr int32_t kHandleChunkBits = 12;
+constexpr int32_t kHandleChunkSize = 1 << kHandleChunkBits;
+constexpr int32_t kMaxHandleChunks = 4096; // 16M handles
+
 struct HandleTable
 {
     std::mutex lock;
-    // Uncollectable collector memory: scanned for pointers, never freed by
-    // the collector, so every target stays alive.
-    void** slots = nullptr;
-    int32_t capacity = 0;
+    // Each chunk is uncollectable collector memory: scanned for pointers,
+    // never freed by the collector, so every target stays alive.
+    std::atomic<std::atomic<void*>*> chunks[kMaxHandleChunks] = {};
+    std::atomic<int32_t> capacity{0};
     std::vector<int32_t> freeSlots;
     std::vector<bool> used;
     size_t live = 0;
@@ -125,29 +132,34 @@ HandleTable& GetHandles()
 
 bool GrowHandles(HandleTable& table)
 {
-    const int64_t newCapacity = table.capacity == 0 ? 256 : int64_t(table.capacity) * 2;
-    if (newCapacity > INT32_MAX)
+    const int32_t chunk = table.capacity.load(std::memory_order_relaxed) >> kHandleChunkBits;
+    if (chunk >= kMaxHandleChunks)
         return false;
-    void** slots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(size_t(newCapacity) * sizeof(void*)));
-    if (slots == nullptr)
+    void* memory = GC_MALLOC_UNCOLLECTABLE(size_t(kHandleChunkSize) * sizeof(std::atomic<void*>));
+    if (memory == nullptr)
         return false;
-    if (table.slots != nullptr)
-    {
-        std::memcpy(slots, table.slots, size_t(table.capacity) * sizeof(void*));
-        GC_FREE(table.slots);
-    }
-    table.slots = slots;
-    table.used.resize(size_t(newCapacity), false);
-    for (int64_t i = newCapacity - 1; i >= table.capacity; --i)
-        table.freeSlots.push_back(int32_t(i));
-    table.capacity = int32_t(newCapacity);
+    auto* slots = static_cast<std::atomic<void*>*>(memory);
+    for (int32_t i = 0; i < kHandleChunkSize; ++i)
+        new (&slots[i]) std::atomic<void*>(nullptr);
+    table.chunks[chunk].store(slots, std::memory_order_release);
+    const int32_t first = chunk << kHandleChunkBits;
+    table.used.resize(size_t(first + kHandleChunkSize), false);
+    for (int32_t i = first + kHandleChunkSize - 1; i >= first; --i)
+        table.freeSlots.push_back(i);
+    table.capacity.store(first + kHandleChunkSize, std::memory_order_release);
     return true;
+}
+
+std::atomic<void*>& HandleSlot(HandleTable& table, int32_t handle)
+{
+    return table.chunks[handle >> kHandleChunkBits].load(std::memory_order_acquire)[handle & (kHandleChunkSize - 1)];
 }
 
 thread_local bool t_FinalizerThread = false;
 // Set while the calling thread is registered with the collector through us:
 // only such a thread's stack is scanned, so only it may hold what it makes.
 thread_local bool t_Attached = false;
+thread_local uint64_t t_Allocations = 0;
 
 bool CheckAttached(const char* what)
 {
@@ -207,6 +219,7 @@ void* AllocateScanned(size_t size)
 {
     if (!CheckAttached("Managed memory was asked for"))
         return nullptr;
+    ++t_Allocations;
     return GC_MALLOC(size);
 }
 
@@ -214,6 +227,7 @@ void* AllocateAtomic(size_t size)
 {
     if (!CheckAttached("Managed memory was asked for"))
         return nullptr;
+    ++t_Allocations;
     void* memory = GC_MALLOC_ATOMIC(size);
     if (memory != nullptr)
         std::memset(memory, 0, size);
@@ -294,7 +308,7 @@ int32_t NewStrongHandle(Object* target)
     }
     int32_t handle = table.freeSlots.back();
     table.freeSlots.pop_back();
-    table.slots[handle] = target;
+    HandleSlot(table, handle).store(target, std::memory_order_release);
     table.used[size_t(handle)] = true;
     ++table.live;
     return handle;
@@ -306,12 +320,12 @@ void FreeHandle(int32_t handle)
         return;
     HandleTable& table = GetHandles();
     std::lock_guard<std::mutex> guard(table.lock);
-    if (handle < 0 || handle >= table.capacity || !table.used[size_t(handle)])
+    if (handle < 0 || handle >= table.capacity.load(std::memory_order_relaxed) || !table.used[size_t(handle)])
     {
         TRX_LOG_ERROR("Freeing a GC handle that is not in use: " + std::to_string(handle));
         return;
     }
-    table.slots[handle] = nullptr;
+    HandleSlot(table, handle).store(nullptr, std::memory_order_release);
     table.used[size_t(handle)] = false;
     table.freeSlots.push_back(handle);
     --table.live;
@@ -322,13 +336,13 @@ Object* GetHandleTarget(int32_t handle)
     if (handle == kNoHandle)
         return nullptr;
     HandleTable& table = GetHandles();
-    std::lock_guard<std::mutex> guard(table.lock);
-    if (handle < 0 || handle >= table.capacity || !table.used[size_t(handle)])
+    if (handle < 0 || handle >= table.capacity.load(std::memory_order_acquire))
     {
-        TRX_LOG_ERROR("Reading a GC handle that is not in use: " + std::to_string(handle));
+        TRX_LOG_ERROR("Reading a GC handle that was never handed out: " + std::to_string(handle));
         return nullptr;
     }
-    return static_cast<Object*>(table.slots[handle]);
+    // A freed handle reads null.
+    return static_cast<Object*>(HandleSlot(table, handle).load(std::memory_order_acquire));
 }
 
 size_t GetLiveHandleCount()
@@ -371,6 +385,11 @@ void WaitForPendingFinalizers()
         if (!GC_should_invoke_finalizers())
             return;
     }
+}
+
+uint64_t GetThreadAllocationCount()
+{
+    return t_Allocations;
 }
 
 bool IsFinalizerThread()

@@ -51,6 +51,9 @@ void CollectGarbage();
 void WaitForPendingFinalizers();
 // True on the finaliser thread.
 bool IsFinalizerThread();
+// How many collector blocks the calling thread has asked for so far (tests
+// and benchmarks check that a path allocates nothing).
+uint64_t GetThreadAllocationCount();
 
 // Registers the calling thread with the collector; safe to call again on an
 // attached thread. Returns false (quietly) when the collector isn't

@@ -35,8 +35,16 @@ void RunConstructor(Object* object, Exception** exception);
 // take them. Returns the result (values boxed) or null; any exception, of any
 // kind, is handed back through exception and the result is null.
 Object* Invoke(const Method* method, Object* target, void** args, Exception** exception);
+// The same, with a value result written to result (which must hold it)
+// instead of boxed: the per-frame path, which makes no collector object for
+// a void method or a value result.
+Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception);
 // The same with every argument boxed (values) or as is (references): values
-// are unboxed, integral and floating values convert to the parameter's type.
+// are unboxed; integral and floating values convert to the parameter's type
+// (a floating value to an integer truncates; NaN, infinities and values out
+// of the parameter's range raise ArgumentException). By-reference parameters
+// get a variable of their own, and what the method leaves there replaces the
+// argument in args (values boxed); null starts an out value at zero.
 Object* InvokeBoxed(const Method* method, Object* target, Object** args, int32_t argumentCount, Exception** exception);
 
 template<class T>

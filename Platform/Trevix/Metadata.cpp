@@ -230,11 +230,27 @@ void ValidateClass(Class* klass)
     }
 }
 
+void FindOwnValueMethods(Class* klass)
+{
+    for (const Method* method : klass->methods)
+    {
+        if (!method->IsInstance() || method->returnType == nullptr)
+            continue;
+        if (method->name == "Equals" && method->parameters.size() == 1 && method->parameters[0]->klass == klass && !method->parameters[0]->byRef &&
+            method->returnType->kind == ElementType::Boolean)
+            klass->ownValueEquals = method;
+        else if (method->name == "GetHashCode" && method->parameters.empty() && method->returnType->kind == ElementType::I4)
+            klass->ownValueHash = method;
+    }
+}
+
 void SealClass(Class* klass, std::unordered_set<Class*>& done)
 {
     FixClass(klass, done);
     if (klass->isValueType && klass->declaredPointerFree)
         klass->pointerFree = true;
+    if (klass->isValueType && klass->registered)
+        FindOwnValueMethods(klass);
 }
 } // namespace
 

@@ -128,10 +128,13 @@ struct Field
     mutable AttributeObjects attributeObjects;
 };
 
-// Calls the method: target is null for static methods; args holds one entry
-// per parameter (the address of a value, or the object itself for reference
-// types). The result is the returned object, a box for values, or null.
-using InvokeThunk = Object* (*)(const Method* method, Object* target, void** args);
+// Calls the method: target is null for static methods (for methods of value
+// classes, the box); args holds one entry per parameter (the address of a
+// value, of the variable for by-reference parameters, or the object itself
+// for reference types). A returned value goes to result when result is not
+// null (it must hold the value) and the thunk returns null; otherwise the
+// result is the returned object, a box for values, or null.
+using InvokeThunk = Object* (*)(const Method* method, Object* target, void** args, void* result);
 
 struct Method
 {
@@ -201,6 +204,10 @@ struct Class
     // can't be made, boxed or held in arrays, and lookups by name skip it.
     bool refused = false;
     std::string refusal; // why, when refused
+    // A value class's own Equals(taking the value) and GetHashCode(), found
+    // by the seal; value equality and hashing use them when present.
+    const Method* ownValueEquals = nullptr;
+    const Method* ownValueHash = nullptr;
 
     Class* genericDefinition = nullptr;
     std::vector<Class*> genericArguments;

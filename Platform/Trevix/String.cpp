@@ -60,6 +60,13 @@ String* String::Empty()
     return Allocate(0);
 }
 
+String* MakeLiteral(const char* utf8)
+{
+    String* text = String::FromUtf8(utf8);
+    NewStrongHandle(text);
+    return text;
+}
+
 char16_t String::At(int32_t index) const
 {
     if (index < 0 || index >= m_Length)

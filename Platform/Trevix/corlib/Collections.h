@@ -12,6 +12,7 @@
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/Values.h"
 
 namespace trx
 {
@@ -114,7 +115,8 @@ public:
 inline constexpr const char* kCollectionsNamespace = "System.Collections.Generic";
 
 // Default equality and hash as managed collections use them: values by
-// value (NaN equals NaN), strings by content, other objects by identity.
+// value (NaN equals NaN; structs through their class, see Values.h), strings
+// by content, other objects by identity.
 template<class T>
 bool ManagedEquals(const T& a, const T& b)
 {
@@ -134,7 +136,7 @@ bool ManagedEquals(const T& a, const T& b)
     else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
         return a == b;
     else
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
+        return ValueEquals(ClassOf<T>(), &a, &b);
 }
 
 int32_t ManagedStringHash(const String* text);
@@ -165,13 +167,7 @@ int32_t ManagedHash(const T& value)
         return int32_t(bits ^ (bits >> 32));
     }
     else
-    {
-        uint32_t hash = 2166136261u;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            hash = (hash ^ bytes[i]) * 16777619u;
-        return int32_t(hash);
-    }
+        return ValueHash(ClassOf<T>(), &value);
 }
 
 template<class T>
