@@ -255,25 +255,25 @@ Fn LoadFunction(const Method* method)
     return fn;
 }
 
-// The object a method runs on. For a value class the target is its box, and
-// the method works on the value inside.
+// The object a method of klass runs on. For a value class the target is its
+// box, and the method works on the value inside. The method's own class is
+// the common case and needs no walk.
 template<class T>
-T* ThunkTarget(Object* target)
+[[gnu::always_inline]] inline T* ThunkTarget(const Class* klass, Object* target)
 {
-    if (target == nullptr)
+    if (target == nullptr) [[unlikely]]
         RaiseNullReferenceException();
     if constexpr (!ReferenceLike<T>)
     {
-        if (target->GetClass() != ClassOf<T>())
+        if (target->GetClass() != klass) [[unlikely]]
             RaiseArgumentException("A method of a value class was called on an object that is not a box of that class.");
         return static_cast<T*>(static_cast<void*>(reinterpret_cast<uint8_t*>(target) + kHeaderSize));
     }
     else
     {
-        // The exact class is the common case; the walk covers subclasses.
         if constexpr (std::is_base_of_v<Object, T>)
         {
-            if (target->GetClass() == ClassOf<T>())
+            if (target->GetClass() == klass) [[likely]]
                 return static_cast<T*>(target);
         }
         return ManagedArgument<T>(target);
@@ -284,15 +284,24 @@ template<class T, class Fn, class R, class... A>
 struct InstanceThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, Object* target, void** args, void* into, std::index_sequence<I...>)
+    static Object* Call(const Method* method, T* self, void** args, void* into, std::index_sequence<I...>)
     {
-        T* self = ThunkTarget<T>(target);
         Fn fn = LoadFunction<Fn>(method);
         return CallAndWrap<R>([&]() -> R { return (self->*fn)(ArgumentFrom<A>::Get(args[I])...); }, into);
     }
+    // Anything but the method's own class: a subclass, a box, null.
+    [[gnu::noinline]] static Object* CallChecked(const Method* method, Object* target, void** args, void* into)
+    {
+        return Call(method, ThunkTarget<T>(method->klass, target), args, into, std::index_sequence_for<A...>());
+    }
     static Object* Invoke(const Method* method, Object* target, void** args, void* into)
     {
-        return Call(method, target, args, into, std::index_sequence_for<A...>());
+        if constexpr (std::is_base_of_v<Object, T>)
+        {
+            if (target != nullptr && target->GetClass() == method->klass) [[likely]]
+                return Call(method, static_cast<T*>(target), args, into, std::index_sequence_for<A...>());
+        }
+        return CallChecked(method, target, args, into);
     }
 };
 
@@ -318,7 +327,7 @@ struct SelfThunk
     template<size_t... I>
     static Object* Call(const Method* method, Object* target, void** args, void* into, std::index_sequence<I...>)
     {
-        Self* self = ThunkTarget<Self>(target);
+        Self* self = ThunkTarget<Self>(method->klass, target);
         Fn fn = LoadFunction<Fn>(method);
         return CallAndWrap<R>([&]() -> R { return fn(self, ArgumentFrom<A>::Get(args[I])...); }, into);
     }

@@ -18,6 +18,10 @@
 
 namespace trx
 {
+// Set while the calling thread is registered with the collector through us:
+// only such a thread's stack is scanned, so only it may hold what it makes.
+__thread bool t_TrxThreadAttached = false;
+
 // Lets the object header be written by the allocator only.
 Object* ConstructObject(const Class* klass, void* memory, Object* (*construct)(void*))
 {
@@ -156,17 +160,19 @@ std::atomic<void*>& HandleSlot(HandleTable& table, int32_t handle)
 }
 
 thread_local bool t_FinalizerThread = false;
-// Set while the calling thread is registered with the collector through us:
-// only such a thread's stack is scanned, so only it may hold what it makes.
-thread_local bool t_Attached = false;
 thread_local uint64_t t_Allocations = 0;
 
-bool CheckAttached(const char* what)
+[[gnu::cold, gnu::noinline]] void LogUnattached(const char* what, const Class* klass)
 {
-    if (t_Attached)
-        return true;
-    TRX_LOG_ERROR(std::string(what) +
+    TRX_LOG_ERROR(std::string(what) + (klass != nullptr ? " (" + klass->FullName() + ")" : std::string()) +
                   " on a thread that is not attached to the managed runtime; the collector does not scan its stack. Attach the thread first.");
+}
+
+inline bool CheckAttached(const char* what, const Class* klass = nullptr)
+{
+    if (t_TrxThreadAttached) [[likely]]
+        return true;
+    LogUnattached(what, klass);
     return false;
 }
 } // namespace
@@ -185,7 +191,7 @@ void InitializeCollector()
     GC_INIT();
     GC_allow_register_threads();
     // GC_INIT registered the calling thread.
-    t_Attached = true;
+    t_TrxThreadAttached = true;
     g_Initialized.store(true);
     FinalizerThread& finalizer = GetFinalizer();
     finalizer.stop = false;
@@ -239,7 +245,7 @@ Object* AllocateInstance(const Class* klass, size_t size, Object* (*construct)(v
     EnsureMetadataSealed();
     if (klass == nullptr || construct == nullptr)
         return nullptr;
-    if (!CheckAttached(("An instance of " + klass->FullName() + " was asked for").c_str()))
+    if (!CheckAttached("A managed object was asked for", klass))
         return nullptr;
     if (!IsUsableClass(klass))
     {
@@ -262,7 +268,7 @@ Object* AllocateObject(const Class* klass)
     if (klass == nullptr)
         return nullptr;
     EnsureMetadataSealed();
-    if (!CheckAttached(("An instance of " + klass->FullName() + " was asked for").c_str()))
+    if (!CheckAttached("A managed object was asked for", klass))
         return nullptr;
     if (!IsUsableClass(klass))
     {
@@ -403,11 +409,11 @@ bool AttachCurrentThread()
     // this process; without a collector there is nothing to register with.
     if (!g_Initialized.load())
         return false;
-    if (t_Attached)
+    if (t_TrxThreadAttached)
         return true;
     if (GC_thread_is_registered())
     {
-        t_Attached = true;
+        t_TrxThreadAttached = true;
         return true;
     }
     GC_stack_base base;
@@ -417,21 +423,16 @@ bool AttachCurrentThread()
         return false;
     }
     const int result = GC_register_my_thread(&base);
-    t_Attached = result == GC_SUCCESS || result == GC_DUPLICATE;
-    return t_Attached;
+    t_TrxThreadAttached = result == GC_SUCCESS || result == GC_DUPLICATE;
+    return t_TrxThreadAttached;
 }
 
 void DetachCurrentThread()
 {
-    if (!g_Initialized.load() || !t_Attached)
+    if (!g_Initialized.load() || !t_TrxThreadAttached)
         return;
-    t_Attached = false;
+    t_TrxThreadAttached = false;
     GC_unregister_my_thread();
-}
-
-bool IsCurrentThreadAttached()
-{
-    return t_Attached;
 }
 
 void SleepMilliseconds(int milliseconds)

@@ -61,7 +61,12 @@ uint64_t GetThreadAllocationCount();
 // thread must detach before it ends.
 bool AttachCurrentThread();
 void DetachCurrentThread();
-bool IsCurrentThreadAttached();
+// Read on every call into managed code, so it is a plain thread-local flag.
+extern __thread bool t_TrxThreadAttached;
+inline bool IsCurrentThreadAttached()
+{
+    return t_TrxThreadAttached;
+}
 
 // Bounded waits that resume after the collector's suspend signals.
 void SleepMilliseconds(int milliseconds);

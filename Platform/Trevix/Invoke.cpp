@@ -91,26 +91,39 @@ void RunConstructor(Object* object, Exception** exception)
         TRX_LOG_ERROR(DescribeException(thrown));
 }
 
-Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception)
+namespace
+{
+// Whatever the method makes or holds would be invisible to the collector;
+// not even an exception could be made to say so.
+[[gnu::cold, gnu::noinline]] void LogUnattachedCall(const Method* method)
+{
+    TRX_LOG_ERROR("Managed method " + (method ? method->klass->FullName() + "." + method->name : std::string("(null)")) +
+                  " was called on a thread that is not attached to the managed runtime; the call is skipped.");
+}
+
+[[gnu::cold, gnu::noinline, noreturn]] void RaiseBadCall(const Method* method, const Object* target)
+{
+    if (method == nullptr)
+        RaiseArgumentNullException("method");
+    if (method->IsInstance() && target == nullptr)
+        RaiseNullReferenceException();
+    RaiseArgumentException("Arguments are missing for a managed method with parameters.");
+}
+} // namespace
+
+Object* InvokeChecked(const Method* method, Object* target, void** args, void* result, Exception** exception)
 {
     if (exception != nullptr)
         *exception = nullptr;
     if (!IsCurrentThreadAttached())
     {
-        // Whatever the method makes or holds would be invisible to the
-        // collector; not even an exception could be made to say so.
-        TRX_LOG_ERROR("Managed method " + (method ? method->klass->FullName() + "." + method->name : std::string("(null)")) +
-                      " was called on a thread that is not attached to the managed runtime; the call is skipped.");
+        LogUnattachedCall(method);
         return nullptr;
     }
     Object* returned = nullptr;
     Exception* thrown = CatchAsManaged([&]() {
-        if (method == nullptr)
-            RaiseArgumentNullException("method");
-        if (method->IsInstance() && target == nullptr)
-            RaiseNullReferenceException();
-        if (!method->parameters.empty() && args == nullptr)
-            RaiseArgumentException("Arguments are missing for a managed method with parameters.");
+        if (method == nullptr || (method->IsInstance() && target == nullptr) || (args == nullptr && !method->parameters.empty()))
+            RaiseBadCall(method, target);
         returned = method->thunk(method, method->IsInstance() ? target : nullptr, args, result);
     });
     if (thrown != nullptr)
@@ -124,7 +137,7 @@ Object* InvokeInto(const Method* method, Object* target, void** args, void* resu
 
 Object* Invoke(const Method* method, Object* target, void** args, Exception** exception)
 {
-    return InvokeInto(method, target, args, nullptr, exception);
+    return InvokeChecked(method, target, args, nullptr, exception);
 }
 
 namespace

@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Object.h"
 
 namespace trx
 {
-class Exception;
-[[noreturn]] void RaiseInvalidCastException(const char* message);
 
 // A box holding a copy of the value at address (value classes only; a
 // reference class gives the object stored at address). Raises on exhaustion.
@@ -37,8 +37,10 @@ void RunConstructor(Object* object, Exception** exception);
 Object* Invoke(const Method* method, Object* target, void** args, Exception** exception);
 // The same, with a value result written to result (which must hold it)
 // instead of boxed: the per-frame path, which makes no collector object for
-// a void method or a value result.
-Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception);
+// a void method or a value result. Inline, so a call costs the thunk's.
+inline Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception);
+// InvokeInto with every check done out of line (and its errors reported).
+Object* InvokeChecked(const Method* method, Object* target, void** args, void* result, Exception** exception);
 // The same with every argument boxed (values) or as is (references): values
 // are unboxed; integral and floating values convert to the parameter's type
 // (a floating value to an integer truncates; NaN, infinities and values out
@@ -46,6 +48,28 @@ Object* InvokeInto(const Method* method, Object* target, void** args, void* resu
 // get a variable of their own, and what the method leaves there replaces the
 // argument in args (values boxed); null starts an out value at zero.
 Object* InvokeBoxed(const Method* method, Object* target, Object** args, int32_t argumentCount, Exception** exception);
+
+inline Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception)
+{
+    if (!IsCurrentThreadAttached() || method == nullptr || (args == nullptr && method->parameterCount != 0)) [[unlikely]]
+        return InvokeChecked(method, target, args, result, exception);
+    if (exception != nullptr)
+        *exception = nullptr;
+    try
+    {
+        // Static thunks ignore the target; instance thunks raise on null.
+        return method->thunk(method, target, args, result);
+    }
+    catch (...)
+    {
+        if (abi::__cxa_current_exception_type() == nullptr)
+            throw;
+        Exception* thrown = ExceptionFromCurrent();
+        if (exception != nullptr)
+            *exception = thrown;
+        return nullptr;
+    }
+}
 
 template<class T>
 T* Cast(Object* object)

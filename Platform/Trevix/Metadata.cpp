@@ -372,9 +372,9 @@ Class* DescribeClassSlot(ElementType kind, void (*describe)(Class* klass))
     return klass;
 }
 
-bool IsUsableClass(const Class* klass)
+bool IsUsableArrayClass(const Class* arrayClass)
 {
-    return UsableClass(klass, 0);
+    return UsableClass(arrayClass, 0);
 }
 
 Class* NewArrayClassSlot(Class* (*element)())
@@ -482,6 +482,7 @@ void AddField(Class* klass, Field* field)
 void AddMethod(Class* klass, Method* method)
 {
     method->klass = klass;
+    method->parameterCount = int32_t(method->parameters.size());
     klass->methods.push_back(method);
 }
 

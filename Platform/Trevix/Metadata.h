@@ -144,6 +144,8 @@ struct Method
     std::vector<const Type*> parameters;
     const Type* returnType = nullptr;
     InvokeThunk thunk = nullptr;
+    // parameters.size(), kept where the call path reads it with the thunk.
+    int32_t parameterCount = 0;
     // The C++ function the thunk calls, kept in its own bytes (member function
     // pointers are two words).
     alignas(16) unsigned char function[16] = {};
@@ -302,7 +304,11 @@ Class* DescribeClassSlot(ElementType kind, void (*describe)(Class* klass));
 // True when instances, boxes or arrays of the class may be made: the class
 // (or an array's element class, all the way down) is registered and the seal
 // did not refuse it.
-bool IsUsableClass(const Class* klass);
+bool IsUsableArrayClass(const Class* arrayClass);
+inline bool IsUsableClass(const Class* klass)
+{
+    return klass != nullptr && klass->registered && !klass->refused && (!klass->IsArray() || IsUsableArrayClass(klass));
+}
 Class* NewArrayClassSlot(Class* (*element)());
 void RegisterClassName(Class* klass, std::string_view imageName, std::string_view nameSpace, std::string_view name);
 void SetDeclaringType(Class* klass, Class* outer);
