@@ -107,6 +107,9 @@ Object* ConstructManaged(void* memory)
 }
 
 template<class T>
+concept DescribedInstance = requires(Class* c) { T::TrxDescribeInstance(c); };
+
+template<class T>
 struct ClassSlot
 {
     static Class* Make()
@@ -119,15 +122,6 @@ struct ClassSlot
             klass->construct = &ConstructManaged<T>;
             return klass;
         }
-        else if constexpr (requires(Class* c) { T::TrxDescribeInstance(c); })
-        {
-            // Generic instances describe themselves on first use, so every
-            // instance that code names exists without a list of them.
-            return DescribeClassSlot(KindOf<T>(), [](Class* klass) {
-                NoteCppType<T>(klass);
-                T::TrxDescribeInstance(klass);
-            });
-        }
         else
             return NewClassSlot(KindOf<T>());
     }
@@ -135,11 +129,29 @@ struct ClassSlot
 
 // The class of a C++ managed type. The slot exists from the first call on, so
 // registrations may name classes registered later in the static start-up.
+// Generic instances describe themselves on first use, so every instance that
+// code names exists without a list of them; a description may name its own
+// class (List<T>.AddRange takes a List<T>), which then answers the slot
+// being described.
 template<class T>
 Class* ClassOf()
 {
-    static Class* const klass = ClassSlot<std::remove_cv_t<T>>::Make();
-    return klass;
+    if constexpr (DescribedInstance<std::remove_cv_t<T>>)
+    {
+        using Plain = std::remove_cv_t<T>;
+        static DescribedSlot slot;
+        if (slot.ready.load(std::memory_order_acquire))
+            return slot.klass.load(std::memory_order_relaxed);
+        return DescribeClassSlot(slot, KindOf<Plain>(), [](Class* klass) {
+            NoteCppType<Plain>(klass);
+            Plain::TrxDescribeInstance(klass);
+        });
+    }
+    else
+    {
+        static Class* const klass = ClassSlot<std::remove_cv_t<T>>::Make();
+        return klass;
+    }
 }
 
 template<class T>

@@ -357,11 +357,14 @@ Class* NewClassSlot(ElementType kind)
     return klass;
 }
 
-Class* DescribeClassSlot(ElementType kind, void (*describe)(Class* klass))
+Class* DescribeClassSlot(DescribedSlot& slot, ElementType kind, void (*describe)(Class* klass))
 {
     Registry& registry = GetRegistry();
     std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    if (Class* existing = slot.klass.load(std::memory_order_acquire))
+        return existing;
     Class* klass = NewClassSlot(kind);
+    slot.klass.store(klass, std::memory_order_release);
     describe(klass);
     if (registry.sealed)
     {
@@ -369,6 +372,7 @@ Class* DescribeClassSlot(ElementType kind, void (*describe)(Class* klass))
         SealClass(klass, done);
         ValidateClass(klass);
     }
+    slot.ready.store(true, std::memory_order_release);
     return klass;
 }
 

@@ -126,6 +126,8 @@ struct Field
     int64_t literalValue = 0;
     std::vector<Class*> attributes;
     mutable AttributeObjects attributeObjects;
+    // Its System.Reflection.FieldInfo, made on first use and rooted.
+    mutable std::atomic<Object*> reflectionObject{nullptr};
 };
 
 // Calls the method: target is null for static methods (for methods of value
@@ -151,6 +153,9 @@ struct Method
     alignas(16) unsigned char function[16] = {};
     std::vector<Class*> attributes;
     mutable AttributeObjects attributeObjects;
+
+    // Its System.Reflection.MethodInfo, made on first use and rooted.
+    mutable std::atomic<Object*> reflectionObject{nullptr};
 
     bool IsInstance() const { return (flags & kMethodStatic) == 0; }
     bool IsVirtual() const { return (flags & kMethodVirtual) != 0; }
@@ -297,10 +302,19 @@ bool AddImageRegistration(ImageRegistration registration);
 
 // ---- internals used by the registration templates ------------------------
 Class* NewClassSlot(ElementType kind);
-// A class slot described by describe under the registry lock, so no walk
-// sees it half made; when the metadata is already sealed the new class gets
-// the seal's defaults and checks at once.
-Class* DescribeClassSlot(ElementType kind, void (*describe)(Class* klass));
+// Where a generic instance's class is kept (a function-local static of
+// ClassOf, constant-initialised). ready is set once it is described.
+struct DescribedSlot
+{
+    std::atomic<Class*> klass{nullptr};
+    std::atomic<bool> ready{false};
+};
+// The class of slot, made and described by describe under the registry lock
+// on first use, so no walk or other thread sees it half made (the thread
+// describing it gets it back at once: a description may name its own
+// class). When the metadata is already sealed the new class gets the seal's
+// defaults and checks at once.
+Class* DescribeClassSlot(DescribedSlot& slot, ElementType kind, void (*describe)(Class* klass));
 // True when instances, boxes or arrays of the class may be made: the class
 // (or an array's element class, all the way down) is registered and the seal
 // did not refuse it.

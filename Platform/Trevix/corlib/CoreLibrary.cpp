@@ -193,6 +193,7 @@ void RegisterCoreLibrary()
     RegisterException<KeyNotFoundException, SystemException>("System.Collections.Generic", "KeyNotFoundException");
     RegisterException<TypeLoadException, SystemException>("System", "TypeLoadException");
 
+    RegisterReflectionClasses();
     RegisterStringClass();
     RegisterCollections();
     RegisterTextClasses();
