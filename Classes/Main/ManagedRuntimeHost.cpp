@@ -4,6 +4,7 @@
 
 #include "Platform/Trevix/Log.h"
 #include "Platform/Trevix/Runtime.h"
+#include "Runtime/Managed/ManagedImages.h"
 #include "Runtime/Managed/ManagedRuntimeLog.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/Thread.h"
@@ -38,6 +39,7 @@ bool StartManagedRuntime(const char* managedFolder, int argc, const char* const*
     // First, so that what the runtime reports while it starts (the metadata
     // check) reaches the engine's log.
     InstallManagedRuntimeLogSink();
+    AddLinkedManagedImages();
     const std::string folder = managedFolder != nullptr ? managedFolder : "";
     trx::SetCommandLine(argc, argv);
     trx::SetConfigFolder(folder);

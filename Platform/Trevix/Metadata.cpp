@@ -259,6 +259,35 @@ int32_t Class::StoredSize() const
     return isValueType ? valueSize : static_cast<int32_t>(sizeof(void*));
 }
 
+namespace
+{
+std::string TypeNameOf(const Class* klass, int depth)
+{
+    if (klass == nullptr)
+        return std::string();
+    if (klass->IsArray() && depth < 16)
+        return TypeNameOf(klass->elementClass, depth + 1) + (klass->rank == 1 ? "[]" : "[" + std::string(size_t(klass->rank - 1), ',') + "]");
+    std::string name = klass->FullName();
+    if (!klass->genericArguments.empty() && depth < 16)
+    {
+        name += '<';
+        for (size_t i = 0; i < klass->genericArguments.size(); ++i)
+        {
+            if (i > 0)
+                name += ',';
+            name += TypeNameOf(klass->genericArguments[i], depth + 1);
+        }
+        name += '>';
+    }
+    return name;
+}
+} // namespace
+
+std::string FullTypeName(const Class* klass)
+{
+    return TypeNameOf(klass, 0);
+}
+
 std::string Class::FullName() const
 {
     if (declaringType != nullptr)

@@ -274,6 +274,10 @@ Method* FindMethod(const Class* klass, std::string_view name, int parameterCount
 // The array class of an element class and rank, made on first use.
 Class* GetArrayClass(Class* element, int rank);
 
+// "System.Int32", "NorvaEngine.Outer/Inner", "System.Single[]",
+// "System.Collections.Generic.List`1<System.Int32>".
+std::string FullTypeName(const Class* klass);
+
 // True when klass is other, derives from it, or implements it.
 bool IsSubclassOf(const Class* klass, const Class* other);
 // The same without interfaces.

@@ -38,19 +38,26 @@ struct Hasher
     }
 };
 
-void HashClass(Hasher& hasher, const Class* klass)
+void HashClass(Hasher& hasher, const Class* klass, int depth)
 {
     hasher.Add(klass->FullName());
+    hasher.Add(uint64_t(uint32_t(klass->instanceSize)) | uint64_t(uint32_t(klass->valueSize)) << 32);
+    hasher.Add(klass->parent != nullptr ? FullTypeName(klass->parent) : std::string());
     for (const Field* field : klass->fields)
     {
+        // Retyping a field (a Vector3 made a Color) or moving it changes
+        // what stored data means, so both count.
         hasher.Add(field->name);
-        hasher.Add(uint64_t(field->type->kind));
-        hasher.Add(uint64_t(field->flags & kFieldStatic));
+        hasher.Add(uint64_t(field->type->kind) | uint64_t(field->type->byRef) << 8);
+        hasher.Add(field->type->klass != nullptr ? FullTypeName(field->type->klass) : std::string());
+        hasher.Add(uint64_t(uint32_t(field->offset)) | uint64_t(field->flags) << 32);
     }
+    if (depth > 16)
+        return;
     std::vector<const Class*> nested(klass->nestedClasses.begin(), klass->nestedClasses.end());
     std::sort(nested.begin(), nested.end(), [](const Class* a, const Class* b) { return a->name < b->name; });
     for (const Class* inner : nested)
-        HashClass(hasher, inner);
+        HashClass(hasher, inner, depth + 1);
 }
 
 void PutUint32(unsigned char* to, uint32_t value)
@@ -89,8 +96,16 @@ uint64_t ComputeMetadataHash()
         std::vector<const Class*> classes(image->classes.begin(), image->classes.end());
         std::sort(classes.begin(), classes.end(), [](const Class* a, const Class* b) { return a->FullName() < b->FullName(); });
         for (const Class* klass : classes)
-            HashClass(hasher, klass);
+            HashClass(hasher, klass, 0);
     }
+    return hasher.value;
+}
+
+uint64_t ComputeClassHash(const Class* klass)
+{
+    Hasher hasher;
+    if (klass != nullptr)
+        HashClass(hasher, klass, 0);
     return hasher.value;
 }
 

@@ -95,8 +95,10 @@ Domain* Initialize(const char* domainName)
         state.domain = new Domain();
         state.domain->name = domainName ? domainName : "";
     }
-    if (!state.dataFolder.empty())
-        CheckMetadataFile(state.dataFolder);
+    // Said once, so a log shows which data the managed classes were checked
+    // against; a mismatch warns by itself, a missing file is normal.
+    if (!state.dataFolder.empty() && CheckMetadataFile(state.dataFolder) == MetadataCheck::kMatch)
+        TRX_LOG_INFO("The managed metadata file " + state.dataFolder + "/Metadata/global-metadata.dat matches this build.");
     AttachThread(state.domain);
     return state.domain;
 }
