@@ -392,6 +392,7 @@ Method* MakeMethod(const char* name, Fn fn, InvokeThunk thunk, uint32_t flags, s
     method->parameters = {TypeOf<A>()...};
     method->returnType = TypeOf<R>();
     method->thunk = thunk;
+    method->memberFunction = std::is_member_function_pointer_v<Fn>;
     std::memcpy(method->function, &fn, sizeof(Fn));
     AddAttributes(method->attributes, method->attributeObjects, attributes);
     return method;

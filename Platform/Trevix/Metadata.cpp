@@ -1,6 +1,7 @@
 #include "Platform/Trevix/Metadata.h"
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_set>
@@ -690,6 +691,63 @@ bool HasAttribute(const std::vector<Class*>& attributes, const Class* attributeC
             return true;
     }
     return false;
+}
+
+namespace
+{
+// The code address a method's function pointer holds: a plain pointer is
+// one; a member pointer holds it in its first word unless it is virtual
+// (odd: a vtable offset).
+uintptr_t FunctionAddress(const Method* method)
+{
+    uintptr_t word = 0;
+    std::memcpy(&word, method->function, sizeof(word));
+    if (method->memberFunction && (word & 1) != 0)
+        return 0;
+    return word;
+}
+
+struct MethodAddresses
+{
+    std::mutex lock;
+    size_t classesSeen = 0;
+    std::unordered_map<uintptr_t, const Method*> byAddress;
+};
+} // namespace
+
+const Method* FindMethodAtAddress(uintptr_t address)
+{
+    static MethodAddresses* addresses = new MethodAddresses();
+    const std::vector<Class*> classes = GetAllClasses();
+    std::lock_guard<std::mutex> guard(addresses->lock);
+    // Classes are only ever added: index the new ones.
+    for (size_t i = addresses->classesSeen; i < classes.size(); ++i)
+    {
+        for (const Method* method : classes[i]->methods)
+        {
+            if (const uintptr_t start = FunctionAddress(method))
+                addresses->byAddress.emplace(start, method);
+        }
+    }
+    addresses->classesSeen = classes.size();
+    auto it = addresses->byAddress.find(address);
+    return it == addresses->byAddress.end() ? nullptr : it->second;
+}
+
+std::string ManagedMethodName(const Method* method)
+{
+    if (method == nullptr || method->klass == nullptr)
+        return std::string();
+    std::string name = method->klass->FullName() + ":" + method->name + "(";
+    for (size_t i = 0; i < method->parameters.size(); ++i)
+    {
+        if (i > 0)
+            name += ",";
+        name += FullTypeName(method->parameters[i]->klass);
+        if (method->parameters[i]->byRef)
+            name += "&";
+    }
+    return name + ")";
 }
 
 const Method* GetVirtualMethod(const Object* object, const Method* method)

@@ -148,6 +148,8 @@ struct Method
     InvokeThunk thunk = nullptr;
     // parameters.size(), kept where the call path reads it with the thunk.
     int32_t parameterCount = 0;
+    // function holds a member function pointer (else a plain one).
+    bool memberFunction = false;
     // The C++ function the thunk calls, kept in its own bytes (member function
     // pointers are two words).
     alignas(16) unsigned char function[16] = {};
@@ -303,6 +305,13 @@ bool IsMetadataSealed();
 // after the core library. False (with an error) once the metadata is sealed.
 using ImageRegistration = void (*)();
 bool AddImageRegistration(ImageRegistration registration);
+
+// The registered method whose C++ function starts at address (stack traces
+// name frames by it); null for virtual member functions, whose address a
+// member pointer doesn't hold, and for addresses of no method.
+const Method* FindMethodAtAddress(uintptr_t address);
+// "Namespace.Class:Method(ParameterType,...)", as managed stack traces read.
+std::string ManagedMethodName(const Method* method);
 
 // ---- internals used by the registration templates ------------------------
 Class* NewClassSlot(ElementType kind);

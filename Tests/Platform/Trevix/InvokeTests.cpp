@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -70,8 +71,20 @@ TEST(TrxInvoke, ManagedExceptionIsHandedBackNotThrown)
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(ClassNameOf(exception), "System.InvalidOperationException");
     EXPECT_EQ(GetExceptionMessageUtf8(exception), "sample failure");
-    // The trace names the C++ function that raised.
-    EXPECT_NE(ToUtf8(exception->get_StackTrace()).find("Sample:Throw"), std::string::npos) << ToUtf8(exception->get_StackTrace());
+    // The trace starts at the managed method that raised, by its managed
+    // name, and ends where the engine called in: no runtime frames.
+    const std::string trace = ToUtf8(exception->get_StackTrace());
+    EXPECT_EQ(trace.rfind("NorvaEngine.Sample:Throw()", 0), 0u) << trace;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
+
+    // A managed method called by another keeps both frames, the thunk between them left out.
+    Exception* nested = nullptr;
+    Invoke(FindMethod(ClassOf<Sample>(), "ThrowThroughTwice", 0), sample, nullptr, &nested);
+    ASSERT_NE(nested, nullptr);
+    const std::string nestedTrace = ToUtf8(nested->get_StackTrace());
+    EXPECT_EQ(nestedTrace.rfind("NorvaEngine.Sample:Throw()", 0), 0u) << nestedTrace;
+    EXPECT_NE(nestedTrace.find("\nNorvaEngine.Sample:ThrowThroughTwice()"), std::string::npos) << nestedTrace;
+    EXPECT_EQ(nestedTrace.find("Thunk"), std::string::npos) << nestedTrace;
 }
 
 TEST(TrxInvoke, NativeExceptionBecomesEngineExceptionNeverEscapes)

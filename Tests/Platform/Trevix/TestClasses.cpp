@@ -23,6 +23,12 @@ void ThrowingFinalizable::Finalize()
     trx::RaiseInvalidOperationException("finaliser failure");
 }
 
+void Sample::ThrowThroughTwice()
+{
+    const trx::Method* method = trx::FindMethod(GetClass(), "Throw", 0);
+    method->thunk(method, this, nullptr, nullptr);
+}
+
 float Vec3::Length() const
 {
     return std::sqrt(x * x + y * y + z * z);
@@ -80,6 +86,7 @@ const auto kSample = RegisterClass<Sample>(kImage, "NorvaEngine", "Sample")
     .Method("Scale", &Sample::Scale)
     .Method("Describe", &Sample::Describe)
     .Method("Throw", &Sample::Throw)
+    .Method("ThrowThroughTwice", &Sample::ThrowThroughTwice)
     .Method("ThrowNative", &Sample::ThrowNative)
     .Method("Kind", &Sample::Kind, kMethodPublic | kMethodVirtual)
     .Method("Twice", &Sample::Twice);

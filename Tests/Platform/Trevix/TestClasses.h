@@ -90,6 +90,8 @@ public:
     float Scale(float factor, Vec3& out) { out = {position.x * factor, position.y * factor, position.z * factor}; return factor; }
     trx::String* Describe() { return label; }
     void Throw() { trx::RaiseInvalidOperationException("sample failure"); }
+    // Calls Throw through the runtime, as managed code calls managed code.
+    void ThrowThroughTwice();
     void ThrowNative() { throw std::runtime_error("native failure"); }
     virtual int32_t Kind() { return 1; }
     int32_t Greet() override { return 42; }
