@@ -88,7 +88,6 @@ void RunFinalizer(void* object, void*)
 
 void FinalizerMain()
 {
-    AttachCurrentThread();
     FinalizerThread& finalizer = GetFinalizer();
     std::unique_lock<std::mutex> guard(finalizer.lock);
     while (true)
@@ -97,7 +96,11 @@ void FinalizerMain()
         const bool stopping = finalizer.stop;
         finalizer.pending = false;
         guard.unlock();
+        // Attached only while it runs finalisers: idle, it holds no managed
+        // pointer, and a collection need not stop it (nor wait for it).
+        AttachCurrentThread();
         GC_invoke_finalizers();
+        DetachCurrentThread();
         guard.lock();
         ++finalizer.rounds;
         finalizer.roundDone.notify_all();
@@ -105,7 +108,6 @@ void FinalizerMain()
             break;
     }
     guard.unlock();
-    DetachCurrentThread();
 }
 
 // ---- handle table ----------------------------------------------------------
