@@ -25,6 +25,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Runtime/Managed/ManagedImages.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -841,6 +842,9 @@ bool BuildContent(const std::string& contentDir, const std::string& bundleDir, s
     {
         Builder builder(*manager, contentDir, bundleDir, pack);
         builder.Run();
+        // The player checks its managed classes against this file.
+        if (!WriteManagedMetadataFile((std::filesystem::path(bundleDir) / "Data" / "Managed").string(), error))
+            return false;
     }
     catch (const BuildError& failure)
     {
