@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -40,6 +41,16 @@ int NextPowerOfTwo(int v)
 GfxDevice* DeviceOrNull()
 {
     return IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+}
+
+// The device drops the reference once its commands ran; without the service
+// that does it, the reference is dropped here, so no copy is ever left behind.
+void HandToDevice(GfxDevice& device, SharedTextureData& data)
+{
+    if (GetGfxDeviceServices().releaseSharedObject != nullptr)
+        device.ReleaseTextureData(&data);
+    else
+        data.Release(kMemTexture);
 }
 
 // Levels a chain of that size holds in its data.
@@ -501,7 +512,7 @@ void Texture2D::UploadCopy(SharedTextureData& copy, TextureID id, uint32_t uploa
                              m_UsageMode, GetSRGBFlagForDevice(), GetMasterTextureLimit());
     ApplyTextureSettings(m_TextureSettings, id, GetDimension(), mips > 1, GetSRGBFlagForDevice(), GetShadowSamplingMode(),
                          !IsPowerOfTwo(copy.GetWidth()) || !IsPowerOfTwo(copy.GetHeight()));
-    device.ReleaseTextureData(&copy);
+    HandToDevice(device, copy);
 }
 
 void Texture2D::UploadTexture()

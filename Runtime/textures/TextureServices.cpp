@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/QualitySettings.h"
 #include "Runtime/textures/AsyncUploadManager.h"
@@ -37,6 +38,11 @@ void RunFinishStep(int texture, int bufferSizeMB)
     manager.WaitForCurrentRead();
 }
 
+void ReleaseSharedObject(ThreadSharedObject* object, MemoryLabel label)
+{
+    object->Release(label);
+}
+
 void ApplyAnisotropicMode(int32_t mode)
 {
     SetAnisotropicFilteringMode(mode, false);
@@ -52,6 +58,10 @@ void InstallTextureServices()
 {
     GfxDeviceServices services = GetGfxDeviceServices();
     services.reloadAllTextures = &ReloadEveryTexture;
+    // Devices run their commands before returning, so a reference handed to
+    // them can be dropped at once.
+    if (services.releaseSharedObject == nullptr)
+        services.releaseSharedObject = &ReleaseSharedObject;
     services.queueAsyncUpload = &RunUploadStep;
     services.isAsyncUploadDone = &IsUploadDone;
     services.processAsyncUploads = &RunFinishStep;
