@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/files/AsyncReadManager.h"
+#include "Runtime/player/PlayerEntryPhases.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/QualitySettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/textures/AsyncUploadManager.h"
@@ -181,4 +185,19 @@ TEST_F(AsyncUploadTest, StreamedTextureLoadsThroughTheUploadManager)
             EXPECT_TRUE(log.Contains("refusing to read its pixels from '../textures.resS'")) << c.path;
         }
     }
+}
+
+// The player's start-up hands slot 1 to the upload step and the device's
+// waiting and frame steps to the upload manager.
+TEST(TextureWiring, PlayerStartupInstallsTheUploadServices)
+{
+    PlayerLoopServices services = {};
+    InstallPlayerLoopPresentationServices(services);
+    EXPECT_EQ(services.applyAsyncUploadSettings, &UpdateAsyncUploads);
+    const GfxDeviceServices saved = GetGfxDeviceServices();
+    InstallTextureServices();
+    EXPECT_NE(GetGfxDeviceServices().queueAsyncUpload, nullptr);
+    EXPECT_NE(GetGfxDeviceServices().processAsyncUploads, nullptr);
+    EXPECT_NE(GetQualityLevelTargets().setGlobalTextureMipLimit, nullptr);
+    SetGfxDeviceServices(saved);
 }
