@@ -197,8 +197,8 @@ bool FitsRange(const rapidjson::Value& number, int64_t low, uint64_t high)
 class Builder
 {
 public:
-    Builder(ContentPersistentManager& manager, const std::string& contentDir, const std::string& bundleDir)
-        : m_Manager(manager), m_ContentDir(contentDir), m_BundleDir(bundleDir)
+    Builder(ContentPersistentManager& manager, const std::string& contentDir, const std::string& bundleDir, bool pack)
+        : m_Manager(manager), m_ContentDir(contentDir), m_BundleDir(bundleDir), m_Pack(pack)
     {
     }
     ~Builder()
@@ -251,6 +251,10 @@ public:
                 else
                     WriteSerializedFile(file);
             }
+            // Packed before the move, so a pack that fails leaves the bundle as it was too.
+            std::string packError;
+            if (m_Pack && !PackBundleData(m_WriteDir.string(), packError))
+                Fail(packError);
             MoveIntoPlace(bundle);
         }
         catch (...)
@@ -875,6 +879,7 @@ private:
     ContentPersistentManager& m_Manager;
     std::string m_ContentDir;
     std::string m_BundleDir;
+    bool m_Pack = false;
     std::filesystem::path m_WriteDir;
     bool m_WriteDirMoved = false;
     std::vector<DescribedFile> m_Files;
@@ -917,7 +922,7 @@ ContentToolSession::~ContentToolSession()
         DestroyFileSystem();
 }
 
-bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error)
+bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error, bool pack)
 {
     PersistentManager* installed = GetPersistentManagerPtr();
     ContentPersistentManager* manager = dynamic_cast<ContentPersistentManager*>(installed);
@@ -928,7 +933,7 @@ bool BuildContent(const std::string& contentDir, const std::string& bundleDir, s
     }
     try
     {
-        Builder builder(*manager, contentDir, bundleDir);
+        Builder builder(*manager, contentDir, bundleDir, pack);
         builder.Run();
     }
     catch (const BuildError& failure)

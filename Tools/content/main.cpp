@@ -13,7 +13,7 @@
 namespace
 {
 const char kUsage[] =
-    "usage: norva-content --out BUNDLE_DIR CONTENT_DIR\n"
+    "usage: norva-content --out BUNDLE_DIR [--pack] CONTENT_DIR\n"
     "       norva-content --dump [--pretty] FILE\n";
 
 int Usage()
@@ -25,9 +25,10 @@ int Usage()
 int Run(int argc, char** argv)
 {
     std::string error;
-    if (argc == 4 && std::strcmp(argv[1], "--out") == 0)
+    const bool pack = argc == 5 && std::strcmp(argv[3], "--pack") == 0;
+    if ((argc == 4 || pack) && std::strcmp(argv[1], "--out") == 0)
     {
-        if (!BuildContent(argv[3], argv[2], error))
+        if (!BuildContent(argv[argc - 1], argv[2], error, pack))
         {
             std::fprintf(stderr, "norva-content: %s\n", error.c_str());
             return 1;
