@@ -105,6 +105,8 @@ int WriteContent(const std::string& data)
             BuildSettings* build = static_cast<BuildSettings*>(manager);
             build->scenes = {"Assets/Main.scene"};
             build->m_Version = kDataVersion;
+            // The player reads a class-hash key ("Type*") on its way to the fields after it.
+            build->runtimeClassHashes.push_back(RuntimeClassHashPair{FindTypeByClassID(ClassID::Transform), Hash128(1, 2)});
         }
         managers.AddObject(*manager, index + 1);
     }

@@ -108,6 +108,8 @@ private:
 
     template<class T>
     void TransferBody(T& data);
+    template<class T>
+    void ConvertBasic(T& data, ConversionFunction* converter);
     template<class Traits, class Container>
     void TransferArrayBody(Container& data);
 
@@ -160,7 +162,7 @@ void ConvertingReadTransfer::Transfer(T& data, const char* name, uint32_t)
         if (answer > 0)
             TransferBody(data);
         else if (converter != nullptr)
-            converter(&data, *this);
+            ConvertBasic(data, converter);
         EndTransfer();
     }
     else
@@ -222,6 +224,24 @@ void ConvertingReadTransfer::TransferBody(T& data)
     else
     {
         Traits::Transfer(data, *this);
+    }
+}
+
+// A stored value of another basic type, through the registered converter.
+template<class T>
+void ConvertingReadTransfer::ConvertBasic(T& data, ConversionFunction* converter)
+{
+    if constexpr (std::is_same_v<T, StoredTypeID>)
+    {
+        // Converters into "Type*" give a type record, not the four stored
+        // bytes a class ID is held in here.
+        const TypeRecord* type = nullptr;
+        if (converter(&type, *this))
+            data.classID = type != nullptr ? type->classID : -1;
+    }
+    else
+    {
+        converter(&data, *this);
     }
 }
 

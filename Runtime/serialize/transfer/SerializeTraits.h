@@ -41,6 +41,14 @@ struct SerializeTraits
     static void Transfer(T& data, TransferFunction& transfer) { data.Transfer(transfer); }
 };
 
+// A native type in its stored form: the persistent class ID, -1 for none,
+// under the type name "Type*". Four bytes, stored and swapped as an int; the
+// owner turns it into its type record.
+struct StoredTypeID
+{
+    int32_t classID;
+};
+
 #define NORVA_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                                      \
     template<>                                                                        \
     struct SerializeTraits<TYPE>                                                      \
@@ -61,6 +69,7 @@ NORVA_BASIC_SERIALIZE_TRAITS(int64_t, "SInt64")
 NORVA_BASIC_SERIALIZE_TRAITS(uint64_t, "UInt64")
 NORVA_BASIC_SERIALIZE_TRAITS(float, "float")
 NORVA_BASIC_SERIALIZE_TRAITS(double, "double")
+NORVA_BASIC_SERIALIZE_TRAITS(StoredTypeID, "Type*")
 #undef NORVA_BASIC_SERIALIZE_TRAITS
 
 // --- strings: a 32-bit length, the bytes, alignment to 4 ---
