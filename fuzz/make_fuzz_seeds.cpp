@@ -2,11 +2,13 @@
 // paths: the content builder (serialized files and the bundle's property
 // list, and its descriptions and dumps as the builder's own inputs), the serialized-file writer (one object of each class), the archive
 // writer and the archive test fixtures (every block kind and signature), the
-// JSON writer, the metadata writer and the
+// PNG writer and the texture's stored form (a JPEG through libjpeg, since the
+// engine writes none), the JSON writer, the metadata writer and the
 // preferences store. Seeds go to <corpus>/<target>/seed-*; other files there
 // (inputs that once crashed a target) are left alone.
 //
 //   make_fuzz_seeds CORPUS_DIR CONTENT_DIR
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 
 #include "Platform/Trevix/MetadataFile.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -29,6 +34,10 @@
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
+#include "Runtime/serialize/transfer/CacheWriter.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/image/ImageFiles.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tools/content/ContentTools.h"
 #include "fuzz/JsonFuzzRecord.h"
@@ -78,6 +87,8 @@ void BuildBundleSeeds(const std::string& contentDir)
     }
     for (const auto& entry : fs::directory_iterator(bundle / "Data"))
     {
+        if (!entry.is_regular_file())
+            continue;
         const std::string bytes = ReadFile(entry.path());
         if (bytes.size() <= kMaximumSeedSize)
             WriteSeed("serialized_file_fuzz", "bundle-" + entry.path().filename().string(), bytes);
@@ -98,8 +109,10 @@ void BuildBundleSeeds(const std::string& contentDir)
     // The descriptions themselves.
     for (const auto& entry : fs::directory_iterator(contentDir))
     {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json")
+            continue;
         const std::string text = ReadFile(entry.path());
-        if (entry.path().extension() == ".json" && text.size() <= kMaximumSeedSize)
+        if (text.size() <= kMaximumSeedSize)
             WriteSeed("content_description_fuzz", "firstrun-" + entry.path().stem().string(), text);
     }
 }
@@ -219,6 +232,65 @@ void WriteJsonSeeds()
     WriteSeed("json_read_fuzz", "record", std::string(text.c_str(), text.size()));
 }
 
+// A small picture: a PNG through the engine's writer, a JPEG through
+// libjpeg, and the texture's stored form through the binary writer.
+void WriteTextureSeeds()
+{
+    Texture2D* texture = NewTexture2D(4);
+    if (texture == nullptr || !texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1))
+    {
+        Fail("making a texture");
+        if (texture != nullptr)
+            DestroyObject(texture);
+        return;
+    }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texture->SetPixel(0, x, y, ColorRGBAf(x / 4.0f, y / 4.0f, 0.5f, 1.0f));
+    ImageRef image;
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    if (texture->GetImageReference(image, 0, 0) && ConvertImageToPNGBuffer(image, png))
+        WriteSeed("png_jpeg_fuzz", "png", std::string(png.begin(), png.end()));
+    else
+        Fail("writing a PNG");
+
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer(kSerializeGameRelease);
+    transfer.GetCachedWriter().InitWrite(memory);
+    texture->TransferWrite(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    memory.CopyTo(stored);
+    WriteSeed("texture2d_fuzz", "rgba32-4x4", std::string(stored.begin(), stored.end()));
+    DestroyObject(texture);
+
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    unsigned char row[8 * 3];
+    while (info.next_scanline < info.image_height)
+    {
+        for (int i = 0; i < 8 * 3; ++i)
+            row[i] = static_cast<unsigned char>(i * 10 + int(info.next_scanline) * 20);
+        JSAMPROW pointer = row;
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    WriteSeed("png_jpeg_fuzz", "jpeg", std::string(reinterpret_cast<const char*>(buffer), size));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+}
+
 void WriteMetadataSeeds()
 {
     const fs::path path = s_Scratch / "global-metadata.dat";
@@ -275,6 +347,7 @@ int main(int argc, char** argv)
         WriteClassSeeds();
         WriteArchiveSeeds();
         WriteJsonSeeds();
+        WriteTextureSeeds();
         WriteMetadataSeeds();
         WritePreferenceSeeds();
     }
