@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -22,6 +21,7 @@
 #include "Classes/Main/BundleInfo.h"
 #include "Classes/Main/ManagedRuntimeHost.h"
 #include "Classes/Main/PlayerOptions.h"
+#include "Classes/Main/StopSignals.h"
 #include "Classes/NorvaAppController.h"
 #include "Classes/Norva/DisplayManager.h"
 #include "Classes/Norva/GlesHelper.h"
@@ -48,16 +48,10 @@
 
 namespace
 {
-std::atomic<bool> s_StopSignalled{false};
 const ShellClock* s_Clock = nullptr;
 std::terminate_handler s_PreviousTerminate = nullptr;
 // Its address is what the module registration line prints.
 const int s_RegisteredModules[1] = {0};
-
-void OnStopSignal(int)
-{
-    s_StopSignalled.store(true);
-}
 
 double ShellClockTime()
 {
@@ -153,7 +147,7 @@ public:
     // stop signal, or once the engine is unloaded.
     bool ShouldEnd()
     {
-        if (s_StopSignalled.load() && m_StopFrame == 0)
+        if (StopSignalled() && m_StopFrame == 0)
             m_StopFrame = m_Controller.CurrentFrame() + 1;
         return m_Controller.IsEngineUnloaded() || (m_StopFrame != 0 && m_Controller.CurrentFrame() >= m_StopFrame) ||
                (m_Options.frames > 0 && m_Controller.CurrentFrame() >= uint32_t(m_Options.frames));
@@ -162,7 +156,7 @@ public:
     void WillRunFrame(uint32_t frame) override
     {
         // The engine's own quit path, so scripts hear of it.
-        if (!m_QuitRequested && (s_StopSignalled.load() || (m_Options.frames > 0 && frame >= uint32_t(m_Options.frames))))
+        if (!m_QuitRequested && (StopSignalled() || (m_Options.frames > 0 && frame >= uint32_t(m_Options.frames))))
         {
             m_QuitRequested = true;
             RequestQuit();
@@ -227,8 +221,7 @@ private:
 int RunShellPlayer(const PlayerOptions& options)
 {
     InstallTrampoline();
-    std::signal(SIGINT, &OnStopSignal);
-    std::signal(SIGTERM, &OnStopSignal);
+    InstallStopSignalHandlers();
 
     // The OpenGL ES device takes its renderer types once it exists; until
     // then every choice draws through the null device.
@@ -238,6 +231,7 @@ int RunShellPlayer(const PlayerOptions& options)
     SetPlayerDataArchiveFactory(&CreatePlayerDataArchiveHandler);
     EngineEntryPhases hostPhases = {};
     hostPhases.startScripting = &StartManagedRuntime;
+    hostPhases.stopScripting = &StopManagedRuntime;
     InstallPlayerEngine(&hostPhases);
 
     std::vector<const char*> arguments;
@@ -316,11 +310,15 @@ int RunShellPlayer(const PlayerOptions& options)
 
         while (controller.RunLoopTurn())
         {
+            // Once frames run, a first stop signal ends the run after its frame.
+            if (controller.HasDisplayLink())
+                SetStopSignalsDeferred(true);
             // A quit the scripts called off, a paused player or an unloaded
             // engine leave the run going; the host's own end still ends it.
             if (frames.ShouldEnd())
                 controller.WillTerminate();
         }
+        SetStopSignalsDeferred(false);
         status = frames.exitStatus();
         controller.SetFrameObserver(nullptr);
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/VectorKernels.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/PlatformTicks.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -176,12 +177,81 @@ uint32_t GetBatchOutputStride(const DynamicBatchMeshData& source, uint32_t chann
     return stride;
 }
 
+namespace
+{
+// The strided vertex kernel that writes exactly the batch's output layout for
+// this mesh, when there is one: float3 position (then float3 normal right
+// after it), the channels between them copied as one run of fewer than 24
+// bytes that the input holds contiguously in output order, then a float4
+// tangent; nothing filled with defaults and no renormalising. -1 otherwise,
+// and the general routine below runs.
+struct StridedKernelChoice
+{
+    int member = -1;
+    uint32_t positionOffset = 0;
+    uint32_t copyOffset = 0;
+    uint32_t tangentOffset = 0;
+};
+
+StridedKernelChoice ChooseStridedKernel(const VertexChannelsInfo& layout, uint32_t available, uint32_t defaults, uint32_t flags)
+{
+    StridedKernelChoice choice;
+    if (defaults != 0 || (flags & kBatchRenormalizeNormals) != 0 || (available & 1u) == 0)
+        return choice;
+    const ChannelInfo& position = layout.channels[0];
+    const bool normal = (available & (1u << 1)) != 0;
+    const bool tangent = (available & (1u << 7)) != 0;
+    if (position.format != 0 || position.dimension != 3 || (tangent && !normal))
+        return choice;
+    if (normal && (layout.channels[1].format != 0 || layout.channels[1].dimension != 3 || layout.channels[1].offset != position.offset + 12))
+        return choice;
+    if (tangent && (layout.channels[7].format != 0 || layout.channels[7].dimension != 4))
+        return choice;
+
+    uint32_t copyBytes = 0;
+    uint32_t copyOffset = 0;
+    for (int c = 2; c <= 6; ++c)
+    {
+        if ((available & (1u << c)) == 0)
+            continue;
+        const ChannelInfo& ch = layout.channels[c];
+        if (copyBytes == 0)
+            copyOffset = ch.offset;
+        else if (ch.offset != copyOffset + copyBytes)
+            return choice;
+        copyBytes += ch.dimension * GetBatchVertexFormatSize(ch.format);
+    }
+    if (copyBytes % 4 != 0 || copyBytes >= 24)
+        return choice;
+
+    const int streams = tangent ? kKernelPositionNormalTangent : (normal ? kKernelPositionNormal : kKernelPosition);
+    choice.member = streams * 6 + int(copyBytes / 4);
+    choice.positionOffset = position.offset;
+    choice.copyOffset = copyOffset;
+    choice.tangentOffset = tangent ? layout.channels[7].offset : 0;
+    return choice;
+}
+}
+
 uint32_t TransformVerticesForBatch(uint8_t* dst, const Matrix4x4f& matrix, const DynamicBatchMeshData& source, uint32_t firstVertex, uint32_t n, uint32_t channels, uint32_t flags)
 {
     if (dst == nullptr || source.vertexData == nullptr)
         return 0;
     const uint32_t available = channels & GetChannelMask(source.layout);
     const uint32_t defaults = DefaultFlagsToChannels(flags) & ~available;
+
+    const StridedKernelChoice kernel = ChooseStridedKernel(source.layout, available, defaults, flags);
+    if (kernel.member >= 0)
+    {
+        if (n == 0)
+            return 0;
+        const uint8_t* first = source.vertexData + size_t(firstVertex) * source.stride;
+        const uint8_t* begin = first + kernel.positionOffset;
+        TransformVerticesStrided[kernel.member](begin, begin + size_t(n) * source.stride, first + kernel.copyOffset, matrix, dst,
+                                                int(source.stride), first + kernel.tangentOffset);
+        return n;
+    }
+
     uint32_t outStride = 0;
     const VertexChannelsInfo out = BuildBatchOutputLayout(source.layout, available, defaults, outStride);
     const bool renormalize = (flags & kBatchRenormalizeNormals) != 0;
@@ -234,30 +304,11 @@ void AppendSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_t cha
     const bool normal = (channels & (1u << 1)) != 0;
     const bool tangent = normal && (channels & (1u << 7)) != 0;
     const uint32_t stride = tangent ? 52 : normal ? 36 : 24;
-    for (uint32_t i = 0; i < vertexCount; ++i)
+    static_assert(sizeof(SpriteVertex) == 20, "sprite vertices are tightly packed {position, uv}");
+    if (vertexCount > 0)
     {
-        uint8_t* o = vertexOut + size_t(i) * stride;
-        const Vector3f p = matrix.MultiplyPoint3(Vector3f(vertices[i].position[0], vertices[i].position[1], vertices[i].position[2]));
-        const float pos[3] = {p.x, p.y, p.z};
-        std::memcpy(o, pos, 12);
-        size_t at = 12;
-        if (normal)
-        {
-            const Vector3f nrm = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, -1.0f));
-            const float nv[3] = {nrm.x, nrm.y, nrm.z};
-            std::memcpy(o + at, nv, 12);
-            at += 12;
-        }
-        std::memcpy(o + at, &color, 4);
-        at += 4;
-        std::memcpy(o + at, vertices[i].uv, 8);
-        at += 8;
-        if (tangent)
-        {
-            const Vector3f t = matrix.MultiplyVector3(Vector3f(1.0f, 0.0f, 0.0f));
-            const float tv[4] = {t.x, t.y, t.z, -1.0f};
-            std::memcpy(o + at, tv, 16);
-        }
+        const SpriteKernelLayout layout = tangent ? kSpriteWithNormalTangent : (normal ? kSpriteWithNormal : kSpritePositionColorUV);
+        TransformSpriteVertices[layout](vertices, vertices + vertexCount, matrix, vertexOut, color);
     }
     vertexOut += size_t(vertexCount) * stride;
     for (uint32_t i = 0; i < indexCount; ++i)

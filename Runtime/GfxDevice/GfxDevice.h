@@ -50,7 +50,13 @@ struct GfxDeviceAsyncCommandArg;
 struct GeometryJobState;
 struct DynamicBatchState;
 class GenerationalIndexPool;
-namespace Lumicode { class SubProgram; }
+namespace Lumicode
+{
+class SubProgram;
+// Frees a variant with its GPU program; what a device's DestroySubProgram does
+// once no draw can use the variant any more.
+void DeleteSubProgram(SubProgram* subProgram);
+} // namespace Lumicode
 
 // A stored program blob.
 struct GpuProgramSource
@@ -174,6 +180,10 @@ public:
     int GetForceCullMode() const { return m_ForceCullMode; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
     int GetGlobalStencilRefBits() const { return m_GlobalStencilRefBits; }
+    // The stencil reference alone, for callers that leave the stencil state
+    // as it is; SetStencilState stores its reference here too.
+    void SetStencilRef(int stencilRef) { m_StencilRef = stencilRef; }
+    int GetStencilRef() const { return m_StencilRef; }
     float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
     float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }
     int GetActiveCubeFace() const { return m_ActiveCubeFace; }
@@ -445,6 +455,7 @@ protected:
     float m_GlobalDepthBias = 0.0f;
     float m_GlobalSlopeDepthBias = 0.0f;
     int m_GlobalStencilRefBits = 0;
+    int m_StencilRef = 0;
     bool m_InvertProjectionMatrix = false;
     bool m_UserBackfaceMode = false;
     int m_ForceCullMode = -1;
@@ -471,7 +482,9 @@ class GfxThreadableDevice : public GfxDevice
 public:
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* paramsBuffer) override;
     virtual void OnDeviceCreated(bool onRenderThread);
-    virtual void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* paramsBuffer) = 0;
+    // Per stage: the program, its parameters and the value block prepared
+    // for it (null for a stage without a program).
+    virtual void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* stageValues) = 0;
 };
 
 // Registered native rendering plugins; each callback gets the event id.

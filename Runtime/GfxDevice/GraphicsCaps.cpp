@@ -71,6 +71,11 @@ void InitGraphicsCapsDefaults(GraphicsCaps& caps)
     caps.maxComputeBufferInputs = 0;
     std::memset(caps.supportsTextureFormat, 0, sizeof(caps.supportsTextureFormat));
     std::memset(caps.supportsRenderTextureFormat, 0xFF, sizeof(caps.supportsRenderTextureFormat));
+    caps.hasSeparateAlphaBlend = false;
+    caps.hasSeparateMRTBlend = false;
+    caps.hasBlendSubtract = false;
+    caps.hasBlendMinMax = false;
+    caps.hasBlendLogicOps = false;
     caps.hasAdvancedBlend = false;
     caps.hasCoherentAdvancedBlend = false;
     caps.supports3DTextures = false;

@@ -39,6 +39,11 @@ struct GraphicsCaps
     uint8_t supportsTextureFormat[kTextureFormatCount];
     uint8_t supportsRenderTextureFormat[kRenderTextureFormatCount];
 
+    bool hasSeparateAlphaBlend;
+    bool hasSeparateMRTBlend;   // blending set per render target
+    bool hasBlendSubtract;      // subtract and reverse subtract
+    bool hasBlendMinMax;
+    bool hasBlendLogicOps;
     bool hasAdvancedBlend;
     bool hasCoherentAdvancedBlend;
     bool supports3DTextures;

@@ -85,7 +85,7 @@ DeviceRasterState* NullGfxDevice::CreateRasterState(const GfxRasterState&) { ret
 void NullGfxDevice::SetBlendState(const DeviceBlendState*) {}
 void NullGfxDevice::SetRasterState(const DeviceRasterState*) {}
 void NullGfxDevice::SetDepthState(const DeviceDepthState*) {}
-void NullGfxDevice::SetStencilState(const DeviceStencilState*, int) {}
+void NullGfxDevice::SetStencilState(const DeviceStencilState*, int stencilRef) { SetStencilRef(stencilRef); }
 void NullGfxDevice::SetSRGBWrite(bool enable) { m_SRGBWrite = enable; }
 bool NullGfxDevice::GetSRGBWrite() { return m_SRGBWrite; }
 void NullGfxDevice::SetUserBackfaceMode(bool enable) { m_UserBackfaceMode = enable; }
@@ -114,7 +114,7 @@ bool NullGfxDevice::IsShaderActive(ShaderType stage) const
     return stage >= 0 && stage < kShaderTypeCount && m_ActivePrograms[stage] != nullptr;
 }
 
-void NullGfxDevice::DestroySubProgram(Lumicode::SubProgram*) {}
+void NullGfxDevice::DestroySubProgram(Lumicode::SubProgram* subProgram) { Lumicode::DeleteSubProgram(subProgram); }
 
 IndexBuffer* NullGfxDevice::CreateIndexBuffer()
 {
@@ -272,7 +272,7 @@ void NullGfxDevice::SetRenderTargetsImpl(const RenderSurfaceSetup& setup)
     }
 }
 
-void NullGfxDevice::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t*)
+void NullGfxDevice::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const*)
 {
     for (int i = 0; i < kShaderTypeCount; ++i)
     {

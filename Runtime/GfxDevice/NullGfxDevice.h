@@ -74,7 +74,7 @@ public:
     void ReloadResources() override;
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderSurfaceSetup& setup) override;
-    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* paramsBuffer) override;
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* stageValues) override;
 
     // The back buffer's size; the surfaces follow it.
     void SetBackBufferSize(int width, int height);

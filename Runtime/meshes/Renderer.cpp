@@ -3,6 +3,8 @@
 #include <new>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/IAnimation.h"
@@ -112,6 +114,46 @@ void Renderer::CleanupClass()
     s_PropertyBinding->~GenericPropertyBinding();
     FreeMemory(s_PropertyBinding, kMemAnimation);
     s_PropertyBinding = nullptr;
+}
+
+Transform* Renderer::GetTransformForRendering() const
+{
+    if (m_StaticBatchInfo.subMeshCount == 0)
+        return GetGameObjectPtr() != nullptr ? GetGameObject().GetTransform() : nullptr;
+    return m_StaticBatchRoot;
+}
+
+void Renderer::SetStaticBatchRoot(Transform* root)
+{
+    m_StaticBatchRoot = root;
+}
+
+bool GetRendererLocalAABB(GameObject& gameObject, AABB& out)
+{
+    Renderer* renderer = gameObject.QueryComponent<Renderer>();
+    if (renderer == nullptr)
+    {
+        out = AABB::zero;
+        return false;
+    }
+    renderer->UpdateLocalAABB();
+    const AABB& local = renderer->GetLocalAABB();
+    if (local.m_Extent == Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        out = AABB::zero;
+        return false;
+    }
+    // Renderer space into the space of the transform it draws with.
+    Transform* own = gameObject.GetTransform();
+    Matrix4x4f matrix = own != nullptr ? own->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+    if (Transform* drawnWith = renderer->GetTransformForRendering())
+    {
+        Matrix4x4f toDrawn = drawnWith->GetWorldToLocalMatrix();
+        toDrawn *= matrix;
+        matrix = toDrawn;
+    }
+    TransformAABB(local, matrix, out);
+    return true;
 }
 
 void Renderer::CheckConsistency()

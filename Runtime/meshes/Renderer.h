@@ -54,6 +54,12 @@ public:
         return ::GetSubMeshIndexForMaterial(m_StaticBatchInfo, materialIndex);
     }
 
+    // The transform the renderer draws with: its own game object's, or for a
+    // statically batched renderer its batch root; null when that root is gone
+    // (the identity stands in).
+    Transform* GetTransformForRendering() const;
+    void SetStaticBatchRoot(Transform* root);
+
     void SetMaterialCount(int32_t count);
     void SetMaterial(PPtr<Material> material, int32_t index);
     void SetStaticBatchInfo(const StaticBatchInfo& info) { m_StaticBatchInfo = info; }
@@ -94,3 +100,8 @@ private:
     int32_t m_SortingLayerID;
     int16_t m_SortingOrder;
 };
+
+// The bounds of the game object's first renderer in the space of the
+// transform it draws with, brought up to date first. False with a zero box
+// when there is no renderer or its bounds have no extent at all.
+bool GetRendererLocalAABB(GameObject& gameObject, AABB& out);

@@ -69,9 +69,23 @@ void BaseBehaviourManager::CommonUpdate(Operation operation)
     // behaviour removed earlier in the pass is simply no longer in the
     // temporary list, and one added meanwhile waits in a pending list.
     BehaviourList remaining;
+    // An operation that throws ends the pass, not the registrations: the
+    // nodes not reached yet go back behind the ones already called, so the
+    // next pass runs the whole order again.
+    struct RestoreOnUnwind
+    {
+        BehaviourList& remaining;
+        BehaviourList* active;
+        ~RestoreOnUnwind()
+        {
+            if (active != nullptr)
+                active->SpliceBack(remaining);
+        }
+    } restore{remaining, nullptr};
     for (Entry& entry : m_Lists)
     {
         BehaviourList& active = entry.second.active;
+        restore.active = &active;
         remaining.SpliceBack(active);
         while (!remaining.IsEmpty())
         {

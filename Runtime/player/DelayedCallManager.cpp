@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/player/TimeManager.h"
 
 NORVA_IMPLEMENT_OBJECT(DelayedCallManager)
@@ -60,6 +63,19 @@ void DelayedCallManager::CleanupBeforeDestroy()
 void DelayedCallManager::CallDelayed(DelayedCall* callback, InstanceID instanceID, void* userData, CleanupUserData* cleanup,
                                      int32_t mode, float delay, float repeatRate)
 {
+    // A NaN time breaks the order of the set, a rate below 0 would put the
+    // repeat before the call and a pass would never end.
+    if (std::isnan(delay) || (repeatRate != 0.0f && !(std::isfinite(repeatRate) && repeatRate > 0.0f)))
+    {
+        ErrorStringObject(Format("A delayed call needs a delay that is a number and a repeat rate of 0 or a finite number of seconds above 0 "
+                                 "(delay %g, repeat rate %g); the call is not made.",
+                                 static_cast<double>(delay), static_cast<double>(repeatRate)),
+                          instanceID);
+        if (cleanup != nullptr)
+            cleanup(userData);
+        return;
+    }
+
     const Clocks clocks = ReadClocks();
     double base = DBL_MAX;
     if (mode & kRunFixedFrameRate)
@@ -79,6 +95,8 @@ void DelayedCallManager::CallDelayed(DelayedCall* callback, InstanceID instanceI
     record.instanceID = instanceID;
     record.mode = mode;
     record.scheduledInPass = m_UpdateCount;
+    record.repeatPass = m_UpdateCount;
+    record.repeatsInPass = 0;
     m_Calls.insert(Container::value_type(base + static_cast<double>(delay), record));
 }
 
@@ -109,7 +127,15 @@ void DelayedCallManager::Update(int32_t mask)
                 Callback copy = record;
                 if (copy.mode & kWaitForNextFrame)
                     copy.notBeforeFrame = frame + 1;
-                const double nextTime = it->first + static_cast<double>(copy.repeatRate);
+                // Strictly later, even for a rate below the time's precision.
+                double nextTime = it->first + static_cast<double>(copy.repeatRate);
+                if (!(nextTime > it->first))
+                    nextTime = std::nextafter(it->first, DBL_MAX);
+                copy.repeatsInPass = copy.repeatPass == m_UpdateCount ? copy.repeatsInPass + 1 : 1;
+                copy.repeatPass = m_UpdateCount;
+                // A backlog too long for one pass waits for the next ones.
+                if (copy.repeatsInPass >= kMaxRepeatsPerPass)
+                    copy.scheduledInPass = m_UpdateCount;
                 m_Calls.erase(it);
                 Container::iterator inserted = m_Calls.insert(Container::value_type(nextTime, copy));
                 // A copy that lands before the cursor would otherwise be

@@ -35,6 +35,9 @@ public:
     // Runs ClearAll before the manager leaves the table.
     void CleanupBeforeDestroy() override;
 
+    // A repeat rate of 0 makes a single call. A delay that is not a number, or
+    // a repeat rate that is not a finite number above 0, is refused with an
+    // error: the call is not made and its user data is cleaned up.
     void CallDelayed(DelayedCall* callback, InstanceID instanceID, void* userData, CleanupUserData* cleanup,
                      int32_t mode, float delay = 0.0f, float repeatRate = 0.0f);
     // Removes the object's records with this callback for which the predicate
@@ -47,8 +50,12 @@ public:
     size_t GetCallCount() const { return m_Calls.size(); }
 
     // --- operations appended by the delayed call manager ---
-    // One pass over the due records whose mode matches the mask.
+    // One pass over the due records whose mode matches the mask. A repeating
+    // call catches up at most kMaxRepeatsPerPass times in one pass; the rest
+    // of its backlog waits for the following passes.
     virtual void Update(int32_t mask);
+
+    static constexpr uint32_t kMaxRepeatsPerPass = 1000;
 
 private:
     struct Callback
@@ -62,6 +69,8 @@ private:
         InstanceID instanceID;
         int32_t mode;
         int32_t scheduledInPass;
+        int32_t repeatPass;      // the pass of the last repeat, and how many it ran
+        uint32_t repeatsInPass;
     };
     typedef std::pair<const double, Callback> Record;
     // Equal keys keep insertion order: a new record goes after the existing ones.

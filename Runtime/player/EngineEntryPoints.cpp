@@ -115,12 +115,6 @@ void SetEngineEntryPhases(const EngineEntryPhases* phases)
     s_Phases = phases != nullptr ? *phases : EngineEntryPhases{};
 }
 
-void ResetEngineEntryStateForTests()
-{
-    s_EngineShutDown = false;
-    s_FirstInputFrameDone = false;
-}
-
 bool AreCoreServicesStarted()
 {
     return s_CoreServicesStarted;
@@ -302,6 +296,18 @@ void NorvaCheckMainThread()
         return;
     printf("Warning: Calling NorvaPause functions should be done on the main thread!");
     fflush(stdout);
+}
+
+void ResetEntryPointLatchesForTesting()
+{
+    s_EngineShutDown = false;
+    s_FirstInputFrameDone = false;
+    s_ShellPause = false;
+}
+
+void RunStopScriptingPhase()
+{
+    CallIfSet(s_Phases.stopScripting);
 }
 
 void NorvaShutdown()

@@ -84,12 +84,19 @@ struct EngineEntryPhases
     bool (*isQuitRequested)();
     bool (*isUnloadRequested)();
     void (*playerCleanup)(bool force);
+    // Stops the managed runtime with its finaliser thread joined; the player's
+    // clean-up runs it once the engine's objects are gone and before the job
+    // system, the input and the persistent manager go (and long before the
+    // allocators do).
+    void (*stopScripting)();
     void (*destroyGfxDevice)();
 };
 void SetEngineEntryPhases(const EngineEntryPhases* phases);
-// Forgets that the engine was shut down and that the first input frame ran,
-// so each test of the entry points starts as a fresh process would. For tests.
-void ResetEngineEntryStateForTests();
+// The installed scripting shutdown phase; nothing when none is installed.
+void RunStopScriptingPhase();
+// Tests only: forgets that the engine was shut down, that the first input
+// frame ran and that the shell announced a pause.
+void ResetEntryPointLatchesForTesting();
 
 // Whether the core services are up (set by the first NorvaSetCommandLine).
 bool AreCoreServicesStarted();

@@ -17,8 +17,8 @@ public:
     void Clear();
 
     size_t GetCount() const { return m_Events.size(); }
-    // Index from the front; the caller keeps it below GetCount.
-    GUIEvent& At(size_t index) { return m_Events[index]; }
+    // Index from the front; null past the last event.
+    GUIEvent* At(size_t index) { return index < m_Events.size() ? &m_Events[index] : nullptr; }
     // Out-of-range indices are ignored.
     void EraseAt(size_t index);
     // The most recently queued event of that display, or null.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
@@ -25,9 +27,11 @@ Object* ProduceLike(const Object& source)
     return Object::Produce(source.GetTypeRecord(), kInstanceIDNone, kMemBaseObject, kCreateWithLockHeld);
 }
 
-// Depth first; the copy of a transform takes the source's local pose and
-// hangs under the copy of its parent (or under parent for the root).
-GameObject* CloneGameObjectTree(GameObject& source, Transform* parent, TempRemapTable& table)
+// One game object: a new game object with the source's state and a new
+// component of the same class for each of the source's, in order. The copy's
+// transform takes the source transform's local pose (and its rectangle) and
+// hangs under parent when given.
+GameObject* CloneGameObject(GameObject& source, Transform* parent, TempRemapTable& table)
 {
     GameObject* copy = static_cast<GameObject*>(ProduceLike(source));
     if (copy == nullptr)
@@ -49,20 +53,58 @@ GameObject* CloneGameObjectTree(GameObject& source, Transform* parent, TempRemap
     Transform* copyTransform = copy->GetTransform();
     if (sourceTransform == nullptr || copyTransform == nullptr)
         return copy;
+    // Transforms are copied structurally, not through their data: the layout
+    // of a rectangle transform comes along here.
+    if (sourceTransform->Is<UI::RectTransform>() && copyTransform->Is<UI::RectTransform>())
+        static_cast<UI::RectTransform*>(copyTransform)->CopyLayoutFrom(*static_cast<UI::RectTransform*>(sourceTransform));
     copyTransform->SetLocalPositionWithoutNotification(sourceTransform->GetLocalPosition());
     copyTransform->SetLocalRotationWithoutNotification(sourceTransform->GetLocalRotation());
     copyTransform->SetLocalScale(sourceTransform->GetLocalScale());
     if (parent != nullptr)
         copyTransform->SetParent(parent, Transform::kLocalPositionStays);
-
-    const dynamic_array<Transform*>& children = sourceTransform->GetChildrenInternal();
-    for (size_t i = 0; i < children.size(); ++i)
-    {
-        Transform* child = children[i];
-        if (child != nullptr && child->GetParent() == sourceTransform && child->GetGameObjectPtr() != nullptr)
-            CloneGameObjectTree(child->GetGameObject(), copyTransform, table);
-    }
     return copy;
+}
+
+// Depth first, pre-order, with a stack of its own: a hierarchy read from data
+// can be deeper than the call stack.
+GameObject* CloneGameObjectTree(GameObject& source, Transform* parent, TempRemapTable& table)
+{
+    GameObject* rootCopy = CloneGameObject(source, parent, table);
+    if (rootCopy == nullptr)
+        return nullptr;
+    struct Frame
+    {
+        Transform* source;
+        Transform* copy;
+        size_t nextChild;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    if (source.GetTransform() != nullptr && rootCopy->GetTransform() != nullptr)
+        stack.push_back(Frame{source.GetTransform(), rootCopy->GetTransform(), 0});
+    while (!stack.empty())
+    {
+        const size_t top = stack.size() - 1;
+        Transform* sourceTransform = stack[top].source;
+        const dynamic_array<Transform*>& children = sourceTransform->GetChildrenInternal();
+        if (stack[top].nextChild >= children.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        Transform* child = children[stack[top].nextChild++];
+        if (child == nullptr || child->GetParent() != sourceTransform || child->GetGameObjectPtr() == nullptr)
+            continue;
+        if (stack.size() >= Transform::kMaxTreeDepth)
+        {
+            ErrorStringObject("The hierarchy to clone nests too deeply; the rest of it is not cloned.", source.GetInstanceID());
+            continue;
+        }
+        GameObject& childSource = child->GetGameObject();
+        GameObject* childCopy = CloneGameObject(childSource, stack[top].copy, table);
+        if (childCopy != nullptr && childSource.GetTransform() != nullptr && childCopy->GetTransform() != nullptr)
+            stack.push_back(Frame{childSource.GetTransform(), childCopy->GetTransform(), 0});
+    }
+    return rootCopy;
 }
 
 InstanceID FindCopy(const TempRemapTable& table, InstanceID source)
@@ -175,24 +217,11 @@ Object* CloneObjectWithParent(Object& source, Transform* parent, bool keepWorldP
 
     Transform* sourceRoot = TransformOf(&source);
     Transform* copyRoot = TransformOf(copy);
+    // The source's world pose, taken through its ancestors, is applied through
+    // the new parent's: a rotated, unevenly scaled parent is undone exactly
+    // where a local scale can undo it.
     if (keepWorldPose && sourceRoot != nullptr && copyRoot != nullptr)
-    {
-        const Vector3f position = sourceRoot->GetPosition();
-        const Quaternionf rotation = sourceRoot->GetRotation();
-        const Vector3f worldScale = sourceRoot->GetWorldScaleLossy();
-        copyRoot->SetPosition(position);
-        copyRoot->SetRotation(rotation);
-        if (parent != nullptr)
-        {
-            const Vector3f parentScale = parent->GetWorldScaleLossy();
-            auto divide = [](float a, float b) { return b != 0.0f ? a / b : a; };
-            copyRoot->SetLocalScale(Vector3f(divide(worldScale.x, parentScale.x), divide(worldScale.y, parentScale.y), divide(worldScale.z, parentScale.z)));
-        }
-        else
-        {
-            copyRoot->SetLocalScale(worldScale);
-        }
-    }
+        copyRoot->SetWorldPose(sourceRoot->GetPosition(), sourceRoot->GetRotation(), sourceRoot->GetWorldScaleMatrix());
     AwakenClones(table);
     NotifyChildrenChanged(parent);
     return copy;

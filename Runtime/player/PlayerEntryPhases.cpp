@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/EngineEntryPoints.h"
@@ -99,6 +100,11 @@ bool IsDeviceValid()
 {
     return IsGfxDeviceCreated() && GetGfxDevice().IsValidState();
 }
+
+void JobSystemMaintenance()
+{
+    JobSystem::ProcessMainThreadQueue();
+}
 }
 
 void InstallPlayerEntryPhases(EngineEntryPhases& phases)
@@ -135,6 +141,7 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.isDeviceValid = &IsDeviceValid;
     services.renderFrame = &RenderAndPresentLater;
     services.endFrameAndPresent = &EndFrameAndPresent;
+    services.jobSystemMaintenance = &JobSystemMaintenance;
 }
 
 void InstallPlayerEngine(const EngineEntryPhases* hostPhases)

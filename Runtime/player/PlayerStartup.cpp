@@ -39,6 +39,7 @@
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/player/DelayedCallManager.h"
+#include "Runtime/player/EngineEntryPoints.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/LoadSceneOperation.h"
 #include "Runtime/player/PlayerLoop.h"
@@ -50,6 +51,7 @@
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/ShaderValueLookup.h"
 
 namespace
 {
@@ -200,6 +202,7 @@ bool InitializeEngineGraphics()
         s_BackgroundWorkers = CreateJobQueue(kJobQueueBackgroundWorkers);
 
     GlobalShaderState::Create();
+    Lumicode::SetBuiltinTimeValues();
     TypeRegistry::PostInitializeClasses();
     GetMessageHandlerTable().Initialize();
     InitializeBuiltinResources();
@@ -345,6 +348,7 @@ bool PlayerCleanup(bool force)
     PlayerPrefs::Sync();
     CleanupEngine();
     DestroyRuntimeSceneManager();
+    RunStopScriptingPhase();
     DestroyJobSystem();
     ShutdownPlatformInput();
     CleanupPersistentManager();

@@ -180,10 +180,14 @@ void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, int32
 
 void ScreenManagerIPhone::OrientRequestedSize()
 {
+    OrientRequestedSizeTo(m_RequestedOrientation == kAutoRotation ? m_CurrentOrientation : m_RequestedOrientation);
+}
+
+void ScreenManagerIPhone::OrientRequestedSizeTo(int32_t orientation)
+{
     // A dimension left at "keep the current one" has no orientation to follow.
     if (m_OrientedWidth <= 0 || m_OrientedHeight <= 0)
         return;
-    const int32_t orientation = m_RequestedOrientation == kAutoRotation ? m_CurrentOrientation : m_RequestedOrientation;
     if ((IsPortrait(orientation) && m_OrientedWidth > m_OrientedHeight) || (IsLandscape(orientation) && m_OrientedHeight > m_OrientedWidth))
         std::swap(m_OrientedWidth, m_OrientedHeight);
 }
@@ -237,6 +241,7 @@ int32_t ScreenManagerIPhone::SetScreenSize(int32_t width, int32_t height, int32_
 {
     m_ScreenWidth = width;
     m_ScreenHeight = height;
+    m_CurrentOrientation = orientation;
     if (orientation == 0)
         return 0;
     if (IsPortrait(orientation) && height < width)
@@ -244,6 +249,8 @@ int32_t ScreenManagerIPhone::SetScreenSize(int32_t width, int32_t height, int32_
     else if (IsLandscape(orientation) && width < height)
         orientation = orientation == 3 ? 2 : 1;
     m_CurrentOrientation = orientation;
+    // The requested size turns with the reported screen.
+    OrientRequestedSizeTo(orientation);
     if (m_RequestedOrientation != kAutoRotation)
         m_RequestedOrientation = orientation;
     return orientation;

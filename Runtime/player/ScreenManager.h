@@ -85,7 +85,8 @@ public:
     int32_t GetSleepTimeout() const;
     void SetSleepTimeout(int32_t timeout);
 
-    // The shell's size report; answers the orientation code it stored.
+    // The shell's size report; answers the orientation code it stored (0 for
+    // a report without orientation, which only records the size).
     int32_t SetScreenSize(int32_t width, int32_t height, int32_t orientation);
     // The size of the back buffer the shell installed; the orientation stays.
     void SetScreenResolution(int32_t width, int32_t height);
@@ -96,13 +97,16 @@ public:
     int32_t GetRequestedHeight() const { return m_OrientedHeight; }
 
 private:
+    // Swaps the requested size when it does not suit the orientation: by
+    // default the effective requested one (the device's while auto-rotating).
     void OrientRequestedSize();
+    void OrientRequestedSizeTo(int32_t orientation);
 
     int32_t m_ScreenWidth = 0;
     int32_t m_ScreenHeight = 0;
     int32_t m_OrientedWidth = 0;   // 0 or below: no request
     int32_t m_OrientedHeight = 0;
-    int32_t m_CurrentOrientation = 1;
+    int32_t m_CurrentOrientation = 0;  // 0 until the shell's first report
     float m_DPI = 0.0f;
     bool m_IdleTimerEnabled = true;
 };

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/shaders/SpinReadWriteLock.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
 
 namespace
 {
@@ -63,9 +64,11 @@ const ShaderPropertySheet* GlobalPropertySheet()
     return gGlobalShaderState != nullptr ? &gGlobalShaderState->GetProperties() : nullptr;
 }
 
-// Order 0, with the property-name registry.
-InitCleanupRegistration s_ShaderRuntimeRegistration([](void*) { ShaderKeywordRegistry::RegisterBuiltins(); },
-                                                    [](void*) { ShaderKeywordRegistry::Cleanup(); }, 0);
+// The shader runtime's start-up and shutdown (keywords and shader tags),
+// order 0 with the property-name registry. Registered here because every
+// program that draws links this unit (the global shader state).
+InitCleanupRegistration s_ShaderRuntimeRegistration([](void*) { Lumicode::StartupShaderRuntime(); },
+                                                    [](void*) { Lumicode::ShutdownShaderRuntime(); }, 0);
 } // namespace
 
 namespace ShaderKeywordRegistry

@@ -205,7 +205,7 @@ TEST_F(ControllerTest, ResignRunsOneLastFrameAndPausesOnlyForBackgroundBehaviour
         EXPECT_FALSE(NorvaIsPaused()) << "the shell undoes the pause it made";
         EXPECT_EQ("focus:1", s_Events.back());
         m_Controller.reset();
-        ResetEngineEntryStateForTests();
+        ResetEntryPointLatchesForTesting();
         SetPlayerPauseState(0);
     }
 }

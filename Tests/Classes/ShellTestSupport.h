@@ -91,7 +91,7 @@ inline void ResetShellProcessState()
     StopMotionSensors();
     DisplayManager::Destroy();
     ResetRenderingGLESFlags();
-    ResetEngineEntryStateForTests();
+    ResetEntryPointLatchesForTesting();
     SetEngineEntryPhases(nullptr);
     SetShellCallbacks(nullptr);
     SetFramePresentationServices(nullptr);

@@ -25,6 +25,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Runtime/Managed/ManagedImages.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -192,8 +193,8 @@ bool FitsRange(const rapidjson::Value& number, int64_t low, uint64_t high)
 class Builder
 {
 public:
-    Builder(ContentPersistentManager& manager, const std::string& contentDir, const std::string& bundleDir)
-        : m_Manager(manager), m_ContentDir(contentDir), m_BundleDir(bundleDir)
+    Builder(ContentPersistentManager& manager, const std::string& contentDir, const std::string& bundleDir, bool pack)
+        : m_Manager(manager), m_ContentDir(contentDir), m_BundleDir(bundleDir), m_Pack(pack)
     {
     }
     ~Builder()
@@ -246,6 +247,10 @@ public:
                 else
                     WriteSerializedFile(file);
             }
+            // Packed before the move, so a pack that fails leaves the bundle as it was too.
+            std::string packError;
+            if (m_Pack && !PackBundleData(m_WriteDir.string(), packError))
+                Fail(packError);
             MoveIntoPlace(bundle);
         }
         catch (...)
@@ -781,6 +786,7 @@ private:
     ContentPersistentManager& m_Manager;
     std::string m_ContentDir;
     std::string m_BundleDir;
+    bool m_Pack = false;
     std::filesystem::path m_WriteDir;
     bool m_WriteDirMoved = false;
     std::vector<DescribedFile> m_Files;
@@ -823,7 +829,7 @@ ContentToolSession::~ContentToolSession()
         DestroyFileSystem();
 }
 
-bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error)
+bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error, bool pack)
 {
     PersistentManager* installed = GetPersistentManagerPtr();
     ContentPersistentManager* manager = dynamic_cast<ContentPersistentManager*>(installed);
@@ -834,8 +840,11 @@ bool BuildContent(const std::string& contentDir, const std::string& bundleDir, s
     }
     try
     {
-        Builder builder(*manager, contentDir, bundleDir);
+        Builder builder(*manager, contentDir, bundleDir, pack);
         builder.Run();
+        // The player checks its managed classes against this file.
+        if (!WriteManagedMetadataFile((std::filesystem::path(bundleDir) / "Data" / "Managed").string(), error))
+            return false;
     }
     catch (const BuildError& failure)
     {

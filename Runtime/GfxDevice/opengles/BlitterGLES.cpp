@@ -3,7 +3,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxStateDescriptions.h"
+#include "Runtime/GfxDevice/GfxRenderStates.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -185,13 +185,13 @@ void BlitterGLES::TakeDeviceStates(GfxDevice& device)
     depth.depthWrite = 0;
     depth.depthFunc = 0;
     GfxStencilState stencil;
-    stencil.stencilEnable = 0;
+    stencil.enabled = 0;
     stencil.readMask = 255;
     stencil.writeMask = 255;
-    stencil.stencilFuncFront = 8;
-    stencil.stencilFuncBack = 8;
+    stencil.front.comparison = 8;
+    stencil.back.comparison = 8;
     GfxBlendState blend;
-    for (GfxBlendTargetState& target : blend.renderTarget)
+    for (GfxBlendTargetState& target : blend.targets)
         target = GfxBlendTargetState();
     GfxRasterState raster;
     raster.cullMode = 0;

@@ -412,9 +412,9 @@ BlendStateGLES TranslateBlendState(const GfxBlendState& description)
     BlendStateGLES result = {};
     result.source = description;
     result.blendingNeeded = (description.flags & kGfxBlendAlphaToMask) != 0;
-    for (int i = 0; i < kGfxMaxBlendTargets; ++i)
+    for (int i = 0; i < kGfxBlendTargetCount; ++i)
     {
-        const GfxBlendTargetState& in = description.renderTarget[i];
+        const GfxBlendTargetState& in = description.targets[i];
         GLBlendTargetGLES& out = result.targets[i];
         out.src = static_cast<uint16_t>(GLBlendFactor(in.srcBlend));
         out.dst = static_cast<uint16_t>(GLBlendFactor(in.dstBlend));
@@ -442,13 +442,13 @@ StencilStateGLES TranslateStencilState(const GfxStencilState& description)
 {
     StencilStateGLES result = {};
     result.source = description;
-    result.funcFront = static_cast<uint16_t>(GLCompareFunction(description.stencilFuncFront));
-    result.passFront = static_cast<uint16_t>(GLStencilOperation(description.stencilPassOpFront));
-    result.failFront = static_cast<uint16_t>(GLStencilOperation(description.stencilFailOpFront));
-    result.zFailFront = static_cast<uint16_t>(GLStencilOperation(description.stencilZFailOpFront));
-    result.funcBack = static_cast<uint16_t>(GLCompareFunction(description.stencilFuncBack));
-    result.passBack = static_cast<uint16_t>(GLStencilOperation(description.stencilPassOpBack));
-    result.failBack = static_cast<uint16_t>(GLStencilOperation(description.stencilFailOpBack));
-    result.zFailBack = static_cast<uint16_t>(GLStencilOperation(description.stencilZFailOpBack));
+    result.funcFront = static_cast<uint16_t>(GLCompareFunction(description.front.comparison));
+    result.passFront = static_cast<uint16_t>(GLStencilOperation(description.front.passOp));
+    result.failFront = static_cast<uint16_t>(GLStencilOperation(description.front.failOp));
+    result.zFailFront = static_cast<uint16_t>(GLStencilOperation(description.front.depthFailOp));
+    result.funcBack = static_cast<uint16_t>(GLCompareFunction(description.back.comparison));
+    result.passBack = static_cast<uint16_t>(GLStencilOperation(description.back.passOp));
+    result.failBack = static_cast<uint16_t>(GLStencilOperation(description.back.failOp));
+    result.zFailBack = static_cast<uint16_t>(GLStencilOperation(description.back.depthFailOp));
     return result;
 }

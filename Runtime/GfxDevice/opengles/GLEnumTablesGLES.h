@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxStateDescriptions.h"
+#include "Runtime/GfxDevice/GfxRenderStates.h"
 
 struct GraphicsCaps;
 
@@ -192,7 +192,7 @@ struct GLBlendTargetGLES
 struct BlendStateGLES
 {
     GfxBlendState source;
-    GLBlendTargetGLES targets[kGfxMaxBlendTargets];
+    GLBlendTargetGLES targets[kGfxBlendTargetCount];
     bool blendingNeeded;
 };
 

@@ -460,16 +460,16 @@ void GLLayerGLES::SetStencilState(const GfxStencilState* description, int refere
         return;
     m_Stencil = description;
     m_StencilReference = reference;
-    if (description->stencilEnable != 0)
+    if (description->enabled != 0)
         Enable(kGLCapStencilTest);
     else
         Disable(kGLCapStencilTest);
-    m_Api.glStencilFuncSeparate(GL_FRONT, GLCompareFunction(description->stencilFuncFront), reference, description->readMask);
-    m_Api.glStencilOpSeparate(GL_FRONT, GLStencilOperation(description->stencilFailOpFront),
-                              GLStencilOperation(description->stencilZFailOpFront), GLStencilOperation(description->stencilPassOpFront));
-    m_Api.glStencilFuncSeparate(GL_BACK, GLCompareFunction(description->stencilFuncBack), reference, description->readMask);
-    m_Api.glStencilOpSeparate(GL_BACK, GLStencilOperation(description->stencilFailOpBack),
-                              GLStencilOperation(description->stencilZFailOpBack), GLStencilOperation(description->stencilPassOpBack));
+    m_Api.glStencilFuncSeparate(GL_FRONT, GLCompareFunction(description->front.comparison), reference, description->readMask);
+    m_Api.glStencilOpSeparate(GL_FRONT, GLStencilOperation(description->front.failOp),
+                              GLStencilOperation(description->front.depthFailOp), GLStencilOperation(description->front.passOp));
+    m_Api.glStencilFuncSeparate(GL_BACK, GLCompareFunction(description->back.comparison), reference, description->readMask);
+    m_Api.glStencilOpSeparate(GL_BACK, GLStencilOperation(description->back.failOp),
+                              GLStencilOperation(description->back.depthFailOp), GLStencilOperation(description->back.passOp));
     m_Api.glStencilMask(description->writeMask);
 }
 

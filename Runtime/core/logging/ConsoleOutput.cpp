@@ -57,6 +57,15 @@ void PrintConsoleAtLevel(int level, const char* format, va_list arguments)
     fflush(stream);
 }
 
+void WriteConsoleText(const char* text)
+{
+    if (text == nullptr)
+        return;
+    FILE* stream = GetConsoleStream();
+    fputs(text, stream);
+    fflush(stream);
+}
+
 void PrintConsole(const char* format, ...)
 {
     va_list arguments;

@@ -1,5 +1,7 @@
 #include "Runtime/core/math/Gradient.h"
 
+#include <algorithm>
+
 Gradient::Gradient() : m_ColorTimes(), m_AlphaTimes(), m_NumColorKeys(2), m_NumAlphaKeys(2), m_Mode(0)
 {
     m_Keys[0] = ColorRGBA32(255, 255, 255, 255);
@@ -52,54 +54,74 @@ int UsableKeyCount(uint8_t count)
     return count < Gradient::kMaxKeys ? count : Gradient::kMaxKeys;
 }
 
-// A time in 0..1 as a key time in 0..65535, rounded; NaN counts as 0.
-int ScaleTime(float time)
+// A time in 0..1 on the key scale 0..65535, kept as a float; the half moves
+// every time just past the key it sits on. NaN counts as time 0.
+float ScaleTime(float time)
 {
-    const float scaled = time * 65535.0f + 0.5f;
-    if (!(scaled > 0.0f))
-        return 0;
-    if (scaled >= 65535.0f)
-        return 65535;
-    return static_cast<int>(scaled);
+    return time == time ? time * 65535.0f + 0.5f : 0.5f;
 }
 
-int ClampToKeys(int time, const uint16_t* times, int count)
+float ClampToKeys(float time, const uint16_t* times, int count)
 {
-    if (time < times[0])
-        return times[0];
-    if (time > times[count - 1])
-        return times[count - 1];
-    return time;
+    const float first = static_cast<float>(times[0]);
+    const float last = static_cast<float>(times[count - 1]);
+    return time < first ? first : (time > last ? last : time);
 }
 
-uint8_t LerpByte(uint8_t a, uint8_t b, float f)
+// The first key from first on whose time is at or after time; the clamp
+// guarantees one.
+int FindKey(float time, const uint16_t* times, int count, int first)
 {
-    return static_cast<uint8_t>(static_cast<float>(a) + (static_cast<float>(b) - static_cast<float>(a)) * f + 0.5f);
-}
-
-// Index j of the first key at or after time (never 0 unless time sits on
-// key 0) and the fraction of the way from key j - 1 to key j.
-void FindBlendKeys(int time, const uint16_t* times, int count, int& j, float& fraction)
-{
-    j = 0;
-    while (j < count - 1 && times[j] < time)
-        ++j;
-    if (j == 0)
+    for (int j = first; j < count - 1; ++j)
     {
-        j = 1;
-        fraction = 0.0f;
-        return;
+        if (time <= static_cast<float>(times[j]))
+            return j;
     }
-    const int span = times[j] - times[j - 1];
-    fraction = span > 0 ? static_cast<float>(time - times[j - 1]) / static_cast<float>(span) : 1.0f;
+    return count - 1;
 }
 
-int FindFixedKey(int time, const uint16_t* times, int count)
+uint8_t BlendByte(uint8_t a, uint8_t b, int weight)
 {
-    for (int i = 0; i < count; ++i)
-        if (times[i] >= time)
-            return i;
-    return count - 1;
+    // An arithmetic shift: floor((w (b - a) + 128) / 256) stays between a and b.
+    return static_cast<uint8_t>(a + ((weight * (b - a) + 128) >> 8));
+}
+
+// Between slots j - 1 and j: all four bytes, with an integer weight 0..255.
+ColorRGBA32 BlendKeys(const ColorRGBA32* keys, const uint16_t* times, int j, float time)
+{
+    const float from = static_cast<float>(times[j - 1]);
+    const float span = std::max(static_cast<float>(times[j]) - from, 1e-5f);
+    const int weight = static_cast<int>(255.0f * std::min((time - from) / span, 1.0f));
+    const ColorRGBA32& a = keys[j - 1];
+    const ColorRGBA32& b = keys[j];
+    return ColorRGBA32(BlendByte(a.r, b.r, weight), BlendByte(a.g, b.g, weight), BlendByte(a.b, b.b, weight), BlendByte(a.a, b.a, weight));
+}
+
+// The colour pass gives all four bytes (white when it has fewer than two
+// keys); the alpha pass, when it has two keys or more, replaces the alpha.
+template<bool kBlend>
+void Evaluate4Lanes(const ColorRGBA32* keys, const uint16_t* colorTimes, int colorCount, const uint16_t* alphaTimes, int alphaCount,
+                    const float times[4], ColorRGBA32 out[4])
+{
+    const int firstKey = kBlend ? 1 : 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float scaled = ScaleTime(times[i]);
+        ColorRGBA32 result = kWhite;
+        if (colorCount >= 2)
+        {
+            const float t = ClampToKeys(scaled, colorTimes, colorCount);
+            const int j = FindKey(t, colorTimes, colorCount, firstKey);
+            result = kBlend ? BlendKeys(keys, colorTimes, j, t) : keys[j];
+        }
+        if (alphaCount >= 2)
+        {
+            const float t = ClampToKeys(scaled, alphaTimes, alphaCount);
+            const int j = FindKey(t, alphaTimes, alphaCount, firstKey);
+            result.a = kBlend ? BlendKeys(keys, alphaTimes, j, t).a : keys[j].a;
+        }
+        out[i] = result;
+    }
 }
 } // namespace
 
@@ -113,53 +135,12 @@ void Gradient::Evaluate4(const float times[4], ColorRGBA32 out[4]) const
 
 void Gradient::EvaluateBlend4(const Gradient& gradient, const float times[4], ColorRGBA32 out[4])
 {
-    const int colorCount = UsableKeyCount(gradient.m_NumColorKeys);
-    const int alphaCount = UsableKeyCount(gradient.m_NumAlphaKeys);
-    for (int i = 0; i < 4; ++i)
-    {
-        const int scaled = ScaleTime(times[i]);
-        ColorRGBA32 result = kWhite;
-        if (colorCount >= 2)
-        {
-            const int t = ClampToKeys(scaled, gradient.m_ColorTimes, colorCount);
-            int j;
-            float f;
-            FindBlendKeys(t, gradient.m_ColorTimes, colorCount, j, f);
-            const ColorRGBA32& a = gradient.m_Keys[j - 1];
-            const ColorRGBA32& b = gradient.m_Keys[j];
-            result.r = LerpByte(a.r, b.r, f);
-            result.g = LerpByte(a.g, b.g, f);
-            result.b = LerpByte(a.b, b.b, f);
-        }
-        if (alphaCount >= 2)
-        {
-            const int t = ClampToKeys(scaled, gradient.m_AlphaTimes, alphaCount);
-            int j;
-            float f;
-            FindBlendKeys(t, gradient.m_AlphaTimes, alphaCount, j, f);
-            result.a = LerpByte(gradient.m_Keys[j - 1].a, gradient.m_Keys[j].a, f);
-        }
-        out[i] = result;
-    }
+    Evaluate4Lanes<true>(gradient.m_Keys, gradient.m_ColorTimes, UsableKeyCount(gradient.m_NumColorKeys), gradient.m_AlphaTimes,
+                         UsableKeyCount(gradient.m_NumAlphaKeys), times, out);
 }
 
 void Gradient::EvaluateFixed4(const Gradient& gradient, const float times[4], ColorRGBA32 out[4])
 {
-    const int colorCount = UsableKeyCount(gradient.m_NumColorKeys);
-    const int alphaCount = UsableKeyCount(gradient.m_NumAlphaKeys);
-    for (int i = 0; i < 4; ++i)
-    {
-        const int scaled = ScaleTime(times[i]);
-        ColorRGBA32 result = kWhite;
-        if (colorCount >= 2)
-        {
-            const ColorRGBA32& key = gradient.m_Keys[FindFixedKey(ClampToKeys(scaled, gradient.m_ColorTimes, colorCount), gradient.m_ColorTimes, colorCount)];
-            result.r = key.r;
-            result.g = key.g;
-            result.b = key.b;
-        }
-        if (alphaCount >= 2)
-            result.a = gradient.m_Keys[FindFixedKey(ClampToKeys(scaled, gradient.m_AlphaTimes, alphaCount), gradient.m_AlphaTimes, alphaCount)].a;
-        out[i] = result;
-    }
+    Evaluate4Lanes<false>(gradient.m_Keys, gradient.m_ColorTimes, UsableKeyCount(gradient.m_NumColorKeys), gradient.m_AlphaTimes,
+                          UsableKeyCount(gradient.m_NumAlphaKeys), times, out);
 }

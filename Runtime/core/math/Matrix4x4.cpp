@@ -6,6 +6,7 @@
 #include <utility>
 #include "Runtime/core/math/Matrix3x3.h"
 #include "Runtime/core/math/Quaternion.h"
+#include "Runtime/core/math/VectorKernels.h"
 
 const Matrix4x4f Matrix4x4f::identity(1.0f, 0.0f, 0.0f, 0.0f,
                                       0.0f, 1.0f, 0.0f, 0.0f,
@@ -201,20 +202,10 @@ void Matrix4x4f::AdjustDepthRange(float oldNear, float newNear, float newFar)
 
 Matrix4x4f& Matrix4x4f::operator*=(const Matrix4x4f& m)
 {
-    // m may be *this, so read both from copies.
-    const Matrix4x4f a = *this;
-    const Matrix4x4f b = m;
-    for (int c = 0; c < 4; ++c)
-    {
-        for (int r = 0; r < 4; ++r)
-        {
-            float v = a.Get(r, 0) * b.Get(0, c);
-            v = std::fma(a.Get(r, 1), b.Get(1, c), v);
-            v = std::fma(a.Get(r, 2), b.Get(2, c), v);
-            v = std::fma(a.Get(r, 3), b.Get(3, c), v);
-            Get(r, c) = v;
-        }
-    }
+    // The matrix kernel reads both inputs before it writes, so m may be *this.
+    Matrix4x4f product;
+    MultiplyMatrices4x4(*this, m, product);
+    CopyMatrix(&product[0], m_Data);
     return *this;
 }
 

@@ -438,8 +438,37 @@ void MemoryManager::FrameMaintenance(bool cleanup)
         m_Allocators[i]->FrameMaintenance(cleanup);
 }
 
+namespace
+{
+// Set while this thread reports: whatever the report itself fails to
+// allocate is only printed, so the report cannot recurse.
+thread_local bool t_ReportingOutOfMemory = false;
+
+struct OutOfMemoryReportScope
+{
+    OutOfMemoryReportScope() { t_ReportingOutOfMemory = true; }
+    ~OutOfMemoryReportScope() { t_ReportingOutOfMemory = false; }
+    OutOfMemoryReportScope(const OutOfMemoryReportScope&) = delete;
+    OutOfMemoryReportScope& operator=(const OutOfMemoryReportScope&) = delete;
+};
+}
+
 void ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel label, int line, const char* file)
 {
+    // The log path builds strings through the global new: a failure of the
+    // global new itself, or of anything the report needs, is printed from a
+    // fixed buffer and goes no further.
+    if (t_ReportingOutOfMemory || label == kMemNewDelete)
+    {
+        char fixed[512];
+        const int written = snprintf(fixed, sizeof(fixed),
+            "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %d alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+            size, static_cast<int>(alignment), GetMemoryLabelName(label), line, file != nullptr ? file : "");
+        WriteConsoleText(written >= 0 && static_cast<size_t>(written) < sizeof(fixed) ? fixed : "Could not allocate memory: System out of memory!\n");
+        return;
+    }
+    OutOfMemoryReportScope scope;
+
     const size_t kHeapBufferSize = 32 * 1024;
     const size_t kStackBufferSize = 512;
     char stackBuffer[kStackBufferSize];
@@ -475,7 +504,15 @@ void ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel label, int lin
     }
 
     PrintPlainConsoleText("%s", text);
-    LogString(text, 0, file != nullptr ? file : "", line, kLogModeOutOfMemory, 0, 0);
+    // Logging needs memory too; when there is none the printed report stands
+    // and the allocation still answers null.
+    try
+    {
+        LogString(text, 0, file != nullptr ? file : "", line, kLogModeOutOfMemory, 0, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
     if (heapBuffer != nullptr)
         FreeMemory(heapBuffer, kMemTempAlloc);
 }

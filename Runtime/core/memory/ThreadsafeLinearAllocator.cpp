@@ -125,7 +125,22 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
             candidate.liveAllocations.fetch_sub(1);
             Mutex::AutoLock lock(m_Mutex);
             if (m_CurrentBlock.load() == current && !SelectBlock(current))
+            {
                 m_CurrentBlock.store(-1);
+                // A deallocation that drained a block during the scan still saw
+                // a current block and left it alone; once -1 is stored every
+                // later one takes the lock. One more look closes the gap.
+                const int count = m_BlockCount.load();
+                for (int i = 0; i < count; ++i)
+                {
+                    if (m_Blocks[i].liveAllocations.load() == 0)
+                    {
+                        m_Blocks[i].usedOffset.store(0);
+                        m_CurrentBlock.store(i);
+                        break;
+                    }
+                }
+            }
         }
     }
     if (start == nullptr)

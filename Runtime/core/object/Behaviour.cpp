@@ -66,7 +66,8 @@ template<class TransferFunction>
 void Behaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Enabled, "m_Enabled");
+    // A byte holding a boolean: descriptions show it as true or false.
+    transfer.Transfer(m_Enabled, "m_Enabled", kMetaHideInJsonAsBool | kMetaReferenceMember);
     transfer.Align();
 }
 

@@ -308,7 +308,7 @@ int GameObject::GetComponentIndex(const Norva::Component* component) const
 
 // --- component changes ---
 
-void GameObject::AddComponentInternal(Norva::Component* component)
+void GameObject::AttachComponent(Norva::Component* component)
 {
     if (component == nullptr)
         return;
@@ -316,6 +316,13 @@ void GameObject::AddComponentInternal(Norva::Component* component)
     component->m_GameObject = this;
     component->SetHideFlags(GetHideFlags());
     UpdateSupportedMessages();
+}
+
+void GameObject::AddComponentInternal(Norva::Component* component)
+{
+    if (component == nullptr)
+        return;
+    AttachComponent(component);
     component->AwakeAfterLoad(IsActiveInHierarchy() ? 8 : 0);
 }
 
@@ -341,8 +348,10 @@ void GameObject::RemoveComponentAt(size_t index)
 
     MessageData data;
     data.SetObject(component, Messages::kOnDidRemoveComponent.parameterType);
+    const InstanceID self = GetInstanceID();
     DispatchMessage(Messages::kOnDidRemoveComponent, data);
-    UpdateSupportedMessages();
+    if (IsObjectStillRegistered(self, this))
+        UpdateSupportedMessages();
 }
 
 // --- layer and tag ---
@@ -374,19 +383,36 @@ bool GameObject::IsActiveInHierarchy() const
     if (m_ActiveCache != kActiveCacheUnknown)
         return m_ActiveCache != 0;
 
-    // A game object stored in a file (a prefab) is never active.
-    const bool selfActive = m_IsActive != 0 && !IsPersistent();
-    m_ActiveCache = selfActive ? 1 : 0;
+    // Up the parent chain without recursion: a chain read from data can be
+    // deeper than the call stack. Each visited game object caches its own
+    // state first, so a chain that loops ends at the first repeat.
+    dynamic_array<const GameObject*> pending(kMemTempAlloc);
+    bool answer = false;
+    for (const GameObject* gameObject = this;;)
+    {
+        if (gameObject->m_ActiveCache != kActiveCacheUnknown)
+        {
+            answer = gameObject->m_ActiveCache != 0;
+            break;
+        }
+        // A game object stored in a file (a prefab) is never active.
+        const bool selfActive = gameObject->m_IsActive != 0 && !gameObject->IsPersistent();
+        gameObject->m_ActiveCache = selfActive ? 1 : 0;
 
-    Transform* transform = GetTransform();
-    Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
-    GameObject* parentObject = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
-    if (parentObject == nullptr || !selfActive)
-        return selfActive;
-
-    const bool active = parentObject->IsActiveInHierarchy();
-    m_ActiveCache = active ? 1 : 0;
-    return active;
+        Transform* transform = gameObject->GetTransform();
+        Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+        GameObject* parentObject = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+        if (parentObject == nullptr || !selfActive)
+        {
+            answer = selfActive;
+            break;
+        }
+        pending.push_back(gameObject);
+        gameObject = parentObject;
+    }
+    for (const GameObject* gameObject : pending)
+        gameObject->m_ActiveCache = answer ? 1 : 0;
+    return answer;
 }
 
 void GameObject::SetActive(bool active)
@@ -443,16 +469,14 @@ void GameObject::SetActivationStep(uint8_t step)
     m_ActivationState = static_cast<uint8_t>((m_ActivationState & kBeingDestroyed) | step);
 }
 
-void GameObject::ActivateAwakeRecursively(int deactivateMode, ActivationAwakeQueue& queue)
+bool GameObject::BeginActivationStep(bool& active, bool& changed)
 {
     if (IsActivating())
     {
         ErrorStringObject("GameObject is already being activated or deactivated.", GetInstanceID());
-        return;
+        return false;
     }
 
-    bool active;
-    bool changed;
     if (m_ActiveCache == kActiveCacheUnknown)
     {
         active = IsActiveInHierarchy();
@@ -465,21 +489,12 @@ void GameObject::ActivateAwakeRecursively(int deactivateMode, ActivationAwakeQue
         active = IsActiveInHierarchy();
         changed = wasActive != active;
     }
-
     SetActivationStep(active ? kActivatingBegin : kDeactivatingBegin);
+    return true;
+}
 
-    // Children first: deactivation reaches the deepest components before ours.
-    if (Transform* transform = GetTransform())
-    {
-        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
-        {
-            Transform* childTransform = transform->GetChildrenInternal()[i];
-            GameObject* child = childTransform != nullptr ? childTransform->GetGameObjectPtr() : nullptr;
-            if (child != nullptr)
-                child->ActivateAwakeRecursively(deactivateMode, queue);
-        }
-    }
-
+void GameObject::FinishActivationStep(bool active, bool changed, int deactivateMode, ActivationAwakeQueue& queue)
+{
     if (changed)
     {
         SetActivationStep(active ? kActivatingComponents : kDeactivatingComponents);
@@ -506,6 +521,44 @@ void GameObject::ActivateAwakeRecursively(int deactivateMode, ActivationAwakeQue
         m_ActiveListNode.Unlink();
 
     SetActivationStep(0);
+}
+
+void GameObject::ActivateAwakeRecursively(int deactivateMode, ActivationAwakeQueue& queue)
+{
+    // Children first: deactivation reaches the deepest components before ours.
+    // An explicit stack instead of recursion: a hierarchy read from data can be
+    // deeper than the call stack. Game objects on the stack are marked as
+    // activating, so nothing can destroy them meanwhile, and a child list that
+    // loops back meets the re-entry guard.
+    struct Frame
+    {
+        GameObject* gameObject;
+        size_t nextChild;
+        bool active;
+        bool changed;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    Frame root = {this, 0, false, false};
+    if (!BeginActivationStep(root.active, root.changed))
+        return;
+    stack.push_back(root);
+    while (!stack.empty())
+    {
+        const size_t top = stack.size() - 1;
+        Transform* transform = stack[top].gameObject->GetTransform();
+        if (transform != nullptr && stack[top].nextChild < transform->GetChildrenCount())
+        {
+            Transform* childTransform = transform->GetChildrenInternal()[stack[top].nextChild++];
+            GameObject* child = childTransform != nullptr ? childTransform->GetGameObjectPtr() : nullptr;
+            Frame frame = {child, 0, false, false};
+            if (child != nullptr && child->BeginActivationStep(frame.active, frame.changed))
+                stack.push_back(frame);
+            continue;
+        }
+        const Frame frame = stack[top];
+        stack.pop_back();
+        frame.gameObject->FinishActivationStep(frame.active, frame.changed, deactivateMode, queue);
+    }
 }
 
 void GameObject::WillDestroy()
@@ -549,12 +602,17 @@ void GameObject::DispatchMessage(const MessageRecord& message, MessageData& data
     if (messageIndex < 0)
         return;
     const MessageHandlerTable& table = GetMessageHandlerTable();
-    // A handler may add or remove components: the count is read every time.
+    const InstanceID self = GetInstanceID();
+    // A handler may add or remove components, or destroy this game object:
+    // the object is looked up again and the count read again after every call.
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
-        if (pair.component != nullptr && table.HasHandlerBit(pair.typeIndex, messageIndex))
-            table.Call(pair.typeIndex, pair.component, messageIndex, data);
+        if (pair.component == nullptr || !table.HasHandlerBit(pair.typeIndex, messageIndex))
+            continue;
+        table.Call(pair.typeIndex, pair.component, messageIndex, data);
+        if (!IsObjectStillRegistered(self, this))
+            return;
     }
 }
 

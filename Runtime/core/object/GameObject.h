@@ -99,6 +99,9 @@ public:
     // Appends, attaches, passes on the hide flags, updates the message mask
     // and awakens the component (mode 8 when active in the hierarchy, else 0).
     void AddComponentInternal(Norva::Component* component);
+    // The same without the awake: the component rules awaken a new component
+    // themselves once it is reset and set up.
+    void AttachComponent(Norva::Component* component);
     // Appends and attaches, nothing else.
     void AddComponentUnchecked(Norva::Component* component);
     void RemoveComponentAt(size_t index);
@@ -147,6 +150,11 @@ public:
 private:
     void TransferOldComponentPairs(ConvertingReadTransfer& transfer);
     void ActivateAwakeRecursively(int deactivateMode, ActivationAwakeQueue& queue);
+    // One game object's part of the recursive step: the state before its
+    // children are visited (false when re-entry is refused), then its
+    // components and active-list entry after them.
+    bool BeginActivationStep(bool& active, bool& changed);
+    void FinishActivationStep(bool active, bool changed, int deactivateMode, ActivationAwakeQueue& queue);
     void SetActivationStep(uint8_t step);
     void RemoveDuplicateComponents();
     void RemoveUnloadableComponents();

@@ -1,9 +1,11 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <utility>
 
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
@@ -13,6 +15,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/files/AssetBundle.h"
 #include "Runtime/player/BatchDelete.h"
 
@@ -60,35 +63,101 @@ const int32_t kMultipleAllowed[] = {
     153, 191, 231, 232, 233, 234, 235, 247, 254, 255, 256, 257,
 };
 
-template<size_t N>
-void CollectRules(const ClassRule (&rules)[N], const TypeRecord& type, dynamic_array<const TypeRecord*>& out)
+// The rules of every registered class, its bases' rules included, built once
+// on first use (the classes are numbered by then) and freed at shutdown.
+// Indexed by runtime type index; each class's required classes are sorted
+// by class ID.
+struct RuleList
 {
-    for (const ClassRule& rule : rules)
-    {
-        const TypeRecord* owner = FindTypeByClassID(rule.owner);
-        const TypeRecord* other = FindTypeByClassID(rule.other);
-        if (owner == nullptr || other == nullptr || !type.IsDerivedFrom(owner))
-            continue;
-        bool known = false;
-        for (const TypeRecord* existing : out)
-            known = known || existing == other;
-        if (!known)
-            out.push_back(other);
-    }
-}
+    const TypeRecord* const* begin;
+    const TypeRecord* const* end;
+};
 
-void SortByClassID(dynamic_array<const TypeRecord*>& types)
+class ComponentRuleTables
 {
-    for (size_t i = 1; i < types.size(); ++i)
+public:
+    ComponentRuleTables() : m_Required(kMemResource), m_RequiredStart(kMemResource), m_Conflicts(kMemResource), m_ConflictsStart(kMemResource) {}
+
+    static const ComponentRuleTables& Get()
     {
-        for (size_t j = i; j > 0 && types[j - 1]->classID > types[j]->classID; --j)
+        const uint32_t typeCount = GetRuntimeTypeCount();
+        if (s_Tables == nullptr || s_Tables->m_TypeCount != typeCount)
         {
-            const TypeRecord* t = types[j];
-            types[j] = types[j - 1];
-            types[j - 1] = t;
+            Release(nullptr);
+            s_Tables = NORVA_NEW(ComponentRuleTables, kMemResource)();
+            s_Tables->Build(typeCount);
+        }
+        return *s_Tables;
+    }
+
+    static void Release(void*)
+    {
+        if (s_Tables != nullptr)
+            NORVA_DELETE(s_Tables, kMemResource);
+        s_Tables = nullptr;
+    }
+
+    RuleList Required(const TypeRecord& type) const { return List(m_Required, m_RequiredStart, type); }
+    RuleList Conflicts(const TypeRecord& type) const { return List(m_Conflicts, m_ConflictsStart, type); }
+
+private:
+    template<size_t N>
+    static void Collect(const ClassRule (&rules)[N], const TypeRecord& type, dynamic_array<const TypeRecord*>& out)
+    {
+        const size_t first = out.size();
+        for (const ClassRule& rule : rules)
+        {
+            const TypeRecord* owner = FindTypeByClassID(rule.owner);
+            const TypeRecord* other = FindTypeByClassID(rule.other);
+            if (owner == nullptr || other == nullptr || !type.IsDerivedFrom(owner))
+                continue;
+            bool known = false;
+            for (size_t i = first; i < out.size(); ++i)
+                known = known || out[i] == other;
+            if (!known)
+                out.push_back(other);
         }
     }
-}
+
+    void Build(uint32_t typeCount)
+    {
+        m_TypeCount = typeCount;
+        for (uint32_t index = 0; index < typeCount; ++index)
+        {
+            m_RequiredStart.push_back(static_cast<uint32_t>(m_Required.size()));
+            m_ConflictsStart.push_back(static_cast<uint32_t>(m_Conflicts.size()));
+            const TypeRecord* type = GetTypeByRuntimeTypeIndex(index);
+            if (type == nullptr)
+                continue;
+            const size_t first = m_Required.size();
+            Collect(kRequiredComponents, *type, m_Required);
+            std::sort(m_Required.begin() + first, m_Required.end(),
+                      [](const TypeRecord* a, const TypeRecord* b) { return a->classID < b->classID; });
+            Collect(kConflictingComponents, *type, m_Conflicts);
+        }
+        m_RequiredStart.push_back(static_cast<uint32_t>(m_Required.size()));
+        m_ConflictsStart.push_back(static_cast<uint32_t>(m_Conflicts.size()));
+    }
+
+    RuleList List(const dynamic_array<const TypeRecord*>& all, const dynamic_array<uint32_t>& start, const TypeRecord& type) const
+    {
+        const uint32_t index = type.runtimeTypeIndex;
+        if (index >= m_TypeCount)
+            return RuleList{nullptr, nullptr};
+        return RuleList{all.data() + start[index], all.data() + start[index + 1]};
+    }
+
+    static ComponentRuleTables* s_Tables;
+
+    uint32_t m_TypeCount = 0;
+    dynamic_array<const TypeRecord*> m_Required;
+    dynamic_array<uint32_t> m_RequiredStart;
+    dynamic_array<const TypeRecord*> m_Conflicts;
+    dynamic_array<uint32_t> m_ConflictsStart;
+};
+
+ComponentRuleTables* ComponentRuleTables::s_Tables = nullptr;
+InitCleanupRegistration s_ComponentRuleTablesRegistration(nullptr, &ComponentRuleTables::Release);
 
 bool IsMultipleAllowed(int32_t classID)
 {
@@ -287,19 +356,24 @@ bool CanAddComponent(GameObject& gameObject, int32_t classID, const ScriptingCla
         return Refuse(error, Format("Can't add component because '%s' is not derived from Component.", name.c_str()));
     }
 
-    dynamic_array<const TypeRecord*> conflicts(kMemTempAlloc);
-    CollectRules(kConflictingComponents, *type, conflicts);
-    for (const TypeRecord* conflict : conflicts)
+    // Conflicts with existing components are reported before conflicts with
+    // components accepted earlier in this addition.
+    const ComponentRuleTables& rules = ComponentRuleTables::Get();
+    const RuleList conflicts = rules.Conflicts(*type);
+    for (const TypeRecord* const* conflict = conflicts.begin; conflict != conflicts.end; ++conflict)
     {
-        if (Norva::Component* existing = FindComponentDerivedFrom(gameObject, conflict))
+        if (Norva::Component* existing = FindComponentDerivedFrom(gameObject, *conflict))
         {
             return Refuse(error, Format("Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
                                         type->name, gameObject.GetName(), existing->GetClassName()));
         }
-        if (PendingDerivesFrom(pending, conflict))
+    }
+    for (const TypeRecord* const* conflict = conflicts.begin; conflict != conflicts.end; ++conflict)
+    {
+        if (PendingDerivesFrom(pending, *conflict))
         {
             return Refuse(error, Format("Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
-                                        type->name, gameObject.GetName(), conflict->name));
+                                        type->name, gameObject.GetName(), (*conflict)->name));
         }
     }
 
@@ -320,11 +394,10 @@ bool CanAddComponent(GameObject& gameObject, int32_t classID, const ScriptingCla
     }
 
     pending.push_back({classID, managedClass});
-    dynamic_array<const TypeRecord*> required(kMemTempAlloc);
-    CollectRules(kRequiredComponents, *type, required);
-    SortByClassID(required);
-    for (const TypeRecord* requirement : required)
+    const RuleList required = rules.Required(*type);
+    for (const TypeRecord* const* it = required.begin; it != required.end; ++it)
     {
+        const TypeRecord* requirement = *it;
         if (FindComponentDerivedFrom(gameObject, requirement) != nullptr || PendingDerivesFrom(pending, requirement))
             continue;
         if (IsAbstractComponentType(requirement))
@@ -378,8 +451,9 @@ Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t class
     }
     Norva::Component* component = static_cast<Norva::Component*>(object);
     component->Reset();
-    // Attaching awakens the component with the mode its activity calls for.
-    gameObject.AddComponentInternal(component);
+    // The component is awakened last, once it is reset, has its script and
+    // the others were told about it.
+    gameObject.AttachComponent(component);
     const InstanceID id = component->GetInstanceID();
     if (component->Is<Transform>())
     {
@@ -402,6 +476,9 @@ Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t class
     MessageData data;
     data.SetObject(component, Messages::kOnDidAddComponent.parameterType);
     gameObject.DispatchMessage(Messages::kOnDidAddComponent, data);
+    if (FindObjectByInstanceID(id, true) != component)
+        return nullptr;
+    component->AwakeAfterLoad(4);
     return FindObjectByInstanceID(id, true) == component ? component : nullptr;
 }
 
@@ -452,10 +529,12 @@ Norva::Component* AddComponentUnchecked(GameObject& gameObject, int32_t classID)
         return nullptr;
     }
     Norva::Component* component = static_cast<Norva::Component*>(object);
-    gameObject.AddComponentInternal(component);
+    gameObject.AttachComponent(component);
     component->Reset();
     component->ResetForNewObject();
-    return component;
+    const InstanceID id = component->GetInstanceID();
+    component->AwakeAfterLoad(4);
+    return FindObjectByInstanceID(id, true) == component ? component : nullptr;
 }
 
 namespace
@@ -528,10 +607,10 @@ bool CanRemoveComponent(Norva::Component& component, std::string* error)
         Norva::Component& other = gameObject->GetComponentAtIndex(i);
         if (isScript ? (other.Is<ManagedBehaviour>() && ScriptClassOf(other) == scriptClass) : other.GetClassID() == classID)
             ++sameKind;
-        dynamic_array<const TypeRecord*> required(kMemTempAlloc);
-        CollectRules(kRequiredComponents, *other.GetTypeRecord(), required);
-        for (const TypeRecord* requirement : required)
+        const RuleList required = ComponentRuleTables::Get().Required(*other.GetTypeRecord());
+        for (const TypeRecord* const* it = required.begin; it != required.end; ++it)
         {
+            const TypeRecord* requirement = *it;
             if (requirement->classID != classID)
                 continue;
             if (!dependents.empty())
@@ -558,55 +637,112 @@ bool IsSkippedForDestruction(const GameObject& gameObject)
     return gameObject.IsActivating();
 }
 
-template<class Visit>
-void VisitHierarchy(GameObject& gameObject, Visit& visit)
+// Hierarchies read from data can be deeper than the call stack: both walks
+// keep their own stacks, bounded by the deepest tree the transforms accept.
+bool HasRoomForDepth(size_t depth, const GameObject& gameObject)
 {
-    if (!visit(gameObject))
+    if (depth < Transform::kMaxTreeDepth)
+        return true;
+    ErrorStringObject("The game object hierarchy nests too deeply; the rest of it is not visited.", gameObject.GetInstanceID());
+    return false;
+}
+
+// Pre-order; visit answers whether to go below the game object.
+template<class Visit>
+void VisitHierarchy(GameObject& root, Visit& visit)
+{
+    if (!visit(root))
         return;
-    if (Transform* transform = gameObject.GetTransform())
+    struct Frame
     {
-        for (size_t i = 0; i < transform->GetChildrenInternal().size(); ++i)
+        Transform* transform;
+        size_t nextChild;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    if (Transform* transform = root.GetTransform())
+        stack.push_back(Frame{transform, 0});
+    while (!stack.empty())
+    {
+        const size_t top = stack.size() - 1;
+        Transform* transform = stack[top].transform;
+        if (stack[top].nextChild >= transform->GetChildrenInternal().size())
         {
-            Transform* child = transform->GetChildrenInternal()[i];
-            if (child != nullptr && child->GetParent() == transform && child->GetGameObjectPtr() != nullptr)
-                VisitHierarchy(child->GetGameObject(), visit);
+            stack.pop_back();
+            continue;
         }
+        Transform* child = transform->GetChildrenInternal()[stack[top].nextChild++];
+        if (child == nullptr || child->GetParent() != transform || child->GetGameObjectPtr() == nullptr)
+            continue;
+        GameObject& gameObject = child->GetGameObject();
+        if (!visit(gameObject) || !HasRoomForDepth(stack.size(), gameObject))
+            continue;
+        if (Transform* childTransform = gameObject.GetTransform())
+            stack.push_back(Frame{childTransform, 0});
     }
 }
 
-void AddHierarchyToBatch(GameObject& gameObject, BatchDelete& batch)
+// Post-order: children, then the game object's components, then the game object.
+void AddHierarchyToBatch(GameObject& root, BatchDelete& batch)
 {
-    if (IsSkippedForDestruction(gameObject))
+    struct Frame
     {
-        ReportDestroyRefusal(kGameObjectBusy, gameObject.GetInstanceID());
-        // The surviving subtree must not keep pointing at a parent that is
-        // about to be freed.
+        GameObject* gameObject;
+        size_t childrenBegin;
+        size_t childrenEnd;
+        size_t nextChild;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    // A skipped child leaves its parent's list (below): every frame walks a
+    // copy of its children, kept in one shared array.
+    dynamic_array<Transform*> children(kMemTempAlloc);
+    auto enter = [&](GameObject& gameObject) {
+        if (IsSkippedForDestruction(gameObject))
+        {
+            ReportDestroyRefusal(kGameObjectBusy, gameObject.GetInstanceID());
+            // The surviving subtree must not keep pointing at a parent that is
+            // about to be freed.
+            if (Transform* transform = gameObject.GetTransform())
+            {
+                if (transform->GetParent() != nullptr)
+                {
+                    transform->RemoveFromParent();
+                    transform->SetParentInternal(nullptr);
+                }
+            }
+            return;
+        }
+        const size_t begin = children.size();
         if (Transform* transform = gameObject.GetTransform())
         {
-            if (transform->GetParent() != nullptr)
-            {
-                transform->RemoveFromParent();
-                transform->SetParentInternal(nullptr);
-            }
+            for (Transform* child : transform->GetChildrenInternal())
+                children.push_back(child);
         }
-        return;
-    }
-    if (Transform* transform = gameObject.GetTransform())
+        stack.push_back(Frame{&gameObject, begin, children.size(), begin});
+    };
+
+    enter(root);
+    while (!stack.empty())
     {
-        // A skipped child leaves the list (see above): walk a copy.
-        const dynamic_array<Transform*> children(transform->GetChildrenInternal());
-        for (Transform* child : children)
+        const size_t top = stack.size() - 1;
+        GameObject& gameObject = *stack[top].gameObject;
+        if (stack[top].nextChild < stack[top].childrenEnd)
         {
-            if (child != nullptr && child->GetParent() == transform && child->GetGameObjectPtr() != nullptr)
-                AddHierarchyToBatch(child->GetGameObject(), batch);
+            Transform* child = children[stack[top].nextChild++];
+            Transform* transform = gameObject.GetTransform();
+            if (child != nullptr && child->GetParent() == transform && child->GetGameObjectPtr() != nullptr &&
+                HasRoomForDepth(stack.size(), child->GetGameObject()))
+                enter(child->GetGameObject());
+            continue;
         }
+        children.resize_filled(stack[top].childrenBegin, nullptr);
+        stack.pop_back();
+        if ((gameObject.GetHideFlags() & 64) != 0)
+            ReportDestroyRefusal(Format("Destroying object \"%s\" is not allowed at this time.", gameObject.GetName()), gameObject.GetInstanceID());
+        // Through the pointer: an entry may be empty, and the batch skips null.
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+            AddToBatchDelete(gameObject.GetComponentPairAtIndex(i).component, batch);
+        AddToBatchDelete(&gameObject, batch);
     }
-    if ((gameObject.GetHideFlags() & 64) != 0)
-        ReportDestroyRefusal(Format("Destroying object \"%s\" is not allowed at this time.", gameObject.GetName()), gameObject.GetInstanceID());
-    // Through the pointer: an entry may be empty, and the batch skips null.
-    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        AddToBatchDelete(gameObject.GetComponentPairAtIndex(i).component, batch);
-    AddToBatchDelete(&gameObject, batch);
 }
 }
 
@@ -788,19 +924,14 @@ Norva::Component* FindComponentForBinding(GameObject& gameObject, int32_t classI
 
 void SendMessageToAllActiveGameObjects(const MessageRecord& message, MessageData& data)
 {
-    // Handlers may activate, deactivate or destroy game objects: take the
-    // receivers first and look each one up again before sending.
+    // Every registered game object, in the registry's order. Handlers may
+    // activate, deactivate or destroy game objects: take the receivers first
+    // and look each one up again (without loading) before sending.
     dynamic_array<InstanceID> receivers(kMemTempAlloc);
-    for (GameObjectListNode* list : {GetActiveTaggedGameObjects(), GetActiveUntaggedGameObjects()})
-    {
-        if (list == nullptr)
-            continue;
-        for (GameObjectListNode* node = list->next; node != list; node = node->next)
-            receivers.push_back(node->owner->GetInstanceID());
-    }
+    FindObjectIDsOfType(TypeOf<GameObject>(), receivers, false);
     for (InstanceID id : receivers)
     {
-        Object* object = FindObjectByInstanceID(id);
+        Object* object = FindObjectByInstanceID(id, true);
         if (object != nullptr && object->Is<GameObject>() && static_cast<GameObject*>(object)->IsActiveInHierarchy())
             static_cast<GameObject*>(object)->DispatchMessage(message, data);
     }

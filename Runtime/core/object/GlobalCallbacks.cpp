@@ -10,7 +10,9 @@ static_assert(sizeof(GlobalCallbacks) == GlobalCallbacks::kListCount * sizeof(Ca
 static_assert(offsetof(GlobalCallbacks, unused17to21) == 17 * sizeof(CallbackArray));
 static_assert(offsetof(GlobalCallbacks, applicationPauseOrFocusChanged) == 24 * sizeof(CallbackArray));
 static_assert(offsetof(GlobalCallbacks, registeredNeverInvoked31) == 31 * sizeof(CallbackArray));
-static_assert(offsetof(GlobalCallbacks, prepareRenderersByType) == 36 * sizeof(CallbackArray));
+static_assert(offsetof(GlobalCallbacks, sceneUnloaded) == 2 * sizeof(CallbackArray));
+static_assert(offsetof(GlobalCallbacks, cameraAndShadowRenderingSecond) == 36 * sizeof(CallbackArray));
+static_assert(offsetof(GlobalCallbacks, particleGeometryGeneration) == 43 * sizeof(CallbackArray));
 static_assert(offsetof(GlobalCallbacks, logMessage) == 46 * sizeof(CallbackArray));
 static_assert(offsetof(GlobalCallbacks, graphicsDeviceEvent) == 50 * sizeof(CallbackArray));
 

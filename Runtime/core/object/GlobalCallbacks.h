@@ -14,7 +14,9 @@ struct GlobalCallbacks
 {
     CallbackArray singleSceneActivated;                     // 0
     CallbackArray registeredNeverInvoked1;                  // 1: registrants exist, nothing raises it
-    CallbackArrayWith<int32_t> sceneUnloaded;               // 2: scene handle
+    // 2: a scene was unloaded (scene handle); the scene manager and the
+    // lightmaps listen here as they do to the loaded scenes on 6.
+    CallbackArrayWith<int32_t> sceneUnloaded;
     CallbackArray previousSceneObjectsUnloaded;             // 3
     CallbackArray waitingForLoadingThread;                  // 4: once per wait step
     // 5 and 6: (scene handle, the scene's awake queue, load mode)
@@ -40,16 +42,21 @@ struct GlobalCallbacks
     CallbackArray registeredNeverInvoked31;                 // 31: registrants exist, nothing raises it
     CallbackArray firstSceneStart;                          // 32
     CallbackArray cameraEvent;                              // 33
-    CallbackArray cameraRendersOnRequest;                   // 34
-    CallbackArray cullingResultsReady;                      // 35
-    CallbackArray prepareRenderersByType[10];               // 36-45: 36 + renderer type code
+    CallbackArray cameraRenderingSetup;                     // 34
+    CallbackArray cameraAndShadowRendering;                 // 35
+    CallbackArray cameraAndShadowRenderingSecond;           // 36
+    CallbackArray unused37to42[6];                          // 37-42
+    CallbackArray particleGeometryGeneration;               // 43
+    CallbackArray unused44to45[2];                          // 44-45
     // 46: every log message with (message, stripped stack trace, log type,
     // whether the logging thread is the main thread); called on any thread.
     CallbackArrayWith<const char*, const char*, LogType, bool> logMessage;
     CallbackArrayWith<NorvaScene*, NorvaScene*> activeSceneChanged; // 47: previous (or null), new
-    CallbackArray setupLights;                              // 48
-    CallbackArray lightProbesChanged;                       // 49
-    CallbackArrayWith<int> graphicsDeviceEvent;             // 50
+    CallbackArray setupLights;                              // 48: light set-up and particle jobs
+    CallbackArray lightProbesChanged;                       // 49: per-light shader data and realtime GI
+    // 50: graphics-device events for plug-ins (0 initialise, 1 shutdown), the
+    // list the plug-in notifications raise.
+    CallbackArrayWith<int> graphicsDeviceEvent;
 
     static constexpr int kListCount = 51;
 };

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <limits>
 
 #include <sparsehash/dense_hash_map>
 
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/object/SparseHashAllocator.h"
@@ -88,7 +91,7 @@ Object::Object(MemoryLabel label)
     : m_InstanceID(kInstanceIDNone)
     , m_Bits((static_cast<uint32_t>(label) & kMemoryLabelMask) | kTypeIndexMask)
     , m_EventList(nullptr)
-    , m_ScriptingHandle(0)
+    , m_ScriptingHandle(kScriptingGCHandleNone)
     , m_ScriptingObject(nullptr)
 {
 }
@@ -137,7 +140,7 @@ void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
             return;
         SetManagedWrapperNativeObject(m_ScriptingObject, nullptr);
         FreeManagedGCHandle(m_ScriptingHandle);
-        m_ScriptingHandle = 0;
+        m_ScriptingHandle = kScriptingGCHandleNone;
         m_ScriptingObject = nullptr;
         return;
     }
@@ -312,8 +315,7 @@ void Object::RemoveEvent(ObjectEventCallback* callback, void* userData)
     {
         if (node->callback == callback && node->userData == userData)
         {
-            // The node's own next pointer stays intact so a walk standing on
-            // it can still move on.
+            // A walk that holds the node frees it when it passes it.
             *link = node->next;
             ReleaseEventNode(node);
             return;
@@ -333,20 +335,43 @@ bool Object::HasEvent(ObjectEventCallback* callback, void* userData) const
 
 void Object::InvokeEvent(int kind)
 {
-    ObjectEventNode* head = m_EventList;
-    for (ObjectEventNode* node = head; node != nullptr; node = node->next)
-        __atomic_add_fetch(&node->referenceCount, 1, __ATOMIC_SEQ_CST);
-
-    ObjectEventNode* node = head;
-    while (node != nullptr)
+    // The walk holds every node it will visit, so a callback may unlink any of
+    // them (itself included): an unlinked node keeps only the walk's count,
+    // is skipped and goes back to the pool when the walk passes it. Nodes
+    // added meanwhile go to the front and are not visited.
+    constexpr size_t kInlineNodes = 16;
+    ObjectEventNode* inlineNodes[kInlineNodes];
+    dynamic_array<ObjectEventNode*> heapNodes(kMemTempAlloc);
+    size_t count = 0;
+    for (ObjectEventNode* node = m_EventList; node != nullptr; node = node->next)
+        ++count;
+    ObjectEventNode** nodes = inlineNodes;
+    if (count > kInlineNodes)
     {
+        if (!heapNodes.resize_filled(count, nullptr))
+            return;
+        nodes = heapNodes.data();
+    }
+    size_t held = 0;
+    for (ObjectEventNode* node = m_EventList; node != nullptr && held < count; node = node->next)
+    {
+        __atomic_add_fetch(&node->referenceCount, 1, __ATOMIC_SEQ_CST);
+        nodes[held++] = node;
+    }
+
+    for (size_t i = 0; i < held; ++i)
+    {
+        ObjectEventNode* node = nodes[i];
         // A count of 1 means only this walk still holds a node that was removed.
         if (__atomic_load_n(&node->referenceCount, __ATOMIC_SEQ_CST) > 1)
             node->callback(node->userData, this, kind);
-        ObjectEventNode* next = node->next;
         ReleaseEventNode(node);
-        node = next;
     }
+}
+
+size_t GetLiveObjectEventNodeCount()
+{
+    return s_EventPool != nullptr ? s_EventPool->GetLiveBlockCount() : 0;
 }
 
 void Object::ReleaseAllEvents()
@@ -375,8 +400,21 @@ void UnlockObjectCreation()
 
 InstanceID AllocateRuntimeInstanceID()
 {
+    // Past the last even negative value the counter would run into the
+    // positive identifiers of file objects: two objects would share one.
+    if (s_LowestRuntimeInstanceID < std::numeric_limits<InstanceID>::min() + 2)
+    {
+        LogString("The run-time instance IDs are used up; the engine cannot create further objects.", 0, __FILE__, __LINE__,
+                  kLogModeFatalError, 0, 0);
+        std::abort();
+    }
     s_LowestRuntimeInstanceID -= 2;
     return s_LowestRuntimeInstanceID;
+}
+
+void SetRuntimeInstanceIDCounterForTesting(InstanceID value)
+{
+    s_LowestRuntimeInstanceID = value;
 }
 
 // --- lookup ---
@@ -405,6 +443,16 @@ Object* FindObjectByInstanceID(InstanceID id, bool lock)
     }
     PersistentManager* manager = GetPersistentManagerPtr();
     return manager != nullptr ? manager->GetCompletedQueuedObject(id) : nullptr;
+}
+
+bool IsObjectStillRegistered(InstanceID id, const Object* object)
+{
+    if (object == nullptr)
+        return false;
+    if (id == kInstanceIDNone)
+        return true;
+    ObjectCreationLock creationLock;
+    return LookupLiveObject(id) == object;
 }
 
 Object* LoadPersistentObject(InstanceID id)

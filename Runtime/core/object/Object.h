@@ -182,8 +182,11 @@ public:
     ObjectCreationLock& operator=(const ObjectCreationLock&) = delete;
 };
 
-// -12, -14, -16, ...; the caller holds the creation mutex.
+// -12, -14, -16, ...; the caller holds the creation mutex. When the negative
+// range is used up the process ends with a fatal error.
 InstanceID AllocateRuntimeInstanceID();
+// Tests only: moves the counter (the last value handed out).
+void SetRuntimeInstanceIDCounterForTesting(InstanceID value);
 
 // --- lookup ---
 // lock false: as PPtr<Object> (may load). lock true: the map under the mutex,
@@ -195,6 +198,10 @@ Object* LoadPersistentObject(InstanceID id);
 // bit) the persistent manager finds or produces the object without awakening it.
 Object* ResolveInstanceIDForRead(InstanceID id, bool deferred);
 bool DoesObjectWithInstanceIDExist(InstanceID id);
+// True while id still names object in the registry. Code that calls out to
+// handlers (which may destroy anything) asks this before touching object
+// again; an object that was never registered (id 0) counts as alive.
+bool IsObjectStillRegistered(InstanceID id, const Object* object);
 // Sets to 0 every ID that is alive.
 void ClearLiveInstanceIDs(InstanceID* ids, int count);
 
@@ -238,6 +245,8 @@ void CleanupObjectSystem();
 
 // Number of entries in the instance-ID map (live registered objects).
 size_t GetLiveObjectCount();
+// Event-list nodes taken from their pool and not yet given back.
+size_t GetLiveObjectEventNodeCount();
 
 template<class T>
 Object* ConstructObjectInPlace(MemoryLabel label, ObjectCreationMode mode)

@@ -30,6 +30,31 @@ namespace
 
     std::atomic<JobSystem*> g_JobSystem{nullptr};
 
+    // A wait that has nothing to run spins with the processor hint for a
+    // while; after that the thread it waits for may need this very core
+    // (more threads than cores), so each further round gives the time slice
+    // away.
+    class SpinBackoff
+    {
+    public:
+        void Pause()
+        {
+            if (m_Spins < kSpinsBeforeYielding)
+            {
+                ++m_Spins;
+                Thread::Yield();
+            }
+            else
+            {
+                Thread::YieldTimeSlice();
+            }
+        }
+
+    private:
+        static constexpr int kSpinsBeforeYielding = 64;
+        int m_Spins = 0;
+    };
+
     void AcquireFreeStacks()
     {
         Mutex::AutoLock lock(FreeStackMutex());
@@ -481,8 +506,9 @@ bool JobSystem::ReleaseDeferredGroup(bool run)
     {
         // The thread that finished the last job may still be publishing the
         // completion; the group is reusable once its tag is even.
+        SpinBackoff backoff;
         while ((group->list.Tag() & 1) != 0)
-            Thread::Yield();
+            backoff.Pause();
         RecycleGroup(group);
     }
     return true;
@@ -557,6 +583,7 @@ void JobSystem::WaitForGroup(JobGroup* group, uint32_t tag)
 {
     if (group == nullptr)
         return;
+    SpinBackoff backoff;
     for (;;)
     {
         AtomicWord word = group->list.LoadAll();
@@ -583,6 +610,7 @@ void JobSystem::WaitForGroup(JobGroup* group, uint32_t tag)
             JobGroup* jobGroup = job->group;
             if (ExecuteJob(job, true) && jobGroup == group)
                 return;
+            backoff = SpinBackoff();
             continue;
         }
         if (Thread::CurrentThreadIsMainThread())
@@ -591,7 +619,7 @@ void JobSystem::WaitForGroup(JobGroup* group, uint32_t tag)
             JobNode* wake = semaphore != nullptr ? AllocateNode() : nullptr;
             if (wake == nullptr)
             {
-                Thread::Yield();
+                backoff.Pause();
                 continue;
             }
             wake->group = nullptr;
@@ -605,7 +633,7 @@ void JobSystem::WaitForGroup(JobGroup* group, uint32_t tag)
         }
         else
         {
-            Thread::Yield();
+            backoff.Pause();
         }
     }
 }

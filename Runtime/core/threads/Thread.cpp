@@ -228,6 +228,11 @@ void Thread::Yield()
 #endif
 }
 
+void Thread::YieldTimeSlice()
+{
+    sched_yield();
+}
+
 bool Thread::MakePlatformThreadName(const char* name, char (&out)[kMaxPlatformNameLength + 1])
 {
     out[0] = '\0';

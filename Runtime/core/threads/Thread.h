@@ -51,6 +51,8 @@ public:
     static void Sleep(double seconds);
     // Processor hint for spin loops; no system call.
     static void Yield();
+    // Gives the rest of the time slice to another thread (a system call).
+    static void YieldTimeSlice();
 
     static void RecordMainThreadID();
     static ThreadID GetCurrentThreadID();

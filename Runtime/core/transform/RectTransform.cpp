@@ -1,13 +1,19 @@
 #include "Runtime/core/transform/RectTransform.h"
 
 #include <cstring>
+#include <new>
 
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/TransformChangeDispatch.h"
+#include "Runtime/player/GenericPropertyBinding.h"
 
 NORVA_IMPLEMENT_OBJECT(UI::RectTransform)
 NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)
@@ -15,6 +21,60 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)
 namespace
 {
 ReapplyDrivenPropertiesFunction* s_ReapplyDrivenProperties = nullptr;
+
+// Animation curves reach the one rectangle property that the anchors do not
+// derive, the local position's z, through this binding.
+constexpr int32_t kRectTransformBindingKind = 28;
+constexpr int32_t kFloatPseudoClassID = 100002;
+constexpr char kLocalPositionZ[] = "m_LocalPosition.z";
+
+class RectTransformPropertyBinding : public IAnimationBinding
+{
+public:
+    float GetValue(const BoundCurve& bound) const override
+    {
+        const UI::RectTransform* rect = AsRectTransform(bound.targetObject);
+        return rect != nullptr ? rect->GetLocalPosition().z : 0.0f;
+    }
+
+    void SetValue(const BoundCurve& bound, float value) const override
+    {
+        UI::RectTransform* rect = AsRectTransform(bound.targetObject);
+        if (rect == nullptr)
+            return;
+        const Vector3f position = rect->GetLocalPosition();
+        if (position.z == value)
+            return;
+        rect->SetLocalPositionWithoutNotification(Vector3f(position.x, position.y, value));
+        rect->AwakeAfterLoad(16);
+    }
+
+    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const override
+    {
+        if (attributeName == nullptr || isObjectReferenceCurve || std::strcmp(attributeName, kLocalPositionZ) != 0)
+            return false;
+        outBinding.attributeHash = LocalPositionZHash();
+        return true;
+    }
+
+    int32_t BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const override
+    {
+        if (binding.isObjectReference || binding.attributeHash != LocalPositionZHash())
+            return -1;
+        outIndex = 0;
+        return kFloatPseudoClassID;
+    }
+
+private:
+    static UI::RectTransform* AsRectTransform(Object* object)
+    {
+        return object != nullptr && object->Is<UI::RectTransform>() ? static_cast<UI::RectTransform*>(object) : nullptr;
+    }
+
+    static uint32_t LocalPositionZHash() { return ComputeCRC32(kLocalPositionZ, sizeof(kLocalPositionZ) - 1); }
+};
+
+RectTransformPropertyBinding* s_PropertyBinding = nullptr;
 
 void HandleTransformChanged(UI::RectTransform& rectTransform, MessageData& data)
 {
@@ -65,10 +125,36 @@ RectTransform::~RectTransform() = default;
 void RectTransform::InitializeClass()
 {
     RegisterMessageHandler<RectTransform, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
+    RegisterAnimationBinding();
 }
 
 void RectTransform::CleanupClass()
 {
+    UnregisterAnimationBinding();
+}
+
+void RectTransform::RegisterAnimationBinding()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || s_PropertyBinding != nullptr)
+        return;
+    void* memory = AllocateMemory(sizeof(RectTransformPropertyBinding), alignof(RectTransformPropertyBinding), kMemAnimation,
+                                  kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return;
+    s_PropertyBinding = new (memory) RectTransformPropertyBinding();
+    animation->RegisterBinding(ClassID::RectTransform, kRectTransformBindingKind, s_PropertyBinding);
+}
+
+void RectTransform::UnregisterAnimationBinding()
+{
+    if (s_PropertyBinding == nullptr)
+        return;
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(ClassID::RectTransform, kRectTransformBindingKind);
+    s_PropertyBinding->~RectTransformPropertyBinding();
+    FreeMemory(s_PropertyBinding, kMemAnimation);
+    s_PropertyBinding = nullptr;
 }
 
 void RectTransform::AwakeAfterLoad(int mode)
@@ -104,6 +190,16 @@ void RectTransform::Deactivate(int mode)
     if (mode == 1)
         SendMessageToHierarchy(Messages::kOnRectTransformRemoved);
     SendReapplyDrivenProperties();
+}
+
+void RectTransform::CopyLayoutFrom(const RectTransform& source)
+{
+    m_AnchorMin = source.m_AnchorMin;
+    m_AnchorMax = source.m_AnchorMax;
+    m_AnchoredPosition = source.m_AnchoredPosition;
+    m_SizeDelta = source.m_SizeDelta;
+    m_Pivot = source.m_Pivot;
+    m_RectDirty = 1;
 }
 
 Rectf RectTransform::GetRect()
@@ -188,26 +284,62 @@ int RectTransform::RecalculateRect()
 
 void RectTransform::UpdateRectTransform(bool notify)
 {
-    const int flags = RecalculateRect();
-    if ((flags & kLocalPositionChanged) != 0 && notify)
-        MarkHierarchyChanged(kChangedByLayoutOrLoad | kPositionChanged);
-    if ((flags & kRectChanged) == 0)
-        return;
     // Children first: a receiver of the dimension message sees its children
-    // laid out already.
-    dynamic_array<Transform*>& children = GetChildrenInternal();
-    for (size_t i = 0; i < children.size(); ++i)
+    // laid out already. An explicit stack, since a tree read from data can be
+    // deeper than the call stack; every rectangle is named by ID as well,
+    // since the handlers may destroy anything.
+    struct Frame
     {
-        Transform* child = children[i];
-        if (child != nullptr && child->Is<RectTransform>())
-            static_cast<RectTransform*>(child)->UpdateRectTransform(notify);
-    }
-    if (notify)
-    {
-        if (GameObject* gameObject = GetGameObjectPtr())
+        InstanceID id;
+        RectTransform* rect;
+        size_t nextChild;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    auto enter = [&stack, notify](RectTransform& rect) {
+        const InstanceID id = rect.GetInstanceID();
+        const int flags = rect.RecalculateRect();
+        if ((flags & kLocalPositionChanged) != 0 && notify)
         {
-            MessageData data;
-            gameObject->DispatchMessage(Messages::kOnRectTransformDimensionsChange, data);
+            rect.MarkHierarchyChanged(kChangedByLayoutOrLoad | kPositionChanged);
+            if (!IsObjectStillRegistered(id, &rect))
+                return;
+        }
+        if ((flags & kRectChanged) == 0)
+            return;
+        if (stack.size() >= kMaxTreeDepth)
+        {
+            ErrorStringObject("RectTransform children nest too deeply; the layout stops here.", id);
+            return;
+        }
+        stack.push_back(Frame{id, &rect, 0});
+    };
+
+    enter(*this);
+    while (!stack.empty())
+    {
+        const size_t top = stack.size() - 1;
+        RectTransform* rect = stack[top].rect;
+        if (!IsObjectStillRegistered(stack[top].id, rect))
+        {
+            stack.pop_back();
+            continue;
+        }
+        dynamic_array<Transform*>& children = rect->GetChildrenInternal();
+        if (stack[top].nextChild < children.size())
+        {
+            Transform* child = children[stack[top].nextChild++];
+            if (child != nullptr && child->GetParent() == rect && child->Is<RectTransform>())
+                enter(*static_cast<RectTransform*>(child));
+            continue;
+        }
+        stack.pop_back();
+        if (notify)
+        {
+            if (GameObject* gameObject = rect->GetGameObjectPtr())
+            {
+                MessageData data;
+                gameObject->DispatchMessage(Messages::kOnRectTransformDimensionsChange, data);
+            }
         }
     }
 }

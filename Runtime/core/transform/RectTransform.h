@@ -33,6 +33,10 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // The animation binding of the local position's z, when the animation
+    // module is present; the class callbacks call these.
+    static void RegisterAnimationBinding();
+    static void UnregisterAnimationBinding();
 
     // Recomputed first (without notifications) when stale.
     Rectf GetRect();
@@ -50,6 +54,10 @@ public:
     void SetSizeDelta(const Vector2f& value);
     void SetPivot(const Vector2f& value);
     void SetAnchoredPositionWithoutNotification(const Vector2f& value) { m_AnchoredPosition = value; }
+    // Takes the anchors, anchored position, size and pivot of source without
+    // laying out or notifying; the rectangle is recomputed when next asked.
+    // Used for clones, whose transforms are copied field by field.
+    void CopyLayoutFrom(const RectTransform& source);
 
     void UpdateRectTransform(bool notify);
     // Rectangle in the parent's space.

@@ -62,10 +62,6 @@ bool IsFinite(float v)
 {
     return std::isfinite(v);
 }
-
-// Damaged links could loop; no real tree is anywhere near this deep or big.
-constexpr uint32_t kMaxTreeDepth = 1u << 20;
-constexpr uint32_t kMaxTreeNodes = 1u << 20;
 }
 
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
@@ -578,10 +574,18 @@ bool Transform::SetParent(Transform* newParent, int options)
     if (newParent != nullptr && newParent->IsChildOf(*this))
         return false;
 
+    const InstanceID selfID = GetInstanceID();
     const InstanceID newParentID = newParent != nullptr ? newParent->GetInstanceID() : kInstanceIDNone;
     SendMessageToHierarchy(Messages::kOnBeforeTransformParentChanged);
-    // The handlers may have destroyed the new parent or moved things around.
+    // The handlers may have destroyed this transform, the new parent, or
+    // moved things around.
+    if (!IsObjectStillRegistered(selfID, this))
+        return false;
     if (newParent != nullptr && FindObjectByInstanceID(newParentID, true) != newParent)
+        return false;
+    self = GetGameObjectPtr();
+    newObject = newParent != nullptr ? newParent->GetGameObjectPtr() : nullptr;
+    if ((self != nullptr && self->IsDestroying()) || (newObject != nullptr && newObject->IsDestroying()))
         return false;
     if (newParent == m_Father)
         return true;
@@ -715,18 +719,7 @@ bool Transform::SetParent(Transform* newParent, int options)
         TransformHierarchy::MarkAncestorsChanged(h, int32_t(newParent->m_NodeIndex), childrenMask);
     TransformHierarchy::MarkSubtreeChanged(h, node, PoseChangeMask(h));
 
-    if (keepWorld)
-    {
-        SetWorldTRS(h, node, worldPosition, worldRotation, worldScale);
-        if (rect != nullptr)
-            rect->RestoreRectAfterReparent(rectWorldPosition, rectSize, true);
-    }
-
-    QueueHierarchy(*m_Hierarchy);
-    SendTransformChanged(kParentChanged | kPositionChanged | kRotationChanged | kScaleChanged);
-    SendToGameObject(oldFatherObjectID, Messages::kOnTransformChildrenChanged);
-    SendToGameObject(newParentObjectID, Messages::kOnTransformChildrenChanged);
-
+    // The scene's root list is settled before any handler runs.
     if (oldFather == nullptr && m_Scene != nullptr)
         m_Scene->RemoveRootTransform(*this);
     if (m_Father == nullptr)
@@ -739,6 +732,22 @@ bool Transform::SetParent(Transform* newParent, int options)
         if (scene != nullptr && !IsPersistent())
             scene->AddRootTransform(*this);
     }
+
+    if (keepWorld)
+    {
+        SetWorldTRS(h, node, worldPosition, worldRotation, worldScale);
+        if (rect != nullptr)
+            rect->RestoreRectAfterReparent(rectWorldPosition, rectSize, true);
+    }
+
+    // From here on handlers run: receivers are named by ID.
+    if (IsObjectStillRegistered(selfID, this))
+    {
+        QueueHierarchy(*m_Hierarchy);
+        SendTransformChanged(kParentChanged | kPositionChanged | kRotationChanged | kScaleChanged);
+    }
+    SendToGameObject(oldFatherObjectID, Messages::kOnTransformChildrenChanged);
+    SendToGameObject(newParentObjectID, Messages::kOnTransformChildrenChanged);
     return true;
 }
 
@@ -772,10 +781,15 @@ void Transform::SetSiblingIndex(int32_t index, bool notify)
         const int32_t after = target == 0 ? int32_t(m_Father->m_NodeIndex) : LastDescendantNode(*siblings[target - 1]);
         TransformHierarchy::LinkNodeRangeAfter(*h, after, node, last);
     }
-    if (notify && sameHierarchy)
+    // The father hears of the new order whether or not the tree has its
+    // hierarchy built yet.
+    if (notify)
     {
-        TransformHierarchy::MarkAncestorsChanged(*h, int32_t(m_Father->m_NodeIndex), DispatchInterest(kTransformChangeChildren));
-        QueueHierarchy(*h);
+        if (sameHierarchy)
+        {
+            TransformHierarchy::MarkAncestorsChanged(*h, int32_t(m_Father->m_NodeIndex), DispatchInterest(kTransformChangeChildren));
+            QueueHierarchy(*h);
+        }
         SendTransformChanged(kChildOrderChanged);
     }
 }
@@ -977,7 +991,7 @@ std::string CalculateTransformPath(const Transform& transform, const Transform* 
 {
     std::string path;
     uint32_t steps = 0;
-    for (const Transform* t = &transform; t != nullptr && t != root && steps < kMaxTreeDepth; t = t->GetParent(), ++steps)
+    for (const Transform* t = &transform; t != nullptr && t != root && steps < Transform::kMaxTreeDepth; t = t->GetParent(), ++steps)
     {
         const std::string name = t->GetGameObjectPtr() != nullptr ? t->GetGameObjectPtr()->GetName() : "";
         path = path.empty() ? name : name + "/" + path;

@@ -30,6 +30,10 @@ public:
     };
     static constexpr int32_t kLastSiblingIndex = 0x7fffffff;
     static constexpr uint32_t kNoNode = 0xffffffffu;
+    // Walks of the object links stop here: damaged links could loop, and no
+    // real tree is anywhere near this deep or big.
+    static constexpr uint32_t kMaxTreeDepth = 1u << 20;
+    static constexpr uint32_t kMaxTreeNodes = 1u << 20;
 
     Transform(MemoryLabel label, ObjectCreationMode mode);
     ~Transform() override;
@@ -157,6 +161,8 @@ public:
     // nothing and does not queue the hierarchy.
     static bool SetWorldTRS(TransformHierarchy& h, int32_t node, const Vector3f& position, const Quaternionf& rotation,
                             const Matrix3x3f& worldScale);
+    // The same for this transform, with the change reported.
+    void SetWorldPose(const Vector3f& position, const Quaternionf& rotation, const Matrix3x3f& worldScale);
 
     // --- change reporting ---
     void MarkHierarchyChanged(uint32_t flags);

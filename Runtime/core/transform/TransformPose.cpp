@@ -353,6 +353,14 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
         MarkHierarchyChanged(kPositionChanged | kRotationChanged);
 }
 
+void Transform::SetWorldPose(const Vector3f& position, const Quaternionf& rotation, const Matrix3x3f& worldScale)
+{
+    TransformHierarchy* h;
+    int32_t node;
+    if (Access(h, node) && SetWorldTRS(*h, node, position, rotation, worldScale))
+        MarkHierarchyChanged(kPositionChanged | kRotationChanged | kScaleChanged);
+}
+
 bool Transform::SetWorldTRS(TransformHierarchy& h, int32_t node, const Vector3f& position, const Quaternionf& rotation,
                             const Matrix3x3f& worldScale)
 {

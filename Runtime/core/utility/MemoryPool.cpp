@@ -50,6 +50,7 @@ MemoryPool::MemoryPool(bool, const char*, int blockSize, int chunkSize, MemoryLa
     , m_BlocksPerChunk(0)
     , m_Chunks(label)
     , m_FreeHead(nullptr)
+    , m_LiveBlocks(0)
     , m_Alignment(alignment)
     , m_Label(label)
 {
@@ -82,6 +83,7 @@ void* MemoryPool::Allocate(size_t amount)
         return nullptr;
     void* block = m_FreeHead;
     m_FreeHead = *static_cast<void**>(block);
+    ++m_LiveBlocks;
     return block;
 }
 
@@ -91,6 +93,8 @@ void MemoryPool::Deallocate(void* block)
         return;
     *static_cast<void**>(block) = m_FreeHead;
     m_FreeHead = block;
+    if (m_LiveBlocks > 0)
+        --m_LiveBlocks;
 }
 
 void MemoryPool::AddChunk()

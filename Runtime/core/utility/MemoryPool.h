@@ -28,6 +28,8 @@ public:
     uint32_t GetChunkSize() const { return m_ChunkSize; }
     uint32_t GetBlocksPerChunk() const { return m_BlocksPerChunk; }
     size_t GetChunkCount() const { return m_Chunks.size(); }
+    // Blocks handed out and not given back yet.
+    size_t GetLiveBlockCount() const { return m_LiveBlocks; }
 
 private:
     void AddChunk();
@@ -37,6 +39,7 @@ private:
     uint32_t m_BlocksPerChunk;
     dynamic_array<void*> m_Chunks;
     void* m_FreeHead;
+    size_t m_LiveBlocks;
     int m_Alignment;
     MemoryLabel m_Label;
 };

@@ -5,7 +5,7 @@ StridedChannelPointer GetChannelPointer(const VertexLayoutView& layout, int32_t 
     if (channel < 0 || channel >= kVertexChannelCount || layout.vertexBytes == nullptr || layout.channels == nullptr)
         return StridedChannelPointer{nullptr, 1};
     const ChannelInfo& info = layout.channels[channel];
-    if (info.dimension == 0)
+    if (info.dimension == 0 || info.stream >= layout.streamCount || layout.streams == nullptr)
         return StridedChannelPointer{nullptr, 1};
     const StreamInfo& stream = layout.streams[info.stream];
     const uint64_t stride = stream.stride;

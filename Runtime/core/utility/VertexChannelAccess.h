@@ -44,6 +44,7 @@ struct VertexLayoutView
     const ChannelInfo* channels = nullptr; // kVertexChannelCount entries
     const StreamInfo* streams = nullptr;
     uint8_t* vertexBytes = nullptr; // null while the mesh has none
+    uint32_t streamCount = 0;        // entries of streams
 };
 
 // Add stride to reach the next vertex.
@@ -53,7 +54,8 @@ struct StridedChannelPointer
     uint64_t stride;
 };
 
-// {null, 1} for channel -1, an absent channel or no vertex bytes.
+// {null, 1} for channel -1, an absent channel, a channel naming a stream the
+// layout does not have, or no vertex bytes.
 StridedChannelPointer GetChannelPointer(const VertexLayoutView& layout, int32_t channel, uint64_t vertexIndex);
 // Vertex 0 of the channel when it holds format with at least minDimension
 // components, otherwise {null, 0}. channel must be 0 to 7.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/VectorKernels.h"
 #include "Tests/Runtime/GfxDevice/DrawingTestDevice.h"
 #include "Tests/common/LogCapture.h"
 
@@ -121,6 +123,95 @@ TEST(DynamicBatching, TransformWritesDefaultsAndRenormalizes)
     uint32_t color;
     std::memcpy(&color, out + 24, 4);
     EXPECT_EQ(color, 0xFFFFFFFFu);
+}
+
+// A layout the strided kernels serve is written by them, byte for byte and
+// without a byte past the output; the others go through the general routine.
+TEST(DynamicBatching, StridedKernelsTransformTheLayoutsTheyServe)
+{
+    // Two vertices of {position, normal, colour, uv0, tangent}, 52 bytes each.
+    struct Vertex
+    {
+        float position[3], normal[3];
+        uint32_t color;
+        float uv[2], tangent[4];
+    };
+    const Vertex vertices[2] = {{{1.5f, -2.25f, 3.0f}, {0.0f, 1.0f, 0.0f}, 0x11223344u, {0.25f, 0.5f}, {1.0f, 0.0f, 0.0f, -1.0f}},
+                                {{-0.75f, 4.0f, 0.125f}, {0.6f, 0.0f, 0.8f}, 0x55667788u, {0.75f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}}};
+    DynamicBatchMeshData mesh;
+    mesh.layout.channels[0] = {0, 0, 0, 3};
+    mesh.layout.channels[1] = {0, 12, 0, 3};
+    mesh.layout.channels[2] = {0, 24, 2, 4};
+    mesh.layout.channels[3] = {0, 28, 0, 2};
+    mesh.layout.channels[7] = {0, 36, 0, 4};
+    mesh.stride = sizeof(Vertex);
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(vertices);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = 0.3f;
+    m.Get(1, 0) = 1.7f;
+    m.Get(1, 1) = -1.1f;
+    m.Get(2, 2) = 2.9f;
+    m.Get(0, 3) = 10.1f;
+
+    struct Case
+    {
+        uint32_t channels;
+        uint32_t flags;
+        int member;  // -1: the general routine
+    };
+    const Case cases[] = {
+        {0x8F, 0, kKernelPositionNormalTangent * 6 + 3},  // colour and uv0 copied as one run
+        {0x8B, 0, kKernelPositionNormalTangent * 6 + 2},  // uv0 alone, wherever it sits
+        {0x0D, 0, kKernelPosition * 6 + 3},
+        {0x8D, 0, -1},                                    // a tangent without a normal
+        {0x8F, kBatchRenormalizeNormals, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.channels << " flags " << c.flags);
+        const uint32_t stride = GetBatchOutputStride(mesh, c.channels, c.flags);
+        std::vector<uint8_t> batched(2 * stride + 8, 0xCD);
+        EXPECT_EQ(TransformVerticesForBatch(batched.data(), m, mesh, 0, 2, c.channels, c.flags), 2u);
+        EXPECT_EQ(std::vector<uint8_t>(batched.begin() + 2 * stride, batched.end()), std::vector<uint8_t>(8, 0xCD));
+        float position[3];
+        std::memcpy(position, batched.data() + stride, sizeof(position));
+        const Vector3f expected = m.MultiplyPoint3(Vector3f(vertices[1].position[0], vertices[1].position[1], vertices[1].position[2]));
+        EXPECT_NEAR(position[0], expected.x, 1e-5f);
+        EXPECT_NEAR(position[1], expected.y, 1e-5f);
+        EXPECT_NEAR(position[2], expected.z, 1e-5f);
+        if (c.member < 0)
+            continue;
+        const int copyStart = (c.channels & 0x4) != 0 ? 24 : 28;
+        std::vector<uint8_t> direct(2 * stride, 0);
+        TransformVerticesStrided[c.member](vertices[0].position, vertices + 2, reinterpret_cast<const uint8_t*>(vertices) + copyStart, m,
+                                           direct.data(), int(sizeof(Vertex)), vertices[0].tangent);
+        EXPECT_EQ(std::vector<uint8_t>(batched.begin(), batched.begin() + 2 * stride), direct);
+    }
+}
+
+TEST(DynamicBatching, SpriteGeometryComesFromTheSpriteKernels)
+{
+    const SpriteVertex sprite[2] = {{{1.0f, 2.0f, 0.0f}, {0.0f, 1.0f}}, {{-3.0f, 0.5f, 0.0f}, {1.0f, 0.0f}}};
+    const uint16_t indices[3] = {0, 1, 0};
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 3) = 5.0f;
+    m.Get(2, 2) = -1.0f;
+    for (uint32_t channels : {0x0Du, 0x0Fu, 0x8Fu})
+    {
+        const int layout = channels == 0x8F ? kSpriteWithNormalTangent : (channels == 0x0F ? kSpriteWithNormal : kSpritePositionColorUV);
+        const size_t stride = layout == kSpriteWithNormalTangent ? 52 : (layout == kSpriteWithNormal ? 36 : 24);
+        std::vector<uint8_t> appended(2 * stride, 0), direct(2 * stride, 0);
+        uint16_t appendedIndices[3] = {};
+        uint8_t* vertexOut = appended.data();
+        uint16_t* indexOut = appendedIndices;
+        AppendSpriteGeometry(vertexOut, indexOut, channels, m, sprite, 2, indices, 3, 0xAABBCCDDu, 7);
+        TransformSpriteVertices[layout](sprite, sprite + 2, m, direct.data(), 0xAABBCCDDu);
+        EXPECT_EQ(appended, direct) << std::hex << channels;
+        EXPECT_EQ(vertexOut, appended.data() + appended.size());
+        EXPECT_EQ(appendedIndices[1], 8);
+    }
 }
 
 TEST(DynamicBatching, DeviceBatchMergesMeshesIntoOneDraw)

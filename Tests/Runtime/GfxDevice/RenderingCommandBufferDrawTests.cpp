@@ -176,6 +176,7 @@ TEST(RenderingCommandBufferDraws, DrawMeshAppliesEachPassThenItsSheetAndDrawsThe
     draw.pass = 9;
     buffer.AddCommand(kRenderCommandDrawMesh, &draw, sizeof(draw));
 
+    ClearLogOnceSet();  // what an earlier run logged once would stay quiet
     LogCapture log;
     scope.Run(buffer, device);
     ASSERT_EQ(scope.world.passes.size(), 2u);

@@ -132,6 +132,7 @@ TEST(RenderingCommandBuffer, UnknownCommandStopsAfterRunningEarlierOnesAndRestor
     buffer.AddCommand(kRenderCommandClearTarget, &clear, sizeof(clear)); // never reached
 
     int32_t flag = 0;
+    ClearLogOnceSet();  // what an earlier run logged once would stay quiet
     LogCapture log;
     int32_t queueSize = 0;
     buffer.Prepare(nullptr, queueSize);
@@ -162,6 +163,7 @@ TEST(RenderingCommandBuffer, MissingTemporaryWarnsOnceAndReleaseKeepsTemporaries
     buffer.AddCommand(kRenderCommandSetRenderTarget, &toMissing, sizeof(toMissing));
     buffer.AddCommand(kRenderCommandSetRenderTarget, &toMissing, sizeof(toMissing));
 
+    ClearLogOnceSet();  // what an earlier run logged once would stay quiet
     LogCapture log;
     int32_t queueSize = 0;
     buffer.Prepare(nullptr, queueSize);
@@ -193,6 +195,7 @@ TEST(RenderingCommandBuffer, PassIndexIsCheckedAndMinusOneDrawsAllPasses)
     draw.pass = -1;
     buffer.AddCommand(kRenderCommandDrawMesh, &draw, sizeof(draw));
 
+    ClearLogOnceSet();  // what an earlier run logged once would stay quiet
     LogCapture log;
     int32_t queueSize = 3;
     buffer.Prepare(nullptr, queueSize);

@@ -4,17 +4,40 @@
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
-#include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/player/BatchDelete.h"
 #include "Runtime/player/GenericPropertyBinding.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
 #include "Runtime/serialize/transfer/CacheWriter.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Tests/common/RecordingAnimation.h"
+
+// A renderer whose bounds update sets the box it is given.
+class BoundsRenderer : public Renderer
+{
+    NORVA_DECLARE_OBJECT(BoundsRenderer, Renderer)
+public:
+    BoundsRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    void UpdateLocalAABB() override
+    {
+        m_LocalAABB = nextBounds;
+        ++updates;
+    }
+    AABB nextBounds = AABB::zero;
+    int updates = 0;
+};
+NORVA_IMPLEMENT_OBJECT(BoundsRenderer)
+NORVA_IMPLEMENT_OBJECT_FACTORY(BoundsRenderer)
 
 namespace
 {
+NativeClassRegistrar s_BoundsRendererRegistrar([] {
+    TypeRegistry::RegisterType(MakeTypeDescriptor<BoundsRenderer>(2300, "BoundsRenderer", ""));
+});
+
 class RendererTest : public ::testing::Test
 {
 protected:
@@ -98,23 +121,6 @@ TEST_F(RendererTest, PropertySheetHeldElsewhereOutlivesTheRenderer)
     EXPECT_TRUE(sheet->Release(kMemShader));
 }
 
-namespace
-{
-struct RecordingAnimation : IAnimation
-{
-    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override
-    {
-        registeredClass = classID;
-        registeredKind = kind;
-        this->binding = binding;
-    }
-    void UnregisterBinding(int32_t, int32_t) override { binding = nullptr; }
-    int32_t registeredClass = 0;
-    int32_t registeredKind = 0;
-    IAnimationBinding* binding = nullptr;
-};
-}
-
 TEST_F(RendererTest, ReceiveShadowsIsAnimatedThroughBindingKind26)
 {
     RecordingAnimation animation;
@@ -146,4 +152,42 @@ TEST_F(RendererTest, ReceiveShadowsIsAnimatedThroughBindingKind26)
     Renderer::CleanupClass();
     EXPECT_EQ(nullptr, animation.binding);
     SetIAnimation(nullptr);
+}
+
+TEST(RendererBounds, LocalBoundsComeFromTheFirstRendererInTheSpaceItDrawsWith)
+{
+    GameObject* gameObject = CreateGameObject("Bounded", "Transform", nullptr);
+    AABB out(Vector3f(9, 9, 9), Vector3f(9, 9, 9));
+    EXPECT_FALSE(GetRendererLocalAABB(*gameObject, out));
+    EXPECT_EQ(out.m_Extent, Vector3f(0, 0, 0));
+
+    BoundsRenderer* renderer = static_cast<BoundsRenderer*>(AddComponent(*gameObject, "BoundsRenderer", nullptr));
+    ASSERT_NE(nullptr, renderer);
+    gameObject->GetTransform()->SetPosition(Vector3f(5, 0, 0));
+    // Bounds without any extent count as none.
+    renderer->nextBounds = AABB(Vector3f(1, 2, 3), Vector3f(0, 0, 0));
+    EXPECT_FALSE(GetRendererLocalAABB(*gameObject, out));
+    EXPECT_EQ(renderer->updates, 1);
+
+    // Drawn with its own transform: the renderer's own box.
+    renderer->nextBounds = AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2));
+    ASSERT_TRUE(GetRendererLocalAABB(*gameObject, out));
+    EXPECT_EQ(renderer->updates, 2);
+    EXPECT_NEAR(out.m_Center.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(out.m_Extent.z, 2.0f, 1e-5f);
+
+    // Statically batched under a root 2 units further along x: the box is
+    // given in the root's space.
+    GameObject* root = CreateGameObject("BatchRoot", "Transform", nullptr);
+    root->GetTransform()->SetPosition(Vector3f(7, 0, 0));
+    renderer->SetStaticBatchInfo(StaticBatchInfo{0, 1});
+    renderer->SetStaticBatchRoot(root->GetTransform());
+    ASSERT_TRUE(GetRendererLocalAABB(*gameObject, out));
+    EXPECT_NEAR(out.m_Center.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(out.m_Center.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(out.m_Extent.x, 0.5f, 1e-5f);
+
+    DestroyObjectChecked(root);
+    DestroyObjectChecked(gameObject);
+    ShutdownBatchDeleteThread();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,28 @@ TEST_F(BehaviourManagerTest, ChangesDuringAPassFollowTheListRules)
     b->onUpdate = nullptr;
     RunUpdatePass();
     EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"added.Update", "a.Update", "b.Update"}));
+}
+
+TEST_F(BehaviourManagerTest, AnUpdateThatThrowsEndsOnlyThatPass)
+{
+    RecordingBehaviour* a = AddBehaviour("a", 0);
+    AddBehaviour("b", 0);
+    AddBehaviour("c", 0);
+    AddBehaviour("later", 10);
+    bool thrown = false;
+    a->onUpdate = [&thrown] {
+        if (!thrown)
+        {
+            thrown = true;
+            throw std::runtime_error("update failed");
+        }
+    };
+    RecordingBehaviour::s_Calls.clear();
+    EXPECT_THROW(GetBehaviourManager().Update(), std::runtime_error);
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"a.Update"}));
+
+    RunUpdatePass();
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"a.Update", "b.Update", "c.Update", "later.Update"}));
 }
 
 TEST_F(BehaviourManagerTest, RegistrationFollowsEnabledFlagAndActivation)

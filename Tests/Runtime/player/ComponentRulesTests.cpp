@@ -1,18 +1,74 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/BatchDelete.h"
 #include "Tests/common/LogCapture.h"
 
+// Records, in order, the steps a new component goes through and the game
+// objects that receive "OnLevelWasLoaded".
+class AddStepRecorder : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(AddStepRecorder, Norva::Component)
+public:
+    AddStepRecorder(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    void Reset() override
+    {
+        Super::Reset();
+        s_Steps.push_back("Reset");
+    }
+    void ResetForNewObject() override
+    {
+        Super::ResetForNewObject();
+        s_Steps.push_back("ResetForNewObject");
+    }
+    void AwakeAfterLoad(int mode) override
+    {
+        Super::AwakeAfterLoad(mode);
+        s_Steps.push_back("awake" + std::to_string(mode));
+    }
+
+    static std::vector<std::string> s_Steps;
+};
+
+NORVA_IMPLEMENT_OBJECT(AddStepRecorder)
+NORVA_IMPLEMENT_OBJECT_FACTORY(AddStepRecorder)
+std::vector<std::string> AddStepRecorder::s_Steps;
+
 namespace
 {
+constexpr int32_t kAddStepRecorderClassID = 2105;
+
+void OnDidAddComponent(AddStepRecorder&, MessageData&)
+{
+    AddStepRecorder::s_Steps.push_back("OnDidAddComponent");
+}
+
+void OnLevelWasLoaded(AddStepRecorder& recorder, MessageData&)
+{
+    AddStepRecorder::s_Steps.push_back(std::string("level:") + recorder.GetName());
+}
+
+void InitializeAddStepRecorder()
+{
+    RegisterMessageHandler<AddStepRecorder, &OnDidAddComponent>(Messages::kOnDidAddComponent, TypeOf<Norva::Component>());
+    RegisterMessageHandler<AddStepRecorder, &OnLevelWasLoaded>(Messages::kOnLevelWasLoaded, nullptr);
+}
+
+NativeClassRegistrar s_AddStepRecorderRegistrar([] {
+    TypeRegistry::RegisterType(MakeTypeDescriptor<AddStepRecorder>(kAddStepRecorderClassID, "AddStepRecorder", "", &InitializeAddStepRecorder));
+});
+
 class ComponentRulesTest : public ::testing::Test
 {
 protected:
@@ -234,4 +290,48 @@ TEST_F(ComponentRulesTest, ChildBeingDeactivatedSurvivesWithItsSubtreeWhenItsPar
     EXPECT_EQ(child->GetTransform(), grandchild->GetTransform()->GetParent());
     EXPECT_FALSE(child->IsDestroying());
     EXPECT_FALSE(grandchild->IsDestroying());
+}
+
+TEST_F(ComponentRulesTest, NewComponentIsResetAnnouncedAndThenAwakenedWithMode4)
+{
+    GameObject* gameObject = NewGameObject();
+    AddStepRecorder::s_Steps.clear();
+    ASSERT_NE(nullptr, AddComponent(*gameObject, kAddStepRecorderClassID, nullptr));
+    EXPECT_EQ(AddStepRecorder::s_Steps, (std::vector<std::string>{"Reset", "OnDidAddComponent", "awake4"}));
+
+    GameObject* other = NewGameObject();
+    AddStepRecorder::s_Steps.clear();
+    ASSERT_NE(nullptr, AddComponentUnchecked(*other, kAddStepRecorderClassID));
+    EXPECT_EQ(AddStepRecorder::s_Steps, (std::vector<std::string>{"Reset", "ResetForNewObject", "awake4"}));
+}
+
+TEST_F(ComponentRulesTest, MessageToAllActiveGameObjectsFollowsTheRegistryOrder)
+{
+    const char* names[] = {"A", "B", "C", "D", "E", "F"};
+    std::vector<InstanceID> ours;
+    for (const char* name : names)
+    {
+        GameObject* gameObject = NewGameObject(name);
+        ASSERT_NE(nullptr, AddComponent(*gameObject, kAddStepRecorderClassID, nullptr));
+        ours.push_back(gameObject->GetInstanceID());
+    }
+    // The registry's order of these game objects; every second one is tagged,
+    // so an untagged one comes before a tagged one.
+    dynamic_array<InstanceID> all(kMemTempAlloc);
+    FindObjectIDsOfType(TypeOf<GameObject>(), all, false);
+    std::vector<std::string> expected;
+    for (InstanceID id : all)
+    {
+        if (std::find(ours.begin(), ours.end(), id) == ours.end())
+            continue;
+        GameObject* gameObject = static_cast<GameObject*>(FindObjectByInstanceID(id, true));
+        if (expected.size() % 2 == 1)
+            gameObject->SetTag(7);
+        expected.push_back(std::string("level:") + gameObject->GetName());
+    }
+
+    AddStepRecorder::s_Steps.clear();
+    MessageData data;
+    SendMessageToAllActiveGameObjects(Messages::kOnLevelWasLoaded, data);
+    EXPECT_EQ(AddStepRecorder::s_Steps, expected);
 }

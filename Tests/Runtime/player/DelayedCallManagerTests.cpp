@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
@@ -8,6 +9,7 @@
 #include "Runtime/player/DelayedCallManager.h"
 #include "Runtime/player/TimeManager.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -138,6 +140,44 @@ TEST_F(DelayedCallManagerTest, RepeatingCallCatchesUpAfterATimeJump)
         EXPECT_EQ(s_Cleaned, (Tags{7}));
         EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
     }
+}
+
+TEST_F(DelayedCallManagerTest, RatesAndDelaysThatCouldStallAPassAreRefused)
+{
+    struct Case
+    {
+        float delay;
+        float repeatRate;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{0.0f, -0.5f}, {0.0f, nan}, {0.0f, infinity}, {0.0f, -infinity}, {nan, 0.0f}, {nan, 1.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "delay " << c.delay << " rate " << c.repeatRate);
+        s_Fired.clear();
+        s_Cleaned.clear();
+        LogCapture log;
+        m_DelayedCalls->CallDelayed(&Fire, s_Target, Tag(3), &Clean, DelayedCallManager::kRunDynamicFrameRate, c.delay, c.repeatRate);
+        EXPECT_EQ(log.Count("the call is not made."), 1u);
+        EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+        EXPECT_EQ(s_Cleaned, (Tags{3}));
+        m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        EXPECT_TRUE(s_Fired.empty());
+    }
+}
+
+TEST_F(DelayedCallManagerTest, RepeatsTooSmallForTheClockStillEndThePass)
+{
+    // Due a million seconds ago, repeating every 1e-30 s: the rate is below
+    // the precision of the time, and the backlog is endless.
+    m_DelayedCalls->CallDelayed(&Fire, s_Target, Tag(5), &Clean, DelayedCallManager::kRunDynamicFrameRate, -1e6f, 1e-30f);
+    m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(s_Fired.size(), size_t(DelayedCallManager::kMaxRepeatsPerPass));
+    m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(s_Fired.size(), 2 * size_t(DelayedCallManager::kMaxRepeatsPerPass));
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 1u);
+    EXPECT_TRUE(s_Cleaned.empty());
 }
 
 TEST_F(DelayedCallManagerTest, CallsForDestroyedObjectsOnlyCleanUp)

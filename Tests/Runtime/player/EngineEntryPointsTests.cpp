@@ -69,7 +69,8 @@ protected:
         s_GraphicsAPIs.clear();
         s_SplashFinished = true;
         s_QuitRequested = false;
-        ResetEngineEntryStateForTests();
+        ResetEntryPointLatchesForTesting();
+        SetPlayerPauseState(0);
         const EngineEntryPhases phases = RecordingPhases();
         SetEngineEntryPhases(&phases);
         const ShellCallbacks shell = RecordingShell();
@@ -78,6 +79,8 @@ protected:
 
     void TearDown() override
     {
+        ResetEntryPointLatchesForTesting();
+        SetPlayerPauseState(0);
         SetEngineEntryPhases(nullptr);
         SetShellCallbacks(nullptr);
         PlayerTest::TearDown();

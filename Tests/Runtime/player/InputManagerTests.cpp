@@ -373,7 +373,10 @@ TEST_F(InputManagerTest, PlayerLoopUpdatesAxesEndsTheFrameAndClearsGUIEvents)
     PlayerLoopServices services = {};
     InstallInputPlayerLoopServices(services);
     SetPlayerLoopServices(&services);
+    GetGUIEventManager().Clear();
     GetGUIEventManager().PushBack(GUIEvent());
+    EXPECT_NE(GetGUIEventManager().At(0), nullptr);
+    EXPECT_EQ(GetGUIEventManager().At(1), nullptr);
 
     const int32_t right = StringToKey("right");
     m_Input->SetKeyState(right, true);

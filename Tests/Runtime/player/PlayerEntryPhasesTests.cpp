@@ -4,6 +4,7 @@
 
 #include "Runtime/player/EngineEntryPoints.h"
 #include "Runtime/player/PlayerEntryPhases.h"
+#include "Runtime/player/PlayerLoop.h"
 
 namespace
 {
@@ -26,4 +27,13 @@ TEST(PlayerEntryPhasesTest, InstallPlayerEngineKeepsTheHostsPhases)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(LaunchWithHostScriptingPhase(), testing::ExitedWithCode(1), "host scripting phase ran");
+}
+
+TEST(PlayerEntryPhasesTest, PlayerLoopServicesIncludeTheJobSystemMaintenance)
+{
+    PlayerLoopServices services = {};
+    InstallPlayerLoopPresentationServices(services);
+    ASSERT_NE(services.jobSystemMaintenance, nullptr);
+    // Without a job system there is no main-thread queue to run.
+    services.jobSystemMaintenance();
 }

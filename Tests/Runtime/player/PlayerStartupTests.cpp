@@ -11,13 +11,18 @@
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/player/DelayedCallManager.h"
+#include "Runtime/player/EngineEntryPoints.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerLoop.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/RuntimeSceneManager.h"
+#include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Tests/Runtime/player/PlayerLifecycleTestSupport.h"
 
 namespace
@@ -139,4 +144,36 @@ TEST(PlayerStartupTest, EngineStartMakesAnEmptyInitialSceneActive)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartEngineAndReportTheActiveScene(), testing::ExitedWithCode(0), "empty initial scene is active");
+}
+
+namespace
+{
+// In a death-test child, like the start above: the managed runtime stops once
+// the engine's objects are gone, while the job system and the persistent
+// manager still exist; both are gone after the clean-up.
+void CleanUpAndReportWhenScriptingStops()
+{
+    InitializeEngine();
+    CreatePersistentManager();
+    CreateJobSystem();
+    EngineEntryPhases phases = {};
+    phases.stopScripting = [] {
+        dynamic_array<Object*> gameObjects(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
+        std::fprintf(stderr, "scripting stops: game objects %zu, job system %s, persistent manager %s\n", gameObjects.size(),
+                     GetJobSystem() != nullptr ? "alive" : "gone", GetPersistentManagerPtr() != nullptr ? "alive" : "gone");
+    };
+    SetEngineEntryPhases(&phases);
+    CreateGameObject("Doomed", "Transform", nullptr);
+    const bool cleaned = PlayerCleanup(true);
+    const bool gone = GetJobSystem() == nullptr && GetPersistentManagerPtr() == nullptr;
+    _exit(cleaned && gone ? 0 : 1);
+}
+}
+
+TEST(PlayerStartupTest, CleanupStopsScriptingAfterTheObjectsAndBeforeTheServicesTheyUse)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CleanUpAndReportWhenScriptingStops(), testing::ExitedWithCode(0),
+                "scripting stops: game objects 0, job system alive, persistent manager alive");
 }

@@ -71,23 +71,43 @@ TEST(ScreenManager, RequestedSizeFollowsTheOrientation)
     EXPECT_EQ(screen.GetHeight(), 768);
 }
 
-TEST(ScreenManager, ShellSizeReportCorrectsTheOrientation)
+TEST(ScreenManager, ShellSizeReportSetsOrientationAndRenderSize)
 {
     struct Case
     {
-        int32_t width, height, orientation, expected;
+        int32_t requestedOrientation;  // 0: none
+        int32_t requestWidth, requestHeight;  // -1: no request
+        int32_t width, height, orientation;
+        int32_t answer, renderWidth, renderHeight, deviceOrientation, requestedAfter;
     };
-    const Case cases[] = {{1024, 768, 1, 3}, {1024, 768, 2, 4}, {768, 1024, 3, 2}, {768, 1024, 4, 1}, {768, 1024, 1, 1}, {1024, 768, 0, 0}};
+    const Case cases[] = {
+        // The report's orientation is corrected to its shape; without a
+        // request the render size is the reported one.
+        {0, -1, -1, 1024, 768, 1, 3, 1024, 768, 3, 3},
+        {0, -1, -1, 1024, 768, 2, 4, 1024, 768, 4, 4},
+        {0, -1, -1, 768, 1024, 3, 2, 768, 1024, 2, 2},
+        {0, -1, -1, 768, 1024, 4, 1, 768, 1024, 1, 1},
+        {1, -1, -1, 640, 1136, 3, 2, 640, 1136, 2, 2},
+        // A landscape request under auto-rotation turns with a portrait report.
+        {5, 1136, 640, 640, 1136, 1, 1, 640, 1136, 1, 5},
+        {5, 1136, 640, 1136, 640, 3, 3, 1136, 640, 3, 5},
+        // A report without orientation records it and the size, nothing else.
+        {1, -1, -1, 1024, 768, 0, 0, 1024, 768, 0, 1},
+    };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " o " << c.orientation << " requested " << c.requestedOrientation);
         ScreenManagerIPhone screen;
-        EXPECT_EQ(screen.SetScreenSize(c.width, c.height, c.orientation), c.expected) << c.orientation;
+        if (c.requestedOrientation != 0)
+            screen.RequestOrientation(c.requestedOrientation);
+        if (c.requestWidth != -1)
+            screen.RequestResolution(c.requestWidth, c.requestHeight, -1, -1);
+        EXPECT_EQ(screen.SetScreenSize(c.width, c.height, c.orientation), c.answer);
+        EXPECT_EQ(screen.GetWidth(), c.renderWidth);
+        EXPECT_EQ(screen.GetHeight(), c.renderHeight);
+        EXPECT_EQ(screen.GetCurrentOrientation(), c.deviceOrientation);
+        EXPECT_EQ(screen.GetRequestedOrientation(), c.requestedAfter);
     }
-    ScreenManagerIPhone autorotating;
-    autorotating.RequestOrientation(5);
-    autorotating.SetScreenSize(768, 1024, 3);
-    EXPECT_EQ(autorotating.GetRequestedOrientation(), 5);
-    EXPECT_EQ(autorotating.GetCurrentOrientation(), 2);
 }
 
 TEST(ScreenManager, AutorotationMaskAndCursorSetting)

@@ -204,7 +204,8 @@ TEST(GUIEventManager, IndexedAccessAndLastEventOfADisplay)
     queue.EraseAt(1);
     queue.EraseAt(99);
     ASSERT_EQ(queue.GetCount(), 3u);
-    EXPECT_EQ(queue.At(1).button, 2);
+    ASSERT_NE(queue.At(1), nullptr);
+    EXPECT_EQ(queue.At(1)->button, 2);
     queue.Clear();
     EXPECT_EQ(queue.GetCount(), 0u);
 }

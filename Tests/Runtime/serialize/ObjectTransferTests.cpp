@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/CloneObjects.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Tests/Runtime/serialize/SerializeTestClasses.h"
@@ -81,7 +83,7 @@ TEST(ObjectTransfer, TypeTreesOfTheObjectModelClasses)
     EXPECT_EQ(ChildNames(tree), (std::vector<std::string>{"m_GameObject:PPtr<GameObject>", "m_Enabled:UInt8"}));
     EXPECT_EQ(TypeTree::FindNodeByPath(tree.Root(), "m_GameObject").GetNode().metaFlags, 65u);
     EXPECT_EQ(TypeTree::FindNodeByPath(tree.Root(), "m_GameObject.m_PathID").GetNode().byteSize, 8);
-    EXPECT_NE(TypeTree::FindNodeByPath(tree.Root(), "m_Enabled").GetNode().metaFlags & kMetaAlignAfter, 0u);
+    EXPECT_EQ(TypeTree::FindNodeByPath(tree.Root(), "m_Enabled").GetNode().metaFlags, 257u | kMetaAlignAfter);
     EXPECT_EQ(tree.Root().GetNode().byteSize, 13);
 
     GenerateTypeTree(*asset, tree, 0);
@@ -91,6 +93,22 @@ TEST(ObjectTransfer, TypeTreesOfTheObjectModelClasses)
     DestroyObject(asset);
     DestroyObject(behaviour);
     DestroyObject(gameObject);
+}
+
+TEST(ObjectTransfer, BehaviourEnabledFlagIsABooleanInJson)
+{
+    SerializeTestBehaviour* behaviour = ProduceTestObject<SerializeTestBehaviour>();
+    behaviour->SetEnabledFlagForTest(false);
+    JsonReadTransfer reader("{\"m_Enabled\": true}", 0, kMemTempAlloc, false);
+    behaviour->TransferJsonRead(reader);
+    EXPECT_TRUE(behaviour->GetEnabled());
+
+    JsonWriteTransfer writer(0);
+    behaviour->TransferJsonWrite(writer);
+    LabelledString text;
+    writer.WriteToString(text, false);
+    EXPECT_NE(std::string(text.c_str()).find("\"m_Enabled\":true"), std::string::npos) << text.c_str();
+    DestroyObject(behaviour);
 }
 
 TEST(ObjectTransfer, GameObjectAndBehaviourRoundTrip)

@@ -276,6 +276,10 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     EXPECT_STREQ(root->GetChild(0).GetChild(0).GetGameObjectPtr()->GetName(), "Leaf");
 
     DestroyObjectChecked(root->GetGameObjectPtr());
+    // The scene made its missing level managers itself; they go with it.
+    for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
+        if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
+            toDestroy.push_back(scene->GetLevelManagerID(slot));
     for (auto it = toDestroy.rbegin(); it != toDestroy.rend(); ++it)
         if (Object* object = FindObjectByInstanceID(*it))
             DestroyObject(object);
@@ -308,6 +312,9 @@ TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
          R"(level0: object "A" (path ID 1), field "m_Layer": -1 is out of the range of unsigned int (0 to 4294967295))"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Children":[{"m_FileID":0,"m_PathID":0},{"m_FileID":4294967296,"m_PathID":0}]}})",
          "", R"(level0: object "T" (path ID 1))"},
+        {R"({"class":"BuildSettings","pathID":1,"name":"B","fields":{"m_Version":"5.6.0f1","runtimeClassHashes":[{"first":4294967296}]}})",
+         "",
+         R"(level0: object "B" (path ID 1), field "runtimeClassHashes[0].first": 4294967296 is out of the range of Type* (-2147483648 to 2147483647))"},
     };
     for (const Case& c : cases)
     {
@@ -320,6 +327,36 @@ TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
         EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output.substr(0, 2000);
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle")) << c.expected;
     }
+}
+
+// The build settings' class-hash keys are stored as "Type*" class IDs and
+// come back from the stored data as the same numbers, sorted by them.
+TEST_F(ContentTool, BuildSettingsClassHashesSurviveBuildAndDump)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::ofstream(content / "globalgamemanagers.json") << R"({"file":"globalgamemanagers","objects":[
+        {"class":"BuildSettings","pathID":11,"name":"BuildSettings","fields":{"scenes":["level0"],"m_Version":"5.6.0f1",
+         "runtimeClassHashes":[{"first":123456,"second":{"bytes[0]":3}},{"first":4,"second":{"bytes[0]":1,"bytes[15]":2}}]}}]})";
+    const std::filesystem::path bundle = m_Folder / "Game";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    // The file's type tree names the key's type.
+    EXPECT_NE(ReadFile(bundle / "Data" / "globalgamemanagers").find(std::string("Type*", 6)), std::string::npos);
+
+    const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "globalgamemanagers"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    const rapidjson::Value& hashes = dumped["objects"][0]["fields"]["runtimeClassHashes"];
+    ASSERT_TRUE(hashes.IsArray()) << dump.output;
+    ASSERT_EQ(hashes.Size(), 2u) << dump.output;
+    EXPECT_EQ(hashes[0]["first"].GetInt(), 4);
+    EXPECT_EQ(hashes[0]["second"]["bytes[0]"].GetInt(), 1);
+    EXPECT_EQ(hashes[0]["second"]["bytes[15]"].GetInt(), 2);
+    EXPECT_EQ(hashes[1]["first"].GetInt(), 123456);
+    EXPECT_EQ(hashes[1]["second"]["bytes[0]"].GetInt(), 3);
 }
 
 // A write that fails part-way (here a property list named like the Data

@@ -150,12 +150,12 @@ TEST(GLEnumTables, BlendTranslation)
     EXPECT_TRUE(TranslateBlendState(coverage).blendingNeeded);
 
     GfxBlendState mixed;
-    mixed.renderTarget[0].blendOp = 7;  // logical: no GL value, class 0
-    mixed.renderTarget[1].blendOp = 4;  // max
-    mixed.renderTarget[2].blendOpAlpha = 21; // multiply
-    mixed.renderTarget[3].blendOp = 3;
-    mixed.renderTarget[3].blendOpAlpha = 30;
-    mixed.renderTarget[4].srcBlend = 5;
+    mixed.targets[0].blendOp = 7;  // logical: no GL value, class 0
+    mixed.targets[1].blendOp = 4;  // max
+    mixed.targets[2].blendOpAlpha = 21; // multiply
+    mixed.targets[3].blendOp = 3;
+    mixed.targets[3].blendOpAlpha = 30;
+    mixed.targets[4].srcBlend = 5;
     record = TranslateBlendState(mixed);
     EXPECT_EQ(static_cast<uint16_t>(kGLNoEquivalent), record.targets[0].op);
     EXPECT_EQ(0, record.targets[0].opClass);
@@ -170,10 +170,10 @@ TEST(GLEnumTables, BlendTranslation)
 TEST(GLEnumTables, StencilTranslation)
 {
     GfxStencilState stencil;
-    stencil.stencilFuncFront = 3;
-    stencil.stencilPassOpFront = 2;
-    stencil.stencilFailOpBack = 6;
-    stencil.stencilZFailOpBack = 9; // outside the table
+    stencil.front.comparison = 3;
+    stencil.front.passOp = 2;
+    stencil.back.failOp = 6;
+    stencil.back.depthFailOp = 9; // outside the table
     const StencilStateGLES record = TranslateStencilState(stencil);
     EXPECT_EQ(GL_EQUAL, record.funcFront);
     EXPECT_EQ(GL_REPLACE, record.passFront);

@@ -1,6 +1,6 @@
 // The GL-state mirror: which wrapper calls reach the driver, checked with
 // the call recorder on the real driver.
-#include "Runtime/GfxDevice/GfxStateDescriptions.h"
+#include "Runtime/GfxDevice/GfxRenderStates.h"
 #include "Runtime/GfxDevice/opengles/GLCallRecorderGLES.h"
 #include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GLTestSupport.h"
@@ -236,9 +236,9 @@ TEST_F(GLStateCache, ResetPutsTheContextInItsDefaultState)
 TEST_F(GLStateCache, StencilStateIsSkippedForTheSameDescriptionAndReference)
 {
     GfxStencilState stencil;
-    stencil.stencilEnable = 1;
-    stencil.stencilFuncFront = 3;
-    stencil.stencilPassOpFront = 2;
+    stencil.enabled = 1;
+    stencil.front.comparison = 3;
+    stencil.front.passOp = 2;
     Layer().SetStencilState(&stencil, 7);
     Record();
     Layer().SetStencilState(&stencil, 7);

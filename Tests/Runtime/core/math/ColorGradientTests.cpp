@@ -67,20 +67,91 @@ Gradient RedToBlue(int mode)
 }
 } // namespace
 
-TEST(Gradient, EvaluateBlendAndFixed)
+// Black at 0 to white at 1, in blend or fixed mode.
+Gradient BlackToWhite(int mode)
 {
+    Gradient g;
+    g.GetKey(0) = ColorRGBA32(0, 0, 0, 255);
+    g.GetKey(1) = ColorRGBA32(255, 255, 255, 255);
+    g.SetMode(mode);
+    return g;
+}
+
+ColorRGBA32 Grey(uint8_t v)
+{
+    return ColorRGBA32(v, v, v, 255);
+}
+
+TEST(Gradient, EvaluationRoundsByTheKeyScaleAndTheByteWeight)
+{
+    struct Case
+    {
+        int mode;
+        float time;
+        ColorRGBA32 expected;
+    };
+    const float nearZero = -0.4f / 65535.0f;
+    const float atOrBelowHalfStep = -0.5f / 65535.0f;
+    const Case cases[] = {
+        // Blend: T = t x 65535 + 0.5, w = trunc(255 x fraction), and the byte
+        // moves by floor((w (b - a) + 128) / 256).
+        {0, 0.5f, Grey(127)},
+        {0, 1.0f, Grey(254)},
+        {0, 1.5f, Grey(254)},
+        {0, 0.0f, Grey(0)},
+        {0, -3.0f, Grey(0)},
+        // Fixed: a key holds from just after the previous key up to its own time.
+        {1, 0.0f, Grey(255)},
+        {1, nearZero, Grey(255)},
+        {1, atOrBelowHalfStep, Grey(0)},
+        {1, 1.0f, Grey(255)},
+    };
+    for (const Case& c : cases)
+    {
+        const float times[4] = {c.time, c.time, c.time, c.time};
+        ColorRGBA32 out[4];
+        BlackToWhite(c.mode).Evaluate4(times, out);
+        for (const ColorRGBA32& color : out)
+            EXPECT_EQ(color, c.expected) << "mode " << c.mode << " t " << c.time;
+    }
+}
+
+TEST(Gradient, LanesInDifferentSegmentsEachGetTheirOwn)
+{
+    Gradient g = RedToBlue(0);
     const float times[4] = {0.0f, 0.25f, 0.75f, 1.0f};
     ColorRGBA32 out[4];
-    RedToBlue(0).Evaluate4(times, out);
+    g.Evaluate4(times, out);
+    // w = 63, 191, 255: red 255 + floor((w x -255 + 128) / 256), blue the rest.
     EXPECT_EQ(out[0], ColorRGBA32(255, 0, 0, 0));
-    EXPECT_EQ(out[1], ColorRGBA32(191, 0, 64, 128));
-    EXPECT_EQ(out[2], ColorRGBA32(64, 0, 191, 255));
-    EXPECT_EQ(out[3], ColorRGBA32(0, 0, 255, 255));
+    EXPECT_EQ(out[1], ColorRGBA32(192, 0, 63, 127));
+    EXPECT_EQ(out[2], ColorRGBA32(65, 0, 190, 254));
+    EXPECT_EQ(out[3], ColorRGBA32(1, 0, 254, 254));
+}
 
-    RedToBlue(1).Evaluate4(times, out);
-    EXPECT_EQ(out[0], ColorRGBA32(255, 0, 0, 0));
-    EXPECT_EQ(out[1], ColorRGBA32(0, 0, 255, 255));
-    EXPECT_EQ(out[3], ColorRGBA32(0, 0, 255, 255));
+TEST(Gradient, FewKeysFallBackToWhiteOrToTheColourSlotsAlpha)
+{
+    // One alpha key: the alpha comes from the colour pass, blended between the
+    // alpha bytes of the colour slots.
+    Gradient g;
+    g.GetKey(0) = ColorRGBA32(10, 20, 30, 0);
+    g.GetKey(1) = ColorRGBA32(10, 20, 30, 200);
+    g.SetNumAlphaKeys(1);
+    const float times[4] = {0.0f, 0.5f, 1.0f, 2.0f};
+    ColorRGBA32 out[4];
+    g.Evaluate4(times, out);
+    EXPECT_EQ(out[0].a, 0);
+    EXPECT_EQ(out[1].a, 99);
+    EXPECT_EQ(out[2].a, 199);
+    EXPECT_EQ(out[3].a, 199);
+    EXPECT_EQ(out[1].r, 10);
+
+    // One colour key: white with the alpha pass's alpha.
+    g.SetNumColorKeys(1);
+    g.SetNumAlphaKeys(2);
+    g.Evaluate4(times, out);
+    EXPECT_EQ(out[0], ColorRGBA32(255, 255, 255, 0));
+    EXPECT_EQ(out[2], ColorRGBA32(255, 255, 255, 199));
 }
 
 TEST(Gradient, OversizedKeyCountsStayInsideTheSlots)
@@ -118,8 +189,9 @@ TEST(OptimizedGradient, SortsKeyTimesAndSamplesTheirColours)
     ASSERT_EQ(table.count, 4);
     EXPECT_FLOAT_EQ(table.times[1], 32768.0f / 65535.0f);
     EXPECT_EQ(table.colors[0], ColorRGBA32(255, 0, 0, 0));
-    EXPECT_EQ(table.colors[1].a, 255);
-    EXPECT_EQ(table.colors[2], ColorRGBA32(0, 0, 255, 255));
+    // The evaluators' byte rounding: a full weight moves a byte to 254.
+    EXPECT_EQ(table.colors[1].a, 254);
+    EXPECT_EQ(table.colors[2], ColorRGBA32(1, 0, 254, 254));
 }
 
 TEST(BoxOverlap, AnyOfFourAgainstAList)

@@ -89,54 +89,23 @@ void ReferenceSpookyLong(const uint8_t* data, size_t length, uint64_t& seed1, ui
     seed2 = h[1];
 }
 
-uint64_t ReferenceMurmur64A(const uint8_t* data, int length, uint64_t seed)
+// The published verification value of the common hash test suite: keys
+// {}, {0}, {0, 1}, ... {0 .. 254}, key n hashed with seed 256 - n, the 256
+// results (bytes in memory order) hashed again with seed 0, and the first four
+// bytes of that read as a little-endian 32-bit value.
+template<size_t kHashBytes, class Hash>
+uint32_t VerificationValue(Hash hash)
 {
-    const uint64_t m = 0xc6a4a7935bd1e995ULL;
-    uint64_t h = seed ^ (uint64_t(length) * m);
-    int i = 0;
-    for (; i + 8 <= length; i += 8)
+    uint8_t key[256] = {};
+    uint8_t results[kHashBytes * 256] = {};
+    for (int n = 0; n < 256; ++n)
     {
-        uint64_t k = RefWord(data + i);
-        k *= m;
-        k ^= k >> 47;
-        k *= m;
-        h ^= k;
-        h *= m;
+        key[n] = uint8_t(n);
+        hash(key, n, uint32_t(256 - n), results + n * kHashBytes);
     }
-    if (length - i > 0)
-    {
-        for (int b = length - i - 1; b >= 0; --b)
-            h ^= uint64_t(data[i + b]) << (8 * b);
-        h *= m;
-    }
-    h ^= h >> 47;
-    h *= m;
-    h ^= h >> 47;
-    return h;
-}
-
-uint32_t ReferenceMurmur2A(const uint8_t* data, size_t length, uint32_t seed)
-{
-    const uint32_t m = 0x5bd1e995;
-    auto mmix = [m](uint32_t& h, uint32_t k) {
-        k *= m;
-        k ^= k >> 24;
-        k *= m;
-        h = (h * m) ^ k;
-    };
-    uint32_t h = seed;
-    size_t i = 0;
-    for (; i + 4 <= length; i += 4)
-        mmix(h, uint32_t(data[i]) | uint32_t(data[i + 1]) << 8 | uint32_t(data[i + 2]) << 16 | uint32_t(data[i + 3]) << 24);
-    uint32_t t = 0;
-    for (size_t b = 0; i + b < length; ++b)
-        t ^= uint32_t(data[i + b]) << (8 * b);
-    mmix(h, t);
-    mmix(h, uint32_t(length));
-    h ^= h >> 13;
-    h *= m;
-    h ^= h >> 15;
-    return h;
+    uint8_t final[kHashBytes] = {};
+    hash(results, int(sizeof(results)), 0u, final);
+    return uint32_t(final[0]) | uint32_t(final[1]) << 8 | uint32_t(final[2]) << 16 | uint32_t(final[3]) << 24;
 }
 }
 
@@ -204,28 +173,31 @@ TEST(SpookyHash, UnalignedInputAndChainingIntoHash128)
     EXPECT_EQ(Hash128ToString(hash).size(), 32u);
 }
 
-TEST(MurmurHash, SixtyFourBitMatchesReferenceForEveryTailLength)
+TEST(MurmurHash, SixtyFourBitGivesThePublishedVerificationValue)
 {
-    std::vector<uint8_t> data(40);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = uint8_t(i * 37 + 11);
-    for (int length = 0; length <= 24; ++length)
-        EXPECT_EQ(MurmurHash64A(data.data(), length, 0xdeadbeef186726feULL), ReferenceMurmur64A(data.data(), length, 0xdeadbeef186726feULL)) << length;
+    const uint32_t verification = VerificationValue<8>([](const void* data, int length, uint32_t seed, uint8_t* out) {
+        const uint64_t h = MurmurHash64A(data, length, seed);
+        std::memcpy(out, &h, sizeof(h));
+    });
+    EXPECT_EQ(verification, 0x1F0D3804u);
     // Empty input with seed 0 hashes to 0.
-    EXPECT_EQ(MurmurHash64A(data.data(), 0, 0), 0u);
+    EXPECT_EQ(MurmurHash64A("", 0, 0), 0u);
 }
 
-TEST(MurmurHash, TwoAMatchesReferenceAndMixesEmptyInput)
+TEST(MurmurHash, TwoAGivesThePublishedVerificationValueAndMixesEmptyInput)
 {
-    std::vector<uint8_t> data(24);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = uint8_t(200 - i * 13);
-    for (size_t length = 0; length <= 12; ++length)
-        EXPECT_EQ(MurmurHash2A(data.data(), length, 0x9747b28c), ReferenceMurmur2A(data.data(), length, 0x9747b28c)) << length;
+    const uint32_t verification = VerificationValue<4>([](const void* data, int length, uint32_t seed, uint8_t* out) {
+        const uint32_t h = MurmurHash2A(data, size_t(length), seed);
+        std::memcpy(out, &h, sizeof(h));
+    });
+    EXPECT_EQ(verification, 0x7FBD4396u);
 
     // Empty input still mixes the empty tail word and the length 0.
     EXPECT_NE(MurmurHash2A(nullptr, 0, 0xd00dd00d), 0xd00dd00du);
     // Chained shader hashing: each result seeds the next.
+    std::vector<uint8_t> data(16);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(200 - i * 13);
     const uint32_t first = MurmurHash2A(data.data(), 8, 0x9747b28c);
     EXPECT_NE(MurmurHash2A(data.data() + 8, 8, first), MurmurHash2A(data.data() + 8, 8, 0x9747b28c));
 }

@@ -207,6 +207,33 @@ TEST(VectorKernels, EveryMemberMatchesTheScalarReference)
             VectorKernelsScalar::TransformVerticesStrided[streams * 6 + words](begin, begin + kVertices * inStride, copy, m, scalar.bytes.data(), inStride, tangent);
             EXPECT_EQ(fast.bytes, scalar.bytes) << "streams " << streams << " words " << words;
             EXPECT_TRUE(fast.TailIntact());
+
+            // Both paths share one template: the values are checked against
+            // the matrix class's own arithmetic as well.
+            for (int v = 0; v < kVertices; ++v)
+            {
+                const uint8_t* vertex = begin + v * inStride;
+                const uint8_t* written = fast.bytes.data() + v * outStride;
+                auto read3 = [](const uint8_t* p) {
+                    float f[3];
+                    std::memcpy(f, p, sizeof(f));
+                    return Vector3f(f[0], f[1], f[2]);
+                };
+                ExpectVectorNear(read3(written), m.MultiplyPoint3(read3(vertex)), 1e-4f);
+                size_t at = 12;
+                if (streams >= 1)
+                {
+                    ExpectVectorNear(read3(written + at), m.MultiplyVector3(read3(vertex + 12)), 1e-4f);
+                    at += 12;
+                }
+                EXPECT_TRUE(SameBits(written + at, vertex + 28, size_t(words) * 4));
+                at += size_t(words) * 4;
+                if (streams == 2)
+                {
+                    ExpectVectorNear(read3(written + at), m.MultiplyVector3(read3(vertex + 48)), 1e-4f);
+                    EXPECT_TRUE(SameBits(written + at + 12, vertex + 60, 4));
+                }
+            }
         }
     }
 

@@ -186,10 +186,7 @@ TEST(DynamicHeapAllocator, SizeOverflowIsReportedAndRefused)
     Heap heap(kPool, 0, true, "TEST_DYNAMIC");
     LogCapture capture;
     EXPECT_EQ(heap.Allocate(SIZE_MAX - 5, 16), nullptr);
-    if (LogCaptureIsLive())
-    {
-        EXPECT_EQ(capture.Count("Size overflow in allocator."), 1u);
-    }
+    EXPECT_EQ(capture.Count("Size overflow in allocator."), 1u);
     EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
 }
 

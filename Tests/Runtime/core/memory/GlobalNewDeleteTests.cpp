@@ -10,7 +10,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Tests/Runtime/core/memory/MemoryTestSupport.h"
 
-#if NORVA_REPLACE_GLOBAL_NEW
+// This executable always links the replacement of the global new and delete.
 
 namespace
 {
@@ -69,4 +69,75 @@ TEST(GlobalNewDelete, FailedNewThrowsAndNothrowNewGivesNull)
     EXPECT_EQ(::operator new[](huge, std::nothrow), nullptr);
 }
 
-#endif
+namespace
+{
+size_t CountOccurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Routes the NewDelete label to an allocator without memory while alive.
+class FailingNewDelete
+{
+public:
+    FailingNewDelete() : m_Previous(GetMemoryManager().SetAllocatorForTesting(kMemNewDelete, &m_Failing)) {}
+    ~FailingNewDelete() { GetMemoryManager().SetAllocatorForTesting(kMemNewDelete, m_Previous); }
+    FailingNewDelete(const FailingNewDelete&) = delete;
+    FailingNewDelete& operator=(const FailingNewDelete&) = delete;
+
+private:
+    FailingAllocator m_Failing;
+    BaseAllocator* m_Previous;
+};
+}
+
+// The report cannot use the global new it reports on: it is printed once
+// from a fixed buffer, and the new throws.
+TEST(GlobalNewDelete, FailingAllocatorReportsOnceAndThrows)
+{
+    ConsoleCapture console;
+    bool threw = false;
+    {
+        FailingNewDelete failing;
+        try
+        {
+            (void)::operator new(Opaque(100));
+        }
+        catch (const std::bad_alloc&)
+        {
+            threw = true;
+        }
+    }
+    EXPECT_TRUE(threw);
+    const std::string text = console.Text();
+    EXPECT_EQ(CountOccurrences(text, "Could not allocate memory: System out of memory!"), 1u) << text;
+    EXPECT_NE(text.find("Trying to allocate: 100B with 16 alignment. MemoryLabel: NewDelete"), std::string::npos) << text;
+}
+
+// A report whose own logging runs out of memory still answers null.
+TEST(GlobalNewDelete, ReportThatCannotLogStillAnswersNull)
+{
+    ConsoleCapture console;
+    FailingAllocator failingResource;
+    BaseAllocator* previous = GetMemoryManager().SetAllocatorForTesting(kMemResource, &failingResource);
+    void* result = reinterpret_cast<void*>(1);
+    bool threw = false;
+    {
+        FailingNewDelete failing;
+        try
+        {
+            result = AllocateMemory(Opaque(64), 16, kMemResource, kAllocateOptionNone, __FILE__, __LINE__);
+        }
+        catch (...)
+        {
+            threw = true;
+        }
+    }
+    GetMemoryManager().SetAllocatorForTesting(kMemResource, previous);
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_NE(console.Text().find("MemoryLabel: Resource"), std::string::npos);
+}

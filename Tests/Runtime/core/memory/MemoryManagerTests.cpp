@@ -90,7 +90,6 @@ TEST(MemoryManager, ZeroSizeGivesDistinctAlignedBlocks)
 
 TEST(MemoryManager, OverflowingRequestIsRefusedWithOneMessage)
 {
-    const bool checkLog = LogCaptureIsLive();
     const struct { size_t size; size_t alignment; int options; int mode; } cases[] = {
         {SIZE_MAX, 16, 0, kLogModeFatalError},
         {SIZE_MAX - 65536, 16, 0, kLogModeFatalError},
@@ -105,13 +104,10 @@ TEST(MemoryManager, OverflowingRequestIsRefusedWithOneMessage)
         LogCapture capture;
         EXPECT_EQ(AllocateMemory(c.size, c.alignment, kMemDefault, c.options, __FILE__, __LINE__), nullptr);
         EXPECT_EQ(ReallocateMemory(block, c.size, c.alignment, kMemDefault, c.options, __FILE__, __LINE__), nullptr);
-        if (checkLog)
-        {
-            EXPECT_EQ(capture.Count("Overflow in memory allocator."), 2u) << c.size;
-            for (const CapturedLog& message : capture.Messages())
-                EXPECT_EQ(message.mode, c.mode);
-            EXPECT_FALSE(capture.Contains("Could not allocate memory"));
-        }
+        EXPECT_EQ(capture.Count("Overflow in memory allocator."), 2u) << c.size;
+        for (const CapturedLog& message : capture.Messages())
+            EXPECT_EQ(message.mode, c.mode);
+        EXPECT_FALSE(capture.Contains("Could not allocate memory"));
     }
     // A refused reallocation leaves the block as it was.
     EXPECT_EQ(static_cast<unsigned char*>(block)[31], 0x5C);
@@ -223,7 +219,6 @@ TEST(MemoryManager, ReallocateAcrossAllocatorsCopiesTheSmallerSize)
 
 TEST(MemoryManager, OutOfMemoryReportNamesRequestAndEveryAllocator)
 {
-    const bool checkLog = LogCaptureIsLive();
     FailingLabel failing(kMemAudio);
     std::string printed;
     {
@@ -231,16 +226,13 @@ TEST(MemoryManager, OutOfMemoryReportNamesRequestAndEveryAllocator)
         EXPECT_EQ(AllocateMemory(1000, 32, kMemAudio, 0, "AudioClip.cpp", 42), nullptr);
         printed = console.Text();
     }
-    if (checkLog)
-    {
-        // The same text goes to the log as an out-of-memory error.
-        LogCapture capture;
-        EXPECT_EQ(AllocateMemory(1000, 32, kMemAudio, 0, "AudioClip.cpp", 42), nullptr);
-        ASSERT_EQ(capture.Messages().size(), 1u);
-        EXPECT_EQ(capture.Messages()[0].mode, kLogModeOutOfMemory);
-        const std::string& logged = capture.Messages()[0].message;
-        EXPECT_EQ(logged.substr(0, logged.find("Memory overview")), printed.substr(0, printed.find("Memory overview")));
-    }
+    // The same text goes to the log as an out-of-memory error.
+    LogCapture capture;
+    EXPECT_EQ(AllocateMemory(1000, 32, kMemAudio, 0, "AudioClip.cpp", 42), nullptr);
+    ASSERT_EQ(capture.Messages().size(), 1u);
+    EXPECT_EQ(capture.Messages()[0].mode, kLogModeOutOfMemory);
+    const std::string& logged = capture.Messages()[0].message;
+    EXPECT_EQ(logged.substr(0, logged.find("Memory overview")), printed.substr(0, printed.find("Memory overview")));
 
     const std::string expected =
         "Could not allocate memory: System out of memory!\n"

@@ -26,15 +26,6 @@ inline bool IsAligned(const void* pointer, size_t alignment)
     return reinterpret_cast<uintptr_t>(pointer) % alignment == 0;
 }
 
-// Log texts are asserted only once the log dispatch feeds LogCapture; until
-// then the tests still check results.
-inline bool LogCaptureIsLive()
-{
-    LogCapture probe;
-    LogString("memory-test capture probe", 0, __FILE__, __LINE__, kLogModeLog, 0, 0);
-    return probe.Contains("memory-test capture probe");
-}
-
 // Collects what is printed to the engine console while it lives.
 class ConsoleCapture
 {

@@ -23,11 +23,8 @@ TEST(PageAllocator, RefusesThePageAfterTheLimitWithOneError)
         LogCapture capture;
         EXPECT_EQ(pages.AllocatePage(16), nullptr);
         EXPECT_EQ(pages.AllocatePage(16), nullptr);
-        if (LogCaptureIsLive())
-        {
-            ASSERT_EQ(capture.Count("RenderNodeQueue Page Allocator out of memory. Maximum allowed memory: 256.0 MB"), 2u);
-            EXPECT_EQ(capture.Messages()[0].mode & kLogModeError, kLogModeError);
-        }
+        ASSERT_EQ(capture.Count("RenderNodeQueue Page Allocator out of memory. Maximum allowed memory: 256.0 MB"), 2u);
+        EXPECT_EQ(capture.Messages()[0].mode & kLogModeError, kLogModeError);
     }
     EXPECT_EQ(pages.GetPageCount(), PageAllocator::kMaxPages);
     pages.ReleaseAll();

@@ -185,8 +185,5 @@ TEST(TLSAllocator, ASecondInstanceIsReported)
 {
     LogCapture capture;
     TLSAllocator<StackAllocator> second("SECOND_TLS");
-    if (LogCaptureIsLive())
-    {
-        EXPECT_EQ(capture.Count("Only one instance of the TLS allocator is allowed because of TLS implementation"), 1u);
-    }
+    EXPECT_EQ(capture.Count("Only one instance of the TLS allocator is allowed because of TLS implementation"), 1u);
 }

@@ -55,11 +55,8 @@ TEST(ThreadsafeLinearAllocator, ReportsFreeingAPointerThatIsNotLive)
     LogCapture capture;
     jobs.Deallocate(p);
     EXPECT_TRUE(jobs.TryDeallocate(p));
-    if (LogCaptureIsLive())
-    {
-        EXPECT_EQ(capture.Count("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"), 2u);
-        EXPECT_EQ(capture.Messages()[0].mode & kLogModeError, kLogModeError);
-    }
+    EXPECT_EQ(capture.Count("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"), 2u);
+    EXPECT_EQ(capture.Messages()[0].mode & kLogModeError, kLogModeError);
     EXPECT_EQ(jobs.GetBlockLiveCount(0), 1);
     jobs.Deallocate(keep);
     EXPECT_EQ(jobs.GetBlockLiveCount(0), 0);
@@ -91,19 +88,16 @@ TEST(ThreadsafeLinearAllocator, WarnsOnceAboutAllocationsOlderThanFourFrames)
         if (young != nullptr)
             jobs.Deallocate(young);
         young = jobs.Allocate(32, 16);
-        if (frame == 3 && LogCaptureIsLive())
+        if (frame == 3)
         {
             EXPECT_EQ(capture.Count(kOldAllocationWarning), 0u);
         }
     }
     jobs.Deallocate(young);
     jobs.Deallocate(old);
-    if (LogCaptureIsLive())
-    {
-        EXPECT_EQ(capture.Count(kOldAllocationWarning), 1u);
-        for (const CapturedLog& message : capture.Messages())
-            EXPECT_EQ(message.mode, kLogModeWarning);
-    }
+    EXPECT_EQ(capture.Count(kOldAllocationWarning), 1u);
+    for (const CapturedLog& message : capture.Messages())
+        EXPECT_EQ(message.mode, kLogModeWarning);
 }
 
 TEST(ThreadsafeLinearAllocator, ReallocateKeepsFittingBlocksAndMovesOthers)
@@ -162,10 +156,7 @@ TEST(ThreadsafeLinearAllocator, CleanupReportsRemainingAllocations)
     void* leaked = jobs.Allocate(32, 16);
     LogCapture capture;
     jobs.FrameMaintenance(true);
-    if (LogCaptureIsLive())
-    {
-        EXPECT_EQ(capture.Count("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance"), 1u);
-    }
+    EXPECT_EQ(capture.Count("Internal: There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance"), 1u);
     jobs.Deallocate(leaked);
 }
 
@@ -184,8 +175,5 @@ TEST(ThreadsafeLinearAllocator, IsTheManagersTempJobAllocator)
     FreeMemory(q, kMemDefault);
     LogCapture capture;
     FreeMemory(q, kMemTempJobAlloc);
-    if (LogCaptureIsLive())
-    {
-        EXPECT_EQ(capture.Count("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"), 1u);
-    }
+    EXPECT_EQ(capture.Count("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"), 1u);
 }

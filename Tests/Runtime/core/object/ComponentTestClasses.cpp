@@ -44,9 +44,26 @@ TestReceiverChild::TestReceiverChild(MemoryLabel label, ObjectCreationMode mode)
 
 namespace
 {
+void RunHook(TestReceiver& receiver)
+{
+    ++receiver.messages;
+    if (receiver.onMessage)
+    {
+        // The hook may destroy the receiver: it runs from a copy.
+        const std::function<void(TestReceiver&)> hook = receiver.onMessage;
+        hook(receiver);
+    }
+}
+
 void OnLayersChanged(TestReceiver& receiver, MessageData&)
 {
     ++receiver.layersChanged;
+    RunHook(receiver);
+}
+
+void OnHookedMessage(TestReceiver& receiver, MessageData&)
+{
+    RunHook(receiver);
 }
 
 void OnDidRemoveComponent(TestReceiver& receiver, MessageData& data)
@@ -58,6 +75,8 @@ void InitializeTestReceiver()
 {
     RegisterMessageHandler<TestReceiver, &OnLayersChanged>(Messages::kOnLayersChanged, nullptr);
     RegisterMessageHandler<TestReceiver, &OnDidRemoveComponent>(Messages::kOnDidRemoveComponent, TypeOf<Norva::Component>());
+    RegisterMessageHandler<TestReceiver, &OnHookedMessage>(Messages::kOnBeforeTransformParentChanged, nullptr);
+    RegisterMessageHandler<TestReceiver, &OnHookedMessage>(Messages::kOnRectTransformDimensionsChange, nullptr);
 }
 
 void RegisterComponentTestClasses()

@@ -65,7 +65,9 @@ public:
     TestManager(MemoryLabel label, ObjectCreationMode mode);
 };
 
-// Handles "OnLayersChanged" and "OnDidRemoveComponent".
+// Handles "OnLayersChanged" and "OnDidRemoveComponent"; "OnLayersChanged",
+// "OnBeforeTransformParentChanged" and "OnRectTransformDimensionsChange" also
+// run onMessage when it is set.
 class TestReceiver : public Norva::Component
 {
     NORVA_DECLARE_OBJECT(TestReceiver, Norva::Component)
@@ -73,7 +75,9 @@ public:
     TestReceiver(MemoryLabel label, ObjectCreationMode mode);
 
     int layersChanged = 0;
+    int messages = 0;
     std::vector<Object*> removed;
+    std::function<void(TestReceiver&)> onMessage;
 };
 
 // Registers no handler of its own.

@@ -5,6 +5,7 @@
 
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Tests/Runtime/core/object/ComponentTestClasses.h"
 #include "Tests/common/LogCapture.h"
@@ -225,6 +226,88 @@ TEST(Behaviour, JoinsTheManagersOnlyWhileEnabledAndActive)
     EXPECT_EQ(behaviour->addCount, 2);
     gameObject->Deactivate(0);
     EXPECT_EQ(behaviour->removeCount, 2);
+}
+
+// A handler that destroys its own game object, or the other receiver on it,
+// ends the change that sent the message without touching freed memory.
+struct DestroyFromHandlerCase
+{
+    const char* change;
+    bool destroySelf;
+};
+
+TEST_F(GameObjectTest, HandlerDestroyingItsGameObjectOrAnotherComponentEndsTheChangeSafely)
+{
+    const DestroyFromHandlerCase cases[] = {
+        {"SetLayer", true}, {"SetLayer", false}, {"SetParent", true}, {"SetParent", false}, {"rect resize", true}, {"rect resize", false},
+    };
+    for (const DestroyFromHandlerCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.change << (c.destroySelf ? " destroying its game object" : " destroying a sibling"));
+        const bool rect = std::string(c.change) == "rect resize";
+        GameObject* gameObject = CreateGameObject("Receiver", rect ? "RectTransform" : "Transform", nullptr);
+        const InstanceID gameObjectID = gameObject->GetInstanceID();
+        GameObject* newParent = scene.Add("NewParent");
+        TestReceiver* first = scene.AddComponent<TestReceiver>(*gameObject);
+        TestReceiver* second = static_cast<TestReceiver*>(Object::Produce(TypeOf<TestReceiver>(), 0, kMemBaseObject, kCreateOnMainThread));
+        gameObject->AddComponentInternal(second);
+        const InstanceID secondID = second->GetInstanceID();
+        if (c.destroySelf)
+            first->onMessage = [](TestReceiver& self) { DestroyObjectChecked(&self.GetGameObject()); };
+        else
+            first->onMessage = [second](TestReceiver& self) {
+                self.onMessage = nullptr;
+                DestroyObjectChecked(second);
+            };
+
+        if (std::string(c.change) == "SetLayer")
+            gameObject->SetLayer(3);
+        else if (std::string(c.change) == "SetParent")
+            EXPECT_EQ(gameObject->GetTransform()->SetParent(newParent->GetTransform()), !c.destroySelf);
+        else
+            static_cast<UI::RectTransform*>(gameObject->GetTransform())->SetSizeDelta(Vector2f(33.0f, 44.0f));
+
+        EXPECT_EQ(FindObjectByInstanceID(gameObjectID) != nullptr, !c.destroySelf);
+        EXPECT_EQ(FindObjectByInstanceID(secondID), nullptr);
+        if (!c.destroySelf)
+        {
+            EXPECT_EQ(gameObject->GetComponentCount(), 2u);
+            EXPECT_GE(first->messages, 1);
+            DestroyObjectChecked(gameObject);
+        }
+    }
+}
+
+// Activation walks a parent chain of any depth with a stack of its own.
+TEST_F(GameObjectTest, DeepChainDeactivatesAndReactivates)
+{
+    constexpr int kDepth = 100000;
+    GameObject* root = scene.Add("Root");
+    std::vector<GameObject*> chain{root};
+    // Linked through the object links only, as a scene file links them.
+    for (int i = 1; i < kDepth; ++i)
+    {
+        GameObject* gameObject = CreateGameObject("Link", "Transform", nullptr);
+        Transform* parent = chain.back()->GetTransform();
+        gameObject->GetTransform()->SetParentInternal(parent);
+        parent->GetChildrenInternal().push_back(gameObject->GetTransform());
+        chain.push_back(gameObject);
+    }
+    GameObject* leaf = chain.back();
+
+    root->Deactivate(0);
+    EXPECT_FALSE(leaf->IsActiveInHierarchy());
+    EXPECT_FALSE(leaf->GetActiveListNode().IsLinked());
+    root->Activate();
+    EXPECT_TRUE(leaf->IsActiveInHierarchy());
+    EXPECT_TRUE(leaf->GetActiveListNode().IsLinked());
+    EXPECT_EQ(root->GetActivationState(), 0);
+    EXPECT_EQ(leaf->GetActivationState(), 0);
+
+    // The whole chain goes with its root.
+    const InstanceID leafID = leaf->GetInstanceID();
+    DestroyObjectChecked(root);
+    EXPECT_EQ(FindObjectByInstanceID(leafID), nullptr);
 }
 
 TEST(Transform, FindActiveTransformWithPath)

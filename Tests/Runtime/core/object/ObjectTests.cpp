@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/PPtr.h"
@@ -104,6 +109,19 @@ TEST(ObjectDeathTest, FirstRunTimeIDsAreMinus12Minus14Minus16)
             std::_Exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(ObjectDeathTest, RunTimeIDsEndWithAFatalErrorInsteadOfWrappingIntoFileIDs)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            SetRuntimeInstanceIDCounterForTesting(std::numeric_limits<InstanceID>::min() + 2);
+            Object* last = NewTestObject<TestObject>();
+            std::fprintf(stderr, "last ID %d\n", last->GetInstanceID());
+            NewTestObject<TestObject>();
+        },
+        "last ID -2147483648\n(.|\n)*The run-time instance IDs are used up");
 }
 
 TEST_F(ObjectRegistry, ProduceRegistersByModeAndID)
@@ -364,20 +382,28 @@ TEST_F(ObjectRegistry, EventCallbacksRunNewestFirstAndSurviveRemovalDuringTheWal
 {
     Object* object = Make<TestObject>();
     g_EventCalls.clear();
+    const size_t baseline = GetLiveObjectEventNodeCount();
     object->AddEvent(&RecordA, nullptr);
     object->AddEvent(&RemoveA, nullptr);   // removes A before the walk reaches it
     object->AddEvent(&RemoveSelf, nullptr);
     object->AddEvent(&RecordB, nullptr);
     EXPECT_TRUE(object->HasEvent(&RemoveSelf, nullptr));
+    EXPECT_EQ(GetLiveObjectEventNodeCount(), baseline + 4);
 
     object->InvokeEvent(0);
     EXPECT_EQ(g_EventCalls, "B0S0X0");
     EXPECT_FALSE(object->HasEvent(&RemoveSelf, nullptr));
     EXPECT_FALSE(object->HasEvent(&RecordA, nullptr));
+    // Both removed nodes went back to the pool when the walk passed them.
+    EXPECT_EQ(GetLiveObjectEventNodeCount(), baseline + 2);
 
     g_EventCalls.clear();
     object->InvokeEvent(1);
     EXPECT_EQ(g_EventCalls, "B1X1");
+
+    object->RemoveEvent(&RecordB, nullptr);
+    object->RemoveEvent(&RemoveA, nullptr);
+    EXPECT_EQ(GetLiveObjectEventNodeCount(), baseline);
 }
 
 TEST_F(ObjectRegistry, RemoveEventMatchesCallbackAndUserData)
@@ -409,22 +435,18 @@ struct FakeWrapper
 {
     Object* nativeObject;
 };
-std::vector<ScriptingGCHandle> g_FreedHandles;
-ScriptingGCHandle g_NextHandle = 100;
-ScriptingGCHandle FakeNewHandle(ScriptingObjectPtr object)
-{
-    return object != nullptr ? g_NextHandle++ : kScriptingGCHandleNone;
-}
-void FakeFreeHandle(ScriptingGCHandle handle) { g_FreedHandles.push_back(handle); }
 void FakeSetNative(ScriptingObjectPtr wrapper, Object* object) { reinterpret_cast<FakeWrapper*>(wrapper)->nativeObject = object; }
-const ScriptingHostSeam kFakeSeam = {&FakeNewHandle, &FakeFreeHandle, &FakeSetNative};
+const ScriptingHostSeam kFakeSeam = {&FakeSetNative};
 } // namespace
 
 TEST_F(ObjectRegistry, ScriptingWrapperIsCutLooseOnDestroyAndOnReplacement)
 {
+    // Wrapper handles are the runtime's own, held in collector memory.
+    trx::InitializeCollector();
     SetScriptingHostSeam(&kFakeSeam);
-    g_FreedHandles.clear();
+    const size_t handlesBefore = trx::GetLiveHandleCount();
     TestObject* object = NewTestObject<TestObject>();
+    EXPECT_EQ(object->GetScriptingHandle(), kScriptingGCHandleNone);
     FakeWrapper first = {object};
     FakeWrapper second = {object};
     ScriptingObjectPtr firstPtr = reinterpret_cast<ScriptingObjectPtr>(&first);
@@ -432,17 +454,17 @@ TEST_F(ObjectRegistry, ScriptingWrapperIsCutLooseOnDestroyAndOnReplacement)
 
     object->SetScriptingObject(firstPtr);
     EXPECT_EQ(object->GetScriptingObject(), firstPtr);
-    ScriptingGCHandle firstHandle = object->GetScriptingHandle();
+    EXPECT_EQ(GetManagedGCHandleTarget(object->GetScriptingHandle()), firstPtr);
 
     // A replaced wrapper no longer points at the object and its handle is freed.
     object->SetScriptingObject(secondPtr);
     EXPECT_EQ(first.nativeObject, nullptr);
-    EXPECT_EQ(g_FreedHandles, std::vector<ScriptingGCHandle>{firstHandle});
-    ScriptingGCHandle secondHandle = object->GetScriptingHandle();
+    EXPECT_EQ(GetManagedGCHandleTarget(object->GetScriptingHandle()), secondPtr);
+    EXPECT_EQ(trx::GetLiveHandleCount(), handlesBefore + 1);
 
     DestroyObject(object);
     EXPECT_EQ(second.nativeObject, nullptr);
-    EXPECT_EQ(g_FreedHandles, (std::vector<ScriptingGCHandle>{firstHandle, secondHandle}));
+    EXPECT_EQ(trx::GetLiveHandleCount(), handlesBefore);
     SetScriptingHostSeam(nullptr);
 }
 

@@ -203,6 +203,10 @@ TEST_F(JobSystemTest, AFenceStaysCompleteWhenItsGroupIsReused)
     std::vector<JobFence> held;
     for (int i = 0; i < 4096 && !reused; ++i)
     {
+        // The worker that finished the first group returns it to the free
+        // stack after the fence reads done: on a busy or single core it
+        // needs the processor for that.
+        std::this_thread::yield();
         JobFence fence;
         ScheduleJob(fence, WaitAtGate, &gate);
         held.push_back(fence);

@@ -139,8 +139,24 @@ namespace
     std::atomic<bool> g_RoutineSawInitialize{false};
     std::atomic<bool> g_RoutineSawCleanup{true};
 
-    void RecordInitialize(size_t blockSize) { g_InitializedBlockSize.store(blockSize); }
-    void RecordCleanup() { g_CleanupCalls.fetch_add(1); }
+    // The functions serve every thread that starts or ends meanwhile (workers
+    // of other tests may still be ending): only the thread under test, known
+    // by its block size, is recorded.
+    constexpr size_t kTestedBlockSize = 32 * 1024;
+    thread_local bool t_IsTestedThread = false;
+
+    void RecordInitialize(size_t blockSize)
+    {
+        if (blockSize != kTestedBlockSize)
+            return;
+        t_IsTestedThread = true;
+        g_InitializedBlockSize.store(blockSize);
+    }
+    void RecordCleanup()
+    {
+        if (t_IsTestedThread)
+            g_CleanupCalls.fetch_add(1);
+    }
 
     void* CheckMemorySetUp(void*)
     {
@@ -159,7 +175,7 @@ TEST(Thread, EveryThreadSetsUpAndCleansUpItsMemory)
     Thread::SetThreadMemoryFunctions(RecordInitialize, RecordCleanup);
     Thread thread;
     EXPECT_EQ(thread.GetTempAllocatorBlockSize(), 64u * 1024u);
-    thread.SetTempAllocatorBlockSize(32 * 1024);
+    thread.SetTempAllocatorBlockSize(kTestedBlockSize);
     thread.Run(CheckMemorySetUp, nullptr);
     thread.WaitForExit();
     Thread::SetThreadMemoryFunctions(nullptr, nullptr);

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/RectTransform.h"
+#include "Runtime/player/GenericPropertyBinding.h"
 #include "Tests/Runtime/core/transform/TransformTestScene.h"
+#include "Tests/common/RecordingAnimation.h"
 
 namespace
 {
@@ -121,4 +124,39 @@ TEST_F(RectTransformTest, ReparentingKeepsWorldRectangle)
     // 200 wide under Small (span 100 plus the default 100); Large spans 400.
     EXPECT_EQ(child->GetSizeDelta(), Vector2f(-200, -200));
 }
+}
+
+TEST_F(RectTransformTest, AnimationDrivesTheLocalDepthThroughBindingKind28)
+{
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    UI::RectTransform::RegisterAnimationBinding();
+    ASSERT_NE(nullptr, animation.binding);
+    EXPECT_EQ(224, animation.registeredClass);
+    EXPECT_EQ(28, animation.registeredKind);
+
+    GenericBinding binding;
+    EXPECT_FALSE(animation.binding->GenerateBinding("m_LocalPosition.x", false, binding));
+    EXPECT_FALSE(animation.binding->GenerateBinding("m_LocalPosition.z", true, binding));
+    ASSERT_TRUE(animation.binding->GenerateBinding("m_LocalPosition.z", false, binding));
+    int32_t index = -1;
+    EXPECT_EQ(100002, animation.binding->BindingTypeToClassID(binding, index));
+
+    UI::RectTransform* rect = AddRect("Animated");
+    rect->SetSizeDelta(Vector2f(20.0f, 10.0f));
+    const Vector3f before = rect->GetLocalPosition();
+    BoundCurve bound;
+    bound.index = index;
+    bound.targetObject = rect;
+    animation.binding->SetValue(bound, 7.5f);
+    EXPECT_EQ(rect->GetLocalPosition(), Vector3f(before.x, before.y, 7.5f));
+    EXPECT_EQ(animation.binding->GetValue(bound), 7.5f);
+    // Not a rectangle transform: read as 0, never written.
+    bound.targetObject = rect->GetGameObjectPtr();
+    EXPECT_EQ(animation.binding->GetValue(bound), 0.0f);
+    animation.binding->SetValue(bound, 1.0f);
+
+    UI::RectTransform::UnregisterAnimationBinding();
+    EXPECT_EQ(nullptr, animation.binding);
+    SetIAnimation(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Tests/Runtime/core/transform/TransformTestScene.h"
 #include "Tests/common/LogCapture.h"
 
@@ -133,6 +134,34 @@ TEST_F(TransformHierarchyTest, SiblingIndexCases)
     ExpectHierarchyMatchesLinks(f);
 }
 
+// A tree linked through the object links alone has no hierarchy yet; a new
+// order still reaches the father once.
+TEST_F(TransformHierarchyTest, ReorderingBeforeTheHierarchyIsBuiltStillNotifies)
+{
+    GameObject* father = scene.Add("Father");
+    TransformTestScene::Record(*father);
+    Transform& f = *father->GetTransform();
+    Transform* children[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        children[i] = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread));
+        children[i]->SetParentInternal(&f);
+        f.GetChildrenInternal().push_back(children[i]);
+    }
+    TransformMessageRecorder::s_Log.clear();
+
+    children[1]->SetAsFirstSibling();
+    EXPECT_EQ(&f.GetChild(0), children[1]);
+    EXPECT_EQ(TransformMessageRecorder::s_Log, (std::vector<std::string>{"Children:Father"}));
+
+    for (Transform* child : children)
+    {
+        f.GetChildrenInternal().erase(f.GetChildrenInternal().begin() + f.FindChildIndex(child));
+        child->SetParentInternal(nullptr);
+        DestroyObject(child);
+    }
+}
+
 TEST_F(TransformHierarchyTest, DestroyingPartOfTreeKeepsHierarchyConsistent)
 {
     Transform* root = scene.AddTransform("Root");
@@ -159,8 +188,13 @@ TEST_F(TransformHierarchyTest, DestroyingPartOfTreeKeepsHierarchyConsistent)
 
 TEST_F(TransformHierarchyTest, CheckConsistencyRepairsStagingAndChildren)
 {
+    // Stored values reach the staging fields only through reading: a rotation
+    // of (0, 0, 0, 0) cannot be set through the pose setters.
     Transform* staged = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread));
-    staged->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
+    JsonReadTransfer reader("{\"m_LocalRotation\": {\"x\": 0, \"y\": 0, \"z\": 0, \"w\": 0},"
+                            " \"m_LocalPosition\": {\"x\": 1, \"y\": 2, \"z\": 3}}",
+                            0, kMemTempAlloc, false);
+    staged->TransferJsonRead(reader);
     staged->SetLocalScale(Vector3f(std::nanf(""), 1.0f, 1.0f));
     Transform* stranger = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread));
     staged->GetChildrenInternal().push_back(nullptr);
@@ -173,6 +207,7 @@ TEST_F(TransformHierarchyTest, CheckConsistencyRepairsStagingAndChildren)
     }
     EXPECT_EQ(staged->GetChildrenCount(), 0u);
     EXPECT_EQ(staged->GetLocalRotation(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(staged->GetLocalPosition(), Vector3f(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(staged->GetLocalScale(), Vector3f(0.0f, 1.0f, 1.0f));
     DestroyObjectChecked(staged);
     DestroyObjectChecked(stranger);

@@ -227,7 +227,7 @@ TEST(VertexChannelAccess, StridedPointers)
     channels[kVertexChannelColor] = ChannelInfo{1, 24, 2, 4};
     channels[kVertexChannelTangent] = ChannelInfo{1, 0, kVertexFormatFloat, 2};
     uint8_t bytes[512] = {};
-    VertexLayoutView layout{channels, streams, bytes};
+    VertexLayoutView layout{channels, streams, bytes, 2};
 
     const StridedChannelPointer normal = GetChannelPointer(layout, kVertexChannelNormal, 10);
     EXPECT_EQ(static_cast<uint8_t*>(normal.pointer), bytes + 396);
@@ -240,7 +240,7 @@ TEST(VertexChannelAccess, StridedPointers)
     };
     for (const Case& c : {Case{-1, bytes}, Case{kVertexChannelPosition, bytes}, Case{kVertexChannelNormal, nullptr}})
     {
-        VertexLayoutView view{channels, streams, c.vertexBytes};
+        VertexLayoutView view{channels, streams, c.vertexBytes, 2};
         const StridedChannelPointer none = GetChannelPointer(view, c.channel, 0);
         EXPECT_EQ(none.pointer, nullptr);
         EXPECT_EQ(none.stride, 1u);
@@ -254,6 +254,12 @@ TEST(VertexChannelAccess, StridedPointers)
         EXPECT_EQ(refused.stride, 0u);
     }
     // Passing the format test but without vertex bytes gives stride 1.
-    VertexLayoutView empty{channels, streams, nullptr};
+    VertexLayoutView empty{channels, streams, nullptr, 2};
     EXPECT_EQ(GetChannelPointerIfFormat(empty, kVertexChannelNormal, kVertexFormatFloat, 3).stride, 1u);
+
+    // A channel naming stream 3 of a layout with two streams is absent.
+    channels[kVertexChannelTexCoord0] = ChannelInfo{3, 0, kVertexFormatFloat, 2};
+    const StridedChannelPointer outside = GetChannelPointer(layout, kVertexChannelTexCoord0, 0);
+    EXPECT_EQ(outside.pointer, nullptr);
+    EXPECT_EQ(outside.stride, 1u);
 }
