@@ -1,5 +1,6 @@
 #include "Classes/NorvaAppController.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "Classes/Norva/DisplayManager.h"
@@ -10,6 +11,7 @@
 #include "Classes/Sensors.h"
 #include "Classes/ShellDiagnostics.h"
 #include "Classes/UI/NorvaView.h"
+#include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/platform/DisplaySurfaces.h"
@@ -188,6 +190,20 @@ int32_t NorvaBackgroundBehaviour()
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
+}
+
+ShellMediaType MediaTypeForCode(int32_t code)
+{
+    return code == 1 ? kShellMediaVideo : code == 2 ? kShellMediaAudio : kShellMediaNone;
+}
+
+int32_t MediaAuthorizationStatus(int32_t code)
+{
+    if (MediaTypeForCode(code) == kShellMediaNone)
+        return 2;
+    // Without a capture device class to ask, the status reads as authorised (3).
+    const int32_t status = 3;
+    return status == 0 ? 0 : status == 3 ? 1 : 2;
 }
 
 NorvaAppController::NorvaAppController(const ShellPlatform& platform, const std::string& bundlePath, const ApplicationInfo& info)
@@ -498,8 +514,28 @@ void NorvaAppController::OnFocusChanged(bool focused)
 
 void NorvaAppController::OnMainViewResized(int32_t pointWidth, int32_t pointHeight)
 {
-    if (m_NorvaView != nullptr)
-        m_NorvaView->SetBoundsSize(double(pointWidth), double(pointHeight));
+    if (m_NorvaView == nullptr)
+        return;
+    // A window that changes shape under the autorotating controller is the
+    // device turning: a quarter turn between portrait and landscape, told
+    // before the bounds change as the platform's rotation does.
+    const bool wasPortrait = m_CurOrientation == kOrientationPortrait || m_CurOrientation == kOrientationPortraitUpsideDown;
+    const bool wasLandscape = m_CurOrientation == kOrientationLandscapeRight || m_CurOrientation == kOrientationLandscapeLeft;
+    const bool landscapeShape = pointWidth > pointHeight;
+    NorvaViewController* controller = m_RootController;
+    if (controller != nullptr && controller->isAutorotating() && ((wasPortrait && landscapeShape) || (wasLandscape && !landscapeShape)))
+    {
+        const int32_t from = int32_t(m_CurOrientation);
+        const int32_t to = OrientationAfterTransform(from, MakeRotationTransform(wasPortrait ? M_PI / 2.0 : -M_PI / 2.0));
+        if ((controller->supportedInterfaceOrientations() & OrientationMaskBit(to)) != 0)
+        {
+            InterfaceWillChangeOrientationTo(to);
+            m_NorvaView->SetBoundsSize(double(pointWidth), double(pointHeight));
+            InterfaceDidChangeOrientationFrom(from);
+            return;
+        }
+    }
+    m_NorvaView->SetBoundsSize(double(pointWidth), double(pointHeight));
 }
 
 void NorvaAppController::OnTouches(const PlatformTouch* changed, size_t changedCount, const PlatformTouchHandle* live, size_t liveCount)

@@ -218,3 +218,16 @@ int32_t FrameIntervalForRate(int32_t rate);
 int32_t NorvaTargetFrameRate();
 // "iosAppInBackgroundBehavior" of the player settings; 0 without them.
 int32_t NorvaBackgroundBehaviour();
+
+// Capture authorisation for camera capture: media code 1 video, 2 audio,
+// anything else none. Answers 0 not determined, 1 authorised, 2 refused (and
+// 2 for no media type); this platform has no capture-authorisation service,
+// so every media type counts as authorised.
+enum ShellMediaType : int32_t
+{
+    kShellMediaNone = 0,
+    kShellMediaVideo = 1,
+    kShellMediaAudio = 2,
+};
+ShellMediaType MediaTypeForCode(int32_t code);
+int32_t MediaAuthorizationStatus(int32_t code);

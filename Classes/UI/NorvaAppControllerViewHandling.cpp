@@ -100,8 +100,13 @@ void NorvaAppController::TransitionToViewController(NorvaViewController* control
 {
     if (controller == nullptr)
         return;
-    WillTransitionToViewController(controller, m_RootController);
+    NorvaViewController* previous = m_RootController;
+    if (previous != nullptr && previous != controller)
+        previous->viewWillDisappear();
+    WillTransitionToViewController(controller, previous);
     m_RootController = controller;
+    if (previous != controller)
+        controller->viewWillAppear();
     // A controller that holds one orientation turns the device: the view's
     // bounds swap when their shape does not fit it.
     if (!controller->isAutorotating() && m_RootView != nullptr)
@@ -113,11 +118,19 @@ void NorvaAppController::TransitionToViewController(NorvaViewController* control
             if (m_Platform.windowing != nullptr)
                 m_Platform.windowing->SetMainViewSize(int32_t(height), int32_t(width));
             m_RootView->SetBoundsSize(height, width);
-            return;
         }
+        else
+            m_RootView->LayoutSubviews();
     }
-    if (m_RootView != nullptr)
+    else if (m_RootView != nullptr)
         m_RootView->LayoutSubviews();
+    controller->viewDidLayoutSubviews();
+    if (previous != controller)
+    {
+        if (previous != nullptr)
+            previous->viewDidDisappear();
+        controller->viewDidAppear();
+    }
 }
 
 void NorvaAppController::InterfaceWillChangeOrientationTo(int32_t orientation)
@@ -202,7 +215,10 @@ void NorvaAppController::ShowGameUI()
     if (m_NorvaView != nullptr)
         m_NorvaView->RecreateGLESSurface();
     if (m_RootController != nullptr)
+    {
         m_RootController->viewWillAppear();
+        m_RootController->viewDidAppear();
+    }
 
     ShellState& state = GetShellState();
     state.engineStarted = true;

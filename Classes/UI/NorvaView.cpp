@@ -179,8 +179,67 @@ void NorvaViewController::viewWillAppear()
     PostViewControllerNotification("kNorvaViewWillAppear");
 }
 
+void NorvaViewController::viewDidAppear()
+{
+    PostViewControllerNotification("kNorvaViewDidAppear");
+}
+
+void NorvaViewController::viewWillDisappear()
+{
+    PostViewControllerNotification("kNorvaViewWillDisappear");
+}
+
+void NorvaViewController::viewDidDisappear()
+{
+    PostViewControllerNotification("kNorvaViewDidDisappear");
+}
+
+void NorvaViewController::viewDidLayoutSubviews()
+{
+    PostViewControllerNotification("kNorvaViewDidLayoutSubviews");
+}
+
 int32_t ViewControllerOrientation(const NorvaViewController& controller)
 {
     const int32_t orientation = controller.interfaceOrientation();
     return orientation > 4 ? kOrientationPortrait : orientation;
+}
+
+NorvaViewControllerListener::~NorvaViewControllerListener()
+{
+    UnregisterViewControllerListener(this);
+}
+
+void RegisterViewControllerListener(NorvaViewControllerListener* listener)
+{
+    if (listener == nullptr)
+        return;
+    struct Binding
+    {
+        uint32_t method;
+        const char* name;
+        void (NorvaViewControllerListener::*call)(const ShellNotification&);
+    };
+    static const Binding kBindings[] = {
+        {kListenerViewDidLayoutSubviews, "kNorvaViewDidLayoutSubviews", &NorvaViewControllerListener::viewDidLayoutSubviews},
+        {kListenerViewDidDisappear, "kNorvaViewDidDisappear", &NorvaViewControllerListener::viewDidDisappear},
+        {kListenerViewWillDisappear, "kNorvaViewWillDisappear", &NorvaViewControllerListener::viewWillDisappear},
+        {kListenerViewDidAppear, "kNorvaViewDidAppear", &NorvaViewControllerListener::viewDidAppear},
+        {kListenerViewWillAppear, "kNorvaViewWillAppear", &NorvaViewControllerListener::viewWillAppear},
+        {kListenerInterfaceWillChangeOrientation, "kNorvaInterfaceWillChangeOrientation", &NorvaViewControllerListener::interfaceWillChangeOrientation},
+        {kListenerInterfaceDidChangeOrientation, "kNorvaInterfaceDidChangeOrientation", &NorvaViewControllerListener::interfaceDidChangeOrientation},
+    };
+    const uint32_t methods = listener->ImplementedMethods();
+    for (const Binding& binding : kBindings)
+    {
+        if ((methods & binding.method) == 0)
+            continue;
+        auto call = binding.call;
+        NotificationCenter::Default().AddObserver(listener, binding.name, [listener, call](const ShellNotification& n) { (listener->*call)(n); });
+    }
+}
+
+void UnregisterViewControllerListener(NorvaViewControllerListener* listener)
+{
+    NotificationCenter::Default().RemoveObserver(listener);
 }

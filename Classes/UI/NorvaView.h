@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Classes/NotificationCenter.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Runtime/platform/TouchTable.h"
 
@@ -68,7 +69,12 @@ public:
     int32_t interfaceOrientation() const;
     NorvaView* view() const { return m_View; }
     void setView(NorvaView* view) { m_View = view; }
+    // Each posts its notification ("kNorvaViewWillAppear" and the others).
     void viewWillAppear();
+    void viewDidAppear();
+    void viewWillDisappear();
+    void viewDidDisappear();
+    void viewDidLayoutSubviews();
     bool shouldAutorotate() const { return true; }
 
 private:
@@ -78,3 +84,35 @@ private:
 
 // The controller's orientation, values above 4 read as portrait.
 int32_t ViewControllerOrientation(const NorvaViewController& controller);
+
+// Objects that want the view controllers' notifications; each answers the
+// methods it says it implements.
+enum ViewControllerListenerMethod : uint32_t
+{
+    kListenerViewDidLayoutSubviews = 1u << 0,
+    kListenerViewDidDisappear = 1u << 1,
+    kListenerViewWillDisappear = 1u << 2,
+    kListenerViewDidAppear = 1u << 3,
+    kListenerViewWillAppear = 1u << 4,
+    kListenerInterfaceWillChangeOrientation = 1u << 5,
+    kListenerInterfaceDidChangeOrientation = 1u << 6,
+};
+
+class NorvaViewControllerListener
+{
+public:
+    virtual ~NorvaViewControllerListener();
+    virtual uint32_t ImplementedMethods() const = 0;
+    virtual void viewDidLayoutSubviews(const ShellNotification&) {}
+    virtual void viewDidDisappear(const ShellNotification&) {}
+    virtual void viewWillDisappear(const ShellNotification&) {}
+    virtual void viewDidAppear(const ShellNotification&) {}
+    virtual void viewWillAppear(const ShellNotification&) {}
+    virtual void interfaceWillChangeOrientation(const ShellNotification&) {}
+    virtual void interfaceDidChangeOrientation(const ShellNotification&) {}
+};
+
+// Observes the notification of each method the listener answers to.
+void RegisterViewControllerListener(NorvaViewControllerListener* listener);
+// From all seven names.
+void UnregisterViewControllerListener(NorvaViewControllerListener* listener);

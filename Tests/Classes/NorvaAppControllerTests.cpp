@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Classes/NorvaAppController.h"
+#include "Classes/NotificationCenter.h"
 #include "Classes/UI/NorvaView.h"
 #include "Platform/Shell/HeadlessShellPlatform.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -18,6 +19,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/platform/AccelerationInput.h"
+#include "Runtime/platform/EngineShellServices.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/ScreenManager.h"
@@ -36,7 +38,9 @@ EngineEntryPhases RecordingPhases()
         s_Events.push_back("init");
         return true;
     };
-    // Automatic rotation, as the player settings ask by default.
+    // Automatic rotation among all four orientations, as the player settings
+    // ask by default.
+    phases.applyAutorotationSettings = [] { GetScreenManager().SetAllowedAutorotation(15, true); };
     phases.getDefaultScreenOrientation = [] { return int32_t(4); };
     phases.requestOrientation = [](int32_t orientation) { GetScreenManager().RequestOrientation(orientation); };
     phases.initializeGfxDevice = [] {
@@ -320,6 +324,64 @@ TEST_F(ControllerTest, AccelerationTurnsWithTheContentOrientation)
     EXPECT_FLOAT_EQ(0.9f, acceleration.x);
     EXPECT_FLOAT_EQ(0.1f, acceleration.y);
     EXPECT_FLOAT_EQ(-0.2f, acceleration.z);
+}
+
+class RecordingListener : public NorvaViewControllerListener
+{
+public:
+    explicit RecordingListener(uint32_t methods) : m_Methods(methods) {}
+    uint32_t ImplementedMethods() const override { return m_Methods; }
+    void viewDidLayoutSubviews(const ShellNotification& n) override { names.push_back(n.name); }
+    void viewDidDisappear(const ShellNotification& n) override { names.push_back(n.name); }
+    void viewWillDisappear(const ShellNotification& n) override { names.push_back(n.name); }
+    void viewDidAppear(const ShellNotification& n) override { names.push_back(n.name); }
+    void viewWillAppear(const ShellNotification& n) override { names.push_back(n.name); }
+    std::vector<std::string> names;
+
+private:
+    uint32_t m_Methods;
+};
+
+TEST_F(ControllerTest, AWindowThatChangesShapeTurnsTheAutorotatingInterface)
+{
+    NorvaAppController& controller = Start();
+    ASSERT_EQ(1, controller.interfaceOrientation());
+    controller.OnMainViewResized(480, 320);
+    EXPECT_EQ(3, controller.interfaceOrientation());
+    EXPECT_EQ(3, controller.norvaView()->contentOrientation());
+    EXPECT_EQ(3, NorvaRequestedOrientation()) << "the screen manager's current orientation, asked for automatic rotation";
+    EXPECT_EQ(480, GetScreenManager().GetWidth());
+    controller.OnMainViewResized(320, 400);
+    EXPECT_EQ(1, controller.interfaceOrientation());
+    controller.OnMainViewResized(300, 400);
+    EXPECT_EQ(1, controller.interfaceOrientation()) << "the same shape is no turn";
+}
+
+TEST_F(ControllerTest, ListenersHearOnlyTheNotificationsTheyAnswerTo)
+{
+    RecordingListener onlyAppear(kListenerViewDidAppear);
+    RegisterViewControllerListener(&onlyAppear);
+    EXPECT_EQ(1u, NotificationCenter::Default().CountObservers("kNorvaViewDidAppear"));
+    EXPECT_EQ(0u, NotificationCenter::Default().CountObservers("kNorvaViewWillAppear"));
+    auto all = std::make_unique<RecordingListener>(~0u);
+    RegisterViewControllerListener(all.get());
+    m_Windowing.viewWidth = 480;
+    m_Windowing.viewHeight = 320;
+    NorvaAppController& controller = Start();
+    all->names.clear();
+    onlyAppear.names.clear();
+    GetScreenManager().RequestOrientation(4);
+    controller.CheckOrientationRequest();
+    EXPECT_EQ((std::vector<std::string>{"kNorvaViewWillDisappear", "kNorvaViewWillAppear", "kNorvaViewDidLayoutSubviews",
+                                        "kNorvaViewDidDisappear", "kNorvaViewDidAppear"}),
+              all->names);
+    EXPECT_EQ(std::vector<std::string>{"kNorvaViewDidAppear"}, onlyAppear.names);
+    UnregisterViewControllerListener(&onlyAppear);
+    EXPECT_EQ(1u, NotificationCenter::Default().CountObservers("kNorvaViewDidAppear"));
+    all.reset();
+    EXPECT_EQ(0u, NotificationCenter::Default().CountObservers("kNorvaViewDidAppear"));
+    for (int32_t code : {0, 1, 2, 3})
+        EXPECT_EQ(code == 1 || code == 2 ? 1 : 2, MediaAuthorizationStatus(code)) << code;
 }
 
 TEST_F(ControllerTest, AFixedOrientationTurnsAViewOfTheOtherShape)
