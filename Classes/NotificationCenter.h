@@ -2,6 +2,8 @@
 // The shell's in-process notifications: observers register a callback for a
 // name; posting calls every observer of that name, in registration order.
 // Main thread only.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,3 +41,26 @@ private:
     std::vector<Entry> m_Entries;
     unsigned m_NextSerial = 1;
 };
+
+// A listener method and the notification it answers.
+template<class Listener>
+struct NotificationBinding
+{
+    uint32_t method;  // the listener's bit for it
+    const char* name;
+    void (Listener::*call)(const ShellNotification&);
+};
+
+// Observes, in the default centre, the notification of each bound method
+// whose bit is among the listener's methods.
+template<class Listener, size_t N>
+void ObserveAnsweredNotifications(Listener* listener, uint32_t methods, const NotificationBinding<Listener> (&bindings)[N])
+{
+    for (const NotificationBinding<Listener>& binding : bindings)
+    {
+        if ((methods & binding.method) == 0)
+            continue;
+        auto call = binding.call;
+        NotificationCenter::Default().AddObserver(listener, binding.name, [listener, call](const ShellNotification& n) { (listener->*call)(n); });
+    }
+}

@@ -31,13 +31,7 @@ void RegisterLifeCycleListener(LifeCycleListener* listener)
 {
     if (listener == nullptr)
         return;
-    struct Binding
-    {
-        uint32_t method;
-        const char* name;
-        void (LifeCycleListener::*call)(const ShellNotification&);
-    };
-    static const Binding kBindings[] = {
+    static const NotificationBinding<LifeCycleListener> kBindings[] = {
         {kLifeCycleDidFinishLaunching, kApplicationDidFinishLaunchingNotification, &LifeCycleListener::didFinishLaunching},
         {kLifeCycleDidBecomeActive, kApplicationDidBecomeActiveNotification, &LifeCycleListener::didBecomeActive},
         {kLifeCycleWillResignActive, kApplicationWillResignActiveNotification, &LifeCycleListener::willResignActive},
@@ -45,15 +39,7 @@ void RegisterLifeCycleListener(LifeCycleListener* listener)
         {kLifeCycleWillEnterForeground, kApplicationWillEnterForegroundNotification, &LifeCycleListener::willEnterForeground},
         {kLifeCycleWillTerminate, kApplicationWillTerminateNotification, &LifeCycleListener::willTerminate},
     };
-    const uint32_t methods = listener->ImplementedMethods();
-    for (const Binding& binding : kBindings)
-    {
-        if ((methods & binding.method) == 0)
-            continue;
-        auto call = binding.call;
-        NotificationCenter::Default().AddObserver(listener, binding.name,
-                                                  [listener, call](const ShellNotification& n) { (listener->*call)(n); });
-    }
+    ObserveAnsweredNotifications(listener, listener->ImplementedMethods(), kBindings);
 }
 
 void UnregisterLifeCycleListener(LifeCycleListener* listener)

@@ -105,3 +105,18 @@ struct ShellPlatform
     ShellEventSource* events = nullptr;
     ShellClock* clock = nullptr;
 };
+
+// A backend that is window system, GL provider and event source at once.
+class ShellBackend : public ShellWindowing, public ShellGLProvider, public ShellEventSource
+{
+public:
+    ShellPlatform Platform(ShellClock* clock)
+    {
+        ShellPlatform platform;
+        platform.windowing = this;
+        platform.gl = this;
+        platform.events = this;
+        platform.clock = clock;
+        return platform;
+    }
+};

@@ -273,25 +273,21 @@ int RunShellPlayer(const PlayerOptions& options)
     s_Clock = clock.get();
     SetTimeSinceStartupSource(&ShellClockTime);
 
-    std::unique_ptr<SdlShellPlatform> window;
+    std::unique_ptr<ShellBackend> backend;
+    bool windowed = false;
     if (!options.headless && HasDisplay())
     {
         std::string error;
-        window = SdlShellPlatform::Create(options.width, options.height, error);
-        if (window == nullptr)
+        backend = SdlShellPlatform::Create(options.width, options.height, error);
+        windowed = backend != nullptr;
+        if (!windowed)
             std::fprintf(stderr, "norva-player: %s; running headless\n", error.c_str());
         else if (!tape.empty())
             std::fprintf(stderr, "norva-player: the event file is replayed headless only; the window takes its events from you\n");
     }
-    std::unique_ptr<HeadlessShellPlatform> headless;
-    ShellPlatform platform;
-    if (window != nullptr)
-        platform = window->Platform(clock.get());
-    else
-    {
-        headless = std::make_unique<HeadlessShellPlatform>(options.width, options.height, std::move(tape));
-        platform = headless->Platform(clock.get());
-    }
+    if (backend == nullptr)
+        backend = std::make_unique<HeadlessShellPlatform>(options.width, options.height, std::move(tape));
+    const ShellPlatform platform = backend->Platform(clock.get());
 
     int status = 0;
     {
@@ -304,7 +300,7 @@ int RunShellPlayer(const PlayerOptions& options)
         controller.DidFinishLaunching();
         const int api = controller.SelectedRenderingAPI();
         std::printf("norva-player: %s %dx%d %s\n", api == 0 ? "no OpenGL ES," : api == 2 ? "OpenGL ES 2 in" : "OpenGL ES 3 in",
-                    int(options.width), int(options.height), window != nullptr ? "window" : "virtual screen");
+                    int(options.width), int(options.height), windowed ? "window" : "virtual screen");
         std::fflush(stdout);
         controller.DidBecomeActive();
 

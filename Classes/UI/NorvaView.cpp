@@ -214,13 +214,7 @@ void RegisterViewControllerListener(NorvaViewControllerListener* listener)
 {
     if (listener == nullptr)
         return;
-    struct Binding
-    {
-        uint32_t method;
-        const char* name;
-        void (NorvaViewControllerListener::*call)(const ShellNotification&);
-    };
-    static const Binding kBindings[] = {
+    static const NotificationBinding<NorvaViewControllerListener> kBindings[] = {
         {kListenerViewDidLayoutSubviews, "kNorvaViewDidLayoutSubviews", &NorvaViewControllerListener::viewDidLayoutSubviews},
         {kListenerViewDidDisappear, "kNorvaViewDidDisappear", &NorvaViewControllerListener::viewDidDisappear},
         {kListenerViewWillDisappear, "kNorvaViewWillDisappear", &NorvaViewControllerListener::viewWillDisappear},
@@ -229,14 +223,7 @@ void RegisterViewControllerListener(NorvaViewControllerListener* listener)
         {kListenerInterfaceWillChangeOrientation, "kNorvaInterfaceWillChangeOrientation", &NorvaViewControllerListener::interfaceWillChangeOrientation},
         {kListenerInterfaceDidChangeOrientation, "kNorvaInterfaceDidChangeOrientation", &NorvaViewControllerListener::interfaceDidChangeOrientation},
     };
-    const uint32_t methods = listener->ImplementedMethods();
-    for (const Binding& binding : kBindings)
-    {
-        if ((methods & binding.method) == 0)
-            continue;
-        auto call = binding.call;
-        NotificationCenter::Default().AddObserver(listener, binding.name, [listener, call](const ShellNotification& n) { (listener->*call)(n); });
-    }
+    ObserveAnsweredNotifications(listener, listener->ImplementedMethods(), kBindings);
 }
 
 void UnregisterViewControllerListener(NorvaViewControllerListener* listener)

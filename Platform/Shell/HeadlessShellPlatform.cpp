@@ -47,16 +47,6 @@ HeadlessShellPlatform::~HeadlessShellPlatform()
     DestroyContext();
 }
 
-ShellPlatform HeadlessShellPlatform::Platform(ShellClock* clock)
-{
-    ShellPlatform platform;
-    platform.windowing = this;
-    platform.gl = this;
-    platform.events = this;
-    platform.clock = clock;
-    return platform;
-}
-
 ShellScreen HeadlessShellPlatform::GetScreen(size_t index) const
 {
     ShellScreen screen;
@@ -114,7 +104,10 @@ void HeadlessShellPlatform::PollEvents(uint32_t frame, ShellEventSink& sink)
         const TapeEvent event = m_Tape[m_NextEvent++];
         switch (event.kind)
         {
-            case TapeEventKind::Touch: DeliverTouch(event, sink); break;
+            case TapeEventKind::Touch:
+                m_Touches.Deliver(TouchHandle(event.index), event.code, event.values[0], event.values[1], 1,
+                                  double(event.frame) * kTapeFrameSeconds, sink);
+                break;
             case TapeEventKind::Key: sink.OnKey(event.index, event.pressed); break;
             case TapeEventKind::PadButton:
             case TapeEventKind::PadAxis:
@@ -133,32 +126,6 @@ void HeadlessShellPlatform::PollEvents(uint32_t frame, ShellEventSink& sink)
                 break;
         }
     }
-}
-
-void HeadlessShellPlatform::DeliverTouch(const TapeEvent& event, ShellEventSink& sink)
-{
-    PlatformTouch touch = {};
-    touch.touch = TouchHandle(event.index);
-    touch.phase = event.code;
-    touch.type = kTouchDirect;
-    touch.tapCount = 1;
-    touch.timestamp = double(event.frame) * kTapeFrameSeconds;
-    touch.location = Vector2f(event.values[0], event.values[1]);
-    auto live = m_Touches.find(event.index);
-    touch.previousLocation = live != m_Touches.end() && event.code != kTouchBegan ? Vector2f(live->second.x, live->second.y) : touch.location;
-    touch.force = 1.0f;
-    touch.maximumPossibleForce = 1.0f;
-    if (event.code == kTouchEnded || event.code == kTouchCancelled)
-        m_Touches.erase(event.index);
-    else
-        m_Touches[event.index] = LiveTouch{event.values[0], event.values[1]};
-    std::vector<PlatformTouchHandle> all;
-    for (const auto& entry : m_Touches)
-        all.push_back(TouchHandle(entry.first));
-    // An ending touch is still part of the event that ends it.
-    if (event.code == kTouchEnded || event.code == kTouchCancelled)
-        all.push_back(touch.touch);
-    sink.OnTouches(&touch, 1, all.data(), all.size());
 }
 
 void HeadlessShellPlatform::ApplyPadEvent(const TapeEvent& event, ShellEventSink& sink)

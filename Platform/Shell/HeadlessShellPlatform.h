@@ -3,19 +3,17 @@
 // an OpenGL ES context on Mesa's surfaceless EGL platform (the display's
 // on-screen framebuffer is then one of the shell's own), and the events of a
 // scripted tape delivered by frame number.
-#include <map>
 #include <vector>
 
 #include "Classes/ShellPlatform.h"
 #include "Platform/Shell/EventTape.h"
+#include "Platform/Shell/LiveTouches.h"
 
-class HeadlessShellPlatform : public ShellWindowing, public ShellGLProvider, public ShellEventSource
+class HeadlessShellPlatform : public ShellBackend
 {
 public:
     HeadlessShellPlatform(int32_t width, int32_t height, std::vector<TapeEvent> tape);
     ~HeadlessShellPlatform() override;
-
-    ShellPlatform Platform(ShellClock* clock);
 
     // ShellWindowing
     size_t GetScreenCount() const override { return 1; }
@@ -38,7 +36,6 @@ public:
     void SetAccelerometerEnabled(bool enabled, float) override { m_AccelerometerEnabled = enabled; }
 
 private:
-    void DeliverTouch(const TapeEvent& event, ShellEventSink& sink);
     void ApplyPadEvent(const TapeEvent& event, ShellEventSink& sink);
 
     int32_t m_Width;
@@ -47,11 +44,7 @@ private:
     size_t m_NextEvent = 0;
     bool m_HasContext = false;
     bool m_AccelerometerEnabled = false;
-    struct LiveTouch
-    {
-        float x, y;
-    };
-    std::map<int32_t, LiveTouch> m_Touches;
+    LiveTouches m_Touches;
     struct Pad
     {
         bool connected = false;

@@ -148,16 +148,6 @@ SdlShellPlatform::~SdlShellPlatform()
     DestroyContext();
 }
 
-ShellPlatform SdlShellPlatform::Platform(ShellClock* clock)
-{
-    ShellPlatform platform;
-    platform.windowing = this;
-    platform.gl = this;
-    platform.events = this;
-    platform.clock = clock;
-    return platform;
-}
-
 ShellScreen SdlShellPlatform::GetScreen(size_t index) const
 {
     ShellScreen screen;
@@ -237,32 +227,6 @@ bool SdlShellPlatform::PresentWindow()
     return PresentGLContextPlatform();
 }
 
-void SdlShellPlatform::DeliverTouch(PlatformTouchHandle handle, int32_t phase, float x, float y, int32_t taps, double timestamp,
-                                    ShellEventSink& sink)
-{
-    PlatformTouch touch = {};
-    touch.touch = handle;
-    touch.phase = phase;
-    touch.type = kTouchDirect;
-    touch.tapCount = taps;
-    touch.timestamp = timestamp;
-    touch.location = Vector2f(x, y);
-    auto live = m_Touches.find(handle);
-    touch.previousLocation = live != m_Touches.end() && phase != kTouchBegan ? Vector2f(live->second.x, live->second.y) : touch.location;
-    touch.force = 1.0f;
-    touch.maximumPossibleForce = 1.0f;
-    if (phase == kTouchEnded || phase == kTouchCancelled)
-        m_Touches.erase(handle);
-    else
-        m_Touches[handle] = LiveTouch{x, y};
-    std::vector<PlatformTouchHandle> all;
-    for (const auto& entry : m_Touches)
-        all.push_back(entry.first);
-    if (phase == kTouchEnded || phase == kTouchCancelled)
-        all.push_back(handle);
-    sink.OnTouches(&touch, 1, all.data(), all.size());
-}
-
 size_t SdlShellPlatform::ControllerIndex(int32_t instanceID) const
 {
     for (size_t i = 0; i < m_Window->controllers.size(); ++i)
@@ -294,18 +258,18 @@ void SdlShellPlatform::PollEvents(uint32_t, ShellEventSink& sink)
                 if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                 {
                     m_MouseDown = true;
-                    DeliverTouch(kMouseTouch, kTouchBegan, float(event.button.x), float(event.button.y), event.button.clicks, timestamp, sink);
+                    m_Touches.Deliver(kMouseTouch, kTouchBegan, float(event.button.x), float(event.button.y), event.button.clicks, timestamp, sink);
                 }
                 break;
             case SDL_MOUSEMOTION:
                 if (m_MouseDown && event.motion.which != SDL_TOUCH_MOUSEID)
-                    DeliverTouch(kMouseTouch, kTouchMoved, float(event.motion.x), float(event.motion.y), 1, timestamp, sink);
+                    m_Touches.Deliver(kMouseTouch, kTouchMoved, float(event.motion.x), float(event.motion.y), 1, timestamp, sink);
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (m_MouseDown && event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                 {
                     m_MouseDown = false;
-                    DeliverTouch(kMouseTouch, kTouchEnded, float(event.button.x), float(event.button.y), event.button.clicks, timestamp, sink);
+                    m_Touches.Deliver(kMouseTouch, kTouchEnded, float(event.button.x), float(event.button.y), event.button.clicks, timestamp, sink);
                 }
                 break;
             case SDL_FINGERDOWN:
@@ -323,7 +287,7 @@ void SdlShellPlatform::PollEvents(uint32_t, ShellEventSink& sink)
                     handle = m_FingerHandles.emplace(finger, m_NextFingerHandle++).first;
                 }
                 const int32_t phase = event.type == SDL_FINGERDOWN ? kTouchBegan : event.type == SDL_FINGERUP ? kTouchEnded : kTouchMoved;
-                DeliverTouch(handle->second, phase, event.tfinger.x * float(width), event.tfinger.y * float(height), 1, timestamp, sink);
+                m_Touches.Deliver(handle->second, phase, event.tfinger.x * float(width), event.tfinger.y * float(height), 1, timestamp, sink);
                 if (phase == kTouchEnded)
                     m_FingerHandles.erase(handle);
                 break;

@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "Classes/ShellPlatform.h"
+#include "Platform/Shell/LiveTouches.h"
 
-class SdlShellPlatform : public ShellWindowing, public ShellGLProvider, public ShellEventSource
+class SdlShellPlatform : public ShellBackend
 {
 public:
     // A hidden window of that size in points; null with a message in error
     // when SDL or the window cannot start.
     static std::unique_ptr<SdlShellPlatform> Create(int32_t width, int32_t height, std::string& error);
     ~SdlShellPlatform() override;
-
-    ShellPlatform Platform(ShellClock* clock);
 
     // ShellWindowing
     size_t GetScreenCount() const override { return 1; }
@@ -44,15 +43,10 @@ public:
 private:
     struct Window;
     explicit SdlShellPlatform(std::unique_ptr<Window> window);
-    void DeliverTouch(PlatformTouchHandle handle, int32_t phase, float x, float y, int32_t taps, double timestamp, ShellEventSink& sink);
     size_t ControllerIndex(int32_t instanceID) const;
 
     std::unique_ptr<Window> m_Window;
-    struct LiveTouch
-    {
-        float x, y;
-    };
-    std::map<PlatformTouchHandle, LiveTouch> m_Touches;
+    LiveTouches m_Touches;
     std::map<int64_t, PlatformTouchHandle> m_FingerHandles;
     PlatformTouchHandle m_NextFingerHandle = 2;
     bool m_MouseDown = false;

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/platform/AccelerationInput.h"
+#include "Runtime/platform/DisplaySurfaces.h"
 #include "Runtime/player/ApplicationNotifications.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/KeyNames.h"
@@ -184,14 +185,7 @@ void NorvaSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dep
             screen->SetScreenResolution(color->width, color->height);
     }
 
-    RenderSurfaceSetup setup;
-    setup.color[0] = color;
-    setup.colorCount = color != nullptr ? 1 : 0;
-    setup.depth = depth;
-    setup.mipLevel = 0;
-    setup.cubeFace = -1;
-    setup.depthSlice = 0;
-    device.SetRenderTargets(setup);
+    SetRenderSurfacesForTarget(color, depth);
 
     if (acquired)
         device.ReleaseThreadOwnership();
