@@ -21,6 +21,7 @@
 #include "Runtime/platform/AccelerationInput.h"
 #include "Runtime/platform/EngineShellServices.h"
 #include "Runtime/platform/TouchTable.h"
+#include "Runtime/player/InputManager.h"
 #include "Runtime/player/PlayerSettings.h"
 #include "Runtime/player/ScreenManager.h"
 #include "Tests/Classes/ShellTestSupport.h"
@@ -284,6 +285,29 @@ TEST_F(ControllerTest, FrameIntervalFollowsTheTargetRate)
     EXPECT_EQ(GetProcessorCount() > 1, controller.IsInputPumpEnabled());
     controller.CallbackFramerateChange(20);
     EXPECT_FALSE(controller.IsInputPumpEnabled());
+}
+
+TEST_F(ControllerTest, TheShellWiresThePointerAndScreenSizeStepsOfTheFrame)
+{
+    RegisterPlayerLoopSlots();
+    NorvaAppController& controller = Start();
+    GetScreenManager().RequestResolution(-1, 600, -1, -1);
+    SetPresentAfterResize(false);
+    controller.RunLoopTurn();
+    EXPECT_FALSE(GetScreenManager().IsResolutionRequestPending()) << "applied at the frame's end";
+    EXPECT_TRUE(ShouldPresentAfterResize());
+
+    InputManager* input = static_cast<InputManager*>(Object::Produce(TypeOf<InputManager>(), 0, kMemManager, kCreateOnMainThread));
+    input->Reset();
+    SetGameManager(kInputManagerIndex, input);
+    for (const bool inside : {true, false})
+    {
+        input->SetMousePosition(inside ? Vector2f(10.0f, 10.0f) : Vector2f(-5.0f, 10.0f));
+        controller.RunLoopTurn();
+        EXPECT_EQ(inside, GetScreenManager().IsCursorInsideWindow());
+    }
+    SetGameManager(kInputManagerIndex, nullptr);
+    DestroyObject(input);
 }
 
 TEST_F(ControllerTest, TouchesOfTheEventSourceArePublishedInTheirFrame)
