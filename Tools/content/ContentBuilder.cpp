@@ -38,6 +38,9 @@
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/image/Image.h"
+#include "Runtime/textures/image/ImageFiles.h"
 #include "Tools/content/ContentPersistentManager.h"
 #include "Tools/content/ContentTools.h"
 
@@ -67,6 +70,8 @@ struct DescribedObject
     int64_t pathID = 0;
     const TypeRecord* type = nullptr;
     rapidjson::Value* fields = nullptr;
+    // A picture file a texture takes its pixels from (Texture2D only).
+    const rapidjson::Value* image = nullptr;
     Object* object = nullptr;
 };
 
@@ -389,6 +394,14 @@ private:
                     Fail(described + ": \"fields\" must be an object");
                 object.fields = &entry["fields"];
             }
+            if (entry.HasMember("image"))
+            {
+                if (object.type != TypeOf<Texture2D>())
+                    Fail(described + ", field \"image\": only a Texture2D takes its pixels from a picture file");
+                if (!entry["image"].IsObject())
+                    Fail(described + ", field \"image\": must be an object {\"source\", \"format\", \"mipmaps\"}");
+                object.image = &entry["image"];
+            }
             if (file.byPathID.count(object.pathID) != 0)
                 Fail(described + ": path ID used twice");
             if (!object.name.empty() && file.byName.count(object.name) != 0)
@@ -673,6 +686,9 @@ private:
             CheckUnknownFields(file, described);
             CheckRanges(file, described);
         }
+        for (DescribedObject& described : file.objects)
+            if (described.image != nullptr)
+                ImportImage(file, described);
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
     }
@@ -691,6 +707,84 @@ private:
     }
 
     static std::set<std::string> FieldNamesOf(Object& object);
+
+    // A texture's pixels from a PNG or JPEG file of the content folder,
+    // decoded by the engine's own image code, converted to the chosen format
+    // and given its mip chain.
+    void ImportImage(const DescribedFile& file, const DescribedObject& described)
+    {
+        const rapidjson::Value& image = *described.image;
+        auto fail = [&](const std::string& what) { FailField(file, described, "image", what); };
+        if (!image.HasMember("source") || !image["source"].IsString())
+            fail("needs a \"source\" picture file");
+        const std::string source = image["source"].GetString();
+        if (!IsContentRelativePath(source))
+            fail("\"" + source + "\" must be a relative path inside the content folder");
+        TextureFormat format = -1;
+        if (image.HasMember("format"))
+        {
+            if (!image["format"].IsInt())
+                fail("\"format\" must be a texture format number");
+            format = image["format"].GetInt();
+            if (!IsImportableTextureFormat(format))
+                fail("format " + std::to_string(format) + " cannot be made from a picture (an uncompressed 8-bit format is needed)");
+        }
+        bool mipmaps = false;
+        if (image.HasMember("mipmaps"))
+        {
+            if (!image["mipmaps"].IsBool())
+                fail("\"mipmaps\" must be true or false");
+            mipmaps = image["mipmaps"].GetBool();
+        }
+        const std::filesystem::path path = std::filesystem::path(m_ContentDir) / source;
+        std::error_code code;
+        const uintmax_t length = std::filesystem::file_size(path, code);
+        if (code || !std::filesystem::is_regular_file(path, code))
+            fail("\"" + source + "\" cannot be read");
+        if (length > kLargestPictureFile)
+            fail("\"" + source + "\" is larger than " + std::to_string(kLargestPictureFile) + " bytes");
+        const std::string bytes = ReadTextFile(path);
+        Texture2D& texture = *static_cast<Texture2D*>(described.object);
+        if (!LoadImageIntoTexture(texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
+            fail("\"" + source + "\" is not a PNG or JPEG picture the engine can read");
+        ImageRef decoded;
+        if (!texture.GetImageReference(decoded, 0, 0))
+            fail("\"" + source + "\" gave no pixels");
+        Image picture;
+        picture.CopyFrom(decoded, true);
+        if (format == -1)
+            format = picture.GetFormat();
+        if (!texture.InitTexture(picture.GetWidth(), picture.GetHeight(), format, mipmaps ? Texture2D::kMipMapsFlag : 0, 1, -1, nullptr))
+            fail("\"" + source + "\": a texture of " + std::to_string(picture.GetWidth()) + "x" + std::to_string(picture.GetHeight()) +
+                 " in format " + std::to_string(format) + " cannot be made");
+        ImageRef level0;
+        if (!texture.GetImageReference(level0, 0, 0))
+            fail("\"" + source + "\" gave no pixels");
+        level0.BlitImage(picture, kBlitCopy);
+        texture.RebuildMipMap();
+    }
+
+    static constexpr uintmax_t kLargestPictureFile = 64u << 20;
+
+    static bool IsImportableTextureFormat(TextureFormat format)
+    {
+        switch (format)
+        {
+            case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 13: case 14: return true;
+            default: return false;
+        }
+    }
+
+    // Relative, and never leaving the content folder.
+    static bool IsContentRelativePath(const std::string& path)
+    {
+        if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
+            return false;
+        for (const auto& part : std::filesystem::path(path))
+            if (part == "..")
+                return false;
+        return true;
+    }
 
     void WriteSerializedFile(DescribedFile& file)
     {
