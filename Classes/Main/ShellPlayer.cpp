@@ -27,7 +27,6 @@
 #include "Classes/Norva/GlesHelper.h"
 #include "Platform/Shell/EventTape.h"
 #include "Platform/Shell/HeadlessShellPlatform.h"
-#include "Platform/Shell/PngFile.h"
 #include "Platform/Shell/SdlShellPlatform.h"
 #include "Platform/Shell/ShellClocks.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
@@ -45,6 +44,8 @@
 #include "Runtime/player/PlayerEntryPhases.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/player/TimeSinceStartup.h"
+#include "Runtime/textures/image/Image.h"
+#include "Runtime/textures/image/ImageFiles.h"
 
 namespace
 {
@@ -140,7 +141,11 @@ const char* PhaseName(int32_t phase)
 class PlayerFrames : public ShellFrameObserver
 {
 public:
-    PlayerFrames(const PlayerOptions& options, NorvaAppController& controller) : m_Options(options), m_Controller(controller) {}
+    // screenshotDir: absolute, since the engine's working folder is its data folder.
+    PlayerFrames(const PlayerOptions& options, const std::string& screenshotDir, NorvaAppController& controller)
+        : m_Options(options), m_ScreenshotDir(screenshotDir), m_Controller(controller)
+    {
+    }
 
     int exitStatus() const { return m_ExitStatus; }
     // After the frame that asked the engine to quit, or one frame after a
@@ -186,14 +191,15 @@ public:
         if (surface == nullptr || (surface->api != 2 && surface->api != 3))
             return;
         std::vector<uint8_t> pixels(size_t(surface->systemW) * surface->systemH * 4);
-        const std::string path = Format("%s/frame-%05u.png", m_Options.screenshotDir.c_str(), frame);
-        std::string error = "the back buffer could not be read";
-        if (!ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data()) ||
-            !WritePngFile(path, pixels.data(), surface->systemW, surface->systemH, error))
+        const std::string path = Format("%s/frame-%05u.png", m_ScreenshotDir.c_str(), frame);
+        const bool read = ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data());
+        // GL's rows come bottom first, as the PNG writer takes them.
+        const ImageRef image(int(surface->systemW), int(surface->systemH), int(surface->systemW) * 4, kTexFormatRGBA32, pixels.data());
+        if (!read || !ConvertImageToPNGFile(image, path))
         {
             // Once: a folder that cannot be written fails every frame alike.
             ErrorString(Format("Screenshot of frame %u could not be written to '%s': %s. No more screenshots are taken.", frame,
-                               path.c_str(), error.c_str()));
+                               path.c_str(), read ? "the file could not be written" : "the back buffer could not be read"));
             m_ScreenshotsFailed = true;
         }
     }
@@ -210,6 +216,7 @@ public:
 
 private:
     const PlayerOptions& m_Options;
+    std::string m_ScreenshotDir;
     NorvaAppController& m_Controller;
     bool m_QuitRequested = false;
     uint32_t m_StopFrame = 0;
@@ -251,8 +258,14 @@ int RunShellPlayer(const PlayerOptions& options)
             return 2;
         }
     }
-    if (!options.screenshotDir.empty() && mkdir(options.screenshotDir.c_str(), 0755) != 0 && errno != EEXIST)
-        ErrorString(Format("The screenshot folder '%s' could not be made: %s.", options.screenshotDir.c_str(), std::strerror(errno)));
+    std::string screenshotDir;
+    if (!options.screenshotDir.empty())
+    {
+        std::error_code ignored;
+        screenshotDir = std::filesystem::absolute(options.screenshotDir, ignored).lexically_normal().string();
+        if (mkdir(screenshotDir.c_str(), 0755) != 0 && errno != EEXIST)
+            ErrorString(Format("The screenshot folder '%s' could not be made: %s.", screenshotDir.c_str(), std::strerror(errno)));
+    }
 
     // The engine changes the working folder to the data folder during start-up,
     // so a relative bundle path would name another place afterwards.
@@ -292,7 +305,7 @@ int RunShellPlayer(const PlayerOptions& options)
     int status = 0;
     {
         NorvaAppController controller(platform, bundle, info);
-        PlayerFrames frames(options, controller);
+        PlayerFrames frames(options, screenshotDir, controller);
         controller.SetFrameObserver(&frames);
         controller.quitHandler = [&controller] { controller.EndApplication(); };
 

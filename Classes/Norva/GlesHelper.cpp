@@ -1,8 +1,5 @@
 #include "Classes/Norva/GlesHelper.h"
 
-#include <cstring>
-#include <vector>
-
 #include "Classes/NorvaAppController.h"
 #include "Classes/Norva/ShellGL.h"
 #include "Classes/RenderPluginDelegate.h"
@@ -388,19 +385,8 @@ bool ReadSystemPixelsGLES(NorvaDisplaySurfaceGLES* surface, uint8_t* rgba)
     }
     NorvaBindFramebuffer(kReadFramebuffer, surface->systemFB);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    const size_t row = size_t(surface->systemW) * 4;
     gl.glReadPixels(0, 0, GLsizei(surface->systemW), GLsizei(surface->systemH), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    if (gl.glGetError() != GL_NO_ERROR)
-        return false;
-    // GL's first row is the bottom one.
-    std::vector<uint8_t> swap(row);
-    for (size_t top = 0, bottom = surface->systemH - 1; top < bottom; ++top, --bottom)
-    {
-        std::memcpy(swap.data(), rgba + top * row, row);
-        std::memcpy(rgba + top * row, rgba + bottom * row, row);
-        std::memcpy(rgba + bottom * row, swap.data(), row);
-    }
-    return true;
+    return gl.glGetError() == GL_NO_ERROR;
 }
 
 SurfaceContextScope::SurfaceContextScope(const NorvaDisplaySurfaceBase* surface)

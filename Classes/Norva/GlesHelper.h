@@ -67,7 +67,8 @@ uint32_t GetRenderingFramebufferGLES(const NorvaDisplaySurfaceGLES* surface);
 // frame's image while no device draws).
 void ClearRenderingSurfaceGLES(NorvaDisplaySurfaceGLES* surface, const float rgba[4]);
 // Reads the on-screen buffer (systemW x systemH, RGBA, 8 bits a channel,
-// top row first) after the present preparation; false when it cannot.
+// bottom row first as GL reads it) after the present preparation; false
+// when it cannot.
 bool ReadSystemPixelsGLES(NorvaDisplaySurfaceGLES* surface, uint8_t* rgba);
 
 // Makes the surface's context current for the scope, and the previous one

@@ -1,18 +1,14 @@
 // The headless backend: its scripted event tape (parsing, refusals with their
-// line numbers, bounds on hostile input), delivery by frame, the PNG writer
-// and the window backend's key table.
+// line numbers, bounds on hostile input), delivery by frame and the window
+// backend's key table.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Platform/Shell/EventTape.h"
 #include "Platform/Shell/HeadlessShellPlatform.h"
-#include "Platform/Shell/PngFile.h"
 #include "Platform/Shell/SdlShellPlatform.h"
 #include "Runtime/player/KeyNames.h"
 #include "Tests/common/LogCapture.h"
@@ -174,29 +170,6 @@ TEST(HeadlessShellPlatform, PadButtonsAndAxesMakeAnExtendedGamepad)
     EXPECT_FALSE(pad.buttonA.pressed);
     platform.PollEvents(3, sink);
     EXPECT_EQ(0u, platform.GetGamepads(&pad, 1));
-}
-
-TEST(PngFile, WritesAnImageWholeOrReportsWhyNot)
-{
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "norva-png-test";
-    std::filesystem::create_directories(folder);
-    const std::vector<uint8_t> pixels(3 * 2 * 4, 200);
-    std::string error;
-    const std::string path = (folder / "image.png").string();
-    ASSERT_TRUE(WritePngFile(path, pixels.data(), 3, 2, error)) << error;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(nullptr, file);
-    unsigned char header[24] = {};
-    EXPECT_EQ(24u, std::fread(header, 1, 24, file));
-    std::fclose(file);
-    EXPECT_EQ(0, std::memcmp(header, "\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(3, header[19]) << "width";
-    EXPECT_EQ(2, header[23]) << "height";
-    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
-
-    EXPECT_FALSE(WritePngFile("/dev/null/image.png", pixels.data(), 3, 2, error));
-    EXPECT_FALSE(error.empty());
-    std::filesystem::remove_all(folder);
 }
 
 TEST(SdlShellPlatform, KeysMapOntoTheEngineKeyTable)
