@@ -115,6 +115,8 @@ std::unique_ptr<SdlShellPlatform> SdlShellPlatform::Create(int32_t width, int32_
 {
     // Mesa's OpenGL ES through EGL, also on X11 (checked: ES 3.2 on llvmpipe).
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // The player's own stop-signal handling stays in charge of SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     // The screen saver is the desktop's business; inhibiting it goes over
