@@ -32,6 +32,8 @@ namespace
 std::vector<std::string> s_Events;
 bool s_QuitRequested = false;
 
+int32_t s_DefaultOrientation = 4;
+
 EngineEntryPhases RecordingPhases()
 {
     EngineEntryPhases phases = {};
@@ -42,7 +44,7 @@ EngineEntryPhases RecordingPhases()
     // Automatic rotation among all four orientations, as the player settings
     // ask by default.
     phases.applyAutorotationSettings = [] { GetScreenManager().SetAllowedAutorotation(15, true); };
-    phases.getDefaultScreenOrientation = [] { return int32_t(4); };
+    phases.getDefaultScreenOrientation = [] { return s_DefaultOrientation; };
     phases.requestOrientation = [](int32_t orientation) { GetScreenManager().RequestOrientation(orientation); };
     phases.initializeGfxDevice = [] {
         s_Events.push_back("gfx");
@@ -86,6 +88,7 @@ protected:
         ResetShellProcessState();
         s_Events.clear();
         s_QuitRequested = false;
+        s_DefaultOrientation = 4;
         InitScreenManager();
         const EngineEntryPhases phases = RecordingPhases();
         SetEngineEntryPhases(&phases);
@@ -263,6 +266,38 @@ TEST_F(ControllerTest, AQuitRequestedInAFrameShutsDownAfterThatFrame)
     controller.RunLoopTurn();
     EXPECT_TRUE(quit);
     EXPECT_EQ(1u, CountEvents("cleanup"));
+}
+
+TEST_F(ControllerTest, AQuitInTheStartUpFramesEndsTheStartThere)
+{
+    bool quit = false;
+    NorvaAppController& controller = Make();
+    controller.quitHandler = [&] {
+        quit = true;
+        controller.EndApplication();
+    };
+    s_QuitRequested = true;
+    LogCapture quiet;
+    testing::internal::CaptureStdout();
+    controller.DidFinishLaunching();
+    controller.DidBecomeActive();
+    EXPECT_FALSE(controller.RunLoopTurn());
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(quit);
+    EXPECT_EQ("cleanup", s_Events.back()) << "no focus reaches an engine that has shut down";
+    EXPECT_FALSE(controller.HasDisplayLink());
+    EXPECT_EQ((std::vector<uint32_t>{0}), m_Frames.run);
+}
+
+TEST_F(ControllerTest, WithoutAnOrientationRequestTheViewsShapeChoosesTheController)
+{
+    // A stored default orientation outside 0-4 asks for nothing.
+    s_DefaultOrientation = 7;
+    LogCapture log;
+    NorvaAppController& controller = Start();
+    ASSERT_NE(nullptr, controller.rootViewController());
+    EXPECT_EQ(1, controller.rootViewController()->kind()) << "a portrait-shaped view";
+    EXPECT_FALSE(log.Contains("Bad UIInterfaceOrientation provided"));
 }
 
 TEST_F(ControllerTest, FrameIntervalFollowsTheTargetRate)
