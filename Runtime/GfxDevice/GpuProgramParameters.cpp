@@ -76,7 +76,7 @@ void GpuProgramParameters::AddMatrixParam(const char* name, int index, int array
         const ConstantBuffer& cb = m_ConstantBuffers[cbIndex];
         cbKey = static_cast<int>(static_cast<uint32_t>(cb.m_Name) | (static_cast<uint32_t>(cb.m_Size) << 16));
     }
-    if (TryBindBuiltinPerDrawMatrix(m_BuiltinMatrices, name, index, rows, cols, cbKey, static_cast<uint8_t>(flags & 2)))
+    if (TryBindBuiltinPerDrawMatrix(m_BuiltinMatrices, name, index, rows, cols, cbKey, flags))
         return;
     const int32_t id = GetShaderPropertyID(name);
     list->push_back(ValueParameter{id, index, arraySize, type, static_cast<uint8_t>(rows), static_cast<uint8_t>(cols), flags});
