@@ -105,6 +105,8 @@ int WriteContent(const std::string& data)
             BuildSettings* build = static_cast<BuildSettings*>(manager);
             build->scenes = {"Assets/Main.scene"};
             build->m_Version = kDataVersion;
+            // OpenGL ES 3 first, then 2, as the game's own settings list them.
+            build->m_GraphicsAPIs = {11, 8};
             // The player reads a class-hash key ("Type*") on its way to the fields after it.
             build->runtimeClassHashes.push_back(RuntimeClassHashPair{FindTypeByClassID(ClassID::Transform), Hash128(1, 2)});
         }
