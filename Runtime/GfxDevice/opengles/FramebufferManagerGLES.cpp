@@ -183,6 +183,12 @@ void FramebufferManagerGLES::SetBackBufferFramebuffer(const RenderSurfaceBase* c
     }
     RebuildDefaultSetup();
     m_DefaultFramebuffer = MakeFramebuffer(m_Default);
+    // Setups that name the back-buffer records now attach other objects.
+    if (m_RequestedValid && (SetupUsesSurface(m_Requested, m_BackBufferColor) || SetupUsesSurface(m_Requested, m_BackBufferDepth)))
+    {
+        const RenderSurfaceSetup again = m_Requested;
+        RequestRenderTarget(again);
+    }
 }
 
 FramebufferHandleGLES FramebufferManagerGLES::FindFramebuffer(const RenderSurfaceSetup& setup) const
