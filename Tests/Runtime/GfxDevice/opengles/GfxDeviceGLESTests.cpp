@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -6,7 +7,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCallRecorderGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/textures/TextureFormat.h"
+#include "Runtime/textures/image/Image.h"
 #include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
 
@@ -206,6 +210,7 @@ TEST_F(GLESDeviceTest, RequestingTheSameTargetTwiceIssuesNoGLCall)
                       recorder.Count("glClearStencil"))
         << recorder.Describe();
     EXPECT_EQ(0u, recorder.Count("glBindFramebuffer"));
+    Device().SetRenderTargets(BackBufferSetup());
     Device().DestroyRenderSurface(color);
 }
 
@@ -546,4 +551,196 @@ TEST_F(GLESDeviceTest, DynamicGeometryStaysBoundedOverThousandsOfFrames)
     EXPECT_LE(vbo.GetVertexBufferCount(), 2u);
     EXPECT_EQ(0, last.GetIndex());
     EXPECT_LT(GetBufferPool()->GetFreeCount() + GetBufferPool()->GetPendingCount(), 16u);
+}
+
+// ---- Textures -------------------------------------------------------------------------------
+
+namespace
+{
+const char* const kTextureProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+out vec2 uv;
+void main() { uv = _glesVertex.xy * 0.5 + 0.5; gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+out vec4 color;
+uniform sampler2D _MainTex;
+void main() { color = texture(_MainTex, uv); }
+#endif
+)";
+
+struct Position
+{
+    float x, y, z;
+};
+} // namespace
+
+class GLESDeviceTextureTest : public GLESDeviceTest
+{
+protected:
+    // Draws the texture over the whole target with point sampling.
+    void DrawTexture(TextureID texture)
+    {
+        const GpuProgramParameters* params = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kTextureProgram, &params);
+        ASSERT_TRUE(program->IsSupported());
+        ASSERT_EQ(1u, params->GetTextureParams().size());
+        Device().SetTextureParams(texture, kTexDim2D, 0, 1, 1, 1, 0, 0.0f, false, 0);
+        const GfxTextureParam binding = {params->GetTextureParams()[0].m_Index, -1, texture};
+        UseProgram(program, params, ValueStream().EndSection().Textures({binding}).Finish());
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        Device().SetRasterState(Device().CreateRasterState(noCull));
+        GfxDepthState always;
+        always.depthWrite = 0;
+        always.depthFunc = 8;
+        Device().SetDepthState(Device().CreateDepthState(always));
+        const Position triangle[3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
+        VertexBuffer* buffer = MakeVertexBuffer(triangle, sizeof(triangle));
+        VertexChannelsInfo layout = {};
+        layout.channels[0] = {0, 0, 0, 3};
+        const VertexStreamSource stream = {buffer, sizeof(Position)};
+        DrawBuffersRange range;
+        range.vertexCount = 3;
+        Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(layout), 0);
+    }
+};
+
+TEST_F(GLESDeviceTextureTest, UploadedTexelsReadBackInEveryQuadrant)
+{
+    struct Case
+    {
+        TextureFormat format;
+        std::vector<uint8_t> texels; // 2x2, bottom row first
+    };
+    const Case cases[] = {
+        {kTexFormatRGBA32, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}},
+        // Stored alpha first: converted to RGBA on upload.
+        {kTexFormatARGB32, {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255}},
+    };
+    const std::array<uint8_t, 4> expected[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    for (const Case& c : cases)
+    {
+        const TextureID texture = Device().CreateTextureID();
+        Device().UploadTexture2D(texture, kTexDim2D, c.texels.data(), c.texels.size(), 2, 2, c.format, 1, 0, 0, 0);
+        DrawTexture(texture);
+        EXPECT_EQ(expected[0], Pixel(2, 2)) << c.format;
+        EXPECT_EQ(expected[1], Pixel(kWidth - 2, 2)) << c.format;
+        EXPECT_EQ(expected[2], Pixel(2, kHeight - 2)) << c.format;
+        EXPECT_EQ(expected[3], Pixel(kWidth - 2, kHeight - 2)) << c.format;
+        Device().DeleteTexture(texture);
+        EXPECT_EQ(nullptr, Device().GetNativeTexturePointer(texture));
+    }
+}
+
+TEST_F(GLESDeviceTextureTest, TextureDataShorterThanItsLevelsIsNotReadPast)
+{
+    const TextureID texture = Device().CreateTextureID();
+    std::vector<uint8_t> texels(4 * 4 * 4, 200); // level 0 of 4x4 only, three levels claimed
+    LogCapture log;
+    Device().UploadTexture2D(texture, kTexDim2D, texels.data(), texels.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0, 0);
+    EXPECT_TRUE(log.Contains("ends inside mip level 1"));
+    Device().UploadTexture2D(texture, kTexDim2D, texels.data(), texels.size(), 1 << 20, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_TRUE(log.Contains("refused"));
+    Device().DeleteTexture(texture);
+}
+
+// Runs in the normal driver and again with S3TC taken away: either way the
+// texture samples as its colour, and only without S3TC is it decompressed.
+TEST_F(GLESDeviceTextureTest, DXT5TexturesSampleTheSameWithOrWithoutS3TC)
+{
+    // One 4x4 block: alpha 255 throughout, colour 0 red for every texel.
+    const uint8_t block[16] = {255, 255, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    const bool native = GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT5] != 0;
+    const char* forced = std::getenv("MESA_EXTENSION_OVERRIDE");
+    const bool withoutS3TC = forced != nullptr && std::string(forced).find("-GL_EXT_texture_compression_s3tc") != std::string::npos;
+    EXPECT_TRUE(!withoutS3TC || !native);
+    const TextureID texture = Device().CreateTextureID();
+    std::string console;
+    {
+        ConsoleCapture capture;
+        Device().UploadTexture2D(texture, kTexDim2D, block, sizeof(block), 4, 4, kTexFormatDXT5, 1, 0, 0, 0);
+        console = capture.Text();
+    }
+    EXPECT_EQ(native ? std::string::npos : 0u, console.find("WARNING: DXT texture format is not supported, decompressing texture\n")) << console;
+    DrawTexture(texture);
+    const std::array<uint8_t, 4> red = {255, 0, 0, 255};
+    EXPECT_EQ(red, Pixel(5, 5));
+    Device().DeleteTexture(texture);
+}
+
+TEST_F(GLESDeviceTextureTest, CopiesNeedTheSameFormatGroup)
+{
+    const TextureID rgba = Device().CreateTextureID(), half = Device().CreateTextureID(), other = Device().CreateTextureID();
+    const std::vector<uint8_t> texels(16, 7);
+    const std::vector<uint8_t> halves(32, 0);
+    Device().UploadTexture2D(rgba, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    Device().UploadTexture2D(other, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    Device().UploadTexture2D(half, kTexDim2D, halves.data(), halves.size(), 2, 2, kTexFormatRGBAHalf, 1, 0, 0, 0);
+    LogCapture log;
+    Device().CopyTexture(rgba, half);
+    EXPECT_TRUE(log.Contains("Graphics.CopyTexture can only copy between same texture format groups"));
+    Device().CopyTexture(rgba, TextureID(999999));
+    EXPECT_TRUE(log.Contains("Graphics.CopyTexture could not find destination GL texture object."));
+    log.Clear();
+    Device().CopyTexture(rgba, other);
+    EXPECT_TRUE(log.Messages().empty());
+    for (TextureID id : {rgba, half, other})
+        Device().DeleteTexture(id);
+}
+
+TEST_F(GLESDeviceTextureTest, ReadbackIsClippedToTheImage)
+{
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+    ImageRef image(4, 4, 16, kTexFormatRGBA32, pixels.data());
+    EXPECT_TRUE(Device().ReadbackImage(image, 0, 0, 8, 8, 2, 2));
+    EXPECT_EQ(255, pixels[(2 * 4 + 2) * 4 + 1]);
+    EXPECT_EQ(9, pixels[(1 * 4 + 1) * 4 + 1]);
+    EXPECT_FALSE(Device().ReadbackImage(image, 0, 0, 8, 8, 4, 0));
+}
+
+// ---- Skinning -------------------------------------------------------------------------------
+
+TEST_F(GLESDeviceTest, TransformFeedbackMovesVerticesByTheirBones)
+{
+    GPUSkinPoseBuffer* pose = Device().CreateGPUSkinPoseBuffer();
+    ASSERT_NE(nullptr, pose);
+    Matrix4x4f bones[2];
+    bones[0].SetIdentity();
+    bones[0].m_Data[12] = 1.0f;
+    bones[0].m_Data[13] = 2.0f;
+    bones[0].m_Data[14] = 3.0f;
+    bones[1].SetIdentity();
+    bones[1].m_Data[12] = -1.0f;
+    Device().UpdateSkinPoseBuffer(pose, bones, 2);
+    EXPECT_EQ(8, pose->GetBoneCount());
+    const float positions[6] = {0, 0, 0, 1, 0, 0};
+    const uint32_t boneIndices[2] = {0, 1};
+    VertexBuffer* source = MakeVertexBuffer(positions, sizeof(positions));
+    VertexBuffer* influences = MakeVertexBuffer(boneIndices, sizeof(boneIndices));
+    VertexBuffer* destination = Device().CreateVertexBuffer();
+    m_Buffers.push_back(destination);
+    Device().UpdateBuffer(destination, 3, 0, sizeof(positions), nullptr, 0);
+    Device().SkinOnGPU(VertexStreamSource{source, 12}, influences, pose, destination, 2, 1, 1, true);
+    DataBufferGLES* written = Device().GetWritableBuffer(destination, sizeof(positions));
+    ASSERT_NE(nullptr, written);
+    const float* result = static_cast<const float*>(written->Map(0, sizeof(positions), GL_MAP_READ_BIT));
+    ASSERT_NE(nullptr, result);
+    const float expected[6] = {1, 2, 3, 0, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(expected[i], result[i]) << i;
+    written->Unmap();
+    Device().DeleteGPUSkinPoseBuffer(pose);
+}
+
+TEST(TransformFeedbackSkinning, BoneCountsRoundUpToEights)
+{
+    EXPECT_EQ(8, TransformFeedbackSkinningGLES::RoundBoneCount(1));
+    EXPECT_EQ(24, TransformFeedbackSkinningGLES::RoundBoneCount(17));
+    const std::string text = TransformFeedbackSkinningGLES::VertexShaderSource(8, 2, 0x83, TFMethod::kUniform, true);
+    EXPECT_NE(std::string::npos, text.find("layout(location=2) in ivec2 in_boneIndices;\nlayout(location=3) in vec2  in_boneWeights;\n"));
+    EXPECT_NE(std::string::npos, text.find("layout(location=4) in vec4 in_tangent;\n"));
 }
