@@ -9,6 +9,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -399,9 +400,15 @@ namespace
 {
 void ReleaseShared(ThreadSharedObject* data, MemoryLabel label)
 {
+    if (data == nullptr)
+        return;
+    // Without an owner's service the reference is dropped here: skipping it
+    // would keep the object alive for good.
     const GfxDeviceServices& services = GetGfxDeviceServices();
-    if (data != nullptr && services.releaseSharedObject != nullptr)
+    if (services.releaseSharedObject != nullptr)
         services.releaseSharedObject(data, label);
+    else
+        data->Release(label);
 }
 } // namespace
 

@@ -280,8 +280,10 @@ void DrawDynamicBatched(GfxDevice& device, const DynamicBatchItem* items, uint32
         params.indexCount = chunkIndices;
         device.GetDynamicVBO().DrawChunk(chunk, channelMask, available | defaults, declaration, &params, 1);
     }
+    // Through the device, so a recording client releases them after the
+    // draws that read them, in stream order.
     for (ThreadSharedObject* data : retained)
-        data->Release(kMemVertexData);
+        device.ReleaseVertexData(data);
     device.SetBatchDrawingMode(0);
 }
 

@@ -220,6 +220,8 @@ void FillGLSLParameters(GLLayerGLES& api, GLuint program, GpuProgramParameters& 
     const GraphicsCapsGLES& caps = api.CapsGL();
     char name[kMaxNameLength + 1];
 
+    // GL block index to the parameters' buffer position (-1 when refused).
+    std::vector<int> blockBuffers;
     if (caps.hasUniformBuffer)
     {
         GLint blocks = 0;
@@ -231,7 +233,7 @@ void FillGLSLParameters(GLLayerGLES& api, GLuint program, GpuProgramParameters& 
             name[std::clamp<GLsizei>(length, 0, kMaxNameLength)] = '\0';
             GLint size = 0;
             gl.glGetActiveUniformBlockiv(program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            params.AddConstantBuffer(name, size, i, GpuProgramParameters::ConstantBufferKindForName(name));
+            blockBuffers.push_back(params.AddConstantBuffer(name, size, i, GpuProgramParameters::ConstantBufferKindForName(name)));
             gl.glUniformBlockBinding(program, static_cast<GLuint>(i), static_cast<GLuint>(i));
         }
     }
@@ -291,7 +293,7 @@ void FillGLSLParameters(GLLayerGLES& api, GLuint program, GpuProgramParameters& 
                 uniformName = mapped;
         }
 
-        const int bufferIndex = blockIndex >= 0 && blockIndex < static_cast<GLint>(params.GetConstantBuffers().size()) ? blockIndex : -1;
+        const int bufferIndex = blockIndex >= 0 && blockIndex < static_cast<GLint>(blockBuffers.size()) ? blockBuffers[blockIndex] : -1;
         if (blockIndex >= 0 && bufferIndex < 0)
             continue;
         switch (info.kind)

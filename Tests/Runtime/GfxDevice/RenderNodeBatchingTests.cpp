@@ -218,9 +218,20 @@ TEST(RenderNodeBatching, DynamicBatchKeepsVertexDataAliveUntilDrawn)
     mesh.data.vertices.owner = owner;
     const BatchRenderNode nodes[] = {MeshNode(mesh), MeshNode(mesh)};
     const BatchRequestItem items[] = {{0, 0}, {1, 0}};
-    DrawingTestDevice device;
+    // Releases go through the device, after the batch's draw.
+    struct ReleaseOrderDevice : DrawingTestDevice
+    {
+        std::vector<size_t> drawsAtRelease;
+        void ReleaseVertexData(ThreadSharedObject* data) override
+        {
+            drawsAtRelease.push_back(Vbo().draws.size());
+            DrawingTestDevice::ReleaseVertexData(data);
+        }
+    };
+    ReleaseOrderDevice device;
     DrawRenderNodesBatched(device, nodes, items, 2, true, 0x1);
     EXPECT_EQ(device.Vbo().draws.size(), 1u);
+    EXPECT_EQ((std::vector<size_t>{1, 1}), device.drawsAtRelease);
     // Both retains were released again: the caller's reference is the last.
     EXPECT_EQ(owner->GetRefCount(), 1);
     CountedData::destroyed = 0;
