@@ -379,24 +379,39 @@ void GfxDeviceGLES::BeforeDrawCall()
     const uint32_t dirty = m_MatrixDirty;
     if (dirty != 0 && m_ActiveParams != nullptr)
     {
-        UploadBuiltinMatrix(0, Product(GetDeviceProjectionMatrix(), modelView));
+        // Only what the program reads is computed.
+        const BuiltinMatrixBindings& used = m_ActiveParams->GetBuiltinMatrixBindings();
+        auto reads = [&used](int index) { return used.params[index].paramIndex >= 0; };
+        if (reads(0))
+            UploadBuiltinMatrix(0, Product(GetDeviceProjectionMatrix(), modelView));
         if ((dirty & (kWorldMatrixDirty | kViewMatrixDirty)) != 0)
         {
-            UploadBuiltinMatrix(1, modelView);
-            Matrix4x4f transposed(modelView);
-            transposed.Transpose();
-            UploadBuiltinMatrix(4, transposed);
-            Matrix4x4f inverse;
-            Matrix4x4f::InvertAffine(modelView, inverse);
-            inverse.Transpose();
-            UploadBuiltinMatrix(5, inverse);
+            if (reads(1))
+                UploadBuiltinMatrix(1, modelView);
+            if (reads(4))
+            {
+                Matrix4x4f transposed(modelView);
+                transposed.Transpose();
+                UploadBuiltinMatrix(4, transposed);
+            }
+            if (reads(5))
+            {
+                Matrix4x4f inverse;
+                Matrix4x4f::InvertAffine(modelView, inverse);
+                inverse.Transpose();
+                UploadBuiltinMatrix(5, inverse);
+            }
         }
         if ((dirty & kWorldMatrixDirty) != 0)
         {
-            UploadBuiltinMatrix(2, GetWorldMatrix());
-            Matrix4x4f inverse;
-            Matrix4x4f::InvertAffine(GetWorldMatrix(), inverse);
-            UploadBuiltinMatrix(3, inverse);
+            if (reads(2))
+                UploadBuiltinMatrix(2, GetWorldMatrix());
+            if (reads(3))
+            {
+                Matrix4x4f inverse;
+                Matrix4x4f::InvertAffine(GetWorldMatrix(), inverse);
+                UploadBuiltinMatrix(3, inverse);
+            }
         }
         m_MatrixDirty = 0;
     }
