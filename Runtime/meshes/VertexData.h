@@ -101,6 +101,9 @@ public:
     void Swap(VertexData& other);
     // Frees the block and forgets the layout.
     void Clear();
+    // Frees the block only: the layout and the vertex count stay (the CPU
+    // copy of an uploaded mesh nobody reads).
+    void ReleaseBlock() { FreeBlock(); }
 
     // A non-owning description of count elements of one channel held in an
     // outside array (stream 0, offset 0).

@@ -26,6 +26,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/files/AssetBundle.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/Renderer.h"
 #include "Runtime/player/BehaviourManager.h"
 #include "Runtime/player/BuildSettings.h"
@@ -81,7 +82,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Texture2D, "Texture2D", "", ClassID::Texture, false, false, nullptr},
     {ClassID::GraphicsSettings, "GraphicsSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(GraphicsSettings, nullptr, nullptr, nullptr)},
     {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, nullptr},
-    {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Mesh, nullptr, nullptr, nullptr)},
     {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(QualitySettings, nullptr, nullptr, nullptr)},
     {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, nullptr},
