@@ -259,6 +259,7 @@ public:
     const dynamic_array<BoneInfluence>& GetSkin() const { return m_SharedData->m_Skin; }
     const dynamic_array<Matrix4x4f>& GetBindPose() const { return m_SharedData->m_BindPose; }
     dynamic_array<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
     uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
     void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
 
