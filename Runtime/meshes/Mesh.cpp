@@ -436,26 +436,30 @@ bool Mesh::GetMeshBuffers(MeshBuffers& out, uint32_t shaderChannels, const Mesh*
     return out.indexBuffer != nullptr || out.streamCount > 0;
 }
 
-SubMeshDrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool stripsAsLists) const
+SubMeshDrawRange GetSubMeshDrawRange(const SharedMeshData& data, const SharedMeshRenderingData& rendering, uint32_t subMesh, bool stripsAsLists)
 {
     SubMeshDrawRange range;
-    if (subMesh >= GetSubMeshCount())
+    if (subMesh >= data.m_SubMeshes.size())
         return range;
-    const SubMesh& sub = GetSubMesh(subMesh);
+    const SubMesh& sub = data.m_SubMeshes[subMesh];
     range.topology = sub.topology;
     range.firstIndexByte = sub.firstByte;
     range.indexCount = sub.indexCount;
     range.firstVertex = sub.firstVertex;
     range.vertexCount = sub.vertexCount;
     const bool asList = stripsAsLists ? sub.topology == kPrimitiveTriangleStrip : sub.topology == kPrimitiveQuads;
-    const dynamic_array<TriangleListRange>& ranges = m_RenderingData->m_TriangleRanges;
-    if (asList && subMesh < ranges.size())
+    if (asList && subMesh < rendering.m_TriangleRanges.size())
     {
         range.topology = kPrimitiveTriangles;
-        range.firstIndexByte = ranges[subMesh].firstByte;
-        range.indexCount = ranges[subMesh].indexCount;
+        range.firstIndexByte = rendering.m_TriangleRanges[subMesh].firstByte;
+        range.indexCount = rendering.m_TriangleRanges[subMesh].indexCount;
     }
     return range;
+}
+
+SubMeshDrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool stripsAsLists) const
+{
+    return ::GetSubMeshDrawRange(*m_SharedData, *m_RenderingData, subMesh, stripsAsLists);
 }
 
 void Mesh::ConvertToSupportedFormats()

@@ -189,6 +189,11 @@ typedef ListNode<MeshBoundsListener> ListenerNode;
 // every node is unlinked.
 void NotifyAndClear(ListenerList& list, int event);
 
+// The draw range of one sub-mesh of data uploaded as rendering: strips
+// (stripsAsLists) or quads (otherwise) as the triangle lists the upload
+// wrote; every other sub-mesh as stored. Zero past the last sub-mesh.
+SubMeshDrawRange GetSubMeshDrawRange(const SharedMeshData& data, const SharedMeshRenderingData& rendering, uint32_t subMesh, bool stripsAsLists);
+
 // Triangles of a strip: the positions whose three indices differ.
 uint32_t CountTrianglesInStrip(const uint16_t* strip, uint32_t count);
 // Those triangles, odd positions with their first two indices swapped; out
