@@ -25,6 +25,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -48,6 +49,15 @@ bool s_IncompatibleBuild = false;
 void RecordIncompatibleBuild(int)
 {
     s_IncompatibleBuild = true;
+}
+
+// The first error a class reports while its fields are read (data it
+// refuses, such as a mesh index past its vertices); the builder stops on it.
+std::string s_ReadError;
+void RecordReadError(const LogEntry& entry)
+{
+    if (s_ReadError.empty() && LogModeToLogType(entry.mode) == kLogTypeError)
+        s_ReadError = entry.message;
 }
 
 struct BuildError
@@ -660,7 +670,12 @@ private:
             JsonReadTransfer reader(text.GetString(), kSerializeGameRelease, kMemBaseObject, false);
             reader.SetMismatchHandler(&reporter);
             s_IncompatibleBuild = false;
+            s_ReadError.clear();
+            const LogEntryObserver previousObserver = SetLogEntryObserver(&RecordReadError);
             described.object->TransferJsonRead(reader);
+            SetLogEntryObserver(previousObserver);
+            if (!s_ReadError.empty())
+                Fail(Describe(file, described) + " (" + described.type->name + "): " + s_ReadError);
             if (s_IncompatibleBuild)
                 Fail(Describe(file, described) + " (" + described.type->name + "), field \"m_Version\": a version the player refuses to run");
             if (!reporter.first.empty())
