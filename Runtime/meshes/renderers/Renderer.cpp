@@ -15,8 +15,8 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/tags/TagManager.h"
 #include "Runtime/core/transform/Transform.h"
-#include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/core/utility/LabelledString.h"
+#include "Runtime/meshes/GeometryHelpers.h"
 #include "Runtime/player/GenericPropertyBinding.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
@@ -305,9 +305,7 @@ void Renderer::UpdateTransformInfo()
         Transform* transform = GetTransformForRendering();
         if (transform != nullptr)
         {
-            const TransformAccess access = transform->GetTransformAccess();
-            m_RendererData.transformType =
-                access.hierarchy != nullptr ? uint32_t(TransformHierarchy::GetWorldScaleType(*access.hierarchy, access.index)) : 0u;
+            m_RendererData.transformType = GetTransformType(*transform);
             m_RendererData.worldMatrix = transform->GetLocalToWorldMatrix();
         }
         else
