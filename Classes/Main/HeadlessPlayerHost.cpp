@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "Classes/Main/BundleInfo.h"
 #include "Classes/Main/ManagedRuntimeHost.h"
 #include "Classes/Main/PlayerOptions.h"
+#include "Classes/Main/StopSignals.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/CommandLine.h"
@@ -35,14 +35,8 @@ namespace
 // frame interval 2: 30 frames per second.
 constexpr double kFrameSeconds = 1.0 / 30.0;
 
-std::atomic<bool> s_StopSignalled{false};
 bool s_EngineQuit = false;
 double s_Clock = 0.0;
-
-void OnStopSignal(int)
-{
-    s_StopSignalled.store(true);
-}
 
 double FixedStepClock()
 {
@@ -104,8 +98,7 @@ void Tick(bool batch)
 int RunHeadlessPlayer(const PlayerOptions& options)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGINT, &OnStopSignal);
-    std::signal(SIGTERM, &OnStopSignal);
+    InstallStopSignalHandlers();
 
     const bool fixedClock = options.fixedDeltaTime > 0.0;
     if (fixedClock)
@@ -157,11 +150,13 @@ int RunHeadlessPlayer(const PlayerOptions& options)
     }
     NorvaSetFocus(1);
 
+    // From here a first stop signal ends the run after its frame.
+    SetStopSignalsDeferred(true);
     double nextFrame = GetTimeSinceStartup();
     for (int frame = 0; !s_EngineQuit; ++frame)
     {
         const bool lastFrame = options.frames > 0 && frame + 1 >= options.frames;
-        if (lastFrame || s_StopSignalled.load())
+        if (lastFrame || StopSignalled())
             RequestQuit();
 
         if (fixedClock)
@@ -177,12 +172,13 @@ int RunHeadlessPlayer(const PlayerOptions& options)
 
         // A quit the scripts called off leaves the engine running; the
         // host's own end of the run still has to end it.
-        if (!s_EngineQuit && (lastFrame || s_StopSignalled.load()))
+        if (!s_EngineQuit && (lastFrame || StopSignalled()))
         {
             NorvaShutdown();
             s_EngineQuit = true;
         }
     }
+    SetStopSignalsDeferred(false);
     StopManagedRuntime();
     return 0;
 }

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "Platform/Trevix/Log.h"
 #include "Platform/Trevix/Runtime.h"
+#include "Runtime/Managed/ManagedImages.h"
+#include "Runtime/Managed/ManagedRuntimeLog.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/Thread.h"
 
@@ -33,6 +36,10 @@ bool StartManagedRuntime(const char* managedFolder, int argc, const char* const*
 {
     if (s_Domain != nullptr)
         return true;
+    // First, so that what the runtime reports while it starts (the metadata
+    // check) reaches the engine's log.
+    InstallManagedRuntimeLogSink();
+    AddLinkedManagedImages();
     const std::string folder = managedFolder != nullptr ? managedFolder : "";
     trx::SetCommandLine(argc, argv);
     trx::SetConfigFolder(folder);
@@ -52,4 +59,6 @@ void StopManagedRuntime()
     Thread::SetThreadMemoryFunctions(nullptr, nullptr);
     trx::Shutdown();
     s_Domain = nullptr;
+    // The engine's log is gone after shutdown; late messages go to stderr.
+    trx::SetLogSink(nullptr);
 }

@@ -6,7 +6,7 @@
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Metadata.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -14,12 +14,26 @@ ArrayBase* NewArray(const Class* elementClass, int64_t length)
 {
     if (elementClass == nullptr)
     {
-        ErrorString("A managed array needs an element class.");
+        TRX_LOG_ERROR("A managed array needs an element class.");
         return nullptr;
     }
     if (length < 0)
         RaiseException("System", "OverflowException", "Arithmetic operation resulted in an overflow: negative array length.");
     EnsureMetadataSealed();
+    if (!IsCurrentThreadAttached())
+    {
+        TRX_LOG_ERROR("A managed array was asked for on a thread that is not attached to the managed runtime.");
+        return nullptr;
+    }
+    if (!IsUsableClass(elementClass))
+    {
+        // Its element size is unknown: an array sized by a guess would be
+        // overrun by the code that fills it.
+        RaiseException("System", "TypeLoadException",
+                       ("Can't make an array of " + (elementClass->registered ? elementClass->FullName() : std::string("an unregistered C++ type")) +
+                        ": it is not a registered managed class, or its registration was refused.")
+                           .c_str());
+    }
     const int64_t elementSize = elementClass->StoredSize();
     if (elementSize > 0 && length > (std::numeric_limits<int32_t>::max() - int64_t(sizeof(ArrayBase))) / elementSize)
         RaiseOutOfMemoryException();

@@ -6,7 +6,7 @@
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Invoke.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -30,7 +30,7 @@ Object* MakeAttribute(Class* attributeClass, AttributeFactory factory)
     }
     if (attribute != nullptr && !IsSubclassOf(attribute->GetClass(), attributeClass))
     {
-        ErrorString("The maker of attribute " + attributeClass->FullName() + " made an object of class " + attribute->GetClass()->FullName() + "; the attribute is left out.");
+        TRX_LOG_ERROR("The maker of attribute " + attributeClass->FullName() + " made an object of class " + attribute->GetClass()->FullName() + "; the attribute is left out.");
         return nullptr;
     }
     return attribute;

@@ -79,11 +79,35 @@ constexpr ElementType KindOf()
 
 template<class T> Class* ClassOf();
 
+// Where trx::Object sits inside T: the header is read through Object*, the
+// fields through offsets from T*, so the two must coincide.
+template<class T>
+int32_t ObjectBaseOffset()
+{
+    constexpr uintptr_t kProbe = 4096;
+    T* probe = reinterpret_cast<T*>(kProbe);
+    return int32_t(reinterpret_cast<uintptr_t>(static_cast<Object*>(probe)) - kProbe);
+}
+
+// Records what the seal checks of a reference class's C++ type.
+template<class T>
+void NoteCppType(Class* klass)
+{
+    if constexpr (std::is_base_of_v<Object, T>)
+    {
+        klass->objectBaseOffset = ObjectBaseOffset<T>();
+        klass->declaresFinalize = !std::is_same_v<decltype(&T::Finalize), void (Object::*)()>;
+    }
+}
+
 template<class T>
 Object* ConstructManaged(void* memory)
 {
     return static_cast<Object*>(new (memory) T());
 }
+
+template<class T>
+concept DescribedInstance = requires(Class* c) { T::TrxDescribeInstance(c); };
 
 template<class T>
 struct ClassSlot
@@ -98,14 +122,6 @@ struct ClassSlot
             klass->construct = &ConstructManaged<T>;
             return klass;
         }
-        else if constexpr (requires(Class* c) { T::TrxDescribeInstance(c); })
-        {
-            // Generic instances describe themselves on first use, so every
-            // instance that code names exists without a list of them.
-            Class* klass = NewClassSlot(KindOf<T>());
-            T::TrxDescribeInstance(klass);
-            return klass;
-        }
         else
             return NewClassSlot(KindOf<T>());
     }
@@ -113,11 +129,29 @@ struct ClassSlot
 
 // The class of a C++ managed type. The slot exists from the first call on, so
 // registrations may name classes registered later in the static start-up.
+// Generic instances describe themselves on first use, so every instance that
+// code names exists without a list of them; a description may name its own
+// class (List<T>.AddRange takes a List<T>), which then answers the slot
+// being described.
 template<class T>
 Class* ClassOf()
 {
-    static Class* const klass = ClassSlot<std::remove_cv_t<T>>::Make();
-    return klass;
+    if constexpr (DescribedInstance<std::remove_cv_t<T>>)
+    {
+        using Plain = std::remove_cv_t<T>;
+        static DescribedSlot slot;
+        if (slot.ready.load(std::memory_order_acquire))
+            return slot.klass.load(std::memory_order_relaxed);
+        return DescribeClassSlot(slot, KindOf<Plain>(), [](Class* klass) {
+            NoteCppType<Plain>(klass);
+            Plain::TrxDescribeInstance(klass);
+        });
+    }
+    else
+    {
+        static Class* const klass = ClassSlot<std::remove_cv_t<T>>::Make();
+        return klass;
+    }
 }
 
 template<class T>
@@ -147,7 +181,7 @@ U* ManagedArgument(void* pointer)
     }
     else
     {
-        U* result = dynamic_cast<U*>(object);
+        U* result = IsSubclassOf(object->GetClass(), ClassOf<U>()) ? dynamic_cast<U*>(object) : nullptr;
         if (result == nullptr)
             RaiseArgumentException("Object passed as a managed argument does not implement the interface.");
         return result;
@@ -196,18 +230,32 @@ Object* ResultObject(R&& result)
         return BoxValue(ClassOf<Plain>(), &result);
 }
 
+// Runs the call and hands its result back: values into the caller's storage
+// when it gave some (no box is made), everything else as an object.
 template<class R, class Call>
-Object* CallAndWrap(Call&& call)
+Object* CallAndWrap(Call&& call, void* into)
 {
+    using Plain = std::remove_cvref_t<R>;
     if constexpr (std::is_void_v<R>)
     {
         call();
         return nullptr;
     }
+    else if constexpr (!std::is_pointer_v<Plain> && !IsRefType<Plain>::value)
+    {
+        if (into != nullptr)
+        {
+            Plain value = call();
+            std::memcpy(into, &value, sizeof(Plain));
+            return nullptr;
+        }
+        Plain value = call();
+        return ResultObject<Plain>(std::move(value));
+    }
     else
     {
-        R result = call();
-        return ResultObject<R>(std::move(result));
+        R value = call();
+        return ResultObject<R>(std::move(value));
     }
 }
 
@@ -219,28 +267,53 @@ Fn LoadFunction(const Method* method)
     return fn;
 }
 
+// The object a method of klass runs on. For a value class the target is its
+// box, and the method works on the value inside. The method's own class is
+// the common case and needs no walk.
 template<class T>
-T* ThunkTarget(Object* target)
+[[gnu::always_inline]] inline T* ThunkTarget(const Class* klass, Object* target)
 {
-    T* self = ManagedArgument<T>(target);
-    if (self == nullptr)
+    if (target == nullptr) [[unlikely]]
         RaiseNullReferenceException();
-    return self;
+    if constexpr (!ReferenceLike<T>)
+    {
+        if (target->GetClass() != klass) [[unlikely]]
+            RaiseArgumentException("A method of a value class was called on an object that is not a box of that class.");
+        return static_cast<T*>(static_cast<void*>(reinterpret_cast<uint8_t*>(target) + kHeaderSize));
+    }
+    else
+    {
+        if constexpr (std::is_base_of_v<Object, T>)
+        {
+            if (target->GetClass() == klass) [[likely]]
+                return static_cast<T*>(target);
+        }
+        return ManagedArgument<T>(target);
+    }
 }
 
 template<class T, class Fn, class R, class... A>
 struct InstanceThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, Object* target, void** args, std::index_sequence<I...>)
+    static Object* Call(const Method* method, T* self, void** args, void* into, std::index_sequence<I...>)
     {
-        T* self = ThunkTarget<T>(target);
         Fn fn = LoadFunction<Fn>(method);
-        return CallAndWrap<R>([&]() -> R { return (self->*fn)(ArgumentFrom<A>::Get(args[I])...); });
+        return CallAndWrap<R>([&]() -> R { return (self->*fn)(ArgumentFrom<A>::Get(args[I])...); }, into);
     }
-    static Object* Invoke(const Method* method, Object* target, void** args)
+    // Anything but the method's own class: a subclass, a box, null.
+    [[gnu::noinline]] static Object* CallChecked(const Method* method, Object* target, void** args, void* into)
     {
-        return Call(method, target, args, std::index_sequence_for<A...>());
+        return Call(method, ThunkTarget<T>(method->klass, target), args, into, std::index_sequence_for<A...>());
+    }
+    static Object* Invoke(const Method* method, Object* target, void** args, void* into)
+    {
+        if constexpr (std::is_base_of_v<Object, T>)
+        {
+            if (target != nullptr && target->GetClass() == method->klass) [[likely]]
+                return Call(method, static_cast<T*>(target), args, into, std::index_sequence_for<A...>());
+        }
+        return CallChecked(method, target, args, into);
     }
 };
 
@@ -248,14 +321,14 @@ template<class Fn, class R, class... A>
 struct StaticThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, void** args, std::index_sequence<I...>)
+    static Object* Call(const Method* method, void** args, void* into, std::index_sequence<I...>)
     {
         Fn fn = LoadFunction<Fn>(method);
-        return CallAndWrap<R>([&]() -> R { return fn(ArgumentFrom<A>::Get(args[I])...); });
+        return CallAndWrap<R>([&]() -> R { return fn(ArgumentFrom<A>::Get(args[I])...); }, into);
     }
-    static Object* Invoke(const Method* method, Object*, void** args)
+    static Object* Invoke(const Method* method, Object*, void** args, void* into)
     {
-        return Call(method, args, std::index_sequence_for<A...>());
+        return Call(method, args, into, std::index_sequence_for<A...>());
     }
 };
 
@@ -264,15 +337,15 @@ template<class Self, class Fn, class R, class... A>
 struct SelfThunk
 {
     template<size_t... I>
-    static Object* Call(const Method* method, Object* target, void** args, std::index_sequence<I...>)
+    static Object* Call(const Method* method, Object* target, void** args, void* into, std::index_sequence<I...>)
     {
-        Self* self = ThunkTarget<Self>(target);
+        Self* self = ThunkTarget<Self>(method->klass, target);
         Fn fn = LoadFunction<Fn>(method);
-        return CallAndWrap<R>([&]() -> R { return fn(self, ArgumentFrom<A>::Get(args[I])...); });
+        return CallAndWrap<R>([&]() -> R { return fn(self, ArgumentFrom<A>::Get(args[I])...); }, into);
     }
-    static Object* Invoke(const Method* method, Object* target, void** args)
+    static Object* Invoke(const Method* method, Object* target, void** args, void* into)
     {
-        return Call(method, target, args, std::index_sequence_for<A...>());
+        return Call(method, target, args, into, std::index_sequence_for<A...>());
     }
 };
 
@@ -319,6 +392,7 @@ Method* MakeMethod(const char* name, Fn fn, InvokeThunk thunk, uint32_t flags, s
     method->parameters = {TypeOf<A>()...};
     method->returnType = TypeOf<R>();
     method->thunk = thunk;
+    method->memberFunction = std::is_member_function_pointer_v<Fn>;
     std::memcpy(method->function, &fn, sizeof(Fn));
     AddAttributes(method->attributes, method->attributeObjects, attributes);
     return method;
@@ -360,9 +434,30 @@ public:
         return *this;
     }
 
+    // Adds TypeAttributes bits to those registration set (abstract,
+    // interface, sealed stay). The visibility is a value, not a bit: a
+    // non-zero visibility given here replaces the class's; Visibility() sets
+    // any, "not public" included.
     ClassBuilder Flags(uint32_t flags) const
     {
-        m_Class->flags = flags;
+        constexpr uint32_t kVisibilityMask = 0x7;
+        const uint32_t visibility = (flags & kVisibilityMask) != 0 ? (flags & kVisibilityMask) : (m_Class->flags & kVisibilityMask);
+        m_Class->flags = (m_Class->flags & ~kVisibilityMask) | (flags & ~kVisibilityMask) | visibility;
+        return *this;
+    }
+    ClassBuilder Visibility(uint32_t visibility) const
+    {
+        m_Class->flags = (m_Class->flags & ~uint32_t(0x7)) | (visibility & 0x7);
+        return *this;
+    }
+    // A value class whose bytes outside its registered fields hold no
+    // managed reference (padding, native handles): boxes and arrays of it
+    // need not be scanned. Without this every pointer-sized word must lie
+    // under a registered field.
+    ClassBuilder PointerFree() const
+    {
+        static_assert(!std::is_base_of_v<Object, T> && !std::is_base_of_v<InterfaceBase, T>, "only value classes are declared pointer-free");
+        m_Class->declaredPointerFree = true;
         return *this;
     }
     ClassBuilder Attribute(Class* attribute, AttributeFactory factory = nullptr) const
@@ -469,12 +564,6 @@ private:
     Class* m_Class;
 };
 
-template<class T>
-void* CastToInterface(Object* object)
-{
-    return dynamic_cast<T*>(object);
-}
-
 // Registers T under its image, namespace and name. Reference classes must
 // derive from trx::Object (first base) and be default-constructible with a
 // constructor that does nothing but initialise members; value classes are
@@ -482,9 +571,14 @@ void* CastToInterface(Object* object)
 template<class T>
 ClassBuilder<T> RegisterClass(const char* image, const char* nameSpace, const char* name)
 {
+    // Destructors never run on collector memory: a member that needs one
+    // (a std::string, a std::vector) would leak or dangle.
+    static_assert(std::is_void_v<T> || std::is_same_v<T, Object> || std::is_trivially_destructible_v<T>,
+                  "managed classes hold only primitives, value structs and managed references");
     Class* klass = ClassOf<T>();
     if constexpr (std::is_base_of_v<Object, T>)
     {
+        NoteCppType<T>(klass);
         klass->instanceSize = static_cast<int32_t>(sizeof(T));
         if constexpr (std::is_abstract_v<T>)
             klass->flags |= kTypeAbstract;
@@ -495,7 +589,6 @@ ClassBuilder<T> RegisterClass(const char* image, const char* nameSpace, const ch
     {
         klass->isInterface = true;
         klass->flags |= kTypeInterface | kTypeAbstract;
-        klass->interfaceCast = &CastToInterface<T>;
     }
     else if constexpr (!std::is_void_v<T>)
     {

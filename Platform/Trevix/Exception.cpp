@@ -7,7 +7,7 @@
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/StackTrace.h"
 #include "Platform/Trevix/String.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -85,7 +85,7 @@ Exception* CreateException(const Class* klass, const char* message)
 {
     if (klass == nullptr || !HasParent(klass, ClassOf<Exception>()))
     {
-        ErrorString("Can't create an exception of a class that is not an exception: " + (klass ? klass->FullName() : std::string("(null)")));
+        TRX_LOG_ERROR("Can't create an exception of a class that is not an exception: " + (klass ? klass->FullName() : std::string("(null)")));
         return nullptr;
     }
     Exception* exception = static_cast<Exception*>(AllocateObject(klass));
@@ -99,7 +99,7 @@ Exception* CreateException(const Image* image, const char* nameSpace, const char
     Class* klass = FindClass(image, nameSpace ? nameSpace : "", name ? name : "");
     if (klass == nullptr)
     {
-        ErrorString(std::string("Unknown exception class ") + (nameSpace ? nameSpace : "") + "." + (name ? name : ""));
+        TRX_LOG_ERROR(std::string("Unknown exception class ") + (nameSpace ? nameSpace : "") + "." + (name ? name : ""));
         return nullptr;
     }
     return CreateException(klass, message);
@@ -209,6 +209,8 @@ Exception* ExceptionFromCurrent()
     }
     catch (...)
     {
+        if (abi::__cxa_current_exception_type() == nullptr)
+            throw;
         return EngineExceptionOrOutOfMemory("Unknown native exception.");
     }
 }

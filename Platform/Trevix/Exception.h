@@ -5,6 +5,8 @@
 // Managed exceptions never cross into engine code: every entry from engine
 // code (invoke, constructors, finalisers) catches them and hands them back.
 
+#include <cxxabi.h>
+
 #include <cstdint>
 #include <string>
 
@@ -104,6 +106,10 @@ Exception* CatchAsManaged(Body&& body)
     }
     catch (...)
     {
+        // Not a C++ exception: the unwinding of a cancelled thread, which
+        // must go on (stopping it terminates the process).
+        if (abi::__cxa_current_exception_type() == nullptr)
+            throw;
         return ExceptionFromCurrent();
     }
 }

@@ -14,10 +14,14 @@
 
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Metadata.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
+// Set while the calling thread is registered with the collector through us:
+// only such a thread's stack is scanned, so only it may hold what it makes.
+__thread bool t_TrxThreadAttached = false;
+
 // Lets the object header be written by the allocator only.
 Object* ConstructObject(const Class* klass, void* memory, Object* (*construct)(void*))
 {
@@ -68,21 +72,22 @@ void RunFinalizer(void* object, void*)
     }
     catch (const ManagedThrow& thrown)
     {
-        ErrorString("Exception in the finaliser of " + (managed->GetClass() ? managed->GetClass()->FullName() : std::string("?")) + ": " + DescribeException(thrown.Get()));
+        TRX_LOG_ERROR("Exception in the finaliser of " + (managed->GetClass() ? managed->GetClass()->FullName() : std::string("?")) + ": " + DescribeException(thrown.Get()));
     }
     catch (const std::exception& error)
     {
-        ErrorString(std::string("Native exception in a finaliser: ") + error.what());
+        TRX_LOG_ERROR(std::string("Native exception in a finaliser: ") + error.what());
     }
     catch (...)
     {
-        ErrorString("Unknown native exception in a finaliser.");
+        if (abi::__cxa_current_exception_type() == nullptr)
+            throw;
+        TRX_LOG_ERROR("Unknown native exception in a finaliser.");
     }
 }
 
 void FinalizerMain()
 {
-    AttachCurrentThread();
     FinalizerThread& finalizer = GetFinalizer();
     std::unique_lock<std::mutex> guard(finalizer.lock);
     while (true)
@@ -91,7 +96,11 @@ void FinalizerMain()
         const bool stopping = finalizer.stop;
         finalizer.pending = false;
         guard.unlock();
+        // Attached only while it runs finalisers: idle, it holds no managed
+        // pointer, and a collection need not stop it (nor wait for it).
+        AttachCurrentThread();
         GC_invoke_finalizers();
+        DetachCurrentThread();
         guard.lock();
         ++finalizer.rounds;
         finalizer.roundDone.notify_all();
@@ -99,17 +108,23 @@ void FinalizerMain()
             break;
     }
     guard.unlock();
-    DetachCurrentThread();
 }
 
 // ---- handle table ----------------------------------------------------------
+// Slots live in chunks that never move or go away, so a read takes no lock:
+// the engine reads a wrapper's handle on every call into a script. Writers
+// (new and free) serialise on the lock.
+constexpr int32_t kHandleChunkBits = 12;
+constexpr int32_t kHandleChunkSize = 1 << kHandleChunkBits;
+constexpr int32_t kMaxHandleChunks = 4096; // 16M handles
+
 struct HandleTable
 {
     std::mutex lock;
-    // Uncollectable collector memory: scanned for pointers, never freed by
-    // the collector, so every target stays alive.
-    void** slots = nullptr;
-    int32_t capacity = 0;
+    // Each chunk is uncollectable collector memory: scanned for pointers,
+    // never freed by the collector, so every target stays alive.
+    std::atomic<std::atomic<void*>*> chunks[kMaxHandleChunks] = {};
+    std::atomic<int32_t> capacity{0};
     std::vector<int32_t> freeSlots;
     std::vector<bool> used;
     size_t live = 0;
@@ -123,26 +138,45 @@ HandleTable& GetHandles()
 
 bool GrowHandles(HandleTable& table)
 {
-    const int64_t newCapacity = table.capacity == 0 ? 256 : int64_t(table.capacity) * 2;
-    if (newCapacity > INT32_MAX)
+    const int32_t chunk = table.capacity.load(std::memory_order_relaxed) >> kHandleChunkBits;
+    if (chunk >= kMaxHandleChunks)
         return false;
-    void** slots = static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(size_t(newCapacity) * sizeof(void*)));
-    if (slots == nullptr)
+    void* memory = GC_MALLOC_UNCOLLECTABLE(size_t(kHandleChunkSize) * sizeof(std::atomic<void*>));
+    if (memory == nullptr)
         return false;
-    if (table.slots != nullptr)
-    {
-        std::memcpy(slots, table.slots, size_t(table.capacity) * sizeof(void*));
-        GC_FREE(table.slots);
-    }
-    table.slots = slots;
-    table.used.resize(size_t(newCapacity), false);
-    for (int64_t i = newCapacity - 1; i >= table.capacity; --i)
-        table.freeSlots.push_back(int32_t(i));
-    table.capacity = int32_t(newCapacity);
+    auto* slots = static_cast<std::atomic<void*>*>(memory);
+    for (int32_t i = 0; i < kHandleChunkSize; ++i)
+        new (&slots[i]) std::atomic<void*>(nullptr);
+    table.chunks[chunk].store(slots, std::memory_order_release);
+    const int32_t first = chunk << kHandleChunkBits;
+    table.used.resize(size_t(first + kHandleChunkSize), false);
+    for (int32_t i = first + kHandleChunkSize - 1; i >= first; --i)
+        table.freeSlots.push_back(i);
+    table.capacity.store(first + kHandleChunkSize, std::memory_order_release);
     return true;
 }
 
+std::atomic<void*>& HandleSlot(HandleTable& table, int32_t handle)
+{
+    return table.chunks[handle >> kHandleChunkBits].load(std::memory_order_acquire)[handle & (kHandleChunkSize - 1)];
+}
+
 thread_local bool t_FinalizerThread = false;
+thread_local uint64_t t_Allocations = 0;
+
+[[gnu::cold, gnu::noinline]] void LogUnattached(const char* what, const Class* klass)
+{
+    TRX_LOG_ERROR(std::string(what) + (klass != nullptr ? " (" + klass->FullName() + ")" : std::string()) +
+                  " on a thread that is not attached to the managed runtime; the collector does not scan its stack. Attach the thread first.");
+}
+
+inline bool CheckAttached(const char* what, const Class* klass = nullptr)
+{
+    if (t_TrxThreadAttached) [[likely]]
+        return true;
+    LogUnattached(what, klass);
+    return false;
+}
 } // namespace
 
 void ObjectHeaderAccess::SetClass(Object* object, const Class* klass)
@@ -158,6 +192,8 @@ void InitializeCollector()
     GC_set_finalizer_notifier(&NotifyFinalizer);
     GC_INIT();
     GC_allow_register_threads();
+    // GC_INIT registered the calling thread.
+    t_TrxThreadAttached = true;
     g_Initialized.store(true);
     FinalizerThread& finalizer = GetFinalizer();
     finalizer.stop = false;
@@ -189,11 +225,17 @@ void ShutdownCollector()
 
 void* AllocateScanned(size_t size)
 {
+    if (!CheckAttached("Managed memory was asked for"))
+        return nullptr;
+    ++t_Allocations;
     return GC_MALLOC(size);
 }
 
 void* AllocateAtomic(size_t size)
 {
+    if (!CheckAttached("Managed memory was asked for"))
+        return nullptr;
+    ++t_Allocations;
     void* memory = GC_MALLOC_ATOMIC(size);
     if (memory != nullptr)
         std::memset(memory, 0, size);
@@ -205,6 +247,15 @@ Object* AllocateInstance(const Class* klass, size_t size, Object* (*construct)(v
     EnsureMetadataSealed();
     if (klass == nullptr || construct == nullptr)
         return nullptr;
+    if (!CheckAttached("A managed object was asked for", klass))
+        return nullptr;
+    if (!IsUsableClass(klass))
+    {
+        RaiseException("System", "TypeLoadException",
+                       ("Can't make an instance of " + (klass->registered ? klass->FullName() : std::string("an unregistered C++ type")) +
+                        ": it is not a registered managed class, or its registration was refused.")
+                           .c_str());
+    }
     void* memory = klass->pointerFree ? AllocateAtomic(size) : AllocateScanned(size);
     if (memory == nullptr)
         RaiseOutOfMemoryException();
@@ -219,11 +270,18 @@ Object* AllocateObject(const Class* klass)
     if (klass == nullptr)
         return nullptr;
     EnsureMetadataSealed();
+    if (!CheckAttached("A managed object was asked for", klass))
+        return nullptr;
+    if (!IsUsableClass(klass))
+    {
+        TRX_LOG_ERROR("Can't create an instance of managed class " + klass->FullName() + ": it is not registered, or its registration was refused.");
+        return nullptr;
+    }
     if (klass->variableSize || klass->isInterface || klass->isGenericDefinition || (klass->flags & kTypeAbstract) || klass->construct == nullptr)
     {
         if (!klass->isValueType)
         {
-            ErrorString("Can't create an instance of managed class " + klass->FullName() + " from its class alone.");
+            TRX_LOG_ERROR("Can't create an instance of managed class " + klass->FullName() + " from its class alone.");
             return nullptr;
         }
     }
@@ -242,16 +300,23 @@ int32_t NewStrongHandle(Object* target)
 {
     if (target == nullptr)
         return kNoHandle;
+    if (!g_Initialized.load())
+    {
+        // The table lives in collector memory; without a collector there is
+        // no managed object to hold either.
+        TRX_LOG_ERROR("A GC handle was asked for before the managed runtime started.");
+        return kNoHandle;
+    }
     HandleTable& table = GetHandles();
     std::lock_guard<std::mutex> guard(table.lock);
     if (table.freeSlots.empty() && !GrowHandles(table))
     {
-        ErrorString("Out of GC handles.");
+        TRX_LOG_ERROR("Out of GC handles.");
         return kNoHandle;
     }
     int32_t handle = table.freeSlots.back();
     table.freeSlots.pop_back();
-    table.slots[handle] = target;
+    HandleSlot(table, handle).store(target, std::memory_order_release);
     table.used[size_t(handle)] = true;
     ++table.live;
     return handle;
@@ -263,12 +328,12 @@ void FreeHandle(int32_t handle)
         return;
     HandleTable& table = GetHandles();
     std::lock_guard<std::mutex> guard(table.lock);
-    if (handle < 0 || handle >= table.capacity || !table.used[size_t(handle)])
+    if (handle < 0 || handle >= table.capacity.load(std::memory_order_relaxed) || !table.used[size_t(handle)])
     {
-        ErrorString("Freeing a GC handle that is not in use: " + std::to_string(handle));
+        TRX_LOG_ERROR("Freeing a GC handle that is not in use: " + std::to_string(handle));
         return;
     }
-    table.slots[handle] = nullptr;
+    HandleSlot(table, handle).store(nullptr, std::memory_order_release);
     table.used[size_t(handle)] = false;
     table.freeSlots.push_back(handle);
     --table.live;
@@ -279,13 +344,13 @@ Object* GetHandleTarget(int32_t handle)
     if (handle == kNoHandle)
         return nullptr;
     HandleTable& table = GetHandles();
-    std::lock_guard<std::mutex> guard(table.lock);
-    if (handle < 0 || handle >= table.capacity || !table.used[size_t(handle)])
+    if (handle < 0 || handle >= table.capacity.load(std::memory_order_acquire))
     {
-        ErrorString("Reading a GC handle that is not in use: " + std::to_string(handle));
+        TRX_LOG_ERROR("Reading a GC handle that was never handed out: " + std::to_string(handle));
         return nullptr;
     }
-    return static_cast<Object*>(table.slots[handle]);
+    // A freed handle reads null.
+    return static_cast<Object*>(HandleSlot(table, handle).load(std::memory_order_acquire));
 }
 
 size_t GetLiveHandleCount()
@@ -297,7 +362,7 @@ size_t GetLiveHandleCount()
 
 void CollectGarbage()
 {
-    if (!g_Initialized.load())
+    if (!g_Initialized.load() || !CheckAttached("A collection was asked for"))
         return;
     GC_gcollect();
     if (GC_should_invoke_finalizers())
@@ -330,6 +395,11 @@ void WaitForPendingFinalizers()
     }
 }
 
+uint64_t GetThreadAllocationCount()
+{
+    return t_Allocations;
+}
+
 bool IsFinalizerThread()
 {
     return t_FinalizerThread;
@@ -341,28 +411,30 @@ bool AttachCurrentThread()
     // this process; without a collector there is nothing to register with.
     if (!g_Initialized.load())
         return false;
-    if (GC_thread_is_registered())
+    if (t_TrxThreadAttached)
         return true;
+    if (GC_thread_is_registered())
+    {
+        t_TrxThreadAttached = true;
+        return true;
+    }
     GC_stack_base base;
     if (GC_get_stack_base(&base) != GC_SUCCESS)
     {
-        ErrorString("Can't find the stack of the thread being attached to the managed collector.");
+        TRX_LOG_ERROR("Can't find the stack of the thread being attached to the managed collector.");
         return false;
     }
     const int result = GC_register_my_thread(&base);
-    return result == GC_SUCCESS || result == GC_DUPLICATE;
+    t_TrxThreadAttached = result == GC_SUCCESS || result == GC_DUPLICATE;
+    return t_TrxThreadAttached;
 }
 
 void DetachCurrentThread()
 {
-    if (!g_Initialized.load() || !GC_thread_is_registered())
+    if (!g_Initialized.load() || !t_TrxThreadAttached)
         return;
+    t_TrxThreadAttached = false;
     GC_unregister_my_thread();
-}
-
-bool IsCurrentThreadAttached()
-{
-    return g_Initialized.load() && GC_thread_is_registered();
 }
 
 void SleepMilliseconds(int milliseconds)

@@ -51,6 +51,9 @@ void CollectGarbage();
 void WaitForPendingFinalizers();
 // True on the finaliser thread.
 bool IsFinalizerThread();
+// How many collector blocks the calling thread has asked for so far (tests
+// and benchmarks check that a path allocates nothing).
+uint64_t GetThreadAllocationCount();
 
 // Registers the calling thread with the collector; safe to call again on an
 // attached thread. Returns false (quietly) when the collector isn't
@@ -58,7 +61,12 @@ bool IsFinalizerThread();
 // thread must detach before it ends.
 bool AttachCurrentThread();
 void DetachCurrentThread();
-bool IsCurrentThreadAttached();
+// Read on every call into managed code, so it is a plain thread-local flag.
+extern __thread bool t_TrxThreadAttached;
+inline bool IsCurrentThreadAttached()
+{
+    return t_TrxThreadAttached;
+}
 
 // Bounded waits that resume after the collector's suspend signals.
 void SleepMilliseconds(int milliseconds);

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -21,7 +21,7 @@ void RegisterInternalCall(const char* name, InternalCallFunction function)
 {
     if (name == nullptr || *name == '\0')
     {
-        ErrorString("An internal call needs a name.");
+        TRX_LOG_ERROR("An internal call needs a name.");
         return;
     }
     GetTable()[name] = function;

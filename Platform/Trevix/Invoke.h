@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Object.h"
 
 namespace trx
 {
-class Exception;
 
 // A box holding a copy of the value at address (value classes only; a
 // reference class gives the object stored at address). Raises on exhaustion.
@@ -34,9 +35,41 @@ void RunConstructor(Object* object, Exception** exception);
 // take them. Returns the result (values boxed) or null; any exception, of any
 // kind, is handed back through exception and the result is null.
 Object* Invoke(const Method* method, Object* target, void** args, Exception** exception);
+// The same, with a value result written to result (which must hold it)
+// instead of boxed: the per-frame path, which makes no collector object for
+// a void method or a value result. Inline, so a call costs the thunk's.
+inline Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception);
+// InvokeInto with every check done out of line (and its errors reported).
+Object* InvokeChecked(const Method* method, Object* target, void** args, void* result, Exception** exception);
 // The same with every argument boxed (values) or as is (references): values
-// are unboxed, integral and floating values convert to the parameter's type.
+// are unboxed; integral and floating values convert to the parameter's type
+// (a floating value to an integer truncates; NaN, infinities and values out
+// of the parameter's range raise ArgumentException). By-reference parameters
+// get a variable of their own, and what the method leaves there replaces the
+// argument in args (values boxed); null starts an out value at zero.
 Object* InvokeBoxed(const Method* method, Object* target, Object** args, int32_t argumentCount, Exception** exception);
+
+inline Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception)
+{
+    if (!IsCurrentThreadAttached() || method == nullptr || (args == nullptr && method->parameterCount != 0)) [[unlikely]]
+        return InvokeChecked(method, target, args, result, exception);
+    if (exception != nullptr)
+        *exception = nullptr;
+    try
+    {
+        // Static thunks ignore the target; instance thunks raise on null.
+        return method->thunk(method, target, args, result);
+    }
+    catch (...)
+    {
+        if (abi::__cxa_current_exception_type() == nullptr)
+            throw;
+        Exception* thrown = ExceptionFromCurrent();
+        if (exception != nullptr)
+            *exception = thrown;
+        return nullptr;
+    }
+}
 
 template<class T>
 T* Cast(Object* object)
@@ -47,9 +80,10 @@ T* Cast(Object* object)
     {
         if (object == nullptr)
             return nullptr;
+        CastOrRaise(object, ClassOf<T>());
         T* result = dynamic_cast<T*>(object);
         if (result == nullptr)
-            CastOrRaise(object, ClassOf<T>());
+            RaiseInvalidCastException("The object's class lists the interface, but its C++ type does not implement it.");
         return result;
     }
 }
@@ -60,6 +94,6 @@ T* As(Object* object)
     if constexpr (std::is_base_of_v<Object, T>)
         return IsInstanceOf(object, ClassOf<T>()) ? static_cast<T*>(object) : nullptr;
     else
-        return dynamic_cast<T*>(object);
+        return object != nullptr && IsInstanceOf(object, ClassOf<T>()) ? dynamic_cast<T*>(object) : nullptr;
 }
 } // namespace trx

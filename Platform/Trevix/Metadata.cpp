@@ -1,5 +1,7 @@
 #include "Platform/Trevix/Metadata.h"
 
+#include <atomic>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_set>
@@ -7,7 +9,7 @@
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -20,8 +22,10 @@ struct Registry
     std::vector<Class*> classes;
     std::unordered_set<const void*> classSet;
     std::map<std::pair<Class*, int>, Class*> arrayClasses;
+    std::vector<ImageRegistration> imageRegistrations;
+    bool imagesClosed = false; // the seal has taken the image list
     std::once_flag sealOnce;
-    bool sealed = false;
+    std::atomic<bool> sealed{false};
 };
 
 // Never destroyed: static registration and late lookups may both outlive any
@@ -45,7 +49,7 @@ std::string KeyOf(std::string_view nameSpace, std::string_view name)
 Class* FindTopLevel(const Image* image, std::string_view nameSpace, std::string_view name)
 {
     auto it = image->byFullName.find(KeyOf(nameSpace, name));
-    return it == image->byFullName.end() ? nullptr : it->second;
+    return it == image->byFullName.end() || it->second->refused ? nullptr : it->second;
 }
 
 void FixArrayClass(Class* klass)
@@ -110,11 +114,179 @@ void FixClass(Class* klass, std::unordered_set<Class*>& done)
         klass->pointerFree = ValueFieldsPointerFree(klass, 0);
 }
 
+bool UsableClass(const Class* klass, int depth)
+{
+    if (klass == nullptr || depth > 32)
+        return false;
+    if (klass->IsArray())
+        return UsableClass(klass->elementClass, depth + 1);
+    return klass->registered && !klass->refused;
+}
+
+std::string DescribeType(const Type* type)
+{
+    if (type == nullptr || type->klass == nullptr)
+        return "(no type)";
+    const Class* klass = type->klass;
+    int depth = 0;
+    while (klass->IsArray() && klass->elementClass != nullptr && depth++ < 32)
+        klass = klass->elementClass;
+    return klass->registered ? klass->FullName() : std::string("an unregistered C++ type");
+}
+
+void Refuse(Class* klass, const std::string& why)
+{
+    klass->refused = true;
+    klass->refusal = why;
+    TRX_LOG_ERROR("Managed class " + klass->FullName() + " is refused: " + why);
+}
+
+// Every 8-byte word of a value that could hold a pointer must lie under a
+// registered field; otherwise a managed reference could hide there, unseen
+// by boxes and arrays that the collector then need not scan.
+std::string UncoveredWord(const Class* klass)
+{
+    for (int32_t word = 0; word + 8 <= klass->valueSize; word += 8)
+    {
+        bool covered = false;
+        for (const Field* field : klass->fields)
+        {
+            if (field->flags & (kFieldStatic | kFieldLiteral))
+                continue;
+            const int32_t start = field->offset - kHeaderSize;
+            const int32_t size = field->type && field->type->klass ? field->type->klass->StoredSize() : 0;
+            if (start < word + 8 && start + size > word)
+            {
+                covered = true;
+                break;
+            }
+        }
+        if (!covered)
+            return "bytes [" + std::to_string(word) + ", " + std::to_string(word + 8) + ") of its " + std::to_string(klass->valueSize) +
+                   " are not covered by a registered field; register every member, or mark the class PointerFree() when those bytes hold no managed reference";
+    }
+    return std::string();
+}
+
+// The registration rules, checked once per class at the seal (or when a
+// class appears after it). The class stays in the registry but is refused.
+void ValidateClass(Class* klass)
+{
+    if (!klass->registered || klass->IsArray() || klass->refused)
+        return;
+    if (klass->objectBaseOffset != 0)
+    {
+        Refuse(klass, "trx::Object is not the first C++ base of the class (it sits at byte " + std::to_string(klass->objectBaseOffset) +
+                          "); managed classes derive from trx::Object first, interfaces after");
+        return;
+    }
+    if (!klass->isValueType && !klass->isInterface && klass->declaresFinalize != klass->hasFinalizer)
+    {
+        Refuse(klass, klass->declaresFinalize ? "it overrides Finalize but is not registered with Finalizer(), so the finaliser would never run"
+                                              : "it is registered with Finalizer() but does not override Finalize");
+        return;
+    }
+    for (const Field* field : klass->fields)
+    {
+        if (field->flags & kFieldLiteral)
+            continue;
+        if (field->type == nullptr || !UsableClass(field->type->klass, 0))
+        {
+            Refuse(klass, "field '" + field->name + "' has " + DescribeType(field->type) + " as its type; register that type or leave the field out");
+            return;
+        }
+    }
+    // Structs only: primitives and enums have no members to register.
+    if (klass->byValue.kind == ElementType::ValueType && klass->isValueType && !klass->isEnum && !klass->declaredPointerFree)
+    {
+        const std::string uncovered = UncoveredWord(klass);
+        if (!uncovered.empty())
+        {
+            klass->pointerFree = false;
+            Refuse(klass, uncovered);
+            return;
+        }
+    }
+    // A method whose parameter or result has no class could not be called
+    // soundly: it is left out, so no lookup finds it.
+    for (size_t i = 0; i < klass->methods.size();)
+    {
+        const Method* method = klass->methods[i];
+        std::string why;
+        if (method->returnType == nullptr || !UsableClass(method->returnType->klass, 0))
+            why = "its result has " + DescribeType(method->returnType) + " as its type";
+        for (size_t p = 0; why.empty() && p < method->parameters.size(); ++p)
+        {
+            if (method->parameters[p] == nullptr || !UsableClass(method->parameters[p]->klass, 0))
+                why = "parameter " + std::to_string(p) + " has " + DescribeType(method->parameters[p]) + " as its type";
+        }
+        if (why.empty())
+        {
+            ++i;
+            continue;
+        }
+        TRX_LOG_ERROR("Managed method " + klass->FullName() + "." + method->name + " is left out: " + why + ".");
+        klass->leftOutMethods.push_back(klass->methods[i]);
+        klass->methods.erase(klass->methods.begin() + std::ptrdiff_t(i));
+    }
+}
+
+void FindOwnValueMethods(Class* klass)
+{
+    for (const Method* method : klass->methods)
+    {
+        if (!method->IsInstance() || method->returnType == nullptr)
+            continue;
+        if (method->name == "Equals" && method->parameters.size() == 1 && method->parameters[0]->klass == klass && !method->parameters[0]->byRef &&
+            method->returnType->kind == ElementType::Boolean)
+            klass->ownValueEquals = method;
+        else if (method->name == "GetHashCode" && method->parameters.empty() && method->returnType->kind == ElementType::I4)
+            klass->ownValueHash = method;
+    }
+}
+
+void SealClass(Class* klass, std::unordered_set<Class*>& done)
+{
+    FixClass(klass, done);
+    if (klass->isValueType && klass->declaredPointerFree)
+        klass->pointerFree = true;
+    if (klass->isValueType && klass->registered)
+        FindOwnValueMethods(klass);
+}
 } // namespace
 
 int32_t Class::StoredSize() const
 {
     return isValueType ? valueSize : static_cast<int32_t>(sizeof(void*));
+}
+
+namespace
+{
+std::string TypeNameOf(const Class* klass, int depth)
+{
+    if (klass == nullptr)
+        return std::string();
+    if (klass->IsArray() && depth < 16)
+        return TypeNameOf(klass->elementClass, depth + 1) + (klass->rank == 1 ? "[]" : "[" + std::string(size_t(klass->rank - 1), ',') + "]");
+    std::string name = klass->FullName();
+    if (!klass->genericArguments.empty() && depth < 16)
+    {
+        name += '<';
+        for (size_t i = 0; i < klass->genericArguments.size(); ++i)
+        {
+            if (i > 0)
+                name += ',';
+            name += TypeNameOf(klass->genericArguments[i], depth + 1);
+        }
+        name += '>';
+    }
+    return name;
+}
+} // namespace
+
+std::string FullTypeName(const Class* klass)
+{
+    return TypeNameOf(klass, 0);
 }
 
 std::string Class::FullName() const
@@ -172,10 +344,12 @@ Assembly* FindAssembly(std::string_view fileName)
     return assembly;
 }
 
-const std::vector<Image*>& GetImages()
+std::vector<Image*> GetImages()
 {
     EnsureMetadataSealed();
-    return GetRegistry().images;
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    return registry.images;
 }
 
 Image* GetCoreImage()
@@ -213,6 +387,30 @@ Class* NewClassSlot(ElementType kind)
     return klass;
 }
 
+Class* DescribeClassSlot(DescribedSlot& slot, ElementType kind, void (*describe)(Class* klass))
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    if (Class* existing = slot.klass.load(std::memory_order_acquire))
+        return existing;
+    Class* klass = NewClassSlot(kind);
+    slot.klass.store(klass, std::memory_order_release);
+    describe(klass);
+    if (registry.sealed)
+    {
+        std::unordered_set<Class*> done;
+        SealClass(klass, done);
+        ValidateClass(klass);
+    }
+    slot.ready.store(true, std::memory_order_release);
+    return klass;
+}
+
+bool IsUsableArrayClass(const Class* arrayClass)
+{
+    return UsableClass(arrayClass, 0);
+}
+
 Class* NewArrayClassSlot(Class* (*element)())
 {
     return GetArrayClass(element(), 1);
@@ -246,7 +444,7 @@ void RegisterClassName(Class* klass, std::string_view imageName, std::string_vie
     std::lock_guard<std::recursive_mutex> guard(registry.lock);
     if (klass->registered)
     {
-        ErrorString("Managed class " + KeyOf(nameSpace, name) + " is registered twice; the first registration stays.");
+        TRX_LOG_ERROR("Managed class " + KeyOf(nameSpace, name) + " is registered twice; the first registration stays.");
         return;
     }
     std::string key = KeyOf(nameSpace, name);
@@ -254,11 +452,11 @@ void RegisterClassName(Class* klass, std::string_view imageName, std::string_vie
     {
         // Defaults (parent, inherited finaliser) were resolved at the seal;
         // a class registered later misses them.
-        WarningString("Managed class " + key + " is registered after the first metadata lookup; register managed classes during static start-up.");
+        TRX_LOG_WARNING("Managed class " + key + " is registered after the first metadata lookup; register managed classes during static start-up.");
     }
     if (image->byFullName.count(key) != 0)
     {
-        ErrorString("Managed class name " + key + " is used twice in " + image->name + "; the first class keeps it.");
+        TRX_LOG_ERROR("Managed class name " + key + " is used twice in " + image->name + "; the first class keeps it.");
         return;
     }
     klass->name = std::string(name);
@@ -318,7 +516,33 @@ void AddField(Class* klass, Field* field)
 void AddMethod(Class* klass, Method* method)
 {
     method->klass = klass;
+    method->parameterCount = int32_t(method->parameters.size());
     klass->methods.push_back(method);
+}
+
+bool AddImageRegistration(ImageRegistration registration)
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    if (registration == nullptr)
+        return false;
+    if (registry.imagesClosed)
+    {
+        TRX_LOG_ERROR("A managed image was added after the metadata was sealed; its classes are not registered. Add images before the runtime starts.");
+        return false;
+    }
+    for (ImageRegistration added : registry.imageRegistrations)
+    {
+        if (added == registration)
+            return true;
+    }
+    registry.imageRegistrations.push_back(registration);
+    return true;
+}
+
+bool IsMetadataSealed()
+{
+    return GetRegistry().sealed.load();
 }
 
 void EnsureMetadataSealed()
@@ -326,11 +550,21 @@ void EnsureMetadataSealed()
     Registry& registry = GetRegistry();
     std::call_once(registry.sealOnce, [&registry]() {
         RegisterCoreLibrary();
+        std::vector<ImageRegistration> registrations;
+        {
+            std::lock_guard<std::recursive_mutex> guard(registry.lock);
+            registry.imagesClosed = true;
+            registrations = registry.imageRegistrations;
+        }
+        for (ImageRegistration registration : registrations)
+            registration();
         std::lock_guard<std::recursive_mutex> guard(registry.lock);
         std::unordered_set<Class*> done;
         // Fixing may create no classes, but iterate by index to be safe.
         for (size_t i = 0; i < registry.classes.size(); ++i)
-            FixClass(registry.classes[i], done);
+            SealClass(registry.classes[i], done);
+        for (size_t i = 0; i < registry.classes.size(); ++i)
+            ValidateClass(registry.classes[i]);
         registry.sealed = true;
     });
 }
@@ -341,7 +575,7 @@ Class* FindNestedClass(const Class* outer, std::string_view name)
         return nullptr;
     for (Class* nested : outer->nestedClasses)
     {
-        if (nested->name == name)
+        if (nested->name == name && !nested->refused)
             return nested;
     }
     return nullptr;
@@ -459,9 +693,72 @@ bool HasAttribute(const std::vector<Class*>& attributes, const Class* attributeC
     return false;
 }
 
+namespace
+{
+// The code address a method's function pointer holds: a plain pointer is
+// one; a member pointer holds it in its first word unless it is virtual
+// (odd: a vtable offset).
+uintptr_t FunctionAddress(const Method* method)
+{
+    uintptr_t word = 0;
+    std::memcpy(&word, method->function, sizeof(word));
+    if (method->memberFunction && (word & 1) != 0)
+        return 0;
+    return word;
+}
+
+struct MethodAddresses
+{
+    std::mutex lock;
+    size_t classesSeen = 0;
+    std::unordered_map<uintptr_t, const Method*> byAddress;
+};
+} // namespace
+
+const Method* FindMethodAtAddress(uintptr_t address)
+{
+    static MethodAddresses* addresses = new MethodAddresses();
+    const std::vector<Class*> classes = GetAllClasses();
+    std::lock_guard<std::mutex> guard(addresses->lock);
+    // Classes are only ever added: index the new ones.
+    for (size_t i = addresses->classesSeen; i < classes.size(); ++i)
+    {
+        for (const Method* method : classes[i]->methods)
+        {
+            if (const uintptr_t start = FunctionAddress(method))
+                addresses->byAddress.emplace(start, method);
+        }
+    }
+    addresses->classesSeen = classes.size();
+    auto it = addresses->byAddress.find(address);
+    return it == addresses->byAddress.end() ? nullptr : it->second;
+}
+
+std::string ManagedMethodName(const Method* method)
+{
+    if (method == nullptr || method->klass == nullptr)
+        return std::string();
+    std::string name = method->klass->FullName() + ":" + method->name + "(";
+    for (size_t i = 0; i < method->parameters.size(); ++i)
+    {
+        if (i > 0)
+            name += ",";
+        name += FullTypeName(method->parameters[i]->klass);
+        if (method->parameters[i]->byRef)
+            name += "&";
+    }
+    return name + ")";
+}
+
 const Method* GetVirtualMethod(const Object* object, const Method* method)
 {
     if (object == nullptr || method == nullptr || !method->IsInstance())
+        return method;
+    // An interface method is implemented by any instance method of the same
+    // shape; a class method is overridden only by virtual ones, and only
+    // when it is virtual itself (a method that hides it is another method).
+    const bool fromInterface = method->klass != nullptr && method->klass->isInterface;
+    if (!fromInterface && !method->IsVirtual())
         return method;
     for (const Class* c = object->GetClass(); c != nullptr; c = c->parent)
     {
@@ -469,7 +766,8 @@ const Method* GetVirtualMethod(const Object* object, const Method* method)
             return method;
         for (const Method* candidate : c->methods)
         {
-            if (candidate->IsInstance() && candidate->name == method->name && candidate->parameters == method->parameters)
+            if (candidate->IsInstance() && (fromInterface || candidate->IsVirtual()) && candidate->name == method->name &&
+                candidate->parameters == method->parameters)
                 return candidate;
         }
     }

@@ -126,12 +126,17 @@ struct Field
     int64_t literalValue = 0;
     std::vector<Class*> attributes;
     mutable AttributeObjects attributeObjects;
+    // Its System.Reflection.FieldInfo, made on first use and rooted.
+    mutable std::atomic<Object*> reflectionObject{nullptr};
 };
 
-// Calls the method: target is null for static methods; args holds one entry
-// per parameter (the address of a value, or the object itself for reference
-// types). The result is the returned object, a box for values, or null.
-using InvokeThunk = Object* (*)(const Method* method, Object* target, void** args);
+// Calls the method: target is null for static methods (for methods of value
+// classes, the box); args holds one entry per parameter (the address of a
+// value, of the variable for by-reference parameters, or the object itself
+// for reference types). A returned value goes to result when result is not
+// null (it must hold the value) and the thunk returns null; otherwise the
+// result is the returned object, a box for values, or null.
+using InvokeThunk = Object* (*)(const Method* method, Object* target, void** args, void* result);
 
 struct Method
 {
@@ -141,13 +146,21 @@ struct Method
     std::vector<const Type*> parameters;
     const Type* returnType = nullptr;
     InvokeThunk thunk = nullptr;
+    // parameters.size(), kept where the call path reads it with the thunk.
+    int32_t parameterCount = 0;
+    // function holds a member function pointer (else a plain one).
+    bool memberFunction = false;
     // The C++ function the thunk calls, kept in its own bytes (member function
     // pointers are two words).
     alignas(16) unsigned char function[16] = {};
     std::vector<Class*> attributes;
     mutable AttributeObjects attributeObjects;
 
+    // Its System.Reflection.MethodInfo, made on first use and rooted.
+    mutable std::atomic<Object*> reflectionObject{nullptr};
+
     bool IsInstance() const { return (flags & kMethodStatic) == 0; }
+    bool IsVirtual() const { return (flags & kMethodVirtual) != 0; }
 };
 
 using ConstructFunction = Object* (*)(void* memory);
@@ -165,6 +178,9 @@ struct Class
     std::vector<Class*> interfaces;
     std::vector<Field*> fields;
     std::vector<Method*> methods;
+    // Methods the seal left out (their types are not registered); kept here,
+    // out of every lookup.
+    std::vector<Method*> leftOutMethods;
     std::vector<Class*> attributes;
     mutable AttributeObjects attributeObjects;
     uint32_t flags = kTypePublic;
@@ -186,6 +202,21 @@ struct Class
     // Instances have a size of their own (strings, arrays) and can't be made
     // from the class alone.
     bool variableSize = false;
+    // What registration saw of the C++ type, checked by the seal: whether it
+    // overrides Object::Finalize, where trx::Object sits in it (it must be
+    // the first base), and whether a value class was declared to hold no
+    // managed reference in bytes no registered field covers.
+    bool declaresFinalize = false;
+    int32_t objectBaseOffset = 0;
+    bool declaredPointerFree = false;
+    // The seal refused the class (an error named the class and member): it
+    // can't be made, boxed or held in arrays, and lookups by name skip it.
+    bool refused = false;
+    std::string refusal; // why, when refused
+    // A value class's own Equals(taking the value) and GetHashCode(), found
+    // by the seal; value equality and hashing use them when present.
+    const Method* ownValueEquals = nullptr;
+    const Method* ownValueHash = nullptr;
 
     Class* genericDefinition = nullptr;
     std::vector<Class*> genericArguments;
@@ -193,9 +224,6 @@ struct Class
     int32_t rank = 0;
 
     ConstructFunction construct = nullptr;
-    // Cast from trx::Object to the C++ interface this class stands for;
-    // interfaces only. Null when the object doesn't implement it.
-    void* (*interfaceCast)(Object*) = nullptr;
 
     // The System.Type object of this class, created on first use and rooted.
     std::atomic<Object*> typeObject{nullptr};
@@ -227,7 +255,8 @@ Image* GetOrCreateImage(std::string_view fileName);
 Image* FindImage(std::string_view fileName);
 // The assembly of a registered image, or null: only compiled-in images exist.
 Assembly* FindAssembly(std::string_view fileName);
-const std::vector<Image*>& GetImages();
+// A copy: images may be added by registration on other threads meanwhile.
+std::vector<Image*> GetImages();
 Image* GetCoreImage();
 
 // Every class slot ever created, registered or not, in creation order (a
@@ -247,22 +276,66 @@ Method* FindMethod(const Class* klass, std::string_view name, int parameterCount
 // The array class of an element class and rank, made on first use.
 Class* GetArrayClass(Class* element, int rank);
 
+// "System.Int32", "NorvaEngine.Outer/Inner", "System.Single[]",
+// "System.Collections.Generic.List`1<System.Int32>".
+std::string FullTypeName(const Class* klass);
+
 // True when klass is other, derives from it, or implements it.
 bool IsSubclassOf(const Class* klass, const Class* other);
 // The same without interfaces.
 bool HasParent(const Class* klass, const Class* other);
 bool HasAttribute(const std::vector<Class*>& attributes, const Class* attributeClass);
 
-// The most derived method of the object's class with the same name and
-// parameter types as method; method itself when nothing overrides it.
+// The implementation the object's class uses for method: for a virtual
+// method or an interface method, the most derived virtual method of the same
+// name and parameter types; for any other method, method itself.
 const Method* GetVirtualMethod(const Object* object, const Method* method);
 
 // Resolves what registration leaves implicit (default parents, inherited
-// flags, array names). Runs once before the first lookup.
+// flags, array names) and checks every registration. Runs once before the
+// first lookup.
 void EnsureMetadataSealed();
+bool IsMetadataSealed();
+
+// A managed library registers its classes from one function per image. The
+// linker drops objects of a static library that nothing references, and with
+// them any registration done by their static initialisers; a function that
+// the program names keeps them. The program adds the functions of the images
+// it links, in a fixed order, before the runtime starts; the seal runs them
+// after the core library. False (with an error) once the metadata is sealed.
+using ImageRegistration = void (*)();
+bool AddImageRegistration(ImageRegistration registration);
+
+// The registered method whose C++ function starts at address (stack traces
+// name frames by it); null for virtual member functions, whose address a
+// member pointer doesn't hold, and for addresses of no method.
+const Method* FindMethodAtAddress(uintptr_t address);
+// "Namespace.Class:Method(ParameterType,...)", as managed stack traces read.
+std::string ManagedMethodName(const Method* method);
 
 // ---- internals used by the registration templates ------------------------
 Class* NewClassSlot(ElementType kind);
+// Where a generic instance's class is kept (a function-local static of
+// ClassOf, constant-initialised). ready is set once it is described.
+struct DescribedSlot
+{
+    std::atomic<Class*> klass{nullptr};
+    std::atomic<bool> ready{false};
+};
+// The class of slot, made and described by describe under the registry lock
+// on first use, so no walk or other thread sees it half made (the thread
+// describing it gets it back at once: a description may name its own
+// class). When the metadata is already sealed the new class gets the seal's
+// defaults and checks at once.
+Class* DescribeClassSlot(DescribedSlot& slot, ElementType kind, void (*describe)(Class* klass));
+// True when instances, boxes or arrays of the class may be made: the class
+// (or an array's element class, all the way down) is registered and the seal
+// did not refuse it.
+bool IsUsableArrayClass(const Class* arrayClass);
+inline bool IsUsableClass(const Class* klass)
+{
+    return klass != nullptr && klass->registered && !klass->refused && (!klass->IsArray() || IsUsableArrayClass(klass));
+}
 Class* NewArrayClassSlot(Class* (*element)());
 void RegisterClassName(Class* klass, std::string_view imageName, std::string_view nameSpace, std::string_view name);
 void SetDeclaringType(Class* klass, Class* outer);

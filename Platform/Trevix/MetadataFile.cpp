@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/Trevix/Metadata.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -38,19 +38,26 @@ struct Hasher
     }
 };
 
-void HashClass(Hasher& hasher, const Class* klass)
+void HashClass(Hasher& hasher, const Class* klass, int depth)
 {
     hasher.Add(klass->FullName());
+    hasher.Add(uint64_t(uint32_t(klass->instanceSize)) | uint64_t(uint32_t(klass->valueSize)) << 32);
+    hasher.Add(klass->parent != nullptr ? FullTypeName(klass->parent) : std::string());
     for (const Field* field : klass->fields)
     {
+        // Retyping a field (a Vector3 made a Color) or moving it changes
+        // what stored data means, so both count.
         hasher.Add(field->name);
-        hasher.Add(uint64_t(field->type->kind));
-        hasher.Add(uint64_t(field->flags & kFieldStatic));
+        hasher.Add(uint64_t(field->type->kind) | uint64_t(field->type->byRef) << 8);
+        hasher.Add(field->type->klass != nullptr ? FullTypeName(field->type->klass) : std::string());
+        hasher.Add(uint64_t(uint32_t(field->offset)) | uint64_t(field->flags) << 32);
     }
+    if (depth > 16)
+        return;
     std::vector<const Class*> nested(klass->nestedClasses.begin(), klass->nestedClasses.end());
     std::sort(nested.begin(), nested.end(), [](const Class* a, const Class* b) { return a->name < b->name; });
     for (const Class* inner : nested)
-        HashClass(hasher, inner);
+        HashClass(hasher, inner, depth + 1);
 }
 
 void PutUint32(unsigned char* to, uint32_t value)
@@ -80,7 +87,7 @@ std::string MetadataPath(const std::string& dataFolder)
 uint64_t ComputeMetadataHash()
 {
     // Sorted by name, so the hash does not depend on static start-up order.
-    std::vector<const Image*> images(GetImages().begin(), GetImages().end());
+    std::vector<Image*> images = GetImages();
     std::sort(images.begin(), images.end(), [](const Image* a, const Image* b) { return a->name < b->name; });
     Hasher hasher;
     for (const Image* image : images)
@@ -89,8 +96,16 @@ uint64_t ComputeMetadataHash()
         std::vector<const Class*> classes(image->classes.begin(), image->classes.end());
         std::sort(classes.begin(), classes.end(), [](const Class* a, const Class* b) { return a->FullName() < b->FullName(); });
         for (const Class* klass : classes)
-            HashClass(hasher, klass);
+            HashClass(hasher, klass, 0);
     }
+    return hasher.value;
+}
+
+uint64_t ComputeClassHash(const Class* klass)
+{
+    Hasher hasher;
+    if (klass != nullptr)
+        HashClass(hasher, klass, 0);
     return hasher.value;
 }
 
@@ -111,14 +126,14 @@ MetadataCheck CheckMetadataBytes(const unsigned char* data, size_t size, const s
     const unsigned char* header = data;
     if (data == nullptr || size < kMetadataFileSize || std::memcmp(header, kMagic, 4) != 0)
     {
-        WarningString("The managed metadata file " + path + " is not a metadata file; it is ignored.");
+        TRX_LOG_WARNING("The managed metadata file " + path + " is not a metadata file; it is ignored.");
         return MetadataCheck::kUnreadable;
     }
     const uint32_t version = uint32_t(GetUint(header + 4, 4));
     const uint64_t hash = GetUint(header + 8, 8);
     if (version != kMetadataFileVersion || hash != ComputeMetadataHash())
     {
-        WarningString("The managed metadata file " + path + " was written by a build with different managed classes; stored managed data may not match this build.");
+        TRX_LOG_WARNING("The managed metadata file " + path + " was written by a build with different managed classes; stored managed data may not match this build.");
         return MetadataCheck::kMismatch;
     }
     return MetadataCheck::kMatch;
@@ -133,14 +148,14 @@ bool WriteMetadataFile(const std::string& path)
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
     {
-        ErrorString("Can't write the managed metadata file " + path);
+        TRX_LOG_ERROR("Can't write the managed metadata file " + path);
         return false;
     }
     const bool written = std::fwrite(header, 1, sizeof(header), file) == sizeof(header);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed)
     {
-        ErrorString("Writing the managed metadata file " + path + " failed.");
+        TRX_LOG_ERROR("Writing the managed metadata file " + path + " failed.");
         return false;
     }
     return true;

@@ -1,20 +1,26 @@
 #pragma once
 // "global-metadata.dat": the metadata is compiled in, so the file is only a
 // consistency check. It holds a small header with a hash of the registered
-// image and class names and field orders; a file written by a build whose
-// registration differs draws one warning at start. Nothing is ever loaded
-// from it.
+// images, classes and their fields (names, order, classes, offsets, sizes);
+// a file written by a build whose registration differs draws one warning at
+// start, since data stored by the one may not read right in the other.
+// Nothing is ever loaded from it.
 
 #include <cstdint>
 #include <string>
 
 namespace trx
 {
-constexpr uint32_t kMetadataFileVersion = 1;
+struct Class;
+
+constexpr uint32_t kMetadataFileVersion = 2;
 constexpr size_t kMetadataFileSize = 16; // "TRXM", version, 64-bit hash
 
 // The hash of what is registered now: images, classes, fields in order.
 uint64_t ComputeMetadataHash();
+// The part one class contributes: its name, sizes and parent, and each
+// field's name, class, offset and flags, then its nested classes.
+uint64_t ComputeClassHash(const Class* klass);
 
 enum class MetadataCheck
 {

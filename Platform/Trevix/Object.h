@@ -53,10 +53,11 @@ public:
 };
 
 // Tag base of managed interfaces (IEnumerator, IDisposable, ...): abstract C++
-// classes without data that managed classes inherit after trx::Object.
+// classes without data that managed classes inherit after trx::Object. Like
+// Object, it is never deleted, so its destructor stays trivial.
 class InterfaceBase
 {
-public:
-    virtual ~InterfaceBase() = default;
+protected:
+    ~InterfaceBase() = default;
 };
 } // namespace trx

@@ -3,6 +3,19 @@
 // it wherever it is stored), raises NullReferenceException when used while
 // null, and compares destroyed engine objects equal to null.
 //
+// The idiom of managed code written in C++:
+// - Hold and pass managed references as Ref<T> wherever code dereferences
+//   them or tests them for null: fields of script classes, locals,
+//   parameters. A plain T* dereferenced while null is a crash, not the
+//   NullReferenceException managed code is promised, and a destroyed engine
+//   object's wrapper is only null to Ref<T>.
+// - Plain T* is for what can't be null or is never dereferenced there: the
+//   runtime's own classes, array elements (Array<T*>: arrays hold plain
+//   pointers), and pointers just made by New<T>.
+// - Engine data outside collector memory (a C++ member, a container in
+//   malloc memory) holds managed objects through Rooted<T> (Rooted.h), never
+//   a bare pointer: the collector does not scan it.
+//
 // A class marks itself as an engine object by declaring
 //     bool TrxIsDestroyed() const;
 // (true once the engine object behind the wrapper is gone). Such an object

@@ -7,7 +7,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/MetadataFile.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -95,8 +95,10 @@ Domain* Initialize(const char* domainName)
         state.domain = new Domain();
         state.domain->name = domainName ? domainName : "";
     }
-    if (!state.dataFolder.empty())
-        CheckMetadataFile(state.dataFolder);
+    // Said once, so a log shows which data the managed classes were checked
+    // against; a mismatch warns by itself, a missing file is normal.
+    if (!state.dataFolder.empty() && CheckMetadataFile(state.dataFolder) == MetadataCheck::kMatch)
+        TRX_LOG_INFO("The managed metadata file " + state.dataFolder + "/Metadata/global-metadata.dat matches this build.");
     AttachThread(state.domain);
     return state.domain;
 }
@@ -123,7 +125,7 @@ ManagedThread* AttachThread(Domain* domain)
         return t_CurrentThread;
     if (domain == nullptr || !IsCollectorInitialized())
     {
-        ErrorString("Can't attach a thread to the managed runtime before it is initialised.");
+        TRX_LOG_ERROR("Can't attach a thread to the managed runtime before it is initialised.");
         return nullptr;
     }
     const bool wasRegistered = IsCurrentThreadAttached();
@@ -143,7 +145,7 @@ void DetachThread(ManagedThread* thread)
         return;
     if (thread != t_CurrentThread)
     {
-        ErrorString("A thread can only detach itself from the managed runtime.");
+        TRX_LOG_ERROR("A thread can only detach itself from the managed runtime.");
         return;
     }
     t_CurrentThread = nullptr;

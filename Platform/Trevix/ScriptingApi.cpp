@@ -111,33 +111,10 @@ Class* GetManagedTypeClassOrElementClass(const Type* type)
         return nullptr;
     return type->klass->IsArray() ? type->klass->elementClass : type->klass;
 }
-namespace
-{
-std::string TypeNameOf(const Class* klass, int depth)
-{
-    if (klass == nullptr)
-        return std::string();
-    if (klass->IsArray() && depth < 16)
-        return TypeNameOf(klass->elementClass, depth + 1) + (klass->rank == 1 ? "[]" : "[" + std::string(size_t(klass->rank - 1), ',') + "]");
-    std::string name = klass->FullName();
-    if (!klass->genericArguments.empty() && depth < 16)
-    {
-        name += '<';
-        for (size_t i = 0; i < klass->genericArguments.size(); ++i)
-        {
-            if (i > 0)
-                name += ',';
-            name += TypeNameOf(klass->genericArguments[i], depth + 1);
-        }
-        name += '>';
-    }
-    return name;
-}
-} // namespace
 
 char* GetManagedTypeName(const Type* type)
 {
-    std::string name = type ? TypeNameOf(type->klass, 0) : std::string();
+    std::string name = type ? FullTypeName(type->klass) : std::string();
     if (type && type->byRef)
         name += "&";
     char* copy = static_cast<char*>(std::malloc(name.size() + 1));
@@ -164,7 +141,7 @@ Exception* CreateManagedException(const Image* image, const char* nameSpace, con
     return CreateException(image, nameSpace, name, message);
 }
 Exception* CreateManagedArgumentNullException(const char* parameterName) { return CreateArgumentNullException(parameterName); }
-void RaiseManagedException(Exception* exception) { Raise(exception); }
+void RaiseManagedExceptionObject(Exception* exception) { Raise(exception); }
 
 ArrayBase* NewManagedArray(const Class* elementClass, int64_t length) { return NewArray(elementClass, length); }
 void* GetManagedArrayElementPtr(ArrayBase* array, int64_t index, int32_t elementSize) { return array->ElementAddress(index, elementSize); }

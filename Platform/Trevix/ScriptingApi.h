@@ -122,7 +122,7 @@ bool IsManagedInstanceOf(const trx::Object* object, const trx::Class* klass);
 trx::Exception* CreateManagedException(const trx::Image* image, const char* nameSpace, const char* name, const char* message);
 trx::Exception* CreateManagedArgumentNullException(const char* parameterName);
 // Unwinds to the nearest managed handler; never returns.
-[[noreturn]] void RaiseManagedException(trx::Exception* exception);
+[[noreturn]] void RaiseManagedExceptionObject(trx::Exception* exception);
 
 // ---- arrays and strings ----
 trx::ArrayBase* NewManagedArray(const trx::Class* elementClass, int64_t length);

@@ -9,15 +9,34 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Platform/Trevix/Metadata.h"
+
 namespace trx
 {
 namespace
 {
+// What a frame is in a managed trace.
+enum class FrameKind
+{
+    kShown,
+    // Runtime machinery between managed frames (thunks, invoke, raising):
+    // left out.
+    kHidden,
+    // Where engine code called into managed code: the trace ends there.
+    kBoundary,
+};
+
+struct DescribedFrame
+{
+    std::string text;
+    FrameKind kind = FrameKind::kShown;
+};
+
 struct Symbolizer
 {
     std::mutex lock;
     backtrace_state* state = nullptr;
-    std::unordered_map<uintptr_t, std::string> cache;
+    std::unordered_map<uintptr_t, DescribedFrame> cache;
 };
 
 Symbolizer& GetSymbolizer()
@@ -33,9 +52,11 @@ Symbolizer& GetSymbolizer()
 
 struct FrameInfo
 {
-    std::string function;
+    std::string function;  // from the line table (inlined frames too)
+    std::string qualified; // from the symbol table: the full linkage name
     std::string file;
     int line = 0;
+    uintptr_t symbolStart = 0;
 };
 
 std::string Demangle(const char* name)
@@ -71,6 +92,30 @@ std::string ManagedStyle(const std::string& cppName)
     }
     return result + " " + tail;
 }
+
+// By the frame's qualified name (templates carry their return type first,
+// lambdas the name of the function they are in).
+FrameKind KindOf(const std::string& function)
+{
+    static const char* const kBoundaries[] = {"trx::InvokeInto(", "trx::InvokeChecked(", "trx::Invoke(", "trx::InvokeBoxed(", "trx::CallOnValue("};
+    static const char* const kHidden[] = {
+        "trx::Raise",          "trx::CreateException(", "trx::CreateArgumentNullException(", "trx::CreateEngineException(",
+        "trx::ManagedThrow::", "CaptureTrace(",         "trx::CaptureStackAddresses(",       "trx::InstanceThunk<",
+        "trx::StaticThunk<",   "trx::SelfThunk<",       "trx::ClosureThunk<",                "trx::CallAndWrap<",
+        "trx::ThunkTarget<",   "trx::ManagedArgument<", "trx::Delegate::Invoke(",            "trx::Delegate::InvokeWith<",
+        "trx::TypedDelegate<", "trx::CatchAsManaged<"};
+    for (const char* marker : kBoundaries)
+    {
+        if (function.find(marker) != std::string::npos)
+            return FrameKind::kBoundary;
+    }
+    for (const char* marker : kHidden)
+    {
+        if (function.find(marker) != std::string::npos)
+            return FrameKind::kHidden;
+    }
+    return FrameKind::kShown;
+}
 } // namespace
 
 size_t CaptureStackAddresses(uintptr_t* addresses, size_t capacity, size_t skip)
@@ -83,7 +128,9 @@ size_t CaptureStackAddresses(uintptr_t* addresses, size_t capacity, size_t skip)
     return written;
 }
 
-std::string DescribeStackAddress(uintptr_t address)
+namespace
+{
+DescribedFrame DescribeFrame(uintptr_t address)
 {
     Symbolizer& symbolizer = GetSymbolizer();
     std::lock_guard<std::mutex> guard(symbolizer.lock);
@@ -108,32 +155,41 @@ std::string DescribeStackAddress(uintptr_t address)
                 return 0;
             },
             [](void*, const char*, int) {}, &info);
-        if (info.function.empty())
-        {
-            backtrace_syminfo(
-                symbolizer.state, address - 1,
-                [](void* data, uintptr_t, const char* symbol, uintptr_t, uintptr_t) {
-                    if (symbol != nullptr)
-                        static_cast<FrameInfo*>(data)->function = Demangle(symbol);
-                },
-                [](void*, const char*, int) {}, &info);
-        }
+        backtrace_syminfo(
+            symbolizer.state, address - 1,
+            [](void* data, uintptr_t, const char* symbol, uintptr_t start, uintptr_t) {
+                FrameInfo* frame = static_cast<FrameInfo*>(data);
+                frame->symbolStart = start;
+                if (symbol != nullptr)
+                    frame->qualified = Demangle(symbol);
+            },
+            [](void*, const char*, int) {}, &info);
     }
-    std::string text;
-    if (info.function.empty())
+    DescribedFrame frame;
+    const std::string& name = info.qualified.empty() ? info.function : info.qualified;
+    if (name.empty())
     {
         char buffer[32];
         std::snprintf(buffer, sizeof(buffer), "0x%llx", static_cast<unsigned long long>(address));
-        text = std::string("(unknown) ") + buffer;
+        frame.text = std::string("(unknown) ") + buffer;
     }
     else
     {
-        text = ManagedStyle(info.function);
+        frame.kind = KindOf(name);
+        // A registered method reads by its managed name.
+        const Method* method = info.symbolStart != 0 ? FindMethodAtAddress(info.symbolStart) : nullptr;
+        frame.text = method != nullptr ? ManagedMethodName(method) : ManagedStyle(name);
         if (!info.file.empty())
-            text += " (at " + info.file + ":" + std::to_string(info.line) + ")";
+            frame.text += " (at " + info.file + ":" + std::to_string(info.line) + ")";
     }
-    symbolizer.cache.emplace(address, text);
-    return text;
+    symbolizer.cache.emplace(address, frame);
+    return frame;
+}
+} // namespace
+
+std::string DescribeStackAddress(uintptr_t address)
+{
+    return DescribeFrame(address).text;
 }
 
 std::string FormatStackTrace(const uintptr_t* addresses, size_t count)
@@ -141,7 +197,12 @@ std::string FormatStackTrace(const uintptr_t* addresses, size_t count)
     std::string text;
     for (size_t i = 0; i < count; ++i)
     {
-        text += DescribeStackAddress(addresses[i]);
+        const DescribedFrame frame = DescribeFrame(addresses[i]);
+        if (frame.kind == FrameKind::kBoundary)
+            break;
+        if (frame.kind == FrameKind::kHidden)
+            continue;
+        text += frame.text;
         text += '\n';
     }
     return text;

@@ -12,7 +12,10 @@ namespace trx
 // Fills up to capacity return addresses of the caller's stack, skipping the
 // innermost skip frames; returns how many were written.
 size_t CaptureStackAddresses(uintptr_t* addresses, size_t capacity, size_t skip);
-// "Namespace.Class:Method(args) (at file:line)" lines, one per address.
+// "Namespace.Class:Method(args) (at file:line)" lines, one per address, as a
+// managed trace reads: registered methods by their managed names, the
+// runtime's own machinery (thunks, invoke, raising) left out, and the trace
+// ending where engine code called into managed code.
 std::string FormatStackTrace(const uintptr_t* addresses, size_t count);
 // The text of one frame, from the cache when seen before.
 std::string DescribeStackAddress(uintptr_t address);

@@ -7,7 +7,7 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -22,12 +22,14 @@ String* String::Allocate(int32_t length)
 {
     if (length < 0)
     {
-        ErrorString("A managed string can't have a negative length.");
+        TRX_LOG_ERROR("A managed string can't have a negative length.");
         return nullptr;
     }
     const size_t size = StringLayout::kCharsOffset + (size_t(length) + 1) * sizeof(char16_t);
     static const Class* const klass = ClassOf<String>();
     Object* object = AllocateInstance(klass, size < sizeof(String) ? sizeof(String) : size, [](void* memory) -> Object* { return new (memory) String(); });
+    if (object == nullptr)
+        return nullptr;
     String* text = static_cast<String*>(object);
     text->m_Length = length;
     return text;
@@ -38,7 +40,7 @@ String* String::New(std::u16string_view text)
     if (text.size() > size_t(std::numeric_limits<int32_t>::max() / 2))
         RaiseOutOfMemoryException();
     String* result = Allocate(int32_t(text.size()));
-    if (!text.empty())
+    if (result != nullptr && !text.empty())
         std::memcpy(result->m_Chars, text.data(), text.size() * sizeof(char16_t));
     return result;
 }
@@ -56,6 +58,13 @@ String* String::FromUtf8(const char* text)
 String* String::Empty()
 {
     return Allocate(0);
+}
+
+String* MakeLiteral(const char* utf8)
+{
+    String* text = String::FromUtf8(utf8);
+    NewStrongHandle(text);
+    return text;
 }
 
 char16_t String::At(int32_t index) const

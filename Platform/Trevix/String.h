@@ -46,4 +46,17 @@ std::string Utf16ToUtf8(std::u16string_view text);
 
 // The UTF-8 text of a managed string; empty for null.
 std::string ToUtf8(const String* text);
+
+// A new string that stays alive for good (a strong handle holds it): the
+// backing of TRX_LITERAL.
+String* MakeLiteral(const char* utf8);
 } // namespace trx
+
+// The managed string of a literal text, made the first time this place runs
+// and the same object every time after, so hot paths don't allocate:
+//     return TRX_LITERAL("True");
+#define TRX_LITERAL(text)                                                  \
+    ([]() -> ::trx::String* {                                              \
+        static ::trx::String* const trxLiteral = ::trx::MakeLiteral(text); \
+        return trxLiteral;                                                 \
+    }())

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Vector3.h"
@@ -22,7 +23,7 @@ enum
 
 const ScriptingClass* VectorClass(int components)
 {
-    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    const EngineValueClasses& classes = GetEngineValueClasses();
     switch (components)
     {
         case 2: return classes.vector2;
@@ -34,9 +35,9 @@ const ScriptingClass* VectorClass(int components)
 
 ScriptingArrayPtr NewIntArray(const dynamic_array<uint32_t>& values)
 {
-    ScriptingArrayPtr array = NewManagedArray(GetCoreScriptingClasses().int32, static_cast<int64_t>(values.size()));
-    if (array != nullptr && !values.empty())
-        if (void* data = GetManagedArrayElementAddress(array, 4, 0))
+    ScriptingArrayPtr array = NewManagedArray(GetEngineValueClasses().int32, static_cast<int64_t>(values.size()));
+    if (!values.empty())
+        if (void* data = GetManagedArrayElements(array, 4, static_cast<int64_t>(values.size()), "Mesh indices"))
             std::memcpy(data, values.data(), values.size() * sizeof(uint32_t));
     return array;
 }
@@ -55,9 +56,9 @@ ScriptingArrayPtr GetMeshChannelArray(const MeshArrayAccess& mesh, int channel, 
     const uint32_t count = mesh.GetVertexCount();
     if (channel == kChannelColor)
     {
-        const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+        const EngineValueClasses& classes = GetEngineValueClasses();
         ScriptingArrayPtr array = NewManagedArray(as32Bit ? classes.color32 : classes.color, count);
-        void* data = count != 0 ? GetManagedArrayElementAddress(array, as32Bit ? 4 : 16, 0) : nullptr;
+        void* data = count != 0 ? GetManagedArrayElements(array, as32Bit ? 4 : 16, count, "Mesh colors") : nullptr;
         if (data != nullptr && as32Bit)
             mesh.GetColors(static_cast<ColorRGBA32*>(data));
         else if (data != nullptr)
@@ -70,7 +71,7 @@ ScriptingArrayPtr GetMeshChannelArray(const MeshArrayAccess& mesh, int channel, 
         if (klass == nullptr)
             return nullptr;
         ScriptingArrayPtr array = NewManagedArray(klass, count);
-        void* data = count != 0 ? GetManagedArrayElementAddress(array, components * 4, 0) : nullptr;
+        void* data = count != 0 ? GetManagedArrayElements(array, components * 4, count, "Mesh texture coordinates") : nullptr;
         if (data != nullptr)
             mesh.GetUVs(channel - kChannelUV0, components, static_cast<float*>(data));
         return array;
@@ -95,7 +96,7 @@ void SetMeshChannelArray(MeshArrayAccess& mesh, int channel, bool as32Bit, int c
         elementSize = components * 4;
     else if (channel == kChannelTangent)
         elementSize = 16;
-    const void* data = count > 0 ? GetManagedArrayElementAddress(array, elementSize, 0) : nullptr;
+    const void* data = count > 0 ? GetManagedArrayElements(array, elementSize, count, "Mesh channel") : nullptr;
     if (count < 0 || (count > 0 && data == nullptr))
     {
         ErrorString(Format("Mesh channel %d: no array of %d elements to set", channel, count));
@@ -137,7 +138,7 @@ ScriptingArrayPtr GetMeshSubMeshIndexArray(const MeshArrayAccess& mesh, int subM
 
 void SetMeshIndices(MeshArrayAccess& mesh, int subMesh, GfxPrimitiveType topology, ScriptingArrayPtr indices, int count, uint32_t flags)
 {
-    const void* data = count > 0 ? GetManagedArrayElementAddress(indices, 4, 0) : nullptr;
+    const void* data = count > 0 ? GetManagedArrayElements(indices, 4, count, "Mesh indices") : nullptr;
     if (count < 0 || (count > 0 && data == nullptr))
     {
         ErrorString(Format("Mesh indices: no array of %d indices to set", count));

@@ -1,41 +1,36 @@
 #include "Runtime/Managed/ManagedArrays.h"
 
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
 
 namespace
 {
-const ManagedArraySeam* s_Seam = nullptr;
-const CoreScriptingClasses kNoClasses;
+const EngineValueClasses kNoClasses;
+const EngineValueClasses* s_Classes = &kNoClasses;
 } // namespace
 
-void SetManagedArraySeam(const ManagedArraySeam* seam)
+void SetEngineValueClasses(const EngineValueClasses* classes)
 {
-    s_Seam = seam;
+    s_Classes = classes != nullptr ? classes : &kNoClasses;
 }
 
-ScriptingArrayPtr NewManagedArray(const ScriptingClass* elementClass, int64_t count)
+const EngineValueClasses& GetEngineValueClasses()
 {
-    if (s_Seam == nullptr || s_Seam->newArray == nullptr)
+    return *s_Classes;
+}
+
+void* GetManagedArrayElements(ScriptingArrayPtr array, int32_t elementSize, int64_t count, const char* what)
+{
+    if (array == nullptr)
+        return nullptr;
+    const int64_t held = GetManagedArrayLengthUnchecked(array) * int64_t(GetManagedArrayClassElementSize(GetManagedObjectClass(array)));
+    if (count < 0 || elementSize <= 0 || count > held / elementSize)
     {
-        ErrorString("NewManagedArray: no scripting host to make managed arrays");
+        ErrorString(Format("%s: the array holds %lld bytes, not %lld elements of %d bytes", what, static_cast<long long>(held),
+                           static_cast<long long>(count), elementSize));
         return nullptr;
     }
-    if (elementClass == nullptr || count < 0)
-    {
-        ErrorString("NewManagedArray: invalid element class or length");
-        return nullptr;
-    }
-    return s_Seam->newArray(elementClass, count);
-}
-
-void* GetManagedArrayElementAddress(ScriptingArrayPtr array, int32_t elementSize, int64_t index)
-{
-    if (array == nullptr || s_Seam == nullptr || s_Seam->elementAddress == nullptr)
-        return nullptr;
-    return s_Seam->elementAddress(array, elementSize, index);
-}
-
-const CoreScriptingClasses& GetCoreScriptingClasses()
-{
-    return s_Seam != nullptr ? s_Seam->classes : kNoClasses;
+    return GetManagedArrayElementPtr(array, 0, elementSize);
 }

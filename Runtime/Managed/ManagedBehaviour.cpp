@@ -1,5 +1,6 @@
 #include "Runtime/Managed/ManagedBehaviour.h"
 
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
@@ -11,6 +12,11 @@ ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
 }
 
 ManagedBehaviour::~ManagedBehaviour() = default;
+
+const char* ManagedBehaviour::GetScriptClassName() const
+{
+    return GetManagedClassName(m_Class);
+}
 
 template<class TransferFunction>
 void ManagedBehaviour::Transfer(TransferFunction& transfer)

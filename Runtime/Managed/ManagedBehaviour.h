@@ -20,7 +20,7 @@ public:
     ScriptingClassPtr GetClass() const { return m_Class; }
     void SetClass(ScriptingClassPtr klass) { m_Class = klass; }
     // The script class's name; "" without one.
-    const char* GetScriptClassName() const { return GetManagedClassName(m_Class); }
+    const char* GetScriptClassName() const;
 
     bool IsBeingDestroyed() const { return m_IsBeingDestroyed; }
     void SetBeingDestroyed() { m_IsBeingDestroyed = true; }

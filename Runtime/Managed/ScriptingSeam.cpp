@@ -1,47 +1,23 @@
 #include "Runtime/Managed/ScriptingSeam.h"
 
-#include <atomic>
-
+#include "Platform/Trevix/Gc.h"
 #include "Runtime/core/logging/LogAssert.h"
+
+static_assert(kScriptingGCHandleNone == trx::kNoHandle, "the engine and the runtime agree on what no handle is");
 
 namespace
 {
-std::atomic<uint64_t> s_NextStandInHandle{1};
-
-ScriptingGCHandle StandInNewGCHandle(ScriptingObjectPtr object)
-{
-    if (object == nullptr)
-        return kScriptingGCHandleNone;
-    return s_NextStandInHandle.fetch_add(1, std::memory_order_relaxed);
-}
-
-void StandInFreeGCHandle(ScriptingGCHandle)
-{
-}
-
 void StandInSetWrapperNativeObject(ScriptingObjectPtr, Object*)
 {
 }
 
-const ScriptingHostSeam kStandInSeam = {&StandInNewGCHandle, &StandInFreeGCHandle, &StandInSetWrapperNativeObject};
+const ScriptingHostSeam kStandInSeam = {&StandInSetWrapperNativeObject};
 const ScriptingHostSeam* s_Seam = &kStandInSeam;
 } // namespace
 
 void SetScriptingHostSeam(const ScriptingHostSeam* seam)
 {
     s_Seam = seam != nullptr ? seam : &kStandInSeam;
-}
-
-ScriptingGCHandle NewManagedGCHandle(ScriptingObjectPtr object)
-{
-    return s_Seam->newGCHandle(object);
-}
-
-void FreeManagedGCHandle(ScriptingGCHandle handle)
-{
-    if (handle == kScriptingGCHandleNone)
-        return;
-    s_Seam->freeGCHandle(handle);
 }
 
 void SetManagedWrapperNativeObject(ScriptingObjectPtr wrapper, Object* object)
@@ -57,11 +33,6 @@ bool StandInGetScriptInfo(ScriptingClassPtr, ManagedScriptInfo&)
     return false;
 }
 
-bool StandInIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
-{
-    return klass != nullptr && klass == base;
-}
-
 ScriptingClassPtr StandInFindScriptClassByName(const char*)
 {
     return nullptr;
@@ -72,18 +43,7 @@ ScriptingClassPtr StandInGetManagedClassOfNativeType(int32_t)
     return nullptr;
 }
 
-ScriptingClassPtr StandInGetObjectClass(ScriptingObjectPtr)
-{
-    return nullptr;
-}
-
-const char* StandInClassText(ScriptingClassPtr)
-{
-    return "";
-}
-
-const ManagedScriptSeam kStandInScriptSeam = {&StandInGetScriptInfo, &StandInIsSubclassOf, &StandInFindScriptClassByName,
-                                              &StandInGetManagedClassOfNativeType, &StandInGetObjectClass, &StandInClassText, &StandInClassText};
+const ManagedScriptSeam kStandInScriptSeam = {&StandInGetScriptInfo, &StandInFindScriptClassByName, &StandInGetManagedClassOfNativeType};
 const ManagedScriptSeam* s_ScriptSeam = &kStandInScriptSeam;
 } // namespace
 
@@ -97,11 +57,6 @@ bool GetManagedScriptInfo(ScriptingClassPtr klass, ManagedScriptInfo& out)
     return klass != nullptr && s_ScriptSeam->getScriptInfo(klass, out);
 }
 
-bool IsManagedSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
-{
-    return klass != nullptr && base != nullptr && s_ScriptSeam->isSubclassOf(klass, base);
-}
-
 ScriptingClassPtr FindScriptClassByName(const char* name)
 {
     return name != nullptr ? s_ScriptSeam->findScriptClassByName(name) : nullptr;
@@ -110,23 +65,6 @@ ScriptingClassPtr FindScriptClassByName(const char* name)
 ScriptingClassPtr GetManagedClassOfNativeType(int32_t classID)
 {
     return s_ScriptSeam->getManagedClassOfNativeType(classID);
-}
-
-ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr object)
-{
-    return object != nullptr ? s_ScriptSeam->getObjectClass(object) : nullptr;
-}
-
-const char* GetManagedClassNamespace(ScriptingClassPtr klass)
-{
-    const char* text = klass != nullptr ? s_ScriptSeam->getClassNamespace(klass) : nullptr;
-    return text != nullptr ? text : "";
-}
-
-const char* GetManagedClassName(ScriptingClassPtr klass)
-{
-    const char* text = klass != nullptr ? s_ScriptSeam->getClassName(klass) : nullptr;
-    return text != nullptr ? text : "";
 }
 
 namespace

@@ -1,22 +1,18 @@
 #pragma once
-// The few scripting-host services the object core needs: keeping a managed
-// wrapper alive through a handle and cutting the wrapper loose from its
-// native object. Until the scripting host installs its own functions, handles
-// are plain integers and wrappers are left untouched.
+// What the engine core needs of the scripting host, as tables the host fills
+// when it starts. The runtime's own operations (GC handles, class names,
+// subclass tests, arrays) are not here: engine code calls them by their one
+// set of names in Platform/Trevix/ScriptingApi.h. Until the host installs
+// its tables the stand-ins answer as a game without scripts.
 #include <cstddef>
 #include <cstdint>
 
-class Object;
-struct ScriptingObject;  // a managed object; opaque to the engine core
+#include "Runtime/Managed/ScriptingTypes.h"
 
-typedef ScriptingObject* ScriptingObjectPtr;
-typedef uint64_t ScriptingGCHandle;
-constexpr ScriptingGCHandle kScriptingGCHandleNone = ~uint64_t(0);
+class Object;
 
 struct ScriptingHostSeam
 {
-    ScriptingGCHandle (*newGCHandle)(ScriptingObjectPtr object);
-    void (*freeGCHandle)(ScriptingGCHandle handle);
     // Stores the native object into the wrapper; null makes the managed side
     // compare equal to null.
     void (*setWrapperNativeObject)(ScriptingObjectPtr wrapper, Object* object);
@@ -25,16 +21,9 @@ struct ScriptingHostSeam
 // Installs the host's functions; null puts the stand-in back.
 void SetScriptingHostSeam(const ScriptingHostSeam* seam);
 
-// All ones for a null object.
-ScriptingGCHandle NewManagedGCHandle(ScriptingObjectPtr object);
-// All ones is ignored.
-void FreeManagedGCHandle(ScriptingGCHandle handle);
 void SetManagedWrapperNativeObject(ScriptingObjectPtr wrapper, Object* object);
 
 // --- script classes and their script records ---
-struct ScriptingClass;  // a managed class; opaque to the engine core
-typedef const ScriptingClass* ScriptingClassPtr;
-
 // States of a script record. Only kScriptStateBehaviour lets a script be
 // attached; every other value (listed or not) refuses it.
 enum ManagedScriptState : int32_t
@@ -65,14 +54,9 @@ struct ManagedScriptSeam
 {
     // False when no script exists for the class.
     bool (*getScriptInfo)(ScriptingClassPtr klass, ManagedScriptInfo& out);
-    // True for the class itself too.
-    bool (*isSubclassOf)(ScriptingClassPtr klass, ScriptingClassPtr base);
     ScriptingClassPtr (*findScriptClassByName)(const char* name);
     // The managed class that mirrors a native class; null when none does.
     ScriptingClassPtr (*getManagedClassOfNativeType)(int32_t classID);
-    ScriptingClassPtr (*getObjectClass)(ScriptingObjectPtr object);
-    const char* (*getClassNamespace)(ScriptingClassPtr klass);
-    const char* (*getClassName)(ScriptingClassPtr klass);
 };
 
 // Installs the host's functions; null puts the stand-in back (no scripts,
@@ -80,13 +64,8 @@ struct ManagedScriptSeam
 void SetManagedScriptSeam(const ManagedScriptSeam* seam);
 
 bool GetManagedScriptInfo(ScriptingClassPtr klass, ManagedScriptInfo& out);
-bool IsManagedSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base);
 ScriptingClassPtr FindScriptClassByName(const char* name);
 ScriptingClassPtr GetManagedClassOfNativeType(int32_t classID);
-ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr object);
-// "" for null.
-const char* GetManagedClassNamespace(ScriptingClassPtr klass);
-const char* GetManagedClassName(ScriptingClassPtr klass);
 
 // --- exceptions raised into the calling script ---
 enum class ManagedExceptionKind
@@ -102,9 +81,6 @@ void SetManagedExceptionRaiser(void (*raise)(ManagedExceptionKind kind, const ch
 void RaiseManagedException(ManagedExceptionKind kind, const char* message);
 
 // --- calling managed methods and walking the managed heap ---
-struct ScriptingMethod;  // a managed method; opaque to the engine core
-typedef const ScriptingMethod* ScriptingMethodPtr;
-
 // One call of a managed method: static (no target) unless a target is set.
 struct ManagedInvocation
 {

@@ -6,7 +6,9 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/files/ArchiveStorageReader.h"
 #include "Runtime/files/PathNameUtility.h"
 
@@ -33,6 +35,26 @@ MountedArchiveMap& Mounted(void* map)
 bool StartsWith(const char* text, const EngineString& prefix)
 {
     return std::strncmp(text, prefix.c_str(), prefix.size()) == 0;
+}
+
+// A node name becomes a path below the prefix, so it must not climb out of
+// it, start at the root or hide components behind empty ones.
+bool IsUsableNodeName(const EngineString& name)
+{
+    if (name.empty() || name.front() == '/')
+        return false;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t slash = name.find('/', start);
+        const size_t end = slash == EngineString::npos ? name.size() : slash;
+        const size_t length = end - start;
+        if (length == 0 || (length == 2 && name.compare(start, 2, "..") == 0))
+            return false;
+        if (slash == EngineString::npos)
+            return true;
+        start = slash + 1;
+    }
 }
 }
 
@@ -88,13 +110,11 @@ bool ArchiveReadFile::Read(uint64_t size, void* buffer, uint64_t* bytesRead)
 
 bool ArchiveReadFile::Seek(int64_t offset, FileSeekOrigin origin)
 {
-    int64_t target;
-    if (origin == kSeekCurrent)
-        target = int64_t(m_Position) + offset;
-    else if (origin == kSeekEnd)
-        target = int64_t(m_Node->size) - offset;
-    else
-        target = offset;
+    int64_t target = offset;
+    if (origin == kSeekCurrent && __builtin_add_overflow(int64_t(m_Position), offset, &target))
+        return false;
+    if (origin == kSeekEnd && __builtin_sub_overflow(int64_t(m_Node->size), offset, &target))
+        return false;
     if (target < 0 || uint64_t(target) >= m_Node->size)
         return false;
     m_Position = uint64_t(target);
@@ -158,7 +178,15 @@ void ArchiveFileSystem::AddReaderLocked(ArchiveStorageReader* reader)
 {
     m_Readers.push_back(reader);
     for (const ArchiveNode& node : reader->GetNodes())
-        m_NodeTable[reader->GetMountPrefix() + node.name] = NodeRef(reader, &node);
+    {
+        const EngineString key = reader->GetMountPrefix() + node.name;
+        if (!IsUsableNodeName(key))
+        {
+            ErrorString(Format("Archive node '%s' cannot name a file and is left out: %s", key.c_str(), reader->GetPath()));
+            continue;
+        }
+        m_NodeTable[key] = NodeRef(reader, &node);
+    }
 }
 
 bool ArchiveFileSystem::RemoveReader(ArchiveStorageReader* reader)
@@ -184,20 +212,42 @@ bool ArchiveFileSystem::HasReaders()
     return !m_Readers.empty();
 }
 
-EngineString ArchiveFileSystem::GetNodePath(const char* path) const
+bool ArchiveFileSystem::GetNodePath(const char* path, EngineString& key) const
 {
+    key.clear();
     const char* rest = path != nullptr ? path : "";
-    if (StartsWith(rest, m_Prefix))
-        rest += m_Prefix.size();
-    if (*rest == '/')
-        ++rest;
-    return rest;
+    if (m_Prefix.empty() || !StartsWith(rest, m_Prefix))
+        return false;
+    rest += m_Prefix.size();
+    // "archive:" takes its names directly after the colon as well.
+    if (*rest != '\0' && *rest != '/' && m_Prefix.back() != ':')
+        return false;
+    while (*rest != '\0')
+    {
+        while (*rest == '/')
+            ++rest;
+        const char* end = std::strchr(rest, '/');
+        const size_t length = end != nullptr ? size_t(end - rest) : std::strlen(rest);
+        if (length == 2 && rest[0] == '.' && rest[1] == '.')
+            return false;
+        if (length > 0 && !(length == 1 && rest[0] == '.'))
+        {
+            if (!key.empty())
+                key.push_back('/');
+            key.append(rest, length);
+        }
+        rest += length;
+    }
+    return true;
 }
 
 std::pair<ArchiveStorageReader*, const ArchiveNode*> ArchiveFileSystem::FindNode(const char* path)
 {
+    EngineString key;
+    if (!GetNodePath(path, key))
+        return NodeRef(nullptr, nullptr);
     Mutex::AutoLock lock(m_Lock);
-    auto found = m_NodeTable.find(GetNodePath(path));
+    auto found = m_NodeTable.find(key);
     if (found == m_NodeTable.end())
         return NodeRef(nullptr, nullptr);
     return found->second;
@@ -282,7 +332,8 @@ uint64_t ArchiveFileSystem::Size(FileEntry& entry)
 
 bool ArchiveFileSystem::OwnsPath(const char* path)
 {
-    return path != nullptr && std::strstr(path, m_Prefix.c_str()) != nullptr;
+    EngineString key;
+    return GetNodePath(path, key);
 }
 
 EngineString ArchiveFileSystem::ToAbsolute(const char* path)
@@ -326,9 +377,9 @@ bool ArchiveFileSystem::Move(FileEntry& source, FileEntry&)
 
 bool ArchiveFileSystem::Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void*, uint32_t filter)
 {
-    EngineString key = GetNodePath(directory.Path());
-    if (!key.empty() && key.back() == '/')
-        key.pop_back();
+    EngineString key;
+    if (!GetNodePath(directory.Path(), key))
+        return false;
     const bool absolute = IsAbsolute(directory.Path());
     Mutex::AutoLock lock(m_Lock);
     auto it = m_NodeTable.begin();

@@ -47,7 +47,11 @@ public:
     bool HasReaders();
     // Null reader when no node has the path.
     std::pair<ArchiveStorageReader*, const ArchiveNode*> FindNode(const char* path);
-    EngineString GetNodePath(const char* path) const;
+    // The node key a path names: the part after the prefix, with empty and
+    // "." components dropped. False for a path outside the prefix (only the
+    // prefix itself or the prefix followed by "/" belongs to it) and for one
+    // that climbs out with "..".
+    bool GetNodePath(const char* path, EngineString& key) const;
     const EngineString& Prefix() const { return m_Prefix; }
 
     bool Open(FileEntry& entry, FileOpenMode mode, uint32_t openBehaviour) override;

@@ -1,5 +1,6 @@
 #include "Runtime/files/ArchiveFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/files/FileAccessor.h"
@@ -56,22 +57,33 @@ bool ReadU64(FileAccessor& accessor, uint64_t& value)
     return true;
 }
 
-// Reads up to the NUL; false when the data ends first (the file bounds the text).
-bool ReadText(FileAccessor& accessor, EngineString& text, size_t maxLength = SIZE_MAX)
+// Reads up to the NUL: 1 when the data ends first, -1 for a text longer
+// than any version text or node name can be (the reader would otherwise
+// grow one text for as long as bytes keep coming).
+ArchiveReadResult ReadText(FileAccessor& accessor, EngineString& text)
 {
     text.clear();
     for (;;)
     {
         char c = 0;
         if (!ReadExact(accessor, &c, 1))
-            return false;
+            return kArchiveReadNeedMore;
         if (c == '\0')
-            return true;
-        if (text.size() >= maxLength)
-            return false;
+            return kArchiveReadOk;
+        if (text.size() >= kMaxArchiveTextLength)
+            return kArchiveReadInvalid;
         text.push_back(c);
     }
 }
+
+// The first failing result of a sequence of reads.
+#define NORVA_ARCHIVE_TRY(expression)                     \
+    do                                                    \
+    {                                                     \
+        const ArchiveReadResult tried = (expression);     \
+        if (tried != kArchiveReadOk)                      \
+            return tried;                                 \
+    } while (false)
 
 uint64_t Remaining(FileAccessor& accessor)
 {
@@ -189,8 +201,10 @@ ArchiveReadResult ReadArchiveHeader(FileAccessor& accessor, ArchiveHeader& heade
         return kArchiveReadNeedMore;
     if (header.version > kArchiveCurrentVersion)
         return kArchiveReadInvalid;
-    if (!ReadText(accessor, header.playerVersion) || !ReadText(accessor, header.engineVersion) || !ReadU64(accessor, header.totalSize)
-        || !ReadU32(accessor, header.compressedBlocksInfoSize) || !ReadU32(accessor, header.uncompressedBlocksInfoSize) || !ReadU32(accessor, header.flags))
+    NORVA_ARCHIVE_TRY(ReadText(accessor, header.playerVersion));
+    NORVA_ARCHIVE_TRY(ReadText(accessor, header.engineVersion));
+    if (!ReadU64(accessor, header.totalSize) || !ReadU32(accessor, header.compressedBlocksInfoSize) || !ReadU32(accessor, header.uncompressedBlocksInfoSize)
+        || !ReadU32(accessor, header.flags))
         return kArchiveReadNeedMore;
     if (header.uncompressedBlocksInfoSize < header.compressedBlocksInfoSize)
         return kArchiveReadInvalid;
@@ -199,8 +213,10 @@ ArchiveReadResult ReadArchiveHeader(FileAccessor& accessor, ArchiveHeader& heade
 
 ArchiveReadResult ReadLegacyStreamHeader(FileAccessor& accessor, ArchiveHeader& header, ArchiveBlocksInfo& blocksInfo)
 {
-    if (!ReadU32(accessor, header.version) || !ReadText(accessor, header.playerVersion) || !ReadText(accessor, header.engineVersion))
+    if (!ReadU32(accessor, header.version))
         return kArchiveReadNeedMore;
+    NORVA_ARCHIVE_TRY(ReadText(accessor, header.playerVersion));
+    NORVA_ARCHIVE_TRY(ReadText(accessor, header.engineVersion));
     if (header.version >= 4)
     {
         uint8_t skipped[20];
@@ -260,8 +276,9 @@ ArchiveReadResult ReadLegacyArchiveInfo(FileAccessor& accessor, ArchiveHeader& h
         return kArchiveReadInvalid;
     uint8_t skipped[24];
     uint32_t infoSize = 0;
-    if (!ReadText(accessor, header.playerVersion) || !ReadText(accessor, header.engineVersion) || !ReadExact(accessor, skipped, sizeof(skipped))
-        || !ReadU32(accessor, infoSize))
+    NORVA_ARCHIVE_TRY(ReadText(accessor, header.playerVersion));
+    NORVA_ARCHIVE_TRY(ReadText(accessor, header.engineVersion));
+    if (!ReadExact(accessor, skipped, sizeof(skipped)) || !ReadU32(accessor, infoSize))
         return kArchiveReadNeedMore;
     uint32_t dataOffset = 0;
     if (!accessor.Seek(int64_t(infoPosition + infoSize), kSeekBegin) || !ReadU32(accessor, dataOffset))
@@ -342,8 +359,11 @@ static ArchiveReadResult ReadNodeDirectory(FileAccessor& accessor, std::vector<A
     nodes.clear();
     nodes.resize(count);
     for (ArchiveNode& node : nodes)
-        if (!ReadU64(accessor, node.offset) || !ReadU64(accessor, node.size) || !ReadU32(accessor, node.flags) || !ReadText(accessor, node.name))
+    {
+        if (!ReadU64(accessor, node.offset) || !ReadU64(accessor, node.size) || !ReadU32(accessor, node.flags))
             return kArchiveReadNeedMore;
+        NORVA_ARCHIVE_TRY(ReadText(accessor, node.name));
+    }
     return kArchiveReadOk;
 }
 
@@ -359,13 +379,77 @@ ArchiveReadResult ReadLegacyDirectory(FileAccessor& accessor, std::vector<Archiv
     for (ArchiveNode& node : nodes)
     {
         uint32_t offset = 0, size = 0;
-        if (!ReadText(accessor, node.name) || !ReadU32(accessor, offset) || !ReadU32(accessor, size))
+        NORVA_ARCHIVE_TRY(ReadText(accessor, node.name));
+        if (!ReadU32(accessor, offset) || !ReadU32(accessor, size))
             return kArchiveReadNeedMore;
         node.offset = offset;
         node.size = size;
         node.flags = LegacyNodeFlags(node.name);
     }
     return kArchiveReadOk;
+}
+
+LegacyDirectoryParser::LegacyDirectoryParser(uint64_t dataSize)
+    : m_DataSize(dataSize)
+    , m_Count(0)
+    , m_HaveCount(false)
+{
+}
+
+ArchiveReadResult LegacyDirectoryParser::Append(const void* bytes, size_t count)
+{
+    m_Pending.insert(m_Pending.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
+    size_t at = 0;
+    ArchiveReadResult result = kArchiveReadNeedMore;
+    for (;;)
+    {
+        const size_t left = m_Pending.size() - at;
+        if (!m_HaveCount)
+        {
+            if (left < 4)
+                break;
+            const uint8_t* b = m_Pending.data() + at;
+            m_Count = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | uint32_t(b[3]);
+            at += 4;
+            m_HaveCount = true;
+            // The directory sits inside the data, each record taking at least 9 bytes.
+            if (uint64_t(m_Count) > m_DataSize / kLegacyNodeRecordMinSize)
+            {
+                result = kArchiveReadInvalid;
+                break;
+            }
+            m_Nodes.reserve(m_Count);
+            continue;
+        }
+        if (m_Nodes.size() == m_Count)
+        {
+            result = kArchiveReadOk;
+            break;
+        }
+        const uint8_t* start = m_Pending.data() + at;
+        const size_t scan = std::min(left, kMaxArchiveTextLength + 1);
+        const void* nul = std::memchr(start, 0, scan);
+        if (nul == nullptr)
+        {
+            if (left > kMaxArchiveTextLength)
+                result = kArchiveReadInvalid;
+            break;
+        }
+        const size_t nameLength = size_t(static_cast<const uint8_t*>(nul) - start);
+        if (left < nameLength + 1 + 8)
+            break;
+        const uint8_t* numbers = start + nameLength + 1;
+        ArchiveNode node;
+        node.name.assign(reinterpret_cast<const char*>(start), nameLength);
+        node.offset = (uint32_t(numbers[0]) << 24) | (uint32_t(numbers[1]) << 16) | (uint32_t(numbers[2]) << 8) | uint32_t(numbers[3]);
+        node.size = (uint32_t(numbers[4]) << 24) | (uint32_t(numbers[5]) << 16) | (uint32_t(numbers[6]) << 8) | uint32_t(numbers[7]);
+        node.flags = LegacyNodeFlags(node.name);
+        m_Nodes.push_back(std::move(node));
+        at += nameLength + 1 + 8;
+    }
+    // Only the unparsed tail is kept: each byte is looked at once.
+    m_Pending.erase(m_Pending.begin(), m_Pending.begin() + std::ptrdiff_t(at));
+    return result;
 }
 
 bool IsArchiveSignature(FileAccessor& accessor)

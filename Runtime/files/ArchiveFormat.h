@@ -38,6 +38,9 @@ enum ArchiveNodeFlags : uint32_t
     kNodeSerializedFile = 0x4,
 };
 
+// Version texts and node names are short; a longer text is invalid content.
+constexpr size_t kMaxArchiveTextLength = 1024;
+
 extern const char kArchiveSignatureFS[];
 extern const char kArchiveSignatureWeb[];
 extern const char kArchiveSignatureRaw[];
@@ -90,6 +93,27 @@ ArchiveReadResult ReadArchiveBlocksInfo(FileAccessor& accessor, ArchiveBlocksInf
 ArchiveReadResult ReadArchiveDirectory(FileAccessor& accessor, const ArchiveHeader& header, std::vector<ArchiveNode>& nodes);
 ArchiveReadResult ReadLegacyDirectory(FileAccessor& accessor, std::vector<ArchiveNode>& nodes);
 bool IsArchiveSignature(FileAccessor& accessor);
+
+// The directory at the start of a legacy streamed archive's decoded data, fed
+// as the bytes are decoded: each call resumes where the last one stopped, so
+// the whole directory costs one pass however it arrives.
+class LegacyDirectoryParser
+{
+public:
+    // dataSize: the archive's decoded size, which the directory lies inside.
+    explicit LegacyDirectoryParser(uint64_t dataSize);
+
+    // 0 the directory is complete, 1 more bytes are needed, -1 invalid.
+    ArchiveReadResult Append(const void* bytes, size_t count);
+    std::vector<ArchiveNode>& Nodes() { return m_Nodes; }
+
+private:
+    uint64_t m_DataSize;
+    std::vector<uint8_t> m_Pending;
+    std::vector<ArchiveNode> m_Nodes;
+    uint32_t m_Count;
+    bool m_HaveCount;
+};
 
 uint64_t GetArchiveHeaderSize(const ArchiveHeader& header);
 uint64_t GetArchiveBlocksInfoOffset(const ArchiveHeader& header);

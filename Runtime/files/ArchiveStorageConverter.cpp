@@ -75,19 +75,25 @@ int ArchiveStorageConverter::Feed(const void* bytes, uint64_t count)
 void* ArchiveStorageConverter::ThreadMain(void* self)
 {
     ArchiveStorageConverter* converter = static_cast<ArchiveStorageConverter*>(self);
+    RingBufferMemoryFileData* ring = converter->m_Ring;
     while (!converter->m_Thread.IsQuitSignaled())
     {
+        const uint64_t seen = ring->Size();
+        const bool finished = ring->IsFinished();
         const int result = converter->Process();
         if (result < 0)
         {
             converter->m_Failed.store(true);
             // Frees a feeder that waits for ring space.
-            converter->m_Ring->DiscardBefore(converter->m_Ring->Size());
+            ring->DiscardBefore(ring->Size());
             break;
         }
-        // All written so far: nothing to do until more data or the end.
-        if (result == 0)
-            Thread::Sleep(0.001);
+        // Nothing arrives after the end; Finish completes what is left.
+        if (finished)
+            break;
+        // Everything received so far is handled: sleep until more comes.
+        if (!ring->WaitForMoreThan(seen))
+            break;
     }
     return nullptr;
 }
@@ -136,13 +142,13 @@ int ArchiveStorageConverter::ReadHeader()
     m_BytesReleased = m_MemoryFile->Position();
     m_Processed = 0;
     m_End = reader->GetUncompressedSize();
-    m_HeaderRead = true;
+    m_HeaderRead.store(true);
     return 0;
 }
 
 int ArchiveStorageConverter::Process()
 {
-    if (!m_HeaderRead)
+    if (!m_HeaderRead.load())
     {
         const int result = ReadHeader();
         if (result != 0)
@@ -186,7 +192,7 @@ int ArchiveStorageConverter::Process()
             if (!m_Writer->AddData(m_Transfer.data(), got))
                 return -1;
             m_Processed += got;
-            m_BytesReleased = m_MemoryFile->Position();
+            m_BytesReleased = ReleasablePosition();
             m_Ring->DiscardBefore(m_BytesReleased);
         }
         // The last step can complete the directory (a streamed archive's
@@ -194,6 +200,12 @@ int ArchiveStorageConverter::Process()
         return ReportDirectory() ? 0 : -1;
     }
     return -1;
+}
+
+uint64_t ArchiveStorageConverter::ReleasablePosition() const
+{
+    // A chunk whose bytes ran out half-way is read again from its start.
+    return std::min(m_MemoryFile->Position(), m_Reader->GetRereadStart(m_Processed));
 }
 
 bool ArchiveStorageConverter::ReportDirectory()
@@ -292,26 +304,27 @@ bool ArchiveStorageConverter::Finish(uint32_t* checksum)
 
 float ArchiveStorageConverter::GetProgress() const
 {
-    if (!m_HeaderRead || m_End == 0)
+    const uint64_t end = m_End.load();
+    if (!m_HeaderRead.load() || end == 0)
         return 0.0f;
-    return float(m_Processed) / float(m_End);
+    return float(m_Processed.load()) / float(end);
 }
 
 const std::vector<ArchiveNode>* ArchiveStorageConverter::GetNodes() const
 {
-    if (m_Reader == nullptr || !m_Reader->IsDirectoryLoaded())
+    if (!m_HeaderRead.load() || !m_Reader->IsDirectoryLoaded())
         return nullptr;
     return &m_Reader->GetNodes();
 }
 
 uint64_t ArchiveStorageConverter::GetArchiveSize() const
 {
-    return m_HeaderRead ? m_Reader->GetHeader().totalSize : 0;
+    return m_HeaderRead.load() ? m_Reader->GetHeader().totalSize : 0;
 }
 
 uint64_t ArchiveStorageConverter::GetConvertedSizeEstimate() const
 {
-    if (!m_HeaderRead)
+    if (!m_HeaderRead.load())
         return 0;
     const uint64_t directory = m_Reader->IsDirectoryLoaded() ? GetArchiveDirectorySize(m_Reader->GetNodes()) : 4;
     return m_End + GetArchiveHeaderSize(m_ReceivedHeader) + directory + 10 * uint64_t(m_Reader->GetBlocks().size()) + 20;

@@ -56,6 +56,9 @@ private:
     // Tells the listener once the reader's directory is loaded; false when it refuses.
     bool ReportDirectory();
 
+    // Where the ring may be recycled up to once m_Processed bytes are out.
+    uint64_t ReleasablePosition() const;
+
     IArchiveStorageConverterListener* m_Listener;
     RingBufferMemoryFileData* m_Ring;
     MemoryFile* m_MemoryFile;
@@ -64,9 +67,10 @@ private:
     ArchiveStorageReader* m_Reader;
     ArchiveHeader m_ReceivedHeader;
     uint64_t m_BytesNeeded;
-    uint64_t m_Processed;
-    uint64_t m_End;
-    bool m_HeaderRead;
+    // Written by the converter's thread, read by the owner's progress queries.
+    std::atomic<uint64_t> m_Processed;
+    std::atomic<uint64_t> m_End;
+    std::atomic<bool> m_HeaderRead;
     bool m_DirectoryReported;
     FileAccessor* m_CopyAccessor;
     ArchiveStorageWriter* m_Writer;

@@ -9,9 +9,6 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/files/FileAdapter.h"
-#include "Runtime/files/MemoryFile.h"
-#include "Runtime/files/MemoryFileData.h"
 #include "Runtime/files/MemoryFileSystem.h"
 
 namespace
@@ -23,9 +20,11 @@ constexpr uint32_t kMinReadAheadHint = 65536;
 // Keeps the converter's ring buffer sizing sane whatever ratio an archive claims.
 constexpr float kMinCompressionRatio = 1.0f / 1024.0f;
 constexpr uint32_t kMaxReadAheadHint = 64u << 20;
-constexpr size_t kDirectoryCollectionBlockSize = 8192;
 // LZ4 cannot expand data more than this much (plus a small constant).
 constexpr uint64_t kLz4MaxRatio = 255;
+constexpr uint64_t kBlockRecordSize = 10;
+constexpr uint64_t kDirectoryBytesPerArchiveByte = 64;
+constexpr uint64_t kDirectoryAllowance = 64 * 1024;
 
 enum DecodeStatus
 {
@@ -38,6 +37,22 @@ enum DecodeStatus
 };
 
 std::atomic<uint64_t> g_BlockSizeLimit{512ull << 20};
+
+// An LZMA chunk decodes to any size from a few bytes: past this size it is
+// decoded in windows like a stream, so a read needs the decoder's dictionary
+// and one window, not the whole chunk.
+constexpr uint32_t kWholeChunkLimit = 4u << 20;
+
+// Blocks whose cache entries hold a moving window of decoded bytes and a
+// decoder state: one reader at a time.
+bool IsWindowed(const ArchiveBlock& block)
+{
+    if (block.Kind() == kCompressionNone)
+        return false;
+    if (block.IsStreamed())
+        return true;
+    return block.Kind() == kCompressionLzma && block.compressedSize != block.uncompressedSize && block.uncompressedSize > kWholeChunkLimit;
+}
 
 // Growable byte buffer under label File that keeps its capacity when reused.
 struct ByteBuffer
@@ -110,9 +125,13 @@ ArchiveStorageReader::ArchiveStorageReader(MemoryLabel label)
     : m_RefCount(1)
     , m_Label(label)
     , m_ReadAheadHint(0)
-    , m_DirectoryCollection(nullptr)
+    , m_DirectoryParser(nullptr)
+    , m_DirectoryBytes(0)
     , m_DirectoryLoaded(false)
+    , m_DirectoryFailed(false)
     , m_DataStart(0)
+    , m_BaseOffset(0)
+    , m_SourceComplete(false)
     , m_OpenCount(0)
     , m_SizeFieldSkip(false)
     , m_NextUseStamp(0)
@@ -124,8 +143,8 @@ ArchiveStorageReader::ArchiveStorageReader(MemoryLabel label)
 
 ArchiveStorageReader::~ArchiveStorageReader()
 {
-    if (m_DirectoryCollection != nullptr)
-        NORVA_DELETE(m_DirectoryCollection, kMemFile);
+    if (m_DirectoryParser != nullptr)
+        NORVA_DELETE(m_DirectoryParser, kMemFile);
     for (CachedBlock* entry : m_Cache)
         FreeCachedBlock(entry);
     m_Cache.clear();
@@ -146,6 +165,7 @@ void ArchiveStorageReader::Release()
 
 ArchiveReadResult ArchiveStorageReader::OpenArchive(const char* path, uint64_t baseOffset)
 {
+    m_SourceComplete = true;
     FileEntry entry(path != nullptr ? path : "");
     const ArchiveReadResult result = Initialize(entry, baseOffset);
     // A file on disk is complete: missing bytes mean it was cut short.
@@ -206,6 +226,7 @@ bool ArchiveStorageReader::ValidateNodes(const std::vector<ArchiveNode>& nodes)
 
 ArchiveReadResult ArchiveStorageReader::ReadMetadata(uint64_t baseOffset)
 {
+    m_BaseOffset = baseOffset;
     if (baseOffset > uint64_t(INT64_MAX) || !m_Accessor.Seek(int64_t(baseOffset), kSeekBegin))
         return kArchiveReadNeedMore;
     ArchiveReadResult result = ReadArchiveSignature(m_Accessor, m_Header);
@@ -253,6 +274,8 @@ ArchiveReadResult ArchiveStorageReader::ReadMetadata(uint64_t baseOffset)
         }
         if (result != kArchiveReadOk)
             return result;
+        if (!ValidateBlocks())
+            return kArchiveReadInvalid;
         if ((m_Header.flags & kArchiveBlocksInfoHasDirectory) == 0)
             m_Nodes.clear();
         m_DirectoryLoaded = true;
@@ -284,6 +307,15 @@ ArchiveReadResult ArchiveStorageReader::ReadCompressedBlocksInfo(uint32_t kind)
         result = kArchiveReadNeedMore;
     else if (decodedSize > GetArchiveBlockSizeLimit() || (kind != kCompressionLzma && decodedSize > uint64_t(storedSize) * kLz4MaxRatio + 16))
         result = kArchiveReadInvalid;
+    else if (decodedSize > BlocksInfoSizeLimit())
+    {
+        // Every block takes at least one byte of the archive and a directory
+        // is a small part of it: a larger blocks info (a few bytes of LZMA
+        // can claim hundreds of megabytes) is refused before it is decoded.
+        ErrorString(Format("Archive blocks info of %u bytes cannot belong to an archive of %llu bytes: %s", decodedSize,
+                           (unsigned long long)KnownArchiveLength(), m_Entry.Path()));
+        result = kArchiveReadInvalid;
+    }
     uint8_t* stored = nullptr;
     uint8_t* decoded = nullptr;
     if (result == kArchiveReadOk)
@@ -317,6 +349,45 @@ ArchiveReadResult ArchiveStorageReader::ReadCompressedBlocksInfo(uint32_t kind)
     FreeMemory(decoded, kMemTempAlloc);
     DestroyDecompressor(decompressor, kMemTempAlloc);
     return result;
+}
+
+uint64_t ArchiveStorageReader::KnownArchiveLength()
+{
+    const uint64_t size = m_Accessor.Size();
+    const uint64_t length = size > m_BaseOffset ? size - m_BaseOffset : 0;
+    // Data still arriving (a download being converted) is as long as the header says.
+    if (!m_SourceComplete && m_Header.totalSize > length)
+        return m_Header.totalSize;
+    return length;
+}
+
+uint64_t ArchiveStorageReader::BlocksInfoSizeLimit()
+{
+    // Hash and count, 10 bytes per block of at least one byte, and room for a
+    // directory of names several times the archive's own size.
+    const uint64_t length = std::min<uint64_t>(KnownArchiveLength(), UINT32_MAX);
+    return 20 + kBlockRecordSize * length + kDirectoryBytesPerArchiveByte * length + kDirectoryAllowance;
+}
+
+bool ArchiveStorageReader::ValidateBlocks()
+{
+    const uint64_t length = KnownArchiveLength();
+    const uint64_t dataOffset = GetArchiveDataOffset(m_Header);
+    uint64_t room = length > dataOffset ? length - dataOffset : 0;
+    // A download that states no size yet cannot be measured against one.
+    if (!m_SourceComplete && m_Header.totalSize == 0)
+        room = UINT64_MAX;
+    uint64_t stored = 0;
+    for (const ArchiveBlock& block : m_BlocksInfo.blocks)
+    {
+        stored += block.compressedSize;
+        if (block.compressedSize == 0 || stored > room)
+        {
+            ErrorString(Format("Archive blocks do not fit in the archive's %llu bytes: %s", (unsigned long long)length, m_Entry.Path()));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ArchiveStorageReader::OpenFile()
@@ -382,6 +453,18 @@ bool ArchiveStorageReader::Read(uint64_t position, uint64_t size, void* buffer, 
     if (bytesRead != nullptr)
         *bytesRead = got;
     return true;
+}
+
+uint64_t ArchiveStorageReader::GetRereadStart(uint64_t position) const
+{
+    const size_t count = m_BlocksInfo.blocks.size();
+    if (count == 0 || position >= m_UncompressedOffsets[count])
+        return UINT64_MAX;
+    const size_t k = size_t(std::upper_bound(m_UncompressedOffsets.begin(), m_UncompressedOffsets.end(), position) - m_UncompressedOffsets.begin()) - 1;
+    const ArchiveBlock& block = m_BlocksInfo.blocks[k];
+    if (block.Kind() == kCompressionNone || IsWindowed(block))
+        return UINT64_MAX;
+    return m_DataStart + m_CompressedOffsets[k];
 }
 
 bool ArchiveStorageReader::ReadFromBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer, uint32_t* bytesRead)
@@ -458,7 +541,7 @@ bool ArchiveStorageReader::ReadRaw(uint64_t offset, uint64_t length, void* buffe
 
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t offset)
 {
-    const bool streamed = m_BlocksInfo.blocks[block].IsStreamed();
+    const bool streamed = IsWindowed(m_BlocksInfo.blocks[block]);
     Mutex::AutoLock lock(m_CacheMutex);
     for (CachedBlock* entry : m_Cache)
     {
@@ -496,7 +579,7 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_
 
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::LoadCachedBlock(uint32_t block, int* status)
 {
-    const bool streamed = m_BlocksInfo.blocks[block].IsStreamed();
+    const bool streamed = IsWindowed(m_BlocksInfo.blocks[block]);
     CachedBlock* entry = nullptr;
     {
         Mutex::AutoLock lock(m_CacheMutex);
@@ -563,7 +646,7 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::LoadCachedBlock(uint32_
 
 void ArchiveStorageReader::AssignCachedBlock(CachedBlock* entry, uint32_t block)
 {
-    const bool newStreamed = block != kNoBlock && m_BlocksInfo.blocks[block].IsStreamed() && m_BlocksInfo.blocks[block].Kind() != kCompressionNone;
+    const bool newStreamed = block != kNoBlock && IsWindowed(m_BlocksInfo.blocks[block]);
     const uint32_t newKind = block != kNoBlock ? m_BlocksInfo.blocks[block].Kind() : 0;
     if (entry->streamContext != nullptr && (!newStreamed || newKind != entry->streamKind))
     {
@@ -578,7 +661,12 @@ void ArchiveStorageReader::AssignCachedBlock(CachedBlock* entry, uint32_t block)
     {
         IDecompressor* decompressor = GetDecompressor(newKind);
         if (decompressor != nullptr && decompressor->CreateStreamContext(&entry->streamContext))
+        {
             entry->streamKind = newKind;
+            // A chunk's bytes never refer back further than its own length.
+            if (newKind == kCompressionLzma && !m_BlocksInfo.blocks[block].IsStreamed())
+                LimitLzmaStreamDictionary(entry->streamContext, m_BlocksInfo.blocks[block].uncompressedSize);
+        }
     }
     entry->input.size = 0;
     entry->inputPosition = 0;
@@ -662,6 +750,8 @@ int ArchiveStorageReader::DecodeStreamedWindow(CachedBlock* entry)
     IDecompressor* decompressor = GetDecompressor(info.Kind());
     if (decompressor == nullptr || entry->streamContext == nullptr)
         return kDecodeFailed;
+    if (entry->fetched == 0 && entry->decoded.size == 0 && !CheckBlockSizes(block))
+        return kDecodeFailed;
     entry->windowStart += uint32_t(entry->decoded.size);
     const uint32_t window = std::min(info.uncompressedSize - entry->windowStart, kStreamWindowSize);
     if (!entry->decoded.Resize(window))
@@ -722,7 +812,7 @@ int ArchiveStorageReader::DecodeStreamedWindow(CachedBlock* entry)
 void ArchiveStorageReader::ReleaseCachedBlock(CachedBlock* entry)
 {
     entry->users.fetch_sub(1);
-    if (m_BlocksInfo.blocks[entry->blockIndex].IsStreamed())
+    if (IsWindowed(m_BlocksInfo.blocks[entry->blockIndex]))
         UnlockWord(entry->lockWord);
 }
 
@@ -739,51 +829,31 @@ void ArchiveStorageReader::FreeCachedBlock(CachedBlock* entry)
 void ArchiveStorageReader::CollectDirectoryData(uint64_t position, const void* bytes, uint64_t count)
 {
     Mutex::AutoLock lock(m_CacheMutex);
-    if (m_DirectoryLoaded)
+    if (m_DirectoryLoaded || m_DirectoryFailed)
         return;
-    if (position == 0 && m_DirectoryCollection == nullptr)
-    {
-        MemoryFileData* data = NORVA_NEW(SingleBlockMemoryFileData, kMemTempAlloc)(kMemTempAlloc, const_cast<void*>(bytes), count, false);
-        MemoryFile file(kMemTempAlloc, data, kFileOpenRead);
-        MemoryFileData::Release(data, kMemTempAlloc);
-        const bool loaded = TryReadDirectory(file);
-        file.Close();
-        if (loaded)
-            return;
-    }
-    if (m_DirectoryCollection == nullptr)
-    {
-        MemoryFileData* data = NORVA_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, kDirectoryCollectionBlockSize);
-        m_DirectoryCollection = NORVA_NEW(MemoryFile, kMemFile)(kMemFile, data, kFileOpenReadWrite);
-        MemoryFileData::Release(data, kMemFile);
-    }
-    if (position < m_DirectoryCollection->Size())
+    if (m_DirectoryParser == nullptr)
+        m_DirectoryParser = NORVA_NEW(LegacyDirectoryParser, kMemFile)(GetUncompressedSize());
+    // Bytes must join what was collected without a gap; bytes seen before are skipped.
+    if (position > m_DirectoryBytes || position + count <= m_DirectoryBytes)
         return;
-    // Bytes must join the collection without a gap.
-    if (position > m_DirectoryCollection->Size())
+    const uint64_t skip = m_DirectoryBytes - position;
+    const ArchiveReadResult result = m_DirectoryParser->Append(static_cast<const uint8_t*>(bytes) + skip, size_t(count - skip));
+    m_DirectoryBytes += count - skip;
+    if (result == kArchiveReadNeedMore)
         return;
-    uint64_t written = 0;
-    m_DirectoryCollection->WriteAt(position, count, bytes, &written);
-    if (TryReadDirectory(*m_DirectoryCollection))
+    if (result == kArchiveReadOk)
     {
-        NORVA_DELETE(m_DirectoryCollection, kMemFile);
-        m_DirectoryCollection = nullptr;
+        // A directory that points outside the data is dropped: its files could
+        // never be read and their ranges would overflow.
+        if (ValidateNodes(m_DirectoryParser->Nodes()))
+            m_Nodes.swap(m_DirectoryParser->Nodes());
+        m_DirectoryLoaded = true;
     }
-}
-
-bool ArchiveStorageReader::TryReadDirectory(MemoryFile& file)
-{
-    FileEntry entry = CreateFileAdapterEntry(kMemTempAlloc, &file, false);
-    FileAccessor accessor;
-    std::vector<ArchiveNode> nodes;
-    bool loaded = accessor.Open(entry, kFileOpenRead) && accessor.Seek(0, kSeekBegin) && ReadArchiveDirectory(accessor, m_Header, nodes) == kArchiveReadOk;
-    accessor.Close();
-    if (!loaded)
-        return false;
-    // A directory that points outside the data is dropped: its files could
-    // never be read and their ranges would overflow.
-    if (ValidateNodes(nodes))
-        m_Nodes.swap(nodes);
-    m_DirectoryLoaded = true;
-    return true;
+    else
+    {
+        ErrorString(Format("Archive directory is invalid: %s", m_Entry.Path()));
+        m_DirectoryFailed = true;
+    }
+    NORVA_DELETE(m_DirectoryParser, kMemFile);
+    m_DirectoryParser = nullptr;
 }

@@ -12,7 +12,6 @@
 #include "Runtime/files/Compression.h"
 #include "Runtime/files/FileAccessor.h"
 
-class MemoryFile;
 
 // Largest block (decoded or stored) the readers will allocate for. Sizes come
 // from the archive itself, so without a ceiling a forged block could make a
@@ -37,6 +36,10 @@ public:
     void CloseFile();
 
     bool Read(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead);
+    // The first archive byte a read at position may still have to fetch from
+    // the file: the start of a chunk decoded whole, which a read that ran out
+    // of data starts again. UINT64_MAX when reads keep their own place.
+    uint64_t GetRereadStart(uint64_t position) const;
     bool HasStreamedCompressedBlocks() const;
 
     const ArchiveHeader& GetHeader() const { return m_Header; }
@@ -64,6 +67,11 @@ private:
     ArchiveReadResult ReadMetadata(uint64_t baseOffset);
     ArchiveReadResult ReadCompressedBlocksInfo(uint32_t kind);
     bool ValidateNodes(const std::vector<ArchiveNode>& nodes);
+    bool ValidateBlocks();
+    // The archive's length as far as it is known: the whole file once it is
+    // complete on disk, else what arrived or what the header promises.
+    uint64_t KnownArchiveLength();
+    uint64_t BlocksInfoSizeLimit();
     bool ReadFromBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer, uint32_t* bytesRead);
     bool ReadRaw(uint64_t offset, uint64_t length, void* buffer, uint64_t* bytesRead);
     CachedBlock* FindCachedBlock(uint32_t block, uint32_t offset);
@@ -76,7 +84,6 @@ private:
     IDecompressor* GetDecompressor(uint32_t kind);
     bool CheckBlockSizes(uint32_t block);
     void CollectDirectoryData(uint64_t position, const void* bytes, uint64_t count);
-    bool TryReadDirectory(MemoryFile& file);
 
     std::atomic<int32_t> m_RefCount;
     MemoryLabel m_Label;
@@ -86,11 +93,17 @@ private:
     std::vector<uint64_t> m_UncompressedOffsets;
     std::vector<uint64_t> m_CompressedOffsets;
     uint32_t m_ReadAheadHint;
-    MemoryFile* m_DirectoryCollection;
+    // The directory of a legacy streamed archive, parsed as its bytes are read.
+    LegacyDirectoryParser* m_DirectoryParser;
+    uint64_t m_DirectoryBytes;
     std::atomic<bool> m_DirectoryLoaded;
+    bool m_DirectoryFailed;
     FileEntry m_Entry;
     FileAccessor m_Accessor;
     uint64_t m_DataStart;
+    uint64_t m_BaseOffset;
+    // Opened from a file that is already whole (not a download being fed).
+    bool m_SourceComplete;
     int32_t m_OpenCount;
     Mutex m_FileMutex;
     EngineString m_MountPrefix;

@@ -30,40 +30,48 @@ AssetBundleFileSystem::~AssetBundleFileSystem()
 {
     if (m_Mounted && GetFileSystem() != nullptr)
         GetFileSystem()->Unmount(this);
-    NORVA_DELETE(m_Archives, kMemFile);
+    ArchiveFileSystem* archives = m_Archives.load();
+    NORVA_DELETE(archives, kMemFile);
 }
 
 bool AssetBundleFileSystem::AddArchive(ArchiveStorageReader* reader)
 {
-    if (!m_Mounted && GetFileSystem() != nullptr)
+    // Bundles are added and removed by the loading thread and the main thread.
+    Mutex::AutoLock lock(m_Lock);
+    if (m_Archives.load() == nullptr)
+    {
+        ArchiveFileSystem* archives = NORVA_NEW(ArchiveFileSystem, kMemFile)(m_Prefix.c_str());
+        if (archives == nullptr)
+            return false;
+        m_Archives.store(archives);
+    }
+    const bool added = m_Archives.load()->AddReader(reader);
+    if (!m_Mounted.load() && GetFileSystem() != nullptr)
     {
         GetFileSystem()->Mount(this);
-        m_Mounted = true;
+        m_Mounted.store(true);
     }
-    if (m_Archives == nullptr)
-    {
-        m_Archives = NORVA_NEW(ArchiveFileSystem, kMemFile)(m_Prefix.c_str());
-        if (m_Archives == nullptr)
-            return false;
-    }
-    return m_Archives->AddReader(reader);
+    return added;
 }
 
 void AssetBundleFileSystem::RemoveArchive(ArchiveStorageReader* reader)
 {
-    if (m_Archives == nullptr)
+    Mutex::AutoLock lock(m_Lock);
+    if (m_Archives.load() == nullptr)
         return;
-    m_Archives->RemoveReader(reader);
+    m_Archives.load()->RemoveReader(reader);
     UnmountIfUnused();
 }
 
 void AssetBundleFileSystem::UnmountIfUnused()
 {
-    if (m_Mounted && m_Archives != nullptr && !m_Archives->HasReaders())
+    Mutex::AutoLock lock(m_Lock);
+    ArchiveFileSystem* archives = m_Archives.load();
+    if (m_Mounted.load() && archives != nullptr && !archives->HasReaders())
     {
         if (GetFileSystem() != nullptr)
             GetFileSystem()->Unmount(this);
-        m_Mounted = false;
+        m_Mounted.store(false);
     }
 }
 
@@ -86,8 +94,8 @@ EngineString AssetBundleFileSystem::ToAbsolute(const char* path)
 
 void AssetBundleFileSystem::InitEntry(FileEntry& entry)
 {
-    if (m_Archives != nullptr)
-        m_Archives->InitEntry(entry);
+    if (ArchiveFileSystem* archives = m_Archives.load())
+        archives->InitEntry(entry);
     else if (GetFileSystem() != nullptr)
         static_cast<FileSystemHandler*>(GetFileSystem()->LocalHandler())->InitEntry(entry);
 }

@@ -2,6 +2,9 @@
 // The handler of "archive:/": while at least one bundle archive is registered
 // it is mounted and hands every entry under the prefix to an archive file
 // system that holds the readers of all loaded bundles.
+#include <atomic>
+
+#include "Runtime/core/threads/Mutex.h"
 #include "Runtime/files/FileSystemHandler.h"
 
 class ArchiveFileSystem;
@@ -16,8 +19,8 @@ public:
     // The reader must be initialised and carry its mount prefix.
     bool AddArchive(ArchiveStorageReader* reader);
     void RemoveArchive(ArchiveStorageReader* reader);
-    bool IsMounted() const { return m_Mounted; }
-    ArchiveFileSystem* GetArchiveFileSystem() { return m_Archives; }
+    bool IsMounted() const { return m_Mounted.load(); }
+    ArchiveFileSystem* GetArchiveFileSystem() { return m_Archives.load(); }
 
     bool Open(FileEntry&, FileOpenMode, uint32_t) override { return false; }
     bool ReadAt(FileEntry&, uint64_t, uint64_t, void*, uint64_t*) override { return false; }
@@ -48,8 +51,10 @@ private:
     void UnmountIfUnused();
 
     EngineString m_Prefix;
-    ArchiveFileSystem* m_Archives;
-    bool m_Mounted;
+    // Created on the first bundle and kept; entries are bound to it from any thread.
+    std::atomic<ArchiveFileSystem*> m_Archives;
+    std::atomic<bool> m_Mounted;
+    Mutex m_Lock;
 };
 
 AssetBundleFileSystem* GetAssetBundleFileSystem();

@@ -13,6 +13,7 @@ AsyncReadManager::AsyncReadManager()
     : m_Pending(kMemFile)
     , m_UseCounter(0)
     , m_OpenCount(0)
+    , m_ShuttingDown(false)
 {
     m_Pending.reserve(16);
     m_Thread.SetName("AsyncReadManager");
@@ -21,21 +22,24 @@ AsyncReadManager::AsyncReadManager()
 
 AsyncReadManager::~AsyncReadManager()
 {
+    // Nobody will serve what is still queued: fail it first, so that no
+    // loader waits for it while the request in hand finishes.
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        m_ShuttingDown = true;
+        for (AsyncReadRequest* request : m_Pending)
+        {
+            request->status = kAsyncReadFailed;
+            if (request->waiting)
+                request->semaphore.Signal();
+        }
+        m_Pending.clear();
+    }
     m_Thread.SignalQuit();
     m_Wake.Signal();
     m_Thread.WaitForExit(true);
     for (CachedFile& slot : m_Cache)
         CloseSlot(slot);
-    // Nobody will serve what is still queued: fail it so that no loader
-    // waits for it forever.
-    Mutex::AutoLock lock(m_Mutex);
-    for (AsyncReadRequest* request : m_Pending)
-    {
-        request->status = kAsyncReadFailed;
-        if (request->waiting)
-            request->semaphore.Signal();
-    }
-    m_Pending.clear();
 }
 
 void AsyncReadManager::Request(AsyncReadRequest* request)
@@ -44,6 +48,11 @@ void AsyncReadManager::Request(AsyncReadRequest* request)
         return;
     {
         Mutex::AutoLock lock(m_Mutex);
+        if (m_ShuttingDown)
+        {
+            request->status = kAsyncReadFailed;
+            return;
+        }
         request->status = kAsyncReadInProgress;
         m_Pending.push_back(request);
     }

@@ -43,7 +43,8 @@ class AsyncReadManager
 {
 public:
     AsyncReadManager();
-    // Requests still queued are failed (status 2) and their waiters woken.
+    // Requests still queued are failed (status 2) and their waiters woken
+    // before the request in hand is waited for.
     ~AsyncReadManager();
     AsyncReadManager(const AsyncReadManager&) = delete;
     AsyncReadManager& operator=(const AsyncReadManager&) = delete;
@@ -80,6 +81,7 @@ private:
     CachedFile m_Cache[kCachedFileCount];
     uint32_t m_UseCounter;
     uint64_t m_OpenCount;
+    bool m_ShuttingDown;
 };
 
 void CreateAsyncReadManager();

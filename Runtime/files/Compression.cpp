@@ -35,6 +35,10 @@ struct LzmaStreamState
 {
     lzma_stream stream = LZMA_STREAM_INIT;
     bool setUp = false;
+    // A stream's dictionary above the cap is refused; a chunk's is cut to its
+    // known output size instead.
+    uint32_t dictionaryCap = kMaxLzmaStreamDictionary;
+    bool shrinkDictionary = false;
 };
 
 // Sets up a raw decoder from the 5 property bytes; a dictionary above the cap
@@ -151,7 +155,18 @@ bool LzmaDecompressor::CreateStreamContext(void** context)
     }
     state->stream = LZMA_STREAM_INIT;
     state->setUp = false;
+    state->dictionaryCap = kMaxLzmaStreamDictionary;
+    state->shrinkDictionary = false;
     return true;
+}
+
+void LimitLzmaStreamDictionary(void* context, uint32_t outputSize)
+{
+    LzmaStreamState* state = static_cast<LzmaStreamState*>(context);
+    if (state == nullptr || state->setUp)
+        return;
+    state->dictionaryCap = outputSize < kMaxLzmaStreamDictionary ? outputSize : kMaxLzmaStreamDictionary;
+    state->shrinkDictionary = true;
 }
 
 void LzmaDecompressor::ReleaseStreamContext(void* context)
@@ -176,7 +191,7 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, uint3
     {
         if (available < kLzmaPropertiesSize)
             return false;
-        if (!InitLzmaDecoder(state->stream, input, kMaxLzmaStreamDictionary, true))
+        if (!InitLzmaDecoder(state->stream, input, state->dictionaryCap, !state->shrinkDictionary))
         {
             lzma_end(&state->stream);
             state->stream = LZMA_STREAM_INIT;

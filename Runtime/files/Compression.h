@@ -83,3 +83,7 @@ ICompressor* CreateCompressor(uint32_t kind, MemoryLabel label);
 IDecompressor* CreateDecompressor(uint32_t kind, MemoryLabel label);
 void DestroyCompressor(ICompressor* compressor, MemoryLabel label);
 void DestroyDecompressor(IDecompressor* decompressor, MemoryLabel label);
+// For an LZMA stream context that decodes a chunk of known size in pieces:
+// its dictionary is cut to that size instead of being refused when larger.
+// Call before the first DecompressStream of the context.
+void LimitLzmaStreamDictionary(void* context, uint32_t outputSize);

@@ -37,19 +37,32 @@ bool IFileAdapter::Write(FileEntry& entry, uint64_t size, const void* data, uint
     return file != nullptr && file->Write(size, data, bytesWritten);
 }
 
-bool IFileAdapter::Close(FileEntry& entry)
+IFileAdapter::~IFileAdapter()
 {
-    bool result = true;
     if (m_OwnsFile && m_File != nullptr)
     {
-        result = m_File->Close();
+        m_File->Close();
         NORVA_DELETE(m_File, m_Label);
     }
+}
+
+bool IFileAdapter::Close(FileEntry& entry)
+{
+    // Other copies of the entry may still open the file: it stays until the
+    // adapter goes. The closed entry drops its own reference.
     entry.file = nullptr;
     entry.accessorHandler = nullptr;
-    IFileAdapter* self = this;
-    NORVA_DELETE(self, m_Label);
-    return result;
+    ReleaseEntryReference();
+    return true;
+}
+
+void IFileAdapter::ReleaseEntryReference()
+{
+    if (m_References.fetch_sub(1) == 1)
+    {
+        IFileAdapter* self = this;
+        NORVA_DELETE(self, m_Label);
+    }
 }
 
 bool IFileAdapter::Seek(FileEntry& entry, int64_t offset, FileSeekOrigin origin)

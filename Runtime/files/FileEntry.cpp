@@ -45,6 +45,8 @@ void FileEntry::Release()
 {
     if (handler != nullptr)
         handler->ReleaseEntry(*this);
+    else if (accessorHandler != nullptr)
+        accessorHandler->ReleaseEntryReference();
     path[0] = 0;
     handler = nullptr;
     accessorHandler = nullptr;
@@ -61,6 +63,8 @@ void FileEntry::CopyFrom(const FileEntry& other)
     lastError = kFileErrorNone;
     if (handler != nullptr)
         handler->InitEntry(*this);
+    else if (accessorHandler != nullptr)
+        accessorHandler->RetainEntry();
 }
 
 void FileEntry::SetPath(const char* newPath)
@@ -83,6 +87,8 @@ void FileEntry::SetPath(const char* newPath)
     handler = fileSystem->HandlerFor(newPath);
     if (handler != nullptr)
         handler->InitEntry(*this);
+    else if (accessorHandler != nullptr)
+        accessorHandler->RetainEntry();
 }
 
 const char* FileEntry::Name() const

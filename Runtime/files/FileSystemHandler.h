@@ -34,6 +34,12 @@ public:
     virtual bool SetFileLength(FileEntry& entry, uint64_t length) = 0;
     // Size of the named file, open or not; 0 when unknown.
     virtual uint64_t Size(FileEntry& entry) = 0;
+
+    // An entry without an owning handler (an adapter entry) tells its
+    // accessor handler when a copy of it is made and when one goes away, so
+    // that the handler lives as long as any copy can still open it.
+    virtual void RetainEntry() {}
+    virtual void ReleaseEntryReference() {}
 };
 
 class FileSystemHandler : public FileAccessorHandler

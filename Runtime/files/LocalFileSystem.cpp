@@ -1,6 +1,7 @@
 #include "Runtime/files/LocalFileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +18,8 @@
 #include <string>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/files/FileAccessor.h"
 #include "Runtime/files/FileSystem.h"
@@ -52,6 +55,37 @@ void CopyPath(char (&destination)[kFilePathBufferSize], const std::string& sourc
     std::memcpy(destination, source.data(), length);
     destination[length] = 0;
 }
+
+// Deeper trees are not walked: a directory loop through links, or a tree
+// deeper than any path an entry can hold, would otherwise exhaust the stack.
+constexpr int kMaxDirectoryDepth = 64;
+thread_local int t_DeleteDepth = 0;
+
+// Opens a file for reading only when it is a regular file: a FIFO or a
+// device would block the opener (or never end), a directory reads nothing.
+FILE* OpenRegularFileForReading(const char* path)
+{
+    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        close(descriptor);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1)
+    {
+        close(descriptor);
+        return nullptr;
+    }
+    FILE* stream = fdopen(descriptor, "rb");
+    if (stream == nullptr)
+        close(descriptor);
+    return stream;
+}
 }
 
 bool LocalFileSystemPosix::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
@@ -61,7 +95,7 @@ bool LocalFileSystemPosix::Open(FileEntry& entry, FileOpenMode mode, uint32_t)
     if (mode >= kFileOpenRead && mode <= kFileOpenAppend)
     {
         errno = 0;
-        stream = std::fopen(entry.path, kModes[mode]);
+        stream = mode == kFileOpenRead ? OpenRegularFileForReading(entry.path) : std::fopen(entry.path, kModes[mode]);
         if (stream == nullptr && mode == kFileOpenReadWrite)
             stream = std::fopen(entry.path, "w+b");
         if (stream != nullptr && mode == kFileOpenAppend)
@@ -333,8 +367,18 @@ bool LocalFileSystemPosix::Delete(FileEntry& entry, bool recursive)
     {
         // A link to a directory is removed as a link; its target stays untouched.
         const bool link = IsSymLink(entry);
+        if (recursive && !link && t_DeleteDepth >= kMaxDirectoryDepth)
+        {
+            ErrorString(Format("Directory nesting deeper than %d levels is not deleted: %s", kMaxDirectoryDepth, entry.path));
+            return false;
+        }
         if (recursive && !link)
         {
+            struct DepthScope
+            {
+                DepthScope() { ++t_DeleteDepth; }
+                ~DepthScope() { --t_DeleteDepth; }
+            } depth;
             dynamic_array<FileEntryInfo> children(kMemFile);
             Enumerate(entry, children, false, nullptr, 0);
             for (const FileEntryInfo& item : children)
@@ -401,6 +445,11 @@ bool LocalFileSystemPosix::ExistsWithOption(const char* path, uint32_t option)
 
 bool LocalFileSystemPosix::Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void* context, uint32_t filter)
 {
+    return EnumerateAtDepth(directory, out, recursive, context, filter, 0);
+}
+
+bool LocalFileSystemPosix::EnumerateAtDepth(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void* context, uint32_t filter, int depth)
+{
     DIR* folder = opendir(directory.path);
     if (folder == nullptr)
         return false;
@@ -414,6 +463,13 @@ bool LocalFileSystemPosix::Enumerate(FileEntry& directory, dynamic_array<FileEnt
         const char* name = item->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
+        // An entry cut to fit would name another file (for a long enough
+        // folder, the folder itself): such items are left out.
+        if (base.size() + std::strlen(name) > kMaxFilePathLength)
+        {
+            ErrorString(Format("Path longer than %u characters is skipped: %s%s", unsigned(kMaxFilePathLength), base.c_str(), name));
+            continue;
+        }
         FileEntryInfo info{};
         CopyPath(info.path, base + name);
         struct stat status;
@@ -437,12 +493,17 @@ bool LocalFileSystemPosix::Enumerate(FileEntry& directory, dynamic_array<FileEnt
             result = false;
             break;
         }
+        if (recursive && info.isDirectory && depth + 1 >= kMaxDirectoryDepth)
+        {
+            ErrorString(Format("Directory nesting deeper than %d levels is not listed: %s", kMaxDirectoryDepth, info.path));
+            continue;
+        }
         if (recursive && info.isDirectory)
         {
             FileEntry child;
             std::memcpy(child.path, info.path, sizeof(child.path));
             InitEntry(child);
-            if (!Enumerate(child, out, recursive, context, filter))
+            if (!EnumerateAtDepth(child, out, recursive, context, filter, depth + 1))
             {
                 result = false;
                 break;

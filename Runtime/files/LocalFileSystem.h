@@ -64,6 +64,8 @@ public:
     const EngineString& HomeDirectory();
 
 private:
+    bool EnumerateAtDepth(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void* context, uint32_t filter, int depth);
+
     std::once_flag m_HomeOnce;
     EngineString m_HomeDirectory;
 };

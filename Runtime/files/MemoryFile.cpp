@@ -68,13 +68,12 @@ bool MemoryFile::Seek(int64_t offset, FileSeekOrigin origin)
     if (m_Data == nullptr)
         return false;
     const uint64_t size = m_Data->Size();
-    int64_t target;
-    if (origin == kSeekEnd)
-        target = int64_t(size) - offset;
-    else if (origin == kSeekCurrent)
-        target = int64_t(m_Position) + offset;
-    else
-        target = offset;
+    int64_t target = offset;
+    // A target that does not fit in 64 bits lies outside any file.
+    if (origin == kSeekEnd && __builtin_sub_overflow(int64_t(size), offset, &target))
+        return false;
+    if (origin == kSeekCurrent && __builtin_add_overflow(int64_t(m_Position), offset, &target))
+        return false;
     if (target < 0 || uint64_t(target) > size)
         return false;
     m_Position = uint64_t(target);

@@ -512,6 +512,21 @@ void RingBufferMemoryFileData::DiscardBefore(uint64_t position)
         m_BlockReady.Signal();
 }
 
+bool RingBufferMemoryFileData::WaitForMoreThan(uint64_t size)
+{
+    for (;;)
+    {
+        {
+            Mutex::AutoLock lock(m_PublishedMutex);
+            if (m_Base + m_Stored > size || m_Finished.load())
+                return true;
+        }
+        if (m_DataWaitDisabled.load())
+            return false;
+        m_DataReady.WaitForSignal();
+    }
+}
+
 void RingBufferMemoryFileData::FinishWriting()
 {
     if (m_Current != nullptr && m_CurrentFill != 0)

@@ -118,6 +118,10 @@ public:
     // Recycles the blocks that lie wholly before position.
     void DiscardBefore(uint64_t position);
     void FinishWriting();
+    bool IsFinished() const { return m_Finished.load(); }
+    // Blocks until more than size bytes were written, writing is finished or
+    // waiting is disabled; true unless waiting is disabled.
+    bool WaitForMoreThan(uint64_t size);
 
     static constexpr uint64_t kBlockSize = 0x8000;
 

@@ -101,17 +101,17 @@ std::string MakeSceneAssetPath(std::string_view name)
 template<class TransferFunction>
 void RuntimeClassHashPair::Transfer(TransferFunction& transfer)
 {
-    int32_t classID = first != nullptr ? first->classID : -1;
-    transfer.Transfer(classID, "first");
+    StoredTypeID key{first != nullptr ? first->classID : -1};
+    transfer.Transfer(key, "first");
     if constexpr (TransferFunction::kIsReading)
     {
         // A class this runtime lacks still gets a record, so its hash is kept.
         first = nullptr;
-        if (classID != -1)
+        if (key.classID != -1)
         {
-            first = FindTypeByClassID(classID);
+            first = FindTypeByClassID(key.classID);
             if (first == nullptr)
-                first = FindTypeByClassIDOrUnregistered(classID);
+                first = FindTypeByClassIDOrUnregistered(key.classID);
         }
     }
     StoredHash128 hash{second};

@@ -14,7 +14,8 @@
 
 struct TypeRecord;
 
-// {native class, hash}; the class is stored as its persistent class ID, -1 for none.
+// {native class, hash}; the class is stored as its persistent class ID
+// ("Type*", four bytes), -1 for none.
 struct RuntimeClassHashPair
 {
     const TypeRecord* first = nullptr;

@@ -17,6 +17,7 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/ScreenManager.h"
 #include "Runtime/player/SplashSequence.h"
+#include "Runtime/textures/TextureServices.h"
 
 namespace
 {
@@ -144,6 +145,7 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.endFrameAndPresent = &EndFrameAndPresent;
     services.jobSystemMaintenance = &JobSystemMaintenance;
     services.prepareRenderersForFrame = &PrepareRenderersForRendering;
+    InstallTexturePlayerLoopServices(services);
 }
 
 void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
@@ -159,4 +161,5 @@ void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
     SetPreloadSleepStep(&PlayerSleepStep);
     SetAfterSceneLoadCallback(&PlayerAfterSceneLoad);
     SetKeyboardHideFunction(&ShellHideKeyboard);
+    InstallTextureServices();
 }

@@ -8,6 +8,13 @@
 // (content with an Info.plist naming com.norva.e2e-prefs, a preferences
 // store nested 100,000 deep under that identifier in $XDG_DATA_HOME and a
 // damaged store of another game, com.norva.e2e-other, beside it),
+// fifo-level0 and fifo-sharedassets (a FIFO in place of the file),
+// hostile-level0 (content whose level0 also holds a 4 KB object with a forged
+// type tree that costs quadratic work to step over), archive-endless-name (a
+// 731-byte packed data archive whose directory name never ends),
+// archive-blocks-info-bomb (a 70 KB packed data archive claiming 50 million
+// blocks), large-level0 (content whose level0 holds 20,000 game objects, slow
+// to load),
 // damaged-mesh (content whose child draws a mesh with an index past its
 // four vertices).
 // Exits 77 when this build cannot make the objects a kind needs.
@@ -36,6 +43,9 @@
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Tests/Runtime/files/ArchiveFixtures.h"
+#include "Tests/Runtime/serialize/HostileLayouts.h"
 
 namespace
 {
@@ -99,6 +109,8 @@ int WriteContent(const std::string& data)
             BuildSettings* build = static_cast<BuildSettings*>(manager);
             build->scenes = {"Assets/Main.scene"};
             build->m_Version = kDataVersion;
+            // The player reads a class-hash key ("Type*") on its way to the fields after it.
+            build->runtimeClassHashes.push_back(RuntimeClassHashPair{FindTypeByClassID(ClassID::Transform), Hash128(1, 2)});
         }
         managers.AddObject(*manager, index + 1);
     }
@@ -223,6 +235,75 @@ int WritePreferencesCase(const std::string& bundle)
                : 1;
 }
 
+// A preload-data object whose stored tree holds only an array of arrays of
+// elements that claim to take no bytes, and 4 KB that count as many of them
+// as the bytes left allow. Every field the class looks for is missing, so
+// each look steps over the whole array again.
+bool AddHostileObject(SerializedFileWriter& writer, int64_t localID)
+{
+    NestedEmpties shape;
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer build(0, tree);
+    build.BeginTransfer("Base", "PreloadData", &shape, 0);
+    shape.Transfer(build);
+    build.EndTransfer();
+    ClaimEmptiesTakeNoBytes(tree);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    AppendHostileCounts(data);
+    return writer.AddStoredObject(ClassID::PreloadData, localID, tree, data);
+}
+
+// A level0 of many small objects, so that loading it takes a while.
+int WriteLargeLevel(const std::string& data, int objects)
+{
+    SerializedFileWriter level;
+    for (int i = 0; i < objects; ++i)
+    {
+        GameObject* object = CreateGameObject("Item", "Transform", nullptr);
+        level.AddObject(*object, 2 * i + 1);
+        level.AddObject(*object->GetTransform(), 2 * i + 2);
+    }
+    return level.WriteToFile((data + "/level0").c_str()) ? 0 : 1;
+}
+
+int WriteHostileLevel(const std::string& data)
+{
+    GameObject* root = CreateGameObject("Main", "Transform", nullptr);
+    SerializedFileWriter level;
+    level.AddObject(*root, 1);
+    level.AddObject(*root->GetTransform(), 2);
+    if (!AddHostileObject(level, 3))
+        return 1;
+    return level.WriteToFile((data + "/level0").c_str()) ? 0 : 1;
+}
+
+bool MakeFifo(const std::string& path)
+{
+    unlink(path.c_str());
+    return mkfifo(path.c_str(), 0600) == 0;
+}
+
+// 731 bytes: a legacy streamed archive whose directory's first name runs on
+// through 4 MiB of decoded data without ending.
+std::string EndlessNameArchive()
+{
+    std::string plain;
+    archive_fixtures::PutU32(plain, 1);
+    plain += std::string(4 << 20, 'n');
+    return archive_fixtures::BuildLegacyStreamArchiveOf(true, plain);
+}
+
+// About 70 KB claiming 50 million empty blocks: 500 MB of blocks info once decoded.
+std::string BlocksInfoBombArchive()
+{
+    archive_fixtures::ArchiveOptions options;
+    options.blocksInfoKind = 1;
+    options.storedBlocksInfo = archive_fixtures::EncodeLzma(std::string(1 << 20, '\0'));
+    options.storedBlocksInfo += archive_fixtures::RandomBytes(70652 - options.storedBlocksInfo.size(), 11);
+    options.declaredBlocksInfoSize = 20 + 10 * 50000000u;
+    return archive_fixtures::BuildArchive({}, {}, options);
+}
+
 int Run(const std::string& kind, const std::string& bundle)
 {
     const std::string data = bundle + "/Data";
@@ -268,13 +349,25 @@ int Run(const std::string& kind, const std::string& bundle)
                              std::fwrite(ones.data(), 1, ones.size(), file) == ones.size();
         return std::fclose(file) == 0 && written ? 0 : 1;
     }
-    if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0" || kind == "preferences")
+    if (kind == "archive-endless-name" || kind == "archive-blocks-info-bomb")
+    {
+        const std::string archive = kind == "archive-endless-name" ? EndlessNameArchive() : BlocksInfoBombArchive();
+        return WriteBytes(data + "/data.norva3d", archive.data(), archive.size()) ? 0 : 1;
+    }
+    if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0" || kind == "preferences" || kind == "fifo-level0" || kind == "fifo-sharedassets"
+        || kind == "hostile-level0" || kind == "large-level0")
     {
         const int result = WriteContent(data);
         if (result != 0 || kind == "content")
             return result;
         if (kind == "preferences")
             return WritePreferencesCase(bundle);
+        if (kind == "fifo-level0" || kind == "fifo-sharedassets")
+            return MakeFifo(data + (kind == "fifo-level0" ? "/level0" : "/sharedassets0.assets")) ? 0 : 1;
+        if (kind == "hostile-level0")
+            return WriteHostileLevel(data);
+        if (kind == "large-level0")
+            return WriteLargeLevel(data, 20000);
         const std::string level = data + "/level0";
         if (kind == "corrupt-level0")
             return WriteBytes(level, kGarbage, sizeof(kGarbage)) ? 0 : 1;

@@ -1,10 +1,13 @@
 # One end-to-end run of norva-player on a bundle:
 #   cmake -DPLAYER=... -DBUNDLE=... [-DFIXTURE=... -DKIND=...] [-DCONTENT_TOOL=... -DCONTENT_DIR=...]
-#         -DEXPECT_EXIT=0|nonzero -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
-#         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] -P RunPlayerCase.cmake
+#         -DEXPECT_EXIT=0|nonzero|any -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
+#         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...]
+#         [-DDATA_FILES=name;...] [-DPLAYER_TIMEOUT=seconds] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match.
 # RELATIVE=1 names the bundle relative to the player's working folder.
+# DATA_FILES: the exact contents of the bundle's Data folder before the run.
+# PLAYER_TIMEOUT (default 120): a run that takes longer fails.
 # A bundle the build cannot make yet prints NORVA_SKIP and the test is skipped.
 file(REMOVE_RECURSE "${BUNDLE}")
 get_filename_component(bundle_parent "${BUNDLE}" DIRECTORY)
@@ -27,6 +30,19 @@ if(CONTENT_TOOL)
   endif()
 endif()
 
+if(DATA_FILES)
+  file(GLOB data_files RELATIVE "${BUNDLE}/Data" "${BUNDLE}/Data/*")
+  list(SORT data_files)
+  set(expected_files ${DATA_FILES})
+  list(SORT expected_files)
+  if(NOT data_files STREQUAL expected_files)
+    message(FATAL_ERROR "Data holds ${data_files}, expected ${expected_files}")
+  endif()
+endif()
+if(NOT PLAYER_TIMEOUT)
+  set(PLAYER_TIMEOUT 120)
+endif()
+
 separate_arguments(player_args UNIX_COMMAND "${ARGS}")
 set(bundle_arg "${BUNDLE}")
 set(work_dir "${bundle_parent}")
@@ -35,7 +51,7 @@ if(RELATIVE)
 endif()
 execute_process(COMMAND "${PLAYER}" --bundle "${bundle_arg}" --headless ${player_args}
                 WORKING_DIRECTORY "${work_dir}"
-                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${PLAYER_TIMEOUT})
 set(all "${out}${err}")
 message("${all}")
 
@@ -45,7 +61,8 @@ endif()
 if(all MATCHES "AddressSanitizer|LeakSanitizer|runtime error:|Segmentation fault")
   message(FATAL_ERROR "norva-player crashed or misbehaved")
 endif()
-if(EXPECT_EXIT STREQUAL "nonzero")
+if(EXPECT_EXIT STREQUAL "any")
+elseif(EXPECT_EXIT STREQUAL "nonzero")
   if(result EQUAL 0)
     message(FATAL_ERROR "norva-player exited 0, expected a failure")
   endif()

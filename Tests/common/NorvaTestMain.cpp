@@ -2,6 +2,7 @@
 // the tests, then tears it down.
 #include <gtest/gtest.h>
 
+#include "Runtime/Managed/ManagedRuntimeLog.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     ParseCommandLine(argc, argv);
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
+    InstallManagedRuntimeLogSink();
     InitializeEngineTypesForTests();
     int result = RUN_ALL_TESTS();
     CleanupEngineTypesForTests();

@@ -25,6 +25,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Runtime/Managed/ManagedImages.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
@@ -38,6 +39,9 @@
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/image/Image.h"
+#include "Runtime/textures/image/ImageFiles.h"
 #include "Tools/content/ContentPersistentManager.h"
 #include "Tools/content/ContentTools.h"
 
@@ -76,6 +80,8 @@ struct DescribedObject
     int64_t pathID = 0;
     const TypeRecord* type = nullptr;
     rapidjson::Value* fields = nullptr;
+    // A picture file a texture takes its pixels from (Texture2D only).
+    const rapidjson::Value* image = nullptr;
     Object* object = nullptr;
 };
 
@@ -202,8 +208,8 @@ bool FitsRange(const rapidjson::Value& number, int64_t low, uint64_t high)
 class Builder
 {
 public:
-    Builder(ContentPersistentManager& manager, const std::string& contentDir, const std::string& bundleDir)
-        : m_Manager(manager), m_ContentDir(contentDir), m_BundleDir(bundleDir)
+    Builder(ContentPersistentManager& manager, const std::string& contentDir, const std::string& bundleDir, bool pack)
+        : m_Manager(manager), m_ContentDir(contentDir), m_BundleDir(bundleDir), m_Pack(pack)
     {
     }
     ~Builder()
@@ -256,6 +262,10 @@ public:
                 else
                     WriteSerializedFile(file);
             }
+            // Packed before the move, so a pack that fails leaves the bundle as it was too.
+            std::string packError;
+            if (m_Pack && !PackBundleData(m_WriteDir.string(), packError))
+                Fail(packError);
             MoveIntoPlace(bundle);
         }
         catch (...)
@@ -393,6 +403,14 @@ private:
                 if (!entry["fields"].IsObject())
                     Fail(described + ": \"fields\" must be an object");
                 object.fields = &entry["fields"];
+            }
+            if (entry.HasMember("image"))
+            {
+                if (object.type != TypeOf<Texture2D>())
+                    Fail(described + ", field \"image\": only a Texture2D takes its pixels from a picture file");
+                if (!entry["image"].IsObject())
+                    Fail(described + ", field \"image\": must be an object {\"source\", \"format\", \"mipmaps\"}");
+                object.image = &entry["image"];
             }
             if (file.byPathID.count(object.pathID) != 0)
                 Fail(described + ": path ID used twice");
@@ -683,6 +701,9 @@ private:
             CheckUnknownFields(file, described);
             CheckRanges(file, described);
         }
+        for (DescribedObject& described : file.objects)
+            if (described.image != nullptr)
+                ImportImage(file, described);
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
     }
@@ -701,6 +722,84 @@ private:
     }
 
     static std::set<std::string> FieldNamesOf(Object& object);
+
+    // A texture's pixels from a PNG or JPEG file of the content folder,
+    // decoded by the engine's own image code, converted to the chosen format
+    // and given its mip chain.
+    void ImportImage(const DescribedFile& file, const DescribedObject& described)
+    {
+        const rapidjson::Value& image = *described.image;
+        auto fail = [&](const std::string& what) { FailField(file, described, "image", what); };
+        if (!image.HasMember("source") || !image["source"].IsString())
+            fail("needs a \"source\" picture file");
+        const std::string source = image["source"].GetString();
+        if (!IsContentRelativePath(source))
+            fail("\"" + source + "\" must be a relative path inside the content folder");
+        TextureFormat format = -1;
+        if (image.HasMember("format"))
+        {
+            if (!image["format"].IsInt())
+                fail("\"format\" must be a texture format number");
+            format = image["format"].GetInt();
+            if (!IsImportableTextureFormat(format))
+                fail("format " + std::to_string(format) + " cannot be made from a picture (an uncompressed 8-bit format is needed)");
+        }
+        bool mipmaps = false;
+        if (image.HasMember("mipmaps"))
+        {
+            if (!image["mipmaps"].IsBool())
+                fail("\"mipmaps\" must be true or false");
+            mipmaps = image["mipmaps"].GetBool();
+        }
+        const std::filesystem::path path = std::filesystem::path(m_ContentDir) / source;
+        std::error_code code;
+        const uintmax_t length = std::filesystem::file_size(path, code);
+        if (code || !std::filesystem::is_regular_file(path, code))
+            fail("\"" + source + "\" cannot be read");
+        if (length > kLargestPictureFile)
+            fail("\"" + source + "\" is larger than " + std::to_string(kLargestPictureFile) + " bytes");
+        const std::string bytes = ReadTextFile(path);
+        Texture2D& texture = *static_cast<Texture2D*>(described.object);
+        if (!LoadImageIntoTexture(texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
+            fail("\"" + source + "\" is not a PNG or JPEG picture the engine can read");
+        ImageRef decoded;
+        if (!texture.GetImageReference(decoded, 0, 0))
+            fail("\"" + source + "\" gave no pixels");
+        Image picture;
+        picture.CopyFrom(decoded, true);
+        if (format == -1)
+            format = picture.GetFormat();
+        if (!texture.InitTexture(picture.GetWidth(), picture.GetHeight(), format, mipmaps ? Texture2D::kMipMapsFlag : 0, 1, -1, nullptr))
+            fail("\"" + source + "\": a texture of " + std::to_string(picture.GetWidth()) + "x" + std::to_string(picture.GetHeight()) +
+                 " in format " + std::to_string(format) + " cannot be made");
+        ImageRef level0;
+        if (!texture.GetImageReference(level0, 0, 0))
+            fail("\"" + source + "\" gave no pixels");
+        level0.BlitImage(picture, kBlitCopy);
+        texture.RebuildMipMap();
+    }
+
+    static constexpr uintmax_t kLargestPictureFile = 64u << 20;
+
+    static bool IsImportableTextureFormat(TextureFormat format)
+    {
+        switch (format)
+        {
+            case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 13: case 14: return true;
+            default: return false;
+        }
+    }
+
+    // Relative, and never leaving the content folder.
+    static bool IsContentRelativePath(const std::string& path)
+    {
+        if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
+            return false;
+        for (const auto& part : std::filesystem::path(path))
+            if (part == "..")
+                return false;
+        return true;
+    }
 
     void WriteSerializedFile(DescribedFile& file)
     {
@@ -796,6 +895,7 @@ private:
     ContentPersistentManager& m_Manager;
     std::string m_ContentDir;
     std::string m_BundleDir;
+    bool m_Pack = false;
     std::filesystem::path m_WriteDir;
     bool m_WriteDirMoved = false;
     std::vector<DescribedFile> m_Files;
@@ -838,7 +938,7 @@ ContentToolSession::~ContentToolSession()
         DestroyFileSystem();
 }
 
-bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error)
+bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error, bool pack)
 {
     PersistentManager* installed = GetPersistentManagerPtr();
     ContentPersistentManager* manager = dynamic_cast<ContentPersistentManager*>(installed);
@@ -849,8 +949,11 @@ bool BuildContent(const std::string& contentDir, const std::string& bundleDir, s
     }
     try
     {
-        Builder builder(*manager, contentDir, bundleDir);
+        Builder builder(*manager, contentDir, bundleDir, pack);
         builder.Run();
+        // The player checks its managed classes against this file.
+        if (!WriteManagedMetadataFile((std::filesystem::path(bundleDir) / "Data" / "Managed").string(), error))
+            return false;
     }
     catch (const BuildError& failure)
     {

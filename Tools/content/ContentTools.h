@@ -25,8 +25,14 @@ private:
 };
 
 // Builds every description (*.json) of contentDir into bundleDir: serialized
-// files into bundleDir/Data, property lists into bundleDir itself.
-bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error);
+// files into bundleDir/Data, property lists into bundleDir itself. With pack
+// the data files are packed (PackBundleData) before the bundle is moved into
+// place.
+bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error, bool pack = false);
+
+// Packs the files of bundleDir/Data into bundleDir/Data/data.norva3d (LZ4
+// chunks, one node per file) and removes the loose files.
+bool PackBundleData(const std::string& bundleDir, std::string& error);
 
 // The objects of a serialized file as JSON: {"objects":[{"class", "pathID",
 // "fields"}, ...]} in path-ID order, references as {m_FileID, m_PathID}.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Managed/ManagedRuntimeLog.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
@@ -13,7 +14,7 @@
 namespace
 {
 const char kUsage[] =
-    "usage: norva-content --out BUNDLE_DIR CONTENT_DIR\n"
+    "usage: norva-content --out BUNDLE_DIR [--pack] CONTENT_DIR\n"
     "       norva-content --dump [--pretty] FILE\n";
 
 int Usage()
@@ -25,9 +26,10 @@ int Usage()
 int Run(int argc, char** argv)
 {
     std::string error;
-    if (argc == 4 && std::strcmp(argv[1], "--out") == 0)
+    const bool pack = argc == 5 && std::strcmp(argv[3], "--pack") == 0;
+    if ((argc == 4 || pack) && std::strcmp(argv[1], "--out") == 0)
     {
-        if (!BuildContent(argv[3], argv[2], error))
+        if (!BuildContent(argv[argc - 1], argv[2], error, pack))
         {
             std::fprintf(stderr, "norva-content: %s\n", error.c_str());
             return 1;
@@ -58,6 +60,7 @@ int main(int argc, char** argv)
     Thread::RecordMainThreadID();
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
+    InstallManagedRuntimeLogSink();
     InitializeEngineTypesForTests();
     int result;
     {

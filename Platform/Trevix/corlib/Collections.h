@@ -3,15 +3,20 @@
 // interfaces. List keeps the field order stored data relies on: a static
 // first, then the item array, then the 32-bit count.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/Values.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace trx
 {
@@ -45,6 +50,11 @@ class GenericListEnumeratorDefinition : public Object
 class GenericDictionaryDefinition : public Object
 {
 };
+
+// What Comparison<T> and Predicate<T> delegates answer (a null result, from
+// an empty invocation list, reads as 0 and false).
+int32_t UnboxInt32(Object* result);
+bool UnboxBoolean(Object* result);
 
 // Enumerating a collection that changed since the enumeration began raises
 // InvalidOperationException, as managed enumerators do.
@@ -114,7 +124,8 @@ public:
 inline constexpr const char* kCollectionsNamespace = "System.Collections.Generic";
 
 // Default equality and hash as managed collections use them: values by
-// value (NaN equals NaN), strings by content, other objects by identity.
+// value (NaN equals NaN; structs through their class, see Values.h), strings
+// by content, other objects by identity.
 template<class T>
 bool ManagedEquals(const T& a, const T& b)
 {
@@ -126,6 +137,8 @@ bool ManagedEquals(const T& a, const T& b)
             return false;
         if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, String>)
             return a->Equals(b);
+        else if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, Object>)
+            return ManagedObjectEquals(a, b);
         else
             return false;
     }
@@ -134,11 +147,15 @@ bool ManagedEquals(const T& a, const T& b)
     else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
         return a == b;
     else
-        return std::memcmp(&a, &b, sizeof(T)) == 0;
+        return ValueEquals(ClassOf<T>(), &a, &b);
 }
 
 int32_t ManagedStringHash(const String* text);
 int32_t ManagedIdentityHash(const void* object);
+// For keys typed object (Hashtable, Dictionary<object, V>): boxes by value,
+// strings by content, other objects by identity.
+bool ManagedObjectEquals(const Object* a, const Object* b);
+int32_t ManagedObjectHash(const Object* object);
 
 template<class T>
 int32_t ManagedHash(const T& value)
@@ -147,6 +164,8 @@ int32_t ManagedHash(const T& value)
     {
         if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, String>)
             return value ? ManagedStringHash(value) : 0;
+        else if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, Object>)
+            return ManagedObjectHash(value);
         else
             return ManagedIdentityHash(value);
     }
@@ -165,13 +184,7 @@ int32_t ManagedHash(const T& value)
         return int32_t(bits ^ (bits >> 32));
     }
     else
-    {
-        uint32_t hash = 2166136261u;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-        for (size_t i = 0; i < sizeof(T); ++i)
-            hash = (hash ^ bytes[i]) * 16777619u;
-        return int32_t(hash);
-    }
+        return ValueHash(ClassOf<T>(), &value);
 }
 
 template<class T>
@@ -291,6 +304,81 @@ public:
     Iterator begin() { return Iterator(this); }
     CollectionEnd end() { return {}; }
 
+    void AddRange(List<T>* other)
+    {
+        if (other == nullptr)
+            RaiseArgumentNullException("collection");
+        const int32_t count = other->_size;
+        Reserve(_size + count);
+        if (count > 0)
+            std::memmove(static_cast<void*>(_items->Data() + _size), static_cast<const void*>(other->_items->Data()), sizeof(T) * size_t(count));
+        _size += count;
+        ++_version;
+    }
+    void Reverse()
+    {
+        for (int32_t i = 0, j = _size - 1; i < j; ++i, --j)
+            std::swap(_items->Data()[i], _items->Data()[j]);
+        ++_version;
+    }
+    // compare(a, b) < 0 puts a first. The sort is stable, so runs with the
+    // same data give the same order.
+    template<class F>
+    void Sort(F&& compare)
+    {
+        if (_size > 1)
+            std::stable_sort(_items->Data(), _items->Data() + _size, [&](const T& a, const T& b) { return compare(a, b) < 0; });
+        ++_version;
+    }
+    template<class F>
+    int32_t FindIndexIf(F&& match)
+    {
+        for (int32_t i = 0; i < _size; ++i)
+        {
+            if (match(_items->Data()[i]))
+                return i;
+        }
+        return -1;
+    }
+    // The removed elements' slots are cleared, so they keep nothing alive.
+    template<class F>
+    int32_t RemoveAllIf(F&& match)
+    {
+        int32_t kept = 0;
+        for (int32_t i = 0; i < _size; ++i)
+        {
+            T value = _items->Data()[i];
+            if (!match(value))
+                _items->Data()[kept++] = value;
+        }
+        const int32_t removed = _size - kept;
+        for (int32_t i = kept; i < _size; ++i)
+            _items->Data()[i] = T{};
+        _size = kept;
+        ++_version;
+        return removed;
+    }
+    // The managed forms take Comparison<T> and Predicate<T> delegates.
+    void SortWith(Delegate* comparison)
+    {
+        if (comparison == nullptr)
+            RaiseArgumentNullException("comparison");
+        Sort([comparison](T a, T b) { return UnboxInt32(comparison->InvokeWith<T, T>(a, b)); });
+    }
+    T FindWith(Delegate* match)
+    {
+        if (match == nullptr)
+            RaiseArgumentNullException("match");
+        const int32_t index = FindIndexIf([match](T value) { return UnboxBoolean(match->InvokeWith<T>(value)); });
+        return index >= 0 ? _items->Data()[index] : T{};
+    }
+    int32_t RemoveAllWith(Delegate* match)
+    {
+        if (match == nullptr)
+            RaiseArgumentNullException("match");
+        return RemoveAllIf([match](T value) { return UnboxBoolean(match->InvokeWith<T>(value)); });
+    }
+
     Array<T>* ToArray()
     {
         Array<T>* copy = Array<T>::New(_size);
@@ -321,6 +409,11 @@ public:
             .Method("Remove", &List::Remove)
             .Method("Clear", &List::Clear)
             .Method("ToArray", &List::ToArray)
+            .Method("AddRange", &List::AddRange)
+            .Method("Reverse", &List::Reverse)
+            .Method("Sort", &List::SortWith)
+            .Method("Find", &List::FindWith)
+            .Method("RemoveAll", &List::RemoveAllWith)
             .Method("GetEnumerator", &List::GetEnumerator, kMethodPublic | kMethodVirtual);
     }
 
@@ -364,8 +457,109 @@ void ListEnumerator<T>::TrxDescribeInstance(Class* klass)
         .Method("Reset", &ListEnumerator::Reset, kMethodPublic | kMethodVirtual);
 }
 
+class GenericKeyValuePairDefinition : public Object
+{
+};
+class GenericDictionaryEnumeratorDefinition : public Object
+{
+};
+class GenericHashSetDefinition : public Object
+{
+};
+class GenericQueueDefinition : public Object
+{
+};
+class GenericStackDefinition : public Object
+{
+};
+
+// System.Collections.Generic.KeyValuePair`2: a value.
 template<class K, class V>
-class Dictionary : public Object
+struct KeyValuePair
+{
+    using TrxGenericSelf = KeyValuePair<K, V>;
+    K key{};
+    V value{};
+    K get_Key() const { return key; }
+    V get_Value() const { return value; }
+
+    static void TrxDescribeInstance(Class* klass)
+    {
+        klass->isValueType = true;
+        klass->valueSize = int32_t(sizeof(KeyValuePair));
+        klass->instanceSize = int32_t(sizeof(KeyValuePair)) + kHeaderSize;
+        klass->flags |= kTypeSealed | kTypeSerializable;
+        klass->parent = ClassOf<SystemValueType>();
+        RegisterGenericInstance(klass, ClassOf<GenericKeyValuePairDefinition>(), "mscorlib.dll", kCollectionsNamespace, "KeyValuePair`2",
+                                {ClassOf<ManagedOf<K>>(), ClassOf<ManagedOf<V>>()});
+        ClassBuilder<KeyValuePair>(klass)
+            .Field("key", &KeyValuePair::key, kFieldPrivate)
+            .Field("value", &KeyValuePair::value, kFieldPrivate)
+            .Method("get_Key", &KeyValuePair::get_Key)
+            .Method("get_Value", &KeyValuePair::get_Value);
+    }
+};
+
+template<class K, class V> class Dictionary;
+
+// Dictionary`2/Enumerator as an object: Current is the boxed pair.
+template<class K, class V>
+class DictionaryEnumerator final : public Object, public IEnumerator
+{
+public:
+    using TrxGenericSelf = DictionaryEnumerator<K, V>;
+
+    Dictionary<K, V>* _dictionary = nullptr;
+    int32_t _index = 0; // the next entry to look at
+    int32_t _version = 0;
+    bool _hasCurrent = false;
+    KeyValuePair<K, V> _current{};
+
+    static DictionaryEnumerator* New(Dictionary<K, V>* dictionary)
+    {
+        DictionaryEnumerator* enumerator = trx::New<DictionaryEnumerator>();
+        enumerator->_dictionary = dictionary;
+        enumerator->_version = dictionary->_version;
+        return enumerator;
+    }
+    bool MoveNext() override
+    {
+        if (_version != _dictionary->_version)
+            RaiseCollectionModified();
+        while (_index < _dictionary->_used)
+        {
+            const int32_t entry = _index++;
+            if (_dictionary->_hashes->Data()[entry] >= 0)
+            {
+                _current = {_dictionary->_keys->Data()[entry], _dictionary->_values->Data()[entry]};
+                _hasCurrent = true;
+                return true;
+            }
+        }
+        _hasCurrent = false;
+        _current = {};
+        return false;
+    }
+    Object* get_Current() override
+    {
+        if (!_hasCurrent)
+            RaiseEnumerationNotRunning();
+        return ResultObject<KeyValuePair<K, V>>(KeyValuePair<K, V>(_current));
+    }
+    void Reset() override
+    {
+        if (_version != _dictionary->_version)
+            RaiseCollectionModified();
+        _index = 0;
+        _hasCurrent = false;
+        _current = {};
+    }
+
+    static void TrxDescribeInstance(Class* klass);
+};
+
+template<class K, class V>
+class Dictionary : public Object, public IEnumerable
 {
 public:
     using TrxGenericSelf = Dictionary<K, V>;
@@ -440,11 +634,22 @@ public:
         ++_version;
     }
 
-    struct Entry
+    using Entry = KeyValuePair<K, V>;
+
+    IEnumerator* GetEnumerator() override { return DictionaryEnumerator<K, V>::New(this); }
+    // Copies, in the order of enumeration.
+    List<K>* get_Keys()
     {
-        K key;
-        V value;
-    };
+        List<K>* keys = List<K>::New(_count);
+        ForEach([keys](const K& key, const V&) { keys->Add(key); });
+        return keys;
+    }
+    List<V>* get_Values()
+    {
+        List<V>* values = List<V>::New(_count);
+        ForEach([values](const K&, const V& value) { values->Add(value); });
+        return values;
+    }
     // C++ range-for over the live entries (insertion order where nothing was
     // removed), raising when the dictionary changes meanwhile.
     class Iterator
@@ -492,7 +697,8 @@ public:
         RegisterGenericInstance(klass, ClassOf<GenericDictionaryDefinition>(), "mscorlib.dll", kCollectionsNamespace, "Dictionary`2",
                                 {ClassOf<ManagedOf<K>>(), ClassOf<ManagedOf<V>>()});
         ClassBuilder<Dictionary> builder(klass);
-        builder.Field("_buckets", &Dictionary::_buckets, kFieldPrivate)
+        builder.template Implements<IEnumerable>()
+            .Field("_buckets", &Dictionary::_buckets, kFieldPrivate)
             .Field("_next", &Dictionary::_next, kFieldPrivate)
             .Field("_hashes", &Dictionary::_hashes, kFieldPrivate)
             .Field("_keys", &Dictionary::_keys, kFieldPrivate)
@@ -508,7 +714,10 @@ public:
             .Method("TryGetValue", &Dictionary::TryGetValue)
             .Method("ContainsKey", &Dictionary::ContainsKey)
             .Method("Remove", &Dictionary::Remove)
-            .Method("Clear", &Dictionary::Clear);
+            .Method("Clear", &Dictionary::Clear)
+            .Method("get_Keys", &Dictionary::get_Keys)
+            .Method("get_Values", &Dictionary::get_Values)
+            .Method("GetEnumerator", &Dictionary::GetEnumerator, kMethodPublic | kMethodVirtual);
     }
 
 private:
@@ -598,6 +807,232 @@ private:
         _hashes = hashes;
         _keys = keys;
         _values = values;
+    }
+};
+template<class K, class V>
+void DictionaryEnumerator<K, V>::TrxDescribeInstance(Class* klass)
+{
+    klass->instanceSize = int32_t(sizeof(DictionaryEnumerator));
+    klass->construct = &ConstructManaged<DictionaryEnumerator>;
+    klass->flags = kTypeNestedPublic | kTypeSealed;
+    RegisterGenericInstance(klass, ClassOf<GenericDictionaryEnumeratorDefinition>(), "mscorlib.dll", "", "Enumerator",
+                            {ClassOf<ManagedOf<K>>(), ClassOf<ManagedOf<V>>()});
+    SetDeclaringType(klass, ClassOf<Dictionary<K, V>>());
+    ClassBuilder<DictionaryEnumerator>(klass)
+        .template Implements<IEnumerator>()
+        .Field("_dictionary", &DictionaryEnumerator::_dictionary, kFieldPrivate)
+        .Field("_index", &DictionaryEnumerator::_index, kFieldPrivate)
+        .Field("_version", &DictionaryEnumerator::_version, kFieldPrivate)
+        .Field("_hasCurrent", &DictionaryEnumerator::_hasCurrent, kFieldPrivate)
+        .Field("_current", &DictionaryEnumerator::_current, kFieldPrivate)
+        .Method("MoveNext", &DictionaryEnumerator::MoveNext, kMethodPublic | kMethodVirtual)
+        .Method("get_Current", &DictionaryEnumerator::get_Current, kMethodPublic | kMethodVirtual)
+        .Method("Reset", &DictionaryEnumerator::Reset, kMethodPublic | kMethodVirtual);
+}
+
+// System.Collections.Generic.HashSet`1.
+template<class T>
+class HashSet : public Object
+{
+public:
+    using TrxGenericSelf = HashSet<T>;
+
+    Dictionary<T, bool>* _map = nullptr;
+
+    static HashSet* New()
+    {
+        HashSet* set = trx::New<HashSet>();
+        set->_map = Dictionary<T, bool>::New();
+        return set;
+    }
+    int32_t get_Count() { return _map->get_Count(); }
+    // False when the value was there already.
+    bool Add(T value)
+    {
+        if (_map->ContainsKey(value))
+            return false;
+        _map->Add(value, true);
+        return true;
+    }
+    bool Contains(T value) { return _map->ContainsKey(value); }
+    bool Remove(T value) { return _map->Remove(value); }
+    void Clear() { _map->Clear(); }
+    template<class F>
+    void ForEach(F&& visit)
+    {
+        _map->ForEach([&](const T& value, bool) { visit(value); });
+    }
+
+    static void TrxDescribeInstance(Class* klass)
+    {
+        klass->instanceSize = int32_t(sizeof(HashSet));
+        klass->construct = &ConstructManaged<HashSet>;
+        RegisterGenericInstance(klass, ClassOf<GenericHashSetDefinition>(), "mscorlib.dll", kCollectionsNamespace, "HashSet`1", {ClassOf<ManagedOf<T>>()});
+        ClassBuilder<HashSet>(klass)
+            .Field("_map", &HashSet::_map, kFieldPrivate)
+            .Method("get_Count", &HashSet::get_Count)
+            .Method("Add", &HashSet::Add)
+            .Method("Contains", &HashSet::Contains)
+            .Method("Remove", &HashSet::Remove)
+            .Method("Clear", &HashSet::Clear);
+    }
+};
+
+// System.Collections.Generic.Queue`1: first in, first out, in a ring.
+template<class T>
+class Queue : public Object
+{
+public:
+    using TrxGenericSelf = Queue<T>;
+
+    Array<T>* _array = nullptr;
+    int32_t _head = 0;
+    int32_t _size = 0;
+    int32_t _version = 0;
+
+    static Queue* New() { return trx::New<Queue>(); }
+    int32_t get_Count() { return _size; }
+    void Enqueue(T value)
+    {
+        const int32_t capacity = _array ? _array->Length() : 0;
+        if (_size == capacity)
+        {
+            Array<T>* grown = Array<T>::New(capacity == 0 ? 4 : int64_t(capacity) * 2);
+            for (int32_t i = 0; i < _size; ++i)
+                grown->Data()[i] = _array->Data()[(_head + i) % capacity];
+            _array = grown;
+            _head = 0;
+        }
+        _array->Data()[(_head + _size) % _array->Length()] = value;
+        ++_size;
+        ++_version;
+    }
+    T Dequeue()
+    {
+        if (_size == 0)
+            RaiseInvalidOperationException("Queue empty.");
+        T value = _array->Data()[_head];
+        _array->Data()[_head] = T{};
+        _head = (_head + 1) % _array->Length();
+        --_size;
+        ++_version;
+        return value;
+    }
+    T Peek()
+    {
+        if (_size == 0)
+            RaiseInvalidOperationException("Queue empty.");
+        return _array->Data()[_head];
+    }
+    bool Contains(T value)
+    {
+        for (int32_t i = 0; i < _size; ++i)
+        {
+            if (ManagedEquals(_array->Data()[(_head + i) % _array->Length()], value))
+                return true;
+        }
+        return false;
+    }
+    void Clear()
+    {
+        for (int32_t i = 0; i < _size; ++i)
+            _array->Data()[(_head + i) % _array->Length()] = T{};
+        _head = _size = 0;
+        ++_version;
+    }
+
+    static void TrxDescribeInstance(Class* klass)
+    {
+        klass->instanceSize = int32_t(sizeof(Queue));
+        klass->construct = &ConstructManaged<Queue>;
+        RegisterGenericInstance(klass, ClassOf<GenericQueueDefinition>(), "mscorlib.dll", kCollectionsNamespace, "Queue`1", {ClassOf<ManagedOf<T>>()});
+        ClassBuilder<Queue>(klass)
+            .Field("_array", &Queue::_array, kFieldPrivate)
+            .Field("_head", &Queue::_head, kFieldPrivate)
+            .Field("_size", &Queue::_size, kFieldPrivate)
+            .Field("_version", &Queue::_version, kFieldPrivate)
+            .Method("get_Count", &Queue::get_Count)
+            .Method("Enqueue", &Queue::Enqueue)
+            .Method("Dequeue", &Queue::Dequeue)
+            .Method("Peek", &Queue::Peek)
+            .Method("Contains", &Queue::Contains)
+            .Method("Clear", &Queue::Clear);
+    }
+};
+
+// System.Collections.Generic.Stack`1: last in, first out.
+template<class T>
+class Stack : public Object
+{
+public:
+    using TrxGenericSelf = Stack<T>;
+
+    Array<T>* _array = nullptr;
+    int32_t _size = 0;
+    int32_t _version = 0;
+
+    static Stack* New() { return trx::New<Stack>(); }
+    int32_t get_Count() { return _size; }
+    void Push(T value)
+    {
+        const int32_t capacity = _array ? _array->Length() : 0;
+        if (_size == capacity)
+        {
+            Array<T>* grown = Array<T>::New(capacity == 0 ? 4 : int64_t(capacity) * 2);
+            if (_size > 0)
+                std::memcpy(static_cast<void*>(grown->Data()), static_cast<const void*>(_array->Data()), sizeof(T) * size_t(_size));
+            _array = grown;
+        }
+        _array->Data()[_size++] = value;
+        ++_version;
+    }
+    T Pop()
+    {
+        if (_size == 0)
+            RaiseInvalidOperationException("Stack empty.");
+        T value = _array->Data()[--_size];
+        _array->Data()[_size] = T{};
+        ++_version;
+        return value;
+    }
+    T Peek()
+    {
+        if (_size == 0)
+            RaiseInvalidOperationException("Stack empty.");
+        return _array->Data()[_size - 1];
+    }
+    bool Contains(T value)
+    {
+        for (int32_t i = 0; i < _size; ++i)
+        {
+            if (ManagedEquals(_array->Data()[i], value))
+                return true;
+        }
+        return false;
+    }
+    void Clear()
+    {
+        if (_size > 0)
+            std::memset(static_cast<void*>(_array->Data()), 0, sizeof(T) * size_t(_size));
+        _size = 0;
+        ++_version;
+    }
+
+    static void TrxDescribeInstance(Class* klass)
+    {
+        klass->instanceSize = int32_t(sizeof(Stack));
+        klass->construct = &ConstructManaged<Stack>;
+        RegisterGenericInstance(klass, ClassOf<GenericStackDefinition>(), "mscorlib.dll", kCollectionsNamespace, "Stack`1", {ClassOf<ManagedOf<T>>()});
+        ClassBuilder<Stack>(klass)
+            .Field("_array", &Stack::_array, kFieldPrivate)
+            .Field("_size", &Stack::_size, kFieldPrivate)
+            .Field("_version", &Stack::_version, kFieldPrivate)
+            .Method("get_Count", &Stack::get_Count)
+            .Method("Push", &Stack::Push)
+            .Method("Pop", &Stack::Pop)
+            .Method("Peek", &Stack::Peek)
+            .Method("Contains", &Stack::Contains)
+            .Method("Clear", &Stack::Clear);
     }
 };
 } // namespace trx

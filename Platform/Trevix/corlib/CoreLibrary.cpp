@@ -9,6 +9,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/Values.h"
 
 namespace trx
 {
@@ -23,16 +24,20 @@ String* ObjectToString(Object* self)
 
 bool ObjectEquals(Object* self, Object* other)
 {
-    if (self->GetClass() != nullptr && self->GetClass()->isValueType && other != nullptr && other->GetClass() == self->GetClass())
-        return std::memcmp(UnboxValue(self), UnboxValue(other), size_t(self->GetClass()->valueSize)) == 0;
+    // Boxes are equal when their values are, member by member.
+    if (self->GetClass() != nullptr && self->GetClass()->isValueType)
+        return other != nullptr && other->GetClass() == self->GetClass() && ValueEquals(self->GetClass(), UnboxValue(self), UnboxValue(other));
     if (self->GetClass() == ClassOf<String>() && other != nullptr && other->GetClass() == ClassOf<String>())
         return static_cast<String*>(self)->Equals(static_cast<String*>(other));
     return self == other;
 }
 
-// Identity hash: objects never move, so the address is stable.
+// Identity hash: objects never move, so the address is stable. A box hashes
+// its value, so equal boxes hash alike.
 int32_t ObjectGetHashCode(Object* self)
 {
+    if (self->GetClass() != nullptr && self->GetClass()->isValueType)
+        return ValueHash(self->GetClass(), UnboxValue(self));
     const uintptr_t address = reinterpret_cast<uintptr_t>(self);
     return int32_t(uint32_t(address >> 4) ^ uint32_t(address >> 36));
 }
@@ -186,7 +191,9 @@ void RegisterCoreLibrary()
     RegisterException<DivideByZeroException, ArithmeticException>("System", "DivideByZeroException");
     RegisterException<OutOfMemoryException, SystemException>("System", "OutOfMemoryException");
     RegisterException<KeyNotFoundException, SystemException>("System.Collections.Generic", "KeyNotFoundException");
+    RegisterException<TypeLoadException, SystemException>("System", "TypeLoadException");
 
+    RegisterReflectionClasses();
     RegisterStringClass();
     RegisterCollections();
     RegisterTextClasses();

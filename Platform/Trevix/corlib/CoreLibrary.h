@@ -8,6 +8,9 @@
 namespace trx
 {
 class ArrayBase;
+class MethodInfo;
+class FieldInfo;
+class PropertyInfo;
 
 inline constexpr const char* kCoreLibraryImageName = "mscorlib.dll";
 
@@ -48,6 +51,30 @@ public:
     Array<Object*>* GetCustomAttributes(bool inherit);
     // The same, keeping those of attributeType; the array is of that type.
     ArrayBase* GetCustomAttributesOfType(SystemType* attributeType, bool inherit);
+
+    // Reflection (corlib/Reflection.h has the rules).
+    bool get_IsPrimitive();
+    bool get_IsInterface();
+    bool get_IsAbstract();
+    bool get_IsGenericType();
+    bool get_IsGenericTypeDefinition();
+    String* get_AssemblyQualifiedName();
+    bool IsInstanceOfType(Object* object);
+    // Null when no registered class has that name.
+    static SystemType* GetType(String* name);
+    SystemType* GetGenericTypeDefinition();
+    Array<SystemType*>* GetGenericArguments();
+    // Only registered instances: ArgumentException for any other.
+    SystemType* MakeGenericType(Array<SystemType*>* arguments);
+    MethodInfo* GetMethod(String* name);
+    MethodInfo* GetMethodWithFlags(String* name, int32_t flags);
+    // The binder and modifiers must be null (the default binder).
+    MethodInfo* GetMethodWithTypes(String* name, int32_t flags, Object* binder, Array<SystemType*>* types, Array<Object*>* modifiers);
+    FieldInfo* GetField(String* name, int32_t flags);
+    PropertyInfo* GetProperty(String* name, int32_t flags);
+    // Calls the method of that name that takes args (flags must ask for a
+    // method call); MissingMethodException when there is none.
+    Object* InvokeMember(String* name, int32_t flags, Object* binder, Object* target, Array<Object*>* args);
 };
 
 // The System.Type object of a class (made once, kept for good); null for null.
@@ -72,10 +99,12 @@ class OverflowException : public ArithmeticException {};
 class DivideByZeroException : public ArithmeticException {};
 class OutOfMemoryException : public SystemException {};
 class KeyNotFoundException : public SystemException {};
+class TypeLoadException : public SystemException {};
 
 // The rest of the library registers through these, one per area.
 void RegisterStringClass();
 void RegisterCollections();
 void RegisterTextClasses();
 void RegisterMiscClasses();
+void RegisterReflectionClasses();
 } // namespace trx

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <ctime>
 #include <vector>
 
@@ -12,7 +14,8 @@
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
-#include "Runtime/core/logging/LogAssert.h"
+#include "Platform/Trevix/corlib/Reflection.h"
+#include "Platform/Trevix/Log.h"
 
 namespace trx
 {
@@ -66,9 +69,84 @@ Object* Delegate::Invoke(void** args)
         const Method* method = single->m_method;
         if (method == nullptr || method->thunk == nullptr)
             RaiseException("System", "MissingMethodException", "The delegate has no method.");
-        result = method->thunk(method, method->IsInstance() ? single->m_target : nullptr, args);
+        result = method->thunk(method, method->IsInstance() ? single->m_target : nullptr, args, nullptr);
     }
     return result;
+}
+
+MethodInfo* Delegate::get_Method()
+{
+    return GetMethodInfo(m_method);
+}
+
+Object* Delegate::DynamicInvoke(Array<Object*>* args)
+{
+    Object* result = nullptr;
+    const int32_t count = Count();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Delegate* single = At(i);
+        const Method* method = single->m_method;
+        if (method == nullptr)
+            RaiseException("System", "MissingMethodException", "The delegate has no method.");
+        Exception* failure = nullptr;
+        result = InvokeBoxed(method, method->IsInstance() ? single->m_target : nullptr, args != nullptr ? args->Data() : nullptr,
+                             args != nullptr ? args->Length() : 0, &failure);
+        if (failure != nullptr)
+            Raise(failure);
+    }
+    return result;
+}
+
+void Delegate::CheckArguments(const Type* const* types, Object* const* objects, size_t count)
+{
+    const int32_t delegates = Count();
+    for (int32_t d = 0; d < delegates; ++d)
+    {
+        const Method* method = At(d)->m_method;
+        if (method == nullptr || method->parameters.size() != count)
+            RaiseArgumentException("The delegate's method takes another number of arguments.");
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Type* parameter = method->parameters[i];
+            const bool fits = parameter->klass->isValueType ? parameter->klass == types[i]->klass && parameter->byRef == types[i]->byRef
+                                                            : !types[i]->klass->isValueType && IsInstanceOf(objects[i], parameter->klass);
+            if (!fits)
+                RaiseArgumentException(("Argument " + std::to_string(i) + " does not fit parameter " + std::to_string(i) + " of " +
+                                        method->klass->FullName() + "." + method->name + ".")
+                                           .c_str());
+        }
+    }
+}
+
+const Method* FindMethodOfFunction(const Class* klass, const void* function, size_t size)
+{
+    if (size > sizeof(Method::function))
+        return nullptr;
+    for (const Class* c = klass; c != nullptr; c = c->parent)
+    {
+        for (const Method* method : c->methods)
+        {
+            if (std::memcmp(method->function, function, size) == 0)
+                return method;
+        }
+    }
+    return nullptr;
+}
+
+const Method* MakeClosureMethod(InvokeThunk thunk, std::vector<const Type*> parameters, const Type* returnType)
+{
+    // Owned for good, like every registered method; reached only through
+    // the delegates made for the callable.
+    Method* method = new Method();
+    method->name = "Invoke";
+    method->flags = kMethodPublic;
+    method->klass = ClassOf<Closure>();
+    method->parameters = std::move(parameters);
+    method->parameterCount = int32_t(method->parameters.size());
+    method->returnType = returnType;
+    method->thunk = thunk;
+    return method;
 }
 
 Delegate* CreateDelegate(const Class* delegateClass, Object* target, const Method* method)
@@ -330,13 +408,42 @@ void RaiseUnhandledException(Exception* exception)
         handlers->Invoke(arguments);
     });
     if (failure != nullptr)
-        ErrorString("Exception in an unhandled-exception handler: " + DescribeException(failure));
+        TRX_LOG_ERROR("Exception in an unhandled-exception handler: " + DescribeException(failure));
 }
 
 namespace
 {
 Delegate* CombineStatic(Delegate* a, Delegate* b) { return DelegateCombine(a, b); }
 Delegate* RemoveStatic(Delegate* a, Delegate* b) { return DelegateRemove(a, b); }
+
+const Method* MethodOfInfo(MethodInfo* info)
+{
+    if (info == nullptr)
+        RaiseArgumentNullException("method");
+    return info->method;
+}
+
+Delegate* CreateDelegateForTarget(SystemType* type, Object* target, MethodInfo* method)
+{
+    if (type == nullptr)
+        RaiseArgumentNullException("type");
+    return CreateDelegate(type->klass, target, MethodOfInfo(method));
+}
+
+Delegate* CreateStaticDelegate(SystemType* type, MethodInfo* method)
+{
+    if (type == nullptr)
+        RaiseArgumentNullException("type");
+    const Method* bound = MethodOfInfo(method);
+    if (bound->IsInstance())
+        RaiseArgumentException("An instance method needs a target.");
+    return CreateDelegate(type->klass, nullptr, bound);
+}
+
+// System.UnhandledExceptionEventHandler: (object sender, UnhandledExceptionEventArgs e).
+class UnhandledExceptionEventHandler : public TypedDelegate<void(Object*, UnhandledExceptionEventArgs*)>
+{
+};
 } // namespace
 
 void RegisterMiscClasses()
@@ -347,8 +454,12 @@ void RegisterMiscClasses()
         .Field("m_target", &Delegate::m_target, kFieldPrivate)
         .Field("m_invocationList", &Delegate::m_invocationList, kFieldPrivate)
         .Method("get_Target", &Delegate::get_Target)
+        .Method("get_Method", &Delegate::get_Method)
+        .Method("DynamicInvoke", &Delegate::DynamicInvoke)
         .Method("Combine", &CombineStatic)
-        .Method("Remove", &RemoveStatic);
+        .Method("Remove", &RemoveStatic)
+        .Method("CreateDelegate", &CreateDelegateForTarget)
+        .Method("CreateDelegate", &CreateStaticDelegate);
     RegisterClass<MulticastDelegate>(kCoreLibraryImageName, "System", "MulticastDelegate")
         .Parent<Delegate>()
         .Flags(kTypePublic | kTypeAbstract | kTypeSerializable);
@@ -356,6 +467,7 @@ void RegisterMiscClasses()
     // types derive from it and are made through their own classes.
     ClassOf<Delegate>()->construct = nullptr;
     ClassOf<MulticastDelegate>()->construct = nullptr;
+    RegisterClass<Closure>(kCoreLibraryImageName, "Trevix", "Closure").Visibility(kTypeNotPublic).Flags(kTypeSealed);
 
     RegisterClass<Math>(kCoreLibraryImageName, "System", "Math")
         .Flags(kTypePublic | kTypeAbstract | kTypeSealed)
@@ -391,6 +503,10 @@ void RegisterMiscClasses()
         .Field("_isTerminating", &UnhandledExceptionEventArgs::_isTerminating, kFieldPrivate)
         .Method("get_ExceptionObject", &UnhandledExceptionEventArgs::get_ExceptionObject)
         .Method("get_IsTerminating", &UnhandledExceptionEventArgs::get_IsTerminating);
+    RegisterClass<UnhandledExceptionEventHandler>(kCoreLibraryImageName, "System", "UnhandledExceptionEventHandler")
+        .Parent<MulticastDelegate>()
+        .Flags(kTypeSealed | kTypeSerializable)
+        .Method("Invoke", &UnhandledExceptionEventHandler::Invoke);
     RegisterClass<AppDomain>(kCoreLibraryImageName, "System", "AppDomain")
         .Field("UnhandledException", &AppDomain::UnhandledException, kFieldPrivate)
         .Method("get_CurrentDomain", &AppDomain::get_CurrentDomain)

@@ -4,14 +4,21 @@
 // unhandled-exception event.
 
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
 
 namespace trx
 {
 class Exception;
+class MethodInfo;
+class SystemType;
 
 // System.Delegate: a target (null for static methods) and a method, or an
 // invocation list when combined. Delegates are immutable: Combine and Remove
@@ -24,11 +31,25 @@ public:
     Array<Delegate*>* m_invocationList = nullptr;
 
     Object* get_Target() { return m_target; }
+    MethodInfo* get_Method();
     // Calls every method in order with the same arguments; returns the last
-    // result. Exceptions propagate (this is managed code calling managed code).
+    // result. Exceptions propagate (this is managed code calling managed
+    // code). The arguments are not checked: they must be what the bound
+    // methods take.
     Object* Invoke(void** args);
+    // The same with boxed arguments, converted and checked as a reflection
+    // call does: an argument of the wrong type raises ArgumentException.
+    Object* DynamicInvoke(Array<Object*>* args);
+    // The same with C++ arguments, checked against every bound method's
+    // parameters before any runs (ArgumentException on a mismatch).
+    template<class... A>
+    Object* InvokeWith(A... args);
     int32_t Count() const { return m_invocationList ? m_invocationList->Length() : 1; }
     Delegate* At(int32_t index) { return m_invocationList ? (*m_invocationList)[index] : this; }
+
+    // Raises ArgumentException unless every bound method takes arguments of
+    // these types (objects checked by their own classes).
+    void CheckArguments(const Type* const* types, Object* const* objects, size_t count);
 };
 
 // System.MulticastDelegate: the base of every delegate type.
@@ -43,6 +64,138 @@ template<class D>
 D* CreateDelegate(Object* target, const Method* method)
 {
     return static_cast<D*>(CreateDelegate(ClassOf<D>(), target, method));
+}
+
+// The registered method of klass (or a parent) that calls this C++ member
+// function; null when none is registered.
+const Method* FindMethodOfFunction(const Class* klass, const void* function, size_t size);
+template<class T, class Fn>
+const Method* MethodOf(Fn function)
+{
+    return FindMethodOfFunction(ClassOf<T>(), &function, sizeof(Fn));
+}
+// A delegate bound to a registered member function: CreateDelegateFor<D>(
+// player, &Player::OnHit). ArgumentException when it is not registered.
+template<class D, class T, class Fn>
+    requires std::is_member_function_pointer_v<Fn>
+D* CreateDelegateFor(T* target, Fn function)
+{
+    const Method* method = MethodOf<T>(function);
+    if (method == nullptr)
+        RaiseArgumentException("The member function is not a registered managed method.");
+    return CreateDelegate<D>(target, method);
+}
+
+// A delegate type with its signature, so delegates of it are checked when
+// made and called with typed arguments:
+//   class ScriptAction1 : public TypedDelegate<void(float)> {};
+//   RegisterClass<ScriptAction1>(...).Parent<MulticastDelegate>()
+//       .Method("Invoke", &TypedDelegate<void(float)>::Invoke);
+template<class Signature>
+class TypedDelegate;
+template<class R, class... A>
+class TypedDelegate<R(A...)> : public MulticastDelegate
+{
+public:
+    R Invoke(A... args)
+    {
+        Object* result = InvokeWith<A...>(args...);
+        if constexpr (std::is_void_v<R>)
+            (void)result;
+        else if constexpr (std::is_pointer_v<R>)
+            return static_cast<R>(result);
+        else
+            return result != nullptr ? *static_cast<R*>(UnboxValue(result)) : R{};
+    }
+};
+
+// The target of a closure delegate: a C++ callable (a lambda and what it
+// captured) kept in collector memory right after this header, so managed
+// references it captured keep their objects alive as long as the delegate.
+// It is never destroyed: captures are managed references or trivially
+// destructible values.
+class Closure : public Object
+{
+public:
+    // Collector memory is 16-aligned, and so is what follows the header.
+    void* Storage() { return reinterpret_cast<uint8_t*>(this) + sizeof(Closure); }
+};
+static_assert(sizeof(Closure) == 16, "the callable follows the header");
+
+template<class F, class R, class... A>
+struct ClosureThunk
+{
+    template<size_t... I>
+    static Object* Call(F* function, void** args, void* into, std::index_sequence<I...>)
+    {
+        return CallAndWrap<R>([&]() -> R { return (*function)(ArgumentFrom<A>::Get(args[I])...); }, into);
+    }
+    static Object* Invoke(const Method*, Object* target, void** args, void* into)
+    {
+        Closure* closure = ManagedArgument<Closure>(target);
+        if (closure == nullptr)
+            RaiseNullReferenceException();
+        return Call(static_cast<F*>(closure->Storage()), args, into, std::index_sequence_for<A...>());
+    }
+};
+
+// One method per callable type, describing its call to the runtime.
+const Method* MakeClosureMethod(InvokeThunk thunk, std::vector<const Type*> parameters, const Type* returnType);
+
+template<class F, class R, class... A>
+const Method* ClosureMethodFor(R (F::*)(A...) const)
+{
+    static const Method* const method = MakeClosureMethod(&ClosureThunk<F, R, A...>::Invoke, {TypeOf<A>()...}, TypeOf<R>());
+    return method;
+}
+
+// A delegate of D that calls function:
+//   auto* listener = MakeClosureDelegate<ScriptAction1>([button](float value) { button->Set(value); });
+// Its parameters must be D's (checked as for any delegate).
+template<class D, class F>
+D* MakeClosureDelegate(F function)
+{
+    static_assert(std::is_trivially_destructible_v<F>, "closures are never destroyed: capture managed references and plain values only");
+    static_assert(alignof(F) <= 16, "the callable is stored 16-aligned");
+    const Method* method = ClosureMethodFor<F>(&F::operator());
+    Object* closure = AllocateInstance(ClassOf<Closure>(), sizeof(Closure) + sizeof(F),
+                                       [](void* memory) -> Object* { return new (memory) Closure(); });
+    if (closure == nullptr)
+        return nullptr;
+    new (static_cast<Closure*>(closure)->Storage()) F(std::move(function));
+    return CreateDelegate<D>(closure, method);
+}
+
+template<class A>
+void* DelegateArgument(A& argument)
+{
+    if constexpr (std::is_pointer_v<A>)
+        return const_cast<void*>(static_cast<const void*>(argument));
+    else if constexpr (IsRefType<A>::value)
+        return argument.Get();
+    else
+        return &argument;
+}
+
+template<class A>
+Object* DelegateArgumentObject(A& argument)
+{
+    if constexpr (std::is_pointer_v<A> && ReferenceLike<std::remove_cv_t<std::remove_pointer_t<A>>>)
+        return ResultObject<A>(A(argument));
+    else if constexpr (IsRefType<A>::value)
+        return ResultObject<A>(A(argument));
+    else
+        return nullptr;
+}
+
+template<class... A>
+Object* Delegate::InvokeWith(A... args)
+{
+    void* pointers[sizeof...(A) + 1] = {DelegateArgument<A>(args)...};
+    const Type* types[sizeof...(A) + 1] = {TypeOf<A>()...};
+    Object* objects[sizeof...(A) + 1] = {DelegateArgumentObject<A>(args)...};
+    CheckArguments(types, objects, sizeof...(A));
+    return Invoke(pointers);
 }
 // Null operands give the other; delegates of different classes raise
 // ArgumentException.

@@ -418,7 +418,7 @@ String* ObjectToDisplayString(Object* value, std::u16string_view format)
         const void* at = reinterpret_cast<const uint8_t*>(value) + kHeaderSize;
         switch (klass->byValue.kind)
         {
-        case ElementType::Boolean: return String::FromUtf8(*static_cast<const bool*>(at) ? "True" : "False");
+        case ElementType::Boolean: return *static_cast<const bool*>(at) ? TRX_LITERAL("True") : TRX_LITERAL("False");
         case ElementType::Char: return String::New(std::u16string_view(static_cast<const char16_t*>(at), 1));
         case ElementType::I1: return String::FromUtf8(FormatInteger(*static_cast<const int8_t*>(at), spec));
         case ElementType::U1: return String::FromUtf8(FormatUnsigned(*static_cast<const uint8_t*>(at), spec));
@@ -438,7 +438,7 @@ String* ObjectToDisplayString(Object* value, std::u16string_view format)
     const Method* used = GetVirtualMethod(value, toString);
     if (used != nullptr && used->thunk != nullptr)
     {
-        Object* result = used->thunk(used, value, nullptr);
+        Object* result = used->thunk(used, value, nullptr, nullptr);
         if (result != nullptr && result->GetClass() == ClassOf<String>())
             return static_cast<String*>(result);
     }

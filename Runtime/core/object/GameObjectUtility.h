@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Managed/ScriptingTypes.h"
+
 template<class T>
 class dynamic_array;
 class GameObject;
@@ -12,8 +14,6 @@ class Object;
 struct MessageRecord;
 struct MessageData;
 
-struct ScriptingClass;
-struct ScriptingObject;
 namespace Norva { class Component; }
 
 // One component accepted while an addition is being checked; the managed

@@ -7,6 +7,7 @@
 
 #include <sparsehash/dense_hash_map>
 
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/object/SparseHashAllocator.h"
@@ -90,7 +91,7 @@ Object::Object(MemoryLabel label)
     : m_InstanceID(kInstanceIDNone)
     , m_Bits((static_cast<uint32_t>(label) & kMemoryLabelMask) | kTypeIndexMask)
     , m_EventList(nullptr)
-    , m_ScriptingHandle(0)
+    , m_ScriptingHandle(kScriptingGCHandleNone)
     , m_ScriptingObject(nullptr)
 {
 }
@@ -139,7 +140,7 @@ void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
             return;
         SetManagedWrapperNativeObject(m_ScriptingObject, nullptr);
         FreeManagedGCHandle(m_ScriptingHandle);
-        m_ScriptingHandle = 0;
+        m_ScriptingHandle = kScriptingGCHandleNone;
         m_ScriptingObject = nullptr;
         return;
     }

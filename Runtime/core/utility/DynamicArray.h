@@ -196,7 +196,12 @@ public:
         if (count > m_Size)
         {
             T copy(value);
-            if (!reserve(count) || !make_owned())
+            // Growing past the capacity at least doubles it, so growing one
+            // element at a time stays linear overall.
+            size_t wanted = count;
+            if (count > capacity() && capacity() <= max_size() / 2 && count < capacity() * 2)
+                wanted = capacity() * 2;
+            if (!reserve(wanted) || !make_owned())
                 return false;
             for (size_t i = m_Size; i < count; ++i)
                 new (m_Data + i) T(copy);

@@ -686,12 +686,11 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
         transfer.GetCachedReader().InitRead(*m_Reader, position, info->byteSize);
         object.Reset();
         object.TransferConverting(transfer);
-        // The stored layout's own extent: data that claims more than its
-        // record holds is reported, reading less is what conversion does.
-        const int64_t end = transfer.SkipField(type.tree->Root(), int64_t(position));
-        transfer.GetCachedReader().End();
-        if (end - int64_t(position) > int64_t(info->byteSize))
-            ReportMismatch(object, type, size_t(end - int64_t(position)), info->byteSize);
+        // Where the reader stopped: reading less than the record holds is
+        // what conversion does, more is reported.
+        const size_t end = transfer.GetCachedReader().End();
+        if (end - position > info->byteSize)
+            ReportMismatch(object, type, end - position, info->byteSize);
         if (convertedOut != nullptr)
             *convertedOut = true;
     }
@@ -707,6 +706,7 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
     else
     {
         BinaryReadTransfer transfer(options, label);
+        transfer.SetResourceImages(&m_ResourceImages);
         transfer.GetCachedReader().InitRead(*m_Reader, position, info->byteSize);
         object.TransferRead(transfer);
         const size_t consumed = transfer.GetCachedReader().End() - position;

@@ -26,6 +26,9 @@ public:
     void Bytes(const void* data, size_t size)
     {
         const size_t at = m_Out.size();
+        // Grown by doubling: the metadata is written a few bytes at a time.
+        if (!m_Failed && at + size > m_Out.capacity() && !m_Out.reserve(std::max(at + size, m_Out.capacity() * 2)))
+            m_Failed = true;
         if (m_Failed || !m_Out.resize_initialized(at + size))
         {
             m_Failed = true;
@@ -74,13 +77,26 @@ SerializedFileWriter::~SerializedFileWriter() = default;
 
 bool SerializedFileWriter::AddObject(Object& object, int64_t localID)
 {
-    if (localID <= 0 || std::any_of(m_Objects.begin(), m_Objects.end(), [localID](const ObjectEntry& e) { return e.localID == localID; }))
+    if (localID <= 0 || !m_UsedLocalIDs.insert(localID).second)
     {
         ErrorString(std::string("SerializedFileWriter: invalid or duplicate local identifier ") + std::to_string(localID));
         return false;
     }
-    m_Objects.push_back({&object, localID});
+    m_Objects.push_back({&object, localID, nullptr});
     m_LocalIDs[object.GetInstanceID()] = localID;
+    return true;
+}
+
+bool SerializedFileWriter::AddStoredObject(int32_t classID, int64_t localID, const TypeTree& tree, const dynamic_array<uint8_t>& data)
+{
+    if (localID <= 0 || !m_UsedLocalIDs.insert(localID).second)
+    {
+        ErrorString(std::string("SerializedFileWriter: invalid or duplicate local identifier ") + std::to_string(localID));
+        return false;
+    }
+    auto stored = std::make_shared<StoredObject>(StoredObject{classID, tree, dynamic_array<uint8_t>(kMemTempAlloc)});
+    stored->data.assign(data.begin(), data.end());
+    m_Objects.push_back({nullptr, localID, std::move(stored)});
     return true;
 }
 
@@ -126,20 +142,31 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
     {
         int32_t classID;
         TypeTree tree;
+        // A stored object's own record, never shared with live objects.
+        bool stored = false;
     };
     std::vector<TypeEntry> types;
     std::vector<uint32_t> typeIndices;
     std::vector<dynamic_array<uint8_t>> data;
     for (const ObjectEntry& entry : objects)
     {
+        if (entry.stored != nullptr)
+        {
+            // Its own type record: the stored tree need not match the class's.
+            typeIndices.push_back(static_cast<uint32_t>(types.size()));
+            types.push_back(TypeEntry{entry.stored->classID, entry.stored->tree, true});
+            data.emplace_back(kMemTempAlloc);
+            data.back().assign(entry.stored->data.begin(), entry.stored->data.end());
+            continue;
+        }
         const TypeRecord* record = entry.object->GetTypeRecord();
         const int32_t classID = record != nullptr ? record->classID : -1;
         size_t typeIndex = 0;
-        while (typeIndex < types.size() && types[typeIndex].classID != classID)
+        while (typeIndex < types.size() && (types[typeIndex].classID != classID || types[typeIndex].stored))
             ++typeIndex;
         if (typeIndex == types.size())
         {
-            types.push_back(TypeEntry{classID, TypeTree(kMemTypeTree)});
+            types.push_back(TypeEntry{classID, TypeTree(kMemTypeTree), false});
             GenerateTypeTree(*entry.object, types.back().tree, 0);
         }
         typeIndices.push_back(static_cast<uint32_t>(typeIndex));

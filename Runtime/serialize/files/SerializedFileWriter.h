@@ -5,12 +5,15 @@
 // builder and tests make their files with it.
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
+#include "Runtime/serialize/typetree/TypeTree.h"
 
 class Object;
 
@@ -36,6 +39,10 @@ public:
     // from this file's objects become {0, local identifier}. False (and an
     // error) for an identifier of 0 or below or one already used.
     bool AddObject(Object& object, int64_t localID);
+    // An object given in its stored form: a class, a type tree and the bytes
+    // that tree describes (data of other layouts, and damaged files for
+    // tests). Both are copied.
+    bool AddStoredObject(int32_t classID, int64_t localID, const TypeTree& tree, const dynamic_array<uint8_t>& data);
     // Returns the file index (1 for the first) that references to objects of
     // that file carry.
     int32_t AddExternal(const External& external);
@@ -50,16 +57,25 @@ public:
     bool WriteToFile(const char* path);
 
 private:
+    struct StoredObject
+    {
+        int32_t classID;
+        TypeTree tree;
+        dynamic_array<uint8_t> data;
+    };
     struct ObjectEntry
     {
         Object* object;
         int64_t localID;
+        // Set instead of the object for AddStoredObject.
+        std::shared_ptr<StoredObject> stored;
     };
 
     void InstanceIDToReference(InstanceID id, SerializedObjectReference& out) override;
 
     std::string m_VersionText;
     std::vector<ObjectEntry> m_Objects;
+    std::set<int64_t> m_UsedLocalIDs;
     std::map<InstanceID, int64_t> m_LocalIDs;
     std::map<InstanceID, SerializedObjectReference> m_ExternalObjects;
     std::vector<External> m_Externals;

@@ -106,6 +106,8 @@ private:
     void ReadScalar(int16_t& value);
     void ReadScalar(uint16_t& value);
     void ReadScalar(int32_t& value);
+    // A stored type is its class ID, a whole number.
+    void ReadScalar(StoredTypeID& value) { ReadScalar(value.classID); }
     void ReadScalar(uint32_t& value);
     void ReadScalar(int64_t& value);
     void ReadScalar(uint64_t& value);

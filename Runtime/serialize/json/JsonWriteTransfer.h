@@ -53,6 +53,7 @@ private:
     void WriteScalar(int16_t value);
     void WriteScalar(uint16_t value);
     void WriteScalar(int32_t value);
+    void WriteScalar(StoredTypeID value) { WriteScalar(value.classID); }
     void WriteScalar(uint32_t value);
     void WriteScalar(int64_t value);
     void WriteScalar(uint64_t value);

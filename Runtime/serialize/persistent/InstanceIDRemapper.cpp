@@ -5,6 +5,10 @@
 namespace
 {
 constexpr uint32_t kHighestFileInstanceID = 0x7FFFFFFEu;
+// A file whose largest local ID exceeds this many per object, plus the slack,
+// gets mapped IDs: its range would be mostly unused numbers.
+constexpr int64_t kDenseRangeFactor = 16;
+constexpr int64_t kDenseRangeSlack = 4096;
 }
 
 bool InstanceIDRemapper::GetFileAndLocalID(InstanceID id, SerializedFileLocalID& out) const
@@ -78,11 +82,12 @@ void InstanceIDRemapper::GetInstanceIDsOfFile(int32_t fileIndex, std::vector<Ins
         out.push_back(it->second);
 }
 
-bool InstanceIDRemapper::SetPreallocatedRange(int32_t fileIndex, int64_t largestLocalID, InstanceID& first)
+bool InstanceIDRemapper::SetPreallocatedRange(int32_t fileIndex, int64_t largestLocalID, int64_t objectCount, InstanceID& first)
 {
     const int64_t start = int64_t(m_Highest) + 2;
     const int64_t last = start + 2 * (largestLocalID < 0 ? 0 : largestLocalID);
-    if (largestLocalID < 0 || largestLocalID > int64_t(kHighestFileInstanceID) || last > int64_t(kHighestFileInstanceID))
+    const bool dense = largestLocalID <= kDenseRangeFactor * (objectCount < 0 ? 0 : objectCount) + kDenseRangeSlack;
+    if (largestLocalID < 0 || largestLocalID > int64_t(kHighestFileInstanceID) || last > int64_t(kHighestFileInstanceID) || !dense)
     {
         ClearPreallocatedRange();
         return false;

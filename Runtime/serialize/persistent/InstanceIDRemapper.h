@@ -27,8 +27,10 @@ public:
     void GetInstanceIDsOfFile(int32_t fileIndex, std::vector<InstanceID>& out) const;
 
     // The range covers first .. first + 2 x largestLocalID; false (and no
-    // range) when that would leave the positive 32-bit ID space.
-    bool SetPreallocatedRange(int32_t fileIndex, int64_t largestLocalID, InstanceID& first);
+    // range) when that would leave the positive 32-bit ID space, or when the
+    // file's local IDs are too sparse for their count: one object with a huge
+    // local ID would otherwise use up the IDs every later file needs.
+    bool SetPreallocatedRange(int32_t fileIndex, int64_t largestLocalID, int64_t objectCount, InstanceID& first);
     void ClearPreallocatedRange();
     uint32_t GetHighestID() const { return m_Highest; }
     void SetHighestID(uint32_t highest) { m_Highest = highest; }

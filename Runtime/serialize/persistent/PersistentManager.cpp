@@ -872,7 +872,7 @@ int PersistentManager::LoadFileCompletely(const std::string& path, const int64_t
             largest = std::max(largest, localIDs[i]);
         InstanceID first = 0;
         // Local IDs too large for the range fall back to mapped IDs.
-        sceneRange = m_Remapper->SetPreallocatedRange(index, largest, first);
+        sceneRange = m_Remapper->SetPreallocatedRange(index, largest, count, first);
         for (int i = 0; i < count; ++i)
             instanceIDs[i] = sceneRange && localIDs[i] >= 0 ? InstanceID(int64_t(first) + 2 * localIDs[i])
                                                             : m_Remapper->GetOrCreateInstanceID(SerializedFileLocalID{index, localIDs[i]});

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/serialize/files/ResourceImage.h"
 #include "Runtime/serialize/transfer/CacheReader.h"
 #include "Runtime/serialize/transfer/SerializeTraits.h"
 #include "Runtime/serialize/transfer/TransferBase.h"
+#include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 
 template<class Derived, bool kSwap>
 class StreamedBinaryRead : public TransferBase
@@ -72,9 +74,10 @@ public:
     {
         int32_t count = 0;
         ReadBasic(count);
-        if (count < 0 || uint64_t(count) * minimumElementSize > m_Cache.GetBytesLeft())
+        // Elements that store nothing cannot be counted by the data.
+        if (count < 0 || (count > 0 && minimumElementSize == 0) || uint64_t(count) * minimumElementSize > m_Cache.GetBytesLeft())
         {
-            m_Cache.CheckOutOfRange(m_Cache.GetPosition(), count < 0 ? SIZE_MAX : size_t(uint64_t(count) * minimumElementSize));
+            m_Cache.CheckOutOfRange(m_Cache.GetPosition(), SIZE_MAX);
             return 0;
         }
         return count;
@@ -174,6 +177,17 @@ class BinaryReadTransfer : public StreamedBinaryRead<BinaryReadTransfer, false>
 {
 public:
     using StreamedBinaryRead::StreamedBinaryRead;
+
+    // The companion files of the serialized file being read, for transfer
+    // functions that take their bulk data from them; null when there is none.
+    void SetResourceImages(const ResourceImageGroup* images) { m_ResourceImages = images; }
+    const ResourceImage* GetResourceImage(ResourceImageSlot slot) const
+    {
+        return m_ResourceImages != nullptr && slot >= 0 && slot < kResourceImageSlotCount ? m_ResourceImages->images[slot] : nullptr;
+    }
+
+private:
+    const ResourceImageGroup* m_ResourceImages = nullptr;
 };
 
 class SwappedBinaryReadTransfer : public StreamedBinaryRead<SwappedBinaryReadTransfer, true>

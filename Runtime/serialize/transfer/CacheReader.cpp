@@ -1,9 +1,14 @@
 #include "Runtime/serialize/transfer/CacheReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/files/AsyncReadManager.h"
+#include "Runtime/files/FileAccessor.h"
+#include "Runtime/files/FileEntry.h"
+#include "Runtime/files/FileSystem.h"
 
 CacheReaderBase::~CacheReaderBase() = default;
 
@@ -60,42 +65,79 @@ void MemoryCacherReadBlocks::AcquireBlock(int block, uint8_t*& begin, uint8_t*& 
 // --- FileCacherRead ---
 
 FileCacherRead::FileCacherRead(const char* path, size_t blockSize)
-    : m_BlockSize(blockSize), m_FileLength(0), m_Path(path != nullptr ? path : ""), m_File(nullptr)
+    : m_BlockSize(blockSize), m_FileLength(0), m_Exists(false), m_DirectRequest(nullptr), m_File(nullptr)
 {
-    m_File = std::fopen(m_Path.c_str(), "rb");
-    if (m_File != nullptr && std::fseek(m_File, 0, SEEK_END) == 0)
-    {
-        const long length = std::ftell(m_File);
-        m_FileLength = length > 0 ? size_t(length) : 0;
-    }
+    const EngineString absolute = GetFileSystem() != nullptr ? GetFileSystem()->ToAbsolute(path != nullptr ? path : "") : EngineString(path != nullptr ? path : "");
+    m_Path = absolute.c_str();
+    FileEntry entry(m_Path.c_str());
+    m_Exists = entry.Exists() && !entry.IsDirectory();
+    if (m_Exists)
+        m_FileLength = size_t(entry.Size());
     for (Slot& slot : m_Slots)
+    {
         slot.buffer = static_cast<uint8_t*>(AllocateMemory(m_BlockSize, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__));
+        slot.request = NORVA_NEW(AsyncReadRequest, kMemFile)();
+        slot.request->path = m_Path;
+    }
+    m_DirectRequest = NORVA_NEW(AsyncReadRequest, kMemFile)();
+    m_DirectRequest->path = m_Path;
 }
 
 FileCacherRead::~FileCacherRead()
 {
     for (Slot& slot : m_Slots)
+    {
+        Wait(slot);
+        NORVA_DELETE(slot.request, kMemFile);
         FreeMemory(slot.buffer, kMemFile);
+    }
+    NORVA_DELETE(m_DirectRequest, kMemFile);
     if (m_File != nullptr)
-        std::fclose(m_File);
+        NORVA_DELETE(m_File, kMemFile);
+    // The read thread keeps recently read files open; this one is done.
+    else if (AsyncReadManager* manager = GetAsyncReadManager(); manager != nullptr && m_Exists)
+        manager->CloseCachedFile(m_Path.c_str());
 }
 
-void FileCacherRead::Fill(Slot& slot, int block)
+bool FileCacherRead::Submit(AsyncReadRequest& request)
+{
+    if (AsyncReadManager* manager = GetAsyncReadManager(); manager != nullptr && m_File == nullptr)
+    {
+        manager->Request(&request);
+        return true;
+    }
+    if (m_File == nullptr)
+    {
+        m_File = NORVA_NEW(File, kMemFile)();
+        m_File->Open(m_Path, kFileOpenRead);
+    }
+    const uint64_t got = m_File->IsOpen() ? m_File->ReadAt(request.offset, request.buffer, request.size) : 0;
+    request.status = got == request.size ? kAsyncReadDone : kAsyncReadFailed;
+    return false;
+}
+
+void FileCacherRead::Wait(Slot& slot)
+{
+    if (!slot.inProgress)
+        return;
+    if (AsyncReadManager* manager = GetAsyncReadManager())
+        manager->WaitForRequest(slot.request);
+    slot.inProgress = false;
+}
+
+void FileCacherRead::StartRead(Slot& slot, int block)
 {
     slot.block = block;
-    slot.size = 0;
-    const size_t offset = size_t(block) * m_BlockSize;
-    if (m_File == nullptr || slot.buffer == nullptr || offset >= m_FileLength)
+    AsyncReadRequest& request = *slot.request;
+    request.buffer = slot.buffer;
+    request.offset = uint64_t(block) * m_BlockSize;
+    request.size = 0;
+    request.status = kAsyncReadDone;
+    if (!m_Exists || slot.buffer == nullptr || request.offset >= m_FileLength)
         return;
-    const size_t left = m_FileLength - offset;
-    const size_t wanted = left < m_BlockSize ? left : m_BlockSize;
-    if (std::fseek(m_File, long(offset), SEEK_SET) != 0)
-        return;
-    const size_t got = std::fread(slot.buffer, 1, wanted, m_File);
-    // A short read (the file shrank) must not expose stale bytes.
-    if (got < wanted)
-        std::memset(slot.buffer + got, 0, wanted - got);
-    slot.size = wanted;
+    const size_t left = m_FileLength - size_t(request.offset);
+    request.size = left < m_BlockSize ? left : m_BlockSize;
+    slot.inProgress = Submit(request);
 }
 
 void FileCacherRead::AcquireBlock(int block, uint8_t*& begin, uint8_t*& end)
@@ -106,13 +148,31 @@ void FileCacherRead::AcquireBlock(int block, uint8_t*& begin, uint8_t*& end)
             slot = &candidate;
     if (slot == nullptr)
     {
-        // Prefer the slot that is not locked; the second one when both are free.
-        slot = m_Slots[1].locked == 0 ? &m_Slots[1] : &m_Slots[0];
-        Fill(*slot, block);
+        // A slot that is neither read into nor in use; the second when both are free.
+        if (m_Slots[1].locked == 0 && !m_Slots[1].inProgress)
+            slot = &m_Slots[1];
+        else if (m_Slots[0].locked == 0 && !m_Slots[0].inProgress)
+            slot = &m_Slots[0];
+        else
+            slot = m_Slots[1].locked == 0 ? &m_Slots[1] : &m_Slots[0];
+        Wait(*slot);
+        StartRead(*slot, block);
     }
+    // The next block is read while this one is used.
+    Slot& other = slot == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
+    if (other.locked == 0 && !other.inProgress && other.block != block + 1)
+        StartRead(other, block + 1);
+    Wait(*slot);
+    AsyncReadRequest& request = *slot->request;
     slot->locked = 1;
     begin = slot->buffer;
-    end = slot->buffer + slot->size;
+    end = slot->buffer != nullptr ? slot->buffer + request.size : nullptr;
+    // A block the file could not give (it shrank or failed) reads as zeros.
+    if (request.status != kAsyncReadDone && slot->buffer != nullptr)
+    {
+        std::memset(slot->buffer, 0, size_t(request.size));
+        request.status = kAsyncReadDone;
+    }
 }
 
 void FileCacherRead::ReleaseBlock(int block)
@@ -124,14 +184,21 @@ void FileCacherRead::ReleaseBlock(int block)
 
 void FileCacherRead::ReadRange(void* buffer, size_t position, size_t size)
 {
-    size_t got = 0;
     if (position > m_FileLength || m_FileLength - position < size)
         LogString("m_FileSize - position < size", 0, __FILE__, __LINE__, kLogModeOutOfMemory, 0, 0);
-    if (m_File != nullptr && std::fseek(m_File, long(position), SEEK_SET) == 0)
-        got = std::fread(buffer, 1, size, m_File);
     // Bytes the file does not have read as zeros.
-    if (got < size)
-        std::memset(static_cast<uint8_t*>(buffer) + got, 0, size - got);
+    const size_t available = position < m_FileLength ? std::min(size, m_FileLength - position) : 0;
+    AsyncReadRequest& request = *m_DirectRequest;
+    request.buffer = buffer;
+    request.offset = position;
+    request.size = available;
+    request.status = kAsyncReadFailed;
+    if (m_Exists && available > 0 && Submit(request))
+        GetAsyncReadManager()->WaitForRequest(&request);
+    if (request.status != kAsyncReadDone)
+        std::memset(buffer, 0, size);
+    else if (available < size)
+        std::memset(static_cast<uint8_t*>(buffer) + available, 0, size - available);
 }
 
 // --- CachedBlockReader ---

@@ -5,7 +5,6 @@
 // function read foreign memory.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "Runtime/core/utility/DynamicArray.h"
@@ -48,8 +47,14 @@ private:
     size_t m_BlockSize;
 };
 
-// A file read in blocks; two slots, so the block after the current one is at
-// hand when a value crosses into it.
+struct AsyncReadRequest;
+class File;
+
+// A file read in blocks through the engine's file system, so that files in
+// the packed player data, in memory and in bundles read like files on disk.
+// Blocks are read by the async read manager's thread (synchronously when the
+// engine runs without it); of two slots one holds the block in use while the
+// next block is read ahead into the other.
 class FileCacherRead : public CacheReaderBase
 {
 public:
@@ -58,7 +63,8 @@ public:
     FileCacherRead(const FileCacherRead&) = delete;
     FileCacherRead& operator=(const FileCacherRead&) = delete;
 
-    bool IsOpen() const { return m_File != nullptr; }
+    // The file exists.
+    bool IsOpen() const { return m_Exists; }
     void ReadRange(void* buffer, size_t position, size_t size) override;
     void AcquireBlock(int block, uint8_t*& begin, uint8_t*& end) override;
     void ReleaseBlock(int block) override;
@@ -72,15 +78,23 @@ private:
         uint8_t* buffer = nullptr;
         int32_t block = -1;
         int32_t locked = 0;
-        size_t size = 0;
+        AsyncReadRequest* request = nullptr;
+        // Submitted and not yet waited for (only this reader's thread submits and waits).
+        bool inProgress = false;
     };
-    void Fill(Slot& slot, int block);
+    void StartRead(Slot& slot, int block);
+    // True while the request runs on the read thread.
+    bool Submit(AsyncReadRequest& request);
+    void Wait(Slot& slot);
 
     size_t m_BlockSize;
     size_t m_FileLength;
     std::string m_Path;
-    FILE* m_File;
+    bool m_Exists;
     Slot m_Slots[2];
+    AsyncReadRequest* m_DirectRequest;
+    // Reads without the async read manager (tools and tests that do not run it).
+    File* m_File;
 };
 
 class CachedBlockReader

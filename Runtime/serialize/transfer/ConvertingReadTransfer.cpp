@@ -18,10 +18,15 @@ LazyStatic<ConverterMap> s_Converters("Converters", "Serialization", kMemSeriali
 LazyStatic<RenameMap> s_Renames("FieldRenames", "Serialization", kMemSerialization, 16, LazyStaticObject::kCreateAtInit, 0);
 
 constexpr uint32_t kAlignFlags = kMetaAlignAfter | kMetaAnyChildAligns;
+// Stepping over well-formed data visits each stored field about once, and
+// every field but empty ones takes a byte: this leaves a wide margin.
+constexpr uint64_t kSkipStepsPerUnit = 64;
+constexpr uint64_t kSkipStepsSlack = 4096;
 }
 
 ConvertingReadTransfer::ConvertingReadTransfer()
-    : TransferBase(0), m_DataPosition(0), m_DataEnd(0), m_Fields(kMemTempAlloc), m_Arrays(kMemTempAlloc), m_LastFieldRead(false)
+    : TransferBase(0), m_DataPosition(0), m_DataEnd(0), m_SkipSteps(0), m_SkipBudget(0), m_Fields(kMemTempAlloc), m_Arrays(kMemTempAlloc),
+      m_LastFieldRead(false)
 {
     m_Fields.reserve(64);
     m_Arrays.reserve(64);
@@ -32,6 +37,9 @@ void ConvertingReadTransfer::Setup(const TypeTreeIterator& storedRoot, int64_t d
     m_StoredRoot = storedRoot;
     m_DataPosition = dataPosition;
     m_DataEnd = dataPosition + dataSize;
+    m_SkipSteps = 0;
+    const uint64_t nodes = storedRoot.IsNull() ? 0 : storedRoot.GetTree()->GetNodeCount();
+    m_SkipBudget = kSkipStepsPerUnit * (uint64_t(dataSize > 0 ? dataSize : 0) + nodes) + kSkipStepsSlack;
     m_Options = options;
     m_MemoryLabel = label;
     m_Fields.clear();
@@ -229,9 +237,29 @@ int32_t ConvertingReadTransfer::ReadStoredCount(int64_t position)
     return count;
 }
 
+int64_t ConvertingReadTransfer::MinimumElementSize(const TypeTreeIterator& element) const
+{
+    if (element.IsNull())
+        return 1;
+    return element.GetTree()->GetMinimumStoredSize(element.GetNodeIndex());
+}
+
+bool ConvertingReadTransfer::TakeSkipStep()
+{
+    if (++m_SkipSteps <= m_SkipBudget)
+        return true;
+    if (m_SkipSteps == m_SkipBudget + 1)
+        m_Cache.CheckOutOfRange(size_t(m_DataEnd), SIZE_MAX);
+    return false;
+}
+
 bool ConvertingReadTransfer::CountFits(int64_t position, int32_t count, int64_t elementSize)
 {
-    if (count >= 0 && position <= m_DataEnd && int64_t(count) * elementSize <= m_DataEnd - position)
+    // Elements that take no bytes cannot be counted by the data: any count
+    // but 0 is forged, and would cost work without moving the position.
+    if (count > 0 && elementSize <= 0)
+        elementSize = INT64_MAX;
+    if (count >= 0 && position <= m_DataEnd && (count == 0 || int64_t(count) <= (m_DataEnd - position) / elementSize))
         return true;
     m_Cache.CheckOutOfRange(size_t(position < 0 ? 0 : position), SIZE_MAX);
     return false;
@@ -241,6 +269,8 @@ int64_t ConvertingReadTransfer::SkipField(const TypeTreeIterator& node, int64_t 
 {
     if (position > m_DataEnd)
         return position;
+    if (!TakeSkipStep())
+        return m_DataEnd + 1;
     const TypeTreeNode& stored = node.GetNode();
     if (stored.byteSize == -1 || (stored.metaFlags & kMetaAnyChildAligns) != 0)
     {
@@ -255,8 +285,7 @@ int64_t ConvertingReadTransfer::SkipField(const TypeTreeIterator& node, int64_t 
             {
                 const TypeTreeNode& elementNode = element.GetNode();
                 const bool fixed = elementNode.byteSize >= 0 && (elementNode.metaFlags & kAlignFlags) == 0;
-                // Every variable element takes at least one byte.
-                if (!CountFits(position, count, fixed ? elementNode.byteSize : 1))
+                if (!CountFits(position, count, MinimumElementSize(element)))
                     return m_DataEnd + 1;
                 if (fixed)
                 {

@@ -108,11 +108,24 @@ private:
 
     template<class T>
     void TransferBody(T& data);
+    template<class T>
+    void ConvertBasic(T& data, ConversionFunction* converter);
     template<class Traits, class Container>
     void TransferArrayBody(Container& data);
 
+    // The fewest bytes an element of the stored node takes; 0 for elements
+    // that take none, of which no count but 0 can be real.
+    int64_t MinimumElementSize(const TypeTreeIterator& element) const;
+    // Counts one step over stored data; false once the object's budget is
+    // spent (the corruption is reported then).
+    bool TakeSkipStep();
+
     int64_t m_DataPosition;
     int64_t m_DataEnd;
+    // Steps over stored fields are bounded by a multiple of the object's
+    // size and its tree, however the stored counts and sizes are forged.
+    uint64_t m_SkipSteps;
+    uint64_t m_SkipBudget;
     TypeTreeIterator m_StoredRoot;
     CachedBlockReader m_Cache;
     dynamic_array<FieldRecord> m_Fields;
@@ -149,7 +162,7 @@ void ConvertingReadTransfer::Transfer(T& data, const char* name, uint32_t)
         if (answer > 0)
             TransferBody(data);
         else if (converter != nullptr)
-            converter(&data, *this);
+            ConvertBasic(data, converter);
         EndTransfer();
     }
     else
@@ -214,6 +227,24 @@ void ConvertingReadTransfer::TransferBody(T& data)
     }
 }
 
+// A stored value of another basic type, through the registered converter.
+template<class T>
+void ConvertingReadTransfer::ConvertBasic(T& data, ConversionFunction* converter)
+{
+    if constexpr (std::is_same_v<T, StoredTypeID>)
+    {
+        // Converters into "Type*" give a type record, not the four stored
+        // bytes a class ID is held in here.
+        const TypeRecord* type = nullptr;
+        if (converter(&type, *this))
+            data.classID = type != nullptr ? type->classID : -1;
+    }
+    else
+    {
+        converter(&data, *this);
+    }
+}
+
 template<class Traits, class Container>
 void ConvertingReadTransfer::TransferArrayBody(Container& data)
 {
@@ -227,10 +258,7 @@ void ConvertingReadTransfer::TransferArrayBody(Container& data)
     // The count was read only when "size" is stored; a kept size is trusted.
     const int64_t elementsStart = m_Fields.back().position + 4;
     const TypeTreeIterator elementNode = m_Fields.back().node.Children().Next();
-    int64_t minimumSize = 1;
-    if (!elementNode.IsNull() && elementNode.GetNode().byteSize > 0)
-        minimumSize = elementNode.GetNode().byteSize;
-    if (!CountFits(elementsStart, count, minimumSize))
+    if (!CountFits(elementsStart, count, MinimumElementSize(elementNode)))
         count = 0;
     if (!Traits::Resize(data, size_t(count), m_MemoryLabel))
     {

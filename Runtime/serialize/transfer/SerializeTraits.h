@@ -41,6 +41,14 @@ struct SerializeTraits
     static void Transfer(T& data, TransferFunction& transfer) { data.Transfer(transfer); }
 };
 
+// A native type in its stored form: the persistent class ID, -1 for none,
+// under the type name "Type*". Four bytes, stored and swapped as an int; the
+// owner turns it into its type record.
+struct StoredTypeID
+{
+    int32_t classID;
+};
+
 #define NORVA_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                                      \
     template<>                                                                        \
     struct SerializeTraits<TYPE>                                                      \
@@ -61,6 +69,7 @@ NORVA_BASIC_SERIALIZE_TRAITS(int64_t, "SInt64")
 NORVA_BASIC_SERIALIZE_TRAITS(uint64_t, "UInt64")
 NORVA_BASIC_SERIALIZE_TRAITS(float, "float")
 NORVA_BASIC_SERIALIZE_TRAITS(double, "double")
+NORVA_BASIC_SERIALIZE_TRAITS(StoredTypeID, "Type*")
 #undef NORVA_BASIC_SERIALIZE_TRAITS
 
 // --- strings: a 32-bit length, the bytes, alignment to 4 ---
@@ -197,10 +206,16 @@ constexpr TransferShape GetTransferShape()
     return SerializeTraits<T>::kShape;
 }
 
+// The fewest bytes a composite value of T takes, from its own layout
+// (defined with the type-tree builder, which measures it once).
+template<class T>
+size_t CompositeMinimumStoredSize();
+
 // Smallest number of bytes one element of T takes in a binary stream, used to
 // check a stored count against the bytes left before anything is allocated.
+// 0 for a composite that stores nothing, of which no count but 0 is real.
 template<class T>
-constexpr size_t MinimumStoredSize()
+size_t MinimumStoredSize()
 {
     constexpr TransferShape shape = SerializeTraits<T>::kShape;
     if constexpr (shape == TransferShape::kBasic)
@@ -210,5 +225,5 @@ constexpr size_t MinimumStoredSize()
     else if constexpr (shape == TransferShape::kString || shape == TransferShape::kArray || shape == TransferShape::kMap || shape == TransferShape::kSet)
         return 4;
     else
-        return 1;
+        return CompositeMinimumStoredSize<T>();
 }

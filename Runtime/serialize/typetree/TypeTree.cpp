@@ -1,5 +1,6 @@
 #include "Runtime/serialize/typetree/TypeTree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -134,7 +135,7 @@ int32_t TypeTreeIterator::GetByteOffset() const
 
 // --- TypeTree ---
 
-TypeTree::TypeTree(MemoryLabel label) : m_Nodes(label), m_Strings(label), m_ByteOffsets(label)
+TypeTree::TypeTree(MemoryLabel label) : m_Nodes(label), m_Strings(label), m_ByteOffsets(label), m_MinimumSizes(label)
 {
     Reset();
 }
@@ -144,6 +145,9 @@ void TypeTree::Reset()
     m_Nodes.clear();
     m_Strings.clear();
     m_ByteOffsets.clear();
+    m_StringIndex.clear();
+    m_IndexedBytes = 0;
+    m_MinimumSizes.clear();
     m_Nodes.push_back(MakeDefaultNode(0));
 }
 
@@ -174,21 +178,65 @@ void TypeTree::InternString(const char* text, uint32_t& offset)
         return;
     }
     const size_t size = m_Strings.size();
-    for (size_t position = 0; position < size;)
+    // Names already in the buffer that the index has not seen yet (a tree
+    // read whole); the first offset of a name wins, as a scan would find it.
+    while (m_IndexedBytes < size)
     {
-        const char* candidate = m_Strings.data() + position;
-        const size_t length = std::strlen(candidate);
-        if (std::strcmp(candidate, text) == 0)
-        {
-            offset = static_cast<uint32_t>(position);
-            return;
-        }
-        position += length + 1;
+        const char* name = m_Strings.data() + m_IndexedBytes;
+        const void* nul = std::memchr(name, 0, size - m_IndexedBytes);
+        const size_t length = nul != nullptr ? size_t(static_cast<const char*>(nul) - name) : size - m_IndexedBytes;
+        m_StringIndex.emplace(std::string(name, length), uint32_t(m_IndexedBytes));
+        m_IndexedBytes += length + 1;
     }
-    const size_t length = std::strlen(text);
+    const std::string key(text);
+    const auto found = m_StringIndex.find(key);
+    if (found != m_StringIndex.end())
+    {
+        offset = found->second;
+        return;
+    }
     offset = static_cast<uint32_t>(size);
-    if (m_Strings.resize_initialized(size + length + 1))
-        std::memcpy(m_Strings.data() + size, text, length + 1);
+    // Grown by doubling: appending names one by one stays linear.
+    const size_t needed = size + key.size() + 1;
+    if (needed > m_Strings.capacity())
+        m_Strings.reserve(std::max(needed, m_Strings.capacity() * 2));
+    if (m_Strings.resize_initialized(needed))
+    {
+        std::memcpy(m_Strings.data() + size, text, key.size() + 1);
+        m_StringIndex.emplace(key, offset);
+        m_IndexedBytes = m_Strings.size();
+    }
+}
+
+int64_t TypeTree::GetMinimumStoredSize(size_t nodeIndex) const
+{
+    if (m_MinimumSizes.size() != m_Nodes.size())
+        ComputeMinimumStoredSizes();
+    return nodeIndex < m_MinimumSizes.size() ? m_MinimumSizes[nodeIndex] : 0;
+}
+
+void TypeTree::ComputeMinimumStoredSizes() const
+{
+    m_MinimumSizes.resize_initialized(m_Nodes.size());
+    // Nodes are in depth-first order: walking backwards, the children of a
+    // node have been summed into the level below it by the time it is met.
+    int64_t childSums[258] = {};
+    for (size_t i = m_Nodes.size(); i-- > 0;)
+    {
+        const TypeTreeNode& node = m_Nodes[i];
+        const size_t depth = node.depth;
+        int64_t size;
+        if (node.isArray != 0)
+            size = 4;
+        else if (node.byteSize >= 0 && (node.metaFlags & kMetaAnyChildAligns) == 0)
+            size = node.byteSize;
+        else
+            size = childSums[depth + 1];
+        childSums[depth + 1] = 0;
+        m_MinimumSizes[i] = size;
+        // A sum of sizes that fit in 32 bits each cannot overflow here.
+        childSums[depth] += size;
+    }
 }
 
 void TypeTree::SetByteOffset(size_t nodeIndex, uint32_t offset)
@@ -230,6 +278,9 @@ bool TypeTree::ReadFlat(const uint8_t*& cursor, const uint8_t* end, bool swapped
         std::memcpy(m_Strings.data(), p, stringSize);
     p += stringSize;
     m_ByteOffsets.clear();
+    m_StringIndex.clear();
+    m_IndexedBytes = 0;
+    m_MinimumSizes.clear();
     if (swapped)
     {
         for (TypeTreeNode& node : m_Nodes)

@@ -5,6 +5,8 @@
 // read field by field.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "Runtime/core/memory/MemoryLabel.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -77,6 +79,11 @@ public:
     // Appends the flat form (little-endian).
     bool WriteFlatBlob(dynamic_array<uint8_t>& out) const;
 
+    // The fewest bytes the field of a node can take in a stream: its size
+    // when fixed, 4 (the count) for an array, the sum of its children
+    // otherwise. Readers charge every element at least this much.
+    int64_t GetMinimumStoredSize(size_t nodeIndex) const;
+
     static TypeTreeIterator FindNodeByPath(const TypeTreeIterator& from, const char* path);
     static bool Equals(const TypeTreeIterator& a, const TypeTreeIterator& b);
 
@@ -92,7 +99,16 @@ private:
     bool ReadRecursive(const uint8_t*& cursor, const uint8_t* end, int fileVersion, bool swapped, size_t nodeIndex, int depth);
     bool ValidateFlat() const;
 
+    void ComputeMinimumStoredSizes() const;
+
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_Strings;
     dynamic_array<uint32_t> m_ByteOffsets;
+    // Name -> offset of the names in m_Strings, so interning is one lookup;
+    // covers the first m_IndexedBytes bytes (trees read whole are indexed on
+    // their first InternString).
+    std::unordered_map<std::string, uint32_t> m_StringIndex;
+    size_t m_IndexedBytes = 0;
+    // Per node, filled on first use (a tree is not changed once it is read).
+    mutable dynamic_array<int64_t> m_MinimumSizes;
 };

@@ -100,6 +100,20 @@ void TypeTreeBuildTransfer::Transfer(T& data, const char* name, uint32_t metaFla
     }
 }
 
+template<class T>
+size_t CompositeMinimumStoredSize()
+{
+    static const size_t s_Size = []() -> size_t {
+        TypeTree tree(kMemTypeTree);
+        TypeTreeBuildTransfer transfer(0, tree);
+        T value{};
+        transfer.Transfer(value, "data");
+        const int64_t size = tree.GetMinimumStoredSize(0);
+        return size > 0 ? size_t(size) : 0;
+    }();
+    return s_Size;
+}
+
 class Object;
 // Resets the tree and records the object's layout through its type-tree entry point.
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t options);

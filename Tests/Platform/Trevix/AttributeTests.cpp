@@ -8,7 +8,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Tests/common/LogCapture.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 #include "Tests/Platform/Trevix/TestClasses.h"
 
 using namespace trx;

@@ -10,10 +10,11 @@
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Platform/Trevix/corlib/Misc.h"
 #include "Platform/Trevix/corlib/Number.h"
+#include "Platform/Trevix/corlib/ObjectCollections.h"
 #include "Platform/Trevix/corlib/SystemString.h"
 #include "Platform/Trevix/corlib/Text.h"
 #include "Tests/Platform/Trevix/TestClasses.h"
-#include "Tests/common/LogCapture.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 
 using namespace trx;
 
@@ -319,20 +320,19 @@ public:
     void OnUnhandled(Object*, UnhandledExceptionEventArgs* args) { seen = args->get_ExceptionObject(); }
     void Fails(Object*, UnhandledExceptionEventArgs*) { RaiseInvalidOperationException("handler failure"); }
 };
-class UnhandledHandler : public MulticastDelegate
-{
-};
 const auto kWatcher = RegisterClass<UnhandledWatcher>("TrevixTest.dll", "NorvaEngine", "UnhandledWatcher")
     .Method("OnUnhandled", &UnhandledWatcher::OnUnhandled)
     .Method("Fails", &UnhandledWatcher::Fails);
-const auto kUnhandledHandler = RegisterClass<UnhandledHandler>("mscorlib.dll", "System", "UnhandledExceptionEventHandler").Parent<MulticastDelegate>();
 } // namespace
 
 TEST(TrxCoreLibrary, UnhandledExceptionEventReachesHandlers)
 {
     UnhandledWatcher* watcher = New<UnhandledWatcher>();
-    Delegate* handler = CreateDelegate<UnhandledHandler>(watcher, FindMethod(ClassOf<UnhandledWatcher>(), "OnUnhandled", 2));
-    Delegate* failing = CreateDelegate<UnhandledHandler>(watcher, FindMethod(ClassOf<UnhandledWatcher>(), "Fails", 2));
+    // The class library's own handler type, checked against its signature.
+    const Class* handlerClass = FindClass(GetCoreLibraryImage(), "System", "UnhandledExceptionEventHandler");
+    ASSERT_NE(handlerClass, nullptr);
+    Delegate* handler = CreateDelegate(handlerClass, watcher, FindMethod(ClassOf<UnhandledWatcher>(), "OnUnhandled", 2));
+    Delegate* failing = CreateDelegate(handlerClass, watcher, FindMethod(ClassOf<UnhandledWatcher>(), "Fails", 2));
     AppDomain* domain = AppDomain::get_CurrentDomain();
     domain->add_UnhandledException(handler);
     domain->add_UnhandledException(failing);
@@ -405,4 +405,173 @@ TEST(TrxCoreLibrary, DictionaryEnumeratesLiveEntries)
     auto* empty = Dictionary<String*, int32_t>::New();
     for (auto entry : *empty)
         ADD_FAILURE() << entry.value;
+}
+
+TEST(TrxCoreLibrary, TheHostsCommonClassTableIsComplete)
+{
+    // What the scripting host looks up in the core library when it starts.
+    const std::pair<const char*, const char*> classes[] = {
+        {"System", "Enum"},
+        {"System.Collections", "IEnumerator"},
+        {"System", "Object"},
+        {"System", "IntPtr"},
+        {"System", "UInt16"},
+        {"System", "UInt32"},
+        {"System", "UInt64"},
+        {"System", "Int16"},
+        {"System", "Int32"},
+        {"System", "Int64"},
+        {"System", "Boolean"},
+        {"System", "MulticastDelegate"},
+        {"System.Collections", "Hashtable"},
+        {"System.Collections", "ArrayList"},
+        {"System", "DateTime"},
+        {"System.Collections", "IDictionary"},
+        {"System.Collections", "IList"},
+        {"System", "SByte"},
+        {"System", "Byte"},
+        {"System", "Char"},
+        {"System", "String"},
+        {"System", "Single"},
+        {"System", "Double"},
+        {"System", "IDisposable"},
+        {"System", "UnhandledExceptionEventHandler"},
+        {"System.Collections", "Stack"},
+    };
+    for (const auto& [nameSpace, name] : classes)
+        EXPECT_NE(FindManagedClassInImage(GetCoreLibraryImage(), nameSpace, name), nullptr) << nameSpace << "." << name;
+    const Class* single = FindManagedClassInImage(GetCoreLibraryImage(), "System", "Single");
+    EXPECT_EQ(GetManagedArrayClassElementSize(GetManagedArrayClass(const_cast<Class*>(single), 1)), 4);
+    const Class* enumerator = FindManagedClassInImage(GetCoreLibraryImage(), "System.Collections", "IEnumerator");
+    EXPECT_NE(FindMethod(enumerator, "MoveNext", 0), nullptr);
+    EXPECT_NE(FindMethod(enumerator, "get_Current", 0), nullptr);
+    EXPECT_NE(FindMethod(FindManagedClassInImage(GetCoreLibraryImage(), "System", "IDisposable"), "Dispose", 0), nullptr);
+}
+
+TEST(TrxCoreLibrary, UntypedCollections)
+{
+    ArrayList* list = ArrayList::New();
+    EXPECT_EQ(list->Add(S("a")), 0);
+    EXPECT_EQ(list->Add(Box<int32_t>(5)), 1);
+    EXPECT_TRUE(list->Contains(Box<int32_t>(5))); // boxes compare by value
+    EXPECT_EQ(list->IndexOf(S("a")), 0);
+    // Reached through the interface, as the host's class table names it.
+    IList* asList = Cast<IList>(list);
+    asList->RemoveAt(0);
+    EXPECT_EQ(asList->get_Count(), 1);
+
+    Hashtable* table = Hashtable::New();
+    table->Add(S("key"), Box<int32_t>(1));
+    table->set_Item(Box<int32_t>(7), S("seven"));
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(table->get_Item(S("key")))), 1);
+    EXPECT_EQ(U(static_cast<String*>(table->get_Item(Box<int32_t>(7)))), "seven");
+    EXPECT_EQ(table->get_Item(S("missing")), nullptr);
+    EXPECT_TRUE(Cast<IDictionary>(table)->Contains(S("key")));
+    EXPECT_EQ(RaisedClass([table]() { table->Add(S("key"), nullptr); }), "System.ArgumentException");
+
+    ObjectStackBase* stack = ObjectStackBase::New();
+    stack->Push(S("first"));
+    stack->Push(S("second"));
+    EXPECT_EQ(U(static_cast<String*>(stack->Pop())), "second");
+    EXPECT_EQ(stack->get_Count(), 1);
+    stack->Clear();
+    EXPECT_EQ(RaisedClass([stack]() { stack->Pop(); }), "System.InvalidOperationException");
+}
+
+namespace
+{
+class Comparisons : public Object
+{
+public:
+    int32_t Descending(int32_t a, int32_t b) { return b - a; }
+    bool IsEven(int32_t value) { return value % 2 == 0; }
+};
+class Comparison : public MulticastDelegate
+{
+};
+const auto kComparisons = RegisterClass<Comparisons>("TrevixTest.dll", "NorvaEngine", "Comparisons")
+    .Method("Descending", &Comparisons::Descending)
+    .Method("IsEven", &Comparisons::IsEven);
+const auto kComparison = RegisterClass<Comparison>("TrevixTest.dll", "NorvaEngine", "Comparison").Parent<MulticastDelegate>();
+} // namespace
+
+TEST(TrxCoreLibrary, ListSortFindRemoveAllReverseAddRange)
+{
+    List<int32_t>* list = List<int32_t>::New();
+    for (int32_t value : {3, 8, 1, 6, 5})
+        list->Add(value);
+    Comparisons* comparisons = New<Comparisons>();
+    list->SortWith(CreateDelegateFor<Comparison>(comparisons, &Comparisons::Descending));
+    std::vector<int32_t> values;
+    for (int32_t value : *list)
+        values.push_back(value);
+    EXPECT_EQ(values, (std::vector<int32_t>{8, 6, 5, 3, 1}));
+    Delegate* isEven = CreateDelegateFor<Comparison>(comparisons, &Comparisons::IsEven);
+    EXPECT_EQ(list->FindWith(isEven), 8);
+    EXPECT_EQ(list->RemoveAllWith(isEven), 2);
+    list->Reverse();
+    List<int32_t>* more = List<int32_t>::New();
+    more->Add(9);
+    list->AddRange(more);
+    values.clear();
+    for (int32_t value : *list)
+        values.push_back(value);
+    EXPECT_EQ(values, (std::vector<int32_t>{1, 3, 5, 9}));
+    // Equal keys keep their order: the sort is stable.
+    List<int32_t>* pairs = List<int32_t>::New();
+    for (int32_t value : {21, 10, 20, 11})
+        pairs->Add(value);
+    pairs->Sort([](int32_t a, int32_t b) { return a / 10 - b / 10; });
+    EXPECT_EQ(pairs->get_Item(0), 10);
+    EXPECT_EQ(pairs->get_Item(1), 11);
+    EXPECT_EQ(pairs->get_Item(2), 21);
+}
+
+TEST(TrxCoreLibrary, DictionaryPairsKeysValuesAndTheOtherGenericCollections)
+{
+    auto* map = Dictionary<String*, int32_t>::New();
+    map->Add(S("one"), 1);
+    map->Add(S("two"), 2);
+    IEnumerator* enumerator = map->GetEnumerator();
+    ASSERT_TRUE(enumerator->MoveNext());
+    Object* current = enumerator->get_Current();
+    ASSERT_EQ(current->GetClass(), (ClassOf<KeyValuePair<String*, int32_t>>()));
+    EXPECT_EQ(U(static_cast<KeyValuePair<String*, int32_t>*>(UnboxValue(current))->key), "one");
+    const Method* getValue = FindMethod(current->GetClass(), "get_Value", 0);
+    Exception* exception = nullptr;
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(Invoke(getValue, current, nullptr, &exception))), 1);
+    ASSERT_TRUE(enumerator->MoveNext());
+    EXPECT_FALSE(enumerator->MoveNext());
+    EXPECT_EQ(map->get_Keys()->get_Count(), 2);
+    EXPECT_EQ(map->get_Values()->get_Item(1), 2);
+
+    HashSet<int32_t>* set = HashSet<int32_t>::New();
+    EXPECT_TRUE(set->Add(4));
+    EXPECT_FALSE(set->Add(4));
+    EXPECT_TRUE(set->Contains(4));
+    EXPECT_TRUE(set->Remove(4));
+    EXPECT_EQ(set->get_Count(), 0);
+
+    Queue<int32_t>* queue = Queue<int32_t>::New();
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        queue->Enqueue(i);
+        if (i % 3 == 0)
+            queue->Dequeue(); // wraps the ring before it grows
+    }
+    EXPECT_EQ(queue->get_Count(), 6);
+    EXPECT_EQ(queue->Peek(), 4);
+    EXPECT_TRUE(queue->Contains(9));
+
+    Stack<String*>* stack = Stack<String*>::New();
+    stack->Push(S("a"));
+    stack->Push(S("b"));
+    EXPECT_EQ(U(stack->Peek()), "b");
+    EXPECT_EQ(U(stack->Pop()), "b");
+    EXPECT_TRUE(stack->Contains(S("a")));
+    EXPECT_EQ(RaisedClass([queue]() {
+                  queue->Clear();
+                  queue->Dequeue();
+              }),
+              "System.InvalidOperationException");
 }

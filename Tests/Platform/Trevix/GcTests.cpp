@@ -6,7 +6,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Runtime.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Tests/common/LogCapture.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 #include "Tests/Platform/Trevix/TestClasses.h"
 #include "Tests/Platform/Trevix/TestState.h"
 
@@ -93,6 +93,12 @@ TEST(TrxGc, HandlesAreReused)
 
 TEST(TrxGc, AttachedThreadKeepsObjectsOnItsStackAlive)
 {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds the collector's stop signal back from a thread
+    // blocked in a wait (here the join below), so a collection on the worker
+    // would wait for it in vain and abort. Runs in the other builds.
+    GTEST_SKIP() << "a collection while another attached thread waits can't stop it under ThreadSanitizer";
+#endif
     EXPECT_NE(GetCurrentManagedThread(), nullptr); // the main thread attached at start
     std::atomic<bool> attachedBefore{true};
     std::atomic<bool> attached{false};

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Tests/common/LogCapture.h"
+#include "Platform/Trevix/Values.h"
+#include "Platform/Trevix/corlib/Collections.h"
+#include "Platform/Trevix/corlib/SystemString.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 #include "Tests/Platform/Trevix/TestClasses.h"
+#include "Tests/Platform/Trevix/TestState.h"
 
 using namespace trx;
 using namespace trxtest;
@@ -63,8 +71,20 @@ TEST(TrxInvoke, ManagedExceptionIsHandedBackNotThrown)
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(ClassNameOf(exception), "System.InvalidOperationException");
     EXPECT_EQ(GetExceptionMessageUtf8(exception), "sample failure");
-    // The trace names the C++ function that raised.
-    EXPECT_NE(ToUtf8(exception->get_StackTrace()).find("Sample:Throw"), std::string::npos) << ToUtf8(exception->get_StackTrace());
+    // The trace starts at the managed method that raised, by its managed
+    // name, and ends where the engine called in: no runtime frames.
+    const std::string trace = ToUtf8(exception->get_StackTrace());
+    EXPECT_EQ(trace.rfind("NorvaEngine.Sample:Throw()", 0), 0u) << trace;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
+
+    // A managed method called by another keeps both frames, the thunk between them left out.
+    Exception* nested = nullptr;
+    Invoke(FindMethod(ClassOf<Sample>(), "ThrowThroughTwice", 0), sample, nullptr, &nested);
+    ASSERT_NE(nested, nullptr);
+    const std::string nestedTrace = ToUtf8(nested->get_StackTrace());
+    EXPECT_EQ(nestedTrace.rfind("NorvaEngine.Sample:Throw()", 0), 0u) << nestedTrace;
+    EXPECT_NE(nestedTrace.find("\nNorvaEngine.Sample:ThrowThroughTwice()"), std::string::npos) << nestedTrace;
+    EXPECT_EQ(nestedTrace.find("Thunk"), std::string::npos) << nestedTrace;
 }
 
 TEST(TrxInvoke, NativeExceptionBecomesEngineExceptionNeverEscapes)
@@ -246,5 +266,129 @@ TEST(TrxException, CreateByNameAndArgumentNull)
     EXPECT_EQ(CreateManagedException(GetCoreLibraryImage(), "System", "NoSuchException", "x"), nullptr);
     EXPECT_EQ(capture.Messages().size(), 2u);
     // Raising null raises a NullReferenceException.
-    EXPECT_EQ(ClassNameOf(CatchAsManaged([]() { RaiseManagedException(nullptr); })), "System.NullReferenceException");
+    EXPECT_EQ(ClassNameOf(CatchAsManaged([]() { RaiseManagedExceptionObject(nullptr); })), "System.NullReferenceException");
+}
+
+TEST(TrxInvoke, ConvertingInvokeWritesByReferenceArgumentsBack)
+{
+    Sample* sample = New<Sample>();
+    sample->label = String::FromUtf8("made");
+    sample->count = 9;
+    Object* text = New<Outer>(); // replaced, never written through
+    Object* boxed[] = {text, nullptr};
+    Exception* exception = nullptr;
+    InvokeManagedMethod(SampleMethod("Produce"), sample, reinterpret_cast<void**>(boxed), 2, &exception, true);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(boxed[0], sample->label);
+    ASSERT_NE(boxed[1], nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(boxed[1])), 9);
+    // The object first passed is untouched: its header is still its own.
+    EXPECT_EQ(text->GetClass(), ClassOf<Outer>());
+}
+
+TEST(TrxInvoke, ConvertingInvokeRefusesNumbersThatDoNotFit)
+{
+    struct Case
+    {
+        double value;
+        bool fits;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {4.7, true, 4},         {-4.7, true, -4},        {2147483647.0, true, 2147483647},
+        {std::nan(""), false, 0}, {INFINITY, false, 0},  {-INFINITY, false, 0},
+        {1e30, false, 0},        {2147483648.0, false, 0}, {-2147483649.0, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        Sample* sample = New<Sample>();
+        Object* boxed[] = {BoxValue(ClassOf<double>(), &c.value)};
+        Exception* exception = nullptr;
+        Object* result = InvokeManagedMethod(SampleMethod("Add"), sample, reinterpret_cast<void**>(boxed), 1, &exception, true);
+        if (c.fits)
+        {
+            ASSERT_EQ(exception, nullptr);
+            EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(result)), c.expected);
+        }
+        else
+        {
+            EXPECT_EQ(ClassNameOf(exception), "System.ArgumentException");
+            EXPECT_EQ(sample->count, 0);
+        }
+    }
+    // Integers out of the parameter's range are refused too.
+    const int64_t large = int64_t(1) << 40;
+    Object* boxed[] = {BoxValue(ClassOf<int64_t>(), &large)};
+    Exception* exception = nullptr;
+    InvokeManagedMethod(SampleMethod("Add"), New<Sample>(), reinterpret_cast<void**>(boxed), 1, &exception, true);
+    EXPECT_EQ(ClassNameOf(exception), "System.ArgumentException");
+}
+
+TEST(TrxInvoke, ValueClassMethodsRunOnTheirBoxes)
+{
+    const Vec3 point{1, 2, 2};
+    Object* box = BoxValue(ClassOf<Vec3>(), &point);
+    Exception* exception = nullptr;
+    Object* length = Invoke(FindMethod(ClassOf<Vec3>(), "get_magnitude", 0), box, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(*static_cast<float*>(UnboxValue(length)), 3.0f);
+    // Formatting and Object.ToString reach the value's own ToString.
+    EXPECT_EQ(ToUtf8(StringFormat("at {0}", {box})), "at (1, 2, 2)");
+    const Method* toString = GetManagedVirtualMethod(box, FindMethod(ClassOf<Object>(), "ToString", 0));
+    EXPECT_EQ(ToUtf8(static_cast<String*>(Invoke(toString, box, nullptr, &exception))), "(1, 2, 2)");
+    // A box of another class is refused, not reinterpreted.
+    Invoke(FindMethod(ClassOf<Vec3>(), "get_magnitude", 0), New<Outer>(), nullptr, &exception);
+    EXPECT_EQ(ClassNameOf(exception), "System.ArgumentException");
+}
+
+TEST(TrxInvoke, ValuesCompareAndHashByTheirMembersOrTheirOwnMethods)
+{
+    // Equal members, different padding bytes.
+    PaddedKey first;
+    PaddedKey second;
+    std::memset(static_cast<void*>(&first), 0xAA, sizeof(first));
+    std::memset(static_cast<void*>(&second), 0x55, sizeof(second));
+    first.tag = second.tag = 3;
+    first.value = second.value = 70000;
+    auto* map = Dictionary<PaddedKey, int32_t>::New();
+    map->Add(first, 1);
+    int32_t found = 0;
+    EXPECT_TRUE(map->TryGetValue(second, found));
+    EXPECT_EQ(found, 1);
+    Object* a = BoxValue(ClassOf<PaddedKey>(), &first);
+    Object* b = BoxValue(ClassOf<PaddedKey>(), &second);
+    const Method* equals = FindMethod(ClassOf<Object>(), "Equals", 1);
+    const Method* hash = FindMethod(ClassOf<Object>(), "GetHashCode", 0);
+    void* args[] = {b};
+    Exception* exception = nullptr;
+    EXPECT_TRUE(*static_cast<bool*>(UnboxValue(Invoke(equals, a, args, &exception))));
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(Invoke(hash, a, nullptr, &exception))),
+              *static_cast<int32_t*>(UnboxValue(Invoke(hash, b, nullptr, &exception))));
+    // A value class with its own GetHashCode hashes through it.
+    const Vec3 point{1, 2, 3};
+    EXPECT_EQ(ValueHash(ClassOf<Vec3>(), &point), 6);
+}
+
+TEST(TrxInvoke, ThePerFrameCallPathMakesNoCollectorObject)
+{
+    Sample* sample = New<Sample>();
+    Exception* exception = nullptr;
+    const Method* touch = SampleMethod("Touch");
+    const Method* add = SampleMethod("Add");
+    int32_t amount = 2;
+    void* args[] = {&amount};
+    int32_t result = 0;
+    const uint64_t before = GetThreadAllocationCount();
+    Invoke(touch, sample, nullptr, &exception);
+    InvokeInto(add, sample, args, &result, &exception);
+    EXPECT_EQ(GetThreadAllocationCount(), before);
+    EXPECT_EQ(result, 3);
+    // A literal is made once and outlives collections.
+    auto literal = []() { return TRX_LITERAL("per-frame text"); };
+    String* first = literal();
+    ScrubStack();
+    CollectGarbage();
+    EXPECT_EQ(literal(), first);
+    EXPECT_EQ(first->ToUtf8(), "per-frame text");
 }

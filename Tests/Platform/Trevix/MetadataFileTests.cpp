@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/MetadataFile.h"
-#include "Tests/common/LogCapture.h"
+#include "Tests/Platform/Trevix/TestClasses.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 
 using namespace trx;
 
@@ -71,4 +73,25 @@ TEST(TrxMetadataFile, BytesTooShortOrAbsentAreUnreadable)
 TEST(TrxMetadataFile, HashIsStable)
 {
     EXPECT_EQ(ComputeMetadataHash(), ComputeMetadataHash());
+}
+
+TEST(TrxMetadataFile, TheHashSeesFieldClassesAndOffsets)
+{
+    // One class as registered, then with its field retyped, then moved.
+    Class original;
+    original.name = "Hit";
+    Field field;
+    field.name = "point";
+    field.type = &ClassOf<trxtest::Vec3>()->byValue;
+    field.offset = 16;
+    original.fields.push_back(&field);
+    const uint64_t hash = ComputeClassHash(&original);
+
+    field.type = &ClassOf<trxtest::PaddedKey>()->byValue; // both value types
+    EXPECT_NE(ComputeClassHash(&original), hash);
+    field.type = &ClassOf<trxtest::Vec3>()->byValue;
+    field.offset = 24;
+    EXPECT_NE(ComputeClassHash(&original), hash);
+    field.offset = 16;
+    EXPECT_EQ(ComputeClassHash(&original), hash);
 }

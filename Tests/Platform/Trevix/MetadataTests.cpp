@@ -6,7 +6,9 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Tests/Platform/Trevix/StaticImage/StaticImage.h"
 #include "Tests/Platform/Trevix/TestClasses.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 
 using namespace trx;
 using namespace trxtest;
@@ -222,4 +224,24 @@ TEST(TrxMetadata, AttributesOnClassesFieldsAndMethods)
     EXPECT_FALSE(ManagedFieldHasAttribute(FindManagedField(ClassOf<Sample>(), "count"), mark));
     EXPECT_TRUE(ManagedMethodHasAttribute(FindMethod(ClassOf<Sample>(), "Add", 1), mark));
     EXPECT_FALSE(ManagedMethodHasAttribute(FindMethod(ClassOf<Sample>(), "Scale", 2), mark));
+}
+
+TEST(TrxMetadata, ClassesOfAStaticLibraryImageAreFoundByName)
+{
+    // Linked from a static library that nothing else references: only the
+    // image's registration function, named by the program, keeps them.
+    Image* image = FindImage(kStaticImage);
+    ASSERT_NE(image, nullptr);
+    Class* linked = FindManagedClassInImage(image, "Game", "Linked");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_NE(FindManagedField(linked, "value"), nullptr);
+    Object* instance = NewManagedObject(linked);
+    Exception* failure = nullptr;
+    Object* value = InvokeManagedMethod(FindMethod(linked, "Value", 0), instance, nullptr, 0, &failure, false);
+    ASSERT_EQ(failure, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxManagedValue(value)), 3);
+    // Too late once sealed: refused, not silently lost.
+    LogCapture capture;
+    EXPECT_FALSE(AddImageRegistration([]() {}));
+    EXPECT_TRUE(capture.Contains("added after the metadata was sealed"));
 }

@@ -1,6 +1,10 @@
 #include "Tests/Platform/Trevix/TestClasses.h"
 
+#include <cmath>
+
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Invoke.h"
+#include "Platform/Trevix/corlib/SystemString.h"
 #include "Tests/Platform/Trevix/TestState.h"
 
 namespace trxtest
@@ -19,6 +23,23 @@ void ThrowingFinalizable::Finalize()
     trx::RaiseInvalidOperationException("finaliser failure");
 }
 
+void Sample::ThrowThroughTwice()
+{
+    const trx::Method* method = trx::FindMethod(GetClass(), "Throw", 0);
+    method->thunk(method, this, nullptr, nullptr);
+}
+
+float Vec3::Length() const
+{
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+trx::String* Vec3::ToString() const
+{
+    return trx::StringFormat("({0}, {1}, {2})", {trx::BoxValue(trx::ClassOf<float>(), &x), trx::BoxValue(trx::ClassOf<float>(), &y),
+                                                 trx::BoxValue(trx::ClassOf<float>(), &z)});
+}
+
 namespace
 {
 using namespace trx;
@@ -27,7 +48,13 @@ const auto kVec3 = RegisterClass<Vec3>(kImage, "NorvaEngine", "Vector3")
     .Flags(kTypePublic | kTypeSerializable | kTypeSealed)
     .Field("x", &Vec3::x)
     .Field("y", &Vec3::y)
-    .Field("z", &Vec3::z);
+    .Field("z", &Vec3::z)
+    .Method("get_magnitude", &Vec3::Length)
+    .Method("ToString", &Vec3::ToString, kMethodPublic | kMethodVirtual)
+    .Method("Equals", &Vec3::Equals)
+    .Method("GetHashCode", &Vec3::GetHashCode, kMethodPublic | kMethodVirtual);
+
+const auto kPaddedKey = RegisterClass<PaddedKey>(kImage, "NorvaEngine", "PaddedKey").Field("tag", &PaddedKey::tag).Field("value", &PaddedKey::value);
 
 const auto kMode = RegisterClass<Mode>(kImage, "NorvaEngine", "Mode")
     .EnumValue("Off", Mode::Off)
@@ -53,10 +80,13 @@ const auto kSample = RegisterClass<Sample>(kImage, "NorvaEngine", "Sample")
     .Field("next", &Sample::next)
     .Field("mode", &Sample::mode)
     .Constructor(&Sample::Constructor)
+    .Method("Touch", &Sample::Touch)
+    .Method("Produce", &Sample::Produce)
     .Method("Add", &Sample::Add, kMethodPublic, {ClassOf<MarkAttribute>()})
     .Method("Scale", &Sample::Scale)
     .Method("Describe", &Sample::Describe)
     .Method("Throw", &Sample::Throw)
+    .Method("ThrowThroughTwice", &Sample::ThrowThroughTwice)
     .Method("ThrowNative", &Sample::ThrowNative)
     .Method("Kind", &Sample::Kind, kMethodPublic | kMethodVirtual)
     .Method("Twice", &Sample::Twice);
@@ -64,6 +94,7 @@ const auto kSample = RegisterClass<Sample>(kImage, "NorvaEngine", "Sample")
 const auto kDerived = RegisterClass<DerivedSample>(kImage, "NorvaEngine", "DerivedSample")
     .Parent<Sample>()
     .Field("extra", &DerivedSample::extra)
+    .Method("Describe", &DerivedSample::DescribeDerived)
     .Method("Kind", &DerivedSample::Kind, kMethodPublic | kMethodVirtual);
 
 const auto kUsesHelper = RegisterClass<UsesHelper>(kImage, "NorvaEngine", "UsesHelper").Method("Helper", &HelperBase::Helper);

@@ -16,6 +16,18 @@ inline constexpr const char* kImage = "TrevixTest.dll";
 struct Vec3
 {
     float x = 0, y = 0, z = 0;
+    float Length() const;
+    trx::String* ToString() const;
+    // Its own equality and hash, used by collections and boxes.
+    bool Equals(const Vec3& other) const { return x == other.x && y == other.y && z == other.z; }
+    int32_t GetHashCode() const { return int32_t(x + y + z); }
+};
+
+// A key with three bytes of padding after its tag.
+struct PaddedKey
+{
+    int8_t tag = 0;
+    int32_t value = 0;
 };
 
 enum class Mode : int32_t
@@ -71,10 +83,15 @@ public:
     Mode mode = Mode::Off;
 
     void Constructor() { count = 7; }
+    void Touch() { ++count; }
+    // Out parameters: the label as an object and the count.
+    void Produce(trx::Object*& text, int32_t& number) { text = label; number = count; }
     int32_t Add(int32_t value) { return count += value; }
     float Scale(float factor, Vec3& out) { out = {position.x * factor, position.y * factor, position.z * factor}; return factor; }
     trx::String* Describe() { return label; }
     void Throw() { trx::RaiseInvalidOperationException("sample failure"); }
+    // Calls Throw through the runtime, as managed code calls managed code.
+    void ThrowThroughTwice();
     void ThrowNative() { throw std::runtime_error("native failure"); }
     virtual int32_t Kind() { return 1; }
     int32_t Greet() override { return 42; }
@@ -85,6 +102,8 @@ class DerivedSample : public Sample
 {
 public:
     double extra = 0;
+    // Hides Sample.Describe; it does not override it.
+    trx::String* DescribeDerived() { return nullptr; }
     int32_t Kind() override { return 2; }
 };
 

@@ -51,6 +51,12 @@ bool CollectUntilFinalized(int32_t id, bool* onFinalizerThread)
     return false;
 }
 
+std::vector<std::string>& StartupMessages()
+{
+    static std::vector<std::string> messages;
+    return messages;
+}
+
 int32_t NextFinalizableId()
 {
     static std::atomic<int32_t> next{1000};

@@ -1,6 +1,8 @@
 #pragma once
 // What the finaliser of the test class saw, read by the collector tests.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace trxtest
 {
@@ -19,4 +21,8 @@ int32_t NextFinalizableId();
 
 // Adds one field-order test per registered image; runs before the tests.
 void RegisterFieldOrderTests();
+
+// What the runtime logged while it started (the seal's refusals), kept by
+// the test entry for the registration tests.
+std::vector<std::string>& StartupMessages();
 } // namespace trxtest

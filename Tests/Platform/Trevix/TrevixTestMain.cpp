@@ -1,26 +1,28 @@
 // Test entry for the managed runtime: the collector must start on the main
-// thread before any other thread exists, so the runtime comes up first, then
-// the runtime base as the shared test entry brings it up.
+// thread before any other thread exists, so the runtime comes up first. The
+// runtime links nothing of the engine, and neither do its tests.
 #include <gtest/gtest.h>
 
+#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/Runtime.h"
-#include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/CommandLine.h"
-#include "Runtime/core/utility/InitCleanup.h"
+#include "Tests/Platform/Trevix/StaticImage/StaticImage.h"
 #include "Tests/Platform/Trevix/TestState.h"
+#include "Tests/Platform/Trevix/TrxLogCapture.h"
 
 int main(int argc, char** argv)
 {
-    trx::Initialize("Trevix Test Domain");
+    trx::AddImageRegistration(&trxtest::RegisterStaticImage);
+    {
+        // The seal refuses the test image's ill-registered classes; the
+        // registration tests read what it said.
+        LogCapture startup;
+        trx::Initialize("Trevix Test Domain");
+        for (const CapturedLog& entry : startup.Messages())
+            trxtest::StartupMessages().push_back(entry.message);
+    }
     testing::InitGoogleTest(&argc, argv);
     trxtest::RegisterFieldOrderTests();
-    Thread::RecordMainThreadID();
-    ParseCommandLine(argc, argv);
-    GetMemoryManager().ThreadInitialize(1024 * 1024);
-    RunInitEntries();
     int result = RUN_ALL_TESTS();
-    RunCleanupEntries();
     trx::Shutdown();
     return result;
 }

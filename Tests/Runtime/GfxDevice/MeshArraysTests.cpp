@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <vector>
 
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Runtime.h"
 #include "Runtime/GfxDevice/MeshArrays.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Vector3.h"
@@ -12,56 +13,57 @@
 
 namespace
 {
-// A scripting host whose arrays are plain byte blocks and whose classes are
-// distinct tags.
-struct FakeArray
-{
-    const ScriptingClass* elementClass;
-    int64_t count;
-    std::vector<uint8_t> bytes;
-};
-struct FakeHost
-{
-    char tags[6] = {};
-    std::deque<FakeArray> arrays;
-    ManagedArraySeam seam = {};
-};
-FakeHost* gHost = nullptr;
+// The managed classes of the engine's value types, as the scripting host
+// would find them; arrays are the runtime's own.
+struct TestVector2 { float x, y; };
+struct TestVector3 { float x, y, z; };
+struct TestVector4 { float x, y, z, w; };
+struct TestColor { float r, g, b, a; };
+struct TestColor32 { uint8_t r, g, b, a; };
 
-const ScriptingClass* Tag(int i) { return reinterpret_cast<const ScriptingClass*>(&gHost->tags[i]); }
+constexpr const char* kTestImage = "MeshArraysTests.dll";
+const auto kVector2 = trx::RegisterClass<TestVector2>(kTestImage, "NorvaEngine", "Vector2").Field("x", &TestVector2::x).Field("y", &TestVector2::y);
+const auto kVector3 = trx::RegisterClass<TestVector3>(kTestImage, "NorvaEngine", "Vector3")
+    .Field("x", &TestVector3::x).Field("y", &TestVector3::y).Field("z", &TestVector3::z);
+const auto kVector4 = trx::RegisterClass<TestVector4>(kTestImage, "NorvaEngine", "Vector4")
+    .Field("x", &TestVector4::x).Field("y", &TestVector4::y).Field("z", &TestVector4::z).Field("w", &TestVector4::w);
+const auto kColor = trx::RegisterClass<TestColor>(kTestImage, "NorvaEngine", "Color")
+    .Field("r", &TestColor::r).Field("g", &TestColor::g).Field("b", &TestColor::b).Field("a", &TestColor::a);
+const auto kColor32 = trx::RegisterClass<TestColor32>(kTestImage, "NorvaEngine", "Color32")
+    .Field("r", &TestColor32::r).Field("g", &TestColor32::g).Field("b", &TestColor32::b).Field("a", &TestColor32::a);
+
+ScriptingClassPtr Int32Class() { return trx::ClassOf<int32_t>(); }
 
 struct HostScope
 {
-    FakeHost host;
+    EngineValueClasses classes;
     HostScope()
     {
-        gHost = &host;
-        host.seam.newArray = [](const ScriptingClass* klass, int64_t count) {
-            gHost->arrays.push_back({klass, count, std::vector<uint8_t>(size_t(count) * 16)});
-            return reinterpret_cast<ScriptingArrayPtr>(&gHost->arrays.back());
-        };
-        host.seam.elementAddress = [](ScriptingArrayPtr array, int32_t size, int64_t index) -> void* {
-            return reinterpret_cast<FakeArray*>(array)->bytes.data() + index * size;
-        };
-        host.seam.classes = {Tag(0), Tag(1), Tag(2), Tag(3), Tag(4), Tag(5)};
-        SetManagedArraySeam(&host.seam);
+        trx::Initialize("Mesh Arrays Test Domain");
+        classes = {Int32Class(), kVector2.GetClass(), kVector3.GetClass(), kVector4.GetClass(), kColor.GetClass(), kColor32.GetClass()};
+        SetEngineValueClasses(&classes);
     }
-    ~HostScope()
-    {
-        SetManagedArraySeam(nullptr);
-        gHost = nullptr;
-    }
+    ~HostScope() { SetEngineValueClasses(nullptr); }
     // A managed array holding the given elements.
     template<class T>
     ScriptingArrayPtr Make(const std::vector<T>& values)
     {
-        host.arrays.push_back({Tag(0), int64_t(values.size()), std::vector<uint8_t>(values.size() * sizeof(T))});
-        std::memcpy(host.arrays.back().bytes.data(), values.data(), values.size() * sizeof(T));
-        return reinterpret_cast<ScriptingArrayPtr>(&host.arrays.back());
+        trx::Array<T>* array = trx::Array<T>::New(int64_t(values.size()));
+        std::memcpy(array->Data(), values.data(), values.size() * sizeof(T));
+        return array;
     }
 };
 
-const FakeArray& Get(ScriptingArrayPtr array) { return *reinterpret_cast<const FakeArray*>(array); }
+struct ArrayView
+{
+    const ScriptingClass* elementClass;
+    int64_t count;
+    const uint8_t* bytes;
+};
+ArrayView Get(ScriptingArrayPtr array)
+{
+    return {array->ElementClass(), array->LongLength(), static_cast<const uint8_t*>(array->RawData())};
+}
 
 // A three-vertex mesh with two sub-meshes; setters record what they got.
 class FakeMesh : public MeshArrayAccess
@@ -129,9 +131,9 @@ private:
 
 std::vector<uint32_t> Ints(ScriptingArrayPtr array)
 {
-    const FakeArray& a = Get(array);
+    const ArrayView a = Get(array);
     std::vector<uint32_t> values(size_t(a.count));
-    std::memcpy(values.data(), a.bytes.data(), values.size() * 4);
+    std::memcpy(values.data(), a.bytes, values.size() * 4);
     return values;
 }
 } // namespace
@@ -142,26 +144,26 @@ TEST(MeshArrays, ChannelArraysHaveTheElementClassAndValuesOfTheChannel)
     FakeMesh mesh;
     ScriptingArrayPtr colors32 = GetMeshChannelArray(mesh, 2, true, 0);
     ASSERT_NE(colors32, nullptr);
-    EXPECT_EQ(Get(colors32).elementClass, Tag(5));
+    EXPECT_EQ(Get(colors32).elementClass, kColor32.GetClass());
     EXPECT_EQ(Get(colors32).count, 3);
     EXPECT_EQ(Get(colors32).bytes[4], 1); // r of the second colour
 
     ScriptingArrayPtr colors = GetMeshChannelArray(mesh, 2, false, 0);
     ASSERT_NE(colors, nullptr);
-    EXPECT_EQ(Get(colors).elementClass, Tag(4));
+    EXPECT_EQ(Get(colors).elementClass, kColor.GetClass());
     float g;
-    std::memcpy(&g, Get(colors).bytes.data() + 16 + 4, 4);
+    std::memcpy(&g, Get(colors).bytes + 16 + 4, 4);
     EXPECT_EQ(g, 0.5f);
 
-    struct Case { int channel; int components; int classTag; };
-    const Case uvs[] = {{3, 2, 1}, {4, 3, 2}, {6, 4, 3}};
+    struct Case { int channel; int components; ScriptingClassPtr elementClass; };
+    const Case uvs[] = {{3, 2, kVector2.GetClass()}, {4, 3, kVector3.GetClass()}, {6, 4, kVector4.GetClass()}};
     for (const Case& c : uvs)
     {
         ScriptingArrayPtr array = GetMeshChannelArray(mesh, c.channel, false, c.components);
         ASSERT_NE(array, nullptr);
-        EXPECT_EQ(Get(array).elementClass, Tag(c.classTag));
+        EXPECT_EQ(Get(array).elementClass, c.elementClass);
         float last;
-        std::memcpy(&last, Get(array).bytes.data() + (3 * c.components - 1) * 4, 4);
+        std::memcpy(&last, Get(array).bytes + (3 * c.components - 1) * 4, 4);
         EXPECT_EQ(last, float((c.channel - 3) * 100 + 20 + c.components - 1));
     }
     EXPECT_EQ(GetMeshChannelArray(mesh, 3, false, 5), nullptr);
@@ -187,7 +189,11 @@ TEST(MeshArrays, SettingChannelsGoesToTheMatchingSetter)
     LogCapture log;
     SetMeshChannelArray(mesh, 4, false, 5, floats, 2); // bad component count
     SetMeshChannelArray(mesh, 0, false, 0, nullptr, 2); // no array
-    EXPECT_EQ(log.Messages().size(), 2u);
+    SetMeshChannelArray(mesh, 0, false, 0, floats, 6); // 72 bytes asked of 64
+    SetMeshChannelArray(mesh, 7, false, 0, scope.Make(std::vector<uint8_t>(31)), 2); // 32 bytes asked of 31
+    // The two short arrays are refused with the sizes and by the setter.
+    EXPECT_EQ(log.Messages().size(), 6u);
+    EXPECT_TRUE(log.Contains("Mesh channel: the array holds 64 bytes, not 6 elements of 12 bytes"));
 
     const std::vector<std::pair<const char*, uint32_t>> expected = {
         {"vertices", 2}, {"normals", 1}, {"colors", 3}, {"colors32", 3}, {"tangents", 2}, {"uvs", 4}};
@@ -205,7 +211,7 @@ TEST(MeshArrays, IndexArraysAndSettingIndices)
     FakeMesh mesh;
     ScriptingArrayPtr all = GetMeshIndexArray(mesh, -1);
     ASSERT_NE(all, nullptr);
-    EXPECT_EQ(Get(all).elementClass, Tag(0));
+    EXPECT_EQ(Get(all).elementClass, Int32Class());
     EXPECT_EQ(Ints(all), (std::vector<uint32_t>{0, 1, 2, 2, 1, 0, 0, 2, 1}));
     EXPECT_EQ(Ints(GetMeshIndexArray(mesh, 1)), (std::vector<uint32_t>{2, 1, 0, 0, 2, 1}));
     EXPECT_EQ(Ints(GetMeshSubMeshIndexArray(mesh, 0)), (std::vector<uint32_t>{0, 1, 2}));
@@ -233,6 +239,6 @@ TEST(MeshArrays, WithoutAScriptingHostNoArrayIsMade)
     LogCapture log;
     EXPECT_EQ(GetMeshIndexArray(mesh, -1), nullptr);
     EXPECT_EQ(GetMeshChannelArray(mesh, 2, true, 0), nullptr);
-    EXPECT_TRUE(log.Contains("NewManagedArray: no scripting host to make managed arrays"));
-    EXPECT_EQ(GetCoreScriptingClasses().int32, nullptr);
+    EXPECT_EQ(log.Count("A managed array needs an element class."), 2u);
+    EXPECT_EQ(GetEngineValueClasses().int32, nullptr);
 }

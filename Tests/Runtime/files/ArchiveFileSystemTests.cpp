@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Runtime/core/memory/MemoryManager.h"
@@ -7,9 +8,13 @@
 #include "Runtime/files/ArchiveStorageReader.h"
 #include "Runtime/files/AssetBundleFileSystem.h"
 #include "Runtime/files/FileAccessor.h"
+#include "Runtime/files/FileAdapter.h"
+#include "Runtime/files/MemoryFile.h"
+#include "Runtime/files/MemoryFileData.h"
 #include "Runtime/files/FileSystem.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tests/Runtime/files/FilesTestFixture.h"
+#include "Tests/common/LogCapture.h"
 
 using namespace archive_fixtures;
 
@@ -148,9 +153,55 @@ TEST_F(ArchiveFileSystemTest, PlayerDataArchiveHidesTheDisk)
     {
         ConsoleCapture console;
         fs->MountPlayerDataArchive(m_Root.c_str(), Path("data.norva3d").c_str());
-        EXPECT_EQ(console.Text(), "Player data archive is already mounted!\n");
+        EXPECT_EQ(console.Text(), "Player data archive is already mounted!");
     }
     SetPlayerDataArchiveFactory(nullptr);
+}
+
+TEST_F(ArchiveFileSystemTest, PlayerDataArchiveServesOnlyItsOwnFolder)
+{
+    SetPlayerDataArchiveFactory(CreatePlayerDataArchiveHandler);
+    const std::string data = Path("Data");
+    ASSERT_EQ(std::system(("mkdir -p '" + data + "' '" + Path("DataX") + "'").c_str()), 0);
+    // Nodes that try to answer for paths outside the data folder.
+    WriteFile(data + "/data.norva3d", ArchiveOf({{"level0", "archive"},
+                                                  {"X/notes.txt", "archive"},
+                                                  {"../outside.txt", "archive"},
+                                                  {m_Root.substr(1) + "/outside.txt", "archive"}}));
+    WriteFile(Path("DataX/notes.txt"), "disk");
+    WriteFile(Path("outside.txt"), "disk");
+    LogCapture log;
+    GetFileSystem()->MountPlayerDataArchive(data.c_str(), (data + "/data.norva3d").c_str());
+    EXPECT_TRUE(log.Contains("Archive node '../outside.txt' cannot name a file and is left out"));
+    ASSERT_NE(GetFileSystem()->PlayerDataArchive(), nullptr);
+    EXPECT_EQ(ReadAll((data + "/level0").c_str()), "archive");
+    EXPECT_EQ(ReadAll((data + "//./level0").c_str()), "archive");
+    EXPECT_EQ(ReadAll(Path("DataX/notes.txt").c_str()), "disk");
+    EXPECT_EQ(ReadAll((data + "/../outside.txt").c_str()), "disk");
+    EXPECT_EQ(ReadAll(Path("outside.txt").c_str()), "disk");
+    EXPECT_EQ(ReadAll("/level0"), "<cannot open>");
+    EXPECT_FALSE(FileEntry("/level0").Exists());
+    SetPlayerDataArchiveFactory(nullptr);
+}
+
+TEST_F(ArchiveFileSystemTest, ReaderOverAMemoryFileReopensAfterItsFirstOpeningCloses)
+{
+    std::string bytes = ArchiveOf({{"a", "in memory"}});
+    MemoryFileData* data = NORVA_NEW(SingleBlockMemoryFileData, kMemFile)(kMemFile, bytes.data(), bytes.size(), false);
+    MemoryFile file(kMemFile, data, kFileOpenRead);
+    MemoryFileData::Release(data, kMemFile);
+    ArchiveStorageReader* reader = NORVA_NEW(ArchiveStorageReader, kMemFile)();
+    ASSERT_EQ(reader->Initialize(CreateFileAdapterEntry(kMemFile, &file, false), 0), kArchiveReadOk);
+    m_Handler = NORVA_NEW(ArchiveFileSystem, kMemFile)("arc:/");
+    m_Handler->AddReader(reader);
+    GetFileSystem()->Mount(m_Handler);
+    // The initial opening ends; every node file opens the archive again.
+    reader->CloseFile();
+    EXPECT_EQ(ReadAll("arc:/a"), "in memory");
+    EXPECT_EQ(ReadAll("arc:/a"), "in memory");
+    GetFileSystem()->Unmount(m_Handler);
+    m_Handler->RemoveReader(reader);
+    reader->Release();
 }
 
 TEST_F(ArchiveFileSystemTest, BundleRedirectIsMountedWhileBundlesAreLoaded)

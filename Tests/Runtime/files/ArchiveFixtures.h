@@ -129,8 +129,12 @@ struct ArchiveOptions
 {
     // 0x40 directory in the blocks info; add 0x80 for the blocks info at the end.
     uint32_t flags = 0x40;
-    // Compression of the blocks info: 0 or 2.
+    // Compression of the blocks info: 0, 1 or 2.
     uint32_t blocksInfoKind = 0;
+    // Stated decoded blocks-info size instead of the true one (forged archives).
+    uint32_t declaredBlocksInfoSize = 0;
+    // Stored blocks info instead of the encoded one (forged archives).
+    std::string storedBlocksInfo;
     std::string playerVersion;
     std::string engineVersion;
     bool writeTotalSize = true;
@@ -160,7 +164,9 @@ inline std::string BuildArchive(const std::vector<Block>& blocks, const std::vec
             PutText(info, node.name);
         }
     }
-    const std::string storedInfo = options.blocksInfoKind == 2 ? EncodeLz4(info) : info;
+    std::string storedInfo = options.blocksInfoKind == 2 ? EncodeLz4(info) : options.blocksInfoKind == 1 ? EncodeLzma(info) : info;
+    if (!options.storedBlocksInfo.empty())
+        storedInfo = options.storedBlocksInfo;
     std::string header;
     PutText(header, "NorvaFS");
     PutU32(header, 6);
@@ -169,12 +175,14 @@ inline std::string BuildArchive(const std::vector<Block>& blocks, const std::vec
     const uint64_t total = header.size() + 20 + storedInfo.size() + data.size();
     PutU64(header, options.writeTotalSize ? total : 0);
     PutU32(header, uint32_t(storedInfo.size()));
-    PutU32(header, uint32_t(info.size()));
+    PutU32(header, options.declaredBlocksInfoSize != 0 ? options.declaredBlocksInfoSize : uint32_t(info.size()));
     PutU32(header, options.flags | options.blocksInfoKind);
     if ((options.flags & 0x80) != 0)
         return header + data + storedInfo;
     return header + storedInfo + data;
 }
+
+inline std::string BuildLegacyStreamArchiveOf(bool lzma, const std::string& plain, uint32_t version = 3);
 
 // Legacy streamed archive: the directory and the files in one LZMA stream
 // ("NorvaWeb") or stored ("NorvaRaw").
@@ -193,7 +201,12 @@ inline std::string BuildLegacyStreamArchive(bool lzma, const std::vector<std::pa
         PutU32(directory, uint32_t(file.second.size()));
         contents += file.second;
     }
-    const std::string plain = directory + contents;
+    return BuildLegacyStreamArchiveOf(lzma, directory + contents, version);
+}
+
+// The same around decoded data given whole (forged directories).
+inline std::string BuildLegacyStreamArchiveOf(bool lzma, const std::string& plain, uint32_t version)
+{
     std::string stored = plain;
     if (lzma)
     {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/files/ArchiveStorageConverter.h"
@@ -152,4 +156,64 @@ TEST_F(ArchiveStorageConverterTest, RefusedDirectoryOrBadInputFails)
     OutputListener threaded;
     threaded.path = Path("garbage2.out");
     EXPECT_LT(Convert(std::string(100000, 'G'), threaded, true), 0);
+}
+
+TEST_F(ArchiveStorageConverterTest, ChunkedArchivesConvertWithoutAThreadWholeOrInPieces)
+{
+    std::vector<Block> lz4;
+    std::vector<Block> lzma;
+    std::string all;
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const std::string chunk = CompressibleBytes(100000, 20 + i);
+        lz4.push_back({chunk, 2});
+        lzma.push_back({chunk, 1});
+        all += chunk;
+    }
+    const std::vector<Node> nodes = {{"all", 0, all.size(), 4}};
+    const struct
+    {
+        const char* name;
+        std::string archive;
+        size_t piece;
+    } table[] = {
+        {"lz4 whole", BuildArchive(lz4, nodes), 0},
+        {"lz4 in pieces", BuildArchive(lz4, nodes), 50000},
+        {"lzma whole", BuildArchive(lzma, nodes), 0},
+        {"lzma in pieces", BuildArchive(lzma, nodes), 50000},
+    };
+    for (const auto& row : table)
+    {
+        OutputListener listener;
+        listener.path = Path(std::string(row.name) + ".out");
+        // A stored stream: every chunk is decoded and written again.
+        listener.kind = 0;
+        EXPECT_GE(Convert(row.archive, listener, false, row.piece == 0 ? row.archive.size() : row.piece), 0) << row.name;
+        const auto got = NodesOf(listener.path);
+        ASSERT_EQ(got.size(), 1u) << row.name;
+        EXPECT_TRUE(got[0].second == all) << row.name;
+    }
+}
+
+TEST_F(ArchiveStorageConverterTest, ThreadSleepsWhileWaitingForData)
+{
+    const std::string data = CompressibleBytes(200000, 5);
+    const std::string archive = BuildArchive({{data, 2}}, {{"x", 0, data.size(), 0}});
+    OutputListener listener;
+    listener.path = Path("idle.out");
+    ArchiveStorageConverter converter(&listener, true);
+    EXPECT_EQ(converter.Feed(archive.data(), 58), 0);
+    timespec begin = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &begin);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    timespec end = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    const double busy = double(end.tv_sec - begin.tv_sec) + double(end.tv_nsec - begin.tv_nsec) * 1e-9;
+    EXPECT_LT(busy, 0.05);
+    EXPECT_EQ(converter.GetProgress(), 0.0f);
+    for (size_t at = 58; at < archive.size(); at += 30000)
+        EXPECT_EQ(converter.Feed(archive.data() + at, std::min<size_t>(30000, archive.size() - at)), 0);
+    ASSERT_TRUE(converter.Finish(nullptr));
+    EXPECT_EQ(ReadFile(listener.path), archive);
+    EXPECT_EQ(converter.GetProgress(), 1.0f);
 }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/files/ArchiveStorageReader.h"
@@ -197,6 +203,48 @@ TEST_F(ArchiveStorageReaderTest, BadArchivesFailWithAMessage)
     }
 }
 
+namespace
+{
+size_t ResidentBytes()
+{
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    unsigned long size = 0, resident = 0;
+    if (statm != nullptr)
+    {
+        if (std::fscanf(statm, "%lu %lu", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+}
+
+TEST_F(ArchiveStorageReaderTest, LargeLzmaChunkIsDecodedOnlyAsFarAsItIsRead)
+{
+    // A chunk that claims 512 MiB (within the block limit) and a dictionary as
+    // large: a few kilobytes that would make every reader decode it whole.
+    Block bomb{std::string(), 1};
+    bomb.stored = EncodeLzma(std::string(8 << 20, '\0'));
+    const uint32_t dictionary = 512u << 20;
+    std::memcpy(&bomb.stored[1], &dictionary, 4);
+    bomb.declaredSize = 512u << 20;
+    ASSERT_EQ(Open(BuildArchive({bomb}, {})), kArchiveReadOk);
+    const size_t before = ResidentBytes();
+    std::vector<std::thread> readers;
+    std::atomic<int> zeros{0};
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&, i] {
+            char byte = 1;
+            uint64_t got = 0;
+            if (m_Reader->Read(uint64_t(i) * 100000, 1, &byte, &got) && got == 1 && byte == 0)
+                ++zeros;
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(zeros.load(), 4);
+    EXPECT_LT(ResidentBytes() - std::min(before, ResidentBytes()), size_t(64) << 20);
+}
+
 TEST_F(ArchiveStorageReaderTest, InvalidMetadataIsRefused)
 {
     const std::string data = CompressibleBytes(1000, 9);
@@ -214,6 +262,8 @@ TEST_F(ArchiveStorageReaderTest, InvalidMetadataIsRefused)
         {"node range wrapping around", BuildArchive({{data, 0}}, {{"x", 1, UINT64_MAX, 0}}), kArchiveReadInvalid},
         {"cut short", BuildArchive({{data, 0}}, {{"x", 0, 10, 0}}).substr(0, 50), kArchiveReadNeedMore},
         {"not an archive", std::string("hello world, this is text"), kArchiveReadInvalid},
+        {"empty block", BuildArchive({{data, 0}, {std::string(), 0}}, {}), kArchiveReadInvalid},
+        {"node name longer than any name", BuildArchive({{data, 0}}, {{std::string(2000, 'n'), 0, 10, 0}}), kArchiveReadInvalid},
     };
     for (const auto& row : table)
     {
@@ -223,4 +273,52 @@ TEST_F(ArchiveStorageReaderTest, InvalidMetadataIsRefused)
     }
     m_Reader->Release();
     m_Reader = nullptr;
+}
+
+TEST_F(ArchiveStorageReaderTest, LzmaBlocksInfoIsRead)
+{
+    const std::string data = CompressibleBytes(3000, 10);
+    ArchiveOptions options;
+    options.blocksInfoKind = 1;
+    ASSERT_EQ(Open(BuildArchive({{data, 2}}, {{"x", 0, data.size(), 0}}, options)), kArchiveReadOk);
+    EXPECT_EQ(Read(0, data.size()), data);
+}
+
+TEST_F(ArchiveStorageReaderTest, BlocksInfoLargerThanTheArchiveCanHoldIsRefusedUndecoded)
+{
+    // About 70 KB that claim 50 million empty blocks: 500 MB once decoded.
+    ArchiveOptions options;
+    options.blocksInfoKind = 1;
+    options.storedBlocksInfo = EncodeLzma(std::string(1 << 20, '\0'));
+    options.storedBlocksInfo += RandomBytes(70652 - options.storedBlocksInfo.size(), 11);
+    options.declaredBlocksInfoSize = 20 + 10 * 50000000u;
+    const std::string archive = BuildArchive({}, {}, options);
+    ASSERT_LT(archive.size(), 71000u);
+    LogCapture log;
+    const size_t before = ResidentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Open(archive), kArchiveReadInvalid);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(ResidentBytes() - std::min(before, ResidentBytes()), size_t(10) << 20);
+    EXPECT_TRUE(log.Contains("cannot belong to an archive of"));
+}
+
+TEST_F(ArchiveStorageReaderTest, LegacyDirectoryWithAnEndlessNameIsGivenUp)
+{
+    // A few hundred bytes decoding to 4 MiB: one name that never ends.
+    std::string plain;
+    PutU32(plain, 1);
+    plain += std::string(4 << 20, 'n');
+    const std::string archive = BuildLegacyStreamArchiveOf(true, plain);
+    ASSERT_LT(archive.size(), 2000u);
+    ASSERT_EQ(Open(archive), kArchiveReadOk);
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t position = 0; position < plain.size(); position += 65536)
+        Read(position, 65536);
+    // Generous for sanitizer builds; parsing the collection again on every
+    // read took well over a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(m_Reader->IsDirectoryLoaded());
+    EXPECT_EQ(log.Count("Archive directory is invalid"), 1u);
 }

@@ -106,9 +106,11 @@ public:
     GatedHandler() : MemoryFileSystem("gated:") {}
     bool Open(FileEntry&, FileOpenMode, uint32_t) override
     {
+        entered.Signal();
         gate.WaitForSignal();
         return false;
     }
+    Semaphore entered;
     Semaphore gate;
 };
 }
@@ -117,31 +119,29 @@ TEST_F(AsyncReadManagerTest, ShutdownFailsQueuedRequestsInsteadOfLeavingWaitersH
 {
     GatedHandler gated;
     GetFileSystem()->Mount(&gated);
+    WriteFile(Path("readable"), "x");
     LogCapture log;
     char byte;
     AsyncReadRequest held;
     held.path = "gated:/a";
     held.buffer = &byte;
     held.size = 1;
+    // Readable: only a shutdown that fails it leaves it failed.
     AsyncReadRequest queued;
-    queued.path = "gated:/b";
+    queued.path = Path("readable");
     queued.buffer = &byte;
     queued.size = 1;
-    GetAsyncReadManager()->Request(&held);
-    GetAsyncReadManager()->Request(&queued);
-    std::thread destroyer([]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        DestroyAsyncReadManager();
-    });
-    std::thread opener([&]() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        for (int i = 0; i < 4; ++i)
-            gated.gate.Signal();
-    });
-    GetAsyncReadManager()->WaitForRequest(&queued);
+    AsyncReadManager* manager = GetAsyncReadManager();
+    manager->Request(&held);
+    gated.entered.WaitForSignal();
+    manager->Request(&queued);
+    std::thread destroyer([]() { DestroyAsyncReadManager(); });
+    // The manager lives until the held request ends, which waits for the gate:
+    // this wait returns only when the shutdown failed the queued request.
+    manager->WaitForRequest(&queued);
     EXPECT_EQ(queued.status, kAsyncReadFailed);
+    gated.gate.Signal();
     destroyer.join();
-    opener.join();
     EXPECT_EQ(held.status, kAsyncReadFailed);
     GetFileSystem()->Unmount(&gated);
 }

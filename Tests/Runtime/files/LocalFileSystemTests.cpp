@@ -13,6 +13,7 @@
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/files/LocalFileSystem.h"
 #include "Tests/Runtime/files/FilesTestFixture.h"
+#include "Tests/common/LogCapture.h"
 
 class LocalFileSystemTest : public FilesTest
 {
@@ -198,6 +199,66 @@ TEST_F(LocalFileSystemTest, RecursiveEnumerationListsNestedItems)
     ASSERT_TRUE(GetFileSystem()->Enumerate(Path("r").c_str(), items, true, 0));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_FALSE(GetFileSystem()->Enumerate(Path("missing").c_str(), items, true, 0));
+}
+
+TEST_F(LocalFileSystemTest, ReadingRefusesWhatIsNotARegularFile)
+{
+    // Opening a FIFO that nobody writes would block for ever.
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    mkdir(Path("folder").c_str(), 0755);
+    for (const std::string& path : {Path("fifo"), Path("folder"), std::string("/dev/zero")})
+    {
+        FileAccessor accessor;
+        EXPECT_FALSE(accessor.Open(path.c_str(), kFileOpenRead)) << path;
+        EXPECT_NE(accessor.entry.lastError, kFileErrorNone) << path;
+    }
+}
+
+TEST_F(LocalFileSystemTest, ChildrenWhosePathsDoNotFitAreSkipped)
+{
+    // Folders of 1038 and 1039 characters: any child's path is longer than an
+    // entry holds, and cut to fit it would name the folder itself.
+    for (size_t length : {size_t(1038), size_t(1039)})
+    {
+        std::string folder = Path("long" + std::to_string(length));
+        mkdir(folder.c_str(), 0755);
+        while (folder.size() < length)
+        {
+            // Never leave a single character for the last part: that would be the "/" alone.
+            const size_t left = length - folder.size() - 1;
+            const size_t part = left <= 200 ? left : (left - 200 >= 2 ? 200 : 150);
+            folder += "/" + std::string(part, 'd');
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder.size();
+        }
+        ASSERT_EQ(folder.size(), length);
+        mkdir((folder + "/s").c_str(), 0755);
+        LogCapture log;
+        dynamic_array<FileEntryInfo> items;
+        EXPECT_TRUE(GetFileSystem()->Enumerate(folder.c_str(), items, true, 0));
+        EXPECT_EQ(items.size(), 0u);
+        EXPECT_TRUE(log.Contains("is skipped"));
+        FileEntry entry(folder.c_str());
+        // The child cannot be named, so the folder cannot be emptied.
+        EXPECT_FALSE(entry.Delete(true));
+        EXPECT_TRUE(Exists(folder + "/s"));
+    }
+}
+
+TEST_F(LocalFileSystemTest, DeepTreesAreWalkedToABoundedDepth)
+{
+    std::string folder = Path("deep");
+    for (int level = 0; level < 70; ++level)
+    {
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        folder += "/d";
+    }
+    LogCapture log;
+    dynamic_array<FileEntryInfo> items;
+    EXPECT_TRUE(GetFileSystem()->Enumerate(Path("deep").c_str(), items, true, 0));
+    EXPECT_EQ(items.size(), 64u);
+    EXPECT_TRUE(log.Contains("deeper than 64 levels"));
+    FileEntry deep(Path("deep").c_str());
+    EXPECT_FALSE(deep.Delete(true));
 }
 
 TEST_F(LocalFileSystemTest, SetFlagsMapsToTheBackupMark)

@@ -193,6 +193,31 @@ TEST_F(MemoryFileSystemTest, ReadingAtTheSizeGivesNothing)
     EXPECT_FALSE(accessor.Write(1, "x", &written));
 }
 
+TEST_F(MemoryFileSystemTest, SeeksThatLeaveTheFileOrOverflowAreRefused)
+{
+    ASSERT_TRUE(Put("mem:/f", "abcdef"));
+    struct Case
+    {
+        int64_t offset;
+        FileSeekOrigin origin;
+        bool accepted;
+        uint64_t position;
+    };
+    const Case cases[] = {
+        {INT64_MAX, kSeekCurrent, false, 3}, {INT64_MIN, kSeekEnd, false, 3}, {INT64_MIN, kSeekCurrent, false, 3},
+        {-3, kSeekCurrent, true, 0},         {-4, kSeekCurrent, false, 3},    {2, kSeekEnd, true, 4},
+        {6, kSeekBegin, true, 6},            {7, kSeekBegin, false, 3},
+    };
+    for (const Case& c : cases)
+    {
+        FileAccessor accessor;
+        ASSERT_TRUE(accessor.Open("mem:/f", kFileOpenRead));
+        ASSERT_TRUE(accessor.Seek(3, kSeekBegin));
+        EXPECT_EQ(accessor.Seek(c.offset, c.origin), c.accepted) << c.offset << " from " << c.origin;
+        EXPECT_EQ(accessor.Position(), c.position) << c.offset << " from " << c.origin;
+    }
+}
+
 TEST(SingleBlockMemoryFileData, BorrowedBytesAreWrittenInPlaceUpToTheirCapacity)
 {
     char bytes[8] = "abcdefg";

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/core/utility/Version.h"
 #include "Runtime/player/BuildSettings.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Runtime/serialize/typetree/TypeTree.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -35,6 +43,78 @@ struct ScenesOnlyLayout
         transfer.Transfer(scenes, "scenes");
     }
 };
+
+// A class ID no class of this runtime has.
+constexpr int32_t kUnregisteredClassID = 123456;
+
+// Keys of every kind: a class this runtime lacks, a registered one and none.
+void FillClassHashKeys(BuildSettings& settings)
+{
+    settings.m_Version = "5.0.0a1";
+    settings.runtimeClassHashes.push_back(RuntimeClassHashPair{FindTypeByClassIDOrUnregistered(kUnregisteredClassID), Hash128(3, 3)});
+    settings.runtimeClassHashes.push_back(RuntimeClassHashPair{FindTypeByClassID(ClassID::GameObject), Hash128(1, 1)});
+    settings.runtimeClassHashes.push_back(RuntimeClassHashPair{nullptr, Hash128(9, 9)});
+    settings.m_GraphicsAPIs = {16, 8};
+}
+
+// FillClassHashKeys' settings as stored, in either byte order.
+Bytes ClassHashKeyBytes(bool bigEndian)
+{
+    ByteBuilder bytes(bigEndian);
+    bytes.Int(0).Int(0).Int(0);
+    bytes.Bool(false).Bool(true).Bool(true).Bool(true).Bool(true).Bool(true).Bool(true).Bool(false).Align();
+    bytes.String("5.0.0a1").String("");
+    const std::pair<int32_t, Hash128> pairs[] = {{kUnregisteredClassID, Hash128(3, 3)}, {ClassID::GameObject, Hash128(1, 1)}, {-1, Hash128(9, 9)}};
+    bytes.Int(3);
+    for (const auto& [classID, hash] : pairs)
+        bytes.Int(classID).Raw(hash.u64, 16);
+    bytes.Int(0);
+    bytes.Int(2).Int(16).Int(8);
+    return bytes.Get();
+}
+
+void ExpectClassHashKeys(const BuildSettings& settings, const std::string& where)
+{
+    ASSERT_EQ(settings.runtimeClassHashes.size(), 3u) << where;
+    EXPECT_EQ(settings.runtimeClassHashes[0].first, nullptr) << where;
+    EXPECT_EQ(settings.runtimeClassHashes[0].second, Hash128(9, 9)) << where;
+    EXPECT_EQ(settings.GetRuntimeClassHash(FindTypeByClassID(ClassID::GameObject)), Hash128(1, 1)) << where;
+    const TypeRecord* unregistered = settings.runtimeClassHashes[2].first;
+    ASSERT_NE(unregistered, nullptr) << where;
+    EXPECT_EQ(unregistered->classID, kUnregisteredClassID) << where;
+    EXPECT_EQ(settings.runtimeClassHashes[2].second, Hash128(3, 3)) << where;
+    // Fields after the map are found where they should be.
+    EXPECT_EQ(settings.m_GraphicsAPIs, (std::vector<int32_t>{16, 8})) << where;
+}
+
+// The layout before the class-hash key was named "Type*": the key an "int".
+struct IntKeyedClassHash
+{
+    int32_t first = -1;
+    Hash128 second;
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        StoredHash128 hash{second};
+        transfer.Transfer(hash, "second");
+    }
+};
+
+struct IntKeyedLayout
+{
+    std::string m_Version = "5.0.0a1";
+    StoredMap<IntKeyedClassHash> runtimeClassHashes;
+    std::vector<int32_t> m_GraphicsAPIs = {16, 8};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Version, "m_Version");
+        transfer.Transfer(runtimeClassHashes, "runtimeClassHashes");
+        transfer.Transfer(m_GraphicsAPIs, "m_GraphicsAPIs");
+    }
+};
 } // namespace
 
 TEST_F(BuildSettingsTest, GoldenByteLayout)
@@ -54,6 +134,103 @@ TEST_F(BuildSettingsTest, GoldenByteLayout)
     expected.Int(0);
     expected.Int(1).Int(11);
     EXPECT_EQ(WriteValue(*settings), expected.Get());
+}
+
+// The class-hash key is a four-byte "Type*", the value a "Hash128" of sixteen bytes.
+TEST_F(BuildSettingsTest, GoldenTypeTreeOfTheHashMaps)
+{
+    ScopedManager<BuildSettings> settings;
+    TypeTree tree;
+    GenerateTypeTree(*settings, tree, 0);
+    struct Case
+    {
+        const char* path;
+        const char* type;
+        int32_t byteSize;
+    };
+    const Case cases[] = {
+        {"runtimeClassHashes", "map", -1},
+        {"runtimeClassHashes.Array.data", "pair", 20},
+        {"runtimeClassHashes.Array.data.first", "Type*", 4},
+        {"runtimeClassHashes.Array.data.second", "Hash128", 16},
+        {"scriptHashes.Array.data.first", "Hash128", 16},
+        {"scriptHashes.Array.data.second", "Hash128", 16},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeTreeIterator node = TypeTree::FindNodeByPath(tree.Root(), c.path);
+        ASSERT_FALSE(node.IsNull()) << c.path;
+        EXPECT_STREQ(node.Type(), c.type) << c.path;
+        EXPECT_EQ(node.GetNode().byteSize, c.byteSize) << c.path;
+    }
+    const TypeTreeIterator key = TypeTree::FindNodeByPath(tree.Root(), "runtimeClassHashes.Array.data").Children();
+    EXPECT_STREQ(key.Name(), "first");
+    EXPECT_EQ(key.ChildCount(), 0u);
+}
+
+// Written with the class's own tree, read back by every reader: the key is
+// four bytes (reversed in big-endian data), the hash never reversed.
+TEST_F(BuildSettingsTest, ClassHashKeysReadThroughEveryReader)
+{
+    ScopedManager<BuildSettings> source;
+    FillClassHashKeys(*source);
+    TypeTree tree;
+    GenerateTypeTree(*source, tree, 0);
+    const Bytes little = ClassHashKeyBytes(false);
+    const Bytes big = ClassHashKeyBytes(true);
+    ASSERT_EQ(WriteValue(*source), little);
+
+    const char* const readers[] = {"binary", "converting", "byte-swapped", "converting byte-swapped"};
+    for (int reader = 0; reader < 4; ++reader)
+    {
+        ScopedManager<BuildSettings> copy;
+        if (reader == 0)
+            ReadValueWith<BinaryReadTransfer>(little, *copy);
+        else if (reader == 1)
+            ConvertValue(little, tree, *copy, "BuildSettings");
+        else if (reader == 2)
+            ReadValueWith<SwappedBinaryReadTransfer>(big, *copy);
+        else
+            ConvertValue(big, tree, *copy, "BuildSettings", kSwapEndianess);
+        EXPECT_EQ(s_ExitStatus, -1) << readers[reader];
+        ExpectClassHashKeys(*copy, readers[reader]);
+    }
+}
+
+// Data written while the key was stored as an "int" still reads.
+TEST_F(BuildSettingsTest, IntKeyedClassHashesConvert)
+{
+    IntKeyedLayout old;
+    old.runtimeClassHashes.push_back(IntKeyedClassHash{kUnregisteredClassID, Hash128(3, 3)});
+    old.runtimeClassHashes.push_back(IntKeyedClassHash{ClassID::GameObject, Hash128(1, 1)});
+    old.runtimeClassHashes.push_back(IntKeyedClassHash{-1, Hash128(9, 9)});
+    const TypeTree stored = BuildTypeTree(old, "BuildSettings");
+    ASSERT_STREQ(TypeTree::FindNodeByPath(stored.Root(), "runtimeClassHashes.Array.data.first").Type(), "int");
+
+    ScopedManager<BuildSettings> settings;
+    ConvertValue(WriteValue(old), stored, *settings, "BuildSettings");
+    EXPECT_EQ(s_ExitStatus, -1);
+    ExpectClassHashKeys(*settings, "int keys");
+}
+
+// In JSON the key is the class ID, a whole number.
+TEST_F(BuildSettingsTest, ClassHashKeysRoundTripThroughJson)
+{
+    ScopedManager<BuildSettings> source;
+    FillClassHashKeys(*source);
+    JsonWriteTransfer writer(0);
+    source->TransferJsonWrite(writer);
+    LabelledString text;
+    writer.WriteToString(text, false);
+    const std::string json = text.c_str();
+    EXPECT_NE(json.find(R"({"first":123456,"second":{"bytes[0]":3,)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"({"first":-1,)"), std::string::npos) << json;
+
+    ScopedManager<BuildSettings> copy;
+    JsonReadTransfer reader(json.c_str(), 0, kMemTempAlloc, false);
+    copy->TransferJsonRead(reader);
+    EXPECT_EQ(s_ExitStatus, -1);
+    ExpectClassHashKeys(*copy, "json");
 }
 
 TEST_F(BuildSettingsTest, RoundTripsAndSortsHashesAfterReading)

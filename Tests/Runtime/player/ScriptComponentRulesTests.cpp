@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/Runtime.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/object/ClassIDs.h"
@@ -44,80 +47,88 @@ NativeClassRegistrar s_TestBoxColliderRegistrar([] {
 });
 }
 
-// The managed classes of these tests: a name, a base and a script record.
-struct ScriptingClass
+// The managed classes of these tests, registered with the runtime in an image
+// of their own; a script record per class says what the host would answer.
+namespace
 {
-    const char* nameSpace;
-    const char* name;
-    const ScriptingClass* base;
+class TestManagedBehaviour : public trx::Object {};
+class TestRigidbody2D : public trx::Object {};
+class TestBoxColliderScriptType : public trx::Object {};
+class TestPlayer : public TestManagedBehaviour {};
+class TestFastPlayer : public TestPlayer {};
+class TestHelper : public TestManagedBehaviour {};
+class TestDialog : public TestManagedBehaviour {};
+
+constexpr const char* kTestImage = "ScriptRulesTests.dll";
+const auto kBaseClass = trx::RegisterClass<TestManagedBehaviour>(kTestImage, "NorvaEngine", "ManagedBehaviour");
+const auto kRigidbodyClass = trx::RegisterClass<TestRigidbody2D>(kTestImage, "NorvaEngine", "Rigidbody2D");
+const auto kBoxColliderClass = trx::RegisterClass<TestBoxColliderScriptType>(kTestImage, "NorvaEngine", "TestBoxCollider");
+const auto kPlayerClass = trx::RegisterClass<TestPlayer>(kTestImage, "", "Player").Parent<TestManagedBehaviour>();
+const auto kFastPlayerClass = trx::RegisterClass<TestFastPlayer>(kTestImage, "", "FastPlayer").Parent<TestPlayer>();
+const auto kHelperClass = trx::RegisterClass<TestHelper>(kTestImage, "", "Helper").Parent<TestManagedBehaviour>();
+const auto kDialogClass = trx::RegisterClass<TestDialog>(kTestImage, "", "UserAuthorizationDialog").Parent<TestManagedBehaviour>();
+
+struct ScriptRecord
+{
+    ScriptingClassPtr klass;
     bool hasScript;
     ManagedScriptInfo info;
 };
 
-namespace
-{
-ScriptingClass s_MonoBase = {"NorvaEngine", "ManagedBehaviour", nullptr, false, {}};
-ScriptingClass s_Rigidbody2DType = {"NorvaEngine", "Rigidbody2D", nullptr, false, {}};
-ScriptingClass s_BoxColliderType = {"NorvaEngine", "TestBoxCollider", nullptr, false, {}};
-ScriptingClass s_Player = {"", "Player", &s_MonoBase, true, {}};
-ScriptingClass s_FastPlayer = {"", "FastPlayer", &s_Player, true, {}};
-ScriptingClass s_Helper = {"", "Helper", &s_MonoBase, true, {}};
-ScriptingClass s_Dialog = {"", "UserAuthorizationDialog", &s_MonoBase, true, {}};
-ScriptingClass* const s_All[] = {&s_MonoBase, &s_Rigidbody2DType, &s_BoxColliderType, &s_Player, &s_FastPlayer, &s_Helper, &s_Dialog};
+ScriptRecord s_MonoBase = {kBaseClass.GetClass(), false, {}};
+ScriptRecord s_Rigidbody2DType = {kRigidbodyClass.GetClass(), false, {}};
+ScriptRecord s_BoxColliderType = {kBoxColliderClass.GetClass(), false, {}};
+ScriptRecord s_Player = {kPlayerClass.GetClass(), true, {}};
+ScriptRecord s_FastPlayer = {kFastPlayerClass.GetClass(), true, {}};
+ScriptRecord s_Helper = {kHelperClass.GetClass(), true, {}};
+ScriptRecord s_Dialog = {kDialogClass.GetClass(), true, {}};
+ScriptRecord* const s_All[] = {&s_MonoBase, &s_Rigidbody2DType, &s_BoxColliderType, &s_Player, &s_FastPlayer, &s_Helper, &s_Dialog};
 
 bool FakeGetScriptInfo(ScriptingClassPtr klass, ManagedScriptInfo& out)
 {
-    if (!klass->hasScript)
-        return false;
-    out = klass->info;
-    out.scriptName = klass->name;
-    return true;
-}
-
-bool FakeIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
-{
-    for (const ScriptingClass* c = klass; c != nullptr; c = c->base)
+    for (const ScriptRecord* record : s_All)
     {
-        if (c == base)
-            return true;
+        if (record->klass != klass)
+            continue;
+        if (!record->hasScript)
+            return false;
+        out = record->info;
+        out.scriptName = GetManagedClassName(klass);
+        return true;
     }
     return false;
 }
 
 ScriptingClassPtr FakeFindByName(const char* name)
 {
-    for (ScriptingClass* c : s_All)
+    for (const ScriptRecord* record : s_All)
     {
-        if (c->hasScript && std::strcmp(c->name, name) == 0)
-            return c;
+        if (record->hasScript && std::strcmp(GetManagedClassName(record->klass), name) == 0)
+            return record->klass;
     }
     return nullptr;
 }
 
 ScriptingClassPtr FakeNativeType(int32_t classID)
 {
-    return classID == ClassID::Rigidbody2D ? &s_Rigidbody2DType : nullptr;
+    return classID == ClassID::Rigidbody2D ? s_Rigidbody2DType.klass : nullptr;
 }
 
-ScriptingClassPtr FakeObjectClass(ScriptingObjectPtr object)
-{
-    return reinterpret_cast<ScriptingClassPtr>(object);
-}
-
-const char* FakeNamespace(ScriptingClassPtr klass) { return klass->nameSpace; }
-const char* FakeName(ScriptingClassPtr klass) { return klass->name; }
-
-const ManagedScriptSeam kFakeSeam = {&FakeGetScriptInfo, &FakeIsSubclassOf, &FakeFindByName, &FakeNativeType,
-                                     &FakeObjectClass, &FakeNamespace, &FakeName};
+const ManagedScriptSeam kFakeSeam = {&FakeGetScriptInfo, &FakeFindByName, &FakeNativeType};
 
 class ScriptRulesTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        // Binding lookups take real managed objects.
+        trx::Initialize("Script Rules Test Domain");
+    }
     void SetUp() override
     {
         SetManagedScriptSeam(&kFakeSeam);
-        for (ScriptingClass* c : s_All)
-            c->info = ManagedScriptInfo();
+        for (ScriptRecord* record : s_All)
+            record->info = ManagedScriptInfo();
     }
     void TearDown() override
     {
@@ -184,7 +195,7 @@ TEST_F(ScriptRulesTest, ScriptStateRefusalsInTheirOrder)
 
 TEST_F(ScriptRulesTest, ScriptByNameAddsItsRequiredComponentsFirst)
 {
-    const ScriptingClassPtr required[] = {&s_Rigidbody2DType, &s_Helper};
+    const ScriptingClassPtr required[] = {s_Rigidbody2DType.klass, s_Helper.klass};
     s_Player.info.requiredTypes = required;
     s_Player.info.requiredTypeCount = 2;
     GameObject* gameObject = NewGameObject("Hero");
@@ -192,10 +203,10 @@ TEST_F(ScriptRulesTest, ScriptByNameAddsItsRequiredComponentsFirst)
     Norva::Component* added = AddComponent(*gameObject, "NorvaEngine.Player", &error);
     ASSERT_NE(nullptr, added) << error;
     ASSERT_TRUE(added->Is<ManagedBehaviour>());
-    EXPECT_EQ(&s_Player, static_cast<ManagedBehaviour*>(added)->GetClass());
+    EXPECT_EQ(s_Player.klass, static_cast<ManagedBehaviour*>(added)->GetClass());
     ASSERT_EQ(4u, gameObject->GetComponentCount());
     EXPECT_STREQ("Rigidbody2D", gameObject->GetComponentAtIndex(1).GetClassName());
-    EXPECT_EQ(&s_Helper, static_cast<ManagedBehaviour&>(gameObject->GetComponentAtIndex(2)).GetClass());
+    EXPECT_EQ(s_Helper.klass, static_cast<ManagedBehaviour&>(gameObject->GetComponentAtIndex(2)).GetClass());
     EXPECT_EQ("Hero (Player)", GetObjectDisplayName(added));
 
     // The only Helper cannot go while Player requires it... through native
@@ -204,8 +215,8 @@ TEST_F(ScriptRulesTest, ScriptByNameAddsItsRequiredComponentsFirst)
     EXPECT_TRUE(CanRemoveComponent(gameObject->GetComponentAtIndex(2), &removeError));
 
     // Binding lookups find a script by its class or a base class of it.
-    EXPECT_EQ(added, FindComponentForBinding(*gameObject, ClassID::ManagedBehaviour, reinterpret_cast<ScriptingObjectPtr>(&s_Player)));
-    EXPECT_EQ(nullptr, FindComponentForBinding(*gameObject, ClassID::ManagedBehaviour, reinterpret_cast<ScriptingObjectPtr>(&s_FastPlayer)));
+    EXPECT_EQ(added, FindComponentForBinding(*gameObject, ClassID::ManagedBehaviour, trx::New<TestPlayer>()));
+    EXPECT_EQ(nullptr, FindComponentForBinding(*gameObject, ClassID::ManagedBehaviour, trx::New<TestFastPlayer>()));
     EXPECT_EQ(&gameObject->GetComponentAtIndex(1), FindComponentForBinding(*gameObject, ClassID::Rigidbody2D, nullptr));
     EXPECT_EQ(nullptr, FindComponentForBinding(*gameObject, ClassID::Camera, nullptr));
 }
@@ -214,7 +225,7 @@ TEST_F(ScriptRulesTest, ScriptByNameAddsItsRequiredComponentsFirst)
 // (pending) and with the existing 2D collider: the existing one is named.
 TEST_F(ScriptRulesTest, ConflictWithAnExistingComponentIsReportedBeforeOneWithAPendingComponent)
 {
-    const ScriptingClassPtr required[] = {&s_Rigidbody2DType, &s_BoxColliderType};
+    const ScriptingClassPtr required[] = {s_Rigidbody2DType.klass, s_BoxColliderType.klass};
     s_Player.info.requiredTypes = required;
     s_Player.info.requiredTypeCount = 2;
     GameObject* gameObject = NewGameObject("Hero");
@@ -227,8 +238,8 @@ TEST_F(ScriptRulesTest, ConflictWithAnExistingComponentIsReportedBeforeOneWithAP
 
 TEST_F(ScriptRulesTest, SingleInstanceScriptsAreRefusedOnce)
 {
-    s_Player.info.singleInstanceClass = &s_Player;
-    s_FastPlayer.info.singleInstanceClass = &s_Player;
+    s_Player.info.singleInstanceClass = s_Player.klass;
+    s_FastPlayer.info.singleInstanceClass = s_Player.klass;
     GameObject* gameObject = NewGameObject("Hero");
     ASSERT_NE(nullptr, AddComponent(*gameObject, "Player", nullptr));
     std::string error;
@@ -312,7 +323,7 @@ TEST_F(ScriptRulesTest, HiddenInactiveGameObjectAndTheAuthorizationDialog)
     SetUserAuthorizationRequestPending(true);
     Norva::Component* dialog = GetUserAuthorizationDialog();
     ASSERT_NE(nullptr, dialog);
-    EXPECT_EQ(&s_Dialog, static_cast<ManagedBehaviour*>(dialog)->GetClass());
+    EXPECT_EQ(s_Dialog.klass, static_cast<ManagedBehaviour*>(dialog)->GetClass());
     EXPECT_EQ(1u, dialog->GetGameObject().GetHideFlags());
     EXPECT_EQ(dialog, GetUserAuthorizationDialog());
     const InstanceID dialogObject = dialog->GetGameObjectInstanceID();

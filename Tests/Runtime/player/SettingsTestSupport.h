@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/core/memory/MemoryLabel.h"
@@ -28,12 +29,14 @@ private:
     T* m_Object;
 };
 
-// Builds expected stored bytes field by field.
+// Builds expected stored bytes field by field, little-endian unless asked
+// for big-endian data (ints and floats reversed, bytes as they are).
 class ByteBuilder
 {
 public:
-    ByteBuilder& Int(int32_t v) { return Raw(&v, 4); }
-    ByteBuilder& Float(float v) { return Raw(&v, 4); }
+    explicit ByteBuilder(bool bigEndian = false) : m_BigEndian(bigEndian) {}
+    ByteBuilder& Int(int32_t v) { return Word(&v); }
+    ByteBuilder& Float(float v) { return Word(&v); }
     ByteBuilder& Bool(bool v)
     {
         m_Bytes.push_back(v ? 1 : 0);
@@ -60,5 +63,18 @@ public:
     const Bytes& Get() const { return m_Bytes; }
 
 private:
+    ByteBuilder& Word(const void* word)
+    {
+        uint8_t bytes[4];
+        std::memcpy(bytes, word, 4);
+        if (m_BigEndian)
+        {
+            std::swap(bytes[0], bytes[3]);
+            std::swap(bytes[1], bytes[2]);
+        }
+        return Raw(bytes, 4);
+    }
+
     Bytes m_Bytes;
+    bool m_BigEndian;
 };

@@ -1,8 +1,13 @@
 // Reading data of an older layout through its stored type tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Tests/Runtime/serialize/HostileLayouts.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -108,6 +113,19 @@ struct StoredClassIDs
 {
     uint16_t id = 0xFFFF;
     int32_t gameObject = ClassID::GameObject;
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(gameObject, "gameObject");
+    }
+};
+
+// The same fields held as stored types: four bytes each, class ID inside.
+struct StoredTypeIDs
+{
+    StoredTypeID id{7};
+    StoredTypeID gameObject{7};
     template<class T>
     void Transfer(T& transfer)
     {
@@ -262,6 +280,35 @@ TEST(ConvertingRead, ClassIDConvertsToTypeRecord)
     EXPECT_STREQ(types[1]->name, "GameObject");
 }
 
+// A stored "Type*" is read as its four bytes; other stored class IDs go
+// through the converters and keep only the class ID of the record.
+TEST(ConvertingRead, StoredTypeIDReadsItselfAndConvertedClassIDs)
+{
+    StoredClassIDs integers;
+    StoredTypeIDs converted;
+    ConvertValue(WriteValue(integers), BuildTypeTree(integers, "Stored"), converted, "Stored");
+    EXPECT_EQ(converted.id.classID, -1);
+    EXPECT_EQ(converted.gameObject.classID, ClassID::GameObject);
+
+    StoredTypeIDs stored;
+    stored.id.classID = 123456;
+    stored.gameObject.classID = -1;
+    const TypeTree tree = BuildTypeTree(stored, "Stored");
+    ASSERT_STREQ(tree.Root().Children().Type(), "Type*");
+    EXPECT_EQ(tree.Root().Children().GetNode().byteSize, 4);
+    for (const uint32_t options : {0u, uint32_t(kSwapEndianess)})
+    {
+        Bytes bytes = WriteValue(stored);
+        if (options != 0)
+            for (size_t at = 0; at < bytes.size(); at += 4)
+                std::reverse(bytes.begin() + at, bytes.begin() + at + 4);
+        StoredTypeIDs back;
+        ConvertValue(bytes, tree, back, "Stored", options);
+        EXPECT_EQ(back.id.classID, 123456) << options;
+        EXPECT_EQ(back.gameObject.classID, -1) << options;
+    }
+}
+
 TEST(ConvertingRead, ForgedCountsEndInTheCorruptionReport)
 {
     StoredList stored;
@@ -283,4 +330,21 @@ TEST(ConvertingRead, ForgedCountsEndInTheCorruptionReport)
     StoredList back;
     ConvertValue(bytes, tree, back, "List");
     EXPECT_TRUE(back.items.empty());
+}
+
+TEST(ConvertingRead, ElementsOfNoBytesCannotBeCounted)
+{
+    NestedEmpties shape;
+    TypeTree tree = BuildTypeTree(shape, "Nested");
+    ClaimEmptiesTakeNoBytes(tree);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    AppendHostileCounts(data);
+    const Bytes bytes(data.begin(), data.end());
+
+    LogCapture capture;
+    AfterOnly code;
+    const auto start = std::chrono::steady_clock::now();
+    ConvertValue(bytes, tree, code, "Nested");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(capture.Count("is corrupted"), 1u);
 }

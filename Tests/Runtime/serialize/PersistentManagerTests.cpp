@@ -5,7 +5,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/files/ArchiveFileSystem.h"
+#include "Runtime/files/ArchiveStorageWriter.h"
+#include "Runtime/files/AsyncReadManager.h"
+#include "Runtime/files/FileAccessor.h"
+#include "Runtime/files/MemoryFileSystem.h"
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Tests/Runtime/serialize/LoadingTestFixture.h"
 #include "Tests/common/LogCapture.h"
@@ -123,6 +129,33 @@ TEST_F(PersistentManagerTest, SceneModeComputesIDsFromThePreallocatedRange)
     }
     // The range ends with the load: the next new pair continues after it.
     EXPECT_EQ(m_Manager->GetInstanceIDFromPathAndLocalID("other", 99), 24);
+}
+
+TEST_F(PersistentManagerTest, SparseSceneDoesNotUseUpTheInstanceIDs)
+{
+    // One object whose local ID would reserve almost every positive ID.
+    SerializedFileWriter writer;
+    const int64_t locals[] = {1073741822};
+    ASSERT_TRUE(writer.AddObject(*MakeValue(7), locals[0]));
+    ASSERT_TRUE(writer.WriteToFile(Path("level0").c_str()));
+    SerializedFileWriter shared;
+    ASSERT_TRUE(shared.AddObject(*MakeValue(8), 1));
+    ASSERT_TRUE(shared.WriteToFile(Path("sharedassets0.assets").c_str()));
+
+    InstanceID ids[1] = {};
+    LoadProgress progress;
+    ASSERT_EQ(m_Manager->LoadFileCompletely("level0", locals, ids, 1, PersistentManager::kLoadSceneMode, progress), 0);
+    m_Manager->IntegrateAllQueuedObjects();
+    DestroyAfterTest(ids[0]);
+    EXPECT_LT(m_Manager->GetRemapper().GetHighestID(), 1000u);
+
+    LogCapture log;
+    const InstanceID sharedID = m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 1);
+    DestroyAfterTest(sharedID);
+    LoadTestValue* loaded = PPtr<LoadTestValue>(sharedID);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_Value, 8);
+    EXPECT_FALSE(log.Contains("No instance IDs are left"));
 }
 
 TEST_F(PersistentManagerTest, HugeSceneLocalIDsFallBackToMappedIDs)
@@ -265,4 +298,49 @@ TEST_F(PersistentManagerTest, UnloadingUnusedStreamsKeepsFilesWithRemovedObjects
     DestroyAfterTest(closed);
     ASSERT_NE(reloaded, nullptr);
     EXPECT_TRUE(m_Manager->IsStreamLoaded("closed"));
+}
+
+TEST_F(PersistentManagerTest, FilesReadTheSameFromDiskMemoryAndThePackedArchive)
+{
+    SerializedFileWriter writer;
+    LoadTestValue* value = MakeValue(1234);
+    value->SetName("packed and unpacked");
+    ASSERT_TRUE(writer.AddObject(*value, 1));
+    ASSERT_TRUE(writer.WriteToFile(Path("level0").c_str()));
+    const dynamic_array<uint8_t> bytes = ReadAll(Path("level0"));
+
+    GetFileSystem()->AcquireMemoryFileSystem();
+    {
+        FileAccessor memory;
+        uint64_t written = 0;
+        ASSERT_TRUE(memory.Open("mem:/level0", kFileOpenWrite));
+        ASSERT_TRUE(memory.Write(bytes.size(), bytes.data(), &written));
+    }
+    ArchiveStorageWriter archive;
+    ASSERT_TRUE(archive.Open(Path("data.norva3d").c_str()));
+    ASSERT_TRUE(archive.BeginBlock(false, 2, 1, 4096));
+    ASSERT_TRUE(archive.AddData(bytes.data(), bytes.size()));
+    ASSERT_TRUE(archive.AddNode("level0", 4, 0, bytes.size()));
+    ASSERT_TRUE(archive.Finish(nullptr));
+    ArchiveFileSystem* packed = NORVA_NEW(ArchiveFileSystem, kMemFile)(Path("Data").c_str());
+    ASSERT_TRUE(packed->MountArchive(Path("data.norva3d").c_str(), nullptr));
+    GetFileSystem()->Mount(packed);
+    // Blocks are read on the read thread, as in the player.
+    CreateAsyncReadManager();
+
+    for (const std::string& path : {Path("level0"), std::string("mem:/level0"), Path("Data/level0")})
+    {
+        SerializedFile* file = NORVA_NEW(SerializedFile, kMemSerialization)();
+        ASSERT_EQ(file->Create(path.c_str(), ResourceImageGroup(), SerializedFile::kDefaultBlockSize, 0, 0, -1), 0) << path;
+        LoadTestValue* read = Make<LoadTestValue>();
+        file->ReadObject(1, 0, false, nullptr, nullptr, *read);
+        EXPECT_EQ(read->m_Value, 1234) << path;
+        EXPECT_STREQ(read->GetName(), "packed and unpacked") << path;
+        file->Release();
+    }
+    EXPECT_GE(GetAsyncReadManager()->OpenCount(), 3u);
+    DestroyAsyncReadManager();
+    GetFileSystem()->Unmount(packed);
+    NORVA_DELETE(packed, kMemFile);
+    GetFileSystem()->ReleaseMemoryFileSystem();
 }

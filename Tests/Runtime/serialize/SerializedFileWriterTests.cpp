@@ -1,12 +1,17 @@
 // The writer's bytes, checked field by field against the file format.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <vector>
 
+#include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Tests/Runtime/serialize/LoadingTestClasses.h"
 #include "Tests/Runtime/serialize/SerializeTestClasses.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -126,4 +131,62 @@ TEST(SerializedFileWriter, WritesHeaderTypesObjectsExternalsAndData)
     DestroyObject(first);
     DestroyObject(second);
     DestroyObject(elsewhere);
+}
+
+namespace
+{
+// An older layout of LoadTestValue: its value alone.
+struct OldValueLayout
+{
+    int32_t m_Value = 4321;
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(m_Value, "m_Value"); }
+};
+}
+
+TEST(SerializedFileWriter, StoredObjectsKeepTheirOwnTypeTree)
+{
+    OldValueLayout old;
+    const TypeTree tree = BuildTypeTree(old, "LoadTestValue");
+    const Bytes bytes = WriteValue(old);
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.assign(bytes.data(), bytes.data() + bytes.size());
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddStoredObject(LoadingTestClassID::LoadTestValue, 1, tree, data));
+    {
+        LogCapture log;
+        EXPECT_FALSE(writer.AddStoredObject(LoadingTestClassID::LoadTestValue, 1, tree, data));
+        EXPECT_TRUE(log.Contains("duplicate local identifier 1"));
+    }
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(writer.WriteToMemory(file));
+
+    SerializedFile* opened = NORVA_NEW(SerializedFile, kMemSerialization)();
+    TestBlockSource* source = new TestBlockSource(Bytes(file.begin(), file.end()), 256);
+    ASSERT_EQ(opened->CreateFromReader(source, 0, 0, -1), 0);
+    LoadTestValue* value = ProduceTestObject<LoadTestValue>();
+    bool converted = false;
+    opened->ReadObject(1, 0, false, nullptr, &converted, *value);
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(value->m_Value, 4321);
+    DestroyObject(value);
+    opened->Release();
+}
+
+TEST(SerializedFileWriter, ManyObjectsAreWrittenInLinearTime)
+{
+    // Metadata grown a few bytes at a time, or a duplicate check against every
+    // earlier object, made this take minutes.
+    std::vector<LoadTestValue*> objects;
+    for (int i = 0; i < 20000; ++i)
+        objects.push_back(ProduceTestObject<LoadTestValue>());
+    const auto start = std::chrono::steady_clock::now();
+    SerializedFileWriter writer;
+    for (size_t i = 0; i < objects.size(); ++i)
+        ASSERT_TRUE(writer.AddObject(*objects[i], int64_t(i) + 1));
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(writer.WriteToMemory(file));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    for (LoadTestValue* object : objects)
+        DestroyObject(object);
 }

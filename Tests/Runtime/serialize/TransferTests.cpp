@@ -5,7 +5,11 @@
 #include <cstdio>
 
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/files/AsyncReadManager.h"
+#include "Runtime/files/FileSystem.h"
 #include "Runtime/serialize/transfer/PointerRemapTransfer.h"
+#include "Runtime/serialize/transfer/StaticVector.h"
+#include "Runtime/serialize/transfer/StreamingInfo.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -52,6 +56,57 @@ struct BlobHolder
     {
         transfer.TransferTypelessDataHeader(size, "blob");
         transfer.TransferTypelessData(size, buffer);
+        transfer.Transfer(after, "after");
+    }
+};
+
+// A composite element that takes 16 bytes: a count of one byte each
+// would let a reader allocate 16 times what the data can hold.
+struct Pair16
+{
+    int32_t index = 0;
+    PPtr<Object> component;
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(index, "index");
+        transfer.Transfer(component, "component");
+    }
+};
+
+struct PairsHolder
+{
+    dynamic_array<Pair16> pairs{kMemTempAlloc};
+    static const char* GetTypeString() { return "PairsHolder"; }
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(pairs, "pairs"); }
+};
+
+struct EmptyValue
+{
+    static const char* GetTypeString() { return "EmptyValue"; }
+    template<class T>
+    void Transfer(T&) {}
+};
+
+struct EmptiesHolder
+{
+    dynamic_array<EmptyValue> empties{kMemTempAlloc};
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(empties, "empties"); }
+};
+
+struct OutsideData
+{
+    StreamingInfo stream;
+    static_vector<int32_t, 3> few;
+    int32_t after = 0;
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(stream, "stream");
+        transfer.Transfer(few, "few");
         transfer.Transfer(after, "after");
     }
 };
@@ -148,6 +203,69 @@ TEST(BinaryTransfer, CountBeyondTheBytesLeftGivesEmptyArrayAndOneMessage)
     EXPECT_TRUE(holder.numbers.empty());
 }
 
+TEST(BinaryTransfer, CompositeElementsAreChargedTheirStoredSize)
+{
+    EXPECT_EQ(MinimumStoredSize<Pair16>(), 16u);
+    EXPECT_EQ(MinimumStoredSize<EmptyValue>(), 0u);
+    // 64 bytes after the count: 64 one-byte elements, but only 4 pairs.
+    for (uint32_t count : {64u, 5u, 4u})
+    {
+        Bytes bytes = MakeBytes({count});
+        bytes.resize(4 + 64, 0);
+        LogCapture capture;
+        PairsHolder holder;
+        ReadValueWith<BinaryReadTransfer>(bytes, holder);
+        EXPECT_EQ(holder.pairs.size(), count <= 4 ? count : 0u) << count;
+        EXPECT_EQ(capture.Count("is corrupted"), count <= 4 ? 0u : 1u) << count;
+    }
+    // Elements that store nothing cannot be counted at all.
+    LogCapture capture;
+    EmptiesHolder empties;
+    ReadValueWith<BinaryReadTransfer>(MakeBytes({1000000, 0}), empties);
+    EXPECT_TRUE(empties.empties.empty());
+    EXPECT_EQ(capture.Count("is corrupted"), 1u);
+}
+
+TEST(BinaryTransfer, StreamingInfoAndFixedCapacityVectorShapes)
+{
+    OutsideData value;
+    value.stream = {16, 300, "level0.resS"};
+    value.few.push_back(4);
+    value.few.push_back(5);
+    value.after = 77;
+    const Bytes bytes = WriteValue(value);
+    // offset, size, path (4 + 11 + 1 padding), then the vector and the field after.
+    ASSERT_EQ(bytes.size(), 8u + 16u + 12u + 4u);
+    EXPECT_EQ(ReadU32(bytes, 0), 16u);
+    EXPECT_EQ(ReadU32(bytes, 4), 300u);
+    OutsideData back;
+    EXPECT_EQ(ReadValueWith<BinaryReadTransfer>(bytes, back), bytes.size());
+    EXPECT_TRUE(back.stream == value.stream);
+    ASSERT_EQ(back.few.size(), 2u);
+    EXPECT_EQ(back.few[1], 5);
+    EXPECT_EQ(back.after, 77);
+
+    TypeTree tree = BuildTypeTree(value, "OutsideData");
+    const TypeTreeIterator stream = TypeTree::FindNodeByPath(tree.Root(), "stream");
+    EXPECT_STREQ(stream.Type(), "StreamingInfo");
+    EXPECT_STREQ(TypeTree::FindNodeByPath(stream, "offset").Type(), "unsigned int");
+    EXPECT_STREQ(TypeTree::FindNodeByPath(stream, "size").Type(), "unsigned int");
+    EXPECT_STREQ(TypeTree::FindNodeByPath(stream, "path").Type(), "string");
+    EXPECT_NE(TypeTree::FindNodeByPath(stream, "path").GetNode().metaFlags & kMetaAlignAfter, 0u);
+    const TypeTreeIterator few = TypeTree::FindNodeByPath(tree.Root(), "few");
+    EXPECT_STREQ(few.Type(), "staticvector");
+    EXPECT_EQ(few.Children().GetNode().isArray, 1);
+
+    // More elements than the vector holds: corrupted, nothing read.
+    Bytes tooMany = bytes;
+    tooMany[24] = 4;
+    LogCapture capture;
+    OutsideData refused;
+    ReadValueWith<BinaryReadTransfer>(tooMany, refused);
+    EXPECT_TRUE(refused.few.empty());
+    EXPECT_EQ(capture.Count("is corrupted"), 1u);
+}
+
 TEST(CachedBlockReader, ValueAcrossABlockBoundaryIsAssembledFromTwoBlocks)
 {
     Bytes bytes(7168 * 2, 0);
@@ -202,6 +320,11 @@ TEST(CachedBlockReader, FileSourceCrossesBlocksAndReadsLargeRangesDirectly)
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
 
+    // Blocks come through the file system, read on the async read thread.
+    const bool ownFileSystem = GetFileSystem() == nullptr;
+    if (ownFileSystem)
+        CreateFileSystem();
+    CreateAsyncReadManager();
     {
         FileCacherRead source(path.c_str(), 7168);
         ASSERT_TRUE(source.IsOpen());
@@ -225,6 +348,10 @@ TEST(CachedBlockReader, FileSourceCrossesBlocksAndReadsLargeRangesDirectly)
         EXPECT_EQ(past[8], 0);  // bytes the file does not have read as zeros
         EXPECT_EQ(past[0], bytes[bytes.size() - 8]);
     }
+    EXPECT_GE(GetAsyncReadManager()->OpenCount(), 1u);
+    DestroyAsyncReadManager();
+    if (ownFileSystem)
+        DestroyFileSystem();
     std::remove(path.c_str());
 }
 

@@ -1,7 +1,10 @@
 // Type-tree building, lookup, comparison and the stored forms' readers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
@@ -139,6 +142,24 @@ TEST(TypeTree, InterningANameTwiceStoresItOnce)
     EXPECT_EQ(tree.StringBuffer().size(), std::strlen("m_MyField") + 1);
     tree.InternString("Array", common);
     EXPECT_EQ(common, 49u | kTypeTreeCommonStringBit);
+}
+
+TEST(TypeTree, ManyNamesInternInLinearTime)
+{
+    // 32,000 distinct names: a scan of the buffer per name would take many seconds.
+    TypeTree tree;
+    std::vector<uint32_t> offsets(32000);
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < offsets.size(); ++i)
+        tree.InternString(("m_Field" + std::to_string(i)).c_str(), offsets[i]);
+    for (size_t i = 0; i < offsets.size(); i += 997)
+    {
+        uint32_t again = 0;
+        tree.InternString(("m_Field" + std::to_string(i)).c_str(), again);
+        EXPECT_EQ(again, offsets[i]);
+        EXPECT_STREQ(tree.GetString(again), ("m_Field" + std::to_string(i)).c_str());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(TypeTree, FlatBlobRoundTripsAndTruncationFails)

@@ -29,6 +29,9 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/image/Image.h"
+#include "Runtime/textures/image/ImageFiles.h"
 
 namespace
 {
@@ -300,6 +303,22 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     ASSERT_EQ(root->GetChild(0).GetChildrenCount(), 1u);
     EXPECT_STREQ(root->GetChild(0).GetChild(0).GetGameObjectPtr()->GetName(), "Leaf");
 
+    // The scene's preload data brought the first-run texture, decoded from
+    // its PNG at build time: 8x8 RGBA32 with its mip chain, bottom row first.
+    toDestroy.push_back(manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 1));
+    const InstanceID textureID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 2);
+    toDestroy.push_back(textureID);
+    Texture2D* texture = PPtr<Texture2D>(textureID);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "Checker");
+    EXPECT_EQ(texture->GetDataWidth(), 8);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGBA32);
+    EXPECT_EQ(texture->GetMipmapCount(), 4);
+    ColorRGBA32 pixels[64];
+    texture->GetPixels32(0, pixels, 64);
+    EXPECT_EQ(pixels[0], ColorRGBA32(250, 240, 220, 255));
+    EXPECT_EQ(pixels[2], ColorRGBA32(230, 80, 40, 255));
+
     DestroyObjectChecked(root->GetGameObjectPtr());
     DestroyObjectChecked(quad->GetGameObjectPtr());
     toDestroy.push_back(meshID);
@@ -339,6 +358,9 @@ TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
          R"(level0: object "A" (path ID 1), field "m_Layer": -1 is out of the range of unsigned int (0 to 4294967295))"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Children":[{"m_FileID":0,"m_PathID":0},{"m_FileID":4294967296,"m_PathID":0}]}})",
          "", R"(level0: object "T" (path ID 1))"},
+        {R"({"class":"BuildSettings","pathID":1,"name":"B","fields":{"m_Version":"5.6.0f1","runtimeClassHashes":[{"first":4294967296}]}})",
+         "",
+         R"(level0: object "B" (path ID 1), field "runtimeClassHashes[0].first": 4294967296 is out of the range of Type* (-2147483648 to 2147483647))"},
     };
     for (const Case& c : cases)
     {
@@ -351,6 +373,36 @@ TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
         EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output.substr(0, 2000);
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle")) << c.expected;
     }
+}
+
+// The build settings' class-hash keys are stored as "Type*" class IDs and
+// come back from the stored data as the same numbers, sorted by them.
+TEST_F(ContentTool, BuildSettingsClassHashesSurviveBuildAndDump)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::ofstream(content / "globalgamemanagers.json") << R"({"file":"globalgamemanagers","objects":[
+        {"class":"BuildSettings","pathID":11,"name":"BuildSettings","fields":{"scenes":["level0"],"m_Version":"5.6.0f1",
+         "runtimeClassHashes":[{"first":123456,"second":{"bytes[0]":3}},{"first":4,"second":{"bytes[0]":1,"bytes[15]":2}}]}}]})";
+    const std::filesystem::path bundle = m_Folder / "Game";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    // The file's type tree names the key's type.
+    EXPECT_NE(ReadFile(bundle / "Data" / "globalgamemanagers").find(std::string("Type*", 6)), std::string::npos);
+
+    const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "globalgamemanagers"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    const rapidjson::Value& hashes = dumped["objects"][0]["fields"]["runtimeClassHashes"];
+    ASSERT_TRUE(hashes.IsArray()) << dump.output;
+    ASSERT_EQ(hashes.Size(), 2u) << dump.output;
+    EXPECT_EQ(hashes[0]["first"].GetInt(), 4);
+    EXPECT_EQ(hashes[0]["second"]["bytes[0]"].GetInt(), 1);
+    EXPECT_EQ(hashes[0]["second"]["bytes[15]"].GetInt(), 2);
+    EXPECT_EQ(hashes[1]["first"].GetInt(), 123456);
+    EXPECT_EQ(hashes[1]["second"]["bytes[0]"].GetInt(), 3);
 }
 
 // A write that fails part-way (here a property list named like the Data
@@ -401,4 +453,56 @@ TEST_F(ContentTool, DumpShowsStoredValuesOnly)
     const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "globalgamemanagers"), "XDG_DATA_HOME=" + Quoted(m_Folder / "data"));
     ASSERT_EQ(dump.status, 0) << dump.output;
     EXPECT_NE(dump.output.find(R"("m_CurrentQuality":2)"), std::string::npos) << dump.output;
+}
+
+// A texture described with a picture file: decoded at build time through the
+// engine's image code, converted, given mipmaps, and dumped back.
+TEST_F(ContentTool, TexturePicturesAreImportedAndDumpedBack)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content / "art");
+    // 2x2 RGBA: row 0 (the picture's bottom) red and green, row 1 blue and white.
+    const uint8_t rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128, 255, 255, 255, 255};
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(ConvertImageToPNGBuffer(ImageRef(2, 2, 8, kTexFormatRGBA32, const_cast<uint8_t*>(rgba)), png));
+    std::ofstream(content / "art" / "tile.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::ofstream(content / "junk.png") << "not a picture";
+    auto describe = [&](const std::string& image) {
+        std::ofstream(content / "sharedassets0.json")
+            << R"({"file":"sharedassets0.assets","objects":[{"class":"Texture2D","pathID":1,"name":"Tile","image":)" << image
+            << R"(,"fields":{"m_Name":"Tile"}}]})";
+    };
+    describe(R"({"source":"art/tile.png","format":5,"mipmaps":true})");
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    const Result dump = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / "sharedassets0.assets"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    const rapidjson::Value& fields = dumped["objects"][0]["fields"];
+    EXPECT_EQ(fields["m_Width"].GetInt(), 2);
+    EXPECT_EQ(fields["m_TextureFormat"].GetInt(), 5);
+    EXPECT_EQ(fields["m_MipCount"].GetInt(), 2);
+    EXPECT_EQ(fields["m_CompleteImageSize"].GetInt(), 20);
+    std::vector<int> bytes;
+    for (const auto& b : fields["image data"].GetArray())
+        bytes.push_back(b.GetInt());
+    // ARGB32; the 1x1 level averages the four pixels.
+    const std::vector<int> expected = {255, 255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 223, 127, 127, 127};
+    EXPECT_EQ(bytes, expected);
+
+    const std::pair<std::string, std::string> failures[] = {
+        {R"({"source":"junk.png"})", R"(field "image": "junk.png" is not a PNG or JPEG picture the engine can read)"},
+        {R"({"source":"../outside.png"})", R"(field "image": "../outside.png" must be a relative path inside the content folder)"},
+        {R"({"source":"art/tile.png","format":10})", R"(field "image": format 10 cannot be made from a picture)"},
+        {R"({"source":"missing.png"})", R"(field "image": "missing.png" cannot be read)"},
+    };
+    for (const auto& [image, message] : failures)
+    {
+        describe(image);
+        const Result failed = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content));
+        EXPECT_NE(failed.status, 0) << image;
+        EXPECT_NE(failed.output.find(message), std::string::npos) << failed.output;
+    }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/PPtr.h"
@@ -433,22 +435,18 @@ struct FakeWrapper
 {
     Object* nativeObject;
 };
-std::vector<ScriptingGCHandle> g_FreedHandles;
-ScriptingGCHandle g_NextHandle = 100;
-ScriptingGCHandle FakeNewHandle(ScriptingObjectPtr object)
-{
-    return object != nullptr ? g_NextHandle++ : kScriptingGCHandleNone;
-}
-void FakeFreeHandle(ScriptingGCHandle handle) { g_FreedHandles.push_back(handle); }
 void FakeSetNative(ScriptingObjectPtr wrapper, Object* object) { reinterpret_cast<FakeWrapper*>(wrapper)->nativeObject = object; }
-const ScriptingHostSeam kFakeSeam = {&FakeNewHandle, &FakeFreeHandle, &FakeSetNative};
+const ScriptingHostSeam kFakeSeam = {&FakeSetNative};
 } // namespace
 
 TEST_F(ObjectRegistry, ScriptingWrapperIsCutLooseOnDestroyAndOnReplacement)
 {
+    // Wrapper handles are the runtime's own, held in collector memory.
+    trx::InitializeCollector();
     SetScriptingHostSeam(&kFakeSeam);
-    g_FreedHandles.clear();
+    const size_t handlesBefore = trx::GetLiveHandleCount();
     TestObject* object = NewTestObject<TestObject>();
+    EXPECT_EQ(object->GetScriptingHandle(), kScriptingGCHandleNone);
     FakeWrapper first = {object};
     FakeWrapper second = {object};
     ScriptingObjectPtr firstPtr = reinterpret_cast<ScriptingObjectPtr>(&first);
@@ -456,17 +454,17 @@ TEST_F(ObjectRegistry, ScriptingWrapperIsCutLooseOnDestroyAndOnReplacement)
 
     object->SetScriptingObject(firstPtr);
     EXPECT_EQ(object->GetScriptingObject(), firstPtr);
-    ScriptingGCHandle firstHandle = object->GetScriptingHandle();
+    EXPECT_EQ(GetManagedGCHandleTarget(object->GetScriptingHandle()), firstPtr);
 
     // A replaced wrapper no longer points at the object and its handle is freed.
     object->SetScriptingObject(secondPtr);
     EXPECT_EQ(first.nativeObject, nullptr);
-    EXPECT_EQ(g_FreedHandles, std::vector<ScriptingGCHandle>{firstHandle});
-    ScriptingGCHandle secondHandle = object->GetScriptingHandle();
+    EXPECT_EQ(GetManagedGCHandleTarget(object->GetScriptingHandle()), secondPtr);
+    EXPECT_EQ(trx::GetLiveHandleCount(), handlesBefore + 1);
 
     DestroyObject(object);
     EXPECT_EQ(second.nativeObject, nullptr);
-    EXPECT_EQ(g_FreedHandles, (std::vector<ScriptingGCHandle>{firstHandle, secondHandle}));
+    EXPECT_EQ(trx::GetLiveHandleCount(), handlesBefore);
     SetScriptingHostSeam(nullptr);
 }
 

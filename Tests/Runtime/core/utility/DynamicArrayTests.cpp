@@ -85,6 +85,22 @@ TEST(DynamicArray, ResizeFilledShrinkToFitAndClearAndFree)
     EXPECT_EQ(array.data(), nullptr);
 }
 
+TEST(DynamicArray, GrowingByResizeOneAtATimeDoublesTheCapacity)
+{
+    dynamic_array<int> array(kMemDynamicArray);
+    ASSERT_TRUE(array.resize_filled(100, 1));
+    EXPECT_EQ(array.capacity(), 100u); // a first resize takes what it asks for
+    int reallocations = 0;
+    for (size_t size = 101; size <= 10000; ++size)
+    {
+        const size_t before = array.capacity();
+        ASSERT_TRUE(array.resize_filled(size, 2));
+        reallocations += array.capacity() != before;
+    }
+    EXPECT_LE(reallocations, 7);
+    EXPECT_EQ(array[9999], 2);
+}
+
 TEST(DynamicArray, PushBackOfOwnElementSurvivesGrowth)
 {
     dynamic_array<std::string> array(kMemDynamicArray);

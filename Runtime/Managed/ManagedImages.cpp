@@ -1,0 +1,35 @@
+#include "Runtime/Managed/ManagedImages.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/MetadataFile.h"
+
+void AddLinkedManagedImages()
+{
+    // Each managed library linked into the player (script API, UI, game)
+    // adds its image's registration function here, in link order:
+    //     trx::AddImageRegistration(&RegisterNorvaEngineImage);
+    // The core library registers itself.
+}
+
+bool WriteManagedMetadataFile(const std::string& managedFolder, std::string& error)
+{
+    AddLinkedManagedImages();
+    const std::filesystem::path folder = std::filesystem::path(managedFolder) / "Metadata";
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    if (failure)
+    {
+        error = "can't make " + folder.string() + ": " + failure.message();
+        return false;
+    }
+    const std::string path = (folder / "global-metadata.dat").string();
+    if (!trx::WriteMetadataFile(path))
+    {
+        error = "can't write the managed metadata file " + path;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// A stored layout whose elements claim to take no bytes: an array of arrays
+// of twenty 0-byte fields. Stepping over such data naively costs work that
+// grows with the square of its size; tests and hostile fixtures use it.
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/serialize/typetree/TypeTree.h"
+
+struct Empties
+{
+    uint8_t z[20] = {};
+    static const char* GetTypeString() { return "Empties"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        for (uint8_t& field : z)
+            transfer.Transfer(field, "z");
+    }
+};
+
+struct NestedEmpties
+{
+    dynamic_array<dynamic_array<Empties>> junk{kMemTempAlloc};
+    NestedEmpties()
+    {
+        junk.resize_initialized(1);
+        junk[0].resize_initialized(1);
+    }
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(junk, "junk"); }
+};
+
+// Makes every "Empties" node of a tree built from NestedEmpties variable in
+// size, made of fields of 0 bytes.
+inline void ClaimEmptiesTakeNoBytes(TypeTree& tree)
+{
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        if (std::strcmp(TypeTreeIterator(&tree, i).Type(), "Empties") != 0)
+            continue;
+        tree.GetNode(i).byteSize = -1;
+        for (TypeTreeIterator child = TypeTreeIterator(&tree, i).Children(); !child.IsNull(); child = child.Next())
+            tree.GetNode(child.GetNodeIndex()).byteSize = 0;
+    }
+}
+
+// 1000 inner arrays after the outer count, each counting as many elements as
+// the bytes left after it allow (4 KiB in all).
+inline void AppendHostileCounts(dynamic_array<uint8_t>& data)
+{
+    auto put = [&data](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            data.push_back(uint8_t(value >> shift));
+    };
+    const uint32_t inner = 1000;
+    put(inner);
+    for (uint32_t i = 0; i < inner; ++i)
+        put(4 + 4 * inner - 8 - 4 * i);
+}
