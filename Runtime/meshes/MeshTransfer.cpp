@@ -145,13 +145,24 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(data.m_BindPose, "m_BindPose", kMetaReferenceMember);
     transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kMetaReferenceMember);
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kMetaReferenceMember);
-    transfer.Transfer(m_MeshCompression, "m_MeshCompression", kMetaReferenceMember);
+    // A level without bit counts is written raw, as level 0, so that
+    // readers (which only tell 0 from the others) keep the geometry.
+    uint8_t compression = m_MeshCompression;
+    if constexpr (TransferFunction::kIsWriting)
+    {
+        MeshCompressionBits unused;
+        if (compression != 0 && !GetMeshCompressionBits(compression, unused))
+            compression = 0;
+    }
+    transfer.Transfer(compression, "m_MeshCompression", kMetaReferenceMember);
+    if constexpr (kReading)
+        m_MeshCompression = compression;
     transfer.Transfer(m_IsReadable, "m_IsReadable", kMetaReferenceMember);
     transfer.Transfer(m_KeepVertices, "m_KeepVertices", kMetaReferenceMember);
     transfer.Transfer(m_KeepIndices, "m_KeepIndices", kMetaReferenceMember);
     transfer.Align();
 
-    const bool raw = m_MeshCompression == 0 || transfer.HasOption(kCloningObject);
+    const bool raw = compression == 0 || transfer.HasOption(kCloningObject);
     bool oldArrays = false;
     if constexpr (TransferFunction::kIsConverting)
         oldArrays = transfer.IsVersionSmallerOrEqual(5);
@@ -190,7 +201,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::kIsWriting)
     {
         MeshCompressionBits bits;
-        if (!raw && GetMeshCompressionBits(m_MeshCompression, bits))
+        if (!raw && GetMeshCompressionBits(compression, bits))
             compressed.Compress(*this, bits);
     }
     transfer.Transfer(compressed, "m_CompressedMesh", kMetaReferenceMember);

@@ -186,6 +186,13 @@ TEST(MeshTransfer, CompressedMeshesKeepTheirGeometryWithinTheLevelsPrecision)
     EXPECT_NEAR(0.8f, normals[5], 0.02f);
     EXPECT_GT(0.0f, normals[8]);
 
+    // A level without bit counts is stored raw.
+    ScopedMesh unknownLevel;
+    mesh->SetMeshCompression(7);
+    ReadMesh<BinaryReadTransfer>(WriteMesh(*mesh), *unknownLevel);
+    EXPECT_EQ(Positions(*mesh), Positions(*unknownLevel));
+    EXPECT_EQ(0, unknownLevel->GetMeshCompression());
+
     // Cloning writes and reads the raw branch: an exact copy.
     ScopedMesh clone;
     mesh->SetMeshCompression(3);
