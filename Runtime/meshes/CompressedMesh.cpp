@@ -204,7 +204,14 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
             valid = valid && index < n;
     }
     if (valid && uvSets != 0)
-        valid = uvs.resize_initialized(m_UV.GetItemCount()) && m_UV.UnpackFloats(uvs.data(), 1, 4, 0, -1);
+    {
+        // Only the items the sets use are read: a vector of zero-bit items
+        // may claim any count without holding a byte.
+        uint32_t uvItems = 0;
+        for (int k = 0; k < 4; ++k)
+            uvItems += n * uvDimensions[k];
+        valid = uvs.resize_initialized(uvItems) && m_UV.UnpackFloats(uvs.data(), 1, 4, 0, int32_t(uvItems));
+    }
     if (valid && !m_Normals.IsEmpty())
         valid = normals.resize_initialized(size_t(n) * 2) && m_Normals.UnpackFloats(normals.data(), 2, 8, 0, int32_t(n)) &&
                 normalSigns.resize_initialized(n) && m_NormalSigns.UnpackInts(normalSigns.data());

@@ -621,6 +621,13 @@ bool Mesh::ValidateLoadedData()
         return false;
     }
     const uint32_t vertexCount = vertices.GetVertexCount();
+    // A vertex count without channels costs no bytes in the stored form, but
+    // the device still fills default streams for every vertex.
+    if (vertexCount > kMeshMaxVertexCount)
+    {
+        DropGeometry(Format("%u vertices, more than %u", vertexCount, kMeshMaxVertexCount).c_str());
+        return false;
+    }
     const uint32_t indexCount = data.GetIndexCount();
     const uint16_t* indices = data.GetIndices();
     for (uint32_t i = 0; i < indexCount; ++i)

@@ -266,6 +266,13 @@ TEST(MeshTransfer, StoredGeometryIsCheckedWhenRead)
         {"bone weights of other vertices", [](SharedMeshData& d) { d.m_Skin.resize_initialized(7); },
          "the bone weights do not match the vertices"},
         {"unknown topology", [](SharedMeshData& d) { d.m_SubMeshes[0].topology = 9; }, "sub-mesh 0 lies outside its index or vertex range"},
+        {"many vertices without channels",
+         [](SharedMeshData& d) {
+             d.m_IndexBuffer.clear();
+             d.m_SubMeshes[0] = SubMesh();
+             ASSERT_TRUE(d.m_VertexData.Resize(70000, 0, kShaderChannelMaskAll, kDefaultStreamLayout, kDefaultChannelFormats));
+         },
+         "70000 vertices, more than 65535"},
     };
     for (const auto& c : cases)
     {
@@ -351,6 +358,33 @@ TEST(CompressedMesh, TextureCoordinateSetsFollowTheirInfo)
     EXPECT_EQ(2, mesh->GetVertexData().GetChannel(kVertexChannelTexCoord1).dimension);
     mesh->ExtractChannel(kVertexChannelTexCoord1, 2, set1);
     EXPECT_NEAR(0.5f, set1[0], 1e-4f);
+}
+
+TEST(CompressedMesh, ZeroBitTextureCoordinatesClaimingManyItemsReadOnlyTheOnesUsed)
+{
+    // Stored float form: a vast item count of zero bits each, no bytes.
+    Bytes stored;
+    auto put32 = [&stored](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            stored.push_back(uint8_t(value >> (8 * i)));
+    };
+    put32(0xF0000000u);
+    put32(0);                         // range
+    put32(0);                         // start
+    put32(0);                         // byte count
+    stored.insert(stored.end(), {0, 0, 0, 0}); // bit size, padded
+    CompressedMesh compressed;
+    ReadValueWith<BinaryReadTransfer>(stored, compressed.m_UV);
+    ASSERT_EQ(0xF0000000u, compressed.m_UV.GetItemCount());
+    const float positions[6] = {0, 0, 0, 1, 0, 0};
+    compressed.m_Vertices.PackFloats(positions, 3, 12, 2, 16, false);
+    compressed.m_UVInfo = 0x5; // set 0 with two numbers a vertex
+    ScopedMesh mesh;
+    ASSERT_TRUE(compressed.Decompress(*mesh));
+    float uv[4] = {1, 1, 1, 1};
+    mesh->ExtractChannel(kVertexChannelTexCoord0, 2, uv);
+    EXPECT_EQ(0.0f, uv[0]);
+    EXPECT_EQ(0.0f, uv[3]);
 }
 
 TEST(CompressedMesh, WeightsAreStoredInThirtyFirsts)
