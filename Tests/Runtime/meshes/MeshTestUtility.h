@@ -1,10 +1,25 @@
 #pragma once
-// Meshes made the way scripts make them, destroyed when the holder goes.
+// Meshes made the way scripts make them, destroyed when the holder goes;
+// the stored form of an object.
 #include <vector>
 
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Tests/Runtime/serialize/SerializeTestUtility.h"
+
+// The stored form an object writes of itself.
+inline Bytes WriteObject(Object& object, uint32_t options = 0)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer(options);
+    transfer.GetCachedWriter().InitWrite(memory);
+    object.TransferWrite(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    memory.CopyTo(out);
+    return Bytes(out.begin(), out.end());
+}
 
 class ScopedMesh
 {

@@ -21,14 +21,7 @@ namespace
 {
 Bytes WriteMesh(Mesh& mesh, uint32_t options = 0)
 {
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer(options);
-    transfer.GetCachedWriter().InitWrite(memory);
-    mesh.TransferWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<uint8_t> out(kMemTempAlloc);
-    memory.CopyTo(out);
-    return Bytes(out.begin(), out.end());
+    return WriteObject(mesh, options);
 }
 
 template<class Reader>

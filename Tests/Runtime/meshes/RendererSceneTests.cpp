@@ -16,6 +16,7 @@
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/BatchDelete.h"
+#include "Tests/Runtime/meshes/MeshTestUtility.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -211,14 +212,7 @@ TEST_F(RendererSceneTest, TransformInfoFollowsTheTransformItDrawsWith)
 
 TEST_F(RendererSceneTest, StoredModesEnterOnlyTheirLowBits)
 {
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer writer;
-    writer.GetCachedWriter().InitWrite(memory);
-    m_Renderer->TransferWrite(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    dynamic_array<uint8_t> stored(kMemTempAlloc);
-    memory.CopyTo(stored);
-    Bytes bytes(stored.begin(), stored.end());
+    Bytes bytes = WriteObject(*m_Renderer);
     // m_ReflectionProbeUsage (after the reference, m_Enabled and four modes).
     bytes[12 + 5] = 6;
     bytes[12 + 1] = 0;

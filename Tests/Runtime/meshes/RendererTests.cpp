@@ -12,9 +12,8 @@
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/player/BatchDelete.h"
 #include "Runtime/player/GenericPropertyBinding.h"
-#include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
-#include "Runtime/serialize/transfer/CacheWriter.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Tests/Runtime/meshes/MeshTestUtility.h"
 #include "Tests/common/RecordingAnimation.h"
 
 // A renderer whose bounds update sets the box it is given.
@@ -103,13 +102,7 @@ TEST_F(RendererTest, EnabledFlagAndOneMaterialSlot)
 
 TEST_F(RendererTest, NewRendererWritesItsModeBytesAndLightmapDefaults)
 {
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().InitWrite(memory);
-    m_Renderer->TransferWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    memory.CopyTo(bytes);
+    const Bytes bytes = WriteObject(*m_Renderer);
     // After the game-object reference: m_Enabled, the five modes, two
     // alignment bytes, both lightmap indices, then the two scale-offsets.
     const uint8_t modes[] = {1, 1, 1, 1, 1, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
