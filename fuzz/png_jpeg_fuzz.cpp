@@ -2,33 +2,17 @@
 // texture ends with the decoded picture or the 8x8 placeholder, and the
 // decoders never read or write outside the input and the texture's storage.
 // The first input byte chooses the decoder, as in the engine.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/object/TypeRegistry.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/image/ImageFiles.h"
-
-namespace
-{
-bool DropConsoleText(int, const char*, va_list)
-{
-    return false;
-}
-} // namespace
+#include "fuzz/FuzzEngine.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Thread::RecordMainThreadID();
-    GetMemoryManager().ThreadInitialize(1024 * 1024);
-    RunInitEntries();
-    InitializeEngineTypesForTests();
-    SetConsolePrintHook(&DropConsoleText);
+    fuzz::InitializeEngine(true);
     return 0;
 }
 

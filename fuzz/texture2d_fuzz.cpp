@@ -4,27 +4,18 @@
 // extraction into a smaller image). Sizes, formats, mip and image counts
 // that do not match the bytes are refused before anything is sized by them.
 #include <algorithm>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/object/TypeRegistry.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/CacheReader.h"
 #include "Runtime/textures/Texture2D.h"
+#include "fuzz/FuzzEngine.h"
 
 namespace
 {
-bool DropConsoleText(int, const char*, va_list)
-{
-    return false;
-}
-
 template<class Transfer>
 void ReadAndAccess(std::vector<uint8_t>& bytes)
 {
@@ -61,11 +52,7 @@ void ReadAndAccess(std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Thread::RecordMainThreadID();
-    GetMemoryManager().ThreadInitialize(1024 * 1024);
-    RunInitEntries();
-    InitializeEngineTypesForTests();
-    SetConsolePrintHook(&DropConsoleText);
+    fuzz::InitializeEngine(true);
     return 0;
 }
 

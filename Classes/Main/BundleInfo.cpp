@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -84,11 +83,13 @@ std::string ReadBundleIdentifier(const std::string& bundlePath)
     plist_t node = plist_dict_get_item(root, "CFBundleIdentifier");
     if (node != nullptr && plist_get_node_type(node) == PLIST_STRING)
     {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
+        // Read in place: libplist's copying getter aborts the process on a
+        // text holding a NUL. Its parsers do not reliably keep what follows
+        // one, so the text ends there.
+        uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
         if (value != nullptr)
-            identifier = value;
-        std::free(value);
+            identifier.assign(value, strnlen(value, size_t(length)));
     }
     plist_free(root);
     return identifier;

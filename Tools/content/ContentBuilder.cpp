@@ -132,37 +132,53 @@ std::string ReadTextFile(const std::filesystem::path& path)
 constexpr size_t kMaximumNesting = 64;
 
 // The path of the first value nested deeper than the limit, or empty. The
-// walk keeps its own stack, since the document may be nested arbitrarily deep.
+// walk keeps its own stack, since the document may be nested arbitrarily
+// deep: one entry per open container, so it never holds more than the limit.
+// Only the path of the value found is spelt out; spelling every value's path
+// would copy a long name once per value below it.
 std::string FindTooDeep(const rapidjson::Value& root)
 {
-    struct Pending
+    struct Open
     {
         const rapidjson::Value* value;
-        size_t depth;
-        std::string path;
+        rapidjson::SizeType next;  // the child visited next; the one below is next - 1
     };
-    std::vector<Pending> pending{{&root, 0, std::string()}};
-    while (!pending.empty())
+    if (!root.IsArray() && !root.IsObject())
+        return std::string();
+    std::vector<Open> open{{&root, 0}};
+    while (!open.empty())
     {
-        Pending current = std::move(pending.back());
-        pending.pop_back();
-        const rapidjson::Value& value = *current.value;
-        if (!value.IsArray() && !value.IsObject())
-            continue;
-        if (current.depth == kMaximumNesting)
-            return current.path.empty() ? std::string("(top)") : current.path;
-        if (value.IsArray())
+        Open& top = open.back();
+        const rapidjson::Value& value = *top.value;
+        const rapidjson::SizeType count = value.IsArray() ? value.Size() : value.MemberCount();
+        if (top.next == count)
         {
-            for (rapidjson::SizeType i = value.Size(); i-- > 0;)
-                pending.push_back({&value[i], current.depth + 1, current.path + "[" + std::to_string(i) + "]"});
+            open.pop_back();
             continue;
         }
-        for (auto member = value.MemberEnd(); member != value.MemberBegin();)
+        const rapidjson::SizeType index = top.next++;
+        const rapidjson::Value& child = value.IsArray() ? value[index] : (value.MemberBegin() + index)->value;
+        if (!child.IsArray() && !child.IsObject())
+            continue;
+        if (open.size() < kMaximumNesting)
         {
-            --member;
-            pending.push_back({&member->value, current.depth + 1,
-                               current.path.empty() ? member->name.GetString() : current.path + "." + member->name.GetString()});
+            open.push_back({&child, 0});
+            continue;
         }
+        std::string path;
+        for (const Open& level : open)
+        {
+            const rapidjson::SizeType at = level.next - 1;
+            if (level.value->IsArray())
+            {
+                path += "[" + std::to_string(at) + "]";
+                continue;
+            }
+            if (!path.empty())
+                path += '.';
+            path += (level.value->MemberBegin() + at)->name.GetString();
+        }
+        return path;
     }
     return std::string();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -373,6 +374,24 @@ TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
         EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output.substr(0, 2000);
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle")) << c.expected;
     }
+}
+
+// The nesting check once copied a member's name into the path of every value
+// below it: 30,000 values under a 30,000-character name took seconds and
+// close to a gigabyte.
+TEST_F(ContentTool, ManyValuesUnderALongNameAreCheckedInTimeBoundedByTheirSize)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::string values = "0";
+    for (int i = 1; i < 30000; ++i)
+        values += ",0";
+    std::ofstream(content / "level0.json") << R"({"file":"level0","objects":[{"class":"GameObject","pathID":1}],")"
+                                           << std::string(30000, 'n') << "\":[" << values << "]}";
+    const auto start = std::chrono::steady_clock::now();
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(build.status, 0) << build.output;
 }
 
 // The build settings' class-hash keys are stored as "Type*" class IDs and
