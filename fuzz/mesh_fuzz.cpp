@@ -4,31 +4,21 @@
 // the triangles, the bounds and the normals. Channel tables, counts,
 // sub-mesh ranges and indices that do not match the bytes are refused when
 // read, before anything is sized or drawn by them.
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/core/logging/ConsoleOutput.h"
-#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Object.h"
-#include "Runtime/core/object/TypeRegistry.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/CacheReader.h"
+#include "fuzz/FuzzEngine.h"
 
 namespace
 {
-bool DropConsoleText(int, const char*, va_list)
-{
-    return false;
-}
-
 Mesh* NewMesh()
 {
     Object* object = Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread);
@@ -89,11 +79,7 @@ void ReadCompressedMesh(std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Thread::RecordMainThreadID();
-    GetMemoryManager().ThreadInitialize(1024 * 1024);
-    RunInitEntries();
-    InitializeEngineTypesForTests();
-    SetConsolePrintHook(&DropConsoleText);
+    fuzz::InitializeEngine(true);
     // Uploads go to a device that keeps buffers in plain memory.
     SetSelectedGraphicsAPIProvider([]() { return 0; });
     SetGfxDeviceFactory(kGfxRendererNull, CreateNullGfxDevice);
