@@ -452,10 +452,17 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
     dynamic_array<Vector3f> positions(kMemTempAlloc);
     if (indices.empty() || !ReadPositions(GetVertexData(), positions))
         return;
-    MinMaxAABB box;
+    // Each vertex counts once, however many triangles share it.
+    dynamic_array<uint8_t> used(kMemTempAlloc);
+    if (!used.resize_filled(positions.size(), 0))
+        return;
     for (uint32_t index : indices)
         if (index < positions.size())
-            box.Encapsulate(positions[index]);
+            used[index] = 1;
+    MinMaxAABB box;
+    for (size_t v = 0; v < positions.size(); ++v)
+        if (used[v] != 0)
+            box.Encapsulate(positions[v]);
     if (box.m_Min.x <= box.m_Max.x)
         sub.localAABB = AABB(box.GetCenter(), box.GetExtent());
 }

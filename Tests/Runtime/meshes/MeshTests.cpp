@@ -220,6 +220,10 @@ TEST(Mesh, SubMeshRangesMoveWithTheirIndices)
     EXPECT_EQ(10u, mesh->GetSubMesh(0).firstVertex);
     EXPECT_EQ(3u, mesh->GetSubMesh(0).vertexCount);
     EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Triangles(*mesh, 1));
+    // Each sub-mesh's box holds only the vertices its indices name.
+    EXPECT_EQ(Vector3f(11, 0.5f, 0), mesh->GetSubMesh(0).localAABB.m_Center);
+    EXPECT_EQ(Vector3f(1, 0.5f, 0), mesh->GetSubMesh(0).localAABB.m_Extent);
+    EXPECT_EQ(Vector3f(1, 0.5f, 0), mesh->GetSubMesh(1).localAABB.m_Center);
 
     mesh->SetSubMeshCount(3, false);
     ASSERT_TRUE(mesh->SetTriangles(three, 3, 2, true));
