@@ -2,8 +2,13 @@
 // fuzzer does), then every file named on the command line or found in a
 // folder named there, in name order, each passed to the target once. A
 // missing folder or one without inputs fails the run, so a misplaced corpus
-// cannot pass unnoticed.
+// cannot pass unnoticed. An input that drives the resident memory past 1 GiB
+// or takes over 30 seconds fails the run too: a fuzzer would report it as an
+// out-of-memory or a hang.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +24,9 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** arg
 
 namespace
 {
+constexpr long kResidentLimitMB = 1024;
+constexpr double kSecondsLimit = 30.0;
+
 bool ReadWhole(const std::filesystem::path& path, std::vector<char>& bytes)
 {
     std::ifstream in(path, std::ios::binary);
@@ -83,7 +91,18 @@ int main(int argc, char** argv)
         }
         // Named first, so a crash report shows which input caused it.
         std::fprintf(stderr, "replay: %s (%zu bytes)\n", input.c_str(), bytes.size());
+        const auto start = std::chrono::steady_clock::now();
         RunOne(bytes);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage usage = {};
+        getrusage(RUSAGE_SELF, &usage);
+        const long residentMB = usage.ru_maxrss / 1024;
+        if (residentMB > kResidentLimitMB || seconds > kSecondsLimit)
+        {
+            std::fprintf(stderr, "replay: '%s' took %.1f s and %ld MB resident (limits %.0f s, %ld MB)\n", input.c_str(), seconds, residentMB,
+                         kSecondsLimit, kResidentLimitMB);
+            return 1;
+        }
     }
     std::fprintf(stderr, "replay: %zu inputs passed\n", inputs.size());
     return 0;

@@ -371,6 +371,16 @@ void WritePreferenceSeeds()
     PlayerPrefs::ReloadFromDisk();
     SetApplicationBundle(nullptr, nullptr);
 }
+// The event tape is a hand-written text: a tape of every kind of line and one
+// of typical mistakes.
+void WriteEventTapeSeeds()
+{
+    WriteSeed("event_tape_fuzz", "every-kind",
+              "# a tape\n1 touch 0 began 10 20\n2 touch 0 moved 12.5 21\n3 touch 0 ended 12.5 21\n4 key space down\n5 key space up\n"
+              "6 pad 0 button a down\n6 pad 0 axis leftx -0.5\n7 pad 0 disconnect\n8 accel 0 -1 0\n9 resign\n10 activate\n"
+              "11 resize 640 480\n12 close\n");
+    WriteSeed("event_tape_fuzz", "malformed", "1 touch 0 began 10\nx key space down\n2 pad 99 button a down\n3 resize -1 0\n");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -403,6 +413,7 @@ int main(int argc, char** argv)
         WriteMeshSeeds();
         WriteMetadataSeeds();
         WritePreferenceSeeds();
+        WriteEventTapeSeeds();
     }
     CleanupEngineTypesForTests();
     RunCleanupEntries();
