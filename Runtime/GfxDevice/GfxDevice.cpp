@@ -9,6 +9,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -359,9 +360,15 @@ namespace
 {
 void ReleaseShared(ThreadSharedObject* data, MemoryLabel label)
 {
+    if (data == nullptr)
+        return;
+    // A device without a render thread has nothing queued that could still
+    // read the data: the reference goes now.
     const GfxDeviceServices& services = GetGfxDeviceServices();
-    if (data != nullptr && services.releaseSharedObject != nullptr)
+    if (services.releaseSharedObject != nullptr)
         services.releaseSharedObject(data, label);
+    else
+        data->Release(label);
 }
 } // namespace
 
