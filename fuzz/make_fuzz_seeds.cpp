@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 namespace
 {
 // Larger seeds slow every mutation; the fuzzer grows what it needs.
-constexpr size_t kMaximumSeedSize = 4096;
+constexpr size_t kMaximumSeedSize = 16384;
 
 fs::path s_Corpus;
 fs::path s_Scratch;
