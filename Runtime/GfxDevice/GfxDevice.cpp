@@ -402,8 +402,8 @@ void ReleaseShared(ThreadSharedObject* data, MemoryLabel label)
 {
     if (data == nullptr)
         return;
-    // Without an owner's service the reference is dropped here: skipping it
-    // would keep the object alive for good.
+    // A device without a render thread has nothing queued that could still
+    // read the data: the reference goes now.
     const GfxDeviceServices& services = GetGfxDeviceServices();
     if (services.releaseSharedObject != nullptr)
         services.releaseSharedObject(data, label);

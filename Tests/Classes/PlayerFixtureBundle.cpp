@@ -14,7 +14,9 @@
 // 731-byte packed data archive whose directory name never ends),
 // archive-blocks-info-bomb (a 70 KB packed data archive claiming 50 million
 // blocks), large-level0 (content whose level0 holds 20,000 game objects, slow
-// to load).
+// to load),
+// damaged-mesh (content whose child draws a mesh with an index past its
+// four vertices).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,8 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
@@ -138,6 +142,28 @@ int WriteContent(const std::string& data)
         GameObject* donor = CreateGameObject("Donor", "Transform", nullptr);
         child->GetComponentContainerInternal().push_back(donor->GetComponentPairAtIndex(0));
         level.MapExternalObject(donor->GetTransform()->GetInstanceID(), 0, 99);
+    }
+    if (s_LevelDamage == "damaged-mesh")
+    {
+        Mesh* mesh = static_cast<Mesh*>(Produce(FindTypeByClassIDAny(ClassID::Mesh)));
+        Norva::Component* filter = AddComponent(*child, "MeshFilter", nullptr);
+        Norva::Component* renderer = AddComponent(*child, "MeshRenderer", nullptr);
+        if (mesh == nullptr || filter == nullptr || renderer == nullptr)
+        {
+            std::printf("NORVA_SKIP: this build cannot make meshes and their renderers yet\n");
+            return kSkip;
+        }
+        mesh->SetName("Damaged");
+        const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+        const uint32_t triangles[6] = {0, 1, 2, 2, 1, 3};
+        mesh->SetVertices(corners, 4);
+        mesh->SetTriangles(triangles, 6, 0, true);
+        // The third index names a vertex the mesh does not have.
+        mesh->GetWritableSharedData().m_IndexBuffer[4] = 9;
+        static_cast<MeshFilter*>(filter)->SetSharedMesh(mesh);
+        level.AddObject(*filter, 5);
+        level.AddObject(*renderer, 6);
+        level.AddObject(*mesh, 7);
     }
 
     const bool written = managers.WriteToFile((data + "/globalgamemanagers").c_str()) &&
@@ -293,7 +319,7 @@ int Run(const std::string& kind, const std::string& bundle)
         return 0;
     if (kind == "corrupt-managers")
         return WriteBytes(data + "/globalgamemanagers", kGarbage, sizeof(kGarbage)) ? 0 : 1;
-    if (kind == "missing-component")
+    if (kind == "missing-component" || kind == "damaged-mesh")
     {
         s_LevelDamage = kind;
         return WriteContent(data);

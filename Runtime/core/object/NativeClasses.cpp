@@ -26,7 +26,10 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/files/AssetBundle.h"
-#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshFilter.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/player/BehaviourManager.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/DelayedCallManager.h"
@@ -76,13 +79,13 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, nullptr},
     {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, nullptr},
-    {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, nullptr},
+    {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(MeshRenderer, &MeshRenderer::InitializeClass, nullptr, &MeshRenderer::CleanupClass)},
     {ClassID::Renderer, "Renderer", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Renderer, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass)},
     {ClassID::Texture, "Texture", "", ClassID::NamedObject, true, false, NORVA_CLASS_IMPLEMENTATION(Texture, nullptr, nullptr, nullptr)},
     {ClassID::Texture2D, "Texture2D", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture2D, nullptr, nullptr, nullptr)},
     {ClassID::GraphicsSettings, "GraphicsSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(GraphicsSettings, nullptr, nullptr, nullptr)},
-    {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, nullptr},
-    {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(MeshFilter, &MeshFilter::InitializeClass, nullptr, nullptr)},
+    {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Mesh, nullptr, nullptr, nullptr)},
     {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(QualitySettings, nullptr, nullptr, nullptr)},
     {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, nullptr},
