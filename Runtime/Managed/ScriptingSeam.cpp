@@ -99,10 +99,8 @@ ScriptingMethodPtr StandInFindMethod(ScriptingClassPtr, const char*, int32_t)
     return nullptr;
 }
 
-ScriptingObjectPtr StandInInvoke(const ManagedInvocation&, ScriptingObjectPtr* exception)
+ScriptingObjectPtr StandInInvoke(ManagedInvocation&, ScriptingExceptionPtr*)
 {
-    if (exception != nullptr)
-        *exception = nullptr;
     return nullptr;
 }
 
@@ -129,29 +127,9 @@ void SetManagedRuntimeSeam(const ManagedRuntimeSeam* seam)
     s_RuntimeSeam = seam != nullptr ? seam : &kStandInRuntimeSeam;
 }
 
-bool ManagedInvocation::AddInt(int32_t value)
+const ManagedRuntimeSeam& GetManagedRuntimeSeam()
 {
-    if (argumentCount >= kMaxArguments)
-        return false;
-    arguments[argumentCount++] = Argument{kArgumentInt, value, nullptr};
-    return true;
-}
-
-bool ManagedInvocation::AddStruct(const void* value)
-{
-    if (argumentCount >= kMaxArguments)
-        return false;
-    arguments[argumentCount++] = Argument{kArgumentStruct, 0, value};
-    return true;
-}
-
-ScriptingObjectPtr ManagedInvocation::Invoke(ScriptingObjectPtr* exception) const
-{
-    if (exception != nullptr)
-        *exception = nullptr;
-    if (method == nullptr)
-        return nullptr;
-    return s_RuntimeSeam->invoke(*this, exception);
+    return *s_RuntimeSeam;
 }
 
 ScriptingClassPtr GetManagedClassByName(const char* assembly, const char* nameSpace, const char* className)
