@@ -1,6 +1,5 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -54,16 +53,6 @@ bool UnboxResult(ScriptingObjectPtr result, T& out)
 
 // --- the record ---
 
-ManagedInvocation::ManagedInvocation(ScriptingMethodPtr calledMethod) : method(calledMethod)
-{
-    ClearArguments();
-}
-
-ManagedInvocation::ManagedInvocation(ScriptingObjectPtr calledTarget, ScriptingMethodPtr calledMethod) : method(calledMethod), target(calledTarget)
-{
-    ClearArguments();
-}
-
 ManagedInvocation ManagedInvocation::ManagedInvocationByName(ScriptingObjectPtr target, const char* methodName)
 {
     return ManagedInvocation(target, FindManagedMethod(GetManagedObjectClass(target), methodName, -1));
@@ -78,12 +67,6 @@ ManagedInvocation ManagedInvocation::ManagedInvocationInAssembly(const char* ass
 ManagedInvocation ManagedInvocation::ManagedInvocationInClass(ScriptingClassPtr klass, const char* methodName)
 {
     return ManagedInvocation(FindManagedMethod(klass, methodName, -1));
-}
-
-void ManagedInvocation::ClearArguments()
-{
-    argumentCount = 0;
-    std::fill(std::begin(arguments), std::end(arguments), nullptr);
 }
 
 int32_t ManagedInvocation::AdjustArgumentCount()
@@ -131,15 +114,8 @@ bool ManagedInvocation::AddArray(ScriptingArrayPtr array) { return AddPointer(ar
 bool ManagedInvocation::AddStruct(const void* value) { return AddPointer(const_cast<void*>(value)); }
 bool ManagedInvocation::AddOutReference(ScriptingObjectPtr* variable) { return AddPointer(variable); }
 
-ScriptingObjectPtr ManagedInvocation::Invoke(ScriptingExceptionPtr* exception)
+ScriptingObjectPtr ManagedInvocation::Raised(ScriptingExceptionPtr thrown)
 {
-    ScriptingExceptionPtr thrown = nullptr;
-    // A lookup that failed leaves no method: nothing is called.
-    ScriptingObjectPtr result = method != nullptr ? GetManagedRuntimeSeam().invoke(*this, &thrown) : nullptr;
-    if (exception != nullptr)
-        *exception = thrown;
-    if (thrown == nullptr)
-        return result;
     if (logException)
         LogManagedException(thrown, contextInstanceID);
     return nullptr;
@@ -373,8 +349,10 @@ void ManagedStackTraceHook(const char*, std::string& strippedStackTrace, std::st
     constexpr int kModeFromScript = 0x4000;
     if ((mode & kModeNoStackTrace) != 0 || GetCurrentManagedThread() == nullptr || t_InStackTraceHook)
         return;
-    ScriptingMethodPtr extract = FindManagedMethodWithFlags(FindManagedClass("NorvaEngine.dll", "NorvaEngine", "StackTraceUtility"), "ExtractStackTrace", 0, 0);
-    if (extract == nullptr)
+    // The engine table, built before the hook was installed, is read-only:
+    // any attached thread may use it, unlike the manager's assembly list.
+    ScriptingMethodPtr extract = GetCoreScriptingClasses().extractStackTrace;
+    if (extract == nullptr || GetManagedMethodParamCount(extract) != 0)
         return;
     StackTraceHookScope scope;
     ManagedInvocation invocation(extract);

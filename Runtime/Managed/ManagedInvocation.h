@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/InstanceID.h"
 
@@ -83,9 +84,46 @@ public:
 private:
     bool AddValue(const void* value, size_t size);
     bool AddPointer(void* pointer);
+    ScriptingObjectPtr Raised(ScriptingExceptionPtr thrown);
 };
 
+// The per-frame path: the record is filled and invoked without leaving the
+// caller but for the call itself.
+inline ManagedInvocation::ManagedInvocation(ScriptingMethodPtr calledMethod) : method(calledMethod)
+{
+    ClearArguments();
+}
+
+inline ManagedInvocation::ManagedInvocation(ScriptingObjectPtr calledTarget, ScriptingMethodPtr calledMethod) : method(calledMethod), target(calledTarget)
+{
+    ClearArguments();
+}
+
+inline void ManagedInvocation::ClearArguments()
+{
+    argumentCount = 0;
+    // Six 16-byte stores: the string instruction a plain loop becomes costs
+    // more than the managed call itself.
+    typedef long long ZeroPair __attribute__((vector_size(16)));
+    const ZeroPair zero = {0, 0};
+    static_assert(kMaxArguments % 2 == 0 && sizeof(zero) == 2 * sizeof(void*), "arguments clear in pairs");
+    for (int i = 0; i < kMaxArguments; i += 2)
+        __builtin_memcpy(&arguments[i], &zero, sizeof(zero));
+}
+
+inline ScriptingObjectPtr ManagedInvocation::Invoke(ScriptingExceptionPtr* exception)
+{
+    ScriptingExceptionPtr thrown = nullptr;
+    // A lookup that failed leaves no method: nothing is called.
+    ScriptingObjectPtr result = method != nullptr ? GetManagedRuntimeSeam().invoke(*this, &thrown) : nullptr;
+    if (exception != nullptr)
+        *exception = thrown;
+    return thrown == nullptr ? result : Raised(thrown);
+}
+
 // --- lookups: null when something on the way is missing; silent unless Require ---
+// (FindManagedMethod (class, name, parameter count) is the seam's, which the
+// host answers with FindManagedMethodWithFlags and no flags.)
 // The class of an assembly by namespace and name; "Outer/Inner" names a
 // nested class (to any depth).
 ScriptingClassPtr FindManagedClass(const char* assembly, const char* nameSpace, const char* name);

@@ -108,7 +108,12 @@ struct ManagedRuntimeSeam
 // Installs the host's functions; null puts the stand-in back (no classes,
 // no methods, an empty heap).
 void SetManagedRuntimeSeam(const ManagedRuntimeSeam* seam);
-const ManagedRuntimeSeam& GetManagedRuntimeSeam();
+// Read on every call into managed code, so it is a plain pointer.
+extern const ManagedRuntimeSeam* g_ManagedRuntimeSeam;
+inline const ManagedRuntimeSeam& GetManagedRuntimeSeam()
+{
+    return *g_ManagedRuntimeSeam;
+}
 
 ScriptingClassPtr GetManagedClassByName(const char* assembly, const char* nameSpace, const char* className);
 ScriptingMethodPtr FindManagedMethod(ScriptingClassPtr klass, const char* name, int32_t parameterCount);
