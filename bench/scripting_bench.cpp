@@ -81,45 +81,56 @@ std::vector<Spinner*>& Scripts()
     return list;
 }
 
-// One frame of Update through the invocation record, against the virtual call.
-void PerFrameUpdate(benchmark::State& state)
+// Seconds of kFrames frames, each calling callOne on every script.
+template<class CallOne>
+double TimeFrames(const std::vector<Spinner*>& scripts, CallOne&& callOne)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        for (Spinner* script : scripts)
+            callOne(script);
+        benchmark::ClobberMemory();
+    }
+    return Seconds(start);
+}
+
+// Times callOne against the virtual peer and reports ns per call and the
+// ratio under ratioName (no ratio for a null name).
+template<class CallOne>
+void RunPerFrame(benchmark::State& state, const char* ratioName, CallOne&& callOne)
 {
     std::vector<Spinner*>& scripts = Scripts();
-    ScriptingMethodPtr update = FindManagedMethod(trx::ClassOf<Spinner>(), "Update", 0);
-    std::vector<Spinner*> peers(scripts.begin(), scripts.end());
     double managed = 0;
     double virtualCalls = 0;
     for (auto _ : state)
     {
-        auto start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kFrames; ++frame)
+        const double round = TimeFrames(scripts, callOne);
+        managed += round;
+        if (ratioName != nullptr)
         {
-            for (Spinner* script : scripts)
-            {
-                ManagedInvocation call(script, update);
-                benchmark::DoNotOptimize(call.Invoke());
-            }
-        }
-        const double managedRound = Seconds(start);
-        managed += managedRound;
-
-        start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kFrames; ++frame)
-        {
-            for (Spinner* script : peers)
-            {
+            virtualCalls += TimeFrames(scripts, [](Spinner* script) {
                 benchmark::DoNotOptimize(script);
                 script->VirtualUpdate();
-            }
-            benchmark::ClobberMemory();
+            });
         }
-        virtualCalls += Seconds(start);
-        state.SetIterationTime(managedRound);
+        state.SetIterationTime(round);
     }
     const double calls = double(kScriptsPerFrame) * kFrames * double(state.iterations());
     state.counters["ns_per_call"] = managed / calls * 1e9;
     state.counters["frame_us"] = managed / (kFrames * double(state.iterations())) * 1e6;
-    state.counters["invocation_vs_virtual"] = managed / virtualCalls;
+    if (ratioName != nullptr)
+        state.counters[ratioName] = managed / virtualCalls;
+}
+
+// One frame of Update through the invocation record, against the virtual call.
+void PerFrameUpdate(benchmark::State& state)
+{
+    ScriptingMethodPtr update = FindManagedMethod(trx::ClassOf<Spinner>(), "Update", 0);
+    RunPerFrame(state, "invocation_vs_virtual", [update](Spinner* script) {
+        ManagedInvocation call(script, update);
+        benchmark::DoNotOptimize(call.Invoke());
+    });
 }
 BENCHMARK(PerFrameUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -127,65 +138,22 @@ BENCHMARK(PerFrameUpdate)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 // the per-frame cost the record and the host add.
 void PerFrameRuntimeCall(benchmark::State& state)
 {
-    std::vector<Spinner*>& scripts = Scripts();
     ScriptingMethodPtr update = FindManagedMethod(trx::ClassOf<Spinner>(), "Update", 0);
-    double managed = 0;
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kFrames; ++frame)
-        {
-            for (Spinner* script : scripts)
-            {
-                trx::Exception* exception = nullptr;
-                benchmark::DoNotOptimize(trx::InvokeInto(update, script, nullptr, nullptr, &exception));
-            }
-        }
-        const double managedRound = Seconds(start);
-        managed += managedRound;
-        state.SetIterationTime(managedRound);
-    }
-    state.counters["ns_per_call"] = managed / (double(kScriptsPerFrame) * kFrames * double(state.iterations())) * 1e9;
+    RunPerFrame(state, "runtime_call_vs_virtual", [update](Spinner* script) {
+        trx::Exception* exception = nullptr;
+        benchmark::DoNotOptimize(trx::InvokeInto(update, script, nullptr, nullptr, &exception));
+    });
 }
 BENCHMARK(PerFrameRuntimeCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A method with an int result: the result comes back boxed.
 void PerFrameBoxedResult(benchmark::State& state)
 {
-    std::vector<Spinner*>& scripts = Scripts();
     ScriptingMethodPtr frames = FindManagedMethod(trx::ClassOf<Spinner>(), "Frames", 0);
-    double managed = 0;
-    double virtualCalls = 0;
-    for (auto _ : state)
-    {
-        auto start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kFrames; ++frame)
-        {
-            for (Spinner* script : scripts)
-            {
-                ManagedInvocation call(script, frames);
-                benchmark::DoNotOptimize(call.InvokeInt());
-            }
-        }
-        const double managedRound = Seconds(start);
-        managed += managedRound;
-
-        start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < kFrames; ++frame)
-        {
-            for (Spinner* script : scripts)
-            {
-                benchmark::DoNotOptimize(script);
-                script->VirtualUpdate();
-            }
-            benchmark::ClobberMemory();
-        }
-        virtualCalls += Seconds(start);
-        state.SetIterationTime(managedRound);
-    }
-    const double calls = double(kScriptsPerFrame) * kFrames * double(state.iterations());
-    state.counters["ns_per_call"] = managed / calls * 1e9;
-    state.counters["boxed_vs_virtual"] = managed / virtualCalls;
+    RunPerFrame(state, "boxed_vs_virtual", [frames](Spinner* script) {
+        ManagedInvocation call(script, frames);
+        benchmark::DoNotOptimize(call.InvokeInt());
+    });
 }
 BENCHMARK(PerFrameBoxedResult)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
