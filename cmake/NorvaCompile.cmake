@@ -26,6 +26,20 @@ if(NORVA_TSAN)
   add_compile_definitions(NORVA_SANITIZER_BUILD=1)
 endif()
 
+# A fuzz build gives all code libFuzzer's coverage instrumentation; only the
+# fuzz targets link the fuzzer itself. Findings are memory and undefined
+# behaviour faults as much as crashes, so the sanitizers are required.
+if(NORVA_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "NORVA_BUILD_FUZZ needs clang (libFuzzer): configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++, or use scripts/fuzz.")
+  endif()
+  if(NOT NORVA_SANITIZE)
+    message(FATAL_ERROR "NORVA_BUILD_FUZZ needs -DNORVA_SANITIZE=ON.")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link
+    -fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/fuzz/sanitizer-ignorelist.txt)
+endif()
+
 if(NORVA_REPLACE_GLOBAL_NEW)
   add_compile_definitions(NORVA_REPLACE_GLOBAL_NEW=1)
 endif()

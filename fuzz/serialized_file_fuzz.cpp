@@ -2,36 +2,31 @@
 // metadata checks, then every object of a class this build can produce is
 // read through the back-end its stored layout selects. Whatever the bytes,
 // the open answers one of its results and reads stay inside the data.
-#include <cstdarg>
+// Build settings older than the player reads end the process in the
+// player; here the ending is replaced, as the player tests do, so such an
+// input is one more case rather than the end of the run.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Object.h"
-#include "Runtime/core/object/TypeRegistry.h"
-#include "Runtime/core/threads/Thread.h"
-#include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/player/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/transfer/CacheReader.h"
+#include "fuzz/FuzzEngine.h"
 
 namespace
 {
-// Every malformed input logs an error; keep the fuzzer's output readable.
-bool DropConsoleText(int, const char*, va_list)
+void IgnoreIncompatibleBuild(int)
 {
-    return false;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Thread::RecordMainThreadID();
-    GetMemoryManager().ThreadInitialize(1024 * 1024);
-    RunInitEntries();
-    InitializeEngineTypesForTests();
-    SetConsolePrintHook(&DropConsoleText);
+    fuzz::InitializeEngine(true);
+    SetIncompatibleBuildExitFunction(&IgnoreIncompatibleBuild);
     return 0;
 }
 

@@ -3,25 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstdarg>
 
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/MetadataFile.h"
-#include "Runtime/core/logging/ConsoleOutput.h"
-
-namespace
-{
-// Every malformed input logs a warning; keep the fuzzer's output readable.
-bool DropConsoleText(int, const char*, va_list)
-{
-    return false;
-}
-} // namespace
+#include "fuzz/FuzzEngine.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    fuzz::InitializeEngine(false);
     trx::InitializeCollector();
-    SetConsolePrintHook(&DropConsoleText);
     return 0;
 }
 

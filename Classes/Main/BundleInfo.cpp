@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -57,10 +56,26 @@ bool ReadSmallRegularFile(const std::string& path, std::vector<char>& out, std::
     }
     return true;
 }
+
+std::string StringValue(plist_t node)
+{
+    std::string text;
+    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING)
+        return text;
+    // Read in place: libplist's copying getter aborts the process on a text
+    // holding a NUL. Its parsers do not reliably keep what follows one, so
+    // the text ends there.
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    if (value != nullptr)
+        text.assign(value, strnlen(value, size_t(length)));
+    return text;
+}
 }
 
-std::string ReadBundleIdentifier(const std::string& bundlePath)
+ApplicationInfo ReadApplicationInfo(const std::string& bundlePath)
 {
+    ApplicationInfo info;
     const std::string path = AppendPathName(bundlePath, "Info.plist");
     std::vector<char> bytes;
     std::string problem;
@@ -68,7 +83,7 @@ std::string ReadBundleIdentifier(const std::string& bundlePath)
     {
         if (!problem.empty())
             ErrorString(Format("Could not read the application property list '%s': %s.", path.c_str(), problem.c_str()));
-        return std::string();
+        return info;
     }
     plist_t root = nullptr;
     if (!bytes.empty() && IsPropertyListWithinDepth(bytes.data(), bytes.size(), kMaximumInfoDepth))
@@ -78,18 +93,34 @@ std::string ReadBundleIdentifier(const std::string& bundlePath)
         if (root != nullptr)
             plist_free(root);
         ErrorString(Format("The application property list '%s' is not a property-list dictionary.", path.c_str()));
-        return std::string();
+        return info;
     }
-    std::string identifier;
-    plist_t node = plist_dict_get_item(root, "CFBundleIdentifier");
-    if (node != nullptr && plist_get_node_type(node) == PLIST_STRING)
+    info.bundleIdentifier = StringValue(plist_dict_get_item(root, "CFBundleIdentifier"));
+    info.launchStoryboardName = StringValue(plist_dict_get_item(root, "UILaunchStoryboardName"));
+    plist_t orientations = plist_dict_get_item(root, "UISupportedInterfaceOrientations");
+    if (orientations != nullptr && plist_get_node_type(orientations) == PLIST_ARRAY)
     {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        if (value != nullptr)
-            identifier = value;
-        std::free(value);
+        const uint32_t count = plist_array_get_size(orientations);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const std::string orientation = StringValue(plist_array_get_item(orientations, i));
+            if (!orientation.empty())
+                info.supportedInterfaceOrientations.push_back(orientation);
+        }
+    }
+    plist_t style = plist_dict_get_item(root, "Norva_LoadingActivityIndicatorStyle");
+    if (style != nullptr && plist_get_node_type(style) == PLIST_UINT)
+    {
+        uint64_t value = 0;
+        plist_get_uint_val(style, &value);
+        // Negative integers come back as their 64-bit two's complement.
+        info.activityIndicatorStyle = value > 0x7fffffffu ? -1 : int32_t(value);
     }
     plist_free(root);
-    return identifier;
+    return info;
+}
+
+std::string ReadBundleIdentifier(const std::string& bundlePath)
+{
+    return ReadApplicationInfo(bundlePath).bundleIdentifier;
 }

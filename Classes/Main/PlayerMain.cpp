@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Classes/Main/HeadlessPlayerHost.h"
+#include "Classes/Main/ShellPlayer.h"
 #include "Classes/Main/PlayerOptions.h"
 
 int main(int argc, char** argv)
@@ -23,5 +23,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "norva-player: %s\n%s", error.c_str(), GetPlayerUsage());
         return 2;
     }
-    return RunHeadlessPlayer(options);
+    return RunShellPlayer(options);
 }

@@ -23,7 +23,7 @@ class GpuProgram;
 class GpuProgramParameters;
 class CreateGpuProgramOutput;
 class ThreadSharedObject;
-class ImageReference;
+class ImageRef;
 class GPUSkinPoseBuffer;
 struct JobFence;
 struct GfxBlendState;
@@ -40,7 +40,6 @@ struct DynamicVBOChunkHandle;
 struct DynamicBatchDrawRecord;
 struct DynamicBatchMeshData;
 struct ImmediateModeData;
-struct AsyncTextureUploadArgs;
 struct ComputeShaderKernel;
 struct ComputeShaderParameterList;
 struct ComputeShaderParam;
@@ -86,6 +85,16 @@ struct AsyncUploadHandle
 {
     void* pointer = nullptr;
     uint64_t value = 0;
+};
+
+// One step of the asynchronous texture upload: at most timeSliceMs of
+// uploads, the ring buffer sized for bufferSizeMB, stopping after the upload
+// of stopAfterTexture (0 never matches).
+struct AsyncTextureUploadArgs
+{
+    int32_t timeSliceMs = 0;
+    int32_t bufferSizeMB = 0;
+    uint32_t stopAfterTexture = 0;
 };
 
 typedef void (*GfxPluginEventCallback)(int eventID);
@@ -355,7 +364,7 @@ public:
     virtual void ImmediateBegin(GfxPrimitiveType type, const VertexChannelsInfo* channels);
     virtual void ImmediateEnd();
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) = 0;
-    virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) = 0;
+    virtual bool ReadbackImage(ImageRef& image, int left, int bottom, int width, int height, int destX, int destY) = 0;
     virtual void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y, int width, int height) = 0;
     virtual void BeforeDrawCall() = 0;
     virtual void ReservedHookB();

@@ -80,6 +80,7 @@ void InitGraphicsCapsDefaults(GraphicsCaps& caps)
     caps.hasCoherentAdvancedBlend = false;
     caps.supports3DTextures = false;
     caps.npotSupport = 0;
+    caps.compressedTexturesNeedPowerOfTwo = false;
     caps.supportsLinearRendering = false;
     caps.supportsComputeShaders = false;
     caps.supportsInstancing = false;

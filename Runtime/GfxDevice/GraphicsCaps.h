@@ -48,6 +48,7 @@ struct GraphicsCaps
     bool hasCoherentAdvancedBlend;
     bool supports3DTextures;
     int32_t npotSupport; // 0 none, 1 restricted, 2 full
+    bool compressedTexturesNeedPowerOfTwo; // with restricted support, compressed sizes round to powers of two
     bool supportsLinearRendering;
     bool supportsComputeShaders;
     bool supportsInstancing;

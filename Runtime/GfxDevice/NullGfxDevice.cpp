@@ -246,7 +246,7 @@ bool NullGfxDevice::IsValidState() { return true; }
 void NullGfxDevice::FinishCommands() {}
 // There are no pixels to read back.
 bool NullGfxDevice::CaptureScreenshot(int, int, int, int, uint8_t*) { return false; }
-bool NullGfxDevice::ReadbackImage(ImageReference&, int, int, int, int, int, int) { return false; }
+bool NullGfxDevice::ReadbackImage(ImageRef&, int, int, int, int, int, int) { return false; }
 void NullGfxDevice::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) {}
 void NullGfxDevice::BeforeDrawCall() { ClearDirtyFlags(kWorldMatrixDirty | kViewMatrixDirty | kProjMatrixDirty); }
 void NullGfxDevice::ReloadResources() {}

@@ -418,7 +418,9 @@ ArchiveReadResult LegacyDirectoryParser::Append(const void* bytes, size_t count)
                 result = kArchiveReadInvalid;
                 break;
             }
-            m_Nodes.reserve(m_Count);
+            // Records grow the list as their bytes arrive; the declared count
+            // alone must not size an allocation.
+            m_Nodes.reserve(std::min<uint32_t>(m_Count, 1024));
             continue;
         }
         if (m_Nodes.size() == m_Count)

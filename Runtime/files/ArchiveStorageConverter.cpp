@@ -45,8 +45,8 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
 ArchiveStorageConverter::~ArchiveStorageConverter()
 {
     m_Ring->SetWaitEnabled(false);
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit(true);
+    // A thread that already ended after a failure still has to be joined.
+    m_Thread.WaitForExit(true);
     NORVA_DELETE(m_CopyAccessor, kMemFile);
     NORVA_DELETE(m_Writer, kMemFile);
     if (m_Reader != nullptr)
@@ -239,6 +239,18 @@ bool ArchiveStorageConverter::OpenOutput(const char* path, uint32_t kind, uint32
     // A copy needs the archive's length; without it the data is re-blocked.
     if (!NeedsRecompression(kind) && m_Reader->GetHeader().totalSize != 0)
     {
+        // A declared length that ends before the blocks do would copy a
+        // truncated archive and report success.
+        const uint64_t totalSize = m_Reader->GetHeader().totalSize;
+        uint64_t blocksEnd = m_Reader->GetDataStart();
+        for (const ArchiveBlock& block : m_Reader->GetBlocks())
+            blocksEnd += block.compressedSize;
+        if (totalSize < blocksEnd)
+        {
+            ErrorString(Format("Archive file is truncated: its length %llu ends before its data (%llu bytes)", (unsigned long long)totalSize,
+                               (unsigned long long)blocksEnd));
+            return false;
+        }
         m_CopyAccessor = NORVA_NEW(FileAccessor, kMemFile)();
         if (!m_CopyAccessor->Open(path, kFileOpenWrite))
         {
@@ -278,8 +290,8 @@ bool ArchiveStorageConverter::Finish(uint32_t* checksum)
 {
     m_Ring->FinishWriting();
     m_Ring->SetWaitEnabled(false);
-    if (m_Thread.IsRunning())
-        m_Thread.WaitForExit(true);
+    // A thread that already ended after a failure still has to be joined.
+    m_Thread.WaitForExit(true);
     if (m_Failed.load() || Process() != 0)
         return false;
     if (m_CopyAccessor != nullptr)

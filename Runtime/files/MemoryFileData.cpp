@@ -228,7 +228,9 @@ uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void*
     if (position >= m_Size)
         return 0;
     const uint64_t count = size < m_Size - position ? size : m_Size - position;
-    std::memcpy(destination, m_Data + position, size_t(count));
+    // An empty read may come with no buffer at all.
+    if (count != 0)
+        std::memcpy(destination, m_Data + position, size_t(count));
     return count;
 }
 

@@ -292,11 +292,13 @@ std::string GetString(const std::string& key, const std::string& defaultValue)
     plist_t node = Find(key);
     if (node == nullptr || plist_get_node_type(node) != PLIST_STRING)
         return defaultValue;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    std::string result = value != nullptr ? value : "";
-    std::free(value);
-    return result;
+    // Read in place: libplist's copying getter aborts the process on a text
+    // holding a NUL, and a store file may hold one. What follows a NUL is not
+    // reliably kept by libplist's parsers, and no text this store writes has
+    // one, so the text ends there.
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    return value != nullptr ? std::string(value, strnlen(value, size_t(length))) : std::string();
 }
 
 bool HasKey(const std::string& key)

@@ -68,6 +68,11 @@ void SetFramePresentationServices(const FramePresentationServices* services)
     s_Services = services != nullptr ? *services : FramePresentationServices{};
 }
 
+const FramePresentationServices& GetFramePresentationServices()
+{
+    return s_Services;
+}
+
 void RenderFrame(bool present)
 {
     if (!IsGfxDeviceCreated())

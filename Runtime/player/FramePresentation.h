@@ -22,6 +22,7 @@ struct FramePresentationServices
 };
 // Null clears every entry.
 void SetFramePresentationServices(const FramePresentationServices* services);
+const FramePresentationServices& GetFramePresentationServices();
 
 void RenderFrame(bool present);
 void RenderDisplayOverlays(int displayIndex);

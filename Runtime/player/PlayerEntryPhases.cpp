@@ -16,6 +16,7 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/ScreenManager.h"
 #include "Runtime/player/SplashSequence.h"
+#include "Runtime/textures/TextureServices.h"
 
 namespace
 {
@@ -142,6 +143,7 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.renderFrame = &RenderAndPresentLater;
     services.endFrameAndPresent = &EndFrameAndPresent;
     services.jobSystemMaintenance = &JobSystemMaintenance;
+    InstallTexturePlayerLoopServices(services);
 }
 
 void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
@@ -157,4 +159,5 @@ void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
     SetPreloadSleepStep(&PlayerSleepStep);
     SetAfterSceneLoadCallback(&PlayerAfterSceneLoad);
     SetKeyboardHideFunction(&ShellHideKeyboard);
+    InstallTextureServices();
 }

@@ -26,6 +26,11 @@ void SetQualityLevelTargets(const QualityLevelTargets& targets)
     s_Targets = targets;
 }
 
+const QualityLevelTargets& GetQualityLevelTargets()
+{
+    return s_Targets;
+}
+
 template<class TransferFunction>
 void QualitySetting::Transfer(TransferFunction& transfer)
 {

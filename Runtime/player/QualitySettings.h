@@ -56,6 +56,7 @@ struct QualityLevelTargets
     void (*setMaximumLODLevel)(int32_t level) = nullptr;
 };
 void SetQualityLevelTargets(const QualityLevelTargets& targets);
+const QualityLevelTargets& GetQualityLevelTargets();
 
 class QualitySettings : public GlobalGameManager
 {

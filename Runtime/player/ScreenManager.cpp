@@ -256,6 +256,12 @@ int32_t ScreenManagerIPhone::SetScreenSize(int32_t width, int32_t height, int32_
     return orientation;
 }
 
+void ScreenManagerIPhone::SetScreenResolution(int32_t width, int32_t height)
+{
+    m_ScreenWidth = width;
+    m_ScreenHeight = height;
+}
+
 // --- life and launch steps ---
 
 void InitScreenManager()

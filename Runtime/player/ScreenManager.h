@@ -88,6 +88,8 @@ public:
     // The shell's size report; answers the orientation code it stored (0 for
     // a report without orientation, which only records the size).
     int32_t SetScreenSize(int32_t width, int32_t height, int32_t orientation);
+    // The size of the back buffer the shell installed; the orientation stays.
+    void SetScreenResolution(int32_t width, int32_t height);
     int32_t GetCurrentOrientation() const { return m_CurrentOrientation; }
     void SetDPI(float dpi) { m_DPI = dpi; }
     bool IsIdleTimerEnabled() const { return m_IdleTimerEnabled; }

@@ -1,10 +1,13 @@
 # One end-to-end run of norva-player on a bundle:
 #   cmake -DPLAYER=... -DBUNDLE=... [-DFIXTURE=... -DKIND=...] [-DCONTENT_TOOL=... -DCONTENT_DIR=...]
 #         -DEXPECT_EXIT=0|nonzero|any -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
-#         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...]
+#         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] [-DPNG_SIZE=WxH] [-DWINDOWED=1]
 #         [-DDATA_FILES=name;...] [-DPLAYER_TIMEOUT=seconds] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
-# REJECT lists patterns the output must not match.
+# REJECT lists patterns the output must not match. PNG_SIZE: every file of
+# EXISTS ending in .png is a PNG image of that size.
+# WINDOWED=1 runs the player in a window on a virtual X server (xvfb-run)
+# instead of headless.
 # RELATIVE=1 names the bundle relative to the player's working folder.
 # DATA_FILES: the exact contents of the bundle's Data folder before the run.
 # PLAYER_TIMEOUT (default 120): a run that takes longer fails.
@@ -49,7 +52,14 @@ set(work_dir "${bundle_parent}")
 if(RELATIVE)
   get_filename_component(bundle_arg "${BUNDLE}" NAME)
 endif()
-execute_process(COMMAND "${PLAYER}" --bundle "${bundle_arg}" --headless ${player_args}
+set(launcher)
+set(mode --headless)
+if(WINDOWED)
+  find_program(XVFB_RUN xvfb-run REQUIRED)
+  set(launcher "${XVFB_RUN}" -a -s "-screen 0 1024x768x24")
+  set(mode)
+endif()
+execute_process(COMMAND ${launcher} "${PLAYER}" --bundle "${bundle_arg}" ${mode} ${player_args}
                 WORKING_DIRECTORY "${work_dir}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${PLAYER_TIMEOUT})
 set(all "${out}${err}")
@@ -100,3 +110,18 @@ foreach(path IN LISTS MISSING)
     message(FATAL_ERROR "present after the run: ${path}")
   endif()
 endforeach()
+if(PNG_SIZE)
+  foreach(path IN LISTS EXISTS)
+    if(path MATCHES "\\.png$")
+      file(READ "${path}" signature LIMIT 8 HEX)
+      file(READ "${path}" dimensions OFFSET 16 LIMIT 8 HEX)
+      string(SUBSTRING "${dimensions}" 0 8 stored_width)
+      string(SUBSTRING "${dimensions}" 8 8 stored_height)
+      math(EXPR stored_width "0x${stored_width}")
+      math(EXPR stored_height "0x${stored_height}")
+      if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT "${stored_width}x${stored_height}" STREQUAL "${PNG_SIZE}")
+        message(FATAL_ERROR "${path} is not a ${PNG_SIZE} PNG image (${signature}, ${stored_width}x${stored_height})")
+      endif()
+    endif()
+  endforeach()
+endif()

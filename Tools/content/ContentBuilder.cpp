@@ -38,6 +38,9 @@
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/image/Image.h"
+#include "Runtime/textures/image/ImageFiles.h"
 #include "Tools/content/ContentPersistentManager.h"
 #include "Tools/content/ContentTools.h"
 
@@ -67,6 +70,8 @@ struct DescribedObject
     int64_t pathID = 0;
     const TypeRecord* type = nullptr;
     rapidjson::Value* fields = nullptr;
+    // A picture file a texture takes its pixels from (Texture2D only).
+    const rapidjson::Value* image = nullptr;
     Object* object = nullptr;
 };
 
@@ -117,37 +122,53 @@ std::string ReadTextFile(const std::filesystem::path& path)
 constexpr size_t kMaximumNesting = 64;
 
 // The path of the first value nested deeper than the limit, or empty. The
-// walk keeps its own stack, since the document may be nested arbitrarily deep.
+// walk keeps its own stack, since the document may be nested arbitrarily
+// deep: one entry per open container, so it never holds more than the limit.
+// Only the path of the value found is spelt out; spelling every value's path
+// would copy a long name once per value below it.
 std::string FindTooDeep(const rapidjson::Value& root)
 {
-    struct Pending
+    struct Open
     {
         const rapidjson::Value* value;
-        size_t depth;
-        std::string path;
+        rapidjson::SizeType next;  // the child visited next; the one below is next - 1
     };
-    std::vector<Pending> pending{{&root, 0, std::string()}};
-    while (!pending.empty())
+    if (!root.IsArray() && !root.IsObject())
+        return std::string();
+    std::vector<Open> open{{&root, 0}};
+    while (!open.empty())
     {
-        Pending current = std::move(pending.back());
-        pending.pop_back();
-        const rapidjson::Value& value = *current.value;
-        if (!value.IsArray() && !value.IsObject())
-            continue;
-        if (current.depth == kMaximumNesting)
-            return current.path.empty() ? std::string("(top)") : current.path;
-        if (value.IsArray())
+        Open& top = open.back();
+        const rapidjson::Value& value = *top.value;
+        const rapidjson::SizeType count = value.IsArray() ? value.Size() : value.MemberCount();
+        if (top.next == count)
         {
-            for (rapidjson::SizeType i = value.Size(); i-- > 0;)
-                pending.push_back({&value[i], current.depth + 1, current.path + "[" + std::to_string(i) + "]"});
+            open.pop_back();
             continue;
         }
-        for (auto member = value.MemberEnd(); member != value.MemberBegin();)
+        const rapidjson::SizeType index = top.next++;
+        const rapidjson::Value& child = value.IsArray() ? value[index] : (value.MemberBegin() + index)->value;
+        if (!child.IsArray() && !child.IsObject())
+            continue;
+        if (open.size() < kMaximumNesting)
         {
-            --member;
-            pending.push_back({&member->value, current.depth + 1,
-                               current.path.empty() ? member->name.GetString() : current.path + "." + member->name.GetString()});
+            open.push_back({&child, 0});
+            continue;
         }
+        std::string path;
+        for (const Open& level : open)
+        {
+            const rapidjson::SizeType at = level.next - 1;
+            if (level.value->IsArray())
+            {
+                path += "[" + std::to_string(at) + "]";
+                continue;
+            }
+            if (!path.empty())
+                path += '.';
+            path += (level.value->MemberBegin() + at)->name.GetString();
+        }
+        return path;
     }
     return std::string();
 }
@@ -388,6 +409,14 @@ private:
                 if (!entry["fields"].IsObject())
                     Fail(described + ": \"fields\" must be an object");
                 object.fields = &entry["fields"];
+            }
+            if (entry.HasMember("image"))
+            {
+                if (object.type != TypeOf<Texture2D>())
+                    Fail(described + ", field \"image\": only a Texture2D takes its pixels from a picture file");
+                if (!entry["image"].IsObject())
+                    Fail(described + ", field \"image\": must be an object {\"source\", \"format\", \"mipmaps\"}");
+                object.image = &entry["image"];
             }
             if (file.byPathID.count(object.pathID) != 0)
                 Fail(described + ": path ID used twice");
@@ -673,6 +702,9 @@ private:
             CheckUnknownFields(file, described);
             CheckRanges(file, described);
         }
+        for (DescribedObject& described : file.objects)
+            if (described.image != nullptr)
+                ImportImage(file, described);
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
     }
@@ -691,6 +723,84 @@ private:
     }
 
     static std::set<std::string> FieldNamesOf(Object& object);
+
+    // A texture's pixels from a PNG or JPEG file of the content folder,
+    // decoded by the engine's own image code, converted to the chosen format
+    // and given its mip chain.
+    void ImportImage(const DescribedFile& file, const DescribedObject& described)
+    {
+        const rapidjson::Value& image = *described.image;
+        auto fail = [&](const std::string& what) { FailField(file, described, "image", what); };
+        if (!image.HasMember("source") || !image["source"].IsString())
+            fail("needs a \"source\" picture file");
+        const std::string source = image["source"].GetString();
+        if (!IsContentRelativePath(source))
+            fail("\"" + source + "\" must be a relative path inside the content folder");
+        TextureFormat format = -1;
+        if (image.HasMember("format"))
+        {
+            if (!image["format"].IsInt())
+                fail("\"format\" must be a texture format number");
+            format = image["format"].GetInt();
+            if (!IsImportableTextureFormat(format))
+                fail("format " + std::to_string(format) + " cannot be made from a picture (an uncompressed 8-bit format is needed)");
+        }
+        bool mipmaps = false;
+        if (image.HasMember("mipmaps"))
+        {
+            if (!image["mipmaps"].IsBool())
+                fail("\"mipmaps\" must be true or false");
+            mipmaps = image["mipmaps"].GetBool();
+        }
+        const std::filesystem::path path = std::filesystem::path(m_ContentDir) / source;
+        std::error_code code;
+        const uintmax_t length = std::filesystem::file_size(path, code);
+        if (code || !std::filesystem::is_regular_file(path, code))
+            fail("\"" + source + "\" cannot be read");
+        if (length > kLargestPictureFile)
+            fail("\"" + source + "\" is larger than " + std::to_string(kLargestPictureFile) + " bytes");
+        const std::string bytes = ReadTextFile(path);
+        Texture2D& texture = *static_cast<Texture2D*>(described.object);
+        if (!LoadImageIntoTexture(texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
+            fail("\"" + source + "\" is not a PNG or JPEG picture the engine can read");
+        ImageRef decoded;
+        if (!texture.GetImageReference(decoded, 0, 0))
+            fail("\"" + source + "\" gave no pixels");
+        Image picture;
+        picture.CopyFrom(decoded, true);
+        if (format == -1)
+            format = picture.GetFormat();
+        if (!texture.InitTexture(picture.GetWidth(), picture.GetHeight(), format, mipmaps ? Texture2D::kMipMapsFlag : 0, 1, -1, nullptr))
+            fail("\"" + source + "\": a texture of " + std::to_string(picture.GetWidth()) + "x" + std::to_string(picture.GetHeight()) +
+                 " in format " + std::to_string(format) + " cannot be made");
+        ImageRef level0;
+        if (!texture.GetImageReference(level0, 0, 0))
+            fail("\"" + source + "\" gave no pixels");
+        level0.BlitImage(picture, kBlitCopy);
+        texture.RebuildMipMap();
+    }
+
+    static constexpr uintmax_t kLargestPictureFile = 64u << 20;
+
+    static bool IsImportableTextureFormat(TextureFormat format)
+    {
+        switch (format)
+        {
+            case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 13: case 14: return true;
+            default: return false;
+        }
+    }
+
+    // Relative, and never leaving the content folder.
+    static bool IsContentRelativePath(const std::string& path)
+    {
+        if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
+            return false;
+        for (const auto& part : std::filesystem::path(path))
+            if (part == "..")
+                return false;
+        return true;
+    }
 
     void WriteSerializedFile(DescribedFile& file)
     {

@@ -40,6 +40,7 @@
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/textures/Texture2D.h"
 
 namespace
 {
@@ -79,8 +80,8 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, nullptr},
     {ClassID::Renderer, "Renderer", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Renderer, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass)},
-    {ClassID::Texture, "Texture", "", ClassID::NamedObject, true, false, nullptr},
-    {ClassID::Texture2D, "Texture2D", "", ClassID::Texture, false, false, nullptr},
+    {ClassID::Texture, "Texture", "", ClassID::NamedObject, true, false, NORVA_CLASS_IMPLEMENTATION(Texture, nullptr, nullptr, nullptr)},
+    {ClassID::Texture2D, "Texture2D", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture2D, nullptr, nullptr, nullptr)},
     {ClassID::GraphicsSettings, "GraphicsSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(GraphicsSettings, nullptr, nullptr, nullptr)},
     {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, nullptr},
     {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, nullptr},

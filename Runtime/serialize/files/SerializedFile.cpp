@@ -66,6 +66,9 @@ public:
     }
     bool ReadText(std::string& out)
     {
+        // Empty metadata has no buffer at all.
+        if (m_Position >= m_Size)
+            return false;
         const void* nul = std::memchr(m_Data + m_Position, 0, m_Size - m_Position);
         if (nul == nullptr)
             return false;

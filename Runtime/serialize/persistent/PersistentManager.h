@@ -115,6 +115,9 @@ public:
     // The folder that relative paths from data are confined to (empty: the
     // process's working folder).
     void SetDataFolder(const std::string& folder) { m_DataFolder = folder; }
+    // The absolute path of a data file named by stored data (a streamed
+    // resource); empty for a path outside the data folder.
+    std::string ResolveDataFilePath(const std::string& path) const { return IsAcceptablePath(path) ? ResolveAbsolutePath(path) : std::string(); }
 
     // --- objects of a file ---
     void GetLocalIDsOfFile(const std::string& path, dynamic_array<int64_t>& out);

@@ -203,6 +203,24 @@ TEST_F(PlayerPrefsTest, GettersAcceptOnlyTheirOwnKind)
     EXPECT_FALSE(PlayerPrefs::HasKey("missing"));
 }
 
+
+// A stored text holding a NUL used to abort the process inside libplist; it
+// reads up to the NUL, and the store is kept.
+TEST_F(PlayerPrefsTest, StoredTextsHoldingANulEndThere)
+{
+    const std::string text("a\0b", 3);
+    const std::string stores[] = {
+        BinaryPlist({"\xD1" + Reference(1) + Reference(2), "\x51k", "\x53" + text}),
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key><string>" + text + "</string></dict></plist>",
+    };
+    for (size_t i = 0; i < std::size(stores); ++i)
+    {
+        WriteFile(PlayerPrefs::GetStorePath(), stores[i]);
+        PlayerPrefs::ReloadFromDisk();
+        EXPECT_EQ(PlayerPrefs::GetString("k", "default"), "a") << i;
+        EXPECT_TRUE(std::filesystem::exists(PlayerPrefs::GetStorePath())) << i;
+    }
+}
 TEST_F(PlayerPrefsTest, AtAndUnderscoreNameTheSameEntry)
 {
     PlayerPrefs::SetInt("user@score", 10);

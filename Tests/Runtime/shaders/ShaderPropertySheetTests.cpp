@@ -49,7 +49,8 @@ private:
 class FakeTexture : public Texture
 {
 public:
-    FakeTexture(uint32_t id, TextureDimension dimension, int width, int height) : m_Dimension(dimension), m_Width(width), m_Height(height)
+    FakeTexture(uint32_t id, TextureDimension dimension, int width, int height)
+        : Texture(kMemTexture, kCreateOnMainThread), m_Dimension(dimension), m_Width(width), m_Height(height)
     {
         m_TexID = TextureID(id);
         m_TexelSizeX = 1.0f / static_cast<float>(width);
@@ -61,6 +62,9 @@ public:
     int GetGPUHeight() const override { return m_Height * 2; }
     TextureID GetUnscaledTextureID() const override { return TextureID(m_TexID.m_ID + 1000); }
     TextureDimension GetDimension() const override { return m_Dimension; }
+    void UnloadFromGfxDevice(bool) override {}
+    void UploadToGfxDevice() override {}
+    bool ExtractImage(ImageRef&, BlitMode, bool, int) override { return false; }
     void SetDecoding(int32_t usageMode, int32_t colorSpace)
     {
         m_UsageMode = usageMode;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,9 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/image/Image.h"
+#include "Runtime/textures/image/ImageFiles.h"
 
 namespace
 {
@@ -275,6 +279,22 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     ASSERT_EQ(root->GetChild(0).GetChildrenCount(), 1u);
     EXPECT_STREQ(root->GetChild(0).GetChild(0).GetGameObjectPtr()->GetName(), "Leaf");
 
+    // The scene's preload data brought the first-run texture, decoded from
+    // its PNG at build time: 8x8 RGBA32 with its mip chain, bottom row first.
+    toDestroy.push_back(manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 1));
+    const InstanceID textureID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 2);
+    toDestroy.push_back(textureID);
+    Texture2D* texture = PPtr<Texture2D>(textureID);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "Checker");
+    EXPECT_EQ(texture->GetDataWidth(), 8);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGBA32);
+    EXPECT_EQ(texture->GetMipmapCount(), 4);
+    ColorRGBA32 pixels[64];
+    texture->GetPixels32(0, pixels, 64);
+    EXPECT_EQ(pixels[0], ColorRGBA32(250, 240, 220, 255));
+    EXPECT_EQ(pixels[2], ColorRGBA32(230, 80, 40, 255));
+
     DestroyObjectChecked(root->GetGameObjectPtr());
     // The scene made its missing level managers itself; they go with it.
     for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
@@ -327,6 +347,24 @@ TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
         EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output.substr(0, 2000);
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle")) << c.expected;
     }
+}
+
+// The nesting check once copied a member's name into the path of every value
+// below it: 30,000 values under a 30,000-character name took seconds and
+// close to a gigabyte.
+TEST_F(ContentTool, ManyValuesUnderALongNameAreCheckedInTimeBoundedByTheirSize)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::string values = "0";
+    for (int i = 1; i < 30000; ++i)
+        values += ",0";
+    std::ofstream(content / "level0.json") << R"({"file":"level0","objects":[{"class":"GameObject","pathID":1}],")"
+                                           << std::string(30000, 'n') << "\":[" << values << "]}";
+    const auto start = std::chrono::steady_clock::now();
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(build.status, 0) << build.output;
 }
 
 // The build settings' class-hash keys are stored as "Type*" class IDs and
@@ -411,4 +449,56 @@ TEST_F(ContentTool, DumpShowsStoredValuesOnly)
     EXPECT_NE(dump.output.find(R"({"class":"ManagedManager","pathID":6,"fields":{"serializedVersion":"2","m_Scripts":[],"m_AssemblyNames":["NorvaEngine.dll"]}})"),
               std::string::npos)
         << dump.output;
+}
+
+// A texture described with a picture file: decoded at build time through the
+// engine's image code, converted, given mipmaps, and dumped back.
+TEST_F(ContentTool, TexturePicturesAreImportedAndDumpedBack)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content / "art");
+    // 2x2 RGBA: row 0 (the picture's bottom) red and green, row 1 blue and white.
+    const uint8_t rgba[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128, 255, 255, 255, 255};
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(ConvertImageToPNGBuffer(ImageRef(2, 2, 8, kTexFormatRGBA32, const_cast<uint8_t*>(rgba)), png));
+    std::ofstream(content / "art" / "tile.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::ofstream(content / "junk.png") << "not a picture";
+    auto describe = [&](const std::string& image) {
+        std::ofstream(content / "sharedassets0.json")
+            << R"({"file":"sharedassets0.assets","objects":[{"class":"Texture2D","pathID":1,"name":"Tile","image":)" << image
+            << R"(,"fields":{"m_Name":"Tile"}}]})";
+    };
+    describe(R"({"source":"art/tile.png","format":5,"mipmaps":true})");
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    const Result dump = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / "sharedassets0.assets"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    const rapidjson::Value& fields = dumped["objects"][0]["fields"];
+    EXPECT_EQ(fields["m_Width"].GetInt(), 2);
+    EXPECT_EQ(fields["m_TextureFormat"].GetInt(), 5);
+    EXPECT_EQ(fields["m_MipCount"].GetInt(), 2);
+    EXPECT_EQ(fields["m_CompleteImageSize"].GetInt(), 20);
+    std::vector<int> bytes;
+    for (const auto& b : fields["image data"].GetArray())
+        bytes.push_back(b.GetInt());
+    // ARGB32; the 1x1 level averages the four pixels.
+    const std::vector<int> expected = {255, 255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 223, 127, 127, 127};
+    EXPECT_EQ(bytes, expected);
+
+    const std::pair<std::string, std::string> failures[] = {
+        {R"({"source":"junk.png"})", R"(field "image": "junk.png" is not a PNG or JPEG picture the engine can read)"},
+        {R"({"source":"../outside.png"})", R"(field "image": "../outside.png" must be a relative path inside the content folder)"},
+        {R"({"source":"art/tile.png","format":10})", R"(field "image": format 10 cannot be made from a picture)"},
+        {R"({"source":"missing.png"})", R"(field "image": "missing.png" cannot be read)"},
+    };
+    for (const auto& [image, message] : failures)
+    {
+        describe(image);
+        const Result failed = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content));
+        EXPECT_NE(failed.status, 0) << image;
+        EXPECT_NE(failed.output.find(message), std::string::npos) << failed.output;
+    }
 }

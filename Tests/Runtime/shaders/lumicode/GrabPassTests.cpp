@@ -16,7 +16,8 @@ namespace
 class FakeRenderTexture : public Texture
 {
 public:
-    FakeRenderTexture(int width, int height, int format, uint32_t id) : width(width), height(height), format(format)
+    FakeRenderTexture(int width, int height, int format, uint32_t id)
+        : Texture(kMemTexture, kCreateOnMainThread), width(width), height(height), format(format)
     {
         m_TexID = TextureID(id);
         surface.width = width;
@@ -25,6 +26,9 @@ public:
     int GetDataWidth() const override { return width; }
     int GetDataHeight() const override { return height; }
     TextureDimension GetDimension() const override { return kTexDim2D; }
+    void UnloadFromGfxDevice(bool) override {}
+    void UploadToGfxDevice() override {}
+    bool ExtractImage(ImageRef&, BlitMode, bool, int) override { return false; }
 
     int width, height, format;
     RenderSurfaceBase surface = {};

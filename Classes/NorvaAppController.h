@@ -1,0 +1,233 @@
+#pragma once
+// The application controller: owns the main view, the root view controller,
+// the main display and the display link, turns every platform lifecycle
+// event into engine calls in a fixed order, and drives one engine frame per
+// display-link tick. Its rendering half is NorvaAppControllerRendering.cpp,
+// its view-handling half UI/NorvaAppControllerViewHandling.cpp.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/ApplicationInfo.h"
+#include "Classes/ShellPlatform.h"
+#include "Runtime/GfxDevice/opengles/GLTypesGLES.h"
+
+class DisplayConnection;
+class NorvaView;
+class NorvaViewController;
+class RenderPluginDelegate;
+struct NorvaFrameStats;
+
+// Which system versions the device satisfies; every one on this platform.
+struct OsVersionFlags
+{
+    bool atLeast7_0 = true, atLeast8_0 = true, atLeast8_1 = true, atLeast8_2 = true, atLeast8_3 = true;
+    bool atLeast9_0 = true, atLeast9_1 = true, atLeast10_0 = true;
+};
+const OsVersionFlags& GetOsVersionFlags();
+
+// The shell's process-wide flags, all false at start.
+struct ShellState
+{
+    bool engineStarted = false;
+    bool graphicsReady = false;
+    bool pausedBeforeResign = false;
+    bool presentSuppressed = false;
+    bool renderingSuspended = false;
+    bool firstActivationScheduled = false;
+};
+ShellState& GetShellState();
+
+// Watches the frames the controller runs (the player's screenshots, event
+// tape and frame count hang on it). Frames are numbered from 1 by the ticks
+// of the display link; the presented frame that ends the start-up is 1.
+class ShellFrameObserver
+{
+public:
+    virtual ~ShellFrameObserver() = default;
+    // Before the engine's frame begin of every frame the shell runs.
+    virtual void WillRunFrame(uint32_t) {}
+    // The frame's touches are published; the player loop has not run.
+    virtual void DidBeginFrame(uint32_t) {}
+    // The main display's image is resolved and on its on-screen buffer,
+    // about to be shown.
+    virtual void BackBufferReady(uint32_t, DisplayConnection&) {}
+    // The first scene's load has returned; the observer may end the
+    // application (the start stops there).
+    virtual void FirstSceneLoaded() {}
+};
+
+class NorvaAppController : public ShellEventSink
+{
+public:
+    NorvaAppController(const ShellPlatform& platform, const std::string& bundlePath, const ApplicationInfo& info);
+    ~NorvaAppController() override;
+    NorvaAppController(const NorvaAppController&) = delete;
+    NorvaAppController& operator=(const NorvaAppController&) = delete;
+
+    // The application delegate (null before one exists and after it is gone).
+    static NorvaAppController* Get();
+
+    // ---- Lifecycle -------------------------------------------------------------
+    bool WillFinishLaunching() { return true; }
+    bool DidFinishLaunching();
+    void DidBecomeActive();
+    void WillResignActive();
+    void DidEnterBackground();
+    void WillEnterForeground();
+    void DidReceiveMemoryWarning();
+    void WillTerminate();
+    int32_t SupportedInterfaceOrientationsForWindow() const { return 30; }
+    // Hooks for subclasses.
+    virtual void ShouldAttachRenderDelegate() {}
+    virtual void PreStartNorva() {}
+    void StartNorva();
+    // After the engine shut itself down at a script's quit or unload request.
+    void NotifyAppQuit();
+    void NotifyAppUnloaded();
+
+    // Called when the engine quits; without one the process ends with status 0.
+    std::function<void()> quitHandler;
+    std::shared_ptr<RenderPluginDelegate> renderDelegate;
+    bool paused() const;
+    void setPaused(bool paused);
+
+    // ---- Main run loop ---------------------------------------------------------
+    // Work posted for the next turn of the run loop.
+    void PostToMainQueue(std::function<void()> work);
+    // One turn: events, queued work, then a display-link tick when the link
+    // exists (waiting for it on the clock). False once the application ended.
+    bool RunLoopTurn();
+    bool HasEnded() const { return m_Ended; }
+    // The application ends (the run loop's owner stops turning it).
+    void EndApplication() { m_Ended = true; }
+    bool IsEngineUnloaded() const { return m_EngineUnloaded; }
+    uint32_t CurrentFrame() const { return m_Frame; }
+    void SetFrameObserver(ShellFrameObserver* observer) { m_Observer = observer; }
+
+    // ---- Rendering -------------------------------------------------------------
+    void SelectRenderingAPI();
+    int RenderingAPI() const;
+    int SelectedRenderingAPI() const { return m_RenderingAPI; }
+    GLNativeContext MainContext() const { return m_MainContext; }
+    void MakeMainContextCurrent();
+    bool RendersToWindow() const;
+    bool PresentWindow();
+    void CreateDisplayLink();
+    void DestroyDisplayLink();
+    bool HasDisplayLink() const { return m_DisplayLink; }
+    void RepaintDisplayLink();
+    void Repaint();
+    void RunShellFrame();
+    void CallbackGfxInited();
+    void CallbackPresent(const NorvaFrameStats* stats);
+    void CallbackFramerateChange(int32_t rate);
+    int32_t FrameInterval() const { return m_FrameInterval; }
+    bool IsInputPumpEnabled() const { return m_InputPump; }
+    // The engine presented a frame; without a device that draws (none reported
+    // it), the shell shows the start-up colour through its own present.
+    void EnginePresentHook(bool beforePresent);
+    void BackBufferReady(DisplayConnection& display);
+
+    // ---- View handling -----------------------------------------------------------
+    NorvaView* norvaView() const { return m_NorvaView.get(); }
+    NorvaView* rootView() const { return m_RootView; }
+    NorvaViewController* rootViewController() const { return m_RootController; }
+    DisplayConnection* mainDisplay() const { return m_MainDisplay; }
+    int32_t interfaceOrientation() const { return int32_t(m_CurOrientation); }
+    std::unique_ptr<NorvaView> CreateNorvaView();
+    NorvaViewController* CreateRootViewControllerForOrientation(int32_t orientation);
+    NorvaViewController* CreateRootViewController();
+    void WillStartWithViewController(NorvaViewController* controller);
+    void WillTransitionToViewController(NorvaViewController* to, NorvaViewController* from);
+    void TransitionToViewController(NorvaViewController* controller);
+    void InterfaceWillChangeOrientationTo(int32_t orientation);
+    void InterfaceDidChangeOrientationFrom(int32_t orientation);
+    void UpdateAppOrientation(int32_t orientation);
+    void OrientInterface(int32_t orientation);
+    void OrientNorva(int32_t orientation) { OrientInterface(orientation); }
+    void CheckOrientationRequest();
+    NorvaViewController* TopMostController() const { return m_RootController; }
+    // No snapshot on this platform: the window keeps its last frame.
+    void* CreateSnapshotView() { return nullptr; }
+    void CreateUI();
+    void ShowGameUI();
+
+    const ShellPlatform& platform() const { return m_Platform; }
+    const std::string& bundlePath() const { return m_BundlePath; }
+    const ApplicationInfo& info() const { return m_Info; }
+
+    // ---- ShellEventSink ------------------------------------------------------------
+    void OnTerminateRequested() override;
+    void OnFocusChanged(bool focused) override;
+    void OnMainViewResized(int32_t pointWidth, int32_t pointHeight) override;
+    void OnTouches(const PlatformTouch* changed, size_t changedCount, const PlatformTouchHandle* live, size_t liveCount) override;
+    void OnKey(int32_t keyCode, bool pressed) override;
+    void OnAcceleration(float x, float y, float z, double timestamp) override;
+    void OnControllerPaused(size_t index) override;
+    void OnScreensChanged() override;
+
+private:
+    void InstallEngineHooks();
+    void RemoveEngineHooks();
+    void PollEvents();
+    void RemoveSnapshotView();
+
+    ShellPlatform m_Platform;
+    std::string m_BundlePath;
+    ApplicationInfo m_Info;
+
+    std::unique_ptr<NorvaView> m_NorvaView;
+    bool m_DisplayLink = false;
+    bool m_DisplayLinkPaused = false;
+    bool m_Window = false;
+    NorvaView* m_RootView = nullptr;
+    NorvaViewController* m_RootController = nullptr;
+    DisplayConnection* m_MainDisplay = nullptr;
+    std::unique_ptr<NorvaViewController> m_ViewControllerForOrientation[5];
+    int64_t m_CurOrientation = 0;
+
+    int m_RenderingAPI = 0;
+    bool m_RenderingAPISelected = false;
+    GLNativeContext m_MainContext = kGLNoNativeContext;
+    int32_t m_FrameInterval = 1;
+    bool m_InputPump = false;
+    bool m_DevicePresented = false;
+
+    std::deque<std::function<void()>> m_MainQueue;
+    bool m_Ended = false;
+    bool m_EngineUnloaded = false;
+    bool m_DisplayLinkDestroyedOnce = false;
+    uint32_t m_Frame = 0;
+    ShellFrameObserver* m_Observer = nullptr;
+};
+
+// Free functions of the shell that other parts reach it through.
+NorvaView* GetNorvaView();
+NorvaViewController* GetRootViewController();
+// The colour the shell shows while nothing draws: opaque black.
+extern const float kStartupClearColor[4];
+// The display-link interval for a frame rate: 1 below a rate of 1, else
+// 60 / rate truncated, and at least 1.
+int32_t FrameIntervalForRate(int32_t rate);
+// The engine's target frame rate as the display link's rate: 30 at 0 or
+// less, 60 above 60.
+int32_t NorvaTargetFrameRate();
+// "iosAppInBackgroundBehavior" of the player settings; 0 without them.
+int32_t NorvaBackgroundBehaviour();
+
+// Capture authorisation for camera capture: media code 1 video, 2 audio,
+// anything else none. Answers 0 not determined, 1 authorised, 2 refused (and
+// 2 for no media type); this platform has no capture-authorisation service,
+// so every media type counts as authorised.
+enum ShellMediaType : int32_t
+{
+    kShellMediaNone = 0,
+    kShellMediaVideo = 1,
+    kShellMediaAudio = 2,
+};
+ShellMediaType MediaTypeForCode(int32_t code);
+int32_t MediaAuthorizationStatus(int32_t code);

@@ -1,0 +1,392 @@
+#include "Platform/Shell/SdlShellPlatform.h"
+
+#include <SDL2/SDL.h>
+#include <EGL/egl.h>
+
+#include <algorithm>
+
+#include "Platform/Shell/EGLGraphicsContext.h"
+#include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/player/KeyNames.h"
+
+namespace
+{
+constexpr uintptr_t kWindowScreenID = 1;
+constexpr PlatformTouchHandle kMouseTouch = 1;
+// Triggers are buttons too: pressed past a tenth of their travel.
+constexpr float kTriggerPressed = 0.1f;
+
+float AxisValue(SDL_GameController* controller, SDL_GameControllerAxis axis)
+{
+    const float value = float(SDL_GameControllerGetAxis(controller, axis)) / 32767.0f;
+    return std::clamp(value, -1.0f, 1.0f);
+}
+
+GamepadButtonState Button(SDL_GameController* controller, SDL_GameControllerButton button)
+{
+    const bool pressed = SDL_GameControllerGetButton(controller, button) != 0;
+    return GamepadButtonState{pressed, pressed ? 1.0f : 0.0f};
+}
+
+GamepadButtonState Trigger(SDL_GameController* controller, SDL_GameControllerAxis axis)
+{
+    const float value = std::max(0.0f, AxisValue(controller, axis));
+    return GamepadButtonState{value > kTriggerPressed, value};
+}
+} // namespace
+
+struct SdlShellPlatform::Window
+{
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    SDL_Sensor* accelerometer = nullptr;
+    std::vector<SDL_GameController*> controllers;
+
+    ~Window()
+    {
+        for (SDL_GameController* controller : controllers)
+            SDL_GameControllerClose(controller);
+        if (accelerometer != nullptr)
+            SDL_SensorClose(accelerometer);
+        if (context != nullptr)
+            SDL_GL_DeleteContext(context);
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+int32_t EngineKeyCodeForSdlKey(int32_t sdlKey)
+{
+    // Below 128 the two tables agree wherever the engine names the key.
+    if (sdlKey > 0 && sdlKey < 128)
+        return KeyToString(sdlKey).empty() ? 0 : sdlKey;
+    if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F12)
+        return 282 + (sdlKey - SDLK_F1);
+    if (sdlKey >= SDLK_F13 && sdlKey <= SDLK_F15)
+        return 294 + (sdlKey - SDLK_F13);
+    if (sdlKey >= SDLK_KP_1 && sdlKey <= SDLK_KP_9)
+        return 257 + (sdlKey - SDLK_KP_1);
+    switch (sdlKey)
+    {
+        case SDLK_KP_0: return 256;
+        case SDLK_KP_PERIOD: return 266;
+        case SDLK_KP_DIVIDE: return 267;
+        case SDLK_KP_MULTIPLY: return 268;
+        case SDLK_KP_MINUS: return 269;
+        case SDLK_KP_PLUS: return 270;
+        case SDLK_KP_ENTER: return 271;
+        case SDLK_KP_EQUALS: return 272;
+        case SDLK_UP: return 273;
+        case SDLK_DOWN: return 274;
+        case SDLK_RIGHT: return 275;
+        case SDLK_LEFT: return 276;
+        case SDLK_INSERT: return 277;
+        case SDLK_HOME: return 278;
+        case SDLK_END: return 279;
+        case SDLK_PAGEUP: return 280;
+        case SDLK_PAGEDOWN: return 281;
+        case SDLK_NUMLOCKCLEAR: return 300;
+        case SDLK_CAPSLOCK: return 301;
+        case SDLK_SCROLLLOCK: return 302;
+        case SDLK_RSHIFT: return 303;
+        case SDLK_LSHIFT: return 304;
+        case SDLK_RCTRL: return 305;
+        case SDLK_LCTRL: return 306;
+        case SDLK_RALT: return 307;
+        case SDLK_LALT: return 308;
+        case SDLK_LGUI: return 311;
+        case SDLK_RGUI: return 312;
+        case SDLK_MODE: return 313;
+        case SDLK_HELP: return 315;
+        case SDLK_PRINTSCREEN: return 316;
+        case SDLK_SYSREQ: return 317;
+        case SDLK_PAUSE: return 19;
+        case SDLK_MENU: return 319;
+        case SDLK_POWER: return 320;
+        case SDLK_UNDO: return 322;
+        default: return 0;
+    }
+}
+
+std::unique_ptr<SdlShellPlatform> SdlShellPlatform::Create(int32_t width, int32_t height, std::string& error)
+{
+    // Mesa's OpenGL ES through EGL, also on X11 (checked: ES 3.2 on llvmpipe).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // The player's own stop-signal handling stays in charge of SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // The screen saver is the desktop's business; inhibiting it goes over
+    // D-Bus, which SDL never tears down.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    auto window = std::make_unique<Window>();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0)
+    {
+        error = Format("SDL could not start: %s", SDL_GetError());
+        return nullptr;
+    }
+    window->window = SDL_CreateWindow("Norva", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window->window == nullptr)
+    {
+        error = Format("SDL could not open a window: %s", SDL_GetError());
+        return nullptr;
+    }
+    // Keys arrive as keys; text input (an input method over D-Bus) is the
+    // on-screen keyboard's, which starts it when it needs it.
+    SDL_StopTextInput();
+    return std::unique_ptr<SdlShellPlatform>(new SdlShellPlatform(std::move(window)));
+}
+
+SdlShellPlatform::SdlShellPlatform(std::unique_ptr<Window> window) : m_Window(std::move(window))
+{
+}
+
+SdlShellPlatform::~SdlShellPlatform()
+{
+    DestroyContext();
+}
+
+ShellScreen SdlShellPlatform::GetScreen(size_t index) const
+{
+    ShellScreen screen;
+    if (index != 0)
+        return screen;
+    int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSize(m_Window->window, &width, &height);
+    SDL_GL_GetDrawableSize(m_Window->window, &pixelWidth, &pixelHeight);
+    screen.id = kWindowScreenID;
+    screen.pointWidth = width;
+    screen.pointHeight = height;
+    screen.scale = width > 0 && pixelWidth > 0 ? float(pixelWidth) / float(width) : 1.0f;
+    return screen;
+}
+
+void SdlShellPlatform::GetMainViewSize(int32_t& pointWidth, int32_t& pointHeight) const
+{
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_Window->window, &width, &height);
+    pointWidth = width;
+    pointHeight = height;
+}
+
+void SdlShellPlatform::SetMainViewSize(int32_t pointWidth, int32_t pointHeight)
+{
+    SDL_SetWindowSize(m_Window->window, pointWidth, pointHeight);
+}
+
+void SdlShellPlatform::ShowMainWindow()
+{
+    SDL_ShowWindow(m_Window->window);
+    SDL_RaiseWindow(m_Window->window);
+}
+
+bool SdlShellPlatform::CreateContext(int api)
+{
+    DestroyContext();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, api);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The engine draws into the shell's own depth buffer, never the window's.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    m_Window->context = SDL_GL_CreateContext(m_Window->window);
+    if (m_Window->context == nullptr)
+        return false;
+    SDL_GL_MakeCurrent(m_Window->window, m_Window->context);
+    // The shell paces its frames; the swap must not wait as well.
+    SDL_GL_SetSwapInterval(0);
+    InstallWindowGLContextPlatform(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), eglGetCurrentContext());
+    if (!CreateMasterGraphicsContext(api))
+    {
+        DestroyContext();
+        return false;
+    }
+    return true;
+}
+
+void SdlShellPlatform::DestroyContext()
+{
+    if (m_Window->context == nullptr)
+        return;
+    ShutdownGLContextPlatform();
+    SDL_GL_MakeCurrent(m_Window->window, nullptr);
+    SDL_GL_DeleteContext(m_Window->context);
+    m_Window->context = nullptr;
+}
+
+void* SdlShellPlatform::GetProcAddress(const char* name)
+{
+    return SDL_GL_GetProcAddress(name);
+}
+
+bool SdlShellPlatform::PresentWindow()
+{
+    return PresentGLContextPlatform();
+}
+
+size_t SdlShellPlatform::ControllerIndex(int32_t instanceID) const
+{
+    for (size_t i = 0; i < m_Window->controllers.size(); ++i)
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(m_Window->controllers[i])) == instanceID)
+            return i;
+    return m_Window->controllers.size();
+}
+
+void SdlShellPlatform::PollEvents(uint32_t, ShellEventSink& sink)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        const double timestamp = double(event.common.timestamp) / 1000.0;
+        switch (event.type)
+        {
+            case SDL_QUIT: sink.OnTerminateRequested(); return;
+            case SDL_WINDOWEVENT:
+                switch (event.window.event)
+                {
+                    case SDL_WINDOWEVENT_CLOSE: sink.OnTerminateRequested(); return;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: sink.OnFocusChanged(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: sink.OnFocusChanged(false); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: sink.OnMainViewResized(event.window.data1, event.window.data2); break;
+                    default: break;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                {
+                    m_MouseDown = true;
+                    m_Touches.Deliver(kMouseTouch, kTouchBegan, float(event.button.x), float(event.button.y), event.button.clicks, timestamp, sink);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (m_MouseDown && event.motion.which != SDL_TOUCH_MOUSEID)
+                    m_Touches.Deliver(kMouseTouch, kTouchMoved, float(event.motion.x), float(event.motion.y), 1, timestamp, sink);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (m_MouseDown && event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+                {
+                    m_MouseDown = false;
+                    m_Touches.Deliver(kMouseTouch, kTouchEnded, float(event.button.x), float(event.button.y), event.button.clicks, timestamp, sink);
+                }
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+            {
+                int width = 0, height = 0;
+                SDL_GetWindowSize(m_Window->window, &width, &height);
+                const int64_t finger = int64_t(event.tfinger.fingerId);
+                auto handle = m_FingerHandles.find(finger);
+                if (handle == m_FingerHandles.end())
+                {
+                    if (event.type != SDL_FINGERDOWN)
+                        break;
+                    handle = m_FingerHandles.emplace(finger, m_NextFingerHandle++).first;
+                }
+                const int32_t phase = event.type == SDL_FINGERDOWN ? kTouchBegan : event.type == SDL_FINGERUP ? kTouchEnded : kTouchMoved;
+                m_Touches.Deliver(handle->second, phase, event.tfinger.x * float(width), event.tfinger.y * float(height), 1, timestamp, sink);
+                if (phase == kTouchEnded)
+                    m_FingerHandles.erase(handle);
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (event.key.repeat == 0)
+                {
+                    if (const int32_t code = EngineKeyCodeForSdlKey(event.key.keysym.sym))
+                        sink.OnKey(code, event.type == SDL_KEYDOWN);
+                }
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
+                    m_Window->controllers.push_back(controller);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+            {
+                const size_t index = ControllerIndex(event.cdevice.which);
+                if (index < m_Window->controllers.size())
+                {
+                    SDL_GameControllerClose(m_Window->controllers[index]);
+                    m_Window->controllers.erase(m_Window->controllers.begin() + ptrdiff_t(index));
+                }
+                break;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START)
+                {
+                    const size_t index = ControllerIndex(event.cbutton.which);
+                    if (index < m_Window->controllers.size())
+                        sink.OnControllerPaused(index);
+                }
+                break;
+            case SDL_SENSORUPDATE:
+                if (m_Window->accelerometer != nullptr && event.sensor.which == SDL_SensorGetInstanceID(m_Window->accelerometer))
+                {
+                    // At rest SDL reads gravity pointing up; the engine's
+                    // units of gravity point down.
+                    const float* data = event.sensor.data;
+                    sink.OnAcceleration(-data[0] / SDL_STANDARD_GRAVITY, -data[1] / SDL_STANDARD_GRAVITY, -data[2] / SDL_STANDARD_GRAVITY, timestamp);
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+size_t SdlShellPlatform::GetGamepads(GamepadState* controllers, size_t capacity)
+{
+    size_t count = 0;
+    for (SDL_GameController* controller : m_Window->controllers)
+    {
+        if (count >= capacity)
+            break;
+        GamepadState& state = controllers[count++];
+        state = GamepadState();
+        state.hasExtendedGamepad = true;
+        // Up is positive on the shell's side, down on SDL's.
+        state.leftThumbstick = Vector2f(AxisValue(controller, SDL_CONTROLLER_AXIS_LEFTX), -AxisValue(controller, SDL_CONTROLLER_AXIS_LEFTY));
+        state.rightThumbstick = Vector2f(AxisValue(controller, SDL_CONTROLLER_AXIS_RIGHTX), -AxisValue(controller, SDL_CONTROLLER_AXIS_RIGHTY));
+        state.dpadUp = Button(controller, SDL_CONTROLLER_BUTTON_DPAD_UP);
+        state.dpadRight = Button(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        state.dpadDown = Button(controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        state.dpadLeft = Button(controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        state.dpad = Vector2f((state.dpadRight.pressed ? 1.0f : 0.0f) - (state.dpadLeft.pressed ? 1.0f : 0.0f),
+                              (state.dpadUp.pressed ? 1.0f : 0.0f) - (state.dpadDown.pressed ? 1.0f : 0.0f));
+        state.buttonA = Button(controller, SDL_CONTROLLER_BUTTON_A);
+        state.buttonB = Button(controller, SDL_CONTROLLER_BUTTON_B);
+        state.buttonX = Button(controller, SDL_CONTROLLER_BUTTON_X);
+        state.buttonY = Button(controller, SDL_CONTROLLER_BUTTON_Y);
+        state.leftShoulder = Button(controller, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+        state.rightShoulder = Button(controller, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+        state.leftTrigger = Trigger(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+        state.rightTrigger = Trigger(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    }
+    return count;
+}
+
+bool SdlShellPlatform::HasAccelerometer() const
+{
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+            return true;
+    return false;
+}
+
+void SdlShellPlatform::SetAccelerometerEnabled(bool enabled, float)
+{
+    if (!enabled)
+    {
+        if (m_Window->accelerometer != nullptr)
+            SDL_SensorClose(m_Window->accelerometer);
+        m_Window->accelerometer = nullptr;
+        return;
+    }
+    for (int i = 0; i < SDL_NumSensors() && m_Window->accelerometer == nullptr; ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+            m_Window->accelerometer = SDL_SensorOpen(i);
+}

@@ -1,0 +1,79 @@
+#include "Runtime/textures/TextureServices.h"
+
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/core/utility/ThreadSharedObject.h"
+#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/QualitySettings.h"
+#include "Runtime/textures/AsyncUploadManager.h"
+#include "Runtime/textures/Texture.h"
+
+namespace
+{
+GfxDevice* RealDeviceOrNull()
+{
+    return IsGfxDeviceCreated() ? &GetRealGfxDevice() : nullptr;
+}
+
+void ReloadEveryTexture()
+{
+    ReloadAllTextures(true, true, false);
+}
+
+void RunUploadStep(const AsyncTextureUploadArgs& args)
+{
+    GetAsyncUploadManager().ProcessUploads(RealDeviceOrNull(), args.timeSliceMs, args.bufferSizeMB, TextureID(args.stopAfterTexture));
+}
+
+bool IsUploadDone(const AsyncUploadHandle& handle)
+{
+    return AsyncUploadManager::IsRequestDone(handle);
+}
+
+// One waiting step of FinishAsyncUpload: valueA is the texture ID, valueB the buffer size.
+void RunFinishStep(int texture, int bufferSizeMB)
+{
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    manager.ProcessUploads(RealDeviceOrNull(), 2, bufferSizeMB, TextureID(uint32_t(texture)));
+    manager.WaitForCurrentRead();
+}
+
+void ReleaseSharedObject(ThreadSharedObject* object, MemoryLabel label)
+{
+    object->Release(label);
+}
+
+void ApplyAnisotropicMode(int32_t mode)
+{
+    SetAnisotropicFilteringMode(mode, false);
+}
+
+void ApplyMasterTextureLimit(int32_t limit)
+{
+    SetMasterTextureLimit(limit, true);
+}
+} // namespace
+
+void InstallTextureServices()
+{
+    GfxDeviceServices services = GetGfxDeviceServices();
+    services.reloadAllTextures = &ReloadEveryTexture;
+    // Devices run their commands before returning, so a reference handed to
+    // them can be dropped at once.
+    if (services.releaseSharedObject == nullptr)
+        services.releaseSharedObject = &ReleaseSharedObject;
+    services.queueAsyncUpload = &RunUploadStep;
+    services.isAsyncUploadDone = &IsUploadDone;
+    services.processAsyncUploads = &RunFinishStep;
+    SetGfxDeviceServices(services);
+
+    QualityLevelTargets targets = GetQualityLevelTargets();
+    targets.setAnisotropicFiltering = &ApplyAnisotropicMode;
+    targets.setGlobalTextureMipLimit = &ApplyMasterTextureLimit;
+    SetQualityLevelTargets(targets);
+}
+
+void InstallTexturePlayerLoopServices(PlayerLoopServices& services)
+{
+    services.applyAsyncUploadSettings = &UpdateAsyncUploads;
+}

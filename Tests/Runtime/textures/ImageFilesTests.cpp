@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <stdio.h>
+
+#include <jpeglib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/image/Image.h"
+#include "Runtime/textures/image/ImageFiles.h"
+#include "Tests/Runtime/textures/TextureTestFixture.h"
+
+namespace
+{
+void AppendPng(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// A PNG made with libpng: rows given top first, already packed.
+std::vector<uint8_t> MakePng(int width, int height, int bitDepth, int colorType, const std::vector<std::vector<uint8_t>>& rows,
+                             const std::vector<png_color>& palette = {}, const std::vector<png_byte>& transparency = {})
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, &AppendPng, nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (!transparency.empty())
+        png_set_tRNS(png, info, transparency.data(), int(transparency.size()), nullptr);
+    png_write_info(png, info);
+    for (const auto& row : rows)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> MakeJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    while (info.next_scanline < info.image_height)
+    {
+        // A little texture in the picture, so most of the file is scan data.
+        for (int x = 0; x < width; ++x)
+        {
+            const int grain = int((x * 7 + int(info.next_scanline) * 13) % 5);
+            row[size_t(x) * 3] = uint8_t(r - grain);
+            row[size_t(x) * 3 + 1] = uint8_t(g + grain);
+            row[size_t(x) * 3 + 2] = uint8_t(b + grain);
+        }
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    return out;
+}
+
+// Decodes PNG data with libpng: colour type and rows top first as RGBA bytes.
+struct DecodedPng
+{
+    int colorType = -1;
+    std::vector<std::vector<uint8_t>> rows;
+};
+
+DecodedPng ReadPng(const std::vector<uint8_t>& data)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    DecodedPng out;
+    if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
+        return out;
+    out.colorType = (image.format & PNG_FORMAT_FLAG_ALPHA) ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    for (uint32_t y = 0; y < image.height; ++y)
+        out.rows.emplace_back(pixels.begin() + y * image.width * 4, pixels.begin() + (y + 1) * image.width * 4);
+    return out;
+}
+
+std::vector<uint8_t> Pixel(Texture2D& texture, int x, int y)
+{
+    ImageRef image;
+    EXPECT_TRUE(texture.GetImageReference(image, 0, 0));
+    const int bpp = GetBytesPerPixel(image.GetFormat());
+    const uint8_t* p = image.GetRowPtr(y) + x * bpp;
+    return std::vector<uint8_t>(p, p + bpp);
+}
+
+class ImageFilesTest : public TextureTest
+{
+};
+} // namespace
+
+TEST_F(ImageFilesTest, PngPictures)
+{
+    // Grey, 4 bits: rows (top first) 0 and 15; the texture holds the bottom row first.
+    Texture2D* grey = NewTexture();
+    const std::vector<uint8_t> greyPng = MakePng(1, 2, 4, PNG_COLOR_TYPE_GRAY, {{0x00}, {0xF0}});
+    ASSERT_TRUE(LoadImageIntoTexture(*grey, greyPng.data(), greyPng.size(), false, false));
+    EXPECT_EQ(grey->GetTextureFormat(), kTexFormatARGB32);
+    EXPECT_EQ(Pixel(*grey, 0, 0), (std::vector<uint8_t>{255, 255, 255, 255}));
+    EXPECT_EQ(Pixel(*grey, 0, 1), (std::vector<uint8_t>{255, 0, 0, 0}));
+
+    // A palette whose entry 0 is transparent.
+    Texture2D* palette = NewTexture();
+    const std::vector<uint8_t> palettePng =
+        MakePng(2, 1, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1}}, {{10, 20, 30}, {40, 50, 60}}, {0});
+    ASSERT_TRUE(LoadImageIntoTexture(*palette, palettePng.data(), palettePng.size(), false, true));
+    EXPECT_EQ(Pixel(*palette, 0, 0), (std::vector<uint8_t>{0, 10, 20, 30}));
+    EXPECT_EQ(Pixel(*palette, 1, 0), (std::vector<uint8_t>{255, 40, 50, 60}));
+    EXPECT_FALSE(palette->IsReadable());
+    EXPECT_TRUE(palette->IsNoReload());
+}
+
+TEST_F(ImageFilesTest, UnreadableDataLeavesThePlaceholderAndAnswersFalse)
+{
+    const std::vector<uint8_t> garbage = {0xFF, 0x12, 0x34, 0x56, 0x78};
+    const std::vector<uint8_t> oneByte = {0x89};
+    const std::vector<uint8_t> other = {'G', 'I', 'F', '8'};
+    std::vector<uint8_t> cut = MakePng(4, 4, 8, PNG_COLOR_TYPE_RGB, std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>(12, 7)));
+    cut.resize(cut.size() / 2);
+    for (const std::vector<uint8_t>* data : std::vector<const std::vector<uint8_t>*>{&garbage, &oneByte, &other, &cut})
+    {
+        Texture2D* texture = NewTexture();
+        EXPECT_FALSE(LoadImageIntoTexture(*texture, data->data(), data->size(), false, false));
+        ASSERT_NE(texture->GetTextureData(), nullptr);
+        EXPECT_EQ(texture->GetDataWidth(), 8);
+        EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
+        EXPECT_EQ(std::memcmp(texture->GetTextureData()->GetData(), kPlaceholderImage, 192), 0);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(kPlaceholderImage + 3 * 3, kPlaceholderImage + 3 * 3 + 3), (std::vector<uint8_t>{255, 0, 0}));
+}
+
+TEST_F(ImageFilesTest, JpegPictures)
+{
+    Texture2D* texture = NewTexture();
+    const std::vector<uint8_t> jpeg = MakeJpeg(64, 64, 250, 10, 10);
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, jpeg.data(), jpeg.size(), false, false));
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
+    EXPECT_EQ(texture->GetDataWidth(), 64);
+    EXPECT_GT(Pixel(*texture, 5, 5)[0], 235);
+    const uint8_t* storage = texture->GetTextureData()->GetData();
+
+    // A truncated file still completes; the same size and format reuse the storage.
+    size_t scan = 0;
+    while (scan + 1 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA))
+        ++scan;
+    ASSERT_LT(scan + 1, jpeg.size());
+    // Cut half way through the scan data.
+    std::vector<uint8_t> truncated(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(scan + (jpeg.size() - scan) / 2));
+    EXPECT_TRUE(LoadImageIntoTexture(*texture, truncated.data(), truncated.size(), false, false));
+    EXPECT_EQ(texture->GetTextureData()->GetData(), storage);
+
+    device->ClearCalls();
+    EXPECT_TRUE(LoadImageAndUpload(*texture, jpeg.data(), jpeg.size(), false, false));
+    EXPECT_EQ(device->CountCalls("UploadTexture2D"), 1u);
+}
+
+TEST_F(ImageFilesTest, PngEncoding)
+{
+    // RGB565 gives an RGB file whose first row is the image's last.
+    std::vector<uint16_t> rgb565 = {0xF800, 0xF800, 0x001F, 0x001F};
+    const DecodedPng rgb = [&] {
+        dynamic_array<uint8_t> out(kMemTempAlloc);
+        EXPECT_TRUE(ConvertImageToPNGBuffer(ImageRef(2, 2, 4, kTexFormatRGB565, rgb565.data()), out));
+        return ReadPng(std::vector<uint8_t>(out.begin(), out.end()));
+    }();
+    EXPECT_EQ(rgb.colorType, PNG_COLOR_TYPE_RGB);
+    ASSERT_EQ(rgb.rows.size(), 2u);
+    EXPECT_EQ(rgb.rows[0], (std::vector<uint8_t>{0, 0, 255, 255, 0, 0, 255, 255}));
+
+    std::vector<uint16_t> argb4444 = {0x8F00};
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    ASSERT_TRUE(ConvertImageToPNGBuffer(ImageRef(1, 1, 2, kTexFormatARGB4444, argb4444.data()), out));
+    const DecodedPng rgba = ReadPng(std::vector<uint8_t>(out.begin(), out.end()));
+    EXPECT_EQ(rgba.colorType, PNG_COLOR_TYPE_RGBA);
+    EXPECT_EQ(rgba.rows.at(0), (std::vector<uint8_t>{255, 0, 0, 136}));
+
+    EXPECT_FALSE(ConvertImageToPNGBuffer(ImageRef(), out));
+    const std::string path = Path("shot.png");
+    ASSERT_TRUE(ConvertImageToPNGFile(ImageRef(1, 1, 2, kTexFormatARGB4444, argb4444.data()), path));
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+}

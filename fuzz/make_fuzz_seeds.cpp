@@ -1,0 +1,371 @@
+// Writes the seed inputs of the fuzz targets through the engine's own write
+// paths: the content builder (serialized files and the bundle's property
+// list, and its descriptions and dumps as the builder's own inputs), the serialized-file writer (one object of each class), the archive
+// writer and the archive test fixtures (every block kind and signature), the
+// PNG writer and the texture's stored form (a JPEG through libjpeg, since the
+// engine writes none), the JSON writer, the metadata writer and the
+// preferences store. Seeds go to <corpus>/<target>/seed-*; other files there
+// (inputs that once crashed a target) are left alone.
+//
+//   make_fuzz_seeds CORPUS_DIR CONTENT_DIR
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include "Platform/Trevix/MetadataFile.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/core/utility/LabelledString.h"
+#include "Runtime/files/ApplicationFolders.h"
+#include "Runtime/files/ArchiveStorageWriter.h"
+#include "Runtime/files/Compression.h"
+#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
+#include "Runtime/serialize/transfer/CacheWriter.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/image/ImageFiles.h"
+#include "Tests/Runtime/files/ArchiveFixtures.h"
+#include "Tools/content/ContentTools.h"
+#include "fuzz/JsonFuzzRecord.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// Larger seeds slow every mutation; the fuzzer grows what it needs.
+constexpr size_t kMaximumSeedSize = 4096;
+
+fs::path s_Corpus;
+fs::path s_Scratch;
+int s_Failures = 0;
+
+void Fail(const std::string& what)
+{
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", what.c_str());
+    ++s_Failures;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteSeed(const char* target, const std::string& name, const std::string& bytes)
+{
+    const fs::path folder = s_Corpus / target;
+    fs::create_directories(folder);
+    std::ofstream out(folder / ("seed-" + name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out)
+        Fail("could not write " + (folder / ("seed-" + name)).string());
+}
+
+// The first-run content, built as norva-content builds it.
+void BuildBundleSeeds(const std::string& contentDir)
+{
+    const fs::path bundle = s_Scratch / "Bundle";
+    std::string error;
+    if (!BuildContent(contentDir, bundle.string(), error))
+    {
+        Fail("building " + contentDir + ": " + error);
+        return;
+    }
+    for (const auto& entry : fs::directory_iterator(bundle / "Data"))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string bytes = ReadFile(entry.path());
+        if (bytes.size() <= kMaximumSeedSize)
+            WriteSeed("serialized_file_fuzz", "bundle-" + entry.path().filename().string(), bytes);
+    }
+    WriteSeed("property_list_fuzz", "info-plist", ReadFile(bundle / "Info.plist"));
+
+    // The dump of a scene, the JSON shape the builder reads.
+    std::string json;
+    if (DumpSerializedFile((bundle / "Data" / "level0").string(), false, json, error))
+    {
+        WriteSeed("json_read_fuzz", "dump-level0", json);
+        WriteSeed("content_description_fuzz", "dump-level0", json);
+    }
+    else
+    {
+        Fail("dumping level0: " + error);
+    }
+    // The descriptions themselves.
+    for (const auto& entry : fs::directory_iterator(contentDir))
+    {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json")
+            continue;
+        const std::string text = ReadFile(entry.path());
+        if (text.size() <= kMaximumSeedSize)
+            WriteSeed("content_description_fuzz", "firstrun-" + entry.path().stem().string(), text);
+    }
+}
+
+// One object of every class this build can produce, each in a file of its own.
+void WriteClassSeeds()
+{
+    for (uint32_t index = 0; index < GetRuntimeTypeCount(); ++index)
+    {
+        const TypeRecord* type = GetTypeByRuntimeTypeIndex(index);
+        if (type == nullptr || type->isAbstract || type->factory == nullptr)
+            continue;
+        Object* object = Object::Produce(type, 0, kMemBaseObject, kCreateOnMainThread);
+        if (object == nullptr)
+            continue;
+        object->Reset();
+        SerializedFileWriter writer;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        if (writer.AddObject(*object, 1) && writer.WriteToMemory(bytes) && bytes.size() <= kMaximumSeedSize)
+            WriteSeed("serialized_file_fuzz", std::string("class-") + type->name, std::string(bytes.begin(), bytes.end()));
+        DestroyObject(object);
+    }
+}
+
+std::string WriteArchive(const std::string& name, bool streamed, uint32_t kind, uint32_t chunkSize, const std::string& first,
+                         const std::string& second)
+{
+    const fs::path path = s_Scratch / name;
+    ArchiveStorageWriter writer;
+    if (!writer.Open(path.c_str()) || !writer.BeginBlock(streamed, kind, 1, chunkSize) || !writer.AddData(first.data(), first.size()) ||
+        !writer.AddData(second.data(), second.size()) || !writer.AddNode("CAB-first", kNodeSerializedFile, 0, first.size()) ||
+        !writer.AddNode("second.resS", 0, first.size(), second.size()) || !writer.Finish(nullptr))
+    {
+        Fail("writing archive " + name);
+        return std::string();
+    }
+    return ReadFile(path);
+}
+
+// Archives go to both archive targets; the converter's inputs start with the
+// byte choosing piece size and output kind, varied over the seeds.
+void WriteArchiveSeed(const std::string& name, const std::string& bytes)
+{
+    static const char kChoices[] = {0x00, 0x07, 0x40, 0x4D};
+    static size_t s_Next = 0;
+    WriteSeed("archive_fuzz", name, bytes);
+    WriteSeed("archive_converter_fuzz", name, kChoices[s_Next++ % sizeof(kChoices)] + bytes);
+}
+
+void WriteArchiveSeeds()
+{
+    const std::string scene = ReadFile(s_Scratch / "Bundle" / "Data" / "level0");
+    const std::string text = archive_fixtures::CompressibleBytes(700, 1);
+    const struct
+    {
+        const char* name;
+        bool streamed;
+        uint32_t kind;
+        uint32_t chunkSize;
+    } layouts[] = {
+        {"chunks-none", false, kCompressionNone, 1024},
+        {"chunks-lz4", false, kCompressionLz4, 512},
+        {"stream-none", true, kCompressionNone, 0xFFFFFFFFu},
+    };
+    for (const auto& layout : layouts)
+    {
+        const std::string bytes = WriteArchive(layout.name, layout.streamed, layout.kind, layout.chunkSize, scene, text);
+        if (!bytes.empty())
+            WriteArchiveSeed(layout.name, bytes);
+    }
+
+    // What the writer does not make: LZMA and LZ4HC blocks, the blocks info
+    // at the end, the older signatures and layouts.
+    using namespace archive_fixtures;
+    const std::vector<Node> nodes = {{"CAB-first", 0, scene.size(), kNodeSerializedFile}, {"second.resS", scene.size(), text.size(), 0}};
+    WriteArchiveSeed("chunks-lzma-lz4hc", BuildArchive({Block(scene, kCompressionLzma), Block(text, kCompressionLz4HC)}, nodes));
+    WriteArchiveSeed("stream-lzma", BuildArchive({Block(scene + text, kCompressionLzma, true)}, nodes));
+    ArchiveOptions atEnd;
+    atEnd.flags = 0xC0;
+    atEnd.blocksInfoKind = 2;
+    WriteArchiveSeed("info-at-end-lz4", BuildArchive({Block(scene + text, 2)}, nodes, atEnd));
+    WriteArchiveSeed("web-lzma", BuildLegacyStreamArchive(true, {{"CAB-first", scene}, {"second.resS", text}}));
+    WriteArchiveSeed("raw", BuildLegacyStreamArchive(false, {{"CAB-first", scene}, {"second.resS", text}}));
+    WriteArchiveSeed("legacy", BuildLegacyArchive({scene, text}, nodes));
+}
+
+void WriteJsonSeeds()
+{
+    fuzz::JsonRecord record;
+    record.b = true;
+    record.byteBool = 1;
+    record.s8 = -8;
+    record.s16 = -1600;
+    record.u16 = 65000;
+    record.s32 = -320000;
+    record.u32 = 4000000000u;
+    record.s64 = -6400000000LL;
+    record.hex = 0x0123456789ABCDEFull;
+    record.f = 1.5f;
+    record.d = -2.25;
+    record.text = "text \"quoted\" \\ \xC3\xA9";
+    record.rect = Rectf(1, 2, 3, 4);
+    record.matrix.SetIdentity();
+    record.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    record.curve.AddKey(KeyframeTpl<float>(1.0f, 2.0f));
+    record.bytes.push_back(1);
+    record.bytes.push_back(255);
+    record.nested = {{1, 2}, {}, {3}};
+    record.inners.resize(2);
+    record.inners[0].names = {"a", "b"};
+    record.map = {{"one", 1.0f}, {"two", 2.0f}};
+    record.set = {-1, 0, 1};
+    JsonWriteTransfer writer;
+    record.Transfer(writer);
+    LabelledString text(kMemTempAlloc);
+    writer.WriteToString(text, false);
+    WriteSeed("json_read_fuzz", "record", std::string(text.c_str(), text.size()));
+}
+
+// A small picture: a PNG through the engine's writer, a JPEG through
+// libjpeg, and the texture's stored form through the binary writer.
+void WriteTextureSeeds()
+{
+    Texture2D* texture = NewTexture2D(4);
+    if (texture == nullptr || !texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1))
+    {
+        Fail("making a texture");
+        if (texture != nullptr)
+            DestroyObject(texture);
+        return;
+    }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texture->SetPixel(0, x, y, ColorRGBAf(x / 4.0f, y / 4.0f, 0.5f, 1.0f));
+    ImageRef image;
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    if (texture->GetImageReference(image, 0, 0) && ConvertImageToPNGBuffer(image, png))
+        WriteSeed("png_jpeg_fuzz", "png", std::string(png.begin(), png.end()));
+    else
+        Fail("writing a PNG");
+
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer(kSerializeGameRelease);
+    transfer.GetCachedWriter().InitWrite(memory);
+    texture->TransferWrite(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    memory.CopyTo(stored);
+    WriteSeed("texture2d_fuzz", "rgba32-4x4", std::string(stored.begin(), stored.end()));
+    DestroyObject(texture);
+
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    unsigned char row[8 * 3];
+    while (info.next_scanline < info.image_height)
+    {
+        for (int i = 0; i < 8 * 3; ++i)
+            row[i] = static_cast<unsigned char>(i * 10 + int(info.next_scanline) * 20);
+        JSAMPROW pointer = row;
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    WriteSeed("png_jpeg_fuzz", "jpeg", std::string(reinterpret_cast<const char*>(buffer), size));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+}
+
+void WriteMetadataSeeds()
+{
+    const fs::path path = s_Scratch / "global-metadata.dat";
+    if (!trx::WriteMetadataFile(path.string()))
+    {
+        Fail("writing the metadata file");
+        return;
+    }
+    WriteSeed("trx_metadata_fuzz", "current", ReadFile(path));
+}
+
+void WritePreferenceSeeds()
+{
+    setenv("XDG_DATA_HOME", (s_Scratch / "data").c_str(), 1);
+    SetApplicationBundle((s_Scratch / "Seeds.app").c_str(), "com.norva.seeds");
+    PlayerPrefs::ReloadFromDisk();
+    PlayerPrefs::SetInt("score", -42);
+    PlayerPrefs::SetFloat("volume", 0.75f);
+    PlayerPrefs::SetString("name", "player one");
+    if (!PlayerPrefs::Sync())
+    {
+        Fail("saving the preferences");
+        return;
+    }
+    WriteSeed("property_list_fuzz", "preferences", ReadFile(PlayerPrefs::GetStorePath()));
+    PlayerPrefs::ReloadFromDisk();
+    SetApplicationBundle(nullptr, nullptr);
+}
+// The event tape is a hand-written text: a tape of every kind of line and one
+// of typical mistakes.
+void WriteEventTapeSeeds()
+{
+    WriteSeed("event_tape_fuzz", "every-kind",
+              "# a tape\n1 touch 0 began 10 20\n2 touch 0 moved 12.5 21\n3 touch 0 ended 12.5 21\n4 key space down\n5 key space up\n"
+              "6 pad 0 button a down\n6 pad 0 axis leftx -0.5\n7 pad 0 disconnect\n8 accel 0 -1 0\n9 resign\n10 activate\n"
+              "11 resize 640 480\n12 close\n");
+    WriteSeed("event_tape_fuzz", "malformed", "1 touch 0 began 10\nx key space down\n2 pad 99 button a down\n3 resize -1 0\n");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fputs("usage: make_fuzz_seeds CORPUS_DIR CONTENT_DIR\n", stderr);
+        return 2;
+    }
+    s_Corpus = argv[1];
+    char pattern[] = "/tmp/norva-fuzz-seeds-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+    {
+        std::perror("make_fuzz_seeds: mkdtemp");
+        return 1;
+    }
+    s_Scratch = pattern;
+
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    RunInitEntries();
+    InitializeEngineTypesForTests();
+    {
+        ContentToolSession session;
+        BuildBundleSeeds(argv[2]);
+        WriteClassSeeds();
+        WriteArchiveSeeds();
+        WriteJsonSeeds();
+        WriteTextureSeeds();
+        WriteMetadataSeeds();
+        WritePreferenceSeeds();
+        WriteEventTapeSeeds();
+    }
+    CleanupEngineTypesForTests();
+    RunCleanupEntries();
+
+    std::error_code error;
+    fs::remove_all(s_Scratch, error);
+    return s_Failures == 0 ? 0 : 1;
+}
