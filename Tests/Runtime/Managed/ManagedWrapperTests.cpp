@@ -18,6 +18,7 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/common/LogCapture.h"
@@ -54,11 +55,12 @@ Raised Raise(Body&& body)
 
 TEST_F(ScriptingTest, AnEngineObjectHasOneWrapperUntilItIsDestroyed)
 {
-    TextAsset* asset = Produce<TextAsset>();
+    // A texture: its class has no managed class of its own, its base has.
+    Texture2D* asset = Produce<Texture2D>();
     const InstanceID id = asset->GetInstanceID();
     ScriptingObjectPtr first = GetManagedWrapper(asset);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(GetManagedObjectClass(first), EngineClass("TextAsset"));
+    EXPECT_EQ(GetManagedObjectClass(first), EngineClass("Texture"));
     EXPECT_EQ(GetManagedWrapper(asset), first);
     EXPECT_EQ(GetManagedWrapperForInstanceID(id), first);
     EXPECT_EQ(FirstField(first), reinterpret_cast<intptr_t>(asset));
