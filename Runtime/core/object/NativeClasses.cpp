@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/TextAsset.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -88,7 +90,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Mesh, nullptr, nullptr, nullptr)},
     {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(QualitySettings, nullptr, nullptr, nullptr)},
     {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, nullptr},
-    {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(TextAsset, nullptr, nullptr, nullptr)},
     {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, nullptr},
     {ClassID::Collider2D, "Collider2D", "", ClassID::Behaviour, true, false, nullptr},
     {ClassID::PhysicsManager, "PhysicsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
@@ -115,7 +117,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
     {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, nullptr, nullptr, nullptr)},
     {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, nullptr},
-    {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedManager, nullptr, nullptr, nullptr)},
     {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, nullptr},
     {ClassID::FlareLayer, "FlareLayer", "", ClassID::Behaviour, false, false, nullptr},
     {ClassID::Font, "Font", "TextRendering", ClassID::NamedObject, false, false, nullptr},
@@ -295,11 +297,6 @@ int GetNativeClassCount()
 {
     // The rows plus Object itself.
     return static_cast<int>(kNativeClassRowCount) + 1;
-}
-
-void RegisterInternalCalls()
-{
-    // The script API's internal calls register here once the script API exists.
 }
 
 void InitializeEngineTypesForTests()

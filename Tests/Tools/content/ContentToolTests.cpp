@@ -472,6 +472,10 @@ TEST_F(ContentTool, DumpShowsStoredValuesOnly)
     const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "globalgamemanagers"), "XDG_DATA_HOME=" + Quoted(m_Folder / "data"));
     ASSERT_EQ(dump.status, 0) << dump.output;
     EXPECT_NE(dump.output.find(R"("m_CurrentQuality":2)"), std::string::npos) << dump.output;
+    // The scripting manager the player opens the engine's image from.
+    EXPECT_NE(dump.output.find(R"({"class":"ManagedManager","pathID":6,"fields":{"serializedVersion":"2","m_Scripts":[],"m_AssemblyNames":["NorvaEngine.dll"]}})"),
+              std::string::npos)
+        << dump.output;
 }
 
 // A texture described with a picture file: decoded at build time through the
