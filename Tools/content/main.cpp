@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Libraries/LinkedImages.h"
 #include "Runtime/Managed/ManagedRuntimeLog.h"
@@ -15,7 +16,7 @@
 namespace
 {
 const char kUsage[] =
-    "usage: norva-content --out BUNDLE_DIR [--pack] CONTENT_DIR\n"
+    "usage: norva-content --out BUNDLE_DIR [--pack] CONTENT_DIR...\n"
     "       norva-content --dump [--pretty] FILE\n";
 
 int Usage()
@@ -27,10 +28,13 @@ int Usage()
 int Run(int argc, char** argv)
 {
     std::string error;
-    const bool pack = argc == 5 && std::strcmp(argv[3], "--pack") == 0;
-    if ((argc == 4 || pack) && std::strcmp(argv[1], "--out") == 0)
+    if (argc >= 4 && std::strcmp(argv[1], "--out") == 0)
     {
-        if (!BuildContent(argv[argc - 1], argv[2], error, pack))
+        const bool pack = std::strcmp(argv[3], "--pack") == 0;
+        std::vector<std::string> contentDirs(argv + (pack ? 4 : 3), argv + argc);
+        if (contentDirs.empty())
+            return Usage();
+        if (!BuildContent(contentDirs, argv[2], error, pack))
         {
             std::fprintf(stderr, "norva-content: %s\n", error.c_str());
             return 1;
