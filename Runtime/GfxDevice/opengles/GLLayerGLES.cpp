@@ -580,7 +580,8 @@ void GLLayerGLES::SetObjectLabel(int kind, GLuint name, GLsizei length, const ch
     if (CapsGL().hasDebugKHR && m_Api.glObjectLabel != nullptr)
         m_Api.glObjectLabel(glKind, name, length, label);
     else if (m_Api.glLabelObjectEXT != nullptr)
-        m_Api.glLabelObjectEXT(glKind, name, length, label);
+        // The extension marks a terminated label with length 0 and refuses -1.
+        m_Api.glLabelObjectEXT(glKind, name, length < 0 ? 0 : length, label);
 }
 
 void GLLayerGLES::GetObjectLabel(int kind, GLuint name, GLsizei bufferSize, GLsizei* outLength, char* outLabel)
