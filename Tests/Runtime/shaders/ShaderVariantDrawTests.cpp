@@ -101,18 +101,21 @@ protected:
     }
 
     // Packs the description, writes the shader to a file and loads it back.
-    Shader* PackWriteAndLoad(const char* description)
+    Shader* PackWriteAndLoad(const char* description, const std::string& contentDir = std::string(NORVA_SOURCE_DIR) + "/Tests/fixtures/shaderpack")
     {
         Shader* packed = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
         std::string error;
-        const std::string fixtures = std::string(NORVA_SOURCE_DIR) + "/Tests/fixtures/shaderpack";
-        EXPECT_TRUE(PackShaderDescription(fixtures, description, *packed, error)) << error;
+        EXPECT_TRUE(PackShaderDescription(contentDir, description, *packed, error)) << error;
         SerializedFileWriter writer;
         EXPECT_TRUE(writer.AddObject(*packed, 1));
-        EXPECT_TRUE(writer.WriteToFile((m_Folder + "/shaders").c_str()));
+        const std::string file = "shaders" + std::to_string(++m_FileCount);
+        EXPECT_TRUE(writer.WriteToFile((m_Folder + "/" + file).c_str()));
         DestroyObject(packed);
 
-        m_LoadedID = m_Manager->GetInstanceIDFromPathAndLocalID("shaders", 1);
+        if (m_LoadedID != 0)
+            if (Object* object = FindObjectByInstanceID(m_LoadedID, true))
+                DestroyObjectChecked(object);
+        m_LoadedID = m_Manager->GetInstanceIDFromPathAndLocalID(file, 1);
         return PPtr<Shader>(m_LoadedID);
     }
 
@@ -135,6 +138,7 @@ protected:
     PathNamePersistentManager* m_Manager = nullptr;
     bool m_CreatedFileSystem = false;
     InstanceID m_LoadedID = 0;
+    int m_FileCount = 0;
 };
 
 TEST_F(ShaderVariantDrawTest, APackedShaderDrawsVariantAThenVariantBOnceItsKeywordIsGlobal)
@@ -165,5 +169,41 @@ TEST_F(ShaderVariantDrawTest, APackedShaderDrawsVariantAThenVariantBOnceItsKeywo
     EXPECT_EQ(green, ReadPixel(kWidth - 2, kHeight - 2));
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
+}
+
+// Every variant of every built-in shader compiles and links on the device.
+TEST_F(ShaderVariantDrawTest, EveryBuiltinShaderVariantIsSupportedOnTheDevice)
+{
+    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
+    int variants = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(builtin + "/shaders"))
+    {
+        if (entry.path().extension() != ".json")
+            continue;
+        const std::string description = "shaders/" + entry.path().filename().string();
+        SCOPED_TRACE(description);
+        LogCapture log;
+        Shader* shader = PackWriteAndLoad(description.c_str(), builtin);
+        ASSERT_NE(nullptr, shader);
+        ASSERT_FALSE(shader->IsOnDefaultRuntimeShader());
+        Lumicode::Shader& runtime = *shader->GetRuntimeShader();
+        for (int32_t s = 0; s < runtime.GetSubShaderCount(); ++s)
+            for (int32_t p = 0; p < runtime.GetSubShader(s)->GetPassCount(); ++p)
+                for (int stage = 1; stage <= 2; ++stage)
+                {
+                    Lumicode::Program* program = runtime.GetSubShader(s)->GetPass(p)->GetProgram(stage);
+                    ASSERT_NE(nullptr, program);
+                    for (size_t v = 0; v < program->GetSubProgramCount(); ++v, ++variants)
+                    {
+                        Lumicode::SubProgram* sub = program->GetSubProgramAt(v);
+                        sub->CreateGpuProgram();
+                        ASSERT_NE(nullptr, sub->GetGpuProgram());
+                        EXPECT_TRUE(sub->GetGpuProgram()->IsSupported()) << "pass " << p << " variant " << v;
+                    }
+                }
+        for (const auto& message : log.Messages())
+            ADD_FAILURE() << "unexpected message: " << message.message;
+    }
+    EXPECT_GE(variants, 22);
 }
 } // namespace
