@@ -9,6 +9,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/files/Compression.h"
 #include "Runtime/shaders/ProgramBlob.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/SerializedShader.h"
@@ -234,6 +235,74 @@ TEST(ShaderStoredForm, SubProgramPaddingFollowsTheChannelsAndTheTierStaysSigned)
     EXPECT_EQ(3u, back.m_Channels.m_Channels.size());
 }
 
+// The state of version 1: one blend state for the whole pass, after the
+// separate-blend flag.
+struct StateVersion1
+{
+    std::string m_Name = "old";
+    SerializedShaderRTBlendState rtBlend[8];
+    bool rtSeparateBlend = true;
+    SerializedShaderFloatValue srcBlend{5.0f}, destBlend{10.0f}, srcBlendAlpha{1.0f}, destBlendAlpha{0.0f}, blendOp{0.0f},
+        blendOpAlpha{0.0f}, colMask{7.0f};
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_Name, "m_Name");
+        static const char* const kTargets[8] = {"rtBlend0", "rtBlend1", "rtBlend2", "rtBlend3", "rtBlend4", "rtBlend5", "rtBlend6", "rtBlend7"};
+        for (int i = 0; i < 8; ++i)
+            transfer.Transfer(rtBlend[i], kTargets[i]);
+        transfer.Transfer(rtSeparateBlend, "rtSeparateBlend");
+        transfer.Align();
+        transfer.Transfer(srcBlend, "srcBlend");
+        transfer.Transfer(destBlend, "destBlend");
+        transfer.Transfer(srcBlendAlpha, "srcBlendAlpha");
+        transfer.Transfer(destBlendAlpha, "destBlendAlpha");
+        transfer.Transfer(blendOp, "blendOp");
+        transfer.Transfer(blendOpAlpha, "blendOpAlpha");
+        transfer.Transfer(colMask, "colMask");
+    }
+};
+
+TEST(ShaderStoredForm, AVersion1StateConvertsIntoRenderTargetZero)
+{
+    StateVersion1 old;
+    old.rtBlend[1].srcBlend.val = 3.0f;
+    const Bytes bytes = WriteValue(old);
+    const TypeTree tree = BuildTypeTree(old, "SerializedShaderState");
+    SerializedShaderState state;
+    ConvertValue(bytes, tree, state, "SerializedShaderState");
+    EXPECT_EQ("old", state.m_Name);
+    EXPECT_FALSE(state.rtSeparateBlend);
+    EXPECT_EQ(5.0f, state.rtBlend[0].srcBlend.val);
+    EXPECT_EQ(10.0f, state.rtBlend[0].destBlend.val);
+    EXPECT_EQ(7.0f, state.rtBlend[0].colMask.val);
+    // The other targets are read as stored.
+    EXPECT_EQ(3.0f, state.rtBlend[1].srcBlend.val);
+    EXPECT_EQ(15.0f, state.rtBlend[2].colMask.val);
+}
+
+TEST(ShaderPlatforms, TheDevicePlatformIsChosenOrTheFirstWithAMessage)
+{
+    {
+        ScopedTestDevice device(kGfxRendererOpenGLES3x);
+        EXPECT_EQ(1u, FindShaderCompilerPlatformIndex({14, 9, 5}));
+    }
+    {
+        ScopedTestDevice device(kGfxRendererOpenGLES20);
+        LogCapture log;
+        EXPECT_EQ(0u, FindShaderCompilerPlatformIndex({14}));
+        EXPECT_TRUE(log.Contains("Desired shader compiler platform 5 is not available in shader blob"));
+    }
+    {
+        ScopedTestDevice device(kGfxRendererNull);
+        LogCapture log;
+        EXPECT_EQ(0u, FindShaderCompilerPlatformIndex({14, 9}));
+        EXPECT_TRUE(log.Messages().empty());
+    }
+}
+
 // ---- Records ------------------------------------------------------------------------------
 
 std::vector<uint8_t> Record(const SubProgramRecordDesc& desc)
@@ -320,6 +389,32 @@ TEST(ProgramBlobRecord, EntriesOutsideTheBlobAreNotFound)
     const uint32_t count = 0x40000000u;
     std::memcpy(huge.data(), &count, 4);
     EXPECT_EQ(0u, GetProgramBlobRecordCount(huge.data(), huge.size()));
+}
+
+TEST(ProgramBlobRecord, DecompressedSizesAreBoundedByTheCompressedBytes)
+{
+    const std::vector<uint8_t> blob = WriteProgramBlob({std::vector<uint8_t>(100, 7)});
+    ICompressor* compressor = CreateCompressor(kCompressionLz4, kMemTempAlloc);
+    std::vector<uint8_t> compressed(compressor->GetMaxCompressedSize(uint32_t(blob.size())));
+    uint32_t size = uint32_t(compressed.size());
+    ASSERT_TRUE(compressor->Compress(blob.data(), uint32_t(blob.size()), compressed.data(), &size, 1));
+    DestroyCompressor(compressor, kMemTempAlloc);
+    compressed.resize(size);
+    IDecompressor* decompressor = CreateDecompressor(kCompressionLz4HC, kMemTempAlloc);
+
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    DecompressPlatformBlob(*decompressor, compressed, out, uint32_t(blob.size()), size, 0);
+    EXPECT_EQ(blob, std::vector<uint8_t>(out.begin(), out.end()));
+    // A size the bytes cannot stand for is not allocated; the blob stays.
+    DecompressPlatformBlob(*decompressor, compressed, out, 0xF0000000u, size, 0);
+    EXPECT_EQ(blob.size(), out.size());
+    // A range past the data is not read.
+    DecompressPlatformBlob(*decompressor, compressed, out, 10, size, 1);
+    EXPECT_EQ(blob.size(), out.size());
+    // Data that does not decode to the size it claims leaves no bytes behind.
+    DecompressPlatformBlob(*decompressor, compressed, out, uint32_t(blob.size()) + 4, size, 0);
+    EXPECT_TRUE(out.empty());
+    DestroyDecompressor(decompressor, kMemTempAlloc);
 }
 
 // ---- Building -------------------------------------------------------------------------------
