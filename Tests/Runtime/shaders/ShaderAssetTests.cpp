@@ -459,6 +459,47 @@ TEST(ShaderBuild, AShaderWithNoUsableSubShaderFallsBackAndKeepsItsName)
     EXPECT_EQ(nullptr, shader->GetParsedForm());
 }
 
+// A shader whose one pass the test device accepts.
+void FillUsableParsedForm(SerializedShader& parsed, const char* name)
+{
+    parsed.m_Name = name;
+    SerializedSubShader subShader;
+    SerializedPass pass;
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    SerializedSubProgram sub;
+    sub.m_GpuProgramType = 4;
+    sub.m_Code = {'o', 'k'};
+    pass.m_Programs[1].m_SubPrograms.push_back(sub);
+    pass.m_Programs[2].m_SubPrograms.push_back(sub);
+    subShader.m_Passes.push_back(pass);
+    parsed.m_SubShaders.push_back(subShader);
+}
+
+TEST(ShaderBuild, AResetScheduledTwiceResetsOnceAndDestroyedShadersAreSkipped)
+{
+    ScopedTestDevice device;
+    lumicode_test::ScopedCaps caps;
+    caps->glslProgramKindCount = 1;
+    caps->glslProgramKinds[0] = 4;
+    Scoped<Shader> shader;
+    FillUsableParsedForm(*shader->GetParsedForm(), "Test/Usable");
+    shader->AwakeAfterLoad(0);
+    ASSERT_NE(nullptr, shader->GetRuntimeShader());
+    ASSERT_FALSE(shader->IsOnDefaultRuntimeShader());
+
+    Shader* gone = Produce<Shader>();
+    Shader::ScheduleReset(shader.get());
+    Shader::ScheduleReset(shader.get());
+    Shader::ScheduleReset(gone);
+    Shader::ScheduleRecheck(gone);
+    DestroyObjectChecked(gone);
+    Shader::ProcessPendingUpdates();
+    EXPECT_TRUE(shader->IsOnDefaultRuntimeShader());
+    EXPECT_STREQ("Test/Usable", shader->GetName());
+    // Both lists are empty again.
+    Shader::ProcessPendingUpdates();
+}
+
 // ---- Finding by name ------------------------------------------------------------------------
 
 TEST(ScriptMapper, OldNamesMapToCurrentOnesCaseSensitively)
