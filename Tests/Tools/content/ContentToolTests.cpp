@@ -30,6 +30,10 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Tests/common/LogCapture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
@@ -332,6 +336,59 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
             DestroyObject(object);
     DestroyPreloadManager();
     DestroyRuntimeSceneManager();
+    delete manager;
+    SetPersistentManager(nullptr);
+    if (createdFileSystem)
+        DestroyFileSystem();
+}
+
+// The built-in shaders and the first-run content in one bundle: the script
+// mapper of the global managers finds them by name (old names included) in
+// the built-in resources file, and each is built into its runtime form.
+TEST_F(ContentTool, BuiltinShadersAreFoundByNameInTheBuiltBundle)
+{
+    const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
+    const std::filesystem::path bundle = m_Folder / "Game";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(source / "builtin") + " " + Quoted(source / "firstrun"));
+    ASSERT_EQ(build.status, 0) << build.output;
+
+    const bool createdFileSystem = GetFileSystem() == nullptr;
+    if (createdFileSystem)
+        CreateFileSystem();
+    PathNamePersistentManager* manager = new PathNamePersistentManager();
+    manager->SetDataFolder((bundle / "Data").string());
+    manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
+    std::vector<InstanceID> toDestroy;
+    {
+        LogCapture log;
+        const InstanceID mapperID = manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers", kScriptMapperIndex + 1);
+        toDestroy.push_back(mapperID);
+        ScriptMapper* mapper = PPtr<ScriptMapper>(mapperID);
+        ASSERT_NE(mapper, nullptr);
+        const std::pair<const char*, const char*> lookups[] = {
+            {"Sprites/Default", "Sprites/Default"}, {"Diffuse", "Legacy Shaders/Diffuse"}, {"UI/Default", "UI/Default"},
+            {"Hidden/BlitCopy", "Hidden/BlitCopy"}, {"Hidden/Internal-GUITexture", "Hidden/Internal-GUITexture"}};
+        for (const auto& [asked, found] : lookups)
+        {
+            Shader* shader = mapper->FindShader(asked);
+            ASSERT_NE(shader, nullptr) << asked;
+            toDestroy.push_back(shader->GetInstanceID());
+            EXPECT_STREQ(shader->GetName(), found);
+            ASSERT_NE(shader->GetRuntimeShader(), nullptr) << asked;
+            EXPECT_GE(shader->GetRuntimeShader()->GetSubShaderCount(), 1) << asked;
+        }
+        // The error shader is the built-in file's object 17.
+        const InstanceID errorID = manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 17);
+        toDestroy.push_back(errorID);
+        Shader* error = PPtr<Shader>(errorID);
+        ASSERT_NE(error, nullptr);
+        EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
+        for (const auto& message : log.Messages())
+            ADD_FAILURE() << "unexpected message: " << message.message;
+    }
+    for (auto it = toDestroy.rbegin(); it != toDestroy.rend(); ++it)
+        if (Object* object = FindObjectByInstanceID(*it))
+            DestroyObject(object);
     delete manager;
     SetPersistentManager(nullptr);
     if (createdFileSystem)
