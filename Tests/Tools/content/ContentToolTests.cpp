@@ -91,6 +91,22 @@ protected:
     std::filesystem::path m_Folder;
 };
 
+// Positions in order: map pairs ({"first", "second"}) by their value text,
+// anything else as it is.
+std::vector<rapidjson::SizeType> PairOrder(const rapidjson::Value& array)
+{
+    std::vector<rapidjson::SizeType> order(array.Size());
+    for (rapidjson::SizeType i = 0; i < array.Size(); ++i)
+        order[i] = i;
+    for (const auto& element : array.GetArray())
+        if (!element.IsObject() || !element.HasMember("first") || !element.HasMember("second") || !element["second"].IsString())
+            return order;
+    std::stable_sort(order.begin(), order.end(), [&array](rapidjson::SizeType a, rapidjson::SizeType b) {
+        return std::strcmp(array[a]["second"].GetString(), array[b]["second"].GetString()) < 0;
+    });
+    return order;
+}
+
 // The described value (symbolic references resolved by name) against the
 // dumped one: every described member must be there with the same value;
 // floats within single precision.
@@ -121,8 +137,11 @@ void ExpectSame(const rapidjson::Value& described, const rapidjson::Value& dumpe
     {
         ASSERT_TRUE(dumped.IsArray()) << where;
         ASSERT_EQ(described.Size(), dumped.Size()) << where;
+        // A map keyed by references into other files is stored in the order
+        // of the instance IDs the builder gave them: pairs are matched by value.
+        const std::vector<rapidjson::SizeType> describedOrder = PairOrder(described), dumpedOrder = PairOrder(dumped);
         for (rapidjson::SizeType i = 0; i < described.Size(); ++i)
-            ExpectSame(described[i], dumped[i], names, where + "[" + std::to_string(i) + "]");
+            ExpectSame(described[describedOrder[i]], dumped[dumpedOrder[i]], names, where + "[" + std::to_string(describedOrder[i]) + "]");
         return;
     }
     if (described.IsNumber())
