@@ -33,6 +33,8 @@ struct PackError
 
 [[noreturn]] void Fail(const std::string& text) { throw PackError{text}; }
 
+ShaderProgramValidator s_Validator = nullptr;
+
 std::string ReadContentFile(const std::filesystem::path& contentDir, const std::string& relative, const std::string& what)
 {
     if (!IsContentRelativePath(relative))
@@ -246,6 +248,7 @@ public:
         parsed.m_Name = String(document, "name", m_Source);
         if (parsed.m_Name.empty())
             Fail(m_Source + ": needs the shader's \"name\"");
+        m_ShaderName = parsed.m_Name;
         parsed.m_FallbackName = String(document, "fallback", m_Source);
         if (const rapidjson::Value* quiet = Member(document, "disableNoSubshadersMessage"); quiet != nullptr && quiet->IsBool())
             parsed.m_DisableNoSubshadersMessage = quiet->GetBool();
@@ -354,6 +357,9 @@ private:
             for (const std::string& keyword : keywords)
                 defines += "#define " + keyword + " 1\n";
             record.program = InsertAfterHeader(glsl, defines);
+            std::string problem;
+            if (s_Validator != nullptr && !s_Validator(m_ShaderName, record.program, problem))
+                Fail(where + ": \"" + glslFile + "\"" + (keywords.empty() ? std::string() : " with " + JoinKeywords(keywords)) + " " + problem);
             std::vector<uint8_t> bytes;
             WriteSubProgramRecord(record, bytes);
 
@@ -366,6 +372,14 @@ private:
             out.m_Programs[2].m_SubPrograms.push_back(sub);
             m_Records.push_back(std::move(bytes));
         }
+    }
+
+    static std::string JoinKeywords(const std::vector<std::string>& keywords)
+    {
+        std::string joined;
+        for (const std::string& keyword : keywords)
+            joined += (joined.empty() ? "" : " ") + keyword;
+        return joined;
     }
 
     static bool IsKeywordName(const std::string& name)
@@ -414,9 +428,12 @@ private:
 
     std::filesystem::path m_ContentDir;
     std::string m_Source;
+    std::string m_ShaderName;
     std::vector<std::vector<uint8_t>> m_Records;
 };
 } // namespace
+
+void SetShaderProgramValidator(ShaderProgramValidator validator) { s_Validator = validator; }
 
 bool PackShaderDescription(const std::string& contentDir, const std::string& source, Shader& shader, std::string& error)
 {

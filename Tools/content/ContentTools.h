@@ -39,6 +39,12 @@ bool BuildContent(const std::vector<std::string>& contentDirs, const std::string
 // Relative, and never leaving the content folder.
 bool IsContentRelativePath(const std::string& path);
 
+// Checks one packed program text (every variant of every pass); false with
+// the reason stops the build. None is installed by default: the programs are
+// packed unchecked. Null removes it.
+typedef bool (*ShaderProgramValidator)(const std::string& shaderName, const std::string& program, std::string& error);
+void SetShaderProgramValidator(ShaderProgramValidator validator);
+
 // Fills the shader from the shader description at source (relative to
 // contentDir): its parsed form and its packed programs.
 bool PackShaderDescription(const std::string& contentDir, const std::string& source, Shader& shader, std::string& error);

@@ -11,6 +11,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Tools/content/ContentShaderValidate.h"
 #include "Tools/content/ContentTools.h"
 
 namespace
@@ -72,7 +73,9 @@ int main(int argc, char** argv)
     int result;
     {
         ContentToolSession session;
+        InstallContentShaderValidation();
         result = Run(argc, argv);
+        ShutdownContentShaderValidation();
     }
     CleanupEngineTypesForTests();
     RunCleanupEntries();

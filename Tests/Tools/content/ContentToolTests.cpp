@@ -240,6 +240,46 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
     }
 }
 
+// The shader step: a description naming a program file outside the content
+// folder, one without its stage blocks, or a variant that does not compile
+// on OpenGL ES fails the build naming the object, the field and the cause.
+TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
+{
+    const std::string good = std::string(NORVA_SOURCE_DIR) + "/Tests/fixtures/shaderpack/TwoVariants.glsl";
+    const std::string text = ReadFile(good);
+    std::string broken = text;
+    broken.replace(broken.find("fragColor = vec4(0.0, 1.0, 0.0, 1.0);"), 37, "fragColor = vec3(1.0);");
+    struct Case
+    {
+        const char* glslFile;
+        std::string glsl;
+        const char* variants;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"../outside.glsl", text, "[[]]", R"("../outside.glsl" must be a relative path inside the content folder)"},
+        {"shaders/p.glsl", "#version 300 es\nvoid main() {}\n", "[[]]", R"("shaders/p.glsl" needs an #ifdef VERTEX and an #ifdef FRAGMENT part)"},
+        {"shaders/p.glsl", broken, R"([[], ["VARIANT_B"]])", R"("shaders/p.glsl" with VARIANT_B does not compile on OpenGL ES 3)"},
+        {"shaders/p.glsl", text, R"([["no spaces"]])", "a keyword is a name of letters, digits and underscores"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::filesystem::path content = m_Folder / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::create_directories(content / "shaders");
+        std::ofstream(content / "shaders" / "p.glsl") << c.glsl;
+        std::ofstream(content / "shaders" / "s.json") << R"({"name": "Test/Broken", "subShaders": [{"passes": [{"glsl": ")" << c.glslFile
+                                          << R"(", "variants": )" << c.variants << "}]}]}";
+        std::ofstream(content / "shaders.json") << R"({"file":"shaders","objects":[{"class":"Shader","pathID":1,"name":"S","shader":"shaders/s.json"}]})";
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        EXPECT_NE(build.status, 0) << c.expected;
+        EXPECT_NE(build.output.find(std::string(R"(shaders: object "S" (path ID 1), field "shader": shaders/s.json, sub-shader 0, pass 0)")),
+                  std::string::npos) << build.output;
+        EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output;
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "shaders"));
+    }
+}
+
 TEST_F(ContentTool, FileNamesStayInsideTheBundle)
 {
     const std::filesystem::path content = m_Folder / "content";
