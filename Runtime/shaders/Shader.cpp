@@ -189,7 +189,9 @@ void Shader::AwakeAfterLoadThreaded()
 void Shader::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
-    if (m_NeedsBuild || m_RuntimeShader == nullptr || m_RuntimeShader == s_DefaultRuntimeShader)
+    // A shader made in code holds the default until it has data; one that
+    // was built keeps what the build gave it.
+    if (m_NeedsBuild || m_RuntimeShader == nullptr || (m_RuntimeShader == s_DefaultRuntimeShader && m_ParsedForm != nullptr))
         Build();
     PostBuild();
 }
