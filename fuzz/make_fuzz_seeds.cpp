@@ -3,7 +3,7 @@
 // list, and its descriptions and dumps as the builder's own inputs), the serialized-file writer (one object of each class), the archive
 // writer and the archive test fixtures (every block kind and signature), the
 // PNG writer and the texture's stored form (a JPEG through libjpeg, since the
-// engine writes none), the JSON writer, the metadata writer and the
+// engine writes none), the mesh's stored forms, the JSON writer, the metadata writer and the
 // preferences store. Seeds go to <corpus>/<target>/seed-*; other files there
 // (inputs that once crashed a target) are left alone.
 //
@@ -31,6 +31,8 @@
 #include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/files/ArchiveStorageWriter.h"
 #include "Runtime/files/Compression.h"
+#include "Runtime/meshes/CompressedMesh.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
@@ -47,7 +49,7 @@ namespace fs = std::filesystem;
 namespace
 {
 // Larger seeds slow every mutation; the fuzzer grows what it needs.
-constexpr size_t kMaximumSeedSize = 4096;
+constexpr size_t kMaximumSeedSize = 16384;
 
 fs::path s_Corpus;
 fs::path s_Scratch;
@@ -232,6 +234,20 @@ void WriteJsonSeeds()
     WriteSeed("json_read_fuzz", "record", std::string(text.c_str(), text.size()));
 }
 
+// What write writes through the binary writer, as a release build stores it.
+template<class Write>
+std::string StoredForm(Write write)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer(kSerializeGameRelease);
+    transfer.GetCachedWriter().InitWrite(memory);
+    write(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> stored(kMemTempAlloc);
+    memory.CopyTo(stored);
+    return std::string(stored.begin(), stored.end());
+}
+
 // A small picture: a PNG through the engine's writer, a JPEG through
 // libjpeg, and the texture's stored form through the binary writer.
 void WriteTextureSeeds()
@@ -254,14 +270,7 @@ void WriteTextureSeeds()
     else
         Fail("writing a PNG");
 
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer(kSerializeGameRelease);
-    transfer.GetCachedWriter().InitWrite(memory);
-    texture->TransferWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<uint8_t> stored(kMemTempAlloc);
-    memory.CopyTo(stored);
-    WriteSeed("texture2d_fuzz", "rgba32-4x4", std::string(stored.begin(), stored.end()));
+    WriteSeed("texture2d_fuzz", "rgba32-4x4", StoredForm([texture](BinaryWriteTransfer& transfer) { texture->TransferWrite(transfer); }));
     DestroyObject(texture);
 
     jpeg_compress_struct info;
@@ -289,6 +298,49 @@ void WriteTextureSeeds()
     WriteSeed("png_jpeg_fuzz", "jpeg", std::string(reinterpret_cast<const char*>(buffer), size));
     jpeg_destroy_compress(&info);
     std::free(buffer);
+}
+
+// A quad with normals, texture coordinates, colours and two sub-meshes,
+// stored raw and compressed, and the compressed mesh's own stored form.
+void WriteMeshSeeds()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    if (mesh == nullptr)
+    {
+        Fail("making a mesh");
+        return;
+    }
+    mesh->Reset();
+    mesh->SetName("Quad");
+    const Vector3f positions[4] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
+    const Vector3f normals[4] = {Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1)};
+    const float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    const ColorRGBA32 colors[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(0, 0, 255, 255),
+                                   ColorRGBA32(255, 255, 255, 128)};
+    const uint32_t first[3] = {0, 1, 2}, second[3] = {0, 2, 3};
+    mesh->SetVertices(positions, 4);
+    mesh->SetNormals(normals, 4);
+    mesh->SetUVs(0, uvs, 2, 4);
+    mesh->SetColors32(colors, 4);
+    mesh->SetSubMeshCount(2, false);
+    mesh->SetTriangles(first, 3, 0, true);
+    mesh->SetTriangles(second, 3, 1, true);
+    auto writeMesh = [mesh](BinaryWriteTransfer& transfer) { mesh->TransferWrite(transfer); };
+    WriteSeed("mesh_fuzz", "quad-raw", StoredForm(writeMesh));
+    mesh->SetMeshCompression(1);
+    WriteSeed("mesh_fuzz", "quad-compressed", StoredForm(writeMesh));
+    MeshCompressionBits bits;
+    if (GetMeshCompressionBits(2, bits))
+    {
+        CompressedMesh compressed;
+        compressed.Compress(*mesh, bits);
+        WriteSeed("mesh_fuzz", "compressed-form", StoredForm([&compressed](BinaryWriteTransfer& transfer) { compressed.Transfer(transfer); }));
+    }
+    else
+    {
+        Fail("choosing mesh compression bits");
+    }
+    DestroyObject(mesh);
 }
 
 void WriteMetadataSeeds()
@@ -358,6 +410,7 @@ int main(int argc, char** argv)
         WriteArchiveSeeds();
         WriteJsonSeeds();
         WriteTextureSeeds();
+        WriteMeshSeeds();
         WriteMetadataSeeds();
         WritePreferenceSeeds();
         WriteEventTapeSeeds();

@@ -1,27 +1,23 @@
 #include "Classes/Main/ManagedRuntimeHost.h"
 
-#include <string>
-
+#include "Libraries/LinkedImages.h"
 #include "Platform/Trevix/Log.h"
 #include "Platform/Trevix/Runtime.h"
-#include "Runtime/Managed/ManagedImages.h"
 #include "Runtime/Managed/ManagedRuntimeLog.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingStartup.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/Thread.h"
 
 namespace
 {
-constexpr const char* kDomainName = "Trevix Root Domain";
-
-trx::Domain* s_Domain = nullptr;
-
 // Engine threads may reach managed objects, so the collector must know them
 // from their first instruction to their last.
 void InitializeEngineThread(size_t blockSize)
 {
     GetMemoryManager().ThreadInitialize(blockSize);
-    if (s_Domain != nullptr)
-        trx::AttachThread(s_Domain);
+    if (trx::Domain* domain = trx::GetDomain())
+        trx::AttachThread(domain);
 }
 
 void CleanupEngineThread()
@@ -34,31 +30,27 @@ void CleanupEngineThread()
 
 bool StartManagedRuntime(const char* managedFolder, int argc, const char* const* argv)
 {
-    if (s_Domain != nullptr)
+    if (IsScriptingInitialized())
         return true;
     // First, so that what the runtime reports while it starts (the metadata
     // check) reaches the engine's log.
     InstallManagedRuntimeLogSink();
     AddLinkedManagedImages();
-    const std::string folder = managedFolder != nullptr ? managedFolder : "";
-    trx::SetCommandLine(argc, argv);
-    trx::SetConfigFolder(folder);
-    trx::SetDataFolder(folder);
     // Before any engine thread exists: the collector starts on the main thread.
-    s_Domain = trx::Initialize(kDomainName);
-    if (s_Domain == nullptr)
-        return false;
-    Thread::SetThreadMemoryFunctions(&InitializeEngineThread, &CleanupEngineThread);
-    return true;
+    const bool started = InitializeScripting(managedFolder, managedFolder, argc, argv);
+    if (IsScriptingInitialized())
+        Thread::SetThreadMemoryFunctions(&InitializeEngineThread, &CleanupEngineThread);
+    CreateManagedAttributeManager();
+    return started;
 }
 
 void StopManagedRuntime()
 {
-    if (s_Domain == nullptr)
+    if (!IsScriptingInitialized())
         return;
+    ReleaseManagedAttributeManager();
     Thread::SetThreadMemoryFunctions(nullptr, nullptr);
-    trx::Shutdown();
-    s_Domain = nullptr;
+    ShutdownScripting();
     // The engine's log is gone after shutdown; late messages go to stderr.
     trx::SetLogSink(nullptr);
 }

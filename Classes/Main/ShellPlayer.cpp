@@ -37,6 +37,7 @@
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/platform/EngineShellServices.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/player/EngineEntryPoints.h"
@@ -230,11 +231,12 @@ int RunShellPlayer(const PlayerOptions& options)
     InstallTrampoline();
     InstallStopSignalHandlers();
 
-    // The OpenGL ES device takes its renderer types once it exists; until
-    // then every choice draws through the null device.
+    // A shell with an OpenGL ES context selects API 2 or 3 and gets the GL
+    // device; without a context, or under "-force-gfx-null", it selects no
+    // API and the engine draws through the null device.
     SetGfxDeviceFactory(kGfxRendererNull, &CreateNullGfxDevice);
-    SetGfxDeviceFactory(kGfxRendererOpenGLES20, &CreateNullGfxDevice);
-    SetGfxDeviceFactory(kGfxRendererOpenGLES3x, &CreateNullGfxDevice);
+    SetGfxDeviceFactory(kGfxRendererOpenGLES20, &CreateGLES2GfxDevice);
+    SetGfxDeviceFactory(kGfxRendererOpenGLES3x, &CreateGLES3GfxDevice);
     SetPlayerDataArchiveFactory(&CreatePlayerDataArchiveHandler);
     EngineEntryPhases hostPhases = {};
     hostPhases.startScripting = &StartManagedRuntime;

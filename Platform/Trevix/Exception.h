@@ -27,8 +27,12 @@ public:
     // Return addresses captured at the raise, for the stack trace text.
     Array<int64_t>* _nativeTrace = nullptr;
     String* _stackTraceString = nullptr;
+    // The 32-bit result code every exception carries (COR_E_EXCEPTION
+    // unless a class sets its own).
+    int32_t _HResult = int32_t(0x80131500u);
 
     String* get_Message();
+    int32_t get_HResult() { return _HResult; }
     Exception* get_InnerException() { return _innerException; }
     String* get_StackTrace();
     String* ToString();

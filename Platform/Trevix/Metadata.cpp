@@ -329,13 +329,14 @@ Image* FindImage(std::string_view fileName)
 
 Assembly* FindAssembly(std::string_view fileName)
 {
-    static std::unordered_map<const Image*, Assembly*> assemblies;
+    // Kept for the life of the process, like the images they name.
+    static auto* assemblies = new std::unordered_map<const Image*, Assembly*>();
     static std::mutex lock;
     Image* image = FindImage(fileName);
     if (image == nullptr)
         return nullptr;
     std::lock_guard<std::mutex> guard(lock);
-    Assembly*& assembly = assemblies[image];
+    Assembly*& assembly = (*assemblies)[image];
     if (assembly == nullptr)
     {
         assembly = new Assembly();

@@ -126,7 +126,7 @@ MetadataCheck CheckMetadataBytes(const unsigned char* data, size_t size, const s
     const unsigned char* header = data;
     if (data == nullptr || size < kMetadataFileSize || std::memcmp(header, kMagic, 4) != 0)
     {
-        TRX_LOG_WARNING("The managed metadata file " + path + " is not a metadata file; it is ignored.");
+        TRX_LOG_WARNING("The managed metadata file " + path + " is not a metadata file.");
         return MetadataCheck::kUnreadable;
     }
     const uint32_t version = uint32_t(GetUint(header + 4, 4));

@@ -20,6 +20,7 @@ struct RuntimeState
     std::string configFolder;
     std::string dataFolder;
     Domain* domain = nullptr;
+    MetadataCheck metadataCheck = MetadataCheck::kMissing;
 };
 
 RuntimeState& GetState()
@@ -97,10 +98,16 @@ Domain* Initialize(const char* domainName)
     }
     // Said once, so a log shows which data the managed classes were checked
     // against; a mismatch warns by itself, a missing file is normal.
-    if (!state.dataFolder.empty() && CheckMetadataFile(state.dataFolder) == MetadataCheck::kMatch)
+    state.metadataCheck = state.dataFolder.empty() ? MetadataCheck::kMissing : CheckMetadataFile(state.dataFolder);
+    if (state.metadataCheck == MetadataCheck::kMatch)
         TRX_LOG_INFO("The managed metadata file " + state.dataFolder + "/Metadata/global-metadata.dat matches this build.");
     AttachThread(state.domain);
     return state.domain;
+}
+
+MetadataCheck GetMetadataCheckAtStart()
+{
+    return GetState().metadataCheck;
 }
 
 void Shutdown()

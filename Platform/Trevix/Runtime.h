@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "Platform/Trevix/MetadataFile.h"
+
 namespace trx
 {
 struct Domain
@@ -31,6 +33,9 @@ const std::string& GetDataFolder();
 // before any other thread exists), seals the metadata, checks the metadata
 // file and attaches the calling thread. Calling it again returns the domain.
 Domain* Initialize(const char* domainName);
+// What the check of "Metadata/global-metadata.dat" in the data folder found
+// when the runtime started (missing when no data folder was set).
+MetadataCheck GetMetadataCheckAtStart();
 // Runs pending finalisers and stops the finaliser thread.
 void Shutdown();
 Domain* GetDomain();

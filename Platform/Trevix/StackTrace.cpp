@@ -30,6 +30,8 @@ struct DescribedFrame
 {
     std::string text;
     FrameKind kind = FrameKind::kShown;
+    // The frame runs a registered managed method.
+    bool managed = false;
 };
 
 struct Symbolizer
@@ -179,6 +181,7 @@ DescribedFrame DescribeFrame(uintptr_t address)
         // A registered method reads by its managed name.
         const Method* method = info.symbolStart != 0 ? FindMethodAtAddress(info.symbolStart) : nullptr;
         frame.text = method != nullptr ? ManagedMethodName(method) : ManagedStyle(name);
+        frame.managed = method != nullptr;
         if (!info.file.empty())
             frame.text += " (at " + info.file + ":" + std::to_string(info.line) + ")";
     }
@@ -201,6 +204,22 @@ std::string FormatStackTrace(const uintptr_t* addresses, size_t count)
         if (frame.kind == FrameKind::kBoundary)
             break;
         if (frame.kind == FrameKind::kHidden)
+            continue;
+        text += frame.text;
+        text += '\n';
+    }
+    return text;
+}
+
+std::string CurrentManagedStackTrace(size_t skip)
+{
+    uintptr_t addresses[64];
+    const size_t count = CaptureStackAddresses(addresses, 64, skip + 1);
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const DescribedFrame frame = DescribeFrame(addresses[i]);
+        if (!frame.managed)
             continue;
         text += frame.text;
         text += '\n';

@@ -104,16 +104,17 @@ uint32_t FillBatchChannelMask(uint32_t mask)
     return mask | fill;
 }
 
-uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t n, uint32_t firstVertex, uint32_t vertexOffset, bool strip)
+uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t n, uint32_t firstVertex, uint32_t vertexOffset, bool strip,
+                               int32_t joinFrom)
 {
     if (n == 0)
         return 0;
     const uint16_t delta = static_cast<uint16_t>(vertexOffset - firstVertex);
     uint32_t written = 0;
-    if (vertexOffset != 0 && strip)
+    if (joinFrom >= 0 && strip)
     {
         // Two degenerate triangles bridge from the previous strip.
-        dst[0] = dst[-1];
+        dst[0] = static_cast<uint16_t>(joinFrom);
         dst[1] = static_cast<uint16_t>(src[0] + delta);
         written = 2;
     }
@@ -374,7 +375,8 @@ void GfxDevice::AddMeshToDynamicBatch(const DynamicBatchDrawRecord& record, cons
         ErrorString(Format("Dynamic batch is full: %u vertices and %u indices do not fit", vertexCount, indexCount));
         return;
     }
-    const uint32_t written = CopyIndicesWithOffset(b.indexWrite, indices, indexCount, firstVertex, b.vertexCount, strip);
+    const int32_t joinFrom = b.indexCount != 0 ? b.indexWrite[-1] : -1;
+    const uint32_t written = CopyIndicesWithOffset(b.indexWrite, indices, indexCount, firstVertex, b.vertexCount, strip, joinFrom);
     TransformVerticesForBatch(b.vertexWrite, record.worldMatrix, mesh, firstVertex, vertexCount, b.availableChannels, static_cast<uint32_t>(transformType));
     b.indexWrite += written;
     b.indexCount += written;

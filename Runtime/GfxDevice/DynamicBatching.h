@@ -83,7 +83,10 @@ uint32_t FillBatchChannelMask(uint32_t mask);
 // joined to what dst already holds by two repeated indices, and an odd strip
 // repeats its last index so the next one keeps its winding. Returns the
 // number written.
-uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t n, uint32_t firstVertex, uint32_t vertexOffset, bool strip);
+// joinFrom is the last index written before these (-1 when none was, so
+// nothing is joined).
+uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t n, uint32_t firstVertex, uint32_t vertexOffset, bool strip,
+                               int32_t joinFrom);
 // Converts quads (a,b,c,d) to triangles (a,b,c,a,c,d); returns indices written.
 uint32_t ConvertQuadIndicesToTriangles(uint16_t* dst, const uint16_t* src, uint32_t quadIndexCount);
 

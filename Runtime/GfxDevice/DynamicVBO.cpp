@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -107,6 +108,14 @@ DynamicVBOChunkRecord* DynamicVBO::GetChunkRecord(const DynamicVBOChunkHandle& h
 
 bool DynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, GfxPrimitiveType topology, DynamicVBOChunkHandle& handle)
 {
+    // Memory is handed out from the end of the last released chunk, so a
+    // second open chunk would share the first one's memory.
+    if (m_ChunkOpen)
+    {
+        ErrorString("DynamicVBO: a chunk is still open; release it before asking for another");
+        m_LastChunkSucceeded = false;
+        return false;
+    }
     if (!IsHandleValid(handle))
     {
         handle.id = AllocateChunkId();
@@ -156,11 +165,13 @@ bool DynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxInd
         handle.ibPtr = nullptr;
     }
     m_LastChunkSucceeded = ok;
+    m_ChunkOpen = ok;
     return ok;
 }
 
 void DynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices)
 {
+    m_ChunkOpen = false;
     DynamicVBOChunkRecord* record = GetChunkRecord(handle, false);
     if (record == nullptr)
         return;
@@ -249,6 +260,7 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t neededC
 
 void DynamicVBO::NewFrame(uint32_t frameNumber)
 {
+    m_ChunkOpen = false;
     gOtherChunkCounter.store(0);
     gOtherFrame.store(frameNumber + 1);
 }

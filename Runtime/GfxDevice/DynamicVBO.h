@@ -74,6 +74,7 @@ protected:
 
     dynamic_array<uint16_t> m_QuadScratch{kMemTempAlloc};
     bool m_LastChunkSucceeded = false;
+    bool m_ChunkOpen = false; // between a successful GetChunk and its ReleaseChunk
     bool m_OtherThread = false;
 };
 

@@ -9,6 +9,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -62,6 +63,30 @@ void RegisterNativeRenderingPlugin(GfxPluginEventCallback callback)
 
 void ClearNativeRenderingPlugins() { PluginCallbacks().clear(); }
 
+namespace
+{
+std::vector<GfxDeviceEventCallback>& DeviceEventCallbacks()
+{
+    static std::vector<GfxDeviceEventCallback>* list = new std::vector<GfxDeviceEventCallback>();
+    return *list;
+}
+} // namespace
+
+void RegisterGfxDeviceEventCallback(GfxDeviceEventCallback callback)
+{
+    if (callback != nullptr)
+        DeviceEventCallbacks().push_back(callback);
+}
+
+void ClearGfxDeviceEventCallbacks() { DeviceEventCallbacks().clear(); }
+
+void SendGfxDeviceEventToPlugins(int eventType, GfxRendererType renderer)
+{
+    const std::vector<GfxDeviceEventCallback> callbacks = DeviceEventCallbacks();
+    for (GfxDeviceEventCallback callback : callbacks)
+        callback(eventType, renderer);
+}
+
 GfxDevice::GfxDevice()
 {
     for (Vector4f& v : m_BuiltinVectors)
@@ -81,12 +106,28 @@ GfxDevice::GfxDevice()
     m_LiveBuffers[1] = new LiveListSentinel();
 }
 
-GfxDevice::~GfxDevice()
+void GfxDevice::TeardownBase()
 {
+    if (m_TornDown)
+        return;
+    m_TornDown = true;
     EndAllGeometryJobs();
     DestroyDrawingHelperState();
-    delete m_DynamicVBO;
-    m_DynamicVBO = nullptr;
+    DeleteDynamicVBO();
+    ReleaseBaseResources();
+}
+
+GfxDevice::~GfxDevice()
+{
+    // Here the derived device is gone, so buffers can no longer be
+    // returned through it: every device must have torn down already.
+    if (!m_TornDown)
+    {
+        ErrorString("A graphics device was destroyed without tearing down its buffers first");
+        DestroyDrawingHelperState();
+        delete m_DynamicVBO;
+        m_DynamicVBO = nullptr;
+    }
     // Buffers still linked belong to their owners; only detach them.
     for (GfxBuffer* sentinel : m_LiveBuffers)
     {
@@ -359,9 +400,15 @@ namespace
 {
 void ReleaseShared(ThreadSharedObject* data, MemoryLabel label)
 {
+    if (data == nullptr)
+        return;
+    // A device without a render thread has nothing queued that could still
+    // read the data: the reference goes now.
     const GfxDeviceServices& services = GetGfxDeviceServices();
-    if (data != nullptr && services.releaseSharedObject != nullptr)
+    if (services.releaseSharedObject != nullptr)
         services.releaseSharedObject(data, label);
+    else
+        data->Release(label);
 }
 } // namespace
 
@@ -448,9 +495,11 @@ void GfxDevice::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, c
     {
         if (m_BackBufferColor == nullptr)
             m_BackBufferColor = AllocRenderSurface(true);
-        if (m_BackBufferColor != nullptr)
+        // The argument may be a bare shared record (a caller's stack copy),
+        // so only that part of it is read.
+        if (m_BackBufferColor != nullptr && m_BackBufferColor != color)
         {
-            CopyRenderSurfaceDesc(m_BackBufferColor, color);
+            std::memcpy(static_cast<void*>(m_BackBufferColor), color, sizeof(RenderSurfaceBase));
             m_BackBufferColor->backBuffer = 1;
         }
     }
@@ -458,9 +507,9 @@ void GfxDevice::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, c
     {
         if (m_BackBufferDepth == nullptr)
             m_BackBufferDepth = AllocRenderSurface(false);
-        if (m_BackBufferDepth != nullptr)
+        if (m_BackBufferDepth != nullptr && m_BackBufferDepth != depth)
         {
-            CopyRenderSurfaceDesc(m_BackBufferDepth, depth);
+            std::memcpy(static_cast<void*>(m_BackBufferDepth), depth, sizeof(RenderSurfaceBase));
             m_BackBufferDepth->backBuffer = 1;
         }
     }

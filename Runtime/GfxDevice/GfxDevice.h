@@ -24,7 +24,6 @@ class GpuProgramParameters;
 class CreateGpuProgramOutput;
 class ThreadSharedObject;
 class ImageRef;
-class GPUSkinPoseBuffer;
 struct JobFence;
 struct GfxBlendState;
 struct GfxDepthState;
@@ -120,6 +119,14 @@ protected:
     size_t m_BufferSize = 0;
 };
 
+// The bone matrices of one skinned mesh, kept by the device that skins it.
+class GPUSkinPoseBuffer
+{
+public:
+    virtual int GetBoneCount() const = 0;
+    virtual ~GPUSkinPoseBuffer() = default;
+};
+
 class VertexBuffer : public GfxBuffer
 {
 public:
@@ -155,6 +162,10 @@ public:
     GfxDevice();
 
     // ---- Non-virtual members --------------------------------------------
+    // Every device calls it first in its destructor, while its own buffer
+    // operations still run: ends geometry jobs, then frees the dynamic VBO,
+    // the drawing helpers and the default streams through the device.
+    void TeardownBase();
     DynamicVBO& GetDynamicVBO();
     // API devices call it from their own destructor: the vertex buffer
     // returns its buffers through the device, which the base destructor can
@@ -478,6 +489,7 @@ protected:
     dynamic_array<uint8_t> m_ParamValueBuffer{kMemDynamicArray};
     DynamicVBO* m_DynamicVBO = nullptr;
     GfxBuffer* m_LiveBuffers[2] = {}; // sentinels of circular lists
+    bool m_TornDown = false;
 
 private:
     GfxDevice(const GfxDevice&) = delete;
@@ -499,3 +511,10 @@ public:
 // Registered native rendering plugins; each callback gets the event id.
 void RegisterNativeRenderingPlugin(GfxPluginEventCallback callback);
 void ClearNativeRenderingPlugins();
+
+// Device lifetime events of native plug-ins: 0 when a device is created,
+// 1 when it shuts down, with the device's renderer type.
+typedef void (*GfxDeviceEventCallback)(int eventType, GfxRendererType renderer);
+void RegisterGfxDeviceEventCallback(GfxDeviceEventCallback callback);
+void ClearGfxDeviceEventCallbacks();
+void SendGfxDeviceEventToPlugins(int eventType, GfxRendererType renderer);

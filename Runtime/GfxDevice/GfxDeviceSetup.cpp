@@ -205,9 +205,13 @@ void SyncMainDeviceAsyncTasks()
 
 void GfxDeviceFrameUpdate()
 {
-    if (gMainDevice == nullptr || gMainDevice->AreGraphicsJobsInactive())
+    if (gMainDevice == nullptr)
         return;
-    gMainDevice->SyncAsyncTasks();
+    // Graphics jobs finish their tasks first. A direct device has none, but
+    // its dynamic geometry still starts a new frame here, or chunk records
+    // and buffers would pile up frame after frame.
+    if (!gMainDevice->AreGraphicsJobsInactive())
+        gMainDevice->SyncAsyncTasks();
     const uint32_t frame = AdvanceDynamicVBOFrame();
     gMainDevice->DynamicVBONewFrame(frame);
 }

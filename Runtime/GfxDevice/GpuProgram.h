@@ -14,7 +14,8 @@ class GpuProgram
 public:
     GpuProgram();
     virtual ~GpuProgram();
-    bool IsSupported() const { return !m_NotSupported; }
+    // Device programs may know more than the flag (a program of a lost context).
+    virtual bool IsSupported() const { return !m_NotSupported; }
 
     int32_t m_Kind;
     bool m_NotSupported;

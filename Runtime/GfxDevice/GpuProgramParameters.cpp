@@ -49,8 +49,24 @@ void Use(UsedPropertyNames* names, int32_t id)
 }
 } // namespace
 
+namespace
+{
+// Counts and sizes are written into 16-bit fields of the value buffer.
+constexpr int kMaxParamSize = 0xFFFF;
+
+bool CheckParamSize(const char* what, const char* name, int value)
+{
+    if (value >= 0 && value <= kMaxParamSize)
+        return true;
+    ErrorString(Format("GpuProgramParameters: %s '%s' of %d is outside 0 to %d; it is left out", what, name ? name : "", value, kMaxParamSize));
+    return false;
+}
+} // namespace
+
 void GpuProgramParameters::AddVectorParam(const char* name, int index, int arraySize, int type, int dimension, int cbIndex, UsedPropertyNames* names)
 {
+    if (!CheckParamSize("vector array", name, arraySize))
+        return;
     ValueParameterArray* list = ValueListFor(cbIndex);
     if (list == nullptr)
     {
@@ -64,6 +80,8 @@ void GpuProgramParameters::AddVectorParam(const char* name, int index, int array
 
 void GpuProgramParameters::AddMatrixParam(const char* name, int index, int arraySize, int type, int rows, int cols, int cbIndex, uint8_t flags, UsedPropertyNames* names)
 {
+    if (!CheckParamSize("matrix array", name, arraySize))
+        return;
     ValueParameterArray* list = ValueListFor(cbIndex);
     if (list == nullptr)
     {
@@ -76,7 +94,7 @@ void GpuProgramParameters::AddMatrixParam(const char* name, int index, int array
         const ConstantBuffer& cb = m_ConstantBuffers[cbIndex];
         cbKey = static_cast<int>(static_cast<uint32_t>(cb.m_Name) | (static_cast<uint32_t>(cb.m_Size) << 16));
     }
-    if (TryBindBuiltinPerDrawMatrix(m_BuiltinMatrices, name, index, rows, cols, cbKey, static_cast<uint8_t>(flags & 2)))
+    if (TryBindBuiltinPerDrawMatrix(m_BuiltinMatrices, name, index, rows, cols, cbKey, flags))
         return;
     const int32_t id = GetShaderPropertyID(name);
     list->push_back(ValueParameter{id, index, arraySize, type, static_cast<uint8_t>(rows), static_cast<uint8_t>(cols), flags});
@@ -106,6 +124,8 @@ void GpuProgramParameters::AddBufferParam(const char* name, int index, UsedPrope
 
 int GpuProgramParameters::AddConstantBuffer(const char* name, int size, int bindIndex, int kind)
 {
+    if (!CheckParamSize("constant buffer size", name, size))
+        return -1;
     ConstantBuffer cb;
     cb.m_Name = GetShaderPropertyID(name);
     cb.m_Size = (std::max(size, 0) + 15) & ~15;
@@ -401,7 +421,7 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertySheet* localSheet, 
         w.Word(static_cast<uint32_t>(i));
         const size_t valueAt = w.Position();
         w.Word(value);
-        if (patches != nullptr && source != kSourceLocal)
+        if (patches != nullptr && source != kSourceLocal && b.m_Name != -1)
         {
             GpuProgramPatchEntry e;
             e.sourceIndex = source == kSourceGlobal ? hit.index : -1;

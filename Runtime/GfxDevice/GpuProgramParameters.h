@@ -108,7 +108,9 @@ public:
     void AddTextureParam(const char* name, int index, int samplerIndex, int dim, UsedPropertyNames* names);
     void AddUAVParam(const char* name, int index, int originalIndex, UsedPropertyNames* names);
     void AddBufferParam(const char* name, int index, UsedPropertyNames* names, int valueA = -1, int valueB = -1);
-    // Appends a constant buffer; its size is rounded up to 16 bytes. Returns its position.
+    // Appends a constant buffer; its size is rounded up to 16 bytes. Returns
+    // its position, or -1 (with an error) for a size outside 0 to 65,535.
+    // Array sizes of parameters are held to the same range.
     int AddConstantBuffer(const char* name, int size, int bindIndex, int kind);
     // Kind a loader gives a constant buffer of this name.
     static int ConstantBufferKindForName(const char* name);

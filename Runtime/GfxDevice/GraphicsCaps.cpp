@@ -56,6 +56,9 @@ void InitGraphicsCapsDefaults(GraphicsCaps& caps)
     caps.shaderLevel = 20;
     caps.activeTier = 2;
     caps.defaultChannels = 4;
+    caps.hasHalfVertexInput = true;
+    caps.hasByteVertexInput = true;
+    caps.needsVertexColorReorder = false;
     caps.videoMemoryMB = 16.0f;
     caps.usesOpenGLClipSpace = false;
     caps.usesReversedZBuffer = false;

@@ -21,6 +21,11 @@ struct GraphicsCaps
     int32_t shaderLevel;
     int32_t activeTier;
     uint32_t defaultChannels;
+    // Vertex input the shaders can read besides 32-bit floats, and whether
+    // 4-byte vertex colours must be reordered for the device.
+    bool hasHalfVertexInput;
+    bool hasByteVertexInput;
+    bool needsVertexColorReorder;
     float videoMemoryMB;
     bool usesOpenGLClipSpace;
     bool usesReversedZBuffer;

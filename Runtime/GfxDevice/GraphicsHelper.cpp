@@ -242,6 +242,11 @@ void SetRenderTargetFromBuffers(int count, RenderBuffer* colors, RenderBuffer* d
     setup.colorCount = n;
     for (int i = 0; i < n && colors != nullptr; ++i)
         TakeColorSurface(setup, i, colors[i].surface);
+    // Buffers past the eighth are not rendered to, but their actions are
+    // taken like every other one's, so none carries over to a later use.
+    for (int i = n; i < count && colors != nullptr; ++i)
+        if (colors[i].surface != nullptr)
+            colors[i].surface->loadAction = 0;
     if (depth != nullptr)
         TakeDepthSurface(setup, depth->surface);
     setup.mipLevel = mip;

@@ -95,6 +95,10 @@ struct BatchJob
     uint32_t channels;
     uint32_t meshCount;
     uint32_t stride;
+    // The index a strip's first mesh joins from: the last one the chunk's
+    // earlier meshes write (-1 none). Known when the jobs are planned, so no
+    // job reads another job's output.
+    int32_t joinIndex;
 };
 
 // One allocation: the job data header, then the entries, then the jobs.
@@ -118,7 +122,7 @@ uint32_t BatchedIndexCount(GfxPrimitiveType topology, uint32_t indexCount, bool 
     if (topology == kPrimitiveQuads)
         return indexCount / 4 * 6;
     if (topology == kPrimitiveTriangleStrip)
-        return indexCount + (joined ? 2 : 0) + (indexCount & 1);
+        return indexCount + (joined && indexCount != 0 ? 2 : 0) + (indexCount & 1);
     return indexCount;
 }
 } // namespace
@@ -134,6 +138,7 @@ void DynamicBatchJob(void* data, unsigned jobIndex)
     uint16_t* indexOut = entry.indexData;
     uint32_t verticesWritten = 0;
     const bool strip = job.topology == kPrimitiveTriangleStrip;
+    int32_t joinFrom = job.joinIndex;
     dynamic_array<uint16_t> quadIndices(kMemTempAlloc);
     for (uint32_t m = 0; m < job.meshCount; ++m)
     {
@@ -148,7 +153,10 @@ void DynamicBatchJob(void* data, unsigned jobIndex)
             indexCount = ConvertQuadIndicesToTriangles(quadIndices.data(), indices, indexCount);
             indices = quadIndices.data();
         }
-        indexOut += CopyIndicesWithOffset(indexOut, indices, indexCount, mesh.firstVertex, job.vertexOffset + verticesWritten, strip);
+        const uint32_t written = CopyIndicesWithOffset(indexOut, indices, indexCount, mesh.firstVertex, job.vertexOffset + verticesWritten, strip, joinFrom);
+        if (written != 0)
+            joinFrom = indexOut[written - 1];
+        indexOut += written;
         TransformVerticesForBatch(vertexOut, mesh.matrix, *mesh.source, mesh.firstVertex, mesh.vertexCount, job.channels, mesh.transformFlags);
         vertexOut += size_t(mesh.vertexCount) * job.stride;
         verticesWritten += mesh.vertexCount;
@@ -200,6 +208,7 @@ void DrawDynamicBatched(GfxDevice& device, const DynamicBatchItem* items, uint32
         const ShaderPropertySheet* firstSheet = items[next].customProperties;
         BatchJob* job = nullptr;
         uint32_t jobIndices = 0;
+        int32_t lastIndex = -1;
         for (; next < count; ++next)
         {
             const DynamicBatchItem& item = items[next];
@@ -209,7 +218,7 @@ void DrawDynamicBatched(GfxDevice& device, const DynamicBatchItem* items, uint32
             const uint64_t firstIndex = item.subMesh->firstIndexByte / 2;
             if (item.mesh->indexData == nullptr || firstIndex + item.subMesh->indexCount > item.mesh->indexCount)
                 continue;
-            const uint32_t indices = BatchedIndexCount(topology, item.subMesh->indexCount, chunkVertices != 0);
+            const uint32_t indices = BatchedIndexCount(topology, item.subMesh->indexCount, lastIndex >= 0);
             if (chunkIndices + indices >= kDynamicBatchMaxIndices || chunkVertices + item.subMesh->vertexCount >= 0x10000)
                 break;
             if (job == nullptr || jobIndices >= jobBudget || job->meshCount == kDynamicBatchJobMaxMeshes)
@@ -222,6 +231,7 @@ void DrawDynamicBatched(GfxDevice& device, const DynamicBatchItem* items, uint32
                 job->channels = available;
                 job->meshCount = 0;
                 job->stride = stride;
+                job->joinIndex = strip ? lastIndex : -1;
                 DynamicGeometryJobEntry& e = group->entries[jobCount];
                 e.stride = stride;
                 ++jobCount;
@@ -237,6 +247,8 @@ void DrawDynamicBatched(GfxDevice& device, const DynamicBatchItem* items, uint32
             mesh.indexCount = item.subMesh->indexCount;
             mesh.firstVertex = item.subMesh->firstVertex;
             mesh.vertexCount = item.subMesh->vertexCount;
+            if (strip && mesh.indexCount != 0)
+                lastIndex = static_cast<uint16_t>(mesh.indices[mesh.indexCount - 1] + (chunkVertices - mesh.firstVertex));
             DynamicGeometryJobEntry& e = group->entries[jobCount - 1];
             e.vertexCount += mesh.vertexCount;
             e.indexCount += indices;
@@ -268,8 +280,10 @@ void DrawDynamicBatched(GfxDevice& device, const DynamicBatchItem* items, uint32
         params.indexCount = chunkIndices;
         device.GetDynamicVBO().DrawChunk(chunk, channelMask, available | defaults, declaration, &params, 1);
     }
+    // Through the device, so a recording client releases them after the
+    // draws that read them, in stream order.
     for (ThreadSharedObject* data : retained)
-        data->Release(kMemVertexData);
+        device.ReleaseVertexData(data);
     device.SetBatchDrawingMode(0);
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/InstancedDrawing.h"
@@ -474,8 +476,14 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
         *commandBufferFlag = 1;
 
     bool targetsChanged = false;
-    void* shadowMap = nullptr;
-    int shadowMapFilter = 0;
+    // Shadow maps switched to raw sampling, with the filter each had before:
+    // each is restored at the end of the buffer.
+    struct SavedShadowMap
+    {
+        void* texture;
+        int filter;
+    };
+    std::vector<SavedShadowMap> shadowMaps;
     // Without the shader system's pass service the render loops draw passes
     // themselves through drawPass.
     const bool applyPasses = gServices.applyPass != nullptr;
@@ -698,13 +706,11 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 RenderTargetRef ref{r->builtinType, r->nameID, r->texture, r->resolved};
                 if (!ResolveTarget(ref, "Shadowmap") || ref.resolved == nullptr || gServices.setShadowMapSampling == nullptr)
                     break;
+                const bool saved = std::any_of(shadowMaps.begin(), shadowMaps.end(),
+                                               [&](const SavedShadowMap& m) { return m.texture == ref.resolved; });
                 int filter = 0;
-                if (gServices.setShadowMapSampling(ref.resolved, r->mode, &filter))
-                {
-                    if (r->mode == 1)
-                        shadowMapFilter = filter;
-                    shadowMap = ref.resolved;
-                }
+                if (gServices.setShadowMapSampling(ref.resolved, r->mode, &filter) && r->mode == 1 && !saved)
+                    shadowMaps.push_back({ref.resolved, filter});
                 break;
             }
             case kRenderCommandPluginEvent:
@@ -719,16 +725,22 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
         }
     });
 
-    if (shadowMap != nullptr)
+    for (const SavedShadowMap& saved : shadowMaps)
     {
-        gServices.setShadowMapSampling(shadowMap, 0, nullptr);
+        gServices.setShadowMapSampling(saved.texture, 0, nullptr);
         if (gServices.setFilterMode != nullptr)
-            gServices.setFilterMode(shadowMap, shadowMapFilter);
+            gServices.setFilterMode(saved.texture, saved.filter);
     }
     if (targetsChanged)
     {
         savedTargets.mipLevel = 0;
-        device.SetRenderTargets(savedTargets);
+        // Through the render textures that own the surfaces, so the active
+        // render texture is the one that was active before the buffer ran.
+        const GfxDeviceServices& deviceServices = GetGfxDeviceServices();
+        if (deviceServices.activateRenderTargetSetup != nullptr)
+            deviceServices.activateRenderTargetSetup(savedTargets, 0);
+        else
+            device.SetRenderTargets(savedTargets);
     }
     if (commandBufferFlag != nullptr)
         *commandBufferFlag = oldFlag;

@@ -1,8 +1,8 @@
 #pragma once
-// ManagedBehaviour: the component that runs a script class. Until the
-// scripting host exists it only carries its script class and the
-// being-destroyed flag that the add and destroy rules read; the host grows
-// it (script record, managed instance, messages, updates).
+// ManagedBehaviour: the component that runs a script class. Until script
+// components are built it only carries its script class and the
+// being-destroyed flag that the add and destroy rules read; they grow it
+// (script record, managed instance, messages, updates).
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/Behaviour.h"
 

@@ -3,20 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/MetadataFile.h"
-
-void AddLinkedManagedImages()
-{
-    // Each managed library linked into the player (script API, UI, game)
-    // adds its image's registration function here, in link order:
-    //     trx::AddImageRegistration(&RegisterNorvaEngineImage);
-    // The core library registers itself.
-}
 
 bool WriteManagedMetadataFile(const std::string& managedFolder, std::string& error)
 {
-    AddLinkedManagedImages();
     const std::filesystem::path folder = std::filesystem::path(managedFolder) / "Metadata";
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);

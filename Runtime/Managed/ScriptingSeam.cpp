@@ -99,10 +99,8 @@ ScriptingMethodPtr StandInFindMethod(ScriptingClassPtr, const char*, int32_t)
     return nullptr;
 }
 
-ScriptingObjectPtr StandInInvoke(const ManagedInvocation&, ScriptingObjectPtr* exception)
+ScriptingObjectPtr StandInInvoke(ManagedInvocation&, ScriptingExceptionPtr*)
 {
-    if (exception != nullptr)
-        *exception = nullptr;
     return nullptr;
 }
 
@@ -121,62 +119,38 @@ void StandInBeforeUnload(Object&)
 const ManagedRuntimeSeam kStandInRuntimeSeam = {&StandInGetClassByName,     &StandInFindMethod,
                                                 &StandInInvoke,             &StandInReportLiveWrappers,
                                                 &StandInReportScriptReferences, &StandInBeforeUnload};
-const ManagedRuntimeSeam* s_RuntimeSeam = &kStandInRuntimeSeam;
 } // namespace
+
+const ManagedRuntimeSeam* g_ManagedRuntimeSeam = &kStandInRuntimeSeam;
 
 void SetManagedRuntimeSeam(const ManagedRuntimeSeam* seam)
 {
-    s_RuntimeSeam = seam != nullptr ? seam : &kStandInRuntimeSeam;
-}
-
-bool ManagedInvocation::AddInt(int32_t value)
-{
-    if (argumentCount >= kMaxArguments)
-        return false;
-    arguments[argumentCount++] = Argument{kArgumentInt, value, nullptr};
-    return true;
-}
-
-bool ManagedInvocation::AddStruct(const void* value)
-{
-    if (argumentCount >= kMaxArguments)
-        return false;
-    arguments[argumentCount++] = Argument{kArgumentStruct, 0, value};
-    return true;
-}
-
-ScriptingObjectPtr ManagedInvocation::Invoke(ScriptingObjectPtr* exception) const
-{
-    if (exception != nullptr)
-        *exception = nullptr;
-    if (method == nullptr)
-        return nullptr;
-    return s_RuntimeSeam->invoke(*this, exception);
+    g_ManagedRuntimeSeam = seam != nullptr ? seam : &kStandInRuntimeSeam;
 }
 
 ScriptingClassPtr GetManagedClassByName(const char* assembly, const char* nameSpace, const char* className)
 {
     if (assembly == nullptr || nameSpace == nullptr || className == nullptr)
         return nullptr;
-    return s_RuntimeSeam->getClassByName(assembly, nameSpace, className);
+    return g_ManagedRuntimeSeam->getClassByName(assembly, nameSpace, className);
 }
 
 ScriptingMethodPtr FindManagedMethod(ScriptingClassPtr klass, const char* name, int32_t parameterCount)
 {
-    return klass != nullptr && name != nullptr ? s_RuntimeSeam->findMethod(klass, name, parameterCount) : nullptr;
+    return klass != nullptr && name != nullptr ? g_ManagedRuntimeSeam->findMethod(klass, name, parameterCount) : nullptr;
 }
 
 void ReportLiveManagedWrappers(ManagedHeapReport* report, void* context)
 {
-    s_RuntimeSeam->reportLiveWrappers(report, context);
+    g_ManagedRuntimeSeam->reportLiveWrappers(report, context);
 }
 
 void ReportManagedScriptReferences(Object& behaviour, ManagedHeapReport* report, void* context)
 {
-    s_RuntimeSeam->reportScriptReferences(behaviour, report, context);
+    g_ManagedRuntimeSeam->reportScriptReferences(behaviour, report, context);
 }
 
 void CallManagedBeforeUnload(Object& behaviour)
 {
-    s_RuntimeSeam->beforeUnload(behaviour);
+    g_ManagedRuntimeSeam->beforeUnload(behaviour);
 }

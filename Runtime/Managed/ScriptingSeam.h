@@ -81,42 +81,8 @@ void SetManagedExceptionRaiser(void (*raise)(ManagedExceptionKind kind, const ch
 void RaiseManagedException(ManagedExceptionKind kind, const char* message);
 
 // --- calling managed methods and walking the managed heap ---
-// One call of a managed method: static (no target) unless a target is set.
-struct ManagedInvocation
-{
-    static constexpr int kMaxArguments = 12;
-    enum ArgumentKind : int32_t
-    {
-        kArgumentInt = 1,
-        kArgumentString = 4,
-        kArgumentObject = 5,
-        kArgumentStruct = 6,
-        kArgumentArray = 7,
-    };
-    struct Argument
-    {
-        ArgumentKind kind;
-        int32_t intValue;
-        const void* pointer;
-    };
-
-    explicit ManagedInvocation(ScriptingMethodPtr calledMethod) : method(calledMethod) {}
-
-    void ClearArguments() { argumentCount = 0; }
-    // False when all argument slots are taken.
-    bool AddInt(int32_t value);
-    // The value-type record must outlive the call.
-    bool AddStruct(const void* value);
-    // Null when the method raised; the exception goes to `exception` (may
-    // be null) and, with logException set, to the log.
-    ScriptingObjectPtr Invoke(ScriptingObjectPtr* exception = nullptr) const;
-
-    ScriptingMethodPtr method;
-    ScriptingObjectPtr target = nullptr;
-    bool logException = true;
-    int32_t argumentCount = 0;
-    Argument arguments[kMaxArguments] = {};
-};
+// The call record itself is Runtime/Managed/ManagedInvocation.h.
+class ManagedInvocation;
 
 // Receives engine-object instance IDs found on the managed heap, in batches.
 typedef void ManagedHeapReport(const int32_t* instanceIDs, size_t count, void* context);
@@ -127,7 +93,9 @@ struct ManagedRuntimeSeam
     // The first method of that name in the class or its bases; a parameter
     // count of -1 takes any.
     ScriptingMethodPtr (*findMethod)(ScriptingClassPtr klass, const char* name, int32_t parameterCount);
-    ScriptingObjectPtr (*invoke)(const ManagedInvocation& invocation, ScriptingObjectPtr* exception);
+    // Calls the record's method; the exception (when it raised) goes to
+    // exception, which is never null here.
+    ScriptingObjectPtr (*invoke)(ManagedInvocation& invocation, ScriptingExceptionPtr* exception);
     // Native objects whose managed wrappers are still alive.
     void (*reportLiveWrappers)(ManagedHeapReport* report, void* context);
     // Engine objects referenced from a script component's managed instance
@@ -140,6 +108,12 @@ struct ManagedRuntimeSeam
 // Installs the host's functions; null puts the stand-in back (no classes,
 // no methods, an empty heap).
 void SetManagedRuntimeSeam(const ManagedRuntimeSeam* seam);
+// Read on every call into managed code, so it is a plain pointer.
+extern const ManagedRuntimeSeam* g_ManagedRuntimeSeam;
+inline const ManagedRuntimeSeam& GetManagedRuntimeSeam()
+{
+    return *g_ManagedRuntimeSeam;
+}
 
 ScriptingClassPtr GetManagedClassByName(const char* assembly, const char* nameSpace, const char* className);
 ScriptingMethodPtr FindManagedMethod(ScriptingClassPtr klass, const char* name, int32_t parameterCount);

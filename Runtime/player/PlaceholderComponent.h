@@ -5,7 +5,7 @@
 // to any other component.
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/Component.h"
-#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/renderers/Renderer.h"
 
 class PlaceholderComponent : public Norva::Component
 {

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/player/BuildSettings.h"
@@ -143,6 +144,7 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.renderFrame = &RenderAndPresentLater;
     services.endFrameAndPresent = &EndFrameAndPresent;
     services.jobSystemMaintenance = &JobSystemMaintenance;
+    services.prepareRenderersForFrame = &PrepareRenderersForRendering;
     InstallTexturePlayerLoopServices(services);
 }
 

@@ -33,6 +33,7 @@
 #include "Runtime/files/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/player/BatchDelete.h"
@@ -218,6 +219,13 @@ bool PlayerInitEngineGraphics()
     if (!InitializeEngineGraphics())
     {
         PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+
+    const std::string unsupported = GetGraphicsRequirementsError(GetGraphicsCaps());
+    if (!unsupported.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
         return false;
     }
 

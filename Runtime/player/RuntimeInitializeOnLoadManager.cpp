@@ -1,5 +1,6 @@
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 
+#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GlobalCallbacks.h"

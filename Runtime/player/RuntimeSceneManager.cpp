@@ -14,6 +14,7 @@
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/files/PathNameUtility.h"
 #include "Runtime/player/AssetBundleLoadingSeam.h"

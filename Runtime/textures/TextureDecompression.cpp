@@ -222,6 +222,105 @@ void DecompressETC(ETCKind kind, int width, int height, const uint8_t* src, int 
     }
 }
 
+// ---- DXT (BC1 to BC3): 4x4 blocks of two 565 end colours and 2-bit
+// indices, with explicit 4-bit alpha (DXT3) or two end alphas and 3-bit
+// indices (DXT5) in front.
+void ExpandRGB565(uint16_t c, uint8_t rgb[3])
+{
+    const uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    rgb[0] = uint8_t((r << 3) | (r >> 2));
+    rgb[1] = uint8_t((g << 2) | (g >> 4));
+    rgb[2] = uint8_t((b << 3) | (b >> 2));
+}
+
+void DecodeDXTColorBlock(const uint8_t* block, bool allowPunchThrough, uint8_t* out, int pitch, int columns, int rows)
+{
+    const uint16_t c0 = uint16_t(block[0] | (block[1] << 8));
+    const uint16_t c1 = uint16_t(block[2] | (block[3] << 8));
+    uint8_t palette[4][4];
+    ExpandRGB565(c0, palette[0]);
+    ExpandRGB565(c1, palette[1]);
+    palette[0][3] = palette[1][3] = 255;
+    const bool fourColors = !allowPunchThrough || c0 > c1;
+    for (int k = 0; k < 3; ++k)
+    {
+        if (fourColors)
+        {
+            palette[2][k] = uint8_t((2 * palette[0][k] + palette[1][k]) / 3);
+            palette[3][k] = uint8_t((palette[0][k] + 2 * palette[1][k]) / 3);
+        }
+        else
+        {
+            palette[2][k] = uint8_t((palette[0][k] + palette[1][k]) / 2);
+            palette[3][k] = 0;
+        }
+    }
+    palette[2][3] = 255;
+    palette[3][3] = fourColors ? 255 : 0;
+    const uint32_t indices = uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16) | (uint32_t(block[7]) << 24);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            std::memcpy(out + y * pitch + x * 4, palette[(indices >> (2 * (y * 4 + x))) & 3], 4);
+}
+
+void DecodeDXT5AlphaBlock(const uint8_t* block, uint8_t* out, int pitch, int columns, int rows)
+{
+    uint8_t alpha[8];
+    alpha[0] = block[0];
+    alpha[1] = block[1];
+    if (alpha[0] > alpha[1])
+        for (int k = 1; k < 7; ++k)
+            alpha[k + 1] = uint8_t(((7 - k) * alpha[0] + k * alpha[1]) / 7);
+    else
+    {
+        for (int k = 1; k < 5; ++k)
+            alpha[k + 1] = uint8_t(((5 - k) * alpha[0] + k * alpha[1]) / 5);
+        alpha[6] = 0;
+        alpha[7] = 255;
+    }
+    uint64_t bits = 0;
+    for (int k = 0; k < 6; ++k)
+        bits |= uint64_t(block[2 + k]) << (8 * k);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            out[y * pitch + x * 4 + 3] = alpha[(bits >> (3 * (y * 4 + x))) & 7];
+}
+
+void DecompressDXT(TextureFormat format, int width, int height, const uint8_t* src, int destWidth, int destHeight, uint8_t* dst)
+{
+    const int blockBytes = format == 10 ? 8 : 16;
+    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+    const int pitch = destWidth * 4;
+    for (int i = 0; i < blocksY; ++i)
+    {
+        const int rows = std::min(std::min(destHeight, height) - 4 * i, 4);
+        for (int j = 0; j < blocksX; ++j)
+        {
+            const int columns = std::min(std::min(destWidth, width) - 4 * j, 4);
+            if (rows <= 0 || columns <= 0)
+                continue;
+            const uint8_t* block = src + (size_t(i) * size_t(blocksX) + size_t(j)) * size_t(blockBytes);
+            uint8_t* out = dst + size_t(4 * i) * size_t(pitch) + size_t(4 * j) * 4;
+            if (format == 10)
+            {
+                DecodeDXTColorBlock(block, true, out, pitch, columns, rows);
+                continue;
+            }
+            DecodeDXTColorBlock(block + 8, false, out, pitch, columns, rows);
+            if (format == 12)
+                DecodeDXT5AlphaBlock(block, out, pitch, columns, rows);
+            else
+                for (int y = 0; y < rows; ++y)
+                    for (int x = 0; x < columns; ++x)
+                    {
+                        const int n = y * 4 + x;
+                        const uint8_t nibble = uint8_t((block[n / 2] >> (4 * (n & 1))) & 15);
+                        out[y * pitch + x * 4 + 3] = uint8_t(nibble * 17);
+                    }
+        }
+    }
+}
+
 // ---- ASTC through the codec: one decoding context per footprint, each used
 // by one thread at a time.
 struct ASTCContext
@@ -346,9 +445,9 @@ uint64_t GetDecompressionSourceSize(TextureFormat format, int width, int height)
             const uint64_t blocksY = std::max(height / 4, 2);
             return blocksX * blocksY * 8;
         }
-        case 34: case 45: case 46:
+        case 10: case 34: case 45: case 46:
             return uint64_t((width + 3) / 4) * uint64_t((height + 3) / 4) * 8;
-        case 47:
+        case 11: case 12: case 47:
             return uint64_t((width + 3) / 4) * uint64_t((height + 3) / 4) * 16;
         default:
             break;
@@ -383,6 +482,9 @@ bool DecompressTextureData(TextureFormat format, TextureFormat, int width, int h
             return true;
         case 47:
             DecompressETC(kETCRGBA, width, height, src, destWidth, destHeight, dst);
+            return true;
+        case 10: case 11: case 12:
+            DecompressDXT(format, width, height, src, destWidth, destHeight, dst);
             return true;
         default:
             break;

@@ -1,6 +1,6 @@
 #pragma once
 // Decoding of block-compressed texture data into RGBA32 rows on the CPU:
-// PVRTC, ETC1, ETC2 (RGB, RGB with 1-bit alpha, RGBA) and ASTC. Any thread
+// DXT1/3/5, PVRTC, ETC1, ETC2 (RGB, RGB with 1-bit alpha, RGBA) and ASTC. Any thread
 // may call these at the same time.
 #include <cstddef>
 #include <cstdint>

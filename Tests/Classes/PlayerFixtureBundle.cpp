@@ -14,7 +14,9 @@
 // 731-byte packed data archive whose directory name never ends),
 // archive-blocks-info-bomb (a 70 KB packed data archive claiming 50 million
 // blocks), large-level0 (content whose level0 holds 20,000 game objects, slow
-// to load).
+// to load),
+// damaged-mesh (content whose child draws a mesh with an index past its
+// four vertices).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/LinkedImages.h"
+#include "Runtime/Managed/ManagedImages.h"
+#include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -37,7 +42,10 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
@@ -47,9 +55,10 @@ namespace
 {
 constexpr int kSkip = 77;
 
-// The global managers the start-up requires, and the time manager.
+// The global managers the start-up requires, the time manager and the
+// scripting manager.
 const int kRequiredManagers[] = {kPlayerSettingsIndex, kInputManagerIndex, kGraphicsSettingsIndex, kBuildSettingsIndex, kQualitySettingsIndex,
-                                 kRuntimeInitializeOnLoadManagerIndex, kTimeManagerIndex};
+                                 kRuntimeInitializeOnLoadManagerIndex, kTimeManagerIndex, kManagedManagerIndex};
 // The oldest data version the build settings accept is 5.0.0a1.
 constexpr const char* kDataVersion = "5.6.0f1";
 
@@ -88,6 +97,23 @@ Object* ProducePreloadData()
 // Kinds missing-component and damaged-object-data write content with that
 // damage; truncated-sharedassets cuts sharedassets0.assets in half.
 std::string s_LevelDamage;
+// The scripting manager's assembly names, and whether the initialise-on-load
+// list names a method that throws.
+std::vector<std::string> s_AssemblyNames = {"NorvaEngine.dll"};
+bool s_ThrowOnLoad = false;
+
+void DescribeThrowingOnLoad(RuntimeInitializeOnLoadManager& manager)
+{
+    // SetProjectFolder takes the folder; called without it, it raises.
+    manager.m_AssemblyNames = {"NorvaEngine.dll"};
+    manager.m_NamespaceNames = {"NorvaEngine"};
+    manager.m_ClassInfos.resize(1);
+    manager.m_ClassInfos[0].m_ClassName = "StackTraceUtility";
+    manager.m_ClassInfos[0].m_IsNorvaClass = true;
+    manager.m_ClassMethodInfos.resize(1);
+    manager.m_ClassMethodInfos[0].m_MethodName = "SetProjectFolder";
+    manager.m_BeforeNorvaMethodExecutionOrders = {0};
+}
 
 int WriteContent(const std::string& data)
 {
@@ -105,9 +131,15 @@ int WriteContent(const std::string& data)
             BuildSettings* build = static_cast<BuildSettings*>(manager);
             build->scenes = {"Assets/Main.scene"};
             build->m_Version = kDataVersion;
+            // OpenGL ES 3 first, then 2, as the game's own settings list them.
+            build->m_GraphicsAPIs = {11, 8};
             // The player reads a class-hash key ("Type*") on its way to the fields after it.
             build->runtimeClassHashes.push_back(RuntimeClassHashPair{FindTypeByClassID(ClassID::Transform), Hash128(1, 2)});
         }
+        if (index == kManagedManagerIndex)
+            static_cast<ManagedManager*>(manager)->m_AssemblyNames = s_AssemblyNames;
+        if (index == kRuntimeInitializeOnLoadManagerIndex && s_ThrowOnLoad)
+            DescribeThrowingOnLoad(*static_cast<RuntimeInitializeOnLoadManager*>(manager));
         managers.AddObject(*manager, index + 1);
     }
     Object* managerPreload = ProducePreloadData();
@@ -136,6 +168,28 @@ int WriteContent(const std::string& data)
         GameObject* donor = CreateGameObject("Donor", "Transform", nullptr);
         child->GetComponentContainerInternal().push_back(donor->GetComponentPairAtIndex(0));
         level.MapExternalObject(donor->GetTransform()->GetInstanceID(), 0, 99);
+    }
+    if (s_LevelDamage == "damaged-mesh")
+    {
+        Mesh* mesh = static_cast<Mesh*>(Produce(FindTypeByClassIDAny(ClassID::Mesh)));
+        Norva::Component* filter = AddComponent(*child, "MeshFilter", nullptr);
+        Norva::Component* renderer = AddComponent(*child, "MeshRenderer", nullptr);
+        if (mesh == nullptr || filter == nullptr || renderer == nullptr)
+        {
+            std::printf("NORVA_SKIP: this build cannot make meshes and their renderers yet\n");
+            return kSkip;
+        }
+        mesh->SetName("Damaged");
+        const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+        const uint32_t triangles[6] = {0, 1, 2, 2, 1, 3};
+        mesh->SetVertices(corners, 4);
+        mesh->SetTriangles(triangles, 6, 0, true);
+        // The third index names a vertex the mesh does not have.
+        mesh->GetWritableSharedData().m_IndexBuffer[4] = 9;
+        static_cast<MeshFilter*>(filter)->SetSharedMesh(mesh);
+        level.AddObject(*filter, 5);
+        level.AddObject(*renderer, 6);
+        level.AddObject(*mesh, 7);
     }
 
     const bool written = managers.WriteToFile((data + "/globalgamemanagers").c_str()) &&
@@ -287,11 +341,35 @@ int Run(const std::string& kind, const std::string& bundle)
         return 1;
     }
     static const char kGarbage[] = "this is not a serialized file, only text that is long enough to be read as a header";
+    // The player's runtime refuses to start without the managed metadata file.
+    if (kind != "metadata-missing")
+    {
+        std::string error;
+        if (!WriteManagedMetadataFile(data + "/Managed", error))
+        {
+            std::fprintf(stderr, "player_fixture_bundle: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (kind == "metadata-corrupt")
+    {
+        static const char kDamaged[] = "TRXM";
+        if (!WriteBytes(data + "/Managed/Metadata/global-metadata.dat", kDamaged, sizeof(kDamaged) - 1))
+            return 1;
+    }
+    if (kind == "managed-without-engine")
+        s_AssemblyNames = {"Game.dll"};
+    if (kind == "managed-crowded")
+        s_AssemblyNames.assign(300, "Game.dll");
+    s_ThrowOnLoad = kind == "on-load-exception";
+    if (kind == "metadata-missing" || kind == "metadata-corrupt" || kind == "managed-without-engine" || kind == "managed-crowded" ||
+        kind == "on-load-exception")
+        return WriteContent(data);
     if (kind == "empty")
         return 0;
     if (kind == "corrupt-managers")
         return WriteBytes(data + "/globalgamemanagers", kGarbage, sizeof(kGarbage)) ? 0 : 1;
-    if (kind == "missing-component")
+    if (kind == "missing-component" || kind == "damaged-mesh")
     {
         s_LevelDamage = kind;
         return WriteContent(data);
@@ -365,6 +443,8 @@ int main(int argc, char** argv)
     Thread::RecordMainThreadID();
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
+    // The metadata file describes the images the player links.
+    AddLinkedManagedImages();
     InitializeEngineTypesForTests();
     const int result = Run(argv[1], argv[2]);
     // The process ends here; the objects it made go with it.

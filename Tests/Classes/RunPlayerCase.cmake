@@ -2,7 +2,7 @@
 #   cmake -DPLAYER=... -DBUNDLE=... [-DFIXTURE=... -DKIND=...] [-DCONTENT_TOOL=... -DCONTENT_DIR=...]
 #         -DEXPECT_EXIT=0|nonzero|any -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
 #         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] [-DPNG_SIZE=WxH] [-DWINDOWED=1]
-#         [-DDATA_FILES=name;...] [-DPLAYER_TIMEOUT=seconds] -P RunPlayerCase.cmake
+#         [-DDATA_FILES=name;...] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
 # EXISTS ending in .png is a PNG image of that size.
@@ -121,6 +121,16 @@ if(PNG_SIZE)
       math(EXPR stored_height "0x${stored_height}")
       if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT "${stored_width}x${stored_height}" STREQUAL "${PNG_SIZE}")
         message(FATAL_ERROR "${path} is not a ${PNG_SIZE} PNG image (${signature}, ${stored_width}x${stored_height})")
+      endif()
+    endif()
+  endforeach()
+endif()
+if(PNG_COLOR)
+  foreach(path IN LISTS EXISTS)
+    if(path MATCHES "\\.png$")
+      execute_process(COMMAND "${PNG_PROBE}" "${path}" RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
+      if(NOT probed EQUAL 0 OR NOT probe_out MATCHES " uniform ${PNG_COLOR}\n")
+        message(FATAL_ERROR "${path} is not uniformly ${PNG_COLOR}: ${probe_out}${probe_err}")
       endif()
     endif()
   endforeach()

@@ -2,6 +2,7 @@
 // the tests, then tears it down.
 #include <gtest/gtest.h>
 
+#include "Libraries/LinkedImages.h"
 #include "Runtime/Managed/ManagedRuntimeLog.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
     InstallManagedRuntimeLogSink();
+    // Every test sees the managed images the player links.
+    AddLinkedManagedImages();
     InitializeEngineTypesForTests();
     int result = RUN_ALL_TESTS();
     CleanupEngineTypesForTests();

@@ -26,6 +26,7 @@
 #include <rapidjson/writer.h>
 
 #include "Runtime/Managed/ManagedImages.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -52,6 +53,15 @@ bool s_IncompatibleBuild = false;
 void RecordIncompatibleBuild(int)
 {
     s_IncompatibleBuild = true;
+}
+
+// The first error a class reports while its fields are read (data it
+// refuses, such as a mesh index past its vertices); the builder stops on it.
+std::string s_ReadError;
+void RecordReadError(const LogEntry& entry)
+{
+    if (s_ReadError.empty() && LogModeToLogType(entry.mode) == kLogTypeError)
+        s_ReadError = entry.message;
 }
 
 struct BuildError
@@ -694,7 +704,12 @@ private:
             JsonReadTransfer reader(text.GetString(), kSerializeGameRelease, kMemBaseObject, false);
             reader.SetMismatchHandler(&reporter);
             s_IncompatibleBuild = false;
+            s_ReadError.clear();
+            const LogEntryObserver previousObserver = SetLogEntryObserver(&RecordReadError);
             described.object->TransferJsonRead(reader);
+            SetLogEntryObserver(previousObserver);
+            if (!s_ReadError.empty())
+                Fail(Describe(file, described) + " (" + described.type->name + "): " + s_ReadError);
             if (s_IncompatibleBuild)
                 Fail(Describe(file, described) + " (" + described.type->name + "), field \"m_Version\": a version the player refuses to run");
             if (!reporter.first.empty())

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Libraries/LinkedImages.h"
 #include "Runtime/Managed/ManagedRuntimeLog.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
     InstallManagedRuntimeLogSink();
+    // The metadata file it writes describes the player's managed images.
+    AddLinkedManagedImages();
     InitializeEngineTypesForTests();
     int result;
     {

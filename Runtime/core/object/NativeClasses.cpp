@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/TextAsset.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -26,7 +28,10 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/files/AssetBundle.h"
-#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshFilter.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/player/BehaviourManager.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/DelayedCallManager.h"
@@ -76,16 +81,16 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, nullptr},
     {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, nullptr},
-    {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, nullptr},
+    {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(MeshRenderer, &MeshRenderer::InitializeClass, nullptr, &MeshRenderer::CleanupClass)},
     {ClassID::Renderer, "Renderer", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Renderer, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass)},
     {ClassID::Texture, "Texture", "", ClassID::NamedObject, true, false, NORVA_CLASS_IMPLEMENTATION(Texture, nullptr, nullptr, nullptr)},
     {ClassID::Texture2D, "Texture2D", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture2D, nullptr, nullptr, nullptr)},
     {ClassID::GraphicsSettings, "GraphicsSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(GraphicsSettings, nullptr, nullptr, nullptr)},
-    {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, nullptr},
-    {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(MeshFilter, &MeshFilter::InitializeClass, nullptr, nullptr)},
+    {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Mesh, nullptr, nullptr, nullptr)},
     {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(QualitySettings, nullptr, nullptr, nullptr)},
     {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, nullptr},
-    {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(TextAsset, nullptr, nullptr, nullptr)},
     {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, nullptr},
     {ClassID::Collider2D, "Collider2D", "", ClassID::Behaviour, true, false, nullptr},
     {ClassID::PhysicsManager, "PhysicsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
@@ -112,7 +117,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
     {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, nullptr, nullptr, nullptr)},
     {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, nullptr},
-    {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedManager, nullptr, nullptr, nullptr)},
     {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, nullptr},
     {ClassID::FlareLayer, "FlareLayer", "", ClassID::Behaviour, false, false, nullptr},
     {ClassID::Font, "Font", "TextRendering", ClassID::NamedObject, false, false, nullptr},
@@ -292,11 +297,6 @@ int GetNativeClassCount()
 {
     // The rows plus Object itself.
     return static_cast<int>(kNativeClassRowCount) + 1;
-}
-
-void RegisterInternalCalls()
-{
-    // The script API's internal calls register here once the script API exists.
 }
 
 void InitializeEngineTypesForTests()

@@ -90,8 +90,6 @@ void FindAllDerivedTypes(const TypeRecord* type, dynamic_array<const TypeRecord*
 // InitializeObjectSystem registers), then the classes of NativeClassRegistrar.
 void RegisterNativeClasses();
 void RegisterPseudoTypes();
-// Binds every internal call of the script API with the scripting host.
-void RegisterInternalCalls();
 
 // Descriptor of a C++ class declared with NORVA_DECLARE_(ABSTRACT_)OBJECT:
 // base, record, size, abstractness and the factory come from the class itself.

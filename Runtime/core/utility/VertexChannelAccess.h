@@ -4,6 +4,9 @@
 // through these; the mesh's vertex data forwards its layout here.
 #include <cstdint>
 
+// ChannelInfo: one channel's stream, offset, format and dimension.
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 enum VertexChannel : int32_t
 {
     kVertexChannelNone = -1,
@@ -21,18 +24,10 @@ enum VertexChannel : int32_t
 // Format code 0: 32-bit float components.
 constexpr uint8_t kVertexFormatFloat = 0;
 
-struct ChannelInfo
-{
-    uint8_t stream = 0;
-    // Byte offset of the channel inside one vertex of its stream.
-    uint8_t offset = 0;
-    uint8_t format = 0;
-    // Number of components; 0 means the channel is absent.
-    uint8_t dimension = 0;
-};
-
 struct StreamInfo
 {
+    // Channels stored in the stream.
+    uint32_t channelMask = 0;
     // Where the stream's data starts inside the vertex bytes.
     uint32_t offset = 0;
     uint8_t stride = 0;

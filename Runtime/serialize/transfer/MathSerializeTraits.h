@@ -1,5 +1,7 @@
 #pragma once
 // Stored forms of the core maths value types: composites of float fields.
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector2.h"
@@ -87,3 +89,33 @@ void TransferAABB(Vector3f& center, Vector3f& extent, TransferFunction& transfer
     transfer.Transfer(center, "m_Center", kMetaAABBVector);
     transfer.Transfer(extent, "m_Extent", kMetaAABBVector);
 }
+
+template<>
+struct SerializeTraits<AABB>
+{
+    static constexpr TransferShape kShape = TransferShape::kComposite;
+    static const char* GetTypeString() { return "AABB"; }
+    template<class TransferFunction>
+    static void Transfer(AABB& box, TransferFunction& transfer) { TransferAABB(box.m_Center, box.m_Extent, transfer); }
+};
+
+// Sixteen floats row by row, e00 e01 ... e33 (element row R, column C).
+template<>
+struct SerializeTraits<Matrix4x4f>
+{
+    static constexpr TransferShape kShape = TransferShape::kComposite;
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template<class TransferFunction>
+    static void Transfer(Matrix4x4f& m, TransferFunction& transfer)
+    {
+        static const char* const kNames[4][4] = {
+            {"e00", "e01", "e02", "e03"},
+            {"e10", "e11", "e12", "e13"},
+            {"e20", "e21", "e22", "e23"},
+            {"e30", "e31", "e32", "e33"},
+        };
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(m.Get(row, column), kNames[row][column]);
+    }
+};

@@ -73,12 +73,12 @@ TEST(DynamicBatching, CopyIndicesJoinsStripsAndPadsOddOnes)
 {
     uint16_t out[32] = {};
     const uint16_t first[] = {0, 1, 2};
-    uint32_t n = CopyIndicesWithOffset(out, first, 3, 0, 0, true);
+    uint32_t n = CopyIndicesWithOffset(out, first, 3, 0, 0, true, -1);
     // Odd strip: last index repeated.
     ASSERT_EQ(n, 4u);
     EXPECT_EQ(out[3], 2);
     const uint16_t second[] = {5, 6, 7, 8};
-    const uint32_t m = CopyIndicesWithOffset(out + n, second, 4, 5, 3, true);
+    const uint32_t m = CopyIndicesWithOffset(out + n, second, 4, 5, 3, true, out[n - 1]);
     ASSERT_EQ(m, 6u);
     const uint16_t expected[] = {0, 1, 2, 2, 2, 3, 3, 4, 5, 6};
     for (uint32_t i = 0; i < n + m; ++i)
@@ -86,7 +86,7 @@ TEST(DynamicBatching, CopyIndicesJoinsStripsAndPadsOddOnes)
 
     // Lists are only rebased.
     const uint16_t list[] = {0, 1, 2};
-    EXPECT_EQ(CopyIndicesWithOffset(out, list, 3, 0, 10, false), 3u);
+    EXPECT_EQ(CopyIndicesWithOffset(out, list, 3, 0, 10, false, 2), 3u);
     EXPECT_EQ(out[0], 10);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/utility/CommandLine.h"
@@ -140,10 +141,44 @@ TEST(GfxDeviceSetup, NullDeviceRunsHeadlessWhenInstalledForTypeFour)
     EXPECT_EQ(1u, device.GetFrameStats().m_Draw.triangles);
     device.EndFrame();
     device.PresentFrame(0);
-    GfxDeviceFrameUpdate(); // graphics jobs inactive: nothing to do
+    GfxDeviceFrameUpdate();
+    EXPECT_FALSE(vbo.IsHandleValid(handle)) << "the frame's chunks end with the frame";
 
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDeviceCreated());
+    SetGfxDeviceFactory(kGfxRendererNull, nullptr);
+    SetSelectedGraphicsAPIProvider(nullptr);
+    SetPlayerLoopSlot(60, nullptr);
+}
+
+// A direct device's dynamic geometry starts a new frame at every frame end:
+// over thousands of frames its buffers and chunk records stay bounded and
+// chunks of earlier frames stop being valid.
+TEST(GfxDeviceSetup, DirectDeviceFramesKeepDynamicGeometryBounded)
+{
+    SetSelectedGraphicsAPIProvider([]() { return 5; });
+    SetGfxDeviceFactory(kGfxRendererNull, CreateNullGfxDevice);
+    ASSERT_TRUE(InitializeGfxDeviceOrExit());
+    GfxDevice& device = GetGfxDevice();
+    GenericDynamicVBO& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
+    std::vector<DynamicVBOChunkHandle> handles;
+    for (int frame = 0; frame < 3000; ++frame)
+    {
+        device.BeginFrame();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, handle));
+        vbo.ReleaseChunk(handle, 3, 3);
+        vbo.DrawChunk(handle, 1, 1, nullptr, nullptr, 0);
+        handles.push_back(handle);
+        device.EndFrame();
+        device.PresentFrame(0);
+        GfxDeviceFrameUpdate();
+    }
+    EXPECT_LE(vbo.GetVertexBufferCount(), 2u);
+    EXPECT_LE(vbo.GetIndexBufferCount(), 2u);
+    EXPECT_EQ(0, handles.back().GetIndex()) << "each frame's first chunk record is record 0";
+    EXPECT_FALSE(vbo.IsHandleValid(handles[handles.size() - 3]));
+    DestroyGfxDevice();
     SetGfxDeviceFactory(kGfxRendererNull, nullptr);
     SetSelectedGraphicsAPIProvider(nullptr);
     SetPlayerLoopSlot(60, nullptr);

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/MockGfxDevice.h"
@@ -317,4 +322,104 @@ TEST(GfxDeviceBase, ReloadDeviceResourcesRefusesShaderReload)
     LogCapture capture;
     device.ReloadDeviceResources(2);
     EXPECT_TRUE(capture.Contains("Cannot reload shaders on this platform"));
+}
+
+// ---- Device teardown, back-buffer records, program support, open chunks ----
+
+namespace
+{
+// Counts the buffers it deletes; tears the base down from its own
+// destructor, as every device does, so the count sees each one.
+class TeardownCountingDevice : public NullGfxDevice
+{
+public:
+    explicit TeardownCountingDevice(int& deleted) : m_Deleted(deleted) {}
+    ~TeardownCountingDevice() override { TeardownBase(); }
+    void DeleteBuffer(GfxBuffer* buffer) override
+    {
+        if (buffer != nullptr)
+            ++m_Deleted;
+        NullGfxDevice::DeleteBuffer(buffer);
+    }
+
+private:
+    int& m_Deleted;
+};
+
+// Records larger than the shared part, as an API device keeps.
+class LargeRecordDevice : public NullGfxDevice
+{
+public:
+    size_t GetRenderSurfaceRecordSize(bool) const override { return 96; }
+};
+
+class UnsupportedProgram : public GpuProgram
+{
+public:
+    bool IsSupported() const override { return false; }
+};
+} // namespace
+
+TEST(GfxDeviceTeardown, EveryDynamicAndDefaultBufferIsDeletedThroughTheDevice)
+{
+    int deleted = 0;
+    size_t created = 0;
+    {
+        TeardownCountingDevice device(deleted);
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(16, 4, 6, kPrimitiveTriangles, handle));
+        vbo.ReleaseChunk(handle, 4, 6);
+        ASSERT_NE(nullptr, device.GetDefaultVertexBuffer(0, 4));
+        created = device.CountLiveBuffers(0) + device.CountLiveBuffers(1);
+        ASSERT_GE(created, 3u);
+    }
+    EXPECT_EQ(created, static_cast<size_t>(deleted));
+}
+
+TEST(GfxDeviceBackBuffer, OnlyTheSharedPartOfAnArgumentIsRead)
+{
+    LargeRecordDevice device;
+    RenderSurfaceBase color = {};
+    color.width = 123;
+    color.colorSurface = 1;
+    RenderSurfaceBase depth = {};
+    depth.height = 45;
+    // The stack records are 32 bytes; reading the device's 96 would overrun them.
+    device.SetBackBufferColorDepthSurface(&color, &depth);
+    EXPECT_EQ(123, device.GetBackBufferColorSurface()->width);
+    EXPECT_EQ(45, device.GetBackBufferDepthSurface()->height);
+    EXPECT_EQ(1, device.GetBackBufferColorSurface()->backBuffer);
+}
+
+TEST(GpuProgramSupport, ADeviceProgramAnswersForItself)
+{
+    UnsupportedProgram derived;
+    const GpuProgram& program = derived;
+    EXPECT_FALSE(program.IsSupported());
+}
+
+TEST(DynamicVBOChunks, ASecondOpenChunkIsRefusedUntilTheFirstIsReleased)
+{
+    NullGfxDevice device;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle first, second;
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, first));
+    {
+        LogCapture log;
+        EXPECT_FALSE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, second));
+        EXPECT_TRUE(log.Contains("a chunk is still open"));
+    }
+    vbo.ReleaseChunk(first, 3, 3);
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, second));
+    EXPECT_NE(first.vbPtr, second.vbPtr);
+    vbo.ReleaseChunk(second, 3, 3);
+}
+
+TEST(ShaderPropertyIDs, ABuiltinNameKeepsItsIdentifier)
+{
+    const int32_t before = GetShaderPropertyID("glstate_matrix_projection");
+    InitBuiltinShaderParamNames();
+    EXPECT_EQ(before, GetShaderPropertyID("glstate_matrix_projection"));
+    EXPECT_EQ(static_cast<int32_t>(kBuiltinMatrixBit), before);
 }

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -180,4 +181,33 @@ TEST(ApplyTextureRecords, BindsTheSectionAndSkipsIt)
     device.ClearCalls();
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(none + 1), ApplyTextureRecords(reinterpret_cast<const uint8_t*>(none), device, kShaderVertex));
     EXPECT_TRUE(device.CallLog().empty());
+}
+
+// Counts and sizes travel in 16-bit fields of the value buffer: what does
+// not fit is refused where the program is read, never truncated.
+TEST(GpuProgramParameterSizes, ArraysAndBuffersAboveSixteenBitsAreRefused)
+{
+    struct Case { int size; bool accepted; };
+    const Case cases[] = {{65535, true}, {65536, false}, {0x7FFFFFF5, false}, {-1, false}};
+    for (const Case& c : cases)
+    {
+        GpuProgramParameters params;
+        LogCapture log;
+        EXPECT_EQ(c.accepted ? 0 : -1, params.AddConstantBuffer("Block", c.size, 0, 0)) << c.size;
+        params.AddVectorParam("_Array", 0, c.size, 0, 4, -1, nullptr);
+        params.AddMatrixParam("_Matrices", 1, c.size, 0, 4, 4, -1, 1, nullptr);
+        EXPECT_EQ(c.accepted ? 2u : 0u, params.GetValueParams().size()) << c.size;
+        EXPECT_EQ(!c.accepted, log.Contains("outside 0 to 65535")) << c.size;
+    }
+}
+
+TEST(GpuProgramParameterSizes, ABufferWithoutANameRecordsNoPatch)
+{
+    GpuProgramParameters params;
+    params.AddBufferParam(nullptr, 0, nullptr);
+    params.MakeReady();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    GpuProgramPatchRecorder patches;
+    params.PrepareValues(nullptr, nullptr, out, 0, &patches, nullptr);
+    EXPECT_TRUE(patches.lists[GpuProgramPatchRecorder::kBuffer].empty());
 }

@@ -213,7 +213,7 @@ TEST(GraphicsHelper, SetRenderTargetFromBuffersUsesAtMostEightAndFallsBackToScre
     EXPECT_EQ(setup.depthSlice, 3);
     EXPECT_EQ(surfaces[0].loadAction, 0); // taken off the surface
     EXPECT_EQ(surfaces[9].storeAction, 0);
-    EXPECT_EQ(surfaces[8].loadAction, 2); // the ninth buffer is not used
+    EXPECT_EQ(surfaces[8].loadAction, 0); // the ninth buffer is not drawn to, but its action is taken too
 
     // A screen buffer, or a render texture that is gone, makes the screen current.
     surfaces[0].backBuffer = 1;

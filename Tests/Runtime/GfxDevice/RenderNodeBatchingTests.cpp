@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Tests/Runtime/GfxDevice/DrawingTestDevice.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
@@ -217,9 +218,20 @@ TEST(RenderNodeBatching, DynamicBatchKeepsVertexDataAliveUntilDrawn)
     mesh.data.vertices.owner = owner;
     const BatchRenderNode nodes[] = {MeshNode(mesh), MeshNode(mesh)};
     const BatchRequestItem items[] = {{0, 0}, {1, 0}};
-    DrawingTestDevice device;
+    // Releases go through the device, after the batch's draw.
+    struct ReleaseOrderDevice : DrawingTestDevice
+    {
+        std::vector<size_t> drawsAtRelease;
+        void ReleaseVertexData(ThreadSharedObject* data) override
+        {
+            drawsAtRelease.push_back(Vbo().draws.size());
+            DrawingTestDevice::ReleaseVertexData(data);
+        }
+    };
+    ReleaseOrderDevice device;
     DrawRenderNodesBatched(device, nodes, items, 2, true, 0x1);
     EXPECT_EQ(device.Vbo().draws.size(), 1u);
+    EXPECT_EQ((std::vector<size_t>{1, 1}), device.drawsAtRelease);
     // Both retains were released again: the caller's reference is the last.
     EXPECT_EQ(owner->GetRefCount(), 1);
     CountedData::destroyed = 0;
@@ -253,4 +265,91 @@ TEST(RenderNodeBatching, MeshRenderNodeCallbacksDrawAndDropReferences)
     EXPECT_EQ(nodes[0].sharedVertexData[0], nullptr);
     EXPECT_EQ(nodes[0].sharedGeometry[1], nullptr);
     ReleaseMeshRenderNode(nodes, 0); // nothing left to drop
+}
+
+// More strips than one job takes: every mesh joins the previous one's last
+// index, also across jobs that run at the same time on workers.
+TEST(RenderNodeBatching, StripJoinsAreRightAcrossJobs)
+{
+    const bool ownsJobs = GetJobSystem() == nullptr;
+    if (ownsJobs)
+        CreateJobSystem();
+    const std::vector<float> positions(4 * 3, 0.0f);
+    const std::vector<uint16_t> strip = {0, 1, 2, 3};
+    DynamicBatchMeshData mesh;
+    mesh.layout.channels[0].dimension = 3;
+    mesh.stride = 12;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(positions.data());
+    mesh.vertexCount = 4;
+    mesh.indexData = strip.data();
+    mesh.indexCount = 4;
+    BatchSubMeshInfo sub;
+    sub.indexCount = 4;
+    sub.vertexCount = 4;
+    sub.topology = kPrimitiveTriangleStrip;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    const int kMeshes = 70;
+    std::vector<DynamicBatchItem> items(kMeshes, DynamicBatchItem{&identity, 0, &mesh, &sub, nullptr});
+    std::vector<uint16_t> expected;
+    for (int k = 0; k < kMeshes; ++k)
+    {
+        if (k > 0)
+        {
+            expected.push_back(static_cast<uint16_t>(4 * k - 1));
+            expected.push_back(static_cast<uint16_t>(4 * k));
+        }
+        for (int i = 0; i < 4; ++i)
+            expected.push_back(static_cast<uint16_t>(4 * k + i));
+    }
+    for (int run = 0; run < 50; ++run)
+    {
+        DrawingTestDevice device;
+        DrawDynamicBatched(device, items.data(), kMeshes, 1, 1, mesh.layout, kPrimitiveTriangleStrip);
+        const auto& draws = device.Vbo().draws;
+        ASSERT_EQ(1u, draws.size());
+        ASSERT_EQ(expected, draws[0].indices) << "run " << run;
+    }
+    if (ownsJobs)
+        DestroyJobSystem();
+}
+
+// A strip mesh without indices writes nothing and joins nothing: the next
+// mesh starts the strip, and no index before the chunk is read.
+TEST(RenderNodeBatching, AStripMeshWithoutIndicesNeitherJoinsNorCounts)
+{
+    const std::vector<float> positions(3 * 3, 0.0f);
+    const std::vector<uint16_t> indices = {0, 1, 2};
+    DynamicBatchMeshData mesh;
+    mesh.layout.channels[0].dimension = 3;
+    mesh.stride = 12;
+    mesh.vertexData = reinterpret_cast<const uint8_t*>(positions.data());
+    mesh.vertexCount = 3;
+    mesh.indexData = indices.data();
+    mesh.indexCount = 3;
+    BatchSubMeshInfo empty;
+    empty.indexCount = 0;
+    empty.vertexCount = 3;
+    empty.topology = kPrimitiveTriangleStrip;
+    BatchSubMeshInfo full = empty;
+    full.indexCount = 3;
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    DynamicBatchItem items[2] = {{&identity, 0, &mesh, &empty, nullptr}, {&identity, 0, &mesh, &full, nullptr}};
+    DrawingTestDevice device;
+    DrawDynamicBatched(device, items, 2, 1, 1, mesh.layout, kPrimitiveTriangleStrip);
+    const auto& draws = device.Vbo().draws;
+    ASSERT_EQ(1u, draws.size());
+    const std::vector<uint16_t> expected = {3, 4, 5, 5};
+    EXPECT_EQ(expected, draws[0].indices);
+
+    // The device's own batch: the same two meshes.
+    device.BeginDynamicBatch(mesh.layout, 12, 6, 8, kPrimitiveTriangleStrip, nullptr);
+    DynamicBatchDrawRecord record;
+    record.worldMatrix = identity;
+    device.AddMeshToDynamicBatch(record, mesh, 0, 3, indices.data(), 0, 0);
+    device.AddMeshToDynamicBatch(record, mesh, 0, 3, indices.data(), 3, 0);
+    device.EndDynamicBatch(0);
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ(expected, draws[1].indices);
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Tests/Runtime/GfxDevice/DrawingTestDevice.h"
@@ -231,4 +232,94 @@ TEST(RenderingCommandBuffer, BuiltinVectorsGoToTheDeviceOthersToTheGlobalSheet)
     buffer.ApplyGlobalState(nullptr);
     const std::vector<int> all = {0x40000000 | 3, 42, 43};
     EXPECT_EQ(scope.world.setProperties, all);
+}
+
+namespace
+{
+// Shadow maps of the fake world: filter mode and whether raw sampling is on.
+std::map<void*, std::pair<int, int>> gShadowMaps; // texture -> {filter, sampling}
+
+void InstallShadowMapFakes()
+{
+    CommandBufferServices s = GetCommandBufferServices();
+    s.setShadowMapSampling = [](void* texture, int mode, int* previous) {
+        auto& state = gShadowMaps[texture];
+        if (previous != nullptr)
+            *previous = state.first;
+        if (mode == 1)
+            state.first = 0;
+        state.second = mode;
+        return true;
+    };
+    s.setFilterMode = [](void* texture, int filter) { gShadowMaps[texture].first = filter; };
+    SetCommandBufferServices(s);
+}
+
+RenderCommandShadowSampling ShadowRecord(InstanceID texture, int mode)
+{
+    RenderCommandShadowSampling r = {};
+    r.texture = texture;
+    r.builtinType = -1;
+    r.nameID = -1;
+    r.mode = mode;
+    return r;
+}
+
+std::vector<RenderSurfaceHandle> gActivatedSetups;
+} // namespace
+
+TEST(RenderingCommandBuffer, ShadowMapsGetBackTheFilterEachHadBefore)
+{
+    DrawingTestDevice device;
+    ServicesScope scope(device);
+    InstallShadowMapFakes();
+    scope.world.objects[InstanceID(11)] = 0;
+    scope.world.objects[InstanceID(12)] = 0;
+    void* a = &scope.world.objects[InstanceID(11)];
+    void* b = &scope.world.objects[InstanceID(12)];
+    struct Case { std::vector<std::pair<InstanceID, int>> commands; };
+    const Case cases[] = {
+        {{{InstanceID(12), 0}}},                     // raw sampling off only: B keeps bilinear
+        {{{InstanceID(11), 1}, {InstanceID(12), 0}}}, // A switched, then B: A restored
+        {{{InstanceID(11), 1}, {InstanceID(11), 1}}}, // switched twice: the first saved filter holds
+    };
+    for (const Case& c : cases)
+    {
+        gShadowMaps.clear();
+        gShadowMaps[a] = {1, 0};
+        gShadowMaps[b] = {1, 0};
+        RenderingCommandBuffer buffer(kMemRenderer, "shadows");
+        for (const auto& [texture, mode] : c.commands)
+        {
+            const RenderCommandShadowSampling r = ShadowRecord(texture, mode);
+            buffer.AddCommand(kRenderCommandSetShadowMapSampling, &r, sizeof(r));
+        }
+        int32_t queueSize = 0;
+        buffer.Prepare(nullptr, queueSize);
+        buffer.Execute(device, nullptr, nullptr);
+        EXPECT_EQ((std::pair<int, int>{1, 0}), gShadowMaps[a]);
+        EXPECT_EQ((std::pair<int, int>{1, 0}), gShadowMaps[b]);
+    }
+    gShadowMaps.clear();
+}
+
+TEST(RenderingCommandBuffer, TargetsComeBackThroughTheRenderTexturesThatOwnThem)
+{
+    DrawingTestDevice device;
+    ServicesScope scope(device);
+    const GfxDeviceServices previous = GetGfxDeviceServices();
+    GfxDeviceServices services = previous;
+    services.activateRenderTargetSetup = [](const RenderSurfaceSetup& setup, uint32_t) { gActivatedSetups.push_back(setup.color[0]); };
+    SetGfxDeviceServices(services);
+    gActivatedSetups.clear();
+    RenderSurfaceHandle original = device.GetActiveRenderColorSurface(0);
+    RenderingCommandBuffer buffer(kMemRenderer, "targets");
+    const RenderCommandSetRenderTarget target = TargetRecord(kBuiltinTargetCurrentActive, -1);
+    buffer.AddCommand(kRenderCommandSetRenderTarget, &target, sizeof(target));
+    int32_t queueSize = 0;
+    buffer.Prepare(nullptr, queueSize);
+    buffer.Execute(device, nullptr, nullptr);
+    SetGfxDeviceServices(previous);
+    ASSERT_EQ(1u, gActivatedSetups.size());
+    EXPECT_EQ(original, gActivatedSetups[0]);
 }

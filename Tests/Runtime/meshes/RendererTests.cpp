@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
@@ -7,12 +9,11 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
-#include "Runtime/meshes/Renderer.h"
+#include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/player/BatchDelete.h"
 #include "Runtime/player/GenericPropertyBinding.h"
-#include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
-#include "Runtime/serialize/transfer/CacheWriter.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Tests/Runtime/meshes/MeshTestUtility.h"
 #include "Tests/common/RecordingAnimation.h"
 
 // A renderer whose bounds update sets the box it is given.
@@ -23,7 +24,7 @@ public:
     BoundsRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode) {}
     void UpdateLocalAABB() override
     {
-        m_LocalAABB = nextBounds;
+        SetLocalAABB(nextBounds);
         ++updates;
     }
     AABB nextBounds = AABB::zero;
@@ -67,27 +68,33 @@ TEST_F(RendererTest, SubMeshIndexFollowsTheStaticBatchRange)
     m_Renderer->SetMaterialCount(3);
     EXPECT_EQ(3, m_Renderer->GetMaterialCount());
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(i, m_Renderer->GetSubMeshIndexForMaterial(i));
+        EXPECT_EQ(i, m_Renderer->GetSubsetIndex(i));
 
     m_Renderer->SetStaticBatchInfo(StaticBatchInfo{5, 2});
     const int32_t expected[] = {5, 6, 6, 6};
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(expected[i], m_Renderer->GetSubMeshIndexForMaterial(i)) << i;
+        EXPECT_EQ(expected[i], m_Renderer->GetSubsetIndex(i)) << i;
     // Through the BaseRenderer view the same renderer answers the same.
     const BaseRenderer& base = *m_Renderer;
-    EXPECT_EQ(6, base.GetSubMeshIndexForMaterial(3));
+    EXPECT_EQ(6, base.GetSubsetIndex(3));
     EXPECT_EQ(3, base.GetMaterialCount());
-    EXPECT_EQ(kInstanceIDNone, base.GetStaticBatchMeshInstanceID());
 
     // The range never reaches past the material list.
     m_Renderer->SetStaticBatchInfo(StaticBatchInfo{0, 5});
     m_Renderer->CheckConsistency();
     EXPECT_EQ(3, m_Renderer->GetStaticBatchInfo().subMeshCount);
+    m_Renderer->SetMaterialCount(1);
+    EXPECT_EQ(1, m_Renderer->GetStaticBatchInfo().subMeshCount);
 }
 
-TEST_F(RendererTest, EnabledFlagAndEmptyMaterialList)
+TEST_F(RendererTest, EnabledFlagAndOneMaterialSlot)
 {
-    EXPECT_EQ(0, m_Renderer->GetMaterialCount());
+    // A renderer made new starts with one empty material slot.
+    GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+    Norva::Component* added = AddComponentUnchecked(*other, ClassID::MeshRenderer);
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ(1, static_cast<Renderer*>(added)->GetMaterialCount());
+    DestroyObjectChecked(other);
     m_Renderer->SetEnabled(false);
     EXPECT_FALSE(m_Renderer->GetEnabled());
     EXPECT_TRUE(m_Renderer->HasEnabledFlag());
@@ -95,20 +102,15 @@ TEST_F(RendererTest, EnabledFlagAndEmptyMaterialList)
 
 TEST_F(RendererTest, NewRendererWritesItsModeBytesAndLightmapDefaults)
 {
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer;
-    transfer.GetCachedWriter().InitWrite(memory);
-    m_Renderer->TransferWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    memory.CopyTo(bytes);
-    // Four references of one size (m_GameObject first, three in the renderer
-    // part) and 60 bytes of other renderer fields with no materials.
-    ASSERT_EQ(0u, (bytes.size() - 60) % 4);
-    const size_t start = (bytes.size() - 60) / 4;
+    const Bytes bytes = WriteObject(*m_Renderer);
+    // After the game-object reference: m_Enabled, the five modes, two
+    // alignment bytes, both lightmap indices, then the two scale-offsets.
     const uint8_t modes[] = {1, 1, 1, 1, 1, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_GT(bytes.size(), 12u + sizeof(modes) + 32u);
     for (size_t i = 0; i < sizeof(modes); ++i)
-        EXPECT_EQ(modes[i], bytes[start + i]) << i;
+        EXPECT_EQ(modes[i], bytes[12 + i]) << i;
+    const float scaleOffsets[8] = {1, 1, 0, 0, 1, 1, 0, 0};
+    EXPECT_EQ(0, std::memcmp(scaleOffsets, bytes.data() + 24, sizeof(scaleOffsets)));
 }
 
 TEST_F(RendererTest, PropertySheetHeldElsewhereOutlivesTheRenderer)

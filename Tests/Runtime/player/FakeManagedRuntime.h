@@ -4,11 +4,13 @@
 // "Missing" exists); every call is recorded with its arguments, a struct
 // argument read as a scene value (its int32 handle).
 #include <deque>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/Object.h"
 
@@ -54,7 +56,7 @@ private:
         methods.push_back(*reinterpret_cast<const std::string*>(klass) + "::" + name);
         return reinterpret_cast<ScriptingMethodPtr>(&methods.back());
     }
-    static ScriptingObjectPtr Invoke(const ManagedInvocation& invocation, ScriptingObjectPtr*)
+    static ScriptingObjectPtr Invoke(ManagedInvocation& invocation, ScriptingExceptionPtr*)
     {
         std::string call = *reinterpret_cast<const std::string*>(invocation.method);
         if (invocation.argumentCount > 0)
@@ -62,10 +64,13 @@ private:
             call += "(";
             for (int32_t i = 0; i < invocation.argumentCount; ++i)
             {
-                const ManagedInvocation::Argument& argument = invocation.arguments[i];
-                const int32_t value = argument.kind == ManagedInvocation::kArgumentStruct ? *static_cast<const int32_t*>(argument.pointer)
-                                                                                          : argument.intValue;
-                call += (i > 0 ? ", " : "") + std::string(argument.kind == ManagedInvocation::kArgumentStruct ? "scene " : "") + std::to_string(value);
+                // A value argument sits in the record's own slots; a struct
+                // argument is the caller's (a scene value: its int32 handle).
+                const void* argument = invocation.arguments[i];
+                const bool byValue = argument >= static_cast<const void*>(std::begin(invocation.values)) &&
+                                     argument < static_cast<const void*>(std::end(invocation.values));
+                const int32_t value = *static_cast<const int32_t*>(argument);
+                call += (i > 0 ? ", " : "") + std::string(byValue ? "" : "scene ") + std::to_string(value);
             }
             call += ")";
         }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +24,8 @@
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/files/FileSystem.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/BuildSettings.h"
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/RuntimeSceneManager.h"
@@ -186,7 +189,7 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
     };
     const Case cases[] = {
         {R"({"class":"NoSuchClass","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": unknown class "NoSuchClass")"},
-        {R"({"class":"Mesh","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": class "Mesh" cannot be built)"},
+        {R"({"class":"AudioClip","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": class "AudioClip" cannot be built)"},
         {R"({"class":"DelayedCallManager","pathID":1,"name":"A"})", R"(object "A" (path ID 1), field "class": class "DelayedCallManager" has no stored form)"},
         {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Name":5}})", R"(object "A" (path ID 1) (GameObject), field "m_Name": wrong type, expected a string)"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_LocalPosition":{"x":"left"}}})", R"(object "T" (path ID 1) (Transform), field "m_LocalPosition.x": wrong type)"},
@@ -195,6 +198,11 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Children":[{"m_FileID":0,"m_PathID":99}]}})", R"(object "T" (path ID 1), field "m_Children[0]": dangling reference: no object with path ID 99)"},
         {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Father":{"m_FileID":3,"m_PathID":1}}})", R"(object "T" (path ID 1), field "m_Father": dangling reference: file ID 3)"},
         {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Nmae":"x"}})", R"(object "A" (path ID 1) (GameObject), field "m_Nmae": the class has no such field)"},
+        // Data the class itself refuses while reading.
+        {R"({"class":"Mesh","pathID":1,"name":"M","fields":{"m_IndexBuffer":[9,0],"m_VertexData":{"m_CurrentChannels":1,"m_VertexCount":1,"m_DataSize":[0,0,0]}}})",
+         R"(object "M" (path ID 1) (Mesh): The mesh '' holds invalid geometry (index 0 names vertex 9 of 1); it is loaded empty.)"},
+        {R"({"class":"Mesh","pathID":1,"name":"M","fields":{"m_VertexData":{"m_CurrentChannels":1,"m_VertexCount":2,"m_DataSize":[0,0,0]}}})",
+         R"(object "M" (path ID 1) (Mesh): The vertex data lists 3 numbers; 2 vertices of its channels need 6.)"},
     };
     for (const Case& c : cases)
     {
@@ -268,10 +276,27 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadingState(), NorvaScene::kLoaded);
-    ASSERT_EQ(scene->GetRootCount(), 1u);
-    Transform* root = scene->GetFirstRootTransform();
+    ASSERT_EQ(scene->GetRootCount(), 2u);
+    Transform* root = nullptr;
+    Transform* quad = nullptr;
+    for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
+        (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0 ? quad : root) = t;
     ASSERT_NE(root, nullptr);
+    ASSERT_NE(quad, nullptr);
     EXPECT_STREQ(root->GetGameObjectPtr()->GetName(), "Root");
+    // The quad's renderer draws the described mesh: four vertices, two triangles.
+    const MeshRenderer* renderer = quad->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    const Mesh* mesh = renderer->GetCachedMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->GetName(), "Quad");
+    EXPECT_EQ(mesh->GetVertexCount(), 4u);
+    EXPECT_EQ(mesh->GetTotalIndexCount(), 6u);
+    Vector3f corners[4];
+    mesh->ExtractVertices(corners);
+    EXPECT_EQ(corners[3], Vector3f(0.5f, 0.5f, 0.0f));
+    EXPECT_TRUE(renderer->IsPendingRegistration());
+    const InstanceID meshID = mesh->GetInstanceID();
     ASSERT_EQ(root->GetChildrenCount(), 2u);
     EXPECT_STREQ(root->GetChild(0).GetGameObjectPtr()->GetName(), "Left");
     EXPECT_STREQ(root->GetChild(1).GetGameObjectPtr()->GetName(), "Right");
@@ -296,6 +321,8 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     EXPECT_EQ(pixels[2], ColorRGBA32(230, 80, 40, 255));
 
     DestroyObjectChecked(root->GetGameObjectPtr());
+    DestroyObjectChecked(quad->GetGameObjectPtr());
+    toDestroy.push_back(meshID);
     // The scene made its missing level managers itself; they go with it.
     for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
         if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
@@ -445,6 +472,10 @@ TEST_F(ContentTool, DumpShowsStoredValuesOnly)
     const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "globalgamemanagers"), "XDG_DATA_HOME=" + Quoted(m_Folder / "data"));
     ASSERT_EQ(dump.status, 0) << dump.output;
     EXPECT_NE(dump.output.find(R"("m_CurrentQuality":2)"), std::string::npos) << dump.output;
+    // The scripting manager the player opens the engine's image from.
+    EXPECT_NE(dump.output.find(R"({"class":"ManagedManager","pathID":6,"fields":{"serializedVersion":"2","m_Scripts":[],"m_AssemblyNames":["NorvaEngine.dll"]}})"),
+              std::string::npos)
+        << dump.output;
 }
 
 // A texture described with a picture file: decoded at build time through the

@@ -1,0 +1,10 @@
+#include "Libraries/LinkedImages.h"
+
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Platform/Trevix/Metadata.h"
+
+void AddLinkedManagedImages()
+{
+    // In link order; the core library registers itself.
+    trx::AddImageRegistration(&NorvaEngine::RegisterNorvaEngineImage);
+}

@@ -1,0 +1,163 @@
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
+
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+
+namespace NorvaEngine
+{
+namespace
+{
+constexpr const char* kImage = kNorvaEngineImageName;
+
+// Classes the engine's class table names whose members arrive with the
+// script API that uses them; until then they are known by name and place in
+// the class tree only.
+class AnimationCurve : public trx::Object
+{
+};
+class Gradient : public trx::Object
+{
+};
+class AsyncOperation : public YieldInstruction
+{
+};
+class AssetBundleCreateRequest : public AsyncOperation
+{
+};
+class AssetBundleRequest : public AsyncOperation
+{
+};
+class ResourceRequest : public AsyncOperation
+{
+};
+class BitStream : public trx::Object
+{
+};
+class HostData : public trx::Object
+{
+};
+class LocalNotification : public trx::Object
+{
+};
+class RemoteNotification : public trx::Object
+{
+};
+class ScriptPlayable : public trx::Object
+{
+};
+class GameCenterPlatform : public trx::Object
+{
+};
+class Texture : public Object
+{
+};
+
+// The engine's key of a float curve: time, value and the two slopes.
+struct Keyframe
+{
+    float time = 0.0f;
+    float value = 0.0f;
+    float inTangent = 0.0f;
+    float outTangent = 0.0f;
+};
+
+// Attributes read by field serialization and the message table.
+class SerializeField : public trx::Attribute
+{
+};
+class SerializePrivateVariables : public trx::Attribute
+{
+};
+class HideInInspector : public trx::Attribute
+{
+};
+class PreferBinarySerialization : public trx::Attribute
+{
+};
+class SharedBetweenAnimatorsAttribute : public trx::Attribute
+{
+};
+class AssemblyIsEditorAssembly : public trx::Attribute
+{
+};
+class RPC : public trx::Attribute
+{
+};
+class FormerlySerializedAsAttribute : public trx::Attribute
+{
+public:
+    trx::String* m_oldName = nullptr;
+    trx::String* get_oldName() { return m_oldName; }
+    void Construct(trx::String* oldName) { m_oldName = oldName; }
+};
+
+// Implemented by script classes that prepare their fields around serialization.
+class ISerializationCallbackReceiver : public trx::InterfaceBase
+{
+public:
+    virtual void OnBeforeSerialize() = 0;
+    virtual void OnAfterDeserialize() = 0;
+};
+} // namespace
+
+void RegisterEngineObjectClasses()
+{
+    using trx::RegisterClass;
+    RegisterClass<Object>(kImage, "NorvaEngine", "Object").Field("m_CachedPtr", &Object::m_CachedPtr, trx::kFieldPrivate);
+    RegisterClass<Component>(kImage, "NorvaEngine", "Component").Parent<Object>();
+    RegisterClass<Behaviour>(kImage, "NorvaEngine", "Behaviour").Parent<Component>();
+    RegisterClass<ManagedBehaviour>(kImage, "NorvaEngine", "ManagedBehaviour").Parent<Behaviour>();
+    RegisterClass<ScriptableObject>(kImage, "NorvaEngine", "ScriptableObject").Parent<Object>();
+    RegisterClass<StateMachineBehaviour>(kImage, "NorvaEngine", "StateMachineBehaviour").Parent<ScriptableObject>();
+    RegisterClass<GameObject>(kImage, "NorvaEngine", "GameObject").Parent<Object>();
+    RegisterClass<Transform>(kImage, "NorvaEngine", "Transform").Parent<Component>();
+    RegisterClass<TextAsset>(kImage, "NorvaEngine", "TextAsset").Parent<Object>();
+    RegisterClass<Texture>(kImage, "NorvaEngine", "Texture").Parent<Object>();
+
+    RegisterClass<AnimationCurve>(kImage, "NorvaEngine", "AnimationCurve");
+    RegisterClass<Gradient>(kImage, "NorvaEngine", "Gradient");
+    RegisterClass<Keyframe>(kImage, "NorvaEngine", "Keyframe")
+        .Field("m_Time", &Keyframe::time, trx::kFieldPrivate)
+        .Field("m_Value", &Keyframe::value, trx::kFieldPrivate)
+        .Field("m_InTangent", &Keyframe::inTangent, trx::kFieldPrivate)
+        .Field("m_OutTangent", &Keyframe::outTangent, trx::kFieldPrivate);
+    RegisterClass<AsyncOperation>(kImage, "NorvaEngine", "AsyncOperation").Parent<YieldInstruction>();
+    RegisterClass<AssetBundleCreateRequest>(kImage, "NorvaEngine", "AssetBundleCreateRequest").Parent<AsyncOperation>();
+    RegisterClass<AssetBundleRequest>(kImage, "NorvaEngine", "AssetBundleRequest").Parent<AsyncOperation>();
+    RegisterClass<ResourceRequest>(kImage, "NorvaEngine", "ResourceRequest").Parent<AsyncOperation>();
+    RegisterClass<BitStream>(kImage, "NorvaEngine", "BitStream");
+    RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
+    RegisterClass<LocalNotification>(kImage, "NorvaEngine.iOS", "LocalNotification");
+    RegisterClass<RemoteNotification>(kImage, "NorvaEngine.iOS", "RemoteNotification");
+    RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
+    RegisterClass<GameCenterPlatform>(kImage, "NorvaEngine.SocialPlatforms.GameCenter", "GameCenterPlatform");
+
+    RegisterClass<SerializeField>(kImage, "NorvaEngine", "SerializeField").Parent<trx::Attribute>();
+    RegisterClass<SerializePrivateVariables>(kImage, "NorvaEngine", "SerializePrivateVariables").Parent<trx::Attribute>();
+    RegisterClass<HideInInspector>(kImage, "NorvaEngine", "HideInInspector").Parent<trx::Attribute>();
+    RegisterClass<PreferBinarySerialization>(kImage, "NorvaEngine", "PreferBinarySerialization").Parent<trx::Attribute>();
+    RegisterClass<SharedBetweenAnimatorsAttribute>(kImage, "NorvaEngine", "SharedBetweenAnimatorsAttribute").Parent<trx::Attribute>();
+    RegisterClass<AssemblyIsEditorAssembly>(kImage, "NorvaEngine", "AssemblyIsEditorAssembly").Parent<trx::Attribute>();
+    RegisterClass<RPC>(kImage, "NorvaEngine", "RPC").Parent<trx::Attribute>();
+    RegisterClass<FormerlySerializedAsAttribute>(kImage, "NorvaEngine.Serialization", "FormerlySerializedAsAttribute")
+        .Parent<trx::Attribute>()
+        .Field("m_oldName", &FormerlySerializedAsAttribute::m_oldName, trx::kFieldPrivate)
+        .Method("get_oldName", &FormerlySerializedAsAttribute::get_oldName)
+        .Constructor(&FormerlySerializedAsAttribute::Construct);
+    RegisterClass<ISerializationCallbackReceiver>(kImage, "NorvaEngine", "ISerializationCallbackReceiver")
+        .Method("OnBeforeSerialize", &ISerializationCallbackReceiver::OnBeforeSerialize, trx::kMethodPublic | trx::kMethodVirtual)
+        .Method("OnAfterDeserialize", &ISerializationCallbackReceiver::OnAfterDeserialize, trx::kMethodPublic | trx::kMethodVirtual);
+}
+
+void RegisterNorvaEngineImage()
+{
+    RegisterEngineObjectClasses();
+    RegisterExceptionClasses();
+    RegisterStackTraceUtility();
+    RegisterUnhandledExceptionHandler();
+    RegisterAttributeHelperEngine();
+    RegisterCoroutineSupport();
+}
+} // namespace NorvaEngine

@@ -1,0 +1,16 @@
+#pragma once
+// "NorvaEngine.dll": the engine's managed image, the script API's classes.
+namespace NorvaEngine
+{
+inline constexpr const char* kNorvaEngineImageName = "NorvaEngine.dll";
+// Registers every class of the image (run by the metadata seal).
+void RegisterNorvaEngineImage();
+
+// The image's parts, registered in this order.
+void RegisterEngineObjectClasses();
+void RegisterExceptionClasses();
+void RegisterStackTraceUtility();
+void RegisterUnhandledExceptionHandler();
+void RegisterAttributeHelperEngine();
+void RegisterCoroutineSupport();
+} // namespace NorvaEngine

@@ -1,0 +1,631 @@
+// Textures of the OpenGL ES device: records per texture ID, unit bindings
+// with shared samplers, uploads with format fallbacks and software
+// decompression, copies, readback, and the GL objects behind render
+// surfaces.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/FramebufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/textures/TextureDecompression.h"
+#include "Runtime/textures/TextureFormat.h"
+#include "Runtime/textures/image/Image.h"
+
+namespace
+{
+struct SamplerMode
+{
+    int filter;
+    int wrap;
+};
+const SamplerMode kSamplerModes[4] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+
+// The format a texture of this format is uploaded as on this device.
+TextureFormat UploadFormatFor(TextureFormat format, const GraphicsCaps& caps)
+{
+    if (IsUnsupportedCompressedFormat(format))
+        return format == kTexFormatBC6H && caps.supportsTextureFormat[kTexFormatRGBAHalf] ? kTexFormatRGBAHalf : kTexFormatRGBA32;
+    if (format == kTexFormatAlpha8 && IsGfxLevelCore(caps.contextLevel) && caps.gles.swizzleLevel != 2)
+        return kTexFormatRGBA32;
+    switch (format)
+    {
+        case kTexFormatARGB4444: return kTexFormatRGBA4444;
+        case kTexFormatARGB32: return kTexFormatRGBA32;
+        case kTexFormatARGBFloat:
+            return caps.supportsTextureFormat[kTexFormatARGBFloat] ? kTexFormatARGBFloat
+                   : caps.supportsTextureFormat[kTexFormatRGBAFloat] ? kTexFormatRGBAFloat : kTexFormatRGBA32;
+        case kTexFormatBGR24: return kTexFormatRGB24;
+        case kTexFormatBGRA32: return caps.supportsTextureFormat[kTexFormatBGRA32] ? kTexFormatBGRA32 : kTexFormatRGBA32;
+        default: return format;
+    }
+}
+
+int MaxMipCount(int width, int height, int depth) { return std::max(1, CalculateMipMapCount(width, height, depth)); }
+} // namespace
+
+// ---- Records ----------------------------------------------------------------------
+
+GLESTexture* GfxDeviceGLES::FindTexture(TextureID id) const
+{
+    if (!id.IsValid())
+        return nullptr;
+    auto it = m_Textures.find(id.m_ID);
+    return it != m_Textures.end() ? it->second : nullptr;
+}
+
+GLESTexture* GfxDeviceGLES::FindOrCreateTexture(TextureID id, int dimension, bool generate)
+{
+    if (!id.IsValid())
+        return nullptr;
+    GLESTexture* texture = FindTexture(id);
+    if (texture == nullptr)
+    {
+        texture = new GLESTexture();
+        texture->dimension = dimension;
+        m_Textures[id.m_ID] = texture;
+        TextureIdMap::Register(id, texture);
+    }
+    if (generate && texture->name == 0)
+    {
+        texture->name = m_Api.GenTexture();
+        texture->dimension = dimension;
+    }
+    return texture;
+}
+
+void GfxDeviceGLES::ForgetTexture(TextureID id)
+{
+    auto it = id.IsValid() ? m_Textures.find(id.m_ID) : m_Textures.end();
+    if (it == m_Textures.end())
+        return;
+    delete it->second;
+    m_Textures.erase(it);
+    TextureIdMap::Unregister(id);
+}
+
+void GfxDeviceGLES::DeleteAllTextures()
+{
+    for (auto& entry : m_Textures)
+    {
+        if (entry.second->name != 0)
+            m_Api.DeleteTexture(entry.second->name);
+        TextureIdMap::Unregister(TextureID(entry.first));
+        delete entry.second;
+    }
+    m_Textures.clear();
+}
+
+GLuint GfxDeviceGLES::SharedSampler(int mode)
+{
+    if (mode < 0 || mode > 3)
+        return 0;
+    if (m_Samplers[mode] == 0)
+        m_Samplers[mode] = m_Api.CreateSampler(kSamplerModes[mode].filter, kSamplerModes[mode].wrap, 0);
+    return m_Samplers[mode];
+}
+
+void GfxDeviceGLES::BindTextureToUnit(GLuint name, int dimension, int unit, int samplerMode)
+{
+    if (unit < 0 || unit >= GLLayerGLES::kMaxTextureUnits || unit >= std::max(1, m_Api.CapsGL().maxTextureUnits))
+    {
+        ErrorString(Format("OpenGL: texture unit %d is outside the device's units", unit));
+        return;
+    }
+    TextureUnit& entry = m_Units[unit];
+    if (m_ActiveUnit != unit)
+    {
+        m_Api.ActiveTexture(unit);
+        m_ActiveUnit = unit;
+    }
+    if (m_Api.CapsGL().hasComputeShader && m_Api.CapsGL().hasSamplerObjects && entry.samplerMode != samplerMode)
+    {
+        m_Api.BindSampler(unit, samplerMode < 4 ? SharedSampler(samplerMode) : 0);
+        entry.samplerMode = samplerMode;
+    }
+    if (unit >= m_UnitsUsed)
+        m_UnitsUsed = unit + 1;
+    else if (entry.name == name && entry.dimension == dimension)
+        return;
+    m_Api.BindTextureOnUnit(unit, name, dimension);
+    entry.name = name;
+    entry.dimension = dimension;
+}
+
+void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureParam* textures)
+{
+    if (textures == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        const GLESTexture* texture = FindTexture(textures[i].textureID);
+        if (texture != nullptr)
+            MarkBarrierNeeded(kBarrierTextureFetch, texture->writeStamp);
+        BindTextureToUnit(texture != nullptr ? texture->name : 0, texture != nullptr ? texture->dimension : kTexDim2D,
+                          textures[i].textureIndex, 4);
+    }
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrapU, int, int, int anisoLevel,
+                                     float mipBias, bool hasMipMaps, int colorSpace)
+{
+    if (dim < kTexDim2D || dim > kTexDimCubeArray)
+        return;
+    GLESTexture* record = FindOrCreateTexture(texture, dim, true);
+    if (record == nullptr)
+        return;
+    BindTextureToUnit(record->name, record->dimension, 0, 4);
+    // Trilinear filtering of a texture without mips samples like bilinear.
+    const int applied = filter == 2 && !hasMipMaps ? 1 : std::clamp(filter, 0, 2);
+    const int wrap = wrapU == 0 ? 0 : 1;
+    m_Api.SetTextureParameters(record->dimension, applied, wrap, anisoLevel, hasMipMaps, 2, mipBias, colorSpace == 0 ? 1 : 0);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+{
+    GLESTexture* record = FindOrCreateTexture(texture, kTexDim2D, false);
+    if (record != nullptr)
+        record->name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeTexture));
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture) { ForgetTexture(texture); }
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const GLESTexture* record = FindTexture(texture);
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(record != nullptr ? record->name : 0));
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    GLESTexture* record = FindTexture(texture);
+    if (record == nullptr)
+        return;
+    for (TextureUnit& unit : m_Units)
+        if (unit.name == record->name)
+            unit = {kGLDeadName, 4, 0};
+    GLuint name = record->name;
+    ForgetTexture(texture);
+    if (name != 0)
+        m_Api.DeleteTexture(name);
+}
+
+// ---- Uploads -------------------------------------------------------------------------
+
+namespace
+{
+struct UploadRequest
+{
+    int dimension;
+    const uint8_t* data;
+    size_t dataSize;
+    size_t faceStride;
+    int faces;
+    int width, height, depth;
+    TextureFormat format;
+    int mipCount;
+    bool sRGB;
+};
+} // namespace
+
+// Creates the storage and uploads every level of every face or slice; the
+// data is walked by the sizes the format gives and never read past its end.
+static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture, const UploadRequest& request)
+{
+    GLLayerGLES& api = device.Api();
+    const GraphicsCaps& caps = api.Caps();
+    const GraphicsCapsGLES& gl = api.CapsGL();
+    const int maxSize = std::max(caps.maxTextureSize, 1);
+    if (request.width <= 0 || request.height <= 0 || request.depth <= 0 || request.width > maxSize || request.height > maxSize ||
+        request.depth > maxSize || !IsValidTextureFormat(request.format) || request.data == nullptr)
+    {
+        ErrorString(Format("OpenGL: texture upload of %dx%dx%d in format %d refused", request.width, request.height, request.depth,
+                           request.format));
+        return 0;
+    }
+    device.BindTextureToUnit(texture.name, request.dimension, 0, 4);
+    const TextureFormat uploadFormat = UploadFormatFor(request.format, caps);
+    const bool decompress = IsUnsupportedCompressedFormat(request.format);
+    const bool convert = !decompress && uploadFormat != request.format;
+    const uint32_t row = api.Tables().TextureFormatRow(uploadFormat, request.sRGB);
+    if (row == 0)
+    {
+        ErrorString(Format("OpenGL: texture format %d has no GL format on this device", uploadFormat));
+        return 0;
+    }
+    if (gl.swizzleLevel == 2 && (uploadFormat == kTexFormatAlpha8 || uploadFormat == kTexFormatBGR24 || uploadFormat == kTexFormatAlphaLum16 ||
+                                 uploadFormat == kTexFormatBGRA32))
+        api.SetTextureSwizzle(request.dimension, api.Tables().FormatRow(row).swizzle);
+    if (decompress)
+        PrintTextureDecompressionWarning(request.format);
+
+    int mipCount = std::clamp(request.mipCount, 1, MaxMipCount(request.width, request.height, request.dimension == kTexDim3D ? request.depth : 1));
+    const bool arrayDimension = request.dimension == kTexDim2DArray || request.dimension == kTexDimCubeArray;
+    if (arrayDimension || (api.Tables().FormatRow(row).flags & kGLFormatImmutable) != 0)
+        mipCount = std::max(1, api.TextureStorage(texture.name, request.dimension, row, mipCount, request.width, request.height,
+                                                  request.dimension == kTexDimCube ? 1 : request.depth));
+    texture.formatRow = row;
+    texture.width = request.width;
+    texture.height = request.height;
+    texture.depth = request.dimension == kTexDimCube ? 6 : request.depth;
+    texture.mipCount = mipCount;
+    texture.dimension = request.dimension;
+
+    const int minimum = std::max(1, GetTextureFormatMinimumSize(uploadFormat));
+    std::vector<uint8_t> scratch;
+    if (decompress || convert)
+    {
+        const int w = std::max(request.width, minimum), h = std::max(request.height, minimum);
+        scratch.resize(static_cast<size_t>(ComputeTextureSize(w, h, uploadFormat) * uint64_t(request.dimension == kTexDim3D ? request.depth : 1)));
+    }
+    const bool is3D = request.dimension == kTexDim3D;
+    uint64_t uploaded = 0;
+    for (int face = 0; face < request.faces; ++face)
+    {
+        const uint64_t faceStart = uint64_t(face) * request.faceStride;
+        uint64_t offset = faceStart;
+        for (int level = 0; level < mipCount; ++level)
+        {
+            const int w = std::max(1, request.width >> level);
+            const int h = std::max(1, request.height >> level);
+            const int d = is3D ? std::max(1, request.depth >> level) : 1;
+            const uint64_t sourceSize = ComputeTextureSize(w, h, request.format) * uint64_t(d);
+            if (offset > request.dataSize || sourceSize > request.dataSize - offset)
+            {
+                ErrorString(Format("OpenGL: texture data of %zu bytes ends inside mip level %d; the rest is not uploaded", request.dataSize, level));
+                return uploaded;
+            }
+            const uint8_t* source = request.data + offset;
+            const uint8_t* levelData = source;
+            uint64_t levelSize = sourceSize;
+            const int layers = arrayDimension ? request.depth : 1;
+            if (decompress)
+            {
+                const int dw = std::max(w, minimum), dh = std::max(h, minimum);
+                levelSize = ComputeTextureSize(w, h, uploadFormat);
+                if (scratch.size() < ComputeTextureSize(dw, dh, uploadFormat))
+                    scratch.resize(static_cast<size_t>(ComputeTextureSize(dw, dh, uploadFormat)));
+                if (!DecompressTextureData(request.format, uploadFormat, w, h, source, static_cast<size_t>(sourceSize), w, h, scratch.data()))
+                {
+                    ErrorString(Format("OpenGL: texture format %d could not be decompressed", request.format));
+                    return uploaded;
+                }
+                levelData = scratch.data();
+            }
+            else if (convert)
+            {
+                levelSize = ComputeTextureSize(w, h, uploadFormat) * uint64_t(d);
+                if (scratch.size() < levelSize)
+                    scratch.resize(static_cast<size_t>(levelSize));
+                for (int slice = 0; slice < d; ++slice)
+                {
+                    const uint64_t sliceIn = ComputeTextureSize(w, h, request.format) * uint64_t(slice);
+                    const uint64_t sliceOut = ComputeTextureSize(w, h, uploadFormat) * uint64_t(slice);
+                    ImageRef from(w, h, GetRowBytesFromWidthAndFormat(w, request.format), request.format, const_cast<uint8_t*>(source + sliceIn));
+                    ImageRef to(w, h, GetRowBytesFromWidthAndFormat(w, uploadFormat), uploadFormat, scratch.data() + sliceOut);
+                    to.BlitImage(from);
+                }
+                levelData = scratch.data();
+            }
+            api.UploadTexture(texture.name, request.dimension, request.dimension == kTexDimCube ? face : 0, row, level, w, h,
+                              arrayDimension ? layers : d, static_cast<GLsizei>(levelSize), levelData);
+            uploaded += levelSize;
+            offset += sourceSize;
+        }
+    }
+    return uploaded;
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, size_t dataSize, int width, int height,
+                                    int format, int mipCount, uint32_t, int, int colorSpace)
+{
+    const int dimension = dim == kTexDimCube ? kTexDimCube : kTexDim2D;
+    GLESTexture* record = FindOrCreateTexture(texture, dimension, true);
+    if (record == nullptr)
+        return;
+    MarkBarrierNeeded(kBarrierTextureUpdate, record->writeStamp);
+    UploadRequest request = {dimension, data, dataSize, 0, 1, width, height, 1, format, mipCount, colorSpace == 1};
+    UploadTextureLevels(*this, *record, request);
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width,
+                                           int height, int format, int colorSpace)
+{
+    GLESTexture* record = FindOrCreateTexture(texture, kTexDim2D, true);
+    if (record == nullptr || data == nullptr || width <= 0 || height <= 0 || mipLevel < 0 || x < 0 || y < 0)
+        return;
+    const uint64_t needed = ComputeTextureSize(width, height, format);
+    if (needed == 0 || needed > dataSize)
+    {
+        ErrorString(Format("OpenGL: texture region of %dx%d needs %llu bytes, %zu given; refused", width, height,
+                           static_cast<unsigned long long>(needed), dataSize));
+        return;
+    }
+    BindTextureToUnit(record->name, kTexDim2D, 0, 4);
+    const TextureFormat uploadFormat = UploadFormatFor(format, m_Api.Caps());
+    const uint32_t row = m_Api.Tables().TextureFormatRow(uploadFormat, colorSpace == 1);
+    if (row == 0)
+        return;
+    if (uploadFormat == format)
+    {
+        m_Api.UploadTextureRegion(record->name, kTexDim2D, row, mipLevel, x, y, 0, width, height, 1, static_cast<GLsizei>(needed), data);
+        return;
+    }
+    std::vector<uint8_t> converted(static_cast<size_t>(ComputeTextureSize(width, height, uploadFormat)));
+    if (IsUnsupportedCompressedFormat(format))
+    {
+        if (!DecompressTextureData(format, uploadFormat, width, height, data, dataSize, width, height, converted.data()))
+            return;
+    }
+    else
+    {
+        ImageRef from(width, height, GetRowBytesFromWidthAndFormat(width, format), format, const_cast<uint8_t*>(data));
+        ImageRef to(width, height, GetRowBytesFromWidthAndFormat(width, uploadFormat), uploadFormat, converted.data());
+        to.BlitImage(from);
+    }
+    m_Api.UploadTextureRegion(record->name, kTexDim2D, row, mipLevel, x, y, 0, width, height, 1, static_cast<GLsizei>(converted.size()),
+                              converted.data());
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize, int format,
+                                      int mipCount, uint32_t, int colorSpace)
+{
+    GLESTexture* record = FindOrCreateTexture(texture, kTexDimCube, true);
+    if (record == nullptr)
+        return;
+    if (faceDataSize == 0 || faceDataSize * 6 > dataSize)
+    {
+        ErrorString("OpenGL: cubemap data is shorter than six faces; refused");
+        return;
+    }
+    MarkBarrierNeeded(kBarrierTextureUpdate, record->writeStamp);
+    UploadRequest request = {kTexDimCube, data, dataSize, faceDataSize, 6, faceSize, faceSize, 1, format, mipCount, colorSpace == 1};
+    UploadTextureLevels(*this, *record, request);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format,
+                                    int mipCount, uint32_t)
+{
+    GLESTexture* record = FindOrCreateTexture(texture, kTexDim3D, true);
+    if (record == nullptr)
+        return;
+    MarkBarrierNeeded(kBarrierTextureUpdate, record->writeStamp);
+    UploadRequest request = {kTexDim3D, data, dataSize, 0, 1, width, height, depth, format, mipCount, false};
+    UploadTextureLevels(*this, *record, request);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int elementCount,
+                                         int format, int mipCount, uint32_t, int colorSpace)
+{
+    GLESTexture* record = FindOrCreateTexture(texture, kTexDim2DArray, true);
+    if (record == nullptr || elementCount <= 0)
+        return;
+    MarkBarrierNeeded(kBarrierTextureUpdate, record->writeStamp);
+    // Slices are uploaded one at a time at their own offsets.
+    UploadRequest request = {kTexDim2DArray, data, elementSize * size_t(elementCount), elementSize, elementCount, width, height, elementCount,
+                             format, mipCount, colorSpace == 1};
+    UploadTextureLevels(*this, *record, request);
+}
+
+// ---- Copies and readback ----------------------------------------------------------------
+
+namespace
+{
+bool ValidateCopy(const GLESTexture* source, const GLESTexture* destination, const GLLayerGLES& api)
+{
+    if (source == nullptr || source->name == 0)
+    {
+        ErrorString("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?");
+        return false;
+    }
+    if (destination == nullptr || destination->name == 0)
+    {
+        ErrorString("Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is not created yet?");
+        return false;
+    }
+    const GLFormatRow& from = api.Tables().FormatRow(source->formatRow);
+    const GLFormatRow& to = api.Tables().FormatRow(destination->formatRow);
+    if (from.bytes != to.bytes)
+    {
+        ErrorString(Format("Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=%i, blockSize=%i ; dst=%i, blockSize=%i)",
+                           static_cast<int>(from.internalFormat), static_cast<int>(from.bytes), static_cast<int>(to.internalFormat),
+                           static_cast<int>(to.bytes)));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+void GfxDeviceGLES::CopyTexture(TextureID source, TextureID destination)
+{
+    const GLESTexture* from = FindTexture(source);
+    const GLESTexture* to = FindTexture(destination);
+    if (!ValidateCopy(from, to, m_Api))
+        return;
+    m_Api.CopyTexture(from->name, from->dimension, 0, 0, 0, 0, to->name, to->dimension, 0, 0, 0, 0, 1, 1, std::min(from->width, to->width),
+                      std::min(from->height, to->height), std::min(from->depth, to->depth));
+}
+
+void GfxDeviceGLES::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int, TextureID destination, int destinationElement,
+                                       int destinationMip, int)
+{
+    const GLESTexture* from = FindTexture(source);
+    const GLESTexture* to = FindTexture(destination);
+    if (!ValidateCopy(from, to, m_Api) || sourceMip < 0 || destinationMip < 0 || sourceMip >= from->mipCount || destinationMip >= to->mipCount)
+        return;
+    const int w = std::max(1, from->width >> sourceMip), h = std::max(1, from->height >> sourceMip);
+    m_Api.CopyTexture(from->name, from->dimension, sourceElement, sourceMip, 0, 0, to->name, to->dimension, destinationElement, destinationMip,
+                      0, 0, 1, 1, w, h, 1);
+}
+
+void GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int, int x, int y, int width, int height,
+                                      TextureID destination, int destinationElement, int destinationMip, int, int destinationX, int destinationY)
+{
+    const GLESTexture* from = FindTexture(source);
+    const GLESTexture* to = FindTexture(destination);
+    if (!ValidateCopy(from, to, m_Api) || width <= 0 || height <= 0 || x < 0 || y < 0 || destinationX < 0 || destinationY < 0)
+        return;
+    m_Api.CopyTexture(from->name, from->dimension, sourceElement, sourceMip, x, y, to->name, to->dimension, destinationElement, destinationMip,
+                      destinationX, destinationY, 1, 1, width, height, 1);
+}
+
+bool GfxDeviceGLES::ReadbackImage(ImageRef& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+    switch (image.GetFormat())
+    {
+        case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatARGBFloat:
+        case kTexFormatRGB565: case kTexFormatRGBAHalf: case kTexFormatRGBAFloat:
+            break;
+        default:
+            return false;
+    }
+    // The rectangle is clipped to the image so a script's rectangle never
+    // writes outside it.
+    if (destX < 0 || destY < 0 || width <= 0 || height <= 0 || !image.HasPixels())
+        return false;
+    width = std::min(width, image.GetWidth() - destX);
+    height = std::min(height, image.GetHeight() - destY);
+    if (width <= 0 || height <= 0)
+        return false;
+    FramebufferManagerGLES& framebuffers = GetFramebuffers();
+    framebuffers.ApplyPendingRenderTarget();
+    const FramebufferHandleGLES previousRead = m_Api.GetFramebufferBinding(1);
+    m_Api.BindFramebuffer(1, framebuffers.GetBoundFramebuffer());
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    m_Api.Api().glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_Api.Api().glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    m_Api.BindFramebuffer(1, previousRead);
+    const ImageRef read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
+    image.BlitImageAt(destX, destY, read);
+    return true;
+}
+
+// ---- Render-surface objects -----------------------------------------------------------
+
+uint32_t GfxDeviceGLES::RenderTextureFormatRow(int format, bool sRGB) const { return m_Api.Tables().RenderTextureFormatRow(format, sRGB); }
+
+uint32_t GfxDeviceGLES::DepthFormatRow(int depthFormat) const { return m_Api.Tables().DepthFormatRow(depthFormat); }
+
+bool GfxDeviceGLES::CreateColorSurface(RenderSurfaceBase* surface, int colorFormat)
+{
+    if (surface == nullptr)
+        return false;
+    RenderSurfaceGLES& gl = *static_cast<RenderSurfaceGLES*>(surface);
+    const uint32_t row = RenderTextureFormatRow(colorFormat, (surface->flags & kSurfaceFlagSRGB) != 0);
+    if (row == kGLFormatNoRow || row == 0)
+    {
+        ErrorString(Format("OpenGL: render texture format %d cannot be rendered to on this device", colorFormat));
+        return false;
+    }
+    gl.sRGB = (surface->flags & kSurfaceFlagSRGB) != 0 ? 1 : 0;
+    return CreateSurfaceObjects(gl, row, false);
+}
+
+bool GfxDeviceGLES::CreateDepthSurface(RenderSurfaceBase* surface, int depthFormat)
+{
+    if (surface == nullptr)
+        return false;
+    RenderSurfaceGLES& gl = *static_cast<RenderSurfaceGLES*>(surface);
+    if (depthFormat == 0)
+    {
+        surface->flags |= kSurfaceFlagPlaceholder;
+        return CreateSurfaceObjects(gl, 0, true);
+    }
+    const uint32_t row = DepthFormatRow(depthFormat);
+    if (row == 0)
+        return false;
+    return CreateSurfaceObjects(gl, row, true);
+}
+
+bool GfxDeviceGLES::CreateSurfaceObjects(RenderSurfaceGLES& surface, uint32_t formatRow, bool depth)
+{
+    const int maxSize = std::max(1, m_Api.Caps().maxRenderTargetSize > 0 ? m_Api.Caps().maxRenderTargetSize : m_Api.Caps().maxTextureSize);
+    if (surface.width <= 0 || surface.height <= 0 || surface.width > maxSize || surface.height > maxSize)
+    {
+        ErrorString(Format("OpenGL: render surface of %dx%d refused", surface.width, surface.height));
+        return false;
+    }
+    surface.formatRow = formatRow;
+    if (surface.referenceCount == nullptr)
+        surface.referenceCount = new int32_t(1);
+    surface.samples = std::clamp(surface.samples, 1, std::max(1, m_Api.CapsGL().maxSamples));
+    GLESTexture* texture = nullptr;
+    if (surface.textureID.IsValid() && surface.renderbuffer == 0)
+    {
+        texture = FindOrCreateTexture(surface.textureID, surface.dim, true);
+        texture->formatRow = formatRow;
+    }
+    if ((surface.flags & kSurfaceFlagPlaceholder) != 0)
+        return true;
+    const GLEnumTablesGLES& tables = m_Api.Tables();
+    if (texture != nullptr && texture->name != 0)
+    {
+        BindTextureToUnit(texture->name, surface.dim, 0, 4);
+        texture->imageFormat = tables.FormatRow(formatRow).internalFormat;
+        const bool mipmapped = (surface.flags & kSurfaceFlagMipmapped) != 0;
+        const int depthOrSlices = std::max(1, surface.depth);
+        const int mips = mipmapped ? MaxMipCount(surface.width, surface.height, surface.dim == kTexDim3D ? depthOrSlices : 1) : 1;
+        texture->mipCount = m_Api.TextureStorage(texture->name, surface.dim, formatRow, mips, surface.width, surface.height, depthOrSlices);
+        texture->width = surface.width;
+        texture->height = surface.height;
+        texture->depth = surface.dim == kTexDimCube ? 6 : depthOrSlices;
+        texture->dimension = surface.dim;
+        if (surface.dim == kTexDim2D)
+        {
+            m_Api.SetTextureParameters(kTexDim2D, 1, 1, 0, false, 2, 0.0f, 1);
+            if (depth && (surface.flags & kSurfaceFlagShadowCompare) != 0 && surface.samples < 2)
+                m_Api.SetTextureParameters(kTexDim2D, 1, 1, 0, false, 0, 0.0f, 1);
+        }
+        return true;
+    }
+    if (surface.renderbuffer == 0)
+        surface.renderbuffer = m_Api.CreateRenderbuffer(surface.samples, formatRow, surface.width, surface.height);
+    const GraphicsCapsGLES& caps = m_Api.CapsGL();
+    if (surface.stencilRenderbuffer == 0 && !caps.isDepthCubeMapUnusable && !caps.hasPackedDepthStencil &&
+        (tables.FormatRow(formatRow).flags & kGLFormatStencil) != 0)
+        surface.stencilRenderbuffer = m_Api.CreateRenderbuffer(surface.samples, 32, surface.width, surface.height);
+    return surface.renderbuffer != 0;
+}
+
+void GfxDeviceGLES::DestroySurfaceObjects(RenderSurfaceGLES& surface)
+{
+    if (surface.referenceCount == nullptr)
+    {
+        ForgetTexture(surface.textureID);
+        return;
+    }
+    if (--*surface.referenceCount > 0)
+    {
+        // An alias still uses the GL objects: only this ID goes.
+        ForgetTexture(surface.textureID);
+        surface.referenceCount = nullptr;
+        return;
+    }
+    delete surface.referenceCount;
+    surface.referenceCount = nullptr;
+    DeleteTexture(surface.textureID);
+    if (surface.renderbuffer != 0)
+        m_Api.DeleteRenderbuffer(surface.renderbuffer);
+    if (surface.stencilRenderbuffer != 0)
+        m_Api.DeleteRenderbuffer(surface.stencilRenderbuffer);
+    surface.renderbuffer = surface.stencilRenderbuffer = 0;
+}
+
+void GfxDeviceGLES::AliasRenderSurface(RenderSurfaceBase* surface, TextureID previousID)
+{
+    if (surface == nullptr)
+        return;
+    RenderSurfaceGLES& gl = *static_cast<RenderSurfaceGLES*>(surface);
+    if (gl.referenceCount != nullptr)
+        ++*gl.referenceCount;
+    const GLESTexture* original = FindTexture(previousID);
+    if (!surface->textureID.IsValid() || original == nullptr || surface->textureID == previousID)
+        return;
+    const GLESTexture copy = *original;
+    ForgetTexture(surface->textureID);
+    *FindOrCreateTexture(surface->textureID, copy.dimension, false) = copy;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The render nodes of one camera render or shadow map, the table of node
+// functions renderer types register, and the steps that fill a node from a
+// renderer. Preparation runs each type's node function over its runs of
+// visible renderers; what a job-side function cannot do (uploads, transform
+// updates, materials that are not built) it defers to the main-thread one.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/core/memory/MemoryLabel.h"
+#include "Runtime/core/memory/PageAllocator.h"
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/meshes/renderers/RenderNode.h"
+
+class BaseRenderer;
+
+class RenderNodeQueue
+{
+public:
+    explicit RenderNodeQueue(MemoryLabel label);
+    // Calls every node's release callback, then drops the nodes' property
+    // sheets and material references.
+    ~RenderNodeQueue();
+    RenderNodeQueue(const RenderNodeQueue&) = delete;
+    RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
+
+    // A cleared node at the end; -1 when no memory is left.
+    int32_t AddNode();
+    bool Reserve(size_t count) { return m_Nodes.reserve(count); }
+    RenderNode* GetNodes() { return m_Nodes.data(); }
+    const RenderNode* GetNodes() const { return m_Nodes.data(); }
+    RenderNode& GetNode(size_t index) { return m_Nodes[index]; }
+    uint32_t GetNodeCount() const { return uint32_t(m_Nodes.size()); }
+    // Per-node data living as long as the queue.
+    PagedLinearAllocator& GetAllocator() { return m_Allocator; }
+
+private:
+    dynamic_array<RenderNode> m_Nodes;
+    PageAllocator m_Pages;
+    PagedLinearAllocator m_Allocator;
+};
+
+// One renderer seen by a camera, with its LOD data.
+struct VisibleRenderer
+{
+    BaseRenderer* renderer = nullptr;
+    uint16_t lodDataSet = 0;
+    uint16_t lodGroupIndex = 0;
+    uint32_t lodMask = 0;
+};
+
+enum RenderContextFlags : uint32_t
+{
+    kRenderContextComputeLighting = 2,
+    kRenderContextShadowCasters = 4,
+};
+
+// What a node function works on: the visible renderers from position to
+// end, the nodes it writes, and the renderers it hands to the main thread.
+struct NodePrepareContext
+{
+    RenderNodeQueue* queue = nullptr;
+    const VisibleRenderer* visible = nullptr;
+    size_t position = 0;
+    size_t end = 0;
+    PagedLinearAllocator* allocator = nullptr;
+    uint32_t flags = 0;
+    dynamic_array<size_t>* deferred = nullptr;
+    uint32_t nodesWritten = 0;
+};
+
+// Processes, from the context's position, the run of renderers of its
+// type, and advances the position past it.
+typedef void (*RendererNodeFunction)(NodePrepareContext& context);
+
+struct RendererTypeCallbacks
+{
+    RendererNodeFunction mainThreadNodeFunction = nullptr;
+    RendererNodeFunction jobNodeFunction = nullptr;
+};
+
+// Type codes 0 to 15.
+void RegisterRendererTypeCallbacks(uint32_t rendererType, RendererNodeFunction mainThreadFunction, RendererNodeFunction jobFunction);
+const RendererTypeCallbacks& GetRendererTypeCallbacks(uint32_t rendererType);
+// The renderer at the context's position waits for the main-thread function.
+void DeferToMainThread(NodePrepareContext& context);
+
+// Builds the nodes of the visible renderers into the queue: each run of one
+// type through its job function, then what was deferred through its
+// main-thread function (types without functions fill their own nodes).
+// Returns the number of nodes added.
+uint32_t PrepareRenderNodes(RenderNodeQueue& queue, const VisibleRenderer* visible, size_t count, uint32_t flags);
+
+// The renderer, its node index in the queue, its LOD fade and the allocator
+// its material list comes from.
+struct RenderNodeRequest
+{
+    BaseRenderer* renderer = nullptr;
+    float lodFade = 0.0f;
+    int32_t nodeIndex = -1;
+    PagedLinearAllocator* allocator = nullptr;
+};
+
+// The render data block, layer, instance ID, property sheet (a reference of
+// the node's own and its two hashes) and LOD fade; batch key, probe fields,
+// custom data, callbacks and batching flags cleared.
+void FillRenderNodeBase(BaseRenderer& renderer, RenderNode& node, float lodFade);
+// Probe selection; without reflection probes and light probes in this build
+// the node gets none, and a proxy-volume usage falls back to plain probes.
+void FillRenderNodeLighting(BaseRenderer& renderer, RenderNode& node);
+// Main thread: the material slots (a missing or unresolved material gives
+// an empty slot with queue -1). Always succeeds unless memory runs out.
+bool AddRenderNodeMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node);
+// Jobs: the same without loading; false (and no references kept) on the
+// first material that is not ready.
+bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node);
+// Everything for one renderer on the main thread; the node index or -1.
+int32_t FillRenderNodeFull(RenderNodeQueue& queue, const RenderNodeRequest& request);
+
+// How node material slots are resolved; installed by the material module.
+// Without it every slot is the empty one.
+struct RenderNodeMaterialServices
+{
+    // A counted reference to the material's shared data and its queue;
+    // false when the material is missing (mayLoad false: or not yet built).
+    bool (*acquire)(InstanceID material, bool mayLoad, RenderNodeMaterial& out) = nullptr;
+};
+void SetRenderNodeMaterialServices(const RenderNodeMaterialServices* services);

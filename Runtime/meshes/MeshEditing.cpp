@@ -1,0 +1,609 @@
+// Setting and reading channels, indices and sub-meshes, bounds, normals,
+// clearing and copying a mesh under a transform, with the mesh's limits and
+// messages.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Matrix3x3.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/meshes/Mesh.h"
+
+namespace
+{
+// The mesh's channel read into an outside array of count elements of one
+// format (zeros where the mesh has no such channel).
+void ReadChannelInto(const VertexData& vertices, int channel, ChannelFormat format, void* destination, uint32_t count)
+{
+    const size_t bytes = size_t(GetChannelFormatSize(format.format)) * format.dimension * count;
+    std::memset(destination, 0, bytes);
+    if (!vertices.HasChannel(channel) || vertices.GetDataPtr() == nullptr)
+        return;
+    VertexData view;
+    view.MakeChannelView(destination, count, channel, format);
+    ConvertVertexChannels(std::min(count, vertices.GetVertexCount()), 1u << channel, vertices.GetStreams(), vertices.GetChannels(),
+                          vertices.GetDataPtr(), view.GetStreams(), view.GetChannels(), view.GetDataPtr());
+}
+
+// Positions as floats, converted when stored otherwise.
+bool ReadPositions(const VertexData& vertices, dynamic_array<Vector3f>& out)
+{
+    if (!vertices.HasChannel(kVertexChannelPosition) || vertices.GetDataPtr() == nullptr)
+        return false;
+    if (!out.resize_initialized(vertices.GetVertexCount()))
+        return false;
+    ReadChannelInto(vertices, kVertexChannelPosition, ChannelFormat{kChannelFormatFloat, 3}, out.data(), vertices.GetVertexCount());
+    return true;
+}
+
+Vector3f ReadVector3(const StridedChannelPointer& p, uint32_t vertex)
+{
+    Vector3f v;
+    std::memcpy(&v, static_cast<const uint8_t*>(p.pointer) + p.stride * vertex, sizeof(Vector3f));
+    return v;
+}
+
+void WriteVector3(const StridedChannelPointer& p, uint32_t vertex, const Vector3f& v)
+{
+    std::memcpy(static_cast<uint8_t*>(p.pointer) + p.stride * vertex, &v, sizeof(Vector3f));
+}
+
+Vector3f NormalizeOrZero(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > 1e-5f ? v / length : Vector3f(0, 0, 0);
+}
+
+uint32_t IndexAt(const void* indices, bool sixteenBit, uint32_t i)
+{
+    return sixteenBit ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
+}
+} // namespace
+
+uint32_t CountTrianglesInStrip(const uint16_t* strip, uint32_t count)
+{
+    uint32_t triangles = 0;
+    for (uint32_t t = 0; t + 2 < count; ++t)
+        if (strip[t] != strip[t + 1] && strip[t + 1] != strip[t + 2] && strip[t] != strip[t + 2])
+            ++triangles;
+    return triangles;
+}
+
+void ConvertStripToTriangles(const uint16_t* strip, uint32_t count, uint32_t* out)
+{
+    for (uint32_t t = 0; t + 2 < count; ++t)
+    {
+        const uint16_t a = strip[t], b = strip[t + 1], c = strip[t + 2];
+        if (a == b || b == c || a == c)
+            continue;
+        *out++ = (t & 1) == 0 ? a : b;
+        *out++ = (t & 1) == 0 ? b : a;
+        *out++ = c;
+    }
+}
+
+void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t forceChannels, const ChannelFormat* formats,
+                          const VertexStreamLayout& layout)
+{
+    const uint32_t present = GetChannelMask();
+    if (vertexCount == GetVertexCount() && channels == present && forceChannels == 0)
+        return;
+    UnshareMeshData();
+    if ((forceChannels & present & kShaderChannelMaskColor) != 0 && formats[kVertexChannelColor].format != kChannelFormatColor)
+        ColorsToStoredOrder();
+    SharedMeshData& data = *m_SharedData;
+    if (!data.m_VertexData.Resize(vertexCount, forceChannels | (channels & ~present), present & ~channels, layout, formats))
+    {
+        ErrorStringObject("Mesh: not enough memory for the vertex data.", GetInstanceID());
+        return;
+    }
+    if (!data.m_Skin.empty())
+        data.m_Skin.resize_initialized(vertexCount);
+    m_StateBits |= kVertexDataChanged;
+}
+
+void Mesh::FormatChannel(int channel)
+{
+    SetChannelFormat(channel, kDefaultChannelFormats[channel].format, kDefaultChannelFormats[channel].dimension);
+}
+
+void Mesh::SetChannelFormat(int channel, uint8_t format, uint8_t dimension)
+{
+    if (channel < 0 || channel >= kShaderChannelCount)
+        return;
+    ChannelFormat formats[kShaderChannelCount];
+    GetVertexData().GetChannelFormats(formats);
+    formats[channel] = ChannelFormat{format, dimension};
+    const uint32_t bit = 1u << channel;
+    const ChannelInfo& current = GetVertexData().GetChannel(channel);
+    if (GetVertexData().HasChannel(channel) && current.format == format && current.dimension == dimension)
+        return;
+    ResizeVertices(GetVertexCount(), GetChannelMask() | bit, bit, formats, ChooseStreamLayout());
+}
+
+void Mesh::RemoveChannel(int channel)
+{
+    if (channel < 0 || channel >= kShaderChannelCount)
+        return;
+    ChannelFormat formats[kShaderChannelCount];
+    GetVertexData().GetChannelFormats(formats);
+    ResizeVertices(GetVertexCount(), GetChannelMask() & ~(1u << channel), 0, formats, ChooseStreamLayout());
+}
+
+bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
+{
+    if (positions == nullptr)
+        count = 0;
+    if (count > kMeshMaxVertexCount)
+    {
+        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", GetInstanceID());
+        return false;
+    }
+    const uint32_t oldCount = GetVertexCount();
+    if (count < oldCount)
+    {
+        const uint32_t indexCount = m_SharedData->GetIndexCount();
+        const uint16_t* indices = m_SharedData->GetIndices();
+        for (uint32_t i = 0; i < indexCount; ++i)
+            if (indices[i] >= count)
+            {
+                ErrorStringObject("Mesh.vertices is too small. The supplied array has less vertices than are referenced by the triangles array.",
+                                  GetInstanceID());
+                return false;
+            }
+    }
+    UnshareMeshData();
+    if (count != oldCount)
+    {
+        const uint32_t others = GetChannelMask() & ~kShaderChannelMaskPosition;
+        ResizeVertices(count, GetChannelMask() | kShaderChannelMaskPosition, 0, kDefaultChannelFormats, ChooseStreamLayout());
+        if (GetVertexCount() != count)
+            return false;
+        if (oldCount != 0 && count > oldCount && others != 0)
+            m_SharedData->m_VertexData.FillDefaults(oldCount, count - oldCount, others);
+    }
+    FormatChannel(kVertexChannelPosition);
+    const StridedChannelPointer p = GetVertexData().GetChannelPointer(kVertexChannelPosition, 0);
+    if (p.pointer != nullptr)
+        for (uint32_t v = 0; v < count; ++v)
+            WriteVector3(p, v, positions[v]);
+    SetChannelsDirty(kShaderChannelMaskPosition, false);
+    if (count != oldCount)
+        RecalculateBounds();
+    return true;
+}
+
+bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, uint32_t count)
+{
+    UnshareMeshData();
+    if (values == nullptr || count == 0)
+    {
+        RemoveChannel(channel);
+        if (channel == kVertexChannelColor)
+            m_StateBits &= uint8_t(~kColorsInDeviceOrder);
+        SetChannelsDirty(1u << channel, false);
+        return false;
+    }
+    if (count != GetVertexCount())
+    {
+        ErrorString(Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+                           GetShaderChannelName(channel)));
+        return false;
+    }
+    SetChannelFormat(channel, format.format, format.dimension);
+    const StridedChannelPointer p = GetVertexData().GetChannelPointer(channel, 0);
+    if (p.pointer == nullptr)
+        return false;
+    const size_t element = size_t(GetChannelFormatSize(format.format)) * format.dimension;
+    const uint8_t* source = static_cast<const uint8_t*>(values);
+    uint8_t* destination = static_cast<uint8_t*>(p.pointer);
+    for (uint32_t v = 0; v < count; ++v)
+        std::memcpy(destination + p.stride * v, source + element * v, element);
+    SetChannelsDirty(1u << channel, false);
+    return true;
+}
+
+void Mesh::SetNormals(const Vector3f* normals, uint32_t count)
+{
+    WriteChannel(kVertexChannelNormal, kDefaultChannelFormats[kVertexChannelNormal], normals, count);
+}
+
+void Mesh::SetTangents(const Vector4f* tangents, uint32_t count)
+{
+    WriteChannel(kVertexChannelTangent, kDefaultChannelFormats[kVertexChannelTangent], tangents, count);
+}
+
+void Mesh::SetUVs(int set, const float* values, int dimension, uint32_t count)
+{
+    if (set < 0 || set > 3 || dimension < 1 || dimension > 4)
+        return;
+    WriteChannel(kVertexChannelTexCoord0 + set, ChannelFormat{kChannelFormatFloat, uint8_t(dimension)}, values, count);
+}
+
+void Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
+{
+    if (WriteChannel(kVertexChannelColor, kDefaultChannelFormats[kVertexChannelColor], colors, count))
+    {
+        if (GetGraphicsCaps().needsVertexColorReorder)
+            m_StateBits |= kColorsInDeviceOrder;
+        else
+            m_StateBits &= uint8_t(~kColorsInDeviceOrder);
+    }
+}
+
+void Mesh::SetColors(const ColorRGBAf* colors, uint32_t count)
+{
+    WriteChannel(kVertexChannelColor, ChannelFormat{kChannelFormatFloat, 4}, colors, count);
+    m_StateBits &= uint8_t(~kColorsInDeviceOrder);
+}
+
+void Mesh::ExtractVertices(Vector3f* destination) const
+{
+    ReadChannelInto(GetVertexData(), kVertexChannelPosition, ChannelFormat{kChannelFormatFloat, 3}, destination, GetVertexCount());
+}
+
+void Mesh::ExtractColors32(ColorRGBA32* destination) const
+{
+    ReadChannelInto(GetVertexData(), kVertexChannelColor, ChannelFormat{kChannelFormatColor, 4}, destination, GetVertexCount());
+}
+
+void Mesh::ExtractChannel(int channel, int dimension, float* destination) const
+{
+    if (channel < 0 || channel >= kShaderChannelCount || dimension < 1 || dimension > 4)
+        return;
+    ReadChannelInto(GetVertexData(), channel, ChannelFormat{kChannelFormatFloat, uint8_t(dimension)}, destination, GetVertexCount());
+}
+
+bool Mesh::AppendTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh) const
+{
+    if (subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed getting triangles. Submesh index is out of bounds.", GetInstanceID());
+        return false;
+    }
+    const SubMesh& sub = GetSubMesh(subMesh);
+    const dynamic_array<uint8_t>& bytes = m_SharedData->m_IndexBuffer;
+    const uint32_t available = sub.firstByte < bytes.size() ? uint32_t((bytes.size() - sub.firstByte) / 2) : 0;
+    const uint32_t count = std::min(sub.indexCount, available);
+    const uint16_t* indices = count != 0 ? reinterpret_cast<const uint16_t*>(bytes.data() + sub.firstByte) : nullptr;
+    switch (sub.topology)
+    {
+        case kPrimitiveTriangles:
+            for (uint32_t i = 0; i < count; ++i)
+                out.push_back(indices[i]);
+            return true;
+        case kPrimitiveQuads:
+            for (uint32_t q = 0; q + 4 <= count; q += 4)
+                for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+                    out.push_back(indices[q + k]);
+            return true;
+        case kPrimitiveTriangleStrip:
+        {
+            const uint32_t triangles = count != 0 ? CountTrianglesInStrip(indices, count) : 0;
+            const size_t start = out.size();
+            if (!out.resize_initialized(start + size_t(triangles) * 3))
+                return false;
+            if (triangles != 0)
+                ConvertStripToTriangles(indices, count, out.data() + start);
+            return true;
+        }
+        default:
+            ErrorStringObject("Failed getting triangles. Submesh topology is lines or points.", GetInstanceID());
+            return false;
+    }
+}
+
+void Mesh::GetTriangles(dynamic_array<uint32_t>& out) const
+{
+    out.clear();
+    for (uint32_t s = 0; s < GetSubMeshCount(); ++s)
+        AppendTriangles(out, s);
+}
+
+void Mesh::GetTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh) const
+{
+    out.clear();
+    AppendTriangles(out, subMesh);
+}
+
+void Mesh::GetIndices(dynamic_array<uint32_t>& out, uint32_t subMesh) const
+{
+    out.clear();
+    if (subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed getting indices. Submesh index is out of bounds.", GetInstanceID());
+        return;
+    }
+    const SubMesh& sub = GetSubMesh(subMesh);
+    const dynamic_array<uint8_t>& bytes = m_SharedData->m_IndexBuffer;
+    const uint32_t available = sub.firstByte < bytes.size() ? uint32_t((bytes.size() - sub.firstByte) / 2) : 0;
+    const uint32_t count = std::min(sub.indexCount, available);
+    const uint16_t* indices = reinterpret_cast<const uint16_t*>(bytes.data() + (count != 0 ? sub.firstByte : 0));
+    for (uint32_t i = 0; i < count; ++i)
+        out.push_back(indices[i]);
+}
+
+bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int32_t topology, uint32_t flags)
+{
+    UnshareMeshData();
+    if (indices == nullptr && count != 0)
+    {
+        ErrorStringObject("failed setting triangles. triangles is NULL", GetInstanceID());
+        return false;
+    }
+    if (subMesh >= GetSubMeshCount())
+    {
+        ErrorStringObject("Failed setting triangles. Submesh index is out of bounds.", GetInstanceID());
+        return false;
+    }
+    if (topology == kPrimitiveTriangles && count % 3 != 0)
+    {
+        ErrorStringObject("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.", GetInstanceID());
+        return false;
+    }
+    const bool sixteenBit = (flags & kIndices16Bit) != 0;
+    const uint32_t vertexCount = GetVertexCount();
+    uint32_t smallest = 0xFFFFFFFFu, largest = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t index = IndexAt(indices, sixteenBit, i);
+        if (index >= vertexCount)
+        {
+            ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
+                                     int(count), int(vertexCount)),
+                              GetInstanceID());
+            return false;
+        }
+        smallest = std::min(smallest, index);
+        largest = std::max(largest, index);
+    }
+
+    SharedMeshData& data = *m_SharedData;
+    SubMesh& target = data.m_SubMeshes[subMesh];
+    const size_t begin = std::min<size_t>(target.firstByte, data.m_IndexBuffer.size());
+    const size_t oldEnd = std::min<size_t>(begin + size_t(target.indexCount) * 2, data.m_IndexBuffer.size());
+    dynamic_array<uint8_t> rebuilt(data.m_IndexBuffer.get_memory_label());
+    if (!rebuilt.reserve(data.m_IndexBuffer.size() - (oldEnd - begin) + size_t(count) * 2))
+    {
+        ErrorStringObject("Mesh: not enough memory for the indices.", GetInstanceID());
+        return false;
+    }
+    rebuilt.assign(data.m_IndexBuffer.begin(), data.m_IndexBuffer.begin() + begin);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint16_t index = uint16_t(IndexAt(indices, sixteenBit, i));
+        rebuilt.push_back(uint8_t(index & 0xFF));
+        rebuilt.push_back(uint8_t(index >> 8));
+    }
+    for (size_t i = oldEnd; i < data.m_IndexBuffer.size(); ++i)
+        rebuilt.push_back(data.m_IndexBuffer[i]);
+    data.m_IndexBuffer = std::move(rebuilt);
+
+    target.firstByte = uint32_t(begin);
+    target.indexCount = count;
+    target.topology = topology;
+    target.firstVertex = count != 0 ? smallest : 0;
+    target.vertexCount = count != 0 ? largest - smallest + 1 : 0;
+    for (size_t s = size_t(subMesh) + 1; s < data.m_SubMeshes.size(); ++s)
+        data.m_SubMeshes[s].firstByte = data.m_SubMeshes[s - 1].firstByte + data.m_SubMeshes[s - 1].indexCount * 2;
+    // Sub-meshes that did not follow one another keep within the buffer.
+    for (SubMesh& sub : data.m_SubMeshes)
+    {
+        sub.firstByte = std::min<uint32_t>(sub.firstByte, uint32_t(data.m_IndexBuffer.size()));
+        sub.indexCount = std::min<uint32_t>(sub.indexCount, uint32_t((data.m_IndexBuffer.size() - sub.firstByte) / 2));
+    }
+
+    if ((flags & kIndicesDontRecalculateBounds) == 0)
+    {
+        RecalculateSubMeshBounds(subMesh);
+        NotifyBoundsChanged();
+    }
+    if ((flags & kIndicesMarkCollisionChanged) != 0)
+        m_CollisionMesh.changed = true;
+    SetChannelsDirty(0, true);
+    return true;
+}
+
+bool Mesh::SetTriangles(const uint32_t* triangles, uint32_t count, uint32_t subMesh, bool calculateBounds)
+{
+    const uint32_t flags = calculateBounds ? kIndicesMarkCollisionChanged : kIndicesMarkCollisionChanged | kIndicesDontRecalculateBounds;
+    return SetIndices(triangles, count, subMesh, kPrimitiveTriangles, flags);
+}
+
+void Mesh::SetSubMeshCount(uint32_t count, bool recalculateBounds)
+{
+    const uint32_t current = GetSubMeshCount();
+    if (count == current)
+        return;
+    UnshareMeshData();
+    SharedMeshData& data = *m_SharedData;
+    if (count == 0)
+    {
+        data.m_IndexBuffer.clear();
+        data.m_SubMeshes.clear();
+        return;
+    }
+    if (count < current)
+    {
+        data.m_IndexBuffer.resize_initialized(std::min<size_t>(data.m_SubMeshes[count].firstByte, data.m_IndexBuffer.size()));
+        data.m_SubMeshes.resize_initialized(count);
+        return;
+    }
+    SubMesh added;
+    added.firstByte = uint32_t(data.m_IndexBuffer.size());
+    data.m_SubMeshes.resize_filled(count, added);
+    if (recalculateBounds)
+        RecalculateBounds();
+}
+
+void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
+{
+    if (subMesh >= GetSubMeshCount())
+        return;
+    UnshareMeshData();
+    SubMesh& sub = m_SharedData->m_SubMeshes[subMesh];
+    sub.localAABB = AABB::zero;
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    GetIndices(indices, subMesh);
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    if (indices.empty() || !ReadPositions(GetVertexData(), positions))
+        return;
+    // Each vertex counts once, however many triangles share it.
+    dynamic_array<uint8_t> used(kMemTempAlloc);
+    if (!used.resize_filled(positions.size(), 0))
+        return;
+    for (uint32_t index : indices)
+        if (index < positions.size())
+            used[index] = 1;
+    MinMaxAABB box;
+    for (size_t v = 0; v < positions.size(); ++v)
+        if (used[v] != 0)
+            box.Encapsulate(positions[v]);
+    if (box.m_Min.x <= box.m_Max.x)
+        sub.localAABB = AABB(box.GetCenter(), box.GetExtent());
+}
+
+void Mesh::RecalculateBounds()
+{
+    UnshareMeshData();
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    m_LocalAABB = AABB::zero;
+    if (GetVertexCount() != 0 && ReadPositions(GetVertexData(), positions))
+    {
+        MinMaxAABB box;
+        for (const Vector3f& p : positions)
+            box.Encapsulate(p);
+        for (const MeshBlendShape& shape : m_Shapes.shapes)
+            for (uint32_t v = shape.firstVertex; v < shape.firstVertex + shape.vertexCount && v < m_Shapes.vertices.size(); ++v)
+            {
+                const BlendShapeVertex& moved = m_Shapes.vertices[v];
+                if (moved.index < positions.size())
+                    box.Encapsulate(positions[moved.index] + moved.vertex);
+            }
+        if (box.m_Min.x <= box.m_Max.x)
+            m_LocalAABB = AABB(box.GetCenter(), box.GetExtent());
+    }
+    for (uint32_t s = 0; s < GetSubMeshCount(); ++s)
+        RecalculateSubMeshBounds(s);
+    NotifyBoundsChanged();
+}
+
+void Mesh::SetBounds(const AABB& bounds)
+{
+    m_LocalAABB = bounds;
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateNormals()
+{
+    UnshareMeshData();
+    const uint32_t count = GetVertexCount();
+    if (count != 0)
+    {
+        FormatChannel(kVertexChannelPosition);
+        FormatChannel(kVertexChannelNormal);
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        GetTriangles(triangles);
+        const StridedChannelPointer positions = GetVertexData().GetChannelPointer(kVertexChannelPosition, 0);
+        const StridedChannelPointer normals = GetVertexData().GetChannelPointer(kVertexChannelNormal, 0);
+        if (positions.pointer != nullptr && normals.pointer != nullptr)
+        {
+            for (uint32_t v = 0; v < count; ++v)
+                WriteVector3(normals, v, Vector3f(0, 0, 0));
+            for (size_t t = 0; t + 3 <= triangles.size(); t += 3)
+            {
+                const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+                if (a >= count || b >= count || c >= count)
+                    continue;
+                const Vector3f pa = ReadVector3(positions, a);
+                const Vector3f n = Cross(ReadVector3(positions, b) - pa, ReadVector3(positions, c) - pa);
+                for (uint32_t v : {a, b, c})
+                    WriteVector3(normals, v, ReadVector3(normals, v) + n);
+            }
+            for (uint32_t v = 0; v < count; ++v)
+            {
+                const Vector3f n = ReadVector3(normals, v);
+                const float length = Magnitude(n);
+                if (length > 0.0f)
+                    WriteVector3(normals, v, n / length);
+            }
+        }
+    }
+    m_StateBits |= kVertexDataChanged;
+    SendMessageToUsers(Messages::kOnDidModifyMesh);
+}
+
+void Mesh::Clear(bool keepVertexLayout)
+{
+    UnshareMeshData();
+    SharedMeshData& data = *m_SharedData;
+    const uint32_t channelsBefore = GetChannelMask();
+    data.m_SubMeshes.clear();
+    data.m_SubMeshes.push_back(SubMesh());
+    m_Shapes.Clear();
+    data.m_IndexBuffer.clear();
+    if (GetVertexCount() != 0)
+    {
+        if (keepVertexLayout)
+        {
+            ChannelFormat formats[kShaderChannelCount];
+            GetVertexData().GetChannelFormats(formats);
+            ResizeVertices(0, channelsBefore, 0, formats, ChooseStreamLayout());
+        }
+        else
+        {
+            data.m_VertexData.Clear();
+            m_StateBits |= kVertexDataChanged;
+        }
+    }
+    data.m_Skin.clear();
+    m_StateBits &= uint8_t(~kColorsInDeviceOrder);
+    SetChannelsDirty(channelsBefore, true);
+}
+
+void Mesh::CopyTransformedFrom(const Mesh& source, const Matrix4x4f& matrix)
+{
+    UnshareMeshData();
+    SharedMeshData& data = *m_SharedData;
+    const SharedMeshData& from = *source.m_SharedData;
+    const bool sameData = &from == &data;
+    {
+        VertexData copy(from.m_VertexData, kShaderChannelMaskAll);
+        data.m_VertexData.Swap(copy);
+    }
+    VertexData& vertices = data.m_VertexData;
+    const uint32_t count = vertices.GetVertexCount();
+
+    const StridedChannelPointer positions = vertices.GetChannelPointerIfFormat(kVertexChannelPosition, kChannelFormatFloat, 3);
+    if (positions.pointer != nullptr)
+        for (uint32_t v = 0; v < count; ++v)
+            WriteVector3(positions, v, matrix.MultiplyPoint3(ReadVector3(positions, v)));
+    const StridedChannelPointer normals = vertices.GetChannelPointerIfFormat(kVertexChannelNormal, kChannelFormatFloat, 3);
+    if (normals.pointer != nullptr)
+    {
+        Matrix3x3f normalMatrix(matrix);
+        normalMatrix.InvertTranspose();
+        for (uint32_t v = 0; v < count; ++v)
+            WriteVector3(normals, v, NormalizeOrZero(normalMatrix.MultiplyVector3(ReadVector3(normals, v))));
+    }
+    const StridedChannelPointer tangents = vertices.GetChannelPointerIfFormat(kVertexChannelTangent, kChannelFormatFloat, 3);
+    if (tangents.pointer != nullptr)
+        for (uint32_t v = 0; v < count; ++v)
+            WriteVector3(tangents, v, NormalizeOrZero(matrix.MultiplyVector3(ReadVector3(tangents, v))));
+
+    if (!sameData)
+    {
+        data.m_IndexBuffer = from.m_IndexBuffer;
+        data.m_SubMeshes = from.m_SubMeshes;
+        data.m_Skin = from.m_Skin;
+    }
+    m_StateBits = uint8_t((m_StateBits & ~kColorsInDeviceOrder) | (source.m_StateBits & kColorsInDeviceOrder));
+    m_LocalAABB = source.m_LocalAABB;
+    m_CollisionMesh.changed = true;
+    m_StateBits |= kVertexDataChanged;
+    SetChannelsDirty(vertices.GetChannelMask(), true);
+}

@@ -1,0 +1,76 @@
+#include "Runtime/meshes/renderers/BaseRenderer.h"
+
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/object/CallbackArray.h"
+
+namespace
+{
+CallbackArrayWith<BaseRenderer&, void*> s_CullingCallbacks[kRendererTypeCount];
+}
+
+void RegisterRendererCullingCallback(uint32_t rendererType, RendererCullingCallback callback)
+{
+    if (rendererType < kRendererTypeCount)
+        s_CullingCallbacks[rendererType].Register(callback);
+}
+
+void UnregisterRendererCullingCallback(uint32_t rendererType, RendererCullingCallback callback)
+{
+    if (rendererType < kRendererTypeCount)
+        s_CullingCallbacks[rendererType].Unregister(callback);
+}
+
+BaseRenderer::BaseRenderer(uint32_t rendererType)
+{
+    m_RendererData.copied.rendererFlags = (rendererType & kRendererTypeMask) | (1u << kRendererCastShadowsShift) | kRendererReceiveShadowsBit |
+                                          (1u << kRendererMotionVectorsShift);
+}
+
+BaseRenderer::~BaseRenderer() = default;
+
+int32_t BaseRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
+{
+    return FillRenderNodeFull(queue, request);
+}
+
+void BaseRenderer::InvokeCullingCallbacks()
+{
+    const uint32_t type = GetRendererType();
+    if (type < kRendererTypeCount)
+        s_CullingCallbacks[type].Invoke(*this, nullptr);
+}
+
+void BaseRenderer::RendererBecameVisible()
+{
+    m_RendererData.copied.rendererFlags |= kRendererVisibleBit;
+}
+
+void BaseRenderer::RendererBecameInvisible()
+{
+    m_RendererData.copied.rendererFlags &= ~uint32_t(kRendererVisibleBit);
+}
+
+void BaseRenderer::StorePreviousMatrix()
+{
+    m_RendererData.previousWorldMatrix = m_RendererData.worldMatrix;
+}
+
+void BaseRenderer::UpdateTransformInfoIfDirty()
+{
+    if (m_RendererData.transformDirty == 0 && m_RendererData.boundsDirty == 0)
+        return;
+    UpdateTransformInfo();
+    ClearDirtyBytes();
+}
+
+const AABB& BaseRenderer::GetWorldAABB()
+{
+    UpdateTransformInfoIfDirty();
+    return m_RendererData.worldAABB;
+}
+
+const AABB& BaseRenderer::GetLocalAABB()
+{
+    UpdateTransformInfoIfDirty();
+    return m_RendererData.localAABB;
+}

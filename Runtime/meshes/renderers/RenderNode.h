@@ -1,0 +1,119 @@
+#pragma once
+// The record the render loops draw from: one per visible renderer and
+// camera, filled from the renderer's render data block. Everything a node
+// points to is a reference it owns or memory of its queue's per-frame
+// allocator, so the renderer may change once the node is written.
+#include <cstdint>
+
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/Vector4.h"
+#include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/utility/StaticBatchInfo.h"
+
+class BaseRenderer;
+class RenderNodeQueue;
+class ShaderPropertySheet;
+class ThreadSharedObject;
+struct RenderNode;
+
+// Draws one node's sub-mesh with the channels the pass reads.
+typedef void (*RenderNodeDrawCallback)(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t subMesh);
+// One node of a run and the sub-mesh drawn of it.
+struct RenderNodeDrawItem
+{
+    uint32_t nodeIndex;
+    int32_t subMesh;
+};
+// Draws a run of nodes that share their callbacks and batching flags.
+typedef void (*RenderNodeBatchDrawCallback)(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels);
+// Releases what the node's custom data holds.
+typedef void (*RenderNodeReleaseCallback)(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+// One material slot of a node: the material's shared data (a counted
+// reference, null for a slot without a material) and its render queue (-1
+// for a missing material).
+struct RenderNodeMaterial
+{
+    ThreadSharedObject* sharedMaterialData;
+    int32_t customRenderQueue;
+};
+
+// Renderer flags (24 bits).
+enum RendererFlags : uint32_t
+{
+    kRendererTypeMask = 0x3F,
+    kRendererCastShadowsShift = 6,
+    kRendererReceiveShadowsBit = 1u << 8,
+    kRendererMotionVectorsShift = 10,
+    kRendererVisibleBit = 1u << 12,
+    kRendererExternalProbesBit = 1u << 13,
+    kRendererReflectionProbeUsageShift = 14,
+    kRendererLightProbeUsageShift = 16,
+};
+
+// Renderer type codes: components up to 8, intermediate renderers above.
+enum RendererTypeCode : uint32_t
+{
+    kRendererTypeMesh = 1,
+    kRendererTypeSprite = 3,
+    kRendererTypeParticle = 7,
+    kRendererTypeCount = 16,
+};
+
+// The fields of the render data block a node takes in one piece, in the
+// same order in both.
+struct RendererCopiedData
+{
+    StaticBatchInfo staticBatchInfo;
+    // Sorting layer value and order, each biased by 0x8000.
+    uint32_t sortKey = 0x80008000u;
+    // Counted reference (the node holds its own).
+    ShaderPropertySheet* customProperties = nullptr;
+    Vector4f lightmapST = Vector4f(1, 1, 0, 0);
+    Vector4f lightmapSTDynamic = Vector4f(1, 1, 0, 0);
+    uint16_t lightmapIndex = 0xFFFF;
+    uint16_t lightmapIndexDynamic = 0xFFFF;
+    int32_t lightProbeHint = -1;
+    uint32_t rendererFlags = 0;
+};
+
+// The key of a sorting layer value and order: both signed 16-bit, biased by
+// 0x8000, layer in the high half.
+inline uint32_t ComputeSortKey(int32_t layerValue, int32_t order)
+{
+    return (uint32_t((layerValue + 0x8000) & 0xFFFF) << 16) | uint32_t((order + 0x8000) & 0xFFFF);
+}
+
+struct RenderNode
+{
+    Matrix4x4f worldMatrix;
+    Matrix4x4f previousWorldMatrix;
+    AABB worldAABB;
+    AABB localAABB;
+    uint32_t transformType = 0;
+    RendererCopiedData data;
+    uint32_t layer = 0;
+    int32_t materialCount = 0;
+    // Nodes with equal keys may be drawn as one static batch (a mesh's render index).
+    uint32_t batchKey = 0;
+    float lodFade = 0.0f;
+    // Of the property sheet: over names, values and textures; over names and values.
+    uint32_t propertyHash = 0;
+    uint32_t propertyValueHash = 0;
+    int16_t lightProbeProxyVolumeIndex = -1;
+    int16_t reflectionProbeIndices[2] = {-1, -1};
+    float reflectionProbeBlend = 0.0f;
+    int32_t lightProbeTetrahedron = -1;
+    Vector4f lightProbeWeights = Vector4f(0, 0, 0, 0);
+    RenderNodeMaterial* materials = nullptr;
+    void* customData = nullptr;
+    RenderNodeDrawCallback drawCallback = nullptr;
+    RenderNodeBatchDrawCallback batchDrawCallback = nullptr;
+    RenderNodeReleaseCallback releaseCallback = nullptr;
+    // Bit 0: may be drawn with others by its batch callback; bit 1: may be
+    // merged dynamically (passes that forbid it clear the bit).
+    uint32_t batchingFlags = 0;
+    InstanceID rendererInstanceID = kInstanceIDNone;
+    BaseRenderer* renderer = nullptr;
+};

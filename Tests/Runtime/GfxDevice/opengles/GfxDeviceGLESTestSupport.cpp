@@ -1,0 +1,175 @@
+#include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/platform/DisplaySurfaces.h"
+#include "Tests/common/LogCapture.h"
+
+void GLESDeviceTest::SetUp()
+{
+    GLTest::SetUp();
+    InitGraphicsCapsDefaults(GetGraphicsCaps());
+    m_Device = std::make_unique<GfxDeviceGLES>();
+    {
+        LogCapture quiet; // the driver summary
+        ConsoleCapture console;
+        ASSERT_TRUE(m_Device->Init(DefaultTestLevel() == kGfxLevelES2 ? kGfxLevelES2 : kGfxLevelES3));
+    }
+    const GLFunctionsGLES& gl = GL();
+    gl.glGenRenderbuffers(1, &m_ColorBuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, m_ColorBuffer);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    gl.glGenRenderbuffers(1, &m_DepthBuffer);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, m_DepthBuffer);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+    gl.glGenFramebuffers(1, &m_Framebuffer);
+    m_Device->Api().BindFramebuffer(0, m_Framebuffer, m_Device->Api().GetContext());
+    gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_ColorBuffer);
+    gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_DepthBuffer);
+
+    // The shell's steps: engine surfaces for its GL objects, the framebuffer
+    // registered for them, the pair made the back buffer and the target.
+    const DisplaySurfaceDescription size = {kWidth, kHeight, 1, 1, 1};
+    m_Color = CreateRenderSurfaceGLES(nullptr, true, 0, m_ColorBuffer, GL_RGBA8, size);
+    m_Depth = CreateRenderSurfaceGLES(nullptr, false, 0, m_DepthBuffer, GL_DEPTH24_STENCIL8, size);
+    ASSERT_NE(nullptr, m_Color);
+    m_Device->GetFramebuffers().RegisterExternalFramebuffer(m_Color, m_Depth, m_Framebuffer);
+    m_Device->SetBackBufferColorDepthSurface(m_Color, m_Depth);
+    m_Device->SetRenderTargets(BackBufferSetup());
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device->SetWorldMatrix(identity);
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetProjectionMatrix(identity);
+    for (GLenum error : TakeGLErrors(m_Device->Api()))
+        ADD_FAILURE() << "GL error 0x" << std::hex << error << " while the device started";
+}
+
+void GLESDeviceTest::TearDown()
+{
+    if (m_Device != nullptr)
+    {
+        for (GLenum error : TakeGLErrors(m_Device->Api()))
+            ADD_FAILURE() << "GL error 0x" << std::hex << error << " during the test";
+        LogCapture quiet; // the back buffer goes while it is the target
+        for (GlslGpuProgramGLES* program : m_Programs)
+            m_Device->DestroyGpuProgram(program);
+        for (VertexBuffer* buffer : m_Buffers)
+            m_Device->DeleteBuffer(buffer);
+        RenderSurfaceHandle color = m_Color, depth = m_Depth;
+        m_Device->DestroyRenderSurface(color);
+        m_Device->DestroyRenderSurface(depth);
+        m_Device->Api().BindFramebuffer(0, 0, kGLAnyNativeContext);
+        m_Device->Api().BindFramebuffer(1, 0, kGLAnyNativeContext);
+        GL().glDeleteFramebuffers(1, &m_Framebuffer);
+        GL().glDeleteRenderbuffers(1, &m_ColorBuffer);
+        GL().glDeleteRenderbuffers(1, &m_DepthBuffer);
+        for (GLenum error : TakeGLErrors(m_Device->Api()))
+            ADD_FAILURE() << "GL error 0x" << std::hex << error << " while the test's objects were destroyed";
+        m_Device.reset();
+    }
+    m_Outputs.clear();
+    InitGraphicsCapsDefaults(GetGraphicsCaps());
+    GLTest::TearDown();
+}
+
+RenderSurfaceSetup GLESDeviceTest::BackBufferSetup() const
+{
+    RenderSurfaceSetup setup;
+    setup.color[0] = m_Color;
+    setup.colorCount = 1;
+    setup.depth = m_Depth;
+    setup.cubeFace = -1;
+    setup.depthSlice = -1;
+    return setup;
+}
+
+std::array<uint8_t, 4> GLESDeviceTest::Pixel(int x, int y)
+{
+    std::array<uint8_t, 4> pixel = {};
+    EXPECT_TRUE(m_Device->CaptureScreenshot(x, y, 1, 1, pixel.data()));
+    return pixel;
+}
+
+GlslGpuProgramGLES* GLESDeviceTest::MakeProgram(const std::string& text, const GpuProgramParameters** params, int32_t* channels)
+{
+    m_Outputs.push_back(std::make_unique<CreateGpuProgramOutput>());
+    CreateGpuProgramOutput& output = *m_Outputs.back();
+    output.SetShaderName("Test/Program");
+    const GpuProgramSource source = {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+    GlslGpuProgramGLES* program = static_cast<GlslGpuProgramGLES*>(CreateGlslGpuProgramGLES(4, source, output));
+    m_Programs.push_back(program);
+    if (params != nullptr)
+        *params = output.GetParams();
+    if (channels != nullptr)
+        *channels = output.GetIntOutput() != nullptr ? *output.GetIntOutput() : -1;
+    return program;
+}
+
+void GLESDeviceTest::UseProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* params, const std::vector<uint8_t>& values)
+{
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, params, params};
+    const uint8_t* stageValues[kShaderTypeCount] = {nullptr, values.data(), values.data()};
+    m_Device->SetShadersThreadable(programs, paramList, stageValues);
+}
+
+VertexBuffer* GLESDeviceTest::MakeVertexBuffer(const void* data, size_t size, int mode)
+{
+    VertexBuffer* buffer = m_Device->CreateVertexBuffer();
+    m_Device->UpdateBuffer(buffer, mode, 0, size, data, 0);
+    m_Buffers.push_back(buffer);
+    return buffer;
+}
+
+void ValueStream::Word(uint32_t w)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&w);
+    m_Bytes.insert(m_Bytes.end(), bytes, bytes + 4);
+}
+
+ValueStream& ValueStream::Record(uint32_t position, const std::vector<float>& values, uint32_t elementFloats)
+{
+    const uint32_t count = static_cast<uint32_t>(values.size() / elementFloats);
+    Word((count << 16) | position);
+    for (float v : values)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        Word(bits);
+    }
+    return *this;
+}
+
+ValueStream& ValueStream::EndSection()
+{
+    Word(kValueSectionEnd);
+    return *this;
+}
+
+ValueStream& ValueStream::Textures(const std::vector<GfxTextureParam>& textures)
+{
+    Word(static_cast<uint32_t>(textures.size()));
+    for (const GfxTextureParam& t : textures)
+    {
+        Word(static_cast<uint32_t>(t.textureIndex));
+        Word(static_cast<uint32_t>(t.samplerIndex));
+        Word(t.textureID.m_ID);
+    }
+    return *this;
+}
+
+std::vector<uint8_t> ValueStream::Finish()
+{
+    Word(kValueBufferEnd);
+    return m_Bytes;
+}
+
+int ValueParamPosition(const GpuProgramParameters& params, const char* name)
+{
+    const int32_t id = GetShaderPropertyID(name);
+    const auto& list = params.GetValueParams();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].m_Name == id)
+            return static_cast<int>(i);
+    return -1;
+}

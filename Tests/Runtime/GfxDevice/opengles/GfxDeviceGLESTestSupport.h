@@ -1,0 +1,67 @@
+#pragma once
+// A real OpenGL ES device on the run's headless context, with a back buffer
+// made the way the shell makes the display's: an RGBA8 and a depth-stencil
+// renderbuffer in a framebuffer registered with the device.
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/opengles/FramebufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Tests/Runtime/GfxDevice/opengles/GLTestSupport.h"
+
+class GLESDeviceTest : public GLTest
+{
+protected:
+    static constexpr int kWidth = 32;
+    static constexpr int kHeight = 16;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    GfxDeviceGLES& Device() { return *m_Device; }
+    const GLFunctionsGLES& GL() { return m_Device->Api().Api(); }
+    // The back buffer as the current target.
+    RenderSurfaceSetup BackBufferSetup() const;
+    std::array<uint8_t, 4> Pixel(int x, int y);
+    // A GLSL program from one text; its parameters stay with the fixture.
+    GlslGpuProgramGLES* MakeProgram(const std::string& text, const GpuProgramParameters** params = nullptr, int32_t* channels = nullptr);
+    // Makes a program current with a value stream.
+    void UseProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* params, const std::vector<uint8_t>& values);
+    VertexBuffer* MakeVertexBuffer(const void* data, size_t size, int mode = 0);
+
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+    RenderSurfaceBase* m_Color = nullptr;
+    RenderSurfaceBase* m_Depth = nullptr;
+    GLuint m_Framebuffer = 0;
+    GLuint m_ColorBuffer = 0;
+    GLuint m_DepthBuffer = 0;
+    std::vector<std::unique_ptr<CreateGpuProgramOutput>> m_Outputs;
+    std::vector<GlslGpuProgramGLES*> m_Programs;
+    std::vector<VertexBuffer*> m_Buffers;
+};
+
+// Writes a value stream in the layout programs read: records of one
+// parameter per value section, closed sections, textures and buffers.
+class ValueStream
+{
+public:
+    ValueStream& Record(uint32_t position, const std::vector<float>& values, uint32_t elementFloats);
+    ValueStream& EndSection();
+    ValueStream& Textures(const std::vector<GfxTextureParam>& textures);
+    std::vector<uint8_t> Finish();
+
+private:
+    void Word(uint32_t w);
+    std::vector<uint8_t> m_Bytes;
+};
+
+// The index of a parameter in the program's sorted default-block list.
+int ValueParamPosition(const GpuProgramParameters& params, const char* name);

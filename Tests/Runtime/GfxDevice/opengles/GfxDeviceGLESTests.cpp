@@ -1,0 +1,746 @@
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLCallRecorderGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
+#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/textures/TextureFormat.h"
+#include "Runtime/textures/image/Image.h"
+#include "Tests/common/LogCapture.h"
+#include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
+
+namespace
+{
+const char* const kColorProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+out vec4 v_color;
+uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
+void main()
+{
+    v_color = _glesColor;
+    gl_Position = mat4(hlslcc_mtx4x4glstate_matrix_mvp[0], hlslcc_mtx4x4glstate_matrix_mvp[1],
+                       hlslcc_mtx4x4glstate_matrix_mvp[2], hlslcc_mtx4x4glstate_matrix_mvp[3]) * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+uniform float _Scale;
+void main() { fragColor = v_color * _Scale; }
+#endif
+)";
+
+struct ColoredVertex
+{
+    float x, y, z;
+    uint8_t rgba[4];
+};
+
+VertexChannelsInfo ColoredLayout()
+{
+    VertexChannelsInfo layout = {};
+    layout.channels[0] = {0, 0, 0, 3};
+    layout.channels[2] = {0, 12, 2, 4};
+    return layout;
+}
+
+std::vector<uint8_t> ScaleStream(const GpuProgramParameters& params, float scale)
+{
+    return ValueStream().Record(static_cast<uint32_t>(ValueParamPosition(params, "_Scale")), {scale}, 1).EndSection().Textures({}).Finish();
+}
+
+int g_DeviceEvents[2] = {};
+GfxRendererType g_EventRenderer = 0;
+void RecordDeviceEvent(int type, GfxRendererType renderer)
+{
+    if (type == 0 || type == 1)
+        ++g_DeviceEvents[type];
+    g_EventRenderer = renderer;
+}
+
+int g_Presents = 0;
+void CountPresent(const NorvaFrameStats*) { ++g_Presents; }
+} // namespace
+
+// ---- Creation and frames ------------------------------------------------------------
+
+TEST(GLESDeviceLevels, RendererTypesAndShellChoicesGiveTheirLevels)
+{
+    struct Case { GfxRendererType renderer; int api; int level; const char* name; };
+    const Case cases[] = {
+        {kGfxRendererOpenGLES3x, 3, 2, " <OpenGL ES 3.0>"}, {kGfxRendererOpenGLES3x, 2, 1, " <OpenGL ES 2.0>"},
+        {kGfxRendererOpenGLES3x, 7, 4, " <OpenGL ES 3.1 AEP>"}, {kGfxRendererOpenGLES20, 3, 1, " <OpenGL ES 2.0>"},
+        {kGfxRendererOpenGLCore, 3, 12, " <OpenGL 4.5>"}, {kGfxRendererNull, 3, 0, " <OpenGL>"},
+    };
+    for (const Case& c : cases)
+    {
+        const int level = GLESContextLevelForRenderer(c.renderer, c.api);
+        EXPECT_EQ(c.level, level) << c.renderer << "/" << c.api;
+        EXPECT_STREQ(c.name, GLESContextLevelName(level, false));
+    }
+    EXPECT_STREQ(" <OpenGL ES 3.0 (no extensions)>", GLESContextLevelName(2, true));
+    EXPECT_EQ(kGfxRendererOpenGLCore, GLESRendererForLevel(12));
+    EXPECT_EQ(kGfxRendererOpenGLES20, GLESRendererForLevel(1));
+}
+
+class GLESDeviceStartTest : public GLTest
+{
+};
+
+TEST_F(GLESDeviceStartTest, StartUpLineAndPlugInEventsCarryTheLevelAndRendererType)
+{
+    g_DeviceEvents[0] = g_DeviceEvents[1] = 0;
+    RegisterGfxDeviceEventCallback(&RecordDeviceEvent);
+    InitGraphicsCapsDefaults(GetGraphicsCaps());
+    std::string console;
+    {
+        GfxDeviceGLES device;
+        LogCapture quiet;
+        ConsoleCapture capture;
+        ASSERT_TRUE(device.Init(DefaultTestLevel()));
+        console = capture.Text();
+        EXPECT_EQ(1, g_DeviceEvents[0]);
+        EXPECT_EQ(device.GetRenderer(), g_EventRenderer);
+        EXPECT_EQ(1u, device.GetContextCount());
+        // The master record is current again without a new one.
+        device.SetActiveContext(1);
+        EXPECT_EQ(1u, device.GetContextCount());
+    }
+    EXPECT_EQ(1, g_DeviceEvents[1]);
+    ClearGfxDeviceEventCallbacks();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (DefaultTestLevel() == kGfxLevelES3)
+    {
+        EXPECT_EQ(kGfxRendererOpenGLES3x, g_EventRenderer);
+        const std::string expected = "OPENGL LOG: Creating OpenGL ES " + std::to_string(caps.glMajorVersion) + "." +
+                                     std::to_string(caps.glMinorVersion) + " graphics device ; Context level  <OpenGL ES 3.0> ; Context handle ";
+        EXPECT_NE(std::string::npos, console.find(expected)) << console;
+    }
+    else
+        EXPECT_NE(std::string::npos, console.find("Context level  <OpenGL ES 2.0>")) << console;
+    InitGraphicsCapsDefaults(GetGraphicsCaps());
+}
+
+TEST_F(GLESDeviceTest, ClearingTheBackBufferRedReadsBackRed)
+{
+    Device().BeginFrame();
+    Device().Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    const std::array<uint8_t, 4> red = {255, 0, 0, 255};
+    EXPECT_EQ(red, Pixel(0, 0));
+    EXPECT_EQ(red, Pixel(kWidth - 1, kHeight - 1));
+    Device().EndFrame();
+}
+
+TEST_F(GLESDeviceTest, AFrameNothingDrewIntoShowsTheClearedImage)
+{
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    Device().BeginFrame();
+    Device().EndFrame();
+    const std::array<uint8_t, 4> black = {0, 0, 0, 255};
+    EXPECT_EQ(black, Pixel(3, 3));
+}
+
+TEST_F(GLESDeviceTest, EachPresentReachesTheShellOnce)
+{
+    ShellEngineHooks hooks = {};
+    hooks.notifyPresent = &CountPresent;
+    SetShellEngineHooks(&hooks);
+    g_Presents = 0;
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    for (int i = 0; i < 3; ++i)
+        Device().PresentFrame(0);
+    recorder.Detach();
+    SetShellEngineHooks(nullptr);
+    EXPECT_EQ(3, g_Presents);
+    EXPECT_EQ(0u, recorder.Count()) << recorder.Describe();
+}
+
+// ---- Render targets ---------------------------------------------------------------------
+
+TEST_F(GLESDeviceTest, RenderingIntoARenderTextureReadsBack)
+{
+    RenderSurfaceBase* color = Device().CreateRenderColorSurface(Device().CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceBase* depth = Device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2D, 2, 0);
+    ASSERT_NE(nullptr, color);
+    ASSERT_EQ(0u, color->flags & kSurfaceFlagPlaceholder);
+    RenderSurfaceSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.depth = depth;
+    setup.cubeFace = -1;
+    Device().SetRenderTargets(setup);
+    EXPECT_EQ(color, Device().GetActiveRenderColorSurface(0));
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().Clear(kGfxClearAll, ColorRGBAf(1, 1, 0, 1), 1.0f, 0);
+    Device().SetRenderTargets(setup);
+    const std::array<uint8_t, 4> blue = {0, 0, 255, 255};
+    EXPECT_EQ(blue, Pixel(7, 7));
+    Device().SetRenderTargets(BackBufferSetup());
+    const std::array<uint8_t, 4> yellow = {255, 255, 0, 255};
+    EXPECT_EQ(yellow, Pixel(0, 0));
+    for (GLenum e : TakeGLErrors(Device().Api())) ADD_FAILURE() << std::hex << e;
+    Device().DestroyRenderSurface(color);
+    Device().DestroyRenderSurface(depth);
+}
+
+TEST_F(GLESDeviceTest, RequestingTheSameTargetTwiceIssuesNoGLCall)
+{
+    RenderSurfaceBase* color = Device().CreateRenderColorSurface(Device().CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    Device().SetRenderTargets(setup);
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().SetRenderTargets(setup);
+    Device().Clear(0, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    recorder.Detach();
+    EXPECT_EQ(0u, recorder.Count() - recorder.Count("glClear") - recorder.Count("glClearColor") - recorder.Count("glClearDepthf") -
+                      recorder.Count("glClearStencil"))
+        << recorder.Describe();
+    EXPECT_EQ(0u, recorder.Count("glBindFramebuffer"));
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().DestroyRenderSurface(color);
+}
+
+TEST_F(GLESDeviceTest, DestroyingTheActiveRenderTextureFallsBackToTheBackBuffer)
+{
+    RenderSurfaceBase* color = Device().CreateRenderColorSurface(Device().CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    Device().SetRenderTargets(setup);
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    const size_t cached = Device().GetFramebuffers().GetCachedFramebufferCount();
+    {
+        LogCapture log;
+        Device().DestroyRenderSurface(color);
+        EXPECT_EQ(1u, log.Count("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    }
+    EXPECT_EQ(nullptr, color);
+    EXPECT_EQ(cached - 1, Device().GetFramebuffers().GetCachedFramebufferCount());
+    EXPECT_EQ(1, Device().GetActiveRenderTargetCount());
+    EXPECT_EQ(m_Color->width, Device().GetActiveRenderColorSurface(0)->width);
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    const std::array<uint8_t, 4> green = {0, 255, 0, 255};
+    EXPECT_EQ(green, Pixel(1, 1));
+}
+
+TEST_F(GLESDeviceTest, APlaceholderColourWithRealDepthMakesADepthOnlyFramebuffer)
+{
+    RenderSurfaceBase* color = Device().CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, 0, kSurfaceFlagPlaceholder);
+    RenderSurfaceBase* depth = Device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2D, 2, 0);
+    RenderSurfaceSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.depth = depth;
+    setup.cubeFace = -1;
+    Device().SetRenderTargets(setup);
+    Device().Clear(kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    GLint drawBuffer = -1;
+    GL().glGetIntegerv(GL_DRAW_BUFFER0, &drawBuffer);
+    EXPECT_EQ(GL_NONE, drawBuffer);
+    EXPECT_EQ(static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE), GL().glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER));
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().DestroyRenderSurface(color);
+    Device().DestroyRenderSurface(depth);
+}
+
+// ---- Render states ------------------------------------------------------------------------
+
+TEST_F(GLESDeviceTest, TheSameBlendRecordTwiceIssuesNoCall)
+{
+    GfxBlendState description;
+    description.targets[0].srcBlend = 5;
+    description.targets[0].dstBlend = 10;
+    const DeviceBlendState* blend = Device().CreateBlendState(description);
+    EXPECT_EQ(blend, Device().CreateBlendState(description));
+    Device().SetBlendState(blend);
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().SetBlendState(blend);
+    recorder.Detach();
+    EXPECT_EQ(0u, recorder.Count()) << recorder.Describe();
+}
+
+TEST_F(GLESDeviceTest, GlobalDepthBiasAddsToTheRecordsBias)
+{
+    GfxRasterState description;
+    description.depthBias = 2;
+    Device().SetGlobalDepthBias(1.5f, 0.0f);
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().SetRasterState(Device().CreateRasterState(description));
+    recorder.Detach();
+    Device().SetGlobalDepthBias(0.0f, 0.0f);
+    const std::vector<GLRecordedCall> offsets = recorder.CallsTo("glPolygonOffset");
+    ASSERT_EQ(1u, offsets.size()) << recorder.Describe();
+    EXPECT_EQ(0.0, offsets[0].Float(0));
+    EXPECT_EQ(3.0, offsets[0].Float(1));
+}
+
+TEST_F(GLESDeviceTest, ForcedCullOffDisablesCullingAndRestoringItCullsBackAgain)
+{
+    GfxRasterState description;
+    description.cullMode = 2;
+    Device().SetRasterState(Device().CreateRasterState(description));
+    EXPECT_TRUE(GL().glIsEnabled(GL_CULL_FACE));
+    Device().SetForceCullMode(0);
+    EXPECT_FALSE(GL().glIsEnabled(GL_CULL_FACE));
+    Device().SetForceCullMode(-1);
+    EXPECT_TRUE(GL().glIsEnabled(GL_CULL_FACE));
+    GLint face = 0;
+    GL().glGetIntegerv(GL_CULL_FACE_MODE, &face);
+    EXPECT_EQ(GL_BACK, face);
+}
+
+// ---- Buffers --------------------------------------------------------------------------------
+
+TEST_F(GLESDeviceTest, AStaticBufferCannotBeWrittenByMapping)
+{
+    const float data[4] = {};
+    VertexBuffer* buffer = MakeVertexBuffer(data, sizeof(data), 0);
+    if (Device().Api().CapsGL().hasMapBufferRange)
+    {
+        EXPECT_EQ(nullptr, Device().BeginBufferWrite(buffer, 0, 0));
+    }
+    VertexBuffer* dynamic = MakeVertexBuffer(data, sizeof(data), 1);
+    void* mapped = Device().BeginBufferWrite(dynamic, 0, 0);
+    ASSERT_NE(nullptr, mapped);
+    Device().EndBufferWrite(dynamic, sizeof(data));
+}
+
+TEST_F(GLESDeviceTest, UpdatingABufferTheGPUMayStillReadRenamesIt)
+{
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    ASSERT_TRUE(program->IsSupported());
+    UseProgram(program, params, ScaleStream(*params, 1.0f));
+    const ColoredVertex vertices[3] = {};
+    VertexBuffer* buffer = MakeVertexBuffer(vertices, sizeof(vertices), 1);
+    void* first = Device().GetNativeVertexBufferPointer(buffer);
+    Device().UpdateBuffer(buffer, 1, 0, sizeof(vertices), vertices, 0);
+    EXPECT_EQ(first, Device().GetNativeVertexBufferPointer(buffer)) << "not drawn yet: updated in place";
+    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+    Device().UpdateBuffer(buffer, 1, 0, sizeof(vertices), vertices, 0);
+    EXPECT_NE(first, Device().GetNativeVertexBufferPointer(buffer));
+}
+
+// ---- Programs and draws -----------------------------------------------------------------------
+
+TEST_F(GLESDeviceTest, ATriangleDrawnThroughDrawBuffersReadsBackItsColour)
+{
+    const GpuProgramParameters* params = nullptr;
+    int32_t channels = 0;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params, &channels);
+    ASSERT_TRUE(program->IsSupported());
+    EXPECT_EQ(0x5, channels); // position and colour
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    Device().SetRasterState(Device().CreateRasterState(noCull));
+    GfxDepthState always;
+    always.depthWrite = 0;
+    always.depthFunc = 8;
+    Device().SetDepthState(Device().CreateDepthState(always));
+    Device().SetBlendState(Device().CreateBlendState(GfxBlendState()));
+    UseProgram(program, params, ScaleStream(*params, 1.0f));
+    // The lower-left half of the target, green.
+    const ColoredVertex vertices[3] = {{-1, -1, 0, {0, 255, 0, 255}}, {1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}}};
+    VertexBuffer* buffer = MakeVertexBuffer(vertices, sizeof(vertices));
+    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+    const std::array<uint8_t, 4> green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
+    EXPECT_EQ(green, Pixel(1, 1));
+    EXPECT_EQ(blue, Pixel(kWidth - 2, kHeight - 2));
+    EXPECT_EQ(1u, Device().GetFrameStats().m_Draw.drawCalls);
+    EXPECT_EQ(1u, Device().GetFrameStats().m_Draw.triangles);
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+}
+
+TEST_F(GLESDeviceTest, StripsCountTheirTrianglesAndNoInstancesCountsAsOne)
+{
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    UseProgram(program, params, ScaleStream(*params, 1.0f));
+    const ColoredVertex vertices[5] = {};
+    VertexBuffer* buffer = MakeVertexBuffer(vertices, sizeof(vertices));
+    const uint16_t indices[5] = {0, 1, 2, 3, 4};
+    IndexBuffer* indexBuffer = Device().CreateIndexBuffer();
+    Device().UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangleStrip;
+    range.indexCount = 5;
+    range.vertexCount = 5;
+    range.instanceCount = 0;
+    Device().GetFrameStats().ResetFrame();
+    Device().DrawBuffers(indexBuffer, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+    EXPECT_EQ(3u, Device().GetFrameStats().m_Draw.triangles);
+    EXPECT_EQ(5u, Device().GetFrameStats().m_Draw.vertices);
+    // Indices beyond the buffer are never drawn.
+    range.indexCount = 500;
+    {
+        LogCapture log;
+        Device().DrawBuffers(indexBuffer, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+        EXPECT_TRUE(log.Contains("of a 10-byte index buffer; it is skipped"));
+    }
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+    Device().DeleteBuffer(indexBuffer);
+}
+
+TEST_F(GLESDeviceTest, VertexInputsFollowTheAttributeTableAndTheMvpIsOneBuiltinMatrix)
+{
+    const std::string text = R"(#version 300 es
+uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec2 in_TEXCOORD0;
+out vec2 uv;
+void main() { uv = in_TEXCOORD0; gl_Position = hlslcc_mtx4x4glstate_matrix_mvp[0] * _glesVertex.x + hlslcc_mtx4x4glstate_matrix_mvp[3]; }
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+out vec4 color;
+void main() { color = vec4(uv, 0.0, 1.0); }
+#endif
+)";
+    const GpuProgramParameters* params = nullptr;
+    int32_t channels = 0;
+    GlslGpuProgramGLES* program = MakeProgram(text, &params, &channels);
+    ASSERT_TRUE(program->IsSupported());
+    EXPECT_EQ(9, channels);
+    EXPECT_EQ(0, GL().glGetAttribLocation(program->GetGLProgram(), "_glesVertex"));
+    EXPECT_EQ(1, GL().glGetAttribLocation(program->GetGLProgram(), "in_TEXCOORD0"));
+    const BuiltinMatrixParam& mvp = params->GetBuiltinMatrixBindings().params[0];
+    EXPECT_GE(mvp.paramIndex, 0);
+    EXPECT_EQ(3, mvp.flags);
+    EXPECT_EQ(4, mvp.rows);
+    EXPECT_EQ(4, mvp.cols);
+    EXPECT_TRUE(params->GetValueParams().empty());
+}
+
+TEST_F(GLESDeviceTest, AnUnchangedUniformUploadsOnceAndLargeArraysEveryTime)
+{
+    const std::string text = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform float _Value;
+uniform float _Many[65];
+void main() { gl_Position = _glesVertex * (_Value + _Many[64]); }
+#endif
+#ifdef FRAGMENT
+out vec4 color;
+void main() { color = vec4(1.0); }
+#endif
+)";
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(text, &params);
+    ASSERT_TRUE(program->IsSupported());
+    const int value = ValueParamPosition(*params, "_Value");
+    const int many = ValueParamPosition(*params, "_Many");
+    ASSERT_GE(value, 0);
+    ASSERT_GE(many, 0);
+    const std::vector<uint8_t> one = ValueStream().Record(static_cast<uint32_t>(value), {0.5f}, 1).EndSection().Textures({}).Finish();
+    const std::vector<uint8_t> array =
+        ValueStream().Record(static_cast<uint32_t>(many), std::vector<float>(65, 0.25f), 1).EndSection().Textures({}).Finish();
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    UseProgram(program, params, one);
+    UseProgram(program, params, one);
+    EXPECT_EQ(1u, recorder.Count("glUniform1fv"));
+    recorder.Clear();
+    UseProgram(program, params, array);
+    UseProgram(program, params, array);
+    EXPECT_EQ(2u, recorder.Count("glUniform1fv"));
+    recorder.Detach();
+    // A record whose parameter the program lacks ends the reading, quietly
+    // for the GL.
+    const std::vector<uint8_t> stray = ValueStream().Record(7, {1.0f}, 1).EndSection().Textures({}).Finish();
+    LogCapture log;
+    UseProgram(program, params, stray);
+    EXPECT_TRUE(log.Contains("outside the program's"));
+}
+
+TEST_F(GLESDeviceTest, AProgramWithMoreSamplersThanUnitsIsUnsupported)
+{
+    std::string vertex, fragment, vertexSum = "vec4(0.0)", fragmentSum = "vec4(0.0)";
+    for (int i = 0; i < 17; ++i)
+    {
+        vertex += "uniform sampler2D _V" + std::to_string(i) + ";\n";
+        vertexSum += " + textureLod(_V" + std::to_string(i) + ", vec2(0.5), 0.0)";
+    }
+    for (int i = 0; i < 16; ++i)
+    {
+        fragment += "uniform sampler2D _F" + std::to_string(i) + ";\n";
+        fragmentSum += " + texture(_F" + std::to_string(i) + ", vec2(0.5))";
+    }
+    const std::string text = "#version 300 es\n#ifdef VERTEX\nin vec4 _glesVertex;\nout vec4 c;\n" + vertex + "void main() { c = " + vertexSum +
+                             "; gl_Position = _glesVertex; }\n#endif\n#ifdef FRAGMENT\nin vec4 c;\nout vec4 o;\n" + fragment + "void main() { o = c + " +
+                             fragmentSum + "; }\n#endif\n";
+    ConsoleCapture console;
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(text, &params);
+    EXPECT_FALSE(program->IsSupported());
+    EXPECT_NE(std::string::npos, console.Text().find("Warning: Shader 'Test/Program' exceeds the number of texture image units, marking as unsupported.\n"))
+        << console.Text();
+}
+
+TEST_F(GLESDeviceTest, AnEmptyOrBrokenProgramIsUnsupported)
+{
+    ConsoleCapture console;
+    EXPECT_FALSE(MakeProgram("")->IsSupported());
+    EXPECT_EQ("", console.Text());
+    LogCapture log; // the compiler's report
+    ConsoleCapture notes;
+    EXPECT_FALSE(MakeProgram("#version 300 es\n#ifdef VERTEX\nvoid main() { nonsense; }\n#endif\n")->IsSupported());
+    EXPECT_NE(std::string::npos, notes.Text().find("Note: Creation of internal variant of shader 'Test/Program' failed.\n")) << notes.Text();
+}
+
+TEST(GlslStages, TextsSplitIntoStagesWithTheSharedPartAndAPrecision)
+{
+    const GlslStageTexts plain = SplitGlslStages("  void main() {}\n");
+    EXPECT_EQ("void main() {}", plain.vertex);
+    EXPECT_EQ("void main() {}", plain.fragment);
+    EXPECT_TRUE(plain.geometry.empty());
+    const GlslStageTexts staged = SplitGlslStages("#version 300 es\n#ifdef VERTEX\nV\n#endif\n#ifdef GEOMETRY\n\n#endif\n#ifdef FRAGMENT\nF\n#endif\n");
+    EXPECT_EQ("#version 300 es\n\nV", staged.vertex);
+    EXPECT_EQ("#version 300 es\n\nF", staged.fragment);
+    EXPECT_TRUE(staged.geometry.empty()) << "a geometry section of two characters or fewer counts as absent";
+    EXPECT_EQ("#version 300 es\nprecision mediump float;\nvoid main(){}", PrepareFragmentSource("#version 300 es\nvoid main(){}", 2, false, false));
+    EXPECT_EQ("// precision mediump float\nx", PrepareFragmentSource("// precision mediump float\nx", 2, true, false));
+    EXPECT_STREQ("glstate_matrix_mvp", MapBuiltinUniformName("gl_ModelViewProjectionMatrix"));
+    EXPECT_STREQ("_ShadowMap", MapBuiltinUniformName("hlslcc_zcmp_ShadowMap"));
+    EXPECT_EQ(nullptr, MapBuiltinUniformName("_Color"));
+}
+
+// ---- Dynamic geometry over many frames ----------------------------------------------------
+
+TEST_F(GLESDeviceTest, DynamicGeometryStaysBoundedOverThousandsOfFrames)
+{
+    GenericDynamicVBO& vbo = static_cast<GenericDynamicVBO&>(Device().GetDynamicVBO());
+    DynamicVBOChunkHandle last;
+    for (int frame = 0; frame < 3000; ++frame)
+    {
+        Device().BeginFrame();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(16, 3, 3, kPrimitiveTriangles, handle));
+        vbo.ReleaseChunk(handle, 3, 3);
+        Device().EndFrame();
+        Device().PresentFrame(0);
+        Device().DynamicVBONewFrame(AdvanceDynamicVBOFrame());
+        last = handle;
+    }
+    EXPECT_LE(vbo.GetVertexBufferCount(), 2u);
+    EXPECT_EQ(0, last.GetIndex());
+    EXPECT_LT(GetBufferPool()->GetFreeCount() + GetBufferPool()->GetPendingCount(), 16u);
+}
+
+// ---- Textures -------------------------------------------------------------------------------
+
+namespace
+{
+const char* const kTextureProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+out vec2 uv;
+void main() { uv = _glesVertex.xy * 0.5 + 0.5; gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+out vec4 color;
+uniform sampler2D _MainTex;
+void main() { color = texture(_MainTex, uv); }
+#endif
+)";
+
+struct Position
+{
+    float x, y, z;
+};
+} // namespace
+
+class GLESDeviceTextureTest : public GLESDeviceTest
+{
+protected:
+    // Draws the texture over the whole target with point sampling.
+    void DrawTexture(TextureID texture)
+    {
+        const GpuProgramParameters* params = nullptr;
+        GlslGpuProgramGLES* program = MakeProgram(kTextureProgram, &params);
+        ASSERT_TRUE(program->IsSupported());
+        ASSERT_EQ(1u, params->GetTextureParams().size());
+        Device().SetTextureParams(texture, kTexDim2D, 0, 1, 1, 1, 0, 0.0f, false, 0);
+        const GfxTextureParam binding = {params->GetTextureParams()[0].m_Index, -1, texture};
+        UseProgram(program, params, ValueStream().EndSection().Textures({binding}).Finish());
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        Device().SetRasterState(Device().CreateRasterState(noCull));
+        GfxDepthState always;
+        always.depthWrite = 0;
+        always.depthFunc = 8;
+        Device().SetDepthState(Device().CreateDepthState(always));
+        const Position triangle[3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
+        VertexBuffer* buffer = MakeVertexBuffer(triangle, sizeof(triangle));
+        VertexChannelsInfo layout = {};
+        layout.channels[0] = {0, 0, 0, 3};
+        const VertexStreamSource stream = {buffer, sizeof(Position)};
+        DrawBuffersRange range;
+        range.vertexCount = 3;
+        Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(layout), 0);
+    }
+};
+
+TEST_F(GLESDeviceTextureTest, UploadedTexelsReadBackInEveryQuadrant)
+{
+    struct Case
+    {
+        TextureFormat format;
+        std::vector<uint8_t> texels; // 2x2, bottom row first
+    };
+    const Case cases[] = {
+        {kTexFormatRGBA32, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}},
+        // Stored alpha first: converted to RGBA on upload.
+        {kTexFormatARGB32, {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255}},
+    };
+    const std::array<uint8_t, 4> expected[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    for (const Case& c : cases)
+    {
+        const TextureID texture = Device().CreateTextureID();
+        Device().UploadTexture2D(texture, kTexDim2D, c.texels.data(), c.texels.size(), 2, 2, c.format, 1, 0, 0, 0);
+        DrawTexture(texture);
+        EXPECT_EQ(expected[0], Pixel(2, 2)) << c.format;
+        EXPECT_EQ(expected[1], Pixel(kWidth - 2, 2)) << c.format;
+        EXPECT_EQ(expected[2], Pixel(2, kHeight - 2)) << c.format;
+        EXPECT_EQ(expected[3], Pixel(kWidth - 2, kHeight - 2)) << c.format;
+        Device().DeleteTexture(texture);
+        EXPECT_EQ(nullptr, Device().GetNativeTexturePointer(texture));
+    }
+}
+
+TEST_F(GLESDeviceTextureTest, TextureDataShorterThanItsLevelsIsNotReadPast)
+{
+    const TextureID texture = Device().CreateTextureID();
+    std::vector<uint8_t> texels(4 * 4 * 4, 200); // level 0 of 4x4 only, three levels claimed
+    LogCapture log;
+    Device().UploadTexture2D(texture, kTexDim2D, texels.data(), texels.size(), 4, 4, kTexFormatRGBA32, 3, 0, 0, 0);
+    EXPECT_TRUE(log.Contains("ends inside mip level 1"));
+    Device().UploadTexture2D(texture, kTexDim2D, texels.data(), texels.size(), 1 << 20, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_TRUE(log.Contains("refused"));
+    Device().DeleteTexture(texture);
+}
+
+// Runs in the normal driver and again with S3TC taken away: either way the
+// texture samples as its colour, and only without S3TC is it decompressed.
+TEST_F(GLESDeviceTextureTest, DXT5TexturesSampleTheSameWithOrWithoutS3TC)
+{
+    // One 4x4 block: alpha 255 throughout, colour 0 red for every texel.
+    const uint8_t block[16] = {255, 255, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    const bool native = GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT5] != 0;
+    const char* forced = std::getenv("MESA_EXTENSION_OVERRIDE");
+    const bool withoutS3TC = forced != nullptr && std::string(forced).find("-GL_EXT_texture_compression_s3tc") != std::string::npos;
+    EXPECT_TRUE(!withoutS3TC || !native);
+    const TextureID texture = Device().CreateTextureID();
+    std::string console;
+    {
+        ConsoleCapture capture;
+        Device().UploadTexture2D(texture, kTexDim2D, block, sizeof(block), 4, 4, kTexFormatDXT5, 1, 0, 0, 0);
+        console = capture.Text();
+    }
+    EXPECT_EQ(native ? std::string::npos : 0u, console.find("WARNING: DXT texture format is not supported, decompressing texture\n")) << console;
+    DrawTexture(texture);
+    const std::array<uint8_t, 4> red = {255, 0, 0, 255};
+    EXPECT_EQ(red, Pixel(5, 5));
+    Device().DeleteTexture(texture);
+}
+
+TEST_F(GLESDeviceTextureTest, CopiesNeedTheSameFormatGroup)
+{
+    const TextureID rgba = Device().CreateTextureID(), half = Device().CreateTextureID(), other = Device().CreateTextureID();
+    const std::vector<uint8_t> texels(16, 7);
+    const std::vector<uint8_t> halves(32, 0);
+    Device().UploadTexture2D(rgba, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    Device().UploadTexture2D(other, kTexDim2D, texels.data(), texels.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    Device().UploadTexture2D(half, kTexDim2D, halves.data(), halves.size(), 2, 2, kTexFormatRGBAHalf, 1, 0, 0, 0);
+    LogCapture log;
+    Device().CopyTexture(rgba, half);
+    EXPECT_TRUE(log.Contains("Graphics.CopyTexture can only copy between same texture format groups"));
+    Device().CopyTexture(rgba, TextureID(999999));
+    EXPECT_TRUE(log.Contains("Graphics.CopyTexture could not find destination GL texture object."));
+    log.Clear();
+    Device().CopyTexture(rgba, other);
+    EXPECT_TRUE(log.Messages().empty());
+    for (TextureID id : {rgba, half, other})
+        Device().DeleteTexture(id);
+}
+
+TEST_F(GLESDeviceTextureTest, ReadbackIsClippedToTheImage)
+{
+    Device().Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+    ImageRef image(4, 4, 16, kTexFormatRGBA32, pixels.data());
+    EXPECT_TRUE(Device().ReadbackImage(image, 0, 0, 8, 8, 2, 2));
+    EXPECT_EQ(255, pixels[(2 * 4 + 2) * 4 + 1]);
+    EXPECT_EQ(9, pixels[(1 * 4 + 1) * 4 + 1]);
+    EXPECT_FALSE(Device().ReadbackImage(image, 0, 0, 8, 8, 4, 0));
+}
+
+// ---- Skinning -------------------------------------------------------------------------------
+
+TEST_F(GLESDeviceTest, TransformFeedbackMovesVerticesByTheirBones)
+{
+    GPUSkinPoseBuffer* pose = Device().CreateGPUSkinPoseBuffer();
+    ASSERT_NE(nullptr, pose);
+    Matrix4x4f bones[2];
+    bones[0].SetIdentity();
+    bones[0].m_Data[12] = 1.0f;
+    bones[0].m_Data[13] = 2.0f;
+    bones[0].m_Data[14] = 3.0f;
+    bones[1].SetIdentity();
+    bones[1].m_Data[12] = -1.0f;
+    Device().UpdateSkinPoseBuffer(pose, bones, 2);
+    EXPECT_EQ(8, pose->GetBoneCount());
+    const float positions[6] = {0, 0, 0, 1, 0, 0};
+    const uint32_t boneIndices[2] = {0, 1};
+    VertexBuffer* source = MakeVertexBuffer(positions, sizeof(positions));
+    VertexBuffer* influences = MakeVertexBuffer(boneIndices, sizeof(boneIndices));
+    VertexBuffer* destination = Device().CreateVertexBuffer();
+    m_Buffers.push_back(destination);
+    Device().UpdateBuffer(destination, 3, 0, sizeof(positions), nullptr, 0);
+    Device().SkinOnGPU(VertexStreamSource{source, 12}, influences, pose, destination, 2, 1, 1, true);
+    DataBufferGLES* written = Device().GetWritableBuffer(destination, sizeof(positions));
+    ASSERT_NE(nullptr, written);
+    const float* result = static_cast<const float*>(written->Map(0, sizeof(positions), GL_MAP_READ_BIT));
+    ASSERT_NE(nullptr, result);
+    const float expected[6] = {1, 2, 3, 0, 0, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(expected[i], result[i]) << i;
+    written->Unmap();
+    Device().DeleteGPUSkinPoseBuffer(pose);
+}
+
+TEST(TransformFeedbackSkinning, BoneCountsRoundUpToEights)
+{
+    EXPECT_EQ(8, TransformFeedbackSkinningGLES::RoundBoneCount(1));
+    EXPECT_EQ(24, TransformFeedbackSkinningGLES::RoundBoneCount(17));
+    const std::string text = TransformFeedbackSkinningGLES::VertexShaderSource(8, 2, 0x83, TFMethod::kUniform, true);
+    EXPECT_NE(std::string::npos, text.find("layout(location=2) in ivec2 in_boneIndices;\nlayout(location=3) in vec2  in_boneWeights;\n"));
+    EXPECT_NE(std::string::npos, text.find("layout(location=4) in vec4 in_tangent;\n"));
+}

@@ -1,0 +1,85 @@
+#include "Tests/Runtime/Managed/TestScripts.h"
+
+#include "Libraries/NorvaEngine/AttributeHelperEngine.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+
+namespace TestScripts
+{
+int32_t Thrower::s_Calls = 0;
+void (*Reporter::s_Callback)() = nullptr;
+
+void Thrower::Throw(trx::String* message)
+{
+    ++s_Calls;
+    trx::RaiseInvalidOperationException(message != nullptr ? message->ToUtf8().c_str() : "");
+}
+
+void Thrower::Twice(int32_t, int32_t)
+{
+    ++s_Calls;
+}
+
+namespace
+{
+trx::Object* RequiresBody()
+{
+    auto* attribute = trx::New<NorvaEngine::RequiredComponents>();
+    attribute->m_Type0 = trx::GetTypeObject(trx::ClassOf<NorvaEngine::Transform>());
+    return attribute;
+}
+
+trx::Object* RequiresMover()
+{
+    auto* attribute = trx::New<NorvaEngine::RequiredComponents>();
+    attribute->m_Type1 = trx::GetTypeObject(trx::ClassOf<Mover>());
+    return attribute;
+}
+
+trx::Object* EarlyOrder()
+{
+    auto* attribute = trx::New<NorvaEngine::DefaultExecutionOrder>();
+    attribute->m_Order = -100;
+    return attribute;
+}
+} // namespace
+
+void RegisterTestScriptsImage()
+{
+    using trx::RegisterClass;
+    const char* image = kTestScriptsImage;
+    RegisterClass<Mover>(image, "", "Mover")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("updates", &Mover::updates)
+        .Field("speed", &Mover::speed)
+        .Method("Update", &Mover::Update)
+        .Method("SetSpeed", &Mover::SetSpeed)
+        .Method("Add", &Mover::Add)
+        .Method("IsFast", &Mover::IsFast);
+    RegisterClass<Settings>(image, "", "Settings").Parent<NorvaEngine::ScriptableObject>();
+    RegisterClass<Camera>(image, "", "Camera").Parent<NorvaEngine::ManagedBehaviour>();
+    RegisterClass<Thrower>(image, "TestScripts", "Thrower")
+        .StaticField("s_Calls", &Thrower::s_Calls)
+        .Method("Throw", &Thrower::Throw)
+        .Method("Twice", &Thrower::Twice)
+        .Method("Produce", &Thrower::Produce)
+        .Method("Fill", &Thrower::Fill);
+    RegisterClass<Base>(image, "TestScripts", "Base").Method("Take", &Base::Take).Method("Shared", &Base::Shared);
+    RegisterClass<Derived>(image, "TestScripts", "Derived").Parent<Base>().Method("Take", &Derived::Take).Method("Shared", &Derived::Shared);
+    RegisterClass<Outer>(image, "TestScripts", "Outer");
+    RegisterClass<Inner>(image, "", "Inner").NestedIn<Outer>();
+
+    RegisterClass<Single>(image, "", "Single").Parent<NorvaEngine::ManagedBehaviour>().Attribute(trx::ClassOf<NorvaEngine::DisallowMultipleInclusion>());
+    RegisterClass<SingleChild>(image, "", "SingleChild").Parent<Single>().Attribute(trx::ClassOf<NorvaEngine::DisallowMultipleInclusion>());
+    RegisterClass<NeedsBody>(image, "", "NeedsBody").Parent<NorvaEngine::ManagedBehaviour>().Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresBody);
+    RegisterClass<Wheel>(image, "", "Wheel").Parent<Mover>().Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresBody);
+    RegisterClass<Cart>(image, "", "Cart").Parent<NeedsBody>().Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresMover);
+    RegisterClass<Early>(image, "", "Early").Parent<NorvaEngine::ManagedBehaviour>().Attribute(trx::ClassOf<NorvaEngine::DefaultExecutionOrder>(), &EarlyOrder);
+    RegisterClass<EarlyChild>(image, "", "EarlyChild").Parent<Early>();
+    RegisterClass<Reporter>(image, "TestScripts", "Reporter").Method("Report", &Reporter::Report);
+    RegisterClass<Big>(image, "TestScripts", "Big").EnumValue("Huge", Big::Huge);
+    RegisterClass<WithEnum>(image, "", "WithEnum").Field("big", &WithEnum::big);
+}
+} // namespace TestScripts

@@ -1,0 +1,115 @@
+#pragma once
+// "TestScripts.dll": a managed image of script classes for the scripting
+// host's tests, built as a static library the way game images are and added
+// by the test executable before the runtime starts.
+#include <cstdint>
+
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/String.h"
+
+namespace TestScripts
+{
+inline constexpr const char* kTestScriptsImage = "TestScripts.dll";
+void RegisterTestScriptsImage();
+
+// A script component.
+class Mover : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t updates = 0;
+    float speed = 0.0f;
+    void Update() { ++updates; }
+    void SetSpeed(float value) { speed = value; }
+    int32_t Add(int32_t a, int32_t b) { return a + b; }
+    bool IsFast() { return speed > 10.0f; }
+};
+
+// A script data object.
+class Settings : public NorvaEngine::ScriptableObject
+{
+};
+
+// A script class whose name is also a native class's.
+class Camera : public NorvaEngine::ManagedBehaviour
+{
+};
+
+// Raises from managed code.
+class Thrower : public trx::Object
+{
+public:
+    static int32_t s_Calls;
+    static void Throw(trx::String* message);
+    static void Twice(int32_t first, int32_t second);
+    static trx::Object* Produce(trx::Object* value) { return value; }
+    static void Fill(trx::String*& out) { out = trx::String::FromUtf8("filled"); }
+};
+
+// Lookup shapes: overloads across a class and its parent, static and
+// instance methods of one name, a nested class.
+class Base : public trx::Object
+{
+public:
+    int32_t Take(int32_t) { return 1; }
+    static int32_t Shared() { return 10; }
+};
+class Derived : public Base
+{
+public:
+    int32_t Take(int32_t, int32_t) { return 2; }
+    int32_t Shared() { return 20; }
+};
+class Outer : public trx::Object
+{
+};
+class Inner : public trx::Object
+{
+};
+
+// Attribute questions: a chain below ManagedBehaviour.
+class Single : public NorvaEngine::ManagedBehaviour
+{
+};
+class SingleChild : public Single
+{
+};
+class NeedsBody : public NorvaEngine::ManagedBehaviour
+{
+};
+// Two levels below ManagedBehaviour, naming one type.
+class Wheel : public Mover
+{
+};
+// Below a class that requires a body, requiring a mover too.
+class Cart : public NeedsBody
+{
+};
+class Early : public NorvaEngine::ManagedBehaviour
+{
+};
+class EarlyChild : public Early
+{
+};
+
+// Calls back into engine code from a managed frame (a test sets the callback).
+class Reporter : public trx::Object
+{
+public:
+    static void (*s_Callback)();
+    static void Report()
+    {
+        if (s_Callback != nullptr)
+            s_Callback();
+    }
+};
+
+enum class Big : int64_t
+{
+    Huge = int64_t(1) << 40,
+};
+class WithEnum : public trx::Object
+{
+public:
+    Big big = Big::Huge;
+};
+} // namespace TestScripts

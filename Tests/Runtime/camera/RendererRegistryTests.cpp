@@ -1,0 +1,121 @@
+// The renderer registry: handles, removal by moving the last node, work
+// deferred while a camera renders, dirty bounds and visibility frames.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/meshes/renderers/BaseRenderer.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+class CountingRenderer : public BaseRenderer
+{
+public:
+    explicit CountingRenderer(float x) : BaseRenderer(9) { m_RendererData.localAABB = AABB(Vector3f(x, 0, 0), Vector3f(1, 1, 1)); }
+    uint32_t GetLayer() const override { return 4; }
+    int32_t GetMaterialCount() const override { return 0; }
+    PPtr<Material> GetMaterial(int32_t) const override { return PPtr<Material>(); }
+    void UpdateTransformInfo() override { TransformAABB(m_RendererData.localAABB, m_RendererData.worldMatrix, m_RendererData.worldAABB); }
+    void RendererBecameVisible() override
+    {
+        BaseRenderer::RendererBecameVisible();
+        ++visible;
+    }
+    void RendererBecameInvisible() override
+    {
+        BaseRenderer::RendererBecameInvisible();
+        ++invisible;
+    }
+    void Move(float x)
+    {
+        m_RendererData.localAABB.m_Center.x = x;
+        m_RendererData.boundsDirty = 1;
+    }
+    int visible = 0;
+    int invisible = 0;
+};
+
+struct RegistryFixture : public ::testing::Test
+{
+    RendererRegistry registry;
+    std::vector<std::unique_ptr<CountingRenderer>> renderers;
+
+    void AddRenderers(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            renderers.push_back(std::make_unique<CountingRenderer>(float(i)));
+            renderers.back()->SetSceneHandle(registry.AddRenderer(renderers.back().get()));
+        }
+    }
+};
+}
+
+TEST_F(RegistryFixture, RemovalMovesTheLastNodeIntoTheFreedSlot)
+{
+    AddRenderers(10);
+    EXPECT_EQ(3, renderers[3]->GetSceneHandle());
+    EXPECT_EQ(4u, registry.GetNode(3).layer);
+    EXPECT_EQ(renderers[3].get(), registry.RemoveRenderer(3));
+    EXPECT_EQ(9u, registry.GetNodeCount());
+    EXPECT_EQ(renderers[9].get(), registry.GetNode(3).renderer);
+    EXPECT_EQ(3, renderers[9]->GetSceneHandle());
+    EXPECT_FLOAT_EQ(9.0f, registry.GetNodeBounds()[3].m_Center.x);
+    // The last node: the arrays only shrink.
+    registry.RemoveRenderer(8);
+    EXPECT_EQ(8u, registry.GetNodeCount());
+    LogCapture log;
+    EXPECT_EQ(nullptr, registry.RemoveRenderer(8));
+    EXPECT_EQ(1u, log.Count("Invalid SceneHandle"));
+}
+
+TEST_F(RegistryFixture, RemovalsWhileRenderingWaitForTheCameraToFinish)
+{
+    AddRenderers(4);
+    registry.BeginRender();
+    registry.RemoveRenderer(1);
+    registry.RemoveRenderer(3);
+    EXPECT_EQ(4u, registry.GetNodeCount());
+    EXPECT_NE(0, registry.GetNode(1).flags & kSceneNodeRemovalPending);
+    LogCapture log;
+    CountingRenderer late(7.0f);
+    EXPECT_EQ(-1, registry.AddRenderer(&late));
+    EXPECT_EQ(1u, log.Count("Enabling or adding a Renderer during rendering; this is not allowed. Renderer '<null>' will not be added."));
+    registry.EndRender();
+    registry.ProcessPendingRemovals();
+    ASSERT_EQ(2u, registry.GetNodeCount());
+    EXPECT_EQ(renderers[0].get(), registry.GetNode(0).renderer);
+    EXPECT_EQ(renderers[2].get(), registry.GetNode(1).renderer);
+}
+
+TEST_F(RegistryFixture, MovedBoundsAreRefreshedOncePerQueue)
+{
+    AddRenderers(3);
+    renderers[1]->Move(20.0f);
+    registry.QueueBoundsUpdate(1);
+    registry.QueueBoundsUpdate(1);
+    EXPECT_FLOAT_EQ(1.0f, registry.GetNodeBounds()[1].m_Center.x);
+    registry.RefreshDirtyBounds();
+    EXPECT_FLOAT_EQ(20.0f, registry.GetNodeBounds()[1].m_Center.x);
+    EXPECT_EQ(0, registry.GetNode(1).flags & kSceneNodeBoundsQueued);
+}
+
+TEST_F(RegistryFixture, VisibilityIsReportedOncePerChange)
+{
+    AddRenderers(2);
+    const int32_t first = 0;
+    registry.MarkVisible(&first, 1, nullptr, 0);
+    registry.AdvanceVisibilityFrame();
+    registry.MarkVisible(nullptr, 0, &first, 1);
+    EXPECT_EQ(1, renderers[0]->visible);
+    EXPECT_TRUE(renderers[0]->IsVisibleInScene());
+    registry.AdvanceVisibilityFrame();
+    EXPECT_EQ(0, renderers[0]->invisible);
+    registry.AdvanceVisibilityFrame();
+    EXPECT_EQ(1, renderers[0]->invisible);
+    EXPECT_FALSE(renderers[0]->IsVisibleInScene());
+    EXPECT_EQ(0, renderers[1]->visible);
+}

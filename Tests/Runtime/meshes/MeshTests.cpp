@@ -1,0 +1,380 @@
+// Meshes at run time: sharing, upload to the device, draw information, and
+// the editing operations with their limits and messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/HalfFloat.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Tests/Runtime/meshes/MeshTestDevice.h"
+#include "Tests/Runtime/meshes/MeshTestUtility.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+std::vector<uint16_t> IndexBytesAsIndices(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint16_t> indices(bytes.size() / 2);
+    std::memcpy(indices.data(), bytes.data(), indices.size() * 2);
+    return indices;
+}
+
+std::vector<uint32_t> Triangles(const Mesh& mesh, int subMesh = -1)
+{
+    dynamic_array<uint32_t> out(kMemTempAlloc);
+    if (subMesh < 0)
+        mesh.GetTriangles(out);
+    else
+        mesh.GetTriangles(out, uint32_t(subMesh));
+    return std::vector<uint32_t>(out.begin(), out.end());
+}
+
+class RecordingListener : public MeshBoundsListener
+{
+public:
+    RecordingListener(std::vector<std::string>& log, const char* name) : node(this), m_Log(log), m_Name(name) {}
+    void OnOwnerGoingAway() override { m_Log.push_back(m_Name + " away"); }
+    void OnOwnerBoundsChanged() override { m_Log.push_back(m_Name + " bounds"); }
+    ListenerNode node;
+
+private:
+    std::vector<std::string>& m_Log;
+    std::string m_Name;
+};
+}
+
+TEST(Mesh, NewMeshIsEmpty)
+{
+    MeshDeviceScope scope;
+    ScopedMesh mesh;
+    EXPECT_EQ(1u, mesh->GetSubMeshCount());
+    EXPECT_EQ(0u, mesh->GetVertexCount());
+    EXPECT_EQ(Vector3f(0, 0, 0), mesh->GetBounds().m_Extent);
+    MeshBuffers buffers;
+    EXPECT_FALSE(mesh->GetMeshBuffers(buffers, kShaderChannelMaskPosition, nullptr, false));
+    EXPECT_EQ(0, buffers.streamCount);
+    EXPECT_NE(0u, mesh->GetRenderIndex());
+}
+
+TEST(Mesh, StripsAndQuadsUploadAsTriangleLists)
+{
+    MeshDeviceScope scope;
+    ScopedMesh mesh("Strips");
+    FillMesh(*mesh, 5, {});
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t strip[] = {0, 1, 2, 2, 3, 4};
+    const uint32_t quad[] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(strip, 6, 0, kPrimitiveTriangleStrip, 0));
+    ASSERT_TRUE(mesh->SetIndices(quad, 4, 1, kPrimitiveQuads, 0));
+
+    MeshBuffers buffers;
+    ASSERT_TRUE(mesh->GetMeshBuffers(buffers, kShaderChannelMaskPosition, nullptr, false));
+    MeshTestDevice& device = scope.Device();
+    ASSERT_NE(nullptr, buffers.indexBuffer);
+    const MeshTestDevice::BufferRecord& indices = device.buffers[buffers.indexBuffer];
+    EXPECT_EQ("Strips", indices.name);
+    // The mesh's own ten indices, then (0,1,2)(3,2,4), then 0,1,2,0,2,3.
+    const std::vector<uint16_t> expected = {0, 1, 2, 2, 3, 4, 0, 1, 2, 3, 0, 1, 2, 3, 2, 4, 0, 1, 2, 0, 2, 3};
+    EXPECT_EQ(expected, IndexBytesAsIndices(indices.bytes));
+    ASSERT_EQ(1, buffers.streamCount);
+    EXPECT_EQ(60u, device.buffers[buffers.streams[0].buffer].bytes.size());
+    EXPECT_EQ(12u, buffers.streams[0].stride);
+    // The reference handed to the device for the upload is gone again.
+    EXPECT_EQ(1, mesh->GetSharedData().GetRefCount());
+
+    const SubMeshDrawRange strips = mesh->GetSubMeshDrawRange(0, true);
+    EXPECT_EQ(kPrimitiveTriangles, strips.topology);
+    EXPECT_EQ(20u, strips.firstIndexByte);
+    EXPECT_EQ(6u, strips.indexCount);
+    const SubMeshDrawRange quads = mesh->GetSubMeshDrawRange(1, false);
+    EXPECT_EQ(kPrimitiveTriangles, quads.topology);
+    EXPECT_EQ(32u, quads.firstIndexByte);
+    EXPECT_EQ(6u, quads.indexCount);
+    // Without tessellation a strip is drawn as stored.
+    EXPECT_EQ(kPrimitiveTriangleStrip, mesh->GetSubMeshDrawRange(0, false).topology);
+
+    // Nothing changed: nothing is uploaded again.
+    const int updates = indices.updates;
+    ASSERT_TRUE(mesh->GetMeshBuffers(buffers, kShaderChannelMaskPosition, nullptr, false));
+    EXPECT_EQ(updates, device.buffers[buffers.indexBuffer].updates);
+}
+
+TEST(Mesh, QuadSubMeshOnItsOwnStartsItsListAfterItsIndices)
+{
+    MeshDeviceScope scope;
+    ScopedMesh mesh;
+    FillMesh(*mesh, 4, {});
+    const uint32_t quad[] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(quad, 4, 0, kPrimitiveQuads, 0));
+    mesh->CreateMeshBuffers();
+    const SubMeshDrawRange range = mesh->GetSubMeshDrawRange(0, false);
+    EXPECT_EQ(8u, range.firstIndexByte);
+    EXPECT_EQ(6u, range.indexCount);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), Triangles(*mesh));
+}
+
+TEST(Mesh, EditingLimitsAndMessages)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 4, {0, 1, 2, 1, 3, 2});
+    std::vector<Vector3f> many(65536, Vector3f(1, 2, 3));
+    const uint32_t seven[] = {0, 1, 2, 0, 1, 2, 3};
+    const uint32_t outside[] = {0, 1, 9};
+    const struct
+    {
+        const char* name;
+        std::function<bool()> run;
+        const char* message;
+    } cases[] = {
+        {"65536 vertices", [&] { return mesh->SetVertices(many.data(), 65536); },
+         "Mesh.vertices is too large. A mesh may not have more than 65000 vertices."},
+        {"fewer vertices than referenced", [&] { return mesh->SetVertices(many.data(), 3); },
+         "Mesh.vertices is too small. The supplied array has less vertices than are referenced by the triangles array."},
+        {"seven triangle indices", [&] { return mesh->SetTriangles(seven, 7, 0, true); },
+         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+        {"index past the vertices", [&] { return mesh->SetTriangles(outside, 3, 0, true); },
+         "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 4"},
+        {"sub-mesh out of range", [&] { return mesh->SetTriangles(outside, 3, 4, true); },
+         "Failed setting triangles. Submesh index is out of bounds."},
+        {"no indices", [&] { return mesh->SetIndices(nullptr, 3, 0, 0, 0); }, "failed setting triangles. triangles is NULL"},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(c.run()) << c.name;
+        EXPECT_EQ(1u, log.Count(c.message)) << c.name;
+        EXPECT_EQ(4u, mesh->GetVertexCount()) << c.name;
+        EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 1, 3, 2}), Triangles(*mesh)) << c.name;
+    }
+    // Seven indices of lines are fine.
+    EXPECT_TRUE(mesh->SetIndices(seven, 7, 0, kPrimitiveLines, 0));
+    // So is the largest mesh.
+    EXPECT_TRUE(mesh->SetVertices(many.data(), 65535));
+    EXPECT_EQ(65535u, mesh->GetVertexCount());
+}
+
+TEST(Mesh, GrowingKeepsOtherChannelsWhiteAndZero)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    const ColorRGBA32 red[3] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 255}};
+    const float uv[6] = {1, 1, 1, 1, 1, 1};
+    mesh->SetColors32(red, 3);
+    mesh->SetUVs(0, uv, 2, 3);
+    std::vector<Vector3f> positions(5, Vector3f(0, 0, 0));
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 5));
+    std::vector<ColorRGBA32> colors(5);
+    mesh->ExtractColors32(colors.data());
+    EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), colors[2]);
+    EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), colors[3]);
+    EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), colors[4]);
+    std::vector<float> uvs(10, 9.0f);
+    mesh->ExtractChannel(kVertexChannelTexCoord0, 2, uvs.data());
+    EXPECT_EQ(1.0f, uvs[5]);
+    EXPECT_EQ(0.0f, uvs[6]);
+    EXPECT_EQ(0.0f, uvs[9]);
+}
+
+TEST(Mesh, ChannelArraysMustMatchTheVertices)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {});
+    const Vector3f normals[2] = {};
+    LogCapture log;
+    mesh->SetNormals(normals, 2);
+    EXPECT_EQ(1u, log.Count("Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."));
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kVertexChannelNormal));
+
+    // Three-component texture coordinates are stored so; reading two drops
+    // the third; a set the mesh lacks reads as zeros.
+    const float uv[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    mesh->SetUVs(1, uv, 3, 3);
+    EXPECT_EQ(3, mesh->GetVertexData().GetChannel(kVertexChannelTexCoord1).dimension);
+    float two[6] = {}, missing[6] = {1, 1, 1, 1, 1, 1};
+    mesh->ExtractChannel(kVertexChannelTexCoord1, 2, two);
+    EXPECT_EQ(4.0f, two[2]);
+    mesh->ExtractChannel(kVertexChannelTexCoord2, 2, missing);
+    EXPECT_EQ(0.0f, missing[5]);
+    // A set above 3 or a dimension above 4 changes nothing.
+    mesh->SetUVs(4, uv, 2, 3);
+    mesh->SetUVs(0, uv, 5, 3);
+    EXPECT_FALSE(mesh->GetVertexData().HasChannel(kVertexChannelTexCoord0));
+}
+
+TEST(Mesh, SubMeshRangesMoveWithTheirIndices)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 13, {});
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t three[] = {0, 1, 2};
+    const uint32_t six[] = {10, 12, 11, 10, 11, 12};
+    ASSERT_TRUE(mesh->SetTriangles(three, 3, 0, true));
+    ASSERT_TRUE(mesh->SetTriangles(three, 3, 1, true));
+    EXPECT_EQ(6u, mesh->GetSubMesh(1).firstByte);
+    ASSERT_TRUE(mesh->SetTriangles(six, 6, 0, true));
+    EXPECT_EQ(12u, mesh->GetSubMesh(1).firstByte);
+    EXPECT_EQ(10u, mesh->GetSubMesh(0).firstVertex);
+    EXPECT_EQ(3u, mesh->GetSubMesh(0).vertexCount);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Triangles(*mesh, 1));
+    // Each sub-mesh's box holds only the vertices its indices name.
+    EXPECT_EQ(Vector3f(11, 0.5f, 0), mesh->GetSubMesh(0).localAABB.m_Center);
+    EXPECT_EQ(Vector3f(1, 0.5f, 0), mesh->GetSubMesh(0).localAABB.m_Extent);
+    EXPECT_EQ(Vector3f(1, 0.5f, 0), mesh->GetSubMesh(1).localAABB.m_Center);
+
+    mesh->SetSubMeshCount(3, false);
+    ASSERT_TRUE(mesh->SetTriangles(three, 3, 2, true));
+    mesh->SetSubMeshCount(1, false);
+    EXPECT_EQ(6u, mesh->GetTotalIndexCount());
+    mesh->SetSubMeshCount(3, false);
+    EXPECT_EQ(12u, mesh->GetSubMesh(2).firstByte);
+    EXPECT_EQ(0u, mesh->GetSubMesh(2).indexCount);
+    EXPECT_EQ(Vector3f(0, 0, 0), mesh->GetSubMesh(2).localAABB.m_Extent);
+}
+
+TEST(Mesh, TrianglesOfEveryTopology)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 4, {});
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t quad[] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(quad, 4, 0, kPrimitiveQuads, 0));
+    ASSERT_TRUE(mesh->SetIndices(quad, 4, 1, kPrimitivePoints, 0));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3}), Triangles(*mesh, 0));
+    LogCapture log;
+    EXPECT_TRUE(Triangles(*mesh, 1).empty());
+    EXPECT_EQ(1u, log.Count("Failed getting triangles. Submesh topology is lines or points."));
+    Triangles(*mesh, 5);
+    EXPECT_EQ(1u, log.Count("Failed getting triangles. Submesh index is out of bounds."));
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    mesh->GetIndices(indices, 1);
+    EXPECT_EQ(4u, indices.size());
+    mesh->GetIndices(indices, 2);
+    EXPECT_EQ(1u, log.Count("Failed getting indices. Submesh index is out of bounds."));
+}
+
+TEST(Mesh, EditingASharedMeshCopiesItsData)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    SharedMeshData* held = mesh->AcquireSharedMeshData();
+    EXPECT_EQ(2, held->GetRefCount());
+    const Vector3f moved[3] = {Vector3f(5, 5, 5), Vector3f(6, 6, 6), Vector3f(7, 7, 7)};
+    ASSERT_TRUE(mesh->SetVertices(moved, 3));
+    EXPECT_NE(held, &mesh->GetSharedData());
+    EXPECT_EQ(1, held->GetRefCount());
+    Vector3f old;
+    std::memcpy(&old, held->m_VertexData.GetChannelPointer(kVertexChannelPosition, 2).pointer, sizeof(old));
+    EXPECT_EQ(Vector3f(2, 0, 0), old);
+    held->Release(kMemVertexData);
+}
+
+TEST(Mesh, BoundsFollowPositionsAndListenersHearOfThem)
+{
+    std::vector<std::string> log;
+    RecordingListener first(log, "first"), second(log, "second");
+    {
+        ScopedMesh mesh;
+        mesh->GetBoundsListeners().push_back(first.node);
+        mesh->GetBoundsListeners().push_back(second.node);
+        FillMesh(*mesh, 3, {0, 1, 2});
+        EXPECT_EQ(Vector3f(1, 0.5f, 0), mesh->GetBounds().m_Center);
+        EXPECT_EQ(Vector3f(1, 0.5f, 0), mesh->GetSubMesh(0).localAABB.m_Center);
+        // Rewriting as many positions keeps the bounds.
+        const Vector3f far[3] = {Vector3f(100, 0, 0), Vector3f(100, 0, 0), Vector3f(100, 0, 0)};
+        mesh->SetVertices(far, 3);
+        EXPECT_EQ(Vector3f(1, 0.5f, 0), mesh->GetBounds().m_Center);
+        log.clear();
+    }
+    EXPECT_EQ((std::vector<std::string>{"first away", "second away"}), log);
+    EXPECT_FALSE(first.node.IsInList());
+    EXPECT_FALSE(second.node.IsInList());
+}
+
+TEST(Mesh, RecalculatedNormalsFaceOutOfTheTriangles)
+{
+    ScopedMesh mesh;
+    const Vector3f square[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(square, 4);
+    const uint32_t triangles[] = {0, 1, 2, 0, 2, 3};
+    mesh->SetTriangles(triangles, 6, 0, true);
+    mesh->RecalculateNormals();
+    float normals[12];
+    mesh->ExtractChannel(kVertexChannelNormal, 3, normals);
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ(1.0f, normals[v * 3 + 2]) << v;
+}
+
+TEST(Mesh, UnreadableMeshesDropTheirCPUDataAfterUpload)
+{
+    MeshDeviceScope scope;
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    mesh->SetKeepIndices(true);
+    mesh->UploadAndReleaseCPUData(true);
+    EXPECT_FALSE(mesh->CanAccess());
+    EXPECT_EQ(nullptr, mesh->GetVertexData().GetDataPtr());
+    EXPECT_EQ(3u, mesh->GetVertexCount());
+    EXPECT_EQ(3u, mesh->GetTotalIndexCount());
+    // Still drawn from its device buffers.
+    MeshBuffers buffers;
+    EXPECT_TRUE(mesh->GetMeshBuffers(buffers, kShaderChannelMaskPosition, nullptr, false));
+    EXPECT_EQ(1, buffers.streamCount);
+}
+
+TEST(Mesh, HalfChannelsBecomeFloatsWhereTheDeviceCannotReadThem)
+{
+    MeshDeviceScope scope;
+    ScopedMesh mesh;
+    FillMesh(*mesh, 2, {});
+    mesh->SetChannelFormat(kVertexChannelPosition, kChannelFormatFloat16, 3);
+    mesh->SetChannelFormat(kVertexChannelNormal, kChannelFormatFloat16, 4);
+    GetGraphicsCaps().hasHalfVertexInput = false;
+    mesh->ConvertToSupportedFormats();
+    EXPECT_EQ(kChannelFormatFloat, mesh->GetVertexData().GetChannel(kVertexChannelPosition).format);
+    EXPECT_EQ(3, mesh->GetVertexData().GetChannel(kVertexChannelNormal).dimension);
+    Vector3f positions[2];
+    mesh->ExtractVertices(positions);
+    EXPECT_EQ(Vector3f(1, 1, 0), positions[1]);
+}
+
+TEST(Mesh, CopyTransformedFromMovesPositionsAndTurnsNormals)
+{
+    ScopedMesh source, target;
+    FillMesh(*source, 3, {0, 1, 2});
+    const Vector3f up[3] = {Vector3f(0, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 1, 0)};
+    source->SetNormals(up, 3);
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    matrix.Get(0, 3) = 10.0f;
+    matrix.Get(1, 1) = 4.0f;
+    target->CopyTransformedFrom(*source, matrix);
+    Vector3f positions[3];
+    target->ExtractVertices(positions);
+    EXPECT_EQ(Vector3f(12, 0, 0), positions[2]);
+    EXPECT_EQ(Vector3f(11, 4, 0), positions[1]);
+    float normals[9];
+    target->ExtractChannel(kVertexChannelNormal, 3, normals);
+    EXPECT_FLOAT_EQ(1.0f, normals[4]);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Triangles(*target));
+    // Bounds are copied, not transformed.
+    EXPECT_EQ(source->GetBounds().m_Center, target->GetBounds().m_Center);
+}
+
+TEST(Mesh, ClearKeepsBoundsUntilTheyAreRecalculated)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 3, {0, 1, 2});
+    const AABB before = mesh->GetBounds();
+    mesh->Clear(true);
+    EXPECT_EQ(0u, mesh->GetVertexCount());
+    EXPECT_EQ(1u, mesh->GetSubMeshCount());
+    EXPECT_EQ(0u, mesh->GetTotalIndexCount());
+    EXPECT_TRUE(mesh->GetVertexData().HasChannel(kVertexChannelPosition));
+    EXPECT_EQ(before.m_Center, mesh->GetBounds().m_Center);
+    FillMesh(*mesh, 3, {0, 1, 2});
+    mesh->Clear(false);
+    EXPECT_EQ(0u, mesh->GetChannelMask());
+}
