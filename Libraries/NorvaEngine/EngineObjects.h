@@ -87,6 +87,17 @@ public:
     trx::String* get_tag();
     void set_tag(trx::String* tag);
     bool CompareTag(trx::String* tag);
+    // Options (SendMessageOptions) default to RequireReceiver (0); they do
+    // not change what is delivered.
+    void SendMessage(trx::String* name) { SendMessageWithOptions(name, nullptr, 0); }
+    void SendMessageWithValue(trx::String* name, trx::Object* value) { SendMessageWithOptions(name, value, 0); }
+    void SendMessageWithOptions(trx::String* name, trx::Object* value, int32_t options);
+    void SendMessageUpwards(trx::String* name) { SendMessageUpwardsWithOptions(name, nullptr, 0); }
+    void SendMessageUpwardsWithValue(trx::String* name, trx::Object* value) { SendMessageUpwardsWithOptions(name, value, 0); }
+    void SendMessageUpwardsWithOptions(trx::String* name, trx::Object* value, int32_t options);
+    void BroadcastMessage(trx::String* name) { BroadcastMessageWithOptions(name, nullptr, 0); }
+    void BroadcastMessageWithValue(trx::String* name, trx::Object* value) { BroadcastMessageWithOptions(name, value, 0); }
+    void BroadcastMessageWithOptions(trx::String* name, trx::Object* value, int32_t options);
 };
 class Behaviour : public Component
 {
@@ -130,7 +141,7 @@ public:
     bool get_activeInHierarchy();
     trx::String* get_tag();
     void set_tag(trx::String* tag);
-    bool CompareTag(trx::String* tag);
+    void SendMessage(trx::String* name, trx::Object* value, int32_t options);
     static GameObject* Find(trx::String* name);
     static trx::Array<GameObject*>* FindGameObjectsWithTag(trx::String* tag);
 };

@@ -152,9 +152,10 @@ void GameObject::set_tag(trx::String* tag)
     NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*), "NorvaEngine.GameObject::set_tag(System.String)")(this, tag);
 }
 
-bool GameObject::CompareTag(trx::String* tag)
+void GameObject::SendMessage(trx::String* name, trx::Object* value, int32_t options)
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*, trx::String*), "NorvaEngine.GameObject::CompareTag(System.String)")(this, tag);
+    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, trx::Object*, int32_t),
+                        "NorvaEngine.GameObject::SendMessage(System.String,System.Object,NorvaEngine.SendMessageOptions)")(this, name, value, options);
 }
 
 GameObject* GameObject::Find(trx::String* name)
@@ -231,6 +232,24 @@ bool Component::CompareTag(trx::String* tag)
     return NORVA_INTERNAL_CALL(bool(trx::Object*, trx::String*), "NorvaEngine.Component::CompareTag(System.String)")(this, tag);
 }
 
+void Component::SendMessageWithOptions(trx::String* name, trx::Object* value, int32_t options)
+{
+    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, trx::Object*, int32_t),
+                        "NorvaEngine.Component::SendMessage(System.String,System.Object,NorvaEngine.SendMessageOptions)")(this, name, value, options);
+}
+
+void Component::SendMessageUpwardsWithOptions(trx::String* name, trx::Object* value, int32_t options)
+{
+    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, trx::Object*, int32_t),
+                        "NorvaEngine.Component::SendMessageUpwards(System.String,System.Object,NorvaEngine.SendMessageOptions)")(this, name, value, options);
+}
+
+void Component::BroadcastMessageWithOptions(trx::String* name, trx::Object* value, int32_t options)
+{
+    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, trx::Object*, int32_t),
+                        "NorvaEngine.Component::BroadcastMessage(System.String,System.Object,NorvaEngine.SendMessageOptions)")(this, name, value, options);
+}
+
 void RegisterGameObjectApi()
 {
     trx::RegisterClass<Component>(kNorvaEngineImageName, "NorvaEngine", "Component")
@@ -249,7 +268,16 @@ void RegisterGameObjectApi()
         .Method("GetComponentsInParent", &Component::GetComponentsInParentIncluding)
         .Method("get_tag", &Component::get_tag)
         .Method("set_tag", &Component::set_tag)
-        .Method("CompareTag", &Component::CompareTag);
+        .Method("CompareTag", &Component::CompareTag)
+        .Method("SendMessage", &Component::SendMessage)
+        .Method("SendMessage", &Component::SendMessageWithValue)
+        .Method("SendMessage", &Component::SendMessageWithOptions)
+        .Method("SendMessageUpwards", &Component::SendMessageUpwards)
+        .Method("SendMessageUpwards", &Component::SendMessageUpwardsWithValue)
+        .Method("SendMessageUpwards", &Component::SendMessageUpwardsWithOptions)
+        .Method("BroadcastMessage", &Component::BroadcastMessage)
+        .Method("BroadcastMessage", &Component::BroadcastMessageWithValue)
+        .Method("BroadcastMessage", &Component::BroadcastMessageWithOptions);
     trx::RegisterClass<GameObject>(kNorvaEngineImageName, "NorvaEngine", "GameObject")
         .Parent<Object>()
         .Flags(trx::kTypeSealed)
@@ -275,7 +303,7 @@ void RegisterGameObjectApi()
         .Method("get_activeInHierarchy", &GameObject::get_activeInHierarchy)
         .Method("get_tag", &GameObject::get_tag)
         .Method("set_tag", &GameObject::set_tag)
-        .Method("CompareTag", &GameObject::CompareTag)
+        .Method("SendMessage", &GameObject::SendMessage)
         .Method("Find", &GameObject::Find)
         .Method("FindGameObjectsWithTag", &GameObject::FindGameObjectsWithTag);
 }

@@ -7,6 +7,7 @@
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
@@ -269,6 +270,104 @@ bool CompareTagOf(GameObject& gameObject, int32_t tag)
     return tag >= 0 && gameObject.GetTag() == static_cast<uint32_t>(tag);
 }
 
+// The first instance method of that name in the script's class or its
+// bases, the most derived declaration winning.
+ScriptingMethodPtr FindMessageMethod(ScriptingClassPtr klass, const char* name)
+{
+    return FindManagedMethodWithFlags(klass, name, -1, kMethodSearchInstanceOnly);
+}
+
+// Each script component with an instance whose class has the method gets
+// the call, in list order; a receiver that destroys the game object ends it.
+// A message nobody receives is dropped silently.
+void SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr value)
+{
+    if (!gameObject.IsActiveInHierarchy())
+        return;
+    const InstanceID gameObjectID = gameObject.GetInstanceID();
+    dynamic_array<InstanceID> receivers(kMemTempAlloc);
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Norva::Component& component = gameObject.GetComponentAtIndex(i);
+        if (component.Is<ManagedBehaviour>())
+            receivers.push_back(component.GetInstanceID());
+    }
+    for (InstanceID id : receivers)
+    {
+        Object* object = FindObjectByInstanceID(id, true);
+        if (object == nullptr || !object->Is<ManagedBehaviour>())
+            continue;
+        auto& behaviour = static_cast<ManagedBehaviour&>(*object);
+        ScriptingObjectPtr instance = behaviour.GetInstance();
+        if (instance == nullptr || behaviour.GetGameObjectPtr() != &gameObject)
+            continue;
+        if (ScriptingMethodPtr method = FindMessageMethod(GetManagedObjectClass(instance), name))
+            behaviour.CallMethodWithArgument(method, value);
+        if (!IsObjectStillRegistered(gameObjectID, &gameObject))
+            return;
+    }
+}
+
+void SendScriptMessageUpwards(GameObject& gameObject, const char* name, ScriptingObjectPtr value)
+{
+    // By ID: a receiver may destroy any of them.
+    dynamic_array<InstanceID> chain(kMemTempAlloc);
+    for (Transform* transform = gameObject.GetTransform(); transform != nullptr; transform = transform->GetParent())
+    {
+        if (GameObject* owner = transform->GetGameObjectPtr())
+            chain.push_back(owner->GetInstanceID());
+    }
+    for (InstanceID id : chain)
+    {
+        Object* object = FindObjectByInstanceID(id, true);
+        if (object != nullptr && object->Is<GameObject>())
+            SendScriptMessage(static_cast<GameObject&>(*object), name, value);
+    }
+}
+
+// Depth first; each game object's children are taken after it ran, before
+// they run, and an inactive child still passes the message on to its own.
+void BroadcastScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr value)
+{
+    std::vector<InstanceID> pending(1, gameObject.GetInstanceID());
+    while (!pending.empty())
+    {
+        const InstanceID id = pending.back();
+        pending.pop_back();
+        Object* object = FindObjectByInstanceID(id, true);
+        if (object == nullptr || !object->Is<GameObject>())
+            continue;
+        auto& current = static_cast<GameObject&>(*object);
+        SendScriptMessage(current, name, value);
+        if (!IsObjectStillRegistered(id, &current))
+            continue;
+        Transform* transform = current.GetTransform();
+        for (size_t i = transform != nullptr ? transform->GetChildrenCount() : 0; i-- > 0;)
+        {
+            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                pending.push_back(child->GetInstanceID());
+        }
+    }
+}
+
+enum class MessageDirection
+{
+    kSelf,
+    kUpwards,
+    kBroadcast,
+};
+
+void SendMessageFrom(GameObject& gameObject, ScriptingStringPtr name, ScriptingObjectPtr value, MessageDirection direction)
+{
+    const std::string method = ManagedStringArg(name).ToUtf8();
+    switch (direction)
+    {
+    case MessageDirection::kSelf: SendScriptMessage(gameObject, method.c_str(), value); break;
+    case MessageDirection::kUpwards: SendScriptMessageUpwards(gameObject, method.c_str(), value); break;
+    case MessageDirection::kBroadcast: BroadcastScriptMessage(gameObject, method.c_str(), value); break;
+    }
+}
+
 // A script class: bound to a script component; an engine class: the
 // native component class of the same name.
 Norva::Component* AddComponentOfClass(GameObject& gameObject, ScriptingClassPtr klass, std::string& error)
@@ -432,13 +531,6 @@ void GameObject_CUSTOM_set_tag(ScriptingObjectPtr self, ScriptingStringPtr name)
     gameObject.SetTag(static_cast<uint16_t>(tag));
 }
 
-bool GameObject_CUSTOM_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr name)
-{
-    const ManagedStringArg text(name);
-    const int32_t tag = TagFromScriptName(text.IsNull() ? nullptr : text.ToUtf8().c_str());
-    return CompareTagOf(NativeObjectOrThrow<GameObject>(self), tag);
-}
-
 ScriptingArrayPtr GameObject_CUSTOM_FindGameObjectsWithTag(ScriptingStringPtr name)
 {
     const ManagedStringArg text(name);
@@ -458,6 +550,13 @@ ScriptingObjectPtr GameObject_CUSTOM_Find(ScriptingStringPtr name)
     if (text.IsNull())
         return nullptr;
     return GetManagedWrapper(FindGameObjectByPath(text.ToUtf8()));
+}
+
+void GameObject_CUSTOM_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int32_t)
+{
+    GameObject& gameObject = NativeObjectOrThrow<GameObject>(self);
+    CheckNotNull(name);
+    SendMessageFrom(gameObject, name, value, MessageDirection::kSelf);
 }
 
 ScriptingObjectPtr Component_CUSTOM_get_transform(ScriptingObjectPtr self)
@@ -492,6 +591,27 @@ bool Component_CUSTOM_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr nam
     return CompareTagOf(GameObjectOfComponent(self), tag);
 }
 
+void Component_CUSTOM_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int32_t)
+{
+    GameObject& gameObject = GameObjectOfComponent(self);
+    CheckNotNull(name);
+    SendMessageFrom(gameObject, name, value, MessageDirection::kSelf);
+}
+
+void Component_CUSTOM_SendMessageUpwards(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int32_t)
+{
+    GameObject& gameObject = GameObjectOfComponent(self);
+    CheckNotNull(name);
+    SendMessageFrom(gameObject, name, value, MessageDirection::kUpwards);
+}
+
+void Component_CUSTOM_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr value, int32_t)
+{
+    GameObject& gameObject = GameObjectOfComponent(self);
+    CheckNotNull(name);
+    SendMessageFrom(gameObject, name, value, MessageDirection::kBroadcast);
+}
+
 InternalCallBindingTable GetGameObjectBindings()
 {
     static const InternalCallBinding kBindings[] = {
@@ -509,13 +629,16 @@ InternalCallBindingTable GetGameObjectBindings()
         BindInternalCall("NorvaEngine.GameObject::get_activeInHierarchy", &GameObject_CUSTOM_get_activeInHierarchy),
         BindInternalCall("NorvaEngine.GameObject::get_tag", &GameObject_CUSTOM_get_tag),
         BindInternalCall("NorvaEngine.GameObject::set_tag", &GameObject_CUSTOM_set_tag),
-        BindInternalCall("NorvaEngine.GameObject::CompareTag", &GameObject_CUSTOM_CompareTag),
         BindInternalCall("NorvaEngine.GameObject::FindGameObjectsWithTag", &GameObject_CUSTOM_FindGameObjectsWithTag),
         BindInternalCall("NorvaEngine.GameObject::Find", &GameObject_CUSTOM_Find),
+        BindInternalCall("NorvaEngine.GameObject::SendMessage", &GameObject_CUSTOM_SendMessage),
         BindInternalCall("NorvaEngine.Component::get_transform", &Component_CUSTOM_get_transform),
         BindInternalCall("NorvaEngine.Component::get_gameObject", &Component_CUSTOM_get_gameObject),
         BindInternalCall("NorvaEngine.Component::GetComponentsForListInternal", &Component_CUSTOM_GetComponentsForListInternal),
         BindInternalCall("NorvaEngine.Component::CompareTag", &Component_CUSTOM_CompareTag),
+        BindInternalCall("NorvaEngine.Component::SendMessage", &Component_CUSTOM_SendMessage),
+        BindInternalCall("NorvaEngine.Component::SendMessageUpwards", &Component_CUSTOM_SendMessageUpwards),
+        BindInternalCall("NorvaEngine.Component::BroadcastMessage", &Component_CUSTOM_BroadcastMessage),
     };
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

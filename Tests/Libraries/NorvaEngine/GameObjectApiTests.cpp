@@ -9,10 +9,12 @@
 #include "Platform/Trevix/corlib/Collections.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/common/LogCapture.h"
 
 using ManagedComponent = NorvaEngine::Component;
@@ -142,9 +144,8 @@ TEST_F(EngineApiTest, TagsAreNamedByTheTagManagerAndUndefinedNamesAreRefused)
     EXPECT_EQ(player->get_tag()->ToUtf8(), "Untagged");
     player->set_tag(Text("Player"));
     EXPECT_EQ(player->get_tag()->ToUtf8(), "Player");
-    EXPECT_TRUE(player->CompareTag(Text("Player")));
     EXPECT_TRUE(player->get_transform()->CompareTag(Text("Player")));
-    EXPECT_FALSE(player->CompareTag(Text("Untagged")));
+    EXPECT_FALSE(player->get_transform()->CompareTag(Text("Untagged")));
     trx::Array<ManagedGameObject*>* tagged = ManagedGameObject::FindGameObjectsWithTag(Text("Player"));
     ASSERT_EQ(tagged->LongLength(), 1);
     EXPECT_EQ(tagged->Data()[0], player);
@@ -156,7 +157,7 @@ TEST_F(EngineApiTest, TagsAreNamedByTheTagManagerAndUndefinedNamesAreRefused)
     EXPECT_TRUE(log.Contains("Tag: tag name is null."));
     EXPECT_TRUE(log.Contains("Tag: Nope is not defined."));
     EXPECT_EQ(player->get_tag()->ToUtf8(), "Player");
-    const Raised undefined = RaisedBy([&] { player->CompareTag(Text("Nope")); });
+    const Raised undefined = RaisedBy([&] { player->get_transform()->CompareTag(Text("Nope")); });
     EXPECT_EQ(undefined.className, "NorvaEngine.NorvaException");
     EXPECT_EQ(undefined.message, "Tag: Nope is not defined.");
     const Raised null = RaisedBy([&] { ManagedGameObject::FindGameObjectsWithTag(nullptr); });
@@ -199,4 +200,71 @@ TEST_F(EngineApiTest, LayerAndActivityGoThroughTheEngineRules)
     EXPECT_FALSE(thing->get_activeSelf());
     EXPECT_FALSE(Native(thing).IsActiveInHierarchy());
 
+}
+
+namespace
+{
+// A script component of the test image's Receiver, bound to its instance as
+// the script component binds one.
+TestScripts::Receiver* AddReceiver(ManagedGameObject* gameObject)
+{
+    ManagedComponent* component = gameObject->AddComponent(trx::GetTypeObject(TestClass("", "Receiver")));
+    EXPECT_EQ(component, nullptr); // no instance until bound
+    ::GameObject& native = Native(gameObject);
+    auto& behaviour = static_cast<ManagedBehaviour&>(native.GetComponentAtIndex(native.GetComponentCount() - 1));
+    return static_cast<TestScripts::Receiver*>(CreateManagedWrapper(TestClass("", "Receiver"), &behaviour));
+}
+} // namespace
+
+TEST_F(EngineApiTest, MessagesReachActiveReceiversConvertedAndBroadcastSkipsInactiveObjects)
+{
+    ManagedGameObject* root = NewGameObject("Root");
+    ManagedGameObject* hidden = NewGameObject("Hidden");
+    ManagedGameObject* below = NewGameObject("Below");
+    ManagedGameObject* sibling = NewGameObject("Sibling");
+    SetParent(hidden, root);
+    SetParent(below, hidden);
+    SetParent(sibling, root);
+    TestScripts::Receiver* atRoot = AddReceiver(root);
+    TestScripts::Receiver* atHidden = AddReceiver(hidden);
+    TestScripts::Receiver* atBelow = AddReceiver(below);
+    TestScripts::Receiver* atSibling = AddReceiver(sibling);
+    hidden->SetActive(false);
+
+    // An int value reaches a float parameter converted.
+    const int32_t three = 3;
+    root->get_transform()->BroadcastMessageWithValue(Text("OnHit"), trx::BoxValue(trx::ClassOf<int32_t>(), &three));
+    EXPECT_EQ(atRoot->hits, 1);
+    EXPECT_EQ(atRoot->total, 3.0f);
+    EXPECT_EQ(atHidden->hits, 0);
+    EXPECT_EQ(atBelow->hits, 0);
+    EXPECT_EQ(atSibling->hits, 1);
+
+    sibling->get_transform()->SendMessageUpwards(Text("Ping"));
+    EXPECT_EQ(atSibling->hits, 2);
+    EXPECT_EQ(atRoot->hits, 2);
+    sibling->SendMessage(Text("Ping"), nullptr, 0);
+    EXPECT_EQ(atSibling->hits, 3);
+
+    // No receiver: nothing, whatever the options. A method needing more than
+    // the value is refused with its error.
+    LogCapture log;
+    root->SendMessage(Text("NoSuchMethod"), nullptr, 0);
+    root->SendMessage(Text("Pair"), nullptr, 0);
+    EXPECT_EQ(atRoot->hits, 2);
+    EXPECT_TRUE(log.Contains("Failed to call function Pair of class Receiver\nCalling function Pair with no parameters but the function requires 2."));
+    const Raised nullName = RaisedBy([&] { root->SendMessage(nullptr, nullptr, 0); });
+    EXPECT_EQ(nullName.className, "System.NullReferenceException");
+    EXPECT_EQ(nullName.message, "(null)");
+}
+
+TEST_F(EngineApiTest, AReceiverThatDestroysItsGameObjectEndsTheDeliveries)
+{
+    ManagedGameObject* target = NewGameObject("Target");
+    TestScripts::Receiver* first = AddReceiver(target);
+    TestScripts::Receiver* second = AddReceiver(target);
+    target->SendMessage(Text("Vanish"), nullptr, 0);
+    EXPECT_EQ(first->hits, 1);
+    EXPECT_EQ(second->hits, 0);
+    EXPECT_TRUE(ManagedObject::op_Equality(target, nullptr));
 }
