@@ -127,7 +127,6 @@ public:
     Component* GetComponentInChildrenIncluding(trx::SystemType* type, bool includeInactive);
     Component* GetComponentInParent(trx::SystemType* type);
     trx::Array<Component*>* GetComponents(trx::SystemType* type);
-    void GetComponentsIntoList(trx::SystemType* type, trx::List<Component*>* results);
     trx::Array<Component*>* GetComponentsInChildren(trx::SystemType* type) { return GetComponentsInChildrenIncluding(type, false); }
     trx::Array<Component*>* GetComponentsInChildrenIncluding(trx::SystemType* type, bool includeInactive);
     trx::Array<Component*>* GetComponentsInParent(trx::SystemType* type) { return GetComponentsInParentIncluding(type, false); }

@@ -95,13 +95,6 @@ ComponentArray* GameObject::GetComponents(trx::SystemType* type)
     return AsComponentArray(GetComponentsInternal(this, type, false, false, true, false, nullptr));
 }
 
-void GameObject::GetComponentsIntoList(trx::SystemType* type, trx::List<Component*>* results)
-{
-    if (results == nullptr)
-        trx::RaiseArgumentNullException("results");
-    GetComponentsInternal(this, type, false, false, true, false, results);
-}
-
 ComponentArray* GameObject::GetComponentsInChildrenIncluding(trx::SystemType* type, bool includeInactive)
 {
     return AsComponentArray(GetComponentsInternal(this, type, false, true, includeInactive, false, nullptr));
@@ -290,7 +283,6 @@ void RegisterGameObjectApi()
         .Method("GetComponentInChildren", &GameObject::GetComponentInChildrenIncluding)
         .Method("GetComponentInParent", &GameObject::GetComponentInParent)
         .Method("GetComponents", &GameObject::GetComponents)
-        .Method("GetComponents", &GameObject::GetComponentsIntoList)
         .Method("GetComponentsInChildren", &GameObject::GetComponentsInChildren)
         .Method("GetComponentsInChildren", &GameObject::GetComponentsInChildrenIncluding)
         .Method("GetComponentsInParent", &GameObject::GetComponentsInParent)

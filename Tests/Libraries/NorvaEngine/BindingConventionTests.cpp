@@ -80,8 +80,8 @@ TEST_F(EngineApiTest, NativeBodiesRefuseNullDestroyedAndWrongClassObjects)
         {"null type", RaisedBy([&] { live->GetComponent(nullptr); }), "System.ArgumentException", "Type cannot be null."},
         {"string as a type", RaisedBy([&] { live->GetComponent(reinterpret_cast<trx::SystemType*>(trx::String::FromUtf8("Transform"))); }),
          "System.ArgumentException", "Type cannot be null."},
-        {"null list", RaisedBy([&] { live->GetComponentsIntoList(TypeOfClass("Transform"), nullptr); }), "System.ArgumentNullException",
-         "Value cannot be null."},
+        {"null list", RaisedBy([&] { live->get_transform()->GetComponentsIntoList(TypeOfClass("Transform"), nullptr); }),
+         "System.NullReferenceException", "(null)"},
     };
     for (const Case& c : cases)
     {

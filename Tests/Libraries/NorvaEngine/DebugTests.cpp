@@ -113,6 +113,20 @@ TEST_F(DebugTest, MessagesAreTheObjectsTextAndNameTheirContextOnTheMainThread)
     EXPECT_EQ(s_Entries[4].instanceID, 0);
 }
 
+TEST_F(DebugTest, ALogTypeOutsideTheEnumerationIsLoggedAsAnAssertion)
+{
+    auto log = reinterpret_cast<void (*)(int32_t, trx::String*, trx::Object*)>(
+        ResolveManagedInternalCall("NorvaEngine.DebugLogHandler::Internal_Log(NorvaEngine.LogType,System.String,NorvaEngine.Object)"));
+    ASSERT_NE(log, nullptr);
+    log(9, trx::String::FromUtf8("odd"), nullptr);
+    log(1, nullptr, nullptr);
+    ASSERT_EQ(s_Entries.size(), 2u);
+    EXPECT_EQ(s_Entries[0].message, "odd");
+    EXPECT_EQ(s_Entries[0].mode, 0x204000);
+    EXPECT_EQ(s_Entries[1].message, "");
+    EXPECT_EQ(s_Entries[1].mode, 0x204000);
+}
+
 TEST_F(DebugTest, ALoggerWithoutASinkRaisesOnlyWhenAMessagePasses)
 {
     NorvaEngine::ILogSink* sink = m_Logger->get_sink();

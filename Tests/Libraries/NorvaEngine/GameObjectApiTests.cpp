@@ -105,7 +105,7 @@ TEST_F(EngineApiTest, GetComponentsIntoAListKeepsALargerArrayClearsTheTailAndRai
 
     // Too small: a new array of exactly the match count.
     auto* small = trx::List<ManagedComponent*>::New(0);
-    holder->GetComponentsIntoList(TypeOfClass("Component"), small);
+    holder->get_transform()->GetComponentsIntoList(TypeOfClass("Component"), small);
     ASSERT_NE(small->_items, nullptr);
     EXPECT_EQ(small->_items->LongLength(), 1);
     EXPECT_EQ(small->_size, 1);
