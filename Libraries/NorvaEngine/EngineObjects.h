@@ -75,6 +75,8 @@ public:
     Transform* get_transform();
     GameObject* get_gameObject();
     Component* GetComponent(trx::SystemType* type);
+    // By the name of an engine component class or of a script class.
+    Component* GetComponentByName(trx::String* name);
     Component* GetComponentInChildren(trx::SystemType* type) { return GetComponentInChildrenIncluding(type, false); }
     Component* GetComponentInChildrenIncluding(trx::SystemType* type, bool includeInactive);
     Component* GetComponentInParent(trx::SystemType* type);

@@ -179,6 +179,12 @@ Component* Component::GetComponent(trx::SystemType* type)
     return GameObjectOrRaise(this)->GetComponent(type);
 }
 
+Component* Component::GetComponentByName(trx::String* name)
+{
+    return static_cast<Component*>(
+        NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::String*), "NorvaEngine.Component::GetComponent(System.String)")(this, name));
+}
+
 Component* Component::GetComponentInChildrenIncluding(trx::SystemType* type, bool includeInactive)
 {
     return GameObjectOrRaise(this)->GetComponentInChildrenIncluding(type, includeInactive);
@@ -250,6 +256,7 @@ void RegisterGameObjectApi()
         .Method("get_transform", &Component::get_transform)
         .Method("get_gameObject", &Component::get_gameObject)
         .Method("GetComponent", &Component::GetComponent)
+        .Method("GetComponent", &Component::GetComponentByName)
         .Method("GetComponentInChildren", &Component::GetComponentInChildren)
         .Method("GetComponentInChildren", &Component::GetComponentInChildrenIncluding)
         .Method("GetComponentInParent", &Component::GetComponentInParent)

@@ -368,6 +368,39 @@ void SendMessageFrom(GameObject& gameObject, ScriptingStringPtr name, ScriptingO
     }
 }
 
+// A native component class by its name, else a script class by its name or
+// by the display name of a script component on the game object.
+ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const std::string& name)
+{
+    const TypeRecord* native = TypeRegistry::FindByName(name.c_str());
+    if (native != nullptr && native->IsDerivedFrom(TypeOf<Norva::Component>()))
+        return GetManagedWrapper(gameObject.QueryComponentByType(native));
+    ScriptingClassPtr matchClass = FindScriptClassByName(name.c_str());
+    if (matchClass == nullptr)
+    {
+        if (name.empty())
+            return nullptr;
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Norva::Component& component = gameObject.GetComponentAtIndex(i);
+            if (component.Is<ManagedBehaviour>() && name == static_cast<ManagedBehaviour&>(component).GetScriptClassName())
+                matchClass = static_cast<ManagedBehaviour&>(component).GetClass();
+        }
+        if (matchClass == nullptr)
+            return nullptr;
+    }
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Norva::Component& component = gameObject.GetComponentAtIndex(i);
+        if (!component.Is<ManagedBehaviour>())
+            continue;
+        ScriptingObjectPtr instance = static_cast<ManagedBehaviour&>(component).GetInstance();
+        if (instance != nullptr && IsManagedSubclassOf(GetManagedObjectClass(instance), matchClass))
+            return instance;
+    }
+    return nullptr;
+}
+
 // A script class: bound to a script component; an engine class: the
 // native component class of the same name.
 Norva::Component* AddComponentOfClass(GameObject& gameObject, ScriptingClassPtr klass, std::string& error)
@@ -572,6 +605,13 @@ ScriptingObjectPtr Component_CUSTOM_get_gameObject(ScriptingObjectPtr self)
     return GetManagedWrapper(NativeObjectOrThrow<Norva::Component>(self).GetGameObjectPtr());
 }
 
+ScriptingObjectPtr Component_CUSTOM_GetComponent(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    GameObject& gameObject = GameObjectOfComponent(self);
+    CheckNotNull(name);
+    return GetComponentByName(gameObject, ManagedStringArg(name).ToUtf8());
+}
+
 void Component_CUSTOM_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr resultList)
 {
     ComponentSearch request;
@@ -634,6 +674,7 @@ InternalCallBindingTable GetGameObjectBindings()
         BindInternalCall("NorvaEngine.GameObject::SendMessage", &GameObject_CUSTOM_SendMessage),
         BindInternalCall("NorvaEngine.Component::get_transform", &Component_CUSTOM_get_transform),
         BindInternalCall("NorvaEngine.Component::get_gameObject", &Component_CUSTOM_get_gameObject),
+        BindInternalCall("NorvaEngine.Component::GetComponent", &Component_CUSTOM_GetComponent),
         BindInternalCall("NorvaEngine.Component::GetComponentsForListInternal", &Component_CUSTOM_GetComponentsForListInternal),
         BindInternalCall("NorvaEngine.Component::CompareTag", &Component_CUSTOM_CompareTag),
         BindInternalCall("NorvaEngine.Component::SendMessage", &Component_CUSTOM_SendMessage),

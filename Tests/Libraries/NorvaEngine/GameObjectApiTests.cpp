@@ -268,3 +268,16 @@ TEST_F(EngineApiTest, AReceiverThatDestroysItsGameObjectEndsTheDeliveries)
     EXPECT_EQ(second->hits, 0);
     EXPECT_TRUE(ManagedObject::op_Equality(target, nullptr));
 }
+
+TEST_F(EngineApiTest, GetComponentByNameFindsEngineClassesAndScriptComponentsByTheirNames)
+{
+    ManagedGameObject* holder = NewGameObject("Holder");
+    TestScripts::Receiver* receiver = AddReceiver(holder);
+    ManagedComponent* transform = holder->get_transform();
+    EXPECT_EQ(transform->GetComponentByName(Text("Transform")), transform);
+    EXPECT_EQ(transform->GetComponentByName(Text("Receiver")), receiver);
+    EXPECT_EQ(transform->GetComponentByName(Text("Camera")), nullptr);
+    EXPECT_EQ(transform->GetComponentByName(Text("")), nullptr);
+    EXPECT_EQ(transform->GetComponentByName(Text("GameObject")), nullptr);
+    EXPECT_EQ(RaisedBy([&] { transform->GetComponentByName(nullptr); }).message, "(null)");
+}
