@@ -11,7 +11,9 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/Managed/ManagedInvocation.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/common/LogCapture.h"
 
 using NorvaEngine::Debug;
@@ -111,6 +113,20 @@ TEST_F(DebugTest, MessagesAreTheObjectsTextAndNameTheirContextOnTheMainThread)
     ASSERT_EQ(s_Entries.size(), 5u);
     EXPECT_EQ(s_Entries[4].message, "elsewhere");
     EXPECT_EQ(s_Entries[4].instanceID, 0);
+}
+
+TEST_F(DebugTest, AScriptsLogCarriesTheScriptsTraceWithoutTheLoggingChain)
+{
+    TestScripts::Reporter::s_Callback = [] { Debug::LogWarning(trx::String::FromUtf8("from a script")); };
+    ManagedInvocation(FindManagedMethod(TestClass("TestScripts", "Reporter"), "Report", 0)).Invoke();
+    TestScripts::Reporter::s_Callback = nullptr;
+    ASSERT_EQ(s_Entries.size(), 1u);
+    const LogEntry& entry = s_Entries[0];
+    // Of the logging chain only the call the script made stays, then the script.
+    EXPECT_EQ(entry.strippedStackTrace.rfind("NorvaEngine.Debug:LogWarning\nTestScripts.Reporter:Report() (at ", 0), 0u) << entry.strippedStackTrace;
+    EXPECT_EQ(entry.strippedStackTrace.find("ScriptLogger"), std::string::npos) << entry.strippedStackTrace;
+    // A script's message names no engine file after its trace.
+    EXPECT_EQ(entry.stackTrace.find("DebugBindings.gen"), std::string::npos) << entry.stackTrace;
 }
 
 TEST_F(DebugTest, ALogTypeOutsideTheEnumerationIsLoggedAsAnAssertion)
