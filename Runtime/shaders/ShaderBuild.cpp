@@ -232,6 +232,30 @@ private:
 };
 } // namespace
 
+namespace
+{
+// Building a shader builds the shaders it refers to first; a chain of
+// fallbacks read from data is followed this deep, never as deep as it goes.
+constexpr int kMaxReferenceDepth = 16;
+thread_local int t_ReferenceDepth = 0;
+
+// Builds a found shader that still needs it, within the depth limit.
+bool BuildReferenced(Shader& shader, const char* name)
+{
+    if (!shader.NeedsBuild())
+        return true;
+    if (t_ReferenceDepth >= kMaxReferenceDepth)
+    {
+        ErrorString(Format("Shader '%s' is referenced through more than %d shaders; the reference is not followed", name, kMaxReferenceDepth));
+        return false;
+    }
+    ++t_ReferenceDepth;
+    shader.AwakeAfterLoad(0);
+    --t_ReferenceDepth;
+    return true;
+}
+} // namespace
+
 Shader* FindReferencedShader(const char* name, std::vector<PPtr<Shader>>& dependencies, bool baked)
 {
     if (name == nullptr)
@@ -245,8 +269,8 @@ Shader* FindReferencedShader(const char* name, std::vector<PPtr<Shader>>& depend
             Shader* shader = reference;
             if (shader == nullptr)
                 continue;
-            if (shader->NeedsBuild())
-                shader->AwakeAfterLoad(0);
+            if (!BuildReferenced(*shader, name))
+                return nullptr;
             const char* shaderName = shader->GetScriptName().c_str();
             if (std::strcmp(shaderName, name) == 0 || (renamed != nullptr && std::strcmp(shaderName, renamed) == 0))
             {
@@ -259,10 +283,8 @@ Shader* FindReferencedShader(const char* name, std::vector<PPtr<Shader>>& depend
     {
         found = mapper->FindShader(name);
     }
-    if (found == nullptr)
+    if (found == nullptr || !BuildReferenced(*found, name))
         return nullptr;
-    if (found->NeedsBuild())
-        found->AwakeAfterLoad(0);
     if (!baked)
     {
         const PPtr<Shader> reference(found);

@@ -500,6 +500,38 @@ TEST(ShaderBuild, AResetScheduledTwiceResetsOnceAndDestroyedShadersAreSkipped)
     Shader::ProcessPendingUpdates();
 }
 
+TEST(ShaderBuild, AChainOfFallbacksIsFollowedToABoundedDepth)
+{
+    ScopedTestDevice device;
+    constexpr int kCount = 40;
+    std::vector<Shader*> chain;
+    for (int i = 0; i < kCount; ++i)
+        chain.push_back(Produce<Shader>());
+    // Shader i falls back to shader i + 1, found among its dependencies.
+    for (int i = 0; i < kCount; ++i)
+    {
+        chain[i]->GetParsedForm()->m_Name = "Chain" + std::to_string(i);
+        if (i + 1 < kCount)
+        {
+            chain[i]->GetParsedForm()->m_FallbackName = "Chain" + std::to_string(i + 1);
+            chain[i]->GetDependencies().push_back(PPtr<Shader>(chain[i + 1]));
+        }
+        chain[i]->SetBaked(true);
+        chain[i]->AwakeAfterLoadThreaded();
+        chain[i]->SetName(("Chain" + std::to_string(i)).c_str());
+    }
+    {
+        LogCapture log;
+        ConsoleText console;
+        chain[0]->AwakeAfterLoad(0);
+        EXPECT_TRUE(log.Contains("Shader 'Chain17' is referenced through more than 16 shaders; the reference is not followed"));
+    }
+    EXPECT_FALSE(chain[0]->NeedsBuild());
+    EXPECT_TRUE(chain[20]->NeedsBuild());
+    for (Shader* shader : chain)
+        DestroyObjectChecked(shader);
+}
+
 // ---- Finding by name ------------------------------------------------------------------------
 
 TEST(ScriptMapper, OldNamesMapToCurrentOnesCaseSensitively)
