@@ -532,6 +532,37 @@ TEST(ShaderBuild, AChainOfFallbacksIsFollowedToABoundedDepth)
         DestroyObjectChecked(shader);
 }
 
+TEST(ShaderBuild, PassStateAndTagsAreConvertedAsTheyAreBuilt)
+{
+    ScopedTestDevice device;
+    lumicode_test::ScopedCaps caps;
+    caps->glslProgramKindCount = 1;
+    caps->glslProgramKinds[0] = 4;
+    Scoped<Shader> shader;
+    SerializedShader& parsed = *shader->GetParsedForm();
+    FillUsableParsedForm(parsed, "Test/Passes");
+    SerializedPass caster = parsed.m_SubShaders[0].m_Passes[0];
+    SerializedPass lit = caster;
+    // A shadow caster named in lower case, with the authoring bias of 1 and 1.
+    caster.m_State.m_Tags.tags.Set(Lumicode::kTagLightMode, Lumicode::GetShaderTagID("shadowcaster"));
+    caster.m_State.offsetFactor = SerializedShaderFloatValue(1.0f);
+    caster.m_State.offsetUnits = SerializedShaderFloatValue(1.0f);
+    lit.m_State.lighting = true;
+    lit.m_State.culling.name = MakeFastPropertyName("_Cull").index;
+    parsed.m_SubShaders[0].m_Passes.push_back(caster);
+    parsed.m_SubShaders[0].m_Passes.push_back(lit);
+    shader->AwakeAfterLoad(0);
+    ASSERT_FALSE(shader->IsOnDefaultRuntimeShader());
+    const Lumicode::SubShader& subShader = *shader->GetRuntimeShader()->GetSubShader(0);
+    ASSERT_EQ(3, subShader.GetPassCount());
+    EXPECT_EQ(subShader.GetPass(1), shader->GetShadowCasterPass());
+    EXPECT_EQ(1u, shader->GetShadowCasterPassIndex());
+    EXPECT_EQ(0.0f, subShader.GetPass(1)->m_State.offsetFactor.value);
+    EXPECT_EQ(0.0f, subShader.GetPass(1)->m_State.offsetUnits.value);
+    EXPECT_EQ("Vertex", Lumicode::GetShaderTagName(subShader.GetPass(2)->m_Tags.Find(Lumicode::kTagLightMode)));
+    EXPECT_EQ(MakeFastPropertyName("_Cull").index, subShader.GetPass(2)->m_State.culling.name);
+}
+
 // ---- Finding by name ------------------------------------------------------------------------
 
 TEST(ScriptMapper, OldNamesMapToCurrentOnesCaseSensitively)
