@@ -349,6 +349,8 @@ TEST_F(GLESDeviceTest, ATriangleDrawnThroughDrawBuffersReadsBackItsColour)
     int32_t channels = 0;
     GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params, &channels);
     ASSERT_TRUE(program->IsSupported());
+    EXPECT_EQ(kGlslProgramKind, program->m_Kind);
+    EXPECT_EQ(6, kGlslProgramKind);
     EXPECT_EQ(0x5, channels); // position and colour
     Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     GfxRasterState noCull;
@@ -401,6 +403,93 @@ TEST_F(GLESDeviceTest, StripsCountTheirTrianglesAndNoInstancesCountsAsOne)
         LogCapture log;
         Device().DrawBuffers(indexBuffer, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
         EXPECT_TRUE(log.Contains("of a 10-byte index buffer; it is skipped"));
+    }
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+    Device().DeleteBuffer(indexBuffer);
+}
+
+TEST_F(GLESDeviceTest, WithoutBaseVertexDrawsANewBaseSetsTheVertexInputsAgain)
+{
+    GetGraphicsCaps().gles.hasDrawBaseVertex = false;
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    ASSERT_TRUE(program->IsSupported());
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    Device().SetRasterState(Device().CreateRasterState(noCull));
+    UseProgram(program, params, ScaleStream(*params, 1.0f));
+    // Vertices 0-2 are degenerate; from 100 on the lower-left half, green.
+    std::vector<ColoredVertex> vertices(103, ColoredVertex{0, 0, 0, {255, 0, 0, 255}});
+    vertices[100] = {-1, -1, 0, {0, 255, 0, 255}};
+    vertices[101] = {1, -1, 0, {0, 255, 0, 255}};
+    vertices[102] = {-1, 1, 0, {0, 255, 0, 255}};
+    VertexBuffer* buffer = MakeVertexBuffer(vertices.data(), vertices.size() * sizeof(ColoredVertex));
+    const uint16_t indices[3] = {0, 1, 2};
+    IndexBuffer* indexBuffer = Device().CreateIndexBuffer();
+    Device().UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    DrawBuffersRange ranges[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        ranges[i].indexCount = 3;
+        ranges[i].vertexCount = 3;
+    }
+    ranges[2].baseVertex = 100;
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().DrawBuffers(indexBuffer, &stream, 1, ranges, 3, Device().GetVertexDeclaration(ColoredLayout()), 0);
+    recorder.Detach();
+    // Position and colour, once for base 0 and once for base 100.
+    const std::vector<GLRecordedCall> pointers = recorder.CallsTo("glVertexAttribPointer");
+    ASSERT_EQ(4u, pointers.size()) << recorder.Describe();
+    EXPECT_EQ(0, pointers[0].Int(5));
+    EXPECT_EQ(int64_t(100 * sizeof(ColoredVertex)), pointers[2].Int(5));
+    EXPECT_EQ(3u, recorder.Count("glDrawElements"));
+    EXPECT_EQ(0u, recorder.Count("glDrawElementsBaseVertex"));
+    const std::array<uint8_t, 4> green = {0, 255, 0, 255};
+    EXPECT_EQ(green, Pixel(1, 1));
+    Device().DeleteBuffer(indexBuffer);
+}
+
+TEST_F(GLESDeviceTest, ARangePastTheEndOfItsVertexBufferIsNotDrawn)
+{
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    ASSERT_TRUE(program->IsSupported());
+    UseProgram(program, params, ScaleStream(*params, 1.0f));
+    const ColoredVertex vertices[3] = {};
+    VertexBuffer* buffer = MakeVertexBuffer(vertices, sizeof(vertices));
+    const uint16_t indices[3] = {0, 1, 2};
+    IndexBuffer* indexBuffer = Device().CreateIndexBuffer();
+    Device().UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    struct Case
+    {
+        bool indexed;
+        uint32_t firstVertex, vertexCount, baseVertex;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {false, 0, 3, 0, true}, {false, 1, 3, 0, false}, {false, 0, 0xFFFFFFFFu, 0, false},
+        {true, 0, 3, 0, true},  {true, 0, 3, 1, false},  {true, 0, 3, 0x7FFFFFFFu, false},
+    };
+    for (const Case& c : cases)
+    {
+        DrawBuffersRange range;
+        range.indexCount = c.indexed ? 3 : 0;
+        range.firstVertex = c.firstVertex;
+        range.vertexCount = c.vertexCount;
+        range.baseVertex = c.baseVertex;
+        LogCapture log;
+        GLCallRecorder recorder;
+        recorder.Attach(Device().Api());
+        Device().DrawBuffers(c.indexed ? indexBuffer : nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+        recorder.Detach();
+        const size_t draws = recorder.Count("glDrawArrays") + recorder.Count("glDrawElements") + recorder.Count("glDrawElementsBaseVertex");
+        EXPECT_EQ(c.drawn ? 1u : 0u, draws) << c.firstVertex << "+" << c.vertexCount << " base " << c.baseVertex;
+        EXPECT_EQ(c.drawn ? 0u : 1u, log.Count("past the end of its vertex buffer; it is skipped"))
+            << c.firstVertex << "+" << c.vertexCount << " base " << c.baseVertex;
     }
     EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
     Device().DeleteBuffer(indexBuffer);
@@ -733,6 +822,60 @@ TEST_F(GLESDeviceTest, TransformFeedbackMovesVerticesByTheirBones)
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(expected[i], result[i]) << i;
     written->Unmap();
+    Device().DeleteGPUSkinPoseBuffer(pose);
+}
+
+// Without room for the bones in uniforms or a uniform buffer they go through
+// a float texture, one of three in turn so the GPU may still read the others.
+TEST_F(GLESDeviceTest, BonesInATextureSkinAlikeAndCycleThroughThreeTextures)
+{
+    GetGraphicsCaps().gles.maxVertexUniformComponents = 40;
+    GetGraphicsCaps().gles.hasUniformBuffer = false;
+    GPUSkinPoseBuffer* pose = Device().CreateGPUSkinPoseBuffer();
+    ASSERT_NE(nullptr, pose);
+    const float positions[6] = {0, 0, 0, 1, 0, 0};
+    const uint32_t boneIndices[2] = {0, 1};
+    VertexBuffer* source = MakeVertexBuffer(positions, sizeof(positions));
+    VertexBuffer* influences = MakeVertexBuffer(boneIndices, sizeof(boneIndices));
+    std::vector<int64_t> textures;
+    for (int run = 0; run < 4; ++run)
+    {
+        Matrix4x4f bones[2];
+        bones[0].SetIdentity();
+        bones[0].m_Data[12] = float(run);
+        bones[1].SetIdentity();
+        bones[1].m_Data[13] = -float(run);
+        VertexBuffer* destination = Device().CreateVertexBuffer();
+        m_Buffers.push_back(destination);
+        Device().UpdateBuffer(destination, 3, 0, sizeof(positions), nullptr, 0);
+        GLCallRecorder recorder;
+        recorder.Attach(Device().Api());
+        Device().UpdateSkinPoseBuffer(pose, bones, 2);
+        Device().SkinOnGPU(VertexStreamSource{source, 12}, influences, pose, destination, 2, 1, 1, true);
+        recorder.Detach();
+        // The texture this run wrote and read.
+        int64_t texture = 0;
+        for (const GLRecordedCall& bind : recorder.CallsTo("glBindTexture"))
+            if (bind.Int(1) != 0)
+            {
+                EXPECT_TRUE(texture == 0 || texture == bind.Int(1)) << recorder.Describe();
+                texture = bind.Int(1);
+            }
+        textures.push_back(texture);
+        DataBufferGLES* written = Device().GetWritableBuffer(destination, sizeof(positions));
+        ASSERT_NE(nullptr, written);
+        const float* result = static_cast<const float*>(written->Map(0, sizeof(positions), GL_MAP_READ_BIT));
+        ASSERT_NE(nullptr, result);
+        const float expected[6] = {float(run), 0, 0, 1, -float(run), 0};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(expected[i], result[i]) << "run " << run << " value " << i;
+        written->Unmap();
+    }
+    EXPECT_NE(0, textures[0]);
+    EXPECT_NE(textures[0], textures[1]);
+    EXPECT_NE(textures[1], textures[2]);
+    EXPECT_NE(textures[0], textures[2]);
+    EXPECT_EQ(textures[0], textures[3]);
     Device().DeleteGPUSkinPoseBuffer(pose);
 }
 
