@@ -282,18 +282,23 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
             const uint8_t* source = request.data + offset;
             const uint8_t* levelData = source;
             uint64_t levelSize = sourceSize;
-            const int layers = arrayDimension ? request.depth : 1;
             if (decompress)
             {
+                // Slice by slice: a volume's slices lie one after another.
                 const int dw = std::max(w, minimum), dh = std::max(h, minimum);
-                levelSize = ComputeTextureSize(w, h, uploadFormat);
-                if (scratch.size() < ComputeTextureSize(dw, dh, uploadFormat))
-                    scratch.resize(static_cast<size_t>(ComputeTextureSize(dw, dh, uploadFormat)));
-                if (!DecompressTextureData(request.format, uploadFormat, w, h, source, static_cast<size_t>(sourceSize), w, h, scratch.data()))
-                {
-                    ErrorString(Format("OpenGL: texture format %d could not be decompressed", request.format));
-                    return uploaded;
-                }
+                const uint64_t sliceIn = ComputeTextureSize(w, h, request.format);
+                const uint64_t sliceOut = ComputeTextureSize(w, h, uploadFormat);
+                levelSize = sliceOut * uint64_t(d);
+                const uint64_t needed = sliceOut * uint64_t(d - 1) + ComputeTextureSize(dw, dh, uploadFormat);
+                if (scratch.size() < needed)
+                    scratch.resize(static_cast<size_t>(needed));
+                for (int slice = 0; slice < d; ++slice)
+                    if (!DecompressTextureData(request.format, uploadFormat, w, h, source + sliceIn * uint64_t(slice), static_cast<size_t>(sliceIn), w,
+                                               h, scratch.data() + sliceOut * uint64_t(slice)))
+                    {
+                        ErrorString(Format("OpenGL: texture format %d could not be decompressed", request.format));
+                        return uploaded;
+                    }
                 levelData = scratch.data();
             }
             else if (convert)
@@ -311,8 +316,9 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
                 }
                 levelData = scratch.data();
             }
-            api.UploadTexture(texture.name, request.dimension, request.dimension == kTexDimCube ? face : 0, row, level, w, h,
-                              arrayDimension ? layers : d, static_cast<GLsizei>(levelSize), levelData);
+            // An array's faces are its layers, each uploaded into its own.
+            api.UploadTexture(texture.name, request.dimension, request.dimension == kTexDimCube || arrayDimension ? face : 0, row, level, w, h,
+                              d, static_cast<GLsizei>(levelSize), levelData);
             uploaded += levelSize;
             offset += sourceSize;
         }

@@ -670,13 +670,13 @@ class GLESDeviceTextureTest : public GLESDeviceTest
 {
 protected:
     // Draws the texture over the whole target with point sampling.
-    void DrawTexture(TextureID texture)
+    void DrawTexture(TextureID texture, const char* programText = kTextureProgram, TextureDimension dimension = kTexDim2D)
     {
         const GpuProgramParameters* params = nullptr;
-        GlslGpuProgramGLES* program = MakeProgram(kTextureProgram, &params);
+        GlslGpuProgramGLES* program = MakeProgram(programText, &params);
         ASSERT_TRUE(program->IsSupported());
         ASSERT_EQ(1u, params->GetTextureParams().size());
-        Device().SetTextureParams(texture, kTexDim2D, 0, 1, 1, 1, 0, 0.0f, false, 0);
+        Device().SetTextureParams(texture, dimension, 0, 1, 1, 1, 0, 0.0f, false, 0);
         const GfxTextureParam binding = {params->GetTextureParams()[0].m_Index, -1, texture};
         UseProgram(program, params, ValueStream().EndSection().Textures({binding}).Finish());
         GfxRasterState noCull;
@@ -758,6 +758,49 @@ TEST_F(GLESDeviceTextureTest, DXT5TexturesSampleTheSameWithOrWithoutS3TC)
     const std::array<uint8_t, 4> red = {255, 0, 0, 255};
     EXPECT_EQ(red, Pixel(5, 5));
     Device().DeleteTexture(texture);
+}
+
+// Each layer of an array lands in its own layer, compressed or not, with or
+// without S3TC.
+TEST_F(GLESDeviceTextureTest, ArrayLayersUploadIntoTheirOwnLayers)
+{
+    const char* const layerProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump sampler2DArray;
+out vec4 color;
+uniform sampler2DArray _Layers;
+void main() { color = texture(_Layers, vec3(0.5, 0.5, gl_FragCoord.x < 16.0 ? 0.0 : 1.0)); }
+#endif
+)";
+    struct Case
+    {
+        TextureFormat format;
+        int size;
+        std::vector<uint8_t> layers; // red, then green
+    };
+    const Case cases[] = {
+        {kTexFormatRGBA32, 1, {255, 0, 0, 255, 0, 255, 0, 255}},
+        {kTexFormatDXT5, 4, {255, 255, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0,
+                             255, 255, 0, 0, 0, 0, 0, 0, 0xE0, 0x07, 0xE0, 0x07, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID texture = Device().CreateTextureID();
+        {
+            ConsoleCapture quiet; // the decompression warning without S3TC
+            Device().UploadTexture2DArray(texture, c.layers.data(), c.layers.size() / 2, c.size, c.size, 2, c.format, 1, 0, 0);
+        }
+        DrawTexture(texture, layerProgram, kTexDim2DArray);
+        const std::array<uint8_t, 4> red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
+        EXPECT_EQ(red, Pixel(5, 5)) << c.format;
+        EXPECT_EQ(green, Pixel(kWidth - 5, 5)) << c.format;
+        EXPECT_TRUE(TakeGLErrors(Device().Api()).empty()) << c.format;
+        Device().DeleteTexture(texture);
+    }
 }
 
 TEST_F(GLESDeviceTextureTest, CopiesNeedTheSameFormatGroup)
