@@ -151,7 +151,7 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureParam* te
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrapU, int, int, int anisoLevel,
-                                     float mipBias, bool hasMipMaps, int colorSpace)
+                                     float mipBias, bool hasMipMaps, int colorSpace, int shadowSamplingMode)
 {
     if (dim < kTexDim2D || dim > kTexDimCubeArray)
         return;
@@ -162,7 +162,7 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dim, in
     // Trilinear filtering of a texture without mips samples like bilinear.
     const int applied = filter == 2 && !hasMipMaps ? 1 : std::clamp(filter, 0, 2);
     const int wrap = wrapU == 0 ? 0 : 1;
-    m_Api.SetTextureParameters(record->dimension, applied, wrap, anisoLevel, hasMipMaps, 2, mipBias, colorSpace == 0 ? 1 : 0);
+    m_Api.SetTextureParameters(record->dimension, applied, wrap, anisoLevel, hasMipMaps, shadowSamplingMode, mipBias, colorSpace == 0 ? 1 : 0);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture)

@@ -644,57 +644,8 @@ TEST_F(GLESDeviceTest, DynamicGeometryStaysBoundedOverThousandsOfFrames)
 
 // ---- Textures -------------------------------------------------------------------------------
 
-namespace
-{
-const char* const kTextureProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-out vec2 uv;
-void main() { uv = _glesVertex.xy * 0.5 + 0.5; gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
-#endif
-#ifdef FRAGMENT
-in vec2 uv;
-out vec4 color;
-uniform sampler2D _MainTex;
-void main() { color = texture(_MainTex, uv); }
-#endif
-)";
-
-struct Position
-{
-    float x, y, z;
-};
-} // namespace
-
 class GLESDeviceTextureTest : public GLESDeviceTest
 {
-protected:
-    // Draws the texture over the whole target with point sampling.
-    void DrawTexture(TextureID texture, const char* programText = kTextureProgram, TextureDimension dimension = kTexDim2D)
-    {
-        const GpuProgramParameters* params = nullptr;
-        GlslGpuProgramGLES* program = MakeProgram(programText, &params);
-        ASSERT_TRUE(program->IsSupported());
-        ASSERT_EQ(1u, params->GetTextureParams().size());
-        Device().SetTextureParams(texture, dimension, 0, 1, 1, 1, 0, 0.0f, false, 0);
-        const GfxTextureParam binding = {params->GetTextureParams()[0].m_Index, -1, texture};
-        UseProgram(program, params, ValueStream().EndSection().Textures({binding}).Finish());
-        GfxRasterState noCull;
-        noCull.cullMode = 0;
-        Device().SetRasterState(Device().CreateRasterState(noCull));
-        GfxDepthState always;
-        always.depthWrite = 0;
-        always.depthFunc = 8;
-        Device().SetDepthState(Device().CreateDepthState(always));
-        const Position triangle[3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
-        VertexBuffer* buffer = MakeVertexBuffer(triangle, sizeof(triangle));
-        VertexChannelsInfo layout = {};
-        layout.channels[0] = {0, 0, 0, 3};
-        const VertexStreamSource stream = {buffer, sizeof(Position)};
-        DrawBuffersRange range;
-        range.vertexCount = 3;
-        Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(layout), 0);
-    }
 };
 
 TEST_F(GLESDeviceTextureTest, UploadedTexelsReadBackInEveryQuadrant)
