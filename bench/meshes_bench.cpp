@@ -4,7 +4,8 @@
 // the same interleaved vertex and 16-bit index bytes by hand and uploading
 // them with raw GL calls (glBufferData into two buffers): the counter
 // vs_raw_gl is the mesh's time over the peer's (goal: at most 1.3). Both
-// end with glFinish.
+// end with glFinish. upload_vs_raw_gl compares the uploads alone: the
+// mesh's CreateMeshBuffers against the peer's glBufferData calls.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -69,7 +70,8 @@ GfxDeviceGLES* s_Device = nullptr;
 
 // The peer: one interleaved stream and the 16-bit indices written by hand
 // and handed to GL directly.
-double RawGLSeconds(const GLFunctionsGLES& gl, const GLuint buffers[2], std::vector<uint8_t>& block, std::vector<uint16_t>& indexBytes)
+double RawGLSeconds(const GLFunctionsGLES& gl, const GLuint buffers[2], std::vector<uint8_t>& block, std::vector<uint16_t>& indexBytes,
+                    double& uploadSeconds)
 {
     const Source& s = Grid();
     const auto start = std::chrono::steady_clock::now();
@@ -86,11 +88,13 @@ double RawGLSeconds(const GLFunctionsGLES& gl, const GLuint buffers[2], std::vec
     indexBytes.resize(s.triangles.size());
     for (size_t i = 0; i < s.triangles.size(); ++i)
         indexBytes[i] = uint16_t(s.triangles[i]);
+    const auto upload = std::chrono::steady_clock::now();
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
     gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(block.size()), block.data(), GL_STATIC_DRAW);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBytes.size() * 2), indexBytes.data(), GL_STATIC_DRAW);
     gl.glFinish();
+    uploadSeconds += Seconds(upload);
     return Seconds(start);
 }
 
@@ -107,7 +111,7 @@ void BM_BuildAndUploadMesh(benchmark::State& state)
     gl.glGenBuffers(2, peer);
     std::vector<uint8_t> block;
     std::vector<uint16_t> indexBytes;
-    double meshSeconds = 0, rawSeconds = 0;
+    double meshSeconds = 0, rawSeconds = 0, meshUpload = 0, rawUpload = 0;
     for (auto _ : state)
     {
         Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
@@ -117,17 +121,20 @@ void BM_BuildAndUploadMesh(benchmark::State& state)
         mesh->SetColors32(s.colors.data(), kVertexCount);
         mesh->SetUVs(0, s.uvs.data(), 2, kVertexCount);
         mesh->SetTriangles(s.triangles.data(), uint32_t(s.triangles.size()), 0, true);
+        const auto upload = std::chrono::steady_clock::now();
         mesh->CreateMeshBuffers();
         s_Device->FinishCommands();
+        meshUpload += Seconds(upload);
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         meshSeconds += seconds;
         DestroyObject(mesh);
-        rawSeconds += RawGLSeconds(gl, peer, block, indexBytes);
+        rawSeconds += RawGLSeconds(gl, peer, block, indexBytes, rawUpload);
         // The raw calls moved bindings behind the device's state cache.
         s_Device->InvalidateState();
     }
     state.counters["vs_raw_gl"] = rawSeconds > 0 ? meshSeconds / rawSeconds : 0;
+    state.counters["upload_vs_raw_gl"] = rawUpload > 0 ? meshUpload / rawUpload : 0;
     gl.glDeleteBuffers(2, peer);
     s_Device->InvalidateState();
 }

@@ -80,6 +80,8 @@ struct GLESTexture
     int32_t depth = 1;
     int32_t mipCount = 1;
     uint32_t imageFormat = 0;
+    // An upload gave the GL texture storage of the fields above.
+    bool hasStorage = false;
 };
 
 // One vertex layout as the device binds it.

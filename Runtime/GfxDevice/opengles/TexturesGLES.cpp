@@ -4,6 +4,7 @@
 // surfaces.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -198,6 +199,24 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 namespace
 {
+// Bytes for converted or decoded levels, grown as needed and not cleared.
+class UploadScratch
+{
+public:
+    void Reserve(uint64_t size)
+    {
+        if (size <= m_Size)
+            return;
+        m_Bytes.reset(new uint8_t[static_cast<size_t>(size)]);
+        m_Size = size;
+    }
+    uint8_t* data() { return m_Bytes.get(); }
+
+private:
+    std::unique_ptr<uint8_t[]> m_Bytes;
+    uint64_t m_Size = 0;
+};
+
 struct UploadRequest
 {
     int dimension;
@@ -227,7 +246,6 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
                            request.format));
         return 0;
     }
-    device.BindTextureToUnit(texture.name, request.dimension, 0, 4);
     const TextureFormat uploadFormat = UploadFormatFor(request.format, caps);
     const bool decompress = IsUnsupportedCompressedFormat(request.format);
     const bool convert = !decompress && uploadFormat != request.format;
@@ -237,30 +255,46 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
         ErrorString(Format("OpenGL: texture format %d has no GL format on this device", uploadFormat));
         return 0;
     }
+    int mipCount = std::clamp(request.mipCount, 1, MaxMipCount(request.width, request.height, request.dimension == kTexDim3D ? request.depth : 1));
+    const bool arrayDimension = request.dimension == kTexDim2DArray || request.dimension == kTexDimCubeArray;
+    const bool immutable = arrayDimension || (api.Tables().FormatRow(row).flags & kGLFormatImmutable) != 0;
+    const int depth = request.dimension == kTexDimCube ? 6 : request.depth;
+    // Immutable storage keeps its size, format and levels for good: a texture
+    // given others gets a new GL texture for them.
+    if (immutable && texture.hasStorage &&
+        (texture.formatRow != row || texture.width != request.width || texture.height != request.height || texture.depth != depth ||
+         texture.dimension != request.dimension ||
+         texture.mipCount != GLImmutableLevelCount(row, api.Tables().FormatRow(row).flags, request.dimension, mipCount)))
+    {
+        api.DeleteTexture(texture.name);
+        texture.name = api.GenTexture();
+    }
+    device.BindTextureToUnit(texture.name, request.dimension, 0, 4);
     if (gl.swizzleLevel == 2 && (uploadFormat == kTexFormatAlpha8 || uploadFormat == kTexFormatBGR24 || uploadFormat == kTexFormatAlphaLum16 ||
                                  uploadFormat == kTexFormatBGRA32))
         api.SetTextureSwizzle(request.dimension, api.Tables().FormatRow(row).swizzle);
     if (decompress)
         PrintTextureDecompressionWarning(request.format);
 
-    int mipCount = std::clamp(request.mipCount, 1, MaxMipCount(request.width, request.height, request.dimension == kTexDim3D ? request.depth : 1));
-    const bool arrayDimension = request.dimension == kTexDim2DArray || request.dimension == kTexDimCubeArray;
-    if (arrayDimension || (api.Tables().FormatRow(row).flags & kGLFormatImmutable) != 0)
+    if (immutable)
         mipCount = std::max(1, api.TextureStorage(texture.name, request.dimension, row, mipCount, request.width, request.height,
                                                   request.dimension == kTexDimCube ? 1 : request.depth));
     texture.formatRow = row;
     texture.width = request.width;
     texture.height = request.height;
-    texture.depth = request.dimension == kTexDimCube ? 6 : request.depth;
+    texture.depth = depth;
     texture.mipCount = mipCount;
     texture.dimension = request.dimension;
+    texture.hasStorage = true;
 
     const int minimum = std::max(1, GetTextureFormatMinimumSize(uploadFormat));
-    std::vector<uint8_t> scratch;
+    // Every byte uploaded from it is written first, so it is not cleared:
+    // clearing a large texture's worth of bytes costs as much as converting it.
+    UploadScratch scratch;
     if (decompress || convert)
     {
         const int w = std::max(request.width, minimum), h = std::max(request.height, minimum);
-        scratch.resize(static_cast<size_t>(ComputeTextureSize(w, h, uploadFormat) * uint64_t(request.dimension == kTexDim3D ? request.depth : 1)));
+        scratch.Reserve(ComputeTextureSize(w, h, uploadFormat) * uint64_t(request.dimension == kTexDim3D ? request.depth : 1));
     }
     const bool is3D = request.dimension == kTexDim3D;
     uint64_t uploaded = 0;
@@ -290,8 +324,7 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
                 const uint64_t sliceOut = ComputeTextureSize(w, h, uploadFormat);
                 levelSize = sliceOut * uint64_t(d);
                 const uint64_t needed = sliceOut * uint64_t(d - 1) + ComputeTextureSize(dw, dh, uploadFormat);
-                if (scratch.size() < needed)
-                    scratch.resize(static_cast<size_t>(needed));
+                scratch.Reserve(needed);
                 for (int slice = 0; slice < d; ++slice)
                     if (!DecompressTextureData(request.format, uploadFormat, w, h, source + sliceIn * uint64_t(slice), static_cast<size_t>(sliceIn), w,
                                                h, scratch.data() + sliceOut * uint64_t(slice)))
@@ -304,8 +337,7 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
             else if (convert)
             {
                 levelSize = ComputeTextureSize(w, h, uploadFormat) * uint64_t(d);
-                if (scratch.size() < levelSize)
-                    scratch.resize(static_cast<size_t>(levelSize));
+                scratch.Reserve(levelSize);
                 for (int slice = 0; slice < d; ++slice)
                 {
                     const uint64_t sliceIn = ComputeTextureSize(w, h, request.format) * uint64_t(slice);

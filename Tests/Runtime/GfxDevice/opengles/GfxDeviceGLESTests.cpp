@@ -675,6 +675,45 @@ TEST_F(GLESDeviceTextureTest, UploadedTexelsReadBackInEveryQuadrant)
     }
 }
 
+// Immutable storage cannot change: uploading another size, format or level
+// count into a texture replaces its GL texture, while the same ones keep it.
+TEST_F(GLESDeviceTextureTest, ReuploadingAtAnotherSizeOrFormatReplacesTheStorage)
+{
+    const TextureID texture = Device().CreateTextureID();
+    const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    Device().UploadTexture2D(texture, kTexDim2D, red.data(), red.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    const void* first = Device().GetNativeTexturePointer(texture);
+    Device().UploadTexture2D(texture, kTexDim2D, red.data(), red.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(first, Device().GetNativeTexturePointer(texture)) << "the same size keeps its storage";
+    struct Case
+    {
+        int width, height;
+        TextureFormat format;
+        int mips;
+        std::vector<uint8_t> texels;
+        std::array<uint8_t, 4> expected;
+    };
+    std::vector<uint8_t> green4x4;
+    for (int i = 0; i < 16; ++i)
+        green4x4.insert(green4x4.end(), {0, 255, 0, 255});
+    std::vector<uint8_t> blueMips(4 * 4 * 4 + 2 * 2 * 4 + 4);
+    for (size_t i = 0; i < blueMips.size(); i += 4)
+        blueMips[i + 2] = blueMips[i + 3] = 255;
+    const Case cases[] = {
+        {4, 4, kTexFormatRGBA32, 1, green4x4, {0, 255, 0, 255}},
+        {4, 4, kTexFormatRGBA32, 3, blueMips, {0, 0, 255, 255}},
+        {2, 2, kTexFormatRGBAHalf, 1, std::vector<uint8_t>(32, 0), {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Device().UploadTexture2D(texture, kTexDim2D, c.texels.data(), c.texels.size(), c.width, c.height, c.format, c.mips, 0, 0, 0);
+        EXPECT_TRUE(TakeGLErrors(Device().Api()).empty()) << c.width << "x" << c.height << " format " << c.format;
+        DrawTexture(texture);
+        EXPECT_EQ(c.expected, Pixel(3, 3)) << c.width << "x" << c.height << " format " << c.format;
+    }
+    Device().DeleteTexture(texture);
+}
+
 TEST_F(GLESDeviceTextureTest, TextureDataShorterThanItsLevelsIsNotReadPast)
 {
     const TextureID texture = Device().CreateTextureID();
