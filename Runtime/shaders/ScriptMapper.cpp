@@ -155,7 +155,27 @@ void ScriptMapper::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     if (!(transfer.HasOption(kUnloadUnusedAssets) && !m_PreloadShaders))
     {
-        transfer.Transfer(m_Shaders, "m_Shaders");
+        if constexpr (TransferFunction::kIsRemap)
+        {
+            // The references are the map's keys: each is offered to the
+            // functor and the map rebuilt from the answers.
+            NameToObjectMap::ObjectToName remapped;
+            for (const auto& [reference, name] : m_Shaders.m_ObjectToName)
+            {
+                PPtr<Shader> key = reference;
+                transfer.Transfer(key, "first");
+                remapped.emplace(key, name);
+            }
+            if (transfer.IsWriteBack())
+            {
+                m_Shaders.m_ObjectToName.swap(remapped);
+                m_Shaders.RebuildIndex();
+            }
+        }
+        else
+        {
+            transfer.Transfer(m_Shaders, "m_Shaders");
+        }
         if constexpr (TransferFunction::kIsReading)
             m_Shaders.RebuildIndex();
     }

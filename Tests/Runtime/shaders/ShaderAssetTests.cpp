@@ -10,6 +10,7 @@
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/files/Compression.h"
+#include "Runtime/serialize/transfer/PointerRemapTransfer.h"
 #include "Runtime/shaders/ProgramBlob.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/SerializedShader.h"
@@ -596,5 +597,40 @@ TEST(ScriptMapper, TheLaterOfTwoShadersOfOneNameWinsUnlessFullyHidden)
     EXPECT_EQ(higher, mapper->FindShader("Same"));
     higher->SetHideFlags(61);
     EXPECT_EQ(lower, mapper->FindShader("Same"));
+}
+
+class SwapIDs : public GenerateIDFunctor
+{
+public:
+    SwapIDs(InstanceID from, InstanceID to) : m_From(from), m_To(to) {}
+    InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+    {
+        ++visits;
+        return id == m_From ? m_To : id;
+    }
+    int visits = 0;
+
+private:
+    InstanceID m_From, m_To;
+};
+
+TEST(ScriptMapper, RemappingReplacesTheShaderReferencesOfTheMap)
+{
+    Scoped<ScriptMapper> mapper;
+    Scoped<Shader> before, after;
+    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(before.get())] = "Mapped";
+    mapper->GetShaders().RebuildIndex();
+    SwapIDs functor(before->GetInstanceID(), after->GetInstanceID());
+    PointerRemapTransfer transfer(0, true);
+    transfer.SetGenerateIDFunctor(&functor);
+    mapper->TransferRemap(transfer);
+    EXPECT_EQ(1, functor.visits);
+    EXPECT_EQ(after.get(), mapper->FindShader("Mapped"));
+
+    // For the unused-asset walk the map is not a reference unless its shaders are preloaded.
+    PointerRemapTransfer unloading(kUnloadUnusedAssets, false);
+    unloading.SetGenerateIDFunctor(&functor);
+    mapper->TransferRemap(unloading);
+    EXPECT_EQ(1, functor.visits);
 }
 } // namespace
