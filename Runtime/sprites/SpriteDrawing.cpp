@@ -114,6 +114,20 @@ void FreeSpriteGeometryJobs(void* data)
     NORVA_DELETE(batch, kMemTempJobAlloc);
 }
 
+// The format's cached declaration on the engine's device; on another device
+// (tools, tests) one made for the format's whole layout.
+VertexDeclaration* DeclarationFor(GfxDevice& device, StaticVertexFormat& format, uint32_t shaderChannels)
+{
+    if (IsGfxDeviceCreated() && &GetGfxDevice() == &device)
+    {
+        VertexFormat* vertexFormat = format.GetVertexFormat();
+        return vertexFormat != nullptr ? vertexFormat->GetVertexDeclaration(shaderChannels, nullptr) : nullptr;
+    }
+    VertexChannelsInfo layout = {};
+    BuildSingleStreamChannelLayout(format.GetChannelMask(), kDefaultChannelFormats, layout.channels);
+    return device.GetVertexDeclaration(layout);
+}
+
 bool IsLinearColorSpace()
 {
     return GetActiveColorSpace() == 1;
@@ -160,23 +174,25 @@ void DrawSpriteNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shader
     vbo.ReleaseChunk(chunk, vertexCount, indexCount);
     if (node.data.customProperties != nullptr)
         device.ApplySharedShaderProperties(*node.data.customProperties);
-    VertexFormat* vertexFormat = format.GetVertexFormat();
-    vbo.DrawChunk(chunk, shaderChannels, format.GetChannelMask(), vertexFormat != nullptr ? vertexFormat->GetVertexDeclaration(shaderChannels, nullptr) : nullptr,
-                  nullptr, 0);
+    vbo.DrawChunk(chunk, shaderChannels, format.GetChannelMask(), DeclarationFor(device, format, shaderChannels), nullptr, 0);
 }
 
 void DrawSpriteNodeBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels)
 {
-    if (count == 0 || !IsGfxDeviceCreated())
+    if (IsGfxDeviceCreated())
+        DrawSpriteNodeBatch(GetGfxDevice(), nodes, items, count, shaderChannels);
+}
+
+void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels)
+{
+    if (count == 0)
         return;
-    GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
     device.SetWorldMatrix(Matrix4x4f::identity);
     StaticVertexFormat& format = s_SpriteFormats[SpriteFormatIndex(shaderChannels)];
     const uint32_t formatMask = format.GetChannelMask();
     const uint32_t stride = GetSpriteVertexStride(shaderChannels);
-    VertexFormat* vertexFormat = format.GetVertexFormat();
-    VertexDeclaration* declaration = vertexFormat != nullptr ? vertexFormat->GetVertexDeclaration(shaderChannels, nullptr) : nullptr;
+    VertexDeclaration* declaration = DeclarationFor(device, format, shaderChannels);
     const ShaderPropertySheet* firstSheet = nodes[items[0].nodeIndex].data.customProperties;
     const bool linear = IsLinearColorSpace();
 

@@ -8,6 +8,7 @@
 #include "Runtime/core/math/Color.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
 
+class GfxDevice;
 class SharedSpriteRenderData;
 
 // The per-node record of a sprite renderer's node.
@@ -37,4 +38,6 @@ uint32_t GetSpriteVertexStride(uint32_t shaderChannels);
 
 void DrawSpriteNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t subMesh);
 void DrawSpriteNodeBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels);
+// The same on a given device.
+void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels);
 void ReleaseSpriteNode(RenderNodeQueue& queue, uint32_t nodeIndex);
