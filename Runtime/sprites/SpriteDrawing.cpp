@@ -1,5 +1,6 @@
 #include "Runtime/sprites/SpriteDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -63,12 +64,12 @@ uint32_t PackedColor(const ColorRGBAf& color, bool linear)
     return packed;
 }
 
+// The node's record and world matrix stay alive until the draw's jobs are
+// done, so an entry points at them; the job applies the flips.
 struct SpriteBatchEntry
 {
-    const SharedSpriteRenderData* renderData;
-    ColorRGBAf color;
-    uint32_t formatMask;
-    Matrix4x4f matrix;
+    const SpriteNodeRecord* record;
+    const Matrix4x4f* worldMatrix;
 };
 
 struct SpriteBatchJob
@@ -85,6 +86,7 @@ struct SpriteBatchJobData
     DynamicGeometryJobEntry entries[kSpriteDrawMaxJobs];
     SpriteBatchJob jobs[kSpriteDrawMaxJobs];
     dynamic_array<SpriteBatchEntry> sprites{kMemTempJobAlloc};
+    uint32_t formatMask = 0;
     bool linear = false;
 };
 
@@ -101,9 +103,18 @@ void SpriteGeometryJob(void* data, unsigned jobIndex)
     for (uint32_t i = 0; i < job.entryCount; ++i)
     {
         const SpriteBatchEntry& e = batch.sprites[job.firstEntry + i];
-        const SharedSpriteRenderData& rd = *e.renderData;
-        AppendSpriteGeometry(vertexOut, indexOut, e.formatMask, e.matrix, rd.vertices.data(), uint32_t(rd.vertices.size()), rd.indices.data(),
-                             uint32_t(rd.indices.size()), PackedColor(e.color, batch.linear), base);
+        const SpriteNodeRecord& record = *e.record;
+        const SharedSpriteRenderData& rd = *record.renderData;
+        const Matrix4x4f* matrix = e.worldMatrix;
+        Matrix4x4f flipped;
+        if (record.flips != 0)
+        {
+            flipped = *matrix;
+            flipped.Scale(Vector3f((record.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (record.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
+            matrix = &flipped;
+        }
+        AppendSpriteGeometry(vertexOut, indexOut, batch.formatMask, *matrix, rd.vertices.data(), uint32_t(rd.vertices.size()), rd.indices.data(),
+                             uint32_t(rd.indices.size()), PackedColor(record.color, batch.linear), base);
         base += uint32_t(rd.vertices.size());
     }
 }
@@ -204,6 +215,8 @@ void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const Rende
         batch->header.payload = batch;
         batch->header.handle = device.GetGeometryJobHandlePool().Allocate();
         batch->linear = linear;
+        batch->formatMask = formatMask;
+        batch->sprites.reserve(std::min<uint32_t>(count - next, kSpriteJobMaxSprites * kSpriteDrawMaxJobs));
         SpriteBatchJob* open = nullptr;
         uint32_t opened = 0, closed = 0;
         uint32_t vertices = 0, indices = 0;
@@ -226,10 +239,7 @@ void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const Rende
                 batch->entries[opened].stride = stride;
                 ++opened;
             }
-            Matrix4x4f matrix = node.worldMatrix;
-            if (record->flips != 0)
-                matrix.Scale(Vector3f((record->flips & 0x00FF) != 0 ? -1.0f : 1.0f, (record->flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
-            batch->sprites.push_back(SpriteBatchEntry{&rd, record->color, formatMask, matrix});
+            batch->sprites.push_back(SpriteBatchEntry{record, &node.worldMatrix});
             ++open->entryCount;
             DynamicGeometryJobEntry& entry = batch->entries[opened - 1];
             entry.vertexCount += vc;
