@@ -10,6 +10,7 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 #include "Runtime/serialize/json/JsonSerializeTraits.h"
+#include "Runtime/sprites/SpriteOutline.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/textures/Texture2D.h"
 
@@ -379,14 +380,35 @@ void Sprite::GenerateOutline(int alphaThreshold, bool holeDetection, dynamic_arr
     x1 = std::min(x1, wd);
     y1 = std::min(y1, hd);
     const int cw = x1 - x0, ch = y1 - y0;
+    dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
+    if (!pixels.resize_initialized(size_t(wd) * size_t(hd)) || !tex->GetPixels32ForSprite(0, pixels.data(), int(pixels.size())))
+    {
+        ErrorStringObject("Sprite outline generation failed - could not read texture pixel data. Did you forget to make the texture readable?",
+                          GetInstanceID());
+        return;
+    }
     if (cw <= 0 || ch <= 0)
         return;
-    (void)alphaThreshold;
-    (void)holeDetection;
-    (void)detail;
-    // Tracing outlines from pixels is not part of this build yet: say so
-    // rather than hand back an outline that looks valid.
-    ErrorStringObject("Sprite outline generation from texture pixels is not available in this build.", GetInstanceID());
+    dynamic_array<uint8_t> block(kMemTempAlloc);
+    if (!block.resize_initialized(size_t(cw) * size_t(ch) * 4))
+        return;
+    for (int row = 0; row < ch; ++row)
+        std::memcpy(block.data() + size_t(row) * size_t(cw) * 4, pixels.data() + size_t(y0 + row) * size_t(wd) + size_t(x0), size_t(cw) * 4);
+    const int traceExtrude = extrude == 0 ? 1 : std::min(extrude, 32);
+    const float traceDetail = detail >= 0.0f ? 1.0f - std::min(detail, 1.0f) : detail;
+    OutlineGenerator generator;
+    generator.Generate(block.data(), cw, ch, alphaThreshold, holeDetection ? 1 : 0, traceExtrude, 1, traceDetail, 1.0f);
+    const float f = float(cw) / 2.0f + m_Offset.x - (m_Rect.x - float(x0));
+    const float g = float(ch) / 2.0f + m_Offset.y - (m_Rect.y - float(y0));
+    const dynamic_array<OutlinePath>& traced = generator.GetPaths();
+    paths.resize_initialized(traced.size());
+    for (size_t i = 0; i < traced.size(); ++i)
+    {
+        dynamic_array<Vector2f>& path = paths[i];
+        path.clear();
+        for (const OutlinePoint& point : traced[i].points)
+            path.push_back(Vector2f((point.x - f) / m_PixelsToUnits, (point.y - g) / m_PixelsToUnits));
+    }
 }
 
 template<class TransferFunction>
