@@ -40,6 +40,7 @@
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/sprites/Sprite.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tools/content/ContentPersistentManager.h"
@@ -720,6 +721,14 @@ private:
         for (DescribedObject& described : file.objects)
             if (described.image != nullptr)
                 ImportImage(file, described);
+        // A sprite described by its rectangle alone gets the quad that draws it.
+        for (DescribedObject& described : file.objects)
+            if (described.type == TypeOf<Sprite>())
+            {
+                Sprite& sprite = *static_cast<Sprite*>(described.object);
+                if (!sprite.IsPolygon() && sprite.GetRenderData().GetSharedData()->vertices.empty())
+                    sprite.BuildRectGeometry();
+            }
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
     }
