@@ -336,3 +336,65 @@ TEST(SpriteBatch, AFlippedSpriteIsMirroredByItsMatrix)
     EXPECT_EQ(-1.0f, vertex[9]);
     EXPECT_EQ(-1.0f, vertex[12]);
 }
+
+TEST_F(SpriteRendererTest, NodesKeepTheSpritesGeometryUntilTheQueueLetsGo)
+{
+    ScopedObject<Texture2D> texture;
+    ASSERT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1));
+    ScopedObject<Sprite> drawn, empty;
+    MakeRectSprite(*drawn, texture.get(), 32, 32);
+    // A sprite without indices gives a node that draws nothing; its UVs
+    // cannot be made without a texture, so it always takes the main thread.
+    empty->GetRenderData().GetSharedData()->vertices.push_back(SpriteVertex{{0, 0, 0}, {0, 0}});
+    GameObject* other = CreateGameObject("Other", "Transform", "SpriteRenderer", nullptr);
+    const InstanceID otherID = other->GetInstanceID();
+    SpriteRenderer* second = other->QueryComponent<SpriteRenderer>();
+    m_Renderer->SetSprite(drawn.get());
+    m_Renderer->SetColor(ColorRGBAf(1, 0, 0, 1));
+    second->SetSprite(empty.get());
+    ASSERT_TRUE(empty->GetRenderData().uvDirty);
+    m_Renderer->UpdateTransformInfoIfDirty();
+    m_Renderer->ClearDirtyBytes();
+    SharedSpriteRenderData* geometry = drawn->GetRenderData().GetSharedData();
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        VisibleRenderer visible[2];
+        visible[0].renderer = m_Renderer;
+        visible[1].renderer = second;
+        ASSERT_EQ(2u, PrepareRenderNodes(queue, visible, 2, 0));
+        const RenderNode& node = queue.GetNode(0);
+        EXPECT_EQ(1u, node.batchingFlags);
+        EXPECT_EQ(RenderNodeBatchDrawCallback(&DrawSpriteNodeBatch), node.batchDrawCallback);
+        const SpriteNodeRecord* record = static_cast<const SpriteNodeRecord*>(node.customData);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(geometry, record->renderData);
+        EXPECT_EQ(1.0f, record->color.r);
+        EXPECT_EQ(2, geometry->GetRefCount());
+        EXPECT_EQ(nullptr, static_cast<const SpriteNodeRecord*>(queue.GetNode(1).customData)->renderData);
+    }
+    EXPECT_EQ(1, geometry->GetRefCount());
+    DestroyObjectChecked(FindObjectByInstanceID(otherID, true));
+}
+
+TEST(SpriteBatch, ASingleNodeIsDrawnInTheSpritesOwnSpaceMirroredByItsFlips)
+{
+    BatchDeviceScope scope;
+    SpriteNodes sprites(1);
+    sprites.nodes[0].worldMatrix.Get(0, 3) = 50.0f;
+    sprites.records[0].flips = 0x0100;
+    DrawSpriteNode(sprites.nodes.data(), 0, 0x0D, 0);
+    const std::vector<RecordedChunkDraw>& draws = scope.Device().Vbo().draws;
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(24u, draws[0].stride);
+    EXPECT_EQ(6u, draws[0].indexCount);
+    float vertex[3];
+    std::memcpy(vertex, draws[0].vertices.data() + 3 * 24, sizeof(vertex));
+    // The device applies the world matrix; only the flip is written.
+    EXPECT_EQ(1.0f, vertex[0]);
+    EXPECT_EQ(-1.0f, vertex[1]);
+    // A node without geometry draws nothing.
+    sprites.records[0].renderData->Release(kMemSprites);
+    sprites.records[0].renderData = nullptr;
+    DrawSpriteNode(sprites.nodes.data(), 0, 0x0D, 0);
+    EXPECT_EQ(1u, draws.size());
+}
