@@ -235,6 +235,14 @@ void Sprite::BuildRectGeometry()
     m_RD.uvDirty = true;
 }
 
+void MarkAllSpriteUVsDirty()
+{
+    dynamic_array<Object*> sprites(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Sprite>(), sprites, false);
+    for (Object* object : sprites)
+        static_cast<Sprite*>(object)->GetRenderData().uvDirty = true;
+}
+
 AABB Sprite::GetBounds(const Vector2f& offset, bool flipX, bool flipY) const
 {
     const float p = m_PixelsToUnits;

@@ -145,3 +145,7 @@ private:
     bool m_IsPolygon;
     List<SpriteRenderer> m_Users;
 };
+
+// Every loaded sprite's UVs are made again before its next draw (the
+// texture sizes they were made for changed).
+void MarkAllSpriteUVsDirty();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/sprites/Sprite.h"
+#include "Runtime/textures/Texture.h"
 #include "Tests/Runtime/sprites/SpriteTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -178,4 +179,15 @@ TEST(Sprite, APolygonWithTwoIslandsGivesOnePath)
     for (size_t i = 1; i < paths[0].size(); ++i)
         jumps += std::abs(paths[0][i].x - paths[0][i - 1].x) > 2.0f ? 1 : 0;
     EXPECT_EQ(1, jumps);
+}
+
+TEST(Sprite, ReloadingTexturesMakesEverySpritesUVsStale)
+{
+    ScopedObject<Texture2D> texture;
+    ASSERT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1));
+    ScopedObject<Sprite> sprite;
+    MakeRectSprite(*sprite, texture.get(), 32, 32);
+    ASSERT_FALSE(sprite->GetRenderData().uvDirty);
+    ReloadAllTextures(false, false, false);
+    EXPECT_TRUE(sprite->GetRenderData().uvDirty);
 }
