@@ -7,6 +7,7 @@
 #include "Runtime/core/object/Object.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Tests/Runtime/meshes/MeshTestUtility.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 
 template<class T>
@@ -49,16 +50,10 @@ inline void MakeRectSprite(Sprite& sprite, Texture2D* texture, float w, float h,
     sprite.AwakeAfterLoad(4);
 }
 
+// The stored form an object writes of itself.
 inline Bytes WriteStored(Object& object, uint32_t options = 0)
 {
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer(options);
-    transfer.GetCachedWriter().InitWrite(memory);
-    object.TransferWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<uint8_t> out(kMemTempAlloc);
-    memory.CopyTo(out);
-    return Bytes(out.begin(), out.end());
+    return WriteObject(object, options);
 }
 
 inline void ReadStored(const Bytes& bytes, Object& object, uint32_t options = 0)
