@@ -141,7 +141,7 @@ TEST_F(SpriteRendererTest, StoredFlipsAndSpriteReadBack)
     m_Renderer->SetSprite(sprite.get());
     m_Renderer->SetFlipY(true);
     m_Renderer->SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
-    const Bytes bytes = WriteStored(*m_Renderer);
+    const Bytes bytes = WriteObject(*m_Renderer);
     // Sprite reference 12, colour 16, two flips and two padding bytes at the end.
     ASSERT_GE(bytes.size(), 32u);
     EXPECT_EQ(0, bytes[bytes.size() - 4]);

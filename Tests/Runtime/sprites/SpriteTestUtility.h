@@ -50,12 +50,6 @@ inline void MakeRectSprite(Sprite& sprite, Texture2D* texture, float w, float h,
     sprite.AwakeAfterLoad(4);
 }
 
-// The stored form an object writes of itself.
-inline Bytes WriteStored(Object& object, uint32_t options = 0)
-{
-    return WriteObject(object, options);
-}
-
 inline void ReadStored(const Bytes& bytes, Object& object, uint32_t options = 0)
 {
     TestBlockSource source(bytes, 256);

@@ -101,7 +101,7 @@ TEST(Sprite, StoredFormRoundTripsWithoutUVsAndPadsOddIndexCounts)
     SetGeometry(*sprite, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}, {0, 1, 2});
     Data(*sprite).vertices[0].uv[0] = 0.75f;
     sprite->GetRenderData().settingsRaw = 0xABCD0001u;
-    const Bytes bytes = WriteStored(*sprite);
+    const Bytes bytes = WriteObject(*sprite);
     // Name "S" (4 + 1 + 3 padding), 16 + 8 + 16 + 4 + 8 + 4 + 1 + 3, two
     // references, 3 vertices, 3 indices and 2 padding bytes, 16 + 8 + 4 + 16.
     const size_t indicesAt = 8 + 60 + 24 + 4 + 36;
@@ -140,7 +140,7 @@ TEST(Sprite, StoredDataThatCannotBeDrawnIsRefused)
         ScopedObject<Sprite> sprite, back;
         sprite->SetPixelsToUnits(c.pixelsPerUnit);
         SetGeometry(*sprite, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, c.indices);
-        const Bytes bytes = WriteStored(*sprite);
+        const Bytes bytes = WriteObject(*sprite);
         LogCapture log;
         ReadStored(bytes, *back);
         EXPECT_TRUE(log.Contains(c.message)) << c.message;
@@ -154,7 +154,7 @@ TEST(Sprite, ReadingIntoASpriteANodeHoldsLeavesTheNodesCopy)
 {
     ScopedObject<Sprite> sprite, back;
     SetGeometry(*sprite, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
-    const Bytes bytes = WriteStored(*sprite);
+    const Bytes bytes = WriteObject(*sprite);
     SetGeometry(*back, {{5, 5, 5}}, {});
     SharedSpriteRenderData* held = back->GetRenderData().GetSharedData();
     held->Retain();
