@@ -674,7 +674,7 @@ bool OutlineGenerator::BuildGrid(const uint8_t* rgba, int width, int height, int
 
 bool OutlineGenerator::TraceNextContour(dynamic_array<Vector2f>& points, int32_t& type, float& area)
 {
-    for (;;)
+    while (m_TracesLeft-- > 0)
     {
         points.clear();
         const int64_t first = m_Working.FindFirstSet();
@@ -728,6 +728,7 @@ bool OutlineGenerator::TraceNextContour(dynamic_array<Vector2f>& points, int32_t
         area = float(std::fabs(signedArea));
         return true;
     }
+    return false;
 }
 
 void OutlineGenerator::EraseContour(const dynamic_array<Vector2f>& points)
@@ -777,6 +778,9 @@ void OutlineGenerator::Generate(const uint8_t* rgbaPixels, int width, int height
     int32_t type = OutlinePath::kOuter;
     float area = 0.0f;
     double total = 0.0;
+    // Every trace clears its own corners; the count of corners bounds the
+    // traces even should erasing ever set corners again.
+    m_TracesLeft = int64_t(width + 1) * int64_t(height + 1);
     while (TraceNextContour(traced, type, area))
     {
         if (type == OutlinePath::kHole && (holeDetection == 0 || (detail < 0.0f && area < float(width) * float(height) * 0.25f)))

@@ -104,4 +104,5 @@ private:
     dynamic_array<OutlinePath> m_Paths{kMemTempAlloc};
     OutlineBitGrid m_Untouched;
     OutlineBitGrid m_Working;
+    int64_t m_TracesLeft = 0;
 };
