@@ -398,3 +398,30 @@ TEST(SpriteBatch, ASingleNodeIsDrawnInTheSpritesOwnSpaceMirroredByItsFlips)
     DrawSpriteNode(sprites.nodes.data(), 0, 0x0D, 0);
     EXPECT_EQ(1u, draws.size());
 }
+
+TEST(SpriteBatch, ADrawEndsBeforeItsVerticesOutgrowSixteenBitIndices)
+{
+    BatchDeviceScope scope;
+    // Four sprites of 20,000 vertices and one triangle each: the fourth
+    // would make the draw's vertices unaddressable, so it starts the next.
+    SharedSpriteRenderData* big = NORVA_NEW(SharedSpriteRenderData, kMemSprites)();
+    big->vertices.resize_initialized(20000);
+    const uint16_t triangle[3] = {0, 1, 19999};
+    big->indices.assign(triangle, triangle + 3);
+    std::vector<RenderNode> nodes(4);
+    std::vector<SpriteNodeRecord> records(4);
+    std::vector<RenderNodeDrawItem> items;
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        records[i].renderData = big;
+        nodes[i].customData = &records[i];
+        items.push_back(RenderNodeDrawItem{i, 0});
+    }
+    DrawSpriteNodeBatch(nodes.data(), items.data(), 4, 0x0D);
+    const std::vector<RecordedChunkDraw>& draws = scope.Device().Vbo().draws;
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ(60000u, draws[0].vertexCount);
+    EXPECT_EQ(59999, draws[0].indices[8]);
+    EXPECT_EQ(20000u, draws[1].vertexCount);
+    big->Release(kMemSprites);
+}
