@@ -45,6 +45,8 @@
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/sprites/Sprite.h"
+#include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/textures/Texture2D.h"
 
 namespace
@@ -138,8 +140,8 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, nullptr},
     {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, nullptr},
     {ClassID::Motion, "Motion", "", ClassID::NamedObject, true, false, nullptr},
-    {ClassID::SpriteRenderer, "SpriteRenderer", "", ClassID::Renderer, false, true, nullptr},
-    {ClassID::Sprite, "Sprite", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::SpriteRenderer, "SpriteRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(SpriteRenderer, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass)},
+    {ClassID::Sprite, "Sprite", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Sprite, nullptr, nullptr, nullptr)},
     {ClassID::CanvasRenderer, "CanvasRenderer", "UI", ClassID::Component, false, true, nullptr},
     {ClassID::Canvas, "Canvas", "UI", ClassID::Behaviour, false, true, nullptr},
     {ClassID::RectTransform, "RectTransform", "UI", ClassID::Transform, false, true, NORVA_CLASS_IMPLEMENTATION(UI::RectTransform, &UI::RectTransform::InitializeClass, nullptr, &UI::RectTransform::CleanupClass)},

@@ -17,6 +17,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/meshes/GeometryHelpers.h"
+#include "Runtime/meshes/renderers/RendererAnimationBinding.h"
 #include "Runtime/player/GenericPropertyBinding.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
@@ -44,6 +45,8 @@ NORVA_IMPLEMENT_OBJECT(Renderer)
 namespace
 {
 GenericPropertyBinding* s_PropertyBinding = nullptr;
+RendererAnimationBinding* s_MaterialReferenceBinding = nullptr;
+RendererMaterialAnimationBinding* s_MaterialPropertyBinding = nullptr;
 
 // Renderers waiting to join the registry (newest at the front), and those a
 // processing walk linked meanwhile, which wait for the next full one.
@@ -109,6 +112,10 @@ void Renderer::InitializeClass()
     void* memory = AllocateMemory(sizeof(GenericPropertyBinding), alignof(GenericPropertyBinding), kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return;
+    s_MaterialReferenceBinding = NORVA_NEW(RendererAnimationBinding, kMemAnimation)();
+    animation->RegisterBinding(ClassID::Renderer, RendererAnimationBinding::kBindingKind, s_MaterialReferenceBinding);
+    s_MaterialPropertyBinding = NORVA_NEW(RendererMaterialAnimationBinding, kMemAnimation)();
+    animation->RegisterBinding(ClassID::Renderer, RendererMaterialAnimationBinding::kBindingKind, s_MaterialPropertyBinding);
     s_PropertyBinding = new (memory) GenericPropertyBinding();
     s_PropertyBinding->Register("m_ReceiveShadows", kReceiveShadowsTypeCode, &GetReceiveShadowsValue, &SetReceiveShadowsValue);
     animation->RegisterBinding(ClassID::Renderer, kReceiveShadowsBindingKind, s_PropertyBinding);
@@ -119,7 +126,15 @@ void Renderer::CleanupClass()
     if (s_PropertyBinding == nullptr)
         return;
     if (IAnimation* animation = GetIAnimation())
+    {
+        animation->UnregisterBinding(ClassID::Renderer, RendererAnimationBinding::kBindingKind);
+        animation->UnregisterBinding(ClassID::Renderer, RendererMaterialAnimationBinding::kBindingKind);
         animation->UnregisterBinding(ClassID::Renderer, kReceiveShadowsBindingKind);
+    }
+    NORVA_DELETE(s_MaterialReferenceBinding, kMemAnimation);
+    NORVA_DELETE(s_MaterialPropertyBinding, kMemAnimation);
+    s_MaterialReferenceBinding = nullptr;
+    s_MaterialPropertyBinding = nullptr;
     s_PropertyBinding->~GenericPropertyBinding();
     FreeMemory(s_PropertyBinding, kMemAnimation);
     s_PropertyBinding = nullptr;
