@@ -385,6 +385,8 @@ void WriteShaderSeeds(const fs::path& builtinContent)
         WriteSeed("shader_blob_fuzz", "sprites-default", StoredForm([shader](BinaryWriteTransfer& transfer) { shader->TransferWrite(transfer); }));
     if (shader != nullptr)
         DestroyObject(shader);
+}
+
 // A rectangle sprite of four vertices and a polygon sprite of two separate
 // triangles.
 void WriteSpriteSeeds()
