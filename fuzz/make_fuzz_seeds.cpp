@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,8 @@
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
 #include "Runtime/serialize/transfer/CacheWriter.h"
+#include "Runtime/shaders/ProgramBlob.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
@@ -343,6 +346,46 @@ void WriteMeshSeeds()
     DestroyObject(mesh);
 }
 
+// Program data of stored shaders: a blob of two records, one record alone,
+// one platform's compressed range, and a built-in shader's whole stored form.
+void WriteShaderSeeds(const fs::path& builtinContent)
+{
+    SubProgramRecordDesc first;
+    first.gpuProgramType = 4;
+    first.keywords = {"SEED_KEYWORD"};
+    first.program = "#version 300 es\n#ifdef VERTEX\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n";
+    first.channels = {{0, 0}, {3, 12}};
+    first.groups = {SubProgramRecordGroup{"", 0, {SubProgramRecordParameter{"_Color", 0, 1, 4, 0, 0, 0}}},
+                    SubProgramRecordGroup{"Buffer", 64, {SubProgramRecordParameter{"_Matrix", 0, 4, 4, 1, 0, 0}}}};
+    first.bindings = {{"_MainTex", 0, 0, 0xFFFFFF02u}, {"Buffer", 1, 0, 0}, {"_Data", 2, 1, 0}, {"_Out", 3, 0, 1}};
+    std::vector<uint8_t> record, minimal;
+    WriteSubProgramRecord(first, record);
+    WriteSubProgramRecord(SubProgramRecordDesc{}, minimal);
+    const std::vector<uint8_t> blob = WriteProgramBlob({record, minimal});
+    WriteSeed("shader_blob_fuzz", "blob", std::string(blob.begin(), blob.end()));
+    WriteSeed("shader_blob_fuzz", "record", std::string(record.begin(), record.end()));
+
+    ICompressor* compressor = CreateCompressor(kCompressionLz4, kMemTempAlloc);
+    std::string packed(12, '\0');
+    std::string compressed(compressor->GetMaxCompressedSize(uint32_t(blob.size())), '\0');
+    uint32_t compressedSize = uint32_t(compressed.size());
+    compressor->Compress(blob.data(), uint32_t(blob.size()), compressed.data(), &compressedSize, 1);
+    DestroyCompressor(compressor, kMemTempAlloc);
+    const uint32_t words[3] = {uint32_t(blob.size()), compressedSize, 0};
+    std::memcpy(packed.data(), words, sizeof(words));
+    packed.append(compressed.data(), compressedSize);
+    WriteSeed("shader_blob_fuzz", "compressed", packed);
+
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+    std::string error;
+    if (shader == nullptr || !PackShaderDescription(builtinContent.string(), "shaders/SpritesDefault.json", *shader, error))
+        Fail("packing a built-in shader: " + error);
+    else
+        WriteSeed("shader_blob_fuzz", "sprites-default", StoredForm([shader](BinaryWriteTransfer& transfer) { shader->TransferWrite(transfer); }));
+    if (shader != nullptr)
+        DestroyObject(shader);
+}
+
 void WriteMetadataSeeds()
 {
     const fs::path path = s_Scratch / "global-metadata.dat";
@@ -411,6 +454,7 @@ int main(int argc, char** argv)
         WriteJsonSeeds();
         WriteTextureSeeds();
         WriteMeshSeeds();
+        WriteShaderSeeds(fs::path(argv[2]).parent_path() / "builtin");
         WriteMetadataSeeds();
         WritePreferenceSeeds();
         WriteEventTapeSeeds();

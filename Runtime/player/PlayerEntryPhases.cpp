@@ -18,6 +18,7 @@
 #include "Runtime/player/ScreenManager.h"
 #include "Runtime/player/SplashSequence.h"
 #include "Runtime/textures/TextureServices.h"
+#include "Runtime/shaders/Shader.h"
 
 namespace
 {
@@ -145,6 +146,7 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.endFrameAndPresent = &EndFrameAndPresent;
     services.jobSystemMaintenance = &JobSystemMaintenance;
     services.prepareRenderersForFrame = &PrepareRenderersForRendering;
+    services.updatePendingShadersAndMaterials = &Shader::ProcessPendingUpdates;
     InstallTexturePlayerLoopServices(services);
 }
 

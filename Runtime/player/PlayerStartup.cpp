@@ -51,6 +51,7 @@
 #include "Runtime/player/ScreenManager.h"
 #include "Runtime/player/TimeManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/ShaderValueLookup.h"
 
@@ -207,6 +208,9 @@ bool InitializeEngineGraphics()
     TypeRegistry::PostInitializeClasses();
     GetMessageHandlerTable().Initialize();
     InitializeBuiltinResources();
+    // Shaders that cannot be built fall back to the error shader's runtime
+    // form, so it must exist before any other shader loads.
+    GetErrorShader();
     WarmupPreloadedShaders();
 
     s_EngineGraphicsInitialized = true;
@@ -390,6 +394,7 @@ void CleanupEngineGraphics()
     if (!s_EngineGraphicsInitialized)
         return;
     GetBuiltinResourceManager().DestroyAllResources();
+    Shader::ReleaseDefaultRuntimeShader();
     GlobalShaderState::Destroy();
     s_EngineGraphicsInitialized = false;
 }

@@ -2,7 +2,7 @@
 #   cmake -DPLAYER=... -DBUNDLE=... [-DFIXTURE=... -DKIND=...] [-DCONTENT_TOOL=... -DCONTENT_DIR=...]
 #         -DEXPECT_EXIT=0|nonzero|any -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
 #         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] [-DPNG_SIZE=WxH] [-DWINDOWED=1]
-#         [-DDATA_FILES=name;...] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...] -P RunPlayerCase.cmake
+#         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
 # EXISTS ending in .png is a PNG image of that size.
@@ -24,6 +24,10 @@ if(FIXTURE)
   elseif(NOT made EQUAL 0)
     message(FATAL_ERROR "fixture ${KIND} failed (${made}): ${made_out}${made_err}")
   endif()
+endif()
+# A fixture bundle gets the built-in resources a built game has.
+if(FIXTURE AND BUILTIN AND IS_DIRECTORY "${BUNDLE}/Data")
+  file(COPY "${BUILTIN}" DESTINATION "${BUNDLE}/Data")
 endif()
 
 if(CONTENT_TOOL)

@@ -40,6 +40,7 @@
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tools/content/ContentPersistentManager.h"
@@ -82,12 +83,15 @@ struct DescribedObject
     rapidjson::Value* fields = nullptr;
     // A picture file a texture takes its pixels from (Texture2D only).
     const rapidjson::Value* image = nullptr;
+    // A shader description the shader is packed from (Shader only).
+    std::string shader;
     Object* object = nullptr;
 };
 
 struct DescribedFile
 {
     std::string source;  // the description's file name, for messages
+    std::string contentDir;  // where the files it names are found
     std::string file;
     std::unique_ptr<rapidjson::Document> document;
     bool isPropertyList = false;
@@ -224,8 +228,8 @@ bool FitsRange(const rapidjson::Value& number, int64_t low, uint64_t high)
 class Builder
 {
 public:
-    Builder(ContentPersistentManager& manager, const std::string& contentDir, const std::string& bundleDir, bool pack)
-        : m_Manager(manager), m_ContentDir(contentDir), m_BundleDir(bundleDir), m_Pack(pack)
+    Builder(ContentPersistentManager& manager, const std::vector<std::string>& contentDirs, const std::string& bundleDir, bool pack)
+        : m_Manager(manager), m_ContentDirs(contentDirs), m_BundleDir(bundleDir), m_Pack(pack)
     {
     }
     ~Builder()
@@ -332,24 +336,28 @@ private:
 
     void LoadDescriptions()
     {
-        std::error_code code;
-        if (!std::filesystem::is_directory(m_ContentDir, code))
-            Fail(m_ContentDir + ": not a folder");
-        std::vector<std::filesystem::path> paths;
-        for (const auto& entry : std::filesystem::directory_iterator(m_ContentDir, code))
-            if (entry.is_regular_file() && entry.path().extension() == ".json")
-                paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
-        if (paths.empty())
-            Fail(m_ContentDir + ": no descriptions (*.json)");
-        for (const auto& path : paths)
-            LoadDescription(path);
+        for (const std::string& contentDir : m_ContentDirs)
+        {
+            std::error_code code;
+            if (!std::filesystem::is_directory(contentDir, code))
+                Fail(contentDir + ": not a folder");
+            std::vector<std::filesystem::path> paths;
+            for (const auto& entry : std::filesystem::directory_iterator(contentDir, code))
+                if (entry.is_regular_file() && entry.path().extension() == ".json")
+                    paths.push_back(entry.path());
+            std::sort(paths.begin(), paths.end());
+            if (paths.empty())
+                Fail(contentDir + ": no descriptions (*.json)");
+            for (const auto& path : paths)
+                LoadDescription(path, contentDir);
+        }
     }
 
-    void LoadDescription(const std::filesystem::path& path)
+    void LoadDescription(const std::filesystem::path& path, const std::string& contentDir)
     {
         DescribedFile file;
         file.source = path.filename().string();
+        file.contentDir = contentDir;
         file.document = std::make_unique<rapidjson::Document>();
         const std::string text = ReadTextFile(path);
         rapidjson::Document& document = *file.document;
@@ -427,6 +435,14 @@ private:
                 if (!entry["image"].IsObject())
                     Fail(described + ", field \"image\": must be an object {\"source\", \"format\", \"mipmaps\"}");
                 object.image = &entry["image"];
+            }
+            if (entry.HasMember("shader"))
+            {
+                if (object.type != TypeOf<Shader>())
+                    Fail(described + ", field \"shader\": only a Shader is packed from a shader description");
+                if (!entry["shader"].IsString())
+                    Fail(described + ", field \"shader\": must be the path of a shader description");
+                object.shader = entry["shader"].GetString();
             }
             if (file.byPathID.count(object.pathID) != 0)
                 Fail(described + ": path ID used twice");
@@ -720,6 +736,13 @@ private:
         for (DescribedObject& described : file.objects)
             if (described.image != nullptr)
                 ImportImage(file, described);
+        for (DescribedObject& described : file.objects)
+        {
+            std::string error;
+            if (!described.shader.empty() &&
+                !PackShaderDescription(file.contentDir, described.shader, *static_cast<Shader*>(described.object), error))
+                FailField(file, described, "shader", error);
+        }
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
     }
@@ -767,7 +790,7 @@ private:
                 fail("\"mipmaps\" must be true or false");
             mipmaps = image["mipmaps"].GetBool();
         }
-        const std::filesystem::path path = std::filesystem::path(m_ContentDir) / source;
+        const std::filesystem::path path = std::filesystem::path(file.contentDir) / source;
         std::error_code code;
         const uintmax_t length = std::filesystem::file_size(path, code);
         if (code || !std::filesystem::is_regular_file(path, code))
@@ -804,17 +827,6 @@ private:
             case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 13: case 14: return true;
             default: return false;
         }
-    }
-
-    // Relative, and never leaving the content folder.
-    static bool IsContentRelativePath(const std::string& path)
-    {
-        if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
-            return false;
-        for (const auto& part : std::filesystem::path(path))
-            if (part == "..")
-                return false;
-        return true;
     }
 
     void WriteSerializedFile(DescribedFile& file)
@@ -909,7 +921,7 @@ private:
     }
 
     ContentPersistentManager& m_Manager;
-    std::string m_ContentDir;
+    std::vector<std::string> m_ContentDirs;
     std::string m_BundleDir;
     bool m_Pack = false;
     std::filesystem::path m_WriteDir;
@@ -954,7 +966,22 @@ ContentToolSession::~ContentToolSession()
         DestroyFileSystem();
 }
 
+bool IsContentRelativePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
+        return false;
+    for (const auto& part : std::filesystem::path(path))
+        if (part == "..")
+            return false;
+    return true;
+}
+
 bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error, bool pack)
+{
+    return BuildContent(std::vector<std::string>{contentDir}, bundleDir, error, pack);
+}
+
+bool BuildContent(const std::vector<std::string>& contentDirs, const std::string& bundleDir, std::string& error, bool pack)
 {
     PersistentManager* installed = GetPersistentManagerPtr();
     ContentPersistentManager* manager = dynamic_cast<ContentPersistentManager*>(installed);
@@ -965,7 +992,7 @@ bool BuildContent(const std::string& contentDir, const std::string& bundleDir, s
     }
     try
     {
-        Builder builder(*manager, contentDir, bundleDir, pack);
+        Builder builder(*manager, contentDirs, bundleDir, pack);
         builder.Run();
         // The player checks its managed classes against this file.
         if (!WriteManagedMetadataFile((std::filesystem::path(bundleDir) / "Data" / "Managed").string(), error))

@@ -4,8 +4,10 @@
 // installed (ContentToolSession does both). Errors come back as text naming
 // the file, object and field at fault.
 #include <string>
+#include <vector>
 
 class ContentPersistentManager;
+class Shader;
 
 // Registers the engine's types, creates the file system and installs the
 // tools' persistent manager for its lifetime.
@@ -29,6 +31,23 @@ private:
 // the data files are packed (PackBundleData) before the bundle is moved into
 // place.
 bool BuildContent(const std::string& contentDir, const std::string& bundleDir, std::string& error, bool pack = false);
+// The same over several content folders built into one bundle (the built-in
+// resources beside the game's own content, for example); each description's
+// files are found in its own folder.
+bool BuildContent(const std::vector<std::string>& contentDirs, const std::string& bundleDir, std::string& error, bool pack = false);
+
+// Relative, and never leaving the content folder.
+bool IsContentRelativePath(const std::string& path);
+
+// Checks one packed program text (every variant of every pass); false with
+// the reason stops the build. None is installed by default: the programs are
+// packed unchecked. Null removes it.
+typedef bool (*ShaderProgramValidator)(const std::string& shaderName, const std::string& program, std::string& error);
+void SetShaderProgramValidator(ShaderProgramValidator validator);
+
+// Fills the shader from the shader description at source (relative to
+// contentDir): its parsed form and its packed programs.
+bool PackShaderDescription(const std::string& contentDir, const std::string& source, Shader& shader, std::string& error);
 
 // Packs the files of bundleDir/Data into bundleDir/Data/data.norva3d (LZ4
 // chunks, one node per file) and removes the loose files.

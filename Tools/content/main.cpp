@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Libraries/LinkedImages.h"
 #include "Runtime/Managed/ManagedRuntimeLog.h"
@@ -10,12 +11,13 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Tools/content/ContentShaderValidate.h"
 #include "Tools/content/ContentTools.h"
 
 namespace
 {
 const char kUsage[] =
-    "usage: norva-content --out BUNDLE_DIR [--pack] CONTENT_DIR\n"
+    "usage: norva-content --out BUNDLE_DIR [--pack] CONTENT_DIR...\n"
     "       norva-content --dump [--pretty] FILE\n";
 
 int Usage()
@@ -27,10 +29,13 @@ int Usage()
 int Run(int argc, char** argv)
 {
     std::string error;
-    const bool pack = argc == 5 && std::strcmp(argv[3], "--pack") == 0;
-    if ((argc == 4 || pack) && std::strcmp(argv[1], "--out") == 0)
+    if (argc >= 4 && std::strcmp(argv[1], "--out") == 0)
     {
-        if (!BuildContent(argv[argc - 1], argv[2], error, pack))
+        const bool pack = std::strcmp(argv[3], "--pack") == 0;
+        std::vector<std::string> contentDirs(argv + (pack ? 4 : 3), argv + argc);
+        if (contentDirs.empty())
+            return Usage();
+        if (!BuildContent(contentDirs, argv[2], error, pack))
         {
             std::fprintf(stderr, "norva-content: %s\n", error.c_str());
             return 1;
@@ -68,7 +73,9 @@ int main(int argc, char** argv)
     int result;
     {
         ContentToolSession session;
+        InstallContentShaderValidation();
         result = Run(argc, argv);
+        ShutdownContentShaderValidation();
     }
     CleanupEngineTypesForTests();
     RunCleanupEntries();

@@ -43,6 +43,8 @@
 #include "Runtime/player/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/InputManager.h"
 #include "Runtime/player/TimeManager.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/Texture2D.h"
 
 namespace
@@ -89,7 +91,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(MeshFilter, &MeshFilter::InitializeClass, nullptr, nullptr)},
     {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Mesh, nullptr, nullptr, nullptr)},
     {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(QualitySettings, nullptr, nullptr, nullptr)},
-    {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Shader, nullptr, nullptr, nullptr)},
     {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(TextAsset, nullptr, nullptr, nullptr)},
     {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, nullptr},
     {ClassID::Collider2D, "Collider2D", "", ClassID::Behaviour, true, false, nullptr},
@@ -109,7 +111,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::AnimatorController, "AnimatorController", "", ClassID::RuntimeAnimatorController, false, false, nullptr},
     {ClassID::GUILayer, "GUILayer", "", ClassID::Behaviour, false, false, nullptr},
     {ClassID::RuntimeAnimatorController, "RuntimeAnimatorController", "", ClassID::NamedObject, true, false, nullptr},
-    {ClassID::ScriptMapper, "ScriptMapper", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::ScriptMapper, "ScriptMapper", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ScriptMapper, nullptr, nullptr, nullptr)},
     {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, nullptr},
     {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(DelayedCallManager, nullptr, nullptr, nullptr)},
     {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, nullptr},

@@ -30,6 +30,10 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Tests/common/LogCapture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
@@ -87,6 +91,22 @@ protected:
     std::filesystem::path m_Folder;
 };
 
+// Positions in order: map pairs ({"first", "second"}) by their value text,
+// anything else as it is.
+std::vector<rapidjson::SizeType> PairOrder(const rapidjson::Value& array)
+{
+    std::vector<rapidjson::SizeType> order(array.Size());
+    for (rapidjson::SizeType i = 0; i < array.Size(); ++i)
+        order[i] = i;
+    for (const auto& element : array.GetArray())
+        if (!element.IsObject() || !element.HasMember("first") || !element.HasMember("second") || !element["second"].IsString())
+            return order;
+    std::stable_sort(order.begin(), order.end(), [&array](rapidjson::SizeType a, rapidjson::SizeType b) {
+        return std::strcmp(array[a]["second"].GetString(), array[b]["second"].GetString()) < 0;
+    });
+    return order;
+}
+
 // The described value (symbolic references resolved by name) against the
 // dumped one: every described member must be there with the same value;
 // floats within single precision.
@@ -117,8 +137,11 @@ void ExpectSame(const rapidjson::Value& described, const rapidjson::Value& dumpe
     {
         ASSERT_TRUE(dumped.IsArray()) << where;
         ASSERT_EQ(described.Size(), dumped.Size()) << where;
+        // A map keyed by references into other files is stored in the order
+        // of the instance IDs the builder gave them: pairs are matched by value.
+        const std::vector<rapidjson::SizeType> describedOrder = PairOrder(described), dumpedOrder = PairOrder(dumped);
         for (rapidjson::SizeType i = 0; i < described.Size(); ++i)
-            ExpectSame(described[i], dumped[i], names, where + "[" + std::to_string(i) + "]");
+            ExpectSame(described[describedOrder[i]], dumped[dumpedOrder[i]], names, where + "[" + std::to_string(describedOrder[i]) + "]");
         return;
     }
     if (described.IsNumber())
@@ -214,6 +237,46 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
         EXPECT_NE(build.status, 0) << c.objects;
         EXPECT_NE(build.output.find(std::string("level0: ") + c.expected), std::string::npos) << build.output;
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "level0")) << c.objects;
+    }
+}
+
+// The shader step: a description naming a program file outside the content
+// folder, one without its stage blocks, or a variant that does not compile
+// on OpenGL ES fails the build naming the object, the field and the cause.
+TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
+{
+    const std::string good = std::string(NORVA_SOURCE_DIR) + "/Tests/fixtures/shaderpack/TwoVariants.glsl";
+    const std::string text = ReadFile(good);
+    std::string broken = text;
+    broken.replace(broken.find("fragColor = vec4(0.0, 1.0, 0.0, 1.0);"), 37, "fragColor = vec3(1.0);");
+    struct Case
+    {
+        const char* glslFile;
+        std::string glsl;
+        const char* variants;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"../outside.glsl", text, "[[]]", R"("../outside.glsl" must be a relative path inside the content folder)"},
+        {"shaders/p.glsl", "#version 300 es\nvoid main() {}\n", "[[]]", R"("shaders/p.glsl" needs an #ifdef VERTEX and an #ifdef FRAGMENT part)"},
+        {"shaders/p.glsl", broken, R"([[], ["VARIANT_B"]])", R"("shaders/p.glsl" with VARIANT_B does not compile on OpenGL ES 3)"},
+        {"shaders/p.glsl", text, R"([["no spaces"]])", "a keyword is a name of letters, digits and underscores"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::filesystem::path content = m_Folder / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::create_directories(content / "shaders");
+        std::ofstream(content / "shaders" / "p.glsl") << c.glsl;
+        std::ofstream(content / "shaders" / "s.json") << R"({"name": "Test/Broken", "subShaders": [{"passes": [{"glsl": ")" << c.glslFile
+                                          << R"(", "variants": )" << c.variants << "}]}]}";
+        std::ofstream(content / "shaders.json") << R"({"file":"shaders","objects":[{"class":"Shader","pathID":1,"name":"S","shader":"shaders/s.json"}]})";
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        EXPECT_NE(build.status, 0) << c.expected;
+        EXPECT_NE(build.output.find(std::string(R"(shaders: object "S" (path ID 1), field "shader": shaders/s.json, sub-shader 0, pass 0)")),
+                  std::string::npos) << build.output;
+        EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output;
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "shaders"));
     }
 }
 
@@ -332,6 +395,59 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
             DestroyObject(object);
     DestroyPreloadManager();
     DestroyRuntimeSceneManager();
+    delete manager;
+    SetPersistentManager(nullptr);
+    if (createdFileSystem)
+        DestroyFileSystem();
+}
+
+// The built-in shaders and the first-run content in one bundle: the script
+// mapper of the global managers finds them by name (old names included) in
+// the built-in resources file, and each is built into its runtime form.
+TEST_F(ContentTool, BuiltinShadersAreFoundByNameInTheBuiltBundle)
+{
+    const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
+    const std::filesystem::path bundle = m_Folder / "Game";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(source / "builtin") + " " + Quoted(source / "firstrun"));
+    ASSERT_EQ(build.status, 0) << build.output;
+
+    const bool createdFileSystem = GetFileSystem() == nullptr;
+    if (createdFileSystem)
+        CreateFileSystem();
+    PathNamePersistentManager* manager = new PathNamePersistentManager();
+    manager->SetDataFolder((bundle / "Data").string());
+    manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
+    std::vector<InstanceID> toDestroy;
+    {
+        LogCapture log;
+        const InstanceID mapperID = manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers", kScriptMapperIndex + 1);
+        toDestroy.push_back(mapperID);
+        ScriptMapper* mapper = PPtr<ScriptMapper>(mapperID);
+        ASSERT_NE(mapper, nullptr);
+        const std::pair<const char*, const char*> lookups[] = {
+            {"Sprites/Default", "Sprites/Default"}, {"Diffuse", "Legacy Shaders/Diffuse"}, {"UI/Default", "UI/Default"},
+            {"Hidden/BlitCopy", "Hidden/BlitCopy"}, {"Hidden/Internal-GUITexture", "Hidden/Internal-GUITexture"}};
+        for (const auto& [asked, found] : lookups)
+        {
+            Shader* shader = mapper->FindShader(asked);
+            ASSERT_NE(shader, nullptr) << asked;
+            toDestroy.push_back(shader->GetInstanceID());
+            EXPECT_STREQ(shader->GetName(), found);
+            ASSERT_NE(shader->GetRuntimeShader(), nullptr) << asked;
+            EXPECT_GE(shader->GetRuntimeShader()->GetSubShaderCount(), 1) << asked;
+        }
+        // The error shader is the built-in file's object 17.
+        const InstanceID errorID = manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 17);
+        toDestroy.push_back(errorID);
+        Shader* error = PPtr<Shader>(errorID);
+        ASSERT_NE(error, nullptr);
+        EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
+        for (const auto& message : log.Messages())
+            ADD_FAILURE() << "unexpected message: " << message.message;
+    }
+    for (auto it = toDestroy.rbegin(); it != toDestroy.rend(); ++it)
+        if (Object* object = FindObjectByInstanceID(*it))
+            DestroyObject(object);
     delete manager;
     SetPersistentManager(nullptr);
     if (createdFileSystem)

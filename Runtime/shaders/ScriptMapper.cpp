@@ -1,0 +1,186 @@
+#include "Runtime/shaders/ScriptMapper.h"
+
+#include <cstring>
+
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/shaders/Shader.h"
+
+NORVA_IMPLEMENT_OBJECT(ScriptMapper)
+NORVA_IMPLEMENT_OBJECT_FACTORY(ScriptMapper)
+
+namespace
+{
+// Hidden in hierarchy, not saved in editor or build, not editable, not unloaded.
+constexpr uint32_t kFullyHidden = 61;
+
+struct RenamedShader
+{
+    const char* oldName;
+    const char* currentName;
+};
+
+const RenamedShader kRenamedShaders[] = {
+    {"Diffuse", "Legacy Shaders/Diffuse"},
+    {"Bumped Specular", "Legacy Shaders/Bumped Specular"},
+    {"Bumped Diffuse", "Legacy Shaders/Bumped Diffuse"},
+    {"VertexLit", "Legacy Shaders/VertexLit"},
+    {"Parallax Specular", "Legacy Shaders/Parallax Specular"},
+    {"Parallax Diffuse", "Legacy Shaders/Parallax Diffuse"},
+    {"Specular", "Legacy Shaders/Specular"},
+    {"Diffuse Detail", "Legacy Shaders/Diffuse Detail"},
+    {"Decal", "Legacy Shaders/Decal"},
+    {"Reflective/Bumped Diffuse", "Legacy Shaders/Reflective/Bumped Diffuse"},
+    {"Reflective/VertexLit", "Legacy Shaders/Reflective/VertexLit"},
+    {"Reflective/Parallax Specular", "Legacy Shaders/Reflective/Parallax Specular"},
+    {"Reflective/Parallax Diffuse", "Legacy Shaders/Reflective/Parallax Diffuse"},
+    {"Reflective/Specular", "Legacy Shaders/Reflective/Specular"},
+    {"Reflective/Diffuse", "Legacy Shaders/Reflective/Diffuse"},
+    {"Reflective/Bumped VertexLit", "Legacy Shaders/Reflective/Bumped VertexLit"},
+    {"Reflective/Bumped Specular", "Legacy Shaders/Reflective/Bumped Specular"},
+    {"Reflective/Bumped Unlit", "Legacy Shaders/Reflective/Bumped Unlit"},
+    {"Self-Illumin/Bumped Diffuse", "Legacy Shaders/Self-Illumin/Bumped Diffuse"},
+    {"Self-Illumin/Parallax Specular", "Legacy Shaders/Self-Illumin/Parallax Specular"},
+    {"Self-Illumin/Parallax Diffuse", "Legacy Shaders/Self-Illumin/Parallax Diffuse"},
+    {"Self-Illumin/Specular", "Legacy Shaders/Self-Illumin/Specular"},
+    {"Self-Illumin/Diffuse", "Legacy Shaders/Self-Illumin/Diffuse"},
+    {"Self-Illumin/Bumped Specular", "Legacy Shaders/Self-Illumin/Bumped Specular"},
+    {"Self-Illumin/VertexLit", "Legacy Shaders/Self-Illumin/VertexLit"},
+    {"Transparent/Bumped Diffuse", "Legacy Shaders/Transparent/Bumped Diffuse"},
+    {"Transparent/VertexLit", "Legacy Shaders/Transparent/VertexLit"},
+    {"Transparent/Parallax Specular", "Legacy Shaders/Transparent/Parallax Specular"},
+    {"Transparent/Parallax Diffuse", "Legacy Shaders/Transparent/Parallax Diffuse"},
+    {"Transparent/Specular", "Legacy Shaders/Transparent/Specular"},
+    {"Transparent/Diffuse", "Legacy Shaders/Transparent/Diffuse"},
+    {"Transparent/Bumped Specular", "Legacy Shaders/Transparent/Bumped Specular"},
+    {"Transparent/Cutout/VertexLit", "Legacy Shaders/Transparent/Cutout/VertexLit"},
+    {"Transparent/Cutout/Soft Edge Unlit", "Legacy Shaders/Transparent/Cutout/Soft Edge Unlit"},
+    {"Transparent/Cutout/Specular", "Legacy Shaders/Transparent/Cutout/Specular"},
+    {"Transparent/Cutout/Diffuse", "Legacy Shaders/Transparent/Cutout/Diffuse"},
+    {"Transparent/Cutout/Bumped Specular", "Legacy Shaders/Transparent/Cutout/Bumped Specular"},
+    {"Transparent/Cutout/Bumped Diffuse", "Legacy Shaders/Transparent/Cutout/Bumped Diffuse"},
+    {"RenderFX/Skybox Cubed", "Skybox/Cubemap"},
+    {"RenderFX/Skybox", "Skybox/6 Sided"},
+    {" VertexLit", "Legacy Shaders/VertexLit"},
+    {" Diffuse", "Legacy Shaders/Diffuse"},
+    {" Glossy", "Legacy Shaders/Specular"},
+    {" Bumped", "Legacy Shaders/Bumped Diffuse"},
+    {" BumpedSpecular", "Legacy Shaders/Bumped Specular"},
+    {"ParallaxBump/Diffuse", "Legacy Shaders/Parallax Diffuse"},
+    {"ParallaxBump/Specular", "Legacy Shaders/Parallax Specular"},
+    {"Alpha/VertexLit", "Legacy Shaders/Transparent/VertexLit"},
+    {"Alpha/Diffuse", "Legacy Shaders/Transparent/Diffuse"},
+    {"Alpha/Glossy", "Legacy Shaders/Transparent/Specular"},
+    {"Alpha/Bumped", "Legacy Shaders/Transparent/Bumped Diffuse"},
+    {"Alpha/BumpedSpecular", "Legacy Shaders/Transparent/Bumped Specular"},
+    {"ParallaxBump/AlphaDiffuse", "Legacy Shaders/Transparent/Parallax Diffuse"},
+    {"ParallaxBump/AlphaSpecular", "Legacy Shaders/Transparent/Parallax Specular"},
+    {"Reflective/Glossy", "Legacy Shaders/Reflective/Specular"},
+    {"Reflective/Bumped", "Legacy Shaders/Reflective/Bumped Diffuse"},
+    {"Reflective/BumpedSpecular", "Legacy Shaders/Reflective/Bumped Specular"},
+    {"ParallaxBump/ReflectDiffuse", "Legacy Shaders/Reflective/Parallax Diffuse"},
+    {"ParallaxBump/ReflectSpecular", "Legacy Shaders/Reflective/Parallax Specular"},
+    {"Lightmapped/Glossy", "Legacy Shaders/Lightmapped/Specular"},
+    {"Lightmapped/Bumped", "Legacy Shaders/Lightmapped/Bumped Diffuse"},
+    {"Lightmapped/BumpedSpecular", "Legacy Shaders/Lightmapped/Bumped Specular"},
+    {"Lightmapped/VertexLit", "Legacy Shaders/Lightmapped/VertexLit"},
+    {"Lightmapped/Diffuse", "Legacy Shaders/Lightmapped/Diffuse"},
+    {"Lightmapped/Specular", "Legacy Shaders/Lightmapped/Specular"},
+    {"Lightmapped/Bumped Diffuse", "Legacy Shaders/Lightmapped/Bumped Diffuse"},
+    {"Lightmapped/Bumped Specular", "Legacy Shaders/Lightmapped/Bumped Specular"},
+    {"Diffuse Fast", "Legacy Shaders/Diffuse Fast"},
+    {"Self-Illumin/Glossy", "Legacy Shaders/Self-Illumin/Specular"},
+    {"Self-Illumin/Bumped", "Legacy Shaders/Self-Illumin/Bumped Diffuse"},
+    {"Self-Illumin/BumpedSpecular", "Legacy Shaders/Self-Illumin/Bumped Specular"},
+    {"ParallaxBump/IlluminDiffuse", "Legacy Shaders/Self-Illumin/Parallax Diffuse"},
+    {"ParallaxBump/IlluminSpecular", "Legacy Shaders/Self-Illumin/Parallax Specular"},
+    {" DiffuseDetail", "Legacy Shaders/Diffuse Detail"},
+    {" Diffuse (fast)", "Legacy Shaders/Diffuse Fast"},
+    {" Decal", "Legacy Shaders/Decal"},
+    {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", "Nature/Terrain/Diffuse"},
+    {"Hidden/TerrainEngine/Splatmap/Lightmap-AddPass", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass"},
+};
+static_assert(sizeof(kRenamedShaders) / sizeof(kRenamedShaders[0]) == 78, "the old-name table has 78 rows");
+} // namespace
+
+const char* FindRenamedShaderName(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (const RenamedShader& row : kRenamedShaders)
+        if (std::strcmp(row.oldName, name) == 0)
+            return row.currentName;
+    return nullptr;
+}
+
+Shader* NameToObjectMap::Find(const std::string& name) const
+{
+    Shader* result = nullptr;
+    auto range = m_NameToObject.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        Shader* shader = it->second;
+        if (shader == nullptr)
+            continue;
+        if (result != nullptr && (shader->GetHideFlags() & kFullyHidden) == kFullyHidden)
+            continue;
+        result = shader;
+    }
+    return result;
+}
+
+void NameToObjectMap::RebuildIndex()
+{
+    m_NameToObject.clear();
+    for (const auto& entry : m_ObjectToName)
+        m_NameToObject.emplace(entry.second, entry.first);
+}
+
+ScriptMapper::ScriptMapper(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
+ScriptMapper::~ScriptMapper() = default;
+
+Shader* ScriptMapper::FindShader(const std::string& name) const
+{
+    if (Shader* shader = m_Shaders.Find(name))
+        return shader;
+    const char* current = FindRenamedShaderName(name.c_str());
+    return current != nullptr ? m_Shaders.Find(current) : nullptr;
+}
+
+ScriptMapper* GetScriptMapper() { return static_cast<ScriptMapper*>(GetGameManagerPtr(kScriptMapperIndex)); }
+
+template<class TransferFunction>
+void ScriptMapper::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (!(transfer.HasOption(kUnloadUnusedAssets) && !m_PreloadShaders))
+    {
+        if constexpr (TransferFunction::kIsRemap)
+        {
+            // The references are the map's keys: each is offered to the
+            // functor and the map rebuilt from the answers.
+            NameToObjectMap::ObjectToName remapped;
+            for (const auto& [reference, name] : m_Shaders.m_ObjectToName)
+            {
+                PPtr<Shader> key = reference;
+                transfer.Transfer(key, "first");
+                remapped.emplace(key, name);
+            }
+            if (transfer.IsWriteBack())
+            {
+                m_Shaders.m_ObjectToName.swap(remapped);
+                m_Shaders.RebuildIndex();
+            }
+        }
+        else
+        {
+            transfer.Transfer(m_Shaders, "m_Shaders");
+        }
+        if constexpr (TransferFunction::kIsReading)
+            m_Shaders.RebuildIndex();
+    }
+    transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");
+    transfer.Align();
+}
+
+NORVA_IMPLEMENT_TRANSFER(ScriptMapper)
