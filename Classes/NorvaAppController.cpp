@@ -18,10 +18,10 @@
 #include "Runtime/platform/EngineShellServices.h"
 #include "Runtime/platform/GameControllerInput.h"
 #include "Runtime/platform/TouchTable.h"
-#include "Runtime/player/EngineEntryPoints.h"
-#include "Runtime/player/FramePresentation.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
+#include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
 {

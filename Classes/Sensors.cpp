@@ -6,7 +6,7 @@
 #include "Runtime/platform/AccelerationInput.h"
 #include "Runtime/platform/EngineShellServices.h"
 #include "Runtime/platform/GameControllerInput.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
 {

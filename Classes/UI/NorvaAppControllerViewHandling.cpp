@@ -8,7 +8,7 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/player/EngineEntryPoints.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
 
 namespace
 {

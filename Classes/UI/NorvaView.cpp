@@ -8,7 +8,7 @@
 #include "Classes/ShellDiagnostics.h"
 #include "Runtime/platform/DisplaySurfaces.h"
 #include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/player/EngineEntryPoints.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
 
 namespace
 {

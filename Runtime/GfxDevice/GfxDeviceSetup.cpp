@@ -17,8 +17,8 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/player/PlayerSettings.h"
-#include "Runtime/player/QualitySettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/player/settings/QualitySettings.h"
 
 namespace
 {

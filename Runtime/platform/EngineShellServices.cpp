@@ -11,11 +11,11 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/platform/AccelerationInput.h"
 #include "Runtime/platform/DisplaySurfaces.h"
-#include "Runtime/player/ApplicationNotifications.h"
-#include "Runtime/player/InputManager.h"
-#include "Runtime/player/KeyNames.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/ScreenManager.h"
+#include "Runtime/player/loop/ApplicationNotifications.h"
+#include "Runtime/player/input/InputManager.h"
+#include "Runtime/player/input/KeyNames.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/application/ScreenManager.h"
 
 namespace
 {

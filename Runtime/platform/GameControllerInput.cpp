@@ -1,7 +1,7 @@
 #include "Runtime/platform/GameControllerInput.h"
 
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/player/InputManager.h"
+#include "Runtime/player/input/InputManager.h"
 
 namespace
 {

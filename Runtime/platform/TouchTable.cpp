@@ -6,8 +6,8 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/platform/AccelerationInput.h"
 #include "Runtime/platform/GameControllerInput.h"
-#include "Runtime/player/ScreenManager.h"
-#include "Runtime/player/TouchMouseEmulation.h"
+#include "Runtime/player/application/ScreenManager.h"
+#include "Runtime/player/input/TouchMouseEmulation.h"
 
 namespace
 {

@@ -21,9 +21,9 @@
 #include "Runtime/platform/AccelerationInput.h"
 #include "Runtime/platform/EngineShellServices.h"
 #include "Runtime/platform/TouchTable.h"
-#include "Runtime/player/InputManager.h"
-#include "Runtime/player/PlayerSettings.h"
-#include "Runtime/player/ScreenManager.h"
+#include "Runtime/player/input/InputManager.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/common/LogCapture.h"
 

@@ -17,7 +17,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/meshes/GeometryHelpers.h"
-#include "Runtime/player/GenericPropertyBinding.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 #include "Runtime/serialize/json/JsonSerializeTraits.h"

@@ -4,7 +4,7 @@
 
 #include "Classes/UI/OrientationSupport.h"
 #include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/player/ScreenManager.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Tests/common/LogCapture.h"
 
 namespace

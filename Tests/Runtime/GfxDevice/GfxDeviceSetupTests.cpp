@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 

@@ -14,9 +14,9 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/platform/DisplaySurfaces.h"
 #include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/player/InputManager.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/ScreenManager.h"
+#include "Runtime/player/input/InputManager.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Tests/common/LogCapture.h"
 
 namespace

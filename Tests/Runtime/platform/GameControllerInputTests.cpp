@@ -6,7 +6,7 @@
 #include "Runtime/platform/AccelerationInput.h"
 #include "Runtime/platform/GameControllerInput.h"
 #include "Runtime/platform/TouchTable.h"
-#include "Runtime/player/InputManager.h"
+#include "Runtime/player/input/InputManager.h"
 
 namespace
 {

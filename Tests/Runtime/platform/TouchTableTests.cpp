@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/platform/TouchTable.h"
-#include "Runtime/player/ScreenManager.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
