@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Classes/UI/OrientationSupport.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/platform/EngineShellServices.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/files/ApplicationFolders.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/platform/PropertyListShape.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 
 std::string DeleteFirstPathNameComponent(std::string_view path)
 {

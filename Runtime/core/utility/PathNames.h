@@ -1,5 +1,5 @@
 #pragma once
-// Path text helpers beside the ones of Runtime/files/PathNameUtility.h.
+// Path text helpers beside the ones of Runtime/core/utility/PathNameUtility.h.
 // Paths use "/"; nothing here touches the disk.
 #include <cstddef>
 #include <string>

@@ -12,7 +12,7 @@
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/files/AssetCatalogFileSystemHandler.h"
 #include "Runtime/files/FileSystem.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/player/loop/ApplicationNotifications.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/TimeManager.h"

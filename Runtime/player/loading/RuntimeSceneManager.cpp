@@ -16,7 +16,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ScriptingSeam.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/player/loading/AssetBundleLoadingSeam.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/loading/LoadSceneOperation.h"

@@ -8,7 +8,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/Version.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(BuildSettings)

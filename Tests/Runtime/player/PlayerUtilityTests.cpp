@@ -5,7 +5,7 @@
 
 #include "Runtime/player/objects/ObjectListenerList.h"
 #include "Runtime/player/application/PlatformIdentity.h"
-#include "Runtime/player/UnicodeConversion.h"
+#include "Runtime/core/utility/UnicodeConversion.h"
 
 namespace
 {

@@ -22,7 +22,7 @@
 #include "Runtime/player/objects/GameObjectQueries.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/player/application/PlatformIdentity.h"
-#include "Runtime/player/WWW.h"
+#include "Runtime/files/WWW.h"
 #include "Tests/common/LogCapture.h"
 
 // A concrete 3D collider (the engine has none yet): registered under the

@@ -11,10 +11,10 @@
 #include "Runtime/core/utility/GUID.h"
 #include "Runtime/core/utility/PathNames.h"
 #include "Runtime/core/utility/Preferences.h"
-#include "Runtime/core/utility/StaticBatchInfo.h"
+#include "Runtime/meshes/renderers/StaticBatchInfo.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/core/utility/Version.h"
-#include "Runtime/core/utility/VertexChannelAccess.h"
+#include "Runtime/meshes/VertexChannelAccess.h"
 #include "Tests/common/LogCapture.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 
 std::string AppendPathName(std::string_view a, std::string_view b)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/core/utility/VertexChannelAccess.h"
+#include "Runtime/meshes/VertexChannelAccess.h"
 
 StridedChannelPointer GetChannelPointer(const VertexLayoutView& layout, int32_t channel, uint64_t vertexIndex)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/core/object/StaticModules.h"
+#include "Runtime/player/application/StaticModules.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/player/UnicodeConversion.h"
+#include "Runtime/core/utility/UnicodeConversion.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/player/WWW.h"
+#include "Runtime/files/WWW.h"
 
 WWW::WWW(int32_t first, uint64_t second, uint64_t third, int32_t fourth)
     : m_Value1(first), m_Value2(second), m_Value3(third), m_Value4(fourth), m_State(kInitialState), m_RefCount(1)
