@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/platform/GameControllerInput.h"
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/shell/GameControllerInput.h"
+#include "Runtime/shell/TouchTable.h"
 
 // A screen as the window system reports it. Sizes in points.
 struct ShellScreen

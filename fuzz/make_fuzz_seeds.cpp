@@ -33,7 +33,7 @@
 #include "Runtime/files/Compression.h"
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
-#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"

@@ -12,7 +12,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/PathNameUtility.h"
-#include "Runtime/platform/PropertyListShape.h"
+#include "Runtime/shell/PropertyListShape.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Classes/UI/NorvaView.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include "Classes/NotificationCenter.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellDiagnostics.h"
-#include "Runtime/platform/DisplaySurfaces.h"
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/shell/DisplaySurfaces.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 
 namespace

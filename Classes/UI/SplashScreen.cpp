@@ -8,7 +8,7 @@
 
 #include "Classes/UI/OrientationSupport.h"
 #include "Runtime/core/utility/PathNameUtility.h"
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/shell/EngineShellServices.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/core/threads/JobSystem.h"
-#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/FramePresentation.h"

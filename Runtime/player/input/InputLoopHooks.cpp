@@ -1,6 +1,6 @@
 #include "Runtime/player/input/InputLoopHooks.h"
 
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/input/GUIEventManager.h"
 #include "Runtime/player/input/InputManager.h"

@@ -1,6 +1,6 @@
 #include "Runtime/player/input/TouchMouseEmulation.h"
 
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/input/GUIEventManager.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/application/ScreenManager.h"

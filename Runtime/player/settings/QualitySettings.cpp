@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(QualitySettings)

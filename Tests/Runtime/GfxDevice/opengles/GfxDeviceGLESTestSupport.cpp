@@ -1,7 +1,7 @@
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/platform/DisplaySurfaces.h"
+#include "Runtime/shell/DisplaySurfaces.h"
 #include "Tests/common/LogCapture.h"
 
 void GLESDeviceTest::SetUp()

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/input/GUIEventManager.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/application/ScreenManager.h"

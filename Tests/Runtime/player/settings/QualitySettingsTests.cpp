@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runtime/files/ApplicationFolders.h"
-#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 

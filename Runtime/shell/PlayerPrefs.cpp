@@ -1,4 +1,4 @@
-#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/shell/PlayerPrefs.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/core/utility/PathNameUtility.h"
-#include "Runtime/platform/PropertyListShape.h"
+#include "Runtime/shell/PropertyListShape.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/platform/GameControllerInput.h"
+#include "Runtime/shell/GameControllerInput.h"
 
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/input/InputManager.h"

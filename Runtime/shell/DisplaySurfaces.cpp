@@ -1,4 +1,4 @@
-#include "Runtime/platform/DisplaySurfaces.h"
+#include "Runtime/shell/DisplaySurfaces.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/player/settings/QualitySettings.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/platform/PropertyListShape.h"
+#include "Runtime/shell/PropertyListShape.h"
 
 #include <cstdint>
 #include <cstring>

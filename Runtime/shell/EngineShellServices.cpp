@@ -1,4 +1,4 @@
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/shell/EngineShellServices.h"
 
 #include <cstring>
 #include <mutex>
@@ -9,8 +9,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
-#include "Runtime/platform/AccelerationInput.h"
-#include "Runtime/platform/DisplaySurfaces.h"
+#include "Runtime/shell/AccelerationInput.h"
+#include "Runtime/shell/DisplaySurfaces.h"
 #include "Runtime/player/loop/ApplicationNotifications.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/input/KeyNames.h"

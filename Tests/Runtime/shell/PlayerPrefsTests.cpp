@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Runtime/files/ApplicationFolders.h"
-#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/shell/PlayerPrefs.h"
 #include "Tests/common/LogCapture.h"
 
 extern char** environ;

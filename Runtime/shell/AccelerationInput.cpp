@@ -1,4 +1,4 @@
-#include "Runtime/platform/AccelerationInput.h"
+#include "Runtime/shell/AccelerationInput.h"
 
 #include "Runtime/core/threads/Mutex.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Tests/common/LogCapture.h"
 

@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/platform/AccelerationInput.h"
-#include "Runtime/platform/GameControllerInput.h"
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/shell/AccelerationInput.h"
+#include "Runtime/shell/GameControllerInput.h"
+#include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/input/InputManager.h"
 
 namespace

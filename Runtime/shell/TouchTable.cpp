@@ -1,11 +1,11 @@
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/shell/TouchTable.h"
 
 #include <algorithm>
 #include <set>
 
 #include "Runtime/core/logging/LogAssert.h"
-#include "Runtime/platform/AccelerationInput.h"
-#include "Runtime/platform/GameControllerInput.h"
+#include "Runtime/shell/AccelerationInput.h"
+#include "Runtime/shell/GameControllerInput.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/input/TouchMouseEmulation.h"
 
