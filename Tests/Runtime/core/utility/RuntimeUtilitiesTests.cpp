@@ -9,7 +9,7 @@
 #include "Runtime/core/utility/CollisionPlaneCache.h"
 #include "Runtime/core/utility/CopyBuffer.h"
 #include "Runtime/core/utility/GUID.h"
-#include "Runtime/core/utility/PathNames.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/core/utility/Preferences.h"
 #include "Runtime/meshes/renderers/StaticBatchInfo.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
