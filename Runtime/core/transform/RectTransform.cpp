@@ -13,6 +13,7 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/TransformChangeDispatch.h"
+#include "Runtime/core/utility/Checksum.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 
 NORVA_IMPLEMENT_OBJECT(UI::RectTransform)

@@ -3,26 +3,7 @@
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
-
-uint32_t ComputeCRC32(const char* data, size_t length)
-{
-    static uint32_t table[256];
-    static const bool built = [] {
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit)
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        return true;
-    }();
-    (void)built;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i)
-        crc = table[(crc ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
+#include "Runtime/core/utility/Checksum.h"
 
 float GenericPropertyBinding::GetValue(const BoundCurve& bound) const
 {

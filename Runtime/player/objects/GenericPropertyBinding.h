@@ -38,9 +38,6 @@ public:
     virtual int32_t BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const = 0;
 };
 
-// The standard CRC-32 (reflected 0x04C11DB7, initial and final XOR all ones).
-uint32_t ComputeCRC32(const char* data, size_t length);
-
 class GenericPropertyBinding : public IAnimationBinding
 {
 public:

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/core/utility/Checksum.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Tests/common/LogCapture.h"
 
