@@ -5,7 +5,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/application/ScreenManager.h"
@@ -18,7 +17,6 @@ constexpr int kCanvasHookB2 = 101;
 constexpr int kCanvasHookB1 = 102;
 constexpr int kDisplayCanvasHook = 103;
 constexpr int kGUIHook = 104;
-constexpr int kEndOfFrameHook = 106;
 
 FramePresentationServices s_Services = {};
 PresentationHookArguments s_HookArguments = {0, 0, nullptr};
@@ -133,14 +131,6 @@ void RenderDisplayOverlays(int displayIndex)
     }
     if (hasDevice)
         GetGfxDevice().SetSRGBWrite(sRGBWrite);
-}
-
-void EndOfFrameDelayedCalls(bool runHook)
-{
-    if (DelayedCallManager* calls = GetDelayedCallManager())
-        calls->Update(DelayedCallManager::kEndOfFrame);
-    if (runHook)
-        CallPlayerLoopHook(kEndOfFrameHook);
 }
 
 void PresentFrame()

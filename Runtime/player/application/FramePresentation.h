@@ -1,9 +1,9 @@
 #pragma once
-// The end of every frame: rendering the displays (slot 81), the end-of-frame
-// delayed calls (slot 83) and ending and presenting the device frame (slot
-// 85), with the rules that decide when a drawn frame reaches the screen; and
-// the wrappers through which screenshot capture and camera rendering reach
-// the canvas and immediate-mode GUI hooks of the player-loop table.
+// The end of every frame: rendering the displays (slot 81) and ending and
+// presenting the device frame (slot 85), with the rules that decide when a
+// drawn frame reaches the screen; and the wrappers through which screenshot
+// capture and camera rendering reach the canvas and immediate-mode GUI hooks
+// of the player-loop table.
 #include <cstdint>
 
 struct Rectf;
@@ -26,7 +26,6 @@ const FramePresentationServices& GetFramePresentationServices();
 
 void RenderFrame(bool present);
 void RenderDisplayOverlays(int displayIndex);
-void EndOfFrameDelayedCalls(bool runHook);
 void PresentFrame();
 // Slot 85.
 void EndFrameAndPresent();
