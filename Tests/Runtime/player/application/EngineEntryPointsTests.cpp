@@ -148,6 +148,14 @@ void LaunchWithFailingScripting()
     NorvaLaunchWithoutGraphics("/apps/Game.app");
 }
 
+void LaunchGraphicsWithoutDevice()
+{
+    EngineEntryPhases phases = RecordingPhases();
+    phases.initializeGfxDevice = [] { return false; };
+    SetEngineEntryPhases(&phases);
+    NorvaLaunchGraphics(0);
+}
+
 void LaunchGraphicsWithFailingInit()
 {
     EngineEntryPhases phases = RecordingPhases();
@@ -161,6 +169,7 @@ TEST_F(EngineEntryPointsTest, StartupFailuresEndTheProcessWithTheirLine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(LaunchWithFailingScripting(), testing::ExitedWithCode(1), "   engine intialization failed");
+    EXPECT_EXIT(LaunchGraphicsWithoutDevice(), testing::ExitedWithCode(1), "   gfx device intialization failed");
     EXPECT_EXIT(LaunchGraphicsWithFailingInit(), testing::ExitedWithCode(1), "   gfx intialization failed");
 }
 
