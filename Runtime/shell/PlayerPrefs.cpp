@@ -407,3 +407,18 @@ void SetRenameFunction(RenameFunction function)
     GetStore().rename = function;
 }
 } // namespace PlayerPrefs
+
+bool GetBoolPreference(const std::string& key, bool defaultValue)
+{
+    const std::string text = PlayerPrefs::GetString(key);
+    if (text == "yes")
+        return true;
+    if (text == "no")
+        return false;
+    return defaultValue;
+}
+
+void SetBoolPreference(const std::string& key, bool value)
+{
+    PlayerPrefs::SetString(key, value ? "yes" : "no");
+}

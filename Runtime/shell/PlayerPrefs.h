@@ -43,3 +43,8 @@ void ReloadFromDisk();
 typedef int (*RenameFunction)(const char* from, const char* to);
 void SetRenameFunction(RenameFunction function);
 } // namespace PlayerPrefs
+
+// Yes/no preferences over the same store: the text "yes" or "no" under the
+// key. Any other text, another kind or no entry reads as the default.
+bool GetBoolPreference(const std::string& key, bool defaultValue);
+void SetBoolPreference(const std::string& key, bool value);

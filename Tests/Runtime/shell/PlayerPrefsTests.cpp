@@ -169,6 +169,30 @@ TEST_F(PlayerPrefsTest, StoreLivesInTheApplicationDataFolderOfTheBundle)
     EXPECT_EQ(PlayerPrefs::GetStorePath(), m_Folder + "/norva/Game.app/PlayerPrefs.plist");
 }
 
+TEST_F(PlayerPrefsTest, BoolPreferencesAreYesOrNoInTheSameStore)
+{
+    EXPECT_TRUE(GetBoolPreference("norva.test.missing", true));
+    SetBoolPreference("norva.test.flag", false);
+    EXPECT_EQ(PlayerPrefs::GetString("norva.test.flag"), "no");
+    EXPECT_FALSE(GetBoolPreference("norva.test.flag", true));
+    SetBoolPreference("norva.test.flag", true);
+    EXPECT_TRUE(GetBoolPreference("norva.test.flag", false));
+
+    // Only "yes" and "no" count; other texts and other kinds read as the default.
+    PlayerPrefs::SetString("norva.test.odd", "YES");
+    PlayerPrefs::SetInt("norva.test.number", 1);
+    for (const char* key : {"norva.test.odd", "norva.test.number"})
+    {
+        EXPECT_FALSE(GetBoolPreference(key, false)) << key;
+        EXPECT_TRUE(GetBoolPreference(key, true)) << key;
+    }
+
+    // They are kept like every other preference.
+    ASSERT_TRUE(PlayerPrefs::Sync());
+    PlayerPrefs::ReloadFromDisk();
+    EXPECT_TRUE(GetBoolPreference("norva.test.flag", false));
+}
+
 TEST_F(PlayerPrefsTest, TwoApplicationsNeverShareAStore)
 {
     UseBundle("One.app", "com.norva.one");
