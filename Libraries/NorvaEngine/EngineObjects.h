@@ -8,18 +8,98 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Object.h"
 
+namespace trx
+{
+class String;
+class SystemType;
+class ArrayBase;
+template<class T> class Array;
+template<class T> class List;
+} // namespace trx
+
 namespace NorvaEngine
 {
+class Transform;
+class Component;
+class GameObject;
+
 class Object : public trx::Object
 {
 public:
     trx::IntPtr m_CachedPtr;
+    // Where engine objects keep their instance ID; -1 until first asked.
+    static int32_t s_OffsetOfInstanceIDInCPlusPlusObject;
 
     bool TrxIsDestroyed() const { return m_CachedPtr.m_value == 0; }
+
+    // --- identity: no internal call, cheap enough for every frame ---
+    // Call through a Ref: a null reference raises NullReferenceException.
+    bool HasNativeObject() const { return m_CachedPtr.m_value != 0; }
+    // Reference identity; null equals an object without an engine object.
+    static bool CompareObjects(Object* x, Object* y);
+    static bool op_Equality(Object* x, Object* y) { return CompareObjects(x, y); }
+    static bool op_Inequality(Object* x, Object* y) { return !CompareObjects(x, y); }
+    static bool op_Implicit(Object* x) { return !CompareObjects(x, nullptr); }
+    bool Equals(trx::Object* other);
+    int32_t GetHashCode();
+    // 0 without an engine object; read straight from engine memory.
+    int32_t GetInstanceID();
+
+    // --- over internal calls ---
+    trx::String* get_name();
+    void set_name(trx::String* name);
+    int32_t get_hideFlags();
+    void set_hideFlags(int32_t flags);
+    trx::String* ToString();
+
+    static void Destroy(Object* target) { DestroyAfter(target, 0.0f); }
+    static void DestroyAfter(Object* target, float delay);
+    static void DestroyObject(Object* target) { DestroyObjectAfter(target, 0.0f); }
+    static void DestroyObjectAfter(Object* target, float delay);
+    static void DestroyImmediate(Object* target) { DestroyImmediateAllowingAssets(target, false); }
+    static void DestroyImmediateAllowingAssets(Object* target, bool allowDestroyingAssets);
+    static void DontDestroyOnLoad(Object* target);
+    static trx::ArrayBase* FindObjectsOfType(trx::SystemType* type);
+    static trx::ArrayBase* FindObjectsOfTypeIncludingAssets(trx::SystemType* type);
+    static Object* FindObjectOfType(trx::SystemType* type);
+    static bool DoesObjectWithInstanceIDExist(int32_t instanceID);
+    static void EnsureRunningOnMainThread();
+    static Object* Instantiate(Object* original);
+    static Object* InstantiateUnder(Object* original, Transform* parent) { return InstantiateUnderKeeping(original, parent, false); }
+    static Object* InstantiateUnderKeeping(Object* original, Transform* parent, bool worldPositionStays);
 };
 
 class Component : public Object
 {
+public:
+    Transform* get_transform();
+    GameObject* get_gameObject();
+    Component* GetComponent(trx::SystemType* type);
+    // By the name of an engine component class or of a script class.
+    Component* GetComponentByName(trx::String* name);
+    Component* GetComponentInChildren(trx::SystemType* type) { return GetComponentInChildrenIncluding(type, false); }
+    Component* GetComponentInChildrenIncluding(trx::SystemType* type, bool includeInactive);
+    Component* GetComponentInParent(trx::SystemType* type);
+    trx::Array<Component*>* GetComponents(trx::SystemType* type);
+    void GetComponentsIntoList(trx::SystemType* type, trx::List<Component*>* results);
+    trx::Array<Component*>* GetComponentsInChildren(trx::SystemType* type) { return GetComponentsInChildrenIncluding(type, false); }
+    trx::Array<Component*>* GetComponentsInChildrenIncluding(trx::SystemType* type, bool includeInactive);
+    trx::Array<Component*>* GetComponentsInParent(trx::SystemType* type) { return GetComponentsInParentIncluding(type, false); }
+    trx::Array<Component*>* GetComponentsInParentIncluding(trx::SystemType* type, bool includeInactive);
+    trx::String* get_tag();
+    void set_tag(trx::String* tag);
+    bool CompareTag(trx::String* tag);
+    // Options (SendMessageOptions) default to RequireReceiver (0); they do
+    // not change what is delivered.
+    void SendMessage(trx::String* name) { SendMessageWithOptions(name, nullptr, 0); }
+    void SendMessageWithValue(trx::String* name, trx::Object* value) { SendMessageWithOptions(name, value, 0); }
+    void SendMessageWithOptions(trx::String* name, trx::Object* value, int32_t options);
+    void SendMessageUpwards(trx::String* name) { SendMessageUpwardsWithOptions(name, nullptr, 0); }
+    void SendMessageUpwardsWithValue(trx::String* name, trx::Object* value) { SendMessageUpwardsWithOptions(name, value, 0); }
+    void SendMessageUpwardsWithOptions(trx::String* name, trx::Object* value, int32_t options);
+    void BroadcastMessage(trx::String* name) { BroadcastMessageWithOptions(name, nullptr, 0); }
+    void BroadcastMessageWithValue(trx::String* name, trx::Object* value) { BroadcastMessageWithOptions(name, value, 0); }
+    void BroadcastMessageWithOptions(trx::String* name, trx::Object* value, int32_t options);
 };
 class Behaviour : public Component
 {
@@ -37,6 +117,34 @@ class StateMachineBehaviour : public ScriptableObject
 };
 class GameObject : public Object
 {
+public:
+    // new GameObject(), new GameObject(name), new GameObject(name, types).
+    void Construct();
+    void ConstructWithName(trx::String* name);
+    void ConstructWithComponents(trx::String* name, trx::Array<trx::SystemType*>* components);
+
+    Component* AddComponent(trx::SystemType* type);
+    Component* GetComponent(trx::SystemType* type);
+    Component* GetComponentInChildren(trx::SystemType* type) { return GetComponentInChildrenIncluding(type, false); }
+    Component* GetComponentInChildrenIncluding(trx::SystemType* type, bool includeInactive);
+    Component* GetComponentInParent(trx::SystemType* type);
+    trx::Array<Component*>* GetComponents(trx::SystemType* type);
+    trx::Array<Component*>* GetComponentsInChildren(trx::SystemType* type) { return GetComponentsInChildrenIncluding(type, false); }
+    trx::Array<Component*>* GetComponentsInChildrenIncluding(trx::SystemType* type, bool includeInactive);
+    trx::Array<Component*>* GetComponentsInParent(trx::SystemType* type) { return GetComponentsInParentIncluding(type, false); }
+    trx::Array<Component*>* GetComponentsInParentIncluding(trx::SystemType* type, bool includeInactive);
+
+    Transform* get_transform();
+    int32_t get_layer();
+    void set_layer(int32_t layer);
+    void SetActive(bool active);
+    bool get_activeSelf();
+    bool get_activeInHierarchy();
+    trx::String* get_tag();
+    void set_tag(trx::String* tag);
+    void SendMessage(trx::String* name, trx::Object* value, int32_t options);
+    static GameObject* Find(trx::String* name);
+    static trx::Array<GameObject*>* FindGameObjectsWithTag(trx::String* tag);
 };
 class Transform : public Component
 {

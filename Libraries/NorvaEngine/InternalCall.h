@@ -1,9 +1,40 @@
 #pragma once
-// How a managed member reaches its native body: the body is bound by name
-// before the runtime starts, and the member resolves it the first time it
-// runs, keeping it in its own slot. A name nothing registered raises
-// MissingMethodException with the full lookup name, every time.
+// The internal-call binding convention: how a managed member reaches its
+// native body. Every engine-backed member of the script API follows it.
+//
+// Native side (Runtime/Managed/<Group>Bindings.cpp):
+// - The body is a plain function named Class_CUSTOM_Method whose parameters
+//   mirror the managed ones: the managed `this` first (instance members),
+//   then the declared parameters. Engine objects arrive as ScriptingObjectPtr
+//   and are reached through NativeObjectOrThrow<T> (null, destroyed and
+//   wrong-class objects raise) or GetNativeObject where a missing object is
+//   allowed; strings arrive as ScriptingStringPtr read through
+//   ManagedStringArg; System.Type arrives as ScriptingObjectPtr converted by
+//   GetClassFromSystemType. Engine objects leave through GetManagedWrapper.
+//   Misuse raises through the Raise* family of ManagedWrappers.h, before any
+//   engine state changes.
+// - Value types (vectors, quaternions, colours, ...) cross by reference:
+//   properties through INTERNAL_get_X / INTERNAL_set_X taking a T&, methods
+//   through INTERNAL_CALL_X taking the object explicitly and returning the
+//   result through a last T& parameter. Primitives and enums pass by value.
+// - The body is registered once, by one row of its group's bindings table:
+//   BindInternalCall("NorvaEngine.Class::Method", &Class_CUSTOM_Method). The
+//   name has no parameter list. Runtime/Managed/InternalCallRegistry.cpp
+//   runs every table before the runtime starts.
+//
+// Managed side (here):
+// - The member calls NORVA_INTERNAL_CALL(Signature, "lookup name") and calls
+//   what it yields with its arguments unchanged, in declaration order. The
+//   lookup name adds the parameter list to the registration name: the
+//   runtime's full type names joined by "," without blanks, "&" for by
+//   reference, "/" for nested classes, e.g.
+//   "NorvaEngine.GameObject::SetActive(System.Boolean)".
+// - Each use site has its own slot: the first call resolves the name (exact,
+//   then cut at the first "("), later calls cost one load and one indirect
+//   call. A name nothing registered raises MissingMethodException with the
+//   full lookup name at every call; nothing is reported at start-up.
 #include <atomic>
+#include <type_traits>
 
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/ScriptingApi.h"
@@ -24,3 +55,11 @@ Function ResolveInternalCallOrRaise(std::atomic<const void*>& slot, const char* 
     return reinterpret_cast<Function>(function);
 }
 } // namespace NorvaEngine
+
+// The native body of lookupName as a pointer to Signature (a function type
+// such as `int32_t(trx::Object*)`), resolved once per use site.
+#define NORVA_INTERNAL_CALL(Signature, lookupName)                                                  \
+    ([]() -> std::add_pointer_t<Signature> {                                                        \
+        static std::atomic<const void*> s_Slot{nullptr};                                            \
+        return ::NorvaEngine::ResolveInternalCallOrRaise<std::add_pointer_t<Signature>>(s_Slot, lookupName); \
+    }())

@@ -105,13 +105,10 @@ public:
 void RegisterEngineObjectClasses()
 {
     using trx::RegisterClass;
-    RegisterClass<Object>(kImage, "NorvaEngine", "Object").Field("m_CachedPtr", &Object::m_CachedPtr, trx::kFieldPrivate);
-    RegisterClass<Component>(kImage, "NorvaEngine", "Component").Parent<Object>();
     RegisterClass<Behaviour>(kImage, "NorvaEngine", "Behaviour").Parent<Component>();
     RegisterClass<ManagedBehaviour>(kImage, "NorvaEngine", "ManagedBehaviour").Parent<Behaviour>();
     RegisterClass<ScriptableObject>(kImage, "NorvaEngine", "ScriptableObject").Parent<Object>();
     RegisterClass<StateMachineBehaviour>(kImage, "NorvaEngine", "StateMachineBehaviour").Parent<ScriptableObject>();
-    RegisterClass<GameObject>(kImage, "NorvaEngine", "GameObject").Parent<Object>();
     RegisterClass<Transform>(kImage, "NorvaEngine", "Transform").Parent<Component>();
     RegisterClass<TextAsset>(kImage, "NorvaEngine", "TextAsset").Parent<Object>();
     RegisterClass<Texture>(kImage, "NorvaEngine", "Texture").Parent<Object>();
@@ -153,7 +150,10 @@ void RegisterEngineObjectClasses()
 
 void RegisterNorvaEngineImage()
 {
+    RegisterObjectApi();
+    RegisterGameObjectApi();
     RegisterEngineObjectClasses();
+    RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();
     RegisterUnhandledExceptionHandler();

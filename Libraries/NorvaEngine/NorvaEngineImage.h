@@ -7,10 +7,13 @@ inline constexpr const char* kNorvaEngineImageName = "NorvaEngine.dll";
 void RegisterNorvaEngineImage();
 
 // The image's parts, registered in this order.
+void RegisterObjectApi();
+void RegisterGameObjectApi();
 void RegisterEngineObjectClasses();
 void RegisterExceptionClasses();
 void RegisterStackTraceUtility();
 void RegisterUnhandledExceptionHandler();
 void RegisterAttributeHelperEngine();
 void RegisterCoroutineSupport();
+void RegisterDebugApi();
 } // namespace NorvaEngine

@@ -1,8 +1,6 @@
 // NorvaEngine.UnhandledExceptionHandler: the last line of defence. An
 // exception that escapes every managed handler is logged, outermost first,
 // and on the main thread the process ends.
-#include <atomic>
-
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
@@ -27,16 +25,13 @@ trx::Delegate* UnhandledExceptionHandler::s_Handler = nullptr;
 
 void InternalLogException(trx::Exception* exception, Object* context)
 {
-    static std::atomic<const void*> slot{nullptr};
-    using Function = void (*)(trx::Exception*, trx::Object*);
-    ResolveInternalCallOrRaise<Function>(slot, "NorvaEngine.DebugLogHandler::Internal_LogException(System.Exception,NorvaEngine.Object)")(exception, context);
+    NORVA_INTERNAL_CALL(void(trx::Exception*, trx::Object*), "NorvaEngine.DebugLogHandler::Internal_LogException(System.Exception,NorvaEngine.Object)")(
+        exception, context);
 }
 
 void NativeUnhandledExceptionHandler()
 {
-    static std::atomic<const void*> slot{nullptr};
-    using Function = void (*)();
-    ResolveInternalCallOrRaise<Function>(slot, "NorvaEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()")();
+    NORVA_INTERNAL_CALL(void(), "NorvaEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()")();
 }
 
 void UnhandledExceptionHandler::RegisterUECatcher()

@@ -64,9 +64,16 @@ String* Exception::get_StackTrace()
 
 String* Exception::ToString()
 {
-    std::string text = GetClass()->FullName() + ": " + ToUtf8(get_Message());
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap for
+    // "\n" + string (its -Wrestrict fault), which breaks Release builds.
+    std::string text = GetClass()->FullName();
+    text += ": ";
+    text += ToUtf8(get_Message());
     if (String* trace = get_StackTrace())
-        text += "\n" + trace->ToUtf8();
+    {
+        text += '\n';
+        text += trace->ToUtf8();
+    }
     return String::FromUtf8(text);
 }
 
@@ -231,9 +238,14 @@ std::string DescribeException(const Exception* exception)
 {
     if (exception == nullptr)
         return "(no exception)";
-    std::string text = exception->GetClass()->FullName() + ": " + GetExceptionMessageUtf8(exception);
+    std::string text = exception->GetClass()->FullName();
+    text += ": ";
+    text += GetExceptionMessageUtf8(exception);
     if (String* trace = const_cast<Exception*>(exception)->get_StackTrace())
-        text += "\n" + trace->ToUtf8();
+    {
+        text += '\n';
+        text += trace->ToUtf8();
+    }
     return text;
 }
 } // namespace trx

@@ -3,15 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Runtime/Managed/ManagedInvocation.h"
-#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/threads/Thread.h"
-
-void DebugLogHandler_CUSTOM_Internal_LogException(ScriptingExceptionPtr exception, ScriptingObjectPtr context)
-{
-    const InstanceID contextID = Thread::CurrentThreadIsMainThread() ? GetInstanceIDFromManaged(context) : kInstanceIDNone;
-    LogManagedException(exception, contextID);
-}
 
 void UnhandledExceptionHandler_CUSTOM_NativeUnhandledExceptionHandler()
 {
@@ -21,4 +15,18 @@ void UnhandledExceptionHandler_CUSTOM_NativeUnhandledExceptionHandler()
     // exception escaped every managed handler on the main thread.
     std::fflush(nullptr);
     std::abort();
+}
+
+void RaiseWrongNativeObjectClass(const Object& object, const TypeRecord* expected)
+{
+    RaiseInvalidCastException("Cannot cast from source type NorvaEngine.%s to destination type NorvaEngine.%s.", object.GetClassName(),
+                              expected != nullptr ? expected->name : "");
+}
+
+InternalCallBindingTable GetCoreScriptBindings()
+{
+    static const InternalCallBinding kBindings[] = {
+        BindInternalCall("NorvaEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &UnhandledExceptionHandler_CUSTOM_NativeUnhandledExceptionHandler),
+    };
+    return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

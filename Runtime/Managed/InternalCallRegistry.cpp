@@ -1,47 +1,52 @@
 #include "Runtime/Managed/InternalCallRegistry.h"
 
-#include "Platform/Trevix/ScriptingApi.h"
-#include "Runtime/Managed/CoreScriptBindings.h"
-
 namespace
 {
 // Grouped by class, the classes of one engine module together; the script
 // API's groups join this list as their bodies are built.
-void Register_NorvaEngine_UnhandledExceptionHandler_NativeUnhandledExceptionHandler()
-{
-    RegisterInternalCall("NorvaEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &UnhandledExceptionHandler_CUSTOM_NativeUnhandledExceptionHandler);
-}
-
-void Register_NorvaEngine_DebugLogHandler_Internal_LogException()
-{
-    RegisterInternalCall("NorvaEngine.DebugLogHandler::Internal_LogException", &DebugLogHandler_CUSTOM_Internal_LogException);
-}
-
-struct Registration
-{
-    const char* name;
-    void (*registerCall)();
+InternalCallBindingTable (*const kTables[])() = {
+    &GetCoreScriptBindings,
+    &GetObjectBindings,
+    &GetGameObjectBindings,
+    &GetDebugBindings,
 };
 
-const Registration kRegistrations[] = {
-    {"NorvaEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &Register_NorvaEngine_UnhandledExceptionHandler_NativeUnhandledExceptionHandler},
-    {"NorvaEngine.DebugLogHandler::Internal_LogException", &Register_NorvaEngine_DebugLogHandler_Internal_LogException},
-};
-constexpr int kRegistrationCount = static_cast<int>(sizeof(kRegistrations) / sizeof(kRegistrations[0]));
+const InternalCallBinding* BindingAt(int index)
+{
+    if (index < 0)
+        return nullptr;
+    size_t remaining = static_cast<size_t>(index);
+    for (auto table : kTables)
+    {
+        const InternalCallBindingTable bindings = table();
+        if (remaining < bindings.count)
+            return &bindings.bindings[remaining];
+        remaining -= bindings.count;
+    }
+    return nullptr;
+}
 } // namespace
 
 void RegisterInternalCalls()
 {
-    for (const Registration& registration : kRegistrations)
-        registration.registerCall();
+    for (auto table : kTables)
+    {
+        const InternalCallBindingTable bindings = table();
+        for (size_t i = 0; i < bindings.count; ++i)
+            RegisterInternalCall(bindings.bindings[i].name, bindings.bindings[i].function);
+    }
 }
 
 int GetInternalCallRegistrationCount()
 {
-    return kRegistrationCount;
+    size_t count = 0;
+    for (auto table : kTables)
+        count += table().count;
+    return static_cast<int>(count);
 }
 
 const char* GetInternalCallRegistrationName(int index)
 {
-    return index >= 0 && index < kRegistrationCount ? kRegistrations[index].name : nullptr;
+    const InternalCallBinding* binding = BindingAt(index);
+    return binding != nullptr ? binding->name : nullptr;
 }

@@ -3,6 +3,40 @@
 // calls, run before the managed runtime starts. Each registration binds
 // "Namespace.Class::Method" (no parameter list); managed wrappers resolve
 // their lookup names against it.
+//
+// A group of API classes keeps its native bodies and its table of bindings
+// together in one bindings file (ObjectBindings.cpp, ...); a table row is the
+// one registration of one internal call. The list below runs the tables in a
+// fixed order.
+#include <cstddef>
+
+#include "Platform/Trevix/ScriptingApi.h"
+
+struct InternalCallBinding
+{
+    const char* name;
+    ManagedInternalCall function;
+};
+
+// A row of a bindings table: the registration name and the native body, a
+// plain function whose parameters mirror the managed ones.
+template<class R, class... A>
+InternalCallBinding BindInternalCall(const char* name, R (*function)(A...))
+{
+    return {name, reinterpret_cast<ManagedInternalCall>(function)};
+}
+
+struct InternalCallBindingTable
+{
+    const InternalCallBinding* bindings;
+    size_t count;
+};
+
+// The tables of the bindings files, in registration order.
+InternalCallBindingTable GetCoreScriptBindings();
+InternalCallBindingTable GetObjectBindings();
+InternalCallBindingTable GetGameObjectBindings();
+InternalCallBindingTable GetDebugBindings();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).

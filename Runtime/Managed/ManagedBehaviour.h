@@ -22,6 +22,17 @@ public:
     // The script class's name; "" without one.
     const char* GetScriptClassName() const;
 
+    // The script instance: the component's managed object (null until bound).
+    ScriptingObjectPtr GetInstance() const { return GetScriptingObject(); }
+    // Calls a method of the instance with at most one argument (null for
+    // none), converted to the parameter's type: int, float and double among
+    // each other, strings, values of the exact value type, objects of the
+    // parameter's class or below; anything else goes through the managed
+    // SetupCoroutine.InvokeMember. A method needing more than the argument is
+    // refused with an error naming it. Exceptions are logged with this
+    // behaviour's instance ID; false when the call was refused or raised.
+    bool CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+
     bool IsBeingDestroyed() const { return m_IsBeingDestroyed; }
     void SetBeingDestroyed() { m_IsBeingDestroyed = true; }
 

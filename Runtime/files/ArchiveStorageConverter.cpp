@@ -9,6 +9,7 @@
 #include "Runtime/files/ArchiveStorageWriter.h"
 #include "Runtime/files/FileAccessor.h"
 #include "Runtime/files/FileAdapter.h"
+#include "Runtime/files/FileSystemHandler.h"
 #include "Runtime/files/MemoryFile.h"
 #include "Runtime/files/MemoryFileData.h"
 
@@ -18,14 +19,55 @@ constexpr uint32_t kCopyStep = 65536;
 constexpr uint64_t kMinHeaderBytes = 12;
 }
 
+// Serves the received bytes to the reader and remembers the furthest byte its
+// reads reached, whatever order they came in: what reading the metadata
+// needed is what a copy of the archive must hold. Only the thread that
+// processes the download reads through it.
+class ArchiveStorageConverter::ReadExtentFile : public IFile
+{
+public:
+    explicit ReadExtentFile(IFile* file) : m_File(file), m_Extent(0) {}
+
+    uint64_t Extent() const { return m_Extent; }
+    void ResetExtent() { m_Extent = 0; }
+
+    bool IsOpen() const override { return m_File->IsOpen(); }
+    // The converter owns the received bytes and closes them itself.
+    bool Close() override { return true; }
+    bool ReadAt(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override
+    {
+        uint64_t got = 0;
+        const bool ok = m_File->ReadAt(position, size, buffer, &got);
+        if (got != 0)
+            m_Extent = std::max(m_Extent, position + got);
+        if (bytesRead != nullptr)
+            *bytesRead = got;
+        return ok;
+    }
+    bool Read(uint64_t size, void* buffer, uint64_t* bytesRead) override { return ReadAt(m_File->Position(), size, buffer, bytesRead); }
+    bool WriteAt(uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
+    bool Write(uint64_t, const void*, uint64_t*) override { return false; }
+    bool Seek(int64_t offset, FileSeekOrigin origin) override { return m_File->Seek(offset, origin); }
+    uint64_t Position() override { return m_File->Position(); }
+    bool SetLength(uint64_t) override { return false; }
+    uint64_t Size() override { return m_File->Size(); }
+    bool IsReady() override { return m_File->IsReady(); }
+
+private:
+    IFile* m_File;
+    uint64_t m_Extent;
+};
+
 ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListener* listener, bool threaded)
     : m_Listener(listener)
     , m_Ring(nullptr)
     , m_MemoryFile(nullptr)
+    , m_ReaderFile(nullptr)
     , m_BytesReceived(0)
     , m_BytesReleased(0)
     , m_Reader(nullptr)
     , m_BytesNeeded(0)
+    , m_MetadataEnd(0)
     , m_Processed(0)
     , m_End(0)
     , m_HeaderRead(false)
@@ -40,6 +82,7 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
     m_Ring->SetUnbounded(true);
     m_Ring->SetWaitEnabled(threaded);
     m_MemoryFile = NORVA_NEW(MemoryFile, kMemFile)(kMemFile, m_Ring, kFileOpenRead);
+    m_ReaderFile = NORVA_NEW(ReadExtentFile, kMemFile)(m_MemoryFile);
 }
 
 ArchiveStorageConverter::~ArchiveStorageConverter()
@@ -54,6 +97,7 @@ ArchiveStorageConverter::~ArchiveStorageConverter()
         m_Reader->CloseFile();
         m_Reader->Release();
     }
+    NORVA_DELETE(m_ReaderFile, kMemFile);
     NORVA_DELETE(m_MemoryFile, kMemFile);
     MemoryFileData::Release(m_Ring, kMemFile);
 }
@@ -132,12 +176,14 @@ int ArchiveStorageConverter::ReadHeader()
     if (!m_MemoryFile->Seek(0, kSeekBegin))
         return -1;
     ArchiveStorageReader* reader = NORVA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
-    const ArchiveReadResult result = reader->Initialize(CreateFileAdapterEntry(kMemFile, m_MemoryFile, false), 0);
+    m_ReaderFile->ResetExtent();
+    const ArchiveReadResult result = reader->Initialize(CreateFileAdapterEntry(kMemFile, m_ReaderFile, false), 0);
     if (result != kArchiveReadOk)
     {
         reader->Release();
         return result;
     }
+    m_MetadataEnd = m_ReaderFile->Extent();
     m_Reader = reader;
     m_BytesReleased = m_MemoryFile->Position();
     m_Processed = 0;
@@ -208,6 +254,32 @@ uint64_t ArchiveStorageConverter::ReleasablePosition() const
     return std::min(m_MemoryFile->Position(), m_Reader->GetRereadStart(m_Processed));
 }
 
+bool ArchiveStorageConverter::CopyHoldsArchive() const
+{
+    const uint64_t totalSize = m_Reader->GetHeader().totalSize;
+    // Everything the reader checks against the archive's length gave the
+    // same answer here, since a download is as long as its header says.
+    // Bytes it read past that length are what a copy would lose: blocks, or
+    // metadata (a directory running past its blocks info, a legacy header
+    // longer than the archive) that the download happened to carry.
+    uint64_t blocksEnd = m_Reader->GetDataStart();
+    for (const ArchiveBlock& block : m_Reader->GetBlocks())
+        blocksEnd += block.compressedSize;
+    if (totalSize < blocksEnd)
+    {
+        ErrorString(Format("Archive file is truncated: its length %llu ends before its data (%llu bytes)", (unsigned long long)totalSize,
+                           (unsigned long long)blocksEnd));
+        return false;
+    }
+    if (totalSize < m_MetadataEnd)
+    {
+        ErrorString(Format("Archive file is truncated: its length %llu ends before its header and directory (%llu bytes)", (unsigned long long)totalSize,
+                           (unsigned long long)m_MetadataEnd));
+        return false;
+    }
+    return true;
+}
+
 bool ArchiveStorageConverter::ReportDirectory()
 {
     if (m_DirectoryReported || !m_Reader->IsDirectoryLoaded())
@@ -239,18 +311,8 @@ bool ArchiveStorageConverter::OpenOutput(const char* path, uint32_t kind, uint32
     // A copy needs the archive's length; without it the data is re-blocked.
     if (!NeedsRecompression(kind) && m_Reader->GetHeader().totalSize != 0)
     {
-        // A declared length that ends before the blocks do would copy a
-        // truncated archive and report success.
-        const uint64_t totalSize = m_Reader->GetHeader().totalSize;
-        uint64_t blocksEnd = m_Reader->GetDataStart();
-        for (const ArchiveBlock& block : m_Reader->GetBlocks())
-            blocksEnd += block.compressedSize;
-        if (totalSize < blocksEnd)
-        {
-            ErrorString(Format("Archive file is truncated: its length %llu ends before its data (%llu bytes)", (unsigned long long)totalSize,
-                               (unsigned long long)blocksEnd));
+        if (!CopyHoldsArchive())
             return false;
-        }
         m_CopyAccessor = NORVA_NEW(FileAccessor, kMemFile)();
         if (!m_CopyAccessor->Open(path, kFileOpenWrite))
         {

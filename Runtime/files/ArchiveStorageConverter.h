@@ -50,6 +50,8 @@ public:
     bool NeedsRecompression(uint32_t targetKind) const;
 
 private:
+    class ReadExtentFile;
+
     static void* ThreadMain(void* self);
     int Process();
     int ReadHeader();
@@ -58,15 +60,22 @@ private:
 
     // Where the ring may be recycled up to once m_Processed bytes are out.
     uint64_t ReleasablePosition() const;
+    // A byte-for-byte copy holds the archive's declared length and nothing
+    // more; false (logged) when the reader needed anything beyond it.
+    bool CopyHoldsArchive() const;
 
     IArchiveStorageConverterListener* m_Listener;
     RingBufferMemoryFileData* m_Ring;
     MemoryFile* m_MemoryFile;
+    // The received bytes as the reader sees them.
+    ReadExtentFile* m_ReaderFile;
     uint64_t m_BytesReceived;
     uint64_t m_BytesReleased;
     ArchiveStorageReader* m_Reader;
     ArchiveHeader m_ReceivedHeader;
     uint64_t m_BytesNeeded;
+    // How far into the received bytes reading the archive's metadata reached.
+    uint64_t m_MetadataEnd;
     // Written by the converter's thread, read by the owner's progress queries.
     std::atomic<uint64_t> m_Processed;
     std::atomic<uint64_t> m_End;

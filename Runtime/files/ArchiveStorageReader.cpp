@@ -353,12 +353,13 @@ ArchiveReadResult ArchiveStorageReader::ReadCompressedBlocksInfo(uint32_t kind)
 
 uint64_t ArchiveStorageReader::KnownArchiveLength()
 {
-    const uint64_t size = m_Accessor.Size();
-    const uint64_t length = size > m_BaseOffset ? size - m_BaseOffset : 0;
-    // Data still arriving (a download being converted) is as long as the header says.
-    if (!m_SourceComplete && m_Header.totalSize > length)
+    // A download is judged as the stored copy of the declared length will
+    // be, not by how many of its bytes (fewer or more) arrived before it was
+    // read.
+    if (!m_SourceComplete && m_Header.totalSize != 0)
         return m_Header.totalSize;
-    return length;
+    const uint64_t size = m_Accessor.Size();
+    return size > m_BaseOffset ? size - m_BaseOffset : 0;
 }
 
 uint64_t ArchiveStorageReader::BlocksInfoSizeLimit()

@@ -69,7 +69,8 @@ private:
     bool ValidateNodes(const std::vector<ArchiveNode>& nodes);
     bool ValidateBlocks();
     // The archive's length as far as it is known: the whole file once it is
-    // complete on disk, else what arrived or what the header promises.
+    // complete on disk, else what the header promises, or what arrived when
+    // it promises nothing.
     uint64_t KnownArchiveLength();
     uint64_t BlocksInfoSizeLimit();
     bool ReadFromBlock(uint32_t block, uint32_t offset, uint32_t length, uint8_t* buffer, uint32_t* bytesRead);

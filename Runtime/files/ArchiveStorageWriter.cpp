@@ -45,6 +45,8 @@ bool ArchiveStorageWriter::Open(const char* path)
 {
     m_Path = path != nullptr ? path : "";
     m_NodeNames.clear();
+    m_Ranges.clear();
+    m_EmptyNodes.clear();
     m_Nodes.clear();
     m_BlocksInfo.blocks.clear();
     m_DataBytesWritten = 0;
@@ -237,13 +239,10 @@ bool ArchiveStorageWriter::AddNode(const char* name, uint32_t flags, uint64_t of
         ErrorString(Format("Node '%s' does not fit in the archive", key.c_str()));
         return false;
     }
-    for (const ArchiveNode& existing : m_Nodes)
+    if (const ArchiveNode* existing = FindOverlappingNode(offset, size))
     {
-        if (existing.offset < offset + size && offset < existing.offset + existing.size)
-        {
-            ErrorString(Format("Node '%s' overlaps with existing node '%s' in the archive", key.c_str(), existing.name.c_str()));
-            return false;
-        }
+        ErrorString(Format("Node '%s' overlaps with existing node '%s' in the archive", key.c_str(), existing->name.c_str()));
+        return false;
     }
     ArchiveNode node;
     node.offset = offset;
@@ -251,8 +250,38 @@ bool ArchiveStorageWriter::AddNode(const char* name, uint32_t flags, uint64_t of
     node.flags = flags;
     node.name = key;
     m_Nodes.push_back(node);
-    m_NodeNames[key] = m_Nodes.size() - 1;
+    const size_t index = m_Nodes.size() - 1;
+    m_NodeNames[key] = index;
+    if (size != 0)
+        m_Ranges.emplace(offset, index);
+    else
+        m_EmptyNodes.emplace(offset, index);
     return true;
+}
+
+const ArchiveNode* ArchiveStorageWriter::FindOverlappingNode(uint64_t offset, uint64_t size) const
+{
+    // Two nodes overlap when each starts before the other ends. A directory
+    // can hold very many nodes, so they are not compared one by one.
+    const uint64_t end = offset + size;
+    // Of the ranges starting before this node ends (before it starts, for an
+    // empty one), the last ends furthest.
+    auto range = m_Ranges.lower_bound(size != 0 ? end : offset);
+    if (range != m_Ranges.begin())
+    {
+        --range;
+        const ArchiveNode& existing = m_Nodes[range->second];
+        if (existing.offset + existing.size > offset)
+            return &existing;
+    }
+    // An empty node overlaps a range it lies strictly inside.
+    if (size != 0)
+    {
+        auto empty = m_EmptyNodes.upper_bound(offset);
+        if (empty != m_EmptyNodes.end() && empty->first < end)
+            return &m_Nodes[empty->second];
+    }
+    return nullptr;
 }
 
 bool ArchiveStorageWriter::WriteBlocksInfoAndDirectory()

@@ -33,10 +33,17 @@ private:
     bool WriteStreamData(const uint8_t* bytes, uint64_t count, bool finish);
     bool WriteBlocksInfoAndDirectory();
     void ReleaseCompressor();
+    // An existing node whose range overlaps [offset, offset + size), or null.
+    const ArchiveNode* FindOverlappingNode(uint64_t offset, uint64_t size) const;
 
     EngineString m_Path;
     FileAccessor m_Accessor;
     std::map<EngineString, size_t> m_NodeNames;
+    // Node indices by offset, for overlap checks in logarithmic time: the
+    // nodes with a size (never overlapping, so their ends rise with their
+    // offsets) and the empty ones, which only a range around them overlaps.
+    std::map<uint64_t, size_t> m_Ranges;
+    std::map<uint64_t, size_t> m_EmptyNodes;
     ArchiveHeader m_Header;
     ArchiveBlocksInfo m_BlocksInfo;
     std::vector<ArchiveNode> m_Nodes;

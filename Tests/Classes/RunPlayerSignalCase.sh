@@ -15,17 +15,22 @@ if [ "$made" -eq 77 ]; then echo "NORVA_SKIP"; exit 0; fi
 [ "$made" -eq 0 ] || { echo "fixture failed ($made)"; exit 1; }
 
 log="$bundle.log"
-# A real clock and a run far longer than the test.
-"$player" --bundle "$bundle" --headless --frames 1000000 > "$log" 2>&1 &
+shots="$bundle-shots"
+rm -rf "$shots"; mkdir -p "$shots"
+# A real clock and a run far longer than the test. The third frame's
+# screenshot says frames run (so the signal is deferred to the frame's end),
+# however slowly a loaded machine got there.
+"$player" --bundle "$bundle" --headless --frames 1000000 --screenshot-dir "$shots" --screenshot-frames 3 > "$log" 2>&1 &
 pid=$!
-if [ "$when" = frames ]; then marker="UnloadTime"; else marker="Initialize engine version"; fi
+started() {
+  if [ "$when" = frames ]; then [ -e "$shots/frame-00003.png" ]; else grep -q "Initialize engine version" "$log"; fi
+}
 for _ in $(seq 1 6000); do
-  grep -q "$marker" "$log" && break
+  started && break
   kill -0 "$pid" 2> /dev/null || break
   sleep 0.01
 done
-grep -q "$marker" "$log" || { cat "$log"; echo "the player never printed: $marker"; kill -KILL "$pid"; exit 1; }
-[ "$when" = frames ] && sleep 0.5
+started || { cat "$log"; echo "the player never reached the point of the signal ($when)"; kill -KILL "$pid"; exit 1; }
 kill -TERM "$pid"
 for _ in $(seq 1 500); do
   kill -0 "$pid" 2> /dev/null || break

@@ -46,6 +46,12 @@ trx::Object* EarlyOrder()
 }
 } // namespace
 
+void Receiver::Vanish()
+{
+    ++hits;
+    NorvaEngine::Object::DestroyImmediate(get_gameObject());
+}
+
 void RegisterTestScriptsImage()
 {
     using trx::RegisterClass;
@@ -58,6 +64,14 @@ void RegisterTestScriptsImage()
         .Method("SetSpeed", &Mover::SetSpeed)
         .Method("Add", &Mover::Add)
         .Method("IsFast", &Mover::IsFast);
+    RegisterClass<Receiver>(image, "", "Receiver")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("hits", &Receiver::hits)
+        .Field("total", &Receiver::total)
+        .Method("Ping", &Receiver::Ping)
+        .Method("OnHit", &Receiver::OnHit)
+        .Method("Pair", &Receiver::Pair)
+        .Method("Vanish", &Receiver::Vanish);
     RegisterClass<Settings>(image, "", "Settings").Parent<NorvaEngine::ScriptableObject>();
     RegisterClass<Camera>(image, "", "Camera").Parent<NorvaEngine::ManagedBehaviour>();
     RegisterClass<Thrower>(image, "TestScripts", "Thrower")

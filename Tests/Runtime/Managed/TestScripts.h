@@ -103,6 +103,23 @@ public:
     }
 };
 
+// Receives messages sent by name: counts them and sums their values.
+class Receiver : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t hits = 0;
+    float total = 0.0f;
+    void Ping() { ++hits; }
+    void OnHit(float amount)
+    {
+        ++hits;
+        total += amount;
+    }
+    void Pair(int32_t, int32_t) { ++hits; }
+    // Destroys its own game object at once.
+    void Vanish();
+};
+
 enum class Big : int64_t
 {
     Huge = int64_t(1) << 40,

@@ -56,6 +56,13 @@ std::vector<std::pair<std::string, std::string>> NodesOf(const std::string& path
     reader->Release();
     return out;
 }
+
+// Overwrites the big-endian field of the given width at position at.
+void SetField(std::string& bytes, size_t at, uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        bytes[at + size_t(i)] = char(value >> (8 * (width - 1 - i)));
+}
 }
 
 class ArchiveStorageConverterTest : public FilesTest
@@ -216,4 +223,74 @@ TEST_F(ArchiveStorageConverterTest, ThreadSleepsWhileWaitingForData)
     ASSERT_TRUE(converter.Finish(nullptr));
     EXPECT_EQ(ReadFile(listener.path), archive);
     EXPECT_EQ(converter.GetProgress(), 1.0f);
+}
+
+// A download may carry bytes past the length its header declares, and a
+// byte-for-byte copy keeps only that length: a copy is made only when the
+// archive it keeps opens, otherwise the conversion fails.
+TEST_F(ArchiveStorageConverterTest, CopyRefusedWhenTheDeclaredLengthDoesNotHoldTheArchive)
+{
+    // "NorvaFS" with empty version texts: total size at 14, blocks-info sizes at 22 and 26.
+    constexpr size_t kTotalSizeAt = 14;
+    constexpr size_t kStoredInfoSizeAt = 22;
+    const std::string data = CompressibleBytes(3000, 6);
+    const std::vector<Node> nodes = {{"first", 0, 1000, 4}, {"second", 1000, 2000, 0}};
+
+    // The last name's NUL lies one byte past the blocks info and the length.
+    ArchiveOptions atEnd;
+    atEnd.flags = 0xC0;
+    std::string directoryPastInfo = BuildArchive({{data, 2}}, nodes, atEnd);
+    const uint64_t fullLength = directoryPastInfo.size();
+    SetField(directoryPastInfo, kTotalSizeAt, fullLength - 1, 8);
+    SetField(directoryPastInfo, kStoredInfoSizeAt, fullLength - 1 - 34 - EncodeLz4(data).size(), 4);
+
+    // A blocks info that decodes larger than an archive of the declared length
+    // may hold, followed by bytes that would make a longer archive hold it.
+    ArchiveOptions bigInfo;
+    bigInfo.flags = 0xC0;
+    bigInfo.blocksInfoKind = 2;
+    bigInfo.declaredBlocksInfoSize = 100000;
+    bigInfo.storedBlocksInfo = EncodeLz4(std::string(100000, '\0'));
+    const std::string infoTooLarge = BuildArchive({}, {}, bigInfo) + std::string(4096, 'T');
+
+    // A stored legacy archive whose directory runs past its stated block and length.
+    std::string rawDirectoryPastLength = BuildLegacyStreamArchive(false, {{"a", "xyz"}}, 2);
+    const uint32_t rawHeaderSize = 53;
+    ASSERT_EQ(rawDirectoryPastLength.size(), rawHeaderSize + 17u);
+    SetField(rawDirectoryPastLength, 41, 10, 4);
+    SetField(rawDirectoryPastLength, 49, rawHeaderSize + 10, 4);
+
+    // A declared length that ends inside the blocks.
+    std::string lengthBeforeBlocks = BuildArchive({{data, 2}}, nodes);
+    SetField(lengthBeforeBlocks, kTotalSizeAt, lengthBeforeBlocks.size() - 1, 8);
+
+    const struct
+    {
+        const char* name;
+        const std::string& download;
+        uint64_t declaredLength;
+        uint32_t kind;
+    } table[] = {
+        {"directory past its blocks info", directoryPastInfo, fullLength - 1, 2},
+        {"blocks info too large for the length", infoTooLarge, infoTooLarge.size() - 4096, 2},
+        {"legacy directory past the length", rawDirectoryPastLength, rawHeaderSize + 10, 0},
+        {"length before the blocks", lengthBeforeBlocks, lengthBeforeBlocks.size() - 1, 2},
+    };
+    for (const auto& row : table)
+    {
+        // What a copy would keep does not open.
+        const std::string kept = Path(std::string(row.name) + ".kept");
+        WriteFile(kept, row.download.substr(0, row.declaredLength));
+        ArchiveStorageReader* reader = NORVA_NEW(ArchiveStorageReader, kMemFile)();
+        ASSERT_NE(reader->OpenArchive(kept.c_str(), 0), kArchiveReadOk) << row.name;
+        reader->Release();
+
+        for (const bool threaded : {false, true})
+        {
+            OutputListener listener;
+            listener.path = Path(std::string(row.name) + ".out");
+            listener.kind = row.kind;
+            EXPECT_LT(Convert(row.download, listener, threaded), 0) << row.name << (threaded ? " threaded" : "");
+        }
+    }
 }

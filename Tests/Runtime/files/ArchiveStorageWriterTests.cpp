@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Runtime/files/ArchiveStorageReader.h"
 #include "Runtime/files/ArchiveStorageWriter.h"
@@ -137,4 +139,42 @@ TEST_F(ArchiveStorageWriterTest, RoundTripOfRandomArchives)
         reader->CloseFile();
         reader->Release();
     }
+}
+
+// Nodes are refused exactly when their range overlaps an accepted one (each
+// starts before the other ends), empty nodes included.
+TEST_F(ArchiveStorageWriterTest, OverlapsMatchTheRangeRuleForRandomNodes)
+{
+    std::mt19937 rng(7);
+    ArchiveStorageWriter writer;
+    ASSERT_TRUE(writer.Open(Path("overlaps.norva").c_str()));
+    std::vector<std::pair<uint64_t, uint64_t>> accepted;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const uint64_t offset = rng() % 400;
+        // Many empty nodes, and ranges from tiny to wide.
+        const uint64_t size = (rng() % 3) == 0 ? 0 : 1 + rng() % ((rng() % 4) == 0 ? 60 : 4);
+        bool overlaps = false;
+        for (const auto& node : accepted)
+            overlaps = overlaps || (node.first < offset + size && offset < node.first + node.second);
+        const bool added = writer.AddNode(("n" + std::to_string(i)).c_str(), 0, offset, size);
+        ASSERT_EQ(added, !overlaps) << "node " << i << " at " << offset << " size " << size;
+        if (added)
+            accepted.emplace_back(offset, size);
+    }
+}
+
+TEST_F(ArchiveStorageWriterTest, ManyNodesAreCheckedWithoutComparingEachPair)
+{
+    ArchiveStorageWriter writer;
+    ASSERT_TRUE(writer.Open(Path("many.norva").c_str()));
+    const uint32_t count = 100000;
+    const auto begin = std::chrono::steady_clock::now();
+    // Backwards, then one node overlapping only the node added last.
+    for (uint32_t i = count; i-- > 0;)
+        ASSERT_TRUE(writer.AddNode(("n" + std::to_string(i)).c_str(), 0, uint64_t(i) * 10, 10));
+    EXPECT_FALSE(writer.AddNode("late", 0, 5, 1));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    // Comparing every pair takes billions of steps here.
+    EXPECT_LT(seconds, 5.0);
 }

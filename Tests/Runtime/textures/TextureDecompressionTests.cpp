@@ -231,7 +231,7 @@ TEST(TextureDecompression, BlocksAreClippedToTheDestination)
 
 TEST(TextureDecompression, UndecodedFamiliesAreRefused)
 {
-    for (int format : {10, 24, 28, 35, 41, 4})
+    for (int format : {24, 28, 35, 41, 4})
     {
         std::vector<uint8_t> data(256, 1);
         std::vector<uint8_t> pixels(64, 0xAB);

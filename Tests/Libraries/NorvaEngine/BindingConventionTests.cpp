@@ -1,0 +1,91 @@
+// The internal-call binding convention: wrappers resolve their lookup names
+// against the registrations, native bodies check the objects they get.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Libraries/NorvaEngine/InternalCall.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+
+namespace
+{
+int32_t CallUnregistered(int32_t value)
+{
+    return NORVA_INTERNAL_CALL(int32_t(int32_t), "NorvaEngine.Nowhere::Missing(System.Int32)")(value);
+}
+} // namespace
+
+TEST_F(EngineApiTest, AWrapperWithoutARegistrationRaisesMissingMethodWithItsLookupNameEveryTime)
+{
+    for (int call = 0; call < 2; ++call)
+    {
+        const Raised raised = RaisedBy([] { CallUnregistered(1); });
+        EXPECT_EQ(raised.className, "System.MissingMethodException") << call;
+        EXPECT_EQ(raised.message, "NorvaEngine.Nowhere::Missing(System.Int32)") << call;
+    }
+}
+
+TEST_F(EngineApiTest, EveryRegistrationIsOneShortNameAndResolvesFromItsLookupForm)
+{
+    const char* const lookups[] = {
+        "NorvaEngine.Object::get_name()",
+        "NorvaEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,System.Boolean,System.Boolean,System.Object)",
+        "NorvaEngine.Component::GetComponentsForListInternal(System.Type,System.Object)",
+        "NorvaEngine.DebugLogHandler::Internal_Log(NorvaEngine.LogType,System.String,NorvaEngine.Object)",
+    };
+    for (const char* lookup : lookups)
+    {
+        const std::string shortName = std::string(lookup).substr(0, std::string(lookup).find('('));
+        EXPECT_EQ(ResolveManagedInternalCall(lookup), ResolveManagedInternalCall(shortName.c_str())) << lookup;
+        EXPECT_NE(ResolveManagedInternalCall(lookup), nullptr) << lookup;
+    }
+    for (int i = 0; i < GetInternalCallRegistrationCount(); ++i)
+    {
+        for (int j = i + 1; j < GetInternalCallRegistrationCount(); ++j)
+            EXPECT_STRNE(GetInternalCallRegistrationName(i), GetInternalCallRegistrationName(j));
+    }
+}
+
+TEST_F(EngineApiTest, NativeBodiesRefuseNullDestroyedAndWrongClassObjects)
+{
+    NorvaEngine::GameObject* destroyed = NewGameObject("Gone");
+    DestroyObjectChecked(FindObjectByInstanceID(destroyed->GetInstanceID()));
+    NorvaEngine::GameObject* live = NewGameObject("Live");
+    // A script object never linked to an engine object.
+    auto* unlinked = trx::New<NorvaEngine::GameObject>();
+    using Getter = trx::Object*(trx::Object*);
+    auto componentGameObject = reinterpret_cast<Getter*>(ResolveManagedInternalCall("NorvaEngine.Component::get_gameObject()"));
+    auto activeSelf = reinterpret_cast<bool (*)(trx::Object*)>(ResolveManagedInternalCall("NorvaEngine.GameObject::get_activeSelf()"));
+    ASSERT_NE(componentGameObject, nullptr);
+    ASSERT_NE(activeSelf, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        Raised raised;
+        const char* className;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"name of destroyed", RaisedBy([&] { destroyed->get_name(); }), "System.NullReferenceException", ""},
+        {"layer of unlinked", RaisedBy([&] { unlinked->get_layer(); }), "System.NullReferenceException", ""},
+        {"null this", RaisedBy([&] { activeSelf(nullptr); }), "System.NullReferenceException", ""},
+        {"game object as a component", RaisedBy([&] { componentGameObject(live); }), "System.InvalidCastException",
+         "Cannot cast from source type NorvaEngine.GameObject to destination type NorvaEngine.Component."},
+        {"null type", RaisedBy([&] { live->GetComponent(nullptr); }), "System.ArgumentException", "Type cannot be null."},
+        {"string as a type", RaisedBy([&] { live->GetComponent(reinterpret_cast<trx::SystemType*>(trx::String::FromUtf8("Transform"))); }),
+         "System.ArgumentException", "Type cannot be null."},
+        {"null list", RaisedBy([&] { live->get_transform()->GetComponentsIntoList(TypeOfClass("Transform"), nullptr); }),
+         "System.NullReferenceException", "(null)"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.raised.className, c.className) << c.what;
+        EXPECT_EQ(c.raised.message.substr(0, std::string(c.message).size()), c.message) << c.what;
+    }
+}
