@@ -13,7 +13,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/player/objects/GameObjectQueries.h"
+#include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
-#include "Runtime/player/objects/GameObjectQueries.h"
+#include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/player/loading/UnloadPreviousSceneObjects.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"

@@ -19,7 +19,7 @@
 #include "Runtime/core/utility/UserAuthorizationDialog.h"
 #include "Runtime/files/AssetBundle.h"
 #include "Runtime/player/loading/BatchDelete.h"
-#include "Runtime/player/objects/GameObjectQueries.h"
+#include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/player/application/PlatformIdentity.h"
 #include "Runtime/files/WWW.h"
