@@ -1,10 +1,11 @@
 // Building and uploading a 60,000-vertex mesh (positions, normals, colours,
 // texture coordinates and a triangle grid, set through the mesh's editing
-// operations, then uploaded) against filling the same interleaved vertex
-// and index bytes by hand and handing them to the same device: the counter
-// vs_raw_fill is the mesh's time over the peer's. Both upload to the null
-// device, which copies into plain memory; the comparison with raw GL
-// buffers waits for the OpenGL ES device.
+// operations, then uploaded through the OpenGL ES device) against filling
+// the same interleaved vertex and 16-bit index bytes by hand and uploading
+// them with raw GL calls (glBufferData into two buffers): the counter
+// vs_raw_gl is the mesh's time over the peer's (goal: at most 1.3). Both
+// end with glFinish. upload_vs_raw_gl compares the uploads alone: the
+// mesh's CreateMeshBuffers against the peer's glBufferData calls.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,10 +18,9 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/meshes/Mesh.h"
+#include "bench/HeadlessGLES.h"
 
 namespace
 {
@@ -66,9 +66,12 @@ double Seconds(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The peer: one interleaved stream and the 16-bit indices written by hand.
-double RawFillSeconds(GfxDevice& device, VertexBuffer* vertices, IndexBuffer* indices, std::vector<uint8_t>& block,
-                      std::vector<uint16_t>& indexBytes)
+GfxDeviceGLES* s_Device = nullptr;
+
+// The peer: one interleaved stream and the 16-bit indices written by hand
+// and handed to GL directly.
+double RawGLSeconds(const GLFunctionsGLES& gl, const GLuint buffers[2], std::vector<uint8_t>& block, std::vector<uint16_t>& indexBytes,
+                    double& uploadSeconds)
 {
     const Source& s = Grid();
     const auto start = std::chrono::steady_clock::now();
@@ -85,20 +88,30 @@ double RawFillSeconds(GfxDevice& device, VertexBuffer* vertices, IndexBuffer* in
     indexBytes.resize(s.triangles.size());
     for (size_t i = 0; i < s.triangles.size(); ++i)
         indexBytes[i] = uint16_t(s.triangles[i]);
-    device.UpdateBuffer(vertices, 0, 0, block.size(), block.data(), 0);
-    device.UpdateBuffer(indices, 0, 0, indexBytes.size() * 2, indexBytes.data(), 0);
+    const auto upload = std::chrono::steady_clock::now();
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(block.size()), block.data(), GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBytes.size() * 2), indexBytes.data(), GL_STATIC_DRAW);
+    gl.glFinish();
+    uploadSeconds += Seconds(upload);
     return Seconds(start);
 }
 
 void BM_BuildAndUploadMesh(benchmark::State& state)
 {
+    if (s_Device == nullptr)
+    {
+        state.SkipWithError("no headless OpenGL ES device could be made through EGL on Mesa");
+        return;
+    }
     const Source& s = Grid();
-    GfxDevice& device = GetGfxDevice();
-    VertexBuffer* peerVertices = device.CreateVertexBuffer();
-    IndexBuffer* peerIndices = device.CreateIndexBuffer();
+    const GLFunctionsGLES& gl = s_Device->Api().Api();
+    GLuint peer[2] = {};
+    gl.glGenBuffers(2, peer);
     std::vector<uint8_t> block;
     std::vector<uint16_t> indexBytes;
-    double meshSeconds = 0, rawSeconds = 0;
+    double meshSeconds = 0, rawSeconds = 0, meshUpload = 0, rawUpload = 0;
     for (auto _ : state)
     {
         Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
@@ -108,16 +121,22 @@ void BM_BuildAndUploadMesh(benchmark::State& state)
         mesh->SetColors32(s.colors.data(), kVertexCount);
         mesh->SetUVs(0, s.uvs.data(), 2, kVertexCount);
         mesh->SetTriangles(s.triangles.data(), uint32_t(s.triangles.size()), 0, true);
+        const auto upload = std::chrono::steady_clock::now();
         mesh->CreateMeshBuffers();
+        s_Device->FinishCommands();
+        meshUpload += Seconds(upload);
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         meshSeconds += seconds;
         DestroyObject(mesh);
-        rawSeconds += RawFillSeconds(device, peerVertices, peerIndices, block, indexBytes);
+        rawSeconds += RawGLSeconds(gl, peer, block, indexBytes, rawUpload);
+        // The raw calls moved bindings behind the device's state cache.
+        s_Device->InvalidateState();
     }
-    state.counters["vs_raw_fill"] = rawSeconds > 0 ? meshSeconds / rawSeconds : 0;
-    device.DeleteBuffer(peerVertices);
-    device.DeleteBuffer(peerIndices);
+    state.counters["vs_raw_gl"] = rawSeconds > 0 ? meshSeconds / rawSeconds : 0;
+    state.counters["upload_vs_raw_gl"] = rawUpload > 0 ? meshUpload / rawUpload : 0;
+    gl.glDeleteBuffers(2, peer);
+    s_Device->InvalidateState();
 }
 BENCHMARK(BM_BuildAndUploadMesh)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -125,6 +144,11 @@ BENCHMARK(BM_BuildAndUploadMesh)->UseManualTime()->Unit(benchmark::kMillisecond)
 // then the upload of what changed.
 void BM_EditAndUploadMesh(benchmark::State& state)
 {
+    if (s_Device == nullptr)
+    {
+        state.SkipWithError("no headless OpenGL ES device could be made through EGL on Mesa");
+        return;
+    }
     const Source& s = Grid();
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
     mesh->SetVertices(s.positions.data(), kVertexCount);
@@ -147,13 +171,11 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(1 << 20);
     RunInitEntries();
     InitializeEngineTypesForTests();
-    SetSelectedGraphicsAPIProvider([]() { return 0; });
-    SetGfxDeviceFactory(kGfxRendererNull, CreateNullGfxDevice);
-    InitializeGfxDevice(kGfxCreateDirect);
+    s_Device = StartHeadlessGLESMainDevice();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    DestroyGfxDevice();
+    StopHeadlessGLESMainDevice();
     CleanupEngineTypesForTests();
     RunCleanupEntries();
     return 0;

@@ -1,8 +1,10 @@
 // Decoding a 2048x2048 RGBA PNG into a texture through the engine's image
-// code against decoding the same file with libpng alone into one buffer. The
-// "vs_libpng" counter is the engine's time divided by libpng's (goal: at most
-// 1.2). The upload half of the comparison (one glTexImage2D of the same
-// pixels) joins once the OpenGL ES device exists.
+// code against decoding the same file with libpng alone into one buffer
+// ("vs_libpng", the engine's time divided by libpng's); and the same decode
+// followed by the texture's upload through the OpenGL ES device against
+// libpng's decode plus one glTexImage2D of its pixels ("vs_libpng_upload";
+// goal: at most 1.2). Both upload paths end with glFinish, so the driver's
+// copy of the pixels is in both times.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -15,9 +17,11 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
+#include "bench/HeadlessGLES.h"
 
 namespace
 {
@@ -100,6 +104,45 @@ void BM_DecodePng(benchmark::State& state)
     DestroyObject(texture);
 }
 BENCHMARK(BM_DecodePng)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+GfxDeviceGLES* s_Device = nullptr;
+
+void BM_DecodeAndUploadPng(benchmark::State& state)
+{
+    if (s_Device == nullptr)
+    {
+        state.SkipWithError("no headless OpenGL ES device could be made through EGL on Mesa");
+        return;
+    }
+    const GLFunctionsGLES& gl = s_Device->Api().Api();
+    Texture2D* texture = NewTexture2D(4);
+    GLuint peer = 0;
+    gl.glGenTextures(1, &peer);
+    std::vector<uint8_t> pixels;
+    double engine = 0, raw = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        LoadImageAndUpload(*texture, g_Png.data(), g_Png.size(), false, false);
+        s_Device->FinishCommands();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        engine += seconds;
+
+        start = std::chrono::steady_clock::now();
+        LibpngSeconds(pixels);
+        gl.glBindTexture(GL_TEXTURE_2D, peer);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        gl.glFinish();
+        raw += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["vs_libpng_upload"] = raw > 0 ? engine / raw : 0;
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glDeleteTextures(1, &peer);
+    s_Device->InvalidateState();
+    DestroyObject(texture);
+}
+BENCHMARK(BM_DecodeAndUploadPng)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,9 +152,11 @@ int main(int argc, char** argv)
     RunInitEntries();
     InitializeEngineTypesForTests();
     MakePicture();
+    s_Device = StartHeadlessGLESMainDevice();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    StopHeadlessGLESMainDevice();
     CleanupEngineTypesForTests();
     RunCleanupEntries();
     return 0;

@@ -4,10 +4,11 @@ add_compile_options(-Wall -Wextra -fno-strict-aliasing)
 if(NORVA_WERROR)
   add_compile_options(-Werror)
   # GCC 12's optimiser reports overlaps and overruns inside the standard
-  # string code that cannot happen (its own known faults); in optimised
-  # builds they stay warnings, so those build with -Werror too.
+  # string code that cannot happen (its own known faults), and "clobbered"
+  # for arguments that are never written after the image decoders' setjmp;
+  # in optimised builds these stay warnings, so those build with -Werror too.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict;-Wno-error=array-bounds;-Wno-error=stringop-overflow;-Wno-error=stringop-overread>")
+    add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-Wno-error=restrict;-Wno-error=array-bounds;-Wno-error=stringop-overflow;-Wno-error=stringop-overread;-Wno-error=clobbered>")
   endif()
 endif()
 

@@ -273,7 +273,8 @@ public:
     virtual bool IsScissorEnabled() const = 0;
     virtual RectInt GetScissorRect() const = 0;
     virtual void SetTextures(ShaderType stage, int count, const GfxTextureParam* textures) = 0;
-    virtual void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrapU, int wrapV, int wrapW, int anisoLevel, float mipBias, bool hasMipMaps, int colorSpace) = 0;
+    // shadowSamplingMode: 0 compares depths, 1 samples raw depth, 2 is not a shadow map.
+    virtual void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrapU, int wrapV, int wrapW, int anisoLevel, float mipBias, bool hasMipMaps, int colorSpace, int shadowSamplingMode) = 0;
     virtual void ApplyShaderProperties(const ShaderPropertySheet& sheet) = 0;
     virtual void ApplySharedShaderProperties(const ShaderPropertySheet& sheet);
     virtual GpuProgram* CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output);

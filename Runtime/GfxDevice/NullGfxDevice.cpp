@@ -105,7 +105,7 @@ void NullGfxDevice::DisableScissor() { m_ScissorEnabled = false; }
 bool NullGfxDevice::IsScissorEnabled() const { return m_ScissorEnabled; }
 RectInt NullGfxDevice::GetScissorRect() const { return m_Scissor; }
 void NullGfxDevice::SetTextures(ShaderType, int, const GfxTextureParam*) {}
-void NullGfxDevice::SetTextureParams(TextureID, TextureDimension, int, int, int, int, int, float, bool, int) {}
+void NullGfxDevice::SetTextureParams(TextureID, TextureDimension, int, int, int, int, int, float, bool, int, int) {}
 void NullGfxDevice::ApplyShaderProperties(const ShaderPropertySheet&) {}
 
 bool NullGfxDevice::IsShaderActive(ShaderType stage) const

@@ -35,7 +35,8 @@ public:
     bool IsScissorEnabled() const override;
     RectInt GetScissorRect() const override;
     void SetTextures(ShaderType stage, int count, const GfxTextureParam* textures) override;
-    void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrapU, int wrapV, int wrapW, int anisoLevel, float mipBias, bool hasMipMaps, int colorSpace) override;
+    void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrapU, int wrapV, int wrapW, int anisoLevel, float mipBias, bool hasMipMaps, int colorSpace,
+                          int shadowSamplingMode) override;
     void ApplyShaderProperties(const ShaderPropertySheet& sheet) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroySubProgram(Lumicode::SubProgram* subProgram) override;

@@ -146,7 +146,7 @@ void Texture::SetStoredColorSpace(int colorSpace)
 }
 
 void ApplyTextureSettings(const GLTextureSettings& settings, TextureID texture, TextureDimension dimension, bool hasMipMaps, int sRGB,
-                          int /*shadowSamplingMode*/, bool nonPowerOfTwo)
+                          int shadowSamplingMode, bool nonPowerOfTwo)
 {
     if (!IsGfxDeviceCreated())
         return;
@@ -160,7 +160,8 @@ void ApplyTextureSettings(const GLTextureSettings& settings, TextureID texture, 
         aniso = gUserMinAniso;
     else
         aniso = std::min(settings.m_Aniso, gUserMaxAniso);
-    GetGfxDevice().SetTextureParams(texture, dimension, settings.m_FilterMode, wrap, wrap, wrap, aniso, settings.m_MipBias, hasMipMaps, sRGB);
+    GetGfxDevice().SetTextureParams(texture, dimension, settings.m_FilterMode, wrap, wrap, wrap, aniso, settings.m_MipBias, hasMipMaps, sRGB,
+                                    shadowSamplingMode);
 }
 
 void ClampSettingsForTextureFormat(GLTextureSettings& settings, int textureFormat)

@@ -8,6 +8,7 @@
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ConstantBufferCacheGLES.h"
@@ -72,6 +73,30 @@ DataBufferGLES* PooledOf(GfxBuffer* buffer)
 
 // Buffer sizes reach GL as signed 32-bit values.
 constexpr size_t kMaxBufferSize = 0x7FFFFFFF;
+
+// Whether every stream channel the program reads holds vertices up to (not
+// including) vertexEnd: stored meshes can claim more vertices than their
+// buffers hold, and GL would read past them.
+bool VertexStreamsHold(uint32_t channelMask, const VertexChannelsInfo& layout, const VertexStreamSource* streams, int streamCount,
+                       uint64_t vertexEnd)
+{
+    if (vertexEnd == 0 || streams == nullptr)
+        return true;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        const ChannelInfo& info = layout.channels[channel];
+        if ((channelMask & (1u << channel)) == 0 || info.dimension == 0 || info.stream >= streamCount)
+            continue;
+        const DataBufferGLES* pooled = PooledOf(streams[info.stream].buffer);
+        if (pooled == nullptr)
+            continue;
+        const uint64_t element = info.format == 2 ? 4 : uint64_t(info.dimension) * GetBatchVertexFormatSize(info.format);
+        const uint64_t end = info.offset + (vertexEnd - 1) * streams[info.stream].stride + element;
+        if (end > static_cast<uint64_t>(pooled->GetSize()))
+            return false;
+    }
+    return true;
+}
 
 Matrix4x4f Product(const Matrix4x4f& a, const Matrix4x4f& b)
 {
@@ -487,10 +512,22 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         return;
     const VertexChannelsInfo& layout = static_cast<VertexDeclarationGLES*>(declaration)->GetLayout();
     const uint32_t programChannels = m_ActiveProgram != nullptr ? m_ActiveProgram->GetChannelMask() : channelMask;
-    uint32_t maxVertices = 0;
-    for (int i = 0; i < rangeCount; ++i)
-        maxVertices = std::max(maxVertices, ranges[i].vertexCount);
     const bool baseVertexCapable = m_Api.CapsGL().hasDrawBaseVertex && m_Api.Api().glDrawElementsBaseVertex != nullptr;
+    // The vertex a range reads last: base vertices move array draws only
+    // where the inputs carry them.
+    auto vertexEnd = [&](const DrawBuffersRange& r) {
+        const uint64_t base = indexBuffer != nullptr || !baseVertexCapable ? r.baseVertex : 0;
+        return base + r.firstVertex + r.vertexCount;
+    };
+    uint32_t maxVertices = 0;
+    uint64_t maxEnd = 0;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        maxVertices = std::max(maxVertices, ranges[i].vertexCount);
+        maxEnd = std::max(maxEnd, vertexEnd(ranges[i]));
+    }
+    // Checked once for the whole call; only when that fails range by range.
+    const bool allRangesFit = VertexStreamsHold(programChannels, layout, streams, streamCount, maxEnd);
     if (baseVertexCapable)
         SetVertexInputs(programChannels, layout, streams, 0, streamCount, maxVertices);
     BeforeDrawCall();
@@ -498,14 +535,22 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
     if (indexBuffer != nullptr && indices == nullptr)
         return;
     uint32_t previousBase = 0;
+    bool inputsSet = false;
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];
+        if (!allRangesFit && !VertexStreamsHold(programChannels, layout, streams, streamCount, vertexEnd(r)))
+        {
+            ErrorString(Format("OpenGL: a draw reads vertices up to %llu, past the end of its vertex buffer; it is skipped",
+                               static_cast<unsigned long long>(vertexEnd(r))));
+            continue;
+        }
         uint32_t baseVertex = r.baseVertex;
         if (!baseVertexCapable)
         {
-            if (i == 0 || r.baseVertex != previousBase)
+            if (!inputsSet || r.baseVertex != previousBase)
                 SetVertexInputs(programChannels, layout, streams, r.baseVertex, streamCount, maxVertices);
+            inputsSet = true;
             previousBase = r.baseVertex;
             baseVertex = 0;
         }

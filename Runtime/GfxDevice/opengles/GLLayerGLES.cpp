@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
@@ -580,7 +581,7 @@ void GLLayerGLES::SetObjectLabel(int kind, GLuint name, GLsizei length, const ch
     if (CapsGL().hasDebugKHR && m_Api.glObjectLabel != nullptr)
         m_Api.glObjectLabel(glKind, name, length, label);
     else if (m_Api.glLabelObjectEXT != nullptr)
-        m_Api.glLabelObjectEXT(glKind, name, length, label);
+        m_Api.glLabelObjectEXT(glKind, name, std::max<GLsizei>(length, 0), label); // 0, not a negative length, means NUL-terminated here
 }
 
 void GLLayerGLES::GetObjectLabel(int kind, GLuint name, GLsizei bufferSize, GLsizei* outLength, char* outLabel)

@@ -491,7 +491,7 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
     const GLESTexture* record = FindTexture(texture);
     if (record == nullptr || record->name == 0 || name == nullptr || !m_Api.CapsGL().hasDebugLabel)
         return;
-    m_Api.SetObjectLabel(3, record->name, -1, name);
+    m_Api.SetObjectLabel(7, record->name, -1, name);
 }
 
 void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)

@@ -80,6 +80,8 @@ struct GLESTexture
     int32_t depth = 1;
     int32_t mipCount = 1;
     uint32_t imageFormat = 0;
+    // An upload gave the GL texture storage of the fields above.
+    bool hasStorage = false;
 };
 
 // One vertex layout as the device binds it.
@@ -193,7 +195,7 @@ public:
     RectInt GetScissorRect() const override;
     void SetTextures(ShaderType stage, int count, const GfxTextureParam* textures) override;
     void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrapU, int wrapV, int wrapW, int anisoLevel,
-                          float mipBias, bool hasMipMaps, int colorSpace) override;
+                          float mipBias, bool hasMipMaps, int colorSpace, int shadowSamplingMode) override;
     void ApplyShaderProperties(const ShaderPropertySheet& sheet) override;
     bool IsShaderActive(ShaderType stage) const override;
     void DestroySubProgram(Lumicode::SubProgram* subProgram) override;

@@ -4,6 +4,7 @@
 // surfaces.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -151,7 +152,7 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureParam* te
 }
 
 void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrapU, int, int, int anisoLevel,
-                                     float mipBias, bool hasMipMaps, int colorSpace)
+                                     float mipBias, bool hasMipMaps, int colorSpace, int shadowSamplingMode)
 {
     if (dim < kTexDim2D || dim > kTexDimCubeArray)
         return;
@@ -162,7 +163,7 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dim, in
     // Trilinear filtering of a texture without mips samples like bilinear.
     const int applied = filter == 2 && !hasMipMaps ? 1 : std::clamp(filter, 0, 2);
     const int wrap = wrapU == 0 ? 0 : 1;
-    m_Api.SetTextureParameters(record->dimension, applied, wrap, anisoLevel, hasMipMaps, 2, mipBias, colorSpace == 0 ? 1 : 0);
+    m_Api.SetTextureParameters(record->dimension, applied, wrap, anisoLevel, hasMipMaps, shadowSamplingMode, mipBias, colorSpace == 0 ? 1 : 0);
 }
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture)
@@ -198,6 +199,24 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 namespace
 {
+// Bytes for converted or decoded levels, grown as needed and not cleared.
+class UploadScratch
+{
+public:
+    void Reserve(uint64_t size)
+    {
+        if (size <= m_Size)
+            return;
+        m_Bytes.reset(new uint8_t[static_cast<size_t>(size)]);
+        m_Size = size;
+    }
+    uint8_t* data() { return m_Bytes.get(); }
+
+private:
+    std::unique_ptr<uint8_t[]> m_Bytes;
+    uint64_t m_Size = 0;
+};
+
 struct UploadRequest
 {
     int dimension;
@@ -227,7 +246,6 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
                            request.format));
         return 0;
     }
-    device.BindTextureToUnit(texture.name, request.dimension, 0, 4);
     const TextureFormat uploadFormat = UploadFormatFor(request.format, caps);
     const bool decompress = IsUnsupportedCompressedFormat(request.format);
     const bool convert = !decompress && uploadFormat != request.format;
@@ -237,30 +255,46 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
         ErrorString(Format("OpenGL: texture format %d has no GL format on this device", uploadFormat));
         return 0;
     }
+    int mipCount = std::clamp(request.mipCount, 1, MaxMipCount(request.width, request.height, request.dimension == kTexDim3D ? request.depth : 1));
+    const bool arrayDimension = request.dimension == kTexDim2DArray || request.dimension == kTexDimCubeArray;
+    const bool immutable = arrayDimension || (api.Tables().FormatRow(row).flags & kGLFormatImmutable) != 0;
+    const int depth = request.dimension == kTexDimCube ? 6 : request.depth;
+    // Immutable storage keeps its size, format and levels for good: a texture
+    // given others gets a new GL texture for them.
+    if (immutable && texture.hasStorage &&
+        (texture.formatRow != row || texture.width != request.width || texture.height != request.height || texture.depth != depth ||
+         texture.dimension != request.dimension ||
+         texture.mipCount != GLImmutableLevelCount(row, api.Tables().FormatRow(row).flags, request.dimension, mipCount)))
+    {
+        api.DeleteTexture(texture.name);
+        texture.name = api.GenTexture();
+    }
+    device.BindTextureToUnit(texture.name, request.dimension, 0, 4);
     if (gl.swizzleLevel == 2 && (uploadFormat == kTexFormatAlpha8 || uploadFormat == kTexFormatBGR24 || uploadFormat == kTexFormatAlphaLum16 ||
                                  uploadFormat == kTexFormatBGRA32))
         api.SetTextureSwizzle(request.dimension, api.Tables().FormatRow(row).swizzle);
     if (decompress)
         PrintTextureDecompressionWarning(request.format);
 
-    int mipCount = std::clamp(request.mipCount, 1, MaxMipCount(request.width, request.height, request.dimension == kTexDim3D ? request.depth : 1));
-    const bool arrayDimension = request.dimension == kTexDim2DArray || request.dimension == kTexDimCubeArray;
-    if (arrayDimension || (api.Tables().FormatRow(row).flags & kGLFormatImmutable) != 0)
+    if (immutable)
         mipCount = std::max(1, api.TextureStorage(texture.name, request.dimension, row, mipCount, request.width, request.height,
                                                   request.dimension == kTexDimCube ? 1 : request.depth));
     texture.formatRow = row;
     texture.width = request.width;
     texture.height = request.height;
-    texture.depth = request.dimension == kTexDimCube ? 6 : request.depth;
+    texture.depth = depth;
     texture.mipCount = mipCount;
     texture.dimension = request.dimension;
+    texture.hasStorage = true;
 
     const int minimum = std::max(1, GetTextureFormatMinimumSize(uploadFormat));
-    std::vector<uint8_t> scratch;
+    // Every byte uploaded from it is written first, so it is not cleared:
+    // clearing a large texture's worth of bytes costs as much as converting it.
+    UploadScratch scratch;
     if (decompress || convert)
     {
         const int w = std::max(request.width, minimum), h = std::max(request.height, minimum);
-        scratch.resize(static_cast<size_t>(ComputeTextureSize(w, h, uploadFormat) * uint64_t(request.dimension == kTexDim3D ? request.depth : 1)));
+        scratch.Reserve(ComputeTextureSize(w, h, uploadFormat) * uint64_t(request.dimension == kTexDim3D ? request.depth : 1));
     }
     const bool is3D = request.dimension == kTexDim3D;
     uint64_t uploaded = 0;
@@ -282,25 +316,28 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
             const uint8_t* source = request.data + offset;
             const uint8_t* levelData = source;
             uint64_t levelSize = sourceSize;
-            const int layers = arrayDimension ? request.depth : 1;
             if (decompress)
             {
+                // Slice by slice: a volume's slices lie one after another.
                 const int dw = std::max(w, minimum), dh = std::max(h, minimum);
-                levelSize = ComputeTextureSize(w, h, uploadFormat);
-                if (scratch.size() < ComputeTextureSize(dw, dh, uploadFormat))
-                    scratch.resize(static_cast<size_t>(ComputeTextureSize(dw, dh, uploadFormat)));
-                if (!DecompressTextureData(request.format, uploadFormat, w, h, source, static_cast<size_t>(sourceSize), w, h, scratch.data()))
-                {
-                    ErrorString(Format("OpenGL: texture format %d could not be decompressed", request.format));
-                    return uploaded;
-                }
+                const uint64_t sliceIn = ComputeTextureSize(w, h, request.format);
+                const uint64_t sliceOut = ComputeTextureSize(w, h, uploadFormat);
+                levelSize = sliceOut * uint64_t(d);
+                const uint64_t needed = sliceOut * uint64_t(d - 1) + ComputeTextureSize(dw, dh, uploadFormat);
+                scratch.Reserve(needed);
+                for (int slice = 0; slice < d; ++slice)
+                    if (!DecompressTextureData(request.format, uploadFormat, w, h, source + sliceIn * uint64_t(slice), static_cast<size_t>(sliceIn), w,
+                                               h, scratch.data() + sliceOut * uint64_t(slice)))
+                    {
+                        ErrorString(Format("OpenGL: texture format %d could not be decompressed", request.format));
+                        return uploaded;
+                    }
                 levelData = scratch.data();
             }
             else if (convert)
             {
                 levelSize = ComputeTextureSize(w, h, uploadFormat) * uint64_t(d);
-                if (scratch.size() < levelSize)
-                    scratch.resize(static_cast<size_t>(levelSize));
+                scratch.Reserve(levelSize);
                 for (int slice = 0; slice < d; ++slice)
                 {
                     const uint64_t sliceIn = ComputeTextureSize(w, h, request.format) * uint64_t(slice);
@@ -311,8 +348,9 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
                 }
                 levelData = scratch.data();
             }
-            api.UploadTexture(texture.name, request.dimension, request.dimension == kTexDimCube ? face : 0, row, level, w, h,
-                              arrayDimension ? layers : d, static_cast<GLsizei>(levelSize), levelData);
+            // An array's faces are its layers, each uploaded into its own.
+            api.UploadTexture(texture.name, request.dimension, request.dimension == kTexDimCube || arrayDimension ? face : 0, row, level, w, h,
+                              d, static_cast<GLsizei>(levelSize), levelData);
             uploaded += levelSize;
             offset += sourceSize;
         }

@@ -229,6 +229,33 @@ TEST(TextureDecompression, BlocksAreClippedToTheDestination)
     EXPECT_FALSE(DecompressTextureData(45, 4, 8, 8, blocks.data(), blocks.size() - 1, 8, 8, wide.data()));
 }
 
+// One block each: DXT1 with the smaller end colour first (three colours and
+// transparent black), DXT3's explicit alpha nibbles, DXT5's eight-step alpha.
+TEST(TextureDecompression, DXTBlocks)
+{
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> block;
+        std::array<int, 4> texels[4]; // the first row
+    };
+    const Case cases[] = {
+        {10, {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0}, {{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
+        {11, {0xF0, 0x0F, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, {{255, 0, 0, 0}, {255, 0, 0, 255}, {255, 0, 0, 255}, {255, 0, 0, 0}}},
+        {12, {255, 0, 0x11, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, {{255, 0, 0, 0}, {255, 0, 0, 218}, {255, 0, 0, 255}, {255, 0, 0, 255}}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> pixels(4 * 4 * 4, 0xAB);
+        ASSERT_TRUE(DecompressTextureData(c.format, 4, 4, 4, c.block.data(), c.block.size(), 4, 4, pixels.data())) << c.format;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(c.texels[x], PixelAt(pixels, 4, x, 0)) << c.format << " texel " << x;
+        EXPECT_FALSE(DecompressTextureData(c.format, 4, 4, 4, c.block.data(), c.block.size() - 1, 4, 4, pixels.data())) << c.format;
+    }
+}
+
+// DXT is decoded (devices without S3TC sample it from the decoded pixels);
+// BC6H/BC7, BC4/BC5, Crunch, ATC, EAC-only and plain formats are not.
 TEST(TextureDecompression, UndecodedFamiliesAreRefused)
 {
     for (int format : {24, 28, 35, 41, 4})

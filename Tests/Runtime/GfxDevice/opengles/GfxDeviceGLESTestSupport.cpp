@@ -1,6 +1,8 @@
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/shell/DisplaySurfaces.h"
 #include "Tests/common/LogCapture.h"
 
@@ -8,8 +10,20 @@ void GLESDeviceTest::SetUp()
 {
     GLTest::SetUp();
     InitGraphicsCapsDefaults(GetGraphicsCaps());
-    m_Device = std::make_unique<GfxDeviceGLES>();
+    if (m_MainDevice)
     {
+        SetSelectedGraphicsAPIProvider([]() { return DefaultTestLevel() == kGfxLevelES2 ? 2 : 3; });
+        SetGfxDeviceFactory(kGfxRendererOpenGLES20, &CreateGLES2GfxDevice);
+        SetGfxDeviceFactory(kGfxRendererOpenGLES3x, &CreateGLES3GfxDevice);
+        LogCapture quiet;
+        ConsoleCapture console;
+        GfxDevice* device = InitializeGfxDevice(0);
+        ASSERT_NE(nullptr, device);
+        m_Device.reset(static_cast<GfxDeviceGLES*>(device));
+    }
+    else
+    {
+        m_Device = std::make_unique<GfxDeviceGLES>();
         LogCapture quiet; // the driver summary
         ConsoleCapture console;
         ASSERT_TRUE(m_Device->Init(DefaultTestLevel() == kGfxLevelES2 ? kGfxLevelES2 : kGfxLevelES3));
@@ -65,7 +79,19 @@ void GLESDeviceTest::TearDown()
         GL().glDeleteRenderbuffers(1, &m_DepthBuffer);
         for (GLenum error : TakeGLErrors(m_Device->Api()))
             ADD_FAILURE() << "GL error 0x" << std::hex << error << " while the test's objects were destroyed";
+        if (m_MainDevice)
+        {
+            m_Device.release();
+            DestroyGfxDevice();
+        }
         m_Device.reset();
+    }
+    if (m_MainDevice)
+    {
+        SetPlayerLoopSlot(60, nullptr);
+        SetGfxDeviceFactory(kGfxRendererOpenGLES20, nullptr);
+        SetGfxDeviceFactory(kGfxRendererOpenGLES3x, nullptr);
+        SetSelectedGraphicsAPIProvider(nullptr);
     }
     m_Outputs.clear();
     InitGraphicsCapsDefaults(GetGraphicsCaps());
@@ -119,6 +145,53 @@ VertexBuffer* GLESDeviceTest::MakeVertexBuffer(const void* data, size_t size, in
     m_Device->UpdateBuffer(buffer, mode, 0, size, data, 0);
     m_Buffers.push_back(buffer);
     return buffer;
+}
+
+const char* const GLESDeviceTest::kTextureProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+out vec2 uv;
+void main() { uv = _glesVertex.xy * 0.5 + 0.5; gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+in vec2 uv;
+out vec4 color;
+uniform sampler2D _MainTex;
+void main() { color = texture(_MainTex, uv); }
+#endif
+)";
+
+void GLESDeviceTest::DrawEverything()
+{
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+    GfxDepthState always;
+    always.depthWrite = 0;
+    always.depthFunc = 8;
+    m_Device->SetDepthState(m_Device->CreateDepthState(always));
+    m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+}
+
+void GLESDeviceTest::DrawTexture(TextureID texture, const char* programText, TextureDimension dimension)
+{
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(programText, &params);
+    ASSERT_TRUE(program->IsSupported());
+    ASSERT_EQ(1u, params->GetTextureParams().size());
+    m_Device->SetTextureParams(texture, dimension, 0, 1, 1, 1, 0, 0.0f, false, 0, 2);
+    const GfxTextureParam binding = {params->GetTextureParams()[0].m_Index, -1, texture};
+    UseProgram(program, params, ValueStream().EndSection().Textures({binding}).Finish());
+    DrawEverything();
+    // One triangle over the whole target.
+    const float triangle[9] = {-1, -1, 0, 3, -1, 0, -1, 3, 0};
+    VertexBuffer* buffer = MakeVertexBuffer(triangle, sizeof(triangle));
+    VertexChannelsInfo layout = {};
+    layout.channels[0] = {0, 0, 0, 3};
+    const VertexStreamSource stream = {buffer, 12};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Device->GetVertexDeclaration(layout), 0);
 }
 
 void ValueStream::Word(uint32_t w)

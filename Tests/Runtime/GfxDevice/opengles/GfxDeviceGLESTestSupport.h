@@ -36,7 +36,18 @@ protected:
     // Makes a program current with a value stream.
     void UseProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* params, const std::vector<uint8_t>& values);
     VertexBuffer* MakeVertexBuffer(const void* data, size_t size, int mode = 0);
+    // Draws the texture over the whole target with point sampling, through a
+    // program that samples it at the target's own coordinates.
+    void DrawTexture(TextureID texture, const char* programText = kTextureProgram, TextureDimension dimension = kTexDim2D);
+    // No culling, no depth test or write, no blending.
+    void DrawEverything();
 
+    static const char* const kTextureProgram;
+
+    // Set before SetUp: the device is made the way the player makes it,
+    // through its factory, and is the process' main device while the test
+    // runs, so engine objects (textures, meshes) upload through it.
+    bool m_MainDevice = false;
     std::unique_ptr<GfxDeviceGLES> m_Device;
     RenderSurfaceBase* m_Color = nullptr;
     RenderSurfaceBase* m_Depth = nullptr;
@@ -46,6 +57,13 @@ protected:
     std::vector<std::unique_ptr<CreateGpuProgramOutput>> m_Outputs;
     std::vector<GlslGpuProgramGLES*> m_Programs;
     std::vector<VertexBuffer*> m_Buffers;
+};
+
+// The device as the process' main device, for engine objects.
+class GLESMainDeviceTest : public GLESDeviceTest
+{
+protected:
+    GLESMainDeviceTest() { m_MainDevice = true; }
 };
 
 // Writes a value stream in the layout programs read: records of one

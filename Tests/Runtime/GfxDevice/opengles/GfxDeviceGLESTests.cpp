@@ -349,6 +349,8 @@ TEST_F(GLESDeviceTest, ATriangleDrawnThroughDrawBuffersReadsBackItsColour)
     int32_t channels = 0;
     GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params, &channels);
     ASSERT_TRUE(program->IsSupported());
+    EXPECT_EQ(kGlslProgramKind, program->m_Kind);
+    EXPECT_EQ(6, kGlslProgramKind);
     EXPECT_EQ(0x5, channels); // position and colour
     Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     GfxRasterState noCull;
@@ -401,6 +403,93 @@ TEST_F(GLESDeviceTest, StripsCountTheirTrianglesAndNoInstancesCountsAsOne)
         LogCapture log;
         Device().DrawBuffers(indexBuffer, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
         EXPECT_TRUE(log.Contains("of a 10-byte index buffer; it is skipped"));
+    }
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+    Device().DeleteBuffer(indexBuffer);
+}
+
+TEST_F(GLESDeviceTest, WithoutBaseVertexDrawsANewBaseSetsTheVertexInputsAgain)
+{
+    GetGraphicsCaps().gles.hasDrawBaseVertex = false;
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    ASSERT_TRUE(program->IsSupported());
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    Device().SetRasterState(Device().CreateRasterState(noCull));
+    UseProgram(program, params, ScaleStream(*params, 1.0f));
+    // Vertices 0-2 are degenerate; from 100 on the lower-left half, green.
+    std::vector<ColoredVertex> vertices(103, ColoredVertex{0, 0, 0, {255, 0, 0, 255}});
+    vertices[100] = {-1, -1, 0, {0, 255, 0, 255}};
+    vertices[101] = {1, -1, 0, {0, 255, 0, 255}};
+    vertices[102] = {-1, 1, 0, {0, 255, 0, 255}};
+    VertexBuffer* buffer = MakeVertexBuffer(vertices.data(), vertices.size() * sizeof(ColoredVertex));
+    const uint16_t indices[3] = {0, 1, 2};
+    IndexBuffer* indexBuffer = Device().CreateIndexBuffer();
+    Device().UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    DrawBuffersRange ranges[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        ranges[i].indexCount = 3;
+        ranges[i].vertexCount = 3;
+    }
+    ranges[2].baseVertex = 100;
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().DrawBuffers(indexBuffer, &stream, 1, ranges, 3, Device().GetVertexDeclaration(ColoredLayout()), 0);
+    recorder.Detach();
+    // Position and colour, once for base 0 and once for base 100.
+    const std::vector<GLRecordedCall> pointers = recorder.CallsTo("glVertexAttribPointer");
+    ASSERT_EQ(4u, pointers.size()) << recorder.Describe();
+    EXPECT_EQ(0, pointers[0].Int(5));
+    EXPECT_EQ(int64_t(100 * sizeof(ColoredVertex)), pointers[2].Int(5));
+    EXPECT_EQ(3u, recorder.Count("glDrawElements"));
+    EXPECT_EQ(0u, recorder.Count("glDrawElementsBaseVertex"));
+    const std::array<uint8_t, 4> green = {0, 255, 0, 255};
+    EXPECT_EQ(green, Pixel(1, 1));
+    Device().DeleteBuffer(indexBuffer);
+}
+
+TEST_F(GLESDeviceTest, ARangePastTheEndOfItsVertexBufferIsNotDrawn)
+{
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    ASSERT_TRUE(program->IsSupported());
+    UseProgram(program, params, ScaleStream(*params, 1.0f));
+    const ColoredVertex vertices[3] = {};
+    VertexBuffer* buffer = MakeVertexBuffer(vertices, sizeof(vertices));
+    const uint16_t indices[3] = {0, 1, 2};
+    IndexBuffer* indexBuffer = Device().CreateIndexBuffer();
+    Device().UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+    const VertexStreamSource stream = {buffer, sizeof(ColoredVertex)};
+    struct Case
+    {
+        bool indexed;
+        uint32_t firstVertex, vertexCount, baseVertex;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {false, 0, 3, 0, true}, {false, 1, 3, 0, false}, {false, 0, 0xFFFFFFFFu, 0, false},
+        {true, 0, 3, 0, true},  {true, 0, 3, 1, false},  {true, 0, 3, 0x7FFFFFFFu, false},
+    };
+    for (const Case& c : cases)
+    {
+        DrawBuffersRange range;
+        range.indexCount = c.indexed ? 3 : 0;
+        range.firstVertex = c.firstVertex;
+        range.vertexCount = c.vertexCount;
+        range.baseVertex = c.baseVertex;
+        LogCapture log;
+        GLCallRecorder recorder;
+        recorder.Attach(Device().Api());
+        Device().DrawBuffers(c.indexed ? indexBuffer : nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(ColoredLayout()), 0);
+        recorder.Detach();
+        const size_t draws = recorder.Count("glDrawArrays") + recorder.Count("glDrawElements") + recorder.Count("glDrawElementsBaseVertex");
+        EXPECT_EQ(c.drawn ? 1u : 0u, draws) << c.firstVertex << "+" << c.vertexCount << " base " << c.baseVertex;
+        EXPECT_EQ(c.drawn ? 0u : 1u, log.Count("past the end of its vertex buffer; it is skipped"))
+            << c.firstVertex << "+" << c.vertexCount << " base " << c.baseVertex;
     }
     EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
     Device().DeleteBuffer(indexBuffer);
@@ -555,57 +644,8 @@ TEST_F(GLESDeviceTest, DynamicGeometryStaysBoundedOverThousandsOfFrames)
 
 // ---- Textures -------------------------------------------------------------------------------
 
-namespace
-{
-const char* const kTextureProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-out vec2 uv;
-void main() { uv = _glesVertex.xy * 0.5 + 0.5; gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
-#endif
-#ifdef FRAGMENT
-in vec2 uv;
-out vec4 color;
-uniform sampler2D _MainTex;
-void main() { color = texture(_MainTex, uv); }
-#endif
-)";
-
-struct Position
-{
-    float x, y, z;
-};
-} // namespace
-
 class GLESDeviceTextureTest : public GLESDeviceTest
 {
-protected:
-    // Draws the texture over the whole target with point sampling.
-    void DrawTexture(TextureID texture)
-    {
-        const GpuProgramParameters* params = nullptr;
-        GlslGpuProgramGLES* program = MakeProgram(kTextureProgram, &params);
-        ASSERT_TRUE(program->IsSupported());
-        ASSERT_EQ(1u, params->GetTextureParams().size());
-        Device().SetTextureParams(texture, kTexDim2D, 0, 1, 1, 1, 0, 0.0f, false, 0);
-        const GfxTextureParam binding = {params->GetTextureParams()[0].m_Index, -1, texture};
-        UseProgram(program, params, ValueStream().EndSection().Textures({binding}).Finish());
-        GfxRasterState noCull;
-        noCull.cullMode = 0;
-        Device().SetRasterState(Device().CreateRasterState(noCull));
-        GfxDepthState always;
-        always.depthWrite = 0;
-        always.depthFunc = 8;
-        Device().SetDepthState(Device().CreateDepthState(always));
-        const Position triangle[3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
-        VertexBuffer* buffer = MakeVertexBuffer(triangle, sizeof(triangle));
-        VertexChannelsInfo layout = {};
-        layout.channels[0] = {0, 0, 0, 3};
-        const VertexStreamSource stream = {buffer, sizeof(Position)};
-        DrawBuffersRange range;
-        range.vertexCount = 3;
-        Device().DrawBuffers(nullptr, &stream, 1, &range, 1, Device().GetVertexDeclaration(layout), 0);
-    }
 };
 
 TEST_F(GLESDeviceTextureTest, UploadedTexelsReadBackInEveryQuadrant)
@@ -633,6 +673,45 @@ TEST_F(GLESDeviceTextureTest, UploadedTexelsReadBackInEveryQuadrant)
         Device().DeleteTexture(texture);
         EXPECT_EQ(nullptr, Device().GetNativeTexturePointer(texture));
     }
+}
+
+// Immutable storage cannot change: uploading another size, format or level
+// count into a texture replaces its GL texture, while the same ones keep it.
+TEST_F(GLESDeviceTextureTest, ReuploadingAtAnotherSizeOrFormatReplacesTheStorage)
+{
+    const TextureID texture = Device().CreateTextureID();
+    const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    Device().UploadTexture2D(texture, kTexDim2D, red.data(), red.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    const void* first = Device().GetNativeTexturePointer(texture);
+    Device().UploadTexture2D(texture, kTexDim2D, red.data(), red.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(first, Device().GetNativeTexturePointer(texture)) << "the same size keeps its storage";
+    struct Case
+    {
+        int width, height;
+        TextureFormat format;
+        int mips;
+        std::vector<uint8_t> texels;
+        std::array<uint8_t, 4> expected;
+    };
+    std::vector<uint8_t> green4x4;
+    for (int i = 0; i < 16; ++i)
+        green4x4.insert(green4x4.end(), {0, 255, 0, 255});
+    std::vector<uint8_t> blueMips(4 * 4 * 4 + 2 * 2 * 4 + 4);
+    for (size_t i = 0; i < blueMips.size(); i += 4)
+        blueMips[i + 2] = blueMips[i + 3] = 255;
+    const Case cases[] = {
+        {4, 4, kTexFormatRGBA32, 1, green4x4, {0, 255, 0, 255}},
+        {4, 4, kTexFormatRGBA32, 3, blueMips, {0, 0, 255, 255}},
+        {2, 2, kTexFormatRGBAHalf, 1, std::vector<uint8_t>(32, 0), {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        Device().UploadTexture2D(texture, kTexDim2D, c.texels.data(), c.texels.size(), c.width, c.height, c.format, c.mips, 0, 0, 0);
+        EXPECT_TRUE(TakeGLErrors(Device().Api()).empty()) << c.width << "x" << c.height << " format " << c.format;
+        DrawTexture(texture);
+        EXPECT_EQ(c.expected, Pixel(3, 3)) << c.width << "x" << c.height << " format " << c.format;
+    }
+    Device().DeleteTexture(texture);
 }
 
 TEST_F(GLESDeviceTextureTest, TextureDataShorterThanItsLevelsIsNotReadPast)
@@ -669,6 +748,49 @@ TEST_F(GLESDeviceTextureTest, DXT5TexturesSampleTheSameWithOrWithoutS3TC)
     const std::array<uint8_t, 4> red = {255, 0, 0, 255};
     EXPECT_EQ(red, Pixel(5, 5));
     Device().DeleteTexture(texture);
+}
+
+// Each layer of an array lands in its own layer, compressed or not, with or
+// without S3TC.
+TEST_F(GLESDeviceTextureTest, ArrayLayersUploadIntoTheirOwnLayers)
+{
+    const char* const layerProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump sampler2DArray;
+out vec4 color;
+uniform sampler2DArray _Layers;
+void main() { color = texture(_Layers, vec3(0.5, 0.5, gl_FragCoord.x < 16.0 ? 0.0 : 1.0)); }
+#endif
+)";
+    struct Case
+    {
+        TextureFormat format;
+        int size;
+        std::vector<uint8_t> layers; // red, then green
+    };
+    const Case cases[] = {
+        {kTexFormatRGBA32, 1, {255, 0, 0, 255, 0, 255, 0, 255}},
+        {kTexFormatDXT5, 4, {255, 255, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0,
+                             255, 255, 0, 0, 0, 0, 0, 0, 0xE0, 0x07, 0xE0, 0x07, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID texture = Device().CreateTextureID();
+        {
+            ConsoleCapture quiet; // the decompression warning without S3TC
+            Device().UploadTexture2DArray(texture, c.layers.data(), c.layers.size() / 2, c.size, c.size, 2, c.format, 1, 0, 0);
+        }
+        DrawTexture(texture, layerProgram, kTexDim2DArray);
+        const std::array<uint8_t, 4> red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
+        EXPECT_EQ(red, Pixel(5, 5)) << c.format;
+        EXPECT_EQ(green, Pixel(kWidth - 5, 5)) << c.format;
+        EXPECT_TRUE(TakeGLErrors(Device().Api()).empty()) << c.format;
+        Device().DeleteTexture(texture);
+    }
 }
 
 TEST_F(GLESDeviceTextureTest, CopiesNeedTheSameFormatGroup)
@@ -733,6 +855,60 @@ TEST_F(GLESDeviceTest, TransformFeedbackMovesVerticesByTheirBones)
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(expected[i], result[i]) << i;
     written->Unmap();
+    Device().DeleteGPUSkinPoseBuffer(pose);
+}
+
+// Without room for the bones in uniforms or a uniform buffer they go through
+// a float texture, one of three in turn so the GPU may still read the others.
+TEST_F(GLESDeviceTest, BonesInATextureSkinAlikeAndCycleThroughThreeTextures)
+{
+    GetGraphicsCaps().gles.maxVertexUniformComponents = 40;
+    GetGraphicsCaps().gles.hasUniformBuffer = false;
+    GPUSkinPoseBuffer* pose = Device().CreateGPUSkinPoseBuffer();
+    ASSERT_NE(nullptr, pose);
+    const float positions[6] = {0, 0, 0, 1, 0, 0};
+    const uint32_t boneIndices[2] = {0, 1};
+    VertexBuffer* source = MakeVertexBuffer(positions, sizeof(positions));
+    VertexBuffer* influences = MakeVertexBuffer(boneIndices, sizeof(boneIndices));
+    std::vector<int64_t> textures;
+    for (int run = 0; run < 4; ++run)
+    {
+        Matrix4x4f bones[2];
+        bones[0].SetIdentity();
+        bones[0].m_Data[12] = float(run);
+        bones[1].SetIdentity();
+        bones[1].m_Data[13] = -float(run);
+        VertexBuffer* destination = Device().CreateVertexBuffer();
+        m_Buffers.push_back(destination);
+        Device().UpdateBuffer(destination, 3, 0, sizeof(positions), nullptr, 0);
+        GLCallRecorder recorder;
+        recorder.Attach(Device().Api());
+        Device().UpdateSkinPoseBuffer(pose, bones, 2);
+        Device().SkinOnGPU(VertexStreamSource{source, 12}, influences, pose, destination, 2, 1, 1, true);
+        recorder.Detach();
+        // The texture this run wrote and read.
+        int64_t texture = 0;
+        for (const GLRecordedCall& bind : recorder.CallsTo("glBindTexture"))
+            if (bind.Int(1) != 0)
+            {
+                EXPECT_TRUE(texture == 0 || texture == bind.Int(1)) << recorder.Describe();
+                texture = bind.Int(1);
+            }
+        textures.push_back(texture);
+        DataBufferGLES* written = Device().GetWritableBuffer(destination, sizeof(positions));
+        ASSERT_NE(nullptr, written);
+        const float* result = static_cast<const float*>(written->Map(0, sizeof(positions), GL_MAP_READ_BIT));
+        ASSERT_NE(nullptr, result);
+        const float expected[6] = {float(run), 0, 0, 1, -float(run), 0};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FLOAT_EQ(expected[i], result[i]) << "run " << run << " value " << i;
+        written->Unmap();
+    }
+    EXPECT_NE(0, textures[0]);
+    EXPECT_NE(textures[0], textures[1]);
+    EXPECT_NE(textures[1], textures[2]);
+    EXPECT_NE(textures[0], textures[2]);
+    EXPECT_EQ(textures[0], textures[3]);
     Device().DeleteGPUSkinPoseBuffer(pose);
 }
 
