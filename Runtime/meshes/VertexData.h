@@ -10,7 +10,7 @@
 
 #include "Runtime/core/memory/MemoryLabel.h"
 #include "Runtime/core/utility/DynamicArray.h"
-#include "Runtime/core/utility/VertexChannelAccess.h"
+#include "Runtime/meshes/VertexChannelAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class JsonReadTransfer;

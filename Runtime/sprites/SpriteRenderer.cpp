@@ -13,7 +13,7 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/GeometryHelpers.h"
-#include "Runtime/player/GenericPropertyBinding.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/sprites/Sprite.h"

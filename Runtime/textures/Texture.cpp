@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/DynamicArray.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"

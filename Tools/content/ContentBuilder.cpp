@@ -32,7 +32,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Version.h"
 #include "Runtime/files/FileSystem.h"
-#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"

@@ -5,7 +5,7 @@
 // "material.NAME.c", float curves) written as per-renderer overrides.
 #include <cstdint>
 
-#include "Runtime/player/GenericPropertyBinding.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
 
 class RendererAnimationBinding : public IAnimationBinding
 {
