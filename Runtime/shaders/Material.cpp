@@ -6,7 +6,10 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/MurmurHash.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/settings/ShaderMaterialSeam.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -910,11 +913,82 @@ Material* Material::GetStencilWriteMaterial()
     return s_StencilWriteMaterial;
 }
 
+// ---- services the renderers and the camera settings reach materials through ----
+
+namespace
+{
+Material* AsMaterial(Object* object)
+{
+    return object != nullptr && object->IsDerivedFrom(TypeOf<Material>()) ? static_cast<Material*>(object) : nullptr;
+}
+
+bool AcquireNodeMaterial(InstanceID id, bool mayLoad, RenderNodeMaterial& out)
+{
+    out = RenderNodeMaterial{nullptr, -1};
+    Material* material = AsMaterial(mayLoad ? ResolvePPtrInstanceID(id) : FindObjectByInstanceID(id));
+    if (material == nullptr)
+        return false;
+    SharedMaterialData* record = mayLoad ? material->AcquireSharedMaterialData() : material->TryAcquireSharedMaterialData();
+    if (record == nullptr)
+        return false;
+    out.sharedMaterialData = record;
+    int32_t queue = material->GetCustomRenderQueue();
+    if (queue < 0)
+    {
+        Shader* shader = material->GetShader();
+        queue = shader != nullptr && shader->GetRuntimeShader() != nullptr ? shader->GetRuntimeShader()->m_Queue : -1;
+    }
+    out.customRenderQueue = queue;
+    return true;
+}
+
+Shader* AsShader(Object* object)
+{
+    return object != nullptr && object->IsDerivedFrom(TypeOf<Shader>()) ? static_cast<Shader*>(object) : nullptr;
+}
+
+int32_t ActivePassCount(Object* object)
+{
+    Shader* shader = AsShader(object);
+    if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
+        return 0;
+    Lumicode::SubShader* subShader = shader->GetRuntimeShader()->GetActiveSubShader();
+    return subShader != nullptr ? subShader->GetPassCount() : 0;
+}
+
+void InstallMaterialServices()
+{
+    RenderNodeMaterialServices nodes;
+    nodes.acquire = &AcquireNodeMaterial;
+    SetRenderNodeMaterialServices(&nodes);
+
+    ShaderMaterialServices settings;
+    settings.getActivePassCount = &ActivePassCount;
+    settings.createMaterial = [](Object* shader, uint32_t hideFlags) { return Material::CreateMaterial(AsShader(shader), hideFlags); };
+    settings.getMaterialShader = [](Material* material) -> Object* { return material != nullptr ? material->GetShader() : nullptr; };
+    settings.setMaterialShader = [](Material* material, Object* shader) {
+        if (material != nullptr)
+            material->SetShader(AsShader(shader));
+    };
+    SetShaderMaterialServices(&settings);
+}
+
+InitCleanupRegistration s_MaterialServicesRegistration([](void*) { InstallMaterialServices(); },
+                                                       [](void*) {
+                                                           SetRenderNodeMaterialServices(nullptr);
+                                                           SetShaderMaterialServices(nullptr);
+                                                       },
+                                                       1);
+} // namespace
+
 void ReplaceShaderInAllMaterials(Shader* shader)
 {
     dynamic_array<Object*> materials(kMemTempAlloc);
     FindObjectsOfType(TypeOf<Material>(), materials);
-    Shader* error = GetErrorShader();
+    if (materials.empty())
+        return;
+    // Never loads it: this also runs while shaders go away at shutdown.
+    Shader* error = GetLoadedErrorShader();
     if (error == shader)
         error = nullptr;
     for (Object* object : materials)

@@ -18,6 +18,7 @@
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/meshes/GeometryHelpers.h"
 #include "Runtime/player/GenericPropertyBinding.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 #include "Runtime/serialize/json/JsonSerializeTraits.h"
@@ -422,6 +423,18 @@ void Renderer::SetMaterialCount(int32_t count)
     if (batch.subMeshCount > m_Materials.size())
         batch.subMeshCount = static_cast<uint16_t>(m_Materials.size());
     BoundsChanged();
+}
+
+Material* Renderer::GetMaterialInstance(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_Materials.size())
+        return nullptr;
+    Object* current = PPtr<Object>(m_Materials[static_cast<size_t>(index)].GetInstanceID());
+    Material* source = current != nullptr && current->IsDerivedFrom(TypeOf<Material>()) ? static_cast<Material*>(current) : nullptr;
+    Material* instance = Material::GetInstantiatedMaterial(source, *this);
+    if (instance != nullptr && instance != source)
+        SetMaterial(PPtr<Material>(instance->GetInstanceID()), index);
+    return instance;
 }
 
 void Renderer::SetMaterial(PPtr<Material> material, int32_t index)

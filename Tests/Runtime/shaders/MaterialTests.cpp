@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
@@ -177,6 +180,28 @@ TEST_F(MaterialTest, AnInstanceIsNamedAfterItsSourceAndReusedForTheSameRenderer)
     EXPECT_EQ(renderer->GetInstanceID(), instance->GetOwner());
     EXPECT_EQ(1.0f, instance->GetColor(kColor).g);
     EXPECT_EQ(instance, Material::GetInstantiatedMaterial(instance, *renderer));
+}
+
+// A renderer's slot takes its instance, and keeps handing out the same one.
+TEST_F(MaterialTest, ARendererSlotHoldsItsMaterialInstance)
+{
+    Shader* shader = LoadColorShader();
+    ASSERT_NE(nullptr, shader);
+    Material* glass = Track(Material::CreateMaterial(shader, 0));
+    glass->SetName("Glass");
+    Object* object = Object::Produce(FindTypeByClassID(ClassID::MeshRenderer), 0, kMemBaseObject, kCreateOnMainThread);
+    ASSERT_NE(nullptr, object);
+    m_Materials.push_back(object->GetInstanceID());
+    Renderer& renderer = *static_cast<Renderer*>(object);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(glass->GetInstanceID()), 0);
+
+    Material* instance = Track(renderer.GetMaterialInstance(0));
+    ASSERT_NE(nullptr, instance);
+    EXPECT_STREQ("Glass (Instance)", instance->GetName());
+    EXPECT_EQ(instance->GetInstanceID(), renderer.GetMaterial(0).GetInstanceID());
+    EXPECT_EQ(instance, renderer.GetMaterialInstance(0));
+    EXPECT_EQ(nullptr, renderer.GetMaterialInstance(1));
 }
 
 TEST_F(MaterialTest, SetFloatOnAnUndeclaredNameReachesTheSheetButNotTheSavedValues)

@@ -30,6 +30,7 @@
 #include "Runtime/player/PreloadManager.h"
 #include "Runtime/player/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
@@ -116,6 +117,12 @@ void ExpectSame(const rapidjson::Value& described, const rapidjson::Value& dumpe
     if (described.IsObject() && described.HasMember("ref"))
     {
         ASSERT_TRUE(dumped.IsObject()) << where;
+        if (described.HasMember("file"))
+        {
+            // Into another file: names there are not this file's.
+            EXPECT_GT(dumped["m_FileID"].GetInt(), 0) << where;
+            return;
+        }
         const auto found = names.find(described["ref"].GetString());
         ASSERT_NE(found, names.end()) << where;
         EXPECT_EQ(dumped["m_FileID"].GetInt(), 0) << where;
@@ -382,6 +389,16 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     texture->GetPixels32(0, pixels, 64);
     EXPECT_EQ(pixels[0], ColorRGBA32(250, 240, 220, 255));
     EXPECT_EQ(pixels[2], ColorRGBA32(230, 80, 40, 255));
+
+    // The quad draws with the first-run material, loaded with its saved colour.
+    const InstanceID materialID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 3);
+    toDestroy.push_back(materialID);
+    Material* material = PPtr<Material>(materialID);
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Quad");
+    FastPropertyName color;
+    color.Init("_Color");
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(color.index).g, 0.8f);
 
     DestroyObjectChecked(root->GetGameObjectPtr());
     DestroyObjectChecked(quad->GetGameObjectPtr());
