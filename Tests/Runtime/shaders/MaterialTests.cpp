@@ -10,6 +10,7 @@
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/player/BuiltinResourceManager.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
@@ -287,5 +288,49 @@ TEST_F(MaterialTest, StoredDuplicatesKeepTheFirstAndAMissingShaderIsReported)
     for (const auto& message : log.Messages())
         reported |= message.message.find("Material 'Orphan' uses a shader that could not be loaded") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+// With the built-in error shader at hand: a material without a shader
+// reports and applies its passes, and a material whose shader goes away
+// moves to it.
+TEST_F(MaterialTest, WithoutItsShaderAMaterialUsesTheErrorShader)
+{
+    LogCapture log;
+    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
+    {
+        Shader* packed = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+        std::string error;
+        ASSERT_TRUE(PackShaderDescription(builtin, "shaders/ErrorShader.json", *packed, error)) << error;
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(*packed, 17));
+        ASSERT_TRUE(writer.WriteToFile((m_Folder + "/builtin").c_str()));
+        DestroyObject(packed);
+    }
+    m_Manager->SetPathRemap("library/norva default resources", m_Folder + "/builtin");
+    GetBuiltinResourceManager().ResetForTests();
+    InitializeBuiltinResources();
+    Shader* error = GetErrorShader();
+    ASSERT_NE(nullptr, error);
+    const InstanceID errorID = error->GetInstanceID();
+
+    Material* bare = Track(Material::NewMaterial(4, kMemBaseObject));
+    ASSERT_EQ(error->GetRuntimeShader()->GetActiveSubShader()->GetPassCount(), bare->GetPassCount());
+    EXPECT_EQ(error, bare->GetShader());
+    // The error shader's pass is applied: its vertex channels come back.
+    EXPECT_NE(nullptr, bare->SetPass(0, *GetGlobalShaderState(), 0));
+
+    Shader* shader = LoadColorShader();
+    ASSERT_NE(nullptr, shader);
+    Material* material = Track(Material::CreateMaterial(shader, 0));
+    ASSERT_EQ(shader, material->GetSharedMaterialData()->shader);
+    DestroyObjectChecked(shader);
+    m_LoadedID = 0;
+    EXPECT_EQ(error, material->GetSharedMaterialData()->shader);
+
+    Shader::ReleaseDefaultRuntimeShader();
+    if (Object* object = FindObjectByInstanceID(errorID, true))
+        DestroyObjectChecked(object);
+    GetBuiltinResourceManager().ResetForTests();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
 }
 } // namespace
