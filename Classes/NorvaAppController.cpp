@@ -14,14 +14,14 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/platform/DisplaySurfaces.h"
-#include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/platform/GameControllerInput.h"
-#include "Runtime/platform/TouchTable.h"
-#include "Runtime/player/EngineEntryPoints.h"
-#include "Runtime/player/FramePresentation.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/shell/DisplaySurfaces.h"
+#include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/shell/GameControllerInput.h"
+#include "Runtime/shell/TouchTable.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
+#include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
 {

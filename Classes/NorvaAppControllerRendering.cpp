@@ -13,8 +13,8 @@
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
-#include "Runtime/player/EngineEntryPoints.h"
-#include "Runtime/player/PlayerLoop.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
+#include "Runtime/player/loop/PlayerLoop.h"
 
 int32_t FrameIntervalForRate(int32_t rate)
 {

@@ -3,10 +3,10 @@
 #include "Classes/NorvaAppController.h"
 #include "Classes/ShellPlatform.h"
 #include "Classes/UI/NorvaView.h"
-#include "Runtime/platform/AccelerationInput.h"
-#include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/platform/GameControllerInput.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/shell/AccelerationInput.h"
+#include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/shell/GameControllerInput.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/platform/GameControllerInput.h"
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/shell/GameControllerInput.h"
+#include "Runtime/shell/TouchTable.h"
 
 // A screen as the window system reports it. Sizes in points.
 struct ShellScreen
@@ -65,7 +65,7 @@ public:
     virtual void OnMainViewResized(int32_t pointWidth, int32_t pointHeight) = 0;
     // The changed touches of one event and every touch live after it.
     virtual void OnTouches(const PlatformTouch* changed, size_t changedCount, const PlatformTouchHandle* live, size_t liveCount) = 0;
-    // A key of the engine's key table (Runtime/player/KeyNames.h).
+    // A key of the engine's key table (Runtime/player/input/KeyNames.h).
     virtual void OnKey(int32_t keyCode, bool pressed) = 0;
     // Units of gravity, in the device's frame.
     virtual void OnAcceleration(float x, float y, float z, double timestamp) = 0;

@@ -26,7 +26,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
-#include "Runtime/platform/DisplaySurfaces.h"
+#include "Runtime/shell/DisplaySurfaces.h"
 #include "Runtime/shaders/FastPropertyName.h"
 
 namespace

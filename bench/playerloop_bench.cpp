@@ -17,11 +17,11 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/core/utility/InitCleanup.h"
-#include "Runtime/player/BehaviourManager.h"
-#include "Runtime/player/DelayedCallManager.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
-#include "Runtime/player/TimeManager.h"
+#include "Runtime/player/loop/BehaviourManager.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/player/loop/TimeManager.h"
 
 namespace
 {

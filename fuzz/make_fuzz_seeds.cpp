@@ -34,8 +34,9 @@
 #include "Runtime/files/Compression.h"
 #include "Runtime/meshes/CompressedMesh.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/shell/PlayerPrefs.h"
+#include "Runtime/sprites/Sprite.h"
 #include "Runtime/shaders/Material.h"
-#include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
@@ -407,6 +408,38 @@ void WriteShaderSeeds(const fs::path& builtinContent)
         DestroyObject(shader);
 }
 
+// A rectangle sprite of four vertices and a polygon sprite of two separate
+// triangles.
+void WriteSpriteSeeds()
+{
+    for (int polygon = 0; polygon < 2; ++polygon)
+    {
+        Sprite* sprite = static_cast<Sprite*>(Object::Produce(TypeOf<Sprite>(), 0, kMemBaseObject, kCreateOnMainThread));
+        if (sprite == nullptr)
+        {
+            Fail("making a sprite");
+            return;
+        }
+        sprite->Reset();
+        sprite->SetName(polygon ? "Islands" : "Rect");
+        sprite->SetRect(Rectf(2, 4, 32, 16));
+        sprite->SetPivot(Vector2f(0.5f, 0.5f));
+        sprite->BuildRectGeometry();
+        if (polygon)
+        {
+            sprite->SetIsPolygon(true);
+            SharedSpriteRenderData& data = *sprite->GetRenderData().GetSharedData();
+            data.vertices.push_back(SpriteVertex{{1, 1, 0}, {0, 0}});
+            data.vertices.push_back(SpriteVertex{{2, 1, 0}, {0, 0}});
+            const uint16_t more[6] = {0, 1, 2, 4, 5, 3};
+            data.indices.assign(more, more + 6);
+        }
+        auto write = [sprite](BinaryWriteTransfer& transfer) { sprite->TransferWrite(transfer); };
+        WriteSeed("sprite_fuzz", polygon ? "islands" : "rect", StoredForm(write));
+        DestroyObject(sprite);
+    }
+}
+
 void WriteMetadataSeeds()
 {
     const fs::path path = s_Scratch / "global-metadata.dat";
@@ -476,6 +509,7 @@ int main(int argc, char** argv)
         WriteTextureSeeds();
         WriteMeshSeeds();
         WriteShaderSeeds(fs::path(argv[2]).parent_path() / "builtin");
+        WriteSpriteSeeds();
         WriteMetadataSeeds();
         WritePreferenceSeeds();
         WriteEventTapeSeeds();

@@ -16,8 +16,8 @@
 
 #include "Classes/Main/BundleInfo.h"
 #include "Runtime/files/ApplicationFolders.h"
-#include "Runtime/platform/PlayerPrefs.h"
-#include "Runtime/platform/PropertyListShape.h"
+#include "Runtime/shell/PlayerPrefs.h"
+#include "Runtime/shell/PropertyListShape.h"
 #include "fuzz/FuzzEngine.h"
 
 namespace

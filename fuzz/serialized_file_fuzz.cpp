@@ -11,7 +11,7 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Object.h"
-#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/transfer/CacheReader.h"
 #include "fuzz/FuzzEngine.h"

@@ -11,8 +11,8 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/files/PathNameUtility.h"
-#include "Runtime/platform/PropertyListShape.h"
+#include "Runtime/core/utility/PathNameUtility.h"
+#include "Runtime/shell/PropertyListShape.h"
 
 namespace
 {

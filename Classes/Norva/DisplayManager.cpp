@@ -6,8 +6,8 @@
 #include "Classes/Norva/GlesHelper.h"
 #include "Classes/ShellDiagnostics.h"
 #include "Classes/UI/NorvaView.h"
-#include "Runtime/platform/DisplaySurfaces.h"
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/shell/DisplaySurfaces.h"
+#include "Runtime/shell/EngineShellServices.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
-#include "Runtime/platform/DisplaySurfaces.h"
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/shell/DisplaySurfaces.h"
+#include "Runtime/shell/EngineShellServices.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "Classes/UI/NorvaView.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
-#include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/player/EngineEntryPoints.h"
+#include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 #include "Classes/NotificationCenter.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellDiagnostics.h"
-#include "Runtime/platform/DisplaySurfaces.h"
-#include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/player/EngineEntryPoints.h"
+#include "Runtime/shell/DisplaySurfaces.h"
+#include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
 
 namespace
 {

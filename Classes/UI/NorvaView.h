@@ -9,7 +9,7 @@
 
 #include "Classes/NotificationCenter.h"
 #include "Classes/UI/OrientationSupport.h"
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/shell/TouchTable.h"
 
 class NorvaView
 {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "Classes/UI/OrientationSupport.h"
-#include "Runtime/files/PathNameUtility.h"
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/core/utility/PathNameUtility.h"
+#include "Runtime/shell/EngineShellServices.h"
 
 namespace
 {

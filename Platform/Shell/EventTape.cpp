@@ -12,7 +12,7 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/player/KeyNames.h"
+#include "Runtime/player/input/KeyNames.h"
 
 namespace
 {

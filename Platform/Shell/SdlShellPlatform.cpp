@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/player/KeyNames.h"
+#include "Runtime/player/input/KeyNames.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/ImmediateGeometry.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
 {

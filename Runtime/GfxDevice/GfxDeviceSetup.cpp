@@ -1,7 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <map>
 #include <pthread.h>
 
@@ -17,8 +16,8 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
 {
@@ -29,7 +28,6 @@ GfxThreadingMode gThreadingMode = kGfxThreadingModeAuto;
 int gClientMode = 0;
 GfxDeviceClientFactory gClientFactory = nullptr;
 int (*gSelectedAPIProvider)() = nullptr;
-void (*gExitFunction)(int) = nullptr;
 GfxDeviceServices gServices = {};
 
 std::map<GfxRendererType, GfxDeviceFactory>& Factories()
@@ -141,18 +139,6 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     return device;
 }
 
-bool InitializeGfxDeviceOrExit()
-{
-    if (InitializeGfxDevice(0) != nullptr)
-        return true;
-    PrintConsole("   gfx device intialization failed\n");
-    if (gExitFunction != nullptr)
-        gExitFunction(1);
-    else
-        std::exit(1);
-    return false;
-}
-
 GfxDevice& GetGfxDevice() { return *gMainDevice; }
 GfxDevice& GetGfxDeviceNoThreadCheck() { return *gMainDevice; }
 bool IsGfxDeviceCreated() { return gMainDevice != nullptr; }
@@ -226,4 +212,3 @@ void SetGfxDeviceFactory(GfxRendererType renderer, GfxDeviceFactory factory)
 
 void SetGfxDeviceClientFactory(GfxDeviceClientFactory factory) { gClientFactory = factory; }
 void SetSelectedGraphicsAPIProvider(int (*provider)()) { gSelectedAPIProvider = provider; }
-void SetGfxDeviceExitFunction(void (*exitFunction)(int)) { gExitFunction = exitFunction; }

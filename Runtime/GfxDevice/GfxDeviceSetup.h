@@ -41,10 +41,6 @@ GfxDevice* InitializeGfxDevice(uint32_t flags);
 GfxDevice* CreateRealGfxDevice(GfxRendererType renderer);
 GfxDevice* CreateClientGfxDevice(GfxRendererType renderer, uint32_t flags);
 
-// Start-up's device step: creates the device, and when that fails prints
-// "gfx device intialization failed" and ends the process with status 1.
-bool InitializeGfxDeviceOrExit();
-
 GfxDevice& GetGfxDevice();
 GfxDevice& GetGfxDeviceNoThreadCheck();
 bool IsGfxDeviceCreated();
@@ -73,5 +69,3 @@ void SetGfxDeviceFactory(GfxRendererType renderer, GfxDeviceFactory factory);
 void SetGfxDeviceClientFactory(GfxDeviceClientFactory factory);
 // The shell's selected API (2, 3 or 4).
 void SetSelectedGraphicsAPIProvider(int (*provider)());
-// How the start-up ends the process; tests catch it.
-void SetGfxDeviceExitFunction(void (*exitFunction)(int status));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/player/TimeSinceStartup.h"
+#include "Runtime/player/loop/TimeSinceStartup.h"
 
 GfxDeviceStats::GfxDeviceStats() = default;
 

@@ -19,7 +19,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/player/GameObjectQueries.h"
+#include "Runtime/core/object/GameObjectQueries.h"
 
 namespace
 {

@@ -13,9 +13,9 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/player/GameObjectQueries.h"
-#include "Runtime/player/ObjectCloning.h"
-#include "Runtime/player/RuntimeSceneManager.h"
+#include "Runtime/core/object/GameObjectQueries.h"
+#include "Runtime/player/objects/ObjectCloning.h"
+#include "Runtime/player/loading/RuntimeSceneManager.h"
 
 namespace
 {

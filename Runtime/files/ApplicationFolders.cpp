@@ -11,7 +11,7 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 
 const char* const kExcludedFromBackupAttribute = "user.com.apple.MobileBackup";
 

@@ -8,7 +8,7 @@
 #include "Runtime/files/ArchiveFileSystem.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/files/LocalFileSystem.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 
 namespace
 {

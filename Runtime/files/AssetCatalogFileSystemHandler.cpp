@@ -12,7 +12,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/files/ApplicationFolders.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/files/FileSystemHandler.h"
 #include "Runtime/files/LocalFileSystem.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 
 namespace
 {

@@ -24,7 +24,7 @@
 #include "Runtime/files/FileAccessor.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/files/FileUtilities.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 
 FileError FileErrorFromErrno(int error)
 {

@@ -8,7 +8,7 @@
 #include "Runtime/files/FileAdapter.h"
 #include "Runtime/files/MemoryFile.h"
 #include "Runtime/files/MemoryFileData.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 
 namespace
 {

@@ -310,10 +310,12 @@ public:
     void SendMessageToUsers(const MessageRecord& message);
 
     // --- editing ---
+    // Channels of unsetChannels that are added are left unset: the caller writes them in full.
     void ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t forceChannels, const ChannelFormat* formats,
-                        const VertexStreamLayout& layout);
+                        const VertexStreamLayout& layout, uint32_t unsetChannels = 0);
     void FormatChannel(int channel);
-    void SetChannelFormat(int channel, uint8_t format, uint8_t dimension);
+    // overwritten: the caller writes every vertex of the channel right after.
+    void SetChannelFormat(int channel, uint8_t format, uint8_t dimension, bool overwritten = false);
     void RemoveChannel(int channel);
     bool SetVertices(const Vector3f* positions, uint32_t count);
     void SetNormals(const Vector3f* normals, uint32_t count);

@@ -2,8 +2,10 @@
 // clearing and copying a mesh under a transform, with the mesh's limits and
 // messages.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Color.h"
@@ -40,6 +42,47 @@ bool ReadPositions(const VertexData& vertices, dynamic_array<Vector3f>& out)
     return true;
 }
 
+// Positions as float triples in place when stored so, else converted into scratch.
+struct PositionView
+{
+    const uint8_t* base = nullptr;
+    size_t stride = 0;
+    uint32_t count = 0;
+
+    Vector3f operator[](uint32_t vertex) const
+    {
+        Vector3f v;
+        std::memcpy(&v, base + stride * vertex, sizeof(Vector3f));
+        return v;
+    }
+};
+
+bool ViewPositions(const VertexData& vertices, dynamic_array<Vector3f>& scratch, PositionView& view)
+{
+    const StridedChannelPointer p = vertices.GetChannelPointerIfFormat(kVertexChannelPosition, kChannelFormatFloat, 3);
+    if (p.pointer != nullptr)
+    {
+        view = PositionView{static_cast<const uint8_t*>(p.pointer), p.stride, vertices.GetVertexCount()};
+        return true;
+    }
+    if (!ReadPositions(vertices, scratch))
+        return false;
+    view = PositionView{reinterpret_cast<const uint8_t*>(scratch.data()), sizeof(Vector3f), uint32_t(scratch.size())};
+    return true;
+}
+
+// The box's own rule (a NaN component is skipped), inline: the box's
+// corners are never NaN, so a comparison does what fmin and fmax do.
+void Extend(MinMaxAABB& box, const Vector3f& p)
+{
+    box.m_Min.x = p.x < box.m_Min.x ? p.x : box.m_Min.x;
+    box.m_Min.y = p.y < box.m_Min.y ? p.y : box.m_Min.y;
+    box.m_Min.z = p.z < box.m_Min.z ? p.z : box.m_Min.z;
+    box.m_Max.x = p.x > box.m_Max.x ? p.x : box.m_Max.x;
+    box.m_Max.y = p.y > box.m_Max.y ? p.y : box.m_Max.y;
+    box.m_Max.z = p.z > box.m_Max.z ? p.z : box.m_Max.z;
+}
+
 Vector3f ReadVector3(const StridedChannelPointer& p, uint32_t vertex)
 {
     Vector3f v;
@@ -56,6 +99,20 @@ Vector3f NormalizeOrZero(const Vector3f& v)
 {
     const float length = Magnitude(v);
     return length > 1e-5f ? v / length : Vector3f(0, 0, 0);
+}
+
+// Without an early exit the loop runs many indices per instruction.
+template<class T>
+void FindIndexRange(const T* indices, uint32_t count, uint32_t& smallest, uint32_t& largest)
+{
+    T low = std::numeric_limits<T>::max(), high = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        low = std::min(low, indices[i]);
+        high = std::max(high, indices[i]);
+    }
+    smallest = low;
+    largest = high;
 }
 
 uint32_t IndexAt(const void* indices, bool sixteenBit, uint32_t i)
@@ -87,7 +144,7 @@ void ConvertStripToTriangles(const uint16_t* strip, uint32_t count, uint32_t* ou
 }
 
 void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t forceChannels, const ChannelFormat* formats,
-                          const VertexStreamLayout& layout)
+                          const VertexStreamLayout& layout, uint32_t unsetChannels)
 {
     const uint32_t present = GetChannelMask();
     if (vertexCount == GetVertexCount() && channels == present && forceChannels == 0)
@@ -96,7 +153,7 @@ void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t forc
     if ((forceChannels & present & kShaderChannelMaskColor) != 0 && formats[kVertexChannelColor].format != kChannelFormatColor)
         ColorsToStoredOrder();
     SharedMeshData& data = *m_SharedData;
-    if (!data.m_VertexData.Resize(vertexCount, forceChannels | (channels & ~present), present & ~channels, layout, formats))
+    if (!data.m_VertexData.Resize(vertexCount, forceChannels | (channels & ~present), present & ~channels, layout, formats, unsetChannels))
     {
         ErrorStringObject("Mesh: not enough memory for the vertex data.", GetInstanceID());
         return;
@@ -111,7 +168,7 @@ void Mesh::FormatChannel(int channel)
     SetChannelFormat(channel, kDefaultChannelFormats[channel].format, kDefaultChannelFormats[channel].dimension);
 }
 
-void Mesh::SetChannelFormat(int channel, uint8_t format, uint8_t dimension)
+void Mesh::SetChannelFormat(int channel, uint8_t format, uint8_t dimension, bool overwritten)
 {
     if (channel < 0 || channel >= kShaderChannelCount)
         return;
@@ -122,7 +179,7 @@ void Mesh::SetChannelFormat(int channel, uint8_t format, uint8_t dimension)
     const ChannelInfo& current = GetVertexData().GetChannel(channel);
     if (GetVertexData().HasChannel(channel) && current.format == format && current.dimension == dimension)
         return;
-    ResizeVertices(GetVertexCount(), GetChannelMask() | bit, bit, formats, ChooseStreamLayout());
+    ResizeVertices(GetVertexCount(), GetChannelMask() | bit, bit, formats, ChooseStreamLayout(), overwritten ? bit : 0);
 }
 
 void Mesh::RemoveChannel(int channel)
@@ -160,7 +217,8 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     if (count != oldCount)
     {
         const uint32_t others = GetChannelMask() & ~kShaderChannelMaskPosition;
-        ResizeVertices(count, GetChannelMask() | kShaderChannelMaskPosition, 0, kDefaultChannelFormats, ChooseStreamLayout());
+        ResizeVertices(count, GetChannelMask() | kShaderChannelMaskPosition, 0, kDefaultChannelFormats, ChooseStreamLayout(),
+                       kShaderChannelMaskPosition);
         if (GetVertexCount() != count)
             return false;
         if (oldCount != 0 && count > oldCount && others != 0)
@@ -194,15 +252,12 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
                            GetShaderChannelName(channel)));
         return false;
     }
-    SetChannelFormat(channel, format.format, format.dimension);
+    SetChannelFormat(channel, format.format, format.dimension, true);
     const StridedChannelPointer p = GetVertexData().GetChannelPointer(channel, 0);
     if (p.pointer == nullptr)
         return false;
-    const size_t element = size_t(GetChannelFormatSize(format.format)) * format.dimension;
-    const uint8_t* source = static_cast<const uint8_t*>(values);
-    uint8_t* destination = static_cast<uint8_t*>(p.pointer);
-    for (uint32_t v = 0; v < count; ++v)
-        std::memcpy(destination + p.stride * v, source + element * v, element);
+    const uint32_t element = GetChannelFormatSize(format.format) * format.dimension;
+    CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
     SetChannelsDirty(1u << channel, false);
     return true;
 }
@@ -348,18 +403,16 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     const bool sixteenBit = (flags & kIndices16Bit) != 0;
     const uint32_t vertexCount = GetVertexCount();
     uint32_t smallest = 0xFFFFFFFFu, largest = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    if (sixteenBit)
+        FindIndexRange(static_cast<const uint16_t*>(indices), count, smallest, largest);
+    else
+        FindIndexRange(static_cast<const uint32_t*>(indices), count, smallest, largest);
+    if (count != 0 && largest >= vertexCount)
     {
-        const uint32_t index = IndexAt(indices, sixteenBit, i);
-        if (index >= vertexCount)
-        {
-            ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
-                                     int(count), int(vertexCount)),
-                              GetInstanceID());
-            return false;
-        }
-        smallest = std::min(smallest, index);
-        largest = std::max(largest, index);
+        ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
+                                 int(count), int(vertexCount)),
+                          GetInstanceID());
+        return false;
     }
 
     SharedMeshData& data = *m_SharedData;
@@ -372,15 +425,41 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         ErrorStringObject("Mesh: not enough memory for the indices.", GetInstanceID());
         return false;
     }
-    rebuilt.assign(data.m_IndexBuffer.begin(), data.m_IndexBuffer.begin() + begin);
-    for (uint32_t i = 0; i < count; ++i)
+    const size_t tail = data.m_IndexBuffer.size() - oldEnd;
+    if (!rebuilt.resize_filled(begin + size_t(count) * 2 + tail, 0))
     {
-        const uint16_t index = uint16_t(IndexAt(indices, sixteenBit, i));
-        rebuilt.push_back(uint8_t(index & 0xFF));
-        rebuilt.push_back(uint8_t(index >> 8));
+        ErrorStringObject("Mesh: not enough memory for the indices.", GetInstanceID());
+        return false;
     }
-    for (size_t i = oldEnd; i < data.m_IndexBuffer.size(); ++i)
-        rebuilt.push_back(data.m_IndexBuffer[i]);
+    if (begin != 0)
+        std::memcpy(rebuilt.data(), data.m_IndexBuffer.data(), begin);
+    // Stored little-endian whatever the host.
+    uint8_t* out = rebuilt.data() + begin;
+    if constexpr (std::endian::native != std::endian::little)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint16_t index = uint16_t(IndexAt(indices, sixteenBit, i));
+            out[size_t(i) * 2] = uint8_t(index & 0xFF);
+            out[size_t(i) * 2 + 1] = uint8_t(index >> 8);
+        }
+    }
+    else if (sixteenBit)
+    {
+        if (count != 0)
+            std::memcpy(out, indices, size_t(count) * 2);
+    }
+    else
+    {
+        const uint32_t* wide = static_cast<const uint32_t*>(indices);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint16_t index = uint16_t(wide[i]);
+            std::memcpy(out + size_t(i) * 2, &index, 2);
+        }
+    }
+    if (tail != 0)
+        std::memcpy(out + size_t(count) * 2, data.m_IndexBuffer.data() + oldEnd, tail);
     data.m_IndexBuffer = std::move(rebuilt);
 
     target.firstByte = uint32_t(begin);
@@ -447,22 +526,29 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
     UnshareMeshData();
     SubMesh& sub = m_SharedData->m_SubMeshes[subMesh];
     sub.localAABB = AABB::zero;
-    dynamic_array<uint32_t> indices(kMemTempAlloc);
-    GetIndices(indices, subMesh);
-    dynamic_array<Vector3f> positions(kMemTempAlloc);
-    if (indices.empty() || !ReadPositions(GetVertexData(), positions))
+    const dynamic_array<uint8_t>& bytes = m_SharedData->m_IndexBuffer;
+    const uint32_t available = sub.firstByte < bytes.size() ? uint32_t((bytes.size() - sub.firstByte) / 2) : 0;
+    const uint32_t indexCount = std::min(sub.indexCount, available);
+    dynamic_array<Vector3f> scratch(kMemTempAlloc);
+    PositionView positions;
+    if (indexCount == 0 || !ViewPositions(GetVertexData(), scratch, positions))
         return;
+    const uint8_t* indices = bytes.data() + sub.firstByte;
     // Each vertex counts once, however many triangles share it.
     dynamic_array<uint8_t> used(kMemTempAlloc);
-    if (!used.resize_filled(positions.size(), 0))
+    if (!used.resize_filled(positions.count, 0))
         return;
-    for (uint32_t index : indices)
-        if (index < positions.size())
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        uint16_t index;
+        std::memcpy(&index, indices + size_t(i) * 2, 2);
+        if (index < positions.count)
             used[index] = 1;
+    }
     MinMaxAABB box;
-    for (size_t v = 0; v < positions.size(); ++v)
+    for (uint32_t v = 0; v < positions.count; ++v)
         if (used[v] != 0)
-            box.Encapsulate(positions[v]);
+            Extend(box, positions[v]);
     if (box.m_Min.x <= box.m_Max.x)
         sub.localAABB = AABB(box.GetCenter(), box.GetExtent());
 }
@@ -470,19 +556,20 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
 void Mesh::RecalculateBounds()
 {
     UnshareMeshData();
-    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    dynamic_array<Vector3f> scratch(kMemTempAlloc);
+    PositionView positions;
     m_LocalAABB = AABB::zero;
-    if (GetVertexCount() != 0 && ReadPositions(GetVertexData(), positions))
+    if (GetVertexCount() != 0 && ViewPositions(GetVertexData(), scratch, positions))
     {
         MinMaxAABB box;
-        for (const Vector3f& p : positions)
-            box.Encapsulate(p);
+        for (uint32_t v = 0; v < positions.count; ++v)
+            Extend(box, positions[v]);
         for (const MeshBlendShape& shape : m_Shapes.shapes)
             for (uint32_t v = shape.firstVertex; v < shape.firstVertex + shape.vertexCount && v < m_Shapes.vertices.size(); ++v)
             {
                 const BlendShapeVertex& moved = m_Shapes.vertices[v];
-                if (moved.index < positions.size())
-                    box.Encapsulate(positions[moved.index] + moved.vertex);
+                if (moved.index < positions.count)
+                    Extend(box, positions[moved.index] + moved.vertex);
             }
         if (box.m_Min.x <= box.m_Max.x)
             m_LocalAABB = AABB(box.GetCenter(), box.GetExtent());

@@ -132,6 +132,29 @@ void WriteOne(uint8_t* p, uint32_t format)
     }
 }
 
+// count elements of size bytes from one strided run to another. The
+// common element sizes copy with a fixed size, so the compiler turns each
+// into a few moves instead of a call per vertex.
+template<uint32_t N>
+void CopyElements(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, uint32_t count)
+{
+    for (uint32_t v = 0; v < count; ++v, dst += dstStride, src += srcStride)
+        std::memcpy(dst, src, N);
+}
+
+void FillStrided(uint8_t* dst, size_t stride, uint32_t size, uint32_t count, uint8_t value)
+{
+    if (size == 0 || count == 0)
+        return;
+    if (size == stride)
+    {
+        std::memset(dst, value, size_t(size) * count);
+        return;
+    }
+    for (uint32_t v = 0; v < count; ++v, dst += stride)
+        std::memset(dst, value, size);
+}
+
 bool IsSupportedConversion(uint32_t from, uint32_t to)
 {
     if (to == kChannelFormatFloat)
@@ -189,6 +212,32 @@ double DecodeNumber(const uint8_t* p, uint32_t format)
     }
 }
 } // namespace
+
+void CopyStridedElements(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, uint32_t size, uint32_t count)
+{
+    if (size == 0 || count == 0)
+        return;
+    if (size == dstStride && size == srcStride)
+    {
+        std::memcpy(dst, src, size_t(size) * count);
+        return;
+    }
+    switch (size)
+    {
+        case 4: CopyElements<4>(dst, dstStride, src, srcStride, count); return;
+        case 8: CopyElements<8>(dst, dstStride, src, srcStride, count); return;
+        case 12: CopyElements<12>(dst, dstStride, src, srcStride, count); return;
+        case 16: CopyElements<16>(dst, dstStride, src, srcStride, count); return;
+        case 20: CopyElements<20>(dst, dstStride, src, srcStride, count); return;
+        case 24: CopyElements<24>(dst, dstStride, src, srcStride, count); return;
+        case 28: CopyElements<28>(dst, dstStride, src, srcStride, count); return;
+        case 32: CopyElements<32>(dst, dstStride, src, srcStride, count); return;
+        default:
+            for (uint32_t v = 0; v < count; ++v, dst += dstStride, src += srcStride)
+                std::memcpy(dst, src, size);
+            return;
+    }
+}
 
 uint32_t GetChannelFormatSize(uint32_t format)
 {
@@ -341,7 +390,7 @@ bool VertexData::UpdateStreams(uint32_t vertexCount, uint32_t addChannels, uint3
 }
 
 bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels, const VertexStreamLayout& layout,
-                        const ChannelFormat* formats)
+                        const ChannelFormat* formats, uint32_t unsetChannels)
 {
     ChannelInfo oldChannels[kShaderChannelCount];
     StreamInfo oldStreams[kMaxVertexStreams];
@@ -388,6 +437,16 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
         return true;
     }
 
+    if (m_Data != nullptr && m_OwnsData && oldCount == vertexCount)
+    {
+        switch (WidenInPlace(oldChannels, oldStreams[0], oldMask, unsetChannels))
+        {
+            case kWidened: return true;
+            case kNoMemory: restoreLayout(); return false;
+            case kNotWidening: break;
+        }
+    }
+
     uint8_t* oldData = m_Data;
     const bool ownedOld = m_OwnsData;
     void* block = AllocateMemory(size_t(m_DataSize) + kVertexDataPadding, kBlockAlignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory,
@@ -397,17 +456,159 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
         restoreLayout();
         return false;
     }
-    std::memset(block, 0, size_t(m_DataSize) + kVertexDataPadding);
     m_Data = static_cast<uint8_t*>(block);
     m_OwnsData = true;
+    // Only what neither the conversion nor the caller writes is cleared: a
+    // channel added to a large mesh would otherwise clear the whole block
+    // before most of it is copied over.
+    const uint32_t kept = oldData != nullptr ? oldMask & m_CurrentChannels : 0;
+    const uint32_t keptCount = oldData != nullptr ? std::min(oldCount, vertexCount) : 0;
+    ClearUnwritten(kept | (unsetChannels & m_CurrentChannels & ~oldMask), keptCount);
     if (oldData != nullptr)
     {
-        ConvertVertexChannels(std::min(oldCount, vertexCount), oldMask & m_CurrentChannels, oldStreams, oldChannels, oldData, m_Streams,
-                              m_Channels, m_Data);
+        ConvertVertexChannels(keptCount, kept, oldStreams, oldChannels, oldData, m_Streams, m_Channels, m_Data);
         if (ownedOld)
             FreeMemory(oldData, m_Label);
     }
     return true;
+}
+
+namespace
+{
+// One piece of every vertex moved (or cleared) while a block widens in place.
+struct VertexMove
+{
+    uint32_t from;
+    uint32_t to;
+    uint32_t size;
+    bool clear;
+};
+
+// A fixed-size move through a temporary: source and destination may overlap.
+template<uint32_t N>
+void MoveVerticesBackward(uint8_t* data, uint32_t oldStride, uint32_t newStride, const VertexMove& move, uint32_t count)
+{
+    for (uint32_t v = count; v-- > 0;)
+    {
+        uint8_t bytes[N];
+        std::memcpy(bytes, data + size_t(v) * oldStride + move.from, N);
+        std::memcpy(data + size_t(v) * newStride + move.to, bytes, N);
+    }
+}
+} // namespace
+
+VertexData::WidenResult VertexData::WidenInPlace(const ChannelInfo* oldChannels, const StreamInfo& oldStream, uint32_t oldMask,
+                                                 uint32_t unsetChannels)
+{
+    // One stream before and after, every old channel kept in its format:
+    // each channel only moves up within its vertex, and each vertex only up
+    // in the block, so walking from the last vertex down and from the last
+    // channel down never overwrites bytes still to be read.
+    const StreamInfo& stream = m_Streams[0];
+    if (oldStream.channelMask != oldMask || oldStream.offset != 0 || stream.channelMask != m_CurrentChannels || stream.offset != 0 ||
+        (oldMask & ~m_CurrentChannels) != 0 || stream.stride < oldStream.stride || oldMask == 0)
+        return kNotWidening;
+    VertexMove moves[kShaderChannelCount];
+    int moveCount = 0;
+    for (int c = kShaderChannelCount - 1; c >= 0; --c)
+    {
+        const uint32_t bit = 1u << c;
+        if ((m_CurrentChannels & bit) == 0)
+            continue;
+        const ChannelInfo& to = m_Channels[c];
+        const uint32_t size = GetChannelFormatSize(to.format) * to.dimension;
+        if ((oldMask & bit) == 0)
+        {
+            if ((unsetChannels & bit) == 0)
+                moves[moveCount++] = VertexMove{0, to.offset, size, true};
+            continue;
+        }
+        const ChannelInfo& from = oldChannels[c];
+        if (from.format != to.format || from.dimension != to.dimension)
+            return kNotWidening;
+        // Neighbours in both layouts move as one piece.
+        VertexMove& last = moves[moveCount > 0 ? moveCount - 1 : 0];
+        if (moveCount > 0 && !last.clear && from.offset + size == last.from && to.offset + size == last.to)
+        {
+            last.from -= size;
+            last.to -= size;
+            last.size += size;
+        }
+        else
+            moves[moveCount++] = VertexMove{from.offset, to.offset, size, false};
+    }
+
+    void* block = ReallocateMemory(m_Data, size_t(m_DataSize) + kVertexDataPadding, kBlockAlignment, m_Label, kAllocateOptionReturnNullIfOutOfMemory,
+                                   __FILE__, __LINE__);
+    if (block == nullptr)
+        return kNoMemory;
+    m_Data = static_cast<uint8_t*>(block);
+    const uint32_t oldStride = oldStream.stride, newStride = stream.stride;
+    bool moved = false;
+    if (moveCount == 1 && !moves[0].clear)
+    {
+        moved = true;
+        switch (moves[0].size)
+        {
+            case 12: MoveVerticesBackward<12>(m_Data, oldStride, newStride, moves[0], m_VertexCount); break;
+            case 16: MoveVerticesBackward<16>(m_Data, oldStride, newStride, moves[0], m_VertexCount); break;
+            case 24: MoveVerticesBackward<24>(m_Data, oldStride, newStride, moves[0], m_VertexCount); break;
+            case 28: MoveVerticesBackward<28>(m_Data, oldStride, newStride, moves[0], m_VertexCount); break;
+            case 32: MoveVerticesBackward<32>(m_Data, oldStride, newStride, moves[0], m_VertexCount); break;
+            case 36: MoveVerticesBackward<36>(m_Data, oldStride, newStride, moves[0], m_VertexCount); break;
+            case 40: MoveVerticesBackward<40>(m_Data, oldStride, newStride, moves[0], m_VertexCount); break;
+            case 48: MoveVerticesBackward<48>(m_Data, oldStride, newStride, moves[0], m_VertexCount); break;
+            default: moved = false; break;
+        }
+    }
+    if (!moved)
+        for (uint32_t v = m_VertexCount; v-- > 0;)
+        {
+            uint8_t* to = m_Data + size_t(v) * newStride;
+            const uint8_t* from = m_Data + size_t(v) * oldStride;
+            for (int i = 0; i < moveCount; ++i)
+            {
+                if (moves[i].clear)
+                    std::memset(to + moves[i].to, 0, moves[i].size);
+                else
+                    std::memmove(to + moves[i].to, from + moves[i].from, moves[i].size);
+            }
+        }
+    std::memset(m_Data + m_DataSize, 0, kVertexDataPadding);
+    return kWidened;
+}
+
+void VertexData::ClearUnwritten(uint32_t writtenChannels, uint32_t writtenCount)
+{
+    size_t at = 0;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        const StreamInfo& stream = m_Streams[s];
+        if (stream.channelMask == 0)
+            continue;
+        if (stream.offset > at)
+            std::memset(m_Data + at, 0, stream.offset - at);
+        uint8_t* base = m_Data + stream.offset;
+        const uint32_t count = std::min(writtenCount, m_VertexCount);
+        uint32_t covered = 0;
+        for (int c = 0; c < kShaderChannelCount; ++c)
+        {
+            if ((stream.channelMask & (1u << c)) == 0)
+                continue;
+            const uint32_t bytes = GetChannelFormatSize(m_Channels[c].format) * m_Channels[c].dimension;
+            covered += bytes;
+            if ((writtenChannels & (1u << c)) == 0)
+                FillStrided(base + m_Channels[c].offset, stream.stride, bytes, count, 0);
+        }
+        // Bytes of a vertex no channel covers.
+        if (covered < stream.stride)
+            FillStrided(base + covered, stream.stride, stream.stride - covered, count, 0);
+        const size_t end = size_t(stream.offset) + size_t(stream.stride) * m_VertexCount;
+        std::memset(base + size_t(stream.stride) * count, 0, end - (size_t(stream.offset) + size_t(stream.stride) * count));
+        at = end;
+    }
+    if (size_t(m_DataSize) + kVertexDataPadding > at)
+        std::memset(m_Data + at, 0, size_t(m_DataSize) + kVertexDataPadding - at);
 }
 
 void VertexData::CopyFrom(const VertexData& source, uint32_t channels)
@@ -555,11 +756,8 @@ void ConvertVertexChannels(uint32_t vertexCount, uint32_t channels, const Stream
         if (from.format == to.format)
         {
             const uint32_t copied = std::min(fromBytes, toBytes);
-            for (uint32_t v = 0; v < vertexCount; ++v, src += fromStride, dst += toStride)
-            {
-                std::memcpy(dst, src, copied);
-                std::memset(dst + copied, 0, toBytes - copied);
-            }
+            CopyStridedElements(dst, toStride, src, fromStride, copied, vertexCount);
+            FillStrided(dst + copied, toStride, toBytes - copied, vertexCount, 0);
             continue;
         }
         if (!IsSupportedConversion(from.format, to.format))

@@ -10,7 +10,7 @@
 
 #include "Runtime/core/memory/MemoryLabel.h"
 #include "Runtime/core/utility/DynamicArray.h"
-#include "Runtime/core/utility/VertexChannelAccess.h"
+#include "Runtime/meshes/VertexChannelAccess.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class JsonReadTransfer;
@@ -92,9 +92,11 @@ public:
     bool UpdateStreams(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels, const VertexStreamLayout& layout,
                        const ChannelFormat* formats);
     // The same, keeping the content of the channels present before and after.
+    // Channels added now are zero, except those of unsetChannels, which the
+    // caller writes in full right after (their bytes are left as they are).
     // False (and nothing changed) when the layout does not fit or no memory is left.
     bool Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t removeChannels, const VertexStreamLayout& layout,
-                const ChannelFormat* formats);
+                const ChannelFormat* formats, uint32_t unsetChannels = 0);
     // Replaces everything with the given channels of source, in source's
     // streams and formats.
     void CopyFrom(const VertexData& source, uint32_t channels);
@@ -149,6 +151,14 @@ public:
 
 private:
     void RecomputeBatchable();
+    enum WidenResult { kWidened, kNotWidening, kNoMemory };
+    // Resizing within the same block when channels are only added to a
+    // single stream: the block grows and its vertices spread out from the
+    // last down, so no second block is filled. The layout is already the new one.
+    WidenResult WidenInPlace(const ChannelInfo* oldChannels, const StreamInfo& oldStream, uint32_t oldMask, uint32_t unsetChannels);
+    // Zeroes the new block except the given channels of the first count
+    // vertices: stream gaps, uncovered vertex bytes and the padding included.
+    void ClearUnwritten(uint32_t writtenChannels, uint32_t count);
     bool AllocateBlock(uint32_t size);
     void FreeBlock();
     // Reading: the stored channel list turned into the layout.
@@ -175,6 +185,9 @@ private:
 // another; unsupported format pairs log an error and leave that channel zero.
 void ConvertVertexChannels(uint32_t vertexCount, uint32_t channels, const StreamInfo* sourceStreams, const ChannelInfo* sourceChannels,
                           const uint8_t* sourceData, const StreamInfo* destStreams, const ChannelInfo* destChannels, uint8_t* destData);
+
+// count elements of size bytes from a run of srcStride to one of dstStride.
+void CopyStridedElements(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, uint32_t size, uint32_t count);
 
 // Running offsets of the mask's channels in one stream (written to offsets
 // when given, indexed by channel) and the resulting stride.

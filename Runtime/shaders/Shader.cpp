@@ -8,7 +8,7 @@
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/files/Compression.h"
-#include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ProgramBlob.h"

@@ -10,7 +10,7 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/MurmurHash.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/textures/Texture.h"
 
 FastPropertyName gStereoGlobalsName;

@@ -15,7 +15,7 @@
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/InitCleanup.h"
-#include "Runtime/player/QualitySettings.h"
+#include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/textures/Texture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/TextureDecompression.h"

@@ -9,7 +9,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/DynamicArray.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/sprites/Sprite.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Runtime/textures/TextureFormat.h"
@@ -244,6 +245,7 @@ void SetMasterTextureLimit(int limit, bool reload)
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
+    MarkAllSpriteUVsDirty();
 }
 
 void ReloadAllTextures(bool unload, bool upload, bool force)
@@ -260,6 +262,7 @@ void ReloadAllTextures(bool unload, bool upload, bool force)
         if (upload)
             texture->UploadToGfxDevice();
     }
+    MarkAllSpriteUVsDirty();
 }
 
 void ResetGlobalTextureSettings()

@@ -3,8 +3,8 @@
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/QualitySettings.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/textures/AsyncUploadManager.h"
 #include "Runtime/textures/Texture.h"
 

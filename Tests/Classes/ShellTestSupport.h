@@ -15,10 +15,10 @@
 #include "Classes/ShellPlatform.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/player/EngineEntryPoints.h"
-#include "Runtime/player/FramePresentation.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
+#include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 
 class FakeWindowing : public ShellWindowing
 {

@@ -32,7 +32,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Version.h"
 #include "Runtime/files/FileSystem.h"
-#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
@@ -41,6 +41,7 @@
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/sprites/Sprite.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tools/content/ContentPersistentManager.h"
@@ -743,6 +744,14 @@ private:
                 !PackShaderDescription(file.contentDir, described.shader, *static_cast<Shader*>(described.object), error))
                 FailField(file, described, "shader", error);
         }
+        // A sprite described by its rectangle alone gets the quad that draws it.
+        for (DescribedObject& described : file.objects)
+            if (described.type == TypeOf<Sprite>())
+            {
+                Sprite& sprite = *static_cast<Sprite*>(described.object);
+                if (!sprite.IsPolygon() && sprite.GetRenderData().GetSharedData()->vertices.empty())
+                    sprite.BuildRectGeometry();
+            }
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
     }

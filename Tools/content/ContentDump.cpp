@@ -15,7 +15,7 @@
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/files/SerializedFile.h"
-#include "Runtime/player/BuildSettings.h"
+#include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/persistent/AwakeAfterLoadQueue.h"
 #include "Tools/content/ContentPersistentManager.h"

@@ -19,8 +19,8 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
-#include "Runtime/platform/DisplaySurfaces.h"
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/shell/DisplaySurfaces.h"
+#include "Runtime/shell/EngineShellServices.h"
 
 namespace
 {

@@ -217,6 +217,9 @@ private:
     uint64_t m_Size = 0;
 };
 
+// Converted rows go up this many bytes at a time.
+constexpr uint64_t kUploadBandBytes = 256 * 1024;
+
 struct UploadRequest
 {
     int dimension;
@@ -291,7 +294,12 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
     // Every byte uploaded from it is written first, so it is not cleared:
     // clearing a large texture's worth of bytes costs as much as converting it.
     UploadScratch scratch;
-    if (decompress || convert)
+    // A converted 2D texture with its storage made goes up in bands of rows
+    // through a small buffer that stays in the cache, instead of a converted
+    // copy of the whole level in fresh memory.
+    const bool inBands = convert && immutable && request.dimension == kTexDim2D && !IsCompressedTextureFormat(uploadFormat);
+    UploadScratch band;
+    if (decompress || (convert && !inBands))
     {
         const int w = std::max(request.width, minimum), h = std::max(request.height, minimum);
         scratch.Reserve(ComputeTextureSize(w, h, uploadFormat) * uint64_t(request.dimension == kTexDim3D ? request.depth : 1));
@@ -333,6 +341,25 @@ static uint64_t UploadTextureLevels(GfxDeviceGLES& device, GLESTexture& texture,
                         return uploaded;
                     }
                 levelData = scratch.data();
+            }
+            else if (inBands)
+            {
+                const uint64_t rowIn = GetRowBytesFromWidthAndFormat(w, request.format);
+                const uint64_t rowOut = GetRowBytesFromWidthAndFormat(w, uploadFormat);
+                const int rows = int(std::clamp<uint64_t>(kUploadBandBytes / std::max<uint64_t>(rowOut, 1), 1, uint64_t(h)));
+                band.Reserve(rowOut * uint64_t(rows));
+                for (int y = 0; y < h; y += rows)
+                {
+                    const int n = std::min(rows, h - y);
+                    ImageRef from(w, n, int(rowIn), request.format, const_cast<uint8_t*>(source + rowIn * uint64_t(y)));
+                    ImageRef to(w, n, int(rowOut), uploadFormat, band.data());
+                    to.BlitImage(from);
+                    api.UploadTextureRegion(texture.name, request.dimension, row, level, 0, y, 0, w, n, 1, static_cast<GLsizei>(rowOut * uint64_t(n)),
+                                            band.data());
+                }
+                uploaded += ComputeTextureSize(w, h, uploadFormat);
+                offset += sourceSize;
+                continue;
             }
             else if (convert)
             {

@@ -5,8 +5,8 @@
 
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/TypeRegistry.h"
-#include "Runtime/player/BuiltinResourceManager.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/settings/BuiltinResourceManager.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(RenderSettings)

@@ -5,7 +5,7 @@
 // rendering data carry, and the ambient probe's stored form.
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
-#include "Runtime/player/SettingsSerializeTypes.h"
+#include "Runtime/player/settings/SettingsSerializeTypes.h"
 #include "Runtime/serialize/transfer/TransferFlags.h"
 
 struct ShaderReferenceTag

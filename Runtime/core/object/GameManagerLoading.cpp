@@ -4,7 +4,7 @@
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/player/PreloadData.h"
+#include "Runtime/player/loading/PreloadData.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 
 namespace

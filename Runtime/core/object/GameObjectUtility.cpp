@@ -17,7 +17,7 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/files/AssetBundle.h"
-#include "Runtime/player/BatchDelete.h"
+#include "Runtime/player/loading/BatchDelete.h"
 
 namespace
 {

@@ -32,20 +32,22 @@
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
-#include "Runtime/player/BehaviourManager.h"
-#include "Runtime/player/BuildSettings.h"
-#include "Runtime/player/DelayedCallManager.h"
-#include "Runtime/player/PlaceholderComponent.h"
-#include "Runtime/player/PlayerSettings.h"
-#include "Runtime/player/PreloadData.h"
-#include "Runtime/player/QualitySettings.h"
-#include "Runtime/player/ResourceManager.h"
-#include "Runtime/player/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/player/InputManager.h"
-#include "Runtime/player/TimeManager.h"
+#include "Runtime/player/loop/BehaviourManager.h"
+#include "Runtime/player/settings/BuildSettings.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/objects/PlaceholderComponent.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/player/loading/PreloadData.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/player/settings/ResourceManager.h"
+#include "Runtime/player/settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/player/input/InputManager.h"
+#include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/sprites/Sprite.h"
+#include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/textures/Texture2D.h"
 
 namespace
@@ -139,8 +141,8 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, nullptr},
     {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, nullptr},
     {ClassID::Motion, "Motion", "", ClassID::NamedObject, true, false, nullptr},
-    {ClassID::SpriteRenderer, "SpriteRenderer", "", ClassID::Renderer, false, true, nullptr},
-    {ClassID::Sprite, "Sprite", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::SpriteRenderer, "SpriteRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(SpriteRenderer, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass)},
+    {ClassID::Sprite, "Sprite", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Sprite, nullptr, nullptr, nullptr)},
     {ClassID::CanvasRenderer, "CanvasRenderer", "UI", ClassID::Component, false, true, nullptr},
     {ClassID::Canvas, "Canvas", "UI", ClassID::Behaviour, false, true, nullptr},
     {ClassID::RectTransform, "RectTransform", "UI", ClassID::Transform, false, true, NORVA_CLASS_IMPLEMENTATION(UI::RectTransform, &UI::RectTransform::InitializeClass, nullptr, &UI::RectTransform::CleanupClass)},

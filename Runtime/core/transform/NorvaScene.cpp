@@ -3,7 +3,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/transform/Transform.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 
 namespace
 {

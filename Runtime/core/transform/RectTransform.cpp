@@ -13,7 +13,8 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/TransformChangeDispatch.h"
-#include "Runtime/player/GenericPropertyBinding.h"
+#include "Runtime/core/utility/Checksum.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
 
 NORVA_IMPLEMENT_OBJECT(UI::RectTransform)
 NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)

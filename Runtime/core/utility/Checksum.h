@@ -13,6 +13,11 @@ inline uint32_t CrcFinalize(uint32_t crc)
 {
     return ~crc;
 }
+// The CRC-32 of a whole block, as property and attribute names are hashed.
+inline uint32_t ComputeCRC32(const void* data, size_t length)
+{
+    return CrcFinalize(CrcUpdate(CrcInit(), data, length));
+}
 
 // MD5 of the bytes into digest[16]. False (with an error) only when the
 // digest library fails.

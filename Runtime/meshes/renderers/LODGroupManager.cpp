@@ -5,7 +5,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/GenerationalIndexPool.h"
 #include "Runtime/core/utility/InitCleanup.h"
-#include "Runtime/player/TimeSinceStartup.h"
+#include "Runtime/player/loop/TimeSinceStartup.h"
 
 namespace
 {

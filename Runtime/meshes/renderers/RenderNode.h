@@ -9,7 +9,7 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/object/InstanceID.h"
-#include "Runtime/core/utility/StaticBatchInfo.h"
+#include "Runtime/meshes/renderers/StaticBatchInfo.h"
 
 class BaseRenderer;
 class RenderNodeQueue;

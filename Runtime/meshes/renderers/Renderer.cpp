@@ -17,26 +17,13 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/meshes/GeometryHelpers.h"
-#include "Runtime/player/GenericPropertyBinding.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
+#include "Runtime/meshes/renderers/RendererAnimationBinding.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 #include "Runtime/serialize/json/JsonSerializeTraits.h"
 #include "Runtime/serialize/transfer/SerializeTraits.h"
-
-// Material has no class of its own yet; its references are still stored
-// under their proper type name. These go once Material is registered.
-template<>
-const char* GetPPtrTypeString<Material>()
-{
-    return "PPtr<Material>";
-}
-
-template<>
-const char* GetJsonPPtrTypeString<Material>()
-{
-    return "PPtr<$Material>";
-}
 
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
@@ -45,6 +32,8 @@ NORVA_IMPLEMENT_OBJECT(Renderer)
 namespace
 {
 GenericPropertyBinding* s_PropertyBinding = nullptr;
+RendererAnimationBinding* s_MaterialReferenceBinding = nullptr;
+RendererMaterialAnimationBinding* s_MaterialPropertyBinding = nullptr;
 
 // Renderers waiting to join the registry (newest at the front), and those a
 // processing walk linked meanwhile, which wait for the next full one.
@@ -110,6 +99,10 @@ void Renderer::InitializeClass()
     void* memory = AllocateMemory(sizeof(GenericPropertyBinding), alignof(GenericPropertyBinding), kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return;
+    s_MaterialReferenceBinding = NORVA_NEW(RendererAnimationBinding, kMemAnimation)();
+    animation->RegisterBinding(ClassID::Renderer, RendererAnimationBinding::kBindingKind, s_MaterialReferenceBinding);
+    s_MaterialPropertyBinding = NORVA_NEW(RendererMaterialAnimationBinding, kMemAnimation)();
+    animation->RegisterBinding(ClassID::Renderer, RendererMaterialAnimationBinding::kBindingKind, s_MaterialPropertyBinding);
     s_PropertyBinding = new (memory) GenericPropertyBinding();
     s_PropertyBinding->Register("m_ReceiveShadows", kReceiveShadowsTypeCode, &GetReceiveShadowsValue, &SetReceiveShadowsValue);
     animation->RegisterBinding(ClassID::Renderer, kReceiveShadowsBindingKind, s_PropertyBinding);
@@ -120,7 +113,15 @@ void Renderer::CleanupClass()
     if (s_PropertyBinding == nullptr)
         return;
     if (IAnimation* animation = GetIAnimation())
+    {
+        animation->UnregisterBinding(ClassID::Renderer, RendererAnimationBinding::kBindingKind);
+        animation->UnregisterBinding(ClassID::Renderer, RendererMaterialAnimationBinding::kBindingKind);
         animation->UnregisterBinding(ClassID::Renderer, kReceiveShadowsBindingKind);
+    }
+    NORVA_DELETE(s_MaterialReferenceBinding, kMemAnimation);
+    NORVA_DELETE(s_MaterialPropertyBinding, kMemAnimation);
+    s_MaterialReferenceBinding = nullptr;
+    s_MaterialPropertyBinding = nullptr;
     s_PropertyBinding->~GenericPropertyBinding();
     FreeMemory(s_PropertyBinding, kMemAnimation);
     s_PropertyBinding = nullptr;

@@ -13,7 +13,7 @@
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/files/AsyncReadManager.h"
 #include "Runtime/files/FileUtilities.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/persistent/AwakeAfterLoadQueue.h"
 #include "Runtime/serialize/transfer/TransferFlags.h"

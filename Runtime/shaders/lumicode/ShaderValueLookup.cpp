@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/player/TimeManager.h"
+#include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 

@@ -3,6 +3,7 @@
 // float and half layouts), and point or bilinear scaling on 16.16 fixed-point
 // positions, one row at a time.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,40 @@ void ARGB32ToPacked(int format, const uint8_t* source, uint8_t* destination, int
     {
         std::memcpy(destination, source, size_t(count) * 4);
         return;
+    }
+    // Four 8-bit channels are a byte reordering; the two orders uploads
+    // meet most (r, g, b, a and b, g, r, a) run as whole-word operations.
+    bool bytewise = bpp == 4;
+    int at[4] = {};
+    for (int c = 0; c < 4 && bytewise; ++c)
+    {
+        bytewise = layout.channels[c].bits == 8 && layout.channels[c].shift % 8 == 0;
+        at[c] = layout.channels[c].shift / 8;
+    }
+    if (bytewise && std::endian::native == std::endian::little)
+    {
+        if (at[0] == 3 && at[1] == 0 && at[2] == 1 && at[3] == 2)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                uint32_t v;
+                std::memcpy(&v, source + size_t(i) * 4, 4);
+                v = (v >> 8) | (v << 24);
+                std::memcpy(destination + size_t(i) * 4, &v, 4);
+            }
+            return;
+        }
+        if (at[0] == 3 && at[1] == 2 && at[2] == 1 && at[3] == 0)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                uint32_t v;
+                std::memcpy(&v, source + size_t(i) * 4, 4);
+                v = __builtin_bswap32(v);
+                std::memcpy(destination + size_t(i) * 4, &v, 4);
+            }
+            return;
+        }
     }
     for (int i = 0; i < count; ++i, source += 4, destination += bpp)
     {

@@ -11,7 +11,7 @@
 #include "Classes/UI/NorvaView.h"
 #include "Platform/Shell/HeadlessShellPlatform.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/platform/DisplaySurfaces.h"
+#include "Runtime/shell/DisplaySurfaces.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/common/LogCapture.h"
 

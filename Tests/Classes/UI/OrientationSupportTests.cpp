@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Classes/UI/OrientationSupport.h"
-#include "Runtime/platform/EngineShellServices.h"
-#include "Runtime/player/ScreenManager.h"
+#include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Tests/common/LogCapture.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "Classes/UI/SplashScreen.h"
-#include "Runtime/player/ScreenManager.h"
+#include "Runtime/player/application/ScreenManager.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/tags/TagManager.h"
-#include "Runtime/player/DelayedCallManager.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
 #include "Tests/common/LogCapture.h"
 
 namespace

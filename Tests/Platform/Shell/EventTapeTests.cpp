@@ -10,7 +10,7 @@
 #include "Platform/Shell/EventTape.h"
 #include "Platform/Shell/HeadlessShellPlatform.h"
 #include "Platform/Shell/SdlShellPlatform.h"
-#include "Runtime/player/KeyNames.h"
+#include "Runtime/player/input/KeyNames.h"
 #include "Tests/common/LogCapture.h"
 
 namespace

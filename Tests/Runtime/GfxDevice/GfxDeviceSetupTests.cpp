@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
@@ -87,7 +87,6 @@ TEST(GfxDeviceSetup, CreationFlagsFollowTheThreadingRules)
 
 namespace
 {
-int gExitStatus = -1;
 std::string gConsoleText;
 
 bool RecordConsole(int, const char* format, va_list arguments)
@@ -99,20 +98,18 @@ bool RecordConsole(int, const char* format, va_list arguments)
 }
 } // namespace
 
-TEST(GfxDeviceSetup, UnknownAPIAsksForTheNullRendererWhichHasNoFactoryAndExits)
+// The device layer only answers null: the launch step prints the failure and
+// ends the process (see the engine entry point tests).
+TEST(GfxDeviceSetup, UnknownAPIAsksForTheNullRendererWhichHasNoFactory)
 {
     SetSelectedGraphicsAPIProvider([]() { return 5; });
-    SetGfxDeviceExitFunction([](int status) { gExitStatus = status; });
-    gExitStatus = -1;
     gConsoleText.clear();
     const ConsolePrintHook previous = GetConsolePrintHook();
     SetConsolePrintHook(RecordConsole);
-    EXPECT_FALSE(InitializeGfxDeviceOrExit());
+    EXPECT_EQ(nullptr, InitializeGfxDevice(0));
     SetConsolePrintHook(previous);
-    EXPECT_EQ("   gfx device intialization failed\n", gConsoleText);
-    EXPECT_EQ(1, gExitStatus);
+    EXPECT_EQ("", gConsoleText);
     EXPECT_FALSE(IsGfxDeviceCreated());
-    SetGfxDeviceExitFunction(nullptr);
     SetSelectedGraphicsAPIProvider(nullptr);
 }
 
@@ -120,7 +117,7 @@ TEST(GfxDeviceSetup, NullDeviceRunsHeadlessWhenInstalledForTypeFour)
 {
     SetSelectedGraphicsAPIProvider([]() { return 5; });
     SetGfxDeviceFactory(kGfxRendererNull, CreateNullGfxDevice);
-    ASSERT_TRUE(InitializeGfxDeviceOrExit());
+    ASSERT_NE(nullptr, InitializeGfxDevice(0));
     ASSERT_TRUE(IsGfxDeviceCreated());
     GfxDevice& device = GetGfxDevice();
     EXPECT_EQ(kGfxRendererNull, device.GetRenderer());
@@ -158,7 +155,7 @@ TEST(GfxDeviceSetup, DirectDeviceFramesKeepDynamicGeometryBounded)
 {
     SetSelectedGraphicsAPIProvider([]() { return 5; });
     SetGfxDeviceFactory(kGfxRendererNull, CreateNullGfxDevice);
-    ASSERT_TRUE(InitializeGfxDeviceOrExit());
+    ASSERT_NE(nullptr, InitializeGfxDevice(0));
     GfxDevice& device = GetGfxDevice();
     GenericDynamicVBO& vbo = static_cast<GenericDynamicVBO&>(device.GetDynamicVBO());
     std::vector<DynamicVBOChunkHandle> handles;

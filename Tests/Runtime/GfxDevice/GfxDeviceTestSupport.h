@@ -8,7 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/Runtime/GfxDevice/MockGfxDevice.h"
 
 // Installs a MockGfxDevice of the given renderer type as the main device for

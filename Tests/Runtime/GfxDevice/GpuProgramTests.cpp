@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"

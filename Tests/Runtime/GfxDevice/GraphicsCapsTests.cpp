@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 
 TEST(GraphicsCaps, Defaults)

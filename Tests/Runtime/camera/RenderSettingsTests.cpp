@@ -4,7 +4,7 @@
 
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 #include "Tests/Runtime/camera/TypeTreeListing.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/files/FileUtilities.h"
 #include "Runtime/files/MemoryFileSystem.h"
-#include "Runtime/files/PathNameUtility.h"
+#include "Runtime/core/utility/PathNameUtility.h"
 #include "Tests/Runtime/files/FilesTestFixture.h"
 #include "Tests/common/LogCapture.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
-#include "Runtime/player/BatchDelete.h"
+#include "Runtime/player/loading/BatchDelete.h"
 #include "Tests/Runtime/meshes/MeshTestDevice.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"
 

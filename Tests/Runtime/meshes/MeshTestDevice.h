@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 
 class TestVertexDeclaration : public VertexDeclaration
 {

@@ -17,7 +17,7 @@
 #include "Runtime/meshes/renderers/BillboardParameters.h"
 #include "Runtime/meshes/renderers/LODGroupManager.h"
 #include "Runtime/meshes/renderers/TrailGeometry.h"
-#include "Runtime/player/BatchDelete.h"
+#include "Runtime/player/loading/BatchDelete.h"
 #include "Runtime/shaders/ShaderKeywordSet.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Tests/Runtime/meshes/MeshTestDevice.h"

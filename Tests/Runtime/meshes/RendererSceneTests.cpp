@@ -15,7 +15,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
-#include "Runtime/player/BatchDelete.h"
+#include "Runtime/player/loading/BatchDelete.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"

@@ -10,8 +10,9 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/renderers/Renderer.h"
-#include "Runtime/player/BatchDelete.h"
-#include "Runtime/player/GenericPropertyBinding.h"
+#include "Runtime/player/loading/BatchDelete.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"
 #include "Tests/common/RecordingAnimation.h"
@@ -153,6 +154,99 @@ TEST_F(RendererTest, ReceiveShadowsIsAnimatedThroughBindingKind26)
 
     Renderer::CleanupClass();
     EXPECT_EQ(nullptr, animation.binding);
+    SetIAnimation(nullptr);
+}
+
+namespace
+{
+struct BindingTable : IAnimation
+{
+    IAnimationBinding* bindings[32] = {};
+    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override
+    {
+        if (classID == ClassID::Renderer && kind >= 0 && kind < 32)
+            bindings[kind] = binding;
+    }
+    void UnregisterBinding(int32_t, int32_t kind) override
+    {
+        if (kind >= 0 && kind < 32)
+            bindings[kind] = nullptr;
+    }
+};
+} // namespace
+
+TEST_F(RendererTest, MaterialSlotsAndShaderPropertiesAreAnimatedThroughTheirBindings)
+{
+    BindingTable animation;
+    SetIAnimation(&animation);
+    Renderer::InitializeClass();
+    IAnimationBinding* materials = animation.bindings[21];
+    IAnimationBinding* properties = animation.bindings[22];
+    ASSERT_NE(nullptr, materials);
+    ASSERT_NE(nullptr, properties);
+
+    struct Case
+    {
+        const char* path;
+        bool objectCurve;
+        bool binds;
+        uint32_t attribute;
+    };
+    const uint32_t color = ComputePropertyNameHash("_Color");
+    const Case cases[] = {
+        {"material._Color.a", false, true, color | 0x30000000u | 0x40000000u},
+        {"material._Color.y", false, true, color | 0x10000000u},
+        {"material._Glossiness", false, true, 0x80000000u | ComputePropertyNameHash("_Glossiness")},
+        {"material._MainTex_ST.zw", false, false, 0},
+        {"material._Color.q", false, false, 0},
+        {"material._Color.a", true, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        GenericBinding binding;
+        EXPECT_EQ(c.binds, properties->GenerateBinding(c.path, c.objectCurve, binding)) << c.path;
+        if (c.binds)
+        {
+            EXPECT_EQ(c.attribute, binding.attributeHash) << c.path;
+        }
+    }
+
+    // Slot 2 binds only for object-reference curves; a renderer with two
+    // slots is left as it is.
+    GenericBinding slot;
+    EXPECT_FALSE(materials->GenerateBinding("m_Materials.Array.data[2]", false, slot));
+    EXPECT_FALSE(materials->GenerateBinding("m_Materials.Array.data[-1]", true, slot));
+    ASSERT_TRUE(materials->GenerateBinding("m_Materials.Array.data[2]", true, slot));
+    int32_t index = -1;
+    EXPECT_EQ(21, materials->BindingTypeToClassID(slot, index));
+    EXPECT_EQ(2, index);
+    m_Renderer->SetMaterialCount(2);
+    BoundCurve bound;
+    bound.index = index;
+    bound.targetObject = m_Renderer;
+    materials->SetPPtrValue(bound, 1234);
+    EXPECT_EQ(0, materials->GetPPtrValue(bound));
+    bound.index = 1;
+    materials->SetPPtrValue(bound, 1234);
+    EXPECT_EQ(1234, materials->GetPPtrValue(bound));
+
+    // Driving the red of _Color creates (v, 0, 0, 0) in the renderer's sheet.
+    GenericBinding red;
+    ASSERT_TRUE(properties->GenerateBinding("material._Color.r", false, red));
+    int32_t attribute = 0;
+    EXPECT_EQ(100002, properties->BindingTypeToClassID(red, attribute));
+    EXPECT_EQ(MakeFastPropertyName("_Color").index, attribute & 0x0FFFFFFF);
+    bound.index = attribute;
+    EXPECT_EQ(0.0f, properties->GetValue(bound));
+    properties->SetValue(bound, 0.25f);
+    EXPECT_EQ(0.25f, properties->GetValue(bound));
+    const ShaderPropertySheet* sheet = m_Renderer->GetCustomProperties();
+    ASSERT_NE(nullptr, sheet);
+    EXPECT_EQ(Vector4f(0.25f, 0, 0, 0), sheet->GetVector(sheet->FindPropertyIndex(MakeFastPropertyName("_Color"), kShaderPropVector)));
+
+    Renderer::CleanupClass();
+    EXPECT_EQ(nullptr, animation.bindings[21]);
+    EXPECT_EQ(nullptr, animation.bindings[22]);
     SetIAnimation(nullptr);
 }
 

@@ -41,6 +41,33 @@ struct ConversionCase
 };
 }
 
+// Adding channels keeps the old bytes and leaves every other byte of the
+// block zero: new channels, gaps between streams and the padding.
+TEST(VertexData, AddedChannelsAndGapsAreZero)
+{
+    for (const VertexStreamLayout* layout : {&kDefaultStreamLayout, &kSplitStreamLayout})
+    {
+        VertexData data;
+        ASSERT_TRUE(data.Resize(3, kShaderChannelMaskPosition | kShaderChannelMaskTexCoord0, 0, *layout, kDefaultChannelFormats));
+        std::memset(data.GetDataPtr(), 0xAB, data.GetDataSize() + kVertexDataPadding);
+        ASSERT_TRUE(data.Resize(3, kShaderChannelMaskNormal | kShaderChannelMaskColor, 0, *layout, kDefaultChannelFormats));
+        uint32_t kept = 0;
+        for (int c : {int(kVertexChannelPosition), int(kVertexChannelTexCoord0)})
+        {
+            const StridedChannelPointer p = data.GetChannelPointer(c, 0);
+            const uint32_t size = GetChannelFormatSize(data.GetChannel(c).format) * data.GetChannel(c).dimension;
+            for (uint32_t v = 0; v < 3; ++v)
+                for (uint32_t b = 0; b < size; ++b)
+                    EXPECT_EQ(0xAB, static_cast<const uint8_t*>(p.pointer)[p.stride * v + b]) << "channel " << c;
+            kept += size * 3;
+        }
+        uint32_t zeros = 0, total = data.GetDataSize() + kVertexDataPadding;
+        for (uint32_t i = 0; i < total; ++i)
+            zeros += data.GetDataPtr()[i] == 0 ? 1 : 0;
+        EXPECT_EQ(total - kept, zeros) << (layout == &kDefaultStreamLayout ? "one stream" : "two streams");
+    }
+}
+
 TEST(VertexData, LayoutsPlaceChannelsInStreamOrder)
 {
     VertexData data;

@@ -12,7 +12,7 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
-#include "Runtime/player/BatchDelete.h"
+#include "Runtime/player/loading/BatchDelete.h"
 #include "Tests/common/LogCapture.h"
 
 // Records, in order, the steps a new component goes through and the game

@@ -12,9 +12,9 @@
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
-#include "Runtime/player/PlayerSettings.h"
-#include "Runtime/player/PlayerStartup.h"
-#include "Runtime/player/TimeManager.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/player/application/PlayerStartup.h"
+#include "Runtime/player/loop/TimeManager.h"
 
 namespace
 {

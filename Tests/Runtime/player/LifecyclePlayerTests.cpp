@@ -4,10 +4,10 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/ClassIDs.h"
-#include "Runtime/player/DelayedCallManager.h"
-#include "Runtime/player/GameObjectQueries.h"
-#include "Runtime/player/ObjectCloning.h"
-#include "Runtime/player/UnloadPreviousSceneObjects.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/core/object/GameObjectQueries.h"
+#include "Runtime/player/objects/ObjectCloning.h"
+#include "Runtime/player/loading/UnloadPreviousSceneObjects.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 
 namespace

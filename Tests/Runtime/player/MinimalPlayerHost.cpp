@@ -14,13 +14,13 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
-#include "Runtime/player/BehaviourManager.h"
-#include "Runtime/player/DelayedCallManager.h"
-#include "Runtime/player/EngineEntryPoints.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
-#include "Runtime/player/TimeManager.h"
-#include "Runtime/player/TimeSinceStartup.h"
+#include "Runtime/player/loop/BehaviourManager.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/loop/TimeSinceStartup.h"
 
 namespace
 {

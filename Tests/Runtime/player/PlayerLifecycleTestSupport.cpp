@@ -7,11 +7,11 @@
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/TypeRegistry.h"
-#include "Runtime/player/BuildSettings.h"
-#include "Runtime/player/InputManager.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/PlayerSettings.h"
-#include "Runtime/player/ScreenManager.h"
+#include "Runtime/player/settings/BuildSettings.h"
+#include "Runtime/player/input/InputManager.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/player/application/ScreenManager.h"
 
 NORVA_IMPLEMENT_OBJECT(ApplicationMessageReceiver)
 NORVA_IMPLEMENT_OBJECT_FACTORY(ApplicationMessageReceiver)

@@ -6,9 +6,9 @@
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/CommandLine.h"
-#include "Runtime/player/DelayedCallManager.h"
-#include "Runtime/player/TimeManager.h"
-#include "Runtime/player/TimeSinceStartup.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/loop/TimeSinceStartup.h"
 
 NORVA_IMPLEMENT_OBJECT(RecordingBehaviour)
 NORVA_IMPLEMENT_OBJECT_FACTORY(RecordingBehaviour)

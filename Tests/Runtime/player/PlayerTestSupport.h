@@ -11,9 +11,9 @@
 
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/Component.h"
-#include "Runtime/player/BehaviourManager.h"
-#include "Runtime/player/PlayerLoop.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
+#include "Runtime/player/loop/BehaviourManager.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 
 class DelayedCallManager;
 class GameObject;

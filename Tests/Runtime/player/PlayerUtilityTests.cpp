@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/player/ObjectListenerList.h"
-#include "Runtime/player/PlatformIdentity.h"
-#include "Runtime/player/UnicodeConversion.h"
+#include "Runtime/player/objects/ObjectListenerList.h"
+#include "Runtime/player/application/PlatformIdentity.h"
+#include "Runtime/core/utility/UnicodeConversion.h"
 
 namespace
 {

@@ -18,11 +18,11 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/UserAuthorizationDialog.h"
 #include "Runtime/files/AssetBundle.h"
-#include "Runtime/player/BatchDelete.h"
-#include "Runtime/player/GameObjectQueries.h"
-#include "Runtime/player/ObjectCloning.h"
-#include "Runtime/player/PlatformIdentity.h"
-#include "Runtime/player/WWW.h"
+#include "Runtime/player/loading/BatchDelete.h"
+#include "Runtime/core/object/GameObjectQueries.h"
+#include "Runtime/player/objects/ObjectCloning.h"
+#include "Runtime/player/application/PlatformIdentity.h"
+#include "Runtime/files/WWW.h"
 #include "Tests/common/LogCapture.h"
 
 // A concrete 3D collider (the engine has none yet): registered under the

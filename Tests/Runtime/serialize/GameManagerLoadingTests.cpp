@@ -9,7 +9,7 @@
 
 #include "Runtime/core/object/GameManagerLoading.h"
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/player/PreloadData.h"
+#include "Runtime/player/loading/PreloadData.h"
 #include "Tests/Runtime/serialize/LoadingTestFixture.h"
 
 namespace

@@ -14,9 +14,9 @@
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/serialize/persistent/InstanceIDRemapper.h"
-#include "Runtime/player/LoadSceneOperation.h"
-#include "Runtime/player/PreloadManager.h"
-#include "Runtime/player/RuntimeSceneManager.h"
+#include "Runtime/player/loading/LoadSceneOperation.h"
+#include "Runtime/player/loading/PreloadManager.h"
+#include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Tests/Runtime/serialize/LoadingTestFixture.h"
 #include "Tests/common/LogCapture.h"
 

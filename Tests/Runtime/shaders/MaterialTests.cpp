@@ -10,7 +10,7 @@
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/meshes/renderers/Renderer.h"
-#include "Runtime/player/BuiltinResourceManager.h"
+#include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"

@@ -9,7 +9,7 @@
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
-#include "Runtime/player/PlayerSettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/textures/Texture.h"
 #include "Tests/common/LogCapture.h"

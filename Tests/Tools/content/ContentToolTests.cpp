@@ -26,15 +26,17 @@
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
-#include "Runtime/player/BuildSettings.h"
-#include "Runtime/player/PreloadManager.h"
-#include "Runtime/player/RuntimeSceneManager.h"
+#include "Runtime/player/settings/BuildSettings.h"
+#include "Runtime/player/loading/PreloadManager.h"
+#include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Tests/common/LogCapture.h"
+#include "Runtime/sprites/Sprite.h"
+#include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
@@ -117,10 +119,10 @@ void ExpectSame(const rapidjson::Value& described, const rapidjson::Value& dumpe
     if (described.IsObject() && described.HasMember("ref"))
     {
         ASSERT_TRUE(dumped.IsObject()) << where;
+        // Into another file: an external file ID (names are per file).
         if (described.HasMember("file"))
         {
-            // Into another file: names there are not this file's.
-            EXPECT_GT(dumped["m_FileID"].GetInt(), 0) << where;
+            EXPECT_NE(dumped["m_FileID"].GetInt(), 0) << where;
             return;
         }
         const auto found = names.find(described["ref"].GetString());
@@ -233,6 +235,8 @@ TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
          R"(object "M" (path ID 1) (Mesh): The mesh '' holds invalid geometry (index 0 names vertex 9 of 1); it is loaded empty.)"},
         {R"({"class":"Mesh","pathID":1,"name":"M","fields":{"m_VertexData":{"m_CurrentChannels":1,"m_VertexCount":2,"m_DataSize":[0,0,0]}}})",
          R"(object "M" (path ID 1) (Mesh): The vertex data lists 3 numbers; 2 vertices of its channels need 6.)"},
+        {R"({"class":"Sprite","pathID":1,"name":"S","fields":{"m_RD":{"vertices":[{"pos":{"x":0,"y":0,"z":0}}],"indices":[0,0,4]}}})",
+         R"(object "S" (path ID 1) (Sprite): Sprite '' has 3 indices that do not make whole triangles of its 1 vertices; it draws nothing.)"},
     };
     for (const Case& c : cases)
     {
@@ -346,13 +350,18 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadingState(), NorvaScene::kLoaded);
-    ASSERT_EQ(scene->GetRootCount(), 2u);
+    ASSERT_EQ(scene->GetRootCount(), 3u);
     Transform* root = nullptr;
     Transform* quad = nullptr;
+    Transform* badge = nullptr;
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
-        (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0 ? quad : root) = t;
+    {
+        const char* name = t->GetGameObjectPtr()->GetName();
+        (std::strcmp(name, "Quad") == 0 ? quad : std::strcmp(name, "Badge") == 0 ? badge : root) = t;
+    }
     ASSERT_NE(root, nullptr);
     ASSERT_NE(quad, nullptr);
+    ASSERT_NE(badge, nullptr);
     EXPECT_STREQ(root->GetGameObjectPtr()->GetName(), "Root");
     // The quad's renderer draws the described mesh: four vertices, two triangles.
     const MeshRenderer* renderer = quad->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
@@ -391,7 +400,7 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     EXPECT_EQ(pixels[2], ColorRGBA32(230, 80, 40, 255));
 
     // The quad draws with the first-run material, loaded with its saved colour.
-    const InstanceID materialID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 3);
+    const InstanceID materialID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 4);
     toDestroy.push_back(materialID);
     Material* material = PPtr<Material>(materialID);
     ASSERT_NE(material, nullptr);
@@ -400,7 +409,27 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     color.Init("_Color");
     EXPECT_EQ(material->GetSavedProperties().m_Colors.at(color.index).g, 0.8f);
 
+    // The badge's sprite renderer linked the sprite the builder gave its
+    // quad: an 8 px rectangle at 8 px per unit, mirrored in x, UVs made
+    // when the sprite woke.
+    const SpriteRenderer* spriteRenderer = badge->GetGameObjectPtr()->QueryComponent<SpriteRenderer>();
+    ASSERT_NE(spriteRenderer, nullptr);
+    Sprite* sprite = spriteRenderer->GetCachedSprite();
+    ASSERT_NE(sprite, nullptr);
+    toDestroy.push_back(sprite->GetInstanceID());
+    EXPECT_EQ(sprite->GetRenderData().texture.GetInstanceID(), textureID);
+    EXPECT_TRUE(spriteRenderer->GetFlipX());
+    EXPECT_EQ(spriteRenderer->GetColor().g, 0.5f);
+    const SharedSpriteRenderData* geometry = sprite->GetRenderData().PeekSharedData();
+    ASSERT_EQ(geometry->vertices.size(), 4u);
+    EXPECT_EQ(geometry->indices.size(), 6u);
+    EXPECT_FALSE(sprite->GetRenderData().uvDirty);
+    EXPECT_EQ(geometry->vertices[3].uv[0], 1.0f);
+    EXPECT_EQ(geometry->vertices[3].uv[1], 0.0f);
+    EXPECT_EQ(sprite->GetBounds(Vector2f(0, 0), false, false).m_Extent, Vector3f(0.5f, 0.5f, 0.1f));
+
     DestroyObjectChecked(root->GetGameObjectPtr());
+    DestroyObjectChecked(badge->GetGameObjectPtr());
     DestroyObjectChecked(quad->GetGameObjectPtr());
     toDestroy.push_back(meshID);
     // The scene made its missing level managers itself; they go with it.

@@ -2,8 +2,8 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/player/PlayerLoopCallbacks.h"
-#include "Runtime/platform/DisplaySurfaces.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/shell/DisplaySurfaces.h"
 #include "Tests/common/LogCapture.h"
 
 void GLESDeviceTest::SetUp()

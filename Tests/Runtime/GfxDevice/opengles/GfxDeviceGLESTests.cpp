@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCallRecorderGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
-#include "Runtime/platform/EngineShellServices.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/image/Image.h"
 #include "Tests/common/LogCapture.h"
@@ -673,6 +673,32 @@ TEST_F(GLESDeviceTextureTest, UploadedTexelsReadBackInEveryQuadrant)
         Device().DeleteTexture(texture);
         EXPECT_EQ(nullptr, Device().GetNativeTexturePointer(texture));
     }
+}
+
+// A converted texture taller than one band of rows goes up band by band:
+// rows on both sides of a band's edge, and both halves of each row, land
+// where they belong.
+TEST_F(GLESDeviceTextureTest, ConvertedTexturesTallerThanABandReadBackWhole)
+{
+    const int width = 512, height = 300; // 2 KB rows: 128 rows a band
+    std::vector<uint8_t> texels;
+    texels.reserve(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            // Alpha, red, green, blue: red below row 150, blue above; green on the right.
+            const uint8_t argb[4] = {255, uint8_t(y < 150 ? 255 : 0), uint8_t(x < width / 2 ? 0 : 255), uint8_t(y < 150 ? 0 : 255)};
+            texels.insert(texels.end(), argb, argb + 4);
+        }
+    const TextureID texture = Device().CreateTextureID();
+    Device().UploadTexture2D(texture, kTexDim2D, texels.data(), texels.size(), width, height, kTexFormatARGB32, 1, 0, 0, 0);
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+    DrawTexture(texture);
+    EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 0, 255}), Pixel(2, 2));
+    EXPECT_EQ((std::array<uint8_t, 4>{255, 255, 0, 255}), Pixel(kWidth - 2, 2));
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 0, 255, 255}), Pixel(2, kHeight - 2));
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 255, 255}), Pixel(kWidth - 2, kHeight - 2));
+    Device().DeleteTexture(texture);
 }
 
 // Immutable storage cannot change: uploading another size, format or level

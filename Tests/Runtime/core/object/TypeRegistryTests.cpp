@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/core/object/StaticModules.h"
+#include "Runtime/player/application/StaticModules.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Tests/Runtime/core/object/ObjectTestClasses.h"

@@ -7,7 +7,7 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/RectTransform.h"
-#include "Runtime/player/GenericPropertyBinding.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Tests/Runtime/core/transform/TransformTestScene.h"
 #include "Tests/common/RecordingAnimation.h"
 

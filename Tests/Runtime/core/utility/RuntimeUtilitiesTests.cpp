@@ -9,12 +9,11 @@
 #include "Runtime/core/utility/CollisionPlaneCache.h"
 #include "Runtime/core/utility/CopyBuffer.h"
 #include "Runtime/core/utility/GUID.h"
-#include "Runtime/core/utility/PathNames.h"
-#include "Runtime/core/utility/Preferences.h"
-#include "Runtime/core/utility/StaticBatchInfo.h"
+#include "Runtime/core/utility/PathNameUtility.h"
+#include "Runtime/meshes/renderers/StaticBatchInfo.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/core/utility/Version.h"
-#include "Runtime/core/utility/VertexChannelAccess.h"
+#include "Runtime/meshes/VertexChannelAccess.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -126,31 +125,6 @@ TEST(PathNames, Helpers)
 
     EXPECT_EQ(ReplacePathRoot("old\\root\\file.txt", "old/root", "new"), "new/file.txt");
     EXPECT_EQ(ReplacePathRoot("ab", "abcdef", "new"), "new");
-}
-
-TEST(Preferences, YesNoAndDefaults)
-{
-    EXPECT_TRUE(GetBoolPreference("norva.test.missing", true));
-    SetBoolPreference("norva.test.flag", false);
-    EXPECT_FALSE(GetBoolPreference("norva.test.flag", true));
-    SetBoolPreference("norva.test.flag", true);
-    EXPECT_TRUE(GetBoolPreference("norva.test.flag", false));
-
-    struct OddStore
-    {
-        static bool Get(const std::string&, std::string& out)
-        {
-            out = "YES";
-            return true;
-        }
-        static void Set(const std::string&, const std::string&) {}
-    };
-    const PreferenceStore odd = {OddStore::Get, OddStore::Set};
-    SetPreferenceStore(&odd);
-    EXPECT_FALSE(GetBoolPreference("any", false));  // only "yes" and "no" count
-    EXPECT_TRUE(GetBoolPreference("any", true));
-    SetPreferenceStore(nullptr);
-    EXPECT_TRUE(GetBoolPreference("norva.test.flag", false));
 }
 
 TEST(CopyBuffer, KeepsText)

@@ -1,0 +1,174 @@
+#include "Runtime/meshes/renderers/RendererAnimationBinding.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+
+namespace
+{
+constexpr const char kMaterialsPrefix[] = "m_Materials.Array.data[";
+constexpr const char kMaterialPrefix[] = "material.";
+
+Renderer* BoundRenderer(const BoundCurve& bound)
+{
+    Object* target = bound.targetObject;
+    return target != nullptr && target->IsDerivedFrom(TypeOf<Renderer>()) ? static_cast<Renderer*>(target) : nullptr;
+}
+
+// The component of a letter: x/r 0, y/g 1, z/b 2, w/a 3; -1 for any other.
+int ComponentOf(char c, bool& color)
+{
+    static const char kVector[] = "xyzw";
+    static const char kColor[] = "rgba";
+    for (int i = 0; i < 4; ++i)
+    {
+        if (c == kVector[i])
+        {
+            color = false;
+            return i;
+        }
+        if (c == kColor[i])
+        {
+            color = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+// False for a name too long to be a shader property's.
+bool RegisterName(const char* name, size_t length, uint32_t& key)
+{
+    char buffer[256];
+    if (length >= sizeof(buffer))
+        return false;
+    std::memcpy(buffer, name, length);
+    buffer[length] = '\0';
+    // The name must be known by the time the binding is resolved.
+    MakeFastPropertyName(buffer);
+    key = ComputePropertyNameHash(buffer);
+    return true;
+}
+} // namespace
+
+void RendererAnimationBinding::SetPPtrValue(const BoundCurve& bound, int32_t instanceID) const
+{
+    Renderer* renderer = BoundRenderer(bound);
+    if (renderer != nullptr && bound.index >= 0 && bound.index < renderer->GetMaterialCount())
+        renderer->SetMaterial(PPtr<Material>(InstanceID(instanceID)), bound.index);
+}
+
+int32_t RendererAnimationBinding::GetPPtrValue(const BoundCurve& bound) const
+{
+    const Renderer* renderer = BoundRenderer(bound);
+    if (renderer == nullptr || bound.index < 0 || bound.index >= renderer->GetMaterialCount())
+        return 0;
+    return int32_t(renderer->GetMaterial(bound.index).GetInstanceID());
+}
+
+bool RendererAnimationBinding::GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const
+{
+    if (!isObjectReferenceCurve || attributeName == nullptr || std::strncmp(attributeName, kMaterialsPrefix, sizeof(kMaterialsPrefix) - 1) != 0 ||
+        std::strchr(attributeName, ']') == nullptr)
+        return false;
+    const char* digits = attributeName + sizeof(kMaterialsPrefix) - 1;
+    char* end = nullptr;
+    errno = 0;
+    const long index = std::strtol(digits, &end, 10);
+    if (end == digits || errno != 0 || index == -1 || index < INT32_MIN || index > INT32_MAX)
+        return false;
+    outBinding.attributeHash = uint32_t(int32_t(index));
+    outBinding.isObjectReference = true;
+    return true;
+}
+
+int32_t RendererAnimationBinding::BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const
+{
+    outIndex = int32_t(binding.attributeHash);
+    return kMaterialClassID;
+}
+
+bool RendererMaterialAnimationBinding::GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding& outBinding) const
+{
+    if (isObjectReferenceCurve || attributeName == nullptr || std::strncmp(attributeName, kMaterialPrefix, sizeof(kMaterialPrefix) - 1) != 0)
+        return false;
+    const char* rest = attributeName + sizeof(kMaterialPrefix) - 1;
+    const size_t length = std::strlen(rest);
+    const char* dot = std::strchr(rest, '.');
+    uint32_t key = 0;
+    if (dot == nullptr)
+    {
+        if (!RegisterName(rest, length, key))
+            return false;
+        outBinding.attributeHash = kFloatBit | key;
+        outBinding.isObjectReference = false;
+        return true;
+    }
+    const size_t p = size_t(dot - rest);
+    if (!RegisterName(rest, p, key) || p + 2 != length)
+        return false;
+    bool color = false;
+    const int component = ComponentOf(rest[p + 1], color);
+    if (component < 0)
+        return false;
+    outBinding.attributeHash = key | (uint32_t(component) << kComponentShift) | (color ? kColorBit : 0u);
+    outBinding.isObjectReference = false;
+    return true;
+}
+
+int32_t RendererMaterialAnimationBinding::BindingTypeToClassID(const GenericBinding& binding, int32_t& outIndex) const
+{
+    FastPropertyName name;
+    name.InitFromNameHash(binding.attributeHash & kKeyMask);
+    const uint32_t id = name.IsValid() ? uint32_t(name.index) & kKeyMask : kKeyMask;
+    outIndex = int32_t(id | (binding.attributeHash & ~kKeyMask));
+    return kFloatTypeCode;
+}
+
+float RendererMaterialAnimationBinding::GetValue(const BoundCurve& bound) const
+{
+    const Renderer* renderer = BoundRenderer(bound);
+    if (renderer == nullptr)
+        return 0.0f;
+    const uint32_t attribute = uint32_t(bound.index);
+    const FastPropertyName id(int32_t(attribute & kKeyMask));
+    const int component = int((attribute >> kComponentShift) & 3);
+    // The renderer's own values; materials answer once they exist as assets.
+    if (const ShaderPropertySheet* sheet = renderer->GetCustomProperties())
+    {
+        if ((attribute & kFloatBit) == 0)
+        {
+            const int32_t index = sheet->FindPropertyIndex(id, kShaderPropVector);
+            if (index >= 0)
+                return sheet->GetVector(index)[component];
+        }
+        else if ((attribute & kColorBit) == 0)
+        {
+            const int32_t index = sheet->FindPropertyIndex(id, kShaderPropFloat);
+            if (index >= 0)
+                return sheet->GetFloat(index);
+        }
+    }
+    return 0.0f;
+}
+
+void RendererMaterialAnimationBinding::SetValue(const BoundCurve& bound, float value) const
+{
+    Renderer* renderer = BoundRenderer(bound);
+    if (renderer == nullptr)
+        return;
+    ShaderPropertySheet* sheet = renderer->GetWritablePropertyBlock();
+    if (sheet == nullptr)
+        return;
+    const uint32_t attribute = uint32_t(bound.index);
+    const FastPropertyName id(int32_t(attribute & kKeyMask));
+    if ((attribute & kFloatBit) == 0)
+        sheet->SetVectorComponent(id, int((attribute >> kComponentShift) & 3), Vector4f(0, 0, 0, 0), value);
+    else if ((attribute & kColorBit) == 0)
+        sheet->SetFloat(id, value);
+    sheet->ComputeHash();
+}

@@ -1,0 +1,167 @@
+#include "Runtime/player/application/PlayerEntryPhases.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/shell/PlayerPrefs.h"
+#include "Runtime/player/settings/BuildSettings.h"
+#include "Runtime/player/application/EngineEntryPoints.h"
+#include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/input/InputLoopHooks.h"
+#include "Runtime/player/loading/LoadSceneOperation.h"
+#include "Runtime/player/application/PauseFocus.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/player/application/PlayerStartup.h"
+#include "Runtime/player/loading/PreloadManager.h"
+#include "Runtime/player/application/ScreenManager.h"
+#include "Runtime/player/application/SplashSequence.h"
+#include "Runtime/textures/TextureServices.h"
+#include "Runtime/shaders/Shader.h"
+
+namespace
+{
+int32_t DefaultScreenOrientation()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    // No settings: no request (4 would ask for auto-rotation).
+    return settings != nullptr ? settings->defaultScreenOrientation : -1;
+}
+
+void RequestOrientation(int32_t orientation)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->RequestOrientation(orientation);
+}
+
+const int32_t* GraphicsAPIs(int* count)
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr || build->m_GraphicsAPIs.empty())
+    {
+        *count = 0;
+        return nullptr;
+    }
+    *count = static_cast<int>(build->m_GraphicsAPIs.size());
+    return build->m_GraphicsAPIs.data();
+}
+
+void SetThreadingModeDirect()
+{
+    SetGfxThreadingMode(kGfxThreadingModeDirect);
+}
+
+bool CreateGfxDevice()
+{
+    return InitializeGfxDevice(0) != nullptr;
+}
+
+void CreateLowerResBlitTexture()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->GetLowerResBlitTexture();
+}
+
+void LoadFirstSceneSynchronously()
+{
+    PlayerLoadFirstScene(false);
+}
+
+void SyncPlayerPrefs()
+{
+    PlayerPrefs::Sync();
+}
+
+void Cleanup(bool force)
+{
+    PlayerCleanup(force);
+}
+
+void RenderAndPresentLater()
+{
+    RenderFrame(false);
+}
+
+bool DeviceDefersPresents()
+{
+    return GetDevicePresentsAtFrameEnd() == 0;
+}
+
+void ResetFrameStats()
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ResetFrameStats();
+}
+
+void UpdatePreloading()
+{
+    GetPreloadManager().UpdatePreloading();
+}
+
+bool IsDeviceValid()
+{
+    return IsGfxDeviceCreated() && GetGfxDevice().IsValidState();
+}
+
+void JobSystemMaintenance()
+{
+    JobSystem::ProcessMainThreadQueue();
+}
+}
+
+void InstallPlayerEntryPhases(EngineEntryPhases& phases)
+{
+    InstallInputEntryPhases(phases);
+    phases.parseGfxDeviceCommandLine = &ParseGfxDeviceCommandLine;
+    phases.playerInitEngineNoGraphics = &PlayerInitEngineNoGraphics;
+    phases.applyAutorotationSettings = &ApplyAutorotationSettings;
+    phases.getDefaultScreenOrientation = &DefaultScreenOrientation;
+    phases.requestOrientation = &RequestOrientation;
+    phases.getGraphicsAPIs = &GraphicsAPIs;
+    phases.setGfxThreadingModeDirect = &SetThreadingModeDirect;
+    phases.initializeGfxDevice = &CreateGfxDevice;
+    phases.createLowerResBlitTexture = &CreateLowerResBlitTexture;
+    phases.playerInitEngineGraphics = &PlayerInitEngineGraphics;
+    phases.isSplashScreenEnabled = &IsSplashScreenEnabled;
+    phases.beginSplashSequence = &BeginSplashSequence;
+    phases.isSplashSequenceFinished = &IsSplashSequenceFinished;
+    phases.playerLoadFirstScene = &LoadFirstSceneSynchronously;
+    phases.setPlayerPause = &SetPlayerPause;
+    phases.setPlayerFocus = &SetPlayerFocus;
+    phases.syncPlayerPrefs = &SyncPlayerPrefs;
+    phases.playerCleanup = &Cleanup;
+    phases.destroyGfxDevice = &DestroyGfxDevice;
+}
+
+void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
+{
+    InstallInputPlayerLoopServices(services);
+    services.deviceDefersPresents = &DeviceDefersPresents;
+    services.presentFrame = &PresentFrame;
+    services.resetFrameStats = &ResetFrameStats;
+    services.updatePreloading = &UpdatePreloading;
+    services.isDeviceValid = &IsDeviceValid;
+    services.renderFrame = &RenderAndPresentLater;
+    services.endFrameAndPresent = &EndFrameAndPresent;
+    services.jobSystemMaintenance = &JobSystemMaintenance;
+    services.prepareRenderersForFrame = &PrepareRenderersForRendering;
+    services.updatePendingShadersAndMaterials = &Shader::ProcessPendingUpdates;
+    InstallTexturePlayerLoopServices(services);
+}
+
+void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
+{
+    EngineEntryPhases phases = hostPhases != nullptr ? *hostPhases : EngineEntryPhases{};
+    InstallPlayerEntryPhases(phases);
+    SetEngineEntryPhases(&phases);
+
+    PlayerLoopServices services = GetPlayerLoopServices();
+    InstallPlayerLoopPresentationServices(services);
+    SetPlayerLoopServices(&services);
+
+    SetPreloadSleepStep(&PlayerSleepStep);
+    SetAfterSceneLoadCallback(&PlayerAfterSceneLoad);
+    SetKeyboardHideFunction(&ShellHideKeyboard);
+    InstallTextureServices();
+}

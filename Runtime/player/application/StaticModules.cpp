@@ -1,0 +1,63 @@
+#include "Runtime/player/application/StaticModules.h"
+
+namespace
+{
+// Each module's steps do nothing until the module's own code exists; the
+// module then creates its interface object or registers its hooks here.
+template<int kModule>
+void ModuleInitialize() {}
+template<int kModule>
+void ModuleSecondPhase() {}
+template<int kModule>
+void ModuleCleanup() {}
+
+template<int kModule>
+void RegisterModule(ModuleCallbacks& callbacks)
+{
+    callbacks.initialize.Register(&ModuleInitialize<kModule>);
+    callbacks.secondPhase.Register(&ModuleSecondPhase<kModule>);
+    callbacks.cleanup.Register(&ModuleCleanup<kModule>);
+}
+
+enum StaticModule
+{
+    kModuleAnimation,
+    kModuleAudio,
+    kModuleCloudWebServices,
+    kModuleParticleSystem,
+    kModulePhysics,
+    kModulePhysics2D,
+    kModuleTextRendering,
+    kModuleUI,
+    kModuleAnalytics,
+    kModuleConnectServices,
+    kModuleIMGUI,
+    kModuleJSONSerialize,
+    kModuleWebRequest,
+};
+} // namespace
+
+ModuleCallbacks& GetModuleCallbacks()
+{
+    static ModuleCallbacks s_Callbacks;
+    return s_Callbacks;
+}
+
+void RegisterStaticModules()
+{
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    RegisterModule<kModuleAnimation>(callbacks);
+    RegisterModule<kModuleAudio>(callbacks);
+    RegisterModule<kModuleCloudWebServices>(callbacks);
+    RegisterModule<kModuleParticleSystem>(callbacks);
+    RegisterModule<kModulePhysics>(callbacks);
+    RegisterModule<kModulePhysics2D>(callbacks);
+    RegisterModule<kModuleTextRendering>(callbacks);
+    RegisterModule<kModuleUI>(callbacks);
+    RegisterModule<kModuleAnalytics>(callbacks);
+    RegisterModule<kModuleConnectServices>(callbacks);
+    RegisterModule<kModuleIMGUI>(callbacks);
+    RegisterModule<kModuleJSONSerialize>(callbacks);
+    RegisterModule<kModuleWebRequest>(callbacks);
+    static_assert(kModuleWebRequest + 1 == kStaticModuleCount, "one registration per module");
+}

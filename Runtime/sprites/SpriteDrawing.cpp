@@ -1,0 +1,296 @@
+#include "Runtime/sprites/SpriteDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/meshes/VertexData.h"
+#include "Runtime/meshes/VertexFormat.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/sprites/Sprite.h"
+
+namespace
+{
+// Position, colour, uv0; with a normal; with a tangent; with both. A pass
+// that needs tangents without normals is given the first: the geometry
+// writer has no layout of its own for it.
+StaticVertexFormat s_SpriteFormats[4] = {StaticVertexFormat(13), StaticVertexFormat(15), StaticVertexFormat(141), StaticVertexFormat(143)};
+
+int SpriteFormatIndex(uint32_t shaderChannels)
+{
+    const bool normal = (shaderChannels & kShaderChannelMaskNormal) != 0;
+    const bool tangent = (shaderChannels & kShaderChannelMaskTangent) != 0;
+    if (tangent && !normal)
+        return 0;
+    return (tangent ? 2 : 0) + (normal ? 1 : 0);
+}
+
+float GammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    if (c == 1.0f)
+        return 1.0f;
+    return std::pow(c, 2.2f);
+}
+
+Matrix4x4f FlipMatrix(uint16_t flips)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    if ((flips & 0x00FF) != 0)
+        m.Get(0, 0) = -1.0f;
+    if ((flips & 0xFF00) != 0)
+        m.Get(1, 1) = -1.0f;
+    return m;
+}
+
+uint32_t PackedColor(const ColorRGBAf& color, bool linear)
+{
+    const ColorRGBA32 c = SpriteVertexColor(color, linear);
+    uint32_t packed;
+    static_assert(sizeof(c) == sizeof(packed), "four colour bytes");
+    std::memcpy(&packed, &c, sizeof(packed));
+    return packed;
+}
+
+// The node's record and world matrix stay alive until the draw's jobs are
+// done, so an entry points at them; the job applies the flips.
+struct SpriteBatchEntry
+{
+    const SpriteNodeRecord* record;
+    const Matrix4x4f* worldMatrix;
+};
+
+struct SpriteBatchJob
+{
+    uint32_t firstVertex = 0;
+    uint32_t firstEntry = 0;
+    uint32_t entryCount = 0;
+};
+
+// The job data of one draw; freed by the device once its jobs ran.
+struct SpriteBatchJobData
+{
+    DynamicGeometryJobData header;
+    DynamicGeometryJobEntry entries[kSpriteDrawMaxJobs];
+    SpriteBatchJob jobs[kSpriteDrawMaxJobs];
+    dynamic_array<SpriteBatchEntry> sprites{kMemTempJobAlloc};
+    uint32_t formatMask = 0;
+    bool linear = false;
+};
+
+void SpriteGeometryJob(void* data, unsigned jobIndex)
+{
+    SpriteBatchJobData& batch = *static_cast<SpriteBatchJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
+    const DynamicGeometryJobEntry& entry = batch.entries[jobIndex];
+    const SpriteBatchJob& job = batch.jobs[jobIndex];
+    if (entry.vertexData == nullptr || entry.indexData == nullptr || job.entryCount == 0)
+        return;
+    uint8_t* vertexOut = static_cast<uint8_t*>(entry.vertexData);
+    uint16_t* indexOut = entry.indexData;
+    uint32_t base = job.firstVertex;
+    for (uint32_t i = 0; i < job.entryCount; ++i)
+    {
+        const SpriteBatchEntry& e = batch.sprites[job.firstEntry + i];
+        const SpriteNodeRecord& record = *e.record;
+        const SharedSpriteRenderData& rd = *record.renderData;
+        const Matrix4x4f* matrix = e.worldMatrix;
+        Matrix4x4f flipped;
+        if (record.flips != 0)
+        {
+            flipped = *matrix;
+            flipped.Scale(Vector3f((record.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (record.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
+            matrix = &flipped;
+        }
+        AppendSpriteGeometry(vertexOut, indexOut, batch.formatMask, *matrix, rd.vertices.data(), uint32_t(rd.vertices.size()), rd.indices.data(),
+                             uint32_t(rd.indices.size()), PackedColor(record.color, batch.linear), base);
+        base += uint32_t(rd.vertices.size());
+    }
+}
+
+void FreeSpriteGeometryJobs(void* data)
+{
+    SpriteBatchJobData* batch = static_cast<SpriteBatchJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
+    NORVA_DELETE(batch, kMemTempJobAlloc);
+}
+
+// The format's cached declaration on the engine's device; on another device
+// (tools, tests) one made for the format's whole layout.
+VertexDeclaration* DeclarationFor(GfxDevice& device, StaticVertexFormat& format, uint32_t shaderChannels)
+{
+    if (IsGfxDeviceCreated() && &GetGfxDevice() == &device)
+    {
+        VertexFormat* vertexFormat = format.GetVertexFormat();
+        return vertexFormat != nullptr ? vertexFormat->GetVertexDeclaration(shaderChannels, nullptr) : nullptr;
+    }
+    VertexChannelsInfo layout = {};
+    BuildSingleStreamChannelLayout(format.GetChannelMask(), kDefaultChannelFormats, layout.channels);
+    return device.GetVertexDeclaration(layout);
+}
+
+bool IsLinearColorSpace()
+{
+    return GetActiveColorSpace() == 1;
+}
+} // namespace
+
+ColorRGBA32 SpriteVertexColor(const ColorRGBAf& color, bool linearColorSpace)
+{
+    ColorRGBAf c = color;
+    if (linearColorSpace)
+    {
+        c.r = GammaToLinear(c.r);
+        c.g = GammaToLinear(c.g);
+        c.b = GammaToLinear(c.b);
+    }
+    return ColorRGBA32::FromColorRGBAf(c);
+}
+
+uint32_t GetSpriteVertexStride(uint32_t shaderChannels)
+{
+    static const uint32_t kStrides[4] = {24, 36, 24, 52};
+    return kStrides[SpriteFormatIndex(shaderChannels)];
+}
+
+void DrawSpriteNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t shaderChannels, int32_t)
+{
+    const RenderNode& node = nodes[nodeIndex];
+    const SpriteNodeRecord* record = static_cast<const SpriteNodeRecord*>(node.customData);
+    if (record == nullptr || record->renderData == nullptr || !IsGfxDeviceCreated())
+        return;
+    const SharedSpriteRenderData& rd = *record->renderData;
+    StaticVertexFormat& format = s_SpriteFormats[SpriteFormatIndex(shaderChannels)];
+    const uint32_t stride = GetSpriteVertexStride(shaderChannels);
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    const uint32_t vertexCount = uint32_t(rd.vertices.size()), indexCount = uint32_t(rd.indices.size());
+    DynamicVBOChunkHandle chunk;
+    if (!vbo.GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, chunk))
+        return;
+    uint8_t* vertexOut = static_cast<uint8_t*>(chunk.vbPtr);
+    uint16_t* indexOut = chunk.ibPtr;
+    AppendSpriteGeometry(vertexOut, indexOut, format.GetChannelMask(), FlipMatrix(record->flips), rd.vertices.data(), vertexCount,
+                         rd.indices.data(), indexCount, PackedColor(record->color, IsLinearColorSpace()), 0);
+    vbo.ReleaseChunk(chunk, vertexCount, indexCount);
+    if (node.data.customProperties != nullptr)
+        device.ApplySharedShaderProperties(*node.data.customProperties);
+    vbo.DrawChunk(chunk, shaderChannels, format.GetChannelMask(), DeclarationFor(device, format, shaderChannels), nullptr, 0);
+}
+
+void DrawSpriteNodeBatch(const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels)
+{
+    if (IsGfxDeviceCreated())
+        DrawSpriteNodeBatch(GetGfxDevice(), nodes, items, count, shaderChannels);
+}
+
+void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels)
+{
+    if (count == 0)
+        return;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    StaticVertexFormat& format = s_SpriteFormats[SpriteFormatIndex(shaderChannels)];
+    const uint32_t formatMask = format.GetChannelMask();
+    const uint32_t stride = GetSpriteVertexStride(shaderChannels);
+    VertexDeclaration* declaration = DeclarationFor(device, format, shaderChannels);
+    const ShaderPropertySheet* firstSheet = nodes[items[0].nodeIndex].data.customProperties;
+    const bool linear = IsLinearColorSpace();
+
+    uint32_t next = 0;
+    while (next < count)
+    {
+        SpriteBatchJobData* batch = NORVA_NEW(SpriteBatchJobData, kMemTempJobAlloc)();
+        batch->header.entries = batch->entries;
+        batch->header.payload = batch;
+        batch->header.handle = device.GetGeometryJobHandlePool().Allocate();
+        batch->linear = linear;
+        batch->formatMask = formatMask;
+        batch->sprites.reserve(std::min<uint32_t>(count - next, kSpriteJobMaxSprites * kSpriteDrawMaxJobs));
+        SpriteBatchJob* open = nullptr;
+        uint32_t opened = 0, closed = 0;
+        uint32_t vertices = 0, indices = 0;
+        for (; next < count; ++next)
+        {
+            const RenderNode& node = nodes[items[next].nodeIndex];
+            const SpriteNodeRecord* record = static_cast<const SpriteNodeRecord*>(node.customData);
+            if (record == nullptr || record->renderData == nullptr)
+                continue;
+            const SharedSpriteRenderData& rd = *record->renderData;
+            const uint32_t vc = uint32_t(rd.vertices.size()), ic = uint32_t(rd.indices.size());
+            if (open != nullptr && (indices + ic > kSpriteDrawMaxIndices || vertices + vc > kSpriteDrawMaxVertices))
+                break;
+            if (open == nullptr)
+            {
+                open = &batch->jobs[opened];
+                open->firstVertex = vertices;
+                open->firstEntry = uint32_t(batch->sprites.size());
+                open->entryCount = 0;
+                batch->entries[opened].stride = stride;
+                ++opened;
+            }
+            batch->sprites.push_back(SpriteBatchEntry{record, &node.worldMatrix});
+            ++open->entryCount;
+            DynamicGeometryJobEntry& entry = batch->entries[opened - 1];
+            entry.vertexCount += vc;
+            entry.indexCount += ic;
+            vertices += vc;
+            indices += ic;
+            if (open->entryCount == kSpriteJobMaxSprites)
+            {
+                open = nullptr;
+                ++closed;
+            }
+            if (opened == kSpriteDrawMaxJobs)
+            {
+                ++next;
+                break;
+            }
+        }
+        if (open != nullptr)
+        {
+            open = nullptr;
+            ++closed;
+        }
+        if (closed == 0)
+        {
+            device.GetGeometryJobHandlePool().Free(batch->header.handle);
+            NORVA_DELETE(batch, kMemTempJobAlloc);
+            continue;
+        }
+        const uint32_t handle = batch->header.handle;
+        DynamicVBOChunkHandle chunk;
+        device.ScheduleDynamicGeometryJobs(&SpriteGeometryJob, &FreeSpriteGeometryJobs, &batch->header, closed, kPrimitiveTriangles, &chunk);
+        GeometryJobFence fence{handle};
+        device.EndGeometryJob(fence);
+        if (firstSheet != nullptr)
+            device.ApplySharedShaderProperties(*firstSheet);
+        DynamicVBODrawParams params;
+        params.stride = stride;
+        params.vertexCount = vertices;
+        params.indexCount = indices;
+        vbo.DrawChunk(chunk, shaderChannels, formatMask, declaration, &params, 1);
+    }
+}
+
+void ReleaseSpriteNode(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNode(nodeIndex);
+    if (SpriteNodeRecord* record = static_cast<SpriteNodeRecord*>(node.customData))
+    {
+        if (record->renderData != nullptr)
+            record->renderData->Release(kMemSprites);
+        record->renderData = nullptr;
+    }
+    node.customData = nullptr;
+}

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/loop/BehaviourManager.h"
+#include "Tests/Runtime/player/PlayerTestSupport.h"
+
+namespace
+{
+using BehaviourManagerTest = PlayerTest;
+typedef std::vector<std::string> Calls;
+
+void RunUpdatePass()
+{
+    RecordingBehaviour::s_Calls.clear();
+    GetBehaviourManager().Update();
+}
+}
+
+TEST_F(BehaviourManagerTest, RunsByExecutionOrderThenRegistrationOrder)
+{
+    AddBehaviour("late", 100);
+    AddBehaviour("first", -100);
+    AddBehaviour("zeroA", 0);
+    AddBehaviour("zeroB", 0);
+    RunUpdatePass();
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"first.Update", "zeroA.Update", "zeroB.Update", "late.Update"}));
+
+    RecordingBehaviour::s_Calls.clear();
+    GetFixedBehaviourManager().Update();
+    GetLateBehaviourManager().Update();
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"first.FixedUpdate", "zeroA.FixedUpdate", "zeroB.FixedUpdate", "late.FixedUpdate",
+                                                  "first.LateUpdate", "zeroA.LateUpdate", "zeroB.LateUpdate", "late.LateUpdate"}));
+}
+
+TEST_F(BehaviourManagerTest, ChangesDuringAPassFollowTheListRules)
+{
+    RecordingBehaviour* a = AddBehaviour("a", 0);
+    RecordingBehaviour* b = AddBehaviour("b", 0);
+    RecordingBehaviour* c = AddBehaviour("c", 0);
+    RecordingBehaviour* added = AddBehaviour("added", -5);
+    added->SetEnabled(false);
+
+    // a disables c before c's turn and enables one of a lower order.
+    a->onUpdate = [&] {
+        c->SetEnabled(false);
+        added->SetEnabled(true);
+    };
+    // b leaves and rejoins: it waits for the next pass.
+    b->onUpdate = [&] {
+        b->SetEnabled(false);
+        b->SetEnabled(true);
+    };
+    RunUpdatePass();
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"a.Update", "b.Update"}));
+
+    a->onUpdate = nullptr;
+    b->onUpdate = nullptr;
+    RunUpdatePass();
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"added.Update", "a.Update", "b.Update"}));
+}
+
+TEST_F(BehaviourManagerTest, AnUpdateThatThrowsEndsOnlyThatPass)
+{
+    RecordingBehaviour* a = AddBehaviour("a", 0);
+    AddBehaviour("b", 0);
+    AddBehaviour("c", 0);
+    AddBehaviour("later", 10);
+    bool thrown = false;
+    a->onUpdate = [&thrown] {
+        if (!thrown)
+        {
+            thrown = true;
+            throw std::runtime_error("update failed");
+        }
+    };
+    RecordingBehaviour::s_Calls.clear();
+    EXPECT_THROW(GetBehaviourManager().Update(), std::runtime_error);
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"a.Update"}));
+
+    RunUpdatePass();
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"a.Update", "b.Update", "c.Update", "later.Update"}));
+}
+
+TEST_F(BehaviourManagerTest, RegistrationFollowsEnabledFlagAndActivation)
+{
+    GameObject* gameObject = AddGameObject("holder");
+    gameObject->SetActive(false);
+    RecordingBehaviour* behaviour = AddBehaviour("b", 0, gameObject);
+    behaviour->SetEnabled(false);
+    behaviour->SetEnabled(true);
+    EXPECT_EQ(behaviour->addCount, 0);
+    RunUpdatePass();
+    EXPECT_TRUE(RecordingBehaviour::s_Calls.empty());
+
+    gameObject->SetActive(true);
+    EXPECT_EQ(behaviour->addCount, 1);
+    // Setting the current value again neither re-registers nor reorders.
+    behaviour->SetEnabled(true);
+    EXPECT_EQ(behaviour->addCount, 1);
+    RunUpdatePass();
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"b.Update"}));
+
+    gameObject->SetActive(false);
+    RunUpdatePass();
+    EXPECT_TRUE(RecordingBehaviour::s_Calls.empty());
+}
+
+TEST_F(BehaviourManagerTest, AddingTwiceWaitsOnceAndDestroyedBehavioursLeaveTheLists)
+{
+    BehaviourListNode node(nullptr);
+    {
+        BehaviourManager manager;
+        manager.AddBehaviour(node, 3);
+        manager.AddBehaviour(node, 3);
+        EXPECT_EQ(manager.GetOrderCount(), 1u);
+        manager.Update();  // an ownerless node is passed over
+        EXPECT_TRUE(node.IsInList());
+    }
+    // The manager's destruction lets go of the node.
+    EXPECT_FALSE(node.IsInList());
+
+    GameObject* goneObject = AddGameObject("gone");
+    AddBehaviour("gone", 0, goneObject);
+    AddBehaviour("kept", 0);
+    DestroyObjectChecked(goneObject);
+    RunUpdatePass();
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"kept.Update"}));
+}

@@ -1,0 +1,427 @@
+// Sprite renderers: the sprite link, bounds, properties, stored form, the
+// animation binding, and the batch builder's split of a run of nodes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/IAnimation.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/player/loading/BatchDelete.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/sprites/SpriteDrawing.h"
+#include "Runtime/sprites/SpriteRenderer.h"
+#include "Tests/Runtime/GfxDevice/DrawingTestDevice.h"
+#include "Tests/Runtime/sprites/SpriteTestUtility.h"
+
+namespace
+{
+class SpriteRendererTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProcessPendingRendererRegistrations(true);
+        m_GameObject = CreateGameObject("Drawn", "Transform", "SpriteRenderer", nullptr);
+        m_ID = m_GameObject->GetInstanceID();
+        m_Renderer = m_GameObject->QueryComponent<SpriteRenderer>();
+    }
+    void TearDown() override
+    {
+        if (Object* object = FindObjectByInstanceID(m_ID, true))
+            DestroyObjectChecked(object);
+        ShutdownBatchDeleteThread();
+        ProcessPendingRendererRegistrations(true);
+    }
+
+    GameObject* m_GameObject = nullptr;
+    InstanceID m_ID = kInstanceIDNone;
+    SpriteRenderer* m_Renderer = nullptr;
+};
+
+struct RecordingAnimation : IAnimation
+{
+    std::map<std::pair<int32_t, int32_t>, IAnimationBinding*> bindings;
+    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override { bindings[{classID, kind}] = binding; }
+    void UnregisterBinding(int32_t classID, int32_t kind) override { bindings.erase({classID, kind}); }
+};
+
+} // namespace
+
+TEST_F(SpriteRendererTest, FlipXMirrorsTheBoundsCentre)
+{
+    ScopedObject<Sprite> sprite;
+    sprite->SetRect(Rectf(0, 0, 200, 100));
+    sprite->SetOffset(Vector2f(30, 0));
+    m_Renderer->SetSprite(sprite.get());
+    EXPECT_FLOAT_EQ(-0.3f, m_Renderer->GetLocalAABB().m_Center.x);
+    m_Renderer->SetFlipX(true);
+    EXPECT_FLOAT_EQ(0.3f, m_Renderer->GetLocalAABB().m_Center.x);
+    EXPECT_FLOAT_EQ(0.1f, m_Renderer->GetLocalAABB().m_Extent.z);
+}
+
+TEST_F(SpriteRendererTest, SettingTheCurrentSpriteAgainDoesNothing)
+{
+    ScopedObject<Sprite> sprite;
+    m_Renderer->SetSprite(sprite.get());
+    m_Renderer->UpdateTransformInfoIfDirty();
+    m_Renderer->ClearDirtyBytes();
+    m_Renderer->SetSprite(sprite.get());
+    EXPECT_EQ(0, m_Renderer->GetBoundsDirty());
+}
+
+TEST_F(SpriteRendererTest, DestroyingTheSpriteClearsEveryRenderersLink)
+{
+    GameObject* other = CreateGameObject("Other", "Transform", "SpriteRenderer", nullptr);
+    const InstanceID otherID = other->GetInstanceID();
+    SpriteRenderer* second = other->QueryComponent<SpriteRenderer>();
+    ScopedObject<Sprite> sprite;
+    m_Renderer->SetSprite(sprite.get());
+    second->SetSprite(sprite.get());
+    EXPECT_EQ(2u, sprite->GetUsers().size());
+    sprite.Destroy();
+    EXPECT_EQ(nullptr, m_Renderer->GetCachedSprite());
+    EXPECT_EQ(nullptr, second->GetCachedSprite());
+    // Without a sprite there is no node.
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeRequest request;
+    request.renderer = m_Renderer;
+    EXPECT_EQ(-1, m_Renderer->FillRenderNode(queue, request));
+    DestroyObjectChecked(FindObjectByInstanceID(otherID, true));
+}
+
+TEST_F(SpriteRendererTest, TexturesGoIntoThePropertySheetAndTheAlphaKeywordToTheMaterials)
+{
+    ScopedObject<Texture2D> texture, alpha;
+    ASSERT_TRUE(texture->InitTexture(64, 32, kTexFormatRGBA32, 0, 1, -1));
+    ASSERT_TRUE(alpha->InitTexture(64, 32, kTexFormatAlpha8, 0, 1, -1));
+    ScopedObject<Sprite> plain, split;
+    MakeRectSprite(*plain, texture.get(), 16, 16);
+    MakeRectSprite(*split, texture.get(), 16, 16);
+    split->GetRenderData().alphaTexture = alpha.get();
+    // Any object stands in for the material: the keyword goes through the
+    // material module's function.
+    ScopedObject<Sprite> material;
+    m_Renderer->SetMaterialCount(1);
+    m_Renderer->SetMaterial(PPtr<Material>(material.id()), 0);
+    static std::vector<std::pair<InstanceID, bool>> calls;
+    calls.clear();
+    SetSpriteMaterialKeywordFunction([](InstanceID id, const char* keyword, bool enable) {
+        EXPECT_STREQ("ETC1_EXTERNAL_ALPHA", keyword);
+        calls.push_back({id, enable});
+    });
+    m_Renderer->SetSprite(split.get());
+    const ShaderPropertySheet* sheet = m_Renderer->GetCustomProperties();
+    ASSERT_NE(nullptr, sheet);
+    const int32_t texel = sheet->FindPropertyIndex(MakeFastPropertyName("_MainTex_TexelSize"), kShaderPropVector);
+    ASSERT_GE(texel, 0);
+    EXPECT_EQ(Vector4f(1.0f / 64, 1.0f / 32, 64, 32), sheet->GetVector(texel));
+    EXPECT_GE(sheet->FindTextureProperty(MakeFastPropertyName("_AlphaTex")), 0);
+    m_Renderer->SetSprite(plain.get());
+    // The old alpha texture stays in the sheet; the keyword goes off.
+    EXPECT_GE(m_Renderer->GetCustomProperties()->FindTextureProperty(MakeFastPropertyName("_AlphaTex")), 0);
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(std::make_pair(material.id(), true), calls[0]);
+    EXPECT_EQ(std::make_pair(material.id(), false), calls[1]);
+    SetSpriteMaterialKeywordFunction(nullptr);
+}
+
+TEST_F(SpriteRendererTest, StoredFlipsAndSpriteReadBack)
+{
+    ScopedObject<Sprite> sprite;
+    m_Renderer->SetSprite(sprite.get());
+    m_Renderer->SetFlipY(true);
+    m_Renderer->SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    const Bytes bytes = WriteObject(*m_Renderer);
+    // Sprite reference 12, colour 16, two flips and two padding bytes at the end.
+    ASSERT_GE(bytes.size(), 32u);
+    EXPECT_EQ(0, bytes[bytes.size() - 4]);
+    EXPECT_EQ(1, bytes[bytes.size() - 3]);
+    GameObject* other = CreateGameObject("Other", "Transform", "SpriteRenderer", nullptr);
+    const InstanceID otherID = other->GetInstanceID();
+    SpriteRenderer* back = other->QueryComponent<SpriteRenderer>();
+    ReadStored(bytes, *back);
+    EXPECT_EQ(0x0100, back->GetFlips());
+    EXPECT_EQ(sprite.id(), back->GetSprite().GetInstanceID());
+    EXPECT_EQ(0.75f, back->GetColor().b);
+    // Reading leaves the link to the awake step.
+    EXPECT_EQ(nullptr, back->GetCachedSprite());
+    back->AwakeAfterLoad(0);
+    EXPECT_EQ(sprite.get(), back->GetCachedSprite());
+    DestroyObjectChecked(FindObjectByInstanceID(otherID, true));
+}
+
+TEST_F(SpriteRendererTest, SpriteCurvesSwapTheSpriteAndOtherCurvesAreRefused)
+{
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    SpriteRenderer::CleanupClass();
+    SpriteRenderer::InitializeClass();
+    IAnimationBinding* binding = animation.bindings[{212, 23}];
+    ASSERT_NE(nullptr, binding);
+    GenericBinding out;
+    EXPECT_FALSE(binding->GenerateBinding("m_Sprite", false, out));
+    EXPECT_FALSE(binding->GenerateBinding("m_Color", true, out));
+    ASSERT_TRUE(binding->GenerateBinding("m_Sprite", true, out));
+    int32_t index = -1;
+    EXPECT_EQ(213, binding->BindingTypeToClassID(out, index));
+    ScopedObject<Sprite> first, second;
+    BoundCurve bound;
+    bound.targetObject = m_Renderer;
+    binding->SetPPtrValue(bound, int32_t(first.id()));
+    EXPECT_EQ(first.get(), m_Renderer->GetCachedSprite());
+    binding->SetPPtrValue(bound, int32_t(second.id()));
+    EXPECT_EQ(second.get(), m_Renderer->GetCachedSprite());
+    EXPECT_EQ(int32_t(second.id()), binding->GetPPtrValue(bound));
+    SpriteRenderer::CleanupClass();
+    EXPECT_TRUE(animation.bindings.empty());
+    SetIAnimation(nullptr);
+    SpriteRenderer::InitializeClass();
+}
+
+TEST(SpriteColour, LinearSpaceConvertsRGBAndKeepsAlpha)
+{
+    const ColorRGBA32 linear = SpriteVertexColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), true);
+    // 0.214 of 255.
+    EXPECT_NEAR(55, linear.r, 1);
+    EXPECT_EQ(linear.r, linear.b);
+    EXPECT_EQ(128, linear.a);
+    EXPECT_EQ(128, SpriteVertexColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), false).r);
+}
+
+// ---- Batches ------------------------------------------------------------------------------------
+
+namespace
+{
+class BatchTestDevice : public DrawingTestDevice
+{
+public:
+    std::vector<std::vector<uint32_t>> jobSprites; // vertices per job, per draw
+    void ScheduleDynamicGeometryJobs(DynamicGeometryJobFunc jobFunc, GeometryJobFunc completionFunc, void* jobData, uint32_t jobCount,
+                                     GfxPrimitiveType topology, DynamicVBOChunkHandle* chunkOut) override
+    {
+        const DynamicGeometryJobData* data = static_cast<const DynamicGeometryJobData*>(jobData);
+        std::vector<uint32_t> jobs;
+        for (uint32_t i = 0; i < jobCount; ++i)
+            jobs.push_back(data->entries[i].vertexCount / 4);
+        jobSprites.push_back(jobs);
+        NullGfxDevice::ScheduleDynamicGeometryJobs(jobFunc, completionFunc, jobData, jobCount, topology, chunkOut);
+    }
+};
+
+struct BatchDeviceScope
+{
+    BatchDeviceScope()
+    {
+        if (GetJobSystem() == nullptr)
+        {
+            CreateJobSystem();
+            ownsJobs = true;
+        }
+        SetSelectedGraphicsAPIProvider([]() { return 0; });
+        SetGfxDeviceFactory(kGfxRendererNull, []() -> GfxDevice* { return new BatchTestDevice(); });
+        InitializeGfxDevice(kGfxCreateDirect);
+        SetGfxDeviceFactory(kGfxRendererNull, nullptr);
+        SetSelectedGraphicsAPIProvider(nullptr);
+    }
+    ~BatchDeviceScope()
+    {
+        DestroyGfxDevice();
+        SetPlayerLoopSlot(60, nullptr);
+        if (ownsJobs)
+            DestroyJobSystem();
+    }
+    BatchTestDevice& Device() { return static_cast<BatchTestDevice&>(GetGfxDevice()); }
+    bool ownsJobs = false;
+};
+
+// n nodes of one quad sprite each, the ones listed without geometry.
+struct SpriteNodes
+{
+    SpriteNodes(uint32_t n, std::vector<uint32_t> empty = {}) : nodes(n), records(n)
+    {
+        ScopedQuad();
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            nodes[i].worldMatrix = Matrix4x4f::identity;
+            nodes[i].worldMatrix.Get(0, 3) = float(i);
+            nodes[i].customData = &records[i];
+            if (std::find(empty.begin(), empty.end(), i) == empty.end())
+            {
+                records[i].renderData = quad;
+                quad->Retain();
+            }
+            items.push_back(RenderNodeDrawItem{i, 0});
+        }
+    }
+    ~SpriteNodes()
+    {
+        for (SpriteNodeRecord& r : records)
+            if (r.renderData != nullptr)
+                r.renderData->Release(kMemSprites);
+        quad->Release(kMemSprites);
+    }
+    void ScopedQuad()
+    {
+        quad = NORVA_NEW(SharedSpriteRenderData, kMemSprites)();
+        for (int v = 0; v < 4; ++v)
+            quad->vertices.push_back(SpriteVertex{{float(v & 1), float(v >> 1), 0}, {0, 0}});
+        const uint16_t indices[6] = {0, 1, 3, 3, 2, 0};
+        quad->indices.assign(indices, indices + 6);
+    }
+    SharedSpriteRenderData* quad = nullptr;
+    std::vector<RenderNode> nodes;
+    std::vector<SpriteNodeRecord> records;
+    std::vector<RenderNodeDrawItem> items;
+};
+} // namespace
+
+TEST(SpriteBatch, TwoHundredQuadsAreOneDrawOfFourJobs)
+{
+    BatchDeviceScope scope;
+    SpriteNodes sprites(200);
+    DrawSpriteNodeBatch(sprites.nodes.data(), sprites.items.data(), 200, 0x0D);
+    ASSERT_EQ(1u, scope.Device().jobSprites.size());
+    EXPECT_EQ((std::vector<uint32_t>{64, 64, 64, 8}), scope.Device().jobSprites[0]);
+    const std::vector<RecordedChunkDraw>& draws = scope.Device().Vbo().draws;
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(800u, draws[0].vertexCount);
+    EXPECT_EQ(1200u, draws[0].indexCount);
+    EXPECT_EQ(24u, draws[0].stride);
+    // Sprite 199's indices are rebased onto its vertices; its vertices moved by its matrix.
+    EXPECT_EQ(796, draws[0].indices[1194]);
+    float x = 0;
+    std::memcpy(&x, draws[0].vertices.data() + 796 * 24, 4);
+    EXPECT_EQ(199.0f, x);
+}
+
+TEST(SpriteBatch, TheIndexLimitEndsADrawAndSpritesWithoutGeometryAreSkipped)
+{
+    BatchDeviceScope scope;
+    SpriteNodes sprites(6000, {1});
+    DrawSpriteNodeBatch(sprites.nodes.data(), sprites.items.data(), 6000, 0x0D);
+    const std::vector<RecordedChunkDraw>& draws = scope.Device().Vbo().draws;
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ(31998u, draws[0].indexCount);
+    EXPECT_EQ(5333u * 4, draws[0].vertexCount);
+    EXPECT_EQ(uint32_t(6000 - 1 - 5333) * 6, draws[1].indexCount);
+    // Node 1 drew nothing: node 2's vertices follow node 0's.
+    float x = 0;
+    std::memcpy(&x, draws[0].vertices.data() + 4 * 24, 4);
+    EXPECT_EQ(2.0f, x);
+}
+
+TEST(SpriteBatch, AFlippedSpriteIsMirroredByItsMatrix)
+{
+    BatchDeviceScope scope;
+    SpriteNodes sprites(1);
+    sprites.records[0].flips = 0x0001;
+    DrawSpriteNodeBatch(sprites.nodes.data(), sprites.items.data(), 1, 0x8F);
+    const RecordedChunkDraw& draw = scope.Device().Vbo().draws.at(0);
+    ASSERT_EQ(52u, draw.stride);
+    float vertex[13];
+    std::memcpy(vertex, draw.vertices.data() + 52, sizeof(vertex));
+    EXPECT_EQ(-1.0f, vertex[0]);
+    // Normal -(z axis); the tangent follows the mirrored x axis.
+    EXPECT_EQ(-1.0f, vertex[5]);
+    EXPECT_EQ(-1.0f, vertex[9]);
+    EXPECT_EQ(-1.0f, vertex[12]);
+}
+
+TEST_F(SpriteRendererTest, NodesKeepTheSpritesGeometryUntilTheQueueLetsGo)
+{
+    ScopedObject<Texture2D> texture;
+    ASSERT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1));
+    ScopedObject<Sprite> drawn, empty;
+    MakeRectSprite(*drawn, texture.get(), 32, 32);
+    // A sprite without indices gives a node that draws nothing; its UVs
+    // cannot be made without a texture, so it always takes the main thread.
+    empty->GetRenderData().GetSharedData()->vertices.push_back(SpriteVertex{{0, 0, 0}, {0, 0}});
+    GameObject* other = CreateGameObject("Other", "Transform", "SpriteRenderer", nullptr);
+    const InstanceID otherID = other->GetInstanceID();
+    SpriteRenderer* second = other->QueryComponent<SpriteRenderer>();
+    m_Renderer->SetSprite(drawn.get());
+    m_Renderer->SetColor(ColorRGBAf(1, 0, 0, 1));
+    second->SetSprite(empty.get());
+    ASSERT_TRUE(empty->GetRenderData().uvDirty);
+    m_Renderer->UpdateTransformInfoIfDirty();
+    m_Renderer->ClearDirtyBytes();
+    SharedSpriteRenderData* geometry = drawn->GetRenderData().GetSharedData();
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        VisibleRenderer visible[2];
+        visible[0].renderer = m_Renderer;
+        visible[1].renderer = second;
+        ASSERT_EQ(2u, PrepareRenderNodes(queue, visible, 2, 0));
+        const RenderNode& node = queue.GetNode(0);
+        EXPECT_EQ(1u, node.batchingFlags);
+        EXPECT_EQ(RenderNodeBatchDrawCallback(&DrawSpriteNodeBatch), node.batchDrawCallback);
+        const SpriteNodeRecord* record = static_cast<const SpriteNodeRecord*>(node.customData);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(geometry, record->renderData);
+        EXPECT_EQ(1.0f, record->color.r);
+        EXPECT_EQ(2, geometry->GetRefCount());
+        EXPECT_EQ(nullptr, static_cast<const SpriteNodeRecord*>(queue.GetNode(1).customData)->renderData);
+    }
+    EXPECT_EQ(1, geometry->GetRefCount());
+    DestroyObjectChecked(FindObjectByInstanceID(otherID, true));
+}
+
+TEST(SpriteBatch, ASingleNodeIsDrawnInTheSpritesOwnSpaceMirroredByItsFlips)
+{
+    BatchDeviceScope scope;
+    SpriteNodes sprites(1);
+    sprites.nodes[0].worldMatrix.Get(0, 3) = 50.0f;
+    sprites.records[0].flips = 0x0100;
+    DrawSpriteNode(sprites.nodes.data(), 0, 0x0D, 0);
+    const std::vector<RecordedChunkDraw>& draws = scope.Device().Vbo().draws;
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(24u, draws[0].stride);
+    EXPECT_EQ(6u, draws[0].indexCount);
+    float vertex[3];
+    std::memcpy(vertex, draws[0].vertices.data() + 3 * 24, sizeof(vertex));
+    // The device applies the world matrix; only the flip is written.
+    EXPECT_EQ(1.0f, vertex[0]);
+    EXPECT_EQ(-1.0f, vertex[1]);
+    // A node without geometry draws nothing.
+    sprites.records[0].renderData->Release(kMemSprites);
+    sprites.records[0].renderData = nullptr;
+    DrawSpriteNode(sprites.nodes.data(), 0, 0x0D, 0);
+    EXPECT_EQ(1u, draws.size());
+}
+
+TEST(SpriteBatch, ADrawEndsBeforeItsVerticesOutgrowSixteenBitIndices)
+{
+    BatchDeviceScope scope;
+    // Four sprites of 20,000 vertices and one triangle each: the fourth
+    // would make the draw's vertices unaddressable, so it starts the next.
+    SharedSpriteRenderData* big = NORVA_NEW(SharedSpriteRenderData, kMemSprites)();
+    big->vertices.resize_initialized(20000);
+    const uint16_t triangle[3] = {0, 1, 19999};
+    big->indices.assign(triangle, triangle + 3);
+    std::vector<RenderNode> nodes(4);
+    std::vector<SpriteNodeRecord> records(4);
+    std::vector<RenderNodeDrawItem> items;
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        records[i].renderData = big;
+        nodes[i].customData = &records[i];
+        items.push_back(RenderNodeDrawItem{i, 0});
+    }
+    DrawSpriteNodeBatch(nodes.data(), items.data(), 4, 0x0D);
+    const std::vector<RecordedChunkDraw>& draws = scope.Device().Vbo().draws;
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ(60000u, draws[0].vertexCount);
+    EXPECT_EQ(59999, draws[0].indices[8]);
+    EXPECT_EQ(20000u, draws[1].vertexCount);
+    big->Release(kMemSprites);
+}
