@@ -858,8 +858,8 @@ SharedMaterialData* Material::AcquireSharedMaterialData()
     Record();
     if (m_SharedData->IsDirty())
         RefreshState();
+    // The record reaches render jobs through the job queues, which order it.
     m_SharedData->Retain();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     return m_SharedData;
 }
 
@@ -867,8 +867,8 @@ SharedMaterialData* Material::TryAcquireSharedMaterialData()
 {
     if (m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->IsDirty())
         return nullptr;
+    // The record reaches render jobs through the job queues, which order it.
     m_SharedData->Retain();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     return m_SharedData;
 }
 
@@ -925,7 +925,8 @@ Material* AsMaterial(Object* object)
 bool AcquireNodeMaterial(InstanceID id, bool mayLoad, RenderNodeMaterial& out)
 {
     out = RenderNodeMaterial{nullptr, -1};
-    Material* material = AsMaterial(mayLoad ? ResolvePPtrInstanceID(id) : FindObjectByInstanceID(id));
+    // Jobs never load: only a material already in memory is taken.
+    Material* material = AsMaterial(mayLoad ? ResolvePPtrInstanceID(id) : FindObjectByInstanceID(id, true));
     if (material == nullptr)
         return false;
     SharedMaterialData* record = mayLoad ? material->AcquireSharedMaterialData() : material->TryAcquireSharedMaterialData();
