@@ -36,6 +36,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/sprites/Sprite.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
@@ -329,6 +330,26 @@ void WriteMeshSeeds()
     mesh->SetSubMeshCount(2, false);
     mesh->SetTriangles(first, 3, 0, true);
     mesh->SetTriangles(second, 3, 1, true);
+    if (Object* object = Object::Produce(TypeOf<Material>(), 0, kMemBaseObject, kCreateOnMainThread))
+    {
+        Material& material = *static_cast<Material*>(object);
+        material.SetName("Seed");
+        material.SetShaderKeywords("_EMISSION FOG_LINEAR");
+        material.SetOverrideTag("RenderType", "Opaque");
+        FastPropertyName cutoff, color, mainTex;
+        cutoff.Init("_Cutoff");
+        color.Init("_Color");
+        mainTex.Init("_MainTex");
+        material.GetSavedProperties().m_Floats[cutoff.index] = 0.5f;
+        material.GetSavedProperties().m_Colors[color.index] = ColorRGBAf(1, 0.5f, 0.25f, 1);
+        material.GetSavedProperties().m_TexEnvs[mainTex.index] = NorvaTexEnv();
+        WriteSeed("material_fuzz", "saved-properties", StoredForm([&material](BinaryWriteTransfer& transfer) { material.TransferWrite(transfer); }));
+        DestroyObject(&material);
+    }
+    else
+    {
+        Fail("making a material");
+    }
     auto writeMesh = [mesh](BinaryWriteTransfer& transfer) { mesh->TransferWrite(transfer); };
     WriteSeed("mesh_fuzz", "quad-raw", StoredForm(writeMesh));
     mesh->SetMeshCompression(1);

@@ -10,6 +10,7 @@
 #include "Runtime/files/Compression.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ProgramBlob.h"
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/ShaderBuild.h"
@@ -114,6 +115,8 @@ Shader* GetErrorShader()
     return s_ErrorShader;
 }
 
+Shader* GetLoadedErrorShader() { return s_ErrorShader; }
+
 Shader* GetClearShader()
 {
     if (s_ClearShader != nullptr)
@@ -169,6 +172,8 @@ void Shader::CleanupBeforeDestroy()
         NORVA_DELETE(m_ParsedForm, kMemShader);
         m_ParsedForm = nullptr;
     }
+    // Materials on this shader render with the error shader from now on.
+    ReplaceShaderInAllMaterials(this);
     Super::CleanupBeforeDestroy();
 }
 
@@ -309,6 +314,7 @@ void Shader::ProcessPendingUpdates()
         shader->m_RuntimeShader = s_DefaultRuntimeShader;
     }
     s_ResetList.clear_and_free();
+    ReplaceShaderInAllMaterials(nullptr);
 }
 
 void Shader::ReleaseDefaultRuntimeShader()

@@ -99,6 +99,8 @@ private:
 // the built-in resources lack them.
 Shader* GetErrorShader();
 Shader* GetClearShader();
+// The error shader when it was loaded already, else null; never loads.
+Shader* GetLoadedErrorShader();
 // The runtime form every shader that cannot be built uses (the error
 // shader's), or null before the error shader was loaded.
 Lumicode::Shader* GetDefaultRuntimeShader();

@@ -16,7 +16,8 @@
 // blocks), large-level0 (content whose level0 holds 20,000 game objects, slow
 // to load),
 // damaged-mesh (content whose child draws a mesh with an index past its
-// four vertices).
+// four vertices), missing-shader-material (content whose level0 holds a
+// material named "Orphan" whose shader reference names no stored object).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,8 @@
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
@@ -190,6 +193,21 @@ int WriteContent(const std::string& data)
         level.AddObject(*filter, 5);
         level.AddObject(*renderer, 6);
         level.AddObject(*mesh, 7);
+    }
+    if (s_LevelDamage == "missing-shader-material")
+    {
+        Material* material = static_cast<Material*>(Produce(FindTypeByClassIDAny(ClassID::Material)));
+        Object* shader = Produce(FindTypeByClassIDAny(ClassID::Shader));
+        if (material == nullptr || shader == nullptr)
+        {
+            std::printf("NORVA_SKIP: this build cannot make materials and shaders yet\n");
+            return kSkip;
+        }
+        material->SetName("Orphan");
+        material->SetShader(static_cast<Shader*>(shader));
+        // The shader is not written: the reference names path ID 99 of level0.
+        level.MapExternalObject(shader->GetInstanceID(), 0, 99);
+        level.AddObject(*material, 5);
     }
 
     const bool written = managers.WriteToFile((data + "/globalgamemanagers").c_str()) &&
@@ -369,7 +387,7 @@ int Run(const std::string& kind, const std::string& bundle)
         return 0;
     if (kind == "corrupt-managers")
         return WriteBytes(data + "/globalgamemanagers", kGarbage, sizeof(kGarbage)) ? 0 : 1;
-    if (kind == "missing-component" || kind == "damaged-mesh")
+    if (kind == "missing-component" || kind == "damaged-mesh" || kind == "missing-shader-material")
     {
         s_LevelDamage = kind;
         return WriteContent(data);

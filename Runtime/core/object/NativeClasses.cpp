@@ -43,6 +43,7 @@
 #include "Runtime/player/settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/sprites/Sprite.h"
@@ -85,7 +86,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::EditorExtension, "EditorExtension", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(EditorExtension, nullptr, nullptr, nullptr)},
     {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, nullptr},
-    {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Material, nullptr, nullptr, &Material::CleanupClass)},
     {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(MeshRenderer, &MeshRenderer::InitializeClass, nullptr, &MeshRenderer::CleanupClass)},
     {ClassID::Renderer, "Renderer", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Renderer, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass)},
     {ClassID::Texture, "Texture", "", ClassID::NamedObject, true, false, NORVA_CLASS_IMPLEMENTATION(Texture, nullptr, nullptr, nullptr)},

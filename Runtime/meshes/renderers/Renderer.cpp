@@ -19,24 +19,11 @@
 #include "Runtime/meshes/GeometryHelpers.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/meshes/renderers/RendererAnimationBinding.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/serialize/transfer/MathSerializeTraits.h"
 #include "Runtime/serialize/json/JsonSerializeTraits.h"
 #include "Runtime/serialize/transfer/SerializeTraits.h"
-
-// Material has no class of its own yet; its references are still stored
-// under their proper type name. These go once Material is registered.
-template<>
-const char* GetPPtrTypeString<Material>()
-{
-    return "PPtr<Material>";
-}
-
-template<>
-const char* GetJsonPPtrTypeString<Material>()
-{
-    return "PPtr<$Material>";
-}
 
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
@@ -437,6 +424,18 @@ void Renderer::SetMaterialCount(int32_t count)
     if (batch.subMeshCount > m_Materials.size())
         batch.subMeshCount = static_cast<uint16_t>(m_Materials.size());
     BoundsChanged();
+}
+
+Material* Renderer::GetMaterialInstance(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_Materials.size())
+        return nullptr;
+    Object* current = PPtr<Object>(m_Materials[static_cast<size_t>(index)].GetInstanceID());
+    Material* source = current != nullptr && current->IsDerivedFrom(TypeOf<Material>()) ? static_cast<Material*>(current) : nullptr;
+    Material* instance = Material::GetInstantiatedMaterial(source, *this);
+    if (instance != nullptr && instance != source)
+        SetMaterial(PPtr<Material>(instance->GetInstanceID()), index);
+    return instance;
 }
 
 void Renderer::SetMaterial(PPtr<Material> material, int32_t index)

@@ -93,6 +93,9 @@ public:
     void SetMaterialCount(int32_t count);
     // The caller keeps index below the count.
     void SetMaterial(PPtr<Material> material, int32_t index);
+    // The slot's material made this renderer's own ("Name (Instance)"), made
+    // on first use and kept in the slot; null for a slot out of range.
+    Material* GetMaterialInstance(int32_t index);
     void SetStaticBatchInfo(const StaticBatchInfo& info) { m_RendererData.copied.staticBatchInfo = info; }
     void ClearStaticBatchInfo();
 

@@ -30,6 +30,7 @@
 #include "Runtime/player/loading/PreloadManager.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
@@ -397,6 +398,16 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     texture->GetPixels32(0, pixels, 64);
     EXPECT_EQ(pixels[0], ColorRGBA32(250, 240, 220, 255));
     EXPECT_EQ(pixels[2], ColorRGBA32(230, 80, 40, 255));
+
+    // The quad draws with the first-run material, loaded with its saved colour.
+    const InstanceID materialID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 4);
+    toDestroy.push_back(materialID);
+    Material* material = PPtr<Material>(materialID);
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetName(), "Quad");
+    FastPropertyName color;
+    color.Init("_Color");
+    EXPECT_EQ(material->GetSavedProperties().m_Colors.at(color.index).g, 0.8f);
 
     // The badge's sprite renderer linked the sprite the builder gave its
     // quad: an 8 px rectangle at 8 px per unit, mirrored in x, UVs made

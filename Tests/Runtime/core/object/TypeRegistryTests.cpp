@@ -159,10 +159,10 @@ TEST(TypeRegistry, ClassCallbacksRunInClassIDOrder)
 
 TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
 {
-    const TypeRecord* material = FindTypeByClassID(ClassID::Material);
-    ASSERT_NE(material, nullptr);
-    EXPECT_EQ(material->base, FindTypeByClassID(ClassID::NamedObject));
-    EXPECT_EQ(Object::Produce(material, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);
+    const TypeRecord* placeholder = FindTypeByClassID(ClassID::PhysicsMaterial2D);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::NamedObject));
+    EXPECT_EQ(Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);
 }
 
 TEST(TypeRegistry, RegistrationAfterNumberingIsRefused)
