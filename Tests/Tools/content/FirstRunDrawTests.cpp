@@ -1,0 +1,170 @@
+// The first-run quad drawn as the player draws it: the bundle built by
+// norva-content (built-in shaders included) is loaded on the OpenGL ES main
+// device, the quad's renderer gives its render node, its material slot
+// applies the material's pass and the node's draw callback draws the mesh.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/NorvaScene.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/files/FileSystem.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/player/loading/PreloadManager.h"
+#include "Runtime/player/loading/RuntimeSceneManager.h"
+#include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+class FirstRunDraw : public GLESMainDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESMainDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        GlobalShaderState::Create();
+        char pattern[] = "/tmp/norva-firstrun-draw-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        if (GetFileSystem() == nullptr)
+        {
+            CreateFileSystem();
+            m_CreatedFileSystem = true;
+        }
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObjectChecked(gameObject);
+        for (auto it = m_ToDestroy.rbegin(); it != m_ToDestroy.rend(); ++it)
+            if (Object* object = FindObjectByInstanceID(*it))
+                DestroyObject(object);
+        DestroyPreloadManager();
+        DestroyRuntimeSceneManager();
+        delete m_Manager;
+        SetPersistentManager(nullptr);
+        if (m_CreatedFileSystem)
+            DestroyFileSystem();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+        GlobalShaderState::Destroy();
+        GLESMainDeviceTest::TearDown();
+    }
+
+    std::filesystem::path m_Folder;
+    PathNamePersistentManager* m_Manager = nullptr;
+    bool m_CreatedFileSystem = false;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<InstanceID> m_ToDestroy;
+};
+} // namespace
+
+// The quad (a unit square at z 4, facing a camera at the origin) under an
+// orthographic projection of x and y in [-1, 1] covers the middle half of the 32x16 target: each of its
+// pixels is the checker texel under it times the material's tint, and the
+// clear colour stays around it.
+TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
+{
+    const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
+    const std::filesystem::path bundle = m_Folder / "Game";
+    const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
+                              "' '" + (source / "firstrun").string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+
+    m_Manager = new PathNamePersistentManager();
+    m_Manager->SetDataFolder((bundle / "Data").string());
+    m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
+    LogCapture log;
+    NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
+    ASSERT_NE(scene, nullptr);
+    for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
+        if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
+            m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
+    Transform* quad = nullptr;
+    for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
+    {
+        m_GameObjects.push_back(t->GetGameObjectPtr());
+        if (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0)
+            quad = t;
+    }
+    for (int id = 1; id <= 4; ++id)
+        m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
+    ASSERT_NE(quad, nullptr);
+    MeshRenderer* renderer = quad->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(renderer->GetCachedMesh(), nullptr);
+    m_ToDestroy.push_back(renderer->GetCachedMesh()->GetInstanceID());
+    ASSERT_EQ(renderer->GetMaterialCount(), 1);
+    Material* material = renderer->GetMaterial(0);
+    ASSERT_NE(material, nullptr);
+    m_ToDestroy.push_back(material->GetShaderInstanceID());
+    ASSERT_STREQ(material->GetShader()->GetName(), "Legacy Shaders/Diffuse");
+    Texture2D* checker = PPtr<Texture2D>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 2));
+    ASSERT_NE(checker, nullptr);
+    ColorRGBA32 texels[64];
+    checker->GetPixels32(0, texels, 64);
+
+    // The renderer's node: its world matrix and the mesh's draw callback.
+    RenderNodeQueue queue(kMemTempAlloc);
+    const VisibleRenderer visible[] = {{renderer}};
+    ASSERT_EQ(PrepareRenderNodes(queue, visible, 1, 0), 1u);
+    const RenderNode& node = queue.GetNode(0);
+    ASSERT_NE(node.drawCallback, nullptr);
+
+    // A camera at the origin looking along +z, as cameras look.
+    Matrix4x4f view, projection;
+    view.SetScale(Vector3f(1, 1, -1));
+    projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
+    Device().SetViewMatrix(view);
+    Device().SetProjectionMatrix(projection);
+    Device().SetWorldMatrix(node.worldMatrix);
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    const uint32_t* channels = material->SetPass(0, *GetGlobalShaderState(), 0);
+    ASSERT_NE(channels, nullptr);
+    node.drawCallback(queue.GetNodes(), 0, *channels, 0);
+    EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 2u);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+
+    // Pixel x 8..23 spans the 8 texels across, y 4..11 the 8 rows (bottom
+    // row first, as the texture stores them).
+    const float tint[4] = {1.0f, 0.8f, 0.6f, 1.0f};
+    const std::array<uint8_t, 4> clear = {0, 0, 255, 255};
+    int inside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const std::array<uint8_t, 4> pixel = Pixel(x, y);
+            if (x < 8 || x >= 24 || y < 4 || y >= 12)
+            {
+                EXPECT_EQ(pixel, clear) << x << ", " << y;
+                continue;
+            }
+            ++inside;
+            const ColorRGBA32& texel = texels[(y - 4) * 8 + (x - 8) / 2];
+            const uint8_t channelsOfTexel[4] = {texel.r, texel.g, texel.b, texel.a};
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(pixel[c], std::lround(channelsOfTexel[c] * tint[c]), 2) << x << ", " << y << " channel " << c;
+        }
+    EXPECT_EQ(inside, 128);
+}
