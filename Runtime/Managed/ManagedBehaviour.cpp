@@ -1,25 +1,457 @@
 #include "Runtime/Managed/ManagedBehaviour.h"
 
+#include <cstring>
+
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
 NORVA_IMPLEMENT_OBJECT_FACTORY(ManagedBehaviour)
 
+namespace
+{
+// Start runs before everything else of the first frame that reaches it.
+constexpr float kStartDelay = -10.0f;
+constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kRunStartupFrame;
+} // namespace
+
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Class(nullptr), m_IsBeingDestroyed(false)
+    : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
+      m_LateUpdateNode(this), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false)
 {
 }
 
-ManagedBehaviour::~ManagedBehaviour() = default;
+ManagedBehaviour::~ManagedBehaviour()
+{
+    if (m_Cache != nullptr)
+        m_Cache->Release();
+}
+
+void ManagedBehaviour::InitializeClass()
+{
+    GetMessageHandlerTable().SetForwarder(TypeOf<ManagedBehaviour>(), &ManagedBehaviour::ForwardMessage, &ManagedBehaviour::CanHandleMessage);
+}
 
 const char* ManagedBehaviour::GetScriptClassName() const
 {
     return GetManagedClassName(m_Class);
+}
+
+int32_t ManagedBehaviour::GetScriptType() const
+{
+    return m_Cache != nullptr ? m_Cache->GetScriptType() : kScriptTypeUnclassified;
+}
+
+int32_t ManagedBehaviour::GetExecutionOrder() const
+{
+    return m_Cache != nullptr ? m_Cache->GetExecutionOrder() : 0;
+}
+
+ScriptingMethodPtr ManagedBehaviour::GetMethod(int slot) const
+{
+    return m_Cache != nullptr && GetInstance() != nullptr ? m_Cache->GetMethod(slot) : nullptr;
+}
+
+bool ManagedBehaviour::StillAlive(InstanceID id) const
+{
+    return IsObjectStillRegistered(id, this) && GetInstance() != nullptr;
+}
+
+// --- binding the script ---
+
+void ManagedBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    if (klass == nullptr && m_Class == nullptr)
+    {
+        WarningStringObject(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                                   GetGameObjectPtr() != nullptr && GetGameObjectPtr()->GetName()[0] != 0 ? GetGameObjectPtr()->GetName() : "<null>"),
+                            GetInstanceID());
+        return;
+    }
+    ChangeScriptInstance(klass, existing);
+}
+
+void ManagedBehaviour::ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    const bool registered = IsAddedToManager();
+    if (registered)
+        RemoveFromManager();
+    RebuildScriptInstance(klass, existing);
+    if (registered)
+        AddToManager();
+}
+
+void ManagedBehaviour::ReleaseScriptInstance()
+{
+    if (ScriptingObjectPtr instance = GetInstance())
+    {
+        SetNativeObject(instance, nullptr);
+        SetScriptingObject(nullptr);
+    }
+    if (m_Cache != nullptr)
+    {
+        m_Cache->Release();
+        m_Cache = nullptr;
+    }
+}
+
+void ManagedBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    ReleaseScriptInstance();
+    m_Class = klass;
+    if (klass == nullptr)
+        return;
+    m_Cache = GetOrCreateManagedScriptCache(klass, this, 0);
+    if (!m_Cache->IsUsable())
+    {
+        WarningStringObject(Format("The class named '%s' is not a script class that can be hosted.", GetManagedClassName(klass)), GetInstanceID());
+        return;
+    }
+    if (m_Cache->GetScriptType() == kScriptTypeScriptableObject && GetGameObjectPtr() != nullptr)
+        return;
+    if (existing != nullptr)
+    {
+        LinkManagedWrapper(existing, this);
+        return;
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    if (CreateAndConstructManagedWrapper(klass, this, &exception) == nullptr)
+        WarningStringObject(Format("The script behaviour '%s' could not be instantiated!", GetManagedClassName(klass)), GetInstanceID());
+    else if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID());
+}
+
+// --- life cycle ---
+
+bool ManagedBehaviour::CallMethod(ScriptingMethodPtr method)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (method == nullptr || instance == nullptr || GetManagedMethodParamCount(method) > 0)
+        return false;
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeManagedMethod(method, instance, nullptr, 0, &exception, false);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+void ManagedBehaviour::CallAwake()
+{
+    m_DidAwake = true;
+    const InstanceID id = GetInstanceID();
+    if (ScriptingMethodPtr internalAwake = GetMethod(kSlotInternalAwake))
+    {
+        CallMethod(internalAwake);
+        if (!StillAlive(id))
+            return;
+    }
+    if (ScriptingMethodPtr awake = GetMethod(kSlotAwake))
+    {
+        const bool succeeded = CallMethod(awake);
+        if (!succeeded && StillAlive(id))
+            SetEnabled(false);
+    }
+}
+
+void ManagedBehaviour::AwakeAfterLoad(int mode)
+{
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+    {
+        Behaviour::AwakeAfterLoad(mode);
+        return;
+    }
+    const InstanceID id = GetInstanceID();
+    const bool activeObject = GetGameObjectPtr() != nullptr && IsActive();
+    if (!(GetEnabled() && activeObject))
+    {
+        const bool scriptedAsset = GetScriptType() == kScriptTypeScriptableObject;
+        const bool needsAwake = !m_DidAwake && (scriptedAsset || activeObject);
+        if (needsAwake)
+        {
+            CallAwake();
+            if (!StillAlive(id))
+                return;
+            if (scriptedAsset)
+            {
+                if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
+                {
+                    CallMethod(onEnable);
+                    if (!StillAlive(id))
+                        return;
+                }
+            }
+        }
+    }
+    Behaviour::AwakeAfterLoad(mode);
+}
+
+void ManagedBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+        return;
+    const InstanceID id = GetInstanceID();
+    if (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr)
+    {
+        if (DelayedCallManager* delayed = GetDelayedCallManager())
+            delayed->CallDelayed(&ManagedBehaviour::DelayedStartCall, id, nullptr, nullptr, kStartMode, kStartDelay);
+    }
+    const int32_t order = m_Cache->GetExecutionOrder();
+    if (GetMethod(kSlotUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kSlotFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kSlotLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kSlotOnGUI) != nullptr)
+        LogString("OnGUI function detected on ManagedBehaviour, but not called, because IMGUI module is stripped.\n", 0, __FILE__, __LINE__, kLogModeLog, kInstanceIDNone, 0);
+
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!StillAlive(id) || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
+    {
+        if (IsActive())
+            CallMethod(onEnable);
+    }
+}
+
+void ManagedBehaviour::UnlinkLists()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+void ManagedBehaviour::RemoveFromManager()
+{
+    UnlinkLists();
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+        return;
+    const InstanceID id = GetInstanceID();
+    if (m_DidAwake)
+    {
+        if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable))
+        {
+            CallMethod(onDisable);
+            if (!StillAlive(id))
+                return;
+        }
+        if (ScriptingMethodPtr onDisableInternal = GetMethod(kSlotOnDisableInternal))
+        {
+            CallMethod(onDisableInternal);
+            if (!StillAlive(id))
+                return;
+        }
+    }
+    if (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr)
+    {
+        if (DelayedCallManager* delayed = GetDelayedCallManager())
+            delayed->CancelCallDelayed(id, &ManagedBehaviour::DelayedStartCall, nullptr, nullptr);
+    }
+}
+
+void ManagedBehaviour::RunStart()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = true;
+    const InstanceID id = GetInstanceID();
+    if (ScriptingMethodPtr main = GetMethod(kSlotMain))
+    {
+        CallMethodOrStartCoroutine(main, nullptr);
+        if (!StillAlive(id))
+            return;
+    }
+    if (ScriptingMethodPtr start = GetMethod(kSlotStart))
+        CallMethodOrStartCoroutine(start, nullptr);
+}
+
+int ManagedBehaviour::DelayedStartCall(Object* object, void*)
+{
+    if (object != nullptr && object->Is<ManagedBehaviour>())
+        static_cast<ManagedBehaviour*>(object)->RunStart();
+    return 1;
+}
+
+void ManagedBehaviour::CallUpdateMethod(int slot)
+{
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+        return;
+    if (!m_DidStart)
+    {
+        const InstanceID id = GetInstanceID();
+        RunStart();
+        if (!StillAlive(id))
+            return;
+    }
+    if (ScriptingMethodPtr method = GetMethod(slot))
+    {
+        if (IsActive())
+            CallMethod(method);
+    }
+}
+
+void ManagedBehaviour::Update()
+{
+    CallUpdateMethod(kSlotUpdate);
+}
+
+void ManagedBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kSlotFixedUpdate);
+}
+
+void ManagedBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kSlotLateUpdate);
+}
+
+void ManagedBehaviour::Deactivate(int mode)
+{
+    StopAllCoroutines();
+    Behaviour::Deactivate(mode);
+}
+
+void ManagedBehaviour::WillDestroyGameObject()
+{
+    Behaviour::WillDestroyGameObject();
+    WillDestroy();
+}
+
+void ManagedBehaviour::WillDestroy()
+{
+    if (m_IsBeingDestroyed)
+    {
+        ErrorString("DestroyImmediate should not be called on the same game object when destroying a ManagedBehaviour");
+        return;
+    }
+    m_IsBeingDestroyed = true;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    const InstanceID id = GetInstanceID();
+    if (GetScriptType() == kScriptTypeScriptableObject)
+    {
+        if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable))
+            CallMethod(onDisable);
+        if (!StillAlive(id))
+            return;
+        if (ScriptingMethodPtr onDisableInternal = GetMethod(kSlotOnDisableInternal))
+            CallMethod(onDisableInternal);
+        if (!StillAlive(id))
+            return;
+    }
+    if (ScriptingMethodPtr onDestroy = GetMethod(kSlotOnDestroy))
+        CallMethod(onDestroy);
+}
+
+void ManagedBehaviour::CleanupBeforeDestroy()
+{
+    UnlinkLists();
+    ReleaseScriptInstance();
+    Behaviour::CleanupBeforeDestroy();
+}
+
+// --- coroutines ---
+
+bool ManagedBehaviour::CallMethodOrStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    return CallMethodWithArgument(method, argument);
+}
+
+void ManagedBehaviour::StartCoroutineFromResult(ScriptingMethodPtr, ScriptingObjectPtr)
+{
+}
+
+void ManagedBehaviour::StopAllCoroutines()
+{
+}
+
+// --- engine messages ---
+
+bool ManagedBehaviour::CanHandleMessage(Norva::Component* receiver, int messageIndex, MessageData&)
+{
+    auto* behaviour = static_cast<ManagedBehaviour*>(receiver);
+    return behaviour->GetMethod(kScriptMessageSlotBase + messageIndex) != nullptr;
+}
+
+void ManagedBehaviour::ForwardMessage(Norva::Component* receiver, int messageIndex, MessageData& data)
+{
+    auto* behaviour = static_cast<ManagedBehaviour*>(receiver);
+    ScriptingMethodPtr method = behaviour->GetMethod(kScriptMessageSlotBase + messageIndex);
+    if (method == nullptr || behaviour->m_Cache->IsStateMachineBehaviour())
+        return;
+    const MessageRecord record = GetMessageHandlerTable().GetMessageRecord(messageIndex);
+    if (!behaviour->GetEnabled() && (record.options & MessageRecord::kSendToScriptsOnlyWhenEnabled) != 0)
+        return;
+    void* arguments[1] = {nullptr};
+    int argumentCount = 0;
+    int32_t intValue = 0;
+    float floatValue = 0.0f;
+    bool boolValue = false;
+    if (GetManagedMethodParamCount(method) == 1 && data.type != nullptr)
+    {
+        argumentCount = 1;
+        const char* typeName = data.type->name;
+        if (std::strcmp(typeName, "int") == 0)
+        {
+            intValue = data.GetInt();
+            arguments[0] = &intValue;
+        }
+        else if (std::strcmp(typeName, "float") == 0)
+        {
+            floatValue = data.GetFloat();
+            arguments[0] = &floatValue;
+        }
+        else if (std::strcmp(typeName, "bool") == 0)
+        {
+            boolValue = data.GetBool();
+            arguments[0] = &boolValue;
+        }
+        else if (std::strcmp(typeName, "ManagedObject") == 0)
+        {
+            auto* value = static_cast<ScriptingObjectPtr>(data.GetManagedObject());
+            ScriptingClassPtr parameterClass = GetManagedClassFromType(GetManagedMethodParamType(method, 0));
+            if (value != nullptr && parameterClass != nullptr && !IsManagedSubclassOf(GetManagedObjectClass(value), parameterClass))
+            {
+                ErrorStringObject(Format("%s couldn't be called because the expected parameter %s doesn't match %s.", GetManagedMethodName(method),
+                                         GetManagedClassName(parameterClass), GetManagedClassName(GetManagedObjectClass(value))),
+                                  behaviour->GetInstanceID());
+                return;
+            }
+            arguments[0] = value;
+        }
+        else
+            arguments[0] = GetManagedWrapper(data.GetObject());
+    }
+    else if (GetManagedMethodParamCount(method) > 0)
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = InvokeManagedMethod(method, behaviour->GetInstance(), argumentCount > 0 ? arguments : nullptr, argumentCount, &exception, false);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, behaviour->GetInstanceID());
+        return;
+    }
+    if (result != nullptr)
+        behaviour->StartCoroutineFromResult(method, result);
 }
 
 namespace

@@ -46,6 +46,21 @@ trx::Object* EarlyOrder()
 }
 } // namespace
 
+std::string Recorder::s_Log;
+int32_t BadShapes::s_Calls = 0;
+
+void AwakeThrows::Awake()
+{
+    s_Log += "Awake ";
+    trx::RaiseInvalidOperationException("awake failed");
+}
+
+void UpdateThrows::Update()
+{
+    s_Log += "Update! ";
+    trx::RaiseInvalidOperationException("update failed");
+}
+
 void Receiver::Vanish()
 {
     ++hits;
@@ -93,6 +108,24 @@ void RegisterTestScriptsImage()
     RegisterClass<Early>(image, "", "Early").Parent<NorvaEngine::ManagedBehaviour>().Attribute(trx::ClassOf<NorvaEngine::DefaultExecutionOrder>(), &EarlyOrder);
     RegisterClass<EarlyChild>(image, "", "EarlyChild").Parent<Early>();
     RegisterClass<Reporter>(image, "TestScripts", "Reporter").Method("Report", &Reporter::Report);
+    RegisterClass<Recorder>(image, "", "Recorder")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("Awake", &Recorder::Awake)
+        .Method("OnEnable", &Recorder::OnEnable)
+        .Method("Start", &Recorder::Start)
+        .Method("Update", &Recorder::Update)
+        .Method("LateUpdate", &Recorder::LateUpdate)
+        .Method("FixedUpdate", &Recorder::FixedUpdate)
+        .Method("OnDisable", &Recorder::OnDisable)
+        .Method("OnDestroy", &Recorder::OnDestroy);
+    RegisterClass<AwakeThrows>(image, "", "AwakeThrows").Parent<Recorder>().Method("Awake", &AwakeThrows::Awake);
+    RegisterClass<UpdateThrows>(image, "", "UpdateThrows").Parent<Recorder>().Method("Update", &UpdateThrows::Update);
+    RegisterClass<BadShapes>(image, "", "BadShapes")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .StaticField("s_Calls", &BadShapes::s_Calls)
+        .Method("Update", &BadShapes::Update)
+        .Method("LateUpdate", &BadShapes::LateUpdate)
+        .Method("OnRenderImage", &BadShapes::OnRenderImage);
     RegisterClass<Big>(image, "TestScripts", "Big").EnumValue("Huge", Big::Huge);
     RegisterClass<WithEnum>(image, "", "WithEnum").Field("big", &WithEnum::big);
 }
