@@ -1,9 +1,13 @@
 #include "Runtime/Managed/ManagedBehaviour.h"
 
 #include <cstring>
+#include <string>
 
+#include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/Coroutine.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
@@ -29,7 +33,7 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false)
+      m_LateUpdateNode(this), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false)
 {
 }
 
@@ -364,6 +368,7 @@ void ManagedBehaviour::WillDestroy()
 
 void ManagedBehaviour::CleanupBeforeDestroy()
 {
+    StopAllCoroutines();
     UnlinkLists();
     ReleaseScriptInstance();
     Behaviour::CleanupBeforeDestroy();
@@ -371,17 +376,272 @@ void ManagedBehaviour::CleanupBeforeDestroy()
 
 // --- coroutines ---
 
-bool ManagedBehaviour::CallMethodOrStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+Coroutine* ManagedBehaviour::CallMethodOrStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
-    return CallMethodWithArgument(method, argument);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = InvokeMethodWithArgument(method, argument, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, GetInstanceID());
+        return nullptr;
+    }
+    return result != nullptr ? StartCoroutineFromResult(method, result) : nullptr;
 }
 
-void ManagedBehaviour::StartCoroutineFromResult(ScriptingMethodPtr, ScriptingObjectPtr)
+Coroutine* ManagedBehaviour::StartCoroutineFromResult(ScriptingMethodPtr method, ScriptingObjectPtr result)
 {
+    if (!IsCoroutineMethod(method))
+        return nullptr;
+    Coroutine* record = nullptr;
+    CreateCoroutine(result, method, &record);
+    return record;
+}
+
+bool ManagedBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr startMethod, Coroutine** recordOut)
+{
+    *recordOut = nullptr;
+    const ManagedManager* manager = GetScriptingManager();
+    ScriptingMethodPtr moveNext = nullptr;
+    ScriptingMethodPtr current = nullptr;
+    if (manager != nullptr && enumerator != nullptr)
+    {
+        moveNext = GetManagedVirtualMethod(enumerator, manager->GetCommonClasses().iEnumeratorMoveNext);
+        current = GetManagedVirtualMethod(enumerator, manager->GetCommonClasses().iEnumeratorGetCurrent);
+    }
+    if (moveNext == nullptr || current == nullptr)
+    {
+        const std::string text = startMethod != nullptr ? Format("Coroutine '%s' couldn't be started!", GetManagedMethodName(startMethod))
+                                                        : std::string("Coroutine couldn't be started!");
+        LogString(text, 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID(), 0);
+        return false;
+    }
+    auto* record = new Coroutine();
+    record->enumerator = enumerator;
+    record->enumeratorHandle = NewManagedGCHandle(enumerator);
+    record->startMethod = startMethod;
+    record->moveNext = moveNext;
+    record->current = current;
+    record->behaviour = this;
+    record->refCount = 1;
+    // Append at the tail.
+    if (m_CoroutineHead == nullptr)
+        m_CoroutineHead = record;
+    else
+    {
+        Coroutine* tail = m_CoroutineHead;
+        while (tail->next != nullptr)
+            tail = tail->next;
+        tail->next = record;
+        record->previous = tail;
+    }
+    bool raised = false;
+    Coroutine::Run(record, &raised);
+    const int32_t count = record->refCount;
+    Coroutine::Release(record);
+    if (raised)
+        return false;
+    *recordOut = count > 1 ? record : nullptr;
+    return true;
+}
+
+void ManagedBehaviour::UnlinkCoroutineRecord(Coroutine* record)
+{
+    if (record->previous != nullptr)
+        record->previous->next = record->next;
+    else if (m_CoroutineHead == record)
+        m_CoroutineHead = record->next;
+    if (record->next != nullptr)
+        record->next->previous = record->previous;
+    record->previous = nullptr;
+    record->next = nullptr;
+}
+
+void ManagedBehaviour::UnlinkCoroutine(Coroutine* record)
+{
+    UnlinkCoroutineRecord(record);
+    record->behaviour = nullptr;
+    if (Coroutine* awaited = record->waitingFor)
+    {
+        awaited->continueWhenFinished = nullptr;
+        record->waitingFor = nullptr;
+        Coroutine::Release(record);
+    }
+}
+
+ScriptingObjectPtr ManagedBehaviour::WrapCoroutine(Coroutine* record)
+{
+    ScriptingClassPtr klass = GetCoreScriptingClasses().coroutine;
+    if (record == nullptr || klass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = NewManagedObject(klass);
+    if (wrapper == nullptr)
+        return nullptr;
+    record->referencedByManaged = true;
+    std::memcpy(reinterpret_cast<char*>(wrapper) + trx::kHeaderSize, &record, sizeof(record));
+    return wrapper;
+}
+
+ScriptingMethodPtr ManagedBehaviour::FindMethodForCoroutine(const char* name) const
+{
+    return GetInstance() != nullptr ? FindManagedMethodWithFlags(m_Class, name, -1, 1) : nullptr;
+}
+
+Coroutine* ManagedBehaviour::StartCoroutineByName(const char* name, ScriptingObjectPtr argument)
+{
+    if (GetGameObjectPtr() != nullptr && IsActive())
+    {
+        if (ScriptingMethodPtr method = FindMethodForCoroutine(name))
+            return CallMethodOrStartCoroutine(method, argument);
+        ErrorStringObject(Format("Coroutine '%s' couldn't be started!", name), GetInstanceID());
+        return nullptr;
+    }
+    ErrorStringObject(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name, GetName()), GetInstanceID());
+    return nullptr;
+}
+
+ScriptingObjectPtr ManagedBehaviour::StartCoroutineWithEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (GetGameObjectPtr() == nullptr || !IsActive())
+    {
+        ErrorStringObject(Format("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()), GetInstanceID());
+        return nullptr;
+    }
+    Coroutine* record = nullptr;
+    CreateCoroutine(enumerator, nullptr, &record);
+    return WrapCoroutine(record);
+}
+
+void ManagedBehaviour::StopCoroutineByName(const char* name)
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, &Coroutine::StartedFromMethod, const_cast<char*>(name));
+    for (Coroutine* record = m_CoroutineHead; record != nullptr; record = record->next)
+    {
+        if (Coroutine::StartedFromMethod(record, const_cast<char*>(name)))
+        {
+            UnlinkCoroutine(record);
+            return;
+        }
+    }
+}
+
+void ManagedBehaviour::StopCoroutineByEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (enumerator == nullptr)
+        return;
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, &Coroutine::RunsEnumerator, &enumerator);
+    for (Coroutine* record = m_CoroutineHead; record != nullptr; record = record->next)
+    {
+        if (record->enumerator == enumerator)
+        {
+            UnlinkCoroutine(record);
+            return;
+        }
+    }
+}
+
+void ManagedBehaviour::StopCoroutineRecord(Coroutine* record)
+{
+    if (record == nullptr)
+        return;
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, &Coroutine::IsSame, record);
+    for (Coroutine* linked = m_CoroutineHead; linked != nullptr; linked = linked->next)
+    {
+        if (linked == record)
+        {
+            UnlinkCoroutine(record);
+            return;
+        }
+    }
 }
 
 void ManagedBehaviour::StopAllCoroutines()
 {
+    if (m_CoroutineHead == nullptr)
+        return;
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, nullptr, nullptr);
+    while (m_CoroutineHead != nullptr)
+        UnlinkCoroutine(m_CoroutineHead);
+}
+
+// --- invokes by name ---
+
+namespace
+{
+constexpr int32_t kInvokeMode = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate;
+
+void FreeInvokeName(void* name)
+{
+    delete[] static_cast<char*>(name);
+}
+
+bool InvokeNameEquals(void* userData, void* name)
+{
+    return std::strcmp(static_cast<const char*>(userData), static_cast<const char*>(name)) == 0;
+}
+} // namespace
+
+int ManagedBehaviour::InvokeByNameCallback(Object* object, void* name)
+{
+    if (object != nullptr && object->Is<ManagedBehaviour>())
+    {
+        auto* behaviour = static_cast<ManagedBehaviour*>(object);
+        if (behaviour->GetInstance() != nullptr)
+            behaviour->CallMethodByName(static_cast<const char*>(name));
+    }
+    return 1;
+}
+
+bool ManagedBehaviour::CallMethodByName(const char* name)
+{
+    ScriptingMethodPtr method = GetInstance() != nullptr ? FindManagedMethodWithFlags(m_Class, name, 0, 4) : nullptr;
+    if (method == nullptr)
+        return false;
+    CallMethod(method);
+    return true;
+}
+
+void ManagedBehaviour::InvokeDelayed(const char* name, float delay, float repeatRate)
+{
+    if (!(repeatRate > 0.00001f || repeatRate == 0.0f))
+        RaiseNorvaException("Invoke repeat rate has to be larger than 0.00001F)");
+    const size_t length = std::strlen(name);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, name, length + 1);
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CallDelayed(&ManagedBehaviour::InvokeByNameCallback, GetInstanceID(), copy, &FreeInvokeName, kInvokeMode, delay, repeatRate);
+    else
+    {
+        ErrorString("Invoke needs the delayed-call manager; the call is not made.");
+        FreeInvokeName(copy);
+    }
+}
+
+void ManagedBehaviour::CancelInvoke(const char* name)
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &ManagedBehaviour::InvokeByNameCallback, &InvokeNameEquals, const_cast<char*>(name));
+}
+
+void ManagedBehaviour::CancelAllInvokes()
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &ManagedBehaviour::InvokeByNameCallback, nullptr, nullptr);
+}
+
+bool ManagedBehaviour::IsInvoking(const char* name) const
+{
+    const DelayedCallManager* delayed = GetDelayedCallManager();
+    return delayed != nullptr && delayed->HasDelayedCall(GetInstanceID(), &ManagedBehaviour::InvokeByNameCallback, &InvokeNameEquals, const_cast<char*>(name));
+}
+
+bool ManagedBehaviour::IsInvokingAny() const
+{
+    const DelayedCallManager* delayed = GetDelayedCallManager();
+    return delayed != nullptr && delayed->HasDelayedCall(GetInstanceID(), &ManagedBehaviour::InvokeByNameCallback, nullptr, nullptr);
 }
 
 // --- engine messages ---
@@ -452,6 +712,7 @@ void ManagedBehaviour::ForwardMessage(Norva::Component* receiver, int messageInd
     }
     if (result != nullptr)
         behaviour->StartCoroutineFromResult(method, result);
+
 }
 
 namespace
@@ -489,11 +750,12 @@ bool IsNumber(int kind)
 }
 } // namespace
 
-bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+ScriptingObjectPtr ManagedBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument, ScriptingExceptionPtr* exception)
 {
+    *exception = nullptr;
     ScriptingObjectPtr instance = GetInstance();
     if (method == nullptr || instance == nullptr)
-        return false;
+        return nullptr;
     const int parameterCount = GetManagedMethodParamCount(method);
     void* arguments[1] = {nullptr};
     int argumentCount = 0;
@@ -508,7 +770,7 @@ bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, Scripti
                                   (argument == nullptr ? Format("Calling function %s with no parameters but the function requires %d.", name, parameterCount)
                                                        : Format("Calling function %s with 1 parameter but the function requires %d.", name, parameterCount)),
                               GetInstanceID());
-            return false;
+            return nullptr;
         }
         const trx::Type* parameterType = GetManagedMethodParamType(method, 0);
         const int p = GetManagedTypeKind(parameterType);
@@ -554,14 +816,22 @@ bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, Scripti
         else
             added = false;
     }
-    ScriptingExceptionPtr exception = nullptr;
     if (added)
-        InvokeManagedMethod(method, instance, argumentCount > 0 ? arguments : nullptr, argumentCount, &exception, false);
-    else if (ScriptingMethodPtr invokeMember = GetCoreScriptingClasses().setupCoroutineInvokeMember)
+        return InvokeManagedMethod(method, instance, argumentCount > 0 ? arguments : nullptr, argumentCount, exception, false);
+    if (ScriptingMethodPtr invokeMember = GetCoreScriptingClasses().setupCoroutineInvokeMember)
     {
         void* memberArguments[3] = {instance, NewManagedString(GetManagedMethodName(method)), argument};
-        InvokeManagedMethod(invokeMember, nullptr, memberArguments, 3, &exception, false);
+        return InvokeManagedMethod(invokeMember, nullptr, memberArguments, 3, exception, false);
     }
+    return nullptr;
+}
+
+bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    if (method == nullptr || GetInstance() == nullptr)
+        return false;
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeMethodWithArgument(method, argument, &exception);
     if (exception != nullptr)
     {
         LogManagedException(exception, GetInstanceID());

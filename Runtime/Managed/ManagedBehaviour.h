@@ -8,6 +8,7 @@
 #include "Runtime/player/loop/BehaviourManager.h"
 
 class ManagedScriptCache;
+struct Coroutine;
 struct MessageData;
 
 class ManagedBehaviour : public Behaviour
@@ -73,12 +74,37 @@ public:
     // a second call is refused.
     void WillDestroy();
 
-    // Calls the method with the argument; a coroutine's enumerator starts
-    // running. True when no exception was raised.
-    bool CallMethodOrStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
-    // Starts the coroutine a method handed back (when it is an enumerator).
-    void StartCoroutineFromResult(ScriptingMethodPtr method, ScriptingObjectPtr result);
+    // --- calls by name, coroutines and invokes ---
+    // The method's result; exceptions are handed back, not logged.
+    ScriptingObjectPtr InvokeMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument, ScriptingExceptionPtr* exception);
+    // Calls the method; an enumerator it returns starts running as a
+    // coroutine. The coroutine while it still runs, else null.
+    Coroutine* CallMethodOrStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // Starts the coroutine a method handed back (when it returns IEnumerator).
+    Coroutine* StartCoroutineFromResult(ScriptingMethodPtr method, ScriptingObjectPtr result);
+    // Runs the first step at once. False when it could not start or its
+    // first step raised; the record when still running, else null.
+    bool CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr startMethod, Coroutine** recordOut);
+    ScriptingObjectPtr WrapCoroutine(Coroutine* record);
+    ScriptingMethodPtr FindMethodForCoroutine(const char* name) const;
+    Coroutine* StartCoroutineByName(const char* name, ScriptingObjectPtr argument);
+    ScriptingObjectPtr StartCoroutineWithEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineRecord(Coroutine* record);
     void StopAllCoroutines();
+    // Leaves the list and the behaviour; the wait it held is dropped.
+    void UnlinkCoroutine(Coroutine* record);
+    // Only leaves the list (the record's own release).
+    void UnlinkCoroutineRecord(Coroutine* record);
+    // Raises into the calling script for a repeat rate of 0.00001 or less (other than 0).
+    void InvokeDelayed(const char* name, float delay, float repeatRate);
+    void CancelInvoke(const char* name);
+    void CancelAllInvokes();
+    bool IsInvoking(const char* name) const;
+    bool IsInvokingAny() const;
+    // The first method of that name without parameters; false when none.
+    bool CallMethodByName(const char* name);
 
 private:
     void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing);
@@ -88,6 +114,7 @@ private:
     // Main then Start, once.
     void RunStart();
     static int DelayedStartCall(Object* object, void* userData);
+    static int InvokeByNameCallback(Object* object, void* name);
     void CallUpdateMethod(int slot);
     // Whether this behaviour (by its ID) is still alive after script code ran.
     bool StillAlive(InstanceID id) const;
@@ -98,6 +125,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    Coroutine* m_CoroutineHead;
     bool m_DidAwake;
     bool m_DidStart;
     bool m_IsBeingDestroyed;

@@ -1,5 +1,6 @@
 // Script components in the update passes: the life-cycle order, failing
 // callbacks, and callbacks of the wrong shape.
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,10 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/common/LogCapture.h"
@@ -25,9 +30,52 @@ protected:
     void SetUp() override
     {
         EngineApiTest::SetUp();
+        m_PreviousTime = GetGameManager(kTimeManagerIndex);
+        m_Time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+        m_Time->Reset();
+        m_Time->SetCaptureFrameRate(10);
+        SetGameManager(kTimeManagerIndex, m_Time);
         Recorder::s_Log.clear();
         TestScripts::BadShapes::s_Calls = 0;
+        TestScripts::Steps::s_Steps = 0;
+        TestScripts::Runner::s_Pings = 0;
     }
+
+    void TearDown() override
+    {
+        m_Result = nullptr;
+        EngineApiTest::TearDown();
+        // Coroutine handles give their records back when finalised.
+        trx::CollectGarbage();
+        trx::WaitForPendingFinalizers();
+        SetGameManager(kTimeManagerIndex, m_PreviousTime);
+        DestroyObject(m_Time);
+    }
+
+    // One player-loop frame as the loop runs the passes scripts see.
+    void LoopFrame()
+    {
+        m_Time->Update();
+        m_DelayedCalls->Update(DelayedCallManager::kRunStartupFrame);
+        GetBehaviourManager().Update();
+        m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        GetLateBehaviourManager().Update();
+        m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        m_DelayedCalls->Update(DelayedCallManager::kEndOfFrame);
+    }
+
+    ScriptingObjectPtr Run(ManagedBehaviour& script, const char* method, ScriptingObjectPtr argument = nullptr)
+    {
+        Raised raised = RaisedBy([&] {
+            m_Result = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance())->StartCoroutineNamedWithValue(trx::String::FromUtf8(method), argument);
+        });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+        return m_Result;
+    }
+
+    TimeManager* m_Time = nullptr;
+    Object* m_PreviousTime = nullptr;
+    ScriptingObjectPtr m_Result = nullptr;
 
     // Adds a script component of the test image's class to a new game object.
     ManagedBehaviour& AddScript(const char* objectName, const char* className)
@@ -130,5 +178,74 @@ TEST_F(ScriptComponentTest, CallbacksOfTheWrongShapeAreReportedOnceAndNeverCalle
     EXPECT_EQ(first.GetScriptCache()->GetMethod(kSlotUpdate), nullptr);
     Frame();
     EXPECT_EQ(TestScripts::BadShapes::s_Calls, 0);
+}
+TEST_F(ScriptComponentTest, ACoroutineYieldingNullThreeTimesRunsFourStepsOnePerFrame)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    EXPECT_NE(Run(script, "YieldNullThrice"), nullptr);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    for (int frame = 1; frame <= 4; ++frame)
+    {
+        LoopFrame();
+        EXPECT_EQ(TestScripts::Steps::s_Steps, std::min(frame + 1, 4)) << "frame " << frame;
+    }
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+}
+
+TEST_F(ScriptComponentTest, WaitForEndOfFrameResumesInTheSameFramesEndOfFramePass)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    m_Time->Update();
+    Run(script, "WaitEndOfFrame");
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    m_DelayedCalls->Update(DelayedCallManager::kEndOfFrame);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 2);
+}
+
+TEST_F(ScriptComponentTest, ANaNWaitForSecondsLogsTheErrorAndNeverResumes)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    LogCapture log;
+    Run(script, "WaitNaN");
+    EXPECT_EQ(log.Count("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time."), 1u);
+    for (int frame = 0; frame < 5; ++frame)
+        LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+}
+
+TEST_F(ScriptComponentTest, StoppingByNameEndsTheCoroutineAndAStoppedBehaviourIsNotResumed)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    Run(script, "YieldNullThrice");
+    auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+    managed->StopCoroutineNamed(trx::String::FromUtf8("YieldNullThrice"));
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    EXPECT_EQ(RaisedBy([&] { managed->StopCoroutine(nullptr); }).message, "(null)");
+}
+
+TEST_F(ScriptComponentTest, InvokeRepeatingWithARateOfZeroFiresOnceAndATinyRateRaises)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+    trx::String* ping = trx::String::FromUtf8("Ping");
+    EXPECT_EQ(RaisedBy([&] { managed->InvokeRepeating(ping, 0.1f, 0.0f); }).className, "(nothing)");
+    EXPECT_TRUE(managed->IsInvokingNamed(ping));
+    for (int frame = 0; frame < 10; ++frame)
+        LoopFrame();
+    EXPECT_EQ(TestScripts::Runner::s_Pings, 1);
+    EXPECT_FALSE(managed->IsInvoking());
+
+    const Raised raised = RaisedBy([&] { managed->InvokeRepeating(ping, 1.0f, 0.000001f); });
+    EXPECT_EQ(raised.message, "Invoke repeat rate has to be larger than 0.00001F)");
+    EXPECT_FALSE(managed->IsInvoking());
+
+    managed->Invoke(ping, 5.0f);
+    EXPECT_TRUE(managed->IsInvokingNamed(ping));
+    managed->CancelInvokeNamed(ping);
+    EXPECT_FALSE(managed->IsInvokingNamed(ping));
 }
 } // namespace

@@ -160,6 +160,37 @@ public:
     void OnRenderImage(int32_t) { ++s_Calls; }
 };
 
+// An enumerator that yields one value a given number of times, counting
+// its steps.
+class Steps final : public trx::Object, public trx::IEnumerator
+{
+public:
+    static int32_t s_Steps;
+    int32_t remaining = 0;
+    trx::Object* yielded = nullptr;
+    bool MoveNext() override
+    {
+        ++s_Steps;
+        if (remaining == 0)
+            return false;
+        --remaining;
+        return true;
+    }
+    trx::Object* get_Current() override { return yielded; }
+    void Reset() override {}
+};
+
+// Starts coroutines and takes invokes.
+class Runner : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static int32_t s_Pings;
+    trx::IEnumerator* YieldNullThrice();
+    trx::IEnumerator* WaitEndOfFrame();
+    trx::IEnumerator* WaitNaN();
+    void Ping() { ++s_Pings; }
+};
+
 enum class Big : int64_t
 {
     Huge = int64_t(1) << 40,
