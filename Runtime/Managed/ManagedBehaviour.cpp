@@ -32,7 +32,7 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 } // namespace
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
+    : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
       m_LateUpdateNode(this), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false)
 {
 }
@@ -65,7 +65,10 @@ int32_t ManagedBehaviour::GetExecutionOrder() const
 
 ScriptingMethodPtr ManagedBehaviour::GetMethod(int slot) const
 {
-    return m_Cache != nullptr && GetInstance() != nullptr ? m_Cache->GetMethod(slot) : nullptr;
+    if (m_Methods == nullptr || GetInstance() == nullptr)
+        return nullptr;
+    // Message slots are checked against the table's size.
+    return slot < kScriptMessageSlotBase ? m_Methods[slot] : m_Cache->GetMethod(slot);
 }
 
 bool ManagedBehaviour::StillAlive(InstanceID id) const
@@ -104,6 +107,7 @@ void ManagedBehaviour::ReleaseScriptInstance()
         SetNativeObject(instance, nullptr);
         SetScriptingObject(nullptr);
     }
+    m_Methods = nullptr;
     if (m_Cache != nullptr)
     {
         m_Cache->Release();
@@ -125,6 +129,7 @@ void ManagedBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingO
     }
     if (m_Cache->GetScriptType() == kScriptTypeScriptableObject && GetGameObjectPtr() != nullptr)
         return;
+    m_Methods = m_Cache->GetMethods().data();
     if (existing != nullptr)
     {
         LinkManagedWrapper(existing, this);
@@ -306,11 +311,14 @@ void ManagedBehaviour::CallUpdateMethod(int slot)
         if (!StillAlive(id))
             return;
     }
-    if (ScriptingMethodPtr method = GetMethod(slot))
-    {
-        if (IsActive())
-            CallMethod(method);
-    }
+    // The table holds only methods without parameters in these slots.
+    ScriptingMethodPtr method = GetMethod(slot);
+    if (method == nullptr || !IsActive())
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeManagedMethod(method, GetInstance(), nullptr, 0, &exception, false);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID());
 }
 
 void ManagedBehaviour::Update()

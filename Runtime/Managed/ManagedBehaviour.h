@@ -122,6 +122,8 @@ private:
 
     ScriptingClassPtr m_Class;
     ManagedScriptCache* m_Cache;
+    // The cache's method table while there is an instance, else null.
+    const ScriptingMethodPtr* m_Methods;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
