@@ -11,6 +11,7 @@
 namespace trx
 {
 class String;
+class IEnumerator;
 class SystemType;
 class ArrayBase;
 template<class T> class Array;
@@ -103,10 +104,39 @@ public:
 };
 class Behaviour : public Component
 {
+public:
+    bool get_enabled();
+    void set_enabled(bool value);
+    bool get_isActiveAndEnabled();
 };
+class Coroutine;
 // The base of script components.
 class ManagedBehaviour : public Behaviour
 {
+public:
+    void Invoke(trx::String* methodName, float time);
+    void InvokeRepeating(trx::String* methodName, float time, float repeatRate);
+    void CancelInvoke() { Internal_CancelInvokeAll(); }
+    void CancelInvokeNamed(trx::String* methodName);
+    bool IsInvoking() { return Internal_IsInvokingAll(); }
+    bool IsInvokingNamed(trx::String* methodName);
+    Coroutine* StartCoroutine(trx::IEnumerator* routine) { return StartCoroutine_Auto_Internal(routine); }
+    Coroutine* StartCoroutineNamed(trx::String* methodName) { return StartCoroutineNamedWithValue(methodName, nullptr); }
+    Coroutine* StartCoroutineNamedWithValue(trx::String* methodName, trx::Object* value);
+    void StopCoroutine(trx::IEnumerator* routine) { StopCoroutineViaEnumerator_Auto(routine); }
+    void StopCoroutineNamed(trx::String* methodName);
+    void StopCoroutineHandle(Coroutine* routine) { StopCoroutine_Auto(routine); }
+    void StopAllCoroutines();
+    static void print(trx::Object* message);
+
+private:
+    void Internal_CancelInvokeAll();
+    bool Internal_IsInvokingAll();
+    Coroutine* StartCoroutine_Auto_Internal(trx::IEnumerator* routine);
+    void StopCoroutineViaEnumerator_Auto(trx::IEnumerator* routine);
+    void StopCoroutine_Auto(Coroutine* routine);
+
+    friend void RegisterBehaviourApi();
 };
 // The base of script data objects (hosted by a ManagedBehaviour without a game object).
 class ScriptableObject : public Object
@@ -162,6 +192,9 @@ class Coroutine : public YieldInstruction
 {
 public:
     trx::IntPtr m_Ptr;
+    // Hands the native record back when the handle is finalised.
+    void ReleaseCoroutine();
+    void Finalize() override { ReleaseCoroutine(); }
 };
 class WaitForSeconds : public YieldInstruction
 {

@@ -105,8 +105,7 @@ public:
 void RegisterEngineObjectClasses()
 {
     using trx::RegisterClass;
-    RegisterClass<Behaviour>(kImage, "NorvaEngine", "Behaviour").Parent<Component>();
-    RegisterClass<ManagedBehaviour>(kImage, "NorvaEngine", "ManagedBehaviour").Parent<Behaviour>();
+    RegisterBehaviourApi();
     RegisterClass<ScriptableObject>(kImage, "NorvaEngine", "ScriptableObject").Parent<Object>();
     RegisterClass<StateMachineBehaviour>(kImage, "NorvaEngine", "StateMachineBehaviour").Parent<ScriptableObject>();
     RegisterClass<Transform>(kImage, "NorvaEngine", "Transform").Parent<Component>();

@@ -15,5 +15,6 @@ void RegisterStackTraceUtility();
 void RegisterUnhandledExceptionHandler();
 void RegisterAttributeHelperEngine();
 void RegisterCoroutineSupport();
+void RegisterBehaviourApi();
 void RegisterDebugApi();
 } // namespace NorvaEngine

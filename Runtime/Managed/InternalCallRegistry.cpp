@@ -9,6 +9,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetObjectBindings,
     &GetGameObjectBindings,
     &GetDebugBindings,
+    &GetBehaviourBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)
