@@ -16,4 +16,5 @@ void RegisterUnhandledExceptionHandler();
 void RegisterAttributeHelperEngine();
 void RegisterCoroutineSupport();
 void RegisterDebugApi();
+void RegisterMathApi();
 } // namespace NorvaEngine

@@ -9,6 +9,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetObjectBindings,
     &GetGameObjectBindings,
     &GetDebugBindings,
+    &GetMathBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

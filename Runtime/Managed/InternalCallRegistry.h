@@ -37,6 +37,7 @@ InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();
 InternalCallBindingTable GetDebugBindings();
+InternalCallBindingTable GetMathBindings();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).
