@@ -136,6 +136,7 @@ void RegisterNorvaEngineImage()
     RegisterGameObjectApi();
     RegisterEngineObjectClasses();
     RegisterMathApi();
+    RegisterTransformApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

@@ -17,4 +17,5 @@ void RegisterAttributeHelperEngine();
 void RegisterCoroutineSupport();
 void RegisterDebugApi();
 void RegisterMathApi();
+void RegisterTransformApi();
 } // namespace NorvaEngine

@@ -10,6 +10,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetGameObjectBindings,
     &GetDebugBindings,
     &GetMathBindings,
+    &GetTransformBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

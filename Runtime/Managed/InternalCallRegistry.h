@@ -38,6 +38,7 @@ InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();
 InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetMathBindings();
+InternalCallBindingTable GetTransformBindings();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).
