@@ -70,6 +70,8 @@ public:
     static Object* Instantiate(Object* original);
     static Object* InstantiateUnder(Object* original, Transform* parent) { return InstantiateUnderKeeping(original, parent, false); }
     static Object* InstantiateUnderKeeping(Object* original, Transform* parent, bool worldPositionStays);
+    static Object* InstantiateAt(Object* original, Vector3 position, Quaternion rotation);
+    static Object* InstantiateAtUnder(Object* original, Vector3 position, Quaternion rotation, Transform* parent);
 };
 
 class Component : public Object

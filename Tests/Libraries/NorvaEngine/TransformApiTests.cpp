@@ -137,6 +137,34 @@ TEST_F(TransformApiTest, TranslateAndRotateInBothSpaces)
     ExpectVector(mover->get_worldToLocalMatrix().TransformPoint({6, 0, -1}), {1, 0, 0});
 }
 
+TEST_F(TransformApiTest, InstantiatePlacesTheCloneAtAWorldPose)
+{
+    using NorvaEngine::GameObject;
+    using EngineObject = NorvaEngine::Object;
+    GameObject* enemy = NewGameObject("Enemy");
+    const Quaternion turned = Quaternion::Euler(0, 90, 0);
+    auto* clone = static_cast<GameObject*>(EngineObject::InstantiateAt(enemy, {1, 2, 3}, turned));
+    ASSERT_NE(clone, nullptr);
+    ExpectVector(clone->get_transform()->get_position(), {1, 2, 3});
+    ExpectVector(clone->get_transform()->get_forward(), {1, 0, 0});
+
+    Transform* parent = NewTransform("Parent");
+    parent->set_position({10, 0, 0});
+    auto* child = static_cast<GameObject*>(EngineObject::InstantiateAtUnder(enemy, {1, 2, 3}, turned, parent));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->get_transform()->get_parent(), parent);
+    ExpectVector(child->get_transform()->get_position(), {1, 2, 3});
+    ExpectVector(child->get_transform()->get_localPosition(), {-9, 2, 3});
+
+    EXPECT_EQ(RaisedBy([&] { EngineObject::InstantiateAt(nullptr, {}, turned); }).className, "System.ArgumentException");
+    EXPECT_EQ(RaisedBy([&] { EngineObject::InstantiateAt(trx::New<NorvaEngine::ScriptableObject>(), {}, turned); }).className,
+              "System.ArgumentException");
+    // Without a parent the null source reaches the engine, which refuses it.
+    EXPECT_EQ(RaisedBy([&] { EngineObject::InstantiateAtUnder(nullptr, {}, turned, nullptr); }).className, "System.NullReferenceException");
+    EngineObject::DestroyImmediate(child);
+    EngineObject::DestroyImmediate(clone);
+}
+
 TEST_F(TransformApiTest, AMissingTransformRaisesNullReference)
 {
     auto* orphan = trx::New<Transform>();
