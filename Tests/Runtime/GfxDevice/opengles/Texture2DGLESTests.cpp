@@ -5,6 +5,8 @@
 
 #include "Runtime/core/object/Object.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/image/Image.h"
+#include "Runtime/textures/image/ImageFiles.h"
 #include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
 
@@ -90,6 +92,31 @@ TEST_F(Texture2DGLESTest, PixelsAppliedToATextureAreDrawnAndReadBackIntoAnother)
     EXPECT_EQ(green, Bytes(pixels[kWidth - 1]));
     EXPECT_EQ(blue, Bytes(pixels[(kHeight - 1) * kWidth]));
     EXPECT_EQ(white, Bytes(pixels[kHeight * kWidth - 1]));
+}
+
+// A PNG file's pixels, decoded into a texture (alpha first, so converted on
+// the way up), drawn as a quad and read back where the picture puts them.
+TEST_F(Texture2DGLESTest, APNGLoadedIntoATextureDrawsItsOwnPixels)
+{
+    // Rows bottom first, as the engine holds them: red, green / blue, white.
+    const uint8_t picture[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    dynamic_array<uint8_t> png;
+    ASSERT_TRUE(ConvertImageToPNGBuffer(ImageRef(2, 2, 8, kTexFormatRGBA32, const_cast<uint8_t*>(picture)), png));
+
+    Texture2D* texture = NewTexture2D(4);
+    m_Textures.push_back(texture);
+    ASSERT_TRUE(LoadImageAndUpload(*texture, png.data(), png.size(), false, false));
+    EXPECT_EQ(kTexFormatARGB32, texture->GetTextureFormat());
+    ASSERT_TRUE(texture->IsUploaded());
+
+    Device().BeginFrame();
+    DrawTexture(texture->GetTextureID());
+    const RGBA red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, blue = {0, 0, 255, 255}, white = {255, 255, 255, 255};
+    EXPECT_EQ(red, Pixel(2, 2));
+    EXPECT_EQ(green, Pixel(kWidth - 2, 2));
+    EXPECT_EQ(blue, Pixel(2, kHeight - 2));
+    EXPECT_EQ(white, Pixel(kWidth - 2, kHeight - 2));
+    Device().EndFrame();
 }
 
 // The shadow sampling mode of a texture's settings reaches the GL texture:
