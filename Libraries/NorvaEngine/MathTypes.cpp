@@ -10,6 +10,8 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Invoke.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/SystemString.h"
 
 namespace NorvaEngine
 {
@@ -56,6 +58,20 @@ bool SameFloats(const T& a, const T& b)
         if (!SameFloat(fa[i], fb[i]))
             return false;
     return true;
+}
+
+template<class T>
+trx::Object* Boxed(const T& value)
+{
+    return trx::BoxValue(trx::ClassOf<T>(), &value);
+}
+
+trx::String* FormatFloats(const char* format, const float* values, int count)
+{
+    auto* args = trx::Array<trx::Object*>::New(count);
+    for (int i = 0; i < count; ++i)
+        args->Data()[i] = Boxed(values[i]);
+    return trx::StringFormat(trx::String::FromUtf8(format), args);
 }
 
 float SqrDistance(Vector2 a, Vector2 b)
@@ -738,47 +754,106 @@ int32_t AnimationCurve::get_length()
     return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.AnimationCurve::get_length()")(this);
 }
 
+// ---- text ----
+trx::String* Vector2::ToString() const
+{
+    return FormatFloats("({0:F1}, {1:F1})", &x, 2);
+}
+trx::String* Vector3::ToString() const
+{
+    return FormatFloats("({0:F1}, {1:F1}, {2:F1})", &x, 3);
+}
+trx::String* Vector4::ToString() const
+{
+    return FormatFloats("({0:F1}, {1:F1}, {2:F1}, {3:F1})", &x, 4);
+}
+trx::String* Quaternion::ToString() const
+{
+    return FormatFloats("({0:F1}, {1:F1}, {2:F1}, {3:F1})", &x, 4);
+}
+trx::String* Matrix4x4::ToString() const
+{
+    float rows[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            rows[r * 4 + c] = Data()[r + 4 * c];
+    return FormatFloats("{0:F5}\t{1:F5}\t{2:F5}\t{3:F5}\n{4:F5}\t{5:F5}\t{6:F5}\t{7:F5}\n"
+                        "{8:F5}\t{9:F5}\t{10:F5}\t{11:F5}\n{12:F5}\t{13:F5}\t{14:F5}\t{15:F5}\n",
+                        rows, 16);
+}
+trx::String* Color::ToString() const
+{
+    return FormatFloats("RGBA({0:F3}, {1:F3}, {2:F3}, {3:F3})", &r, 4);
+}
+trx::String* Color32::ToString() const
+{
+    return trx::StringFormat("RGBA({0}, {1}, {2}, {3})", {Boxed(r), Boxed(g), Boxed(b), Boxed(a)});
+}
+trx::String* Rect::ToString() const
+{
+    return FormatFloats("(x:{0:F2}, y:{1:F2}, width:{2:F2}, height:{3:F2})", &x, 4);
+}
+trx::String* Bounds::ToString() const
+{
+    return trx::StringFormat("Center: {0}, Extents: {1}", {Boxed(center), Boxed(extents)});
+}
+trx::String* Ray::ToString() const
+{
+    return trx::StringFormat("Origin: {0}, Dir: {1}", {Boxed(origin), Boxed(direction)});
+}
+
 // ---- registration ----
 void RegisterMathApi()
 {
     using trx::RegisterClass;
     constexpr const char* kImage = kNorvaEngineImageName;
-    RegisterClass<Vector2>(kImage, "NorvaEngine", "Vector2").Field("x", &Vector2::x).Field("y", &Vector2::y);
-    RegisterClass<Vector3>(kImage, "NorvaEngine", "Vector3").Field("x", &Vector3::x).Field("y", &Vector3::y).Field("z", &Vector3::z);
+    constexpr uint32_t kVirtual = trx::kMethodPublic | trx::kMethodVirtual;
+    RegisterClass<Vector2>(kImage, "NorvaEngine", "Vector2")
+        .Method("ToString", &Vector2::ToString, kVirtual).Field("x", &Vector2::x).Field("y", &Vector2::y);
+    RegisterClass<Vector3>(kImage, "NorvaEngine", "Vector3")
+        .Method("ToString", &Vector3::ToString, kVirtual).Field("x", &Vector3::x).Field("y", &Vector3::y).Field("z", &Vector3::z);
     RegisterClass<Vector4>(kImage, "NorvaEngine", "Vector4")
+        .Method("ToString", &Vector4::ToString, kVirtual)
         .Field("x", &Vector4::x)
         .Field("y", &Vector4::y)
         .Field("z", &Vector4::z)
         .Field("w", &Vector4::w);
     RegisterClass<Quaternion>(kImage, "NorvaEngine", "Quaternion")
+        .Method("ToString", &Quaternion::ToString, kVirtual)
         .Field("x", &Quaternion::x)
         .Field("y", &Quaternion::y)
         .Field("z", &Quaternion::z)
         .Field("w", &Quaternion::w);
     RegisterClass<Matrix4x4>(kImage, "NorvaEngine", "Matrix4x4")
+        .Method("ToString", &Matrix4x4::ToString, kVirtual)
         .Field("m00", &Matrix4x4::m00).Field("m10", &Matrix4x4::m10).Field("m20", &Matrix4x4::m20).Field("m30", &Matrix4x4::m30)
         .Field("m01", &Matrix4x4::m01).Field("m11", &Matrix4x4::m11).Field("m21", &Matrix4x4::m21).Field("m31", &Matrix4x4::m31)
         .Field("m02", &Matrix4x4::m02).Field("m12", &Matrix4x4::m12).Field("m22", &Matrix4x4::m22).Field("m32", &Matrix4x4::m32)
         .Field("m03", &Matrix4x4::m03).Field("m13", &Matrix4x4::m13).Field("m23", &Matrix4x4::m23).Field("m33", &Matrix4x4::m33);
     RegisterClass<Color>(kImage, "NorvaEngine", "Color")
+        .Method("ToString", &Color::ToString, kVirtual)
         .Field("r", &Color::r)
         .Field("g", &Color::g)
         .Field("b", &Color::b)
         .Field("a", &Color::a);
     RegisterClass<Color32>(kImage, "NorvaEngine", "Color32")
+        .Method("ToString", &Color32::ToString, kVirtual)
         .Field("r", &Color32::r)
         .Field("g", &Color32::g)
         .Field("b", &Color32::b)
         .Field("a", &Color32::a);
     RegisterClass<Rect>(kImage, "NorvaEngine", "Rect")
+        .Method("ToString", &Rect::ToString, kVirtual)
         .Field("m_XMin", &Rect::x, trx::kFieldPrivate)
         .Field("m_YMin", &Rect::y, trx::kFieldPrivate)
         .Field("m_Width", &Rect::width, trx::kFieldPrivate)
         .Field("m_Height", &Rect::height, trx::kFieldPrivate);
     RegisterClass<Bounds>(kImage, "NorvaEngine", "Bounds")
+        .Method("ToString", &Bounds::ToString, kVirtual)
         .Field("m_Center", &Bounds::center, trx::kFieldPrivate)
         .Field("m_Extents", &Bounds::extents, trx::kFieldPrivate);
     RegisterClass<Ray>(kImage, "NorvaEngine", "Ray")
+        .Method("ToString", &Ray::ToString, kVirtual)
         .Field("m_Origin", &Ray::origin, trx::kFieldPrivate)
         .Field("m_Direction", &Ray::direction, trx::kFieldPrivate);
     RegisterClass<Plane>(kImage, "NorvaEngine", "Plane")

@@ -13,6 +13,7 @@ namespace trx
 {
 template<class T>
 class Array;
+class String;
 }
 
 namespace NorvaEngine
@@ -40,6 +41,7 @@ struct Vector2
 
     bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const;
+    trx::String* ToString() const;
 };
 
 struct Vector3
@@ -78,6 +80,7 @@ struct Vector3
 
     bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const;
+    trx::String* ToString() const;
 };
 
 struct Vector4
@@ -95,6 +98,7 @@ struct Vector4
 
     bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const;
+    trx::String* ToString() const;
 };
 
 // Component-wise operators; equality is a squared distance below 1e-10.
@@ -145,6 +149,7 @@ struct Quaternion
 
     bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const;
+    trx::String* ToString() const;
 };
 
 Quaternion operator*(Quaternion a, Quaternion b);
@@ -180,6 +185,7 @@ struct Matrix4x4
 
     bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const;
+    trx::String* ToString() const;
 };
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
@@ -239,6 +245,7 @@ struct Color
     Vector4 ToVector4() const { return {r, g, b, a}; }
     bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const { return ToVector4().GetHashCode(); }
+    trx::String* ToString() const;
 };
 
 Color operator*(Color a, Color b);
@@ -254,6 +261,7 @@ struct Color32
     static Color32 FromColor(Color c);
     Color ToColor() const;
     static Color32 Lerp(Color32 a, Color32 b, float t);
+    trx::String* ToString() const;
 };
 
 struct Rect
@@ -281,6 +289,7 @@ struct Rect
 
     bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const;
+    trx::String* ToString() const;
 };
 
 bool operator==(Rect a, Rect b);
@@ -301,6 +310,7 @@ struct Bounds
 
     bool Equals(trx::Object* other) const;
     int32_t GetHashCode() const;
+    trx::String* ToString() const;
 };
 
 bool operator==(Bounds a, Bounds b);
@@ -313,6 +323,7 @@ struct Ray
 
     static Ray Make(Vector3 origin, Vector3 direction) { return {origin, Vector3::Normalize(direction)}; }
     Vector3 PointAt(float distance) const { return origin + direction * distance; }
+    trx::String* ToString() const;
 };
 
 struct Plane

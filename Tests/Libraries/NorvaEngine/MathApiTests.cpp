@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -15,6 +16,7 @@
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/Ref.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Platform/Trevix/corlib/SystemString.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -367,6 +369,25 @@ TEST_F(MathApiTest, CurveKeysAreCopiesAndBadIndexesRaise)
     released->Finalize();
     released->Finalize();
     EXPECT_EQ(RaisedBy([&] { released->get_length(); }).message, "GetRef");
+}
+
+std::string Text(trx::String* text)
+{
+    return ManagedStringToUtf8(text);
+}
+
+TEST(MathText, ValuesFormatTheirComponentsInOrder)
+{
+    const Vector3 v{1.0f, 2.5f, -3.0f};
+    EXPECT_EQ(Text(v.ToString()), "(1.0, 2.5, -3.0)");
+    // Formatting a boxed value reaches the type's own ToString.
+    EXPECT_EQ(Text(trx::ObjectToDisplayString(trx::BoxValue(trx::ClassOf<Vector3>(), &v))), "(1.0, 2.5, -3.0)");
+    EXPECT_EQ(Text((Color32{255, 127, 0, 1}.ToString())), "RGBA(255, 127, 0, 1)");
+    EXPECT_EQ(Text((Rect{0, 1, 2, 3}.ToString())), "(x:0.00, y:1.00, width:2.00, height:3.00)");
+    EXPECT_EQ(Text(Bounds::Make({0, 0, 0}, {2, 4, 6}).ToString()), "Center: (0.0, 0.0, 0.0), Extents: (1.0, 2.0, 3.0)");
+    Matrix4x4 m = Matrix4x4::identity();
+    m.set_Item(0, 3, 7.0f);
+    EXPECT_EQ(Text(m.ToString()).substr(0, 32), "1.00000\t0.00000\t0.00000\t7.00000\n");
 }
 
 TEST(MathKeyframes, TheFifthPropertyHasNoField)
