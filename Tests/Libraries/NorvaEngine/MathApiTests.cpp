@@ -14,7 +14,6 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Invoke.h"
-#include "Platform/Trevix/Ref.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/corlib/SystemString.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
@@ -307,6 +306,22 @@ TEST_F(MathApiTest, RandomRepeatsAfterASeedAndRangesStayInBounds)
     EXPECT_EQ(Random::Range(INT32_MIN, INT32_MAX) < INT32_MAX, true);
 }
 
+// A curve released when the test ends rather than whenever the collector
+// finalises it, so no native curve outlives its test. Held on the stack,
+// where the collector sees it.
+class OwnedCurve
+{
+public:
+    explicit OwnedCurve(AnimationCurve* curve) : m_Curve(curve) {}
+    OwnedCurve(const OwnedCurve&) = delete;
+    OwnedCurve& operator=(const OwnedCurve&) = delete;
+    ~OwnedCurve() { m_Curve->Finalize(); }
+    AnimationCurve* operator->() const { return m_Curve; }
+
+private:
+    AnimationCurve* m_Curve;
+};
+
 AnimationCurve* NewCurve(std::initializer_list<Keyframe> keys)
 {
     auto* array = trx::Array<Keyframe>::New(static_cast<int64_t>(keys.size()));
@@ -318,24 +333,25 @@ AnimationCurve* NewCurve(std::initializer_list<Keyframe> keys)
 
 TEST_F(MathApiTest, CurvesSortDropInvalidKeysAndEvaluate)
 {
-    trx::Ref<AnimationCurve> curve(NewCurve({Keyframe::Make(1, 1), Keyframe::Make(0, 0)}));
+    OwnedCurve curve(NewCurve({Keyframe::Make(1, 1), Keyframe::Make(0, 0)}));
     EXPECT_EQ(curve->get_length(), 2);
     EXPECT_EQ(curve->get_Item(0).get_time(), 0.0f);
     EXPECT_EQ(curve->Evaluate(0.5f), 0.5f);
     EXPECT_EQ(curve->Evaluate(-3.0f), 0.0f);
     EXPECT_EQ(curve->Evaluate(4.0f), 1.0f);
 
-    trx::Ref<AnimationCurve> filtered(NewCurve({Keyframe::Make(0, 1), Keyframe::Make(1, kNaN), Keyframe::Make(kInf, 2), Keyframe::Make(2, 3)}));
+    OwnedCurve filtered(NewCurve({Keyframe::Make(0, 1), Keyframe::Make(1, kNaN), Keyframe::Make(kInf, 2), Keyframe::Make(2, 3)}));
     EXPECT_EQ(filtered->get_length(), 2);
 
-    trx::Ref<AnimationCurve> step(NewCurve({Keyframe::Make(0, 1, 0, kInf), Keyframe::Make(1, 5)}));
+    OwnedCurve step(NewCurve({Keyframe::Make(0, 1, 0, kInf), Keyframe::Make(1, 5)}));
     EXPECT_EQ(step->Evaluate(0.9f), 1.0f);
 
-    trx::Ref<AnimationCurve> single(NewCurve({Keyframe::Make(1, 5)}));
+    OwnedCurve single(NewCurve({Keyframe::Make(1, 5)}));
     EXPECT_EQ(single->Evaluate(-100.0f), 5.0f);
 
-    auto* empty = trx::New<AnimationCurve>();
-    empty->Construct();
+    auto* emptyCurve = trx::New<AnimationCurve>();
+    emptyCurve->Construct();
+    OwnedCurve empty(emptyCurve);
     EXPECT_EQ(empty->get_length(), 0);
     EXPECT_EQ(empty->Evaluate(3.0f), 0.0f);
     EXPECT_EQ(empty->get_keys()->Length(), 0);
@@ -343,7 +359,7 @@ TEST_F(MathApiTest, CurvesSortDropInvalidKeysAndEvaluate)
 
 TEST_F(MathApiTest, CurveKeysAreCopiesAndBadIndexesRaise)
 {
-    trx::Ref<AnimationCurve> curve(NewCurve({Keyframe::Make(0, 0), Keyframe::Make(1, 1)}));
+    OwnedCurve curve(NewCurve({Keyframe::Make(0, 0), Keyframe::Make(1, 1)}));
     trx::Array<Keyframe>* keys = curve->get_keys();
     ASSERT_EQ(keys->Length(), 2);
     keys->Data()[0].set_value(9.0f);
