@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/Trevix/Invoke.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/InstanceID.h"
@@ -111,11 +112,21 @@ inline void ManagedInvocation::ClearArguments()
         __builtin_memcpy(&arguments[i], &zero, sizeof(zero));
 }
 
+// The invocation the host installs behind ManagedInvocation::Invoke.
+ScriptingObjectPtr InvokeWithManagedRuntime(ManagedInvocation& invocation, ScriptingExceptionPtr* exception);
+
 inline ScriptingObjectPtr ManagedInvocation::Invoke(ScriptingExceptionPtr* exception)
 {
     ScriptingExceptionPtr thrown = nullptr;
-    // A lookup that failed leaves no method: nothing is called.
-    ScriptingObjectPtr result = method != nullptr ? GetManagedRuntimeSeam().invoke(*this, &thrown) : nullptr;
+    ScriptingObjectPtr result = nullptr;
+    // A lookup that failed leaves no method: nothing is called. With the
+    // host's own runtime installed the call goes straight to it (the seam's
+    // indirect call cost a quarter of a script's per-frame call).
+    if (method != nullptr)
+    {
+        const auto invoke = GetManagedRuntimeSeam().invoke;
+        result = invoke == &InvokeWithManagedRuntime ? trx::InvokeInto(method, target, arguments, nullptr, &thrown) : invoke(*this, &thrown);
+    }
     if (exception != nullptr)
         *exception = thrown;
     return thrown == nullptr ? result : Raised(thrown);
@@ -169,7 +180,5 @@ void ManagedStackTraceHook(const char* message, std::string& strippedStackTrace,
 // Runs the object's parameterless constructor; an exception is logged with context 0.
 void RunDefaultConstructor(ScriptingObjectPtr object);
 
-// The invocation the host installs behind ManagedInvocation::Invoke.
-ScriptingObjectPtr InvokeWithManagedRuntime(ManagedInvocation& invocation, ScriptingExceptionPtr* exception);
 // Tests: the first-call step of PostprocessStackTrace runs again.
 void ResetStackTraceProjectFolderForTests();

@@ -7,8 +7,10 @@
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/textures/LowerResBlitTexture.h"
 
 namespace
 {
@@ -99,7 +101,16 @@ void SetRenderSurfacesForTarget(RenderSurfaceBase* color, RenderSurfaceBase* dep
 
 bool BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    return s_Services.blitToSystemSurface != nullptr && s_Services.blitToSystemSurface(source, color, depth);
+    if (s_Services.blitToSystemSurface == nullptr || source == nullptr)
+        return false;
+    TextureID blitTexture = source->textureID;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        if (LowerResBlitTexture* texture = screen->GetLowerResBlitTexture())
+        {
+            texture->SetSize(source->width, source->height);
+            blitTexture = texture->GetTextureID();
+        }
+    return s_Services.blitToSystemSurface(source, blitTexture, color, depth);
 }
 
 int32_t QueryAntiAliasing(int32_t defaultSamples)

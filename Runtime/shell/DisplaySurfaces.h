@@ -6,6 +6,8 @@
 // settings the surface code reads.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 struct RenderSurfaceBase;
 
 // Width, height, then (1, samples, 1).
@@ -31,8 +33,9 @@ RenderSurfaceBase* CreateRenderSurfaceGLES(RenderSurfaceBase* surface, bool isCo
 // falls back to the device's back buffers.
 void DetachDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 void SetRenderSurfacesForTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-// One full-screen draw of source onto the on-screen colour surface. False
-// when the device has no blit of its own (the shell then copies the GL
+// One full-screen draw of source onto the on-screen colour surface, bound
+// through the screen manager's blit texture (which takes the source's size).
+// False when the device has no blit of its own (the shell then copies the GL
 // framebuffers itself).
 bool BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
@@ -48,7 +51,9 @@ struct DisplaySurfaceServices
 {
     RenderSurfaceBase* (*createSurfaceFromGLObject)(RenderSurfaceBase* surface, bool isColor, uint32_t texture, uint32_t renderbuffer,
                                                     uint32_t internalFormat, const DisplaySurfaceDescription& description);
-    bool (*blitToSystemSurface)(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // The source's texture is entered under blitTexture (the source's own ID
+    // when the two are the same) and drawn through it.
+    bool (*blitToSystemSurface)(RenderSurfaceBase* source, TextureID blitTexture, RenderSurfaceBase* color, RenderSurfaceBase* depth);
     void (*detachCameras)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 };
 // Null clears every entry.

@@ -119,11 +119,24 @@ RenderSurfaceBase* CreateSurfaceFromGLObject(RenderSurfaceBase* existing, bool i
     return surface;
 }
 
-bool BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)
+bool BlitToSystemSurface(RenderSurfaceBase* source, TextureID blitTexture, RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     if (s_Device == nullptr || source == nullptr || color == nullptr)
         return false;
     GfxDeviceGLES& device = *s_Device;
+    // The blit texture's record follows the source's GL texture, which a
+    // rebuilt surface may have replaced since the last copy.
+    TextureID drawn = source->textureID;
+    const GLESTexture* from = device.FindTexture(source->textureID);
+    if (from != nullptr && blitTexture.IsValid() && blitTexture.m_ID != source->textureID.m_ID)
+    {
+        GLESTexture* to = device.FindOrCreateTexture(blitTexture, kTexDim2D, false);
+        to->name = from->name;
+        to->formatRow = from->formatRow;
+        to->width = from->width;
+        to->height = from->height;
+        drawn = blitTexture;
+    }
     RenderSurfaceSetup setup;
     setup.color[0] = color;
     setup.colorCount = 1;
@@ -138,7 +151,7 @@ bool BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, Re
     if (!blitter.IsCreated())
         return false;
     device.GetFramebuffers().ApplyPendingRenderTarget();
-    blitter.Blit(device, source->textureID);
+    blitter.Blit(device, drawn);
     return true;
 }
 

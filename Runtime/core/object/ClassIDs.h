@@ -92,6 +92,7 @@ enum : int32_t
     NorvaAnalyticsManager = 303,
     NorvaConnectSettings = 310,
     DirectorPlayer = 320,
+    LowerResBlitTexture = 321,
 
     // Pseudo types: records without instances that name message parameter
     // and field types.

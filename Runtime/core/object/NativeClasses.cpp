@@ -47,6 +47,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteRenderer.h"
+#include "Runtime/textures/LowerResBlitTexture.h"
 #include "Runtime/textures/Texture2D.h"
 
 namespace
@@ -155,11 +156,12 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::NorvaAnalyticsManager, "NorvaAnalyticsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::NorvaConnectSettings, "NorvaConnectSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::DirectorPlayer, "DirectorPlayer", "", ClassID::Behaviour, true, false, nullptr},
+    {ClassID::LowerResBlitTexture, "LowerResBlitTexture", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(LowerResBlitTexture, nullptr, nullptr, nullptr)},
 };
 // clang-format on
 
 constexpr size_t kNativeClassRowCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassRowCount == 84, "every native class except Object has one row");
+static_assert(kNativeClassRowCount == 85, "every native class except Object has one row");
 
 TypeRecord s_PlaceholderRecords[kNativeClassRowCount] = {};
 

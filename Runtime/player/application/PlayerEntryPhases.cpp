@@ -57,7 +57,7 @@ bool CreateGfxDevice()
     return InitializeGfxDevice(0) != nullptr;
 }
 
-void CreateLowerResBlitTexture()
+void CreateScreenBlitTexture()
 {
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->GetLowerResBlitTexture();
@@ -121,7 +121,7 @@ void InstallPlayerEntryPhases(EngineEntryPhases& phases)
     phases.getGraphicsAPIs = &GraphicsAPIs;
     phases.setGfxThreadingModeDirect = &SetThreadingModeDirect;
     phases.initializeGfxDevice = &CreateGfxDevice;
-    phases.createLowerResBlitTexture = &CreateLowerResBlitTexture;
+    phases.createLowerResBlitTexture = &CreateScreenBlitTexture;
     phases.playerInitEngineGraphics = &PlayerInitEngineGraphics;
     phases.isSplashScreenEnabled = &IsSplashScreenEnabled;
     phases.beginSplashSequence = &BeginSplashSequence;

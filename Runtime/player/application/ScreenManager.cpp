@@ -4,6 +4,7 @@
 
 #include "Runtime/core/object/Object.h"
 #include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/textures/LowerResBlitTexture.h"
 
 namespace
 {
@@ -153,17 +154,31 @@ void ScreenManager::SetAllowCursorLock(bool allow)
         SetLockCursor(false);
 }
 
-Object* ScreenManager::GetLowerResBlitTexture()
+LowerResBlitTexture* CreateLowerResBlitTexture(int awakeMode, MemoryLabel label)
 {
-    Object* texture = m_LowerResBlitTexture != kInstanceIDNone ? FindObjectByInstanceID(m_LowerResBlitTexture, true) : nullptr;
-    if (texture == nullptr && m_LowerResBlitTexture == kInstanceIDNone && s_Hooks.createLowerResBlitTexture != nullptr)
+    Object* object = Object::Produce(TypeOf<LowerResBlitTexture>(), kInstanceIDNone, label, kCreateOnMainThread);
+    if (object == nullptr)
+        return nullptr;
+    LowerResBlitTexture* texture = static_cast<LowerResBlitTexture*>(object);
+    texture->Reset();
+    texture->AwakeAfterLoad(awakeMode);
+    return texture;
+}
+
+LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
+{
+    // Once made, it is not made again: shutdown may have destroyed it with
+    // every other object.
+    if (m_LowerResBlitTexture != kInstanceIDNone)
     {
-        texture = s_Hooks.createLowerResBlitTexture();
-        if (texture != nullptr)
-        {
-            texture->SetHideFlags(kLowerResBlitTextureHideFlags);
-            m_LowerResBlitTexture = texture->GetInstanceID();
-        }
+        Object* object = FindObjectByInstanceID(m_LowerResBlitTexture, true);
+        return object != nullptr && object->Is<LowerResBlitTexture>() ? static_cast<LowerResBlitTexture*>(object) : nullptr;
+    }
+    LowerResBlitTexture* texture = CreateLowerResBlitTexture(4, kMemBaseObject);
+    if (texture != nullptr)
+    {
+        texture->SetHideFlags(kLowerResBlitTextureHideFlags);
+        m_LowerResBlitTexture = texture->GetInstanceID();
     }
     return texture;
 }

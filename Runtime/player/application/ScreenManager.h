@@ -5,9 +5,10 @@
 // the bookkeeping; ScreenManagerIPhone answers from what the shell reports.
 #include <cstdint>
 
+#include "Runtime/core/memory/MemoryLabel.h"
 #include "Runtime/core/object/InstanceID.h"
 
-class Object;
+class LowerResBlitTexture;
 
 struct ScreenResolution
 {
@@ -42,8 +43,8 @@ public:
     virtual void SetAllowedAutorotation(int32_t bits, bool enabled);
 
     void SetAllowCursorLock(bool allow);
-    // Created on first use; the screen manager owns it.
-    Object* GetLowerResBlitTexture();
+    // Created on first use (hide flags 61); the screen manager owns it.
+    LowerResBlitTexture* GetLowerResBlitTexture();
 
     bool IsResolutionRequestPending() const;
     int32_t GetAllowedAutorotationMask() const { return m_AllowedAutorotation; }
@@ -121,11 +122,13 @@ void ApplyAutorotationSettings();
 // 0 requests orientation 1, 1 requests 2, 2 requests 4, 3 requests 3; other values nothing.
 void RequestDefaultOrientation(int32_t defaultScreenOrientation);
 
-// The shell's hooks: creating the reduced-resolution blit texture (null
-// until the texture classes exist) and re-evaluating the interface orientation.
+// A new blit texture, registered under a run-time ID, reset and awoken with
+// the given mode; null when it cannot be made.
+LowerResBlitTexture* CreateLowerResBlitTexture(int awakeMode, MemoryLabel label);
+
+// The shell's hook that re-evaluates the interface orientation.
 struct ScreenManagerPlatformHooks
 {
-    Object* (*createLowerResBlitTexture)() = nullptr;
     void (*attemptRotationToDeviceOrientation)() = nullptr;
 };
 void SetScreenManagerPlatformHooks(const ScreenManagerPlatformHooks& hooks);

@@ -39,7 +39,7 @@ TEST(TypeRegistry, ObjectIsTheFirstTypeAndItsSubtreeHoldsEveryNativeClass)
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->runtimeTypeIndex, 0u);
     EXPECT_EQ(GetTypeByRuntimeTypeIndex(0), object);
-    EXPECT_EQ(GetNativeClassCount(), 85);
+    EXPECT_EQ(GetNativeClassCount(), 86);
 
     int engineClasses = 0;
     int pseudoTypes = 0;
@@ -62,7 +62,7 @@ TEST(TypeRegistry, ObjectIsTheFirstTypeAndItsSubtreeHoldsEveryNativeClass)
                 ++engineClasses;
         }
     }
-    EXPECT_EQ(engineClasses, 85);
+    EXPECT_EQ(engineClasses, 86);
     EXPECT_EQ(pseudoTypes, 12);
     EXPECT_EQ(object->descendantCount, GetRuntimeTypeCount() - 12);
 }
@@ -80,11 +80,11 @@ TEST(TypeRegistry, DerivedTypesComeDepthFirstAndCanSkipAbstractOnes)
 {
     dynamic_array<const TypeRecord*> types;
     FindAllDerivedTypes(FindTypeByClassID(ClassID::Texture), types, true);
-    EXPECT_EQ(NamesOf(types), (std::vector<std::string>{"RenderTexture", "Texture2D", "Cubemap", "Texture2DArray", "Texture3D"}));
+    EXPECT_EQ(NamesOf(types), (std::vector<std::string>{"LowerResBlitTexture", "RenderTexture", "Texture2D", "Cubemap", "Texture2DArray", "Texture3D"}));
 
     types.clear();
     FindAllDerivedTypes(FindTypeByClassID(ClassID::Texture), types, false);
-    ASSERT_EQ(types.size(), 6u);
+    ASSERT_EQ(types.size(), 7u);
     EXPECT_STREQ(types[0]->name, "Texture");
 
     dynamic_array<int32_t> ids;

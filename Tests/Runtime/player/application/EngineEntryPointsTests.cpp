@@ -7,10 +7,14 @@
 
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/player/loop/ApplicationNotifications.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
+#include "Runtime/player/application/PlayerEntryPhases.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/textures/LowerResBlitTexture.h"
 #include "Tests/Runtime/player/PlayerTestSupport.h"
 
 namespace
@@ -136,6 +140,31 @@ TEST_F(EngineEntryPointsTest, LaunchDerivesTheFoldersAndRequestsTheDefaultOrient
             expected.push_back(c.request);
         EXPECT_EQ(s_Events, expected) << c.defaultOrientation;
     }
+}
+
+// The player's launch step makes the screen's blit texture after the device
+// and before the engine's graphics start.
+TEST_F(EngineEntryPointsTest, TheGraphicsLaunchMakesTheScreensBlitTextureBeforeTheEngineGraphics)
+{
+    InitScreenManager();
+    EngineEntryPhases player = {};
+    InstallPlayerEntryPhases(player);
+    EngineEntryPhases phases = RecordingPhases();
+    phases.initializeGfxDevice = [] { return true; };
+    phases.createLowerResBlitTexture = player.createLowerResBlitTexture;
+    phases.playerInitEngineGraphics = [] {
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<LowerResBlitTexture>(), textures);
+        s_Events.push_back("graphics:" + std::to_string(textures.size()));
+        return true;
+    };
+    SetEngineEntryPhases(&phases);
+    NorvaLaunchGraphics(0);
+    EXPECT_EQ(s_Events, (Events{"graphics:1", "initInput"}));
+    const LowerResBlitTexture* texture = GetScreenManager().GetLowerResBlitTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetHideFlags(), 61u);
+    ReleaseScreenManager();
 }
 
 namespace

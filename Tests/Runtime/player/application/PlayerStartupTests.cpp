@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/transform/NorvaScene.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -23,6 +25,7 @@
 #include "Runtime/player/loading/PreloadManager.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Tests/Runtime/player/PlayerLifecycleTestSupport.h"
 
 namespace
@@ -176,4 +179,31 @@ TEST(PlayerStartupTest, CleanupStopsScriptingAfterTheObjectsAndBeforeTheServices
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(CleanUpAndReportWhenScriptingStops(), testing::ExitedWithCode(0),
                 "scripting stops: game objects 0, job system alive, persistent manager alive");
+}
+
+namespace
+{
+// In a death-test child: the engine's graphics start once per process. The
+// device is an OpenGL ES 3 one whose driver reports only version 3.0.
+void StartGraphicsOnAGpuBelowTheRequirement()
+{
+    SetConsoleStream(stderr);
+    InitializeEngine();
+    ScopedMockMainDevice device(kGfxRendererOpenGLES3x);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.rendererString = "Old GPU";
+    caps.contextLevel = 3;
+    caps.glMajorVersion = 3;
+    caps.glMinorVersion = 0;
+    const bool started = PlayerInitEngineGraphics();
+    _exit(started ? 1 : 0);
+}
+}
+
+TEST(PlayerStartupTest, AGpuBelowTheRequirementStopsTheGraphicsStartWithItsReason)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartGraphicsOnAGpuBelowTheRequirement(), testing::ExitedWithCode(0),
+                "PlayerInitEngineGraphics: GPU not supported; OpenGL ES 3\\.1 is required\\. Your GPU \\(Old GPU\\) or OpenGL ES "
+                "drivers only supports OpenGL 3\\.0\n");
 }

@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "Runtime/core/object/GameManagerTable.h"
-#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/player/application/ScreenManager.h"
+#include "Runtime/textures/LowerResBlitTexture.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 
 namespace
@@ -150,32 +151,27 @@ TEST(ScreenManager, LaunchStepsTakeThePlayerSettingsChoices)
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
 }
 
-namespace
-{
-Object* CreateBlitTextureStandIn()
-{
-    return Object::Produce(TypeOf<GameObject>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
-}
-} // namespace
-
 // Shutdown destroys every object before the screen manager goes: the
-// manager must not destroy its blit texture a second time.
-TEST(ScreenManager, ABlitTextureDestroyedWithEverythingElseIsNotDestroyedAgain)
+// manager must not destroy its blit texture a second time, nor make another.
+TEST(ScreenManager, TheBlitTextureIsMadeOnceHiddenAndNotDestroyedTwice)
 {
-    ScreenManagerPlatformHooks hooks;
-    hooks.createLowerResBlitTexture = &CreateBlitTextureStandIn;
-    SetScreenManagerPlatformHooks(hooks);
     for (bool destroyedFirst : {true, false})
     {
         ScreenManager* manager = new RecordingScreenManager();
-        Object* texture = manager->GetLowerResBlitTexture();
+        LowerResBlitTexture* texture = manager->GetLowerResBlitTexture();
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(manager->GetLowerResBlitTexture(), texture);
+        EXPECT_EQ(texture->GetHideFlags(), 61u);
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<LowerResBlitTexture>(), textures);
+        EXPECT_EQ(textures.size(), 1u);
         const InstanceID id = texture->GetInstanceID();
         if (destroyedFirst)
+        {
             DestroyObject(texture);
+            EXPECT_EQ(manager->GetLowerResBlitTexture(), nullptr);
+        }
         delete manager;
         EXPECT_EQ(FindObjectByInstanceID(id, true), nullptr) << destroyedFirst;
     }
-    SetScreenManagerPlatformHooks(ScreenManagerPlatformHooks());
 }
