@@ -17,4 +17,6 @@ void RegisterAttributeHelperEngine();
 void RegisterCoroutineSupport();
 void RegisterBehaviourApi();
 void RegisterDebugApi();
+void RegisterMathApi();
+void RegisterTransformApi();
 } // namespace NorvaEngine

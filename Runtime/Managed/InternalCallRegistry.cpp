@@ -10,6 +10,8 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetGameObjectBindings,
     &GetDebugBindings,
     &GetBehaviourBindings,
+    &GetMathBindings,
+    &GetTransformBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)
