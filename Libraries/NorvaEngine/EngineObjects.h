@@ -11,6 +11,7 @@
 namespace trx
 {
 class String;
+class IEnumerator;
 class SystemType;
 class ArrayBase;
 template<class T> class Array;
@@ -22,6 +23,9 @@ namespace NorvaEngine
 class Transform;
 class Component;
 class GameObject;
+struct Vector3;
+struct Quaternion;
+struct Matrix4x4;
 
 class Object : public trx::Object
 {
@@ -67,6 +71,8 @@ public:
     static Object* Instantiate(Object* original);
     static Object* InstantiateUnder(Object* original, Transform* parent) { return InstantiateUnderKeeping(original, parent, false); }
     static Object* InstantiateUnderKeeping(Object* original, Transform* parent, bool worldPositionStays);
+    static Object* InstantiateAt(Object* original, Vector3 position, Quaternion rotation);
+    static Object* InstantiateAtUnder(Object* original, Vector3 position, Quaternion rotation, Transform* parent);
 };
 
 class Component : public Object
@@ -103,10 +109,39 @@ public:
 };
 class Behaviour : public Component
 {
+public:
+    bool get_enabled();
+    void set_enabled(bool value);
+    bool get_isActiveAndEnabled();
 };
+class Coroutine;
 // The base of script components.
 class ManagedBehaviour : public Behaviour
 {
+public:
+    void Invoke(trx::String* methodName, float time);
+    void InvokeRepeating(trx::String* methodName, float time, float repeatRate);
+    void CancelInvoke() { Internal_CancelInvokeAll(); }
+    void CancelInvokeNamed(trx::String* methodName);
+    bool IsInvoking() { return Internal_IsInvokingAll(); }
+    bool IsInvokingNamed(trx::String* methodName);
+    Coroutine* StartCoroutine(trx::IEnumerator* routine) { return StartCoroutine_Auto_Internal(routine); }
+    Coroutine* StartCoroutineNamed(trx::String* methodName) { return StartCoroutineNamedWithValue(methodName, nullptr); }
+    Coroutine* StartCoroutineNamedWithValue(trx::String* methodName, trx::Object* value);
+    void StopCoroutine(trx::IEnumerator* routine) { StopCoroutineViaEnumerator_Auto(routine); }
+    void StopCoroutineNamed(trx::String* methodName);
+    void StopCoroutineHandle(Coroutine* routine) { StopCoroutine_Auto(routine); }
+    void StopAllCoroutines();
+    static void print(trx::Object* message);
+
+private:
+    void Internal_CancelInvokeAll();
+    bool Internal_IsInvokingAll();
+    Coroutine* StartCoroutine_Auto_Internal(trx::IEnumerator* routine);
+    void StopCoroutineViaEnumerator_Auto(trx::IEnumerator* routine);
+    void StopCoroutine_Auto(Coroutine* routine);
+
+    friend void RegisterBehaviourApi();
 };
 // The base of script data objects (hosted by a ManagedBehaviour without a game object).
 class ScriptableObject : public Object
@@ -146,8 +181,46 @@ public:
     static GameObject* Find(trx::String* name);
     static trx::Array<GameObject*>* FindGameObjectsWithTag(trx::String* tag);
 };
+// Members in Libraries/NorvaEngine/Transform.cpp.
 class Transform : public Component
 {
+public:
+    // The relative space of Translate and Rotate: Self, else world.
+    static constexpr int32_t kSpaceSelf = 1;
+
+    Vector3 get_position();
+    void set_position(Vector3 value);
+    Vector3 get_localPosition();
+    void set_localPosition(Vector3 value);
+    Quaternion get_rotation();
+    void set_rotation(Quaternion value);
+    Quaternion get_localRotation();
+    void set_localRotation(Quaternion value);
+    Vector3 get_localScale();
+    void set_localScale(Vector3 value);
+    Vector3 get_eulerDegrees();
+    void set_eulerDegrees(Vector3 value);
+    void set_localEulerDegrees(Vector3 value);
+    Vector3 get_right();
+    Vector3 get_up();
+    Vector3 get_forward();
+    Transform* get_parent();
+    void set_parent(Transform* parent);
+    void SetParent(Transform* parent);
+    void SetParentKeeping(Transform* parent, bool worldPositionStays);
+    Matrix4x4 get_worldToLocalMatrix();
+    Matrix4x4 get_localToWorldMatrix();
+    Vector3 TransformDirection(Vector3 direction);
+    Vector3 TransformPoint(Vector3 position);
+    Vector3 InverseTransformPoint(Vector3 position);
+    void Translate(Vector3 translation, int32_t relativeTo);
+    void Rotate(Vector3 eulerAngles, int32_t relativeTo);
+    int32_t get_childCount();
+    Transform* GetChild(int32_t index);
+    void SetAsFirstSibling();
+    void SetAsLastSibling();
+    bool IsChildOf(Transform* parent);
+    trx::Object* GetEnumerator();
 };
 class TextAsset : public Object
 {
@@ -162,6 +235,9 @@ class Coroutine : public YieldInstruction
 {
 public:
     trx::IntPtr m_Ptr;
+    // Hands the native record back when the handle is finalised.
+    void ReleaseCoroutine();
+    void Finalize() override { ReleaseCoroutine(); }
 };
 class WaitForSeconds : public YieldInstruction
 {

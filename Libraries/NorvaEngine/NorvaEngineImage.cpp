@@ -14,9 +14,6 @@ constexpr const char* kImage = kNorvaEngineImageName;
 // Classes the engine's class table names whose members arrive with the
 // script API that uses them; until then they are known by name and place in
 // the class tree only.
-class AnimationCurve : public trx::Object
-{
-};
 class Gradient : public trx::Object
 {
 };
@@ -52,15 +49,6 @@ class GameCenterPlatform : public trx::Object
 };
 class Texture : public Object
 {
-};
-
-// The engine's key of a float curve: time, value and the two slopes.
-struct Keyframe
-{
-    float time = 0.0f;
-    float value = 0.0f;
-    float inTangent = 0.0f;
-    float outTangent = 0.0f;
 };
 
 // Attributes read by field serialization and the message table.
@@ -105,21 +93,14 @@ public:
 void RegisterEngineObjectClasses()
 {
     using trx::RegisterClass;
-    RegisterClass<Behaviour>(kImage, "NorvaEngine", "Behaviour").Parent<Component>();
-    RegisterClass<ManagedBehaviour>(kImage, "NorvaEngine", "ManagedBehaviour").Parent<Behaviour>();
+    RegisterBehaviourApi();
     RegisterClass<ScriptableObject>(kImage, "NorvaEngine", "ScriptableObject").Parent<Object>();
     RegisterClass<StateMachineBehaviour>(kImage, "NorvaEngine", "StateMachineBehaviour").Parent<ScriptableObject>();
     RegisterClass<Transform>(kImage, "NorvaEngine", "Transform").Parent<Component>();
     RegisterClass<TextAsset>(kImage, "NorvaEngine", "TextAsset").Parent<Object>();
     RegisterClass<Texture>(kImage, "NorvaEngine", "Texture").Parent<Object>();
 
-    RegisterClass<AnimationCurve>(kImage, "NorvaEngine", "AnimationCurve");
     RegisterClass<Gradient>(kImage, "NorvaEngine", "Gradient");
-    RegisterClass<Keyframe>(kImage, "NorvaEngine", "Keyframe")
-        .Field("m_Time", &Keyframe::time, trx::kFieldPrivate)
-        .Field("m_Value", &Keyframe::value, trx::kFieldPrivate)
-        .Field("m_InTangent", &Keyframe::inTangent, trx::kFieldPrivate)
-        .Field("m_OutTangent", &Keyframe::outTangent, trx::kFieldPrivate);
     RegisterClass<AsyncOperation>(kImage, "NorvaEngine", "AsyncOperation").Parent<YieldInstruction>();
     RegisterClass<AssetBundleCreateRequest>(kImage, "NorvaEngine", "AssetBundleCreateRequest").Parent<AsyncOperation>();
     RegisterClass<AssetBundleRequest>(kImage, "NorvaEngine", "AssetBundleRequest").Parent<AsyncOperation>();
@@ -153,6 +134,8 @@ void RegisterNorvaEngineImage()
     RegisterObjectApi();
     RegisterGameObjectApi();
     RegisterEngineObjectClasses();
+    RegisterMathApi();
+    RegisterTransformApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

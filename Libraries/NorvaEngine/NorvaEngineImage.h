@@ -15,5 +15,8 @@ void RegisterStackTraceUtility();
 void RegisterUnhandledExceptionHandler();
 void RegisterAttributeHelperEngine();
 void RegisterCoroutineSupport();
+void RegisterBehaviourApi();
 void RegisterDebugApi();
+void RegisterMathApi();
+void RegisterTransformApi();
 } // namespace NorvaEngine

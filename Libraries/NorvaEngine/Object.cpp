@@ -5,8 +5,10 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Collections.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
@@ -151,6 +153,29 @@ Object* Object::InstantiateUnderKeeping(Object* original, Transform* parent, boo
         original, reinterpret_cast<trx::Object*>(parent), worldPositionStays));
 }
 
+Object* Object::InstantiateAt(Object* original, Vector3 position, Quaternion rotation)
+{
+    CheckSource(original);
+    // A scriptable object has no place in the world to put it at.
+    if (IsManagedInstanceOf(original, trx::ClassOf<ScriptableObject>()))
+        trx::RaiseArgumentException("Cannot instantiate a ScriptableObject with a position and rotation");
+    return static_cast<Object*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, Vector3&, Quaternion&),
+                                                    "NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(NorvaEngine.Object,NorvaEngine.Vector3&,NorvaEngine.Quaternion&)")(
+        original, position, rotation));
+}
+
+Object* Object::InstantiateAtUnder(Object* original, Vector3 position, Quaternion rotation, Transform* parent)
+{
+    if (CompareObjects(parent, nullptr))
+        return static_cast<Object*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, Vector3&, Quaternion&),
+                                                        "NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(NorvaEngine.Object,NorvaEngine.Vector3&,NorvaEngine.Quaternion&)")(
+            original, position, rotation));
+    CheckSource(original);
+    return static_cast<Object*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, Vector3&, Quaternion&),
+                                                    "NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(NorvaEngine.Object,NorvaEngine.Transform,NorvaEngine.Vector3&,NorvaEngine.Quaternion&)")(
+        original, reinterpret_cast<trx::Object*>(parent), position, rotation));
+}
+
 void RegisterObjectApi()
 {
     trx::RegisterClass<Object>(kNorvaEngineImageName, "NorvaEngine", "Object")
@@ -183,6 +208,8 @@ void RegisterObjectApi()
         .Method("EnsureRunningOnMainThread", &Object::EnsureRunningOnMainThread)
         .Method("Instantiate", &Object::Instantiate)
         .Method("Instantiate", &Object::InstantiateUnder)
-        .Method("Instantiate", &Object::InstantiateUnderKeeping);
+        .Method("Instantiate", &Object::InstantiateUnderKeeping)
+        .Method("Instantiate", &Object::InstantiateAt)
+        .Method("Instantiate", &Object::InstantiateAtUnder);
 }
 } // namespace NorvaEngine

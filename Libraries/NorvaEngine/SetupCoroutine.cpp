@@ -48,7 +48,9 @@ void RegisterCoroutineSupport()
 {
     const char* image = kNorvaEngineImageName;
     trx::RegisterClass<YieldInstruction>(image, "NorvaEngine", "YieldInstruction");
-    trx::RegisterClass<Coroutine>(image, "NorvaEngine", "Coroutine").Parent<YieldInstruction>().Field("m_Ptr", &Coroutine::m_Ptr, trx::kFieldPrivate);
+    trx::RegisterClass<Coroutine>(image, "NorvaEngine", "Coroutine").Parent<YieldInstruction>().Field("m_Ptr", &Coroutine::m_Ptr, trx::kFieldPrivate)
+        .Method("ReleaseCoroutine", &Coroutine::ReleaseCoroutine)
+        .Finalizer();
     trx::RegisterClass<WaitForSeconds>(image, "NorvaEngine", "WaitForSeconds")
         .Parent<YieldInstruction>()
         .Field("m_Seconds", &WaitForSeconds::m_Seconds, trx::kFieldPrivate)

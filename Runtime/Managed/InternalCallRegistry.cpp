@@ -9,6 +9,9 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetObjectBindings,
     &GetGameObjectBindings,
     &GetDebugBindings,
+    &GetBehaviourBindings,
+    &GetMathBindings,
+    &GetTransformBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

@@ -37,6 +37,9 @@ InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();
 InternalCallBindingTable GetDebugBindings();
+InternalCallBindingTable GetBehaviourBindings();
+InternalCallBindingTable GetMathBindings();
+InternalCallBindingTable GetTransformBindings();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).

@@ -1,25 +1,726 @@
 #include "Runtime/Managed/ManagedBehaviour.h"
 
+#include <cstring>
+#include <string>
+
+#include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/Coroutine.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
 NORVA_IMPLEMENT_OBJECT_FACTORY(ManagedBehaviour)
 
+namespace
+{
+// Start runs before everything else of the first frame that reaches it.
+constexpr float kStartDelay = -10.0f;
+constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate | DelayedCallManager::kRunStartupFrame;
+} // namespace
+
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Class(nullptr), m_IsBeingDestroyed(false)
+    : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
+      m_LateUpdateNode(this), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false)
 {
 }
 
-ManagedBehaviour::~ManagedBehaviour() = default;
+ManagedBehaviour::~ManagedBehaviour()
+{
+    if (m_Cache != nullptr)
+        m_Cache->Release();
+}
+
+void ManagedBehaviour::InitializeClass()
+{
+    GetMessageHandlerTable().SetForwarder(TypeOf<ManagedBehaviour>(), &ManagedBehaviour::ForwardMessage, &ManagedBehaviour::CanHandleMessage);
+}
 
 const char* ManagedBehaviour::GetScriptClassName() const
 {
     return GetManagedClassName(m_Class);
+}
+
+int32_t ManagedBehaviour::GetScriptType() const
+{
+    return m_Cache != nullptr ? m_Cache->GetScriptType() : kScriptTypeUnclassified;
+}
+
+int32_t ManagedBehaviour::GetExecutionOrder() const
+{
+    return m_Cache != nullptr ? m_Cache->GetExecutionOrder() : 0;
+}
+
+ScriptingMethodPtr ManagedBehaviour::GetMethod(int slot) const
+{
+    if (m_Methods == nullptr || GetInstance() == nullptr)
+        return nullptr;
+    // Message slots are checked against the table's size.
+    return slot < kScriptMessageSlotBase ? m_Methods[slot] : m_Cache->GetMethod(slot);
+}
+
+bool ManagedBehaviour::StillAlive(InstanceID id) const
+{
+    return IsObjectStillRegistered(id, this) && GetInstance() != nullptr;
+}
+
+// --- binding the script ---
+
+void ManagedBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    if (klass == nullptr && m_Class == nullptr)
+    {
+        WarningStringObject(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                                   GetGameObjectPtr() != nullptr && GetGameObjectPtr()->GetName()[0] != 0 ? GetGameObjectPtr()->GetName() : "<null>"),
+                            GetInstanceID());
+        return;
+    }
+    ChangeScriptInstance(klass, existing);
+}
+
+void ManagedBehaviour::ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    const bool registered = IsAddedToManager();
+    if (registered)
+        RemoveFromManager();
+    RebuildScriptInstance(klass, existing);
+    if (registered)
+        AddToManager();
+}
+
+void ManagedBehaviour::ReleaseScriptInstance()
+{
+    if (ScriptingObjectPtr instance = GetInstance())
+    {
+        SetNativeObject(instance, nullptr);
+        SetScriptingObject(nullptr);
+    }
+    m_Methods = nullptr;
+    if (m_Cache != nullptr)
+    {
+        m_Cache->Release();
+        m_Cache = nullptr;
+    }
+}
+
+void ManagedBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    ReleaseScriptInstance();
+    m_Class = klass;
+    if (klass == nullptr)
+        return;
+    m_Cache = GetOrCreateManagedScriptCache(klass, this, 0);
+    if (!m_Cache->IsUsable())
+    {
+        WarningStringObject(Format("The class named '%s' is not a script class that can be hosted.", GetManagedClassName(klass)), GetInstanceID());
+        return;
+    }
+    if (m_Cache->GetScriptType() == kScriptTypeScriptableObject && GetGameObjectPtr() != nullptr)
+        return;
+    m_Methods = m_Cache->GetMethods().data();
+    if (existing != nullptr)
+    {
+        LinkManagedWrapper(existing, this);
+        return;
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    if (CreateAndConstructManagedWrapper(klass, this, &exception) == nullptr)
+        WarningStringObject(Format("The script behaviour '%s' could not be instantiated!", GetManagedClassName(klass)), GetInstanceID());
+    else if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID());
+}
+
+// --- life cycle ---
+
+bool ManagedBehaviour::CallMethod(ScriptingMethodPtr method)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (method == nullptr || instance == nullptr || GetManagedMethodParamCount(method) > 0)
+        return false;
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeManagedMethod(method, instance, nullptr, 0, &exception, false);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+void ManagedBehaviour::CallAwake()
+{
+    m_DidAwake = true;
+    const InstanceID id = GetInstanceID();
+    if (ScriptingMethodPtr internalAwake = GetMethod(kSlotInternalAwake))
+    {
+        CallMethod(internalAwake);
+        if (!StillAlive(id))
+            return;
+    }
+    if (ScriptingMethodPtr awake = GetMethod(kSlotAwake))
+    {
+        const bool succeeded = CallMethod(awake);
+        if (!succeeded && StillAlive(id))
+            SetEnabled(false);
+    }
+}
+
+void ManagedBehaviour::AwakeAfterLoad(int mode)
+{
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+    {
+        Behaviour::AwakeAfterLoad(mode);
+        return;
+    }
+    const InstanceID id = GetInstanceID();
+    const bool activeObject = GetGameObjectPtr() != nullptr && IsActive();
+    if (!(GetEnabled() && activeObject))
+    {
+        const bool scriptedAsset = GetScriptType() == kScriptTypeScriptableObject;
+        const bool needsAwake = !m_DidAwake && (scriptedAsset || activeObject);
+        if (needsAwake)
+        {
+            CallAwake();
+            if (!StillAlive(id))
+                return;
+            if (scriptedAsset)
+            {
+                if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
+                {
+                    CallMethod(onEnable);
+                    if (!StillAlive(id))
+                        return;
+                }
+            }
+        }
+    }
+    Behaviour::AwakeAfterLoad(mode);
+}
+
+void ManagedBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+        return;
+    const InstanceID id = GetInstanceID();
+    if (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr)
+    {
+        if (DelayedCallManager* delayed = GetDelayedCallManager())
+            delayed->CallDelayed(&ManagedBehaviour::DelayedStartCall, id, nullptr, nullptr, kStartMode, kStartDelay);
+    }
+    const int32_t order = m_Cache->GetExecutionOrder();
+    if (GetMethod(kSlotUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kSlotFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kSlotLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kSlotOnGUI) != nullptr)
+        LogString("OnGUI function detected on ManagedBehaviour, but not called, because IMGUI module is stripped.\n", 0, __FILE__, __LINE__, kLogModeLog, kInstanceIDNone, 0);
+
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!StillAlive(id) || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
+    {
+        if (IsActive())
+            CallMethod(onEnable);
+    }
+}
+
+void ManagedBehaviour::UnlinkLists()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+void ManagedBehaviour::RemoveFromManager()
+{
+    UnlinkLists();
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+        return;
+    const InstanceID id = GetInstanceID();
+    if (m_DidAwake)
+    {
+        if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable))
+        {
+            CallMethod(onDisable);
+            if (!StillAlive(id))
+                return;
+        }
+        if (ScriptingMethodPtr onDisableInternal = GetMethod(kSlotOnDisableInternal))
+        {
+            CallMethod(onDisableInternal);
+            if (!StillAlive(id))
+                return;
+        }
+    }
+    if (GetMethod(kSlotStart) != nullptr || GetMethod(kSlotMain) != nullptr)
+    {
+        if (DelayedCallManager* delayed = GetDelayedCallManager())
+            delayed->CancelCallDelayed(id, &ManagedBehaviour::DelayedStartCall, nullptr, nullptr);
+    }
+}
+
+void ManagedBehaviour::RunStart()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = true;
+    const InstanceID id = GetInstanceID();
+    if (ScriptingMethodPtr main = GetMethod(kSlotMain))
+    {
+        CallMethodOrStartCoroutine(main, nullptr);
+        if (!StillAlive(id))
+            return;
+    }
+    if (ScriptingMethodPtr start = GetMethod(kSlotStart))
+        CallMethodOrStartCoroutine(start, nullptr);
+}
+
+int ManagedBehaviour::DelayedStartCall(Object* object, void*)
+{
+    if (object != nullptr && object->Is<ManagedBehaviour>())
+        static_cast<ManagedBehaviour*>(object)->RunStart();
+    return 1;
+}
+
+void ManagedBehaviour::CallUpdateMethod(int slot)
+{
+    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+        return;
+    if (!m_DidStart)
+    {
+        const InstanceID id = GetInstanceID();
+        RunStart();
+        if (!StillAlive(id))
+            return;
+    }
+    // The table holds only methods without parameters in these slots.
+    ScriptingMethodPtr method = GetMethod(slot);
+    if (method == nullptr || !IsActive())
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeManagedMethod(method, GetInstance(), nullptr, 0, &exception, false);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID());
+}
+
+void ManagedBehaviour::Update()
+{
+    CallUpdateMethod(kSlotUpdate);
+}
+
+void ManagedBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kSlotFixedUpdate);
+}
+
+void ManagedBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kSlotLateUpdate);
+}
+
+void ManagedBehaviour::Deactivate(int mode)
+{
+    StopAllCoroutines();
+    Behaviour::Deactivate(mode);
+}
+
+void ManagedBehaviour::WillDestroyGameObject()
+{
+    Behaviour::WillDestroyGameObject();
+    WillDestroy();
+}
+
+void ManagedBehaviour::WillDestroy()
+{
+    if (m_IsBeingDestroyed)
+    {
+        ErrorString("DestroyImmediate should not be called on the same game object when destroying a ManagedBehaviour");
+        return;
+    }
+    m_IsBeingDestroyed = true;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    const InstanceID id = GetInstanceID();
+    if (GetScriptType() == kScriptTypeScriptableObject)
+    {
+        if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable))
+            CallMethod(onDisable);
+        if (!StillAlive(id))
+            return;
+        if (ScriptingMethodPtr onDisableInternal = GetMethod(kSlotOnDisableInternal))
+            CallMethod(onDisableInternal);
+        if (!StillAlive(id))
+            return;
+    }
+    if (ScriptingMethodPtr onDestroy = GetMethod(kSlotOnDestroy))
+        CallMethod(onDestroy);
+}
+
+void ManagedBehaviour::CleanupBeforeDestroy()
+{
+    StopAllCoroutines();
+    UnlinkLists();
+    ReleaseScriptInstance();
+    Behaviour::CleanupBeforeDestroy();
+}
+
+// --- coroutines ---
+
+Coroutine* ManagedBehaviour::CallMethodOrStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = InvokeMethodWithArgument(method, argument, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, GetInstanceID());
+        return nullptr;
+    }
+    return result != nullptr ? StartCoroutineFromResult(method, result) : nullptr;
+}
+
+Coroutine* ManagedBehaviour::StartCoroutineFromResult(ScriptingMethodPtr method, ScriptingObjectPtr result)
+{
+    if (!IsCoroutineMethod(method))
+        return nullptr;
+    Coroutine* record = nullptr;
+    CreateCoroutine(result, method, &record);
+    return record;
+}
+
+bool ManagedBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr startMethod, Coroutine** recordOut)
+{
+    *recordOut = nullptr;
+    const ManagedManager* manager = GetScriptingManager();
+    ScriptingMethodPtr moveNext = nullptr;
+    ScriptingMethodPtr current = nullptr;
+    if (manager != nullptr && enumerator != nullptr)
+    {
+        moveNext = GetManagedVirtualMethod(enumerator, manager->GetCommonClasses().iEnumeratorMoveNext);
+        current = GetManagedVirtualMethod(enumerator, manager->GetCommonClasses().iEnumeratorGetCurrent);
+    }
+    if (moveNext == nullptr || current == nullptr)
+    {
+        const std::string text = startMethod != nullptr ? Format("Coroutine '%s' couldn't be started!", GetManagedMethodName(startMethod))
+                                                        : std::string("Coroutine couldn't be started!");
+        LogString(text, 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID(), 0);
+        return false;
+    }
+    auto* record = new Coroutine();
+    record->enumerator = enumerator;
+    record->enumeratorHandle = NewManagedGCHandle(enumerator);
+    record->startMethod = startMethod;
+    record->moveNext = moveNext;
+    record->current = current;
+    record->behaviour = this;
+    record->refCount = 1;
+    // Append at the tail.
+    if (m_CoroutineHead == nullptr)
+        m_CoroutineHead = record;
+    else
+    {
+        Coroutine* tail = m_CoroutineHead;
+        while (tail->next != nullptr)
+            tail = tail->next;
+        tail->next = record;
+        record->previous = tail;
+    }
+    bool raised = false;
+    Coroutine::Run(record, &raised);
+    const int32_t count = record->refCount;
+    Coroutine::Release(record);
+    if (raised)
+        return false;
+    *recordOut = count > 1 ? record : nullptr;
+    return true;
+}
+
+void ManagedBehaviour::UnlinkCoroutineRecord(Coroutine* record)
+{
+    if (record->previous != nullptr)
+        record->previous->next = record->next;
+    else if (m_CoroutineHead == record)
+        m_CoroutineHead = record->next;
+    if (record->next != nullptr)
+        record->next->previous = record->previous;
+    record->previous = nullptr;
+    record->next = nullptr;
+}
+
+void ManagedBehaviour::UnlinkCoroutine(Coroutine* record)
+{
+    UnlinkCoroutineRecord(record);
+    record->behaviour = nullptr;
+    if (Coroutine* awaited = record->waitingFor)
+    {
+        awaited->continueWhenFinished = nullptr;
+        record->waitingFor = nullptr;
+        Coroutine::Release(record);
+    }
+}
+
+ScriptingObjectPtr ManagedBehaviour::WrapCoroutine(Coroutine* record)
+{
+    ScriptingClassPtr klass = GetCoreScriptingClasses().coroutine;
+    if (record == nullptr || klass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = NewManagedObject(klass);
+    if (wrapper == nullptr)
+        return nullptr;
+    record->referencedByManaged = true;
+    std::memcpy(reinterpret_cast<char*>(wrapper) + trx::kHeaderSize, &record, sizeof(record));
+    return wrapper;
+}
+
+ScriptingMethodPtr ManagedBehaviour::FindMethodForCoroutine(const char* name) const
+{
+    return GetInstance() != nullptr ? FindManagedMethodWithFlags(m_Class, name, -1, 1) : nullptr;
+}
+
+Coroutine* ManagedBehaviour::StartCoroutineByName(const char* name, ScriptingObjectPtr argument)
+{
+    if (GetGameObjectPtr() != nullptr && IsActive())
+    {
+        if (ScriptingMethodPtr method = FindMethodForCoroutine(name))
+            return CallMethodOrStartCoroutine(method, argument);
+        ErrorStringObject(Format("Coroutine '%s' couldn't be started!", name), GetInstanceID());
+        return nullptr;
+    }
+    ErrorStringObject(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name, GetName()), GetInstanceID());
+    return nullptr;
+}
+
+ScriptingObjectPtr ManagedBehaviour::StartCoroutineWithEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (GetGameObjectPtr() == nullptr || !IsActive())
+    {
+        ErrorStringObject(Format("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()), GetInstanceID());
+        return nullptr;
+    }
+    Coroutine* record = nullptr;
+    CreateCoroutine(enumerator, nullptr, &record);
+    return WrapCoroutine(record);
+}
+
+void ManagedBehaviour::StopCoroutineByName(const char* name)
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, &Coroutine::StartedFromMethod, const_cast<char*>(name));
+    for (Coroutine* record = m_CoroutineHead; record != nullptr; record = record->next)
+    {
+        if (Coroutine::StartedFromMethod(record, const_cast<char*>(name)))
+        {
+            UnlinkCoroutine(record);
+            return;
+        }
+    }
+}
+
+void ManagedBehaviour::StopCoroutineByEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (enumerator == nullptr)
+        return;
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, &Coroutine::RunsEnumerator, &enumerator);
+    for (Coroutine* record = m_CoroutineHead; record != nullptr; record = record->next)
+    {
+        if (record->enumerator == enumerator)
+        {
+            UnlinkCoroutine(record);
+            return;
+        }
+    }
+}
+
+void ManagedBehaviour::StopCoroutineRecord(Coroutine* record)
+{
+    if (record == nullptr)
+        return;
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, &Coroutine::IsSame, record);
+    for (Coroutine* linked = m_CoroutineHead; linked != nullptr; linked = linked->next)
+    {
+        if (linked == record)
+        {
+            UnlinkCoroutine(record);
+            return;
+        }
+    }
+}
+
+void ManagedBehaviour::StopAllCoroutines()
+{
+    if (m_CoroutineHead == nullptr)
+        return;
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &Coroutine::Continue, nullptr, nullptr);
+    while (m_CoroutineHead != nullptr)
+        UnlinkCoroutine(m_CoroutineHead);
+}
+
+// --- invokes by name ---
+
+namespace
+{
+constexpr int32_t kInvokeMode = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate;
+
+void FreeInvokeName(void* name)
+{
+    delete[] static_cast<char*>(name);
+}
+
+bool InvokeNameEquals(void* userData, void* name)
+{
+    return std::strcmp(static_cast<const char*>(userData), static_cast<const char*>(name)) == 0;
+}
+} // namespace
+
+int ManagedBehaviour::InvokeByNameCallback(Object* object, void* name)
+{
+    if (object != nullptr && object->Is<ManagedBehaviour>())
+    {
+        auto* behaviour = static_cast<ManagedBehaviour*>(object);
+        if (behaviour->GetInstance() != nullptr)
+            behaviour->CallMethodByName(static_cast<const char*>(name));
+    }
+    return 1;
+}
+
+bool ManagedBehaviour::CallMethodByName(const char* name)
+{
+    ScriptingMethodPtr method = GetInstance() != nullptr ? FindManagedMethodWithFlags(m_Class, name, 0, 4) : nullptr;
+    if (method == nullptr)
+        return false;
+    CallMethod(method);
+    return true;
+}
+
+void ManagedBehaviour::InvokeDelayed(const char* name, float delay, float repeatRate)
+{
+    if (!(repeatRate > 0.00001f || repeatRate == 0.0f))
+        RaiseNorvaException("Invoke repeat rate has to be larger than 0.00001F)");
+    const size_t length = std::strlen(name);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, name, length + 1);
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CallDelayed(&ManagedBehaviour::InvokeByNameCallback, GetInstanceID(), copy, &FreeInvokeName, kInvokeMode, delay, repeatRate);
+    else
+    {
+        ErrorString("Invoke needs the delayed-call manager; the call is not made.");
+        FreeInvokeName(copy);
+    }
+}
+
+void ManagedBehaviour::CancelInvoke(const char* name)
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &ManagedBehaviour::InvokeByNameCallback, &InvokeNameEquals, const_cast<char*>(name));
+}
+
+void ManagedBehaviour::CancelAllInvokes()
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->CancelCallDelayed(GetInstanceID(), &ManagedBehaviour::InvokeByNameCallback, nullptr, nullptr);
+}
+
+bool ManagedBehaviour::IsInvoking(const char* name) const
+{
+    const DelayedCallManager* delayed = GetDelayedCallManager();
+    return delayed != nullptr && delayed->HasDelayedCall(GetInstanceID(), &ManagedBehaviour::InvokeByNameCallback, &InvokeNameEquals, const_cast<char*>(name));
+}
+
+bool ManagedBehaviour::IsInvokingAny() const
+{
+    const DelayedCallManager* delayed = GetDelayedCallManager();
+    return delayed != nullptr && delayed->HasDelayedCall(GetInstanceID(), &ManagedBehaviour::InvokeByNameCallback, nullptr, nullptr);
+}
+
+// --- engine messages ---
+
+bool ManagedBehaviour::CanHandleMessage(Norva::Component* receiver, int messageIndex, MessageData&)
+{
+    auto* behaviour = static_cast<ManagedBehaviour*>(receiver);
+    return behaviour->GetMethod(kScriptMessageSlotBase + messageIndex) != nullptr;
+}
+
+void ManagedBehaviour::ForwardMessage(Norva::Component* receiver, int messageIndex, MessageData& data)
+{
+    auto* behaviour = static_cast<ManagedBehaviour*>(receiver);
+    ScriptingMethodPtr method = behaviour->GetMethod(kScriptMessageSlotBase + messageIndex);
+    if (method == nullptr || behaviour->m_Cache->IsStateMachineBehaviour())
+        return;
+    const MessageRecord record = GetMessageHandlerTable().GetMessageRecord(messageIndex);
+    if (!behaviour->GetEnabled() && (record.options & MessageRecord::kSendToScriptsOnlyWhenEnabled) != 0)
+        return;
+    void* arguments[1] = {nullptr};
+    int argumentCount = 0;
+    int32_t intValue = 0;
+    float floatValue = 0.0f;
+    bool boolValue = false;
+    if (GetManagedMethodParamCount(method) == 1 && data.type != nullptr)
+    {
+        argumentCount = 1;
+        const char* typeName = data.type->name;
+        if (std::strcmp(typeName, "int") == 0)
+        {
+            intValue = data.GetInt();
+            arguments[0] = &intValue;
+        }
+        else if (std::strcmp(typeName, "float") == 0)
+        {
+            floatValue = data.GetFloat();
+            arguments[0] = &floatValue;
+        }
+        else if (std::strcmp(typeName, "bool") == 0)
+        {
+            boolValue = data.GetBool();
+            arguments[0] = &boolValue;
+        }
+        else if (std::strcmp(typeName, "ManagedObject") == 0)
+        {
+            auto* value = static_cast<ScriptingObjectPtr>(data.GetManagedObject());
+            ScriptingClassPtr parameterClass = GetManagedClassFromType(GetManagedMethodParamType(method, 0));
+            if (value != nullptr && parameterClass != nullptr && !IsManagedSubclassOf(GetManagedObjectClass(value), parameterClass))
+            {
+                ErrorStringObject(Format("%s couldn't be called because the expected parameter %s doesn't match %s.", GetManagedMethodName(method),
+                                         GetManagedClassName(parameterClass), GetManagedClassName(GetManagedObjectClass(value))),
+                                  behaviour->GetInstanceID());
+                return;
+            }
+            arguments[0] = value;
+        }
+        else
+            arguments[0] = GetManagedWrapper(data.GetObject());
+    }
+    else if (GetManagedMethodParamCount(method) > 0)
+        return;
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = InvokeManagedMethod(method, behaviour->GetInstance(), argumentCount > 0 ? arguments : nullptr, argumentCount, &exception, false);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, behaviour->GetInstanceID());
+        return;
+    }
+    if (result != nullptr)
+        behaviour->StartCoroutineFromResult(method, result);
+
 }
 
 namespace
@@ -57,11 +758,12 @@ bool IsNumber(int kind)
 }
 } // namespace
 
-bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+ScriptingObjectPtr ManagedBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument, ScriptingExceptionPtr* exception)
 {
+    *exception = nullptr;
     ScriptingObjectPtr instance = GetInstance();
     if (method == nullptr || instance == nullptr)
-        return false;
+        return nullptr;
     const int parameterCount = GetManagedMethodParamCount(method);
     void* arguments[1] = {nullptr};
     int argumentCount = 0;
@@ -76,7 +778,7 @@ bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, Scripti
                                   (argument == nullptr ? Format("Calling function %s with no parameters but the function requires %d.", name, parameterCount)
                                                        : Format("Calling function %s with 1 parameter but the function requires %d.", name, parameterCount)),
                               GetInstanceID());
-            return false;
+            return nullptr;
         }
         const trx::Type* parameterType = GetManagedMethodParamType(method, 0);
         const int p = GetManagedTypeKind(parameterType);
@@ -122,14 +824,22 @@ bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, Scripti
         else
             added = false;
     }
-    ScriptingExceptionPtr exception = nullptr;
     if (added)
-        InvokeManagedMethod(method, instance, argumentCount > 0 ? arguments : nullptr, argumentCount, &exception, false);
-    else if (ScriptingMethodPtr invokeMember = GetCoreScriptingClasses().setupCoroutineInvokeMember)
+        return InvokeManagedMethod(method, instance, argumentCount > 0 ? arguments : nullptr, argumentCount, exception, false);
+    if (ScriptingMethodPtr invokeMember = GetCoreScriptingClasses().setupCoroutineInvokeMember)
     {
         void* memberArguments[3] = {instance, NewManagedString(GetManagedMethodName(method)), argument};
-        InvokeManagedMethod(invokeMember, nullptr, memberArguments, 3, &exception, false);
+        return InvokeManagedMethod(invokeMember, nullptr, memberArguments, 3, exception, false);
     }
+    return nullptr;
+}
+
+bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    if (method == nullptr || GetInstance() == nullptr)
+        return false;
+    ScriptingExceptionPtr exception = nullptr;
+    InvokeMethodWithArgument(method, argument, &exception);
     if (exception != nullptr)
     {
         LogManagedException(exception, GetInstanceID());

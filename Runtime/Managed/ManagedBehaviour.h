@@ -1,10 +1,15 @@
 #pragma once
-// ManagedBehaviour: the component that runs a script class. Until script
-// components are built it only carries its script class and the
-// being-destroyed flag that the add and destroy rules read; they grow it
-// (script record, managed instance, messages, updates).
+// ManagedBehaviour: the component that runs a script class. It binds the
+// class's shared method table to one managed instance and turns the engine's
+// life cycle (awake, enable, the update passes, disable, destroy) into calls
+// of the script's methods.
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/Behaviour.h"
+#include "Runtime/player/loop/BehaviourManager.h"
+
+class ManagedScriptCache;
+struct Coroutine;
+struct MessageData;
 
 class ManagedBehaviour : public Behaviour
 {
@@ -14,16 +19,39 @@ public:
     ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode);
     ~ManagedBehaviour() override;
 
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    // Installs the message forwarder of script components.
+    static void InitializeClass();
 
+    void CleanupBeforeDestroy() override;
+    void AwakeAfterLoad(int mode) override;
+    void WillDestroyGameObject() override;
+    void Deactivate(int mode) override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // The script class; null without one.
     ScriptingClassPtr GetClass() const { return m_Class; }
-    void SetClass(ScriptingClassPtr klass) { m_Class = klass; }
+    // Binds the class (null for none) and makes its instance; the add rules
+    // have already refused classes that cannot be hosted.
+    void SetClass(ScriptingClassPtr klass) { SetScriptClass(klass, nullptr); }
+    void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing);
     // The script class's name; "" without one.
     const char* GetScriptClassName() const;
+    // The cache's classification; -1 without one.
+    int32_t GetScriptType() const;
+    int32_t GetExecutionOrder() const;
+    const ManagedScriptCache* GetScriptCache() const { return m_Cache; }
+    ScriptingMethodPtr GetMethod(int slot) const;
 
     // The script instance: the component's managed object (null until bound).
     ScriptingObjectPtr GetInstance() const { return GetScriptingObject(); }
+    // Calls a method of the instance without arguments; a method that needs
+    // parameters is not called. Exceptions are logged with this behaviour's
+    // instance ID; true when the call raised nothing.
+    bool CallMethod(ScriptingMethodPtr method);
     // Calls a method of the instance with at most one argument (null for
     // none), converted to the parameter's type: int, float and double among
     // each other, strings, values of the exact value type, objects of the
@@ -35,8 +63,72 @@ public:
 
     bool IsBeingDestroyed() const { return m_IsBeingDestroyed; }
     void SetBeingDestroyed() { m_IsBeingDestroyed = true; }
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+
+    // The engine-message forwarder of script components.
+    static bool CanHandleMessage(Norva::Component* receiver, int messageIndex, MessageData& data);
+    static void ForwardMessage(Norva::Component* receiver, int messageIndex, MessageData& data);
+
+    // Told just before the object is destroyed: OnDestroy (after Awake ran);
+    // a second call is refused.
+    void WillDestroy();
+
+    // --- calls by name, coroutines and invokes ---
+    // The method's result; exceptions are handed back, not logged.
+    ScriptingObjectPtr InvokeMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument, ScriptingExceptionPtr* exception);
+    // Calls the method; an enumerator it returns starts running as a
+    // coroutine. The coroutine while it still runs, else null.
+    Coroutine* CallMethodOrStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // Starts the coroutine a method handed back (when it returns IEnumerator).
+    Coroutine* StartCoroutineFromResult(ScriptingMethodPtr method, ScriptingObjectPtr result);
+    // Runs the first step at once. False when it could not start or its
+    // first step raised; the record when still running, else null.
+    bool CreateCoroutine(ScriptingObjectPtr enumerator, ScriptingMethodPtr startMethod, Coroutine** recordOut);
+    ScriptingObjectPtr WrapCoroutine(Coroutine* record);
+    ScriptingMethodPtr FindMethodForCoroutine(const char* name) const;
+    Coroutine* StartCoroutineByName(const char* name, ScriptingObjectPtr argument);
+    ScriptingObjectPtr StartCoroutineWithEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineRecord(Coroutine* record);
+    void StopAllCoroutines();
+    // Leaves the list and the behaviour; the wait it held is dropped.
+    void UnlinkCoroutine(Coroutine* record);
+    // Only leaves the list (the record's own release).
+    void UnlinkCoroutineRecord(Coroutine* record);
+    // Raises into the calling script for a repeat rate of 0.00001 or less (other than 0).
+    void InvokeDelayed(const char* name, float delay, float repeatRate);
+    void CancelInvoke(const char* name);
+    void CancelAllInvokes();
+    bool IsInvoking(const char* name) const;
+    bool IsInvokingAny() const;
+    // The first method of that name without parameters; false when none.
+    bool CallMethodByName(const char* name);
 
 private:
+    void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing);
+    void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing);
+    void ReleaseScriptInstance();
+    void CallAwake();
+    // Main then Start, once.
+    void RunStart();
+    static int DelayedStartCall(Object* object, void* userData);
+    static int InvokeByNameCallback(Object* object, void* name);
+    void CallUpdateMethod(int slot);
+    // Whether this behaviour (by its ID) is still alive after script code ran.
+    bool StillAlive(InstanceID id) const;
+    void UnlinkLists();
+
     ScriptingClassPtr m_Class;
+    ManagedScriptCache* m_Cache;
+    // The cache's method table while there is an instance, else null.
+    const ScriptingMethodPtr* m_Methods;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    Coroutine* m_CoroutineHead;
+    bool m_DidAwake;
+    bool m_DidStart;
     bool m_IsBeingDestroyed;
 };

@@ -95,6 +95,8 @@ void ManagedManager::CleanupBeforeDestroy()
         SetStackTraceHook(nullptr);
         s_HookInstalled = false;
     }
+    if (&GetEngineValueClasses() == &m_ValueClasses)
+        SetEngineValueClasses(nullptr);
     m_AssemblyImages.clear();
     m_TypeOfClass.clear();
     m_ClassOfType.clear();
@@ -137,6 +139,9 @@ void ManagedManager::AwakeAfterLoad(int mode)
     catcher.Invoke();
 
     FillCommonScriptingClasses(m_CommonClasses);
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    m_ValueClasses = EngineValueClasses{m_CommonClasses.int32, core.vector2, core.vector3, core.vector4, core.color, core.color32};
+    SetEngineValueClasses(&m_ValueClasses);
     BuildClassMaps();
 
     SetStackTraceHook(&ManagedStackTraceHook);

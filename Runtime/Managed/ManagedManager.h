@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Managed/ManagedArrays.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/GameManager.h"
@@ -77,6 +78,10 @@ private:
     void BuildClassMaps();
 
     CommonScriptingClasses m_CommonClasses;
+
+    // The value classes engine code makes arrays of, installed while awake.
+
+    EngineValueClasses m_ValueClasses;
     // By runtime type index: the managed class of each native type.
     std::vector<ScriptingClassPtr> m_ClassOfType;
     // {class, native type}, sorted by class, one pair per class.

@@ -92,6 +92,18 @@ ScriptingObjectPtr Object_CUSTOM_Internal_CloneSingle(ScriptingObjectPtr source)
     return GetManagedWrapper(CloneObject(NativeObjectOrThrow<Object>(source)));
 }
 
+ScriptingObjectPtr Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle(ScriptingObjectPtr source, Vector3f& position, Quaternionf& rotation)
+{
+    return GetManagedWrapper(InstantiateObject(NativeObjectOrThrow<Object>(source), position, rotation));
+}
+
+ScriptingObjectPtr Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingleWithParent(ScriptingObjectPtr source, ScriptingObjectPtr parent, Vector3f& position, Quaternionf& rotation)
+{
+    Object& object = NativeObjectOrThrow<Object>(source);
+    Transform& parentTransform = NativeObjectOrThrow<Transform>(parent);
+    return GetManagedWrapper(InstantiateObjectWithParent(object, &parentTransform, position, rotation));
+}
+
 ScriptingObjectPtr Object_CUSTOM_Internal_CloneSingleWithParent(ScriptingObjectPtr source, ScriptingObjectPtr parent, bool worldPositionStays)
 {
     Object& object = NativeObjectOrThrow<Object>(source);
@@ -203,6 +215,8 @@ InternalCallBindingTable GetObjectBindings()
     static const InternalCallBinding kBindings[] = {
         BindInternalCall("NorvaEngine.Object::Internal_CloneSingle", &Object_CUSTOM_Internal_CloneSingle),
         BindInternalCall("NorvaEngine.Object::Internal_CloneSingleWithParent", &Object_CUSTOM_Internal_CloneSingleWithParent),
+        BindInternalCall("NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", &Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle),
+        BindInternalCall("NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent", &Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingleWithParent),
         BindInternalCall("NorvaEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject", &Object_CUSTOM_GetOffsetOfInstanceIDInCPlusPlusObject),
         BindInternalCall("NorvaEngine.Object::EnsureRunningOnMainThread", &Object_CUSTOM_EnsureRunningOnMainThread),
         BindInternalCall("NorvaEngine.Object::Destroy", &Object_CUSTOM_Destroy),

@@ -848,7 +848,11 @@ void DestroyObjectChecked(Object* object, bool skipDependencyCheck)
         const InstanceID id = component->GetInstanceID();
         // Scripts told of their end may try to destroy themselves again.
         if (component->Is<ManagedBehaviour>())
-            static_cast<ManagedBehaviour*>(component)->SetBeingDestroyed();
+        {
+            static_cast<ManagedBehaviour*>(component)->WillDestroy();
+            if (FindObjectByInstanceID(id, true) != component)
+                return;
+        }
         if (gameObject->IsActiveInHierarchy())
             component->Deactivate(0);
         if (FindObjectByInstanceID(id, true) != component)

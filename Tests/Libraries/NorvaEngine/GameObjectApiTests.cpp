@@ -204,15 +204,15 @@ TEST_F(EngineApiTest, LayerAndActivityGoThroughTheEngineRules)
 
 namespace
 {
-// A script component of the test image's Receiver, bound to its instance as
-// the script component binds one.
+// A script component of the test image's Receiver: adding it makes its
+// instance, which is the component's managed object.
 TestScripts::Receiver* AddReceiver(ManagedGameObject* gameObject)
 {
     ManagedComponent* component = gameObject->AddComponent(trx::GetTypeObject(TestClass("", "Receiver")));
-    EXPECT_EQ(component, nullptr); // no instance until bound
     ::GameObject& native = Native(gameObject);
     auto& behaviour = static_cast<ManagedBehaviour&>(native.GetComponentAtIndex(native.GetComponentCount() - 1));
-    return static_cast<TestScripts::Receiver*>(CreateManagedWrapper(TestClass("", "Receiver"), &behaviour));
+    EXPECT_EQ(component, behaviour.GetInstance());
+    return static_cast<TestScripts::Receiver*>(component);
 }
 } // namespace
 

@@ -138,6 +138,27 @@ TEST(ManagedManagerAwake, OpensEachNamedAssemblySkippingEmptyAndUnknownNames)
     EXPECT_EQ(CatcherMethod(), catcher);
 }
 
+// Engine code (the mesh arrays of the script API) makes arrays of the
+// engine's value types through the classes an awake manager installs.
+TEST(ManagedManagerAwake, InstallsTheValueClassesOfEngineArraysWhileItLives)
+{
+    LogCapture quiet;
+    {
+        ScopedManagedManager manager({"NorvaEngine.dll"});
+        const EngineValueClasses& classes = GetEngineValueClasses();
+        const std::pair<ScriptingClassPtr, const char*> expected[] = {{classes.int32, "Int32"},     {classes.vector2, "Vector2"},
+                                                                      {classes.vector3, "Vector3"}, {classes.vector4, "Vector4"},
+                                                                      {classes.color, "Color"},     {classes.color32, "Color32"}};
+        for (const auto& [klass, name] : expected)
+        {
+            ASSERT_NE(klass, nullptr) << name;
+            EXPECT_STREQ(GetManagedClassName(klass), name);
+        }
+        EXPECT_NE(NewManagedArray(classes.vector3, 3), nullptr);
+    }
+    EXPECT_EQ(GetEngineValueClasses().vector3, nullptr);
+}
+
 TEST_F(ScriptingTest, AssemblyNamesMatchWholeOrWithoutFoldersAndExtension)
 {
     struct Case

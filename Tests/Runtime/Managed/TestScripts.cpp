@@ -1,5 +1,7 @@
 #include "Tests/Runtime/Managed/TestScripts.h"
 
+#include <limits>
+
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
@@ -45,6 +47,52 @@ trx::Object* EarlyOrder()
     return attribute;
 }
 } // namespace
+
+std::string Recorder::s_Log;
+int32_t BadShapes::s_Calls = 0;
+
+void AwakeThrows::Awake()
+{
+    s_Log += "Awake ";
+    trx::RaiseInvalidOperationException("awake failed");
+}
+
+void UpdateThrows::Update()
+{
+    s_Log += "Update! ";
+    trx::RaiseInvalidOperationException("update failed");
+}
+
+int32_t Steps::s_Steps = 0;
+int32_t Runner::s_Pings = 0;
+
+namespace
+{
+trx::IEnumerator* MakeSteps(int32_t count, trx::Object* yielded)
+{
+    auto* steps = trx::New<Steps>();
+    steps->remaining = count;
+    steps->yielded = yielded;
+    return steps;
+}
+} // namespace
+
+trx::IEnumerator* Runner::YieldNullThrice()
+{
+    return MakeSteps(3, nullptr);
+}
+
+trx::IEnumerator* Runner::WaitEndOfFrame()
+{
+    return MakeSteps(1, trx::New<NorvaEngine::WaitForEndOfFrame>());
+}
+
+trx::IEnumerator* Runner::WaitNaN()
+{
+    auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
+    wait->m_Seconds = std::numeric_limits<float>::quiet_NaN();
+    return MakeSteps(1, wait);
+}
 
 void Receiver::Vanish()
 {
@@ -93,6 +141,37 @@ void RegisterTestScriptsImage()
     RegisterClass<Early>(image, "", "Early").Parent<NorvaEngine::ManagedBehaviour>().Attribute(trx::ClassOf<NorvaEngine::DefaultExecutionOrder>(), &EarlyOrder);
     RegisterClass<EarlyChild>(image, "", "EarlyChild").Parent<Early>();
     RegisterClass<Reporter>(image, "TestScripts", "Reporter").Method("Report", &Reporter::Report);
+    RegisterClass<Recorder>(image, "", "Recorder")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("Awake", &Recorder::Awake)
+        .Method("OnEnable", &Recorder::OnEnable)
+        .Method("Start", &Recorder::Start)
+        .Method("Update", &Recorder::Update)
+        .Method("LateUpdate", &Recorder::LateUpdate)
+        .Method("FixedUpdate", &Recorder::FixedUpdate)
+        .Method("OnDisable", &Recorder::OnDisable)
+        .Method("OnDestroy", &Recorder::OnDestroy);
+    RegisterClass<AwakeThrows>(image, "", "AwakeThrows").Parent<Recorder>().Method("Awake", &AwakeThrows::Awake);
+    RegisterClass<UpdateThrows>(image, "", "UpdateThrows").Parent<Recorder>().Method("Update", &UpdateThrows::Update);
+    RegisterClass<BadShapes>(image, "", "BadShapes")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .StaticField("s_Calls", &BadShapes::s_Calls)
+        .Method("Update", &BadShapes::Update)
+        .Method("LateUpdate", &BadShapes::LateUpdate)
+        .Method("OnRenderImage", &BadShapes::OnRenderImage);
+    RegisterClass<Steps>(image, "TestScripts", "Steps")
+        .Implements<trx::IEnumerator>()
+        .StaticField("s_Steps", &Steps::s_Steps)
+        .Method("MoveNext", &Steps::MoveNext, trx::kMethodPublic | trx::kMethodVirtual)
+        .Method("get_Current", &Steps::get_Current, trx::kMethodPublic | trx::kMethodVirtual)
+        .Method("Reset", &Steps::Reset, trx::kMethodPublic | trx::kMethodVirtual);
+    RegisterClass<Runner>(image, "", "Runner")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .StaticField("s_Pings", &Runner::s_Pings)
+        .Method("YieldNullThrice", &Runner::YieldNullThrice)
+        .Method("WaitEndOfFrame", &Runner::WaitEndOfFrame)
+        .Method("WaitNaN", &Runner::WaitNaN)
+        .Method("Ping", &Runner::Ping);
     RegisterClass<Big>(image, "TestScripts", "Big").EnumValue("Huge", Big::Huge);
     RegisterClass<WithEnum>(image, "", "WithEnum").Field("big", &WithEnum::big);
 }

@@ -3,9 +3,11 @@
 // host's tests, built as a static library the way game images are and added
 // by the test executable before the runtime starts.
 #include <cstdint>
+#include <string>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Collections.h"
 
 namespace TestScripts
 {
@@ -118,6 +120,75 @@ public:
     void Pair(int32_t, int32_t) { ++hits; }
     // Destroys its own game object at once.
     void Vanish();
+};
+
+// Records its life-cycle calls, in order, in one shared log.
+class Recorder : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static std::string s_Log;
+    void Awake() { s_Log += "Awake "; }
+    void OnEnable() { s_Log += "OnEnable "; }
+    void Start() { s_Log += "Start "; }
+    void Update() { s_Log += "Update "; }
+    void LateUpdate() { s_Log += "LateUpdate "; }
+    void FixedUpdate() { s_Log += "FixedUpdate "; }
+    void OnDisable() { s_Log += "OnDisable "; }
+    void OnDestroy() { s_Log += "OnDestroy "; }
+};
+class AwakeThrows : public Recorder
+{
+public:
+    void Awake();
+};
+class UpdateThrows : public Recorder
+{
+public:
+    void Update();
+};
+// Callbacks of the wrong shapes: each is left out of the method table.
+class BadShapes : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static int32_t s_Calls;
+    trx::IEnumerator* Update()
+    {
+        ++s_Calls;
+        return nullptr;
+    }
+    void LateUpdate(int32_t) { ++s_Calls; }
+    void OnRenderImage(int32_t) { ++s_Calls; }
+};
+
+// An enumerator that yields one value a given number of times, counting
+// its steps.
+class Steps final : public trx::Object, public trx::IEnumerator
+{
+public:
+    static int32_t s_Steps;
+    int32_t remaining = 0;
+    trx::Object* yielded = nullptr;
+    bool MoveNext() override
+    {
+        ++s_Steps;
+        if (remaining == 0)
+            return false;
+        --remaining;
+        return true;
+    }
+    trx::Object* get_Current() override { return yielded; }
+    void Reset() override {}
+};
+
+// Starts coroutines and takes invokes.
+class Runner : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static int32_t s_Pings;
+    trx::IEnumerator* YieldNullThrice();
+    trx::IEnumerator* WaitEndOfFrame();
+    trx::IEnumerator* WaitNaN();
+    void Ping() { ++s_Pings; }
 };
 
 enum class Big : int64_t

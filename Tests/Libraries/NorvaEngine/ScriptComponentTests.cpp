@@ -1,0 +1,251 @@
+// Script components in the update passes: the life-cycle order, failing
+// callbacks, and callbacks of the wrong shape.
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/loop/BehaviourManager.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+using TestScripts::Recorder;
+
+class ScriptComponentTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        m_PreviousTime = GetGameManager(kTimeManagerIndex);
+        m_Time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+        m_Time->Reset();
+        m_Time->SetCaptureFrameRate(10);
+        SetGameManager(kTimeManagerIndex, m_Time);
+        Recorder::s_Log.clear();
+        TestScripts::BadShapes::s_Calls = 0;
+        TestScripts::Steps::s_Steps = 0;
+        TestScripts::Runner::s_Pings = 0;
+    }
+
+    void TearDown() override
+    {
+        m_Result = nullptr;
+        EngineApiTest::TearDown();
+        // Coroutine handles give their records back when finalised.
+        trx::CollectGarbage();
+        trx::WaitForPendingFinalizers();
+        SetGameManager(kTimeManagerIndex, m_PreviousTime);
+        DestroyObject(m_Time);
+    }
+
+    // One player-loop frame as the loop runs the passes scripts see.
+    void LoopFrame()
+    {
+        m_Time->Update();
+        m_DelayedCalls->Update(DelayedCallManager::kRunStartupFrame);
+        GetBehaviourManager().Update();
+        m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        GetLateBehaviourManager().Update();
+        m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        m_DelayedCalls->Update(DelayedCallManager::kEndOfFrame);
+    }
+
+    ScriptingObjectPtr Run(ManagedBehaviour& script, const char* method, ScriptingObjectPtr argument = nullptr)
+    {
+        Raised raised = RaisedBy([&] {
+            m_Result = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance())->StartCoroutineNamedWithValue(trx::String::FromUtf8(method), argument);
+        });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+        return m_Result;
+    }
+
+    TimeManager* m_Time = nullptr;
+    Object* m_PreviousTime = nullptr;
+    ScriptingObjectPtr m_Result = nullptr;
+
+    // Adds a script component of the test image's class to a new game object.
+    ManagedBehaviour& AddScript(const char* objectName, const char* className)
+    {
+        NorvaEngine::GameObject* holder = NewGameObject(objectName);
+        holder->AddComponent(trx::GetTypeObject(TestClass("", className)));
+        auto& native = *static_cast<::GameObject*>(FindObjectByInstanceID(holder->GetInstanceID()));
+        return static_cast<ManagedBehaviour&>(native.GetComponentAtIndex(native.GetComponentCount() - 1));
+    }
+
+    static void Frame()
+    {
+        GetFixedBehaviourManager().Update();
+        GetBehaviourManager().Update();
+        GetLateBehaviourManager().Update();
+    }
+};
+
+TEST_F(ScriptComponentTest, ANewComponentSchedulesStartJoinsTheListsAwakesAndIsEnabledThenStartsOnceBeforeItsFirstUpdate)
+{
+    const size_t callsBefore = m_DelayedCalls->GetCallCount();
+    ManagedBehaviour& script = AddScript("Actor", "Recorder");
+    EXPECT_EQ(Recorder::s_Log, "Awake OnEnable ");
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), callsBefore + 1); // the delayed Start
+    EXPECT_TRUE(script.DidAwake());
+    EXPECT_FALSE(script.DidStart());
+
+    // The first list pass comes before the delayed call: Start runs first.
+    Frame();
+    EXPECT_EQ(Recorder::s_Log, "Awake OnEnable Start FixedUpdate Update LateUpdate ");
+    RunDelayedCalls();
+    Frame();
+    EXPECT_EQ(Recorder::s_Log, "Awake OnEnable Start FixedUpdate Update LateUpdate FixedUpdate Update LateUpdate ");
+}
+
+TEST_F(ScriptComponentTest, TheDelayedStartRunsOnceAndDisablingBeforeItCancelsIt)
+{
+    ManagedBehaviour& started = AddScript("Started", "Recorder");
+    RunDelayedCalls();
+    EXPECT_EQ(Recorder::s_Log, "Awake OnEnable Start ");
+    EXPECT_TRUE(started.DidStart());
+
+    Recorder::s_Log.clear();
+    ManagedBehaviour& disabled = AddScript("Disabled", "Recorder");
+    const size_t pending = m_DelayedCalls->GetCallCount();
+    disabled.SetEnabled(false);
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), pending - 1);
+    RunDelayedCalls();
+    EXPECT_EQ(Recorder::s_Log, "Awake OnEnable OnDisable ");
+    EXPECT_FALSE(disabled.DidStart());
+}
+
+TEST_F(ScriptComponentTest, AnAwakeThatThrowsDisablesTheBehaviourWithoutOnEnableOrStart)
+{
+    LogCapture log;
+    ManagedBehaviour& script = AddScript("Broken", "AwakeThrows");
+    EXPECT_TRUE(log.Contains("awake failed"));
+    EXPECT_FALSE(script.GetEnabled());
+    RunDelayedCalls();
+    Frame();
+    // Disabling from inside the enable step leaves the lists the usual way.
+    EXPECT_EQ(Recorder::s_Log, "Awake OnDisable ");
+    EXPECT_FALSE(script.DidStart());
+}
+
+TEST_F(ScriptComponentTest, AnExceptionInOneUpdateDoesNotStopTheOthersOfItsOrder)
+{
+    LogCapture log;
+    AddScript("First", "UpdateThrows");
+    AddScript("Second", "Recorder");
+    RunDelayedCalls();
+    Recorder::s_Log.clear();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Recorder::s_Log, "Update! Update ");
+    EXPECT_EQ(log.Count("update failed"), 1u);
+}
+
+TEST_F(ScriptComponentTest, DestroyingTheGameObjectDisablesThenDestroysTheScriptAndLeavesTheLists)
+{
+    ManagedBehaviour& script = AddScript("Doomed", "Recorder");
+    RunDelayedCalls();
+    GameObject* owner = script.GetGameObjectPtr();
+    Recorder::s_Log.clear();
+    DestroyObjectChecked(owner);
+    EXPECT_EQ(Recorder::s_Log.find("OnDestroy"), Recorder::s_Log.size() - std::string("OnDestroy ").size());
+    EXPECT_NE(Recorder::s_Log.find("OnDisable"), std::string::npos);
+    Recorder::s_Log.clear();
+    Frame();
+    EXPECT_EQ(Recorder::s_Log, "");
+}
+
+TEST_F(ScriptComponentTest, CallbacksOfTheWrongShapeAreReportedOnceAndNeverCalled)
+{
+    LogCapture log;
+    ManagedBehaviour& first = AddScript("A", "BadShapes");
+    AddScript("B", "BadShapes");
+    EXPECT_EQ(log.Count("Script error (BadShapes): Update() can not be a coroutine."), 1u);
+    EXPECT_EQ(log.Count("Script error (BadShapes): LateUpdate() can not take parameters."), 1u);
+    EXPECT_EQ(log.Count("Script error (BadShapes): OnRenderImage.\nThe function must have exactly 2 parameters.\nThe function will be ignored."), 1u);
+    EXPECT_EQ(first.GetScriptCache()->GetMethod(kSlotUpdate), nullptr);
+    Frame();
+    EXPECT_EQ(TestScripts::BadShapes::s_Calls, 0);
+}
+TEST_F(ScriptComponentTest, ACoroutineYieldingNullThreeTimesRunsFourStepsOnePerFrame)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    EXPECT_NE(Run(script, "YieldNullThrice"), nullptr);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    for (int frame = 1; frame <= 4; ++frame)
+    {
+        LoopFrame();
+        EXPECT_EQ(TestScripts::Steps::s_Steps, std::min(frame + 1, 4)) << "frame " << frame;
+    }
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+}
+
+TEST_F(ScriptComponentTest, WaitForEndOfFrameResumesInTheSameFramesEndOfFramePass)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    m_Time->Update();
+    Run(script, "WaitEndOfFrame");
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    m_DelayedCalls->Update(DelayedCallManager::kEndOfFrame);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 2);
+}
+
+TEST_F(ScriptComponentTest, ANaNWaitForSecondsLogsTheErrorAndNeverResumes)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    LogCapture log;
+    Run(script, "WaitNaN");
+    EXPECT_EQ(log.Count("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time."), 1u);
+    for (int frame = 0; frame < 5; ++frame)
+        LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+}
+
+TEST_F(ScriptComponentTest, StoppingByNameEndsTheCoroutineAndAStoppedBehaviourIsNotResumed)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    Run(script, "YieldNullThrice");
+    auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+    managed->StopCoroutineNamed(trx::String::FromUtf8("YieldNullThrice"));
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    EXPECT_EQ(RaisedBy([&] { managed->StopCoroutine(nullptr); }).message, "(null)");
+}
+
+TEST_F(ScriptComponentTest, InvokeRepeatingWithARateOfZeroFiresOnceAndATinyRateRaises)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+    trx::String* ping = trx::String::FromUtf8("Ping");
+    EXPECT_EQ(RaisedBy([&] { managed->InvokeRepeating(ping, 0.1f, 0.0f); }).className, "(nothing)");
+    EXPECT_TRUE(managed->IsInvokingNamed(ping));
+    for (int frame = 0; frame < 10; ++frame)
+        LoopFrame();
+    EXPECT_EQ(TestScripts::Runner::s_Pings, 1);
+    EXPECT_FALSE(managed->IsInvoking());
+
+    const Raised raised = RaisedBy([&] { managed->InvokeRepeating(ping, 1.0f, 0.000001f); });
+    EXPECT_EQ(raised.message, "Invoke repeat rate has to be larger than 0.00001F)");
+    EXPECT_FALSE(managed->IsInvoking());
+
+    managed->Invoke(ping, 5.0f);
+    EXPECT_TRUE(managed->IsInvokingNamed(ping));
+    managed->CancelInvokeNamed(ping);
+    EXPECT_FALSE(managed->IsInvokingNamed(ping));
+}
+} // namespace
