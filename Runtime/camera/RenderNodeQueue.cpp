@@ -215,6 +215,27 @@ bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator
     return AddMaterials(renderer, allocator, node, false);
 }
 
+JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& context, RenderNode*& written)
+{
+    RenderNode node;
+    FillRenderNodeBase(renderer, node, 0.0f);
+    if ((context.flags & kRenderContextComputeLighting) != 0)
+        FillRenderNodeLighting(renderer, node);
+    if (!AddRenderNodeMaterialsThreaded(renderer, *context.allocator, node))
+    {
+        if (node.data.customProperties != nullptr)
+            node.data.customProperties->Release(kMemShader);
+        DeferToMainThread(context);
+        return JobNodeResult::kDeferred;
+    }
+    const int32_t index = context.queue->AddNode();
+    if (index < 0)
+        return JobNodeResult::kQueueFull;
+    written = &context.queue->GetNode(size_t(index));
+    *written = node;
+    return JobNodeResult::kAdded;
+}
+
 int32_t FillRenderNodeFull(RenderNodeQueue& queue, const RenderNodeRequest& request)
 {
     if (request.renderer == nullptr)

@@ -114,6 +114,17 @@ bool AddRenderNodeMaterials(BaseRenderer& renderer, PagedLinearAllocator& alloca
 // Jobs: the same without loading; false (and no references kept) on the
 // first material that is not ready.
 bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node);
+// What a job's node for one renderer came to.
+enum class JobNodeResult
+{
+    kAdded,     // written points at the node in the queue
+    kDeferred,  // a material was not ready: the renderer waits for the main thread
+    kQueueFull, // nothing added; the job stops
+};
+// Jobs: the renderer's base, lighting (when the context computes it) and
+// materials, made aside and then copied into a new node of the context's
+// queue, so a deferred renderer leaves no half-filled node behind.
+JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& context, RenderNode*& written);
 // Everything for one renderer on the main thread; the node index or -1.
 int32_t FillRenderNodeFull(RenderNodeQueue& queue, const RenderNodeRequest& request);
 

@@ -339,25 +339,15 @@ void SpriteRenderer::PrepareNodesJob(NodePrepareContext& context)
             DeferToMainThread(context);
             continue;
         }
-        RenderNode node;
-        FillRenderNodeBase(renderer, node, 0.0f);
-        if ((context.flags & kRenderContextComputeLighting) != 0)
-            FillRenderNodeLighting(renderer, node);
-        if (!AddRenderNodeMaterialsThreaded(renderer, *context.allocator, node))
-        {
-            if (node.data.customProperties != nullptr)
-                node.data.customProperties->Release(kMemShader);
-            DeferToMainThread(context);
-            continue;
-        }
-        const int32_t index = context.queue->AddNode();
-        if (index < 0)
+        RenderNode* written = nullptr;
+        const JobNodeResult result = AddRenderNodeFromJob(renderer, context, written);
+        if (result == JobNodeResult::kQueueFull)
             return;
-        RenderNode& written = context.queue->GetNode(size_t(index));
-        written = node;
-        if (AttachSpriteRecord(written, renderer, *context.allocator))
+        if (result == JobNodeResult::kDeferred)
+            continue;
+        if (AttachSpriteRecord(*written, renderer, *context.allocator))
         {
-            written.batchingFlags = 1;
+            written->batchingFlags = 1;
             ++context.nodesWritten;
         }
         ++context.position;
