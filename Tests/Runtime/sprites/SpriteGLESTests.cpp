@@ -9,26 +9,6 @@
 
 namespace
 {
-const char* const kSpriteProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-in vec4 _glesColor;
-out vec4 v_color;
-uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
-void main()
-{
-    v_color = _glesColor;
-    gl_Position = mat4(hlslcc_mtx4x4glstate_matrix_mvp[0], hlslcc_mtx4x4glstate_matrix_mvp[1],
-                       hlslcc_mtx4x4glstate_matrix_mvp[2], hlslcc_mtx4x4glstate_matrix_mvp[3]) * _glesVertex;
-}
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
-
 class SpriteGLESTest : public GLESDeviceTest
 {
 protected:
@@ -57,7 +37,7 @@ TEST_F(SpriteGLESTest, TwoHundredSpritesAreOneDrawCallWithTheirColours)
 {
     const GpuProgramParameters* params = nullptr;
     int32_t channels = 0;
-    GlslGpuProgramGLES* program = MakeProgram(kSpriteProgram, &params, &channels);
+    GlslGpuProgramGLES* program = MakeProgram(kVertexColorProgram, &params, &channels);
     ASSERT_TRUE(program->IsSupported());
     Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     GfxRasterState noCull;

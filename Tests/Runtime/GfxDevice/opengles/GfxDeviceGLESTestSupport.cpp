@@ -161,6 +161,26 @@ void main() { color = texture(_MainTex, uv); }
 #endif
 )";
 
+const char* const GLESDeviceTest::kVertexColorProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+out vec4 v_color;
+uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
+void main()
+{
+    v_color = _glesColor;
+    gl_Position = mat4(hlslcc_mtx4x4glstate_matrix_mvp[0], hlslcc_mtx4x4glstate_matrix_mvp[1],
+                       hlslcc_mtx4x4glstate_matrix_mvp[2], hlslcc_mtx4x4glstate_matrix_mvp[3]) * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+out vec4 fragColor;
+void main() { fragColor = v_color; }
+#endif
+)";
+
 void GLESDeviceTest::DrawEverything()
 {
     GfxRasterState noCull;

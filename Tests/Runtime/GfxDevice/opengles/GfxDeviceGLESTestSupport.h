@@ -43,6 +43,8 @@ protected:
     void DrawEverything();
 
     static const char* const kTextureProgram;
+    // Positions through the built-in MVP matrix, each vertex's own colour.
+    static const char* const kVertexColorProgram;
 
     // Set before SetUp: the device is made the way the player makes it,
     // through its factory, and is the process' main device while the test

@@ -14,26 +14,6 @@
 namespace
 {
 using RGBA = std::array<uint8_t, 4>;
-
-const char* const kColorProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-in vec4 _glesColor;
-out vec4 v_color;
-uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
-void main()
-{
-    v_color = _glesColor;
-    gl_Position = mat4(hlslcc_mtx4x4glstate_matrix_mvp[0], hlslcc_mtx4x4glstate_matrix_mvp[1],
-                       hlslcc_mtx4x4glstate_matrix_mvp[2], hlslcc_mtx4x4glstate_matrix_mvp[3]) * _glesVertex;
-}
-#endif
-#ifdef FRAGMENT
-in vec4 v_color;
-out vec4 fragColor;
-void main() { fragColor = v_color; }
-#endif
-)";
 } // namespace
 
 class MeshGLESTest : public GLESMainDeviceTest
@@ -79,7 +59,7 @@ TEST_F(MeshGLESTest, SubMeshesDrawTheirOwnRangesOfTheUploadedBuffers)
     mesh->CreateMeshBuffers();
 
     const GpuProgramParameters* params = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    GlslGpuProgramGLES* program = MakeProgram(kVertexColorProgram, &params);
     ASSERT_TRUE(program->IsSupported());
     DrawEverything();
     const RGBA blue = {0, 0, 255, 255}, greenPixel = {0, 255, 0, 255}, redPixel = {255, 0, 0, 255};
@@ -117,7 +97,7 @@ TEST_F(MeshGLESTest, AStripSubMeshDrawsAsItsTriangles)
     ASSERT_TRUE(mesh->SetIndices(strip, 4, 0, kPrimitiveTriangleStrip, Mesh::kIndices16Bit));
     mesh->CreateMeshBuffers();
     const GpuProgramParameters* params = nullptr;
-    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    GlslGpuProgramGLES* program = MakeProgram(kVertexColorProgram, &params);
     ASSERT_TRUE(program->IsSupported());
     DrawEverything();
     Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
