@@ -9,6 +9,7 @@
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -446,6 +447,10 @@ ScriptingObjectPtr GameObject_CUSTOM_Internal_AddComponentWithType(ScriptingObje
         ErrorStringObject("AddComponent with ManagedBehaviour is not allowed. Create a class that derives from ManagedBehaviour and add it instead.", id);
         return nullptr;
     }
+    // A script component runs a listed script: one is made for a class that has none.
+    ScriptingClassPtr behaviourClass = GetCoreScriptingClasses().managedBehaviour;
+    if (behaviourClass != nullptr && IsManagedSubclassOf(klass, behaviourClass) && FindScriptForClass(klass) == nullptr)
+        CreateManagedScriptForClass(klass);
     std::string error;
     Norva::Component* component = AddComponentOfClass(gameObject, klass, error);
     if (component == nullptr)
