@@ -7,6 +7,7 @@
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/LazyScriptCache.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScript.h"
@@ -272,10 +273,10 @@ bool CompareTagOf(GameObject& gameObject, int32_t tag)
 }
 
 // The first instance method of that name in the script's class or its
-// bases, the most derived declaration winning.
+// bases, the most derived declaration winning; found once per class and name.
 ScriptingMethodPtr FindMessageMethod(ScriptingClassPtr klass, const char* name)
 {
-    return FindManagedMethodWithFlags(klass, name, -1, kMethodSearchInstanceOnly);
+    return LazyScriptCache::FindMethod(klass, name);
 }
 
 // Each script component with an instance whose class has the method gets

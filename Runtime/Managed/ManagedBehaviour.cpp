@@ -6,6 +6,7 @@
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/Coroutine.h"
+#include "Runtime/Managed/LazyScriptCache.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScript.h"
@@ -750,7 +751,14 @@ int ManagedBehaviour::InvokeByNameCallback(Object* object, void* name)
 
 bool ManagedBehaviour::CallMethodByName(const char* name)
 {
-    ScriptingMethodPtr method = GetInstance() != nullptr ? FindManagedMethodWithFlags(m_Class, name, 0, 4) : nullptr;
+    if (GetInstance() == nullptr)
+        return false;
+    // The cached nearest method of the name serves when it takes nothing;
+    // otherwise a parameterless one further up is searched for.
+    // A class without the name at all is not searched again.
+    ScriptingMethodPtr method = LazyScriptCache::FindMethod(m_Class, name);
+    if (method != nullptr && GetManagedMethodParamCount(method) != 0)
+        method = FindManagedMethodWithFlags(m_Class, name, 0, 4);
     if (method == nullptr)
         return false;
     CallMethod(method);
