@@ -448,7 +448,10 @@ int ManagedBehaviour::DelayedStartCall(Object* object, void*)
 
 void ManagedBehaviour::CallUpdateMethod(int slot)
 {
-    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+    // Every frame for every script component: one read of the instance and
+    // of the table (set together, and only for a usable class), no lookups.
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || m_Methods == nullptr || m_Cache->IsStateMachineBehaviour())
         return;
     if (!m_DidStart)
     {
@@ -456,13 +459,14 @@ void ManagedBehaviour::CallUpdateMethod(int slot)
         RunStart();
         if (!StillAlive(id))
             return;
+        instance = GetInstance();
     }
     // The table holds only methods without parameters in these slots.
-    ScriptingMethodPtr method = GetMethod(slot);
+    ScriptingMethodPtr method = m_Methods[slot];
     if (method == nullptr || !IsActive())
         return;
     ScriptingExceptionPtr exception = nullptr;
-    InvokeManagedMethod(method, GetInstance(), nullptr, 0, &exception, false);
+    InvokeManagedMethod(method, instance, nullptr, 0, &exception, false);
     if (exception != nullptr)
         LogManagedException(exception, GetInstanceID());
 }
