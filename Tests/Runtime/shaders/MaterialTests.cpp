@@ -108,6 +108,11 @@ TEST_F(MaterialTest, TwoMaterialsOnOneShaderDrawWithTheirOwnColourAndBlending)
     DrawQuad();
     blended->SetPass(0, state, 0);
     DrawQuad(-1.0f, 0.0f);
+    // The blend values feed the render-state key, so each material finds
+    // its own prepared state objects.
+    ASSERT_NE(nullptr, opaque->GetSharedMaterialData());
+    ASSERT_NE(nullptr, blended->GetSharedMaterialData());
+    EXPECT_NE(opaque->GetSharedMaterialData()->renderStateKey, blended->GetSharedMaterialData()->renderStateKey);
 
     const std::array<uint8_t, 4> left = ReadPixel(3, 3), right = ReadPixel(kWidth - 2, kHeight - 2);
     EXPECT_NEAR(128, left[0], 2);
