@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/serialize/transfer/PointerRemapTransfer.h"
 #include "Runtime/shaders/ShaderVariantCollection.h"
 #include "Tests/Runtime/shaders/ShaderDrawTestSupport.h"
+#include "Tests/Runtime/shaders/StoredFormTestSupport.h"
 #include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -35,6 +37,37 @@ protected:
     }
 
     InstanceID m_CollectionID = 0;
+};
+
+class ProducedObjects
+{
+public:
+    ~ProducedObjects()
+    {
+        for (InstanceID id : m_IDs)
+            if (Object* object = FindObjectByInstanceID(id, true))
+                DestroyObjectChecked(object);
+    }
+    template<class T>
+    T* Make()
+    {
+        Object* object = Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateOnMainThread);
+        m_IDs.push_back(object->GetInstanceID());
+        return static_cast<T*>(object);
+    }
+
+private:
+    std::vector<InstanceID> m_IDs;
+};
+
+class MoveReference : public GenerateIDFunctor
+{
+public:
+    MoveReference(InstanceID from, InstanceID to) : m_From(from), m_To(to) {}
+    InstanceID GenerateInstanceID(InstanceID id, uint32_t) override { return id == m_From ? m_To : id; }
+
+private:
+    InstanceID m_From, m_To;
 };
 
 // The vertex sub-program compiled for the keyword, or null.
@@ -76,6 +109,48 @@ TEST_F(ShaderVariantCollectionTest, WarmingUpCreatesTheListedVariantsOnce)
     EXPECT_EQ("Warmed up 2 shader variants of collection 'Preloaded'\n", console.Text());
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
+}
+
+// Every reader gets the listed variants back with their keyword sets; the
+// pointer walk replaces the shaders the map is keyed by.
+TEST_F(ShaderVariantCollectionTest, EveryBackEndKeepsTheListAndRemapsItsShaders)
+{
+    ProducedObjects objects;
+    Shader* first = objects.Make<Shader>();
+    Shader* second = objects.Make<Shader>();
+    Shader* moved = objects.Make<Shader>();
+    ShaderVariantCollection& collection = NewCollection();
+    collection.AddVariant(first, 4, "COLLECTION_A COLLECTION_B");
+    collection.AddVariant(first, 8, "");
+    collection.AddVariant(second, 0, "COLLECTION_B");
+
+    const Bytes bytes = WriteObjectBytes(collection);
+    const TypeTree tree = ObjectTypeTree(collection, sizeof(ShaderVariantCollection));
+    const int32_t a = ShaderKeywordRegistry::GetOrCreate("COLLECTION_A"), b = ShaderKeywordRegistry::GetOrCreate("COLLECTION_B");
+    for (StoredFormReader reader : kEveryStoredFormReader)
+    {
+        SCOPED_TRACE(int(reader));
+        ShaderVariantCollection* back = objects.Make<ShaderVariantCollection>();
+        ReadStoredForm(reader, bytes, tree, *back);
+        back->AwakeAfterLoad(0);
+        EXPECT_STREQ("Preloaded", back->GetName());
+        ASSERT_EQ(2u, back->GetShaders().size());
+        const std::vector<ShaderVariant>& variants = back->GetShaders().at(PPtr<Shader>(first)).variants;
+        ASSERT_EQ(2u, variants.size());
+        EXPECT_EQ(4, variants[0].passType);
+        EXPECT_TRUE(variants[0].keywordSet.IsEnabled(a) && variants[0].keywordSet.IsEnabled(b));
+        EXPECT_EQ(8, variants[1].passType);
+        EXPECT_TRUE(variants[1].keywordSet.IsEmpty());
+        EXPECT_EQ("COLLECTION_B", back->GetShaders().at(PPtr<Shader>(second)).variants.at(0).keywords);
+    }
+
+    MoveReference functor(second->GetInstanceID(), moved->GetInstanceID());
+    PointerRemapTransfer transfer(0, true);
+    transfer.SetGenerateIDFunctor(&functor);
+    collection.TransferRemap(transfer);
+    EXPECT_EQ(0u, collection.GetShaders().count(PPtr<Shader>(second)));
+    EXPECT_EQ(1u, collection.GetShaders().at(PPtr<Shader>(moved)).variants.size());
+    EXPECT_EQ(2u, collection.GetShaders().at(PPtr<Shader>(first)).variants.size());
 }
 
 struct Drawn
