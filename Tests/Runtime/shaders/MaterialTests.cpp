@@ -116,6 +116,15 @@ TEST_F(MaterialTest, TwoMaterialsOnOneShaderDrawWithTheirOwnColourAndBlending)
     ASSERT_NE(nullptr, opaque->GetSharedMaterialData());
     ASSERT_NE(nullptr, blended->GetSharedMaterialData());
     EXPECT_NE(opaque->GetSharedMaterialData()->renderStateKey, blended->GetSharedMaterialData()->renderStateKey);
+    // So do the same values read back from the stored materials.
+    Material* storedOpaque = WriteAndReload(*opaque);
+    Material* storedBlended = WriteAndReload(*blended);
+    ASSERT_NE(nullptr, storedOpaque);
+    ASSERT_NE(nullptr, storedBlended);
+    storedOpaque->SetPass(0, state, 0);
+    storedBlended->SetPass(0, state, 0);
+    EXPECT_EQ(opaque->GetSharedMaterialData()->renderStateKey, storedOpaque->GetSharedMaterialData()->renderStateKey);
+    EXPECT_EQ(blended->GetSharedMaterialData()->renderStateKey, storedBlended->GetSharedMaterialData()->renderStateKey);
 
     const std::array<uint8_t, 4> left = ReadPixel(3, 3), right = ReadPixel(kWidth - 2, kHeight - 2);
     EXPECT_NEAR(128, left[0], 2);
