@@ -175,6 +175,7 @@ TEST_F(ArchiveStorageWriterTest, ManyNodesAreCheckedWithoutComparingEachPair)
         ASSERT_TRUE(writer.AddNode(("n" + std::to_string(i)).c_str(), 0, uint64_t(i) * 10, 10));
     EXPECT_FALSE(writer.AddNode("late", 0, 5, 1));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    // Comparing every pair takes billions of steps here.
-    EXPECT_LT(seconds, 5.0);
+    // Comparing every pair takes billions of steps here: minutes, where the
+    // logarithmic check takes about a second even on a loaded machine.
+    EXPECT_LT(seconds, 30.0);
 }

@@ -547,19 +547,19 @@ TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
 
 // The nesting check once copied a member's name into the path of every value
 // below it: 30,000 values under a 30,000-character name took seconds and
-// close to a gigabyte.
+// close to a gigabyte; 100,000 under 100,000 characters would copy ten.
 TEST_F(ContentTool, ManyValuesUnderALongNameAreCheckedInTimeBoundedByTheirSize)
 {
     const std::filesystem::path content = m_Folder / "content";
     std::filesystem::create_directories(content);
     std::string values = "0";
-    for (int i = 1; i < 30000; ++i)
+    for (int i = 1; i < 100000; ++i)
         values += ",0";
     std::ofstream(content / "level0.json") << R"({"file":"level0","objects":[{"class":"GameObject","pathID":1}],")"
-                                           << std::string(30000, 'n') << "\":[" << values << "]}";
+                                           << std::string(100000, 'n') << "\":[" << values << "]}";
     const auto start = std::chrono::steady_clock::now();
     const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(build.status, 0) << build.output;
 }
 
