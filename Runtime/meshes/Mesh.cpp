@@ -151,6 +151,7 @@ Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    DropStagedChannels(kShaderChannelMaskAll);
     ReleaseCollisionMeshes();
     ReleaseShared(m_SharedData);
     ReleaseShared(m_RenderingData);
@@ -158,6 +159,7 @@ Mesh::~Mesh()
 
 SharedMeshData* Mesh::AcquireSharedMeshData() const
 {
+    JoinStagedChannels();
     m_SharedData->Retain();
     return m_SharedData;
 }
@@ -169,6 +171,12 @@ SharedMeshRenderingData* Mesh::AcquireSharedMeshRenderingData() const
 }
 
 void Mesh::UnshareMeshData()
+{
+    JoinStagedChannels();
+    UnshareKeepingStaged();
+}
+
+void Mesh::UnshareKeepingStaged()
 {
     if (m_SharedData->GetRefCount() == 1)
         return;
@@ -262,6 +270,7 @@ void Mesh::NotifyBoundsChanged()
 
 void Mesh::CreateMeshBuffers()
 {
+    JoinStagedChannels();
     if (!IsGfxDeviceCreated())
         return;
     GfxDevice& device = GetGfxDevice();
@@ -464,6 +473,7 @@ SubMeshDrawRange Mesh::GetSubMeshDrawRange(uint32_t subMesh, bool stripsAsLists)
 
 void Mesh::ConvertToSupportedFormats()
 {
+    JoinStagedChannels();
     const GraphicsCaps& caps = GetGraphicsCaps();
     const VertexData& vertices = m_SharedData->m_VertexData;
     ChannelFormat formats[kShaderChannelCount];
@@ -575,6 +585,7 @@ void Mesh::AwakeAfterLoad(int mode)
 
 void Mesh::CleanupBeforeDestroy()
 {
+    DropStagedChannels(kShaderChannelMaskAll);
     SendMessageToUsers(Messages::kOnDidModifyMeshDelete);
     m_Users.clear();
     NotifyAndClear(m_BoundsListeners, 0);
@@ -608,6 +619,7 @@ void Mesh::DropGeometry(const char* reason)
 
 bool Mesh::ValidateLoadedData()
 {
+    JoinStagedChannels();
     SharedMeshData& data = *m_SharedData;
     const VertexData& vertices = data.m_VertexData;
     if (vertices.IsCorrupt())

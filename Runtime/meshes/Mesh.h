@@ -235,8 +235,16 @@ public:
     bool ClassTraitA() const override { return true; }
 
     // --- data and sharing ---
-    const SharedMeshData& GetSharedData() const { return *m_SharedData; }
-    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    const SharedMeshData& GetSharedData() const
+    {
+        JoinStagedChannels();
+        return *m_SharedData;
+    }
+    const VertexData& GetVertexData() const
+    {
+        JoinStagedChannels();
+        return m_SharedData->m_VertexData;
+    }
     // For code that changes the data directly: private first.
     SharedMeshData& GetWritableSharedData()
     {
@@ -252,7 +260,7 @@ public:
     VertexStreamLayout ChooseStreamLayout() const;
 
     uint32_t GetVertexCount() const { return m_SharedData->m_VertexData.GetVertexCount(); }
-    uint32_t GetChannelMask() const { return m_SharedData->m_VertexData.GetChannelMask(); }
+    uint32_t GetChannelMask() const { return m_SharedData->m_VertexData.GetChannelMask() | m_Staged.mask; }
     uint32_t GetSubMeshCount() const { return uint32_t(m_SharedData->m_SubMeshes.size()); }
     const SubMesh& GetSubMesh(uint32_t index) const { return m_SharedData->m_SubMeshes[index]; }
     uint32_t GetTotalIndexCount() const { return m_SharedData->GetIndexCount(); }
@@ -270,7 +278,15 @@ public:
 
     StridedChannelPointer GetChannelPointerIfFormat(int channel, uint32_t format, uint32_t minDimension) const
     {
-        return m_SharedData->m_VertexData.GetChannelPointerIfFormat(channel, format, minDimension);
+        return GetVertexData().GetChannelPointerIfFormat(channel, format, minDimension);
+    }
+    // Channels written whole since the vertices were last laid out join the
+    // vertex block now (see StagedChannels). Everything that reads or
+    // changes the vertex data does this first.
+    void JoinStagedChannels() const
+    {
+        if (m_Staged.mask != 0)
+            const_cast<Mesh*>(this)->JoinStagedChannelsNow();
     }
 
     uint8_t GetStateBits() const { return m_StateBits; }
@@ -348,6 +364,23 @@ public:
     bool ValidateLoadedData();
 
 private:
+    // A channel the block lacks (or holds in another format) is kept in its
+    // own array when written whole: laying the interleaved block out again
+    // for each such channel would move every vertex per call, so a mesh
+    // built one channel at a time is laid out once, when its vertices are
+    // next read, changed, uploaded or stored.
+    struct StagedChannels
+    {
+        uint32_t mask = 0;
+        ChannelFormat formats[kShaderChannelCount] = {};
+        // Vertex count x element size bytes each (label VertexData).
+        uint8_t* bytes[kShaderChannelCount] = {};
+        size_t sizes[kShaderChannelCount] = {};
+    };
+    void JoinStagedChannelsNow();
+    void DropStagedChannels(uint32_t channels);
+    // The private copy of the shared data, staged channels left staged.
+    void UnshareKeepingStaged();
     // Appends the triangles of one sub-mesh, logging what cannot give any.
     bool AppendTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh) const;
     // Sets one channel other than the positions from count elements (none:
@@ -361,6 +394,7 @@ private:
 
     SharedMeshData* m_SharedData;
     SharedMeshRenderingData* m_RenderingData;
+    StagedChannels m_Staged;
     uint8_t m_MeshCompression;
     bool m_IsReadable;
     bool m_KeepVertices;

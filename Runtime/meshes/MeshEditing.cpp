@@ -10,6 +10,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix3x3.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -115,6 +116,100 @@ void FindIndexRange(const T* indices, uint32_t count, uint32_t& smallest, uint32
     largest = high;
 }
 
+// 16-bit indices compared as signed after flipping the top bit: the signed
+// 16-bit minimum and maximum are single instructions on every x86-64.
+template<>
+void FindIndexRange<uint16_t>(const uint16_t* indices, uint32_t count, uint32_t& smallest, uint32_t& largest)
+{
+    int16_t low = std::numeric_limits<int16_t>::max(), high = std::numeric_limits<int16_t>::min();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int16_t biased = int16_t(indices[i] ^ 0x8000u);
+        low = std::min(low, biased);
+        high = std::max(high, biased);
+    }
+    smallest = uint16_t(low) ^ 0x8000u;
+    largest = uint16_t(high) ^ 0x8000u;
+}
+
+// The bounds of the vertices the indices reference, found without marking
+// each vertex: the box of every vertex from the smallest to the largest
+// index is the answer when, for each of its six faces, the first vertex
+// lying on it is referenced (the referenced vertices lie inside that box,
+// and those six reach every face). False when that does not hold or an
+// index lies past the vertices; the caller then marks the vertices.
+bool BoundsOfReferencedRange(const PositionView& positions, const uint16_t* indices, uint32_t count, MinMaxAABB& box)
+{
+    uint32_t first = 0, last = 0;
+    FindIndexRange(indices, count, first, last);
+    if (count == 0 || last >= positions.count)
+        return false;
+    // Two boxes over alternate vertices, so each comparison waits on half as many before it.
+    MinMaxAABB halves[2];
+    uint32_t v = first;
+    for (; v + 1 <= last; v += 2)
+    {
+        Extend(halves[0], positions[v]);
+        Extend(halves[1], positions[v + 1]);
+    }
+    if (v == last)
+        Extend(halves[0], positions[v]);
+    box = halves[0];
+    Extend(box, halves[1].m_Min);
+    Extend(box, halves[1].m_Max);
+
+    // The first vertex on each face; a face no vertex reached (all NaN) counts as found.
+    const float faces[6] = {box.m_Min.x, box.m_Max.x, box.m_Min.y, box.m_Max.y, box.m_Min.z, box.m_Max.z};
+    uint16_t onFace[6] = {};
+    uint32_t located = 0;
+    for (int f = 0; f < 6; ++f)
+        if (std::isinf(faces[f]) && (faces[f] > 0) == ((f & 1) == 0))
+            located |= 1u << f;
+    const uint32_t unreached = located;
+    for (int f = 0; f < 6; ++f)
+    {
+        if ((located & (1u << f)) != 0)
+            continue;
+        const uint8_t* component = positions.base + sizeof(float) * size_t(f / 2);
+        for (uint32_t u = first; u <= last; ++u)
+        {
+            float value;
+            std::memcpy(&value, component + positions.stride * u, sizeof(float));
+            if (value == faces[f])
+            {
+                onFace[f] = uint16_t(u);
+                located |= 1u << f;
+                break;
+            }
+        }
+    }
+    if (located != 0x3F)
+        return false;
+
+    // Are those six referenced? In runs, so a mesh that references them early stops early.
+    uint16_t seen[6] = {};
+    for (int f = 0; f < 6; ++f)
+        seen[f] = (unreached & (1u << f)) != 0 ? 1 : 0;
+    constexpr uint32_t kRun = 8192;
+    for (uint32_t start = 0; start < count; start += kRun)
+    {
+        const uint32_t end = std::min(count, start + kRun);
+        for (uint32_t i = start; i < end; ++i)
+        {
+            const uint16_t index = indices[i];
+            seen[0] |= uint16_t(index == onFace[0]);
+            seen[1] |= uint16_t(index == onFace[1]);
+            seen[2] |= uint16_t(index == onFace[2]);
+            seen[3] |= uint16_t(index == onFace[3]);
+            seen[4] |= uint16_t(index == onFace[4]);
+            seen[5] |= uint16_t(index == onFace[5]);
+        }
+        if ((seen[0] & seen[1] & seen[2] & seen[3] & seen[4] & seen[5]) != 0)
+            return true;
+    }
+    return false;
+}
+
 uint32_t IndexAt(const void* indices, bool sixteenBit, uint32_t i)
 {
     return sixteenBit ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
@@ -146,6 +241,7 @@ void ConvertStripToTriangles(const uint16_t* strip, uint32_t count, uint32_t* ou
 void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t forceChannels, const ChannelFormat* formats,
                           const VertexStreamLayout& layout, uint32_t unsetChannels)
 {
+    JoinStagedChannels();
     const uint32_t present = GetChannelMask();
     if (vertexCount == GetVertexCount() && channels == present && forceChannels == 0)
         return;
@@ -227,8 +323,8 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     FormatChannel(kVertexChannelPosition);
     const StridedChannelPointer p = GetVertexData().GetChannelPointer(kVertexChannelPosition, 0);
     if (p.pointer != nullptr)
-        for (uint32_t v = 0; v < count; ++v)
-            WriteVector3(p, v, positions[v]);
+        CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, reinterpret_cast<const uint8_t*>(positions), sizeof(Vector3f),
+                            sizeof(Vector3f), count);
     SetChannelsDirty(kShaderChannelMaskPosition, false);
     if (count != oldCount)
         RecalculateBounds();
@@ -237,13 +333,14 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
 
 bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, uint32_t count)
 {
-    UnshareMeshData();
+    const uint32_t bit = 1u << channel;
     if (values == nullptr || count == 0)
     {
+        DropStagedChannels(bit);
         RemoveChannel(channel);
         if (channel == kVertexChannelColor)
             m_StateBits &= uint8_t(~kColorsInDeviceOrder);
-        SetChannelsDirty(1u << channel, false);
+        SetChannelsDirty(bit, false);
         return false;
     }
     if (count != GetVertexCount())
@@ -252,14 +349,137 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
                            GetShaderChannelName(channel)));
         return false;
     }
-    SetChannelFormat(channel, format.format, format.dimension, true);
-    const StridedChannelPointer p = GetVertexData().GetChannelPointer(channel, 0);
+    const uint32_t element = GetChannelFormatSize(format.format) * format.dimension;
+    const VertexData& block = m_SharedData->m_VertexData;
+    const ChannelInfo& current = block.GetChannel(channel);
+    const bool inBlock = (m_Staged.mask & bit) == 0 && block.HasChannel(channel) && block.GetDataPtr() != nullptr &&
+                         current.format == format.format && current.dimension == format.dimension;
+    if (!inBlock)
+    {
+        const size_t size = size_t(element) * count;
+        if (m_Staged.sizes[channel] != size)
+        {
+            DropStagedChannels(bit);
+            m_Staged.bytes[channel] = static_cast<uint8_t*>(NORVA_MALLOC_NULL(kMemVertexData, size));
+            if (m_Staged.bytes[channel] == nullptr)
+            {
+                ErrorStringObject("Mesh: not enough memory for the vertex data.", GetInstanceID());
+                return false;
+            }
+            m_Staged.sizes[channel] = size;
+        }
+        std::memcpy(m_Staged.bytes[channel], values, size);
+        m_Staged.mask |= bit;
+        m_Staged.formats[channel] = format;
+        SetChannelsDirty(bit, false);
+        return true;
+    }
+    UnshareKeepingStaged();
+    const StridedChannelPointer p = m_SharedData->m_VertexData.GetChannelPointer(channel, 0);
     if (p.pointer == nullptr)
         return false;
-    const uint32_t element = GetChannelFormatSize(format.format) * format.dimension;
     CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
-    SetChannelsDirty(1u << channel, false);
+    SetChannelsDirty(bit, false);
     return true;
+}
+
+void Mesh::DropStagedChannels(uint32_t channels)
+{
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if ((channels & (1u << c)) != 0 && m_Staged.bytes[c] != nullptr)
+        {
+            FreeMemory(m_Staged.bytes[c], kMemVertexData);
+            m_Staged.bytes[c] = nullptr;
+            m_Staged.sizes[c] = 0;
+        }
+    m_Staged.mask &= ~channels;
+}
+
+void Mesh::JoinStagedChannelsNow()
+{
+    const uint32_t staged = m_Staged.mask;
+    // Cleared first: what follows reads and changes the vertex data.
+    m_Staged.mask = 0;
+    UnshareMeshData();
+    VertexData& vertices = m_SharedData->m_VertexData;
+    const uint32_t count = vertices.GetVertexCount();
+    const uint32_t present = vertices.GetChannelMask();
+    ChannelFormat formats[kShaderChannelCount];
+    vertices.GetChannelFormats(formats);
+    uint32_t relaid = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if ((staged & (1u << c)) == 0)
+            continue;
+        const ChannelFormat wanted = m_Staged.formats[c];
+        if (!vertices.HasChannel(c) || formats[c].format != wanted.format || formats[c].dimension != wanted.dimension ||
+            vertices.GetDataPtr() == nullptr)
+            relaid |= 1u << c;
+        formats[c] = wanted;
+    }
+    // A new layout gets a fresh block that every channel is copied into
+    // once; the old block is only read.
+    VertexData old(kMemVertexData);
+    uint32_t copied = 0;
+    if (relaid != 0)
+    {
+        const VertexStreamLayout layout = ChooseStreamLayout();
+        copied = vertices.GetDataPtr() != nullptr ? present & ~staged : 0;
+        old.Swap(vertices);
+        if (!vertices.Resize(count, present | staged, 0, layout, formats, copied | staged))
+        {
+            vertices.Swap(old);
+            ErrorStringObject("Mesh: not enough memory for the vertex data.", GetInstanceID());
+            DropStagedChannels(staged);
+            return;
+        }
+        if ((relaid & present & kShaderChannelMaskColor) != 0 && formats[kVertexChannelColor].format != kChannelFormatColor)
+            ColorsToStoredOrder();
+        m_StateBits |= kVertexDataChanged;
+    }
+
+    struct Copy
+    {
+        uint8_t* to;
+        const uint8_t* from;
+        size_t toStride;
+        size_t fromStride;
+        uint32_t element;
+    };
+    Copy copies[kShaderChannelCount];
+    int copyCount = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const uint32_t bit = 1u << c;
+        if (((staged | copied) & bit) == 0)
+            continue;
+        const ChannelInfo& info = vertices.GetChannel(c);
+        const StridedChannelPointer to = vertices.GetChannelPointer(c, 0);
+        const uint32_t element = GetChannelFormatSize(info.format) * info.dimension;
+        if (to.pointer == nullptr)
+            continue;
+        if ((staged & bit) != 0)
+            copies[copyCount++] = Copy{static_cast<uint8_t*>(to.pointer), m_Staged.bytes[c], to.stride, element, element};
+        else
+        {
+            const StridedChannelPointer from = old.GetChannelPointer(c, 0);
+            copies[copyCount++] = Copy{static_cast<uint8_t*>(to.pointer), static_cast<const uint8_t*>(from.pointer), to.stride, from.stride, element};
+        }
+    }
+    // A few hundred vertices at a time, so each run of the block is written
+    // by every channel while it is still in the cache.
+    constexpr uint32_t kRun = 512;
+    for (uint32_t first = 0; first < count; first += kRun)
+    {
+        const uint32_t n = std::min(kRun, count - first);
+        for (int i = 0; i < copyCount; ++i)
+        {
+            const Copy& copy = copies[i];
+            CopyStridedElements(copy.to + copy.toStride * first, copy.toStride, copy.from + copy.fromStride * first, copy.fromStride, copy.element,
+                                n);
+        }
+    }
+    DropStagedChannels(staged);
 }
 
 void Mesh::SetNormals(const Vector3f* normals, uint32_t count)
@@ -402,18 +622,6 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     }
     const bool sixteenBit = (flags & kIndices16Bit) != 0;
     const uint32_t vertexCount = GetVertexCount();
-    uint32_t smallest = 0xFFFFFFFFu, largest = 0;
-    if (sixteenBit)
-        FindIndexRange(static_cast<const uint16_t*>(indices), count, smallest, largest);
-    else
-        FindIndexRange(static_cast<const uint32_t*>(indices), count, smallest, largest);
-    if (count != 0 && largest >= vertexCount)
-    {
-        ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
-                                 int(count), int(vertexCount)),
-                          GetInstanceID());
-        return false;
-    }
 
     SharedMeshData& data = *m_SharedData;
     SubMesh& target = data.m_SubMeshes[subMesh];
@@ -457,6 +665,30 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
             const uint16_t index = uint16_t(wide[i]);
             std::memcpy(out + size_t(i) * 2, &index, 2);
         }
+    }
+    // Checked on the 16-bit copy: a 32-bit index with high bits set is past
+    // every vertex count, so the range of the low halves is the range.
+    uint32_t wideBits = 0;
+    if (!sixteenBit)
+        for (uint32_t i = 0; i < count; ++i)
+            wideBits |= static_cast<const uint32_t*>(indices)[i] >> 16;
+    uint32_t smallest = 0xFFFFFFFFu, largest = 0;
+    if constexpr (std::endian::native != std::endian::little)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            smallest = std::min(smallest, IndexAt(indices, sixteenBit, i));
+            largest = std::max(largest, IndexAt(indices, sixteenBit, i));
+        }
+    }
+    else if (count != 0)
+        FindIndexRange(reinterpret_cast<const uint16_t*>(out), count, smallest, largest);
+    if (count != 0 && (wideBits != 0 || largest >= vertexCount))
+    {
+        ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
+                                 int(count), int(vertexCount)),
+                          GetInstanceID());
+        return false;
     }
     if (tail != 0)
         std::memcpy(out + size_t(count) * 2, data.m_IndexBuffer.data() + oldEnd, tail);
@@ -533,22 +765,23 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
     PositionView positions;
     if (indexCount == 0 || !ViewPositions(GetVertexData(), scratch, positions))
         return;
-    const uint8_t* indices = bytes.data() + sub.firstByte;
-    // Each vertex counts once, however many triangles share it.
-    dynamic_array<uint8_t> used(kMemTempAlloc);
-    if (!used.resize_filled(positions.count, 0))
-        return;
-    for (uint32_t i = 0; i < indexCount; ++i)
-    {
-        uint16_t index;
-        std::memcpy(&index, indices + size_t(i) * 2, 2);
-        if (index < positions.count)
-            used[index] = 1;
-    }
+    const uint16_t* indices = reinterpret_cast<const uint16_t*>(bytes.data() + sub.firstByte);
     MinMaxAABB box;
-    for (uint32_t v = 0; v < positions.count; ++v)
-        if (used[v] != 0)
-            Extend(box, positions[v]);
+    if (!BoundsOfReferencedRange(positions, indices, indexCount, box))
+    {
+        // Each vertex counts once, however many triangles share it. One spare
+        // entry past the vertices takes any index beyond them, so the loop
+        // needs no branch.
+        dynamic_array<uint8_t> used(kMemTempAlloc);
+        if (!used.resize_filled(size_t(positions.count) + 1, 0))
+            return;
+        for (uint32_t i = 0; i < indexCount; ++i)
+            used[std::min<uint32_t>(indices[i], positions.count)] = 1;
+        box.Init();
+        for (uint32_t v = 0; v < positions.count; ++v)
+            if (used[v] != 0)
+                Extend(box, positions[v]);
+    }
     if (box.m_Min.x <= box.m_Max.x)
         sub.localAABB = AABB(box.GetCenter(), box.GetExtent());
 }
@@ -654,6 +887,7 @@ void Mesh::Clear(bool keepVertexLayout)
 
 void Mesh::CopyTransformedFrom(const Mesh& source, const Matrix4x4f& matrix)
 {
+    source.JoinStagedChannels();
     UnshareMeshData();
     SharedMeshData& data = *m_SharedData;
     const SharedMeshData& from = *source.m_SharedData;

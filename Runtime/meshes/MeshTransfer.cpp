@@ -132,6 +132,7 @@ void Mesh::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(8);
+    JoinStagedChannels();
     constexpr bool kReading = TransferFunction::kIsReading;
     if constexpr (kReading)
         UnshareMeshData();

@@ -463,7 +463,11 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
     // before most of it is copied over.
     const uint32_t kept = oldData != nullptr ? oldMask & m_CurrentChannels : 0;
     const uint32_t keptCount = oldData != nullptr ? std::min(oldCount, vertexCount) : 0;
-    ClearUnwritten(kept | (unsetChannels & m_CurrentChannels & ~oldMask), keptCount);
+    // Without old data the caller writes its channels for every vertex.
+    if (oldData == nullptr)
+        ClearUnwritten(unsetChannels & m_CurrentChannels, vertexCount);
+    else
+        ClearUnwritten(kept | (unsetChannels & m_CurrentChannels & ~oldMask), keptCount);
     if (oldData != nullptr)
     {
         ConvertVertexChannels(keptCount, kept, oldStreams, oldChannels, oldData, m_Streams, m_Channels, m_Data);

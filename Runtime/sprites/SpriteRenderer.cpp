@@ -15,6 +15,7 @@
 #include "Runtime/meshes/GeometryHelpers.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteDrawing.h"
@@ -29,7 +30,20 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(SpriteRenderer)
 namespace
 {
 FastPropertyName s_MainTex, s_AlphaTex, s_MainTexTexelSize;
-SpriteMaterialKeywordFunction s_KeywordFunction = nullptr;
+// The keyword is set on the shared material asset, so it reaches every
+// renderer that uses it.
+void SetMaterialKeyword(InstanceID id, const char* keyword, bool enable)
+{
+    Material* material = PPtr<Material>(id);
+    if (material == nullptr)
+        return;
+    if (enable)
+        material->EnableKeyword(keyword);
+    else
+        material->DisableKeyword(keyword);
+}
+
+SpriteMaterialKeywordFunction s_KeywordFunction = &SetMaterialKeyword;
 
 // Animation clips swap a renderer's sprite through the "m_Sprite" path.
 class SpriteRendererAnimationBinding : public IAnimationBinding
@@ -95,7 +109,7 @@ bool SkippedInPass(const SpriteRenderer& renderer, uint32_t flags)
 
 void SetSpriteMaterialKeywordFunction(SpriteMaterialKeywordFunction function)
 {
-    s_KeywordFunction = function;
+    s_KeywordFunction = function != nullptr ? function : &SetMaterialKeyword;
 }
 
 SpriteRenderer::SpriteRenderer(MemoryLabel label, ObjectCreationMode mode)
@@ -220,18 +234,11 @@ void SpriteRenderer::UpdateSpriteProperties()
     if (alpha != nullptr)
         sheet->SetTextureId(s_AlphaTex, alpha->GetUnscaledTextureID(), 2);
     sheet->ComputeHash();
-    // The keyword lives on the shared material, so it reaches every
-    // renderer that uses it.
     for (int32_t i = 0; i < GetMaterialCount(); ++i)
     {
         const InstanceID material = GetMaterial(i).GetInstanceID();
         if (material == kInstanceIDNone || FindObjectByInstanceID(material) == nullptr)
             continue;
-        if (s_KeywordFunction == nullptr)
-        {
-            ErrorStringObject("SpriteRenderer: no material module is installed to set \"ETC1_EXTERNAL_ALPHA\".", GetInstanceID());
-            return;
-        }
         s_KeywordFunction(material, "ETC1_EXTERNAL_ALPHA", alpha != nullptr);
     }
 }

@@ -70,7 +70,8 @@ private:
     ListNode<SpriteRenderer> m_SpriteUser;
 };
 
-// How the alpha-texture keyword reaches a renderer's materials; installed by
-// the material module. A material found without it is reported.
+// How the alpha-texture keyword reaches a renderer's materials: by default
+// Material::EnableKeyword / DisableKeyword on each slot's material; null
+// puts that default back.
 typedef void (*SpriteMaterialKeywordFunction)(InstanceID material, const char* keyword, bool enable);
 void SetSpriteMaterialKeywordFunction(SpriteMaterialKeywordFunction function);

@@ -6,6 +6,7 @@
 
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 
 namespace
@@ -137,7 +138,7 @@ float RendererMaterialAnimationBinding::GetValue(const BoundCurve& bound) const
     const uint32_t attribute = uint32_t(bound.index);
     const FastPropertyName id(int32_t(attribute & kKeyMask));
     const int component = int((attribute >> kComponentShift) & 3);
-    // The renderer's own values; materials answer once they exist as assets.
+    // The renderer's own values first, then the first of its materials that has the property.
     if (const ShaderPropertySheet* sheet = renderer->GetCustomProperties())
     {
         if ((attribute & kFloatBit) == 0)
@@ -152,6 +153,19 @@ float RendererMaterialAnimationBinding::GetValue(const BoundCurve& bound) const
             if (index >= 0)
                 return sheet->GetFloat(index);
         }
+    }
+    if ((attribute & kFloatBit) != 0 && (attribute & kColorBit) != 0)
+        return 0.0f;
+    for (int32_t m = 0; m < renderer->GetMaterialCount(); ++m)
+    {
+        Material* material = renderer->GetMaterial(m);
+        if (material == nullptr || !material->HasProperty(id))
+            continue;
+        if ((attribute & kFloatBit) != 0)
+            return material->GetFloat(id);
+        const ColorRGBAf color = material->GetColor(id);
+        const float components[4] = {color.r, color.g, color.b, color.a};
+        return components[component];
     }
     return 0.0f;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,58 @@ TEST(Mesh, ChannelsSetOneAfterAnotherKeepEachOther)
     }
 }
 
+// Channels written whole are laid into the vertex block once, before
+// anything reads, shares, uploads or resizes the vertices: what callers see
+// is what writing them into the block one by one gives.
+TEST(Mesh, ChannelsWrittenWholeJoinTheBlockBeforeAnyoneSeesThem)
+{
+    MeshDeviceScope scope;
+    ScopedMesh mesh("Joined");
+    FillMesh(*mesh, 3, {0, 1, 2});
+    SharedMeshData* held = mesh->AcquireSharedMeshData();
+    const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+    const ColorRGBA32 colors[3] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8), ColorRGBA32(9, 10, 11, 12)};
+    const ColorRGBAf floatColors[3] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1)};
+    const float uvs[6] = {0.5f, 1, 2, 3, 4, 5};
+    mesh->SetNormals(normals, 3);
+    mesh->SetColors(floatColors, 3);
+    mesh->SetColors32(colors, 3);
+    mesh->SetUVs(0, uvs, 2, 3);
+    mesh->SetTangents(reinterpret_cast<const Vector4f*>(uvs), 1); // refused: wrong length
+    EXPECT_EQ(uint32_t(kShaderChannelMaskPosition | kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0),
+              mesh->GetChannelMask());
+    // The reference taken before still holds positions alone.
+    EXPECT_EQ(uint32_t(kShaderChannelMaskPosition), held->m_VertexData.GetChannelMask());
+    held->Release(kMemVertexData);
+
+    // Growing the mesh keeps the written channels; the new vertex is white and zero.
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    ASSERT_TRUE(mesh->SetVertices(positions, 4));
+    const VertexData& data = mesh->GetVertexData();
+    EXPECT_EQ(36u, data.GetStream(0).stride);
+    EXPECT_EQ(24u, data.GetChannel(kVertexChannelColor).offset);
+    EXPECT_EQ(kChannelFormatColor, data.GetChannel(kVertexChannelColor).format);
+    std::vector<ColorRGBA32> readColors(4);
+    mesh->ExtractColors32(readColors.data());
+    EXPECT_EQ(std::vector<ColorRGBA32>({colors[0], colors[1], colors[2], ColorRGBA32(255, 255, 255, 255)}), readColors);
+    std::vector<float> readUVs(8);
+    mesh->ExtractChannel(kVertexChannelTexCoord0, 2, readUVs.data());
+    EXPECT_EQ(std::vector<float>({0.5f, 1, 2, 3, 4, 5, 0, 0}), readUVs);
+
+    // A channel written and then removed before anyone looked never appears;
+    // the upload sees the joined layout.
+    const Vector4f tangents[4] = {};
+    mesh->SetTangents(tangents, 4);
+    mesh->SetTangents(nullptr, 0);
+    mesh->SetNormals(nullptr, 0);
+    EXPECT_EQ(uint32_t(kShaderChannelMaskPosition | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0), mesh->GetChannelMask());
+    MeshBuffers buffers;
+    ASSERT_TRUE(mesh->GetMeshBuffers(buffers, kShaderChannelMaskPosition, nullptr, false));
+    ASSERT_EQ(1, buffers.streamCount);
+    EXPECT_EQ(24u, buffers.streams[0].stride);
+    EXPECT_EQ(4u * 24u, scope.Device().buffers[buffers.streams[0].buffer].bytes.size());
+}
+
 TEST(Mesh, ChannelArraysMustMatchTheVertices)
 {
     ScopedMesh mesh;
@@ -300,6 +353,40 @@ TEST(Mesh, SubMeshRangesMoveWithTheirIndices)
     EXPECT_EQ(12u, mesh->GetSubMesh(2).firstByte);
     EXPECT_EQ(0u, mesh->GetSubMesh(2).indexCount);
     EXPECT_EQ(Vector3f(0, 0, 0), mesh->GetSubMesh(2).localAABB.m_Extent);
+}
+
+// A sub-mesh's box holds only the vertices its indices name, also when
+// vertices it skips lie between its smallest and largest index.
+TEST(Mesh, SubMeshBoundsSkipUnreferencedVerticesInsideTheIndexRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::vector<Vector3f> positions;
+        std::vector<uint32_t> triangles;
+        Vector3f min, max;
+    };
+    const std::vector<Case> cases = {
+        {"every vertex named", {{0, 0, 0}, {1, 2, 3}, {-1, 5, 0}}, {0, 1, 2}, {-1, 0, 0}, {1, 5, 3}},
+        {"far vertex skipped", {{0, 0, 0}, {100, -100, 100}, {1, 1, 0}, {2, 0, 1}}, {0, 2, 3}, {0, 0, 0}, {2, 1, 1}},
+        {"first on a face skipped, a later one named",
+         {{5, 0, 0}, {5, 1, 0}, {0, 0, 0}, {1, 1, 1}},
+         {1, 2, 3},
+         {0, 0, 0},
+         {5, 1, 1}},
+        {"NaN components ignored", {{nan, 0, 0}, {1, nan, 2}, {3, 4, nan}}, {0, 1, 2}, {1, 0, 0}, {3, 4, 2}},
+        {"repeated named vertices", {{9, 9, 9}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {1, 2, 3, 3, 2, 1}, {1, 1, 1}, {3, 3, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedMesh mesh;
+        ASSERT_TRUE(mesh->SetVertices(c.positions.data(), uint32_t(c.positions.size()))) << c.name;
+        ASSERT_TRUE(mesh->SetTriangles(c.triangles.data(), uint32_t(c.triangles.size()), 0, true)) << c.name;
+        const AABB& box = mesh->GetSubMesh(0).localAABB;
+        EXPECT_EQ(c.min, box.GetMin()) << c.name;
+        EXPECT_EQ(c.max, box.GetMax()) << c.name;
+    }
 }
 
 TEST(Mesh, TrianglesOfEveryTopology)

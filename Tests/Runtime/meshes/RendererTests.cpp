@@ -13,6 +13,7 @@
 #include "Runtime/player/loading/BatchDelete.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"
 #include "Tests/common/RecordingAnimation.h"
@@ -248,6 +249,54 @@ TEST_F(RendererTest, MaterialSlotsAndShaderPropertiesAreAnimatedThroughTheirBind
     EXPECT_EQ(nullptr, animation.bindings[21]);
     EXPECT_EQ(nullptr, animation.bindings[22]);
     SetIAnimation(nullptr);
+}
+
+// Without a sheet entry the renderer's materials answer, in slot order;
+// once the curve writes, the sheet's (v, 0, 0, 0) wins.
+TEST_F(RendererTest, ShaderPropertiesReadFromTheMaterialsUntilTheSheetHoldsThem)
+{
+    BindingTable animation;
+    SetIAnimation(&animation);
+    Renderer::InitializeClass();
+    IAnimationBinding* properties = animation.bindings[22];
+    ASSERT_NE(nullptr, properties);
+    Material* bare = Material::CreateMaterial(nullptr, 0);
+    Material* tinted = Material::CreateMaterial(nullptr, 0);
+    Material* later = Material::CreateMaterial(nullptr, 0);
+    tinted->SetColor(MakeFastPropertyName("_Color"), ColorRGBAf(1.0f, 0.5f, 0.25f, 0.75f));
+    tinted->SetFloat(MakeFastPropertyName("_Glossiness"), 0.625f);
+    later->SetColor(MakeFastPropertyName("_Color"), ColorRGBAf(0.1f, 0.1f, 0.1f, 0.1f));
+    m_Renderer->SetMaterialCount(4);
+    m_Renderer->SetMaterial(PPtr<Material>(InstanceID(987654)), 0);
+    m_Renderer->SetMaterial(PPtr<Material>(bare->GetInstanceID()), 1);
+    m_Renderer->SetMaterial(PPtr<Material>(tinted->GetInstanceID()), 2);
+    m_Renderer->SetMaterial(PPtr<Material>(later->GetInstanceID()), 3);
+
+    BoundCurve bound;
+    bound.targetObject = m_Renderer;
+    auto read = [&](const char* path) {
+        GenericBinding binding;
+        EXPECT_TRUE(properties->GenerateBinding(path, false, binding)) << path;
+        int32_t attribute = 0;
+        properties->BindingTypeToClassID(binding, attribute);
+        bound.index = attribute;
+        return properties->GetValue(bound);
+    };
+    EXPECT_EQ(0.5f, read("material._Color.g"));
+    EXPECT_EQ(0.75f, read("material._Color.a"));
+    EXPECT_EQ(0.625f, read("material._Glossiness"));
+    EXPECT_EQ(0.0f, read("material._Missing.x"));
+    read("material._Color.r");
+    properties->SetValue(bound, 0.25f);
+    EXPECT_EQ(0.25f, read("material._Color.r"));
+    EXPECT_EQ(0.0f, read("material._Color.g"));
+    EXPECT_EQ(0.625f, read("material._Glossiness"));
+
+    Renderer::CleanupClass();
+    SetIAnimation(nullptr);
+    DestroyObject(bare);
+    DestroyObject(tinted);
+    DestroyObject(later);
 }
 
 TEST(RendererBounds, LocalBoundsComeFromTheFirstRendererInTheSpaceItDrawsWith)

@@ -17,6 +17,7 @@
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/sprites/SpriteDrawing.h"
 #include "Runtime/sprites/SpriteRenderer.h"
@@ -108,17 +109,13 @@ TEST_F(SpriteRendererTest, TexturesGoIntoThePropertySheetAndTheAlphaKeywordToThe
     MakeRectSprite(*plain, texture.get(), 16, 16);
     MakeRectSprite(*split, texture.get(), 16, 16);
     split->GetRenderData().alphaTexture = alpha.get();
-    // Any object stands in for the material: the keyword goes through the
-    // material module's function.
-    ScopedObject<Sprite> material;
-    m_Renderer->SetMaterialCount(1);
-    m_Renderer->SetMaterial(PPtr<Material>(material.id()), 0);
-    static std::vector<std::pair<InstanceID, bool>> calls;
-    calls.clear();
-    SetSpriteMaterialKeywordFunction([](InstanceID id, const char* keyword, bool enable) {
-        EXPECT_STREQ("ETC1_EXTERNAL_ALPHA", keyword);
-        calls.push_back({id, enable});
-    });
+    // The keyword goes onto the shared material asset itself.
+    Material* material = Material::CreateMaterial(nullptr, 0);
+    ASSERT_NE(nullptr, material);
+    ScopedObject<Sprite> notAMaterial;
+    m_Renderer->SetMaterialCount(2);
+    m_Renderer->SetMaterial(PPtr<Material>(material->GetInstanceID()), 0);
+    m_Renderer->SetMaterial(PPtr<Material>(notAMaterial.id()), 1);
     m_Renderer->SetSprite(split.get());
     const ShaderPropertySheet* sheet = m_Renderer->GetCustomProperties();
     ASSERT_NE(nullptr, sheet);
@@ -126,13 +123,29 @@ TEST_F(SpriteRendererTest, TexturesGoIntoThePropertySheetAndTheAlphaKeywordToThe
     ASSERT_GE(texel, 0);
     EXPECT_EQ(Vector4f(1.0f / 64, 1.0f / 32, 64, 32), sheet->GetVector(texel));
     EXPECT_GE(sheet->FindTextureProperty(MakeFastPropertyName("_AlphaTex")), 0);
+    EXPECT_EQ("ETC1_EXTERNAL_ALPHA", material->GetShaderKeywords());
     m_Renderer->SetSprite(plain.get());
     // The old alpha texture stays in the sheet; the keyword goes off.
     EXPECT_GE(m_Renderer->GetCustomProperties()->FindTextureProperty(MakeFastPropertyName("_AlphaTex")), 0);
-    ASSERT_EQ(2u, calls.size());
-    EXPECT_EQ(std::make_pair(material.id(), true), calls[0]);
-    EXPECT_EQ(std::make_pair(material.id(), false), calls[1]);
+    EXPECT_EQ("", material->GetShaderKeywords());
+
+    // A function set in its place is called per material slot that resolves; null restores the material's own.
+    static std::vector<std::pair<InstanceID, bool>> calls;
+    calls.clear();
+    SetSpriteMaterialKeywordFunction([](InstanceID id, const char* keyword, bool enable) {
+        EXPECT_STREQ("ETC1_EXTERNAL_ALPHA", keyword);
+        calls.push_back({id, enable});
+    });
+    m_Renderer->SetSprite(split.get());
     SetSpriteMaterialKeywordFunction(nullptr);
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(std::make_pair(material->GetInstanceID(), true), calls[0]);
+    EXPECT_EQ(std::make_pair(notAMaterial.id(), true), calls[1]);
+    EXPECT_EQ("", material->GetShaderKeywords());
+    m_Renderer->SetSprite(plain.get());
+    m_Renderer->SetSprite(split.get());
+    EXPECT_EQ("ETC1_EXTERNAL_ALPHA", material->GetShaderKeywords());
+    DestroyObject(material);
 }
 
 TEST_F(SpriteRendererTest, StoredFlipsAndSpriteReadBack)
