@@ -19,6 +19,7 @@
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
@@ -852,6 +853,9 @@ template<class TransferFunction>
 void ManagedBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    // The script's own fields follow the component's.
+    if (ScriptingObjectPtr instance = GetInstance(); instance != nullptr && m_Class != nullptr)
+        TransferManagedFields(transfer, instance, m_Class, m_Cache);
 }
 
 NORVA_IMPLEMENT_TRANSFER(ManagedBehaviour)
