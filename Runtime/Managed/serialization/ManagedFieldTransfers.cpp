@@ -102,7 +102,13 @@ bool DispatchValueKind(ManagedCommandKind kind, Fn&& fn)
 {
     switch (kind)
     {
-    case ManagedCommandKind::kBool: fn(Tag<uint8_t>{}, 0u); return true;
+    case ManagedCommandKind::kBool:
+        // JSON reads booleans by its own rule (true, "TRUE", non-zero numbers).
+        if constexpr (kJson)
+            fn(Tag<bool>{}, 0u);
+        else
+            fn(Tag<uint8_t>{}, 0u);
+        return true;
     case ManagedCommandKind::kChar: fn(Tag<uint16_t>{}, 0u); return true;
     case ManagedCommandKind::kI1: fn(Tag<int8_t>{}, 0u); return true;
     case ManagedCommandKind::kU1: fn(Tag<uint8_t>{}, 0u); return true;
@@ -507,7 +513,7 @@ private:
         ManagedArrayView view = GetArray(command, target);
         if (GetManagedArrayElementSize(command.klass) != int32_t(sizeof(Stored)))
             return;
-        std::vector<Stored> values;
+        dynamic_array<Stored> values(kMemTempAlloc);
         if constexpr (kWriting)
         {
             if (view.count > 0)

@@ -604,6 +604,39 @@ TEST_F(ManagedFieldTest, SwappedReadReversesValuesButKeepsBytes)
     EXPECT_EQ(swapped->m.m32, 14.0f);
 }
 
+TEST_F(ManagedFieldTest, JsonReadsBooleansByTheirRuleAndVectorsFromArraysOnly)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    const struct
+    {
+        const char* json;
+        bool expected;
+    } kBooleans[] = {{R"({"b":"TRUE"})", true}, {R"({"b":"true"})", true}, {R"({"b":1})", true}, {R"({"b":"yes"})", false}, {R"({"b":0})", false}};
+    for (const auto& row : kBooleans)
+    {
+        auto* all = New<AllKinds>("AllKinds");
+        all->b = !row.expected;
+        FromJson(row.json, all, klass);
+        EXPECT_EQ(all->b, row.expected) << row.json;
+    }
+
+    // null empties an array; another kind is refused with the message.
+    LogCapture log;
+    auto* all = New<AllKinds>("AllKinds");
+    all->strings = ArrayOf<trx::String*>({Str("kept")});
+    all->ints = ArrayOf<int32_t>({1, 2});
+    FromJson(R"({"ints":null,"strings":{"a":1},"items":[{"count":5},{}],"item":{"label":42}})", all, klass);
+    ASSERT_NE(all->ints, nullptr);
+    EXPECT_EQ(all->ints->Length(), 0);
+    EXPECT_EQ(log.Count("Unexpected node type."), 1u);
+    ASSERT_NE(all->items, nullptr);
+    ASSERT_EQ(all->items->Length(), 2);
+    EXPECT_EQ(all->items->Data()[0]->count, 5);
+    EXPECT_EQ(all->items->Data()[1]->count, 7);
+    ASSERT_NE(all->item, nullptr);
+    EXPECT_EQ(Text(all->item->label), "42");
+}
+
 TEST_F(ManagedFieldTest, ForgedCountsAreBoundedByTheData)
 {
     ScriptingClassPtr klass = Script("AllKinds");
