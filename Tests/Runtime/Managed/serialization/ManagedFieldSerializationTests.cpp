@@ -16,9 +16,12 @@
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/core/math/AnimationCurve.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/utility/LabelledString.h"
+#include "Runtime/serialize/files/SerializedFile.h"
+#include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/PointerRemapTransfer.h"
@@ -675,6 +678,37 @@ TEST_F(ManagedFieldTest, ScriptComponentsTransferTheirFieldsAfterTheirOwn)
     EXPECT_EQ(read->b, 77);
     DestroyObject(source);
     DestroyObject(copy);
+}
+
+TEST_F(ManagedFieldTest, ScriptComponentsOfDifferentLayoutsGetTheirOwnStoredTypes)
+{
+    ManagedBehaviour* first = MakeScriptComponent("BoolInt");
+    ManagedBehaviour* second = MakeScriptComponent("Texts");
+    ManagedBehaviour* third = MakeScriptComponent("BoolInt");
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(*first, 1));
+        ASSERT_TRUE(writer.AddObject(*second, 2));
+        ASSERT_TRUE(writer.AddObject(*third, 3));
+        ASSERT_TRUE(writer.WriteToMemory(bytes));
+    }
+    auto* source = new TestBlockSource(Bytes(bytes.begin(), bytes.end()), 256);
+    source->SetLength(bytes.size());
+    auto* file = NORVA_NEW(SerializedFile, kMemSerialization)();
+    ASSERT_EQ(file->CreateFromReader(source, 0, 0, -1), 0);
+    size_t scriptTypes = 0;
+    for (const SerializedTypeRecord& type : file->GetTypes())
+        scriptTypes += type.classID == 114 ? 1 : 0;
+    EXPECT_EQ(scriptTypes, 2u);
+    const auto& objects = file->GetObjects();
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_NE(objects[0].typeIndex, objects[1].typeIndex);
+    EXPECT_EQ(objects[0].typeIndex, objects[2].typeIndex);
+    file->Release();
+    DestroyObject(first);
+    DestroyObject(second);
+    DestroyObject(third);
 }
 
 TEST_F(ManagedFieldTest, TwoThreadsShareOneCache)
