@@ -69,6 +69,7 @@ public:
     // an instance and published once; freed with the record.
     std::atomic<ManagedFieldCommandCache*>& FieldCommandCacheSlot() const { return m_FieldCommands; }
 
+    // Only under the record lock: GetOrCreateManagedScriptCache retains.
     void Retain() { ++m_RefCount; }
     // The last release forgets the record.
     void Release();
