@@ -48,7 +48,9 @@
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tools/content/ContentTools.h"
+#include "Libraries/LinkedImages.h"
 #include "fuzz/JsonFuzzRecord.h"
+#include "fuzz/ManagedFieldFuzzScripts.h"
 
 namespace fs = std::filesystem;
 
@@ -493,6 +495,18 @@ void WriteEventTapeSeeds()
               "11 resize 640 480\n12 close\n");
     WriteSeed("event_tape_fuzz", "malformed", "1 touch 0 began 10\nx key space down\n2 pad 99 button a down\n3 resize -1 0\n");
 }
+// A script's stored managed fields, binary and JSON, written from a filled
+// instance with the scripting host up.
+void WriteManagedFieldSeeds()
+{
+    if (!fuzz::StartManagedFieldScripting())
+    {
+        Fail("the scripting host did not start for the managed-field seeds");
+        return;
+    }
+    WriteSeed("managed_fields_fuzz", "sample", fuzz::WriteManagedFieldSample());
+    WriteSeed("managed_fields_fuzz", "sample-json", fuzz::WriteManagedFieldSampleJson());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -514,6 +528,9 @@ int main(int argc, char** argv)
     Thread::RecordMainThreadID();
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
+    // Before anything seals the managed metadata: the managed-field seeds
+    // need the engine's image beside the fuzz script image.
+    AddLinkedManagedImages();
     InitializeEngineTypesForTests();
     {
         ContentToolSession session;
@@ -528,6 +545,7 @@ int main(int argc, char** argv)
         WriteMetadataSeeds();
         WritePreferenceSeeds();
         WriteEventTapeSeeds();
+        WriteManagedFieldSeeds();
     }
     CleanupEngineTypesForTests();
     RunCleanupEntries();

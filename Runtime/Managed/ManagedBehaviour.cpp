@@ -22,6 +22,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
@@ -1021,6 +1022,10 @@ void ManagedBehaviour::Transfer(TransferFunction& transfer)
         if (script != m_Script)
             SetScript(script, nullptr);
     }
+    // The script's own fields follow, read into the instance of the script
+    // just bound.
+    if (ScriptingObjectPtr instance = GetInstance(); instance != nullptr && m_Class != nullptr)
+        TransferManagedFields(transfer, instance, m_Class, m_Cache);
 }
 
 NORVA_IMPLEMENT_TRANSFER(ManagedBehaviour)

@@ -8,6 +8,7 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -226,6 +227,11 @@ void ManagedScriptCache::Build(const Object* context)
     }
     ScriptingClassPtr stateMachine = GetCoreScriptingClasses().stateMachineBehaviour;
     m_IsStateMachineBehaviour = stateMachine != nullptr && IsManagedSubclassOf(m_Class, stateMachine);
+}
+
+ManagedScriptCache::~ManagedScriptCache()
+{
+    FreeManagedFieldCommandCache(m_FieldCommands.exchange(nullptr));
 }
 
 void ManagedScriptCache::Release()

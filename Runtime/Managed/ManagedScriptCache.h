@@ -2,6 +2,7 @@
 // The shared method table of a script class: every engine callback the class
 // implements, looked up and checked once when the first behaviour or script
 // needs the class, so the per-frame calls never search by name.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Runtime/Managed/ScriptingTypes.h"
 
 class Object;
+struct ManagedFieldCommandCache;
 
 // Fixed slots of the built-in callbacks; message i of the engine's message
 // table is slot kScriptMessageSlotBase + i.
@@ -63,6 +65,10 @@ public:
     }
     int32_t GetRefCount() const { return m_RefCount; }
 
+    // The field command lists of the class, built by the first transfer of
+    // an instance and published once; freed with the record.
+    std::atomic<ManagedFieldCommandCache*>& FieldCommandCacheSlot() const { return m_FieldCommands; }
+
     // Only under the record lock: GetOrCreateManagedScriptCache retains.
     void Retain() { ++m_RefCount; }
     // The last release forgets the record.
@@ -71,6 +77,7 @@ public:
 private:
     friend ManagedScriptCache* GetOrCreateManagedScriptCache(ScriptingClassPtr klass, const Object* context, int32_t executionOrder);
     ManagedScriptCache() = default;
+    ~ManagedScriptCache();
     void Build(const Object* context);
 
     int32_t m_RefCount = 0;
@@ -79,6 +86,7 @@ private:
     int32_t m_ScriptType = kScriptTypeUnclassified;
     bool m_IsStateMachineBehaviour = false;
     int32_t m_ExecutionOrder = 0;
+    mutable std::atomic<ManagedFieldCommandCache*> m_FieldCommands{nullptr};
 };
 
 // The record of the class, shared by all its users; the caller holds one

@@ -161,13 +161,23 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
         }
         const TypeRecord* record = entry.object->GetTypeRecord();
         const int32_t classID = record != nullptr ? record->classID : -1;
+        // Script components of different scripts store different fields:
+        // they share a type record only when their layouts are equal.
+        const bool perLayout = classID == kManagedBehaviourClassID;
+        TypeTree layout(kMemTypeTree);
+        if (perLayout)
+            GenerateTypeTree(*entry.object, layout, 0);
         size_t typeIndex = 0;
-        while (typeIndex < types.size() && (types[typeIndex].classID != classID || types[typeIndex].stored))
+        while (typeIndex < types.size() && (types[typeIndex].classID != classID || types[typeIndex].stored ||
+                                            (perLayout && !TypeTree::Equals(types[typeIndex].tree.Root(), layout.Root()))))
             ++typeIndex;
         if (typeIndex == types.size())
         {
             types.push_back(TypeEntry{classID, TypeTree(kMemTypeTree), false});
-            GenerateTypeTree(*entry.object, types.back().tree, 0);
+            if (perLayout)
+                types.back().tree = std::move(layout);
+            else
+                GenerateTypeTree(*entry.object, types.back().tree, 0);
         }
         typeIndices.push_back(static_cast<uint32_t>(typeIndex));
 

@@ -175,6 +175,15 @@ bool ConvertingReadTransfer::BeginArrayTransfer(const char* name, const char* ty
     return true;
 }
 
+bool ConvertingReadTransfer::CurrentArrayCountFits(int32_t count)
+{
+    if (m_Fields.empty())
+        return count == 0;
+    const int64_t elementsStart = m_Fields.back().position + 4;
+    const TypeTreeIterator elementNode = m_Fields.back().node.Children().Next();
+    return CountFits(elementsStart, count, MinimumElementSize(elementNode));
+}
+
 void ConvertingReadTransfer::EndArrayTransfer()
 {
     if (!m_Arrays.empty())

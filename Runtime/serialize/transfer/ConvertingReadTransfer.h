@@ -44,6 +44,10 @@ public:
     bool LastFieldWasRead() const { return m_LastFieldRead; }
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& size);
     void EndArrayTransfer();
+    // Right after BeginArrayTransfer: whether a stored count fits in the
+    // bytes left for the array's elements (for callers that read the
+    // elements themselves).
+    bool CurrentArrayCountFits(int32_t count);
 
     void SetVersion(int version);
     bool IsCurrentVersion() const;

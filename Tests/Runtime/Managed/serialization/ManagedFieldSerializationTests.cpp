@@ -1,0 +1,733 @@
+// Managed-field serialization: the command lists of script classes and their
+// runs through every transfer back-end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/serialization/ManagedFieldCommands.h"
+#include "Runtime/core/math/AnimationCurve.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/utility/LabelledString.h"
+#include "Runtime/serialize/files/SerializedFile.h"
+#include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Runtime/serialize/transfer/PointerRemapTransfer.h"
+#include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
+#include "Tests/Runtime/Managed/serialization/FieldTestScripts.h"
+#include "Tests/Runtime/serialize/SerializeTestUtility.h"
+#include "Tests/common/LogCapture.h"
+
+using namespace FieldScripts;
+
+namespace
+{
+const bool kFieldScriptsAdded = trx::AddImageRegistration(&RegisterFieldTestScripts);
+
+ScriptingClassPtr Script(const char* name)
+{
+    ScriptingClassPtr klass = TestClass("", name);
+    EXPECT_NE(klass, nullptr) << name;
+    return klass;
+}
+
+template<class T>
+T* New(const char* name)
+{
+    trx::Object* object = NewManagedObject(Script(name));
+    RunDefaultConstructor(object);
+    return static_cast<T*>(object);
+}
+
+Bytes Write(ScriptingObjectPtr instance, ScriptingClassPtr klass, uint32_t options = 0)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer(options);
+    transfer.GetCachedWriter().InitWrite(memory);
+    TransferManagedFields(transfer, instance, klass, nullptr);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    memory.CopyTo(out);
+    return Bytes(out.begin(), out.end());
+}
+
+template<class Reader>
+void Read(const Bytes& bytes, ScriptingObjectPtr instance, ScriptingClassPtr klass, uint32_t options = 0)
+{
+    TestBlockSource source(bytes, 64);
+    source.SetLength(bytes.size());
+    Reader transfer(options, kMemTempAlloc);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    TransferManagedFields(transfer, instance, klass, nullptr);
+    transfer.GetCachedReader().End();
+}
+
+TypeTree Tree(ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    TypeTree tree;
+    TypeTreeBuildTransfer transfer(0, tree);
+    transfer.BeginTransfer("Base", GetManagedClassName(klass), nullptr, 0);
+    TransferManagedFields(transfer, instance, klass, nullptr);
+    transfer.EndTransfer();
+    return tree;
+}
+
+void Convert(const Bytes& bytes, const TypeTree& stored, ScriptingObjectPtr instance, ScriptingClassPtr klass, uint32_t options = 0)
+{
+    TestBlockSource source(bytes, 64);
+    source.SetLength(bytes.size());
+    ConvertingReadTransfer transfer;
+    transfer.Setup(stored.Root(), 0, int64_t(bytes.size()), options, kMemTempAlloc);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    if (transfer.BeginTransfer("Base", GetManagedClassName(klass), nullptr, true) > 0)
+    {
+        TransferManagedFields(transfer, instance, klass, nullptr);
+        transfer.EndTransfer();
+    }
+    transfer.GetCachedReader().End();
+}
+
+std::string ToJson(ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    JsonWriteTransfer transfer;
+    TransferManagedFields(transfer, instance, klass, nullptr);
+    LabelledString text(kMemTempAlloc);
+    transfer.WriteToString(text, false);
+    return std::string(text.c_str());
+}
+
+void FromJson(const std::string& json, ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    JsonReadTransfer transfer(json.c_str(), 0, kMemTempAlloc, false);
+    TransferManagedFields(transfer, instance, klass, nullptr);
+}
+
+std::string Text(trx::String* text)
+{
+    return text != nullptr ? ManagedStringToUtf8(text) : std::string("<null>");
+}
+
+trx::String* Str(const char* text)
+{
+    return NewManagedString(text);
+}
+
+template<class T>
+trx::Array<T>* ArrayOf(std::initializer_list<T> values)
+{
+    trx::Array<T>* array = trx::Array<T>::New(int64_t(values.size()));
+    int64_t i = 0;
+    for (const T& value : values)
+        array->Data()[i++] = value;
+    return array;
+}
+
+template<class T>
+trx::List<T>* ListOf(std::initializer_list<T> values)
+{
+    auto* list = static_cast<trx::List<T>*>(NewManagedObject(trx::ClassOf<trx::List<T>>()));
+    RunDefaultConstructor(list);
+    for (const T& value : values)
+        list->Add(value);
+    return list;
+}
+
+Item* MakeItem(int32_t count, const char* label)
+{
+    Item* item = static_cast<Item*>(NewManagedObject(TestClass("Fields", "Item")));
+    RunDefaultConstructor(item);
+    item->count = count;
+    item->label = Str(label);
+    return item;
+}
+
+ManagedBehaviour* MakeScriptComponent(const char* className)
+{
+    auto* behaviour = static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    behaviour->SetClass(Script(className));
+    return behaviour;
+}
+
+void Fill(AllKinds& k, Enemy* enemy)
+{
+    k.b = true;
+    k.c = u'Z';
+    k.i1 = -5;
+    k.u1 = 200;
+    k.i2 = -1234;
+    k.u2 = 54321;
+    k.i4 = -123456789;
+    k.u4 = 4000000000u;
+    k.i8 = -1234567890123LL;
+    k.u8 = 18000000000000000000ULL;
+    k.r4 = 1.5f;
+    k.r8 = 2.25;
+    k.s = Str("héllo");
+    k.v3 = {1, 2, 3};
+    k.v2 = {4, 5};
+    k.v4 = {6, 7, 8, 9};
+    k.rect = {10, 11, 12, 13};
+    k.q = {0.5f, 0.5f, 0.5f, 0.5f};
+    float* m = &k.m.m00;
+    for (int i = 0; i < 16; ++i)
+        m[i] = float(i) + 0.5f;
+    k.bounds.center = {1, 1, 1};
+    k.bounds.extents = {2, 3, 4};
+    k.color = {0.1f, 0.2f, 0.3f, 0.4f};
+    k.color32 = {1, 2, 3, 4};
+    auto* curve = static_cast<NorvaEngine::AnimationCurve*>(NewManagedObject(EngineClass("AnimationCurve")));
+    AnimationCurve* native = new AnimationCurve();
+    native->AddKey(AnimationCurve::KeyframeType(0.0f, 1.0f));
+    native->AddKey(AnimationCurve::KeyframeType(2.0f, 5.0f));
+    curve->m_Ptr = reinterpret_cast<intptr_t>(native);
+    k.curve = curve;
+    k.mood = Mood::Angry;
+    k.enemy = enemy;
+    k.point = {17, 18.5f};
+    k.item = MakeItem(3, "sword");
+    k.flags = ArrayOf<bool>({true, false, true});
+    k.bytes = ArrayOf<uint8_t>({9, 8, 7, 6, 5});
+    k.shorts = ArrayOf<int16_t>({-1, 2, -3});
+    k.ints = ArrayOf<int32_t>({10, 20, 30, 40});
+    k.doubles = ArrayOf<double>({0.125, -4.5});
+    k.strings = ArrayOf<trx::String*>({Str("a"), Str(""), Str("ccc")});
+    k.vectors = ArrayOf<NorvaEngine::Vector3>({{1, 2, 3}, {4, 5, 6}});
+    k.colors = ArrayOf<NorvaEngine::Color32>({{1, 2, 3, 4}, {5, 6, 7, 8}});
+    NorvaEngine::Matrix4x4 identity;
+    identity.m00 = identity.m11 = identity.m22 = identity.m33 = 1.0f;
+    k.matrices = ArrayOf<NorvaEngine::Matrix4x4>({identity});
+    k.enemies = ArrayOf<Enemy*>({enemy, nullptr});
+    k.points = ArrayOf<Point>({{1, 1.5f}, {2, 2.5f}});
+    k.items = ArrayOf<Item*>({MakeItem(1, "one"), MakeItem(2, "two")});
+    k.moods = ArrayOf<Mood>({Mood::Angry, Mood::Calm});
+    k.intList = ListOf<int32_t>({5, 6, 7});
+    k.stringList = ListOf<trx::String*>({Str("x"), Str("yz")});
+    k.itemList = ListOf<Item*>({MakeItem(4, "four")});
+    k.pointList = ListOf<Point>({{9, 9.5f}});
+}
+
+// Curves own engine records that their finaliser frees; the process ends
+// before the collector gets to them.
+void ReleaseCurves(std::initializer_list<AllKinds*> instances)
+{
+    for (AllKinds* instance : instances)
+    {
+        if (instance != nullptr && instance->curve != nullptr)
+            instance->curve->Finalize();
+    }
+}
+
+void ExpectSame(const AllKinds& a, const AllKinds& k)
+{
+    EXPECT_EQ(a.b, k.b);
+    EXPECT_EQ(a.c, k.c);
+    EXPECT_EQ(a.i1, k.i1);
+    EXPECT_EQ(a.u1, k.u1);
+    EXPECT_EQ(a.i2, k.i2);
+    EXPECT_EQ(a.u2, k.u2);
+    EXPECT_EQ(a.i4, k.i4);
+    EXPECT_EQ(a.u4, k.u4);
+    EXPECT_EQ(a.i8, k.i8);
+    EXPECT_EQ(a.u8, k.u8);
+    EXPECT_EQ(a.r4, k.r4);
+    EXPECT_EQ(a.r8, k.r8);
+    EXPECT_EQ(Text(a.s), Text(k.s));
+    EXPECT_EQ(std::memcmp(&a.v3, &k.v3, sizeof(a.v3)), 0);
+    EXPECT_EQ(std::memcmp(&a.v2, &k.v2, sizeof(a.v2)), 0);
+    EXPECT_EQ(std::memcmp(&a.v4, &k.v4, sizeof(a.v4)), 0);
+    EXPECT_EQ(std::memcmp(&a.rect, &k.rect, sizeof(a.rect)), 0);
+    EXPECT_EQ(std::memcmp(&a.q, &k.q, sizeof(a.q)), 0);
+    EXPECT_EQ(std::memcmp(&a.m, &k.m, sizeof(a.m)), 0);
+    EXPECT_EQ(std::memcmp(&a.bounds, &k.bounds, sizeof(a.bounds)), 0);
+    EXPECT_EQ(std::memcmp(&a.color, &k.color, sizeof(a.color)), 0);
+    EXPECT_EQ(std::memcmp(&a.color32, &k.color32, sizeof(a.color32)), 0);
+    ASSERT_NE(a.curve, nullptr);
+    const auto* curve = reinterpret_cast<const AnimationCurve*>(a.curve->m_Ptr);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->GetKeyCount(), 2);
+    EXPECT_EQ(curve->GetKey(1).value, 5.0f);
+    EXPECT_EQ(a.mood, k.mood);
+    EXPECT_EQ(a.enemy, k.enemy);
+    EXPECT_EQ(a.point.x, k.point.x);
+    EXPECT_EQ(a.point.y, k.point.y);
+    ASSERT_NE(a.item, nullptr);
+    EXPECT_EQ(a.item->count, k.item->count);
+    EXPECT_EQ(Text(a.item->label), Text(k.item->label));
+    ASSERT_TRUE(a.flags && a.bytes && a.shorts && a.ints && a.doubles && a.strings && a.vectors && a.colors && a.matrices && a.enemies && a.points &&
+                a.items && a.moods);
+    EXPECT_EQ(a.flags->Length(), 3);
+    EXPECT_TRUE(a.flags->Data()[0] && !a.flags->Data()[1] && a.flags->Data()[2]);
+    EXPECT_EQ(std::memcmp(a.bytes->Data(), k.bytes->Data(), 5), 0);
+    EXPECT_EQ(a.bytes->Length(), 5);
+    EXPECT_EQ(std::memcmp(a.shorts->Data(), k.shorts->Data(), 6), 0);
+    ASSERT_EQ(a.ints->Length(), 4);
+    EXPECT_EQ(a.ints->Data()[3], 40);
+    EXPECT_EQ(a.doubles->Data()[1], -4.5);
+    ASSERT_EQ(a.strings->Length(), 3);
+    EXPECT_EQ(Text(a.strings->Data()[1]), "");
+    EXPECT_EQ(Text(a.strings->Data()[2]), "ccc");
+    ASSERT_EQ(a.vectors->Length(), 2);
+    EXPECT_EQ(a.vectors->Data()[1].z, 6.0f);
+    EXPECT_EQ(a.colors->Data()[1].a, 8);
+    EXPECT_EQ(a.matrices->Data()[0].m33, 1.0f);
+    ASSERT_EQ(a.enemies->Length(), 2);
+    EXPECT_EQ(a.enemies->Data()[0], k.enemies->Data()[0]);
+    EXPECT_EQ(a.enemies->Data()[1], nullptr);
+    ASSERT_EQ(a.points->Length(), 2);
+    EXPECT_EQ(a.points->Data()[1].x, 2);
+    EXPECT_EQ(a.points->Data()[1].y, 2.5f);
+    ASSERT_EQ(a.items->Length(), 2);
+    EXPECT_EQ(Text(a.items->Data()[1]->label), "two");
+    EXPECT_EQ(a.moods->Data()[0], Mood::Angry);
+    ASSERT_NE(a.intList, nullptr);
+    ASSERT_EQ(a.intList->Count(), 3);
+    EXPECT_EQ(a.intList->Data()[2], 7);
+    ASSERT_NE(a.stringList, nullptr);
+    ASSERT_EQ(a.stringList->Count(), 2);
+    EXPECT_EQ(Text(a.stringList->Data()[1]), "yz");
+    ASSERT_NE(a.itemList, nullptr);
+    ASSERT_EQ(a.itemList->Count(), 1);
+    EXPECT_EQ(a.itemList->Data()[0]->count, 4);
+    ASSERT_NE(a.pointList, nullptr);
+    ASSERT_EQ(a.pointList->Count(), 1);
+    EXPECT_EQ(a.pointList->Data()[0].y, 9.5f);
+}
+
+class ManagedFieldTest : public ScriptingTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingTest::SetUp();
+        ASSERT_TRUE(kFieldScriptsAdded);
+        RegisterDefaultConverters();
+        m_Enemy = MakeScriptComponent("Enemy");
+        ASSERT_NE(m_Enemy->GetInstance(), nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyObject(m_Enemy);
+        ScriptingTest::TearDown();
+    }
+    Enemy* EnemyInstance() const { return static_cast<Enemy*>(m_Enemy->GetInstance()); }
+
+    ManagedBehaviour* m_Enemy = nullptr;
+};
+
+TEST_F(ManagedFieldTest, EveryKindRoundTripsThroughEachBackEnd)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    auto* source = New<AllKinds>("AllKinds");
+    Fill(*source, EnemyInstance());
+    const Bytes bytes = Write(source, klass);
+
+    {
+        SCOPED_TRACE("binary");
+        auto* copy = New<AllKinds>("AllKinds");
+        Read<BinaryReadTransfer>(bytes, copy, klass);
+        ExpectSame(*copy, *source);
+        ReleaseCurves({copy});
+    }
+    {
+        SCOPED_TRACE("converting, same layout");
+        auto* copy = New<AllKinds>("AllKinds");
+        Convert(bytes, Tree(source, klass), copy, klass);
+        ExpectSame(*copy, *source);
+        ReleaseCurves({copy});
+    }
+    {
+        SCOPED_TRACE("json");
+        auto* copy = New<AllKinds>("AllKinds");
+        const std::string json = ToJson(source, klass);
+        FromJson(json, copy, klass);
+        ExpectSame(*copy, *source);
+        // Writing the copy gives the same bytes as the source.
+        EXPECT_EQ(Write(copy, klass), bytes);
+        ReleaseCurves({copy});
+    }
+    ReleaseCurves({source});
+}
+
+TEST_F(ManagedFieldTest, ExactBytesOfShortValuesStringsAndByteArrays)
+{
+    auto* pair = New<BoolInt>("BoolInt");
+    pair->a = true;
+    pair->b = 0x01020304;
+    EXPECT_EQ(Write(pair, Script("BoolInt")), (Bytes{1, 0, 0, 0, 4, 3, 2, 1}));
+
+    auto* texts = New<Texts>("Texts");
+    texts->empty = Str("");
+    texts->five = ArrayOf<uint8_t>({1, 2, 3, 4, 5});
+    // null and empty strings: length 0; five bytes: count, bytes, 3 padding.
+    EXPECT_EQ(Write(texts, Script("Texts")), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}));
+    EXPECT_EQ(texts->none, nullptr);
+}
+
+TEST_F(ManagedFieldTest, ReadingFillsNullFieldsAndReusesArraysOfTheSameLength)
+{
+    ScriptingClassPtr klass = Script("Texts");
+    auto* source = New<Texts>("Texts");
+    source->five = ArrayOf<uint8_t>({1, 2, 3, 4, 5});
+    const Bytes bytes = Write(source, klass);
+
+    auto* target = New<Texts>("Texts");
+    trx::Array<uint8_t>* same = ArrayOf<uint8_t>({0, 0, 0, 0, 0});
+    target->five = same;
+    Read<BinaryReadTransfer>(bytes, target, klass);
+    EXPECT_EQ(Text(target->none), "");
+    EXPECT_EQ(Text(target->empty), "");
+    EXPECT_EQ(target->five, same);
+    EXPECT_EQ(same->Data()[4], 5);
+
+    trx::Array<uint8_t>* shorter = ArrayOf<uint8_t>({0, 0});
+    target->five = shorter;
+    Read<BinaryReadTransfer>(bytes, target, klass);
+    EXPECT_NE(target->five, shorter);
+    EXPECT_EQ(target->five->Length(), 5);
+}
+
+const TypeTreeIterator Child(const TypeTreeIterator& parent, const char* name)
+{
+    for (TypeTreeIterator it = parent.Children(); !it.IsNull(); it = it.Next())
+    {
+        if (std::strcmp(it.Name(), name) == 0)
+            return it;
+    }
+    return TypeTreeIterator();
+}
+
+TEST_F(ManagedFieldTest, TypeTreeRowsCarryTypesSizesAndAlignMarks)
+{
+    const TypeTree pair = Tree(nullptr, Script("BoolInt"));
+    const TypeTreeIterator root = pair.Root();
+    const TypeTreeIterator a = Child(root, "a");
+    const TypeTreeIterator b = Child(root, "b");
+    ASSERT_FALSE(a.IsNull());
+    ASSERT_FALSE(b.IsNull());
+    EXPECT_STREQ(a.Type(), "UInt8");
+    EXPECT_EQ(a.GetNode().byteSize, 1);
+    EXPECT_EQ(a.GetNode().metaFlags, 0x100u | 0x4000u);
+    EXPECT_STREQ(b.Type(), "int");
+    EXPECT_EQ(b.GetNode().byteSize, 4);
+    EXPECT_EQ(b.GetNode().metaFlags, 0u);
+    EXPECT_NE(root.GetNode().metaFlags & 0x8000u, 0u);
+
+    const TypeTree hunter = Tree(nullptr, Script("Hunter"));
+    const TypeTreeIterator target = Child(hunter.Root(), "target");
+    ASSERT_FALSE(target.IsNull());
+    EXPECT_STREQ(target.Type(), "PPtr<$Enemy>");
+    EXPECT_EQ(target.GetNode().byteSize, 12);
+    const TypeTreeIterator targets = Child(hunter.Root(), "targets");
+    ASSERT_FALSE(targets.IsNull());
+    EXPECT_STREQ(targets.Type(), "vector");
+    EXPECT_STREQ(Child(Child(targets, "Array"), "data").Type(), "PPtr<$Enemy>");
+    // A list of a serializable class: one "data" element of the class's name.
+    const TypeTreeIterator loot = Child(hunter.Root(), "loot");
+    ASSERT_FALSE(loot.IsNull());
+    EXPECT_STREQ(loot.Type(), "Item");
+    const TypeTreeIterator element = Child(Child(loot, "Array"), "data");
+    EXPECT_STREQ(element.Type(), "Item");
+    EXPECT_STREQ(Child(element, "count").Type(), "int");
+
+    // Byte arrays: align marks on "Array" and on "vector".
+    const TypeTree texts = Tree(nullptr, Script("Texts"));
+    const TypeTreeIterator five = Child(texts.Root(), "five");
+    EXPECT_NE(five.GetNode().metaFlags & 0x4000u, 0u);
+    EXPECT_NE(Child(five, "Array").GetNode().metaFlags & 0x4000u, 0u);
+}
+
+TEST_F(ManagedFieldTest, SelectionLeavesOutHiddenStaticReadOnlyAndWideEnums)
+{
+    // The private field marked to be serialized.
+    trx::Field* marked = trx::FindField(Script("Selection"), "marked");
+    ScriptingClassPtr serializeField = EngineClass("SerializeField");
+    ASSERT_NE(serializeField, nullptr);
+    if (!ManagedFieldHasAttribute(marked, serializeField))
+        marked->attributes.push_back(const_cast<trx::Class*>(serializeField));
+
+    LogCapture log;
+    ManagedFieldCommandList list;
+    bool warning = false;
+    BuildManagedFieldCommandList(Script("Selection"), kManagedTransferWrite, list, warning);
+    std::vector<std::string> names;
+    for (const ManagedFieldCommand& command : list.commands)
+        names.push_back(command.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"shown", "marked"}));
+    EXPECT_EQ(log.Count("Unsupported enum type 'Fields.Huge' used for field 'huge' in class 'Selection'"), 1u);
+}
+
+TEST_F(ManagedFieldTest, DepthCycleWarnsOncePerCacheBuild)
+{
+    ScriptingClassPtr klass = Script("Cyclic");
+    LogCapture log;
+    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, nullptr, 0);
+    ASSERT_NE(record, nullptr);
+    bool warning = false;
+    const ManagedFieldCommandList* list = GetManagedFieldCommands(record, kManagedTransferRead, warning);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(warning);
+    EXPECT_EQ(log.Count("Serialization depth limit 7 exceeded at 'Fields::ChainLink.back'"), 1u);
+    EXPECT_EQ(log.Count("8: Fields::ChainLink.back\n7: Fields::Chain.link\n"), 1u);
+    // The cut list still transfers: the chain ends where the limit is.
+    auto* instance = New<Cyclic>("Cyclic");
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().InitWrite(memory);
+    TransferManagedFields(transfer, instance, klass, record);
+    transfer.GetCachedWriter().CompleteWriting();
+    EXPECT_NE(instance->chain, nullptr);
+    EXPECT_EQ(log.Count("Serialization depth limit"), 1u);
+    record->Release();
+}
+
+TEST_F(ManagedFieldTest, ConvertingReadMatchesByNameConvertsAndKeepsMissingFields)
+{
+    auto* stored = New<Stored>("Stored");
+    stored->speed = 12;
+    stored->scale = 2.5f;
+    stored->gone = 99;
+    stored->values = ArrayOf<int32_t>({1, 2});
+    const Bytes bytes = Write(stored, Script("Stored"));
+    const TypeTree tree = Tree(stored, Script("Stored"));
+
+    auto* current = New<Current>("Current");
+    current->newValues = ArrayOf<int32_t>({7});
+    Convert(bytes, tree, current, Script("Current"));
+    EXPECT_EQ(current->speed, 12.0f);
+    EXPECT_EQ(current->scale, 2.5f);
+    EXPECT_EQ(current->added, 42);
+    ASSERT_NE(current->values, nullptr);
+    EXPECT_EQ(current->values->Length(), 2);
+    // An array of primitives missing from the data becomes empty.
+    ASSERT_NE(current->newValues, nullptr);
+    EXPECT_EQ(current->newValues->Length(), 0);
+}
+
+TEST_F(ManagedFieldTest, StoredReferencesAreCheckedAgainstTheFieldClass)
+{
+    ScriptingClassPtr klass = Script("Refs");
+    GameObject* other = CreateGameObject("Other", nullptr);
+    // Written as references to a game object: "any" takes it, "enemy" must not.
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().InitWrite(memory);
+    const InstanceID otherID = other->GetInstanceID();
+    const InstanceID enemyID = m_Enemy->GetInstanceID();
+    for (InstanceID id : {otherID, otherID})
+        transfer.WriteReference(id);
+    int32_t count = 2;
+    transfer.Transfer(count, "size");
+    transfer.WriteReference(enemyID);
+    transfer.WriteReference(otherID);
+    count = 0;
+    transfer.Transfer(count, "size");
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    memory.CopyTo(out);
+
+    auto* refs = New<Refs>("Refs");
+    Read<BinaryReadTransfer>(Bytes(out.begin(), out.end()), refs, klass);
+    EXPECT_EQ(refs->any, GetManagedWrapper(other));
+    EXPECT_NE(refs->any, nullptr);
+    EXPECT_EQ(refs->enemy, nullptr);
+    ASSERT_NE(refs->enemyList, nullptr);
+    ASSERT_EQ(refs->enemyList->Count(), 2);
+    EXPECT_EQ(refs->enemyList->Data()[0], EnemyInstance());
+    EXPECT_EQ(refs->enemyList->Data()[1], nullptr);
+    DestroyObjectChecked(other);
+}
+
+TEST_F(ManagedFieldTest, RemapWithWriteBackMakesNullListsEmpty)
+{
+    ScriptingClassPtr klass = Script("Refs");
+    for (bool writeBack : {false, true})
+    {
+        auto* refs = New<Refs>("Refs");
+        refs->enemy = EnemyInstance();
+        PointerRemapTransfer transfer(0, writeBack);
+        TransferManagedFields(transfer, refs, klass, nullptr);
+        EXPECT_EQ(refs->enemy, EnemyInstance());
+        EXPECT_EQ(refs->enemyList != nullptr, writeBack);
+        if (writeBack)
+        {
+            EXPECT_EQ(refs->enemyList->Count(), 0);
+        }
+    }
+    // Without any reference the remap list is empty.
+    ManagedFieldCommandList list;
+    bool warning = false;
+    BuildManagedFieldCommandList(Script("BoolInt"), kManagedTransferRemap, list, warning);
+    EXPECT_TRUE(list.commands.empty());
+}
+
+TEST_F(ManagedFieldTest, SwappedReadReversesValuesButKeepsBytes)
+{
+    auto* pair = New<BoolInt>("BoolInt");
+    Read<SwappedBinaryReadTransfer>(Bytes{1, 9, 9, 9, 1, 2, 3, 4}, pair, Script("BoolInt"));
+    EXPECT_TRUE(pair->a);
+    EXPECT_EQ(pair->b, 0x01020304);
+
+    auto* texts = New<Texts>("Texts");
+    Read<SwappedBinaryReadTransfer>(Bytes{0, 0, 0, 0, 0, 0, 0, 5, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 0, 0}, texts,
+                                    Script("Texts"));
+    EXPECT_EQ(Text(texts->none), "");
+    EXPECT_EQ(Text(texts->empty), "hello");
+    ASSERT_NE(texts->five, nullptr);
+    EXPECT_EQ(texts->five->Length(), 5);
+    EXPECT_EQ(texts->five->Data()[4], 5);
+
+    // Color32 bytes stay in stored order; matrix element (r, c) is 4r + c.
+    Bytes stored = {1, 2, 3, 4};
+    for (int i = 0; i < 16; ++i)
+    {
+        const float value = float(i);
+        uint32_t word;
+        std::memcpy(&word, &value, 4);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            stored.push_back(uint8_t(word >> shift));
+    }
+    auto* swapped = New<SwappedValues>("SwappedValues");
+    Read<SwappedBinaryReadTransfer>(stored, swapped, Script("SwappedValues"));
+    EXPECT_EQ(swapped->color.r, 1);
+    EXPECT_EQ(swapped->color.a, 4);
+    EXPECT_EQ(swapped->m.m01, 1.0f);
+    EXPECT_EQ(swapped->m.m10, 4.0f);
+    EXPECT_EQ(swapped->m.m32, 14.0f);
+}
+
+TEST_F(ManagedFieldTest, JsonReadsBooleansByTheirRuleAndVectorsFromArraysOnly)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    const struct
+    {
+        const char* json;
+        bool expected;
+    } kBooleans[] = {{R"({"b":"TRUE"})", true}, {R"({"b":"true"})", true}, {R"({"b":1})", true}, {R"({"b":"yes"})", false}, {R"({"b":0})", false}};
+    for (const auto& row : kBooleans)
+    {
+        auto* all = New<AllKinds>("AllKinds");
+        all->b = !row.expected;
+        FromJson(row.json, all, klass);
+        EXPECT_EQ(all->b, row.expected) << row.json;
+    }
+
+    // null empties an array; another kind is refused with the message.
+    LogCapture log;
+    auto* all = New<AllKinds>("AllKinds");
+    all->strings = ArrayOf<trx::String*>({Str("kept")});
+    all->ints = ArrayOf<int32_t>({1, 2});
+    FromJson(R"({"ints":null,"strings":{"a":1},"items":[{"count":5},{}],"item":{"label":42}})", all, klass);
+    ASSERT_NE(all->ints, nullptr);
+    EXPECT_EQ(all->ints->Length(), 0);
+    EXPECT_EQ(log.Count("Unexpected node type."), 1u);
+    ASSERT_NE(all->items, nullptr);
+    ASSERT_EQ(all->items->Length(), 2);
+    EXPECT_EQ(all->items->Data()[0]->count, 5);
+    EXPECT_EQ(all->items->Data()[1]->count, 7);
+    ASSERT_NE(all->item, nullptr);
+    EXPECT_EQ(Text(all->item->label), "42");
+}
+
+TEST_F(ManagedFieldTest, ForgedCountsAreBoundedByTheData)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    auto* source = New<AllKinds>("AllKinds");
+    Fill(*source, nullptr);
+    const Bytes bytes = Write(source, klass);
+    LogCapture log;
+    // Every 4-byte word in turn becomes a huge count.
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+    {
+        Bytes forged = bytes;
+        const uint32_t huge = 0x7FFFFFF0u;
+        std::memcpy(forged.data() + at, &huge, 4);
+        auto* target = New<AllKinds>("AllKinds");
+        Read<BinaryReadTransfer>(forged, target, klass);
+        Read<SwappedBinaryReadTransfer>(forged, target, klass);
+        ReleaseCurves({target});
+    }
+    ReleaseCurves({source});
+}
+
+TEST_F(ManagedFieldTest, ScriptComponentsTransferTheirFieldsAfterTheirOwn)
+{
+    ManagedBehaviour* source = MakeScriptComponent("BoolInt");
+    auto* fields = static_cast<BoolInt*>(source->GetInstance());
+    fields->a = true;
+    fields->b = 77;
+    const Bytes bytes = WriteValue(*source);
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(Bytes(bytes.end() - 8, bytes.end()), (Bytes{1, 0, 0, 0, 77, 0, 0, 0}));
+
+    ManagedBehaviour* copy = MakeScriptComponent("BoolInt");
+    ReadValueWith<BinaryReadTransfer>(bytes, *copy);
+    auto* read = static_cast<BoolInt*>(copy->GetInstance());
+    EXPECT_TRUE(read->a);
+    EXPECT_EQ(read->b, 77);
+    DestroyObject(source);
+    DestroyObject(copy);
+}
+
+TEST_F(ManagedFieldTest, ScriptComponentsOfDifferentLayoutsGetTheirOwnStoredTypes)
+{
+    ManagedBehaviour* first = MakeScriptComponent("BoolInt");
+    ManagedBehaviour* second = MakeScriptComponent("Texts");
+    ManagedBehaviour* third = MakeScriptComponent("BoolInt");
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(*first, 1));
+        ASSERT_TRUE(writer.AddObject(*second, 2));
+        ASSERT_TRUE(writer.AddObject(*third, 3));
+        ASSERT_TRUE(writer.WriteToMemory(bytes));
+    }
+    auto* source = new TestBlockSource(Bytes(bytes.begin(), bytes.end()), 256);
+    source->SetLength(bytes.size());
+    auto* file = NORVA_NEW(SerializedFile, kMemSerialization)();
+    ASSERT_EQ(file->CreateFromReader(source, 0, 0, -1), 0);
+    size_t scriptTypes = 0;
+    for (const SerializedTypeRecord& type : file->GetTypes())
+        scriptTypes += type.classID == 114 ? 1 : 0;
+    EXPECT_EQ(scriptTypes, 2u);
+    const auto& objects = file->GetObjects();
+    ASSERT_EQ(objects.size(), 3u);
+    EXPECT_NE(objects[0].typeIndex, objects[1].typeIndex);
+    EXPECT_EQ(objects[0].typeIndex, objects[2].typeIndex);
+    file->Release();
+    DestroyObject(first);
+    DestroyObject(second);
+    DestroyObject(third);
+}
+
+TEST_F(ManagedFieldTest, TwoThreadsShareOneCache)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, nullptr, 0);
+    ASSERT_NE(record, nullptr);
+    const ManagedFieldCommandList* lists[2] = {};
+    auto build = [&](int i) {
+        bool warning = false;
+        lists[i] = GetManagedFieldCommands(record, kManagedTransferWrite, warning);
+    };
+    std::thread other(build, 0);
+    build(1);
+    other.join();
+    EXPECT_NE(lists[0], nullptr);
+    EXPECT_EQ(lists[0], lists[1]);
+    bool warning = false;
+    EXPECT_NE(GetManagedFieldCommands(record, kManagedTransferJsonRead, warning), nullptr);
+    record->Release();
+}
+} // namespace

@@ -1,0 +1,201 @@
+#include "fuzz/ManagedFieldFuzzScripts.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Libraries/LinkedImages.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Collections.h"
+#include "Runtime/Managed/ManagedImages.h"
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ScriptingStartup.h"
+#include "Runtime/Managed/serialization/ManagedFieldCommands.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/utility/LabelledString.h"
+#include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
+#include "Runtime/serialize/transfer/CacheWriter.h"
+
+namespace
+{
+constexpr const char* kImage = "FuzzScripts.dll";
+
+struct FuzzPoint
+{
+    int32_t x = 0;
+    float y = 0.0f;
+};
+
+class FuzzItem : public trx::Object
+{
+public:
+    int32_t count = 1;
+    trx::String* label = nullptr;
+    trx::Array<FuzzPoint>* path = nullptr;
+};
+
+class FuzzFields : public NorvaEngine::ManagedBehaviour
+{
+public:
+    bool flag = false;
+    uint16_t small = 0;
+    int64_t wide = 0;
+    double precise = 0.0;
+    trx::String* text = nullptr;
+    NorvaEngine::Vector3 position;
+    NorvaEngine::Color32 tint;
+    NorvaEngine::Matrix4x4 matrix;
+    NorvaEngine::Bounds bounds;
+    NorvaEngine::Object* target = nullptr;
+    FuzzPoint point;
+    FuzzItem* item = nullptr;
+    trx::Array<uint8_t>* bytes = nullptr;
+    trx::Array<int32_t>* ints = nullptr;
+    trx::Array<trx::String*>* strings = nullptr;
+    trx::Array<NorvaEngine::Quaternion>* rotations = nullptr;
+    trx::Array<NorvaEngine::Object*>* targets = nullptr;
+    trx::Array<FuzzItem*>* items = nullptr;
+    trx::List<FuzzPoint>* points = nullptr;
+    trx::List<trx::String*>* names = nullptr;
+};
+
+void RegisterFuzzScripts()
+{
+    using trx::RegisterClass;
+    RegisterClass<FuzzPoint>(kImage, "", "FuzzPoint").Flags(trx::kTypeSerializable).PointerFree().Field("x", &FuzzPoint::x).Field("y", &FuzzPoint::y);
+    RegisterClass<FuzzItem>(kImage, "", "FuzzItem")
+        .Flags(trx::kTypeSerializable)
+        .Field("count", &FuzzItem::count)
+        .Field("label", &FuzzItem::label)
+        .Field("path", &FuzzItem::path);
+    RegisterClass<FuzzFields>(kImage, "", "FuzzFields")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("flag", &FuzzFields::flag)
+        .Field("small", &FuzzFields::small)
+        .Field("wide", &FuzzFields::wide)
+        .Field("precise", &FuzzFields::precise)
+        .Field("text", &FuzzFields::text)
+        .Field("position", &FuzzFields::position)
+        .Field("tint", &FuzzFields::tint)
+        .Field("matrix", &FuzzFields::matrix)
+        .Field("bounds", &FuzzFields::bounds)
+        .Field("target", &FuzzFields::target)
+        .Field("point", &FuzzFields::point)
+        .Field("item", &FuzzFields::item)
+        .Field("bytes", &FuzzFields::bytes)
+        .Field("ints", &FuzzFields::ints)
+        .Field("strings", &FuzzFields::strings)
+        .Field("rotations", &FuzzFields::rotations)
+        .Field("targets", &FuzzFields::targets)
+        .Field("items", &FuzzFields::items)
+        .Field("points", &FuzzFields::points)
+        .Field("names", &FuzzFields::names);
+}
+
+const bool kImageAdded = trx::AddImageRegistration(&RegisterFuzzScripts);
+bool s_Started = false;
+ManagedManager* s_Manager = nullptr;
+
+template<class T>
+trx::Array<T>* ArrayOf(std::initializer_list<T> values)
+{
+    trx::Array<T>* array = trx::Array<T>::New(int64_t(values.size()));
+    int64_t i = 0;
+    for (const T& value : values)
+        array->Data()[i++] = value;
+    return array;
+}
+
+FuzzFields* Sample()
+{
+    auto* fields = static_cast<FuzzFields*>(fuzz::NewManagedFieldFuzzInstance());
+    fields->flag = true;
+    fields->small = 513;
+    fields->wide = -77;
+    fields->precise = 0.5;
+    fields->text = trx::String::FromUtf8("seed");
+    fields->position = {1, 2, 3};
+    fields->tint = {1, 2, 3, 4};
+    fields->matrix.m00 = fields->matrix.m11 = fields->matrix.m22 = fields->matrix.m33 = 1.0f;
+    fields->point = {4, 5.5f};
+    fields->item = static_cast<FuzzItem*>(NewManagedObject(trx::ClassOf<FuzzItem>()));
+    RunDefaultConstructor(fields->item);
+    fields->item->label = trx::String::FromUtf8("item");
+    fields->item->path = ArrayOf<FuzzPoint>({{1, 1.0f}, {2, 2.0f}});
+    fields->bytes = ArrayOf<uint8_t>({1, 2, 3, 4, 5});
+    fields->ints = ArrayOf<int32_t>({10, -20});
+    fields->strings = ArrayOf<trx::String*>({trx::String::FromUtf8("a"), trx::String::FromUtf8("bc")});
+    fields->rotations = ArrayOf<NorvaEngine::Quaternion>({{0, 0, 0, 1}});
+    fields->items = ArrayOf<FuzzItem*>({fields->item});
+    return fields;
+}
+} // namespace
+
+namespace fuzz
+{
+bool StartManagedFieldScripting()
+{
+    if (s_Started)
+        return s_Manager != nullptr;
+    s_Started = true;
+    char pattern[] = "/tmp/norva-fuzz-managed-XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    if (folder == nullptr || !kImageAdded)
+        return false;
+    if (!trx::IsMetadataSealed())
+        AddLinkedManagedImages();
+    std::string error;
+    const bool started = WriteManagedMetadataFile(folder, error) && InitializeScripting(folder, folder, 0, nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (!started)
+        return false;
+    // The scripting manager names the script assemblies, which decide what
+    // counts as a serializable nested type.
+    s_Manager = static_cast<ManagedManager*>(Object::Produce(TypeOf<ManagedManager>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+    s_Manager->m_AssemblyNames = {"NorvaEngine.dll", kImage};
+    s_Manager->AwakeAfterLoad(3);
+    SetGameManager(kManagedManagerIndex, s_Manager);
+    return true;
+}
+
+ScriptingClassPtr ManagedFieldFuzzClass()
+{
+    return trx::ClassOf<FuzzFields>();
+}
+
+ScriptingObjectPtr NewManagedFieldFuzzInstance()
+{
+    trx::Object* instance = NewManagedObject(ManagedFieldFuzzClass());
+    RunDefaultConstructor(instance);
+    return instance;
+}
+
+std::string WriteManagedFieldSample()
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().InitWrite(memory);
+    TransferManagedFields(transfer, Sample(), ManagedFieldFuzzClass(), nullptr);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    memory.CopyTo(out);
+    return std::string(out.begin(), out.end());
+}
+
+std::string WriteManagedFieldSampleJson()
+{
+    JsonWriteTransfer transfer;
+    TransferManagedFields(transfer, Sample(), ManagedFieldFuzzClass(), nullptr);
+    LabelledString text(kMemTempAlloc);
+    transfer.WriteToString(text, false);
+    return std::string(text.c_str(), text.size());
+}
+} // namespace fuzz
