@@ -19,4 +19,8 @@ void RegisterBehaviourApi();
 void RegisterDebugApi();
 void RegisterMathApi();
 void RegisterTransformApi();
+void RegisterInputApi();
+void RegisterApplicationApi();
+void RegisterSceneApi();
+void RegisterPlayerPrefsApi();
 } // namespace NorvaEngine
