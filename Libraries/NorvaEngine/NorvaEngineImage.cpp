@@ -163,5 +163,6 @@ void RegisterNorvaEngineImage()
     RegisterUnhandledExceptionHandler();
     RegisterAttributeHelperEngine();
     RegisterCoroutineSupport();
+    RegisterSupportClasses();
 }
 } // namespace NorvaEngine

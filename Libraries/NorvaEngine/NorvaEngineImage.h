@@ -23,4 +23,5 @@ void RegisterInputApi();
 void RegisterApplicationApi();
 void RegisterSceneApi();
 void RegisterPlayerPrefsApi();
+void RegisterSupportClasses();
 } // namespace NorvaEngine
