@@ -44,6 +44,11 @@ NorvaEngine::Object* Resources::GetBuiltinResource(trx::SystemType* type, trx::S
         NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::String*), "NorvaEngine.Resources::GetBuiltinResource(System.Type,System.String)")(type, path));
 }
 
+trx::Object* Resources::UnloadUnusedAssets()
+{
+    return NORVA_INTERNAL_CALL(trx::Object*(), "NorvaEngine.Resources::UnloadUnusedAssets()")();
+}
+
 trx::String* Scene::get_name() const
 {
     return NORVA_INTERNAL_CALL(trx::String*(int32_t), "NorvaEngine.SceneManagement.Scene::GetNameInternal(System.Int32)")(m_Handle);
@@ -106,7 +111,8 @@ void RegisterSceneApi()
         .Flags(trx::kTypeSealed | trx::kTypeAbstract)
         .Method("Load", &Resources::Load)
         .Method("Load", &Resources::LoadOfType)
-        .Method("GetBuiltinResource", &Resources::GetBuiltinResource);
+        .Method("GetBuiltinResource", &Resources::GetBuiltinResource)
+        .Method("UnloadUnusedAssets", &Resources::UnloadUnusedAssets);
     trx::RegisterClass<Scene>(image, "NorvaEngine.SceneManagement", "Scene")
         .Field("m_Handle", &Scene::m_Handle, trx::kFieldPrivate)
         .Method("get_handle", &Scene::get_handle)

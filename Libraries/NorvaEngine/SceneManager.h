@@ -23,6 +23,8 @@ public:
     static NorvaEngine::Object* Load(trx::String* path);
     static NorvaEngine::Object* LoadOfType(trx::String* path, trx::SystemType* type);
     static NorvaEngine::Object* GetBuiltinResource(trx::SystemType* type, trx::String* path);
+    // The operation (an AsyncOperation) that frees what nothing refers to.
+    static trx::Object* UnloadUnusedAssets();
 };
 
 // A scene by handle; 0 is no scene.

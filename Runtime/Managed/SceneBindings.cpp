@@ -18,6 +18,7 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loading/LoadSceneOperation.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
+#include "Runtime/player/loading/UnloadUnusedAssets.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/player/settings/ResourceManager.h"
 
@@ -122,6 +123,11 @@ ScriptingObjectPtr Resources_CUSTOM_GetBuiltinResource(ScriptingObjectPtr type, 
     return object != nullptr && IsOfClass(*object, klass) ? GetManagedWrapper(object) : nullptr;
 }
 
+ScriptingObjectPtr Resources_CUSTOM_UnloadUnusedAssets()
+{
+    return NewAsyncOperationHandle(UnloadUnusedAssetsOperation::Create());
+}
+
 ScriptingStringPtr Scene_CUSTOM_GetNameInternal(int32_t handle)
 {
     RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr();
@@ -200,6 +206,7 @@ InternalCallBindingTable GetSceneBindings()
     static const InternalCallBinding kBindings[] = {
         BindInternalCall("NorvaEngine.Resources::Load", &Resources_CUSTOM_Load),
         BindInternalCall("NorvaEngine.Resources::GetBuiltinResource", &Resources_CUSTOM_GetBuiltinResource),
+        BindInternalCall("NorvaEngine.Resources::UnloadUnusedAssets", &Resources_CUSTOM_UnloadUnusedAssets),
         BindInternalCall("NorvaEngine.SceneManagement.Scene::GetNameInternal", &Scene_CUSTOM_GetNameInternal),
         BindInternalCall("NorvaEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &SceneManager_CUSTOM_INTERNAL_CALL_GetActiveScene),
         BindInternalCall("NorvaEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &SceneManager_CUSTOM_LoadSceneAsyncNameIndexInternal),
