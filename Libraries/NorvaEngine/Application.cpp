@@ -45,6 +45,11 @@ void Application::CaptureScreenshotScaled(trx::String* filename, int32_t superSi
     NORVA_INTERNAL_CALL(void(trx::String*, int32_t), "NorvaEngine.Application::CaptureScreenshot(System.String,System.Int32)")(filename, superSize);
 }
 
+void Application::OpenURL(trx::String* url)
+{
+    NORVA_INTERNAL_CALL(void(trx::String*), "NorvaEngine.Application::OpenURL(System.String)")(url);
+}
+
 void Application::CallLogCallback(trx::String* message, trx::String* stackTrace, int32_t type, bool invokedOnMainThread)
 {
     if (invokedOnMainThread && s_LogCallbackHandler != nullptr)
@@ -136,6 +141,7 @@ void RegisterApplicationApi()
         .Method("get_platform", &Application::get_platform)
         .Method("CaptureScreenshot", &Application::CaptureScreenshot)
         .Method("CaptureScreenshot", &Application::CaptureScreenshotScaled)
+        .Method("OpenURL", &Application::OpenURL)
         .Method("CallLogCallback", &Application::CallLogCallback, trx::kMethodPrivate)
         .Method("get_activeSceneName", &Application::get_activeSceneName)
         .Method("LoadSceneByName", &Application::LoadSceneByName);

@@ -26,6 +26,8 @@ public:
     static int32_t get_platform();
     static void CaptureScreenshot(trx::String* filename) { CaptureScreenshotScaled(filename, 0); }
     static void CaptureScreenshotScaled(trx::String* filename, int32_t superSize);
+    // Opens a web address in the browser (http and https only).
+    static void OpenURL(trx::String* url);
     // Called by the engine with each log entry.
     static void CallLogCallback(trx::String* message, trx::String* stackTrace, int32_t type, bool invokedOnMainThread);
     static trx::String* get_activeSceneName();

@@ -1,6 +1,6 @@
 // Native bodies of NorvaEngine.Application, NorvaEngine.Time and
 // NorvaEngine.Screen: the quit request, the platform, screenshot requests,
-// the time manager's clocks and the screen's size.
+// opening web addresses, the time manager's clocks and the screen's size.
 #include "Runtime/Managed/ApplicationBindings.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/shell/UrlOpener.h"
 
 namespace
 {
@@ -105,6 +106,11 @@ void Application_CUSTOM_CaptureScreenshot(ScriptingStringPtr filename, int32_t s
     s_ScreenshotRequest = ScreenshotRequest{JoinOnce(folder, name), std::clamp(superSize, 0, kMaxScreenshotSuperSize)};
 }
 
+void Application_CUSTOM_OpenURL(ScriptingStringPtr url)
+{
+    OpenURL(ManagedStringArg(url).ToUtf8());
+}
+
 float Time_CUSTOM_get_time()
 {
     const TimeManager* time = GetTimeManager();
@@ -185,6 +191,7 @@ InternalCallBindingTable GetApplicationBindings()
         BindInternalCall("NorvaEngine.Application::get_isEditor", &Application_CUSTOM_get_isEditor),
         BindInternalCall("NorvaEngine.Application::get_platform", &Application_CUSTOM_get_platform),
         BindInternalCall("NorvaEngine.Application::CaptureScreenshot", &Application_CUSTOM_CaptureScreenshot),
+        BindInternalCall("NorvaEngine.Application::OpenURL", &Application_CUSTOM_OpenURL),
         BindInternalCall("NorvaEngine.Time::get_time", &Time_CUSTOM_get_time),
         BindInternalCall("NorvaEngine.Time::get_timeSinceLevelLoad", &Time_CUSTOM_get_timeSinceLevelLoad),
         BindInternalCall("NorvaEngine.Time::get_deltaTime", &Time_CUSTOM_get_deltaTime),

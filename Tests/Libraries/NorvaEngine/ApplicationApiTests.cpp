@@ -2,6 +2,9 @@
 // screenshot requests, the time scale's range and the clocks scripts read.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Libraries/NorvaEngine/Application.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/ApplicationBindings.h"
@@ -9,6 +12,7 @@
 #include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/shell/UrlOpener.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -17,6 +21,12 @@ using NorvaEngine::Time;
 
 namespace
 {
+std::vector<std::string> s_Launched;
+void RecordLaunch(const std::string& url)
+{
+    s_Launched.push_back(url);
+}
+
 template<class T>
 class ScopedManager
 {
@@ -48,6 +58,7 @@ protected:
     {
         ScreenshotRequest ignored;
         TakeScreenshotRequest(ignored);
+        SetURLLaunchFunction(nullptr);
         EngineApiTest::TearDown();
     }
 };
@@ -136,4 +147,31 @@ TEST_F(ApplicationApiTest, ThePlayerIsPlayingOnThePhonePlatformAndQuitsAfterTheF
     Application::Quit();
     EXPECT_TRUE(input->IsQuitRequested());
     EXPECT_TRUE(input->IsUnloadRequested());
+}
+
+TEST_F(ApplicationApiTest, OnlyWebAddressesReachTheOpenerAsOneArgument)
+{
+    s_Launched.clear();
+    SetURLLaunchFunction(&RecordLaunch);
+    struct Case
+    {
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://example.com/scores?a=1&b=2", true}, {"HTTP://example.com", true},  {"http://", false},
+        {"file:///etc/passwd", false},                {"javascript:alert(1)", false}, {"-n https://example.com", false},
+        {"https://example.com/a b", false},           {"https://example.com/\n", false}, {"", false},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        s_Launched.clear();
+        Application::OpenURL(trx::String::FromUtf8(c.url));
+        ASSERT_EQ(s_Launched.size(), c.opened ? 1u : 0u) << c.url;
+        if (c.opened)
+            EXPECT_EQ(s_Launched[0], c.url);
+        else
+            EXPECT_EQ(log.Messages().size(), 1u) << c.url;
+    }
 }
