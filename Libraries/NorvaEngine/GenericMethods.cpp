@@ -21,6 +21,12 @@ trx::Object* CastToClass(trx::Object* object, const trx::Class* klass)
     trx::RaiseInvalidCastException(message.c_str());
 }
 
+void RaiseWrongEventDataType(trx::Object* data, const trx::Class* expected)
+{
+    const std::string message = "Invalid type: " + data->GetClass()->FullName() + " passed to event expecting " + expected->FullName() + ".";
+    trx::RaiseArgumentException(message.c_str());
+}
+
 trx::Object* GameObjectGetComponentFastPath(GameObject* self, trx::SystemType* type, void* slotEnd)
 {
     return NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, void*), "NorvaEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)")(

@@ -12,6 +12,7 @@
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/corlib/Collections.h"
 
 namespace NorvaEngine
@@ -54,6 +55,19 @@ template<class T>
 int32_t ListLengthOrZero(trx::List<T>* list)
 {
     return list != nullptr ? list->get_Count() : 0;
+}
+
+// Event data of the kind a handler expects; null raises
+// NullReferenceException, another kind ArgumentException naming both.
+[[noreturn]] void RaiseWrongEventDataType(trx::Object* data, const trx::Class* expected);
+template<class T>
+T* CheckEventDataType(trx::Object* data)
+{
+    if (data == nullptr)
+        trx::RaiseNullReferenceException();
+    if (!trx::IsSubclassOf(data->GetClass(), trx::ClassOf<T>()))
+        RaiseWrongEventDataType(data, trx::ClassOf<T>());
+    return static_cast<T*>(data);
 }
 
 template<class T>

@@ -60,6 +60,12 @@ TEST_F(GenericApiTest, CastsRaiseForAnotherClassWhereAddComponentTests)
     EXPECT_EQ(CastObjectArray<Transform>(static_cast<trx::Array<Component*>*>(nullptr)), nullptr);
     EXPECT_EQ(ListLengthOrZero<int32_t>(nullptr), 0);
 
+    EXPECT_EQ(CheckEventDataType<Transform>(ship->get_transform()), ship->get_transform());
+    EXPECT_EQ(RaisedBy([] { CheckEventDataType<Transform>(nullptr); }).className, "System.NullReferenceException");
+    const Raised wrongData = RaisedBy([&] { CheckEventDataType<Transform>(ship); });
+    EXPECT_EQ(wrongData.className, "System.ArgumentException");
+    EXPECT_EQ(wrongData.message, "Invalid type: NorvaEngine.GameObject passed to event expecting NorvaEngine.Transform.");
+
     trx::Array<Transform*>* found = NorvaEngine::GetComponents<Transform>(ship);
     ASSERT_EQ(found->Length(), 1);
     EXPECT_EQ((*found)[0], ship->get_transform());
