@@ -29,6 +29,7 @@
 #include "Platform/Shell/HeadlessShellPlatform.h"
 #include "Platform/Shell/SdlShellPlatform.h"
 #include "Platform/Shell/ShellClocks.h"
+#include "Runtime/Managed/ApplicationBindings.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
@@ -186,16 +187,30 @@ public:
 
     void BackBufferReady(uint32_t frame, DisplayConnection& display) override
     {
-        if (m_ScreenshotsFailed || !IsScreenshotFrame(m_Options, frame))
+        // A script's request (Application.CaptureScreenshot) is taken at the
+        // end of the frame that made it, whatever else happens.
+        ScreenshotRequest scripted;
+        const bool scriptAsked = TakeScreenshotRequest(scripted);
+        const bool frameAsked = !m_ScreenshotsFailed && IsScreenshotFrame(m_Options, frame);
+        if (!scriptAsked && !frameAsked)
             return;
         NorvaDisplaySurfaceBase* surface = display.surface();
-        if (surface == nullptr || (surface->api != 2 && surface->api != 3))
-            return;
-        std::vector<uint8_t> pixels(size_t(surface->systemW) * surface->systemH * 4);
-        const std::string path = Format("%s/frame-%05u.png", m_ScreenshotDir.c_str(), frame);
-        const bool read = ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data());
+        const bool readable = surface != nullptr && (surface->api == 2 || surface->api == 3);
+        std::vector<uint8_t> pixels(readable ? size_t(surface->systemW) * surface->systemH * 4 : 0);
+        const bool read = readable && ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data());
         // GL's rows come bottom first, as the PNG writer takes them.
-        const ImageRef image(int(surface->systemW), int(surface->systemH), int(surface->systemW) * 4, kTexFormatRGBA32, pixels.data());
+        const ImageRef image(readable ? int(surface->systemW) : 0, readable ? int(surface->systemH) : 0, readable ? int(surface->systemW) * 4 : 0,
+                             kTexFormatRGBA32, pixels.data());
+        if (scriptAsked)
+        {
+            if (!read)
+                ErrorString("Failed to capture screen shot");
+            else if (!ConvertImageToPNGFile(image, scripted.path))
+                ErrorString("Failed to store screen shot");
+        }
+        if (!frameAsked || !readable)
+            return;
+        const std::string path = Format("%s/frame-%05u.png", m_ScreenshotDir.c_str(), frame);
         if (!read || !ConvertImageToPNGFile(image, path))
         {
             // Once: a folder that cannot be written fails every frame alike.

@@ -1,8 +1,11 @@
 #include "Libraries/FirstRunScripts/FirstRunScripts.h"
 
+#include <cstdio>
 #include <string>
 
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
@@ -24,6 +27,28 @@ void Say(const std::string& text)
 {
     NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
 }
+
+const char* PhaseName(int32_t phase)
+{
+    static const char* const kNames[] = {"began", "moved", "stationary", "ended", "cancelled"};
+    return phase >= 0 && phase < 5 ? kNames[phase] : "unknown";
+}
+
+// The touches of this frame as the script API hands them over, with the
+// frame's count and time.
+void ReportTouches()
+{
+    const int32_t count = NorvaEngine::Input::get_touchCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const NorvaEngine::ScriptTouch touch = NorvaEngine::Input::GetTouch(i);
+        char text[160];
+        std::snprintf(text, sizeof(text), "Drifter sees touch %d %s at (%.1f, %.1f) in frame %d at %.2f s", touch.get_touchId(), PhaseName(touch.get_phase()),
+                      static_cast<double>(touch.get_position().x), static_cast<double>(touch.get_position().y), NorvaEngine::Time::get_frameCount(),
+                      static_cast<double>(NorvaEngine::Time::get_time()));
+        Say(text);
+    }
+}
 } // namespace
 
 void Drifter::Awake()
@@ -44,6 +69,7 @@ void Drifter::Update()
     transform->set_position(position);
     ++updates;
     Say("Drifter update " + std::to_string(updates) + " at " + Describe(transform->get_position()));
+    ReportTouches();
 }
 
 void RegisterFirstRunScriptsImage()

@@ -13,7 +13,8 @@ void RegisterFirstRunScriptsImage();
 
 // Moves its object along +x by a fixed step every frame and says where it
 // is, so a run can be checked against the rule: after n updates the
-// position is the start plus n steps.
+// position is the start plus n steps. It also reports each touch of the
+// frame (its id, phase and position) with the frame's count and time.
 class Drifter : public NorvaEngine::ManagedBehaviour
 {
 public:

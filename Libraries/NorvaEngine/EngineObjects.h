@@ -146,6 +146,10 @@ private:
 // The base of script data objects (hosted by a ManagedBehaviour without a game object).
 class ScriptableObject : public Object
 {
+public:
+    // `new` of a script data class: works, with a warning to use CreateInstance.
+    void Construct();
+    static ScriptableObject* CreateInstanceFromType(trx::SystemType* type);
 };
 class StateMachineBehaviour : public ScriptableObject
 {
@@ -224,6 +228,10 @@ public:
 };
 class TextAsset : public Object
 {
+public:
+    // The stored text up to its first zero byte.
+    trx::String* get_text();
+    trx::String* ToString() { return get_text(); }
 };
 
 // The base of what a coroutine may yield.

@@ -1,6 +1,7 @@
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/InternalCall.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
@@ -17,8 +18,14 @@ constexpr const char* kImage = kNorvaEngineImageName;
 class Gradient : public trx::Object
 {
 };
+// Its first field holds one reference to the engine's operation, handed
+// back when the handle is finalised.
 class AsyncOperation : public YieldInstruction
 {
+public:
+    trx::IntPtr m_Ptr;
+    void InternalDestroy() { NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.AsyncOperation::InternalDestroy()")(this); }
+    void Finalize() override { InternalDestroy(); }
 };
 class AssetBundleCreateRequest : public AsyncOperation
 {
@@ -94,14 +101,24 @@ void RegisterEngineObjectClasses()
 {
     using trx::RegisterClass;
     RegisterBehaviourApi();
-    RegisterClass<ScriptableObject>(kImage, "NorvaEngine", "ScriptableObject").Parent<Object>();
+    RegisterClass<ScriptableObject>(kImage, "NorvaEngine", "ScriptableObject")
+        .Parent<Object>()
+        .Constructor(&ScriptableObject::Construct)
+        .Method("CreateInstance", &ScriptableObject::CreateInstanceFromType);
     RegisterClass<StateMachineBehaviour>(kImage, "NorvaEngine", "StateMachineBehaviour").Parent<ScriptableObject>();
     RegisterClass<Transform>(kImage, "NorvaEngine", "Transform").Parent<Component>();
-    RegisterClass<TextAsset>(kImage, "NorvaEngine", "TextAsset").Parent<Object>();
+    RegisterClass<TextAsset>(kImage, "NorvaEngine", "TextAsset")
+        .Parent<Object>()
+        .Method("get_text", &TextAsset::get_text)
+        .Method("ToString", &TextAsset::ToString, trx::kMethodPublic | trx::kMethodVirtual);
     RegisterClass<Texture>(kImage, "NorvaEngine", "Texture").Parent<Object>();
 
     RegisterClass<Gradient>(kImage, "NorvaEngine", "Gradient");
-    RegisterClass<AsyncOperation>(kImage, "NorvaEngine", "AsyncOperation").Parent<YieldInstruction>();
+    RegisterClass<AsyncOperation>(kImage, "NorvaEngine", "AsyncOperation")
+        .Parent<YieldInstruction>()
+        .Field("m_Ptr", &AsyncOperation::m_Ptr, trx::kFieldPrivate)
+        .Method("InternalDestroy", &AsyncOperation::InternalDestroy, trx::kMethodPrivate)
+        .Finalizer();
     RegisterClass<AssetBundleCreateRequest>(kImage, "NorvaEngine", "AssetBundleCreateRequest").Parent<AsyncOperation>();
     RegisterClass<AssetBundleRequest>(kImage, "NorvaEngine", "AssetBundleRequest").Parent<AsyncOperation>();
     RegisterClass<ResourceRequest>(kImage, "NorvaEngine", "ResourceRequest").Parent<AsyncOperation>();
@@ -135,6 +152,10 @@ void RegisterNorvaEngineImage()
     RegisterGameObjectApi();
     RegisterEngineObjectClasses();
     RegisterMathApi();
+    RegisterInputApi();
+    RegisterApplicationApi();
+    RegisterSceneApi();
+    RegisterPlayerPrefsApi();
     RegisterTransformApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
@@ -142,5 +163,6 @@ void RegisterNorvaEngineImage()
     RegisterUnhandledExceptionHandler();
     RegisterAttributeHelperEngine();
     RegisterCoroutineSupport();
+    RegisterSupportClasses();
 }
 } // namespace NorvaEngine

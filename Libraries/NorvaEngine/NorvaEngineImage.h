@@ -19,4 +19,9 @@ void RegisterBehaviourApi();
 void RegisterDebugApi();
 void RegisterMathApi();
 void RegisterTransformApi();
+void RegisterInputApi();
+void RegisterApplicationApi();
+void RegisterSceneApi();
+void RegisterPlayerPrefsApi();
+void RegisterSupportClasses();
 } // namespace NorvaEngine

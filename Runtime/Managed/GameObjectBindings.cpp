@@ -474,6 +474,42 @@ ScriptingObjectPtr GameObject_CUSTOM_GetComponent(ScriptingObjectPtr self, Scrip
     return FindComponentsInHierarchy(request);
 }
 
+namespace
+{
+// The generic GetComponent's result word lies one pointer before the
+// address it passes; the answer goes there and is returned too.
+ScriptingObjectPtr GetComponentIntoSlot(GameObject* gameObject, ScriptingObjectPtr owner, ScriptingObjectPtr type, void* slotEnd)
+{
+    ScriptingObjectPtr* slot = slotEnd != nullptr ? static_cast<ScriptingObjectPtr*>(slotEnd) - 1 : nullptr;
+    if (slot != nullptr)
+        *slot = nullptr;
+    if (gameObject == nullptr)
+        RaiseNullReferenceExceptionForObject(owner);
+    ComponentSearch request;
+    request.gameObject = gameObject;
+    request.type = type;
+    request.single = true;
+    request.includeInactive = true;
+    request.useSearchTypeAsElementType = true;
+    ScriptingObjectPtr found = FindComponentsInHierarchy(request);
+    if (slot != nullptr)
+        *slot = found;
+    return found;
+}
+} // namespace
+
+ScriptingObjectPtr GameObject_CUSTOM_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* slotEnd)
+{
+    return GetComponentIntoSlot(static_cast<GameObject*>(GetNativeObject(self)), self, type, slotEnd);
+}
+
+ScriptingObjectPtr Component_CUSTOM_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, void* slotEnd)
+{
+    Object* component = GetNativeObject(self);
+    GameObject* gameObject = component != nullptr && component->Is<Norva::Component>() ? static_cast<Norva::Component*>(component)->GetGameObjectPtr() : nullptr;
+    return GetComponentIntoSlot(gameObject, self, type, slotEnd);
+}
+
 ScriptingObjectPtr GameObject_CUSTOM_GetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type, bool includeInactive)
 {
     ComponentSearch request;
@@ -664,6 +700,7 @@ InternalCallBindingTable GetGameObjectBindings()
         BindInternalCall("NorvaEngine.GameObject::Internal_CreateGameObject", &GameObject_CUSTOM_Internal_CreateGameObject),
         BindInternalCall("NorvaEngine.GameObject::Internal_AddComponentWithType", &GameObject_CUSTOM_Internal_AddComponentWithType),
         BindInternalCall("NorvaEngine.GameObject::GetComponent", &GameObject_CUSTOM_GetComponent),
+        BindInternalCall("NorvaEngine.GameObject::GetComponentFastPath", &GameObject_CUSTOM_GetComponentFastPath),
         BindInternalCall("NorvaEngine.GameObject::GetComponentInChildren", &GameObject_CUSTOM_GetComponentInChildren),
         BindInternalCall("NorvaEngine.GameObject::GetComponentInParent", &GameObject_CUSTOM_GetComponentInParent),
         BindInternalCall("NorvaEngine.GameObject::GetComponentsInternal", &GameObject_CUSTOM_GetComponentsInternal),
@@ -681,6 +718,7 @@ InternalCallBindingTable GetGameObjectBindings()
         BindInternalCall("NorvaEngine.Component::get_transform", &Component_CUSTOM_get_transform),
         BindInternalCall("NorvaEngine.Component::get_gameObject", &Component_CUSTOM_get_gameObject),
         BindInternalCall("NorvaEngine.Component::GetComponent", &Component_CUSTOM_GetComponent),
+        BindInternalCall("NorvaEngine.Component::GetComponentFastPath", &Component_CUSTOM_GetComponentFastPath),
         BindInternalCall("NorvaEngine.Component::GetComponentsForListInternal", &Component_CUSTOM_GetComponentsForListInternal),
         BindInternalCall("NorvaEngine.Component::CompareTag", &Component_CUSTOM_CompareTag),
         BindInternalCall("NorvaEngine.Component::SendMessage", &Component_CUSTOM_SendMessage),

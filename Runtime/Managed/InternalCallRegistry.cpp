@@ -12,6 +12,10 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetBehaviourBindings,
     &GetMathBindings,
     &GetTransformBindings,
+    &GetSceneBindings,
+    &GetApplicationBindings,
+    &GetInputBindings,
+    &GetPlayerPrefsBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

@@ -40,6 +40,10 @@ InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetBehaviourBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
+InternalCallBindingTable GetSceneBindings();
+InternalCallBindingTable GetApplicationBindings();
+InternalCallBindingTable GetInputBindings();
+InternalCallBindingTable GetPlayerPrefsBindings();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).

@@ -1,12 +1,17 @@
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/tags/TagManager.h"
+#include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/shell/PlayerPrefs.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -63,4 +68,33 @@ NorvaEngine::GameObject* EngineApiTest::NewGameObject(const char* name)
 void EngineApiTest::RunDelayedCalls()
 {
     m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+}
+
+ScopedDataFolder::ScopedDataFolder()
+{
+    char pattern[] = "/tmp/norva-api-XXXXXX";
+    if (mkdtemp(pattern) != nullptr)
+        m_Folder = pattern;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    m_HadPrevious = previous != nullptr;
+    if (m_HadPrevious)
+        m_Previous = previous;
+    setenv("XDG_DATA_HOME", m_Folder.c_str(), 1);
+    SetApplicationBundle((m_Folder + "/Game.app").c_str(), "com.norva.api-tests");
+    PlayerPrefs::ReloadFromDisk();
+}
+
+ScopedDataFolder::~ScopedDataFolder()
+{
+    PlayerPrefs::ReloadFromDisk();
+    SetApplicationBundle(nullptr, nullptr);
+    if (m_HadPrevious)
+        setenv("XDG_DATA_HOME", m_Previous.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    if (!m_Folder.empty())
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
 }

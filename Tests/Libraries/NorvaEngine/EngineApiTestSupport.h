@@ -55,3 +55,21 @@ private:
     Object* m_PreviousDelayedCalls = nullptr;
     Object* m_PreviousTags = nullptr;
 };
+
+// The application's data folder (documents, preferences) in a fresh
+// temporary folder for the scope: the user's own are never touched.
+class ScopedDataFolder
+{
+public:
+    ScopedDataFolder();
+    ~ScopedDataFolder();
+    ScopedDataFolder(const ScopedDataFolder&) = delete;
+    ScopedDataFolder& operator=(const ScopedDataFolder&) = delete;
+
+    const std::string& Path() const { return m_Folder; }
+
+private:
+    std::string m_Folder;
+    std::string m_Previous;
+    bool m_HadPrevious = false;
+};

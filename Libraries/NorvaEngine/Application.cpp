@@ -1,0 +1,169 @@
+#include "Libraries/NorvaEngine/Application.h"
+
+#include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Misc.h"
+
+namespace NorvaEngine
+{
+namespace
+{
+// (message, stack trace, log type); combined handlers run in the order added.
+class LogMessageHandler : public trx::TypedDelegate<void(trx::String*, trx::String*, int32_t)>
+{
+};
+} // namespace
+
+trx::Delegate* Application::s_LogCallbackHandler = nullptr;
+trx::Delegate* Application::s_LogCallbackHandlerThreaded = nullptr;
+
+void Application::Quit()
+{
+    NORVA_INTERNAL_CALL(void(), "NorvaEngine.Application::Quit()")();
+}
+
+bool Application::get_isPlaying()
+{
+    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.Application::get_isPlaying()")();
+}
+
+bool Application::get_isEditor()
+{
+    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.Application::get_isEditor()")();
+}
+
+int32_t Application::get_platform()
+{
+    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Application::get_platform()")();
+}
+
+void Application::CaptureScreenshotScaled(trx::String* filename, int32_t superSize)
+{
+    NORVA_INTERNAL_CALL(void(trx::String*, int32_t), "NorvaEngine.Application::CaptureScreenshot(System.String,System.Int32)")(filename, superSize);
+}
+
+void Application::OpenURL(trx::String* url)
+{
+    NORVA_INTERNAL_CALL(void(trx::String*), "NorvaEngine.Application::OpenURL(System.String)")(url);
+}
+
+void Application::CallLogCallback(trx::String* message, trx::String* stackTrace, int32_t type, bool invokedOnMainThread)
+{
+    if (invokedOnMainThread && s_LogCallbackHandler != nullptr)
+        static_cast<LogMessageHandler*>(s_LogCallbackHandler)->Invoke(message, stackTrace, type);
+    if (s_LogCallbackHandlerThreaded != nullptr)
+        static_cast<LogMessageHandler*>(s_LogCallbackHandlerThreaded)->Invoke(message, stackTrace, type);
+}
+
+trx::String* Application::get_activeSceneName()
+{
+    return SceneManager::GetActiveScene().get_name();
+}
+
+void Application::LoadSceneByName(trx::String* name)
+{
+    SceneManager::LoadSceneAsyncNameIndexInternal(name, -1, false, true);
+}
+
+float Time::get_time()
+{
+    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_time()")();
+}
+
+float Time::get_timeSinceLevelLoad()
+{
+    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_timeSinceLevelLoad()")();
+}
+
+float Time::get_deltaTime()
+{
+    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_deltaTime()")();
+}
+
+float Time::get_unscaledTime()
+{
+    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_unscaledTime()")();
+}
+
+float Time::get_unscaledDeltaTime()
+{
+    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_unscaledDeltaTime()")();
+}
+
+float Time::get_timeScale()
+{
+    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_timeScale()")();
+}
+
+void Time::set_timeScale(float value)
+{
+    NORVA_INTERNAL_CALL(void(float), "NorvaEngine.Time::set_timeScale(System.Single)")(value);
+}
+
+int32_t Time::get_frameCount()
+{
+    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Time::get_frameCount()")();
+}
+
+float Time::get_realtimeSinceStartup()
+{
+    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_realtimeSinceStartup()")();
+}
+
+int32_t Screen::get_width()
+{
+    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Screen::get_width()")();
+}
+
+int32_t Screen::get_height()
+{
+    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Screen::get_height()")();
+}
+
+float Screen::get_dpi()
+{
+    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Screen::get_dpi()")();
+}
+
+void RegisterApplicationApi()
+{
+    const char* image = kNorvaEngineImageName;
+    trx::RegisterClass<Application>(image, "NorvaEngine", "Application")
+        .Flags(trx::kTypeSealed | trx::kTypeAbstract)
+        .StaticField("s_LogCallbackHandler", &Application::s_LogCallbackHandler, trx::kFieldPrivate)
+        .StaticField("s_LogCallbackHandlerThreaded", &Application::s_LogCallbackHandlerThreaded, trx::kFieldPrivate)
+        .Method("Quit", &Application::Quit)
+        .Method("get_isPlaying", &Application::get_isPlaying)
+        .Method("get_isEditor", &Application::get_isEditor)
+        .Method("get_platform", &Application::get_platform)
+        .Method("CaptureScreenshot", &Application::CaptureScreenshot)
+        .Method("CaptureScreenshot", &Application::CaptureScreenshotScaled)
+        .Method("OpenURL", &Application::OpenURL)
+        .Method("CallLogCallback", &Application::CallLogCallback, trx::kMethodPrivate)
+        .Method("get_activeSceneName", &Application::get_activeSceneName)
+        .Method("LoadSceneByName", &Application::LoadSceneByName);
+    trx::RegisterClass<LogMessageHandler>(image, "", "LogMessageHandler")
+        .NestedIn<Application>()
+        .Parent<trx::MulticastDelegate>()
+        .Method("Invoke", &LogMessageHandler::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+    trx::RegisterClass<Time>(image, "NorvaEngine", "Time")
+        .Flags(trx::kTypeSealed | trx::kTypeAbstract)
+        .Method("get_time", &Time::get_time)
+        .Method("get_timeSinceLevelLoad", &Time::get_timeSinceLevelLoad)
+        .Method("get_deltaTime", &Time::get_deltaTime)
+        .Method("get_unscaledTime", &Time::get_unscaledTime)
+        .Method("get_unscaledDeltaTime", &Time::get_unscaledDeltaTime)
+        .Method("get_timeScale", &Time::get_timeScale)
+        .Method("set_timeScale", &Time::set_timeScale)
+        .Method("get_frameCount", &Time::get_frameCount)
+        .Method("get_realtimeSinceStartup", &Time::get_realtimeSinceStartup);
+    trx::RegisterClass<Screen>(image, "NorvaEngine", "Screen")
+        .Flags(trx::kTypeSealed | trx::kTypeAbstract)
+        .Method("get_width", &Screen::get_width)
+        .Method("get_height", &Screen::get_height)
+        .Method("get_dpi", &Screen::get_dpi);
+}
+} // namespace NorvaEngine

@@ -1,0 +1,41 @@
+#include "Libraries/NorvaEngine/GenericMethods.h"
+
+#include <string>
+
+#include "Libraries/NorvaEngine/InternalCall.h"
+#include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+
+namespace NorvaEngine
+{
+trx::SystemType* TypeOfClass(const trx::Class* klass)
+{
+    return trx::GetTypeObject(klass);
+}
+
+trx::Object* CastToClass(trx::Object* object, const trx::Class* klass)
+{
+    if (object == nullptr || trx::IsSubclassOf(object->GetClass(), klass))
+        return object;
+    const std::string message = "Cannot cast from source type " + object->GetClass()->FullName() + " to destination type " + klass->FullName() + ".";
+    trx::RaiseInvalidCastException(message.c_str());
+}
+
+void RaiseWrongEventDataType(trx::Object* data, const trx::Class* expected)
+{
+    const std::string message = "Invalid type: " + data->GetClass()->FullName() + " passed to event expecting " + expected->FullName() + ".";
+    trx::RaiseArgumentException(message.c_str());
+}
+
+trx::Object* GameObjectGetComponentFastPath(GameObject* self, trx::SystemType* type, void* slotEnd)
+{
+    return NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, void*), "NorvaEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)")(
+        self, type, slotEnd);
+}
+
+trx::Object* ComponentGetComponentFastPath(Component* self, trx::SystemType* type, void* slotEnd)
+{
+    return NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, void*), "NorvaEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)")(
+        self, type, slotEnd);
+}
+} // namespace NorvaEngine

@@ -1,0 +1,147 @@
+#include "Libraries/NorvaEngine/SceneManager.h"
+
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+#include "Platform/Trevix/corlib/Misc.h"
+
+namespace NorvaEngine
+{
+namespace
+{
+class SceneLoadedHandler : public trx::TypedDelegate<void(Scene, int32_t)>
+{
+};
+class SceneUnloadedHandler : public trx::TypedDelegate<void(Scene)>
+{
+};
+class ActiveSceneChangedHandler : public trx::TypedDelegate<void(Scene, Scene)>
+{
+};
+} // namespace
+
+trx::Delegate* SceneManager::sceneLoaded = nullptr;
+trx::Delegate* SceneManager::sceneUnloaded = nullptr;
+trx::Delegate* SceneManager::activeSceneChanged = nullptr;
+
+NorvaEngine::Object* Resources::Load(trx::String* path)
+{
+    return LoadOfType(path, trx::GetTypeObject(trx::ClassOf<NorvaEngine::Object>()));
+}
+
+NorvaEngine::Object* Resources::LoadOfType(trx::String* path, trx::SystemType* type)
+{
+    return static_cast<NorvaEngine::Object*>(
+        NORVA_INTERNAL_CALL(trx::Object*(trx::String*, trx::Object*), "NorvaEngine.Resources::Load(System.String,System.Type)")(path, type));
+}
+
+NorvaEngine::Object* Resources::GetBuiltinResource(trx::SystemType* type, trx::String* path)
+{
+    return static_cast<NorvaEngine::Object*>(
+        NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::String*), "NorvaEngine.Resources::GetBuiltinResource(System.Type,System.String)")(type, path));
+}
+
+trx::Object* Resources::UnloadUnusedAssets()
+{
+    return NORVA_INTERNAL_CALL(trx::Object*(), "NorvaEngine.Resources::UnloadUnusedAssets()")();
+}
+
+trx::String* Scene::get_name() const
+{
+    return NORVA_INTERNAL_CALL(trx::String*(int32_t), "NorvaEngine.SceneManagement.Scene::GetNameInternal(System.Int32)")(m_Handle);
+}
+
+bool Scene::Equals(trx::Object* other) const
+{
+    if (other == nullptr || other->GetClass() != trx::ClassOf<Scene>())
+        return false;
+    return static_cast<const Scene*>(trx::UnboxValue(other))->m_Handle == m_Handle;
+}
+
+Scene SceneManager::GetActiveScene()
+{
+    Scene scene;
+    NORVA_INTERNAL_CALL(void(Scene&), "NorvaEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene(NorvaEngine.SceneManagement.Scene&)")(scene);
+    return scene;
+}
+
+trx::Object* SceneManager::LoadSceneAsyncNameIndexInternal(trx::String* name, int32_t buildIndex, bool additive, bool mustCompleteNextFrame)
+{
+    return NORVA_INTERNAL_CALL(trx::Object*(trx::String*, int32_t, bool, bool),
+                               "NorvaEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,System.Boolean,System.Boolean)")(
+        name, buildIndex, additive, mustCompleteNextFrame);
+}
+
+void SceneManager::Internal_SceneLoaded(Scene scene, int32_t mode)
+{
+    if (sceneLoaded != nullptr)
+        static_cast<SceneLoadedHandler*>(sceneLoaded)->Invoke(scene, mode);
+}
+
+void SceneManager::Internal_SceneUnloaded(Scene scene)
+{
+    if (sceneUnloaded != nullptr)
+        static_cast<SceneUnloadedHandler*>(sceneUnloaded)->Invoke(scene);
+}
+
+void SceneManager::Internal_ActiveSceneChanged(Scene previous, Scene next)
+{
+    if (activeSceneChanged != nullptr)
+        static_cast<ActiveSceneChangedHandler*>(activeSceneChanged)->Invoke(previous, next);
+}
+
+void ScriptableObject::Construct()
+{
+    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.ScriptableObject::Internal_CreateScriptableObject(NorvaEngine.ScriptableObject)")(this);
+}
+
+ScriptableObject* ScriptableObject::CreateInstanceFromType(trx::SystemType* type)
+{
+    return static_cast<ScriptableObject*>(
+        NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.ScriptableObject::CreateInstanceFromType(System.Type)")(type));
+}
+
+void RegisterSceneApi()
+{
+    const char* image = kNorvaEngineImageName;
+    trx::RegisterClass<Resources>(image, "NorvaEngine", "Resources")
+        .Flags(trx::kTypeSealed | trx::kTypeAbstract)
+        .Method("Load", &Resources::Load)
+        .Method("Load", &Resources::LoadOfType)
+        .Method("GetBuiltinResource", &Resources::GetBuiltinResource)
+        .Method("UnloadUnusedAssets", &Resources::UnloadUnusedAssets);
+    trx::RegisterClass<Scene>(image, "NorvaEngine.SceneManagement", "Scene")
+        .Field("m_Handle", &Scene::m_Handle, trx::kFieldPrivate)
+        .Method("get_handle", &Scene::get_handle)
+        .Method("get_name", &Scene::get_name)
+        .Method("Equals", &Scene::Equals, trx::kMethodPublic | trx::kMethodVirtual)
+        .Method("GetHashCode", &Scene::GetHashCode, trx::kMethodPublic | trx::kMethodVirtual);
+    trx::RegisterClass<SceneManager>(image, "NorvaEngine.SceneManagement", "SceneManager")
+        .Flags(trx::kTypeSealed | trx::kTypeAbstract)
+        .StaticField("sceneLoaded", &SceneManager::sceneLoaded, trx::kFieldPrivate)
+        .StaticField("sceneUnloaded", &SceneManager::sceneUnloaded, trx::kFieldPrivate)
+        .StaticField("activeSceneChanged", &SceneManager::activeSceneChanged, trx::kFieldPrivate)
+        .Method("GetActiveScene", &SceneManager::GetActiveScene)
+        .Method("LoadScene", &SceneManager::LoadScene)
+        .Method("LoadScene", &SceneManager::LoadSceneWithMode)
+        .Method("LoadSceneAsyncNameIndexInternal", &SceneManager::LoadSceneAsyncNameIndexInternal, trx::kMethodPrivate)
+        .Method("Internal_SceneLoaded", &SceneManager::Internal_SceneLoaded, trx::kMethodPrivate)
+        .Method("Internal_SceneUnloaded", &SceneManager::Internal_SceneUnloaded, trx::kMethodPrivate)
+        .Method("Internal_ActiveSceneChanged", &SceneManager::Internal_ActiveSceneChanged, trx::kMethodPrivate);
+    trx::RegisterClass<SceneLoadedHandler>(image, "", "SceneLoadedHandler")
+        .NestedIn<SceneManager>()
+        .Parent<trx::MulticastDelegate>()
+        .Method("Invoke", &SceneLoadedHandler::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+    trx::RegisterClass<SceneUnloadedHandler>(image, "", "SceneUnloadedHandler")
+        .NestedIn<SceneManager>()
+        .Parent<trx::MulticastDelegate>()
+        .Method("Invoke", &SceneUnloadedHandler::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+    trx::RegisterClass<ActiveSceneChangedHandler>(image, "", "ActiveSceneChangedHandler")
+        .NestedIn<SceneManager>()
+        .Parent<trx::MulticastDelegate>()
+        .Method("Invoke", &ActiveSceneChangedHandler::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+}
+} // namespace NorvaEngine

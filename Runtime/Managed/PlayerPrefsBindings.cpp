@@ -1,0 +1,145 @@
+// Native bodies of NorvaEngine.PlayerPrefs, NorvaEngine.SystemInfo,
+// NorvaEngine.LayerMask and NorvaEngine.TextAsset: the preference store, the
+// device's graphics capabilities, layer names and text assets' text.
+#include <cstring>
+#include <string>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/NativeObjectOrThrow.h"
+#include "Runtime/Managed/TextAsset.h"
+#include "Runtime/core/tags/TagManager.h"
+#include "Runtime/core/utility/LabelledString.h"
+#include "Runtime/shell/PlayerPrefs.h"
+
+namespace
+{
+// The formats a script may ask about: RenderTextureFormat 0 to 22.
+constexpr uint32_t kScriptRenderTextureFormatCount = 23;
+
+std::string Utf8(ScriptingStringPtr text)
+{
+    return ManagedStringArg(text).ToUtf8();
+}
+} // namespace
+
+bool PlayerPrefs_CUSTOM_TrySetInt(ScriptingStringPtr key, int32_t value)
+{
+    return PlayerPrefs::SetInt(Utf8(key), value);
+}
+
+bool PlayerPrefs_CUSTOM_TrySetFloat(ScriptingStringPtr key, float value)
+{
+    return PlayerPrefs::SetFloat(Utf8(key), value);
+}
+
+bool PlayerPrefs_CUSTOM_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value)
+{
+    return PlayerPrefs::SetString(Utf8(key), Utf8(value));
+}
+
+int32_t PlayerPrefs_CUSTOM_GetInt(ScriptingStringPtr key, int32_t defaultValue)
+{
+    return PlayerPrefs::GetInt(Utf8(key), defaultValue);
+}
+
+float PlayerPrefs_CUSTOM_GetFloat(ScriptingStringPtr key, float defaultValue)
+{
+    return PlayerPrefs::GetFloat(Utf8(key), defaultValue);
+}
+
+ScriptingStringPtr PlayerPrefs_CUSTOM_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
+{
+    const std::string text = PlayerPrefs::GetString(Utf8(key), Utf8(defaultValue));
+    return NewManagedStringWithLength(text.data(), text.size());
+}
+
+bool PlayerPrefs_CUSTOM_HasKey(ScriptingStringPtr key)
+{
+    return PlayerPrefs::HasKey(Utf8(key));
+}
+
+void PlayerPrefs_CUSTOM_DeleteKey(ScriptingStringPtr key)
+{
+    PlayerPrefs::DeleteKey(Utf8(key));
+}
+
+void PlayerPrefs_CUSTOM_DeleteAll()
+{
+    PlayerPrefs::DeleteAll();
+}
+
+int32_t SystemInfo_CUSTOM_get_operatingSystemFamily()
+{
+    return 0;
+}
+
+int32_t SystemInfo_CUSTOM_get_graphicsShaderLevel()
+{
+    return GetGraphicsCaps().shaderLevel;
+}
+
+bool SystemInfo_CUSTOM_get_supportsRenderTextures()
+{
+    return true;
+}
+
+bool SystemInfo_CUSTOM_get_supportsImageEffects()
+{
+    return GetGraphicsCaps().npotSupport > 0;
+}
+
+bool SystemInfo_CUSTOM_get_supports3DTextures()
+{
+    return GetGraphicsCaps().supports3DTextures;
+}
+
+bool SystemInfo_CUSTOM_get_supportsComputeShaders()
+{
+    return GetGraphicsCaps().supportsComputeShaders;
+}
+
+bool SystemInfo_CUSTOM_SupportsRenderTextureFormat(int32_t format)
+{
+    if (static_cast<uint32_t>(format) >= kScriptRenderTextureFormatCount)
+        RaiseArgumentException("Failed SupportsRenderTextureFormat; format is not a valid RenderTextureFormat");
+    return GetGraphicsCaps().supportsRenderTextureFormat[format] != 0;
+}
+
+int32_t LayerMask_CUSTOM_NameToLayer(ScriptingStringPtr layerName)
+{
+    const TagManager* tags = GetTagManager();
+    return tags != nullptr ? tags->NameToLayer(LabelledString(Utf8(layerName).c_str())) : -1;
+}
+
+ScriptingStringPtr TextAsset_CUSTOM_get_text(ScriptingObjectPtr self)
+{
+    const TextAsset& asset = NativeObjectOrThrow<TextAsset>(self);
+    // Read as a C string: the text ends at its first zero byte.
+    return NewManagedString(asset.GetScriptText().c_str());
+}
+
+InternalCallBindingTable GetPlayerPrefsBindings()
+{
+    static const InternalCallBinding kBindings[] = {
+        BindInternalCall("NorvaEngine.PlayerPrefs::TrySetInt", &PlayerPrefs_CUSTOM_TrySetInt),
+        BindInternalCall("NorvaEngine.PlayerPrefs::TrySetFloat", &PlayerPrefs_CUSTOM_TrySetFloat),
+        BindInternalCall("NorvaEngine.PlayerPrefs::TrySetSetString", &PlayerPrefs_CUSTOM_TrySetSetString),
+        BindInternalCall("NorvaEngine.PlayerPrefs::GetInt", &PlayerPrefs_CUSTOM_GetInt),
+        BindInternalCall("NorvaEngine.PlayerPrefs::GetFloat", &PlayerPrefs_CUSTOM_GetFloat),
+        BindInternalCall("NorvaEngine.PlayerPrefs::GetString", &PlayerPrefs_CUSTOM_GetString),
+        BindInternalCall("NorvaEngine.PlayerPrefs::HasKey", &PlayerPrefs_CUSTOM_HasKey),
+        BindInternalCall("NorvaEngine.PlayerPrefs::DeleteKey", &PlayerPrefs_CUSTOM_DeleteKey),
+        BindInternalCall("NorvaEngine.PlayerPrefs::DeleteAll", &PlayerPrefs_CUSTOM_DeleteAll),
+        BindInternalCall("NorvaEngine.SystemInfo::get_operatingSystemFamily", &SystemInfo_CUSTOM_get_operatingSystemFamily),
+        BindInternalCall("NorvaEngine.SystemInfo::get_graphicsShaderLevel", &SystemInfo_CUSTOM_get_graphicsShaderLevel),
+        BindInternalCall("NorvaEngine.SystemInfo::get_supportsRenderTextures", &SystemInfo_CUSTOM_get_supportsRenderTextures),
+        BindInternalCall("NorvaEngine.SystemInfo::get_supportsImageEffects", &SystemInfo_CUSTOM_get_supportsImageEffects),
+        BindInternalCall("NorvaEngine.SystemInfo::get_supports3DTextures", &SystemInfo_CUSTOM_get_supports3DTextures),
+        BindInternalCall("NorvaEngine.SystemInfo::get_supportsComputeShaders", &SystemInfo_CUSTOM_get_supportsComputeShaders),
+        BindInternalCall("NorvaEngine.SystemInfo::SupportsRenderTextureFormat", &SystemInfo_CUSTOM_SupportsRenderTextureFormat),
+        BindInternalCall("NorvaEngine.LayerMask::NameToLayer", &LayerMask_CUSTOM_NameToLayer),
+        BindInternalCall("NorvaEngine.TextAsset::get_text", &TextAsset_CUSTOM_get_text),
+    };
+    return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
+}

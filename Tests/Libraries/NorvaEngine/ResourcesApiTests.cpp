@@ -1,0 +1,163 @@
+// NorvaEngine.Resources, the scene classes, ScriptableObject creation and the
+// unhandled-exception handler.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+#include "Platform/Trevix/corlib/Misc.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/TextAsset.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/player/settings/ResourceManager.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
+#include "Tests/common/LogCapture.h"
+
+using NorvaEngine::Resources;
+
+namespace
+{
+trx::String* Text(const char* text)
+{
+    return trx::String::FromUtf8(text);
+}
+
+class ResourcesApiTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        m_PreviousResources = GetGameManager(kResourceManagerIndex);
+        m_Resources = static_cast<ResourceManager*>(Object::Produce(TypeOf<ResourceManager>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+        m_Resources->Reset();
+        SetGameManager(kResourceManagerIndex, m_Resources);
+    }
+    void TearDown() override
+    {
+        SetGameManager(kResourceManagerIndex, m_PreviousResources);
+        LogCapture quiet;
+        DestroyObject(m_Resources);
+        for (Object* object : m_Objects)
+            DestroyObject(object);
+        EngineApiTest::TearDown();
+    }
+
+    template<class T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    ResourceManager* m_Resources = nullptr;
+    Object* m_PreviousResources = nullptr;
+    std::vector<Object*> m_Objects;
+};
+
+std::vector<LogEntry> s_Entries;
+void RecordEntry(const LogEntry& entry)
+{
+    s_Entries.push_back(entry);
+}
+} // namespace
+
+TEST_F(ResourcesApiTest, APathFindsItsEntryWhateverItsCaseAndSeparators)
+{
+    auto* asset = Keep(static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), kInstanceIDNone, kMemDefault, kCreateOnMainThread)));
+    m_Resources->GetContainer().insert({"sprites/player", PPtr<Object>(asset)});
+    trx::SystemType* textAsset = TypeOfClass("TextAsset");
+    for (const char* path : {"Sprites/Player", "sprites/player", "Sprites\\Player"})
+        EXPECT_EQ(Resources::LoadOfType(Text(path), textAsset), GetManagedWrapper(asset)) << path;
+    EXPECT_EQ(Resources::Load(Text("SPRITES/PLAYER")), GetManagedWrapper(asset));
+    EXPECT_EQ(Resources::LoadOfType(Text("Sprites/Player"), TypeOfClass("GameObject")), nullptr);
+    EXPECT_EQ(Resources::Load(Text("Sprites/Enemy")), nullptr);
+
+    const Raised raised = RaisedBy([] { Resources::LoadOfType(Text("Sprites/Player"), nullptr); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(raised.message, "(null)");
+}
+
+TEST_F(ResourcesApiTest, AGameObjectEntryAnswersItsComponentOfTheAskedType)
+{
+    NorvaEngine::GameObject* ship = NewGameObject("Ship");
+    m_Resources->GetContainer().insert({"prefabs/ship", PPtr<Object>(GetNativeObject(ship))});
+    EXPECT_EQ(Resources::LoadOfType(Text("Prefabs/Ship"), TypeOfClass("Transform")), reinterpret_cast<NorvaEngine::Object*>(ship->get_transform()));
+    EXPECT_EQ(Resources::LoadOfType(Text("Prefabs/Ship"), TypeOfClass("GameObject")), ship);
+    EXPECT_EQ(Resources::LoadOfType(Text("Prefabs/Ship"), TypeOfClass("Behaviour")), nullptr);
+}
+
+TEST_F(ResourcesApiTest, NewOfAScriptDataClassWarnsOnceAndStillWorks)
+{
+    const trx::Class* settings = TestClass("", "Settings");
+    ASSERT_NE(settings, nullptr);
+    LogCapture log;
+    trx::Object* made = NewManagedObject(settings);
+    RunObjectConstructor(made);
+    EXPECT_EQ(log.Count("Settings must be instantiated using the ScriptableObject.CreateInstance method instead of new Settings."), 1u);
+    EXPECT_EQ(log.Messages().size(), 1u);
+    Object* host = GetNativeObject(made);
+    ASSERT_NE(host, nullptr);
+    Keep(host);
+    ASSERT_TRUE(host->Is<ManagedBehaviour>());
+    EXPECT_EQ(static_cast<ManagedBehaviour*>(host)->GetInstance(), made);
+    EXPECT_EQ(static_cast<ManagedBehaviour*>(host)->GetGameObjectPtr(), nullptr);
+
+    log.Clear();
+    NorvaEngine::ScriptableObject* created = NorvaEngine::ScriptableObject::CreateInstanceFromType(trx::GetTypeObject(settings));
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(created->GetClass(), settings);
+    ASSERT_NE(GetNativeObject(created), nullptr);
+    Keep(GetNativeObject(created));
+}
+
+TEST_F(ResourcesApiTest, WithoutScenesTheActiveSceneIsHandleZeroWithoutAName)
+{
+    const NorvaEngine::Scene scene = NorvaEngine::SceneManager::GetActiveScene();
+    EXPECT_EQ(scene.get_handle(), 0);
+    EXPECT_EQ(scene.get_name(), nullptr);
+}
+
+TEST_F(ResourcesApiTest, AnUnhandledExceptionLogsItAndItsInnerOnesOutermostFirst)
+{
+    trx::Exception* inner = trx::CreateException(GetCoreLibraryImage(), "System", "InvalidOperationException", "innermost");
+    trx::Exception* middle = trx::CreateException(GetCoreLibraryImage(), "System", "ArgumentException", "middle");
+    middle->_innerException = inner;
+    trx::Exception* outer = trx::CreateException(GetCoreLibraryImage(), "System", "NotSupportedException", "outer");
+    outer->_innerException = middle;
+    auto* arguments = trx::New<trx::UnhandledExceptionEventArgs>();
+    arguments->_exception = outer;
+    trx::Delegate* catcher = trx::AppDomain::get_CurrentDomain()->UnhandledException;
+    ASSERT_NE(catcher, nullptr);
+
+    s_Entries.clear();
+    LogCapture quiet;
+    LogEntryObserver previous = SetLogEntryObserver(&RecordEntry);
+    // Off the main thread the handler logs and the process goes on.
+    std::thread worker([&] {
+        trx::AttachCurrentThread();
+        catcher->InvokeWith(static_cast<trx::Object*>(nullptr), arguments);
+        trx::DetachCurrentThread();
+    });
+    worker.join();
+    SetLogEntryObserver(previous);
+    ASSERT_EQ(s_Entries.size(), 3u);
+    // Each entry describes its exception down to the innermost: the outer
+    // ones' traces carry their rethrows.
+    const char* rethrows[] = {"Rethrow as ArgumentException: middle\nRethrow as NotSupportedException: outer\n", "Rethrow as ArgumentException: middle\n", ""};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(s_Entries[i].message, "InvalidOperationException: innermost") << i;
+        EXPECT_EQ(s_Entries[i].strippedStackTrace, std::string(rethrows[i]) + "NorvaEngine.UnhandledExceptionHandler:HandleUnhandledException\n") << i;
+    }
+}
