@@ -350,16 +350,18 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadingState(), NorvaScene::kLoaded);
-    ASSERT_EQ(scene->GetRootCount(), 3u);
+    ASSERT_EQ(scene->GetRootCount(), 4u);
     Transform* root = nullptr;
     Transform* quad = nullptr;
     Transform* badge = nullptr;
+    Transform* camera = nullptr;
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
     {
         const char* name = t->GetGameObjectPtr()->GetName();
-        (std::strcmp(name, "Quad") == 0 ? quad : std::strcmp(name, "Badge") == 0 ? badge : root) = t;
+        (std::strcmp(name, "Quad") == 0 ? quad : std::strcmp(name, "Badge") == 0 ? badge : std::strcmp(name, "Main Camera") == 0 ? camera : root) = t;
     }
     ASSERT_NE(root, nullptr);
+    ASSERT_NE(camera, nullptr);
     ASSERT_NE(quad, nullptr);
     ASSERT_NE(badge, nullptr);
     EXPECT_STREQ(root->GetGameObjectPtr()->GetName(), "Root");
@@ -431,6 +433,7 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     DestroyObjectChecked(root->GetGameObjectPtr());
     DestroyObjectChecked(badge->GetGameObjectPtr());
     DestroyObjectChecked(quad->GetGameObjectPtr());
+    DestroyObjectChecked(camera->GetGameObjectPtr());
     toDestroy.push_back(meshID);
     // The scene made its missing level managers itself; they go with it.
     for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
