@@ -8,6 +8,7 @@
 #include "Runtime/camera/culling/CullingGroup.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
+#include "Runtime/camera/lighting/LightAttenuation.h"
 
 namespace
 {
@@ -159,4 +160,21 @@ TEST(CullingGroups, DisablingTheMiddleGroupMovesTheLastIntoItsSlot)
     EXPECT_EQ(c.GetListIndex(), 1);
     EXPECT_EQ(b.GetListIndex(), -1);
     EXPECT_EQ(CullingGroup::GetEnabledGroupCount(), 2u);
+}
+
+TEST(LightAttenuation, FalloffFadeAndBias)
+{
+    EXPECT_EQ(LightAttenuation(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(LightAttenuation(0.64f), 1.0f / 17.0f);
+    EXPECT_NEAR(LightAttenuation(0.82f), (1.0f / 21.5f) * 0.5f, 1e-6f);
+    EXPECT_EQ(LightAttenuation(1.0f), 0.0f);
+    EXPECT_EQ(LightAttenuation(4.0f), 0.0f);
+    const Vector4f four = LightAttenuation4(Vector4f(1, 4, 0, 1), Vector4f(0.64f, 0, 1, 2));
+    EXPECT_FLOAT_EQ(four.x, 1.0f / 17.0f);
+    EXPECT_EQ(four.y, 1.0f);
+    EXPECT_EQ(four.z, 0.0f);
+    EXPECT_FLOAT_EQ(four.w, 1.0f / 51.0f);
+    EXPECT_EQ(GetLightImportanceBias(kLightRenderImportant), 1000.0f);
+    EXPECT_EQ(GetLightImportanceBias(kLightRenderNotImportant), -1000.0f);
+    EXPECT_EQ(GetLightImportanceBias(kLightRenderAuto), 0.0f);
 }
