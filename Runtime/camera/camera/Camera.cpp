@@ -6,6 +6,7 @@
 
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/VectorKernels.h"
@@ -143,6 +144,7 @@ Camera::~Camera() = default;
 void Camera::InitializeClass()
 {
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
+    RegisterRenderingPropertyNames();
 }
 
 void Camera::ResetFields()
