@@ -73,6 +73,25 @@ protected:
         GLESMainDeviceTest::TearDown();
     }
 
+    // norva-content builds the first-run bundle (with the built-in
+    // resources); its level0 is loaded with its level managers.
+    void BuildAndLoadFirstRun(NorvaScene*& scene)
+    {
+        const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
+        const std::filesystem::path bundle = m_Folder / "Game";
+        const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
+                                  "' '" + (source / "firstrun").string() + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(build.c_str()), 0) << build;
+        m_Manager = new PathNamePersistentManager();
+        m_Manager->SetDataFolder((bundle / "Data").string());
+        m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
+        scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
+        ASSERT_NE(scene, nullptr);
+        for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
+            if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
+                m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
+    }
+
     std::filesystem::path m_Folder;
     PathNamePersistentManager* m_Manager = nullptr;
     bool m_CreatedFileSystem = false;
@@ -87,21 +106,9 @@ protected:
 // clear colour stays around it.
 TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
 {
-    const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
-    const std::filesystem::path bundle = m_Folder / "Game";
-    const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
-                              "' '" + (source / "firstrun").string() + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << build;
-
-    m_Manager = new PathNamePersistentManager();
-    m_Manager->SetDataFolder((bundle / "Data").string());
-    m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
     LogCapture log;
-    NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
-    ASSERT_NE(scene, nullptr);
-    for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
-        if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
-            m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
+    NorvaScene* scene = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoadFirstRun(scene));
     Transform* quad = nullptr;
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
     {
@@ -177,21 +184,9 @@ TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
 // registry finds the quad and the badge in front of it.
 TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
 {
-    const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
-    const std::filesystem::path bundle = m_Folder / "Game";
-    const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
-                              "' '" + (source / "firstrun").string() + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << build;
-
-    m_Manager = new PathNamePersistentManager();
-    m_Manager->SetDataFolder((bundle / "Data").string());
-    m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
     LogCapture log;
-    NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
-    ASSERT_NE(scene, nullptr);
-    for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
-        if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
-            m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
+    NorvaScene* scene = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoadFirstRun(scene));
     Camera* camera = nullptr;
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
     {
