@@ -209,6 +209,11 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
     }
     for (int id = 1; id <= 4; ++id)
         m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
+    // The scene's script component and its script asset, whose class is not
+    // found without scripting started here.
+    m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers.assets", 2));
+    EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
+    log.Clear();
     ASSERT_NE(camera, nullptr);
     EXPECT_STREQ(camera->GetGameObject().GetName(), "Main Camera");
     EXPECT_TRUE(camera->GetOrthographic());
