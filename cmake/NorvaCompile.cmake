@@ -17,6 +17,14 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   add_compile_options(-mcx16)
 endif()
 
+# Every test, fuzz replay and benchmark links the whole engine with its debug
+# information; compressed, a checkout's build takes a third of the disk.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" NORVA_LINKER_COMPRESSES_DEBUG)
+if(NORVA_LINKER_COMPRESSES_DEBUG)
+  add_link_options("$<$<CONFIG:Debug,RelWithDebInfo>:-Wl,--compress-debug-sections=zlib>")
+endif()
+
 if(NORVA_VALIDATE)
   add_compile_definitions(NORVA_VALIDATE=1)
 endif()

@@ -37,6 +37,7 @@
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderVariantCollection.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/BinaryWriteTransfer.h"
@@ -349,6 +350,20 @@ void WriteMeshSeeds()
     else
     {
         Fail("making a material");
+    }
+    if (Object* object = Object::Produce(TypeOf<ShaderVariantCollection>(), 0, kMemBaseObject, kCreateOnMainThread))
+    {
+        ShaderVariantCollection& collection = *static_cast<ShaderVariantCollection*>(object);
+        collection.SetName("Seed");
+        collection.AddVariant(nullptr, 0, "");
+        collection.AddVariant(nullptr, 8, "SHADOWS_DEPTH FOG_LINEAR");
+        WriteSeed("shader_variant_collection_fuzz", "two-variants",
+                  StoredForm([&collection](BinaryWriteTransfer& transfer) { collection.TransferWrite(transfer); }));
+        DestroyObject(&collection);
+    }
+    else
+    {
+        Fail("making a shader variant collection");
     }
     auto writeMesh = [mesh](BinaryWriteTransfer& transfer) { mesh->TransferWrite(transfer); };
     WriteSeed("mesh_fuzz", "quad-raw", StoredForm(writeMesh));

@@ -17,6 +17,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/shaders/ShaderVariantCollection.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Runtime/textures/Texture.h"
@@ -970,6 +971,10 @@ void InstallMaterialServices()
     settings.setMaterialShader = [](Material* material, Object* shader) {
         if (material != nullptr)
             material->SetShader(AsShader(shader));
+    };
+    settings.warmupVariantCollection = [](Object* collection) {
+        if (collection != nullptr && collection->IsDerivedFrom(TypeOf<ShaderVariantCollection>()))
+            static_cast<ShaderVariantCollection*>(collection)->WarmUp();
     };
     SetShaderMaterialServices(&settings);
 }

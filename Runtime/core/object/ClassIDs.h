@@ -76,6 +76,7 @@ enum : int32_t
     Texture2DArray = 187,
     ParticleSystem = 198,
     ParticleSystemRenderer = 199,
+    ShaderVariantCollection = 200,
     Motion = 207,
     SpriteRenderer = 212,
     Sprite = 213,

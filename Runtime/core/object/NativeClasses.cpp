@@ -48,6 +48,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderVariantCollection.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/textures/LowerResBlitTexture.h"
@@ -143,6 +144,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Texture2DArray, "Texture2DArray", "", ClassID::Texture, false, false, nullptr},
     {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, nullptr},
     {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, nullptr},
+    {ClassID::ShaderVariantCollection, "ShaderVariantCollection", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(ShaderVariantCollection, nullptr, nullptr, nullptr)},
     {ClassID::Motion, "Motion", "", ClassID::NamedObject, true, false, nullptr},
     {ClassID::SpriteRenderer, "SpriteRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(SpriteRenderer, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass)},
     {ClassID::Sprite, "Sprite", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Sprite, nullptr, nullptr, nullptr)},
@@ -164,7 +166,7 @@ const NativeClassRow kNativeClasses[] = {
 // clang-format on
 
 constexpr size_t kNativeClassRowCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassRowCount == 85, "every native class except Object has one row");
+static_assert(kNativeClassRowCount == 86, "every native class except Object has one row");
 
 TypeRecord s_PlaceholderRecords[kNativeClassRowCount] = {};
 

@@ -12,9 +12,12 @@
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/serialize/transfer/PointerRemapTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Tests/Runtime/shaders/ShaderDrawTestSupport.h"
+#include "Tests/Runtime/shaders/StoredFormTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -108,6 +111,20 @@ TEST_F(MaterialTest, TwoMaterialsOnOneShaderDrawWithTheirOwnColourAndBlending)
     DrawQuad();
     blended->SetPass(0, state, 0);
     DrawQuad(-1.0f, 0.0f);
+    // The blend values feed the render-state key, so each material finds
+    // its own prepared state objects.
+    ASSERT_NE(nullptr, opaque->GetSharedMaterialData());
+    ASSERT_NE(nullptr, blended->GetSharedMaterialData());
+    EXPECT_NE(opaque->GetSharedMaterialData()->renderStateKey, blended->GetSharedMaterialData()->renderStateKey);
+    // So do the same values read back from the stored materials.
+    Material* storedOpaque = WriteAndReload(*opaque);
+    Material* storedBlended = WriteAndReload(*blended);
+    ASSERT_NE(nullptr, storedOpaque);
+    ASSERT_NE(nullptr, storedBlended);
+    storedOpaque->SetPass(0, state, 0);
+    storedBlended->SetPass(0, state, 0);
+    EXPECT_EQ(opaque->GetSharedMaterialData()->renderStateKey, storedOpaque->GetSharedMaterialData()->renderStateKey);
+    EXPECT_EQ(blended->GetSharedMaterialData()->renderStateKey, storedBlended->GetSharedMaterialData()->renderStateKey);
 
     const std::array<uint8_t, 4> left = ReadPixel(3, 3), right = ReadPixel(kWidth - 2, kHeight - 2);
     EXPECT_NEAR(128, left[0], 2);
@@ -252,6 +269,81 @@ TEST_F(MaterialTest, AMaterialRoundTripsThroughWriteAndRead)
     ASSERT_NE(std::string::npos, zeta);
     EXPECT_LT(alpha, cutoff);
     EXPECT_LT(cutoff, zeta);
+}
+
+// Replaces one reference by another and counts the references offered.
+class ReplaceReferences : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+    {
+        ++visits;
+        const auto found = replacements.find(id);
+        return found != replacements.end() ? found->second : id;
+    }
+    std::map<InstanceID, InstanceID> replacements;
+    int visits = 0;
+};
+
+// The stored material read back by every reader keeps its values; the
+// pointer walk offers the shader and the texture and replaces both.
+TEST_F(MaterialTest, EveryBackEndKeepsTheStoredMaterialAndRemapsItsReferences)
+{
+    Shader* shader = LoadColorShader();
+    ASSERT_NE(nullptr, shader);
+    Material* material = Track(Material::NewMaterial(4, kMemBaseObject));
+    material->SetName("Stored");
+    material->SetShader(shader);
+    material->SetColor(kColor, ColorRGBAf(0.25f, 0.5f, 0.75f, 1));
+    material->SetFloat(Name("_Cutoff"), 0.125f);
+    material->EnableKeyword("MATERIAL_TEST_K");
+    material->SetOverrideTag("RenderType", "Opaque");
+    material->SetCustomRenderQueue(2450);
+    Object* texture = Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateOnMainThread);
+    Object* otherTexture = Object::Produce(TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateOnMainThread);
+    Object* otherShader = Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread);
+    for (Object* object : {texture, otherTexture, otherShader})
+        m_Materials.push_back(object->GetInstanceID());
+    NorvaTexEnv& environment = material->GetSavedProperties().m_TexEnvs[Name("_MainTex").index];
+    environment.m_Texture = PPtr<Texture>(texture->GetInstanceID());
+    environment.m_Scale = Vector2f(2, 3);
+
+    const Bytes bytes = WriteObjectBytes(*material);
+    const TypeTree tree = ObjectTypeTree(*material, sizeof(Material));
+    for (StoredFormReader reader : kEveryStoredFormReader)
+    {
+        SCOPED_TRACE(int(reader));
+        Material* back = Track(Material::NewMaterial(4, kMemBaseObject));
+        ReadStoredForm(reader, bytes, tree, *back);
+        EXPECT_STREQ("Stored", back->GetName());
+        EXPECT_EQ(shader->GetInstanceID(), back->GetShaderInstanceID());
+        EXPECT_EQ("MATERIAL_TEST_K", back->GetShaderKeywords());
+        EXPECT_EQ(2450, back->GetCustomRenderQueue());
+        EXPECT_EQ("Opaque", back->GetOverrideTag("RenderType"));
+        const NorvaPropertySheet& saved = back->GetSavedProperties();
+        EXPECT_EQ(0.125f, saved.m_Floats.at(Name("_Cutoff").index));
+        EXPECT_EQ(0.75f, saved.m_Colors.at(kColor.index).b);
+        const NorvaTexEnv& stored = saved.m_TexEnvs.at(Name("_MainTex").index);
+        EXPECT_EQ(texture->GetInstanceID(), stored.m_Texture.GetInstanceID());
+        EXPECT_EQ(3.0f, stored.m_Scale.y);
+    }
+    // Written again after a read: the same bytes.
+    Material* again = Track(Material::NewMaterial(4, kMemBaseObject));
+    ReadStoredForm(StoredFormReader::kBinary, bytes, tree, *again);
+    EXPECT_EQ(bytes, WriteObjectBytes(*again));
+
+    ReplaceReferences functor;
+    functor.replacements = {{shader->GetInstanceID(), otherShader->GetInstanceID()}, {texture->GetInstanceID(), otherTexture->GetInstanceID()}};
+    PointerRemapTransfer looking(0, false);
+    looking.SetGenerateIDFunctor(&functor);
+    material->TransferRemap(looking);
+    EXPECT_EQ(2, functor.visits);
+    EXPECT_EQ(shader->GetInstanceID(), material->GetShaderInstanceID());
+    PointerRemapTransfer replacing(0, true);
+    replacing.SetGenerateIDFunctor(&functor);
+    material->TransferRemap(replacing);
+    EXPECT_EQ(otherShader->GetInstanceID(), material->GetShaderInstanceID());
+    EXPECT_EQ(otherTexture->GetInstanceID(), environment.m_Texture.GetInstanceID());
 }
 
 // A material description built by the content builder: of two stored

@@ -20,6 +20,7 @@
 #include "Runtime/shaders/lumicode/LumicodeProgram.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
+#include "Tests/Runtime/shaders/StoredFormTestSupport.h"
 #include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -54,82 +55,8 @@ private:
     InstanceID m_ID;
 };
 
-Bytes WriteShader(Shader& shader)
-{
-    BlockMemoryCacheWriter memory(kMemTempAlloc);
-    BinaryWriteTransfer transfer(0);
-    transfer.GetCachedWriter().InitWrite(memory);
-    shader.TransferWrite(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<uint8_t> out(kMemTempAlloc);
-    memory.CopyTo(out);
-    return Bytes(out.begin(), out.end());
-}
-
-TypeTree ShaderTypeTree(Shader& shader)
-{
-    TypeTree tree;
-    TypeTreeBuildTransfer transfer(0, tree);
-    transfer.SetObjectRange(&shader, sizeof(Shader));
-    shader.TransferTypeTree(transfer);
-    return tree;
-}
-
-template<class Reader>
-void ReadShader(const Bytes& bytes, Shader& shader)
-{
-    TestBlockSource source(bytes, 256);
-    source.SetLength(bytes.size());
-    Reader transfer(0, kMemBaseObject);
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    if constexpr (std::is_same_v<Reader, SwappedBinaryReadTransfer>)
-        shader.TransferReadSwapped(transfer);
-    else
-        shader.TransferRead(transfer);
-    transfer.GetCachedReader().End();
-}
-
-void ConvertShader(const Bytes& bytes, const TypeTree& tree, Shader& shader)
-{
-    TestBlockSource source(bytes, 256);
-    source.SetLength(bytes.size());
-    ConvertingReadTransfer transfer;
-    transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), 0, kMemBaseObject);
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    shader.TransferConverting(transfer);
-    transfer.GetCachedReader().End();
-}
-
-// The big-endian form of little-endian bytes, walking the stored layout.
-size_t SwapStoredValues(const TypeTreeIterator& node, Bytes& bytes, size_t position)
-{
-    const TypeTreeNode& record = node.GetNode();
-    if (record.isArray != 0)
-    {
-        uint32_t count;
-        std::memcpy(&count, &bytes[position], 4);
-        std::reverse(bytes.begin() + long(position), bytes.begin() + long(position) + 4);
-        position += 4;
-        const TypeTreeIterator element = node.Children().Next();
-        for (uint32_t i = 0; i < count; ++i)
-            position = SwapStoredValues(element, bytes, position);
-    }
-    else if (node.ChildCount() == 0)
-    {
-        const size_t size = size_t(record.byteSize);
-        if (size == 2 || size == 4 || size == 8)
-            std::reverse(bytes.begin() + long(position), bytes.begin() + long(position) + long(size));
-        position += size;
-    }
-    else
-    {
-        for (TypeTreeIterator child = node.Children(); child; child = child.Next())
-            position = SwapStoredValues(child, bytes, position);
-    }
-    if ((record.metaFlags & kMetaAlignAfter) != 0)
-        position = (position + 3) & ~size_t(3);
-    return position;
-}
+Bytes WriteShader(Shader& shader) { return WriteObjectBytes(shader); }
+TypeTree ShaderTypeTree(Shader& shader) { return ObjectTypeTree(shader, sizeof(Shader)); }
 
 // A shader with one pass whose vertex variant reads a vector and a texture
 // of one name, compiled for keyword "KW_B".
@@ -192,11 +119,11 @@ TEST(ShaderStoredForm, EveryReaderGetsTheNamesBackAndTheBakedFlag)
         const uint8_t kept[] = {1, 2, 3};
         back->GetProgramBlobForWrite().assign(kept, kept + 3);
         if (reader == 0)
-            ReadShader<BinaryReadTransfer>(bytes, *back);
+            ReadObjectBytes<BinaryReadTransfer>(bytes, *back);
         else if (reader == 1)
-            ReadShader<SwappedBinaryReadTransfer>(swapped, *back);
+            ReadObjectBytes<SwappedBinaryReadTransfer>(swapped, *back);
         else
-            ConvertShader(bytes, tree, *back);
+            ConvertObjectBytes(bytes, tree, *back);
         EXPECT_TRUE(back->IsBaked());
         EXPECT_STREQ("Test/Stored", back->GetName());
         // No platform data: the blob is left as it was.
