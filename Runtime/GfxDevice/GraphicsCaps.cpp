@@ -82,6 +82,8 @@ void InitGraphicsCapsDefaults(GraphicsCaps& caps)
     caps.hasAdvancedBlend = false;
     caps.hasCoherentAdvancedBlend = false;
     caps.supports3DTextures = false;
+    caps.supports2DArrayTextures = false;
+    caps.supportsCubeArrayTextures = false;
     caps.npotSupport = 0;
     caps.compressedTexturesNeedPowerOfTwo = false;
     caps.supportsLinearRendering = false;

@@ -52,6 +52,8 @@ struct GraphicsCaps
     bool hasAdvancedBlend;
     bool hasCoherentAdvancedBlend;
     bool supports3DTextures;
+    bool supports2DArrayTextures;
+    bool supportsCubeArrayTextures;
     int32_t npotSupport; // 0 none, 1 restricted, 2 full
     bool compressedTexturesNeedPowerOfTwo; // with restricted support, compressed sizes round to powers of two
     bool supportsLinearRendering;

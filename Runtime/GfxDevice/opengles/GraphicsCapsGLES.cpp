@@ -327,6 +327,8 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
     caps.hasAdvancedBlend = gl.hasAdvancedBlend;
     caps.hasCoherentAdvancedBlend = gl.hasAdvancedBlendCoherent;
     caps.supports3DTextures = gl.has3DTexture;
+    caps.supports2DArrayTextures = gl.has2DArrayTexture;
+    caps.supportsCubeArrayTextures = gl.hasCubeArrayTexture;
     caps.supportsComputeShaders = gl.hasComputeShader;
     caps.supportsInstancing = gl.hasInstancing;
     caps.supportsSparseTextures = gl.hasSparseTexture;
