@@ -50,6 +50,7 @@
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/textures/LowerResBlitTexture.h"
 #include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture2DArray.h"
 #include "Runtime/textures/Texture3D.h"
@@ -113,7 +114,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::AudioListener, "AudioListener", "", ClassID::AudioBehaviour, false, false, nullptr},
     {ClassID::AudioSource, "AudioSource", "", ClassID::AudioBehaviour, false, false, nullptr},
     {ClassID::AudioClip, "AudioClip", "", ClassID::SampleClip, false, false, nullptr},
-    {ClassID::RenderTexture, "RenderTexture", "", ClassID::Texture, false, false, nullptr},
+    {ClassID::RenderTexture, "RenderTexture", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(RenderTexture, nullptr, nullptr, nullptr)},
     {ClassID::Cubemap, "Cubemap", "", ClassID::Texture2D, false, false, NORVA_CLASS_IMPLEMENTATION(Cubemap, nullptr, nullptr, nullptr)},
     {ClassID::AnimatorController, "AnimatorController", "", ClassID::RuntimeAnimatorController, false, false, nullptr},
     {ClassID::GUILayer, "GUILayer", "", ClassID::Behaviour, false, false, nullptr},
