@@ -19,7 +19,7 @@
 // four vertices), missing-shader-material (content whose level0 holds a
 // material named "Orphan" whose shader reference names no stored object),
 // texture-kinds (content whose level0 also holds a cubemap, a volume and a
-// 2D array texture, and a cube map stored with one face).
+// 2D array texture, a render texture, and a cube map stored with one face).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +225,11 @@ int WriteContent(const std::string& data)
         broken->TransferJsonRead(oneFace);
         broken->SetName("OneFace");
         level.AddObject(*broken, 8);
+        if (Object* target = Produce(FindTypeByClassIDAny(ClassID::RenderTexture)))
+        {
+            target->SetName("Mirror");
+            level.AddObject(*target, 9);
+        }
         cube->SetName("Sky");
         volume->SetName("Fog");
         array->SetName("Layers");
