@@ -106,7 +106,7 @@ TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
         if (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0)
             quad = t;
     }
-    for (int id = 1; id <= 4; ++id)
+    for (int id = 1; id <= 5; ++id)
         m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
     ASSERT_NE(quad, nullptr);
     MeshRenderer* renderer = quad->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
