@@ -39,6 +39,9 @@ public:
     void Add(uint32_t nodeIndex, int32_t subMesh);
     void Flush();
 
+    // Without instancing a node joins the pending batch only with the same
+    // property block.
+    bool CanJoinBatch(const RenderNode& node) const { return node.propertyHash == m_PropertyBlockKey; }
     bool HasPass() const { return m_Channels != nullptr; }
     uint32_t GetPendingCount() const { return uint32_t(m_Pending.size()); }
 

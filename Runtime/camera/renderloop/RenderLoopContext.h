@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
+#include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -19,6 +20,7 @@ class SharedMaterialData;
 struct RenderLoopCameraState
 {
     Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    Matrix4x4f projection = Matrix4x4f::identity;
     Vector3f position = Vector3f(0, 0, 0);
     // x, y, width, height in pixels.
     int32_t viewport[4] = {0, 0, 0, 0};
@@ -29,6 +31,14 @@ struct RenderLoopCameraState
     // chosen by (-1: the first sub-shader).
     Shader* replacementShader = nullptr;
     int32_t replacementTag = -1;
+    // 1 skybox, 2 solid colour, 3 depth only, 4 nothing.
+    int32_t clearFlags = 2;
+    ColorRGBAf backgroundColor;
+    bool hasSkyboxMaterial = false;
+    // 0 by the device's preference, 1 front to back, 2 none.
+    int32_t opaqueSortMode = 0;
+    // 0 vertex lit, 1 forward, 2 legacy deferred, 3 deferred.
+    int32_t renderingPath = 1;
 };
 
 // Owned by the camera: the context of the render in progress.
