@@ -13,6 +13,7 @@
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/TextAsset.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Behaviour.h"
@@ -85,7 +86,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::InputManager, "InputManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(InputManager, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass)},
     {ClassID::EditorExtension, "EditorExtension", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(EditorExtension, nullptr, nullptr, nullptr)},
     {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
-    {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(Camera, &Camera::InitializeClass, nullptr, nullptr)},
     {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Material, nullptr, nullptr, &Material::CleanupClass)},
     {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(MeshRenderer, &MeshRenderer::InitializeClass, nullptr, &MeshRenderer::CleanupClass)},
     {ClassID::Renderer, "Renderer", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Renderer, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass)},

@@ -20,6 +20,17 @@ void UnregisterRendererCullingCallback(uint32_t rendererType, RendererCullingCal
         s_CullingCallbacks[rendererType].Unregister(callback);
 }
 
+bool HasRendererCullingCallbacks(uint32_t rendererType)
+{
+    return rendererType < kRendererTypeCount && s_CullingCallbacks[rendererType].GetCount() != 0;
+}
+
+void InvokeRendererCullingCallbacks(uint32_t rendererType, BaseRenderer& renderer, void* camera)
+{
+    if (rendererType < kRendererTypeCount)
+        s_CullingCallbacks[rendererType].Invoke(renderer, camera);
+}
+
 BaseRenderer::BaseRenderer(uint32_t rendererType)
 {
     m_RendererData.copied.rendererFlags = (rendererType & kRendererTypeMask) | (1u << kRendererCastShadowsShift) | kRendererReceiveShadowsBit |

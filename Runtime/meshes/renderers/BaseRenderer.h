@@ -107,3 +107,5 @@ protected:
 typedef void (*RendererCullingCallback)(BaseRenderer& renderer, void* camera);
 void RegisterRendererCullingCallback(uint32_t rendererType, RendererCullingCallback callback);
 void UnregisterRendererCullingCallback(uint32_t rendererType, RendererCullingCallback callback);
+bool HasRendererCullingCallbacks(uint32_t rendererType);
+void InvokeRendererCullingCallbacks(uint32_t rendererType, BaseRenderer& renderer, void* camera);

@@ -1,0 +1,153 @@
+// Camera::Cull: the culling parameters of a camera, the guard against
+// recursion and the order of the steps around the scene culling jobs.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/culling/CullingGroup.h"
+#include "Runtime/camera/culling/ShadowCulling.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/meshes/renderers/Renderer.h"
+
+namespace
+{
+Plane ExtractCullingPlane(const Matrix4x4f& m, int row, float sign)
+{
+    Vector3f n(m(3, 0) + sign * m(row, 0), m(3, 1) + sign * m(row, 1), m(3, 2) + sign * m(row, 2));
+    float d = m(3, 3) + sign * m(row, 3);
+    const float length = Magnitude(n);
+    if (length > 0.0f)
+    {
+        n = n / length;
+        d /= length;
+    }
+    return Plane(n, d);
+}
+
+struct CullingGuard
+{
+    bool& flag;
+    explicit CullingGuard(bool& f) : flag(f) { flag = true; }
+    ~CullingGuard() { flag = false; }
+};
+} // namespace
+
+void FillCameraCullingParameters(const Camera& camera, CullingParameters& out)
+{
+    out.orthographic = camera.GetOrthographic();
+    out.lodPosition = camera.GetPosition();
+    out.position = out.lodPosition;
+    out.fieldOfView = camera.GetFieldOfView();
+    out.orthographicSize = camera.GetOrthographicSize();
+    out.pixelHeight = int32_t(camera.GetPixelRect().height);
+    out.cullingMask = camera.GetCullingMask();
+    out.cullingMatrix = camera.GetCullingMatrix();
+    const Matrix4x4f& m = out.cullingMatrix;
+    out.planes[0] = ExtractCullingPlane(m, 0, 1.0f);
+    out.planes[1] = ExtractCullingPlane(m, 0, -1.0f);
+    out.planes[2] = ExtractCullingPlane(m, 1, 1.0f);
+    out.planes[3] = ExtractCullingPlane(m, 1, -1.0f);
+    out.planes[4] = ExtractCullingPlane(m, 2, 1.0f);
+    out.planes[5] = ExtractCullingPlane(m, 2, -1.0f);
+    out.planeCount = 6;
+
+    const float farPlane = camera.GetFar();
+    float base;
+    if (camera.IsImplicitWorldToCamera())
+    {
+        const Vector3f axis = -camera.GetCameraToWorldMatrix().GetAxisZ();
+        const float length = Magnitude(axis);
+        const Vector3f f = length > 1e-5f ? axis / length : Vector3f(0.0f, 0.0f, 0.0f);
+        const float fc = Dot(f, out.position);
+        out.planes[4] = Plane(f, -fc - camera.GetNear());
+        out.planes[5] = Plane(-f, fc + farPlane);
+        base = fc;
+    }
+    else
+    {
+        base = out.planes[5].d - farPlane;
+    }
+    out.viewPlaneNormal = out.planes[5].normal;
+    const float* distances = camera.GetLayerCullDistances();
+    if (camera.GetLayerCullSpherical())
+    {
+        std::copy(distances, distances + 32, out.layerFarCullDistances);
+        out.layerCull = kLayerCullSpherical;
+    }
+    else
+    {
+        for (int i = 0; i < 32; ++i)
+            out.layerFarCullDistances[i] = base + (distances[i] != 0.0f ? distances[i] : farPlane);
+        out.layerCull = kLayerCullPlanar;
+    }
+}
+
+void Camera::Cull(CameraCullingData& results, int32_t flags)
+{
+    flags |= kCullFlagShadowCasters;
+    if (m_OcclusionCulling)
+        flags |= kCullFlagOcclusionCulling;
+    CustomCull(flags, results);
+}
+
+void Camera::CustomCull(int32_t flags, CameraCullingData& results)
+{
+    if (m_IsCulling)
+    {
+        ErrorStringObject("Recursive culling with the same camera is not possible.", GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    const InstanceID self = GetInstanceID();
+    if (GetGameObjectPtr() != nullptr)
+    {
+        MessageData message;
+        DispatchMessage(Messages::kOnPreCull, message);
+        // A handler may have destroyed the camera.
+        if (FindObjectByInstanceID(self) != this)
+            return;
+    }
+    if ((!IsActive() || !GetEnabled()) && (flags & kCullFlagForceEvenIfDisabled) == 0)
+        return;
+
+    CullingGuard guard(m_IsCulling);
+    // No occlusion data exists in this runtime, so occlusion culling never runs.
+    FillCameraCullingParameters(*this, results.parameters);
+    results.renderingPath = GetRenderingPath();
+    results.cameraType = m_CameraType;
+    results.cullShadowCasters = (flags & kCullFlagShadowCasters) != 0;
+    results.stereo = (flags & kCullFlagStereo) != 0;
+    results.isCamera = true;
+
+    CullCullingGroups(*this, results.parameters, results.jobSystem);
+
+    RendererRegistry& registry = GetRendererRegistry();
+    registry.RefreshDirtyBounds();
+    ProcessPendingRendererRegistrations(false);
+    registry.RefreshDirtyBounds();
+
+    const uint32_t staticCount = registry.StaticNodeCount();
+    results.lists[kStaticRenderers] = SceneCullingList{registry.GetNodes(), registry.GetNodeBounds(), int32_t(staticCount)};
+    results.lists[kDynamicRenderers] = SceneCullingList{registry.GetNodes() + staticCount, registry.GetNodeBounds() + staticCount, int32_t(registry.DynamicNodeCount())};
+    results.fromRendererRegistry = true;
+
+    if (results.cullShadowCasters)
+    {
+        if (results.shadowCullData == nullptr)
+            results.shadowCullData = NORVA_NEW(ShadowCullData, kMemTempJobAlloc)();
+        PrepareShadowCullData(*this, *results.shadowCullData);
+    }
+
+    // The main thread waits here, so the registry's arrays stay as the jobs read them.
+    ScheduleSceneCulling(results);
+    SyncJobFence(results.cullingFence);
+    RunPostCullStep(results, this);
+    results.valid = true;
+}

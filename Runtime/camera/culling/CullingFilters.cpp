@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/culling/CullingParameters.h"
+
+void SetCullingParametersFromPlanes(CullingParameters& out, const CullingParameters& source, uint32_t cullingMask, const Plane* planes, int32_t count)
+{
+    out.orthographic = source.orthographic;
+    out.lodPosition = source.lodPosition;
+    out.fieldOfView = source.fieldOfView;
+    out.orthographicSize = source.orthographicSize;
+    out.pixelHeight = source.pixelHeight;
+    out.lodActiveLevels = source.lodActiveLevels;
+    out.lodDataSetCount = source.lodDataSetCount;
+    out.planeCount = std::clamp(count, 0, int32_t(kMaxCullingPlanes));
+    std::copy(planes, planes + out.planeCount, out.planes);
+    out.cullingMask = cullingMask;
+    out.layerCull = kLayerCullNone;
+}
+
+bool IsBoxInsidePlanes(const AABB& box, const Plane* planes, int32_t count)
+{
+    const Vector3f& c = box.m_Center;
+    const Vector3f& e = box.m_Extent;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Vector3f& n = planes[i].normal;
+        const float distance = n.x * c.x + n.y * c.y + n.z * c.z + std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z + planes[i].d;
+        if (distance < 0.0f)
+            return false;
+    }
+    return true;
+}
+
+bool IsLayerAndLODVisible(const SceneNode& node, const CullingParameters& parameters)
+{
+    // Layers from data may be anything: only 0-31 exist.
+    if (node.layer > 31 || (parameters.cullingMask & (1u << node.layer)) == 0)
+        return false;
+    if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPending) != 0)
+        return false;
+    if (node.lodGroupIndex == 0 || parameters.lodActiveLevels == nullptr || node.lodDataSet >= parameters.lodDataSetCount)
+        return true;
+    const uint8_t* levels = parameters.lodActiveLevels[node.lodDataSet];
+    return levels == nullptr || (levels[node.lodGroupIndex] & node.lodMask) != 0;
+}
+
+bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& bounds, const CullingParameters& parameters)
+{
+    const float d = parameters.layerFarCullDistances[node.layer & 31];
+    if (parameters.layerCull == kLayerCullSpherical)
+    {
+        if (d == 0.0f)
+            return true;
+        return SqrMagnitude(bounds.m_Center - parameters.position) <= d * d;
+    }
+    if (parameters.layerCull == kLayerCullPlanar)
+    {
+        const Plane plane(parameters.viewPlaneNormal, d);
+        return IsBoxInsidePlanes(bounds, &plane, 1);
+    }
+    return true;
+}
+
+int32_t CullByLayerAndLOD(const CullingParameters& parameters, const SceneNode* nodes, int32_t first, int32_t end, int32_t* out)
+{
+    int32_t count = 0;
+    for (int32_t i = first; i < end; ++i)
+        if (IsLayerAndLODVisible(nodes[i], parameters))
+            out[count++] = i;
+    return count;
+}
+
+int32_t CullBoundsRange(const CullingParameters& parameters, const AABB* bounds, int32_t first, int32_t end, int32_t* out)
+{
+    int32_t count = 0;
+    for (int32_t i = first; i < end; ++i)
+        if (IsBoxInsidePlanes(bounds[i], parameters.planes, parameters.planeCount))
+            out[count++] = i;
+    return count;
+}
+
+int32_t FilterByPlanes(const CullingParameters& parameters, const AABB* bounds, int32_t* indices, int32_t count)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (IsBoxInsidePlanes(bounds[indices[i]], parameters.planes, parameters.planeCount))
+            indices[kept++] = indices[i];
+    return kept;
+}
+
+int32_t FilterByLayerCullDistance(const CullingParameters& parameters, const SceneNode* nodes, const AABB* bounds, int32_t* indices, int32_t count)
+{
+    if (parameters.layerCull != kLayerCullPlanar && parameters.layerCull != kLayerCullSpherical)
+        return count;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (IsWithinLayerCullDistance(nodes[indices[i]], bounds[indices[i]], parameters))
+            indices[kept++] = indices[i];
+    return kept;
+}
+
+int32_t FilterByLayerLODAndDistance(const CullingParameters& parameters, const SceneNode* nodes, const AABB* bounds, int32_t* indices, int32_t count)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t index = indices[i];
+        if (IsLayerAndLODVisible(nodes[index], parameters) && IsWithinLayerCullDistance(nodes[index], bounds[index], parameters))
+            indices[kept++] = index;
+    }
+    return kept;
+}
+
+int32_t CullSceneBlock(const CullingParameters& parameters, const SceneCullingList& list, int32_t first, int32_t end, int32_t* out)
+{
+    int32_t count = CullByLayerAndLOD(parameters, list.nodes, first, end, out);
+    count = FilterByPlanes(parameters, list.bounds, out, count);
+    count = FilterByLayerCullDistance(parameters, list.nodes, list.bounds, out, count);
+    if (parameters.callerTest != nullptr && count > 0)
+        count = std::clamp(parameters.callerTest(list.nodes, list.bounds, out, count, parameters.callerData), 0, count);
+    return count;
+}

@@ -1,0 +1,259 @@
+// Camera culling: the filter chain against a brute-force reference with any
+// number of worker threads, the job split, the post-cull lists and the
+// guard against culling a camera from inside its own cull.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/meshes/renderers/BaseRenderer.h"
+#include "Tests/Runtime/player/SettingsTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+const uint32_t kTestRendererType = 7;
+
+class BoxRenderer : public BaseRenderer
+{
+public:
+    BoxRenderer(const AABB& box, uint32_t layer) : BaseRenderer(kTestRendererType), m_Layer(layer)
+    {
+        m_RendererData.localAABB = m_RendererData.worldAABB = box;
+        ClearDirtyBytes();
+    }
+    uint32_t GetLayer() const override { return m_Layer; }
+    int32_t GetMaterialCount() const override { return 0; }
+    PPtr<Material> GetMaterial(int32_t) const override { return PPtr<Material>(); }
+    void UpdateTransformInfo() override {}
+
+private:
+    uint32_t m_Layer;
+};
+
+// Boxes scattered around a camera at the origin looking along +z.
+struct Scene
+{
+    std::vector<std::unique_ptr<BoxRenderer>> renderers;
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+
+    explicit Scene(int count, uint32_t seed)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> position(-120.0f, 120.0f);
+        std::uniform_real_distribution<float> size(0.05f, 4.0f);
+        std::uniform_int_distribution<int> layer(0, 5);
+        for (int i = 0; i < count; ++i)
+        {
+            const AABB box(Vector3f(position(random), position(random), position(random) + 100.0f), Vector3f(size(random), size(random), size(random)));
+            renderers.push_back(std::make_unique<BoxRenderer>(box, uint32_t(layer(random))));
+            SceneNode node;
+            node.renderer = renderers.back().get();
+            node.layer = renderers.back()->GetLayer();
+            nodes.push_back(node);
+            bounds.push_back(box);
+        }
+    }
+};
+
+// The same tests written out plainly: mask, the six planes one box corner
+// at a time, and the layer distance.
+std::vector<int32_t> BruteForce(const Scene& scene, const CullingParameters& p, bool spherical, float layer3Distance, float farPlane)
+{
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < scene.nodes.size(); ++i)
+    {
+        const SceneNode& node = scene.nodes[i];
+        if ((p.cullingMask & (1u << node.layer)) == 0)
+            continue;
+        const AABB& box = scene.bounds[i];
+        bool inside = true;
+        for (int k = 0; k < p.planeCount && inside; ++k)
+        {
+            // The corner furthest along the normal.
+            Vector3f corner;
+            corner.x = box.m_Center.x + (p.planes[k].normal.x >= 0 ? box.m_Extent.x : -box.m_Extent.x);
+            corner.y = box.m_Center.y + (p.planes[k].normal.y >= 0 ? box.m_Extent.y : -box.m_Extent.y);
+            corner.z = box.m_Center.z + (p.planes[k].normal.z >= 0 ? box.m_Extent.z : -box.m_Extent.z);
+            inside = p.planes[k].GetDistanceToPoint(corner) >= 0.0f;
+        }
+        if (!inside)
+            continue;
+        const float d = node.layer == 3 ? layer3Distance : (spherical ? 0.0f : farPlane);
+        if (spherical && d != 0.0f && SqrMagnitude(box.m_Center) > d * d)
+            continue;
+        if (!spherical && box.m_Center.z - box.m_Extent.z > d)
+            continue;
+        out.push_back(int32_t(i));
+    }
+    return out;
+}
+
+std::vector<int32_t> Visible(const CameraCullingData& data, int list)
+{
+    const VisibleIndexList& v = data.visible[list];
+    return std::vector<int32_t>(v.indices.begin(), v.indices.begin() + v.count);
+}
+
+struct Workers
+{
+    std::unique_ptr<JobSystem> system;
+    explicit Workers(uint32_t count)
+    {
+        if (count > 0)
+            system = std::make_unique<JobSystem>(count, 64 * 1024, 0, 0, "Culling Test", "Cull Worker");
+    }
+    ~Workers()
+    {
+        if (system != nullptr)
+            system->Stop(JobSystem::kQuitWhenIdle);
+    }
+};
+
+std::atomic<int> s_CallerTestCalls{0};
+int32_t CountBlocks(const SceneNode*, const AABB*, int32_t*, int32_t count, void*)
+{
+    s_CallerTestCalls.fetch_add(1);
+    return count;
+}
+} // namespace
+
+TEST(CameraCulling, VisibleListsMatchBruteForceForAnyWorkerCount)
+{
+    Scene scene(5000, 12345);
+    ScopedManager<Camera> camera;
+    camera->SetTargetSizeOverride(800, 600);
+    camera->SetCullingMask(~(1u << 5));
+    float distances[32] = {};
+    distances[3] = 50.0f;
+    camera->SetLayerCullDistances(distances);
+
+    for (bool spherical : {false, true})
+    {
+        SCOPED_TRACE(spherical ? "spherical" : "planar");
+        camera->SetLayerCullSpherical(spherical);
+        CullingParameters parameters;
+        FillCameraCullingParameters(*camera, parameters);
+        const std::vector<int32_t> expected = BruteForce(scene, parameters, spherical, 50.0f, camera->GetFar());
+        ASSERT_GT(expected.size(), 100u);
+        ASSERT_LT(expected.size(), scene.nodes.size() / 2);
+
+        std::vector<int32_t> first;
+        for (uint32_t workers : {0u, 1u, 3u, 7u})
+        {
+            SCOPED_TRACE(workers);
+            Workers pool(workers);
+            CameraCullingData data;
+            data.jobSystem = pool.system.get();
+            data.parameters = parameters;
+            data.lists[kDynamicRenderers] = SceneCullingList{scene.nodes.data(), scene.bounds.data(), int32_t(scene.nodes.size())};
+            ScheduleSceneCulling(data);
+            SyncJobFence(data.cullingFence);
+            const std::vector<int32_t> visible = Visible(data, kDynamicRenderers);
+            if (workers == 0)
+                first = visible;
+            EXPECT_EQ(visible, first);
+            EXPECT_EQ(visible, expected);
+            EXPECT_TRUE(std::is_sorted(visible.begin(), visible.end()));
+        }
+    }
+}
+
+TEST(CameraCulling, JobSplitsFollowTheMinimumItemsPerJob)
+{
+    BlockRange blocks[16];
+    ASSERT_EQ(SplitVisibleRenderersIntoBlocks(blocks, 1200, 1), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(blocks[i].rangeSize, 400);
+    ASSERT_EQ(SplitVisibleRenderersIntoBlocks(blocks, 1200, 0), 1);
+    EXPECT_EQ(blocks[0].rangeSize, 1200);
+    EXPECT_EQ(SplitVisibleRenderersIntoBlocks(blocks, 0, 3), 0);
+
+    // Scene culling: 255 items are one block, an empty list none, 1024 with 3 workers four.
+    Scene scene(1024, 7);
+    Workers pool(3);
+    struct Case
+    {
+        int count;
+        int blocks;
+    } cases[] = {{255, 1}, {0, 0}, {1024, 4}};
+    for (const Case& c : cases)
+    {
+        s_CallerTestCalls = 0;
+        CameraCullingData data;
+        data.jobSystem = pool.system.get();
+        data.parameters.callerTest = &CountBlocks;
+        data.lists[kDynamicRenderers] = SceneCullingList{scene.nodes.data(), scene.bounds.data(), c.count};
+        ScheduleSceneCulling(data);
+        SyncJobFence(data.cullingFence);
+        EXPECT_EQ(s_CallerTestCalls.load(), c.blocks) << c.count;
+        EXPECT_EQ(data.visible[kDynamicRenderers].count, c.count);
+    }
+}
+
+namespace
+{
+Camera* s_RecursionCamera = nullptr;
+int s_CallbackCalls = 0;
+void CullAgain(BaseRenderer&, void* camera)
+{
+    ++s_CallbackCalls;
+    if (s_CallbackCalls == 1 && camera == s_RecursionCamera)
+    {
+        CameraCullingData inner;
+        s_RecursionCamera->Cull(inner, kCullFlagForceEvenIfDisabled);
+        EXPECT_FALSE(inner.valid);
+    }
+}
+} // namespace
+
+TEST(CameraCulling, CullThroughTheRendererRegistry)
+{
+    // 1200 renderers in view on layer 0, 10 behind the camera.
+    std::vector<std::unique_ptr<BoxRenderer>> renderers;
+    RendererRegistry& registry = GetRendererRegistry();
+    for (int i = 0; i < 1210; ++i)
+    {
+        const float z = i < 1200 ? 10.0f + float(i % 50) : -20.0f;
+        renderers.push_back(std::make_unique<BoxRenderer>(AABB(Vector3f(float(i % 7) - 3.0f, 0, z), Vector3f(0.5f, 0.5f, 0.5f)), 0));
+        renderers.back()->SetSceneHandle(registry.AddRenderer(renderers.back().get()));
+    }
+    ScopedManager<Camera> camera;
+    camera->SetTargetSizeOverride(640, 480);
+    s_RecursionCamera = camera.Get();
+    s_CallbackCalls = 0;
+    RegisterRendererCullingCallback(kTestRendererType, &CullAgain);
+    {
+        Workers pool(3);
+        LogCapture log;
+        CameraCullingData data;
+        data.jobSystem = pool.system.get();
+        // Not on a game object: culled only because bit 0 asks for it.
+        camera->Cull(data);
+        EXPECT_FALSE(data.valid);
+        camera->Cull(data, kCullFlagForceEvenIfDisabled);
+        EXPECT_TRUE(data.valid);
+        EXPECT_EQ(data.visible[kDynamicRenderers].count, 1200);
+        ASSERT_EQ(data.typeRenderers[kTestRendererType].size(), 1200u);
+        EXPECT_EQ(data.typeRenderers[kTestRendererType][599], renderers[599].get());
+        EXPECT_EQ(s_CallbackCalls, 1200);
+        EXPECT_EQ(log.Count("Recursive culling with the same camera is not possible."), 1u);
+        EXPECT_TRUE(renderers[0]->IsVisibleInScene());
+        EXPECT_FALSE(renderers[1205]->IsVisibleInScene());
+        EXPECT_NE(data.shadowCullData, nullptr);
+        EXPECT_FALSE(camera->IsCulling());
+    }
+    UnregisterRendererCullingCallback(kTestRendererType, &CullAgain);
+    for (size_t i = renderers.size(); i-- > 0;)
+        registry.RemoveRenderer(renderers[i]->GetSceneHandle());
+    registry.AdvanceVisibilityFrame();
+    registry.AdvanceVisibilityFrame();
+    EXPECT_EQ(registry.GetNodeCount(), 0u);
+}
