@@ -11,7 +11,7 @@
 #include "Runtime/core/utility/ThreadSharedObject.h"
 
 class RenderNodeQueue;
-class SharedRendererScene;
+struct SharedRendererScene;
 class Shader;
 class RenderLoopContext;
 class SharedMaterialData;

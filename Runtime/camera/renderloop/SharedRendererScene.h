@@ -7,7 +7,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
 
-class SharedRendererScene : public ThreadSharedObject
+struct SharedRendererScene : public ThreadSharedObject
 {
 public:
     explicit SharedRendererScene(MemoryLabel label);

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/player/settings/BuildSettings.h"
@@ -150,6 +151,12 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     InstallTexturePlayerLoopServices(services);
 }
 
+void InstallCameraRenderingServices(FramePresentationServices& services)
+{
+    services.prepareCameras = &RenderOffscreenCameras;
+    services.renderCamerasOfDisplay = &RenderCamerasOfDisplay;
+}
+
 void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
 {
     EngineEntryPhases phases = hostPhases != nullptr ? *hostPhases : EngineEntryPhases{};
@@ -159,6 +166,10 @@ void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
     PlayerLoopServices services = GetPlayerLoopServices();
     InstallPlayerLoopPresentationServices(services);
     SetPlayerLoopServices(&services);
+
+    FramePresentationServices presentation = GetFramePresentationServices();
+    InstallCameraRenderingServices(presentation);
+    SetFramePresentationServices(&presentation);
 
     SetPreloadSleepStep(&PlayerSleepStep);
     SetAfterSceneLoadCallback(&PlayerAfterSceneLoad);

@@ -15,6 +15,11 @@
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/application/PlayerEntryPhases.h"
+#include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
@@ -230,6 +235,44 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheForwardLoop)
     ASSERT_EQ(holder.context->opaque.size(), 1u);
     EXPECT_EQ(holder.context->transparent.size(), 0u);
     holder.EndFrame();
+    EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 2u);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectTintedCheckerOnClearColour();
+}
+
+// The rendering phase of the player's frame: a camera object in the
+// registry (depth order, culling of the scene's renderers, its clear colour)
+// renders display 0 through the services the player installs.
+TEST_F(FirstRunDraw, QuadDrawsThroughTheRenderingPhaseOfTheFrame)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    GameObject* go = CreateGameObject("Main Camera", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1.0f);
+    camera.SetAspect(1.0f);
+    camera.SetNear(0.1f);
+    camera.SetFar(10.0f);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    GetCameraRegistry().AddCamera(camera);
+    // The quad's renderer joined the scene when its game object was loaded.
+    GetRendererRegistry().PrepareRenderersForRendering();
+
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    SetFramePresentationServices(&presentation);
+    LogCapture log;
+    Device().GetFrameStats().ResetFrame();
+    RenderFrame(false);
+    SetFramePresentationServices(&saved);
+    SetFrameAwaitingPresent(false);
+    GetCameraRegistry().RemoveCamera(camera);
     EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 2u);
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;

@@ -14,33 +14,10 @@
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteDrawing.h"
 #include "Tests/Runtime/GfxDevice/DrawingTestDevice.h"
+#include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
 
 namespace
 {
-struct DeviceScope
-{
-    DeviceScope()
-    {
-        if (GetJobSystem() == nullptr)
-        {
-            CreateJobSystem();
-            ownsJobs = true;
-        }
-        SetSelectedGraphicsAPIProvider([]() { return 0; });
-        SetGfxDeviceFactory(kGfxRendererNull, []() -> GfxDevice* { return new DrawingTestDevice(); });
-        InitializeGfxDevice(kGfxCreateDirect);
-        SetGfxDeviceFactory(kGfxRendererNull, nullptr);
-        SetSelectedGraphicsAPIProvider(nullptr);
-    }
-    ~DeviceScope()
-    {
-        DestroyGfxDevice();
-        if (ownsJobs)
-            DestroyJobSystem();
-    }
-    DrawingTestDevice& Device() { return static_cast<DrawingTestDevice&>(GetGfxDevice()); }
-    bool ownsJobs = false;
-};
 
 // What the counting callbacks saw: batch sizes, 1 for a single draw.
 std::vector<std::vector<uint32_t>> s_Calls;
@@ -84,7 +61,7 @@ struct CountingFixture : public ::testing::Test
             batcher.Add(i, 0);
         batcher.Flush();
     }
-    DeviceScope device;
+    RecordingDeviceScope device;
     RenderNodeQueue queue{kMemTempAlloc};
     uint32_t channels = 0x0D;
 };
@@ -92,7 +69,7 @@ struct CountingFixture : public ::testing::Test
 
 TEST(DrawBatcher, TwoHundredSpritesSharingAMaterialAreOneBatchOfOneDraw)
 {
-    DeviceScope scope;
+    RecordingDeviceScope scope;
     RenderNodeQueue queue(kMemTempAlloc);
     SharedSpriteRenderData* quad = NORVA_NEW(SharedSpriteRenderData, kMemSprites)();
     for (int v = 0; v < 4; ++v)
