@@ -1,5 +1,6 @@
 #include "Libraries/LinkedImages.h"
 
+#include "Libraries/FirstRunScripts/FirstRunScripts.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Metadata.h"
 
@@ -7,4 +8,5 @@ void AddLinkedManagedImages()
 {
     // In link order; the core library registers itself.
     trx::AddImageRegistration(&NorvaEngine::RegisterNorvaEngineImage);
+    trx::AddImageRegistration(&FirstRun::RegisterFirstRunScriptsImage);
 }

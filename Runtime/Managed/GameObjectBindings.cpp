@@ -7,8 +7,10 @@
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/LazyScriptCache.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -271,10 +273,10 @@ bool CompareTagOf(GameObject& gameObject, int32_t tag)
 }
 
 // The first instance method of that name in the script's class or its
-// bases, the most derived declaration winning.
+// bases, the most derived declaration winning; found once per class and name.
 ScriptingMethodPtr FindMessageMethod(ScriptingClassPtr klass, const char* name)
 {
-    return FindManagedMethodWithFlags(klass, name, -1, kMethodSearchInstanceOnly);
+    return LazyScriptCache::FindMethod(klass, name);
 }
 
 // Each script component with an instance whose class has the method gets
@@ -446,6 +448,10 @@ ScriptingObjectPtr GameObject_CUSTOM_Internal_AddComponentWithType(ScriptingObje
         ErrorStringObject("AddComponent with ManagedBehaviour is not allowed. Create a class that derives from ManagedBehaviour and add it instead.", id);
         return nullptr;
     }
+    // A script component runs a listed script: one is made for a class that has none.
+    ScriptingClassPtr behaviourClass = GetCoreScriptingClasses().managedBehaviour;
+    if (behaviourClass != nullptr && IsManagedSubclassOf(klass, behaviourClass) && FindScriptForClass(klass) == nullptr)
+        CreateManagedScriptForClass(klass);
     std::string error;
     Norva::Component* component = AddComponentOfClass(gameObject, klass, error);
     if (component == nullptr)

@@ -6,8 +6,10 @@
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/Coroutine.h"
+#include "Runtime/Managed/LazyScriptCache.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
@@ -17,6 +19,7 @@
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/TypeRecord.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -33,7 +36,7 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false)
+      m_LateUpdateNode(this), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false)
 {
 }
 
@@ -78,24 +81,163 @@ bool ManagedBehaviour::StillAlive(InstanceID id) const
 
 // --- binding the script ---
 
-void ManagedBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+const char* ManagedBehaviour::GetName() const
 {
-    if (klass == nullptr && m_Class == nullptr)
-    {
-        WarningStringObject(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
-                                   GetGameObjectPtr() != nullptr && GetGameObjectPtr()->GetName()[0] != 0 ? GetGameObjectPtr()->GetName() : "<null>"),
-                            GetInstanceID());
-        return;
-    }
-    ChangeScriptInstance(klass, existing);
+    return GetGameObjectPtr() != nullptr ? Behaviour::GetName() : m_Name.c_str();
 }
 
-void ManagedBehaviour::ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+void ManagedBehaviour::SetName(const char* name)
+{
+    if (GetGameObjectPtr() != nullptr)
+        Behaviour::SetName(name);
+    else
+        m_Name.assign(name != nullptr ? name : "");
+}
+
+std::string ManagedBehaviour::GetScriptDisplayName() const
+{
+    if (const ManagedScript* script = m_Script)
+        return script->GetScriptFullClassName();
+    ScriptingClassPtr klass = m_Cache != nullptr ? m_Cache->GetClass() : nullptr;
+    if (klass == nullptr)
+        return std::string();
+    const char* nameSpace = GetManagedClassNamespace(klass);
+    return nameSpace != nullptr && nameSpace[0] != 0 ? std::string(nameSpace) + "." + GetManagedClassName(klass) : std::string(GetManagedClassName(klass));
+}
+
+void ManagedBehaviour::WarnIfScriptMissing() const
+{
+    if (m_Cache != nullptr && m_Cache->GetClass() != nullptr)
+        return;
+    const GameObject* gameObject = GetGameObjectPtr();
+    WarningStringObject(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                               gameObject != nullptr && gameObject->GetName()[0] != 0 ? gameObject->GetName() : "<null>"),
+                        GetInstanceID());
+}
+
+void ManagedBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+{
+    if (klass == nullptr)
+    {
+        WarnIfScriptMissing();
+        return;
+    }
+    ManagedScript* script = FindScriptForClass(klass);
+    if (script == nullptr)
+    {
+        ChangeScriptInstance(klass, existing, nullptr);
+        return;
+    }
+    if (!IsValidScriptType(script->GetScriptType()))
+    {
+        ErrorStringObject(Format("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", GetManagedClassName(klass)),
+                          GetInstanceID());
+        ChangeScriptInstance(klass, existing, nullptr);
+        return;
+    }
+    if (script->GetClass() == nullptr)
+    {
+        ErrorStringObject(Format("Instance of %s couldn't be created. All script needs to successfully compile first!", GetManagedClassName(klass)),
+                          GetInstanceID());
+        ChangeScriptInstance(klass, existing, nullptr);
+        return;
+    }
+    SetScript(PPtr<ManagedScript>(script), existing);
+}
+
+bool ManagedBehaviour::CanAssignScript(PPtr<ManagedScript> reference) const
+{
+    const ManagedScript* script = reference;
+    if (script == nullptr)
+        return true;
+    const int32_t type = script->GetScriptType();
+    if (GetGameObjectPtr() == nullptr)
+    {
+        if (m_Script.IsNull())
+            return true;
+        if (m_Cache != nullptr && m_Cache->GetScriptType() == kScriptTypeScriptableObject)
+            return type != kScriptTypeBehaviour;
+    }
+    // A script component cannot run a scripted asset's class.
+    return type != kScriptTypeScriptableObject && type != 2;
+}
+
+void ManagedBehaviour::SetScript(PPtr<ManagedScript> reference, ScriptingObjectPtr existing)
+{
+    if (reference == m_Script)
+    {
+        WarnIfScriptMissing();
+        return;
+    }
+    ManagedScript* script = reference;
+    if (!CanAssignScript(reference))
+    {
+        ErrorStringObject(Format("The script '%s' can not be run by this component: its class is not a script component's.", script->GetScriptFullClassName().c_str()),
+                          GetInstanceID());
+        script = nullptr;
+    }
+    m_Script = script != nullptr ? reference : PPtr<ManagedScript>();
+    ChangeScriptInstance(script != nullptr ? script->GetClass() : nullptr, existing, script);
+}
+
+void ManagedBehaviour::CopyScriptFrom(const ManagedBehaviour& other)
+{
+    if (!other.m_Script.IsNull())
+        SetScript(other.m_Script, nullptr);
+    else
+        SetScriptClass(other.m_Class, nullptr);
+}
+
+namespace
+{
+// The script of a reference when it is alive; never loads it (a reference
+// read while loading must not start a load).
+ManagedScript* FindLiveScript(InstanceID id)
+{
+    Object* object = id != kInstanceIDNone ? FindObjectByInstanceID(id, true) : nullptr;
+    return object != nullptr && object->Is<ManagedScript>() ? static_cast<ManagedScript*>(object) : nullptr;
+}
+} // namespace
+
+void ManagedBehaviour::ApplyStoredScript(PPtr<ManagedScript> reference)
+{
+    const ManagedScript* script = FindLiveScript(reference.GetInstanceID());
+    // Script instances are made on the main thread only; a script whose class
+    // is not looked up yet is bound once it is.
+    if (Thread::CurrentThreadIsMainThread() && (reference.IsNull() || (script != nullptr && script->HasResolvedClass())))
+    {
+        m_ScriptPending = false;
+        SetScript(reference, nullptr);
+        return;
+    }
+    m_Script = reference;
+    m_ScriptPending = true;
+}
+
+void ManagedBehaviour::BindPendingScript()
+{
+    if (!m_ScriptPending)
+        return;
+    m_ScriptPending = false;
+    const PPtr<ManagedScript> reference = m_Script;
+    if (ManagedScript* script = reference)
+    {
+        if (!script->HasResolvedClass())
+            script->FindClassAndRebuildCache();
+    }
+    m_Script = PPtr<ManagedScript>();
+    if (reference.IsNull())
+        WarnIfScriptMissing();
+    else
+        SetScript(reference, nullptr);
+}
+
+void ManagedBehaviour::ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script)
 {
     const bool registered = IsAddedToManager();
     if (registered)
         RemoveFromManager();
-    RebuildScriptInstance(klass, existing);
+    RebuildScriptInstance(klass, existing, script);
     if (registered)
         AddToManager();
 }
@@ -115,16 +257,19 @@ void ManagedBehaviour::ReleaseScriptInstance()
     }
 }
 
-void ManagedBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing)
+void ManagedBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script)
 {
     ReleaseScriptInstance();
     m_Class = klass;
-    if (klass == nullptr)
+    if (script != nullptr)
+        m_Cache = GetOrCreateManagedScriptCache(script->GetClass(), this, script->GetExecutionOrder());
+    else if (klass != nullptr)
+        m_Cache = GetOrCreateManagedScriptCache(klass, this, 0);
+    else
         return;
-    m_Cache = GetOrCreateManagedScriptCache(klass, this, 0);
     if (!m_Cache->IsUsable())
     {
-        WarningStringObject(Format("The class named '%s' is not a script class that can be hosted.", GetManagedClassName(klass)), GetInstanceID());
+        WarningStringObject(GetScriptTypeWarning(m_Cache->GetScriptType(), GetScriptDisplayName()), GetInstanceID());
         return;
     }
     if (m_Cache->GetScriptType() == kScriptTypeScriptableObject && GetGameObjectPtr() != nullptr)
@@ -137,7 +282,7 @@ void ManagedBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingO
     }
     ScriptingExceptionPtr exception = nullptr;
     if (CreateAndConstructManagedWrapper(klass, this, &exception) == nullptr)
-        WarningStringObject(Format("The script behaviour '%s' could not be instantiated!", GetManagedClassName(klass)), GetInstanceID());
+        WarningStringObject(Format("The script behaviour '%s' could not be instantiated!", GetScriptDisplayName().c_str()), GetInstanceID());
     else if (exception != nullptr)
         LogManagedException(exception, GetInstanceID());
 }
@@ -179,6 +324,7 @@ void ManagedBehaviour::CallAwake()
 
 void ManagedBehaviour::AwakeAfterLoad(int mode)
 {
+    BindPendingScript();
     if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
     {
         Behaviour::AwakeAfterLoad(mode);
@@ -302,7 +448,10 @@ int ManagedBehaviour::DelayedStartCall(Object* object, void*)
 
 void ManagedBehaviour::CallUpdateMethod(int slot)
 {
-    if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
+    // Every frame for every script component: one read of the instance and
+    // of the table (set together, and only for a usable class), no lookups.
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || m_Methods == nullptr || m_Cache->IsStateMachineBehaviour())
         return;
     if (!m_DidStart)
     {
@@ -310,13 +459,14 @@ void ManagedBehaviour::CallUpdateMethod(int slot)
         RunStart();
         if (!StillAlive(id))
             return;
+        instance = GetInstance();
     }
     // The table holds only methods without parameters in these slots.
-    ScriptingMethodPtr method = GetMethod(slot);
+    ScriptingMethodPtr method = m_Methods[slot];
     if (method == nullptr || !IsActive())
         return;
     ScriptingExceptionPtr exception = nullptr;
-    InvokeManagedMethod(method, GetInstance(), nullptr, 0, &exception, false);
+    InvokeManagedMethod(method, instance, nullptr, 0, &exception, false);
     if (exception != nullptr)
         LogManagedException(exception, GetInstanceID());
 }
@@ -605,7 +755,14 @@ int ManagedBehaviour::InvokeByNameCallback(Object* object, void* name)
 
 bool ManagedBehaviour::CallMethodByName(const char* name)
 {
-    ScriptingMethodPtr method = GetInstance() != nullptr ? FindManagedMethodWithFlags(m_Class, name, 0, 4) : nullptr;
+    if (GetInstance() == nullptr)
+        return false;
+    // The cached nearest method of the name serves when it takes nothing;
+    // otherwise a parameterless one further up is searched for.
+    // A class without the name at all is not searched again.
+    ScriptingMethodPtr method = LazyScriptCache::FindMethod(m_Class, name);
+    if (method != nullptr && GetManagedMethodParamCount(method) != 0)
+        method = FindManagedMethodWithFlags(m_Class, name, 0, 4);
     if (method == nullptr)
         return false;
     CallMethod(method);
@@ -852,6 +1009,18 @@ template<class TransferFunction>
 void ManagedBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    // Read into a copy: binding compares the new reference with the old.
+    PPtr<ManagedScript> script = m_Script;
+    transfer.Transfer(script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name", 1);
+    transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+        ApplyStoredScript(script);
+    else if constexpr (TransferFunction::kIsRemap)
+    {
+        if (script != m_Script)
+            SetScript(script, nullptr);
+    }
 }
 
 NORVA_IMPLEMENT_TRANSFER(ManagedBehaviour)

@@ -3,10 +3,14 @@
 // class's shared method table to one managed instance and turns the engine's
 // life cycle (awake, enable, the update passes, disable, destroy) into calls
 // of the script's methods.
+#include <string>
+
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/object/Behaviour.h"
+#include "Runtime/core/object/PPtr.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 
+class ManagedScript;
 class ManagedScriptCache;
 struct Coroutine;
 struct MessageData;
@@ -31,13 +35,26 @@ public:
     void LateUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    bool ClassTraitB() const override { return true; }
+    // The game object's name; the component's own without one.
+    const char* GetName() const override;
+    void SetName(const char* name) override;
 
     // The script class; null without one.
     ScriptingClassPtr GetClass() const { return m_Class; }
     // Binds the class (null for none) and makes its instance; the add rules
     // have already refused classes that cannot be hosted.
     void SetClass(ScriptingClassPtr klass) { SetScriptClass(klass, nullptr); }
+    // Runs the class's listed script when it has one, else the bare class.
     void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing);
+    // Switches to the script named (0 for none) and rebuilds the instance;
+    // a script this component cannot run is refused and leaves none.
+    void SetScript(PPtr<ManagedScript> script, ScriptingObjectPtr existing);
+    bool CanAssignScript(PPtr<ManagedScript> script) const;
+    PPtr<ManagedScript> GetScript() const { return m_Script; }
+    void CopyScriptFrom(const ManagedBehaviour& other);
+    // The script's full class name, else the class's; "" without either.
+    std::string GetScriptDisplayName() const;
     // The script class's name; "" without one.
     const char* GetScriptClassName() const;
     // The cache's classification; -1 without one.
@@ -107,8 +124,13 @@ public:
     bool CallMethodByName(const char* name);
 
 private:
-    void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing);
-    void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing);
+    void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
+    void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
+    void WarnIfScriptMissing() const;
+    // The script reference just read: bound now when its script is loaded
+    // and knows its class and this is the main thread, else at awakening.
+    void ApplyStoredScript(PPtr<ManagedScript> script);
+    void BindPendingScript();
     void ReleaseScriptInstance();
     void CallAwake();
     // Main then Start, once.
@@ -120,6 +142,8 @@ private:
     bool StillAlive(InstanceID id) const;
     void UnlinkLists();
 
+    PPtr<ManagedScript> m_Script;
+    std::string m_Name;
     ScriptingClassPtr m_Class;
     ManagedScriptCache* m_Cache;
     // The cache's method table while there is an instance, else null.
@@ -131,4 +155,6 @@ private:
     bool m_DidAwake;
     bool m_DidStart;
     bool m_IsBeingDestroyed;
+    // m_Script was read but not bound yet.
+    bool m_ScriptPending;
 };

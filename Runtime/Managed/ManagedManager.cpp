@@ -19,16 +19,6 @@
 NORVA_IMPLEMENT_OBJECT(ManagedManager)
 NORVA_IMPLEMENT_OBJECT_FACTORY(ManagedManager)
 
-template<>
-const TypeRecord* TypeOf<ManagedScript>()
-{
-    // Asked only once the types are registered; the fallback keeps a type
-    // name ready should anyone ask earlier.
-    static const TypeRecord kUnregistered = {nullptr, nullptr, "ManagedScript", "", ClassID::ManagedScript, 0, kInvalidRuntimeTypeIndex, 0, false};
-    const TypeRecord* type = FindTypeByClassID(ClassID::ManagedScript);
-    return type != nullptr ? type : &kUnregistered;
-}
-
 namespace
 {
 constexpr const char* kEngineAssembly = "NorvaEngine.dll";

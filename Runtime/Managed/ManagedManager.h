@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/Managed/ManagedArrays.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/object/GameManager.h"
@@ -27,11 +28,6 @@ struct Domain;
 struct ManagedThread;
 } // namespace trx
 
-// The script asset class. Until its code exists its record is the one the
-// class list registered, so references to it are stored as "PPtr<ManagedScript>".
-class ManagedScript;
-template<>
-const TypeRecord* TypeOf<ManagedScript>();
 
 // Bounds on what the stored manager may name: more assemblies than a game
 // links, or a name longer than any file name, is damaged data.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "Platform/Trevix/ScriptingApi.h"
@@ -23,6 +24,16 @@ std::map<ScriptingClassPtr, ManagedScriptCache*>& Records()
 {
     static std::map<ScriptingClassPtr, ManagedScriptCache*> records;
     return records;
+}
+
+// Scripts read on the loading thread find and create records while the main
+// thread's components take and give back theirs: the map, and each
+// find-create-retain and release-erase step, run under this lock. Recursive:
+// building a record may call managed code that adds a component.
+std::recursive_mutex& RecordsLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 const char* const kBuiltinSlotNames[kScriptMessageSlotBase] = {
@@ -219,6 +230,7 @@ void ManagedScriptCache::Build(const Object* context)
 
 void ManagedScriptCache::Release()
 {
+    std::lock_guard<std::recursive_mutex> guard(RecordsLock());
     if (--m_RefCount > 0)
         return;
     auto& records = Records();
@@ -230,6 +242,7 @@ void ManagedScriptCache::Release()
 
 ManagedScriptCache* GetOrCreateManagedScriptCache(ScriptingClassPtr klass, const Object* context, int32_t executionOrder)
 {
+    std::lock_guard<std::recursive_mutex> guard(RecordsLock());
     auto& records = Records();
     auto found = records.find(klass);
     if (found != records.end())

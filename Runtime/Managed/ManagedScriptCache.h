@@ -63,6 +63,7 @@ public:
     }
     int32_t GetRefCount() const { return m_RefCount; }
 
+    // Only under the record lock: GetOrCreateManagedScriptCache retains.
     void Retain() { ++m_RefCount; }
     // The last release forgets the record.
     void Release();

@@ -11,6 +11,7 @@
 
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/TextAsset.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/camera/Camera.h"
@@ -123,7 +124,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RenderSettings, &RenderSettings::InitializeClass, nullptr, nullptr)},
     {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
     {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, &ManagedBehaviour::InitializeClass, nullptr, nullptr)},
-    {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, nullptr},
+    {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedScript, nullptr, nullptr, nullptr)},
     {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedManager, nullptr, nullptr, nullptr)},
     {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, nullptr},
     {ClassID::FlareLayer, "FlareLayer", "", ClassID::Behaviour, false, false, nullptr},

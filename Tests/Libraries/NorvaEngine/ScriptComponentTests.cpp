@@ -7,6 +7,7 @@
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -249,3 +250,16 @@ TEST_F(ScriptComponentTest, InvokeRepeatingWithARateOfZeroFiresOnceAndATinyRateR
     EXPECT_FALSE(managed->IsInvokingNamed(ping));
 }
 } // namespace
+
+TEST_F(ScriptComponentTest, AddingAScriptClassListsOneScriptAssetForItAndRunsThroughIt)
+{
+    ManagedBehaviour& first = AddScript("First", "Recorder");
+    ManagedScript* script = FindScriptForClass(TestClass("", "Recorder"));
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetScriptClassName(), "Recorder");
+    EXPECT_EQ(script->GetAssemblyName(), "TestScripts.dll");
+    EXPECT_EQ(first.GetScript(), PPtr<ManagedScript>(script));
+    ManagedBehaviour& second = AddScript("Second", "Recorder");
+    EXPECT_EQ(second.GetScript(), PPtr<ManagedScript>(script));
+    EXPECT_EQ(m_Manager->Get().m_Scripts.count(PPtr<ManagedScript>(script)), 1u);
+}

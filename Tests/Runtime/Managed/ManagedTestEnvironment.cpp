@@ -74,6 +74,13 @@ ScopedManagedManager::ScopedManagedManager(const std::vector<std::string>& assem
 
 ScopedManagedManager::~ScopedManagedManager()
 {
+    // Scripts made at run time (for classes added as components) go with it.
+    const std::set<PPtr<ManagedScript>> scripts = m_Manager->m_Scripts;
+    for (const PPtr<ManagedScript>& script : scripts)
+    {
+        if (Object* object = FindObjectByInstanceID(script.GetInstanceID()))
+            DestroyObject(object);
+    }
     DestroyObject(m_Manager);
     SetGameManager(kManagedManagerIndex, m_Previous);
 }

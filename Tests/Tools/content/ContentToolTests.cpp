@@ -350,15 +350,19 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadingState(), NorvaScene::kLoaded);
-    ASSERT_EQ(scene->GetRootCount(), 3u);
+    ASSERT_EQ(scene->GetRootCount(), 4u);
     Transform* root = nullptr;
     Transform* quad = nullptr;
     Transform* badge = nullptr;
+    Transform* drifter = nullptr;
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
     {
         const char* name = t->GetGameObjectPtr()->GetName();
-        (std::strcmp(name, "Quad") == 0 ? quad : std::strcmp(name, "Badge") == 0 ? badge : root) = t;
+        (std::strcmp(name, "Quad") == 0 ? quad : std::strcmp(name, "Badge") == 0 ? badge : std::strcmp(name, "Drifter") == 0 ? drifter : root) = t;
     }
+    // The script component's object; its script runs in the player.
+    ASSERT_NE(drifter, nullptr);
+    EXPECT_EQ(drifter->GetLocalPosition(), Vector3f(-2.0f, 0.5f, 6.0f));
     ASSERT_NE(root, nullptr);
     ASSERT_NE(quad, nullptr);
     ASSERT_NE(badge, nullptr);
@@ -385,6 +389,8 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
 
     // The scene's preload data brought the first-run texture, decoded from
     // its PNG at build time: 8x8 RGBA32 with its mip chain, bottom row first.
+    // The script asset the scene's script component loaded.
+    toDestroy.push_back(manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers.assets", 2));
     toDestroy.push_back(manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 1));
     const InstanceID textureID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 2);
     toDestroy.push_back(textureID);
@@ -431,6 +437,7 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     DestroyObjectChecked(root->GetGameObjectPtr());
     DestroyObjectChecked(badge->GetGameObjectPtr());
     DestroyObjectChecked(quad->GetGameObjectPtr());
+    DestroyObjectChecked(drifter->GetGameObjectPtr());
     toDestroy.push_back(meshID);
     // The scene made its missing level managers itself; they go with it.
     for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
@@ -635,7 +642,7 @@ TEST_F(ContentTool, DumpShowsStoredValuesOnly)
     ASSERT_EQ(dump.status, 0) << dump.output;
     EXPECT_NE(dump.output.find(R"("m_CurrentQuality":2)"), std::string::npos) << dump.output;
     // The scripting manager the player opens the engine's image from.
-    EXPECT_NE(dump.output.find(R"({"class":"ManagedManager","pathID":6,"fields":{"serializedVersion":"2","m_Scripts":[],"m_AssemblyNames":["NorvaEngine.dll"]}})"),
+    EXPECT_NE(dump.output.find(R"({"class":"ManagedManager","pathID":6,"fields":{"serializedVersion":"2","m_Scripts":[{"m_FileID":2,"m_PathID":2}],"m_AssemblyNames":["NorvaEngine.dll","FirstRunScripts.dll"]}})"),
               std::string::npos)
         << dump.output;
 }

@@ -112,6 +112,11 @@ protected:
         }
         for (int id = 1; id <= 4; ++id)
             m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
+        // The scene's script component loads its script asset; without scripting
+        // started here its class is not found, which it says once.
+        m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers.assets", 2));
+        EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
+        log.Clear();
         ASSERT_NE(quad, nullptr);
         MeshRenderer* renderer = quad->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
         ASSERT_NE(renderer, nullptr);
