@@ -119,7 +119,7 @@ protected:
             if (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0)
                 quad = t;
         }
-        for (int id = 1; id <= 5; ++id)
+        for (int id = 1; id <= 6; ++id)
             m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
         // The scene's script component loads its script asset; without scripting
         // started here its class is not found, which it says once.
@@ -320,7 +320,7 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
                 m_ToDestroy.push_back(material->GetShaderInstanceID());
         }
     }
-    for (int id = 1; id <= 5; ++id)
+    for (int id = 1; id <= 6; ++id)
         m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
     // The scene's script component and its script asset, whose class is not
     // found without scripting started here.
