@@ -22,6 +22,9 @@
 namespace
 {
 GfxDevice* gMainDevice = nullptr;
+// Changes whenever the main device comes or goes; state objects made by one
+// device are never handed to the next.
+std::atomic<uint32_t> gMainDeviceGeneration{1};
 GfxDevice* gRealDevice = nullptr;
 std::atomic<pthread_t> gRealDeviceOwner{};
 GfxThreadingMode gThreadingMode = kGfxThreadingModeAuto;
@@ -124,6 +127,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     if (!secondary)
     {
         gMainDevice = device;
+        gMainDeviceGeneration.fetch_add(1, std::memory_order_relaxed);
         FinishGraphicsCaps(GetGraphicsCaps());
         TextureIdMap::Initialize();
         if (gServices.createRenderTextureMap != nullptr)
@@ -142,6 +146,7 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
 GfxDevice& GetGfxDevice() { return *gMainDevice; }
 GfxDevice& GetGfxDeviceNoThreadCheck() { return *gMainDevice; }
 bool IsGfxDeviceCreated() { return gMainDevice != nullptr; }
+uint32_t GetGfxDeviceGeneration() { return gMainDeviceGeneration.load(std::memory_order_relaxed); }
 GfxDevice& GetRealGfxDevice() { return gRealDevice != nullptr ? *gRealDevice : *gMainDevice; }
 GfxDevice& GetRealGfxDeviceForResources() { return GetRealGfxDevice(); }
 
@@ -174,6 +179,7 @@ void DestroyGfxDevice()
         return;
     delete gMainDevice;
     gMainDevice = nullptr;
+    gMainDeviceGeneration.fetch_add(1, std::memory_order_relaxed);
     ResetGraphicsCaps();
     TextureIdMap::Cleanup();
     if (gServices.destroyRenderTextureMap != nullptr)

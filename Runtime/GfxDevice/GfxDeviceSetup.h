@@ -44,6 +44,8 @@ GfxDevice* CreateClientGfxDevice(GfxRendererType renderer, uint32_t flags);
 GfxDevice& GetGfxDevice();
 GfxDevice& GetGfxDeviceNoThreadCheck();
 bool IsGfxDeviceCreated();
+// A number that changes whenever the main device is created or destroyed.
+uint32_t GetGfxDeviceGeneration();
 GfxDevice& GetRealGfxDevice();
 GfxDevice& GetRealGfxDeviceForResources();
 void SetRealGfxDevice(GfxDevice* device);

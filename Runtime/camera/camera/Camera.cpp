@@ -296,6 +296,16 @@ void Camera::SetNormalizedViewportRect(const Rectf& rect)
         ResetAspect();
 }
 
+void Camera::SetDepth(float depth)
+{
+    m_Depth = depth;
+    if (IsAddedToManager())
+    {
+        GetCameraRegistry().RemoveCamera(*this);
+        GetCameraRegistry().AddCamera(*this);
+    }
+}
+
 void Camera::SetDepthTextureMode(int32_t mode)
 {
     if ((mode & kDepthTextureMotionVectors) != 0 && (mode & kDepthTextureDepth) == 0)

@@ -128,7 +128,8 @@ public:
     uint32_t GetEventMask() const { return m_EventMask; }
     void SetEventMask(uint32_t mask) { m_EventMask = mask; }
     float GetDepth() const { return m_Depth; }
-    void SetDepth(float depth) { m_Depth = depth; }
+    // The registry keeps cameras in depth order: a registered camera moves.
+    void SetDepth(float depth);
     int32_t GetRenderingPathSetting() const { return m_RenderingPath; }
     void SetRenderingPathSetting(int32_t path) { m_RenderingPath = path; }
     int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }

@@ -181,10 +181,10 @@ void Pass::ApplyRenderState(int32_t stateKey, const ShaderPropertySheet* materia
     GfxDevice& device = GetGfxDevice();
     const ShaderPropertySheet* global = &state.GetProperties();
     ResolvedState temporary;
-    const ResolvedState* entry = nullptr;
+    ResolvedState* entry = nullptr;
     if (!m_ReadsUndeclaredState)
     {
-        for (const ResolvedState& candidate : m_ResolvedStates)
+        for (ResolvedState& candidate : m_ResolvedStates)
         {
             if (candidate.key == stateKey)
             {
@@ -199,6 +199,11 @@ void Pass::ApplyRenderState(int32_t stateKey, const ShaderPropertySheet* materia
     {
         ResolvePassState(m_State, device, material, global, temporary);
         entry = &temporary;
+    }
+    else if (entry->deviceGeneration != GetGfxDeviceGeneration())
+    {
+        // The cached objects belong to a device that has been destroyed.
+        ResolvePassState(m_State, device, material, global, *entry);
     }
     device.SetBlendState(entry->blend);
     device.SetDepthState(entry->depth);

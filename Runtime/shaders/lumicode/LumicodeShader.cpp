@@ -106,11 +106,20 @@ void Pass::ReadLightModeTags()
 
 bool Pass::PrepareState(int32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* global)
 {
-    for (const ResolvedState& entry : m_ResolvedStates)
+    ResolvedState* existing = nullptr;
+    for (ResolvedState& entry : m_ResolvedStates)
         if (entry.key == key)
-            return false;
+            existing = &entry;
+    if (existing != nullptr && (existing->deviceGeneration == GetGfxDeviceGeneration() || !IsGfxDeviceCreated()))
+        return false;
     ResolvedDescriptions descriptions;
     ResolvePassDescriptions(m_State, material, global, descriptions);
+    if (existing != nullptr)
+    {
+        // Made by a device that is gone: the new device makes them again.
+        CreateStateObjects(GetGfxDevice(), descriptions, *existing);
+        return true;
+    }
     if (m_ResolvedStates.empty())
         m_BuiltBlend = descriptions.blend;
     if (!IsGfxDeviceCreated())

@@ -5,6 +5,7 @@
 
 #include "Runtime/core/math/MurmurHash.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/shaders/lumicode/ShaderValueLookup.h"
 
 namespace Lumicode
@@ -102,6 +103,7 @@ void CreateStateObjects(GfxDevice& device, const ResolvedDescriptions& descripti
     out.depth = device.CreateDepthState(descriptions.depth);
     out.raster = device.CreateRasterState(descriptions.raster);
     out.stencil = device.CreateStencilState(descriptions.stencil);
+    out.deviceGeneration = GetGfxDeviceGeneration();
 }
 
 void ResolvePassState(const PassState& state, GfxDevice& device, const ShaderPropertySheet* material,

@@ -84,6 +84,8 @@ struct PassState
 struct ResolvedState
 {
     int32_t key = 0;
+    // The device generation the state objects belong to.
+    uint32_t deviceGeneration = 0;
     const DeviceBlendState* blend = nullptr;
     const DeviceDepthState* depth = nullptr;
     const DeviceRasterState* raster = nullptr;

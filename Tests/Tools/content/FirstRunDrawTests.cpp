@@ -36,6 +36,7 @@
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/textures/Texture2D.h"
@@ -98,6 +99,10 @@ protected:
         for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
             if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
                 m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
+        // The shaders the quad's and the sprites' materials loaded.
+        for (int id : {4, 6})
+            if (Material* material = PPtr<Material>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id)))
+                m_ToDestroy.push_back(material->GetShaderInstanceID());
     }
 
     std::filesystem::path m_Folder;
@@ -264,9 +269,14 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheRenderingPhaseOfTheFrame)
     ASSERT_FALSE(HasFatalFailure());
     // The scene's own camera joined the registry when it loaded; this test
     // draws through a camera of its own projection only.
+    // The scene's sprites stay out of it as well: the quad alone is checked.
     for (GameObject* loaded : m_GameObjects)
+    {
         if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
             sceneCamera->SetEnabled(false);
+        if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
+            sprite->SetEnabled(false);
+    }
     GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
     m_GameObjects.push_back(go);
     Camera& camera = *go->QueryComponent<Camera>();
@@ -299,7 +309,7 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheRenderingPhaseOfTheFrame)
 
 // The first-run camera as norva-content writes it: loaded with the scene, it
 // is orthographic with a solid clear colour and its cull over the renderer
-// registry finds the quad and the badge in front of it.
+// registry finds the quad, the badge and the script's sprite in front of it.
 TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
 {
     LogCapture log;
@@ -345,7 +355,7 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
     for (int32_t i = 0; i < culling.visible[kDynamicRenderers].count; ++i)
         seen.push_back(culling.GetVisibleRenderer(kDynamicRenderers, i)->GetOwnerName());
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"Badge", "Quad"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Badge", "Drifter", "Quad"}));
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
 

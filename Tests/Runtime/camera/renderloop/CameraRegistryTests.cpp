@@ -85,7 +85,9 @@ TEST_F(RegistryFixture, CamerasRenderInDepthOrderAndEqualDepthsInOrderOfAddition
 TEST_F(RegistryFixture, ACameraAddedDuringAPassRendersFromTheNextPass)
 {
     CameraObject first(0), late(1);
-    GetCameraRegistry().AddCamera(*first.camera);
+    // Enabled cameras join the registry themselves; this one leaves it so the
+    // pass can add it.
+    GetCameraRegistry().RemoveCamera(*late.camera);
     RegisterPostCullCallback(RecordCull);
     s_AddDuringRender = late.camera;
     GetCameraRegistry().RenderDisplay(0);
@@ -124,4 +126,23 @@ TEST_F(RegistryFixture, ARenderFromACameraThatIsRenderingIsRefused)
     EXPECT_TRUE(log.Messages().empty());
     EXPECT_FALSE(a.camera->IsRendering());
     EXPECT_EQ(a.camera, GetCameraRegistry().GetCurrentCamera());
+}
+
+TEST_F(RegistryFixture, EnabledCamerasJoinAndLeaveTheRegistryInDepthOrder)
+{
+    CameraObject a(2), b(-1);
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    GetCameraRegistry().GetCameras(cameras);
+    ASSERT_EQ(2u, cameras.size());
+    EXPECT_EQ(b.camera, cameras[0]);
+    EXPECT_EQ(a.camera, cameras[1]);
+    // A new depth moves a registered camera.
+    b.camera->SetDepth(3);
+    GetCameraRegistry().GetCameras(cameras);
+    ASSERT_EQ(2u, cameras.size());
+    EXPECT_EQ(a.camera, cameras[0]);
+    a.camera->SetEnabled(false);
+    GetCameraRegistry().GetCameras(cameras);
+    ASSERT_EQ(1u, cameras.size());
+    EXPECT_EQ(b.camera, cameras[0]);
 }

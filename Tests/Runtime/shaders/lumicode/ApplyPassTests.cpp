@@ -106,6 +106,34 @@ TEST_F(ApplyPassTest, StateComesFromTheEntryOfTheKeyOrIsResolvedForUndeclaredPro
     material->Release(kMemShader);
 }
 
+// A pass outlives the device that made its state objects (a device reset,
+// or the next test's device): the next device makes its own before use.
+TEST(ApplyPassDevices, StateObjectsOfADestroyedDeviceAreMadeAgainByTheNext)
+{
+    GlobalShaderState state;
+    Pass* pass = nullptr;
+    {
+        ScopedTestDevice first;
+        pass = NewDrawablePass();
+        pass->PrepareState(0, nullptr, &state.GetProperties());
+        pass->ApplyPass(0, nullptr, state, nullptr, 0, nullptr, nullptr);
+    }
+    {
+        ScopedTestDevice second;
+        second->ClearCalls();
+        pass->ApplyPass(0, nullptr, state, nullptr, 0, nullptr, nullptr);
+        EXPECT_EQ(second->CountCalls("CreateBlendState"), 1u);
+        ASSERT_FALSE(second->blends.empty());
+        // Asked again, the renewed objects are used as they are.
+        second->ClearCalls();
+        pass->ApplyPass(0, nullptr, state, nullptr, 0, nullptr, nullptr);
+        EXPECT_EQ(second->CountCalls("CreateBlendState"), 0u);
+        // Preparing the same key again keeps them too.
+        EXPECT_FALSE(pass->PrepareState(0, nullptr, &state.GetProperties()));
+    }
+    pass->Release();
+}
+
 TEST_F(ApplyPassTest, PassReferencesApplyNothing)
 {
     PassHolder pass(NewPass(nullptr, kPassKindReference));
