@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/VectorKernels.h"
@@ -55,17 +57,7 @@ bool IsOrthographicMatrix(const Matrix4x4f& m)
     return m(3, 0) == 0.0f && m(3, 1) == 0.0f && m(3, 2) == 0.0f && m(3, 3) == 1.0f;
 }
 
-// Row 3 + sign x row k, normalized by its normal's length.
-Vector4f ExtractPlane(const Matrix4x4f& m, int row, float sign)
-{
-    Vector4f p(m(3, 0) + sign * m(row, 0), m(3, 1) + sign * m(row, 1), m(3, 2) + sign * m(row, 2), m(3, 3) + sign * m(row, 3));
-    const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-    if (length > 0.0f)
-        p = Vector4f(p.x / length, p.y / length, p.z / length, p.w / length);
-    return p;
-}
-
-// "orthographic" and the other stored names with spaces are matched as written.
+// The viewport is stored as a version-2 "Rectf" node.
 struct StoredViewportRect
 {
     Rectf& rect;
@@ -152,6 +144,7 @@ Camera::~Camera() = default;
 void Camera::InitializeClass()
 {
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
+    RegisterRenderingPropertyNames();
 }
 
 void Camera::ResetFields()
@@ -668,8 +661,10 @@ void Camera::CalculateShaderParameters(bool flippedProjection, bool reversedDept
     noTranslation(0, 3) = noTranslation(1, 3) = noTranslation(2, 3) = 0.0f;
     out.reflection = Multiply(flipY, noTranslation);
     const Matrix4x4f viewProjection = Multiply(projection, view);
+    Plane planes[6];
+    ExtractFrustumPlanes(viewProjection, planes);
     for (int i = 0; i < 6; ++i)
-        out.clipPlanes[i] = ExtractPlane(viewProjection, i / 2, (i & 1) != 0 ? -1.0f : 1.0f);
+        out.clipPlanes[i] = Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].d);
     const float nearPlane = GetProjectionNear();
     const float farPlane = GetProjectionFar();
     out.projectionParams = Vector4f(flippedProjection ? -1.0f : 1.0f, nearPlane, farPlane, farPlane != 0.0f ? 1.0f / farPlane : 0.0f);

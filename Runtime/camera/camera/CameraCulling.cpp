@@ -17,19 +17,6 @@
 
 namespace
 {
-Plane ExtractCullingPlane(const Matrix4x4f& m, int row, float sign)
-{
-    Vector3f n(m(3, 0) + sign * m(row, 0), m(3, 1) + sign * m(row, 1), m(3, 2) + sign * m(row, 2));
-    float d = m(3, 3) + sign * m(row, 3);
-    const float length = Magnitude(n);
-    if (length > 0.0f)
-    {
-        n = n / length;
-        d /= length;
-    }
-    return Plane(n, d);
-}
-
 struct CullingGuard
 {
     bool& flag;
@@ -49,12 +36,7 @@ void FillCameraCullingParameters(const Camera& camera, CullingParameters& out)
     out.cullingMask = camera.GetCullingMask();
     out.cullingMatrix = camera.GetCullingMatrix();
     const Matrix4x4f& m = out.cullingMatrix;
-    out.planes[0] = ExtractCullingPlane(m, 0, 1.0f);
-    out.planes[1] = ExtractCullingPlane(m, 0, -1.0f);
-    out.planes[2] = ExtractCullingPlane(m, 1, 1.0f);
-    out.planes[3] = ExtractCullingPlane(m, 1, -1.0f);
-    out.planes[4] = ExtractCullingPlane(m, 2, 1.0f);
-    out.planes[5] = ExtractCullingPlane(m, 2, -1.0f);
+    ExtractFrustumPlanes(m, out.planes);
     out.planeCount = 6;
 
     const float farPlane = camera.GetFar();

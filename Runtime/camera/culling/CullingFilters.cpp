@@ -4,6 +4,24 @@
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 
+void ExtractFrustumPlanes(const Matrix4x4f& m, Plane out[6])
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        const int row = i / 2;
+        const float sign = (i & 1) != 0 ? -1.0f : 1.0f;
+        Vector3f n(m(3, 0) + sign * m(row, 0), m(3, 1) + sign * m(row, 1), m(3, 2) + sign * m(row, 2));
+        float d = m(3, 3) + sign * m(row, 3);
+        const float length = Magnitude(n);
+        if (length > 0.0f)
+        {
+            n = n / length;
+            d /= length;
+        }
+        out[i] = Plane(n, d);
+    }
+}
+
 void SetCullingParametersFromPlanes(CullingParameters& out, const CullingParameters& source, uint32_t cullingMask, const Plane* planes, int32_t count)
 {
     out.orthographic = source.orthographic;

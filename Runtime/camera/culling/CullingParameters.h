@@ -55,6 +55,10 @@ struct CullingParameters
     void* callerData = nullptr;
 };
 
+// The six planes of a view-projection, left, right, bottom, top, near, far:
+// row 3 plus or minus row 0, 1, 2, each normalized by its normal's length.
+void ExtractFrustumPlanes(const Matrix4x4f& viewProjection, Plane out[6]);
+
 // Copies the LOD part of source, stores count explicit planes (at most
 // kMaxCullingPlanes) and the mask, and turns layer distances off.
 void SetCullingParametersFromPlanes(CullingParameters& out, const CullingParameters& source, uint32_t cullingMask, const Plane* planes, int32_t count);

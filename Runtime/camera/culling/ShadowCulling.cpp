@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/core/math/AABB.h"
 #include "Runtime/core/math/FrustumGeometry.h"
 #include "Runtime/core/math/Intersection.h"
@@ -15,29 +16,6 @@
 namespace
 {
 const int kMaxCasterPlanes = 10;
-
-Plane NormalizedPlane(const Matrix4x4f& m, int row, float sign)
-{
-    Vector3f n(m(3, 0) + sign * m(row, 0), m(3, 1) + sign * m(row, 1), m(3, 2) + sign * m(row, 2));
-    float d = m(3, 3) + sign * m(row, 3);
-    const float length = Magnitude(n);
-    if (length > 0.0f)
-    {
-        n = n / length;
-        d /= length;
-    }
-    return Plane(n, d);
-}
-
-void ExtractFrustumPlanes(const Matrix4x4f& m, Plane out[6])
-{
-    out[kFrustumLeft] = NormalizedPlane(m, 0, 1.0f);
-    out[kFrustumRight] = NormalizedPlane(m, 0, -1.0f);
-    out[kFrustumBottom] = NormalizedPlane(m, 1, 1.0f);
-    out[kFrustumTop] = NormalizedPlane(m, 1, -1.0f);
-    out[kFrustumNear] = NormalizedPlane(m, 2, 1.0f);
-    out[kFrustumFar] = NormalizedPlane(m, 2, -1.0f);
-}
 
 Vector3f ClipToWorld(const Matrix4x4f& m, const Vector3f& p)
 {

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -41,6 +45,52 @@ float LinearToGammaSpace(float value)
     if (value == 1.0f)
         return 1.0f;
     return std::pow(value, 0.45454547f);
+}
+
+static float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 2.2f);
+}
+
+FogValues CalculateFogValues(bool fog, int32_t mode, float density, float start, float end, const ColorRGBAf& color, bool linearColorSpace)
+{
+    FogValues out;
+    out.mode = fog ? mode : kFogDisabled;
+    if (out.mode == kFogDisabled)
+    {
+        start = 10000.0f;
+        end = 20000.0f;
+        density = 0.0f;
+    }
+    float r = 0.0f;
+    if (out.mode == kFogLinear && std::fabs(end - start) > 0.0001f)
+        r = 1.0f / (end - start);
+    out.start = Vector4f(start, start, start, start);
+    out.end = Vector4f(end, end, end, end);
+    out.density = Vector4f(density, density, density, density);
+    if (out.mode == kFogDisabled)
+        out.params = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    else if (out.mode == kFogLinear)
+        out.params = Vector4f(density * 1.2011224f, density * 1.442695f, -r, end * r);
+    else
+        out.params = Vector4f(density * 1.2011224f, density * 1.442695f, 0.0f, 0.0f);
+    if (linearColorSpace)
+        out.color = Vector4f(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a);
+    else
+        out.color = Vector4f(color.r, color.g, color.b, color.a);
+    return out;
+}
+
+float ComputeExp2FogAmount(float distance, float density)
+{
+    const float x = distance * density;
+    return 1.0f - std::exp(-(x * x));
 }
 
 RenderSettings::RenderSettings(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
@@ -82,6 +132,55 @@ void RenderSettings::ResetFields()
     m_ReflectionIntensity = 1.0f;
     m_CustomReflection = CubemapReference();
     m_IndirectSpecularColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+FogValues RenderSettings::GetFogValues() const
+{
+    return CalculateFogValues(m_Fog, m_FogMode, m_FogDensity, m_LinearFogStart, m_LinearFogEnd, m_FogColor, GetActiveColorSpace() == kLinearColorSpace);
+}
+
+void RenderSettings::AwakeAfterLoad(int mode)
+{
+    Super::AwakeAfterLoad(mode);
+    if (mode == 0 && GetRenderSettings() == this)
+        ApplyFog();
+}
+
+void RenderSettings::SetFogEnabled(bool fog)
+{
+    m_Fog = fog;
+    ApplyFog();
+}
+
+void RenderSettings::ApplyFog()
+{
+    const FogValues fog = GetFogValues();
+    if (IsGfxDeviceCreated())
+    {
+        static const char* const kNames[5] = {"norva_FogStart", "norva_FogEnd", "norva_FogDensity", "norva_FogParams", "norva_FogColor"};
+        const Vector4f values[5] = {fog.start, fog.end, fog.density, fog.params, fog.color};
+        Vector4f* builtins = GetGfxDevice().GetBuiltinVectors();
+        for (int i = 0; i < 5; ++i)
+        {
+            int index = -1;
+            if (FindBuiltinVectorParam(kNames[i], &index) && index >= 0)
+                builtins[index] = values[i];
+        }
+    }
+    if (GlobalShaderState* state = GetGlobalShaderState())
+    {
+        static const char* const kKeywords[3] = {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"};
+        for (int mode = kFogLinear; mode <= kFogExp2; ++mode)
+        {
+            const int32_t keyword = ShaderKeywordRegistry::GetOrCreate(kKeywords[mode - 1]);
+            if (keyword < 0)
+                continue;
+            if (fog.mode == mode)
+                state->GetKeywords().Enable(keyword);
+            else
+                state->GetKeywords().Disable(keyword);
+        }
+    }
 }
 
 void RenderSettings::Reset()

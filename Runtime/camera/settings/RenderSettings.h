@@ -6,6 +6,7 @@
 
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
 #include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
@@ -17,6 +18,29 @@ enum AmbientMode
     kAmbientFlat = 3,
     kAmbientCustom = 4,
 };
+
+enum FogMode
+{
+    kFogDisabled = 0,
+    kFogLinear = 1,
+    kFogExp = 2,
+    kFogExp2 = 3,
+};
+
+// The fog values the device's built-in parameters carry.
+struct FogValues
+{
+    int32_t mode;
+    Vector4f start;   // "norva_FogStart"
+    Vector4f end;     // "norva_FogEnd"
+    Vector4f density; // "norva_FogDensity"
+    Vector4f params;  // "norva_FogParams"
+    Vector4f color;   // "norva_FogColor"
+};
+// Fog off gives start 10000, end 20000 and everything else 0.
+FogValues CalculateFogValues(bool fog, int32_t mode, float density, float start, float end, const ColorRGBAf& color, bool linearColorSpace);
+// 1 - e^(-(distance x density)^2).
+float ComputeExp2FogAmount(float distance, float density);
 
 class RenderSettings : public LevelGameManager
 {
@@ -30,8 +54,16 @@ public:
 
     void Reset() override;
     void CheckConsistency() override;
+    // The active scene's manager applies its settings when loaded.
+    void AwakeAfterLoad(int mode) override;
 
     const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
+
+    // Fog values onto the device's built-in parameters and the fog keyword
+    // (one of "FOG_LINEAR", "FOG_EXP", "FOG_EXP2") onto the global keywords.
+    void ApplyFog();
+    void SetFogEnabled(bool fog);
+    FogValues GetFogValues() const;
 
     bool m_Fog;
     ColorRGBAf m_FogColor;

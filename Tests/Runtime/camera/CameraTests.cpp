@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/player/loading/BatchDelete.h"
@@ -302,4 +303,14 @@ TEST(Camera, ConvertingReadWidensVersion1MasksAndKeepsMissingDefaults)
         EXPECT_EQ(camera->GetStereoConvergence(), 10.0f);
         EXPECT_FALSE(camera->GetStereoMirrorMode());
     }
+}
+
+TEST(Camera, PropertyNamesAreRegisteredWithTheClass)
+{
+    Camera::InitializeClass();
+    EXPECT_TRUE(CameraPropertyNames::kCameraDepthTexture.IsValid());
+    EXPECT_EQ(LightingPropertyNames::kLightmapHDR, LightingPropertyNames::kLoopLightmapHDR);
+    EXPECT_EQ(CameraPropertyNames::kCubemapMainTex, CameraPropertyNames::kBlitMainTex);
+    EXPECT_NE(LightingPropertyNames::kLightPos, LightingPropertyNames::kLightDir);
+    EXPECT_EQ(CameraPropertyNames::kReflection, MakeFastPropertyName("_Reflection"));
 }

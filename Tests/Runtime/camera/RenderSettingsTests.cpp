@@ -5,6 +5,7 @@
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 #include "Tests/Runtime/camera/TypeTreeListing.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 
@@ -269,4 +270,49 @@ TEST_F(RenderSettingsTest, DefaultsAndConsistencyClamps)
     EXPECT_EQ(settings->m_HaloStrength, 0.0f);
     EXPECT_FLOAT_EQ(settings->m_LinearFogEnd, 10.01f);
     EXPECT_EQ(settings->m_ReflectionBounces, 5);
+}
+
+TEST(RenderSettingsFog, ValuesPerMode)
+{
+    const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 1.0f);
+    const FogValues off = CalculateFogValues(false, kFogExp, 0.5f, 1, 2, grey, false);
+    EXPECT_EQ(off.mode, int32_t(kFogDisabled));
+    EXPECT_EQ(off.start.x, 10000.0f);
+    EXPECT_EQ(off.end.w, 20000.0f);
+    EXPECT_EQ(off.density.x, 0.0f);
+    EXPECT_EQ(off.params, Vector4f(0, 0, 0, 0));
+
+    const FogValues exp = CalculateFogValues(true, kFogExp, 0.5f, 0, 300, grey, false);
+    EXPECT_FLOAT_EQ(exp.params.x, 0.6005612f);
+    EXPECT_FLOAT_EQ(exp.params.y, 0.7213475f);
+    EXPECT_EQ(exp.params.z, 0.0f);
+    EXPECT_EQ(exp.params.w, 0.0f);
+
+    const FogValues linear = CalculateFogValues(true, kFogLinear, 0.1f, 10, 20, grey, true);
+    EXPECT_FLOAT_EQ(linear.params.z, -0.1f);
+    EXPECT_FLOAT_EQ(linear.params.w, 2.0f);
+    EXPECT_NEAR(linear.color.x, 0.21404114f, 1e-6f);
+    EXPECT_EQ(linear.color.w, 1.0f);
+    // Start = end: no division.
+    const FogValues flat = CalculateFogValues(true, kFogLinear, 0.1f, 10, 10, grey, false);
+    EXPECT_EQ(flat.params.z, 0.0f);
+    EXPECT_EQ(flat.params.w, 0.0f);
+    EXPECT_NEAR(ComputeExp2FogAmount(2, 0.5f), 1.0f - std::exp(-1.0f), 1e-6f);
+}
+
+TEST(RenderSettingsFog, ApplyFogSetsOnlyItsModesKeyword)
+{
+    ShaderKeywordRegistry::RegisterBuiltins();
+    GlobalShaderState::Create();
+    ScopedManager<RenderSettings> settings;
+    settings->m_Fog = true;
+    settings->m_FogMode = kFogExp;
+    settings->ApplyFog();
+    const ShaderKeywordSet& keywords = GetGlobalShaderState()->GetKeywords();
+    EXPECT_TRUE(keywords.IsEnabled(ShaderKeywordRegistry::GetOrCreate("FOG_EXP")));
+    EXPECT_FALSE(keywords.IsEnabled(ShaderKeywordRegistry::GetOrCreate("FOG_LINEAR")));
+    EXPECT_FALSE(keywords.IsEnabled(ShaderKeywordRegistry::GetOrCreate("FOG_EXP2")));
+    settings->SetFogEnabled(false);
+    EXPECT_FALSE(GetGlobalShaderState()->GetKeywords().IsEnabled(ShaderKeywordRegistry::GetOrCreate("FOG_EXP")));
+    GlobalShaderState::Destroy();
 }

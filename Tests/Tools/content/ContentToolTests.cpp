@@ -377,20 +377,27 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadingState(), NorvaScene::kLoaded);
-    ASSERT_EQ(scene->GetRootCount(), 4u);
+    ASSERT_EQ(scene->GetRootCount(), 5u);
     Transform* root = nullptr;
     Transform* quad = nullptr;
     Transform* badge = nullptr;
     Transform* drifter = nullptr;
+    Transform* camera = nullptr;
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
     {
         const char* name = t->GetGameObjectPtr()->GetName();
-        (std::strcmp(name, "Quad") == 0 ? quad : std::strcmp(name, "Badge") == 0 ? badge : std::strcmp(name, "Drifter") == 0 ? drifter : root) = t;
+        Transform*& slot = std::strcmp(name, "Quad") == 0         ? quad
+                           : std::strcmp(name, "Badge") == 0       ? badge
+                           : std::strcmp(name, "Drifter") == 0     ? drifter
+                           : std::strcmp(name, "Main Camera") == 0 ? camera
+                                                                   : root;
+        slot = t;
     }
     // The script component's object; its script runs in the player.
     ASSERT_NE(drifter, nullptr);
     EXPECT_EQ(drifter->GetLocalPosition(), Vector3f(-2.0f, 0.5f, 6.0f));
     ASSERT_NE(root, nullptr);
+    ASSERT_NE(camera, nullptr);
     ASSERT_NE(quad, nullptr);
     ASSERT_NE(badge, nullptr);
     EXPECT_STREQ(root->GetGameObjectPtr()->GetName(), "Root");
@@ -464,6 +471,7 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     DestroyObjectChecked(root->GetGameObjectPtr());
     DestroyObjectChecked(badge->GetGameObjectPtr());
     DestroyObjectChecked(quad->GetGameObjectPtr());
+    DestroyObjectChecked(camera->GetGameObjectPtr());
     DestroyObjectChecked(drifter->GetGameObjectPtr());
     toDestroy.push_back(meshID);
     // The scene made its missing level managers itself; they go with it.

@@ -2,6 +2,7 @@
 // norva-content (built-in shaders included) is loaded on the OpenGL ES main
 // device, the quad's renderer gives its render node, its material slot
 // applies the material's pass and the node's draw callback draws the mesh.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/NorvaScene.h"
@@ -70,6 +73,25 @@ protected:
         GLESMainDeviceTest::TearDown();
     }
 
+    // norva-content builds the first-run bundle (with the built-in
+    // resources); its level0 is loaded with its level managers.
+    void BuildAndLoadFirstRun(NorvaScene*& scene)
+    {
+        const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
+        const std::filesystem::path bundle = m_Folder / "Game";
+        const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
+                                  "' '" + (source / "firstrun").string() + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(build.c_str()), 0) << build;
+        m_Manager = new PathNamePersistentManager();
+        m_Manager->SetDataFolder((bundle / "Data").string());
+        m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
+        scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
+        ASSERT_NE(scene, nullptr);
+        for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
+            if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
+                m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
+    }
+
     std::filesystem::path m_Folder;
     PathNamePersistentManager* m_Manager = nullptr;
     bool m_CreatedFileSystem = false;
@@ -84,21 +106,9 @@ protected:
 // clear colour stays around it.
 TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
 {
-    const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
-    const std::filesystem::path bundle = m_Folder / "Game";
-    const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
-                              "' '" + (source / "firstrun").string() + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0) << build;
-
-    m_Manager = new PathNamePersistentManager();
-    m_Manager->SetDataFolder((bundle / "Data").string());
-    m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
     LogCapture log;
-    NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
-    ASSERT_NE(scene, nullptr);
-    for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
-        if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
-            m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
+    NorvaScene* scene = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoadFirstRun(scene));
     Transform* quad = nullptr;
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
     {
@@ -172,4 +182,64 @@ TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
                 EXPECT_NEAR(pixel[c], std::lround(channelsOfTexel[c] * tint[c]), 2) << x << ", " << y << " channel " << c;
         }
     EXPECT_EQ(inside, 128);
+}
+
+// The first-run camera as norva-content writes it: loaded with the scene, it
+// is orthographic with a solid clear colour and its cull over the renderer
+// registry finds the quad and the badge in front of it.
+TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
+{
+    LogCapture log;
+    NorvaScene* scene = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoadFirstRun(scene));
+    Camera* camera = nullptr;
+    for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
+    {
+        m_GameObjects.push_back(t->GetGameObjectPtr());
+        if (Camera* found = t->GetGameObjectPtr()->QueryComponent<Camera>())
+            camera = found;
+        // What loading the quad brought in besides the scene.
+        if (MeshRenderer* quad = t->GetGameObjectPtr()->QueryComponent<MeshRenderer>())
+        {
+            if (quad->GetCachedMesh() != nullptr)
+                m_ToDestroy.push_back(quad->GetCachedMesh()->GetInstanceID());
+            if (Material* material = quad->GetMaterial(0))
+                m_ToDestroy.push_back(material->GetShaderInstanceID());
+        }
+    }
+    for (int id = 1; id <= 4; ++id)
+        m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
+    // The scene's script component and its script asset, whose class is not
+    // found without scripting started here.
+    m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers.assets", 2));
+    EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
+    log.Clear();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_STREQ(camera->GetGameObject().GetName(), "Main Camera");
+    EXPECT_TRUE(camera->GetOrthographic());
+    EXPECT_EQ(camera->GetOrthographicSize(), 2.0f);
+    EXPECT_EQ(camera->GetClearFlags(), uint32_t(kCameraClearSolidColor));
+    EXPECT_EQ(camera->GetBackgroundColor().b, 0.15f);
+    EXPECT_EQ(camera->GetFar(), 100.0f);
+    EXPECT_TRUE(camera->GetEnabled());
+    EXPECT_TRUE(camera->IsValidToRender());
+
+    camera->SetTargetSizeOverride(kWidth, kHeight);
+    CameraCullingData culling;
+    camera->Cull(culling);
+    ASSERT_TRUE(culling.valid);
+    std::vector<std::string> seen;
+    for (int32_t i = 0; i < culling.visible[kDynamicRenderers].count; ++i)
+        seen.push_back(culling.GetVisibleRenderer(kDynamicRenderers, i)->GetOwnerName());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Badge", "Quad"}));
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+
+    // Moved away, the camera sees nothing.
+    camera->GetGameObject().GetTransform()->SetPosition(Vector3f(50, 0, 0));
+    CameraCullingData away;
+    camera->Cull(away);
+    EXPECT_TRUE(away.valid);
+    EXPECT_EQ(away.GetTotalVisibleCount(), 0);
 }
