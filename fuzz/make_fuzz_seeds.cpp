@@ -8,6 +8,7 @@
 // (inputs that once crashed a target) are left alone.
 //
 //   make_fuzz_seeds CORPUS_DIR CONTENT_DIR
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,7 +45,12 @@
 #include "Runtime/serialize/transfer/CacheWriter.h"
 #include "Runtime/shaders/ProgramBlob.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/Texture2DArray.h"
+#include "Runtime/textures/Texture3D.h"
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tools/content/ContentTools.h"
@@ -256,6 +262,37 @@ std::string StoredForm(Write write)
     return std::string(stored.begin(), stored.end());
 }
 
+// The other stored texture kinds, each behind the byte that picks it.
+void WriteTextureKindSeeds()
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supports2DArrayTextures = true;
+    caps.maxTextureArraySlices = std::max(caps.maxTextureArraySlices, 4);
+    caps.maxTextureSize = std::max(caps.maxTextureSize, 64);
+    auto seed = [](const char* name, char kind, Object* object, bool made) {
+        if (object == nullptr || !made)
+            Fail(std::string("making the ") + name + " seed");
+        else
+            WriteSeed("texture_kinds_fuzz", name,
+                      kind + StoredForm([object](BinaryWriteTransfer& transfer) { object->TransferWrite(transfer); }));
+        if (object != nullptr)
+            DestroyObject(object);
+    };
+    auto produce = [](int classID) {
+        Object* object = Object::Produce(FindTypeByClassIDAny(classID), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread);
+        if (object != nullptr)
+            object->Reset();
+        return object;
+    };
+    Cubemap* cube = static_cast<Cubemap*>(produce(ClassID::Cubemap));
+    seed("cubemap-4", '\0', cube, cube != nullptr && cube->InitTexture(4, 4, kTexFormatRGBA32, Texture2D::kMipMapsFlag));
+    Texture3D* volume = static_cast<Texture3D*>(produce(ClassID::Texture3D));
+    seed("volume-4x4x2", '\1', volume, volume != nullptr && volume->InitTexture(4, 4, 2, kTexFormatAlpha8, true));
+    Texture2DArray* array = static_cast<Texture2DArray*>(produce(ClassID::Texture2DArray));
+    seed("array-4x4x3", '\2', array, array != nullptr && array->InitTexture(4, 4, 3, kTexFormatRGBA32, true));
+    seed("render-texture", '\3', produce(ClassID::RenderTexture), true);
+}
+
 // A small picture: a PNG through the engine's writer, a JPEG through
 // libjpeg, and the texture's stored form through the binary writer.
 void WriteTextureSeeds()
@@ -280,6 +317,7 @@ void WriteTextureSeeds()
 
     WriteSeed("texture2d_fuzz", "rgba32-4x4", StoredForm([texture](BinaryWriteTransfer& transfer) { texture->TransferWrite(transfer); }));
     DestroyObject(texture);
+    WriteTextureKindSeeds();
 
     jpeg_compress_struct info;
     jpeg_error_mgr errors;

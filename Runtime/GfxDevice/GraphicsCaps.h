@@ -44,6 +44,22 @@ struct GraphicsCaps
     uint8_t supportsTextureFormat[kTextureFormatCount];
     uint8_t supportsRenderTextureFormat[kRenderTextureFormatCount];
 
+    // Render targets. Sample masks: bit n set when n samples (2, 4, 8) can be made.
+    bool hasMipMappedRenderTargets;
+    bool noMipMapped3DRenderTargets;
+    bool hasMultisampledRenderTargets;
+    bool canSampleMultisampledSurfaces;
+    bool hasNPOTRenderTargets;
+    bool hasCubeRenderTargets;
+    bool has3DRenderTargets;
+    bool depthTargetsAreDepthTextures;     // RenderTextureFormat 1
+    bool shadowMapTargetsAreDepthTextures; // RenderTextureFormat 3
+    bool canSampleDepthOfColorTargets;
+    bool renderTargetsNeedNoFlip;
+    uint16_t renderTargetSampleMask[kRenderTextureFormatCount];
+    uint16_t renderTargetSampleMaskSRGB[kRenderTextureFormatCount];
+    uint16_t depthTargetSampleMask[3];
+
     bool hasSeparateAlphaBlend;
     bool hasSeparateMRTBlend;   // blending set per render target
     bool hasBlendSubtract;      // subtract and reverse subtract
@@ -52,6 +68,8 @@ struct GraphicsCaps
     bool hasAdvancedBlend;
     bool hasCoherentAdvancedBlend;
     bool supports3DTextures;
+    bool supports2DArrayTextures;
+    bool supportsCubeArrayTextures;
     int32_t npotSupport; // 0 none, 1 restricted, 2 full
     bool compressedTexturesNeedPowerOfTwo; // with restricted support, compressed sizes round to powers of two
     bool supportsLinearRendering;

@@ -66,16 +66,6 @@ bool IsLinearColorSpace()
     return GetActiveColorSpace() == 1;
 }
 
-float GammaToLinearSpace(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
-}
 
 Vector4f ColorToLinear(const Vector4f& v)
 {

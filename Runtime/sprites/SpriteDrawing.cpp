@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/math/Color.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -32,17 +33,6 @@ int SpriteFormatIndex(uint32_t shaderChannels)
     if (tangent && !normal)
         return 0;
     return (tangent ? 2 : 0) + (normal ? 1 : 0);
-}
-
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
 }
 
 Matrix4x4f FlipMatrix(uint16_t flips)
@@ -150,9 +140,9 @@ ColorRGBA32 SpriteVertexColor(const ColorRGBAf& color, bool linearColorSpace)
     ColorRGBAf c = color;
     if (linearColorSpace)
     {
-        c.r = GammaToLinear(c.r);
-        c.g = GammaToLinear(c.g);
-        c.b = GammaToLinear(c.b);
+        c.r = GammaToLinearSpace(c.r);
+        c.g = GammaToLinearSpace(c.g);
+        c.b = GammaToLinearSpace(c.b);
     }
     return ColorRGBA32::FromColorRGBAf(c);
 }

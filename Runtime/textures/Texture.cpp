@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/core/math/Color.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -309,31 +310,17 @@ Vector4f GetTextureDecodeValues(int32_t usageMode, bool sRGBInLinear)
     }
 }
 
-namespace
-{
-float GammaToLinear(float v)
-{
-    if (v <= 0.04045f)
-        return v / 12.92f;
-    if (v < 1.0f)
-        return std::pow((v + 0.055f) / 1.055f, 2.4f);
-    if (v == 1.0f)
-        return 1.0f;
-    return std::pow(v, 2.2f);
-}
-} // namespace
-
 Vector4f GetTextureDecodeValuesWithIntensity(int32_t usageMode, bool sRGBInLinear, bool intensityToLinear, float intensity)
 {
-    const float adjusted = intensityToLinear ? GammaToLinear(intensity) : intensity;
+    const float adjusted = intensityToLinear ? GammaToLinearSpace(intensity) : intensity;
     switch (usageMode)
     {
         case 0: return Vector4f(adjusted, 1.0f, 0.0f, 0.0f);
         case 1:
-        case 7: return sRGBInLinear ? Vector4f(GammaToLinear(2.0f * intensity), 1.0f, 0.0f, 0.0f) : Vector4f(2.0f * intensity, 1.0f, 0.0f, 0.0f);
+        case 7: return sRGBInLinear ? Vector4f(GammaToLinearSpace(2.0f * intensity), 1.0f, 0.0f, 0.0f) : Vector4f(2.0f * intensity, 1.0f, 0.0f, 0.0f);
         case 2:
         case 5:
-            return sRGBInLinear ? Vector4f(34.493244f * GammaToLinear(intensity), 2.2f, 0.0f, 1.0f) : Vector4f(5.0f * adjusted, 1.0f, 0.0f, 1.0f);
+            return sRGBInLinear ? Vector4f(34.493244f * GammaToLinearSpace(intensity), 2.2f, 0.0f, 1.0f) : Vector4f(5.0f * adjusted, 1.0f, 0.0f, 1.0f);
         case 4: return Vector4f(2.0f, 1.0f, -1.0f, 0.0f);
         default: return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     }

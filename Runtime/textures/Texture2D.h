@@ -156,7 +156,7 @@ public:
     // flags: low byte flips the rectangle; second byte rebuilds the mips.
     void ReadPixels(int imageIndex, int sourceX, int sourceY, int width, int height, int destX, int destY, int flags);
 
-private:
+protected:
     void PrepareUploadCopies(SharedTextureData*& upload, SharedTextureData*& unscaled);
     void UploadCopy(SharedTextureData& copy, TextureID id, uint32_t uploadFlags);
     // Whether stored header values describe byteCount bytes of pixels; logs when not.

@@ -5,7 +5,9 @@
 #include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/textures/AsyncUploadManager.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture.h"
 
 namespace
@@ -52,6 +54,20 @@ void ApplyMasterTextureLimit(int32_t limit)
 {
     SetMasterTextureLimit(limit, true);
 }
+
+// Frame begin: temporaries unused for more than 15 frames go.
+void ExpireUnusedTemporaries()
+{
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->ExpireTemporaries(TemporaryRenderTexturePool::kFrameExpiry);
+}
+
+// A loaded scene starts with no free temporaries.
+void ExpireAllFreeTemporaries()
+{
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->ExpireTemporaries(0);
+}
 } // namespace
 
 void InstallTextureServices()
@@ -71,9 +87,20 @@ void InstallTextureServices()
     targets.setAnisotropicFiltering = &ApplyAnisotropicMode;
     targets.setGlobalTextureMipLimit = &ApplyMasterTextureLimit;
     SetQualityLevelTargets(targets);
+
+    // The pool exists before any scene loads and goes before the objects do.
+    CreateTemporaryRenderTexturePool();
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        GetGlobalCallbacks().sceneLoadFinished.Register(&ExpireAllFreeTemporaries);
+        GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Register(&DestroyTemporaryRenderTexturePool);
+    }
 }
 
 void InstallTexturePlayerLoopServices(PlayerLoopServices& services)
 {
     services.applyAsyncUploadSettings = &UpdateAsyncUploads;
+    services.releaseUnusedRenderTextures = &ExpireUnusedTemporaries;
 }

@@ -17,7 +17,9 @@
 // to load),
 // damaged-mesh (content whose child draws a mesh with an index past its
 // four vertices), missing-shader-material (content whose level0 holds a
-// material named "Orphan" whose shader reference names no stored object).
+// material named "Orphan" whose shader reference names no stored object),
+// texture-kinds (content whose level0 also holds a cubemap, a volume and a
+// 2D array texture, a render texture, and a cube map stored with one face).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/player/settings/BuildSettings.h"
@@ -50,7 +53,11 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/Texture2DArray.h"
+#include "Runtime/textures/Texture3D.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tests/Runtime/serialize/HostileLayouts.h"
 
@@ -193,6 +200,42 @@ int WriteContent(const std::string& data)
         level.AddObject(*filter, 5);
         level.AddObject(*renderer, 6);
         level.AddObject(*mesh, 7);
+    }
+    if (s_LevelDamage == "texture-kinds")
+    {
+        // Made here without a device: say what the player's device has.
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.supports2DArrayTextures = true;
+        caps.maxTextureArraySlices = 4;
+        caps.maxTextureSize = 64;
+        Cubemap* cube = static_cast<Cubemap*>(Produce(FindTypeByClassIDAny(ClassID::Cubemap)));
+        Texture3D* volume = static_cast<Texture3D*>(Produce(FindTypeByClassIDAny(ClassID::Texture3D)));
+        Texture2DArray* array = static_cast<Texture2DArray*>(Produce(FindTypeByClassIDAny(ClassID::Texture2DArray)));
+        if (cube == nullptr || volume == nullptr || array == nullptr || !cube->InitTexture(8, 8, kTexFormatRGBA32, Texture2D::kMipMapsFlag) ||
+            !volume->InitTexture(4, 4, 4, kTexFormatAlpha8, true) || !array->InitTexture(4, 4, 3, kTexFormatRGBA32, false))
+        {
+            std::printf("NORVA_SKIP: this build cannot make cubemaps, volumes and 2D arrays yet\n");
+            return kSkip;
+        }
+        // A cube map stored with one face where six are needed.
+        Cubemap* broken = static_cast<Cubemap*>(Produce(FindTypeByClassIDAny(ClassID::Cubemap)));
+        JsonReadTransfer oneFace(R"({"m_Width": 1, "m_Height": 1, "m_CompleteImageSize": 4, "m_TextureFormat": 4, "m_MipCount": 1,)"
+                                 R"( "m_ImageCount": 1, "image data": [1,2,3,4]})",
+                                 0, kMemBaseObject, false);
+        broken->TransferJsonRead(oneFace);
+        broken->SetName("OneFace");
+        level.AddObject(*broken, 8);
+        if (Object* target = Produce(FindTypeByClassIDAny(ClassID::RenderTexture)))
+        {
+            target->SetName("Mirror");
+            level.AddObject(*target, 9);
+        }
+        cube->SetName("Sky");
+        volume->SetName("Fog");
+        array->SetName("Layers");
+        level.AddObject(*cube, 5);
+        level.AddObject(*volume, 6);
+        level.AddObject(*array, 7);
     }
     if (s_LevelDamage == "missing-shader-material")
     {
@@ -387,7 +430,7 @@ int Run(const std::string& kind, const std::string& bundle)
         return 0;
     if (kind == "corrupt-managers")
         return WriteBytes(data + "/globalgamemanagers", kGarbage, sizeof(kGarbage)) ? 0 : 1;
-    if (kind == "missing-component" || kind == "damaged-mesh" || kind == "missing-shader-material")
+    if (kind == "missing-component" || kind == "damaged-mesh" || kind == "missing-shader-material" || kind == "texture-kinds")
     {
         s_LevelDamage = kind;
         return WriteContent(data);

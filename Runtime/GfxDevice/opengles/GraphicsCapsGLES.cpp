@@ -327,6 +327,8 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
     caps.hasAdvancedBlend = gl.hasAdvancedBlend;
     caps.hasCoherentAdvancedBlend = gl.hasAdvancedBlendCoherent;
     caps.supports3DTextures = gl.has3DTexture;
+    caps.supports2DArrayTextures = gl.has2DArrayTexture;
+    caps.supportsCubeArrayTextures = gl.hasCubeArrayTexture;
     caps.supportsComputeShaders = gl.hasComputeShader;
     caps.supportsInstancing = gl.hasInstancing;
     caps.supportsSparseTextures = gl.hasSparseTexture;
@@ -506,6 +508,30 @@ void InitGLESRenderTextureCaps(GLLayerGLES& api, GraphicsCaps& caps)
     formats[16] = gl.hasRGTexture;
     formats[10] = 0;
     probe(22, gl.hasPackedFloatColorBuffer);
+
+    // GL textures are addressed bottom-up like the framebuffer: no flip.
+    caps.renderTargetsNeedNoFlip = true;
+    caps.hasMipMappedRenderTargets = true;
+    caps.hasNPOTRenderTargets = caps.npotSupport >= 1;
+    caps.hasCubeRenderTargets = true;
+    caps.has3DRenderTargets = gl.has3DTexture && !level1;
+    caps.depthTargetsAreDepthTextures = gl.hasDepthTexture;
+    caps.shadowMapTargetsAreDepthTextures = gl.hasDepthTexture && gl.hasShadowSamplers;
+    caps.canSampleDepthOfColorTargets = gl.hasDepthTexture;
+    // Samples resolve into a texture by a blit; a multi-sampled renderbuffer is never sampled.
+    caps.hasMultisampledRenderTargets = gl.hasMultisample && gl.maxSamples >= 2;
+    caps.canSampleMultisampledSurfaces = false;
+    uint16_t samples = 0;
+    for (int count : {2, 4, 8})
+        if (caps.hasMultisampledRenderTargets && gl.maxSamples >= count)
+            samples |= uint16_t(1u << count);
+    for (int format = 0; format < kRenderTextureFormatCount; ++format)
+    {
+        caps.renderTargetSampleMask[format] = formats[format] != 0 ? samples : 0;
+        caps.renderTargetSampleMaskSRGB[format] = formats[format] != 0 && gl.hasSRGB ? samples : 0;
+    }
+    for (uint16_t& mask : caps.depthTargetSampleMask)
+        mask = samples;
 }
 
 bool ProbeRenderTextureFormat(GLLayerGLES& api, const GraphicsCaps& caps, int renderTextureFormat)

@@ -101,6 +101,3 @@ private:
 
 // The active scene's manager (table index 25); null when no scene is loaded.
 RenderSettings* GetRenderSettings();
-
-// Per component: 0 at or below 0, the sRGB curve below 1, x^(1/2.2) above.
-float LinearToGammaSpace(float value);

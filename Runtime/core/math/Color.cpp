@@ -1,5 +1,7 @@
 #include "Runtime/core/math/Color.h"
 
+#include <cmath>
+
 namespace
 {
 struct NamedColor
@@ -114,4 +116,28 @@ bool ParseHtmlColor(const std::string& text, ColorRGBA32& out)
         result.a = static_cast<uint8_t>(pairs[3]);
     out = result;
     return true;
+}
+
+float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 2.2f);
+}
+
+float LinearToGammaSpace(float value)
+{
+    if (value <= 0.0f)
+        return 0.0f;
+    if (value <= 0.0031308f)
+        return 12.92f * value;
+    if (value < 1.0f)
+        return 1.055f * std::pow(value, 0.41666667f) - 0.055f;
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 0.45454547f);
 }

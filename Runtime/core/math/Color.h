@@ -69,3 +69,9 @@ static_assert(sizeof(ColorRGBA32) == 4, "packed colour");
 // with 3, 4, 6 or 8 hexadecimal digits (RGB, RGBA, RRGGBB, RRGGBBAA). out is
 // white on entry; false for anything else, leaving it white.
 bool ParseHtmlColor(const std::string& text, ColorRGBA32& out);
+
+// The sRGB curve per component: below 1 the standard piecewise curve, 1 kept
+// exact, above 1 a plain 2.2 power (HDR values keep growing smoothly).
+float GammaToLinearSpace(float value);
+// Its inverse; 0 at or below 0.
+float LinearToGammaSpace(float value);

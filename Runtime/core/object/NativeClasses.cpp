@@ -52,7 +52,11 @@
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/textures/LowerResBlitTexture.h"
+#include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/Texture2DArray.h"
+#include "Runtime/textures/Texture3D.h"
 
 namespace
 {
@@ -113,8 +117,8 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::AudioListener, "AudioListener", "", ClassID::AudioBehaviour, false, false, nullptr},
     {ClassID::AudioSource, "AudioSource", "", ClassID::AudioBehaviour, false, false, nullptr},
     {ClassID::AudioClip, "AudioClip", "", ClassID::SampleClip, false, false, nullptr},
-    {ClassID::RenderTexture, "RenderTexture", "", ClassID::Texture, false, false, nullptr},
-    {ClassID::Cubemap, "Cubemap", "", ClassID::Texture2D, false, false, nullptr},
+    {ClassID::RenderTexture, "RenderTexture", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(RenderTexture, nullptr, nullptr, nullptr)},
+    {ClassID::Cubemap, "Cubemap", "", ClassID::Texture2D, false, false, NORVA_CLASS_IMPLEMENTATION(Cubemap, nullptr, nullptr, nullptr)},
     {ClassID::AnimatorController, "AnimatorController", "", ClassID::RuntimeAnimatorController, false, false, nullptr},
     {ClassID::GUILayer, "GUILayer", "", ClassID::Behaviour, false, false, nullptr},
     {ClassID::RuntimeAnimatorController, "RuntimeAnimatorController", "", ClassID::NamedObject, true, false, nullptr},
@@ -127,7 +131,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, &ManagedBehaviour::InitializeClass, nullptr, nullptr)},
     {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedScript, nullptr, nullptr, nullptr)},
     {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedManager, nullptr, nullptr, nullptr)},
-    {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, nullptr},
+    {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture3D, nullptr, nullptr, nullptr)},
     {ClassID::FlareLayer, "FlareLayer", "", ClassID::Behaviour, false, false, nullptr},
     {ClassID::Font, "Font", "TextRendering", ClassID::NamedObject, false, false, nullptr},
     {ClassID::PlayerSettings, "PlayerSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(PlayerSettings, &PlayerSettings::InitializeClass, nullptr, nullptr)},
@@ -141,7 +145,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::MasterServerInterface, "MasterServerInterface", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::LightmapSettings, "LightmapSettings", "", ClassID::LevelGameManager, false, false, nullptr},
     {ClassID::AudioBehaviour, "AudioBehaviour", "", ClassID::Behaviour, true, false, nullptr},
-    {ClassID::Texture2DArray, "Texture2DArray", "", ClassID::Texture, false, false, nullptr},
+    {ClassID::Texture2DArray, "Texture2DArray", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture2DArray, nullptr, nullptr, nullptr)},
     {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, nullptr},
     {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, nullptr},
     {ClassID::ShaderVariantCollection, "ShaderVariantCollection", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(ShaderVariantCollection, nullptr, nullptr, nullptr)},

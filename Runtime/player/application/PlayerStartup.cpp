@@ -54,6 +54,7 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/ShaderValueLookup.h"
+#include "Runtime/textures/TextureBuiltins.h"
 
 namespace
 {
@@ -206,6 +207,9 @@ bool InitializeEngineGraphics()
     GlobalShaderState::Create();
     Lumicode::SetBuiltinTimeValues();
     TypeRegistry::PostInitializeClasses();
+    // The render settings' class start-up step: materials that leave a
+    // texture empty sample these, so they exist before anything renders.
+    CreateBuiltinTextures();
     GetMessageHandlerTable().Initialize();
     InitializeBuiltinResources();
     // Shaders that cannot be built fall back to the error shader's runtime

@@ -67,7 +67,7 @@ private:
     template<class T>
     static std::string FormatArgument(const T& value)
     {
-        char text[64];
+        char text[128];
         if constexpr (std::is_same_v<T, bool>)
             return value ? "true" : "false";
         else if constexpr (std::is_enum_v<T>)
@@ -90,6 +90,12 @@ private:
         else if constexpr (std::is_same_v<T, TextureID> || std::is_same_v<T, ComputeBufferID>)
         {
             std::snprintf(text, sizeof(text), "id:%u", value.m_ID);
+            return text;
+        }
+        else if constexpr (std::is_same_v<T, RenderSurfaceSetup>)
+        {
+            std::snprintf(text, sizeof(text), "{colors %d, mip %d, face %d, slice %d, flags %u, load %u, depth load %u}", value.colorCount,
+                          value.mipLevel, value.cubeFace, value.depthSlice, value.flags, value.colorLoadAction[0], value.depthLoadAction);
             return text;
         }
         else if constexpr (std::is_same_v<T, RectInt>)

@@ -37,6 +37,7 @@
 #include "Tests/common/LogCapture.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteRenderer.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
@@ -448,6 +449,17 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     FastPropertyName color;
     color.Init("_Color");
     EXPECT_EQ(material->GetSavedProperties().m_Colors.at(color.index).g, 0.8f);
+
+    // The first-run render texture came with the preload data, described and
+    // not yet created.
+    const InstanceID gameViewID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 5);
+    toDestroy.push_back(gameViewID);
+    RenderTexture* gameView = PPtr<RenderTexture>(gameViewID);
+    ASSERT_NE(gameView, nullptr);
+    EXPECT_STREQ(gameView->GetName(), "GameView");
+    EXPECT_EQ(gameView->GetDataWidth(), 256);
+    EXPECT_EQ(gameView->GetSettings().m_WrapMode, 1);
+    EXPECT_FALSE(gameView->IsCreated());
 
     // The badge's sprite renderer linked the sprite the builder gave its
     // quad: an 8 px rectangle at 8 px per unit, mirrored in x, UVs made

@@ -116,7 +116,7 @@ TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
         if (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0)
             quad = t;
     }
-    for (int id = 1; id <= 4; ++id)
+    for (int id = 1; id <= 5; ++id)
         m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
     // The scene's script component loads its script asset; without scripting
     // started here its class is not found, which it says once.

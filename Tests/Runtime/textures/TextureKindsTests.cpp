@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/Texture2DArray.h"
+#include "Runtime/textures/Texture3D.h"
+#include "Tests/Runtime/textures/TextureTestFixture.h"
+#include "Tests/common/LogCapture.h"
+
+class TextureKindsTest : public TextureTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureTest::SetUp();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        m_Saved = caps;
+        caps.supports3DTextures = true;
+        caps.supports2DArrayTextures = true;
+        caps.maxTextureArraySlices = 256;
+    }
+    void TearDown() override
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.supports3DTextures = m_Saved.supports3DTextures;
+        caps.supports2DArrayTextures = m_Saved.supports2DArrayTextures;
+        caps.maxTextureArraySlices = m_Saved.maxTextureArraySlices;
+        TextureTest::TearDown();
+    }
+
+    template<class T>
+    T* Make()
+    {
+        T* texture = static_cast<T*>(Object::Produce(TypeOf<T>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+        texture->Reset();
+        DestroyAfterTest(texture->GetInstanceID());
+        return texture;
+    }
+
+    // Writes object to a file and loads it back through the persistent manager.
+    template<class T>
+    T* RoundTrip(Object& object, const char* file)
+    {
+        SerializedFileWriter writer;
+        EXPECT_TRUE(writer.AddObject(object, 1));
+        EXPECT_TRUE(writer.WriteToFile(Path(file).c_str()));
+        const InstanceID id = m_Manager->GetInstanceIDFromPathAndLocalID(file, 1);
+        DestroyAfterTest(id);
+        return PPtr<T>(id);
+    }
+
+private:
+    GraphicsCaps m_Saved;
+};
+
+TEST_F(TextureKindsTest, CubemapFacesAreSquarePowersOfTwoAndUploadClamped)
+{
+    Cubemap* cube = Make<Cubemap>();
+    EXPECT_EQ(cube->GetSourceTextures().size(), 6u);
+    EXPECT_EQ(cube->GetSliceCount(), 6);
+    EXPECT_EQ(cube->GetDimension(), kTexDimCube);
+    {
+        LogCapture log;
+        EXPECT_FALSE(cube->InitTexture(64, 32, kTexFormatRGBA32));
+        EXPECT_TRUE(log.Contains("Cubemap faces must be square"));
+        EXPECT_FALSE(cube->InitTexture(48, 48, kTexFormatRGBA32));
+        EXPECT_TRUE(log.Contains("Texture has non-power of two size"));
+    }
+    ASSERT_TRUE(cube->InitTexture(8, 8, kTexFormatRGBA32, Texture2D::kMipMapsFlag, 1));
+    EXPECT_EQ(cube->GetImageCount(), 6);
+    EXPECT_EQ(cube->GetMipmapCount(), 4);
+    cube->GetSettingsForWrite().m_WrapMode = 0;
+    device->ClearCalls();
+    cube->ApplyWithMipMaps();
+    const std::vector<MockGfxCall> uploads = Calls("UploadTextureCube");
+    ASSERT_EQ(uploads.size(), 1u);
+    // 6 faces of an 8x8 RGBA32 chain (256 + 64 + 16 + 4 bytes).
+    EXPECT_NE(uploads[0].arguments.find(", 2040, 340, 8, 4, 4, 1,"), std::string::npos) << uploads[0].arguments;
+    EXPECT_EQ(cube->GetSettings().m_WrapMode, 1);
+    EXPECT_TRUE(cube->IsUploaded());
+    EXPECT_NE(cube->GetTextureData(), nullptr);
+}
+
+TEST_F(TextureKindsTest, CubemapStoredFormAndTooFewFaces)
+{
+    Cubemap* cube = Make<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32));
+    for (int face = 0; face < 6; ++face)
+        cube->GetTextureData()->GetImageData(face)[0] = uint8_t(face + 1);
+    Cubemap* loaded = RoundTrip<Cubemap>(*cube, "cube");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetTextureData(), nullptr);
+    EXPECT_EQ(loaded->GetImageCount(), 6);
+    EXPECT_EQ(loaded->GetTextureData()->GetImageData(5)[0], 6);
+    EXPECT_EQ(loaded->GetSourceTextures().size(), 6u);
+    EXPECT_TRUE(loaded->IsUploaded());
+
+    // One image stored where six are needed: logged and never uploaded past the data.
+    Cubemap* bad = Make<Cubemap>();
+    LogCapture log;
+    JsonReadTransfer reader(R"({"m_Width": 1, "m_Height": 1, "m_CompleteImageSize": 4, "m_TextureFormat": 4, "m_MipCount": 1,)"
+                            R"( "m_ImageCount": 1, "image data": [1,2,3,4]})",
+                            0, kMemBaseObject, false);
+    bad->TransferJsonRead(reader);
+    device->ClearCalls();
+    bad->UploadTexture();
+    EXPECT_TRUE(log.Contains("GetImageCount() != 6"));
+    EXPECT_TRUE(Calls("UploadTextureCube").empty());
+}
+
+TEST_F(TextureKindsTest, Texture3DCreationChecks)
+{
+    Texture3D* volume = Make<Texture3D>();
+    ASSERT_TRUE(volume->InitTexture(4, 4, 16, kTexFormatAlpha8, false));
+    EXPECT_EQ(volume->GetDataSize(), 256u);
+    // The spare pixel past the counted bytes is filled too.
+    for (int i = 0; i < 257; ++i)
+        ASSERT_EQ(volume->GetPixelData()[i], 0xCD) << i;
+    EXPECT_EQ(volume->GetSliceCount(), 16);
+    EXPECT_EQ(volume->GetDimension(), kTexDim3D);
+
+    struct Case
+    {
+        int width, height, depth, format;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4, 4, 16, 10, "Texture3D does not support compressed formats (format 10)"},
+        {4096, 1, 1, 1, "Texture3D has out of range width / height / depth (4096x1x1, max allowed 2048)"},
+        {3, 4, 4, 1, "Texture3D has non-power of two size (3x4x4)"},
+        {4, 4, 4, 99, "Invalid texture format (99) for Texture3D"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(volume->InitTexture(c.width, c.height, c.depth, c.format, false));
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        EXPECT_EQ(volume->GetDataSize(), 256u) << "a refused creation keeps the old storage";
+    }
+}
+
+TEST_F(TextureKindsTest, Texture3DPixelsUploadAndStoredForm)
+{
+    Texture3D* volume = Make<Texture3D>();
+    ASSERT_TRUE(volume->InitTexture(8, 8, 8, kTexFormatRGBA32, true));
+    EXPECT_EQ(volume->GetMipmapCount(), 4);
+    // Level 1 is 4x4x4: one image of 4 columns and 16 rows.
+    std::vector<ColorRGBAf> colors(64, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(volume->SetPixels(64, colors.data(), 1));
+    const uint8_t* level1 = volume->GetPixelData() + 8 * 8 * 8 * 4;
+    EXPECT_EQ(level1[0], 255);
+    EXPECT_EQ(level1[63 * 4 + 3], 255);
+    EXPECT_EQ(level1[64 * 4], 0xCD) << "level 2 is untouched";
+    {
+        LogCapture log;
+        EXPECT_FALSE(volume->SetPixels(64, colors.data(), 4));
+        EXPECT_TRUE(log.Contains("Invalid mip level"));
+    }
+
+    device->ClearCalls();
+    volume->Apply(false);
+    ASSERT_EQ(Calls("UploadTexture3D").size(), 1u);
+    Texture3D* loaded = RoundTrip<Texture3D>(*volume, "volume");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetDataSize(), volume->GetDataSize());
+    EXPECT_EQ(loaded->GetMipmapCount(), 4);
+    EXPECT_EQ(std::memcmp(loaded->GetPixelData(), volume->GetPixelData(), volume->GetDataSize()), 0);
+    EXPECT_TRUE(loaded->IsUploaded());
+
+    // Without 3D support nothing is uploaded; an unreadable volume drops its copy once uploaded.
+    GetGraphicsCaps().supports3DTextures = false;
+    device->ClearCalls();
+    volume->UploadTexture();
+    EXPECT_TRUE(Calls("UploadTexture3D").empty());
+    GetGraphicsCaps().supports3DTextures = true;
+    volume->SetIsReadable(false);
+    volume->UploadTexture();
+    EXPECT_EQ(volume->GetPixelData(), nullptr);
+}
+
+TEST_F(TextureKindsTest, StoredVolumesAndArraysAreCheckedBeforeAllocation)
+{
+    struct Case
+    {
+        const char* kind;
+        const char* fields;
+    };
+    // Each claims more pixels than the 16 bytes present, or sizes that cannot be.
+    const Case cases[] = {
+        {"3D", R"("m_Width": 2048, "m_Height": 2048, "m_Depth": 2048, "m_Format": 4, "m_MipCount": 1)"},
+        {"3D", R"("m_Width": 2, "m_Height": 2, "m_Depth": 2, "m_Format": 4, "m_MipCount": 1)"},
+        {"3D", R"("m_Width": 4096, "m_Height": 1, "m_Depth": 1, "m_Format": 1, "m_MipCount": 1)"},
+        {"3D", R"("m_Width": 2, "m_Height": 2, "m_Depth": 1, "m_Format": 10, "m_MipCount": 1)"},
+        {"3D", R"("m_Width": 2, "m_Height": 2, "m_Depth": 1, "m_Format": 1, "m_MipCount": 5)"},
+        {"3D", R"("m_Width": -4, "m_Height": 2, "m_Depth": 1, "m_Format": 1, "m_MipCount": 1)"},
+        {"2DArray", R"("m_Width": 2, "m_Height": 2, "m_Depth": 2, "m_Format": 4, "m_MipCount": 1)"},
+        {"2DArray", R"("m_Width": 2, "m_Height": 2, "m_Depth": 0, "m_Format": 1, "m_MipCount": 1)"},
+        {"2DArray", R"("m_Width": 2, "m_Height": 2, "m_Depth": 1, "m_Format": 77, "m_MipCount": 1)"},
+        {"2DArray", R"("m_Width": 65536, "m_Height": 65536, "m_Depth": 65536, "m_Format": 1, "m_MipCount": 1)"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string json = std::string("{") + c.fields + R"(, "image data": [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]})";
+        LogCapture log;
+        JsonReadTransfer reader(json.c_str(), 0, kMemBaseObject, false);
+        Texture* texture = nullptr;
+        if (std::strcmp(c.kind, "3D") == 0)
+        {
+            Texture3D* volume = Make<Texture3D>();
+            volume->TransferJsonRead(reader);
+            EXPECT_EQ(volume->GetPixelData(), nullptr) << json;
+            texture = volume;
+        }
+        else
+        {
+            Texture2DArray* array = Make<Texture2DArray>();
+            array->TransferJsonRead(reader);
+            EXPECT_EQ(array->GetPixelData(), nullptr) << json;
+            EXPECT_EQ(array->GetLayerSize(), 0u) << json;
+            texture = array;
+        }
+        EXPECT_EQ(texture->GetDataWidth(), 0) << json;
+        EXPECT_TRUE(log.Contains("the pixels are dropped")) << json;
+    }
+}
+
+TEST_F(TextureKindsTest, Texture2DArrayLayersAndChecks)
+{
+    Texture2DArray* array = Make<Texture2DArray>();
+    ASSERT_TRUE(array->InitTexture(8, 8, 3, kTexFormatRGBA32, true));
+    EXPECT_EQ(array->GetMipmapCount(), 4);
+    EXPECT_EQ(array->GetLayerSize(), 340u);
+    EXPECT_EQ(array->GetDataSize(), 1020u);
+    EXPECT_EQ(array->GetPixelData()[1019], 0xFF);
+    EXPECT_EQ(array->GetSliceCount(), 3);
+    EXPECT_EQ(array->GetDimension(), kTexDim2DArray);
+
+    device->ClearCalls();
+    array->Apply(true);
+    const std::vector<MockGfxCall> uploads = Calls("UploadTexture2DArray");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_NE(uploads[0].arguments.find(", 340, 8, 8, 3, 4, 4,"), std::string::npos) << uploads[0].arguments;
+
+    Texture2DArray* loaded = RoundTrip<Texture2DArray>(*array, "array");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetLayerSize(), 340u);
+    EXPECT_EQ(loaded->GetSliceCount(), 3);
+    EXPECT_TRUE(loaded->IsUploaded());
+
+    struct Case
+    {
+        int width, height, depth, format;
+        const char* message;
+    };
+    const Case cases[] = {
+        {6, 8, 1, 4, "Texture2DArray has non-power of two size"},
+        {8, 8, 1, 99, "Invalid texture format (99) for Texture2DArray"},
+        {8192, 8, 1, 4, "Texture2DArray has out of range width (got 8192 max supported 4096)"},
+        {8, 8, 300, 4, "Texture2DArray has out of range depth (got 300 max supported 256)"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(array->InitTexture(c.width, c.height, c.depth, c.format, false));
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+    }
+    GetGraphicsCaps().supports2DArrayTextures = false;
+    LogCapture log;
+    EXPECT_FALSE(array->InitTexture(8, 8, 1, 4, false));
+    EXPECT_TRUE(log.Contains("Texture2DArray is not supported on this platform/GPU"));
+    EXPECT_EQ(array->GetLayerSize(), 340u);
+}
