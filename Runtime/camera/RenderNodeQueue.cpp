@@ -1,5 +1,11 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/core/threads/BlockRange.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
 #include "Runtime/meshes/renderers/BaseRenderer.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
@@ -17,7 +23,7 @@ void DeferRun(NodePrepareContext& context)
         DeferToMainThread(context);
 }
 
-void FillOwnNodes(NodePrepareContext& context)
+void FillOwnNodes(NodePrepareContext& context, const RenderNodeSources* sources)
 {
     for (; context.position < context.end; ++context.position)
     {
@@ -27,6 +33,9 @@ void FillOwnNodes(NodePrepareContext& context)
         RenderNodeRequest request;
         request.renderer = renderer;
         request.allocator = context.allocator;
+        const VisibleRenderer& visible = context.visible[context.position];
+        if (sources != nullptr && visible.lodGroupIndex != 0 && visible.lodMask != 0 && visible.lodGroupIndex < sources->lodFadeCount)
+            request.lodFade = sources->lodFades[visible.lodGroupIndex];
         if (renderer->FillRenderNode(*context.queue, request) >= 0)
             ++context.nodesWritten;
     }
@@ -37,6 +46,17 @@ void ReleaseMaterials(RenderNodeMaterial* materials, int32_t count)
     for (int32_t i = 0; i < count; ++i)
         if (materials[i].sharedMaterialData != nullptr)
             materials[i].sharedMaterialData->Release(kMemMaterial);
+}
+
+// What a node made aside holds when it never reaches the queue.
+void ReleaseNodeReferences(RenderNode& node)
+{
+    if (node.data.customProperties != nullptr)
+        node.data.customProperties->Release(kMemShader);
+    node.data.customProperties = nullptr;
+    if (node.materials != nullptr)
+        ReleaseMaterials(node.materials, node.materialCount);
+    node.materials = nullptr;
 }
 
 bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, bool mayLoad)
@@ -71,7 +91,10 @@ bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, Rende
 }
 } // namespace
 
-RenderNodeQueue::RenderNodeQueue(MemoryLabel label) : m_Nodes(label), m_Pages("RenderNodeQueue", label), m_Allocator(m_Pages) {}
+RenderNodeQueue::RenderNodeQueue(MemoryLabel label)
+    : m_Nodes(label), m_Pages("RenderNodeQueue", label), m_Allocator(m_Pages), m_RendererNodeCount(0), m_ExtraNodeCount(0)
+{
+}
 
 RenderNodeQueue::~RenderNodeQueue()
 {
@@ -117,46 +140,208 @@ void DeferToMainThread(NodePrepareContext& context)
     ++context.position;
 }
 
-uint32_t PrepareRenderNodes(RenderNodeQueue& queue, const VisibleRenderer* visible, size_t count, uint32_t flags)
+struct RenderNodePreparation
 {
+    struct Job
+    {
+        BlockRange range = {0, 0, 0};
+        // The job's renderers: its block of the caller's list, or its block
+        // of the culling lists gathered into flat.
+        const VisibleRenderer* visible = nullptr;
+        dynamic_array<VisibleRenderer> flat{kMemTempJobAlloc};
+        dynamic_array<size_t> deferred{kMemTempJobAlloc};
+        uint32_t written = 0;
+    };
+
+    RenderNodeQueue* queue = nullptr;
+    const RenderNodeSources* sources = nullptr;
+    const VisibleRenderer* visible = nullptr;
+    uint32_t flags = 0;
+    uint32_t firstNode = 0;
+    int jobCount = 0;
+    Job jobs[16];
+
+    static void Gather(Job& job, const RenderNodeSources& sources)
+    {
+        if (!job.flat.resize_initialized(size_t(job.range.rangeSize)))
+            return;
+        size_t item = size_t(job.range.startIndex);
+        size_t out = 0;
+        for (const RenderNodeSourceList& list : sources.lists)
+        {
+            for (; item < list.count && out < job.flat.size(); ++item, ++out)
+            {
+                const SceneNode& node = list.nodes[list.indices[item]];
+                VisibleRenderer& visible = job.flat[out];
+                visible.renderer = node.renderer;
+                visible.lodDataSet = node.lodDataSet;
+                visible.lodGroupIndex = node.lodGroupIndex;
+                visible.lodMask = node.lodMask;
+            }
+            item = item >= list.count ? item - list.count : 0;
+        }
+    }
+
+    static void RunJob(void* userData, unsigned index)
+    {
+        RenderNodePreparation& self = *static_cast<RenderNodePreparation*>(userData);
+        Job& job = self.jobs[index];
+        if (self.sources != nullptr)
+        {
+            Gather(job, *self.sources);
+            job.visible = job.flat.data();
+        }
+        else
+            job.visible = self.visible + job.range.startIndex;
+        // Bumping from a page of its own keeps jobs off each other's memory.
+        PagedLinearAllocator allocator(self.queue->GetPageAllocator());
+        NodePrepareContext context;
+        context.queue = self.queue;
+        context.nodes = self.queue->GetNodes();
+        context.writeIndex = self.firstNode + uint32_t(job.range.startIndex);
+        context.writeEnd = context.writeIndex + uint32_t(job.range.rangeSize);
+        context.visible = job.visible;
+        context.allocator = &allocator;
+        context.flags = self.flags;
+        context.deferred = &job.deferred;
+        const size_t count = job.visible != nullptr ? size_t(job.range.rangeSize) : 0;
+        const uint32_t first = context.writeIndex;
+        size_t position = 0;
+        while (position < count)
+        {
+            const uint32_t type = job.visible[position].renderer->GetRendererType() & kRendererTypeMask;
+            size_t end = position + 1;
+            while (end < count && (job.visible[end].renderer->GetRendererType() & kRendererTypeMask) == type)
+                ++end;
+            const RendererTypeCallbacks& callbacks = GetRendererTypeCallbacks(type);
+            context.position = position;
+            context.end = end;
+            if (callbacks.mainThreadNodeFunction != nullptr && callbacks.jobNodeFunction != nullptr)
+                callbacks.jobNodeFunction(context);
+            else
+                DeferRun(context);
+            // A function that stopped early (its range is full) leaves the rest to the main thread.
+            while (context.position < end)
+                DeferToMainThread(context);
+            position = end;
+        }
+        job.written = context.writeIndex - first;
+    }
+
+    // Moves every job's nodes down behind the previous job's.
+    static void Combine(void* userData)
+    {
+        RenderNodePreparation& self = *static_cast<RenderNodePreparation*>(userData);
+        RenderNode* nodes = self.queue->GetNodes();
+        uint32_t write = self.firstNode;
+        for (int i = 0; i < self.jobCount; ++i)
+        {
+            const Job& job = self.jobs[i];
+            const uint32_t read = self.firstNode + uint32_t(job.range.startIndex);
+            if (read != write)
+                for (uint32_t n = 0; n < job.written; ++n)
+                    nodes[write + n] = nodes[read + n];
+            write += job.written;
+        }
+        self.queue->m_RendererNodeCount = int32_t(write);
+    }
+
+    bool Run(size_t itemCount, RenderNodePreparationStats* stats)
+    {
+        const uint32_t before = queue->GetNodeCount();
+        firstNode = before;
+        // Projector nodes would need room here; no projector exists to add one.
+        if (!queue->m_Nodes.resize_initialized(before + itemCount))
+            return false;
+        BlockRange ranges[16];
+        jobCount = itemCount > size_t(INT32_MAX) ? 0 : ConfigureJobBlockRanges(ranges, int(itemCount), kRenderNodeMinItemsPerJob);
+        for (int i = 0; i < jobCount; ++i)
+            jobs[i].range = ranges[i];
+        if (GetJobSystem() != nullptr)
+        {
+            JobFence fence;
+            ScheduleJobForEach(fence, RunJob, this, unsigned(jobCount), Combine, kScheduleImmediate);
+            SyncJobFence(fence);
+        }
+        else
+        {
+            for (int i = 0; i < jobCount; ++i)
+                RunJob(this, unsigned(i));
+            Combine(this);
+        }
+        // Nodes past the combined ones are stale copies: drop them without releasing.
+        queue->m_Nodes.resize_initialized(size_t(queue->m_RendererNodeCount));
+
+        NodePrepareContext context;
+        context.queue = queue;
+        context.allocator = &queue->GetAllocator();
+        context.flags = flags;
+        uint32_t mainThreadItems = 0;
+        for (int i = 0; i < jobCount; ++i)
+        {
+            Job& job = jobs[i];
+            context.visible = job.visible;
+            for (size_t item : job.deferred)
+            {
+                const RendererTypeCallbacks& callbacks = GetRendererTypeCallbacks(job.visible[item].renderer->GetRendererType() & kRendererTypeMask);
+                context.position = item;
+                context.end = item + 1;
+                if (callbacks.mainThreadNodeFunction != nullptr)
+                    callbacks.mainThreadNodeFunction(context);
+                else
+                    FillOwnNodes(context, sources);
+                ++mainThreadItems;
+            }
+        }
+        queue->m_RendererNodeCount = int32_t(queue->GetNodeCount());
+        queue->m_ExtraNodeCount = 0;
+        if (stats != nullptr)
+        {
+            stats->jobCount = jobCount;
+            stats->largestJob = 0;
+            for (int i = 0; i < jobCount; ++i)
+                stats->largestJob = std::max(stats->largestJob, jobs[i].range.rangeSize);
+            stats->mainThreadItems = mainThreadItems;
+        }
+        return queue->GetNodeCount() != before;
+    }
+};
+
+bool PrepareRenderNodeQueue(const RenderNodeSources& sources, uint32_t flags, RenderNodeQueue& queue, RenderNodePreparationStats* stats)
+{
+    size_t total = 0;
+    for (const RenderNodeSourceList& list : sources.lists)
+        total += list.nodes != nullptr && list.indices != nullptr ? list.count : 0;
+    if (total == 0)
+        return false;
+    RenderNodeSources checked = sources;
+    for (RenderNodeSourceList& list : checked.lists)
+        if (list.nodes == nullptr || list.indices == nullptr)
+            list.count = 0;
+    RenderNodePreparation* preparation = NORVA_NEW(RenderNodePreparation, kMemTempJobAlloc)();
+    if (preparation == nullptr)
+        return false;
+    preparation->queue = &queue;
+    preparation->sources = &checked;
+    preparation->flags = flags;
+    const bool added = preparation->Run(total, stats);
+    NORVA_DELETE(preparation, kMemTempJobAlloc);
+    return added;
+}
+
+uint32_t PrepareRenderNodes(RenderNodeQueue& queue, const VisibleRenderer* visible, size_t count, uint32_t flags, RenderNodePreparationStats* stats)
+{
+    if (visible == nullptr || count == 0)
+        return 0;
     const uint32_t before = queue.GetNodeCount();
-    queue.Reserve(before + count);
-    dynamic_array<size_t> deferred(kMemTempAlloc);
-    NodePrepareContext context;
-    context.queue = &queue;
-    context.visible = visible;
-    context.allocator = &queue.GetAllocator();
-    context.flags = flags;
-    context.deferred = &deferred;
-
-    size_t position = 0;
-    while (position < count)
-    {
-        const uint32_t type = visible[position].renderer->GetRendererType();
-        size_t end = position + 1;
-        while (end < count && visible[end].renderer->GetRendererType() == type)
-            ++end;
-        const RendererTypeCallbacks& callbacks = GetRendererTypeCallbacks(type);
-        context.position = position;
-        context.end = end;
-        if (callbacks.mainThreadNodeFunction != nullptr && callbacks.jobNodeFunction != nullptr)
-            callbacks.jobNodeFunction(context);
-        else
-            DeferRun(context);
-        position = end;
-    }
-
-    for (size_t item : deferred)
-    {
-        const RendererTypeCallbacks& callbacks = GetRendererTypeCallbacks(visible[item].renderer->GetRendererType());
-        context.position = item;
-        context.end = item + 1;
-        context.deferred = nullptr;
-        if (callbacks.mainThreadNodeFunction != nullptr)
-            callbacks.mainThreadNodeFunction(context);
-        else
-            FillOwnNodes(context);
-    }
+    RenderNodePreparation* preparation = NORVA_NEW(RenderNodePreparation, kMemTempJobAlloc)();
+    if (preparation == nullptr)
+        return 0;
+    preparation->queue = &queue;
+    preparation->visible = visible;
+    preparation->flags = flags;
+    preparation->Run(count, stats);
+    NORVA_DELETE(preparation, kMemTempJobAlloc);
     return queue.GetNodeCount() - before;
 }
 
@@ -192,6 +377,7 @@ void FillRenderNodeBase(BaseRenderer& renderer, RenderNode& node, float lodFade)
     node.batchDrawCallback = nullptr;
     node.releaseCallback = nullptr;
     node.batchingFlags = 0;
+    node.sortTieBreak = 0;
 }
 
 void FillRenderNodeLighting(BaseRenderer&, RenderNode& node)
@@ -223,15 +409,16 @@ JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& c
         FillRenderNodeLighting(renderer, node);
     if (!AddRenderNodeMaterialsThreaded(renderer, *context.allocator, node))
     {
-        if (node.data.customProperties != nullptr)
-            node.data.customProperties->Release(kMemShader);
+        ReleaseNodeReferences(node);
         DeferToMainThread(context);
         return JobNodeResult::kDeferred;
     }
-    const int32_t index = context.queue->AddNode();
-    if (index < 0)
+    if (context.nodes == nullptr || context.writeIndex >= context.writeEnd)
+    {
+        ReleaseNodeReferences(node);
         return JobNodeResult::kQueueFull;
-    written = &context.queue->GetNode(size_t(index));
+    }
+    written = &context.nodes[context.writeIndex++];
     *written = node;
     return JobNodeResult::kAdded;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/meshes/renderers/RenderNode.h"
 
 class BaseRenderer;
+struct SceneNode;
 
 class RenderNodeQueue
 {
@@ -33,11 +34,20 @@ public:
     uint32_t GetNodeCount() const { return uint32_t(m_Nodes.size()); }
     // Per-node data living as long as the queue.
     PagedLinearAllocator& GetAllocator() { return m_Allocator; }
+    // The pages behind it; preparation jobs bump their own allocators over them.
+    PageAllocator& GetPageAllocator() { return m_Pages; }
+    // Nodes prepared from culled renderers, and those appended after them.
+    int32_t GetRendererNodeCount() const { return m_RendererNodeCount; }
+    int32_t GetExtraNodeCount() const { return m_ExtraNodeCount; }
 
 private:
+    friend struct RenderNodePreparation;
+
     dynamic_array<RenderNode> m_Nodes;
     PageAllocator m_Pages;
     PagedLinearAllocator m_Allocator;
+    int32_t m_RendererNodeCount;
+    int32_t m_ExtraNodeCount;
 };
 
 // One renderer seen by a camera, with its LOD data.
@@ -51,15 +61,22 @@ struct VisibleRenderer
 
 enum RenderContextFlags : uint32_t
 {
+    // Projector nodes follow the renderers' ones.
+    kRenderContextProjectors = 1,
     kRenderContextComputeLighting = 2,
     kRenderContextShadowCasters = 4,
 };
 
 // What a node function works on: the visible renderers from position to
 // end, the nodes it writes, and the renderers it hands to the main thread.
+// A job writes its nodes into its own range [writeIndex, writeEnd) of the
+// queue's reserved nodes; main-thread functions append to the queue.
 struct NodePrepareContext
 {
     RenderNodeQueue* queue = nullptr;
+    RenderNode* nodes = nullptr;
+    uint32_t writeIndex = 0;
+    uint32_t writeEnd = 0;
     const VisibleRenderer* visible = nullptr;
     size_t position = 0;
     size_t end = 0;
@@ -85,11 +102,45 @@ const RendererTypeCallbacks& GetRendererTypeCallbacks(uint32_t rendererType);
 // The renderer at the context's position waits for the main-thread function.
 void DeferToMainThread(NodePrepareContext& context);
 
-// Builds the nodes of the visible renderers into the queue: each run of one
-// type through its job function, then what was deferred through its
-// main-thread function (types without functions fill their own nodes).
-// Returns the number of nodes added.
-uint32_t PrepareRenderNodes(RenderNodeQueue& queue, const VisibleRenderer* visible, size_t count, uint32_t flags);
+// Visible scene nodes of one culling list: indices into its node array.
+struct RenderNodeSourceList
+{
+    const SceneNode* nodes = nullptr;
+    const int32_t* indices = nullptr;
+    size_t count = 0;
+};
+
+enum
+{
+    kRenderNodeSourceListCount = 5,
+    kRenderNodeMinItemsPerJob = 128,
+};
+
+// What node preparation reads of a camera's culling results.
+struct RenderNodeSources
+{
+    RenderNodeSourceList lists[kRenderNodeSourceListCount];
+    // Fade per LOD group (index 0 means no group); absent groups fade 0.
+    const float* lodFades = nullptr;
+    size_t lodFadeCount = 0;
+};
+
+// How one preparation was split, for callers that measure it.
+struct RenderNodePreparationStats
+{
+    int jobCount = 0;
+    int largestJob = 0;
+    uint32_t mainThreadItems = 0;
+};
+
+// Builds the nodes of the visible renderers into the queue in jobs of at
+// least 128 renderers: each run of one type through its job function, then,
+// on the calling thread, what was deferred through its main-thread function
+// (types without functions fill their own nodes). True when nodes were added.
+bool PrepareRenderNodeQueue(const RenderNodeSources& sources, uint32_t flags, RenderNodeQueue& queue, RenderNodePreparationStats* stats = nullptr);
+// The same over a plain list of visible renderers; the number of nodes added.
+uint32_t PrepareRenderNodes(RenderNodeQueue& queue, const VisibleRenderer* visible, size_t count, uint32_t flags,
+                            RenderNodePreparationStats* stats = nullptr);
 
 // The renderer, its node index in the queue, its LOD fade and the allocator
 // its material list comes from.

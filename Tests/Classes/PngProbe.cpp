@@ -1,34 +1,79 @@
 // Prints what a screenshot holds, for the player's end-to-end cases:
 // "WxH uniform R,G,B,A" when every pixel is that colour, else
-// "WxH mixed R,G,B,A" with the first pixel's colour.
+// "WxH mixed R,G,B,A" with the first pixel's colour. With --diff A B it
+// compares two screenshots of one size: "same", or "differ x X0..X1 y
+// Y0..Y1" (the box of the pixels that differ, rows counted from the top).
 #include <png.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+namespace
+{
+bool ReadRGBA(const char* path, png_image& image, std::vector<png_byte>& pixels)
+{
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path))
+    {
+        std::fprintf(stderr, "%s: %s\n", path, image.message);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    {
+        std::fprintf(stderr, "%s: %s\n", path, image.message);
+        return false;
+    }
+    return true;
+}
+
+int Diff(const char* first, const char* second)
+{
+    png_image a, b;
+    std::vector<png_byte> pa, pb;
+    if (!ReadRGBA(first, a, pa) || !ReadRGBA(second, b, pb))
+        return 1;
+    if (a.width != b.width || a.height != b.height)
+    {
+        std::fprintf(stderr, "%ux%u and %ux%u differ in size\n", a.width, a.height, b.width, b.height);
+        return 1;
+    }
+    unsigned x0 = a.width, y0 = a.height, x1 = 0, y1 = 0;
+    for (unsigned y = 0; y < a.height; ++y)
+        for (unsigned x = 0; x < a.width; ++x)
+        {
+            const size_t at = (size_t(y) * a.width + x) * 4;
+            if (std::memcmp(&pa[at], &pb[at], 4) == 0)
+                continue;
+            x0 = x < x0 ? x : x0;
+            x1 = x > x1 ? x : x1;
+            y0 = y < y0 ? y : y0;
+            y1 = y > y1 ? y : y1;
+        }
+    if (x0 == a.width)
+        std::printf("same\n");
+    else
+        std::printf("differ x %u..%u y %u..%u\n", x0, x1, y0, y1);
+    return 0;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--diff") == 0)
+        return Diff(argv[2], argv[3]);
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: player_png_probe FILE\n");
+        std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE\n");
         return 2;
     }
     png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, argv[1]))
-    {
-        std::fprintf(stderr, "%s: %s\n", argv[1], image.message);
+    std::vector<png_byte> pixels;
+    if (!ReadRGBA(argv[1], image, pixels))
         return 1;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-    {
-        std::fprintf(stderr, "%s: %s\n", argv[1], image.message);
-        return 1;
-    }
     bool uniform = true;
     for (size_t i = 4; i < pixels.size() && uniform; i += 4)
         uniform = std::memcmp(&pixels[i], &pixels[0], 4) == 0;

@@ -2,7 +2,8 @@
 #   cmake -DPLAYER=... -DBUNDLE=... [-DFIXTURE=... -DKIND=...] [-DCONTENT_TOOL=... -DCONTENT_DIR=...]
 #         -DEXPECT_EXIT=0|nonzero|any -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
 #         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] [-DPNG_SIZE=WxH] [-DWINDOWED=1]
-#         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...] -P RunPlayerCase.cmake
+#         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
+#         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
 # EXISTS ending in .png is a PNG image of that size.
@@ -138,4 +139,14 @@ if(PNG_COLOR)
       endif()
     endif()
   endforeach()
+endif()
+# PNG_DIFF: the probe's comparison of two screenshots ("same" or "differ x
+# X0..X1 y Y0..Y1") must match PNG_DIFF_EXPECT.
+if(PNG_DIFF)
+  list(GET PNG_DIFF 0 first_png)
+  list(GET PNG_DIFF 1 second_png)
+  execute_process(COMMAND "${PNG_PROBE}" --diff "${first_png}" "${second_png}" RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
+  if(NOT probed EQUAL 0 OR NOT probe_out MATCHES "${PNG_DIFF_EXPECT}")
+    message(FATAL_ERROR "${first_png} against ${second_png}: ${probe_out}${probe_err}(expected ${PNG_DIFF_EXPECT})")
+  endif()
 endif()

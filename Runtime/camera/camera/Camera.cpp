@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/camera/culling/CullingParameters.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
@@ -147,6 +148,13 @@ void Camera::InitializeClass()
     RegisterRenderingPropertyNames();
 }
 
+void Camera::CleanupClass()
+{
+    // Every camera has left the registry with its object; its lists go with
+    // the class, before the memory manager checks for leaks.
+    GetCameraRegistry().Clear();
+}
+
 void Camera::ResetFields()
 {
     m_ClearFlags = kCameraClearSkybox;
@@ -227,10 +235,12 @@ void Camera::AddToManager()
     m_LastPosition = GetPosition();
     m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
     m_PreviousViewProjection = GetWorldToClipMatrix();
+    GetCameraRegistry().AddCamera(*this);
 }
 
 void Camera::RemoveFromManager()
 {
+    GetCameraRegistry().RemoveCamera(*this);
 }
 
 void Camera::SetFieldOfView(float degrees)

@@ -94,6 +94,7 @@ public:
     ~Camera() override;
 
     static void InitializeClass();
+    static void CleanupClass();
 
     void Reset() override;
     void CheckConsistency() override;

@@ -92,7 +92,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::InputManager, "InputManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(InputManager, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass)},
     {ClassID::EditorExtension, "EditorExtension", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(EditorExtension, nullptr, nullptr, nullptr)},
     {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
-    {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(Camera, &Camera::InitializeClass, nullptr, nullptr)},
+    {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(Camera, &Camera::InitializeClass, nullptr, &Camera::CleanupClass)},
     {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Material, nullptr, nullptr, &Material::CleanupClass)},
     {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(MeshRenderer, &MeshRenderer::InitializeClass, nullptr, &MeshRenderer::CleanupClass)},
     {ClassID::Renderer, "Renderer", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Renderer, &Renderer::InitializeClass, nullptr, &Renderer::CleanupClass)},

@@ -114,6 +114,9 @@ struct RenderNode
     // Bit 0: may be drawn with others by its batch callback; bit 1: may be
     // merged dynamically (passes that forbid it clear the bit).
     uint32_t batchingFlags = 0;
+    // Decides between nodes equal in every other sort key (canvas batches
+    // keep their order through it); 0 for component renderers.
+    uint16_t sortTieBreak = 0;
     InstanceID rendererInstanceID = kInstanceIDNone;
     BaseRenderer* renderer = nullptr;
 };

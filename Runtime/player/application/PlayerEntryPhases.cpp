@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/player/settings/BuildSettings.h"
@@ -17,6 +19,7 @@
 #include "Runtime/player/loading/PreloadManager.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/application/SplashSequence.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TextureServices.h"
 #include "Runtime/shaders/Shader.h"
 
@@ -150,6 +153,35 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     InstallTexturePlayerLoopServices(services);
 }
 
+namespace
+{
+bool CurrentCameraPixelRect(float rect[4], bool* renderingNow)
+{
+    const Camera* camera = GetCameraRegistry().GetCurrentCamera();
+    if (camera == nullptr)
+        return false;
+    const Rectf pixels = camera->GetPixelRect();
+    rect[0] = pixels.x;
+    rect[1] = pixels.y;
+    rect[2] = pixels.width;
+    rect[3] = pixels.height;
+    if (renderingNow != nullptr)
+        *renderingNow = GetCameraRegistry().IsRendering();
+    return true;
+}
+} // namespace
+
+void InstallCameraRenderingServices(FramePresentationServices& services)
+{
+    services.prepareCameras = &RenderOffscreenCameras;
+    services.renderCamerasOfDisplay = &RenderCamerasOfDisplay;
+    // Temporary render textures sized by "the camera" ask the registry's
+    // current camera.
+    CameraTargetHooks hooks = GetCameraTargetHooks();
+    hooks.currentCameraPixelRect = &CurrentCameraPixelRect;
+    SetCameraTargetHooks(hooks);
+}
+
 void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
 {
     EngineEntryPhases phases = hostPhases != nullptr ? *hostPhases : EngineEntryPhases{};
@@ -159,6 +191,10 @@ void InstallPlayerEngine(const EngineEntryPhases* hostPhases)
     PlayerLoopServices services = GetPlayerLoopServices();
     InstallPlayerLoopPresentationServices(services);
     SetPlayerLoopServices(&services);
+
+    FramePresentationServices presentation = GetFramePresentationServices();
+    InstallCameraRenderingServices(presentation);
+    SetFramePresentationServices(&presentation);
 
     SetPreloadSleepStep(&PlayerSleepStep);
     SetAfterSceneLoadCallback(&PlayerAfterSceneLoad);

@@ -242,7 +242,9 @@ TEST_F(ArchiveStorageReaderTest, LargeLzmaChunkIsDecodedOnlyAsFarAsItIsRead)
     for (std::thread& reader : readers)
         reader.join();
     EXPECT_EQ(zeros.load(), 4);
-    EXPECT_LT(ResidentBytes() - std::min(before, ResidentBytes()), size_t(64) << 20);
+    // One reading: memory may shrink between two.
+    const size_t after = ResidentBytes();
+    EXPECT_LT(after - std::min(before, after), size_t(64) << 20);
 }
 
 TEST_F(ArchiveStorageReaderTest, InvalidMetadataIsRefused)

@@ -461,6 +461,14 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     EXPECT_EQ(gameView->GetSettings().m_WrapMode, 1);
     EXPECT_FALSE(gameView->IsCreated());
 
+    // The badge's renderer draws with a material of the built-in sprite shader.
+    const InstanceID spriteMaterialID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 6);
+    toDestroy.push_back(spriteMaterialID);
+    Material* spriteMaterial = PPtr<Material>(spriteMaterialID);
+    ASSERT_NE(spriteMaterial, nullptr);
+    ASSERT_NE(spriteMaterial->GetShader(), nullptr);
+    EXPECT_STREQ(spriteMaterial->GetShader()->GetName(), "Sprites/Default");
+
     // The badge's sprite renderer linked the sprite the builder gave its
     // quad: an 8 px rectangle at 8 px per unit, mirrored in x, UVs made
     // when the sprite woke.

@@ -15,8 +15,16 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/camera/RenderNodeQueue.h"
-#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/application/PlayerEntryPhases.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/NorvaScene.h"
@@ -97,6 +105,74 @@ protected:
     bool m_CreatedFileSystem = false;
     std::vector<GameObject*> m_GameObjects;
     std::vector<InstanceID> m_ToDestroy;
+    // Builds the first-run bundle, loads its scene and answers the quad's
+    // renderer, its material and the checker's texels.
+    void LoadQuad()
+    {
+        LogCapture log;
+        NorvaScene* scene = nullptr;
+        ASSERT_NO_FATAL_FAILURE(BuildAndLoadFirstRun(scene));
+        Transform* quad = nullptr;
+        for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
+        {
+            m_GameObjects.push_back(t->GetGameObjectPtr());
+            if (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0)
+                quad = t;
+        }
+        for (int id = 1; id <= 6; ++id)
+            m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
+        // The scene's script component loads its script asset; without scripting
+        // started here its class is not found, which it says once.
+        m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers.assets", 2));
+        EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
+        log.Clear();
+        ASSERT_NE(quad, nullptr);
+        MeshRenderer* renderer = quad->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_NE(renderer->GetCachedMesh(), nullptr);
+        m_ToDestroy.push_back(renderer->GetCachedMesh()->GetInstanceID());
+        ASSERT_EQ(renderer->GetMaterialCount(), 1);
+        Material* material = renderer->GetMaterial(0);
+        ASSERT_NE(material, nullptr);
+        m_ToDestroy.push_back(material->GetShaderInstanceID());
+        ASSERT_STREQ(material->GetShader()->GetName(), "Legacy Shaders/Diffuse");
+        Texture2D* checker = PPtr<Texture2D>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 2));
+        ASSERT_NE(checker, nullptr);
+        m_Renderer = renderer;
+        m_Material = material;
+        checker->GetPixels32(0, m_Texels, 64);
+        for (const auto& message : log.Messages())
+            ADD_FAILURE() << "unexpected message while loading: " << message.message;
+    }
+
+    // Pixel x 8..23 spans the 8 texels across, y 4..11 the 8 rows (bottom
+    // row first, as the texture stores them); the clear colour elsewhere.
+    void ExpectTintedCheckerOnClearColour()
+    {
+        const float tint[4] = {1.0f, 0.8f, 0.6f, 1.0f};
+        const std::array<uint8_t, 4> clear = {0, 0, 255, 255};
+        int inside = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const std::array<uint8_t, 4> pixel = Pixel(x, y);
+                if (x < 8 || x >= 24 || y < 4 || y >= 12)
+                {
+                    EXPECT_EQ(pixel, clear) << x << ", " << y;
+                    continue;
+                }
+                ++inside;
+                const ColorRGBA32& texel = m_Texels[(y - 4) * 8 + (x - 8) / 2];
+                const uint8_t channelsOfTexel[4] = {texel.r, texel.g, texel.b, texel.a};
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(pixel[c], std::lround(channelsOfTexel[c] * tint[c]), 2) << x << ", " << y << " channel " << c;
+            }
+        EXPECT_EQ(inside, 128);
+    }
+
+    MeshRenderer* m_Renderer = nullptr;
+    Material* m_Material = nullptr;
+    ColorRGBA32 m_Texels[64];
 };
 } // namespace
 
@@ -106,38 +182,11 @@ protected:
 // clear colour stays around it.
 TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
 {
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    MeshRenderer* renderer = m_Renderer;
+    Material* material = m_Material;
     LogCapture log;
-    NorvaScene* scene = nullptr;
-    ASSERT_NO_FATAL_FAILURE(BuildAndLoadFirstRun(scene));
-    Transform* quad = nullptr;
-    for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
-    {
-        m_GameObjects.push_back(t->GetGameObjectPtr());
-        if (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0)
-            quad = t;
-    }
-    for (int id = 1; id <= 5; ++id)
-        m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
-    // The scene's script component loads its script asset; without scripting
-    // started here its class is not found, which it says once.
-    m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers.assets", 2));
-    EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
-    log.Clear();
-    ASSERT_NE(quad, nullptr);
-    MeshRenderer* renderer = quad->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
-    ASSERT_NE(renderer, nullptr);
-    ASSERT_NE(renderer->GetCachedMesh(), nullptr);
-    m_ToDestroy.push_back(renderer->GetCachedMesh()->GetInstanceID());
-    ASSERT_EQ(renderer->GetMaterialCount(), 1);
-    Material* material = renderer->GetMaterial(0);
-    ASSERT_NE(material, nullptr);
-    m_ToDestroy.push_back(material->GetShaderInstanceID());
-    ASSERT_STREQ(material->GetShader()->GetName(), "Legacy Shaders/Diffuse");
-    Texture2D* checker = PPtr<Texture2D>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 2));
-    ASSERT_NE(checker, nullptr);
-    ColorRGBA32 texels[64];
-    checker->GetPixels32(0, texels, 64);
-
     // The renderer's node: its world matrix and the mesh's draw callback.
     RenderNodeQueue queue(kMemTempAlloc);
     const VisibleRenderer visible[] = {{renderer}};
@@ -161,27 +210,91 @@ TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
 
-    // Pixel x 8..23 spans the 8 texels across, y 4..11 the 8 rows (bottom
-    // row first, as the texture stores them).
-    const float tint[4] = {1.0f, 0.8f, 0.6f, 1.0f};
-    const std::array<uint8_t, 4> clear = {0, 0, 255, 255};
-    int inside = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-        {
-            const std::array<uint8_t, 4> pixel = Pixel(x, y);
-            if (x < 8 || x >= 24 || y < 4 || y >= 12)
-            {
-                EXPECT_EQ(pixel, clear) << x << ", " << y;
-                continue;
-            }
-            ++inside;
-            const ColorRGBA32& texel = texels[(y - 4) * 8 + (x - 8) / 2];
-            const uint8_t channelsOfTexel[4] = {texel.r, texel.g, texel.b, texel.a};
-            for (int c = 0; c < 4; ++c)
-                EXPECT_NEAR(pixel[c], std::lround(channelsOfTexel[c] * tint[c]), 2) << x << ", " << y << " channel " << c;
-        }
-    EXPECT_EQ(inside, 128);
+    ExpectTintedCheckerOnClearColour();
+}
+
+// The same quad drawn the way a camera draws it: its scene node culled
+// visible, the node queue of the render's snapshot, the queue entries of
+// its material and the forward loop, which clears the target with the
+// camera's colour first.
+TEST_F(FirstRunDraw, QuadDrawsThroughTheForwardLoop)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    LogCapture log;
+    SceneNode sceneNode;
+    sceneNode.renderer = m_Renderer;
+    const int32_t visible[] = {0};
+    RenderNodeSources sources;
+    sources.lists[0] = RenderNodeSourceList{&sceneNode, visible, 1};
+    SharedRendererScene* slot = nullptr;
+    SharedRendererScene* scene = GetOrCreateSharedRendererScene(slot, sources);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->renderNodeQueue.GetNodeCount(), 1u);
+
+    RenderLoopCameraState camera;
+    camera.worldToCamera.SetScale(Vector3f(1, 1, -1));
+    camera.projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
+    camera.orthographic = true;
+    camera.clearFlags = 2;
+    camera.backgroundColor = ColorRGBAf(0, 0, 1, 1);
+    camera.viewport[2] = kWidth;
+    camera.viewport[3] = kHeight;
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().SetViewport(RectInt(0, 0, kWidth, kHeight));
+    CameraRenderLoop holder;
+    ASSERT_NE(RenderLoopContext::Create(camera, scene, holder), nullptr);
+    ReleaseSharedRendererScene(slot);
+    DoRenderLoop(holder);
+    ASSERT_EQ(holder.context->opaque.size(), 1u);
+    EXPECT_EQ(holder.context->transparent.size(), 0u);
+    holder.EndFrame();
+    EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 2u);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectTintedCheckerOnClearColour();
+}
+
+// The rendering phase of the player's frame: a camera object in the
+// registry (depth order, culling of the scene's renderers, its clear colour)
+// renders display 0 through the services the player installs.
+TEST_F(FirstRunDraw, QuadDrawsThroughTheRenderingPhaseOfTheFrame)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    // The scene's own camera joined the registry when it loaded; this test
+    // draws through a camera of its own projection only.
+    for (GameObject* loaded : m_GameObjects)
+        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
+            sceneCamera->SetEnabled(false);
+    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1.0f);
+    camera.SetAspect(1.0f);
+    camera.SetNear(0.1f);
+    camera.SetFar(10.0f);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    // The quad's renderer joined the scene when its game object was loaded.
+    GetRendererRegistry().PrepareRenderersForRendering();
+
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    SetFramePresentationServices(&presentation);
+    LogCapture log;
+    Device().GetFrameStats().ResetFrame();
+    RenderFrame(false);
+    SetFramePresentationServices(&saved);
+    SetFrameAwaitingPresent(false);
+    GetCameraRegistry().RemoveCamera(camera);
+    EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 2u);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectTintedCheckerOnClearColour();
 }
 
 // The first-run camera as norva-content writes it: loaded with the scene, it
@@ -207,7 +320,7 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
                 m_ToDestroy.push_back(material->GetShaderInstanceID());
         }
     }
-    for (int id = 1; id <= 4; ++id)
+    for (int id = 1; id <= 6; ++id)
         m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
     // The scene's script component and its script asset, whose class is not
     // found without scripting started here.

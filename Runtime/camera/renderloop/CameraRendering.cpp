@@ -1,0 +1,305 @@
+#include "Runtime/camera/renderloop/CameraRendering.h"
+
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/MessageData.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/player/loop/TimeManager.h"
+
+namespace
+{
+Camera* Resolve(InstanceID id)
+{
+    Object* object = id != kInstanceIDNone ? FindObjectByInstanceID(id) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(TypeOf<Camera>()) ? static_cast<Camera*>(object) : nullptr;
+}
+
+void Erase(dynamic_array<InstanceID>& list, InstanceID id)
+{
+    size_t write = 0;
+    for (size_t read = 0; read < list.size(); ++read)
+        if (list[read] != id)
+            list[write++] = list[read];
+    list.resize_initialized(write);
+}
+
+bool IsActiveAndEnabled(const Camera& camera)
+{
+    return camera.IsActive() && camera.GetEnabled();
+}
+
+void SendCameraMessage(Camera& camera, const MessageRecord& message)
+{
+    if (camera.GetGameObjectPtr() == nullptr)
+        return;
+    MessageData data;
+    camera.DispatchMessage(message, data);
+}
+
+RenderNodeSources SourcesOf(const CameraCullingData& culling)
+{
+    RenderNodeSources sources;
+    for (int i = 0; i < kSceneCullingListCount && i < kRenderNodeSourceListCount; ++i)
+    {
+        sources.lists[i].nodes = culling.lists[i].nodes;
+        sources.lists[i].indices = culling.visible[i].indices.data();
+        sources.lists[i].count = culling.visible[i].count > 0 ? size_t(culling.visible[i].count) : 0;
+    }
+    return sources;
+}
+
+RenderLoopCameraState CameraStateOf(const Camera& camera, const CameraCullingData& culling)
+{
+    RenderLoopCameraState state;
+    state.worldToCamera = camera.GetWorldToCameraMatrix();
+    state.projection = camera.GetProjectionMatrix();
+    state.position = camera.GetPosition();
+    const RectInt rect = camera.GetScreenViewportRect();
+    state.viewport[0] = rect.x;
+    state.viewport[1] = rect.y;
+    state.viewport[2] = rect.width;
+    state.viewport[3] = rect.height;
+    state.orthographic = camera.GetOrthographic();
+    state.transparencySortMode = camera.GetTransparencySortMode();
+    state.replacementShader = culling.replacementShader;
+    state.replacementTag = culling.replacementTag;
+    state.clearFlags = int32_t(camera.GetClearFlags());
+    state.backgroundColor = camera.GetBackgroundColor();
+    // No skybox component or skybox material exists in this runtime.
+    state.hasSkyboxMaterial = false;
+    state.renderingPath = culling.renderingPath;
+    return state;
+}
+
+void ReleaseSnapshot(SharedRendererScene* scene)
+{
+    ReleaseSharedRendererScene(scene);
+}
+
+// The render's target, viewport and matrices.
+void SetupRender(const RenderLoopCameraState& state, uint32_t flags)
+{
+    GfxDevice& device = GetGfxDevice();
+    if ((flags & kCameraRenderSetTarget) != 0)
+        device.SetViewport(RectInt(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]));
+    SetCameraMatrices(state);
+}
+
+struct RenderingGuard
+{
+    explicit RenderingGuard(Camera& camera) : m_Camera(camera) { camera.SetIsRendering(true); }
+    ~RenderingGuard() { m_Camera.SetIsRendering(false); }
+    Camera& m_Camera;
+};
+} // namespace
+
+void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
+{
+    if (!camera.IsValidToRender() || !culling.valid || !IsGfxDeviceCreated())
+        return;
+    if (camera.IsRendering())
+    {
+        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the camera (Camera.CopyFrom) if "
+                            "you wish to do this.",
+                            camera.GetInstanceID());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    const InstanceID self = camera.GetInstanceID();
+    RenderingGuard guard(camera);
+    GetCameraRegistry().SetCurrentCamera(&camera);
+    if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
+    {
+        SendCameraMessage(camera, Messages::kOnPreRender);
+        // A handler may have destroyed the camera.
+        if (FindObjectByInstanceID(self) != &camera)
+            return;
+    }
+    if (!camera.IsValidToRender())
+    {
+        WarningStringObject("After executing OnPreRender callback Camera is no longer valid to render.", self);
+        return;
+    }
+    SetSharedRendererSceneRelease(&ReleaseSnapshot);
+    SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling));
+    const RenderLoopCameraState state = CameraStateOf(camera, culling);
+    SetupRender(state, flags);
+    CameraRenderLoop holder;
+    if (camera.IsValidToRender() && scene != nullptr && RenderLoopContext::Create(state, scene, holder) != nullptr)
+        DoRenderLoop(holder);
+    if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
+        SendCameraMessage(camera, Messages::kOnPostRender);
+    // The per-frame data of the render: the loop context and its scene reference.
+    holder.EndFrame();
+}
+
+CameraRegistry::CameraRegistry()
+    : m_CurrentCamera(kInstanceIDNone), m_ScreenCameras(kMemRenderer), m_RenderTextureCameras(kMemRenderer), m_PendingAdds(kMemRenderer),
+      m_PendingRemovals(kMemRenderer), m_IsRendering(false)
+{
+}
+
+void CameraRegistry::Insert(dynamic_array<InstanceID>& list, Camera& camera)
+{
+    const float depth = camera.GetDepth();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const Camera* other = Resolve(list[i]);
+        if (other != nullptr && other->GetDepth() > depth)
+        {
+            list.push_back(kInstanceIDNone);
+            std::move_backward(list.begin() + i, list.end() - 1, list.end());
+            list[i] = camera.GetInstanceID();
+            return;
+        }
+    }
+    list.push_back(camera.GetInstanceID());
+}
+
+void CameraRegistry::AddCamera(Camera& camera)
+{
+    const InstanceID id = camera.GetInstanceID();
+    if (m_IsRendering)
+    {
+        Erase(m_PendingRemovals, id);
+        m_PendingAdds.push_back(id);
+        return;
+    }
+    Erase(m_PendingAdds, id);
+    Erase(m_PendingRemovals, id);
+    Erase(m_ScreenCameras, id);
+    Erase(m_RenderTextureCameras, id);
+    // No render texture class is registered in this runtime, so no camera's
+    // target texture resolves: every camera is a screen camera.
+    Insert(m_ScreenCameras, camera);
+}
+
+void CameraRegistry::RemoveCamera(Camera& camera)
+{
+    const InstanceID id = camera.GetInstanceID();
+    Erase(m_PendingAdds, id);
+    Erase(m_PendingRemovals, id);
+    if (m_IsRendering)
+        m_PendingRemovals.push_back(id);
+    else
+    {
+        Erase(m_ScreenCameras, id);
+        Erase(m_RenderTextureCameras, id);
+    }
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_ScreenCameras.empty() ? kInstanceIDNone : m_ScreenCameras[0];
+}
+
+void CameraRegistry::ApplyPendingChanges()
+{
+    dynamic_array<InstanceID> removals(m_PendingRemovals);
+    m_PendingRemovals.clear();
+    for (InstanceID id : removals)
+    {
+        Erase(m_ScreenCameras, id);
+        Erase(m_RenderTextureCameras, id);
+        if (m_CurrentCamera == id)
+            m_CurrentCamera = m_ScreenCameras.empty() ? kInstanceIDNone : m_ScreenCameras[0];
+    }
+    dynamic_array<InstanceID> adds(m_PendingAdds);
+    m_PendingAdds.clear();
+    for (InstanceID id : adds)
+        if (Camera* camera = Resolve(id))
+            AddCamera(*camera);
+}
+
+void CameraRegistry::RenderOne(Camera& camera)
+{
+    SetCurrentCamera(&camera);
+    CameraCullingData culling;
+    if (IsActiveAndEnabled(camera))
+        camera.Cull(culling);
+    if (IsActiveAndEnabled(camera))
+    {
+        const TimeManager* time = GetTimeManager();
+        camera.UpdateVelocity(time != nullptr ? time->GetActiveClock().inverseDeltaTime : 1.0f);
+        RenderCamera(camera, culling, kCameraRenderSetTarget);
+    }
+}
+
+void CameraRegistry::RenderOffscreenCameras()
+{
+    m_IsRendering = true;
+    // Walked by index: additions made meanwhile wait in the pending list.
+    for (size_t i = 0; i < m_RenderTextureCameras.size(); ++i)
+        if (Camera* camera = Resolve(m_RenderTextureCameras[i]))
+            RenderOne(*camera);
+    m_IsRendering = false;
+    ApplyPendingChanges();
+}
+
+void CameraRegistry::RenderDisplay(int32_t displayIndex)
+{
+    m_IsRendering = true;
+    for (size_t i = 0; i < m_ScreenCameras.size(); ++i)
+    {
+        Camera* camera = Resolve(m_ScreenCameras[i]);
+        if (camera == nullptr || camera->GetTargetDisplay() != displayIndex)
+            continue;
+        RenderOne(*camera);
+        GetRendererRegistry().ProcessPendingRemovals();
+    }
+    m_IsRendering = false;
+    ApplyPendingChanges();
+}
+
+Camera* CameraRegistry::GetCurrentCamera() const
+{
+    return Resolve(m_CurrentCamera);
+}
+
+void CameraRegistry::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : kInstanceIDNone;
+}
+
+void CameraRegistry::GetCameras(dynamic_array<Camera*>& out) const
+{
+    out.clear();
+    for (const dynamic_array<InstanceID>* list : {&m_ScreenCameras, &m_RenderTextureCameras})
+        for (InstanceID id : *list)
+            if (Camera* camera = Resolve(id))
+                out.push_back(camera);
+}
+
+void CameraRegistry::Clear()
+{
+    m_ScreenCameras.clear_and_free();
+    m_RenderTextureCameras.clear_and_free();
+    m_PendingAdds.clear_and_free();
+    m_PendingRemovals.clear_and_free();
+    m_CurrentCamera = kInstanceIDNone;
+    m_IsRendering = false;
+}
+
+CameraRegistry& GetCameraRegistry()
+{
+    static CameraRegistry registry;
+    return registry;
+}
+
+void RenderOffscreenCameras()
+{
+    GetCameraRegistry().RenderOffscreenCameras();
+}
+
+void RenderCamerasOfDisplay(int displayIndex)
+{
+    GetCameraRegistry().RenderDisplay(displayIndex);
+}

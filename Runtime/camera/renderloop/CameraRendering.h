@@ -1,0 +1,67 @@
+#pragma once
+// The registry of the cameras that render, in depth order, and the render
+// of one camera from its culling results: script callbacks around it, the
+// scene snapshot, the target's viewport and matrices, and the render-loop
+// dispatcher.
+#include <cstdint>
+
+#include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/utility/DynamicArray.h"
+
+class Camera;
+struct CameraCullingData;
+
+enum CameraRenderFlags : uint32_t
+{
+    kCameraRenderEvenIfDisabled = 0x01,
+    kCameraRenderSetTarget = 0x04,
+    kCameraRenderSkipScriptCallbacks = 0x40,
+};
+
+// Draws the camera from its culling results. Re-entrant renders and a
+// camera that its "OnPreRender" handlers made invalid are refused with a
+// warning.
+void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags);
+
+class CameraRegistry
+{
+public:
+    CameraRegistry();
+    CameraRegistry(const CameraRegistry&) = delete;
+    CameraRegistry& operator=(const CameraRegistry&) = delete;
+
+    // The camera became (or stopped being) active and enabled; while a pass
+    // renders the change waits for its end.
+    void AddCamera(Camera& camera);
+    void RemoveCamera(Camera& camera);
+    void ApplyPendingChanges();
+
+    void RenderOffscreenCameras();
+    void RenderDisplay(int32_t displayIndex);
+
+    Camera* GetCurrentCamera() const;
+    void SetCurrentCamera(Camera* camera);
+    bool IsRendering() const { return m_IsRendering; }
+    // Screen cameras first, then render-texture cameras.
+    void GetCameras(dynamic_array<Camera*>& out) const;
+    // Empties every list (shutdown, tests).
+    void Clear();
+
+private:
+    void Insert(dynamic_array<InstanceID>& list, Camera& camera);
+    void RenderOne(Camera& camera);
+
+    InstanceID m_CurrentCamera;
+    dynamic_array<InstanceID> m_ScreenCameras;
+    dynamic_array<InstanceID> m_RenderTextureCameras;
+    dynamic_array<InstanceID> m_PendingAdds;
+    dynamic_array<InstanceID> m_PendingRemovals;
+    bool m_IsRendering;
+};
+
+CameraRegistry& GetCameraRegistry();
+
+// The rendering phase's entries: render-texture cameras, then the cameras
+// of one display.
+void RenderOffscreenCameras();
+void RenderCamerasOfDisplay(int displayIndex);

@@ -1,0 +1,417 @@
+#include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+
+#include <cmath>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/DrawBatcher.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/RenderQueueSort.h"
+#include "Runtime/core/transform/TransformHierarchy.h"
+#include "Runtime/player/settings/BuildSettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
+
+namespace
+{
+// Fixed keyword bits of the global keyword set.
+enum
+{
+    kKeywordLightmapOn = 11,
+    kKeywordDirLightmapCombined = 12,
+    kKeywordDirLightmapSeparate = 13,
+    kKeywordDynamicLightmapOn = 14,
+    kKeywordVertexLightOn = 19,
+    kKeywordLODFadePercentage = 22,
+    kKeywordLODFadeCrossfade = 23,
+    kKeywordInstancingOn = 24,
+};
+
+// Render-entry flags beyond the ones the sort reads.
+enum : uint32_t
+{
+    kEntryMoreThanOnePass = 1u << 25,
+    kEntryLightmappedOrProbeLit = 1u << 27,
+};
+
+enum : uint32_t
+{
+    kNodeLightmapped = 1u << 0,
+    kNodeVertexLit = 1u << 1,
+    kNodeProbeLit = 1u << 2,
+};
+
+Vector4f* BuiltinVectors()
+{
+    return IsGfxDeviceCreated() ? GetGfxDevice().GetBuiltinVectors() : nullptr;
+}
+
+void SetBuiltin(const char* name, const Vector4f& value)
+{
+    int index = -1;
+    if (Vector4f* vectors = BuiltinVectors(); vectors != nullptr && FindBuiltinVectorParam(name, &index))
+        vectors[index] = value;
+}
+
+float GammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    if (c == 1.0f)
+        return 1.0f;
+    return std::pow(c, 2.2f);
+}
+
+bool IsLinearColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetActiveColorSpace() == 1;
+}
+
+// The sub-shader the loop draws an entry with; -1 skips the entry.
+int32_t ChooseSubShader(const RenderQueueEntry& entry, bool vertexLitMode, bool lightmapped, uint32_t& nodeFlags)
+{
+    if (entry.subShaderIndex != -1)
+        return entry.subShaderIndex;
+    const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr)
+        return -1;
+    if (vertexLitMode || runtime->GetActiveSubShader() == nullptr)
+    {
+        nodeFlags |= kNodeVertexLit;
+        return runtime->m_PathSubShader[lightmapped ? 1 : 0];
+    }
+    return runtime->m_ActiveSubShader;
+}
+
+struct DrawState
+{
+    const SharedMaterialData* material = nullptr;
+    Shader* shader = nullptr;
+    Lumicode::Pass* pass = nullptr;
+    uint32_t drawFlags = 0;
+    uint16_t lightmaps[2] = {0, 0};
+    bool valid = false;
+
+    bool operator!=(const DrawState& o) const
+    {
+        return !valid || !o.valid || material != o.material || shader != o.shader || pass != o.pass || drawFlags != o.drawFlags ||
+               lightmaps[0] != o.lightmaps[0] || lightmaps[1] != o.lightmaps[1];
+    }
+};
+
+void SetLODFadeKeywords(GlobalShaderState& state, uint32_t fadeBits)
+{
+    ShaderKeywordSet& keywords = state.GetKeywords();
+    keywords.Disable(kKeywordLODFadePercentage);
+    keywords.Disable(kKeywordLODFadeCrossfade);
+    if (fadeBits == 3)
+        keywords.Enable(kKeywordLODFadePercentage);
+    else if (fadeBits == 1)
+        keywords.Enable(kKeywordLODFadeCrossfade);
+}
+
+void SetWorldTransformSign(bool oddNegativeScale)
+{
+    int index = -1;
+    if (Vector4f* vectors = BuiltinVectors(); vectors != nullptr && FindBuiltinVectorParam("norva_WorldTransformParams", &index))
+        vectors[index].w = oddNegativeScale ? -1.0f : 1.0f;
+}
+
+// Draws the sorted render entries of one job.
+void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const ForwardPassItem* items, uint32_t count,
+                      bool dynamicBatching, GlobalShaderState& state)
+{
+    GfxDevice& device = GetGfxDevice();
+    const bool scissorWasEnabled = device.IsScissorEnabled();
+    const RectInt scissor = device.GetScissorRect();
+    DrawBatcher batcher;
+    batcher.Init(*context.nodeQueue, dynamicBatching);
+    PerDrawValues values;
+    values.Init();
+    const RenderNode* nodes = context.nodeQueue->GetNodes();
+    DrawState current;
+    int32_t previousMode = -1;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const ForwardPassItem& item = items[i];
+        const RenderQueueEntry& entry = entries[item.entryIndex];
+        const RenderNode& node = nodes[entry.nodeIndex];
+        const int32_t lightMode = int32_t((item.flags >> kPassItemLightModeShift) & 0xFF);
+        uint32_t batchingFlags = node.batchingFlags;
+        if ((item.flags & kEntryLightmappedOrProbeLit) != 0)
+            batchingFlags &= ~2u;
+        const bool oddNegative = (node.transformType & kMirrorScaleBit) != 0;
+        const uint32_t fadeBits = node.lodFade != 0.0f ? (node.lodFade < 0.0f ? 3u : 1u) : 0u;
+        DrawState next;
+        next.material = static_cast<const SharedMaterialData*>(node.materials[entry.materialIndex].sharedMaterialData);
+        next.shader = entry.shader;
+        next.pass = item.pass;
+        next.drawFlags = (uint32_t(entry.subShaderIndex) & 0x7FFF) | (oddNegative ? 1u << 15 : 0u) | (fadeBits << 16);
+        next.lightmaps[0] = node.data.lightmapIndex;
+        next.lightmaps[1] = node.data.lightmapIndexDynamic;
+        next.valid = true;
+        const bool changed = lightMode == Lumicode::kPassForwardAdd || previousMode == Lumicode::kPassForwardAdd || next != current ||
+                             !batcher.CanJoinBatch(node);
+        if (changed)
+        {
+            batcher.Flush();
+            current = next;
+            SetLODFadeKeywords(state, fadeBits);
+            SetWorldTransformSign(oddNegative);
+        }
+        previousMode = lightMode;
+        values.SetLightmapST(batcher, node);
+        values.SetLODFade(batcher, node.lodFade);
+        // Per-pixel-light passes are drawn once per pixel light: with no
+        // light there is nothing to draw them for.
+        if (lightMode == Lumicode::kPassForwardAdd)
+            continue;
+        if (changed)
+        {
+            if (lightMode == Lumicode::kPassForwardBase)
+                SetupForwardBaseLightsWithoutLights(state);
+            else if (lightMode == Lumicode::kPassAlways)
+                SetVertexLitLightConstantsWithoutLights(state);
+            else
+            {
+                device.SetWorldMatrix(Matrix4x4f::identity);
+                SetVertexLitLightConstantsWithoutLights(state);
+            }
+            SetupNodeLightmaps(node.data.lightmapIndex, node.data.lightmapIndexDynamic, state);
+            if (next.material == nullptr)
+                batcher.SetAppliedPass(nullptr, false, false, 0);
+            else
+                batcher.SetPass(*next.material, state, next.shader, next.pass, int32_t(item.flags & kPassItemIndexMask),
+                                (item.flags & kEntryMoreThanOnePass) != 0);
+        }
+        batcher.Add(entry.nodeIndex, entry.subMeshIndex);
+    }
+    batcher.Flush();
+    state.GetKeywords().Disable(kKeywordInstancingOn);
+    if (scissorWasEnabled)
+        device.SetScissorRect(scissor);
+    else
+        device.DisableScissor();
+}
+} // namespace
+
+bool IsForwardPassUsed(bool softVegetation, uint32_t passFlags, int32_t lightMode, bool lightmapped, bool rgbmLightmaps, bool vertexLit,
+                       bool hasAdditionalPixelLights)
+{
+    if ((passFlags & Lumicode::kPassFlagSoftVegetation) != 0 && !softVegetation)
+        return false;
+    if (vertexLit)
+    {
+        switch (lightMode)
+        {
+        case Lumicode::kPassAlways: return true;
+        case Lumicode::kPassVertex: return !lightmapped;
+        case Lumicode::kPassVertexLM: return lightmapped && !rgbmLightmaps;
+        case Lumicode::kPassVertexLMRGBM: return lightmapped && rgbmLightmaps;
+        default: return false;
+        }
+    }
+    switch (lightMode)
+    {
+    case Lumicode::kPassAlways:
+    case Lumicode::kPassForwardBase: return true;
+    case Lumicode::kPassForwardAdd: return hasAdditionalPixelLights;
+    default: return false;
+    }
+}
+
+uint32_t GetCameraClearMask(int32_t clearKind, bool hasSkyboxMaterial, bool fullClearCaps)
+{
+    switch (clearKind)
+    {
+    case 1: return hasSkyboxMaterial && !fullClearCaps ? 6u : 7u;
+    case 3: return 6u;
+    case 4: return 0u;
+    default: return 7u;
+    }
+}
+
+uint32_t ClearCamera(const RenderLoopCameraState& camera, bool colourOnly)
+{
+    int32_t kind = camera.clearFlags;
+    ColorRGBAf colour = camera.backgroundColor;
+    if (camera.hasSkyboxMaterial && kind == 1)
+        colour = ColorRGBAf(0, 0, 0, 0);
+    else if (IsLinearColorSpace())
+        colour = ColorRGBAf(GammaToLinear(colour.r), GammaToLinear(colour.g), GammaToLinear(colour.b), colour.a);
+    uint32_t mask = GetCameraClearMask(kind, camera.hasSkyboxMaterial, false);
+    if (colourOnly)
+        mask &= kGfxClearColor;
+    if (mask == 0 || !IsGfxDeviceCreated())
+        return mask;
+    GfxDevice& device = GetGfxDevice();
+    device.SetScissorRect(RectInt(camera.viewport[0], camera.viewport[1], camera.viewport[2], camera.viewport[3]));
+    GraphicsHelper::Clear(device, mask, colour, 1.0f, 0, nullptr);
+    device.DisableScissor();
+    return mask;
+}
+
+void SetupForwardBaseLightsWithoutLights(GlobalShaderState& state)
+{
+    state.GetKeywords().Disable(kKeywordVertexLightOn);
+    SetBuiltin("_WorldSpaceLightPos0", Vector4f(0, 0, 0, 0));
+    SetBuiltin("_LightColor0", Vector4f(0, 0, 0, 0));
+}
+
+void SetVertexLitLightConstantsWithoutLights(GlobalShaderState& state)
+{
+    static const char* const kColours[8] = {"norva_LightColor0", "norva_LightColor1", "norva_LightColor2", "norva_LightColor3",
+                                            "norva_LightColor4", "norva_LightColor5", "norva_LightColor6", "norva_LightColor7"};
+    static const char* const kPositions[8] = {"norva_LightPosition0", "norva_LightPosition1", "norva_LightPosition2", "norva_LightPosition3",
+                                              "norva_LightPosition4", "norva_LightPosition5", "norva_LightPosition6", "norva_LightPosition7"};
+    for (int i = 0; i < 8; ++i)
+    {
+        SetBuiltin(kColours[i], Vector4f(0, 0, 0, 0));
+        SetBuiltin(kPositions[i], Vector4f(0, 0, 1, 0));
+    }
+    SetBuiltin("norva_VertexLightParams", Vector4f(0, 0, 1, 0));
+    for (int bit = 0; bit <= 4; ++bit)
+        state.GetKeywords().Disable(bit);
+}
+
+void SetupNodeLightmaps(uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state)
+{
+    ShaderKeywordSet& keywords = state.GetKeywords();
+    keywords.Disable(kKeywordDirLightmapCombined);
+    keywords.Disable(kKeywordDirLightmapSeparate);
+    // No lightmap data exists in this system: an index only turns its keyword on.
+    if (lightmapIndex >= 0xFFFE)
+        keywords.Disable(kKeywordLightmapOn);
+    else
+        keywords.Enable(kKeywordLightmapOn);
+    if (dynamicLightmapIndex == 0xFFFF)
+        keywords.Disable(kKeywordDynamicLightmapOn);
+    else
+        keywords.Enable(kKeywordDynamicLightmapOn);
+}
+
+void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& list, bool opaque, bool dynamicBatchingOff,
+                       bool clearFirst, ForwardLoopStats* stats)
+{
+    if (context.nodeQueue == nullptr || !IsGfxDeviceCreated())
+        return;
+    const QualitySettings* quality = GetQualitySettings();
+    const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
+    const bool vertexLitMode = context.camera.renderingPath == 0;
+    const RenderNode* nodes = context.nodeQueue->GetNodes();
+
+    dynamic_array<RenderQueueEntry> entries(list);
+    dynamic_array<ForwardPassItem> items(kMemTempJobAlloc);
+    items.reserve(entries.size());
+    for (uint32_t n = 0; n < entries.size(); ++n)
+    {
+        RenderQueueEntry& entry = entries[n];
+        const RenderNode& node = nodes[entry.nodeIndex];
+        uint32_t nodeFlags = node.data.lightmapIndex < 0xFFFE ? kNodeLightmapped : 0u;
+        const int32_t subShaderIndex = ChooseSubShader(entry, vertexLitMode, (nodeFlags & kNodeLightmapped) != 0, nodeFlags);
+        const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+        if (subShaderIndex < 0 || runtime == nullptr || subShaderIndex >= runtime->GetSubShaderCount())
+            continue;
+        entry.subShaderIndex = int16_t(subShaderIndex);
+        const Lumicode::SubShader& subShader = *runtime->GetSubShader(subShaderIndex);
+        const bool vertexLit = (nodeFlags & kNodeVertexLit) != 0;
+        int32_t accepted = 0;
+        for (int32_t p = 0; p < subShader.GetPassCount() && accepted < 2; ++p)
+        {
+            const Lumicode::Pass& pass = *subShader.GetPass(p);
+            if (IsForwardPassUsed(softVegetation, pass.m_PassFlags, pass.m_PassType, (nodeFlags & kNodeLightmapped) != 0, false, vertexLit, false))
+                ++accepted;
+        }
+        bool first = true;
+        for (int32_t p = 0; p < subShader.GetPassCount() && p < 256; ++p)
+        {
+            Lumicode::Pass* pass = subShader.GetPass(p);
+            if (!IsForwardPassUsed(softVegetation, pass->m_PassFlags, pass->m_PassType, (nodeFlags & kNodeLightmapped) != 0, false, vertexLit, false))
+                continue;
+            uint32_t flags = uint32_t(p) | (uint32_t(pass->m_PassType & 0xFF) << kPassItemLightModeShift);
+            if (first)
+                flags |= kPassItemFirstPass;
+            if (accepted > 1)
+                flags |= kEntryMoreThanOnePass;
+            if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
+                flags |= kEntryLightmappedOrProbeLit;
+            items.push_back(ForwardPassItem{pass, n, flags});
+            first = false;
+        }
+    }
+
+    RenderQueueSortContext sortContext;
+    sortContext.entries = entries.data();
+    sortContext.nodes = nodes;
+    if (opaque)
+    {
+        sortContext.coarseFrontToBack = context.camera.opaqueSortMode == 1 || context.camera.opaqueSortMode == 0;
+        SortForwardPassItems(items.data(), uint32_t(items.size()), ForwardOpaquePassLess{sortContext});
+    }
+    else
+        SortForwardPassItems(items.data(), uint32_t(items.size()), ForwardTransparentPassLess{sortContext});
+
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(context.camera.worldToCamera);
+    if (clearFirst)
+        ClearCamera(context.camera, false);
+    const BuildSettings* build = GetBuildSettings();
+    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !dynamicBatchingOff;
+    // Render jobs run one after another here: one job takes every entry.
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global != nullptr)
+    {
+        GlobalShaderState state(*global);
+        ForwardRenderJob(context, entries, items.data(), uint32_t(items.size()), dynamicBatching, state);
+    }
+    if (stats != nullptr)
+    {
+        stats->renderEntries = uint32_t(items.size());
+        stats->jobs = 1;
+    }
+}
+
+void SetCameraMatrices(const RenderLoopCameraState& camera)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(camera.projection);
+    device.SetViewMatrix(camera.worldToCamera);
+}
+
+namespace
+{
+// The device's wireframe switch as it was when the scope began.
+struct WireframeScope
+{
+    explicit WireframeScope(GfxDevice& device) : m_Device(device), m_Wireframe(device.GetWireframe()) {}
+    ~WireframeScope() { m_Device.SetWireframe(m_Wireframe); }
+    GfxDevice& m_Device;
+    bool m_Wireframe;
+};
+} // namespace
+
+void DoRenderLoop(CameraRenderLoop& holder)
+{
+    RenderLoopContext* context = holder.context;
+    if (context == nullptr || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    WireframeScope wireframe(device);
+    SetCameraMatrices(context->camera);
+    BuildRenderQueueEntries(*context);
+    device.SetSRGBWrite(IsLinearColorSpace());
+    RenderForwardLoop(*context, context->opaque, true, false, true);
+    SetCameraMatrices(context->camera);
+    RenderForwardLoop(*context, context->transparent, false, false, false);
+    SetCameraMatrices(context->camera);
+}

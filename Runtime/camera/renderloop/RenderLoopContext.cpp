@@ -1,0 +1,163 @@
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+
+#include <algorithm>
+
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+
+void CameraRenderLoop::EndFrame()
+{
+    if (context != nullptr)
+    {
+        context->owner = nullptr;
+        context->Release(kMemTempJobAlloc);
+    }
+    context = nullptr;
+}
+
+RenderLoopContext* RenderLoopContext::Create(const RenderLoopCameraState& camera, SharedRendererScene* scene, CameraRenderLoop& holder)
+{
+    holder.EndFrame();
+    RenderLoopContext* context = NORVA_NEW(RenderLoopContext, kMemTempJobAlloc)();
+    if (context == nullptr)
+        return nullptr;
+    context->camera = camera;
+    if (scene != nullptr)
+    {
+        scene->Retain();
+        context->scene = scene;
+        context->nodeQueue = &scene->renderNodeQueue;
+        context->commandBufferNodeQueue = &scene->commandBufferNodeQueue;
+    }
+    context->owner = &holder;
+    holder.context = context;
+    return context;
+}
+
+RenderLoopContext::~RenderLoopContext()
+{
+    if (scene != nullptr)
+        scene->Release(kMemTempJobAlloc);
+    scene = nullptr;
+}
+
+namespace
+{
+int32_t ActiveSubShaderTag(const Shader* shader, int32_t tag)
+{
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr || runtime->GetSubShaderCount() == 0)
+        return Lumicode::kTagNone;
+    const Lumicode::SubShader* active = runtime->GetActiveSubShader();
+    return active != nullptr ? active->m_Tags.Find(tag) : Lumicode::kTagNone;
+}
+
+// A material's own value for a tag; its overrides are sorted by tag.
+int32_t MaterialTagOverride(const SharedMaterialData* material, int32_t tag)
+{
+    if (material == nullptr)
+        return -1;
+    const auto& tags = material->overrideTags;
+    auto found = std::lower_bound(tags.begin(), tags.end(), tag, [](const std::pair<int32_t, int32_t>& entry, int32_t name) { return entry.first < name; });
+    return found != tags.end() && found->first == tag ? found->second : -1;
+}
+
+int32_t DefaultQueue(const Shader* shader)
+{
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? runtime->m_Queue : 2000;
+}
+
+// A replacement sub-shader's own queue, or its shader's default.
+int32_t SubShaderQueue(const Shader* shader, int32_t subShader)
+{
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr || subShader < 0 || subShader >= runtime->GetSubShaderCount())
+        return DefaultQueue(shader);
+    const int32_t queue = runtime->GetSubShader(subShader)->m_Queue;
+    return queue >= 0 ? queue : runtime->m_Queue;
+}
+} // namespace
+
+int32_t FindReplacementSubShader(const Shader* objectShader, const Shader* replacement, int32_t tag, int32_t tagValue)
+{
+    if (replacement == nullptr)
+        return objectShader != nullptr ? objectShader->GetActiveSubShaderIndex() : -1;
+    if (tag < 0)
+        return 0;
+    if (tagValue < 0)
+        tagValue = ActiveSubShaderTag(objectShader, tag);
+    if (tagValue < 0)
+        return -1;
+    return replacement->FindSubShaderWithTag(tag, tagValue);
+}
+
+int32_t GetReplacementSubShaderIndex(const Shader* objectShader, const Shader* replacement, int32_t tag, const SharedMaterialData* material)
+{
+    if (replacement == nullptr)
+        return objectShader != nullptr ? objectShader->GetActiveSubShaderIndex() : -1;
+    return FindReplacementSubShader(objectShader, replacement, tag, tag >= 0 ? MaterialTagOverride(material, tag) : -1);
+}
+
+void BuildRenderQueueEntries(RenderLoopContext& context)
+{
+    const RenderLoopCameraState& camera = context.camera;
+    context.orthographicDistance = camera.transparencySortMode == 2 ? true : (camera.transparencySortMode == 1 ? false : camera.orthographic);
+    context.opaque.clear();
+    context.transparent.clear();
+    if (context.nodeQueue == nullptr)
+        return;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    const float* m = camera.worldToCamera.m_Data;
+    Shader* replacement = camera.replacementShader;
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNodes()[i];
+        if (((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
+            continue;
+        const Vector3f centre = node.worldAABB.m_Center;
+        const float z = centre.x * m[2] + centre.y * m[6] + centre.z * m[10] + m[14];
+        float baseKey = z;
+        if (!context.orthographicDistance)
+        {
+            const Vector3f d = centre - camera.position;
+            baseKey = -(d.x * d.x + d.y * d.y + d.z * d.z);
+        }
+        for (int32_t j = 0; j < node.materialCount; ++j)
+        {
+            const RenderNodeMaterial& slot = node.materials[j];
+            const SharedMaterialData* material = static_cast<const SharedMaterialData*>(slot.sharedMaterialData);
+            if (material == nullptr)
+                continue;
+            Shader* shader = material->shader;
+            int32_t subShader = -1;
+            int32_t renderQueue = slot.customRenderQueue >= 0 ? slot.customRenderQueue : DefaultQueue(shader);
+            if (replacement != nullptr)
+            {
+                subShader = GetReplacementSubShaderIndex(shader, replacement, camera.replacementTag, material);
+                if (subShader < 0)
+                    continue;
+                renderQueue = slot.customRenderQueue >= 0 ? slot.customRenderQueue : SubShaderQueue(replacement, subShader);
+            }
+            RenderQueueEntry entry;
+            entry.shader = replacement != nullptr ? replacement : shader;
+            entry.materialKey = uint32_t(material->materialInstanceID);
+            entry.nodeIndex = i;
+            entry.renderQueue = int16_t(std::clamp(renderQueue, -32768, 32767));
+            entry.subMeshIndex = uint16_t(GetSubMeshIndexForMaterial(node.data.staticBatchInfo, j));
+            entry.subShaderIndex = int16_t(subShader);
+            entry.materialIndex = uint16_t(j);
+            entry.distanceKey = baseKey;
+            entry.viewDepth = -z;
+            entry.batchKey = (node.batchKey << 16) | entry.subMeshIndex;
+            if (renderQueue <= kLastOpaqueRenderQueue)
+                context.opaque.push_back(entry);
+            else
+                context.transparent.push_back(entry);
+        }
+    }
+}

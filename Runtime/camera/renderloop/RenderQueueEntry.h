@@ -1,0 +1,32 @@
+#pragma once
+// One visible node and material slot as the render loops draw it, and the
+// opaque/transparent split of a camera's render.
+#include <cstdint>
+
+class Shader;
+
+enum
+{
+    // Render queues up to this one are opaque; the ones after it transparent.
+    kLastOpaqueRenderQueue = 2500,
+    kMaxRenderQueue = 5000,
+};
+
+struct RenderQueueEntry
+{
+    // The replacement shader when one is set, else the material's.
+    Shader* shader;
+    uint32_t materialKey;
+    uint32_t nodeIndex;
+    int16_t renderQueue;
+    uint16_t subMeshIndex;
+    // -1 until the loop chooses it (the replacement's when one is set).
+    int16_t subShaderIndex;
+    uint16_t materialIndex;
+    // Larger is nearer.
+    float distanceKey;
+    // In front of the camera along its view axis.
+    float viewDepth;
+    // The node's static-batch mesh in the high half, the sub-mesh in the low.
+    uint32_t batchKey;
+};

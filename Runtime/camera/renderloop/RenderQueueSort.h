@@ -1,0 +1,88 @@
+#pragma once
+// The "less than" orders the render loops sort their entries and pass items
+// by: state changes and batches first for opaque geometry, back to front for
+// transparent geometry.
+#include <cstdint>
+
+#include "Runtime/camera/renderloop/RenderQueueEntry.h"
+
+namespace Lumicode
+{
+class Pass;
+}
+struct RenderNode;
+
+// One pass of one queue entry in the forward loop.
+struct ForwardPassItem
+{
+    Lumicode::Pass* pass;
+    uint32_t entryIndex;
+    // Bits 0-7 the pass index in its sub-shader, 8-15 the pass's light mode,
+    // bit 24 the entry's first drawn pass, bits 25-27 further pass flags.
+    uint32_t flags;
+};
+
+enum ForwardPassItemFlags : uint32_t
+{
+    kPassItemIndexMask = 0xFF,
+    kPassItemLightModeShift = 8,
+    kPassItemFirstPass = 1u << 24,
+};
+
+// A motion-vector item only needs the entry it draws.
+struct MotionVectorItem
+{
+    uint32_t entryIndex;
+};
+
+// What every order reads: the entries, their nodes, and whether opaque
+// geometry is coarsely sorted front to back.
+struct RenderQueueSortContext
+{
+    const RenderQueueEntry* entries = nullptr;
+    const RenderNode* nodes = nullptr;
+    bool coarseFrontToBack = false;
+};
+
+// The node keys the orders read.
+uint32_t GetNodeSortingWord(const RenderNode& node);
+uint32_t GetNodeLightmapWord(const RenderNode& node);
+// The sign and seven high exponent bits of the distance key.
+uint32_t GetCoarseDistanceByte(float distanceKey);
+
+struct DeferredNodeLess
+{
+    RenderQueueSortContext context;
+    bool operator()(const RenderQueueEntry& a, const RenderQueueEntry& b) const;
+};
+
+struct PrepassNodeLess
+{
+    RenderQueueSortContext context;
+    bool operator()(const RenderQueueEntry& a, const RenderQueueEntry& b) const;
+};
+
+struct ForwardOpaquePassLess
+{
+    RenderQueueSortContext context;
+    bool operator()(const ForwardPassItem& a, const ForwardPassItem& b) const;
+};
+
+struct ForwardTransparentPassLess
+{
+    RenderQueueSortContext context;
+    bool operator()(const ForwardPassItem& a, const ForwardPassItem& b) const;
+};
+
+struct MotionVectorNodeLess
+{
+    RenderQueueSortContext context;
+    bool operator()(const MotionVectorItem& a, const MotionVectorItem& b) const;
+};
+
+// The introsort over each kind (IntroSort.h), instantiated once.
+void SortRenderQueueEntries(RenderQueueEntry* entries, uint32_t count, const DeferredNodeLess& less);
+void SortRenderQueueEntries(RenderQueueEntry* entries, uint32_t count, const PrepassNodeLess& less);
+void SortForwardPassItems(ForwardPassItem* items, uint32_t count, const ForwardOpaquePassLess& less);
+void SortForwardPassItems(ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less);
+void SortMotionVectorItems(MotionVectorItem* items, uint32_t count, const MotionVectorNodeLess& less);

@@ -1,0 +1,196 @@
+// Node preparation: the job split, the order nodes land in, the main-thread
+// path of types without node functions, and the scene snapshot's lifetime.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/meshes/renderers/BaseRenderer.h"
+
+namespace
+{
+const uint32_t kJobType = 5;
+const uint32_t kPlainType = 9;
+
+class TestRenderer : public BaseRenderer
+{
+public:
+    TestRenderer(uint32_t type, int index) : BaseRenderer(type), index(index) {}
+    uint32_t GetLayer() const override { return uint32_t(index); }
+    int32_t GetMaterialCount() const override { return 0; }
+    PPtr<Material> GetMaterial(int32_t) const override { return PPtr<Material>(); }
+    void UpdateTransformInfo() override {}
+    int index;
+};
+
+void JobNodes(NodePrepareContext& context)
+{
+    while (context.position < context.end)
+    {
+        BaseRenderer& renderer = *context.visible[context.position].renderer;
+        if (renderer.GetRendererType() != kJobType)
+            return;
+        // Odd renderers need the main thread.
+        if (renderer.GetLayer() % 2 == 1)
+        {
+            DeferToMainThread(context);
+            continue;
+        }
+        RenderNode* written = nullptr;
+        if (AddRenderNodeFromJob(renderer, context, written) == JobNodeResult::kQueueFull)
+            return;
+        ++context.position;
+    }
+}
+
+void MainNodes(NodePrepareContext& context)
+{
+    for (; context.position < context.end; ++context.position)
+    {
+        const int32_t index = context.queue->AddNode();
+        FillRenderNodeBase(*context.visible[context.position].renderer, context.queue->GetNode(size_t(index)), 0.0f);
+    }
+}
+
+struct PreparationFixture : public ::testing::Test
+{
+    void SetUp() override
+    {
+        if (GetJobSystem() == nullptr)
+        {
+            CreateJobSystem();
+            ownsJobs = true;
+        }
+        RegisterRendererTypeCallbacks(kJobType, MainNodes, JobNodes);
+    }
+    void TearDown() override
+    {
+        RegisterRendererTypeCallbacks(kJobType, nullptr, nullptr);
+        if (ownsJobs)
+            DestroyJobSystem();
+    }
+
+    // count renderers in sceneNodes, visible through lists of the given sizes.
+    RenderNodeSources Make(std::vector<size_t> listSizes, uint32_t type = kJobType)
+    {
+        RenderNodeSources sources;
+        size_t total = 0;
+        for (size_t size : listSizes)
+            total += size;
+        for (size_t i = 0; i < total; ++i)
+        {
+            renderers.push_back(std::make_unique<TestRenderer>(type, int(i)));
+            SceneNode node;
+            node.renderer = renderers.back().get();
+            sceneNodes.push_back(node);
+            // Visible in reverse scene order, so the lists' order is what counts.
+            indices.push_back(int32_t(total - 1 - i));
+        }
+        size_t start = 0;
+        for (size_t i = 0; i < listSizes.size(); ++i)
+        {
+            sources.lists[i].nodes = sceneNodes.data();
+            sources.lists[i].indices = indices.data() + start;
+            sources.lists[i].count = listSizes[i];
+            start += listSizes[i];
+        }
+        return sources;
+    }
+
+    std::vector<std::unique_ptr<TestRenderer>> renderers;
+    std::vector<SceneNode> sceneNodes;
+    std::vector<int32_t> indices;
+    bool ownsJobs = false;
+};
+} // namespace
+
+TEST_F(PreparationFixture, JobsTakeAtLeast128Renderers)
+{
+    struct Case
+    {
+        std::vector<size_t> lists;
+        int jobs;
+        int largest;
+    };
+    const bool workers = GetJobWorkerCount() > 0;
+    const Case cases[] = {
+        {{127}, 1, 127},
+        {{256}, workers ? 2 : 1, workers ? 128 : 256},
+        {{100, 0, 156}, workers ? 2 : 1, workers ? 128 : 256},
+    };
+    for (const Case& c : cases)
+    {
+        renderers.clear();
+        sceneNodes.clear();
+        indices.clear();
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        RenderNodePreparationStats stats;
+        ASSERT_TRUE(PrepareRenderNodeQueue(Make(c.lists), 0, queue, &stats));
+        EXPECT_EQ(c.jobs, stats.jobCount);
+        EXPECT_EQ(c.largest, stats.largestJob);
+        // Even renderers from the jobs first, in visible order, then the odd
+        // ones from the main thread.
+        const size_t total = renderers.size();
+        ASSERT_EQ(total, queue.GetNodeCount());
+        EXPECT_EQ(int32_t(total), queue.GetRendererNodeCount());
+        EXPECT_EQ(0, queue.GetExtraNodeCount());
+        std::vector<uint32_t> expected;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int32_t index : indices)
+                if (uint32_t(index) % 2 == uint32_t(pass))
+                    expected.push_back(uint32_t(index));
+        for (size_t i = 0; i < total; ++i)
+            ASSERT_EQ(expected[i], queue.GetNode(i).layer) << "node " << i;
+        EXPECT_EQ(total / 2, stats.mainThreadItems);
+    }
+}
+
+TEST_F(PreparationFixture, TypesWithoutNodeFunctionsFillTheirOwnNodesOnTheMainThread)
+{
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    RenderNodePreparationStats stats;
+    ASSERT_TRUE(PrepareRenderNodeQueue(Make({3}, kPlainType), 0, queue, &stats));
+    EXPECT_EQ(3u, stats.mainThreadItems);
+    ASSERT_EQ(3u, queue.GetNodeCount());
+    EXPECT_EQ(2u, queue.GetNode(0).layer);
+    EXPECT_EQ(renderers[2].get(), queue.GetNode(0).renderer);
+}
+
+TEST_F(PreparationFixture, NoVisibleRendererLeavesTheQueueEmpty)
+{
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    EXPECT_FALSE(PrepareRenderNodeQueue(Make({0, 0}), 0, queue));
+    EXPECT_EQ(0u, queue.GetNodeCount());
+    RenderNodeSources missing;
+    missing.lists[0].count = 10;
+    EXPECT_FALSE(PrepareRenderNodeQueue(missing, 0, queue));
+}
+
+TEST_F(PreparationFixture, SnapshotIsMadeOnceAndOutlivesTheCullingResultsWhileAContextHoldsIt)
+{
+    const RenderNodeSources sources = Make({4});
+    SharedRendererScene* slot = nullptr;
+    SharedRendererScene* scene = GetOrCreateSharedRendererScene(slot, sources);
+    ASSERT_NE(nullptr, scene);
+    EXPECT_EQ(scene, GetOrCreateSharedRendererScene(slot, sources));
+    EXPECT_EQ(1, scene->GetRefCount());
+    EXPECT_EQ(4u, scene->renderNodeQueue.GetNodeCount());
+
+    CameraRenderLoop holder;
+    RenderLoopContext* context = RenderLoopContext::Create(RenderLoopCameraState(), scene, holder);
+    ASSERT_NE(nullptr, context);
+    EXPECT_EQ(context, holder.context);
+    EXPECT_EQ(&scene->renderNodeQueue, context->nodeQueue);
+    EXPECT_EQ(2, scene->GetRefCount());
+    ReleaseSharedRendererScene(slot);
+    EXPECT_EQ(nullptr, slot);
+    // Still readable through the context until it ends.
+    EXPECT_EQ(4u, context->nodeQueue->GetNodeCount());
+    holder.EndFrame();
+    EXPECT_EQ(nullptr, holder.context);
+}

@@ -1,0 +1,231 @@
+// Queue entries (the opaque/transparent split, sub-meshes, distance keys)
+// and the sort orders with their introsort.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/IntroSort.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/RenderQueueSort.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/shaders/Material.h"
+
+namespace
+{
+// A scene snapshot whose nodes are filled by hand, each material slot a
+// shared material record of its own.
+struct EntryFixture : public ::testing::Test
+{
+    EntryFixture() : scene(NORVA_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc)) {}
+    ~EntryFixture() override
+    {
+        holder.EndFrame();
+        scene->Release(kMemTempJobAlloc);
+    }
+
+    RenderNode& AddNode(Vector3f centre, std::vector<int32_t> queues)
+    {
+        RenderNodeQueue& queue = scene->renderNodeQueue;
+        RenderNode& node = queue.GetNode(size_t(queue.AddNode()));
+        node.worldAABB = AABB(centre, Vector3f(1, 1, 1));
+        node.materialCount = int32_t(queues.size());
+        node.materials = static_cast<RenderNodeMaterial*>(queue.GetAllocator().Allocate(sizeof(RenderNodeMaterial) * queues.size()));
+        for (size_t i = 0; i < queues.size(); ++i)
+        {
+            SharedMaterialData* material = NORVA_NEW(SharedMaterialData, kMemMaterial)();
+            material->materialInstanceID = InstanceID(100 + 2 * int32_t(i));
+            node.materials[i] = RenderNodeMaterial{material, queues[i]};
+        }
+        return node;
+    }
+
+    RenderLoopContext& Build(RenderLoopCameraState camera = RenderLoopCameraState())
+    {
+        RenderLoopContext* context = RenderLoopContext::Create(camera, scene, holder);
+        BuildRenderQueueEntries(*context);
+        return *context;
+    }
+
+    SharedRendererScene* scene;
+    CameraRenderLoop holder;
+};
+} // namespace
+
+TEST_F(EntryFixture, Queue2500IsOpaqueAnd2501Transparent)
+{
+    AddNode(Vector3f(0, 0, -5), {2500, 2501, 2000, 3000});
+    // Shadow-only nodes give no entry.
+    AddNode(Vector3f(0, 0, -5), {2000}).data.rendererFlags = 3u << kRendererCastShadowsShift;
+    RenderLoopContext& context = Build();
+    ASSERT_EQ(2u, context.opaque.size());
+    ASSERT_EQ(2u, context.transparent.size());
+    EXPECT_EQ(2500, context.opaque[0].renderQueue);
+    EXPECT_EQ(2000, context.opaque[1].renderQueue);
+    EXPECT_EQ(2501, context.transparent[0].renderQueue);
+    EXPECT_EQ(1u, context.transparent[0].materialIndex);
+    EXPECT_EQ(102u, context.transparent[0].materialKey);
+    EXPECT_EQ(-1, context.opaque[0].subShaderIndex);
+}
+
+TEST_F(EntryFixture, SubMeshesFollowTheNodesRange)
+{
+    RenderNode& batched = AddNode(Vector3f(0, 0, 0), {2000, 2000, 2000});
+    batched.data.staticBatchInfo = StaticBatchInfo{4, 2};
+    batched.batchKey = 7;
+    RenderNode& plain = AddNode(Vector3f(0, 0, 0), {2000, 2000, 2000});
+    plain.data.staticBatchInfo = StaticBatchInfo{4, 0};
+    RenderLoopContext& context = Build();
+    ASSERT_EQ(6u, context.opaque.size());
+    const uint16_t expected[] = {4, 5, 5, 4, 5, 6};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(expected[i], context.opaque[i].subMeshIndex) << i;
+    EXPECT_EQ((7u << 16) | 5u, context.opaque[2].batchKey);
+}
+
+TEST_F(EntryFixture, DistanceKeysByTransparencySortMode)
+{
+    AddNode(Vector3f(3, 4, -10), {3000});
+    struct Case
+    {
+        bool orthographic;
+        int32_t mode;
+        float key;
+    };
+    // The camera at the origin looks down -z: the view depth is 10.
+    const Case cases[] = {
+        {false, 2, -10.0f},
+        {true, 1, -125.0f},
+        {true, 0, -10.0f},
+        {false, 0, -125.0f},
+    };
+    for (const Case& c : cases)
+    {
+        RenderLoopCameraState camera;
+        camera.orthographic = c.orthographic;
+        camera.transparencySortMode = c.mode;
+        RenderLoopContext& context = Build(camera);
+        ASSERT_EQ(1u, context.transparent.size());
+        EXPECT_FLOAT_EQ(c.key, context.transparent[0].distanceKey) << c.mode << c.orthographic;
+        EXPECT_FLOAT_EQ(10.0f, context.transparent[0].viewDepth);
+    }
+}
+
+namespace
+{
+struct SortTable
+{
+    std::vector<RenderNode> nodes;
+    std::vector<RenderQueueEntry> entries;
+
+    uint32_t Add(uint32_t sortKey, int16_t queue, float distance, uint32_t material = 1, uint16_t lightmap = 0xFFFF, bool batched = false)
+    {
+        RenderNode node;
+        node.data.sortKey = sortKey;
+        node.data.lightmapIndex = node.data.lightmapIndexDynamic = lightmap;
+        node.data.staticBatchInfo.subMeshCount = batched ? 1 : 0;
+        nodes.push_back(node);
+        RenderQueueEntry entry = {};
+        entry.materialKey = material;
+        entry.nodeIndex = uint32_t(nodes.size() - 1);
+        entry.renderQueue = queue;
+        entry.distanceKey = distance;
+        entries.push_back(entry);
+        return uint32_t(entries.size() - 1);
+    }
+    RenderQueueSortContext Context() const { return RenderQueueSortContext{entries.data(), nodes.data(), false}; }
+    // The entry indices in forward-pass order.
+    template<class Less>
+    std::vector<uint32_t> SortedItems()
+    {
+        std::vector<ForwardPassItem> items;
+        for (uint32_t i = 0; i < entries.size(); ++i)
+            items.push_back(ForwardPassItem{nullptr, i, kPassItemFirstPass});
+        SortForwardPassItems(items.data(), uint32_t(items.size()), Less{Context()});
+        std::vector<uint32_t> order;
+        for (const ForwardPassItem& item : items)
+            order.push_back(item.entryIndex);
+        return order;
+    }
+};
+} // namespace
+
+TEST(RenderQueueSort, StaticallyBatchedEntriesSortFirstInEveryOrderWithTheBatchingLine)
+{
+    SortTable table;
+    table.Add(0x80008000u, 2000, 1.0f, 1, 0xFFFF, false);
+    table.Add(0x80008000u, 2000, 0.0f, 1, 0xFFFF, true);
+    EXPECT_EQ((std::vector<uint32_t>{1, 0}), table.SortedItems<ForwardOpaquePassLess>());
+    std::vector<RenderQueueEntry> entries = table.entries;
+    SortRenderQueueEntries(entries.data(), 2, DeferredNodeLess{table.Context()});
+    EXPECT_EQ(1u, entries[0].nodeIndex);
+    entries = table.entries;
+    SortRenderQueueEntries(entries.data(), 2, PrepassNodeLess{table.Context()});
+    EXPECT_EQ(1u, entries[0].nodeIndex);
+}
+
+TEST(RenderQueueSort, EntriesWithoutLightmapsSortAfterLightmappedOnes)
+{
+    SortTable table;
+    table.Add(0x80008000u, 2000, 0.0f, 1, 0xFFFF);
+    table.Add(0x80008000u, 2000, 0.0f, 1, 3);
+    EXPECT_EQ(0xFFFFFFFFu, GetNodeLightmapWord(table.nodes[0]));
+    EXPECT_EQ((std::vector<uint32_t>{1, 0}), table.SortedItems<ForwardOpaquePassLess>());
+}
+
+TEST(RenderQueueSort, TransparentItemsSortBySortingWordThenBackToFront)
+{
+    SortTable table;
+    table.Add(ComputeSortKey(0, 3), 3000, -1.0f);
+    table.Add(ComputeSortKey(0, 1), 3000, -1.0f);
+    table.Add(ComputeSortKey(0, 2), 3000, -9.0f);
+    table.Add(ComputeSortKey(0, 2), 3000, -4.0f);
+    table.Add(ComputeSortKey(0, 2), 2999, -1.0f);
+    EXPECT_EQ((std::vector<uint32_t>{1, 4, 2, 3, 0}), table.SortedItems<ForwardTransparentPassLess>());
+    // The opaque order draws near to far within one queue.
+    EXPECT_EQ((std::vector<uint32_t>{1, 4, 3, 2, 0}), table.SortedItems<ForwardOpaquePassLess>());
+}
+
+TEST(RenderQueueSort, InsertionSortFinishesSmallRanges)
+{
+    struct Case
+    {
+        int count;
+        int partitions;
+    };
+    for (Case c : {Case{31, 0}, Case{32, 1}})
+    {
+        std::vector<int> values(size_t(c.count));
+        for (int i = 0; i < c.count; ++i)
+            values[size_t(i)] = (i * 17) % c.count;
+        IntroSortStats stats;
+        IntroSort(values.data(), values.data() + values.size(), std::less<int>(), &stats);
+        EXPECT_EQ(c.partitions, stats.partitions);
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    }
+}
+
+TEST(RenderQueueSort, IntroSortSortsEveryShape)
+{
+    std::mt19937 random(7);
+    for (int count : {2, 33, 65, 1000, 5000})
+    {
+        std::vector<std::vector<int>> shapes(4, std::vector<int>(size_t(count)));
+        for (int i = 0; i < count; ++i)
+        {
+            shapes[0][size_t(i)] = int(random() % 1000);
+            shapes[1][size_t(i)] = i;
+            shapes[2][size_t(i)] = count - i;
+            shapes[3][size_t(i)] = i % 3;
+        }
+        for (std::vector<int>& values : shapes)
+        {
+            std::vector<int> expected = values;
+            std::sort(expected.begin(), expected.end());
+            IntroSort(values.data(), values.data() + values.size(), std::less<int>());
+            EXPECT_EQ(expected, values) << count;
+        }
+    }
+}
