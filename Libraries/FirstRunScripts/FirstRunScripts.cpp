@@ -65,7 +65,7 @@ void Drifter::Update()
 {
     NorvaEngine::Transform* transform = get_transform();
     NorvaEngine::Vector3 position = transform->get_position();
-    position.x += kStep;
+    position.x += speed;
     transform->set_position(position);
     ++updates;
     Say("Drifter update " + std::to_string(updates) + " at " + Describe(transform->get_position()));
@@ -77,6 +77,7 @@ void RegisterFirstRunScriptsImage()
     trx::RegisterClass<Drifter>(kFirstRunScriptsImageName, "FirstRun", "Drifter")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Drifter::updates)
+        .Field("speed", &Drifter::speed)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)
         .Method("Update", &Drifter::Update);

@@ -11,9 +11,9 @@ inline constexpr const char* kFirstRunScriptsImageName = "FirstRunScripts.dll";
 // Registers every class of the image (run by the metadata seal).
 void RegisterFirstRunScriptsImage();
 
-// Moves its object along +x by a fixed step every frame and says where it
-// is, so a run can be checked against the rule: after n updates the
-// position is the start plus n steps. It also reports each touch of the
+// Moves its object along +x by its serialized speed every frame and says
+// where it is, so a run can be checked against the rule: after n updates
+// the position is the start plus n times the speed its scene stored. It also reports each touch of the
 // frame (its id, phase and position) with the frame's count and time.
 class Drifter : public NorvaEngine::ManagedBehaviour
 {
@@ -21,6 +21,7 @@ public:
     static constexpr float kStep = 0.125f;
 
     int32_t updates = 0;
+    float speed = kStep;
 
     void Awake();
     void Start();

@@ -191,6 +191,44 @@ void ManagedBehaviour::CopyScriptFrom(const ManagedBehaviour& other)
 
 namespace
 {
+// Scripting from the reading thread: the main thread always may; another
+// thread is attached for the read (the runtime counts nested attachments).
+class ReadingThreadAttachment
+{
+public:
+    ReadingThreadAttachment() : m_Attached(false), m_Usable(Thread::CurrentThreadIsMainThread())
+    {
+        if (m_Usable)
+            return;
+        trx::Domain* domain = GetManagedDomain();
+        m_Attached = domain != nullptr && AttachCurrentThreadToManagedRuntime(domain) != nullptr;
+        m_Usable = m_Attached;
+    }
+    ~ReadingThreadAttachment()
+    {
+        if (m_Attached)
+            DetachCurrentThreadFromManagedRuntime();
+    }
+    ReadingThreadAttachment(const ReadingThreadAttachment&) = delete;
+    ReadingThreadAttachment& operator=(const ReadingThreadAttachment&) = delete;
+    bool CanCallManagedCode() const { return m_Usable; }
+
+private:
+    bool m_Attached;
+    bool m_Usable;
+};
+
+// Whether the stored object goes on past the script reference: a stored
+// binary object ends with it when its script had no instance to write.
+template<class TransferFunction>
+bool StoredFieldsFollow(TransferFunction& transfer)
+{
+    if constexpr (requires { transfer.GetCachedReader().GetBytesLeft(); })
+        return transfer.GetCachedReader().GetBytesLeft() > 0;
+    else
+        return true;
+}
+
 // The script of a reference when it is alive; never loads it (a reference
 // read while loading must not start a load).
 ManagedScript* FindLiveScript(InstanceID id)
@@ -200,19 +238,23 @@ ManagedScript* FindLiveScript(InstanceID id)
 }
 } // namespace
 
-void ManagedBehaviour::ApplyStoredScript(PPtr<ManagedScript> reference)
+bool ManagedBehaviour::ApplyStoredScript(PPtr<ManagedScript> reference, bool canCreate)
 {
     const ManagedScript* script = FindLiveScript(reference.GetInstanceID());
-    // Script instances are made on the main thread only; a script whose class
-    // is not looked up yet is bound once it is.
-    if (Thread::CurrentThreadIsMainThread() && (reference.IsNull() || (script != nullptr && script->HasResolvedClass())))
+    // The scripts are loaded before what uses them, so the script is
+    // normally here and the instance is made now, ready for the stored
+    // fields that follow. A missing reference is reported at awakening, on
+    // the main thread.
+    const bool bindNow = reference.IsNull() ? Thread::CurrentThreadIsMainThread() : canCreate && script != nullptr && script->HasResolvedClass();
+    if (bindNow)
     {
         m_ScriptPending = false;
         SetScript(reference, nullptr);
-        return;
+        return true;
     }
     m_Script = reference;
     m_ScriptPending = true;
+    return false;
 }
 
 void ManagedBehaviour::BindPendingScript()
@@ -1016,12 +1058,27 @@ void ManagedBehaviour::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Name, "m_Name", 1);
     transfer.Align();
     if constexpr (TransferFunction::kIsReading)
-        ApplyStoredScript(script);
+    {
+        // A loading thread makes the instance and reads the fields into it;
+        // it must be known to the runtime while it does.
+        const ReadingThreadAttachment attachment;
+        if (!ApplyStoredScript(script, attachment.CanCallManagedCode()) && !script.IsNull() && StoredFieldsFollow(transfer))
+            WarningStringObject("The stored fields of this script component are not read: its script is not loaded or has no class yet.",
+                                GetInstanceID());
+        TransferScriptFields(transfer);
+        return;
+    }
     else if constexpr (TransferFunction::kIsRemap)
     {
         if (script != m_Script)
             SetScript(script, nullptr);
     }
+    TransferScriptFields(transfer);
+}
+
+template<class TransferFunction>
+void ManagedBehaviour::TransferScriptFields(TransferFunction& transfer)
+{
     // The script's own fields follow, read into the instance of the script
     // just bound.
     if (ScriptingObjectPtr instance = GetInstance(); instance != nullptr && m_Class != nullptr)

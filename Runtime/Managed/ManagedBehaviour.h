@@ -127,10 +127,13 @@ private:
     void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void WarnIfScriptMissing() const;
-    // The script reference just read: bound now when its script is loaded
-    // and knows its class and this is the main thread, else at awakening.
-    void ApplyStoredScript(PPtr<ManagedScript> script);
+    // The script reference just read: bound now, on whatever thread reads,
+    // when its script is loaded and knows its class (canCreate: the thread
+    // may make script instances), else at awakening. True when bound now.
+    bool ApplyStoredScript(PPtr<ManagedScript> script, bool canCreate);
     void BindPendingScript();
+    template<class TransferFunction>
+    void TransferScriptFields(TransferFunction& transfer);
     void ReleaseScriptInstance();
     void CallAwake();
     // Main then Start, once.

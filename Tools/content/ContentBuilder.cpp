@@ -5,6 +5,7 @@
 // written by SerializedFileWriter. No class needs builder code of its own.
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,13 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedImages.h"
+#include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ManagedScript.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingStartup.h"
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
@@ -255,9 +262,17 @@ public:
         for (DescribedFile& file : m_Files)
             if (!file.isPropertyList)
                 ResolveReferences(file);
-        for (DescribedFile& file : m_Files)
-            if (!file.isPropertyList)
-                ReadFields(file);
+        // The scripting manager, awakened as the player's is so that it opens
+        // its images, then the scripts, each with its class: a script
+        // component read later makes its script's instance and reads the
+        // fields into it.
+        std::string scriptingError;
+        if (DescribesScriptComponents() && !StartContentScripting(scriptingError))
+            Fail(scriptingError);
+        for (ReadPhase phase : {ReadPhase::kScriptingManager, ReadPhase::kScripts, ReadPhase::kOthers})
+            for (DescribedFile& file : m_Files)
+                if (!file.isPropertyList)
+                    ReadFields(file, phase);
 
         // Everything is written into a folder beside the bundle and moved
         // into place at the end, so a write that fails part-way leaves the
@@ -706,13 +721,36 @@ private:
         }
     };
 
-    void ReadFields(DescribedFile& file)
+    bool DescribesScriptComponents() const
+    {
+        for (const DescribedFile& file : m_Files)
+            for (const DescribedObject& described : file.objects)
+                if (described.type != nullptr && described.type->IsDerivedFrom(TypeOf<ManagedBehaviour>()))
+                    return true;
+        return false;
+    }
+
+    enum class ReadPhase
+    {
+        kScriptingManager,
+        kScripts,
+        kOthers
+    };
+
+    static ReadPhase PhaseOf(const TypeRecord* type)
+    {
+        if (type == TypeOf<ManagedManager>())
+            return ReadPhase::kScriptingManager;
+        return type == TypeOf<ManagedScript>() ? ReadPhase::kScripts : ReadPhase::kOthers;
+    }
+
+    void ReadFields(DescribedFile& file, ReadPhase phase)
     {
         m_Manager.SetReadResolver([this, &file](const SerializedObjectReference& reference) { return ResolveForRead(file, reference); });
         SetIncompatibleBuildExitFunction(&RecordIncompatibleBuild);
         for (DescribedObject& described : file.objects)
         {
-            if (described.fields == nullptr)
+            if (described.fields == nullptr || PhaseOf(described.type) != phase)
                 continue;
             rapidjson::StringBuffer text;
             rapidjson::Writer<rapidjson::StringBuffer> writer(text);
@@ -733,6 +771,19 @@ private:
                 Fail(Describe(file, described) + " (" + described.type->name + "), " + reporter.first);
             CheckUnknownFields(file, described);
             CheckRanges(file, described);
+            if (phase != ReadPhase::kOthers && IsScriptingInitialized())
+            {
+                if (phase == ReadPhase::kScriptingManager)
+                    AwakeContentScriptingManager(*described.object);
+                else
+                    static_cast<ManagedScript*>(described.object)->FindClassAndRebuildCache();
+            }
+        }
+        if (phase != ReadPhase::kOthers)
+        {
+            SetIncompatibleBuildExitFunction(nullptr);
+            m_Manager.SetReadResolver(nullptr);
+            return;
         }
         for (DescribedObject& described : file.objects)
             if (described.image != nullptr)
@@ -973,6 +1024,66 @@ ContentToolSession::~ContentToolSession()
     SetPersistentManager(nullptr);
     if (m_CreatedFileSystem)
         DestroyFileSystem();
+}
+
+namespace
+{
+// The runtime and the scripting manager report, as they start, every engine
+// class and hook the linked images lack; the player's log carries that, the
+// tools' output (a dump is JSON on the same stream) does not.
+class QuietConsole
+{
+public:
+    QuietConsole() : m_Previous(GetConsolePrintHook()) { SetConsolePrintHook(&Silence); }
+    ~QuietConsole() { SetConsolePrintHook(m_Previous); }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+private:
+    static bool Silence(int, const char*, va_list) { return false; }
+    ConsolePrintHook m_Previous;
+};
+} // namespace
+
+void AwakeContentScriptingManager(Object& manager)
+{
+    const QuietConsole quiet;
+    manager.AwakeAfterLoad(3);
+}
+
+bool StartContentScripting(std::string& error)
+{
+    if (IsScriptingInitialized())
+        return true;
+    const QuietConsole quiet;
+    char pattern[] = "/tmp/norva-content-managed-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+    {
+        error = std::string("cannot make a folder for the managed runtime (") + std::strerror(errno) + ")";
+        return false;
+    }
+    const bool written = WriteManagedMetadataFile(pattern, error);
+    static const char* const kArguments[] = {""};
+    const bool started = written && InitializeScripting(pattern, pattern, 1, kArguments);
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+    if (!written)
+        return false;
+    if (!started)
+    {
+        error = "the managed runtime could not start, so script components can't be built";
+        return false;
+    }
+    CreateManagedAttributeManager();
+    return true;
+}
+
+void StopContentScripting()
+{
+    if (!IsScriptingInitialized())
+        return;
+    ReleaseManagedAttributeManager();
+    ShutdownScripting();
 }
 
 bool IsContentRelativePath(const std::string& path)

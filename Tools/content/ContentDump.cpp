@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -20,6 +25,66 @@
 #include "Runtime/serialize/persistent/AwakeAfterLoadQueue.h"
 #include "Tools/content/ContentPersistentManager.h"
 #include "Tools/content/ContentTools.h"
+
+namespace
+{
+// Loads the objects of one class from a file of the bundle, known by id
+// before anything else loads; their ids, in the file's order.
+std::vector<InstanceID> LoadObjectsOfClass(ContentPersistentManager& manager, const std::string& name, const TypeRecord* type)
+{
+    dynamic_array<int64_t> localIDs(kMemTempAlloc);
+    dynamic_array<const TypeRecord*> classes(kMemTempAlloc);
+    manager.GetLocalIDsAndClassesOfFile(name, localIDs, classes);
+    std::vector<InstanceID> ids;
+    for (size_t i = 0; i < localIDs.size(); ++i)
+        if (classes[i] == type)
+            ids.push_back(manager.GetInstanceIDFromPathAndLocalID(name, localIDs[i]));
+    if (ids.empty())
+        return ids;
+    LoadProgress progress;
+    manager.LoadObjects(ids.data(), int(ids.size()), progress);
+    AwakeAfterLoadQueue loaded(kMemTempAlloc);
+    manager.TakeAllQueuedObjects(loaded);
+    loaded.RegisterObjectInstanceIDs();
+    return ids;
+}
+
+// A script component's fields are stored only through its script's
+// instance: the bundle's scripting manager ("globalgamemanagers") opens the
+// images, awakened as the player's is, and the scripts of this file and of
+// the files it names find their classes before the components are read.
+bool LoadScriptingFor(ContentPersistentManager& manager, const std::filesystem::path& folder, const std::string& name, const std::vector<FileIdentifier>& externals,
+                      const dynamic_array<const TypeRecord*>& classes, std::vector<InstanceID>& loaded, std::string& error)
+{
+    const bool hasScriptComponents = std::any_of(classes.begin(), classes.end(), [](const TypeRecord* type) {
+        return type != nullptr && type->IsDerivedFrom(TypeOf<ManagedBehaviour>());
+    });
+    if (!hasScriptComponents)
+        return true;
+    if (!StartContentScripting(error))
+        return false;
+    std::error_code code;
+    if (name != "globalgamemanagers" && std::filesystem::is_regular_file(folder / "globalgamemanagers", code))
+        for (InstanceID id : LoadObjectsOfClass(manager, "globalgamemanagers", TypeOf<ManagedManager>()))
+            if (Object* object = FindObjectByInstanceID(id, true))
+            {
+                loaded.push_back(id);
+                AwakeContentScriptingManager(*object);
+            }
+    std::vector<std::string> files{name};
+    for (const FileIdentifier& external : externals)
+        if (std::filesystem::is_regular_file(folder / external.path, code))
+            files.push_back(external.path);
+    for (const std::string& file : files)
+        for (InstanceID id : LoadObjectsOfClass(manager, file, TypeOf<ManagedScript>()))
+            if (Object* object = FindObjectByInstanceID(id, true))
+            {
+                loaded.push_back(id);
+                static_cast<ManagedScript*>(object)->FindClassAndRebuildCache();
+            }
+    return true;
+}
+} // namespace
 
 bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json, std::string& error)
 {
@@ -79,12 +144,15 @@ bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json,
     static bool s_Incompatible = false;
     s_Incompatible = false;
     SetIncompatibleBuildExitFunction([](int) { s_Incompatible = true; });
+    std::vector<InstanceID> scripting;
+    bool ok = LoadScriptingFor(*manager, absolute.parent_path(), name, externals, classes, scripting, error);
+    AwakeAfterLoadQueue loaded(kMemTempAlloc);
     std::vector<InstanceID> ids;
     for (const auto& entry : entries)
         ids.push_back(manager->GetInstanceIDFromPathAndLocalID(name, entry.first));
     LoadProgress progress;
-    manager->LoadObjects(ids.data(), int(ids.size()), progress);
-    AwakeAfterLoadQueue loaded(kMemTempAlloc);
+    if (ok)
+        manager->LoadObjects(ids.data(), int(ids.size()), progress);
     manager->TakeAllQueuedObjects(loaded);
     loaded.RegisterObjectInstanceIDs();
     SetIncompatibleBuildExitFunction(nullptr);
@@ -92,7 +160,6 @@ bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json,
     rapidjson::Document dump(rapidjson::kObjectType);
     auto& allocator = dump.GetAllocator();
     rapidjson::Value objects(rapidjson::kArrayType);
-    bool ok = true;
     if (s_Incompatible)
     {
         error = path + ": holds build settings of a version the player refuses to run (field \"m_Version\")";
@@ -126,6 +193,9 @@ bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json,
         for (const AwakeItem& item : loaded.GetBucketItems(bucket))
             if (Object* object = FindObjectByInstanceID(item.instanceID, true))
                 DestroyObject(object);
+    for (auto it = scripting.rbegin(); it != scripting.rend(); ++it)
+        if (Object* object = FindObjectByInstanceID(*it, true))
+            DestroyObject(object);
     manager->UnloadStream(name, true);
     if (!ok)
         return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 class ContentPersistentManager;
+class Object;
 class Shader;
 
 // Registers the engine's types, creates the file system and installs the
@@ -35,6 +36,18 @@ bool BuildContent(const std::string& contentDir, const std::string& bundleDir, s
 // resources beside the game's own content, for example); each description's
 // files are found in its own folder.
 bool BuildContent(const std::vector<std::string>& contentDirs, const std::string& bundleDir, std::string& error, bool pack = false);
+
+// Script components need the managed runtime with the linked images: their
+// script's class makes the instance whose fields are read from a description,
+// written and dumped. Started once per process, from a metadata file of its
+// own that is gone once the runtime has checked it. False with the reason.
+bool StartContentScripting(std::string& error);
+// Awakens a scripting manager read by the tools as the player's is, so that
+// it opens its images and script classes are found.
+void AwakeContentScriptingManager(Object& manager);
+// Stops the managed runtime a build started for its script components
+// (once their objects are gone); nothing when none was started.
+void StopContentScripting();
 
 // Relative, and never leaving the content folder.
 bool IsContentRelativePath(const std::string& path);

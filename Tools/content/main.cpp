@@ -77,6 +77,7 @@ int main(int argc, char** argv)
         result = Run(argc, argv);
         ShutdownContentShaderValidation();
     }
+    StopContentScripting();
     CleanupEngineTypesForTests();
     RunCleanupEntries();
     return result;

@@ -208,9 +208,36 @@ TEST_F(ContentTool, FirstRunContentSurvivesBuildAndDump)
             if (object.HasMember("fields"))
                 ExpectSame(object["fields"], (*match)["fields"], names, file + ":" + std::to_string(pathID));
         }
+        // The script component's fields come through its script's instance:
+        // the authored speed and the default of the field left out.
+        if (file == "level0")
+        {
+            EXPECT_NE(dump.output.find(R"("m_Script":{"m_FileID":2,"m_PathID":2},"m_Name":"","updates":0,"speed":0.25})"), std::string::npos)
+                << dump.output;
+        }
         ++filesCompared;
     }
     EXPECT_EQ(filesCompared, 4);
+}
+
+// A script field authored with the wrong JSON type stops the build like any
+// other field, naming the object and the field; nothing is written.
+TEST_F(ContentTool, ScriptFieldOfTheWrongTypeFailsNamingObjectAndField)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::copy(std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "firstrun", content);
+    std::string level = ReadFile(content / "level0.json");
+    const size_t speed = level.find(R"("speed": 0.25)");
+    ASSERT_NE(speed, std::string::npos);
+    level.replace(speed, std::strlen(R"("speed": 0.25)"), R"("speed": "fast")");
+    std::ofstream(content / "level0.json", std::ios::trunc) << level;
+
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    EXPECT_EQ(build.status, 1);
+    EXPECT_NE(build.output.find(R"(level0: object "DrifterBehaviour" (path ID 19) (ManagedBehaviour), field "speed": wrong type, expected a number)"),
+              std::string::npos)
+        << build.output;
+    EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "level0"));
 }
 
 TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)

@@ -12,6 +12,7 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
@@ -678,6 +679,39 @@ TEST_F(ManagedFieldTest, ScriptComponentsTransferTheirFieldsAfterTheirOwn)
     EXPECT_EQ(read->b, 77);
     DestroyObject(source);
     DestroyObject(copy);
+}
+
+// Read on a thread of its own, as the loading thread reads a scene: the
+// instance is made there and the stored fields read into it. Without its
+// script the component stays unbound and says its fields were not read.
+TEST_F(ManagedFieldTest, ScriptComponentsReadOffTheMainThreadBindAndReadTheirFields)
+{
+    ManagedScript* script = CreateManagedScriptForClass(Script("BoolInt"));
+    ASSERT_NE(script, nullptr);
+    auto* source = static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    source->SetScript(PPtr<ManagedScript>(script), nullptr);
+    auto* fields = static_cast<BoolInt*>(source->GetInstance());
+    ASSERT_NE(fields, nullptr);
+    fields->b = 77;
+    const Bytes bytes = WriteValue(*source);
+
+    auto* copy = static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    std::thread([&] { ReadValueWith<BinaryReadTransfer>(bytes, *copy); }).join();
+    ASSERT_NE(copy->GetInstance(), nullptr);
+    EXPECT_EQ(static_cast<BoolInt*>(copy->GetInstance())->b, 77);
+    EXPECT_EQ(copy->GetScript(), PPtr<ManagedScript>(script));
+
+    DestroyObject(script);
+    auto* orphan = static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    {
+        LogCapture capture;
+        std::thread([&] { ReadValueWith<BinaryReadTransfer>(bytes, *orphan); }).join();
+        EXPECT_EQ(capture.Count("The stored fields of this script component are not read"), 1u);
+    }
+    EXPECT_EQ(orphan->GetInstance(), nullptr);
+    DestroyObject(source);
+    DestroyObject(copy);
+    DestroyObject(orphan);
 }
 
 TEST_F(ManagedFieldTest, ScriptComponentsOfDifferentLayoutsGetTheirOwnStoredTypes)
