@@ -150,6 +150,8 @@ public:
     // `new` of a script data class: works, with a warning to use CreateInstance.
     void Construct();
     static ScriptableObject* CreateInstanceFromType(trx::SystemType* type);
+    // By the script's class name; null (with the reason logged) when there is none.
+    static ScriptableObject* CreateInstance(trx::String* className);
 };
 class StateMachineBehaviour : public ScriptableObject
 {

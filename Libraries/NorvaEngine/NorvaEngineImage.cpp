@@ -104,6 +104,7 @@ void RegisterEngineObjectClasses()
     RegisterClass<ScriptableObject>(kImage, "NorvaEngine", "ScriptableObject")
         .Parent<Object>()
         .Constructor(&ScriptableObject::Construct)
+        .Method("CreateInstance", &ScriptableObject::CreateInstance)
         .Method("CreateInstance", &ScriptableObject::CreateInstanceFromType);
     RegisterClass<StateMachineBehaviour>(kImage, "NorvaEngine", "StateMachineBehaviour").Parent<ScriptableObject>();
     RegisterClass<Transform>(kImage, "NorvaEngine", "Transform").Parent<Component>();

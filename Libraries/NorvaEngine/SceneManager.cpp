@@ -104,6 +104,12 @@ ScriptableObject* ScriptableObject::CreateInstanceFromType(trx::SystemType* type
         NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.ScriptableObject::CreateInstanceFromType(System.Type)")(type));
 }
 
+ScriptableObject* ScriptableObject::CreateInstance(trx::String* className)
+{
+    return static_cast<ScriptableObject*>(
+        NORVA_INTERNAL_CALL(trx::Object*(trx::String*), "NorvaEngine.ScriptableObject::CreateInstance(System.String)")(className));
+}
+
 void RegisterSceneApi()
 {
     const char* image = kNorvaEngineImageName;
