@@ -154,7 +154,9 @@ void RegisterNorvaEngineImage()
     RegisterEngineObjectClasses();
     RegisterMathApi();
     RegisterInputApi();
+    RegisterTouchScreenKeyboardApi();
     RegisterApplicationApi();
+    RegisterDisplayApi();
     RegisterSceneApi();
     RegisterPlayerPrefsApi();
     RegisterTransformApi();

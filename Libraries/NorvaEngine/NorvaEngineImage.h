@@ -24,4 +24,6 @@ void RegisterApplicationApi();
 void RegisterSceneApi();
 void RegisterPlayerPrefsApi();
 void RegisterSupportClasses();
+void RegisterTouchScreenKeyboardApi();
+void RegisterDisplayApi();
 } // namespace NorvaEngine

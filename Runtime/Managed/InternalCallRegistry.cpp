@@ -15,6 +15,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetSceneBindings,
     &GetApplicationBindings,
     &GetInputBindings,
+    &GetKeyboardBindings,
     &GetPlayerPrefsBindings,
 };
 

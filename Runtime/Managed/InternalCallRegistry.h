@@ -43,6 +43,7 @@ InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetSceneBindings();
 InternalCallBindingTable GetApplicationBindings();
 InternalCallBindingTable GetInputBindings();
+InternalCallBindingTable GetKeyboardBindings();
 InternalCallBindingTable GetPlayerPrefsBindings();
 
 // Registers every internal call in its fixed order (a name registered again
