@@ -5,10 +5,14 @@
 
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/Display.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
+#include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace FirstRun
 {
@@ -49,16 +53,45 @@ void ReportTouches()
         Say(text);
     }
 }
+std::string SceneName(NorvaEngine::Scene scene)
+{
+    trx::String* name = scene.get_name();
+    return name != nullptr ? "'" + name->ToUtf8() + "'" : "none";
+}
 } // namespace
 
 void Drifter::Awake()
 {
     Say("Drifter Awake");
+    NorvaEngine::SceneManager::add_sceneLoaded(trx::CreateDelegate<NorvaEngine::SceneLoadedHandler>(nullptr, trx::MethodOf<Drifter>(&Drifter::OnSceneLoaded)));
+    NorvaEngine::SceneManager::add_activeSceneChanged(
+        trx::CreateDelegate<NorvaEngine::ActiveSceneChangedHandler>(nullptr, trx::MethodOf<Drifter>(&Drifter::OnActiveSceneChanged)));
+}
+
+void Drifter::OnSceneLoaded(NorvaEngine::Scene scene, int32_t mode)
+{
+    Say("Drifter heard scene " + SceneName(scene) + " loaded in mode " + std::to_string(mode));
+}
+
+void Drifter::OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Scene next)
+{
+    Say("Drifter heard the active scene change from " + SceneName(previous) + " to " + SceneName(next));
 }
 
 void Drifter::Start()
 {
     Say("Drifter Start at " + Describe(get_transform()->get_position()));
+    // No on-screen keyboard on this machine: the keyboard answers neutrally.
+    NorvaEngine::TouchScreenKeyboard* keyboard = NorvaEngine::TouchScreenKeyboard::OpenMultiline(trx::String::FromUtf8("name"), 0, false, false);
+    keyboard->set_active(true);
+    Say(std::string("Drifter keyboard supported ") + (NorvaEngine::TouchScreenKeyboard::get_isSupported() ? "yes" : "no") + ", active " +
+        (keyboard->get_active() ? "yes" : "no") + ", text '" + keyboard->get_text()->ToUtf8() + "'");
+    NorvaEngine::Handheld::Vibrate();
+    auto* display = trx::New<NorvaEngine::Display>();
+    display->Construct();
+    int32_t width = -1, height = -1;
+    NorvaEngine::Display::GetRenderingExtImpl(display->nativeDisplay, width, height);
+    Say("Drifter display without a handle is " + std::to_string(width) + "x" + std::to_string(height));
 }
 
 void Drifter::Update()
@@ -80,6 +113,8 @@ void RegisterFirstRunScriptsImage()
         .Field("speed", &Drifter::speed)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)
-        .Method("Update", &Drifter::Update);
+        .Method("Update", &Drifter::Update)
+        .Method("OnSceneLoaded", &Drifter::OnSceneLoaded, trx::kMethodPrivate)
+        .Method("OnActiveSceneChanged", &Drifter::OnActiveSceneChanged, trx::kMethodPrivate);
 }
 } // namespace FirstRun

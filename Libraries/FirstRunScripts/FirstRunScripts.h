@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
 
 namespace FirstRun
 {
@@ -26,5 +27,8 @@ public:
     void Awake();
     void Start();
     void Update();
+    // Scene events the script subscribed to in Awake.
+    static void OnSceneLoaded(NorvaEngine::Scene scene, int32_t mode);
+    static void OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Scene next);
 };
 } // namespace FirstRun

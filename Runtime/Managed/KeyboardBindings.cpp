@@ -3,7 +3,9 @@
 // and the shell's one on-screen keyboard, vibration, and the shell's display
 // sizes by native handle.
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
@@ -35,6 +37,35 @@ struct KeyboardArguments
     int32_t alert;
 };
 
+// Records live until their keyboard object is finalised, which may never
+// happen before the process ends; the live ones stay listed so they are
+// still owned then. The finaliser thread destroys them too.
+std::mutex s_RecordsMutex;
+std::unordered_set<TouchKeyboardRecord*>& LiveRecords()
+{
+    static auto* records = new std::unordered_set<TouchKeyboardRecord*>();
+    return *records;
+}
+
+TouchKeyboardRecord* NewRecord()
+{
+    auto* record = new TouchKeyboardRecord();
+    std::lock_guard<std::mutex> lock(s_RecordsMutex);
+    LiveRecords().insert(record);
+    return record;
+}
+
+void DeleteRecord(TouchKeyboardRecord* record)
+{
+    if (record == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(s_RecordsMutex);
+        LiveRecords().erase(record);
+    }
+    delete record;
+}
+
 // The receiver's first field holds the record's address (0 for none).
 TouchKeyboardRecord* RecordOf(ScriptingObjectPtr self)
 {
@@ -57,8 +88,8 @@ void TouchScreenKeyboard_CUSTOM_TouchScreenKeyboard_InternalConstructorHelper(Sc
     if (self == nullptr)
         RaiseNullReferenceExceptionForObject(self);
     // A second construction of one object replaces its record.
-    delete RecordOf(self);
-    auto* record = new TouchKeyboardRecord();
+    DeleteRecord(RecordOf(self));
+    TouchKeyboardRecord* record = NewRecord();
     record->type = arguments.keyboardType;
     record->placeholder = ManagedStringArg(textPlaceholder).ToUtf8();
     record->autocorrection = arguments.autocorrection != 0;
@@ -84,8 +115,8 @@ void TouchScreenKeyboard_CUSTOM_Destroy(ScriptingObjectPtr self)
     TouchKeyboardRecord* record = RecordOf(self);
     if (record == nullptr)
         return;
-    delete record;
     SetRecordOf(self, nullptr);
+    DeleteRecord(record);
 }
 
 ScriptingStringPtr TouchScreenKeyboard_CUSTOM_get_text(ScriptingObjectPtr self)
