@@ -105,6 +105,14 @@ void Drifter::Update()
     ReportTouches();
 }
 
+void Photographer::Update()
+{
+    if (++updates != 2)
+        return;
+    NorvaEngine::Application::CaptureScreenshotScaled(trx::String::FromUtf8("super.png"), 40);
+    Say("Photographer asked for super.png at super size 40");
+}
+
 void RegisterFirstRunScriptsImage()
 {
     trx::RegisterClass<Drifter>(kFirstRunScriptsImageName, "FirstRun", "Drifter")
@@ -116,5 +124,9 @@ void RegisterFirstRunScriptsImage()
         .Method("Update", &Drifter::Update)
         .Method("OnSceneLoaded", &Drifter::OnSceneLoaded, trx::kMethodPrivate)
         .Method("OnActiveSceneChanged", &Drifter::OnActiveSceneChanged, trx::kMethodPrivate);
+    trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("updates", &Photographer::updates)
+        .Method("Update", &Photographer::Update);
 }
 } // namespace FirstRun

@@ -31,4 +31,12 @@ public:
     static void OnSceneLoaded(NorvaEngine::Scene scene, int32_t mode);
     static void OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Scene next);
 };
+// Asks for one screenshot in its second update, "super.png" at super size
+// 40 (taken at 16 times the screen's size), and says so.
+class Photographer : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t updates = 0;
+    void Update();
+};
 } // namespace FirstRun
