@@ -157,6 +157,7 @@ void RegisterNorvaEngineImage()
     RegisterTouchScreenKeyboardApi();
     RegisterApplicationApi();
     RegisterDisplayApi();
+    RegisterMeshApi();
     RegisterSceneApi();
     RegisterPlayerPrefsApi();
     RegisterTransformApi();

@@ -26,4 +26,5 @@ void RegisterPlayerPrefsApi();
 void RegisterSupportClasses();
 void RegisterTouchScreenKeyboardApi();
 void RegisterDisplayApi();
+void RegisterMeshApi();
 } // namespace NorvaEngine

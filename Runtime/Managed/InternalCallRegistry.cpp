@@ -16,6 +16,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetApplicationBindings,
     &GetInputBindings,
     &GetKeyboardBindings,
+    &GetMeshBindings,
     &GetPlayerPrefsBindings,
 };
 

@@ -44,6 +44,7 @@ InternalCallBindingTable GetSceneBindings();
 InternalCallBindingTable GetApplicationBindings();
 InternalCallBindingTable GetInputBindings();
 InternalCallBindingTable GetKeyboardBindings();
+InternalCallBindingTable GetMeshBindings();
 InternalCallBindingTable GetPlayerPrefsBindings();
 
 // Registers every internal call in its fixed order (a name registered again
