@@ -94,11 +94,16 @@ void SetupRender(const RenderLoopCameraState& state, uint32_t flags)
     SetCameraMatrices(state);
 }
 
+// Held by instance ID: a script callback may destroy the camera mid-render.
 struct RenderingGuard
 {
-    explicit RenderingGuard(Camera& camera) : m_Camera(camera) { camera.SetIsRendering(true); }
-    ~RenderingGuard() { m_Camera.SetIsRendering(false); }
-    Camera& m_Camera;
+    explicit RenderingGuard(Camera& camera) : m_Camera(camera.GetInstanceID()) { camera.SetIsRendering(true); }
+    ~RenderingGuard()
+    {
+        if (Camera* camera = Resolve(m_Camera))
+            camera->SetIsRendering(false);
+    }
+    InstanceID m_Camera;
 };
 } // namespace
 
