@@ -157,6 +157,7 @@ void RegisterNorvaEngineImage()
     RegisterSceneApi();
     RegisterPlayerPrefsApi();
     RegisterTransformApi();
+    RegisterCameraApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

@@ -10,6 +10,9 @@
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -107,6 +110,24 @@ struct RenderingGuard
 };
 } // namespace
 
+void FireManagedCameraCallback(Camera& camera, CameraScriptCallback which)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingMethodPtr method = which == CameraScriptCallback::kPreCull     ? core.cameraFireOnPreCull
+                                : which == CameraScriptCallback::kPreRender ? core.cameraFireOnPreRender
+                                                                            : core.cameraFireOnPostRender;
+    // Without scripting the table is empty.
+    if (method == nullptr)
+        return;
+    ScriptingObjectPtr wrapper = GetManagedWrapper(&camera);
+    if (wrapper == nullptr)
+        return;
+    ManagedInvocation invocation(method);
+    invocation.AddObject(wrapper);
+    invocation.contextInstanceID = camera.GetInstanceID();
+    invocation.Invoke();
+}
+
 void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
 {
     if (!camera.IsValidToRender() || !culling.valid || !IsGfxDeviceCreated())
@@ -130,6 +151,9 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         // A handler may have destroyed the camera.
         if (FindObjectByInstanceID(self) != &camera)
             return;
+        FireManagedCameraCallback(camera, CameraScriptCallback::kPreRender);
+        if (FindObjectByInstanceID(self) != &camera)
+            return;
     }
     if (!camera.IsValidToRender())
     {
@@ -144,7 +168,11 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     if (camera.IsValidToRender() && scene != nullptr && RenderLoopContext::Create(state, scene, holder) != nullptr)
         DoRenderLoop(holder);
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
+    {
         SendCameraMessage(camera, Messages::kOnPostRender);
+        if (FindObjectByInstanceID(self) == &camera)
+            FireManagedCameraCallback(camera, CameraScriptCallback::kPostRender);
+    }
     // The per-frame data of the render: the loop context and its scene reference.
     holder.EndFrame();
 }

@@ -18,6 +18,19 @@ enum CameraRenderFlags : uint32_t
     kCameraRenderSkipScriptCallbacks = 0x40,
 };
 
+// The managed camera callbacks: NorvaEngine.Camera's static "FireOnPreCull",
+// "FireOnPreRender" and "FireOnPostRender", which call the delegates scripts
+// set. Run with the camera's wrapper after the native message of the same
+// moment, when scripting runs; a managed exception is logged with the camera
+// as context and the render goes on.
+enum class CameraScriptCallback
+{
+    kPreCull,
+    kPreRender,
+    kPostRender,
+};
+void FireManagedCameraCallback(Camera& camera, CameraScriptCallback which);
+
 // Draws the camera from its culling results. Re-entrant renders and a
 // camera that its "OnPreRender" handlers made invalid are refused with a
 // warning.
