@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -59,6 +60,19 @@ void Drifter::Awake()
 void Drifter::Start()
 {
     Say("Drifter Start at " + Describe(get_transform()->get_position()));
+    Drifter* self = this;
+    m_SeenByCamera = trx::MakeClosureDelegate<NorvaEngine::CameraCallback>([self](NorvaEngine::Camera* camera) {
+        if (self->updates == 1 && camera != nullptr)
+            Say("Drifter drawn by " + camera->get_name()->ToUtf8() + " after update 1");
+    });
+    NorvaEngine::Camera::onPreRender =
+        static_cast<NorvaEngine::CameraCallback*>(trx::DelegateCombine(NorvaEngine::Camera::onPreRender, m_SeenByCamera));
+}
+
+void Drifter::OnDestroy()
+{
+    NorvaEngine::Camera::onPreRender =
+        static_cast<NorvaEngine::CameraCallback*>(trx::DelegateRemove(NorvaEngine::Camera::onPreRender, m_SeenByCamera));
 }
 
 void Drifter::Update()
@@ -78,8 +92,10 @@ void RegisterFirstRunScriptsImage()
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Drifter::updates)
         .Field("speed", &Drifter::speed)
+        .Field("m_SeenByCamera", &Drifter::m_SeenByCamera, trx::kFieldPrivate)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)
-        .Method("Update", &Drifter::Update);
+        .Method("Update", &Drifter::Update)
+        .Method("OnDestroy", &Drifter::OnDestroy);
 }
 } // namespace FirstRun

@@ -5,6 +5,11 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 
+namespace NorvaEngine
+{
+class CameraCallback;
+}
+
 namespace FirstRun
 {
 inline constexpr const char* kFirstRunScriptsImageName = "FirstRunScripts.dll";
@@ -14,7 +19,8 @@ void RegisterFirstRunScriptsImage();
 // Moves its object along +x by its serialized speed every frame and says
 // where it is, so a run can be checked against the rule: after n updates
 // the position is the start plus n times the speed its scene stored. It also reports each touch of the
-// frame (its id, phase and position) with the frame's count and time.
+// frame (its id, phase and position) with the frame's count and time, and
+// names the cameras that draw the frame of its first update.
 class Drifter : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -26,5 +32,11 @@ public:
     void Awake();
     void Start();
     void Update();
+    void OnDestroy();
+
+private:
+    NorvaEngine::CameraCallback* m_SeenByCamera = nullptr;
+
+    friend void RegisterFirstRunScriptsImage();
 };
 } // namespace FirstRun

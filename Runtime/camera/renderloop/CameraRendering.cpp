@@ -13,6 +13,7 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingStartup.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -112,11 +113,13 @@ struct RenderingGuard
 
 void FireManagedCameraCallback(Camera& camera, CameraScriptCallback which)
 {
+    if (!IsScriptingInitialized())
+        return;
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     ScriptingMethodPtr method = which == CameraScriptCallback::kPreCull     ? core.cameraFireOnPreCull
                                 : which == CameraScriptCallback::kPreRender ? core.cameraFireOnPreRender
                                                                             : core.cameraFireOnPostRender;
-    // Without scripting the table is empty.
+    // An engine image without the camera class leaves these out.
     if (method == nullptr)
         return;
     ScriptingObjectPtr wrapper = GetManagedWrapper(&camera);
