@@ -10,6 +10,7 @@
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
@@ -18,6 +19,7 @@
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/shaders/Material.h"
 
 namespace
 {
@@ -78,8 +80,15 @@ RenderLoopCameraState CameraStateOf(const Camera& camera, const CameraCullingDat
     state.replacementTag = culling.replacementTag;
     state.clearFlags = int32_t(camera.GetClearFlags());
     state.backgroundColor = camera.GetBackgroundColor();
-    // No skybox component or skybox material exists in this runtime.
-    state.hasSkyboxMaterial = false;
+    if (Material* skybox = GetSkyboxMaterial(camera))
+    {
+        state.skyboxMaterial = skybox->GetInstanceID();
+        state.hasSkyboxMaterial = true;
+    }
+    state.nearClip = camera.GetNear();
+    state.farClip = camera.GetFar();
+    if (!state.orthographic)
+        state.skyboxProjection = camera.GetSkyboxProjectionMatrix(camera.GetNear() * 0.01f);
     state.renderingPath = culling.renderingPath;
     return state;
 }
