@@ -75,6 +75,12 @@ void Drifter::OnDestroy()
         static_cast<NorvaEngine::CameraCallback*>(trx::DelegateRemove(NorvaEngine::Camera::onPreRender, m_SeenByCamera));
 }
 
+void Drifter::OnRenderObject()
+{
+    if (updates == 1)
+        Say("Drifter OnRenderObject after update 1");
+}
+
 void Drifter::Update()
 {
     NorvaEngine::Transform* transform = get_transform();
@@ -96,6 +102,7 @@ void RegisterFirstRunScriptsImage()
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)
         .Method("Update", &Drifter::Update)
-        .Method("OnDestroy", &Drifter::OnDestroy);
+        .Method("OnDestroy", &Drifter::OnDestroy)
+        .Method("OnRenderObject", &Drifter::OnRenderObject);
 }
 } // namespace FirstRun

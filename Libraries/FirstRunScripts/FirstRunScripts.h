@@ -20,7 +20,8 @@ void RegisterFirstRunScriptsImage();
 // where it is, so a run can be checked against the rule: after n updates
 // the position is the start plus n times the speed its scene stored. It also reports each touch of the
 // frame (its id, phase and position) with the frame's count and time, and
-// names the cameras that draw the frame of its first update.
+// names the cameras that draw the frame of its first update (and is called
+// after that camera's render).
 class Drifter : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -33,6 +34,7 @@ public:
     void Start();
     void Update();
     void OnDestroy();
+    void OnRenderObject();
 
 private:
     NorvaEngine::CameraCallback* m_SeenByCamera = nullptr;

@@ -12,6 +12,7 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
@@ -19,11 +20,18 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/shaders/Material.h"
 
 namespace
 {
+BehaviourList& RenderObjectListeners()
+{
+    static BehaviourList listeners;
+    return listeners;
+}
+
 Camera* Resolve(InstanceID id)
 {
     Object* object = id != kInstanceIDNone ? FindObjectByInstanceID(id) : nullptr;
@@ -188,8 +196,36 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         if (FindObjectByInstanceID(self) == &camera)
             FireManagedCameraCallback(camera, CameraScriptCallback::kPostRender);
     }
+    // No halo or flare exists to draw before them; a replacement-shader render skips them.
+    if (FindObjectByInstanceID(self) == &camera && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled()) &&
+        culling.replacementShader == nullptr)
+        InvokeRenderObjectListeners();
     // The per-frame data of the render: the loop context and its scene reference.
     holder.EndFrame();
+}
+
+void AddRenderObjectListener(BehaviourListNode& node)
+{
+    BehaviourList& listeners = RenderObjectListeners();
+    if (!listeners.Contains(node))
+        listeners.PushBack(node);
+}
+
+void InvokeRenderObjectListeners()
+{
+    // Each node goes back to the registry's list before its call, so one
+    // that leaves (or makes others leave) never breaks the walk, and the
+    // ones left keep their order.
+    BehaviourList& listeners = RenderObjectListeners();
+    BehaviourList walk;
+    walk.SpliceBack(listeners);
+    while (!walk.IsEmpty())
+    {
+        BehaviourListNode* node = walk.Front();
+        listeners.PushBack(*node);
+        if (Behaviour* owner = node->GetOwner(); owner != nullptr && owner->IsDerivedFrom(TypeOf<ManagedBehaviour>()))
+            static_cast<ManagedBehaviour*>(owner)->CallOnRenderObject();
+    }
 }
 
 CameraRegistry::CameraRegistry()

@@ -8,6 +8,7 @@
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
+class BehaviourListNode;
 class Camera;
 struct CameraCullingData;
 
@@ -73,6 +74,12 @@ private:
 };
 
 CameraRegistry& GetCameraRegistry();
+
+// Script behaviours with an "OnRenderObject" method, called in the order
+// they joined after each camera's render. A node leaves by unlinking itself
+// (BehaviourListNode::RemoveFromList), during the calls too.
+void AddRenderObjectListener(BehaviourListNode& node);
+void InvokeRenderObjectListeners();
 
 // The rendering phase's entries: render-texture cameras, then the cameras
 // of one display.

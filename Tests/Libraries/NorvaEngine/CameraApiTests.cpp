@@ -15,6 +15,7 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
 #include "Tests/common/LogCapture.h"
 
@@ -41,6 +42,7 @@ protected:
         ManagedCamera::onPreRender = nullptr;
         ManagedCamera::onPostRender = nullptr;
         s_Seen.clear();
+        TestScripts::RenderObjectWatcher::s_Seen.clear();
         GetCameraRegistry().Clear();
         EngineApiTest::TearDown();
     }
@@ -95,4 +97,34 @@ TEST_F(CameraApiTest, AHandlersExceptionIsLoggedAndTheRenderGoesOn)
     GetCameraRegistry().RenderDisplay(0);
     EXPECT_EQ(log.Count("InvalidOperationException: not now"), 1u);
     EXPECT_EQ(s_Seen, (std::vector<std::string>{"post-render Eye"}));
+}
+
+// Script components with "OnRenderObject" are called after every camera's
+// render in the order they were enabled; one that disables itself during
+// its call leaves the list without upsetting the others.
+TEST_F(CameraApiTest, RenderObjectListenersAreCalledAfterEachCameraRender)
+{
+    RecordingDeviceScope device;
+    ASSERT_NE(NewCamera("Eye"), nullptr);
+    using TestScripts::RenderObjectWatcher;
+    std::vector<RenderObjectWatcher*> watchers;
+    for (const char* name : {"First", "Leaver", "Last"})
+    {
+        NorvaEngine::GameObject* gameObject = NewGameObject(name);
+        watchers.push_back(static_cast<RenderObjectWatcher*>(
+            gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<RenderObjectWatcher>()))));
+        ASSERT_NE(watchers.back(), nullptr);
+    }
+    watchers[1]->leaveOnCall = true;
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(RenderObjectWatcher::s_Seen, (std::vector<std::string>{"First", "Leaver", "Last"}));
+    RenderObjectWatcher::s_Seen.clear();
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(RenderObjectWatcher::s_Seen, (std::vector<std::string>{"First", "Last"}));
+    // Back on: at the end of the list.
+    RenderObjectWatcher::s_Seen.clear();
+    watchers[1]->leaveOnCall = false;
+    watchers[1]->set_enabled(true);
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(RenderObjectWatcher::s_Seen, (std::vector<std::string>{"First", "Last", "Leaver"}));
 }
