@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/Display.h"
 #include "Libraries/NorvaEngine/Input.h"
@@ -92,6 +93,25 @@ void Drifter::Start()
     int32_t width = -1, height = -1;
     NorvaEngine::Display::GetRenderingExtImpl(display->nativeDisplay, width, height);
     Say("Drifter display without a handle is " + std::to_string(width) + "x" + std::to_string(height));
+    Drifter* self = this;
+    m_SeenByCamera = trx::MakeClosureDelegate<NorvaEngine::CameraCallback>([self](NorvaEngine::Camera* camera) {
+        if (self->updates == 1 && camera != nullptr)
+            Say("Drifter drawn by " + camera->get_name()->ToUtf8() + " after update 1");
+    });
+    NorvaEngine::Camera::onPreRender =
+        static_cast<NorvaEngine::CameraCallback*>(trx::DelegateCombine(NorvaEngine::Camera::onPreRender, m_SeenByCamera));
+}
+
+void Drifter::OnDestroy()
+{
+    NorvaEngine::Camera::onPreRender =
+        static_cast<NorvaEngine::CameraCallback*>(trx::DelegateRemove(NorvaEngine::Camera::onPreRender, m_SeenByCamera));
+}
+
+void Drifter::OnRenderObject()
+{
+    if (updates == 1)
+        Say("Drifter OnRenderObject after update 1");
 }
 
 void Drifter::Update()
@@ -119,11 +139,14 @@ void RegisterFirstRunScriptsImage()
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Drifter::updates)
         .Field("speed", &Drifter::speed)
+        .Field("m_SeenByCamera", &Drifter::m_SeenByCamera, trx::kFieldPrivate)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)
         .Method("Update", &Drifter::Update)
         .Method("OnSceneLoaded", &Drifter::OnSceneLoaded, trx::kMethodPrivate)
-        .Method("OnActiveSceneChanged", &Drifter::OnActiveSceneChanged, trx::kMethodPrivate);
+        .Method("OnActiveSceneChanged", &Drifter::OnActiveSceneChanged, trx::kMethodPrivate)
+        .Method("OnDestroy", &Drifter::OnDestroy)
+        .Method("OnRenderObject", &Drifter::OnRenderObject);
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)

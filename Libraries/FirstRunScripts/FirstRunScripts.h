@@ -6,6 +6,11 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 
+namespace NorvaEngine
+{
+class CameraCallback;
+}
+
 namespace FirstRun
 {
 inline constexpr const char* kFirstRunScriptsImageName = "FirstRunScripts.dll";
@@ -15,7 +20,9 @@ void RegisterFirstRunScriptsImage();
 // Moves its object along +x by its serialized speed every frame and says
 // where it is, so a run can be checked against the rule: after n updates
 // the position is the start plus n times the speed its scene stored. It also reports each touch of the
-// frame (its id, phase and position) with the frame's count and time.
+// frame (its id, phase and position) with the frame's count and time, and
+// names the cameras that draw the frame of its first update (and is called
+// after that camera's render).
 class Drifter : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -30,6 +37,13 @@ public:
     // Scene events the script subscribed to in Awake.
     static void OnSceneLoaded(NorvaEngine::Scene scene, int32_t mode);
     static void OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Scene next);
+    void OnDestroy();
+    void OnRenderObject();
+
+private:
+    NorvaEngine::CameraCallback* m_SeenByCamera = nullptr;
+
+    friend void RegisterFirstRunScriptsImage();
 };
 // Asks for one screenshot in its second update, "super.png" at super size
 // 40 (taken at 16 times the screen's size), and says so.

@@ -161,6 +161,7 @@ void RegisterNorvaEngineImage()
     RegisterSceneApi();
     RegisterPlayerPrefsApi();
     RegisterTransformApi();
+    RegisterCameraApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

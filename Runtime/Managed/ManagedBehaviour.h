@@ -126,6 +126,9 @@ public:
     bool IsInvokingAny() const;
     // The first method of that name without parameters; false when none.
     bool CallMethodByName(const char* name);
+    // The script's "OnRenderObject", called by the camera registry after a
+    // camera's render.
+    void CallOnRenderObject();
 
 private:
     void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
@@ -158,6 +161,8 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    // In the camera registry's render-object listeners while enabled.
+    BehaviourListNode m_RenderObjectNode;
     Coroutine* m_CoroutineHead;
     bool m_DidAwake;
     bool m_DidStart;

@@ -100,6 +100,16 @@ void Receiver::Vanish()
     NorvaEngine::Object::DestroyImmediate(get_gameObject());
 }
 
+std::vector<std::string> RenderObjectWatcher::s_Seen;
+
+void RenderObjectWatcher::OnRenderObject()
+{
+    ++calls;
+    s_Seen.push_back(get_name()->ToUtf8());
+    if (leaveOnCall)
+        set_enabled(false);
+}
+
 void RegisterTestScriptsImage()
 {
     using trx::RegisterClass;
@@ -120,6 +130,11 @@ void RegisterTestScriptsImage()
         .Method("OnHit", &Receiver::OnHit)
         .Method("Pair", &Receiver::Pair)
         .Method("Vanish", &Receiver::Vanish);
+    RegisterClass<RenderObjectWatcher>(image, "", "RenderObjectWatcher")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("calls", &RenderObjectWatcher::calls)
+        .Field("leaveOnCall", &RenderObjectWatcher::leaveOnCall)
+        .Method("OnRenderObject", &RenderObjectWatcher::OnRenderObject);
     RegisterClass<Settings>(image, "", "Settings").Parent<NorvaEngine::ScriptableObject>();
     RegisterClass<Camera>(image, "", "Camera").Parent<NorvaEngine::ManagedBehaviour>();
     RegisterClass<Thrower>(image, "TestScripts", "Thrower")

@@ -4,6 +4,7 @@
 // by the test executable before the runtime starts.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/String.h"
@@ -24,6 +25,17 @@ public:
     void SetSpeed(float value) { speed = value; }
     int32_t Add(int32_t a, int32_t b) { return a + b; }
     bool IsFast() { return speed > 10.0f; }
+};
+
+// Records each "OnRenderObject" call by its game object's name; with
+// leaveOnCall set it disables itself in the call.
+class RenderObjectWatcher : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t calls = 0;
+    bool leaveOnCall = false;
+    void OnRenderObject();
+    static std::vector<std::string> s_Seen;
 };
 
 // A script data object.
