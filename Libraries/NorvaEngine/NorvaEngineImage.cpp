@@ -157,6 +157,7 @@ void RegisterNorvaEngineImage()
     RegisterSceneApi();
     RegisterPlayerPrefsApi();
     RegisterTransformApi();
+    RegisterRectTransformApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

@@ -19,6 +19,7 @@ void RegisterBehaviourApi();
 void RegisterDebugApi();
 void RegisterMathApi();
 void RegisterTransformApi();
+void RegisterRectTransformApi();
 void RegisterInputApi();
 void RegisterApplicationApi();
 void RegisterSceneApi();

@@ -5,6 +5,10 @@
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/String.h"
 #include "Platform/Trevix/Gc.h"
 
 namespace NorvaEngine
@@ -77,8 +81,16 @@ Transform* Transform::get_parent()
 {
     return static_cast<Transform*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.Transform::get_parentInternal()")(this));
 }
+// The parent property keeps the world pose, which rescales UI elements
+// that move between canvases of different scale.
+constexpr const char* kRectTransformParentWarning =
+    "The parent of a RectTransform is being set through the parent property, which keeps its world position, rotation and scale. "
+    "Use SetParent with worldPositionStays false to keep its local layout values instead.";
+
 void Transform::set_parent(Transform* parent)
 {
+    if (trx::IsSubclassOf(GetClass(), trx::ClassOf<RectTransform>()))
+        Debug::LogWarningWithContext(trx::String::FromUtf8(kRectTransformParentWarning), this);
     NORVA_INTERNAL_CALL(void(trx::Object*, trx::Object*), "NorvaEngine.Transform::set_parentInternal(NorvaEngine.Transform)")(this, parent);
 }
 void Transform::SetParent(Transform* parent)
