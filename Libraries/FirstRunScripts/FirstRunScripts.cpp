@@ -59,6 +59,14 @@ void Drifter::Awake()
 void Drifter::Start()
 {
     Say("Drifter Start at " + Describe(get_transform()->get_position()));
+    SendMessage(trx::String::FromUtf8("Announce"));
+}
+
+trx::Ref<trx::IEnumerator> Drifter::Announce()
+{
+    Say("Drifter Announce by message at " + Describe(get_transform()->get_position()));
+    co_yield nullptr;
+    Say("Drifter Announce resumes at " + Describe(get_transform()->get_position()));
 }
 
 void Drifter::Update()
@@ -80,6 +88,7 @@ void RegisterFirstRunScriptsImage()
         .Field("speed", &Drifter::speed)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)
-        .Method("Update", &Drifter::Update);
+        .Method("Update", &Drifter::Update)
+        .Method("Announce", &Drifter::Announce);
 }
 } // namespace FirstRun

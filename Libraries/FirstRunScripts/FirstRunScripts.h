@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/Coroutine.h"
 
 namespace FirstRun
 {
@@ -26,5 +27,8 @@ public:
     void Awake();
     void Start();
     void Update();
+    // Sent to itself by name from Start: runs on as a coroutine, resuming
+    // once a frame later.
+    trx::Ref<trx::IEnumerator> Announce();
 };
 } // namespace FirstRun

@@ -28,14 +28,6 @@ NORVA_RECT_TRANSFORM_VALUE(sizeDelta)
 NORVA_RECT_TRANSFORM_VALUE(pivot)
 #undef NORVA_RECT_TRANSFORM_VALUE
 
-Ray Camera::ScreenPointToRay(Vector3 position)
-{
-    Ray ray;
-    NORVA_INTERNAL_CALL(void(trx::Object*, Vector3&, Ray&),
-                        "NorvaEngine.Camera::INTERNAL_CALL_ScreenPointToRay(NorvaEngine.Camera,NorvaEngine.Vector3&,NorvaEngine.Ray&)")(this, position, ray);
-    return ray;
-}
-
 namespace
 {
 // Managed member calls on a null reference raise as the runtime would.
@@ -60,14 +52,21 @@ void ForEachRectChild(RectTransform& rect, Visit&& visit)
 }
 } // namespace
 
-Ray RectTransformUtility::ScreenPointToRay(Camera* camera, Vector2 screenPoint)
+Ray RectTransformUtility::ScreenPointToRay(Behaviour* camera, Vector2 screenPoint)
 {
     if (NorvaEngine::Object::op_Implicit(camera))
-        return camera->ScreenPointToRay({screenPoint.x, screenPoint.y, 0.0f});
+    {
+        // The camera's own ScreenPointToRay of (x, y, 0).
+        Vector3 position{screenPoint.x, screenPoint.y, 0.0f};
+        Ray ray;
+        NORVA_INTERNAL_CALL(void(trx::Object*, Vector3&, Ray&),
+                            "NorvaEngine.Camera::INTERNAL_CALL_ScreenPointToRay(NorvaEngine.Camera,NorvaEngine.Vector3&,NorvaEngine.Ray&)")(camera, position, ray);
+        return ray;
+    }
     return {{screenPoint.x, screenPoint.y, -100.0f}, Vector3::forward()};
 }
 
-bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* camera, Vector3& worldPoint)
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Behaviour* camera, Vector3& worldPoint)
 {
     worldPoint = Vector3::zero();
     const Ray ray = ScreenPointToRay(camera, screenPoint);
@@ -80,7 +79,7 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rec
     return true;
 }
 
-bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* camera, Vector2& localPoint)
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Behaviour* camera, Vector2& localPoint)
 {
     localPoint = Vector2::zero();
     Vector3 worldPoint;
@@ -149,7 +148,6 @@ void RegisterRectTransformApi()
         .Method("set_sizeDelta", &RectTransform::set_sizeDelta)
         .Method("get_pivot", &RectTransform::get_pivot)
         .Method("set_pivot", &RectTransform::set_pivot);
-    RegisterClass<Camera>(kImage, "NorvaEngine", "Camera").Parent<Behaviour>().Method("ScreenPointToRay", &Camera::ScreenPointToRay);
     RegisterClass<RectTransformUtility>(kImage, "NorvaEngine", "RectTransformUtility")
         .Method("ScreenPointToRay", &RectTransformUtility::ScreenPointToRay)
         .Method("ScreenPointToWorldPointInRectangle", &RectTransformUtility::ScreenPointToWorldPointInRectangle)

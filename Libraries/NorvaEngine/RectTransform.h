@@ -1,8 +1,10 @@
 #pragma once
 // NorvaEngine.RectTransform (the stored layout values of a UI element's
-// transform), the camera's screen ray, and NorvaEngine.RectTransformUtility:
-// screen points into a rectangle's plane and the layout mirror and swap
-// helpers, written in managed code over the two.
+// transform) and NorvaEngine.RectTransformUtility: screen points into a
+// rectangle's plane and the layout mirror and swap helpers, written in
+// managed code over it. The camera arguments are cameras' wrappers, typed
+// as their Behaviour base here so this file does not need the camera's
+// script class.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -25,22 +27,15 @@ public:
     void set_pivot(Vector2 value);
 };
 
-class Camera : public Behaviour
-{
-public:
-    // The ray from the camera through a screen point; z is not used.
-    Ray ScreenPointToRay(Vector3 position);
-};
-
 class RectTransformUtility : public trx::Object
 {
 public:
     // Without a live camera: from (x, y, -100) straight into the screen.
-    static Ray ScreenPointToRay(Camera* camera, Vector2 screenPoint);
+    static Ray ScreenPointToRay(Behaviour* camera, Vector2 screenPoint);
     // Where the screen ray meets the rectangle's plane; false (and zero) when
     // it runs parallel to it or the plane lies behind the ray's origin.
-    static bool ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* camera, Vector3& worldPoint);
-    static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* camera, Vector2& localPoint);
+    static bool ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Behaviour* camera, Vector3& worldPoint);
+    static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Behaviour* camera, Vector2& localPoint);
     // Mirrors the layout on one axis (0 x, 1 y): the pivot always, the
     // anchored position and anchors unless keepPositioning; children below
     // are mirrored in full when recursive.

@@ -88,7 +88,7 @@ TEST_F(RectTransformApiTest, ScreenPointToRayUsesALiveCameraElseStartsAtMinusOne
     ::Camera* native = holder.QueryComponent<::Camera>();
     ASSERT_NE(native, nullptr);
     holder.GetTransform()->SetPosition(Vector3f(5.0f, 6.0f, -7.0f));
-    auto* camera = static_cast<NorvaEngine::Camera*>(GetManagedWrapper(native));
+    auto* camera = static_cast<NorvaEngine::Behaviour*>(GetManagedWrapper(native));
     ray = RectTransformUtility::ScreenPointToRay(camera, {3.0f, 4.0f});
     const ::Ray expected = native->ScreenPointToRay(Vector2f(3.0f, 4.0f));
     ExpectVector(ray.origin, {expected.origin.x, expected.origin.y, expected.origin.z}, "camera");
