@@ -100,6 +100,7 @@ void Drifter::Start()
     });
     NorvaEngine::Camera::onPreRender =
         static_cast<NorvaEngine::CameraCallback*>(trx::DelegateCombine(NorvaEngine::Camera::onPreRender, m_SeenByCamera));
+    SendMessage(trx::String::FromUtf8("Announce"));
 }
 
 void Drifter::OnDestroy()
@@ -112,6 +113,13 @@ void Drifter::OnRenderObject()
 {
     if (updates == 1)
         Say("Drifter OnRenderObject after update 1");
+}
+
+trx::Ref<trx::IEnumerator> Drifter::Announce()
+{
+    Say("Drifter Announce by message at " + Describe(get_transform()->get_position()));
+    co_yield nullptr;
+    Say("Drifter Announce resumes at " + Describe(get_transform()->get_position()));
 }
 
 void Drifter::Update()
@@ -146,7 +154,8 @@ void RegisterFirstRunScriptsImage()
         .Method("OnSceneLoaded", &Drifter::OnSceneLoaded, trx::kMethodPrivate)
         .Method("OnActiveSceneChanged", &Drifter::OnActiveSceneChanged, trx::kMethodPrivate)
         .Method("OnDestroy", &Drifter::OnDestroy)
-        .Method("OnRenderObject", &Drifter::OnRenderObject);
+        .Method("OnRenderObject", &Drifter::OnRenderObject)
+        .Method("Announce", &Drifter::Announce);
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)

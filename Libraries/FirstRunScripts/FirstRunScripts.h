@@ -5,6 +5,7 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
+#include "Platform/Trevix/Coroutine.h"
 
 namespace NorvaEngine
 {
@@ -34,6 +35,9 @@ public:
     void Awake();
     void Start();
     void Update();
+    // Sent to itself by name from Start: runs on as a coroutine, resuming
+    // once a frame later.
+    trx::Ref<trx::IEnumerator> Announce();
     // Scene events the script subscribed to in Awake.
     static void OnSceneLoaded(NorvaEngine::Scene scene, int32_t mode);
     static void OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Scene next);

@@ -65,6 +65,8 @@ public:
     static void DontDestroyOnLoad(Object* target);
     static trx::ArrayBase* FindObjectsOfType(trx::SystemType* type);
     static trx::ArrayBase* FindObjectsOfTypeIncludingAssets(trx::SystemType* type);
+    // The same search as FindObjectsOfType.
+    static trx::ArrayBase* FindSceneObjectsOfType(trx::SystemType* type);
     static Object* FindObjectOfType(trx::SystemType* type);
     static bool DoesObjectWithInstanceIDExist(int32_t instanceID);
     static void EnsureRunningOnMainThread();

@@ -162,6 +162,7 @@ void RegisterNorvaEngineImage()
     RegisterPlayerPrefsApi();
     RegisterTransformApi();
     RegisterCameraApi();
+    RegisterRectTransformApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

@@ -20,6 +20,7 @@ void RegisterDebugApi();
 void RegisterMathApi();
 void RegisterTransformApi();
 void RegisterCameraApi();
+void RegisterRectTransformApi();
 void RegisterInputApi();
 void RegisterApplicationApi();
 void RegisterSceneApi();

@@ -12,6 +12,8 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetBehaviourBindings,
     &GetMathBindings,
     &GetTransformBindings,
+    &GetRectTransformBindings,
+    &GetCameraBindings,
     &GetSceneBindings,
     &GetApplicationBindings,
     &GetInputBindings,

@@ -40,6 +40,8 @@ InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetBehaviourBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
+InternalCallBindingTable GetRectTransformBindings();
+InternalCallBindingTable GetCameraBindings();
 InternalCallBindingTable GetSceneBindings();
 InternalCallBindingTable GetApplicationBindings();
 InternalCallBindingTable GetInputBindings();

@@ -1054,20 +1054,6 @@ ScriptingObjectPtr ManagedBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr
     return nullptr;
 }
 
-bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument)
-{
-    if (method == nullptr || GetInstance() == nullptr)
-        return false;
-    ScriptingExceptionPtr exception = nullptr;
-    InvokeMethodWithArgument(method, argument, &exception);
-    if (exception != nullptr)
-    {
-        LogManagedException(exception, GetInstanceID());
-        return false;
-    }
-    return true;
-}
-
 template<class TransferFunction>
 void ManagedBehaviour::Transfer(TransferFunction& transfer)
 {

@@ -73,14 +73,6 @@ public:
     // parameters is not called. Exceptions are logged with this behaviour's
     // instance ID; true when the call raised nothing.
     bool CallMethod(ScriptingMethodPtr method);
-    // Calls a method of the instance with at most one argument (null for
-    // none), converted to the parameter's type: int, float and double among
-    // each other, strings, values of the exact value type, objects of the
-    // parameter's class or below; anything else goes through the managed
-    // SetupCoroutine.InvokeMember. A method needing more than the argument is
-    // refused with an error naming it. Exceptions are logged with this
-    // behaviour's instance ID; false when the call was refused or raised.
-    bool CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument);
 
     bool IsBeingDestroyed() const { return m_IsBeingDestroyed; }
     void SetBeingDestroyed() { m_IsBeingDestroyed = true; }
@@ -96,6 +88,12 @@ public:
     void WillDestroy();
 
     // --- calls by name, coroutines and invokes ---
+    // Calls a method of the instance with at most one argument (null for
+    // none), converted to the parameter's type: int, float and double among
+    // each other, strings, values of the exact value type, objects of the
+    // parameter's class or below; anything else goes through the managed
+    // SetupCoroutine.InvokeMember. A method needing more than the argument is
+    // refused with an error naming it.
     // The method's result; exceptions are handed back, not logged.
     ScriptingObjectPtr InvokeMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument, ScriptingExceptionPtr* exception);
     // Calls the method; an enumerator it returns starts running as a

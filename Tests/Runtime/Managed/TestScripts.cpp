@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
@@ -92,6 +93,14 @@ trx::IEnumerator* Runner::WaitNaN()
     auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
     wait->m_Seconds = std::numeric_limits<float>::quiet_NaN();
     return MakeSteps(1, wait);
+}
+
+std::string LayoutWatcher::s_Log;
+
+void LayoutWatcher::OnRectTransformDimensionsChange()
+{
+    auto* rect = static_cast<NorvaEngine::RectTransform*>(get_transform());
+    s_Log += "min " + std::to_string(rect->get_anchorMin().x).substr(0, 3) + " max " + std::to_string(rect->get_anchorMax().x).substr(0, 3) + "; ";
 }
 
 void Receiver::Vanish()
@@ -187,6 +196,9 @@ void RegisterTestScriptsImage()
         .Method("WaitEndOfFrame", &Runner::WaitEndOfFrame)
         .Method("WaitNaN", &Runner::WaitNaN)
         .Method("Ping", &Runner::Ping);
+    RegisterClass<LayoutWatcher>(image, "", "LayoutWatcher")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnRectTransformDimensionsChange", &LayoutWatcher::OnRectTransformDimensionsChange);
     RegisterClass<Big>(image, "TestScripts", "Big").EnumValue("Huge", Big::Huge);
     RegisterClass<WithEnum>(image, "", "WithEnum").Field("big", &WithEnum::big);
 }

@@ -203,6 +203,14 @@ public:
     void Ping() { ++s_Pings; }
 };
 
+// Records the anchors' x each time its rectangle changes size.
+class LayoutWatcher : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static std::string s_Log;
+    void OnRectTransformDimensionsChange();
+};
+
 enum class Big : int64_t
 {
     Huge = int64_t(1) << 40,
