@@ -3,6 +3,7 @@
 // "WxH mixed R,G,B,A" with the first pixel's colour. With --diff A B it
 // compares two screenshots of one size: "same", or "differ x X0..X1 y
 // Y0..Y1" (the box of the pixels that differ, rows counted from the top).
+// With --pixels FILE X,Y... it prints "X,Y R,G,B,A" for each pixel named.
 #include <png.h>
 
 #include <cstdio>
@@ -59,15 +60,36 @@ int Diff(const char* first, const char* second)
         std::printf("differ x %u..%u y %u..%u\n", x0, x1, y0, y1);
     return 0;
 }
+int Pixels(const char* path, int count, char** points)
+{
+    png_image image;
+    std::vector<png_byte> pixels;
+    if (!ReadRGBA(path, image, pixels))
+        return 1;
+    for (int i = 0; i < count; ++i)
+    {
+        unsigned x = 0, y = 0;
+        if (std::sscanf(points[i], "%u,%u", &x, &y) != 2 || x >= image.width || y >= image.height)
+        {
+            std::fprintf(stderr, "%s: not a pixel of the %ux%u image\n", points[i], image.width, image.height);
+            return 1;
+        }
+        const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
+        std::printf("%u,%u %d,%d,%d,%d\n", x, y, p[0], p[1], p[2], p[3]);
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--diff") == 0)
         return Diff(argv[2], argv[3]);
+    if (argc >= 4 && std::strcmp(argv[1], "--pixels") == 0)
+        return Pixels(argv[2], argc - 3, argv + 3);
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE\n");
+        std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE | player_png_probe --pixels FILE X,Y...\n");
         return 2;
     }
     png_image image;
