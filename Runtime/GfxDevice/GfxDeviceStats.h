@@ -64,6 +64,10 @@ public:
 
     int64_t m_RenderTextureBytes = 0;
     uint32_t m_FurtherCounters[16] = {};
+    // Rectangles of the current target copied into render textures.
+    uint32_t GetFramebufferCopyCount() const { return m_FurtherCounters[kFramebufferCopyCounter]; }
+    void CountFramebufferCopy() { ++m_FurtherCounters[kFramebufferCopyCounter]; }
+    enum { kFramebufferCopyCounter = 0 };
 
     double m_FrameStartTime = 0.0;
     float m_RenderTime = 0.0f;

@@ -1,6 +1,7 @@
 #include "Runtime/textures/RenderTexture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <google/dense_hash_map>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/TextureKindHelpers.h"
 
@@ -68,10 +70,10 @@ bool IsDepthOnly(int colorFormat)
     return (colorFormat == 1 && caps.depthTargetsAreDepthTextures) || (colorFormat == 3 && caps.shadowMapTargetsAreDepthTextures);
 }
 
-void ForgetSurface(RenderSurfaceHandle surface)
+void ForgetSurface(RenderTexture* owner, RenderSurfaceHandle surface)
 {
     if (surface != nullptr && gCameraHooks.forgetSurface != nullptr)
-        gCameraHooks.forgetSurface(surface);
+        gCameraHooks.forgetSurface(owner, surface);
 }
 } // namespace
 
@@ -474,8 +476,8 @@ void RenderTexture::DestroySurfaces()
             Surfaces().erase(surface);
     gMemoryBytes -= m_MemorySize;
     m_MemorySize = 0;
-    ForgetSurface(m_ColorSurface);
-    ForgetSurface(m_DepthSurface);
+    ForgetSurface(this, m_ColorSurface);
+    ForgetSurface(this, m_DepthSurface);
     GfxDevice* device = DeviceOrNull();
     if (device != nullptr)
     {
@@ -518,6 +520,59 @@ void RenderTexture::DiscardContents(bool color, bool depth)
     }
     if (depth && m_DepthSurface != nullptr)
         device->DiscardContents(m_DepthSurface);
+}
+
+void RenderTexture::MarkRestoreExpected()
+{
+    GfxDevice* device = DeviceOrNull();
+    if (device == nullptr)
+        return;
+    for (RenderSurfaceHandle surface : {m_ColorSurface, m_DepthSurface, m_ResolveSurface})
+        if (surface != nullptr)
+            device->MarkRestoreExpected(surface);
+}
+
+void RenderTexture::ClampRectToRenderTexture(const RenderTexture& texture, int& x, int& y, int& width, int& height)
+{
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    width = std::min(width, texture.m_Width);
+    height = std::min(height, texture.m_Height);
+}
+
+void RenderTexture::CopyFramebufferToRenderTexture(RenderTexture* texture, int x, int y, int width, int height)
+{
+    GfxDevice* device = DeviceOrNull();
+    if (texture == nullptr || device == nullptr)
+        return;
+    texture->CreateSurfaces(nullptr, nullptr);
+    RenderSurfaceHandle surface = texture->m_AntiAliasing >= 2 ? texture->m_ResolveSurface : texture->m_ColorSurface;
+    if (surface == nullptr)
+        return;
+    ClampRectToRenderTexture(*texture, x, y, width, height);
+    // The device counts the copy (GfxDeviceStats::GetFramebufferCopyCount).
+    device->GrabIntoRenderTexture(surface, texture->m_DepthSurface, x, y, width, height);
+}
+
+void RenderTexture::SetAsTextureProperty(RenderTexture* texture, ShaderPropertySheet& sheet, const FastPropertyName& name)
+{
+    sheet.SetTextureWithScaleOffset(name, texture, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+void RenderTexture::FixTexelSizeYSign(RenderTexture& texture, bool upsideDown)
+{
+    if (GetGraphicsCaps().renderTargetsNeedNoFlip)
+        return;
+    const float y = std::fabs(texture.GetTexelSizeY());
+    texture.SetTexelSize(texture.GetTexelSizeX(), upsideDown ? -y : y);
 }
 
 RenderTexture* RenderTexture::FindBySurface(RenderSurfaceHandle surface)

@@ -11,6 +11,9 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/textures/Texture.h"
 
+class ShaderPropertySheet;
+struct FastPropertyName;
+
 class RenderTexture : public Texture
 {
     NORVA_DECLARE_OBJECT(RenderTexture, Texture)
@@ -75,7 +78,23 @@ public:
     // Bytes counted for the surfaces: samples x (colour + depth).
     int64_t GetRuntimeMemorySize() const;
 
+    // The device need not restore the surfaces' old contents next time.
+    void MarkRestoreExpected();
+    // Copies a rectangle of the current target into the texture (made when
+    // missing; its resolve surface when anti-aliased), clipped to it.
+    static void CopyFramebufferToRenderTexture(RenderTexture* texture, int x, int y, int width, int height);
+    // The clipping of that copy: negative x and y shrink the rectangle and
+    // become 0; width and height are limited to the texture's.
+    static void ClampRectToRenderTexture(const RenderTexture& texture, int& x, int& y, int& width, int& height);
+    // Sets the texture on a property sheet with scale (1, 1) and offset (0, 0).
+    static void SetAsTextureProperty(RenderTexture* texture, ShaderPropertySheet& sheet, const FastPropertyName& name);
+    // Makes the vertical texel size negative when the texture is upside down,
+    // unless the device's render targets need no flip.
+    static void FixTexelSizeYSign(RenderTexture& texture, bool upsideDown);
+
     // ---- process-wide ----
+    // Makes the back buffer current and releases every render texture; each
+    // is made again on its next activation.
     static void ReleaseAll();
     static RenderTexture* FindBySurface(RenderSurfaceHandle surface);
     // The bytes of all created render textures.
@@ -134,8 +153,8 @@ struct CameraTargetHooks
     // The current camera's pixel rectangle {x, y, width, height}; false when
     // there is none. renderingNow tells whether it is rendering.
     bool (*currentCameraPixelRect)(float rect[4], bool* renderingNow) = nullptr;
-    // A surface or render texture is going away: cameras drop it as a target.
-    void (*forgetSurface)(RenderSurfaceHandle surface) = nullptr;
+    // A surface (of owner) or render texture is going away: cameras drop it as a target.
+    void (*forgetSurface)(RenderTexture* owner, RenderSurfaceHandle surface) = nullptr;
     void (*forgetTexture)(RenderTexture* texture) = nullptr;
 };
 void SetCameraTargetHooks(const CameraTargetHooks& hooks);

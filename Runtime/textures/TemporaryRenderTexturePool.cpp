@@ -1,7 +1,6 @@
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/Format.h"
@@ -82,8 +81,7 @@ RenderTexture* TemporaryRenderTexturePool::GetTemporary(int width, int height, i
         texture->SetScriptCreated((options & kOptionDeferSurfaces) != 0);
         if ((options & kOptionDeferSurfaces) != 0 && texture->IsCreated())
             texture->DiscardContents(true, true);
-        if (!GetGraphicsCaps().renderTargetsNeedNoFlip && texture->GetTexelSizeY() < 0.0f)
-            texture->SetTexelSize(texture->GetTexelSizeX(), -texture->GetTexelSizeY());
+        RenderTexture::FixTexelSizeYSign(*texture, false);
         return texture;
     }
 

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture2DArray.h"
@@ -330,12 +331,14 @@ void CreateBuiltinTextures()
     gTable.defaultIDs[kTexDimCube] = IDOf(defaultCube);
 
     // Taken before dimension 1 gets its default, so that property stays empty.
+    const int32_t texEnvsName = MakeFastPropertyName("default TexEnvs").index;
     for (int dimension = 0; dimension < kBuiltinTextureDimensionCount; ++dimension)
     {
         ShaderTextureValue& value = gTable.defaultTexEnvs[dimension];
         value.textureID = gTable.defaultIDs[dimension];
         value.dimension = dimension;
         value.declaredDimension = dimension;
+        value.defaultName = texEnvsName;
     }
 
     BuildDitherMask(gDitherMask);

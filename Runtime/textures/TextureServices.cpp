@@ -7,6 +7,7 @@
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/textures/AsyncUploadManager.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture.h"
 
@@ -55,6 +56,16 @@ void ApplyMasterTextureLimit(int32_t limit)
     SetMasterTextureLimit(limit, true);
 }
 
+void ActivateBackBuffer()
+{
+    RenderTexture::SetActive(nullptr);
+}
+
+void ReleaseEveryRenderTexture()
+{
+    RenderTexture::ReleaseAll();
+}
+
 // Frame begin: temporaries unused for more than 15 frames go.
 void ExpireUnusedTemporaries()
 {
@@ -74,6 +85,10 @@ void InstallTextureServices()
 {
     GfxDeviceServices services = GetGfxDeviceServices();
     services.reloadAllTextures = &ReloadEveryTexture;
+    // A device that loses its resources loses the render textures' surfaces:
+    // they are released and made again when next made active.
+    services.activateBackBuffer = &ActivateBackBuffer;
+    services.releaseAllRenderTextures = &ReleaseEveryRenderTexture;
     // Devices run their commands before returning, so a reference handed to
     // them can be dropped at once.
     if (services.releaseSharedObject == nullptr)

@@ -685,5 +685,5 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, Rend
     const int copyWidth = std::min(width, colorSurface->width);
     const int copyHeight = std::min(height, colorSurface->height);
     m_Api.Api().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, copyWidth, copyHeight);
-    m_Stats.m_FurtherCounters[0]++;
+    m_Stats.CountFramebufferCopy();
 }

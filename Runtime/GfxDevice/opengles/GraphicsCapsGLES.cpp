@@ -245,7 +245,11 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
         gl.swizzleLevel = 0;
     gl.has3DTexture = !level1 || q.Has("GL_OES_texture_3D");
     gl.has2DArrayTexture = between(2, 12) && !gl.isVivante;
-    gl.hasCubeArrayTexture = between(7, 12) || q.Unclamped("GL_ARB_texture_cube_map_array");
+    // Core in desktop 4.0 and OpenGL ES 3.2 (and the ES 3.1 extension pack);
+    // an extension elsewhere.
+    const bool es32 = es && (caps.glMajorVersion > 3 || (caps.glMajorVersion == 3 && caps.glMinorVersion >= 2));
+    gl.hasCubeArrayTexture = between(7, 12) || level == kGfxLevelES31AEP || es32 || q.Unclamped("GL_ARB_texture_cube_map_array") ||
+                             q.Unclamped("GL_EXT_texture_cube_map_array") || q.Unclamped("GL_OES_texture_cube_map_array");
     gl.hasCopyImage = between(10, 12) || level == kGfxLevelES31AEP || q.Unclamped("GL_ARB_copy_image") ||
                       q.Unclamped("GL_OES_copy_image") || q.Unclamped("GL_EXT_copy_image");
     gl.hasHalfFloatFiltering = !level1 || q.Has("GL_OES_texture_half_float_linear") || q.Has("GL_ARB_texture_float");

@@ -476,6 +476,28 @@ void GfxDeviceGLES::UploadTexture2DArray(TextureID texture, const uint8_t* data,
     UploadTextureLevels(*this, *record, request);
 }
 
+void GfxDeviceGLES::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int faceSize, int cubeCount, int format,
+                                           int mipCount, uint32_t, int colorSpace)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.supportsCubeArrayTextures)
+        return;
+    // Every face of every cube is one layer of the GL texture.
+    if (cubeCount <= 0 || cubeCount > std::max(caps.maxTextureArraySlices, 6) / 6 || elementSize == 0)
+    {
+        ErrorString(Format("OpenGL: cube-map array of %d cube maps refused", cubeCount));
+        return;
+    }
+    GLESTexture* record = FindOrCreateTexture(texture, kTexDimCubeArray, true);
+    if (record == nullptr)
+        return;
+    MarkBarrierNeeded(kBarrierTextureUpdate, record->writeStamp);
+    const int layers = cubeCount * 6;
+    UploadRequest request = {kTexDimCubeArray, data, elementSize * size_t(layers), elementSize, layers, faceSize, faceSize, layers, format, mipCount,
+                             colorSpace == 1};
+    UploadTextureLevels(*this, *record, request);
+}
+
 // ---- Copies and readback ----------------------------------------------------------------
 
 namespace

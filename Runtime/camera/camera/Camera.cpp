@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
@@ -12,11 +14,13 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/VectorKernels.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/serialize/transfer/BitField.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/textures/RenderTexture.h"
 
 NORVA_IMPLEMENT_OBJECT(Camera)
 NORVA_IMPLEMENT_OBJECT_FACTORY(Camera)
@@ -122,6 +126,10 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
     m_WorldToCameraMatrix = m_ProjectionMatrix = m_WorldToClipMatrix = Matrix4x4f::identity;
     m_SkyboxProjectionMatrix = m_CullingMatrix = m_PreviousViewProjection = Matrix4x4f::identity;
     m_TargetTexture = RenderTextureReference();
+    std::fill(m_TargetColorBuffers, m_TargetColorBuffers + kMaxSupportedRenderTargets, nullptr);
+    std::fill(m_TargetBufferOwners, m_TargetBufferOwners + kMaxSupportedRenderTargets, kInstanceIDNone);
+    m_TargetDepthBuffer = nullptr;
+    m_TargetBufferCount = 1;
     m_CullingMask = 0xFFFFFFFFu;
     m_EventMask = 0xFFFFFFFFu;
     m_Velocity = m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
@@ -241,6 +249,116 @@ void Camera::AddToManager()
 void Camera::RemoveFromManager()
 {
     GetCameraRegistry().RemoveCamera(*this);
+}
+
+void Camera::CleanupBeforeDestroy()
+{
+    // The target's surfaces go with the camera (releasing the active one
+    // says so and returns to the back buffer); the texture is made again on
+    // its next use. A texture not loaded has no surfaces: it stays unloaded.
+    Object* target = FindObjectByInstanceID(m_TargetTexture.instanceID, true);
+    if (target != nullptr && target->IsDerivedFrom(TypeOf<RenderTexture>()))
+        static_cast<RenderTexture*>(target)->Release();
+    Super::CleanupBeforeDestroy();
+}
+
+RenderTexture* Camera::GetTargetTexture() const
+{
+    PPtr<RenderTexture> target;
+    target.SetInstanceID(m_TargetTexture.instanceID);
+    return target;
+}
+
+void Camera::SetTargetTexture(RenderTexture* texture)
+{
+    if (texture != nullptr)
+    {
+        RenderSurfaceHandle color = texture->GetColorSurface();
+        SetTargetBuffers(texture, 1, &color, texture->GetDepthSurface(), &texture);
+        return;
+    }
+    RenderSurfaceHandle color = nullptr, depth = nullptr;
+    if (IsGfxDeviceCreated())
+    {
+        color = GetGfxDevice().GetBackBufferColorSurface();
+        depth = GetGfxDevice().GetBackBufferDepthSurface();
+    }
+    SetTargetBuffers(nullptr, 1, &color, depth, nullptr);
+}
+
+void Camera::SetTargetBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                              RenderTexture* const* owners)
+{
+    count = std::clamp(count, 0, int(kMaxSupportedRenderTargets));
+    const InstanceID textureID = texture != nullptr ? texture->GetInstanceID() : kInstanceIDNone;
+    if (texture != nullptr && textureID == m_TargetTexture.instanceID)
+        return;
+    if (textureID == m_TargetTexture.instanceID && count == m_TargetBufferCount && depth == m_TargetDepthBuffer &&
+        std::equal(colors, colors + count, m_TargetColorBuffers))
+        return;
+    const bool hadTarget = m_TargetTexture.instanceID != kInstanceIDNone || m_TargetBufferOwners[0] != kInstanceIDNone;
+    m_TargetTexture.instanceID = textureID;
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+    {
+        m_TargetColorBuffers[i] = i < count ? colors[i] : nullptr;
+        RenderTexture* owner = i < count && owners != nullptr ? owners[i] : nullptr;
+        m_TargetBufferOwners[i] = owner != nullptr ? owner->GetInstanceID() : kInstanceIDNone;
+    }
+    m_TargetBufferCount = count;
+    m_TargetDepthBuffer = depth;
+    if (m_ImplicitAspect)
+        ResetAspect();
+    CameraRegistry& registry = GetCameraRegistry();
+    const bool wasCurrent = registry.GetCurrentCamera() == this;
+    if (IsAddedToManager())
+    {
+        registry.RemoveCamera(*this);
+        registry.AddCamera(*this);
+    }
+    const bool hasTarget = m_TargetTexture.instanceID != kInstanceIDNone || m_TargetBufferOwners[0] != kInstanceIDNone;
+    if (wasCurrent && hadTarget && hasTarget)
+        registry.SetCurrentCamera(this);
+}
+
+RenderSurfaceHandle Camera::GetTargetColorBuffer(int index) const
+{
+    return index >= 0 && index < kMaxSupportedRenderTargets ? m_TargetColorBuffers[index] : nullptr;
+}
+
+RenderTexture* Camera::GetTargetBufferOwner(int index) const
+{
+    if (index < 0 || index >= kMaxSupportedRenderTargets)
+        return nullptr;
+    PPtr<RenderTexture> owner;
+    owner.SetInstanceID(m_TargetBufferOwners[index]);
+    return owner;
+}
+
+void Camera::OnRenderTextureReleased(RenderTexture* owner, RenderSurfaceHandle surface)
+{
+    if (surface == nullptr)
+        return;
+    bool inBuffers = surface == m_TargetDepthBuffer;
+    for (int i = 0; i < m_TargetBufferCount; ++i)
+        inBuffers = inBuffers || m_TargetColorBuffers[i] == surface;
+    const bool ownTarget = owner != nullptr && owner->GetInstanceID() == m_TargetTexture.instanceID;
+    if (!inBuffers && !ownTarget)
+        return;
+    std::fill(m_TargetColorBuffers, m_TargetColorBuffers + kMaxSupportedRenderTargets, nullptr);
+    std::fill(m_TargetBufferOwners, m_TargetBufferOwners + kMaxSupportedRenderTargets, kInstanceIDNone);
+    m_TargetBufferCount = 1;
+    m_TargetDepthBuffer = nullptr;
+    if (inBuffers && m_TargetTexture.instanceID == kInstanceIDNone)
+        ErrorStringObject("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!",
+                          GetInstanceID());
+}
+
+void Camera::OnRenderTextureDestroyed(RenderTexture* texture)
+{
+    if (texture == nullptr || texture->GetInstanceID() != m_TargetTexture.instanceID)
+        return;
+    SetTargetTexture(nullptr);
+    ErrorStringObject("Releasing render texture that is set as Camera.targetTexture!", GetInstanceID());
 }
 
 void Camera::SetFieldOfView(float degrees)
@@ -502,8 +620,19 @@ void Camera::GetTargetSize(float& width, float& height) const
         height = float(m_TargetHeightOverride);
         return;
     }
-    // Render textures and other displays are not registered in this
-    // runtime: every camera draws to the screen.
+    if (const RenderTexture* target = GetTargetTexture())
+    {
+        width = float(target->GetDataWidth());
+        height = float(target->GetDataHeight());
+        return;
+    }
+    if (m_TargetColorBuffers[0] != nullptr && m_TargetColorBuffers[0]->backBuffer == 0)
+    {
+        width = float(m_TargetColorBuffers[0]->width);
+        height = float(m_TargetColorBuffers[0]->height);
+        return;
+    }
+    // Only display 0 exists on this platform: other displays never render.
     const ScreenManager* screen = GetScreenManagerPtr();
     width = screen != nullptr ? float(screen->GetWidth()) : 0.0f;
     height = screen != nullptr ? float(screen->GetHeight()) : 0.0f;
@@ -725,6 +854,10 @@ void Camera::CopyFrom(const Camera& other)
     m_CullingMatrix = other.m_CullingMatrix;
     m_FieldOfView = other.m_FieldOfView;
     m_TargetTexture = other.m_TargetTexture;
+    std::copy(other.m_TargetColorBuffers, other.m_TargetColorBuffers + kMaxSupportedRenderTargets, m_TargetColorBuffers);
+    std::copy(other.m_TargetBufferOwners, other.m_TargetBufferOwners + kMaxSupportedRenderTargets, m_TargetBufferOwners);
+    m_TargetDepthBuffer = other.m_TargetDepthBuffer;
+    m_TargetBufferCount = other.m_TargetBufferCount;
     m_TargetDisplay = other.m_TargetDisplay;
     m_TargetEye = other.m_TargetEye;
     m_ClearFlags = other.m_ClearFlags;

@@ -19,6 +19,7 @@
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
 struct CameraCullingData;
+class RenderTexture;
 
 struct RenderTextureReferenceTag
 {
@@ -101,6 +102,7 @@ public:
     void AwakeAfterLoad(int mode) override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    void CleanupBeforeDestroy() override;
 
     // --- properties ---
     float GetFieldOfView() const { return m_FieldOfView; }
@@ -153,6 +155,24 @@ public:
     bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
     void SetLayerCullSpherical(bool value) { m_LayerCullSpherical = value; }
     const RenderTextureReference& GetTargetTextureReference() const { return m_TargetTexture; }
+    // The render texture the camera draws into, or none (the screen).
+    RenderTexture* GetTargetTexture() const;
+    // Draws into the texture's surfaces, or with none into the back buffer.
+    void SetTargetTexture(RenderTexture* texture);
+    // Draws into count colour surfaces (owned by the owners, which may be
+    // none) and a depth surface; a registered camera moves between the
+    // registry's screen and render-texture lists.
+    void SetTargetBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                          RenderTexture* const* owners);
+    int GetTargetBufferCount() const { return m_TargetBufferCount; }
+    RenderSurfaceHandle GetTargetColorBuffer(int index) const;
+    RenderSurfaceHandle GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    RenderTexture* GetTargetBufferOwner(int index) const;
+    // A render texture's surface is released: a camera drawing into it goes
+    // back to no target buffers.
+    void OnRenderTextureReleased(RenderTexture* owner, RenderSurfaceHandle surface);
+    // A render texture is destroyed: a camera drawing into it draws to the screen.
+    void OnRenderTextureDestroyed(RenderTexture* texture);
     int32_t GetCameraType() const { return m_CameraType; }
     void SetCameraType(int32_t type) { m_CameraType = type; }
     // -1 graphics settings, 0 vertex lit, 1 forward, 2 deferred lighting, 3 deferred shading.
@@ -238,6 +258,11 @@ private:
     Matrix4x4f m_PreviousViewProjection;
     float m_FieldOfView;
     RenderTextureReference m_TargetTexture;
+    RenderSurfaceHandle m_TargetColorBuffers[kMaxSupportedRenderTargets];
+    RenderSurfaceHandle m_TargetDepthBuffer;
+    // Held by ID: an owner may go away before the camera hears of it.
+    InstanceID m_TargetBufferOwners[kMaxSupportedRenderTargets];
+    int32_t m_TargetBufferCount;
     int32_t m_TargetDisplay;
     int32_t m_TargetEye;
     uint32_t m_ClearFlags;

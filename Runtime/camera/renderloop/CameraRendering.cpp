@@ -23,6 +23,7 @@
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/textures/RenderTexture.h"
 
 namespace
 {
@@ -107,12 +108,42 @@ void ReleaseSnapshot(SharedRendererScene* scene)
     ReleaseSharedRendererScene(scene);
 }
 
+// Makes what the camera draws into current: its target texture (made on
+// first use), else its target buffers, else the back buffer.
+void ActivateCameraTarget(const Camera& camera)
+{
+    const uint32_t flags = RenderTexture::kFlagDontSetViewport;
+    if (RenderTexture* target = camera.GetTargetTexture())
+    {
+        RenderTexture::SetActive(target, 0, 0, 0, flags);
+        return;
+    }
+    RenderSurfaceHandle first = camera.GetTargetColorBuffer(0);
+    if (first == nullptr || first->backBuffer != 0)
+    {
+        RenderTexture::SetActive(nullptr, 0, 0, 0, flags);
+        return;
+    }
+    RenderSurfaceHandle colors[kMaxSupportedRenderTargets] = {};
+    RenderTexture* owners[kMaxSupportedRenderTargets] = {};
+    const int count = std::clamp(camera.GetTargetBufferCount(), 1, int(kMaxSupportedRenderTargets));
+    for (int i = 0; i < count; ++i)
+    {
+        colors[i] = camera.GetTargetColorBuffer(i);
+        owners[i] = camera.GetTargetBufferOwner(i);
+    }
+    RenderTexture::SetActiveSurfaces(count, colors, camera.GetTargetDepthBuffer(), owners, 0, 0, 0, flags);
+}
+
 // The render's target, viewport and matrices.
-void SetupRender(const RenderLoopCameraState& state, uint32_t flags)
+void SetupRender(const Camera& camera, const RenderLoopCameraState& state, uint32_t flags)
 {
     GfxDevice& device = GetGfxDevice();
     if ((flags & kCameraRenderSetTarget) != 0)
+    {
+        ActivateCameraTarget(camera);
         device.SetViewport(RectInt(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]));
+    }
     SetCameraMatrices(state);
 }
 
@@ -184,7 +215,7 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     SetSharedRendererSceneRelease(&ReleaseSnapshot);
     SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling));
     const RenderLoopCameraState state = CameraStateOf(camera, culling);
-    SetupRender(state, flags);
+    SetupRender(camera, state, flags);
     SetupCameraShaderParameters(camera);
     SetupCameraBillboardParameters(camera);
     CameraRenderLoop holder;
@@ -264,9 +295,7 @@ void CameraRegistry::AddCamera(Camera& camera)
     Erase(m_PendingRemovals, id);
     Erase(m_ScreenCameras, id);
     Erase(m_RenderTextureCameras, id);
-    // No render texture class is registered in this runtime, so no camera's
-    // target texture resolves: every camera is a screen camera.
-    Insert(m_ScreenCameras, camera);
+    Insert(camera.GetTargetTexture() != nullptr ? m_RenderTextureCameras : m_ScreenCameras, camera);
 }
 
 void CameraRegistry::RemoveCamera(Camera& camera)
@@ -325,7 +354,27 @@ void CameraRegistry::RenderOffscreenCameras()
         if (Camera* camera = Resolve(m_RenderTextureCameras[i]))
             RenderOne(*camera);
     m_IsRendering = false;
+    // The screen's cameras and whatever draws after them start from the back buffer.
+    if (!m_RenderTextureCameras.empty() && IsGfxDeviceCreated())
+        RenderTexture::SetActive(nullptr);
     ApplyPendingChanges();
+}
+
+void CameraRegistry::OnRenderTextureReleased(RenderTexture* owner, RenderSurfaceBase* surface)
+{
+    for (const dynamic_array<InstanceID>* list : {&m_ScreenCameras, &m_RenderTextureCameras})
+        for (InstanceID id : *list)
+            if (Camera* camera = Resolve(id))
+                camera->OnRenderTextureReleased(owner, surface);
+}
+
+void CameraRegistry::OnRenderTextureDestroyed(RenderTexture* texture)
+{
+    // Walked over a copy: a camera that loses its texture moves to the screen list.
+    const dynamic_array<InstanceID> cameras(m_RenderTextureCameras);
+    for (InstanceID id : cameras)
+        if (Camera* camera = Resolve(id))
+            camera->OnRenderTextureDestroyed(texture);
 }
 
 void CameraRegistry::RenderDisplay(int32_t displayIndex)

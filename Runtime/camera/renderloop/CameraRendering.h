@@ -10,7 +10,9 @@
 
 class BehaviourListNode;
 class Camera;
+class RenderTexture;
 struct CameraCullingData;
+struct RenderSurfaceBase;
 
 enum CameraRenderFlags : uint32_t
 {
@@ -52,6 +54,11 @@ public:
 
     void RenderOffscreenCameras();
     void RenderDisplay(int32_t displayIndex);
+
+    // A render texture's surface is released, or the texture destroyed:
+    // cameras drawing into it drop it.
+    void OnRenderTextureReleased(RenderTexture* owner, RenderSurfaceBase* surface);
+    void OnRenderTextureDestroyed(RenderTexture* texture);
 
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);

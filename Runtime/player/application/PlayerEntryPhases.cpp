@@ -171,6 +171,16 @@ bool CurrentCameraPixelRect(float rect[4], bool* renderingNow)
         *renderingNow = GetCameraRegistry().IsRendering();
     return true;
 }
+
+void CamerasForgetSurface(RenderTexture* owner, RenderSurfaceHandle surface)
+{
+    GetCameraRegistry().OnRenderTextureReleased(owner, surface);
+}
+
+void CamerasForgetTexture(RenderTexture* texture)
+{
+    GetCameraRegistry().OnRenderTextureDestroyed(texture);
+}
 } // namespace
 
 void InstallCameraRenderingServices(FramePresentationServices& services)
@@ -181,6 +191,9 @@ void InstallCameraRenderingServices(FramePresentationServices& services)
     // current camera.
     CameraTargetHooks hooks = GetCameraTargetHooks();
     hooks.currentCameraPixelRect = &CurrentCameraPixelRect;
+    // Released or destroyed render textures stop being cameras' targets.
+    hooks.forgetSurface = &CamerasForgetSurface;
+    hooks.forgetTexture = &CamerasForgetTexture;
     SetCameraTargetHooks(hooks);
 }
 

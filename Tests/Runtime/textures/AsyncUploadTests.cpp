@@ -12,6 +12,7 @@
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/textures/AsyncUploadManager.h"
+#include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/TextureServices.h"
 #include "Tests/Runtime/textures/TextureTestFixture.h"
 #include "Tests/Runtime/textures/TextureTestSupport.h"
@@ -185,6 +186,45 @@ TEST_F(AsyncUploadTest, StreamedTextureLoadsThroughTheUploadManager)
             EXPECT_TRUE(log.Contains("refusing to read its pixels from '../textures.resS'")) << c.path;
         }
     }
+}
+
+// A cube map whose six faces lie in a resource file goes up through the
+// upload manager as one cube upload of six 64-byte faces, and is sampled
+// with clamp whatever it stored.
+TEST_F(AsyncUploadTest, StreamedCubemapUploadsItsSixFacesAsOneCube)
+{
+    std::vector<uint8_t> resource(6 * 64);
+    for (size_t i = 0; i < resource.size(); ++i)
+        resource[i] = uint8_t(i);
+    WriteFile("cube.resS", resource);
+    Cubemap* cube = static_cast<Cubemap*>(Object::Produce(TypeOf<Cubemap>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    DestroyAfterTest(cube->GetInstanceID());
+    cube->Reset();
+    cube->SetName("StreamedCube");
+    JsonReadTransfer reader(R"({"m_Width": 4, "m_Height": 4, "m_CompleteImageSize": 64, "m_TextureFormat": 4, "m_MipCount": 1, "m_ImageCount": 6,)"
+                            R"( "m_IsReadable": false, "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 0},)"
+                            R"( "m_StreamData": {"offset": 0, "size": 384, "path": "cube.resS"}})",
+                            0, kMemBaseObject, false);
+    cube->TransferJsonRead(reader);
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(*cube, 1));
+    ASSERT_TRUE(writer.WriteToFile(Path("streamedcube").c_str()));
+
+    device->ClearCalls();
+    LogCapture log;
+    const InstanceID id = m_Manager->GetInstanceIDFromPathAndLocalID("streamedcube", 1);
+    DestroyAfterTest(id);
+    Cubemap* loaded = PPtr<Cubemap>(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(device->CountCalls("UploadTexture2D"), 0u);
+    const std::vector<MockGfxCall> uploads = Calls("UploadTextureCube");
+    ASSERT_EQ(uploads.size(), 1u);
+    // Texture ID, data, 6 x 64 bytes, 64 a face, 4 wide.
+    const std::string& arguments = uploads[0].arguments;
+    EXPECT_EQ(arguments.substr(0, arguments.find(',')), "id:" + std::to_string(loaded->GetTextureID().m_ID));
+    EXPECT_NE(arguments.find(", 384, 64, 4, 4,"), std::string::npos) << arguments;
+    EXPECT_EQ(loaded->GetSettings().m_WrapMode, 1);
+    EXPECT_TRUE(log.Messages().empty());
 }
 
 // The player's start-up hands slot 1 to the upload step and the device's

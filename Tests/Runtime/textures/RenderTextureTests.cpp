@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
+#include "Runtime/textures/TextureServices.h"
 #include "Tests/Runtime/textures/TextureTestFixture.h"
 #include "Tests/common/LogCapture.h"
 
@@ -256,4 +260,105 @@ TEST_F(RenderTextureTest, PoolReusesByDescriptionAndExpires)
     EXPECT_EQ(FindObjectByInstanceID(halfID, true), nullptr);
     DestroyTemporaryRenderTexturePool();
     EXPECT_EQ(GetTemporaryRenderTexturePool(), nullptr);
+}
+
+// Copies of the current target land in the texture's resolved surface when
+// it is anti-aliased, clipped to the texture; the restore mark reaches every
+// surface; the vertical texel size follows the device's flip.
+TEST_F(RenderTextureTest, FramebufferCopiesClipToTheTextureAndTexelSizesFollowTheFlip)
+{
+    RenderTexture* plain = Make(64, 32);
+    device->ClearCalls();
+    RenderTexture::CopyFramebufferToRenderTexture(plain, -10, -4, 100, 50);
+    ASSERT_TRUE(plain->IsCreated()) << "made for the copy";
+    std::vector<MockGfxCall> grabs = Calls("GrabIntoRenderTexture");
+    ASSERT_EQ(grabs.size(), 1u);
+    EXPECT_EQ(grabs[0].arguments.substr(grabs[0].arguments.size() - 13), " 0, 0, 64, 32") << grabs[0].arguments;
+
+    RenderTexture* antiAliased = Make(32, 32);
+    antiAliased->SetAntiAliasing(4);
+    ASSERT_TRUE(antiAliased->Create());
+    ASSERT_NE(antiAliased->GetResolveSurface(), nullptr);
+    device->ClearCalls();
+    RenderTexture::CopyFramebufferToRenderTexture(antiAliased, 3, 5, 8, 40);
+    grabs = Calls("GrabIntoRenderTexture");
+    ASSERT_EQ(grabs.size(), 1u);
+    EXPECT_EQ(grabs[0].arguments.substr(grabs[0].arguments.size() - 12), " 3, 5, 8, 32") << grabs[0].arguments;
+    RenderTexture::CopyFramebufferToRenderTexture(nullptr, 0, 0, 1, 1);
+    EXPECT_EQ(Calls("GrabIntoRenderTexture").size(), 1u);
+
+    struct Case
+    {
+        int x, y, width, height;
+        int clipped[4];
+    } cases[] = {
+        {5, -3, 10, 10, {5, 0, 10, 7}},
+        {-70, 0, 100, 100, {0, 0, 30, 32}},
+        {0, 0, 200, 20, {0, 0, 64, 20}},
+    };
+    for (const Case& c : cases)
+    {
+        int x = c.x, y = c.y, width = c.width, height = c.height;
+        RenderTexture::ClampRectToRenderTexture(*plain, x, y, width, height);
+        EXPECT_EQ((std::vector<int>{x, y, width, height}), std::vector<int>(c.clipped, c.clipped + 4)) << c.x << ", " << c.y;
+    }
+
+    device->ClearCalls();
+    antiAliased->MarkRestoreExpected();
+    EXPECT_EQ(Calls("MarkRestoreExpected").size(), 3u) << "colour, depth and resolve surfaces";
+    plain->MarkRestoreExpected();
+    EXPECT_EQ(Calls("MarkRestoreExpected").size(), 5u);
+
+    GetGraphicsCaps().renderTargetsNeedNoFlip = false;
+    RenderTexture::FixTexelSizeYSign(*plain, true);
+    EXPECT_EQ(plain->GetTexelSizeY(), -1.0f / 32.0f);
+    RenderTexture::FixTexelSizeYSign(*plain, false);
+    EXPECT_EQ(plain->GetTexelSizeY(), 1.0f / 32.0f);
+    GetGraphicsCaps().renderTargetsNeedNoFlip = true;
+    RenderTexture::FixTexelSizeYSign(*plain, true);
+    EXPECT_EQ(plain->GetTexelSizeY(), 1.0f / 32.0f) << "no flip on this device";
+}
+
+// A render texture on a sheet gets scale (1, 1) and offset (0, 0), whatever
+// the sheet held before.
+TEST_F(RenderTextureTest, AsATexturePropertyItHasUnitScaleAndNoOffset)
+{
+    RenderTexture* texture = Make(16, 8);
+    ShaderPropertySheet& sheet = *NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    FastPropertyName name, scaleOffset;
+    name.Init("_RenderTextureProperty");
+    scaleOffset.Init("_RenderTextureProperty_ST");
+    sheet.SetTextureWithScaleOffset(name, nullptr, Vector2f(2, 3), Vector2f(0.5f, 0.25f));
+    RenderTexture::SetAsTextureProperty(texture, sheet, name);
+    ShaderPropertyHit hit;
+    ASSERT_TRUE(sheet.FindHit(kShaderPropTexture, name.index, kTexDimAny, hit));
+    const int32_t st = sheet.FindPropertyIndex(scaleOffset, kShaderPropVector);
+    ASSERT_GE(st, 0);
+    EXPECT_EQ(sheet.GetVector(st), Vector4f(1, 1, 0, 0));
+    sheet.Release(kMemShader);
+}
+
+// The device's resource reload (flag 1) makes the back buffer current and
+// releases every render texture; each is made again when next made active.
+TEST_F(RenderTextureTest, DeviceReloadReleasesRenderTexturesWhichComeBackOnUse)
+{
+    const GfxDeviceServices saved = GetGfxDeviceServices();
+    InstallTextureServices();
+    RenderTexture* texture = Make(16, 16);
+    RenderTexture* idle = Make(8, 8);
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    ASSERT_TRUE(idle->Create());
+    const int64_t bytes = RenderTexture::GetTotalMemoryBytes();
+    EXPECT_GT(bytes, 0);
+    LogCapture log;
+    device->ReloadDeviceResources(1);
+    EXPECT_TRUE(log.Messages().empty()) << "the back buffer was made current first";
+    EXPECT_FALSE(texture->IsCreated());
+    EXPECT_FALSE(idle->IsCreated());
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    EXPECT_EQ(RenderTexture::GetTotalMemoryBytes(), 0);
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    EXPECT_TRUE(texture->IsCreated());
+    EXPECT_EQ(RenderTexture::GetActive(), texture);
+    SetGfxDeviceServices(saved);
 }

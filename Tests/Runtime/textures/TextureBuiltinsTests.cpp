@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/textures/Texture3D.h"
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Tests/Runtime/textures/TextureTestFixture.h"
@@ -86,6 +87,8 @@ TEST_F(TextureBuiltinsTest, DefaultsPropertiesAndASecondCallCreatesNothing)
     EXPECT_EQ(GetDefaultTextureID(kTexDimAny).m_ID, default2D->GetTextureID().m_ID);
     EXPECT_FALSE(GetDefaultTexEnv(kTexDimAny)->textureID.IsValid());
     EXPECT_EQ(GetDefaultTexEnv(kTexDimCube)->textureID.m_ID, FindBuiltinTexture("NorvaDefaultCube")->GetTextureID().m_ID);
+    EXPECT_EQ(GetDefaultTexEnv(kTexDimCube)->dimension, int32_t(kTexDimCube));
+    EXPECT_EQ(GetDefaultTexEnv(kTexDim2D)->defaultName, MakeFastPropertyName("default TexEnvs").index);
     EXPECT_TRUE(GetDefaultTextureID(kTexDim3D).IsValid());
     EXPECT_EQ(GetBuiltinBlackCubeTextureID().m_ID, FindBuiltinTexture("NorvaBlackCube")->GetTextureID().m_ID);
 

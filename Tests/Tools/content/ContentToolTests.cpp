@@ -30,6 +30,7 @@
 #include "Runtime/player/loading/PreloadManager.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
@@ -377,22 +378,28 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->GetLoadingState(), NorvaScene::kLoaded);
-    ASSERT_EQ(scene->GetRootCount(), 5u);
+    ASSERT_EQ(scene->GetRootCount(), 7u);
     Transform* root = nullptr;
     Transform* quad = nullptr;
     Transform* badge = nullptr;
     Transform* drifter = nullptr;
     Transform* camera = nullptr;
+    Transform* monitorCamera = nullptr;
+    Transform* monitor = nullptr;
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
     {
         const char* name = t->GetGameObjectPtr()->GetName();
-        Transform*& slot = std::strcmp(name, "Quad") == 0         ? quad
-                           : std::strcmp(name, "Badge") == 0       ? badge
-                           : std::strcmp(name, "Drifter") == 0     ? drifter
-                           : std::strcmp(name, "Main Camera") == 0 ? camera
-                                                                   : root;
+        Transform*& slot = std::strcmp(name, "Quad") == 0            ? quad
+                           : std::strcmp(name, "Badge") == 0          ? badge
+                           : std::strcmp(name, "Drifter") == 0        ? drifter
+                           : std::strcmp(name, "Main Camera") == 0    ? camera
+                           : std::strcmp(name, "Monitor Camera") == 0 ? monitorCamera
+                           : std::strcmp(name, "Monitor") == 0        ? monitor
+                                                                      : root;
         slot = t;
     }
+    ASSERT_NE(monitorCamera, nullptr);
+    ASSERT_NE(monitor, nullptr);
     // The script component's object; its script runs in the player.
     ASSERT_NE(drifter, nullptr);
     EXPECT_EQ(drifter->GetLocalPosition(), Vector3f(-2.0f, 0.5f, 6.0f));
@@ -459,6 +466,17 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     EXPECT_EQ(gameView->GetDataWidth(), 256);
     EXPECT_EQ(gameView->GetSettings().m_WrapMode, 1);
     EXPECT_FALSE(gameView->IsCreated());
+    // The monitor camera draws into it, before the screen's camera.
+    const Camera* monitorView = monitorCamera->GetGameObjectPtr()->QueryComponent<Camera>();
+    ASSERT_NE(monitorView, nullptr);
+    EXPECT_EQ(monitorView->GetTargetTexture(), gameView);
+    EXPECT_EQ(monitorView->GetDepth(), -1.0f);
+    EXPECT_EQ(monitorView->GetAspect(), 1.0f);
+    const InstanceID monitorMaterialID = manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 7);
+    toDestroy.push_back(monitorMaterialID);
+    const Material* monitorMaterial = PPtr<Material>(monitorMaterialID);
+    ASSERT_NE(monitorMaterial, nullptr);
+    EXPECT_STREQ(monitorMaterial->GetName(), "Monitor");
 
     // The sprites' material names the built-in sprite shader (not loaded in
     // this test: it says so with the quad's).
@@ -492,6 +510,8 @@ TEST_F(ContentTool, FirstRunBundleLoadsInTheEngine)
     DestroyObjectChecked(quad->GetGameObjectPtr());
     DestroyObjectChecked(camera->GetGameObjectPtr());
     DestroyObjectChecked(drifter->GetGameObjectPtr());
+    DestroyObjectChecked(monitorCamera->GetGameObjectPtr());
+    DestroyObjectChecked(monitor->GetGameObjectPtr());
     toDestroy.push_back(meshID);
     // The scene made its missing level managers itself; they go with it.
     for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)

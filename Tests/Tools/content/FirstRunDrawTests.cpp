@@ -39,6 +39,7 @@
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -99,8 +100,8 @@ protected:
         for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
             if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
                 m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
-        // The shaders the quad's and the sprites' materials loaded.
-        for (int id : {4, 6})
+        // The shaders the quad's, the sprites' and the monitor's materials loaded.
+        for (int id : {4, 6, 7})
             if (Material* material = PPtr<Material>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id)))
                 m_ToDestroy.push_back(material->GetShaderInstanceID());
     }
@@ -124,7 +125,7 @@ protected:
             if (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0)
                 quad = t;
         }
-        for (int id = 1; id <= 6; ++id)
+        for (int id = 1; id <= 7; ++id)
             m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
         // The scene's script component loads its script asset; without scripting
         // started here its class is not found, which it says once.
@@ -307,6 +308,72 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheRenderingPhaseOfTheFrame)
     ExpectTintedCheckerOnClearColour();
 }
 
+// The first-run frame with its two cameras: the monitor camera (depth -1)
+// draws the badge into "GameView" on its orange clear colour first; the
+// screen's camera, here framing the monitor quad alone, then draws that
+// texture on the back buffer, which is current again afterwards.
+TEST_F(FirstRunDraw, MonitorCameraDrawsIntoGameViewBeforeTheScreen)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    Camera* screen = nullptr;
+    Camera* monitor = nullptr;
+    for (GameObject* loaded : m_GameObjects)
+        if (Camera* camera = loaded->QueryComponent<Camera>())
+            (std::strcmp(loaded->GetName(), "Main Camera") == 0 ? screen : monitor) = camera;
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(monitor, nullptr);
+    RenderTexture* gameView = monitor->GetTargetTexture();
+    ASSERT_NE(gameView, nullptr);
+    EXPECT_STREQ(gameView->GetName(), "GameView");
+    // The monitor quad spans x 1.25..2.25, y -1.75..-0.75: at 16 pixels a
+    // unit it covers columns 8 to 23 and every row of the 32x16 target.
+    screen->GetGameObject().GetTransform()->SetPosition(Vector3f(1.75f, -1.25f, 0.0f));
+    screen->SetOrthographicSize(0.5f);
+    screen->SetTargetSizeOverride(kWidth, kHeight);
+    GetRendererRegistry().PrepareRenderersForRendering();
+
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    SetFramePresentationServices(&presentation);
+    LogCapture log;
+    RenderFrame(false);
+    SetFramePresentationServices(&saved);
+    SetFrameAwaitingPresent(false);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr) << "the back buffer is current after the frame";
+    ASSERT_TRUE(gameView->IsCreated());
+
+    const std::array<uint8_t, 4> orange = {255, 128, 0, 255};
+    const std::array<uint8_t, 4> clear = {26, 26, 38, 255};
+    EXPECT_EQ(Pixel(4, 8), clear);
+    EXPECT_EQ(Pixel(28, 8), clear);
+    EXPECT_EQ(Pixel(9, 8), orange) << "left of the badge in the texture";
+    EXPECT_EQ(Pixel(16, 0), orange) << "below the badge in the texture";
+    const std::array<uint8_t, 4> onScreen = Pixel(17, 9);
+
+    // The texture itself, 256x256 over x -0.75..0.75, y -1.75..-0.25: pixel
+    // (152, 152) lies in the badge (x -0.5..0.5, y -1.5..-0.5, 8 texels a
+    // unit, mirrored in x) on texel column 2 of row 5, tinted (1, 0.5, 0.5).
+    ASSERT_TRUE(RenderTexture::SetActive(gameView));
+    EXPECT_EQ(Pixel(0, 0), orange);
+    EXPECT_EQ(Pixel(255, 20), orange);
+    const std::array<uint8_t, 4> inTexture = Pixel(152, 152);
+    const ColorRGBA32& texel = m_Texels[5 * 8 + 2];
+    const int expected[4] = {texel.r, int(std::lround(texel.g * 0.5)), int(std::lround(texel.b * 0.5)), 255};
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR(inTexture[c], expected[c], 2) << "channel " << c;
+        // Screen pixel (17, 9) samples the texture at (152, 152).
+        EXPECT_NEAR(onScreen[c], inTexture[c], 2) << "channel " << c;
+    }
+    RenderTexture::SetActive(nullptr, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+    for (Camera* camera : {screen, monitor})
+        GetCameraRegistry().RemoveCamera(*camera);
+}
+
 // The first-run camera as norva-content writes it: loaded with the scene, it
 // is orthographic with a solid clear colour and its cull over the renderer
 // registry finds the quad, the badge and the script's sprite in front of it.
@@ -319,7 +386,8 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
     {
         m_GameObjects.push_back(t->GetGameObjectPtr());
-        if (Camera* found = t->GetGameObjectPtr()->QueryComponent<Camera>())
+        Camera* found = t->GetGameObjectPtr()->QueryComponent<Camera>();
+        if (found != nullptr && std::strcmp(t->GetGameObjectPtr()->GetName(), "Main Camera") == 0)
             camera = found;
         // What loading the quad brought in besides the scene.
         if (MeshRenderer* quad = t->GetGameObjectPtr()->QueryComponent<MeshRenderer>())
@@ -330,7 +398,7 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
                 m_ToDestroy.push_back(material->GetShaderInstanceID());
         }
     }
-    for (int id = 1; id <= 6; ++id)
+    for (int id = 1; id <= 7; ++id)
         m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
     // The scene's script component and its script asset, whose class is not
     // found without scripting started here.
@@ -355,7 +423,7 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
     for (int32_t i = 0; i < culling.visible[kDynamicRenderers].count; ++i)
         seen.push_back(culling.GetVisibleRenderer(kDynamicRenderers, i)->GetOwnerName());
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"Badge", "Drifter", "Quad"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Badge", "Drifter", "Monitor", "Quad"}));
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
 

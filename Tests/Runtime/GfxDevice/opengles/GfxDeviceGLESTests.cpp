@@ -819,6 +819,49 @@ void main() { color = texture(_Layers, vec3(0.5, 0.5, gl_FragCoord.x < 16.0 ? 0.
     }
 }
 
+// Mesa's OpenGL ES 3.2 has cube-map arrays: the device says so, and each
+// face of each cube lands in its own layer.
+TEST_F(GLESDeviceTextureTest, CubeMapArraysAreReportedAndEveryFaceLandsInItsLayer)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool es32 = caps.glMajorVersion > 3 || (caps.glMajorVersion == 3 && caps.glMinorVersion >= 2);
+    if (!es32 && !Device().Api().QueryExtension("GL_EXT_texture_cube_map_array") && !Device().Api().QueryExtension("GL_OES_texture_cube_map_array"))
+        GTEST_SKIP() << "the context has no cube-map arrays";
+    ASSERT_TRUE(caps.supportsCubeArrayTextures);
+    const char* const cubeArrayProgram = R"(#version 320 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump samplerCubeArray;
+out vec4 color;
+uniform samplerCubeArray _Cubes;
+void main()
+{
+    // Left: +X of cube 1. Right: -Y of cube 0.
+    color = gl_FragCoord.x < 16.0 ? texture(_Cubes, vec4(1.0, 0.0, 0.0, 1.0)) : texture(_Cubes, vec4(0.0, -1.0, 0.0, 0.0));
+}
+#endif
+)";
+    // Two cubes of 1x1 faces; layer-face f = cube * 6 + face is (40 face, 200 cube, 7, 255).
+    std::vector<uint8_t> faces;
+    for (int cube = 0; cube < 2; ++cube)
+        for (int face = 0; face < 6; ++face)
+            faces.insert(faces.end(), {uint8_t(40 * face), uint8_t(200 * cube), 7, 255});
+    const TextureID texture = Device().CreateTextureID();
+    Device().UploadTextureCubeArray(texture, faces.data(), 4, 1, 2, kTexFormatRGBA32, 1, 0, 0);
+    DrawTexture(texture, cubeArrayProgram, kTexDimCubeArray);
+    const std::array<uint8_t, 4> plusXOfCube1 = {0, 200, 7, 255}, minusYOfCube0 = {120, 0, 7, 255};
+    EXPECT_EQ(plusXOfCube1, Pixel(5, 5));
+    EXPECT_EQ(minusYOfCube0, Pixel(kWidth - 5, 5));
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+    LogCapture log;
+    Device().UploadTextureCubeArray(texture, faces.data(), 4, 1, 1 << 28, kTexFormatRGBA32, 1, 0, 0);
+    EXPECT_TRUE(log.Contains("OpenGL: cube-map array of 268435456 cube maps refused"));
+    Device().DeleteTexture(texture);
+}
+
 TEST_F(GLESDeviceTextureTest, CopiesNeedTheSameFormatGroup)
 {
     const TextureID rgba = Device().CreateTextureID(), half = Device().CreateTextureID(), other = Device().CreateTextureID();

@@ -54,3 +54,24 @@ TEST_F(RenderTextureGLESTest, SwitchingAwayFromAMultisampledTargetResolvesIt)
     EXPECT_EQ(red, Pixel(3, 3));
     EXPECT_EQ(red, Pixel(kWidth - 1, kHeight - 1));
 }
+
+// A copy of the back buffer lands in a multi-sampled texture's resolved
+// surface, the one it is sampled through, clipped to the texture; the
+// device counts it once.
+TEST_F(RenderTextureGLESTest, FramebufferCopyReachesTheSampledSurfaceAndIsCounted)
+{
+    RenderTexture* target = Make(8, 8, GetGraphicsCaps().hasMultisampledRenderTargets ? 4 : 1);
+    Device().SetRenderTargets(BackBufferSetup());
+    Device().SetViewport(RectInt(0, 0, kWidth, kHeight));
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    const uint32_t before = Device().GetFrameStats().GetFramebufferCopyCount();
+    RenderTexture::CopyFramebufferToRenderTexture(target, -4, 0, 40, 40);
+    ASSERT_TRUE(target->IsCreated());
+    EXPECT_EQ(Device().GetFrameStats().GetFramebufferCopyCount(), before + 1);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    DrawTexture(target->GetTextureID());
+    const std::array<uint8_t, 4> green = {0, 255, 0, 255};
+    EXPECT_EQ(green, Pixel(0, 0));
+    EXPECT_EQ(green, Pixel(kWidth - 1, kHeight - 1));
+}

@@ -11,6 +11,10 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/application/PlayerEntryPhases.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
 #include "Tests/common/LogCapture.h"
 
@@ -233,4 +237,149 @@ TEST_F(RegistryFixture, ACameraItsPreRenderHandlerInvalidatesIsNotRendered)
     EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
     EXPECT_TRUE(log.Messages().empty());
     DestroyObjectChecked(doomed);
+}
+
+namespace
+{
+// Records the colour target and viewport of every activation.
+class TargetRecordingDevice : public DrawingTestDevice
+{
+public:
+    static GfxDevice* Make() { return new TargetRecordingDevice(); }
+    void SetViewport(const RectInt& rect) override
+    {
+        viewports.push_back(rect);
+        DrawingTestDevice::SetViewport(rect);
+    }
+    std::vector<RectInt> viewports;
+
+protected:
+    void SetRenderTargetsImpl(const RenderSurfaceSetup& setup) override
+    {
+        targets.push_back(setup.color[0]);
+        DrawingTestDevice::SetRenderTargetsImpl(setup);
+    }
+
+public:
+    std::vector<RenderSurfaceHandle> targets;
+};
+
+RenderTexture* MakeRenderTexture(int width, int height)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    texture->Reset();
+    texture->SetWidth(width);
+    texture->SetHeight(height);
+    texture->AwakeAfterLoad(4);
+    return texture;
+}
+
+// Cameras hear of released and destroyed render textures as in the player.
+struct CameraHooksScope
+{
+    CameraHooksScope() : saved(GetCameraTargetHooks())
+    {
+        FramePresentationServices unused = {};
+        InstallCameraRenderingServices(unused);
+    }
+    ~CameraHooksScope() { SetCameraTargetHooks(saved); }
+    CameraTargetHooks saved;
+};
+} // namespace
+
+// A camera with a target texture is listed after the screen's cameras
+// whatever its depth, is sized by its texture, renders (into the texture,
+// at its pixel rect) only in the off-screen pass, and leaves the back
+// buffer current behind it.
+TEST_F(RegistryFixture, ACameraWithATargetTextureRendersIntoItBeforeTheScreen)
+{
+    RecordingDeviceScope scope(&TargetRecordingDevice::Make);
+    TargetRecordingDevice& device = static_cast<TargetRecordingDevice&>(scope.Device());
+    CameraHooksScope hooks;
+    CameraObject screen(0), offscreen(-1);
+    RenderTexture* texture = MakeRenderTexture(128, 64);
+    offscreen.camera->SetTargetSizeOverride(0, 0);
+    offscreen.camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 1.0f, 1.0f));
+    offscreen.camera->SetTargetTexture(texture);
+    EXPECT_EQ(offscreen.camera->GetTargetTexture(), texture);
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    GetCameraRegistry().GetCameras(cameras);
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0], screen.camera);
+    EXPECT_EQ(cameras[1], offscreen.camera);
+    const Rectf rect = offscreen.camera->GetPixelRect();
+    EXPECT_EQ(rect, Rectf(64, 0, 64, 64));
+    EXPECT_EQ(offscreen.camera->GetAspect(), 1.0f);
+
+    RegisterPostCullCallback(RecordCull);
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ((std::vector<Camera*>{screen.camera}), s_Culled);
+    EXPECT_FALSE(texture->IsCreated());
+    s_Culled.clear();
+    device.targets.clear();
+    device.viewports.clear();
+    GetCameraRegistry().RenderOffscreenCameras();
+    EXPECT_EQ((std::vector<Camera*>{offscreen.camera}), s_Culled);
+    ASSERT_TRUE(texture->IsCreated()) << "made on its first activation";
+    ASSERT_EQ(device.targets.size(), 2u);
+    EXPECT_EQ(device.targets[0], texture->GetColorSurface());
+    EXPECT_EQ(device.targets[1], device.GetBackBufferColorSurface());
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    ASSERT_FALSE(device.viewports.empty());
+    EXPECT_EQ(device.viewports[0], RectInt(64, 0, 64, 64));
+
+    // The temporaries the camera asks for by its size follow its texture.
+    GetCameraRegistry().SetCurrentCamera(offscreen.camera);
+    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+    if (ownsPool)
+        CreateTemporaryRenderTexturePool();
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    RenderTexture* temporary = pool.GetTemporary(-2, 0, 0, 0, TemporaryRenderTexturePool::kOptionDeferSurfaces, 0, 0, 1);
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_EQ(temporary->GetDataWidth(), 32);
+    EXPECT_EQ(temporary->GetDataHeight(), 64);
+    pool.ReleaseTemporary(temporary);
+    pool.ExpireTemporaries(0);
+    if (ownsPool)
+        DestroyTemporaryRenderTexturePool();
+
+    // Released (the device lost it, say), the texture stays the camera's
+    // target and is made again on the next pass.
+    LogCapture log;
+    texture->Release();
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(offscreen.camera->GetTargetTexture(), texture);
+    GetCameraRegistry().RenderOffscreenCameras();
+    EXPECT_TRUE(texture->IsCreated());
+
+    // Destroyed, it stops being the target: the camera moves to the screen.
+    DestroyObject(texture);
+    EXPECT_TRUE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
+    EXPECT_EQ(offscreen.camera->GetTargetTexture(), nullptr);
+    GetCameraRegistry().GetCameras(cameras);
+    ASSERT_EQ(cameras.size(), 2u);
+    EXPECT_EQ(cameras[0], offscreen.camera);
+    EXPECT_EQ(cameras[1], screen.camera);
+}
+
+// Buffers set without a texture: releasing their texture takes them away
+// from the camera, which says so.
+TEST_F(RegistryFixture, ReleasingTargetBuffersSetWithoutTheirTextureIsReported)
+{
+    RecordingDeviceScope scope(&TargetRecordingDevice::Make);
+    CameraHooksScope hooks;
+    CameraObject a(0);
+    RenderTexture* texture = MakeRenderTexture(32, 32);
+    ASSERT_TRUE(texture->Create());
+    RenderSurfaceHandle color = texture->GetColorSurface();
+    a.camera->SetTargetSizeOverride(0, 0);
+    a.camera->SetTargetBuffers(nullptr, 1, &color, texture->GetDepthSurface(), &texture);
+    EXPECT_EQ(a.camera->GetTargetColorBuffer(0), color);
+    EXPECT_EQ(a.camera->GetPixelRect(), Rectf(0, 0, 32, 32));
+    LogCapture log;
+    texture->Release();
+    EXPECT_EQ(log.Count("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!"), 1u);
+    EXPECT_EQ(a.camera->GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(a.camera->GetTargetDepthBuffer(), nullptr);
+    DestroyObject(texture);
 }

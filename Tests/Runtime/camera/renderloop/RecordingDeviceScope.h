@@ -6,7 +6,9 @@
 
 struct RecordingDeviceScope
 {
-    RecordingDeviceScope()
+    static GfxDevice* MakeDrawingDevice() { return new DrawingTestDevice(); }
+    // make: a DrawingTestDevice or a class derived from it.
+    explicit RecordingDeviceScope(GfxDeviceFactory make = &MakeDrawingDevice)
     {
         if (GetJobSystem() == nullptr)
         {
@@ -14,7 +16,7 @@ struct RecordingDeviceScope
             ownsJobs = true;
         }
         SetSelectedGraphicsAPIProvider([]() { return 0; });
-        SetGfxDeviceFactory(kGfxRendererNull, []() -> GfxDevice* { return new DrawingTestDevice(); });
+        SetGfxDeviceFactory(kGfxRendererNull, make);
         InitializeGfxDevice(kGfxCreateDirect);
         SetGfxDeviceFactory(kGfxRendererNull, nullptr);
         SetSelectedGraphicsAPIProvider(nullptr);
