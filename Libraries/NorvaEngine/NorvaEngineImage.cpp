@@ -164,5 +164,6 @@ void RegisterNorvaEngineImage()
     RegisterAttributeHelperEngine();
     RegisterCoroutineSupport();
     RegisterSupportClasses();
+    RegisterCullingGroupApi();
 }
 } // namespace NorvaEngine

@@ -24,4 +24,5 @@ void RegisterApplicationApi();
 void RegisterSceneApi();
 void RegisterPlayerPrefsApi();
 void RegisterSupportClasses();
+void RegisterCullingGroupApi();
 } // namespace NorvaEngine

@@ -100,6 +100,18 @@ void Receiver::Vanish()
     NorvaEngine::Object::DestroyImmediate(get_gameObject());
 }
 
+void CullingWatcher::OnStateChanged(NorvaEngine::CullingGroupEvent change)
+{
+    if (calls < kKept)
+    {
+        indices[calls] = change.get_index();
+        visible[calls] = change.get_isVisible();
+        becameVisible[calls] = change.get_hasBecomeVisible();
+        distance[calls] = change.get_currentDistance();
+    }
+    ++calls;
+}
+
 void RegisterTestScriptsImage()
 {
     using trx::RegisterClass;
@@ -120,6 +132,9 @@ void RegisterTestScriptsImage()
         .Method("OnHit", &Receiver::OnHit)
         .Method("Pair", &Receiver::Pair)
         .Method("Vanish", &Receiver::Vanish);
+    RegisterClass<CullingWatcher>(image, "", "CullingWatcher")
+        .Field("calls", &CullingWatcher::calls)
+        .Method("OnStateChanged", &CullingWatcher::OnStateChanged);
     RegisterClass<Settings>(image, "", "Settings").Parent<NorvaEngine::ScriptableObject>();
     RegisterClass<Camera>(image, "", "Camera").Parent<NorvaEngine::ManagedBehaviour>();
     RegisterClass<Thrower>(image, "TestScripts", "Thrower")
