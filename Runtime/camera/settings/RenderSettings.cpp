@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -160,6 +161,7 @@ void RenderSettings::InitializeClass()
     RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     RegisterRenderingPropertyNames();
+    CreateLightList();
     // Once, however often the class is initialised.
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.activeSceneChanged.Unregister(&ApplyActiveSceneRenderSettings);
@@ -169,6 +171,7 @@ void RenderSettings::InitializeClass()
 void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&ApplyActiveSceneRenderSettings);
+    DestroyLightList();
 }
 
 // What construction and Object::Reset share; the probe and the skybox
