@@ -132,6 +132,7 @@ void Camera::CustomCull(int32_t flags, CameraCullingData& results)
     // The main thread waits here, so the registry's arrays stay as the jobs read them.
     ScheduleSceneCulling(results);
     SyncJobFence(results.cullingFence);
+    SyncShadowCasterCulling(results.activeLights);
     RunPostCullStep(results, this);
     results.valid = true;
 }

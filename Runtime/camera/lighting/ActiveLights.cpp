@@ -126,6 +126,14 @@ void ActiveLightList::Clear()
     spotOnScreen = pointOnScreen = spotOffScreen = pointOffScreen = 0;
 }
 
+void SyncShadowCasterCulling(ActiveLightList* list)
+{
+    if (list == nullptr)
+        return;
+    for (LightShadowCasterCulling* casters : list->shadowCasters)
+        SyncJobFence(casters->fence);
+}
+
 int ClassifyLightSphere(const Vector4f& sphere, const Plane* planes, int planeCount, float& nearness)
 {
     const float r = sphere.w;

@@ -86,3 +86,5 @@ void FillLocalActiveLight(const LightViewPlane& view, const ShadowCullData& came
 // (made on demand) and schedules the shadow-caster culling of the entries
 // that cast shadows. The cull must carry its shadow cull data.
 void CullLights(CameraCullingData& data);
+// Waits for every light's caster culling of the list (null: nothing).
+void SyncShadowCasterCulling(ActiveLightList* list);
