@@ -393,5 +393,6 @@ NORVA_IMPLEMENT_TRANSFER(RenderSettings)
 
 RenderSettings* GetRenderSettings()
 {
-    return static_cast<RenderSettings*>(GetGameManager(kRenderSettingsIndex));
+    Object* manager = GetGameManager(kRenderSettingsIndex);
+    return manager != nullptr && manager->Is<RenderSettings>() ? static_cast<RenderSettings*>(manager) : nullptr;
 }
