@@ -170,5 +170,6 @@ void RegisterNorvaEngineImage()
     RegisterAttributeHelperEngine();
     RegisterCoroutineSupport();
     RegisterSupportClasses();
+    RegisterCullingGroupApi();
 }
 } // namespace NorvaEngine

@@ -8,6 +8,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetCoreScriptBindings,
     &GetObjectBindings,
     &GetGameObjectBindings,
+    &GetCullingGroupBindings,
     &GetDebugBindings,
     &GetBehaviourBindings,
     &GetMathBindings,
