@@ -111,8 +111,9 @@ void Drifter::OnDestroy()
 
 void Drifter::OnRenderObject()
 {
+    // Once after each camera's render: the monitor camera's, then the main one's.
     if (updates == 1)
-        Say("Drifter OnRenderObject after update 1");
+        Say("Drifter OnRenderObject " + std::to_string(++m_RenderObjectCalls) + " after update 1");
 }
 
 trx::Ref<trx::IEnumerator> Drifter::Announce()

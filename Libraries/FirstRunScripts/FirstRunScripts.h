@@ -46,6 +46,7 @@ public:
 
 private:
     NorvaEngine::CameraCallback* m_SeenByCamera = nullptr;
+    int32_t m_RenderObjectCalls = 0;
 
     friend void RegisterFirstRunScriptsImage();
 };
