@@ -19,6 +19,7 @@
 #include "Runtime/core/math/AnimationCurve.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Gradient.h"
+#include "Runtime/core/math/RectOffset.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
@@ -405,6 +406,7 @@ private:
         case ManagedCommandKind::kReference: ReferenceValue(command, slot, name, metaFlags); break;
         case ManagedCommandKind::kAnimationCurve: HolderValue<AnimationCurve>(command, slot, name, metaFlags); break;
         case ManagedCommandKind::kGradient: HolderValue<Gradient>(command, slot, name, metaFlags); break;
+        case ManagedCommandKind::kRectOffset: HolderValue<RectOffset>(command, slot, name, metaFlags); break;
         default: break;
         }
     }
@@ -502,6 +504,7 @@ private:
             case ManagedCommandKind::kReference: ReferenceArray(command, target); break;
             case ManagedCommandKind::kAnimationCurve: HolderArray<AnimationCurve>(command, target); break;
             case ManagedCommandKind::kGradient: HolderArray<Gradient>(command, target); break;
+            case ManagedCommandKind::kRectOffset: HolderArray<RectOffset>(command, target); break;
             default: break;
             }
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -12,11 +13,14 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/core/math/AnimationCurve.h"
+#include "Runtime/core/math/Gradient.h"
+#include "Runtime/core/math/RectOffset.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -154,6 +158,40 @@ Item* MakeItem(int32_t count, const char* label)
     return item;
 }
 
+template<class Holder>
+Holder* NewHolder(const char* className)
+{
+    auto* holder = static_cast<Holder*>(NewManagedObject(EngineClass(className)));
+    RunDefaultConstructor(holder);
+    return holder;
+}
+
+::Gradient& NativeGradient(NorvaEngine::Gradient* holder)
+{
+    return *reinterpret_cast<::Gradient*>(holder->m_Ptr);
+}
+
+::RectOffset& NativeOffset(NorvaEngine::RectOffset* holder)
+{
+    return *reinterpret_cast<::RectOffset*>(holder->nativeHandle);
+}
+
+NorvaEngine::Gradient* MakeGradient(uint8_t red, uint16_t secondTime)
+{
+    auto* gradient = NewHolder<NorvaEngine::Gradient>("Gradient");
+    NativeGradient(gradient).GetKey(0) = ColorRGBA32(red, 2, 3, 255);
+    NativeGradient(gradient).GetColorTime(1) = secondTime;
+    return gradient;
+}
+
+NorvaEngine::RectOffset* MakeOffset(int32_t left, int32_t bottom)
+{
+    auto* offset = NewHolder<NorvaEngine::RectOffset>("RectOffset");
+    NativeOffset(offset).m_Left = left;
+    NativeOffset(offset).m_Bottom = bottom;
+    return offset;
+}
+
 ManagedBehaviour* MakeScriptComponent(const char* className)
 {
     auto* behaviour = static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
@@ -188,6 +226,9 @@ void Fill(AllKinds& k, Enemy* enemy)
     k.bounds.extents = {2, 3, 4};
     k.color = {0.1f, 0.2f, 0.3f, 0.4f};
     k.color32 = {1, 2, 3, 4};
+    k.mask.m_Mask = 0x50;
+    k.gradient = MakeGradient(200, 30000);
+    k.offset = MakeOffset(-3, 9);
     auto* curve = static_cast<NorvaEngine::AnimationCurve*>(NewManagedObject(EngineClass("AnimationCurve")));
     AnimationCurve* native = new AnimationCurve();
     native->AddKey(AnimationCurve::KeyframeType(0.0f, 1.0f));
@@ -213,20 +254,37 @@ void Fill(AllKinds& k, Enemy* enemy)
     k.points = ArrayOf<Point>({{1, 1.5f}, {2, 2.5f}});
     k.items = ArrayOf<Item*>({MakeItem(1, "one"), MakeItem(2, "two")});
     k.moods = ArrayOf<Mood>({Mood::Angry, Mood::Calm});
+    k.masks = ArrayOf<NorvaEngine::LayerMask>({{1}, {-1}});
+    k.gradients = ArrayOf<NorvaEngine::Gradient*>({MakeGradient(10, 100), MakeGradient(20, 200)});
+    k.offsetList = ListOf<NorvaEngine::RectOffset*>({MakeOffset(4, 5)});
     k.intList = ListOf<int32_t>({5, 6, 7});
     k.stringList = ListOf<trx::String*>({Str("x"), Str("yz")});
     k.itemList = ListOf<Item*>({MakeItem(4, "four")});
     k.pointList = ListOf<Point>({{9, 9.5f}});
 }
 
-// Curves own engine records that their finaliser frees; the process ends
-// before the collector gets to them.
+// Curves, gradients and offsets own engine records that their finaliser
+// frees; the process ends before the collector gets to them.
+template<class Holder>
+void Release(Holder* holder)
+{
+    if (holder != nullptr)
+        holder->Finalize();
+}
+
 void ReleaseCurves(std::initializer_list<AllKinds*> instances)
 {
     for (AllKinds* instance : instances)
     {
-        if (instance != nullptr && instance->curve != nullptr)
-            instance->curve->Finalize();
+        if (instance == nullptr)
+            continue;
+        Release(instance->curve);
+        Release(instance->gradient);
+        Release(instance->offset);
+        for (int64_t i = 0; instance->gradients != nullptr && i < instance->gradients->Length(); ++i)
+            Release(instance->gradients->Data()[i]);
+        for (int32_t i = 0; instance->offsetList != nullptr && i < instance->offsetList->Count(); ++i)
+            Release(instance->offsetList->Data()[i]);
     }
 }
 
@@ -259,6 +317,13 @@ void ExpectSame(const AllKinds& a, const AllKinds& k)
     ASSERT_NE(curve, nullptr);
     ASSERT_EQ(curve->GetKeyCount(), 2);
     EXPECT_EQ(curve->GetKey(1).value, 5.0f);
+    EXPECT_EQ(a.mask.m_Mask, 0x50);
+    ASSERT_TRUE(a.gradient != nullptr && a.gradient->m_Ptr != 0);
+    EXPECT_EQ(NativeGradient(a.gradient).GetKey(0).r, 200);
+    EXPECT_EQ(NativeGradient(a.gradient).GetColorTime(1), 30000);
+    ASSERT_TRUE(a.offset != nullptr && a.offset->nativeHandle != 0);
+    EXPECT_EQ(NativeOffset(a.offset).m_Left, -3);
+    EXPECT_EQ(NativeOffset(a.offset).m_Bottom, 9);
     EXPECT_EQ(a.mood, k.mood);
     EXPECT_EQ(a.enemy, k.enemy);
     EXPECT_EQ(a.point.x, k.point.x);
@@ -292,6 +357,14 @@ void ExpectSame(const AllKinds& a, const AllKinds& k)
     ASSERT_EQ(a.items->Length(), 2);
     EXPECT_EQ(Text(a.items->Data()[1]->label), "two");
     EXPECT_EQ(a.moods->Data()[0], Mood::Angry);
+    ASSERT_TRUE(a.masks != nullptr && a.masks->Length() == 2);
+    EXPECT_EQ(a.masks->Data()[1].m_Mask, -1);
+    ASSERT_TRUE(a.gradients != nullptr && a.gradients->Length() == 2);
+    EXPECT_EQ(NativeGradient(a.gradients->Data()[1]).GetKey(0).r, 20);
+    EXPECT_EQ(NativeGradient(a.gradients->Data()[1]).GetColorTime(1), 200);
+    ASSERT_TRUE(a.offsetList != nullptr && a.offsetList->Count() == 1);
+    EXPECT_EQ(NativeOffset(a.offsetList->Data()[0]).m_Left, 4);
+    EXPECT_EQ(NativeOffset(a.offsetList->Data()[0]).m_Bottom, 5);
     ASSERT_NE(a.intList, nullptr);
     ASSERT_EQ(a.intList->Count(), 3);
     EXPECT_EQ(a.intList->Data()[2], 7);
@@ -472,6 +545,13 @@ TEST_F(ManagedFieldTest, SelectionLeavesOutHiddenStaticReadOnlyAndWideEnums)
 TEST_F(ManagedFieldTest, DepthCycleWarnsOncePerCacheBuild)
 {
     ScriptingClassPtr klass = Script("Cyclic");
+    // The warning points at the script asset of the class that declares the
+    // refused field.
+    ManagedScript* declaring = CreateManagedScriptForClass(TestClass("Fields", "ChainLink"));
+    ASSERT_NE(declaring, nullptr);
+    ManagedManager* manager = GetScriptingManager();
+    ASSERT_NE(manager, nullptr);
+    manager->m_Scripts.insert(PPtr<ManagedScript>(declaring));
     LogCapture log;
     ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, nullptr, 0);
     ASSERT_NE(record, nullptr);
@@ -481,6 +561,20 @@ TEST_F(ManagedFieldTest, DepthCycleWarnsOncePerCacheBuild)
     EXPECT_TRUE(warning);
     EXPECT_EQ(log.Count("Serialization depth limit 7 exceeded at 'Fields::ChainLink.back'"), 1u);
     EXPECT_EQ(log.Count("8: Fields::ChainLink.back\n7: Fields::Chain.link\n"), 1u);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0].instanceID, declaring->GetInstanceID());
+    EXPECT_EQ(log.Messages()[0].mode, kLogModeWarning);
+    // Off the main thread the manager's scripts are not walked.
+    std::thread([&] {
+        ManagedFieldCommandList other;
+        bool otherWarning = false;
+        BuildManagedFieldCommandList(klass, kManagedTransferWrite, other, otherWarning);
+    }).join();
+    ASSERT_EQ(log.Messages().size(), 2u);
+    EXPECT_EQ(log.Messages()[1].instanceID, kInstanceIDNone);
+    manager->m_Scripts.erase(PPtr<ManagedScript>(declaring));
+    DestroyObject(declaring);
+    log.Clear();
     // The cut list still transfers: the chain ends where the limit is.
     auto* instance = New<Cyclic>("Cyclic");
     BlockMemoryCacheWriter memory(kMemTempAlloc);
@@ -489,7 +583,7 @@ TEST_F(ManagedFieldTest, DepthCycleWarnsOncePerCacheBuild)
     TransferManagedFields(transfer, instance, klass, record);
     transfer.GetCachedWriter().CompleteWriting();
     EXPECT_NE(instance->chain, nullptr);
-    EXPECT_EQ(log.Count("Serialization depth limit"), 1u);
+    EXPECT_EQ(log.Count("Serialization depth limit"), 0u);
     record->Release();
 }
 
@@ -656,6 +750,7 @@ TEST_F(ManagedFieldTest, ForgedCountsAreBoundedByTheData)
         std::memcpy(forged.data() + at, &huge, 4);
         auto* target = New<AllKinds>("AllKinds");
         Read<BinaryReadTransfer>(forged, target, klass);
+        ReleaseCurves({target});
         Read<SwappedBinaryReadTransfer>(forged, target, klass);
         ReleaseCurves({target});
     }
@@ -763,5 +858,107 @@ TEST_F(ManagedFieldTest, TwoThreadsShareOneCache)
     bool warning = false;
     EXPECT_NE(GetManagedFieldCommands(record, kManagedTransferJsonRead, warning), nullptr);
     record->Release();
+}
+
+// Callbacks run before the fields are written and after they are read, a
+// nested object's inside its container's; describing the layout runs none.
+TEST_F(ManagedFieldTest, SerializationCallbacksRunInTheirOrderInEachBackEnd)
+{
+    ScriptingClassPtr klass = Script("Outer");
+    auto* source = New<Outer>("Outer");
+    source->n = 5;
+    const std::vector<std::string> kWrite = {"Before Outer", "Before Inner"};
+    const std::vector<std::string> kRead = {"After Inner", "After Outer"};
+    CallbackLog().clear();
+    const Bytes bytes = Write(source, klass);
+    EXPECT_EQ(CallbackLog(), kWrite);
+    ASSERT_NE(source->inner, nullptr);
+
+    CallbackLog().clear();
+    const TypeTree tree = Tree(source, klass);
+    EXPECT_TRUE(CallbackLog().empty());
+    CallbackLog().clear();
+    const std::string json = ToJson(source, klass);
+    EXPECT_EQ(CallbackLog(), kWrite);
+
+    Bytes swapped = bytes;
+    std::reverse(swapped.begin(), swapped.begin() + 4);
+    std::reverse(swapped.begin() + 4, swapped.begin() + 8);
+    const struct
+    {
+        const char* name;
+        std::function<void(Outer*)> read;
+    } kReaders[] = {
+        {"binary", [&](Outer* o) { Read<BinaryReadTransfer>(bytes, o, klass); }},
+        {"swapped", [&](Outer* o) { Read<SwappedBinaryReadTransfer>(swapped, o, klass); }},
+        {"converting", [&](Outer* o) { Convert(bytes, tree, o, klass); }},
+        {"json", [&](Outer* o) { FromJson(json, o, klass); }},
+    };
+    for (const auto& reader : kReaders)
+    {
+        auto* copy = New<Outer>("Outer");
+        CallbackLog().clear();
+        reader.read(copy);
+        EXPECT_EQ(CallbackLog(), kRead) << reader.name;
+        EXPECT_EQ(copy->n, 5) << reader.name;
+    }
+
+    // Collecting references calls only the before-callbacks; writing them
+    // back calls both.
+    for (bool writeBack : {false, true})
+    {
+        CallbackLog().clear();
+        PointerRemapTransfer transfer(0, writeBack);
+        TransferManagedFields(transfer, source, klass, nullptr);
+        std::vector<std::string> expected = kWrite;
+        if (writeBack)
+            expected.insert(expected.end(), kRead.begin(), kRead.end());
+        EXPECT_EQ(CallbackLog(), expected) << writeBack;
+    }
+    CallbackLog().clear();
+}
+
+// The offset is four 32-bit values; the gradient its 8 keys, 8 colour times,
+// 8 alpha times, mode, two counts and the padding after them.
+TEST_F(ManagedFieldTest, GradientAndRectOffsetWriteTheirStoredLayout)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    ManagedFieldCommandList list;
+    bool warning = false;
+    BuildManagedFieldCommandList(klass, kManagedTransferWrite, list, warning);
+    const auto find = [&](const char* name) {
+        return std::find_if(list.commands.begin(), list.commands.end(), [&](const ManagedFieldCommand& c) { return std::strcmp(c.name, name) == 0; });
+    };
+    ASSERT_NE(find("offset"), list.commands.end());
+    EXPECT_EQ(find("offset")->kind, ManagedCommandKind::kRectOffset);
+    EXPECT_EQ(find("gradient")->kind, ManagedCommandKind::kGradient);
+    EXPECT_EQ(find("mask")->kind, ManagedCommandKind::kLayerMask);
+
+    const TypeTree tree = Tree(nullptr, klass);
+    const TypeTreeIterator offset = Child(tree.Root(), "offset");
+    ASSERT_FALSE(offset.IsNull());
+    EXPECT_STREQ(offset.Type(), "RectOffset");
+    EXPECT_EQ(offset.GetNode().byteSize, 16);
+    EXPECT_STREQ(Child(offset, "m_Bottom").Type(), "int");
+    const TypeTreeIterator gradient = Child(tree.Root(), "gradient");
+    ASSERT_FALSE(gradient.IsNull());
+    EXPECT_STREQ(gradient.Type(), "Gradient");
+    EXPECT_EQ(gradient.GetNode().byteSize, 8 * 4 + 8 * 2 + 8 * 2 + 4 + 2);
+    EXPECT_STREQ(Child(gradient, "atime7").Type(), "UInt16");
+    EXPECT_STREQ(Child(gradient, "m_NumAlphaKeys").Type(), "UInt8");
+    EXPECT_STREQ(Child(tree.Root(), "mask").Type(), "BitField");
+
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().InitWrite(memory);
+    NorvaEngine::RectOffset* holder = MakeOffset(-3, 9);
+    ::RectOffset record = NativeOffset(holder);
+    record.m_Right = 1;
+    transfer.Transfer(record, "offset");
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    memory.CopyTo(out);
+    EXPECT_EQ(Bytes(out.begin(), out.end()), (Bytes{0xFD, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}));
+    Release(holder);
 }
 } // namespace
