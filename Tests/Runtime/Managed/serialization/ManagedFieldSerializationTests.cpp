@@ -961,4 +961,68 @@ TEST_F(ManagedFieldTest, GradientAndRectOffsetWriteTheirStoredLayout)
     EXPECT_EQ(Bytes(out.begin(), out.end()), (Bytes{0xFD, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}));
     Release(holder);
 }
+
+// Numbers print as the shortest text that reads back to the same double, a
+// whole number with ".0"; positional from 1e-6 to below 1e21. Values JSON
+// cannot hold print as null.
+TEST_F(ManagedFieldTest, JsonNumbersHaveTheirExactText)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    const struct
+    {
+        double value;
+        const char* text;
+    } kDoubles[] = {
+        {1.0, "1.0"},         {0.0, "0.0"},       {100.0, "100.0"},         {123.5, "123.5"},   {-2.25, "-2.25"},
+        {0.000001, "0.000001"}, {1e-7, "1e-7"},    {1.5e30, "1.5e30"},       {1e21, "1e21"},     {1e20, "100000000000000000000.0"},
+        {std::nan(""), "null"}, {HUGE_VAL, "null"}, {-HUGE_VAL, "null"},
+    };
+    for (const auto& row : kDoubles)
+    {
+        auto* all = New<AllKinds>("AllKinds");
+        all->r8 = row.value;
+        const std::string json = ToJson(all, klass);
+        EXPECT_NE(json.find(std::string("\"r8\":") + row.text + ","), std::string::npos) << row.text << " in " << json.substr(0, 200);
+    }
+
+    auto* all = New<AllKinds>("AllKinds");
+    all->b = true;
+    all->c = u'Z';
+    all->i1 = -128;
+    all->u2 = 65535;
+    all->i4 = -2147483647 - 1;
+    all->u4 = 4294967295u;
+    all->i8 = -1;
+    all->u8 = 18446744073709551615ull;
+    all->r4 = 0.1f;
+    const std::string json = ToJson(all, klass);
+    for (const char* text : {"\"b\":true,", "\"c\":90,", "\"i1\":-128,", "\"u2\":65535,", "\"i4\":-2147483648,", "\"u4\":4294967295,", "\"i8\":-1,",
+                             "\"u8\":18446744073709551615,", "\"r4\":0.10000000149011612,"})
+        EXPECT_NE(json.find(text), std::string::npos) << text;
+
+    // A number read into a string field becomes its "%i", "%u", "%lli",
+    // "%llu" or six-decimal text.
+    const struct
+    {
+        const char* json;
+        const char* text;
+    } kTexts[] = {
+        {R"({"s":42})", "42"},
+        {R"({"s":-7})", "-7"},
+        {R"({"s":4294967295})", "4294967295"},
+        {R"({"s":-5000000000})", "-5000000000"},
+        {R"({"s":18446744073709551615})", "18446744073709551615"},
+        {R"({"s":2.5})", "2.500000"},
+        {R"({"s":123456789.5})", "123456789.500000"},
+        {R"({"s":true})", "true"},
+        {R"({"s":null})", ""},
+        {R"({"s":[1]})", ""},
+    };
+    for (const auto& row : kTexts)
+    {
+        auto* target = New<AllKinds>("AllKinds");
+        FromJson(row.json, target, klass);
+        EXPECT_EQ(Text(target->s), row.text) << row.json;
+    }
+}
 } // namespace
