@@ -16,6 +16,8 @@
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/Format.h"
 
@@ -208,7 +210,8 @@ int32_t NativePointerOffset(ScriptingClassPtr klass)
 
 bool IsValueHolderKind(ManagedCommandKind kind)
 {
-    return kind == ManagedCommandKind::kAnimationCurve || kind == ManagedCommandKind::kGradient || kind == ManagedCommandKind::kRectOffset;
+    return kind == ManagedCommandKind::kAnimationCurve || kind == ManagedCommandKind::kGradient || kind == ManagedCommandKind::kRectOffset ||
+           kind == ManagedCommandKind::kGUIStyle;
 }
 
 bool ListBuilder::Choose(int code, ScriptingClassPtr klass, const trx::Field* field, ManagedFieldCommand& command, bool& holdsReferences) const
@@ -240,6 +243,15 @@ bool ListBuilder::Choose(int code, ScriptingClassPtr klass, const trx::Field* fi
                 command.nativeOffset = NativePointerOffset(klass);
             return true;
         }
+    }
+    // Styles are the GUI module's: without it their fields are not stored.
+    const IIMGUI* imgui = GetIIMGUI();
+    if (imgui != nullptr && imgui->GetGUIStyleClass() != nullptr && imgui->GetGUIStyleClass() == klass)
+    {
+        command.kind = ManagedCommandKind::kGUIStyle;
+        command.nativeOffset = NativePointerOffset(klass);
+        holdsReferences = true;
+        return true;
     }
     if (IsManagedEnum(klass))
     {

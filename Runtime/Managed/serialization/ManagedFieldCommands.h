@@ -72,6 +72,7 @@ enum class ManagedCommandKind : uint8_t
     kAnimationCurve,
     kGradient,
     kRectOffset,
+    kGUIStyle,
     kReference,
     kNested,
     kCallback,
@@ -98,8 +99,8 @@ struct ManagedFieldCommand
     // Lists: offset of the item array inside the list object; the count is
     // the 32-bit field after it.
     int32_t listItemsOffset = 0;
-    // Engine value holders (curves, gradients, offsets): offset of the
-    // native pointer.
+    // Engine value holders (curves, gradients, offsets, styles): offset of
+    // the native pointer.
     int32_t nativeOffset = -1;
     int32_t following = 0;
     ScriptingMethodPtr method = nullptr;

@@ -120,6 +120,10 @@ void RegisterFieldTestScripts()
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("color", &SwappedValues::color)
         .Field("m", &SwappedValues::m);
+    RegisterClass<Styled>(image, "", "Styled")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("style", &Styled::style)
+        .Field("styles", &Styled::styles);
     RegisterClass<Inner>(image, "Fields", "Inner")
         .Flags(trx::kTypeSerializable)
         .Implements<NorvaEngine::ISerializationCallbackReceiver>()

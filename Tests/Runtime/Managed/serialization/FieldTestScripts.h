@@ -196,6 +196,14 @@ public:
     NorvaEngine::Matrix4x4 m;
 };
 
+// GUI styles, stored while the GUI module is present.
+class Styled : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::GUIStyle* style = nullptr;
+    trx::Array<NorvaEngine::GUIStyle*>* styles = nullptr;
+};
+
 // Serialization callbacks, each call recorded as "<Before|After> <class>".
 std::vector<std::string>& CallbackLog();
 

@@ -22,8 +22,12 @@
 #include "Runtime/core/math/Gradient.h"
 #include "Runtime/core/math/RectOffset.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
@@ -1024,5 +1028,212 @@ TEST_F(ManagedFieldTest, JsonNumbersHaveTheirExactText)
         FromJson(row.json, target, klass);
         EXPECT_EQ(Text(target->s), row.text) << row.json;
     }
+}
+
+// The GUI module as far as stored styles need it.
+class StyleModule : public IIMGUI
+{
+public:
+    const trx::Class* GetGUIStyleClass() const override { return EngineClass("GUIStyle"); }
+};
+
+class GUIStyleFieldTest : public ManagedFieldTest
+{
+protected:
+    void SetUp() override
+    {
+        ManagedFieldTest::SetUp();
+        m_Previous = GetIIMGUI();
+        SetIIMGUI(&m_Module);
+    }
+    void TearDown() override
+    {
+        SetIIMGUI(m_Previous);
+        ManagedFieldTest::TearDown();
+    }
+
+    static NorvaEngine::GUIStyle* NewStyle(const char* name)
+    {
+        auto* style = NewHolder<NorvaEngine::GUIStyle>("GUIStyle");
+        Record(style).m_Name = name;
+        return style;
+    }
+    static ::GUIStyle& Record(NorvaEngine::GUIStyle* style) { return *reinterpret_cast<::GUIStyle*>(style->nativeHandle); }
+    // Styles, their standalone states and offsets free their records when
+    // finalised; the process ends before the collector gets to them.
+    static void ReleaseStyles(Styled* styled)
+    {
+        Release(styled->style);
+        for (int64_t i = 0; styled->styles != nullptr && i < styled->styles->Length(); ++i)
+            Release(styled->styles->Data()[i]);
+    }
+
+    StyleModule m_Module;
+    IIMGUI* m_Previous = nullptr;
+};
+
+TEST_F(GUIStyleFieldTest, StylesRoundTripAndRefreshTheirStatesAfterReading)
+{
+    ScriptingClassPtr klass = Script("Styled");
+    auto* source = New<Styled>("Styled");
+    source->style = NewStyle("Title");
+    ::GUIStyle& record = Record(source->style);
+    const InstanceID enemyID = m_Enemy->GetInstanceID();
+    record.m_States[1].m_Background.instanceID = enemyID;
+    record.m_States[7].m_TextColor = {0.5f, 0.25f, 1.0f, 0.75f};
+    record.m_Offsets[2] = {1, 2, 3, 4};
+    record.m_Font.instanceID = enemyID;
+    record.m_FontSize = 14;
+    record.m_WordWrap = true;
+    record.m_RichText = false;
+    record.m_ContentOffset = {2.5f, -1.0f};
+    record.m_FixedHeight = 20.0f;
+    record.m_StretchHeight = true;
+    source->styles = ArrayOf<NorvaEngine::GUIStyle*>({NewStyle("a"), NewStyle("b")});
+    const Bytes bytes = Write(source, klass);
+
+    const auto check = [&](Styled* copy) {
+        ASSERT_TRUE(copy->style != nullptr && copy->style->nativeHandle != 0);
+        const ::GUIStyle& read = Record(copy->style);
+        EXPECT_EQ(read.m_Name, "Title");
+        EXPECT_EQ(read.m_States[1].m_Background.instanceID, enemyID);
+        EXPECT_EQ(read.m_States[0].m_Background.instanceID, kInstanceIDNone);
+        EXPECT_EQ(read.m_States[7].m_TextColor.b, 1.0f);
+        EXPECT_EQ(read.m_States[7].m_TextColor.a, 0.75f);
+        EXPECT_EQ(read.m_States[0].m_TextColor.a, 1.0f);
+        EXPECT_EQ(read.m_Offsets[2].m_Top, 3);
+        EXPECT_EQ(read.m_Font.instanceID, enemyID);
+        EXPECT_EQ(read.m_FontSize, 14);
+        EXPECT_TRUE(read.m_WordWrap);
+        EXPECT_FALSE(read.m_RichText);
+        EXPECT_EQ(read.m_ContentOffset.x, 2.5f);
+        EXPECT_EQ(read.m_FixedHeight, 20.0f);
+        EXPECT_TRUE(read.m_StretchWidth);
+        EXPECT_TRUE(read.m_StretchHeight);
+        // The style's caches were refreshed from the record it was given.
+        EXPECT_EQ(copy->style->m_FontCache, EnemyInstance());
+        ASSERT_NE(copy->style->m_Hover, nullptr);
+        EXPECT_EQ(copy->style->m_Hover->m_Background, EnemyInstance());
+        EXPECT_EQ(copy->style->m_Hover->nativeHandle, reinterpret_cast<intptr_t>(&read.m_States[1]));
+        ASSERT_TRUE(copy->styles != nullptr && copy->styles->Length() == 2);
+        EXPECT_EQ(Record(copy->styles->Data()[1]).m_Name, "b");
+        EXPECT_NE(copy->styles->Data()[1]->m_OnFocused, nullptr);
+    };
+    {
+        SCOPED_TRACE("binary");
+        auto* copy = New<Styled>("Styled");
+        Read<BinaryReadTransfer>(bytes, copy, klass);
+        check(copy);
+        ReleaseStyles(copy);
+    }
+    {
+        SCOPED_TRACE("converting");
+        auto* copy = New<Styled>("Styled");
+        Convert(bytes, Tree(source, klass), copy, klass);
+        check(copy);
+        ReleaseStyles(copy);
+    }
+    {
+        SCOPED_TRACE("json");
+        auto* copy = New<Styled>("Styled");
+        const std::string json = ToJson(source, klass);
+        EXPECT_NE(json.find(Format("\"m_Font\":{\"instanceID\":%i}", enemyID)), std::string::npos) << json;
+        FromJson(json, copy, klass);
+        check(copy);
+        EXPECT_EQ(Write(copy, klass), bytes);
+        ReleaseStyles(copy);
+    }
+    ReleaseStyles(source);
+}
+
+TEST_F(GUIStyleFieldTest, StyleTypeTreeFollowsTheStoredLayout)
+{
+    const TypeTree tree = Tree(nullptr, Script("Styled"));
+    const TypeTreeIterator style = Child(tree.Root(), "style");
+    ASSERT_FALSE(style.IsNull());
+    EXPECT_STREQ(style.Type(), "GUIStyle");
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = style.Children(); !it.IsNull(); it = it.Next())
+        names.push_back(it.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_Name", "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive",
+                                               "m_OnFocused", "m_Border", "m_Margin", "m_Padding", "m_Overflow", "m_Font", "m_FontSize", "m_FontStyle",
+                                               "m_Alignment", "m_WordWrap", "m_RichText", "m_TextClipping", "m_ImagePosition", "m_ContentOffset",
+                                               "m_FixedWidth", "m_FixedHeight", "m_StretchWidth", "m_StretchHeight"}));
+    EXPECT_NE(Child(style, "m_Name").GetNode().metaFlags & 0x4000u, 0u);
+    const TypeTreeIterator normal = Child(style, "m_Normal");
+    EXPECT_STREQ(normal.Type(), "GUIStyleState");
+    EXPECT_STREQ(Child(normal, "m_Background").Type(), "PPtr<Texture2D>");
+    EXPECT_EQ(Child(Child(normal, "m_Background"), "m_PathID").GetNode().metaFlags & 1u, 1u);
+    EXPECT_STREQ(Child(normal, "m_TextColor").Type(), "ColorRGBA");
+    EXPECT_NE(Child(normal, "m_TextColor").GetNode().metaFlags & 0x200000u, 0u);
+    EXPECT_STREQ(Child(style, "m_Border").Type(), "RectOffset");
+    EXPECT_STREQ(Child(style, "m_Font").Type(), "PPtr<Font>");
+    EXPECT_STREQ(Child(style, "m_WordWrap").Type(), "bool");
+    EXPECT_EQ(Child(style, "m_WordWrap").GetNode().metaFlags & 0x4000u, 0u);
+    EXPECT_NE(Child(style, "m_RichText").GetNode().metaFlags & 0x4000u, 0u);
+    EXPECT_NE(Child(style, "m_ContentOffset").GetNode().metaFlags & 0x200000u, 0u);
+    EXPECT_NE(Child(style, "m_StretchHeight").GetNode().metaFlags & 0x4000u, 0u);
+
+    // Without the GUI module a style is no stored field.
+    SetIIMGUI(nullptr);
+    ManagedFieldCommandList list;
+    bool warning = false;
+    BuildManagedFieldCommandList(Script("Styled"), kManagedTransferWrite, list, warning);
+    EXPECT_TRUE(list.commands.empty());
+}
+
+class CollectIDs : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+    {
+        seen.push_back(id);
+        return id == 0 ? 0 : id + 1;
+    }
+    std::vector<InstanceID> seen;
+};
+
+// The walk passes the eight backgrounds and then the font; a missing style
+// is made on the way.
+TEST_F(GUIStyleFieldTest, RemapWalksTheNineReferencesOfEachStyle)
+{
+    ScriptingClassPtr klass = Script("Styled");
+    auto* styled = New<Styled>("Styled");
+    styled->styles = ArrayOf<NorvaEngine::GUIStyle*>({NewStyle("x")});
+    for (int i = 0; i < 8; ++i)
+        Record(styled->styles->Data()[0]).m_States[i].m_Background.instanceID = 10 + i;
+    Record(styled->styles->Data()[0]).m_Font.instanceID = 30;
+    for (bool writeBack : {false, true})
+    {
+        CollectIDs functor;
+        PointerRemapTransfer transfer(0, writeBack);
+        transfer.SetGenerateIDFunctor(&functor);
+        TransferManagedFields(transfer, styled, klass, nullptr);
+        ASSERT_NE(styled->style, nullptr);
+        EXPECT_EQ(functor.seen.size(), 18u);
+        EXPECT_EQ(std::vector<InstanceID>(functor.seen.begin() + 9, functor.seen.end()), (std::vector<InstanceID>{10, 11, 12, 13, 14, 15, 16, 17, 30}));
+    }
+    // Written back: every ID moved by one.
+    EXPECT_EQ(Record(styled->styles->Data()[0]).m_States[0].m_Background.instanceID, 11);
+    EXPECT_EQ(Record(styled->styles->Data()[0]).m_Font.instanceID, 31);
+    ReleaseStyles(styled);
+}
+
+TEST_F(GUIStyleFieldTest, JsonStyleMembersTakeDefaultsAndTheirReadersRules)
+{
+    ScriptingClassPtr klass = Script("Styled");
+    auto* styled = New<Styled>("Styled");
+    styled->style = NewStyle("old");
+    Record(styled->style).m_FontSize = 9;
+    FromJson(R"({"style":{"m_Name":2.5,"m_WordWrap":"TRUE","m_Font":{"instanceID":5},"m_Hover":{"m_TextColor":{"r":1}}}})", styled, klass);
+    const ::GUIStyle& read = Record(styled->style);
+    EXPECT_EQ(read.m_Name, "2.500000");
+    EXPECT_TRUE(read.m_WordWrap);
+    EXPECT_EQ(read.m_Font.instanceID, 5);
+    EXPECT_EQ(read.m_FontSize, 0);
+    EXPECT_EQ(read.m_States[1].m_TextColor.r, 1.0f);
+    EXPECT_EQ(read.m_States[1].m_TextColor.a, 1.0f);
+    EXPECT_TRUE(read.m_RichText);
+    ReleaseStyles(styled);
 }
 } // namespace
