@@ -59,6 +59,15 @@ void Drifter::Awake()
 void Drifter::Start()
 {
     Say("Drifter Start at " + Describe(get_transform()->get_position()));
+    std::string named = "Drifter waypoints";
+    const int64_t count = waypoints != nullptr ? waypoints->Length() : 0;
+    for (int64_t i = 0; i < count; ++i)
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), " (%.3f, %.3f)", static_cast<double>(waypoints->Data()[i].x), static_cast<double>(waypoints->Data()[i].y));
+        named += text;
+    }
+    Say(count > 0 ? named : named + " none");
 }
 
 void Drifter::Update()
@@ -74,10 +83,16 @@ void Drifter::Update()
 
 void RegisterFirstRunScriptsImage()
 {
+    trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
+        .Flags(trx::kTypeSerializable)
+        .PointerFree()
+        .Field("x", &Waypoint::x)
+        .Field("y", &Waypoint::y);
     trx::RegisterClass<Drifter>(kFirstRunScriptsImageName, "FirstRun", "Drifter")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Drifter::updates)
         .Field("speed", &Drifter::speed)
+        .Field("waypoints", &Drifter::waypoints)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)
         .Method("Update", &Drifter::Update);

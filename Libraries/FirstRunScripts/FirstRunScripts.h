@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/Array.h"
 
 namespace FirstRun
 {
@@ -11,10 +12,19 @@ inline constexpr const char* kFirstRunScriptsImageName = "FirstRunScripts.dll";
 // Registers every class of the image (run by the metadata seal).
 void RegisterFirstRunScriptsImage();
 
+// A point the drifter names when it starts (a serializable struct, stored
+// inline in the drifter's fields).
+struct Waypoint
+{
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 // Moves its object along +x by its serialized speed every frame and says
 // where it is, so a run can be checked against the rule: after n updates
 // the position is the start plus n times the speed its scene stored. It also reports each touch of the
-// frame (its id, phase and position) with the frame's count and time.
+// frame (its id, phase and position) with the frame's count and time. When it
+// starts it names the waypoints its scene stored.
 class Drifter : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -22,6 +32,7 @@ public:
 
     int32_t updates = 0;
     float speed = kStep;
+    trx::Array<Waypoint>* waypoints = nullptr;
 
     void Awake();
     void Start();

@@ -859,8 +859,18 @@ TEST_F(ManagedFieldTest, TwoThreadsShareOneCache)
     other.join();
     EXPECT_NE(lists[0], nullptr);
     EXPECT_EQ(lists[0], lists[1]);
+    // The JSON back-ends' builders registered themselves when the engine
+    // was linked: their kinds follow the five the cache builds itself.
     bool warning = false;
     EXPECT_NE(GetManagedFieldCommands(record, kManagedTransferJsonRead, warning), nullptr);
+    EXPECT_NE(GetManagedFieldCommands(record, kManagedTransferJsonWrite, warning), nullptr);
+    const ManagedFieldCommandCache* cache = record->FieldCommandCacheSlot().load();
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->count, 7);
+    const ManagedTransferKind kOwn[] = {kManagedTransferRead, kManagedTransferWrite, kManagedTransferTypeTree, kManagedTransferRemap, kManagedTransferConverting};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cache->slots[i].kind, kOwn[i]);
+    EXPECT_EQ(GetManagedFieldCommandBuilderCount(), 2u);
     record->Release();
 }
 
