@@ -157,6 +157,7 @@ public:
     int32_t speed = 0;
     float scale = 0.0f;
     int32_t gone = 0;
+    float ratio = 0.0f;
     trx::Array<int32_t>* values = nullptr;
 };
 class Current : public NorvaEngine::ManagedBehaviour
@@ -165,6 +166,7 @@ public:
     float scale = 1.0f;
     float speed = 0.0f;
     int32_t added = 42;
+    int32_t ratio = 5;
     trx::Array<int32_t>* values = nullptr;
     trx::Array<int32_t>* newValues = nullptr;
 };

@@ -597,6 +597,7 @@ TEST_F(ManagedFieldTest, ConvertingReadMatchesByNameConvertsAndKeepsMissingField
     stored->speed = 12;
     stored->scale = 2.5f;
     stored->gone = 99;
+    stored->ratio = 7.5f;
     stored->values = ArrayOf<int32_t>({1, 2});
     const Bytes bytes = Write(stored, Script("Stored"));
     const TypeTree tree = Tree(stored, Script("Stored"));
@@ -607,6 +608,8 @@ TEST_F(ManagedFieldTest, ConvertingReadMatchesByNameConvertsAndKeepsMissingField
     EXPECT_EQ(current->speed, 12.0f);
     EXPECT_EQ(current->scale, 2.5f);
     EXPECT_EQ(current->added, 42);
+    // No converter reads a float into an int: the field keeps its value.
+    EXPECT_EQ(current->ratio, 5);
     ASSERT_NE(current->values, nullptr);
     EXPECT_EQ(current->values->Length(), 2);
     // An array of primitives missing from the data becomes empty.
