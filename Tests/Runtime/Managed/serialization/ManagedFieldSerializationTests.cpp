@@ -476,6 +476,65 @@ TEST_F(ManagedFieldTest, ReadingFillsNullFieldsAndReusesArraysOfTheSameLength)
     EXPECT_EQ(target->five->Length(), 5);
 }
 
+// The big-endian form of little-endian stored fields, walked by their type
+// tree: every number reversed, a packed colour ("rgba") kept in byte order,
+// padding where the tree marks it.
+class BigEndianCopy
+{
+public:
+    BigEndianCopy(const Bytes& little, const TypeTree& tree) : m_In(little)
+    {
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            Node(it);
+        m_Out.insert(m_Out.end(), m_In.begin() + std::min(m_Position, m_In.size()), m_In.end());
+    }
+    const Bytes& Get() const { return m_Out; }
+
+private:
+    void Node(const TypeTreeIterator& node)
+    {
+        const TypeTreeNode& record = node.GetNode();
+        if (record.isArray)
+        {
+            const TypeTreeIterator data = node.Children().Next();
+            int32_t count = 0;
+            if (m_Position + 4 <= m_In.size())
+                std::memcpy(&count, m_In.data() + m_Position, 4);
+            Leaf(4, true);
+            for (int32_t i = 0; i < count; ++i)
+                Node(data);
+        }
+        else if (node.Children().IsNull())
+        {
+            Leaf(size_t(record.byteSize), std::strcmp(node.Name(), "rgba") != 0);
+        }
+        else
+        {
+            for (TypeTreeIterator it = node.Children(); !it.IsNull(); it = it.Next())
+                Node(it);
+        }
+        if ((record.metaFlags & 0x4000u) != 0)
+        {
+            while (m_Position % 4 != 0 && m_Position < m_In.size())
+                m_Out.push_back(m_In[m_Position++]);
+        }
+    }
+    void Leaf(size_t size, bool reverse)
+    {
+        if (m_Position + size > m_In.size())
+            return;
+        Bytes value(m_In.begin() + m_Position, m_In.begin() + m_Position + size);
+        if (reverse)
+            std::reverse(value.begin(), value.end());
+        m_Out.insert(m_Out.end(), value.begin(), value.end());
+        m_Position += size;
+    }
+
+    const Bytes& m_In;
+    Bytes m_Out;
+    size_t m_Position = 0;
+};
+
 const TypeTreeIterator Child(const TypeTreeIterator& parent, const char* name)
 {
     for (TypeTreeIterator it = parent.Children(); !it.IsNull(); it = it.Next())
@@ -1147,6 +1206,13 @@ TEST_F(GUIStyleFieldTest, StylesRoundTripAndRefreshTheirStatesAfterReading)
         ReleaseStyles(copy);
     }
     {
+        SCOPED_TRACE("swapped");
+        auto* copy = New<Styled>("Styled");
+        Read<SwappedBinaryReadTransfer>(BigEndianCopy(bytes, Tree(source, klass)).Get(), copy, klass);
+        check(copy);
+        ReleaseStyles(copy);
+    }
+    {
         SCOPED_TRACE("json");
         auto* copy = New<Styled>("Styled");
         const std::string json = ToJson(source, klass);
@@ -1248,5 +1314,23 @@ TEST_F(GUIStyleFieldTest, JsonStyleMembersTakeDefaultsAndTheirReadersRules)
     EXPECT_EQ(read.m_States[1].m_TextColor.a, 1.0f);
     EXPECT_TRUE(read.m_RichText);
     ReleaseStyles(styled);
+}
+
+// Big-endian data of the current layout reads through the swapped reader to
+// the same values.
+TEST_F(ManagedFieldTest, EveryKindReadsFromBigEndianData)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    auto* source = New<AllKinds>("AllKinds");
+    Fill(*source, EnemyInstance());
+    const Bytes bytes = Write(source, klass);
+    const Bytes swapped = BigEndianCopy(bytes, Tree(source, klass)).Get();
+    ASSERT_EQ(swapped.size(), bytes.size());
+    EXPECT_NE(swapped, bytes);
+    auto* copy = New<AllKinds>("AllKinds");
+    Read<SwappedBinaryReadTransfer>(swapped, copy, klass);
+    ExpectSame(*copy, *source);
+    EXPECT_EQ(Write(copy, klass), bytes);
+    ReleaseCurves({copy, source});
 }
 } // namespace
