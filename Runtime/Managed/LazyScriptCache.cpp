@@ -9,8 +9,11 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/MurmurHash.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/SparseHashAllocator.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/InitCleanup.h"
 
 namespace LazyScriptCache
 {
@@ -47,19 +50,36 @@ struct Entry
 
 typedef google::dense_hash_map<Key, Entry, KeyHash, std::equal_to<Key>, SparseHashAllocator<std::pair<const Key, Entry>, kMemLazyScriptCache>> Map;
 
-Map MakeTable()
+// Made by the start-up table and freed by its clean-up: between the two
+// (before start-up, after shutdown) lookups search without the cache.
+Map* s_Table = nullptr;
+
+void Reset()
 {
-    Map table(kInitialBuckets);
-    table.set_empty_key(Key{nullptr, 0, 0});
-    table.set_deleted_key(Key{nullptr, 1, 0});
-    return table;
+    if (s_Table == nullptr)
+        return;
+    s_Table->clear();
+    s_Table->resize(kInitialBuckets);
 }
 
-Map& Table()
+void CreateTable(void*)
 {
-    static Map table = MakeTable();
-    return table;
+    if (s_Table != nullptr)
+        return;
+    s_Table = NORVA_NEW(Map, kMemLazyScriptCache)(kInitialBuckets);
+    s_Table->set_empty_key(Key{nullptr, 0, 0});
+    s_Table->set_deleted_key(Key{nullptr, 1, 0});
+    GetGlobalCallbacks().registeredNeverInvoked1.Register(&Reset);
 }
+
+void DestroyTable(void*)
+{
+    GetGlobalCallbacks().registeredNeverInvoked1.Unregister(&Reset);
+    NORVA_DELETE(s_Table, kMemLazyScriptCache);
+    s_Table = nullptr;
+}
+
+InitCleanupRegistration s_Registration(&CreateTable, &DestroyTable);
 
 ScriptingMethodPtr Search(ScriptingClassPtr klass, const char* name)
 {
@@ -82,7 +102,9 @@ ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name)
         AssertString("LazyScriptCache::FindMethod called outside the main thread");
         return Search(klass, name);
     }
-    Map& table = Table();
+    if (s_Table == nullptr)
+        return Search(klass, name);
+    Map& table = *s_Table;
     const Key key{klass, HashName(name), 0};
     const Map::const_iterator found = table.find(key);
     if (found != table.end())
@@ -102,13 +124,11 @@ ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* name)
 
 void Clear()
 {
-    Map& table = Table();
-    table.clear();
-    table.resize(kInitialBuckets);
+    Reset();
 }
 
 size_t GetEntryCount()
 {
-    return Table().size();
+    return s_Table != nullptr ? s_Table->size() : 0;
 }
 } // namespace LazyScriptCache

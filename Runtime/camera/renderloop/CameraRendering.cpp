@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
@@ -135,6 +136,8 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling));
     const RenderLoopCameraState state = CameraStateOf(camera, culling);
     SetupRender(state, flags);
+    SetupCameraShaderParameters(camera);
+    SetupCameraBillboardParameters(camera);
     CameraRenderLoop holder;
     if (camera.IsValidToRender() && scene != nullptr && RenderLoopContext::Create(state, scene, holder) != nullptr)
         DoRenderLoop(holder);

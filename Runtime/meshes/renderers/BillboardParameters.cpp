@@ -3,10 +3,25 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 
 namespace
 {
+// Billboard shaders' names get their identifiers at start-up, in this order,
+// so none is first met while drawing.
+FastPropertyName gBillboardNames[6];
+struct BillboardNameRegistration
+{
+    BillboardNameRegistration()
+    {
+        static const char* const kNames[6] = {"norva_BillboardTangent", "norva_BillboardNormal",        "norva_BillboardCameraParams",
+                                              "norva_BillboardInfo",    "norva_BillboardSize",          "norva_BillboardImageTexCoords"};
+        for (int i = 0; i < 6; ++i)
+            gBillboardNames[i].Init(kNames[i]);
+    }
+} gBillboardNameRegistration;
+
 struct BillboardSlots
 {
     int normal = -1;

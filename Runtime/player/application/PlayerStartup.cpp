@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/Managed/AwakeOrderTable.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -173,6 +174,9 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* bundlePath)
         PrintConsole("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
+    // Sized by the native classes, which are all registered by now; the
+    // managers loaded next are the first objects it orders.
+    CreateAwakeOrderTable();
 
     if (FileSystem* fileSystem = GetFileSystem())
         fileSystem->MountPlayerDataArchive(data.c_str(), AppendPathName(data, kPlayerDataArchiveFile).c_str());
@@ -377,6 +381,7 @@ void CleanupEngine()
         GetGfxDevice().FinishCommands();
 
     DestroyAllObjects();
+    DestroyAwakeOrderTable();
 
     GetMessageHandlerTable().Clear();
     TypeRegistry::CleanupClasses();

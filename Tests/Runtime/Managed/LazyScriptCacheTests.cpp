@@ -5,6 +5,7 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/LazyScriptCache.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/math/MurmurHash.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 
@@ -57,4 +58,17 @@ TEST(LazyScriptCacheHash, NamesHashWithTheTableSeed)
 {
     EXPECT_EQ(LazyScriptCache::HashName("Update"), MurmurHash2("Update", 6, 0xD00DD00Du));
     EXPECT_NE(LazyScriptCache::HashName("Update"), LazyScriptCache::HashName("update"));
+}
+
+TEST_F(LazyScriptCacheTest, TheEngineResetEventEmptiesTheCache)
+{
+    ScriptingClassPtr mover = TestClass("", "Mover");
+    ASSERT_NE(LazyScriptCache::FindMethod(mover, "Add"), nullptr);
+    LazyScriptCache::FindMethod(mover, "NoSuchMethod");
+    ASSERT_EQ(LazyScriptCache::GetEntryCount(), 2u);
+    GetGlobalCallbacks().registeredNeverInvoked1.Invoke();
+    EXPECT_EQ(LazyScriptCache::GetEntryCount(), 0u);
+    // Still usable after the reset.
+    EXPECT_NE(LazyScriptCache::FindMethod(mover, "Add"), nullptr);
+    EXPECT_EQ(LazyScriptCache::GetEntryCount(), 1u);
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Runtime/Managed/AwakeOrderTable.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
@@ -192,4 +193,32 @@ TEST_F(ManagedScriptTest, AScriptedAssetScriptIsRefusedByAScriptComponentOnAGame
     DestroyObject(loose);
     DestroyObject(mover);
     DestroyObject(settings);
+}
+
+TEST_F(ManagedScriptTest, TheAwakeOrderTableOrdersScriptComponentsByTheirScript)
+{
+    ASSERT_EQ(GetAwakeOrderTable(), nullptr);
+    CreateAwakeOrderTable();
+    const AwakeOrderTable* table = GetAwakeOrderTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetEntryCount(), GetRuntimeTypeCount());
+    EXPECT_EQ(table->GetBucketOverride(TypeOf<ManagedBehaviour>()), 14);
+    EXPECT_EQ(table->GetBucketOverride(nullptr), 14);
+
+    ManagedScript* script = NewScript("Mover", "", "TestScripts.dll", 7);
+    ManagedBehaviour* bound = Produce<ManagedBehaviour>();
+    bound->SetScript(PPtr<ManagedScript>(script), nullptr);
+    ManagedBehaviour* loose = Produce<ManagedBehaviour>();
+    ManagedScript* other = Produce<ManagedScript>();
+    EXPECT_EQ(table->GetOrder(bound, TypeOf<ManagedBehaviour>()), 7);
+    EXPECT_EQ(table->GetOrder(loose, TypeOf<ManagedBehaviour>()), 0);
+    EXPECT_EQ(table->GetOrder(other, TypeOf<ManagedScript>()), 0);
+    EXPECT_EQ(table->GetOrder(nullptr, TypeOf<ManagedBehaviour>()), 0);
+
+    DestroyAwakeOrderTable();
+    EXPECT_EQ(GetAwakeOrderTable(), nullptr);
+    DestroyObject(other);
+    DestroyObject(loose);
+    DestroyObject(bound);
+    DestroyObject(script);
 }

@@ -1,0 +1,81 @@
+// What a camera's render leaves in the device for shaders: its built-in
+// camera values and the billboard facing.
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+
+namespace
+{
+Vector4f BuiltinVector(const char* name)
+{
+    int index = -1;
+    if (!FindBuiltinVectorParam(name, &index) || index < 0)
+    {
+        ADD_FAILURE() << name << " is not a built-in vector";
+        return Vector4f();
+    }
+    return GetGfxDevice().GetBuiltinVectors()[index];
+}
+
+Matrix4x4f BuiltinMatrix(const char* name)
+{
+    int index = -1;
+    if (!FindBuiltinMatrixParam(name, &index) || index < 0)
+    {
+        ADD_FAILURE() << name << " is not a built-in matrix";
+        return Matrix4x4f();
+    }
+    return GetGfxDevice().GetBuiltinMatrices()[index];
+}
+
+void ExpectVector(const Vector4f& expected, const Vector4f& actual)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x);
+    EXPECT_FLOAT_EQ(expected.y, actual.y);
+    EXPECT_FLOAT_EQ(expected.z, actual.z);
+    EXPECT_FLOAT_EQ(expected.w, actual.w);
+}
+} // namespace
+
+TEST(CameraShaderParameters, ARenderLeavesTheCameraValuesAndBillboardFacingInTheDevice)
+{
+    RecordingDeviceScope device;
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    if (ownsState)
+        GlobalShaderState::Create();
+    GameObject* go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    Camera* camera = go->QueryComponent<Camera>();
+    camera->SetTargetSizeOverride(64, 32);
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    CameraCullingData culling;
+    camera->Cull(culling);
+    ASSERT_TRUE(culling.valid);
+    RenderCamera(*camera, culling, kCameraRenderSetTarget);
+
+    ExpectVector(Vector4f(1, 2, 3, 0), BuiltinVector("_WorldSpaceCameraPos"));
+    // Near 0.3, far 1000: r = far / near.
+    const float r = 1000.0f / 0.3f;
+    ExpectVector(Vector4f(1 - r, r, (1 - r) / 1000.0f, r / 1000.0f), BuiltinVector("_ZBufferParams"));
+    ExpectVector(Vector4f(1, 0.3f, 1000.0f, 0.001f), BuiltinVector("_ProjectionParams"));
+    ExpectVector(Vector4f(64, 32, 1 + 1 / 64.0f, 1 + 1 / 32.0f), BuiltinVector("_ScreenParams"));
+    const Matrix4x4f projection = BuiltinMatrix("norva_CameraProjection");
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(camera->GetProjectionMatrix().m_Data[i], projection.m_Data[i]) << i;
+    // An unrotated camera looks down -z in its view: the billboard tangent is
+    // +x, the normal -z, the angle 3/2 pi.
+    ExpectVector(Vector4f(1, 0, 0, 0), BuiltinVector("norva_BillboardTangent"));
+    ExpectVector(Vector4f(0, 0, -1, 0), BuiltinVector("norva_BillboardNormal"));
+    ExpectVector(Vector4f(1, 2, 3, 4.712389f), BuiltinVector("norva_BillboardCameraParams"));
+
+    DestroyObjectChecked(go);
+    if (ownsState)
+        GlobalShaderState::Destroy();
+}
