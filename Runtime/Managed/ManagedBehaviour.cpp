@@ -23,6 +23,7 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
+#include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
@@ -50,6 +51,9 @@ ManagedBehaviour::~ManagedBehaviour()
 void ManagedBehaviour::InitializeClass()
 {
     GetMessageHandlerTable().SetForwarder(TypeOf<ManagedBehaviour>(), &ManagedBehaviour::ForwardMessage, &ManagedBehaviour::CanHandleMessage);
+    SerializedFileWriter::SetScriptOfObjectFunction([](Object& object) {
+        return object.Is<ManagedBehaviour>() ? static_cast<ManagedBehaviour&>(object).GetScript().GetInstanceID() : kInstanceIDNone;
+    });
 }
 
 const char* ManagedBehaviour::GetScriptClassName() const
@@ -255,6 +259,12 @@ bool ManagedBehaviour::ApplyStoredScript(PPtr<ManagedScript> reference, bool can
     m_Script = reference;
     m_ScriptPending = true;
     return false;
+}
+
+void ManagedBehaviour::BindScriptWhileLoading(InstanceID script)
+{
+    const ReadingThreadAttachment attachment;
+    ApplyStoredScript(PPtr<ManagedScript>(script), attachment.CanCallManagedCode());
 }
 
 void ManagedBehaviour::BindPendingScript()

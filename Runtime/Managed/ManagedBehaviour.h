@@ -52,6 +52,10 @@ public:
     void SetScript(PPtr<ManagedScript> script, ScriptingObjectPtr existing);
     bool CanAssignScript(PPtr<ManagedScript> script) const;
     PPtr<ManagedScript> GetScript() const { return m_Script; }
+    // The script a file names for this component, before its data is read
+    // (on the loading thread too): bound now when the script is loaded and
+    // knows its class, else when the component awakens.
+    void BindScriptWhileLoading(InstanceID script);
     void CopyScriptFrom(const ManagedBehaviour& other);
     // The script's full class name, else the class's; "" without either.
     std::string GetScriptDisplayName() const;

@@ -1,6 +1,7 @@
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -111,6 +112,16 @@ void SerializedFileWriter::MapExternalObject(InstanceID id, int32_t fileIndex, i
     m_ExternalObjects[id] = SerializedObjectReference{fileIndex, pathID};
 }
 
+namespace
+{
+SerializedFileWriter::ScriptOfObjectFunction s_ScriptOfObject = nullptr;
+}
+
+void SerializedFileWriter::SetScriptOfObjectFunction(ScriptOfObjectFunction function)
+{
+    s_ScriptOfObject = function;
+}
+
 void SerializedFileWriter::InstanceIDToReference(InstanceID id, SerializedObjectReference& out)
 {
     out = SerializedObjectReference{0, 0};
@@ -144,7 +155,10 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
         TypeTree tree;
         // A stored object's own record, never shared with live objects.
         bool stored = false;
+        // Script components: the entry of their script in the script types.
+        int16_t scriptTypeIndex = -1;
     };
+    std::vector<SerializedObjectReference> scriptTypes;
     std::vector<TypeEntry> types;
     std::vector<uint32_t> typeIndices;
     std::vector<dynamic_array<uint8_t>> data;
@@ -165,15 +179,39 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
         // they share a type record only when their layouts are equal.
         const bool perLayout = classID == kManagedBehaviourClassID;
         TypeTree layout(kMemTypeTree);
+        int16_t scriptTypeIndex = -1;
         if (perLayout)
+        {
             GenerateTypeTree(*entry.object, layout, 0);
+            // They share a record only when they run the same script too.
+            SerializedObjectReference script{0, 0};
+            if (s_ScriptOfObject != nullptr)
+                InstanceIDToReference(s_ScriptOfObject(*entry.object), script);
+            if (script.pathID != 0)
+            {
+                size_t found = 0;
+                while (found < scriptTypes.size() && (scriptTypes[found].fileID != script.fileID || scriptTypes[found].pathID != script.pathID))
+                    ++found;
+                if (found == scriptTypes.size())
+                {
+                    if (scriptTypes.size() >= size_t(INT16_MAX))
+                    {
+                        ErrorString("SerializedFileWriter: too many scripts in one file");
+                        return false;
+                    }
+                    scriptTypes.push_back(script);
+                }
+                scriptTypeIndex = static_cast<int16_t>(found);
+            }
+        }
         size_t typeIndex = 0;
-        while (typeIndex < types.size() && (types[typeIndex].classID != classID || types[typeIndex].stored ||
-                                            (perLayout && !TypeTree::Equals(types[typeIndex].tree.Root(), layout.Root()))))
+        while (typeIndex < types.size() &&
+               (types[typeIndex].classID != classID || types[typeIndex].stored ||
+                (perLayout && (types[typeIndex].scriptTypeIndex != scriptTypeIndex || !TypeTree::Equals(types[typeIndex].tree.Root(), layout.Root())))))
             ++typeIndex;
         if (typeIndex == types.size())
         {
-            types.push_back(TypeEntry{classID, TypeTree(kMemTypeTree), false});
+            types.push_back(TypeEntry{classID, TypeTree(kMemTypeTree), false, scriptTypeIndex});
             if (perLayout)
                 types.back().tree = std::move(layout);
             else
@@ -207,7 +245,7 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
     {
         meta.Value<int32_t>(type.classID);
         meta.Value<uint8_t>(0);
-        meta.Value<int16_t>(-1);
+        meta.Value<int16_t>(type.scriptTypeIndex);
         if (type.classID == -1 || type.classID == kManagedBehaviourClassID)
             meta.Zeros(16);
         meta.Zeros(16);
@@ -237,7 +275,13 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
         meta.Value<uint32_t>(static_cast<uint32_t>(data[i].size()));
         meta.Value<uint32_t>(typeIndices[i]);
     }
-    meta.Value<int32_t>(0);  // script types
+    meta.Value<int32_t>(static_cast<int32_t>(scriptTypes.size()));
+    for (const SerializedObjectReference& script : scriptTypes)
+    {
+        meta.Value<int32_t>(script.fileID);
+        meta.AlignFromBase(4);
+        meta.Value<int64_t>(script.pathID);
+    }
     meta.Value<int32_t>(static_cast<int32_t>(m_Externals.size()));
     for (const External& external : m_Externals)
     {

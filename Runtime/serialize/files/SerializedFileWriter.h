@@ -49,6 +49,13 @@ public:
     // A reference to this object is written as {file index, path ID}.
     void MapExternalObject(InstanceID id, int32_t fileIndex, int64_t pathID);
 
+    // The script asset a script component runs (its instance ID, 0 for
+    // none), asked of every script component written so that readers learn
+    // its script before reading its data. Installed by the script component
+    // class; without it script components are written without one.
+    typedef InstanceID (*ScriptOfObjectFunction)(Object& object);
+    static void SetScriptOfObjectFunction(ScriptOfObjectFunction function);
+
     // Header, metadata and object data in one buffer; false when an object
     // could not be written.
     bool WriteToMemory(dynamic_array<uint8_t>& out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sparsehash/dense_hash_map>
 
+#include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -605,12 +606,13 @@ void PersistentManager::MarkQueuedObjectComplete(InstanceID id)
     it->second.completed = true;
 }
 
-Object* PersistentManager::CreateObjectFromFile(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id)
+Object* PersistentManager::CreateObjectFromFile(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, InstanceID& script)
 {
+    script = kInstanceIDNone;
     int32_t classID = -1;
-    LocalSerializedObjectIdentifier script = {-1, 0};
+    LocalSerializedObjectIdentifier stored = {-1, 0};
     MemoryLabel label = kMemBaseObject;
-    if (!file.GetObjectInfo(localID, classID, script, label))
+    if (!file.GetObjectInfo(localID, classID, stored, label))
         return nullptr;
     const TypeRecord* type = classID >= 0 ? FindTypeByClassID(classID) : nullptr;
     Object* object = type != nullptr ? Object::Produce(type, id, label, kCreateForLoadingThread) : nullptr;
@@ -621,29 +623,40 @@ Object* PersistentManager::CreateObjectFromFile(SerializedFile& file, int32_t fi
                            classID));
         return nullptr;
     }
-    if (script.localID == 0 || !object->IsDerivedFrom(FindTypeByClassIDAny(ClassID::ManagedBehaviour)))
+    if (stored.localID == 0 || !object->IsDerivedFrom(FindTypeByClassIDAny(ClassID::ManagedBehaviour)))
         return object;
-    // The script's instance ID is known now; its managed class is bound by
-    // the scripting host once one exists.
-    (void)LocalFileReferenceToInstanceID(fileIndex, SerializedObjectReference{script.fileIndex, script.localID});
+    // The script from the file's script types, bound by the caller once the
+    // queue is unlocked.
+    script = LocalFileReferenceToInstanceID(fileIndex, SerializedObjectReference{stored.fileIndex, stored.localID});
     return object;
 }
 
 QueuedObject* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool markLoadStarted)
 {
-    Mutex::AutoLock lock(m_QueueMutex);
-    const auto it = m_Queue->map.find(id);
-    if (it != m_Queue->map.end())
+    Object* object = nullptr;
+    InstanceID script = kInstanceIDNone;
+    QueuedObject* entry = nullptr;
     {
-        if (markLoadStarted)
-            it->second.loadStarted = true;
-        return &it->second;
+        Mutex::AutoLock lock(m_QueueMutex);
+        const auto it = m_Queue->map.find(id);
+        if (it != m_Queue->map.end())
+        {
+            if (markLoadStarted)
+                it->second.loadStarted = true;
+            return &it->second;
+        }
+        object = CreateObjectFromFile(file, fileIndex, localID, id, script);
+        if (object == nullptr)
+            return nullptr;
+        auto inserted = m_Queue->map.insert(std::make_pair(id, QueuedObject{id, object, false, markLoadStarted}));
+        entry = &inserted.first->second;
     }
-    Object* object = CreateObjectFromFile(file, fileIndex, localID, id);
-    if (object == nullptr)
-        return nullptr;
-    auto inserted = m_Queue->map.insert(std::make_pair(id, QueuedObject{id, object, false, markLoadStarted}));
-    return &inserted.first->second;
+    // A script component learns its script before its data is read, so the
+    // stored fields land in an instance of the right class. Outside the
+    // queue lock: binding makes the managed instance and takes other locks.
+    if (script != kInstanceIDNone)
+        static_cast<ManagedBehaviour*>(object)->BindScriptWhileLoading(script);
+    return entry;
 }
 
 Object* PersistentManager::LoadObjectData(InstanceID id)

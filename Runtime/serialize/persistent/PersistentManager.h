@@ -132,7 +132,9 @@ public:
     // --- loading ---
     Object* LoadObjectData(InstanceID id);
     QueuedObject* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool markLoadStarted);
-    Object* CreateObjectFromFile(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id);
+    // script: the instance ID of a script component's script from the
+    // file's script types, none otherwise.
+    Object* CreateObjectFromFile(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, InstanceID& script);
     void MarkQueuedObjectComplete(InstanceID id);
     Object* GetQueuedObject(InstanceID id);
     Object* TakeCompletedQueuedObject(InstanceID id);

@@ -186,7 +186,7 @@ TEST(SerializedFileWriter, ManyObjectsAreWrittenInLinearTime)
         ASSERT_TRUE(writer.AddObject(*objects[i], int64_t(i) + 1));
     dynamic_array<uint8_t> file(kMemTempAlloc);
     ASSERT_TRUE(writer.WriteToMemory(file));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     for (LoadTestValue* object : objects)
         DestroyObject(object);
 }

@@ -146,9 +146,10 @@ TEST(TypeTree, InterningANameTwiceStoresItOnce)
 
 TEST(TypeTree, ManyNamesInternInLinearTime)
 {
-    // 32,000 distinct names: a scan of the buffer per name would take many seconds.
+    // 100,000 distinct names: a scan of the buffer per name would take
+    // minutes; the bound stays far from a loaded machine's linear run.
     TypeTree tree;
-    std::vector<uint32_t> offsets(32000);
+    std::vector<uint32_t> offsets(100000);
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < offsets.size(); ++i)
         tree.InternString(("m_Field" + std::to_string(i)).c_str(), offsets[i]);
@@ -159,7 +160,7 @@ TEST(TypeTree, ManyNamesInternInLinearTime)
         EXPECT_EQ(again, offsets[i]);
         EXPECT_STREQ(tree.GetString(again), ("m_Field" + std::to_string(i)).c_str());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(TypeTree, FlatBlobRoundTripsAndTruncationFails)

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,6 +33,8 @@
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/files/FileSystem.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/PointerRemapTransfer.h"
@@ -904,6 +908,110 @@ TEST_F(ManagedFieldTest, ScriptComponentsOfDifferentLayoutsGetTheirOwnStoredType
     DestroyObject(first);
     DestroyObject(second);
     DestroyObject(third);
+}
+
+// The file says which script each script component runs, so a reader can
+// bind the script before it reads the component's fields: components of the
+// same layout share a stored type only when they run the same script.
+TEST_F(ManagedFieldTest, ScriptComponentsNameTheirScriptInTheFilesScriptTypes)
+{
+    ManagedScript* script = CreateManagedScriptForClass(Script("BoolInt"));
+    ASSERT_NE(script, nullptr);
+    auto* twin = static_cast<ManagedScript*>(Object::Produce(TypeOf<ManagedScript>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    twin->Init("", script->GetScriptClassName().c_str(), script->GetNamespace().c_str(), script->GetAssemblyName().c_str(), false);
+    twin->AwakeAfterLoad(4);
+    ManagedBehaviour* components[4] = {};
+    for (ManagedBehaviour*& component : components)
+        component = static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    components[0]->SetScript(PPtr<ManagedScript>(script), nullptr);
+    components[1]->SetScript(PPtr<ManagedScript>(twin), nullptr);
+    components[2]->SetScript(PPtr<ManagedScript>(script), nullptr);
+    // No script: no entry.
+    components[3]->SetClass(Script("Texts"));
+    ASSERT_TRUE(components[3]->GetScript().IsNull());
+
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    {
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(*script, 10));
+        ASSERT_TRUE(writer.AddObject(*twin, 11));
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(writer.AddObject(*components[i], i + 1));
+        ASSERT_TRUE(writer.WriteToMemory(bytes));
+    }
+    auto* source = new TestBlockSource(Bytes(bytes.begin(), bytes.end()), 256);
+    source->SetLength(bytes.size());
+    auto* file = NORVA_NEW(SerializedFile, kMemSerialization)();
+    ASSERT_EQ(file->CreateFromReader(source, 0, 0, -1), 0);
+    ASSERT_EQ(file->GetScriptTypes().size(), 2u);
+    EXPECT_EQ(file->GetScriptTypes()[0].fileIndex, 0);
+    EXPECT_EQ(file->GetScriptTypes()[0].localID, 10);
+    EXPECT_EQ(file->GetScriptTypes()[1].localID, 11);
+    const int64_t expected[4] = {10, 11, 10, 0};
+    for (int i = 0; i < 4; ++i)
+    {
+        int32_t classID = 0;
+        LocalSerializedObjectIdentifier named = {};
+        MemoryLabel label = kMemBaseObject;
+        ASSERT_TRUE(file->GetObjectInfo(i + 1, classID, named, label));
+        EXPECT_EQ(classID, 114);
+        EXPECT_EQ(named.localID, expected[i]) << i;
+    }
+    const auto& objects = file->GetObjects();
+    ASSERT_EQ(objects.size(), 6u);
+    EXPECT_EQ(objects[0].typeIndex, objects[2].typeIndex);
+    EXPECT_NE(objects[0].typeIndex, objects[1].typeIndex);
+    file->Release();
+    for (ManagedBehaviour* component : components)
+        DestroyObject(component);
+    DestroyObject(twin);
+    DestroyObject(script);
+}
+
+// The loader binds a script component to the script its file names as soon
+// as it makes the component, before reading it.
+TEST_F(ManagedFieldTest, ALoadedScriptComponentKnowsItsScriptBeforeItIsRead)
+{
+    char pattern[] = "/tmp/norva-script-types-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const bool ownsFileSystem = GetFileSystem() == nullptr;
+    if (ownsFileSystem)
+        CreateFileSystem();
+    {
+        ManagedScript* script = CreateManagedScriptForClass(Script("BoolInt"));
+        auto* component = static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+        component->SetScript(PPtr<ManagedScript>(script), nullptr);
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(*script, 10));
+        ASSERT_TRUE(writer.AddObject(*component, 1));
+        ASSERT_TRUE(writer.WriteToFile((folder + "/assets").c_str()));
+        DestroyObject(component);
+        DestroyObject(script);
+    }
+    auto* manager = new PathNamePersistentManager();
+    manager->SetDataFolder(folder);
+    const InstanceID scriptID = manager->GetInstanceIDFromPathAndLocalID("assets", 10);
+    const InstanceID componentID = manager->GetInstanceIDFromPathAndLocalID("assets", 1);
+    Object* script = PPtr<ManagedScript>(scriptID);
+    ASSERT_NE(script, nullptr);
+    // Made, not read: what it knows came from the file's script types.
+    auto* made = static_cast<ManagedBehaviour*>(manager->PreallocateObject(componentID));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetScript().GetInstanceID(), scriptID);
+    EXPECT_EQ(made->GetClass(), Script("BoolInt"));
+    EXPECT_NE(made->GetInstance(), nullptr);
+    Object* loaded = PPtr<ManagedBehaviour>(componentID);
+    EXPECT_EQ(loaded, made);
+
+    DestroyObject(FindObjectByInstanceID(componentID, true));
+    DestroyObject(FindObjectByInstanceID(scriptID, true));
+    delete manager;
+    SetPersistentManager(nullptr);
+    if (ownsFileSystem)
+        DestroyFileSystem();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(ManagedFieldTest, TwoThreadsShareOneCache)
