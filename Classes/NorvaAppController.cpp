@@ -17,6 +17,7 @@
 #include "Runtime/shell/DisplaySurfaces.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/GameControllerInput.h"
+#include "Runtime/shell/OnScreenKeyboard.h"
 #include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/FramePresentation.h"
@@ -241,6 +242,8 @@ void NorvaAppController::InstallEngineHooks()
     shell.notifyGfxInited = &EngineNotifyGfxInited;
     shell.startMotionSensors = &StartMotionSensors;
     shell.sampleMotionSensors = &SampleMotionSensors;
+    shell.keyboardShow = &KeyboardShow;
+    shell.keyboardHide = &KeyboardHide;
     shell.shutdownDisplays = &ShutdownDisplays;
     shell.quit = &EngineQuit;
     shell.unload = &EngineUnloaded;
@@ -251,6 +254,8 @@ void NorvaAppController::InstallEngineHooks()
     hooks.isGyroAvailable = &IsGyroAvailable;
     hooks.screenCount = &EngineScreenCount;
     hooks.displayRenderingExtents = &EngineDisplayRenderingExtents;
+    hooks.displaySystemExtentsOf = &DisplaySystemExtents;
+    hooks.displayRenderingExtentsOf = &DisplayRenderingExtents;
     hooks.launchStoryboardName = &EngineLaunchStoryboardName;
     hooks.notifyPresent = &EngineNotifyPresent;
     hooks.initMainDisplayRendering = &EngineInitMainDisplayRendering;

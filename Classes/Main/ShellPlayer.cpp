@@ -36,6 +36,7 @@
 #include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/files/ArchiveFileSystem.h"
 #include "Runtime/files/FileSystem.h"
+#include "Runtime/files/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -132,6 +133,50 @@ void RequestQuit()
         input->RequestQuit();
 }
 
+// A script's super size enlarges the captured screen: every pixel becomes a
+// square of that many pixels (sizes 0 and 1 keep the screen's size). The
+// largest factor on the largest screen would need gigabytes: past this size
+// the capture fails as one that could not be made.
+constexpr uint64_t kMaxScreenshotBytes = uint64_t(1) << 30;
+
+bool EnlargeRGBA(const std::vector<uint8_t>& pixels, int width, int height, int factor, std::vector<uint8_t>& enlarged)
+{
+    const uint64_t bytes = uint64_t(width) * factor * uint64_t(height) * factor * 4;
+    if (bytes > kMaxScreenshotBytes)
+        return false;
+    const size_t rowBytes = size_t(width) * factor * 4;
+    enlarged.resize(size_t(bytes));
+    for (int y = 0; y < height; ++y)
+    {
+        uint8_t* first = enlarged.data() + size_t(y) * factor * rowBytes;
+        const uint8_t* source = pixels.data() + size_t(y) * width * 4;
+        for (int x = 0; x < width; ++x)
+            for (int copy = 0; copy < factor; ++copy)
+                std::memcpy(first + (size_t(x) * factor + copy) * 4, source + size_t(x) * 4, 4);
+        for (int copy = 1; copy < factor; ++copy)
+            std::memcpy(first + size_t(copy) * rowBytes, first, rowBytes);
+    }
+    return true;
+}
+
+// Writes the script's screenshot, enlarged by its super size.
+void StoreScriptScreenshot(const ScreenshotRequest& request, const std::vector<uint8_t>& pixels, int width, int height)
+{
+    const int factor = request.superSize > 1 ? request.superSize : 1;
+    std::vector<uint8_t> enlarged;
+    if (factor > 1 && !EnlargeRGBA(pixels, width, height, factor, enlarged))
+    {
+        ErrorString("Failed to capture screen shot");
+        return;
+    }
+    // The documents folder is always there on the device; here it is made on first use.
+    CreateDirectoryRecursive(DocumentsPath());
+    const std::vector<uint8_t>& stored = factor > 1 ? enlarged : pixels;
+    const ImageRef image(width * factor, height * factor, width * factor * 4, kTexFormatRGBA32, const_cast<uint8_t*>(stored.data()));
+    if (!ConvertImageToPNGFile(image, request.path))
+        ErrorString("Failed to store screen shot");
+}
+
 const char* PhaseName(int32_t phase)
 {
     static const char* const kNames[] = {"began", "moved", "stationary", "ended", "cancelled"};
@@ -205,8 +250,8 @@ public:
         {
             if (!read)
                 ErrorString("Failed to capture screen shot");
-            else if (!ConvertImageToPNGFile(image, scripted.path))
-                ErrorString("Failed to store screen shot");
+            else
+                StoreScriptScreenshot(scripted, pixels, int(surface->systemW), int(surface->systemH));
         }
         if (!frameAsked || !readable)
             return;

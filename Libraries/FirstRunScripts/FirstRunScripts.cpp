@@ -4,11 +4,16 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/Display.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
+#include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace FirstRun
 {
@@ -49,11 +54,29 @@ void ReportTouches()
         Say(text);
     }
 }
+std::string SceneName(NorvaEngine::Scene scene)
+{
+    trx::String* name = scene.get_name();
+    return name != nullptr ? "'" + name->ToUtf8() + "'" : "none";
+}
 } // namespace
 
 void Drifter::Awake()
 {
     Say("Drifter Awake");
+    NorvaEngine::SceneManager::add_sceneLoaded(trx::CreateDelegate<NorvaEngine::SceneLoadedHandler>(nullptr, trx::MethodOf<Drifter>(&Drifter::OnSceneLoaded)));
+    NorvaEngine::SceneManager::add_activeSceneChanged(
+        trx::CreateDelegate<NorvaEngine::ActiveSceneChangedHandler>(nullptr, trx::MethodOf<Drifter>(&Drifter::OnActiveSceneChanged)));
+}
+
+void Drifter::OnSceneLoaded(NorvaEngine::Scene scene, int32_t mode)
+{
+    Say("Drifter heard scene " + SceneName(scene) + " loaded in mode " + std::to_string(mode));
+}
+
+void Drifter::OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Scene next)
+{
+    Say("Drifter heard the active scene change from " + SceneName(previous) + " to " + SceneName(next));
 }
 
 void Drifter::Start()
@@ -68,6 +91,44 @@ void Drifter::Start()
         named += text;
     }
     Say(count > 0 ? named : named + " none");
+    // No on-screen keyboard on this machine: the keyboard answers neutrally.
+    NorvaEngine::TouchScreenKeyboard* keyboard = NorvaEngine::TouchScreenKeyboard::OpenMultiline(trx::String::FromUtf8("name"), 0, false, false);
+    keyboard->set_active(true);
+    Say(std::string("Drifter keyboard supported ") + (NorvaEngine::TouchScreenKeyboard::get_isSupported() ? "yes" : "no") + ", active " +
+        (keyboard->get_active() ? "yes" : "no") + ", text '" + keyboard->get_text()->ToUtf8() + "'");
+    NorvaEngine::Handheld::Vibrate();
+    auto* display = trx::New<NorvaEngine::Display>();
+    display->Construct();
+    int32_t width = -1, height = -1;
+    NorvaEngine::Display::GetRenderingExtImpl(display->nativeDisplay, width, height);
+    Say("Drifter display without a handle is " + std::to_string(width) + "x" + std::to_string(height));
+    Drifter* self = this;
+    m_SeenByCamera = trx::MakeClosureDelegate<NorvaEngine::CameraCallback>([self](NorvaEngine::Camera* camera) {
+        if (self->updates == 1 && camera != nullptr)
+            Say("Drifter drawn by " + camera->get_name()->ToUtf8() + " after update 1");
+    });
+    NorvaEngine::Camera::onPreRender =
+        static_cast<NorvaEngine::CameraCallback*>(trx::DelegateCombine(NorvaEngine::Camera::onPreRender, m_SeenByCamera));
+    SendMessage(trx::String::FromUtf8("Announce"));
+}
+
+void Drifter::OnDestroy()
+{
+    NorvaEngine::Camera::onPreRender =
+        static_cast<NorvaEngine::CameraCallback*>(trx::DelegateRemove(NorvaEngine::Camera::onPreRender, m_SeenByCamera));
+}
+
+void Drifter::OnRenderObject()
+{
+    if (updates == 1)
+        Say("Drifter OnRenderObject after update 1");
+}
+
+trx::Ref<trx::IEnumerator> Drifter::Announce()
+{
+    Say("Drifter Announce by message at " + Describe(get_transform()->get_position()));
+    co_yield nullptr;
+    Say("Drifter Announce resumes at " + Describe(get_transform()->get_position()));
 }
 
 void Drifter::Update()
@@ -79,6 +140,14 @@ void Drifter::Update()
     ++updates;
     Say("Drifter update " + std::to_string(updates) + " at " + Describe(transform->get_position()));
     ReportTouches();
+}
+
+void Photographer::Update()
+{
+    if (++updates != 2)
+        return;
+    NorvaEngine::Application::CaptureScreenshotScaled(trx::String::FromUtf8("super.png"), 40);
+    Say("Photographer asked for super.png at super size 40");
 }
 
 void RegisterFirstRunScriptsImage()
@@ -93,8 +162,18 @@ void RegisterFirstRunScriptsImage()
         .Field("updates", &Drifter::updates)
         .Field("speed", &Drifter::speed)
         .Field("waypoints", &Drifter::waypoints)
+        .Field("m_SeenByCamera", &Drifter::m_SeenByCamera, trx::kFieldPrivate)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)
-        .Method("Update", &Drifter::Update);
+        .Method("Update", &Drifter::Update)
+        .Method("OnSceneLoaded", &Drifter::OnSceneLoaded, trx::kMethodPrivate)
+        .Method("OnActiveSceneChanged", &Drifter::OnActiveSceneChanged, trx::kMethodPrivate)
+        .Method("OnDestroy", &Drifter::OnDestroy)
+        .Method("OnRenderObject", &Drifter::OnRenderObject)
+        .Method("Announce", &Drifter::Announce);
+    trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("updates", &Photographer::updates)
+        .Method("Update", &Photographer::Update);
 }
 } // namespace FirstRun

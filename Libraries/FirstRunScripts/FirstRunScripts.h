@@ -4,7 +4,14 @@
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
 #include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Coroutine.h"
+
+namespace NorvaEngine
+{
+class CameraCallback;
+}
 
 namespace FirstRun
 {
@@ -23,8 +30,10 @@ struct Waypoint
 // Moves its object along +x by its serialized speed every frame and says
 // where it is, so a run can be checked against the rule: after n updates
 // the position is the start plus n times the speed its scene stored. It also reports each touch of the
-// frame (its id, phase and position) with the frame's count and time. When it
-// starts it names the waypoints its scene stored.
+// frame (its id, phase and position) with the frame's count and time,
+// names the cameras that draw the frame of its first update (and is called
+// after that camera's render), and when it starts names the waypoints its
+// scene stored.
 class Drifter : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -36,6 +45,27 @@ public:
 
     void Awake();
     void Start();
+    void Update();
+    // Sent to itself by name from Start: runs on as a coroutine, resuming
+    // once a frame later.
+    trx::Ref<trx::IEnumerator> Announce();
+    // Scene events the script subscribed to in Awake.
+    static void OnSceneLoaded(NorvaEngine::Scene scene, int32_t mode);
+    static void OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Scene next);
+    void OnDestroy();
+    void OnRenderObject();
+
+private:
+    NorvaEngine::CameraCallback* m_SeenByCamera = nullptr;
+
+    friend void RegisterFirstRunScriptsImage();
+};
+// Asks for one screenshot in its second update, "super.png" at super size
+// 40 (taken at 16 times the screen's size), and says so.
+class Photographer : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t updates = 0;
     void Update();
 };
 } // namespace FirstRun

@@ -3,19 +3,39 @@
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
 {
-namespace
+
+LogMessageHandlerAsyncResult* LogMessageHandler::BeginInvoke(trx::String* message, trx::String* stackTrace, int32_t type, trx::Delegate* callback,
+                                                            trx::Object* state)
 {
-// (message, stack trace, log type); combined handlers run in the order added.
-class LogMessageHandler : public trx::TypedDelegate<void(trx::String*, trx::String*, int32_t)>
+    auto* arguments = trx::Array<trx::Object*>::New(3);
+    (*arguments)[0] = message;
+    (*arguments)[1] = stackTrace;
+    (*arguments)[2] = trx::BoxValue(trx::ClassOf<int32_t>(), &type);
+    auto* result = trx::New<LogMessageHandlerAsyncResult>();
+    result->m_AsyncState = state;
+    result->m_Exception = trx::CatchAsManaged([&] { DynamicInvoke(arguments); });
+    result->m_IsCompleted = true;
+    if (callback != nullptr)
+        callback->InvokeWith<trx::Object*>(result);
+    return result;
+}
+
+void LogMessageHandler::EndInvoke(LogMessageHandlerAsyncResult* result)
 {
-};
-} // namespace
+    if (result == nullptr)
+        trx::RaiseArgumentNullException("result");
+    if (result->m_Exception != nullptr)
+        trx::Raise(result->m_Exception);
+}
 
 trx::Delegate* Application::s_LogCallbackHandler = nullptr;
 trx::Delegate* Application::s_LogCallbackHandlerThreaded = nullptr;
@@ -148,7 +168,17 @@ void RegisterApplicationApi()
     trx::RegisterClass<LogMessageHandler>(image, "", "LogMessageHandler")
         .NestedIn<Application>()
         .Parent<trx::MulticastDelegate>()
-        .Method("Invoke", &LogMessageHandler::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+        .Method("Invoke", &LogMessageHandler::Invoke, trx::kMethodPublic | trx::kMethodVirtual)
+        .Method("BeginInvoke", &LogMessageHandler::BeginInvoke, trx::kMethodPublic | trx::kMethodVirtual)
+        .Method("EndInvoke", &LogMessageHandler::EndInvoke, trx::kMethodPublic | trx::kMethodVirtual);
+    trx::RegisterClass<LogMessageHandlerAsyncResult>(image, "", "LogMessageHandlerAsyncResult")
+        .NestedIn<Application>()
+        .Field("m_AsyncState", &LogMessageHandlerAsyncResult::m_AsyncState, trx::kFieldPrivate)
+        .Field("m_Exception", &LogMessageHandlerAsyncResult::m_Exception, trx::kFieldPrivate)
+        .Field("m_IsCompleted", &LogMessageHandlerAsyncResult::m_IsCompleted, trx::kFieldPrivate)
+        .Method("get_AsyncState", &LogMessageHandlerAsyncResult::get_AsyncState)
+        .Method("get_IsCompleted", &LogMessageHandlerAsyncResult::get_IsCompleted)
+        .Method("get_CompletedSynchronously", &LogMessageHandlerAsyncResult::get_CompletedSynchronously);
     trx::RegisterClass<Time>(image, "NorvaEngine", "Time")
         .Flags(trx::kTypeSealed | trx::kTypeAbstract)
         .Method("get_time", &Time::get_time)

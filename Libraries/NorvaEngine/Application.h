@@ -4,15 +4,44 @@
 #include <cstdint>
 
 #include "Platform/Trevix/Object.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace trx
 {
 class String;
 class Delegate;
+class Exception;
 } // namespace trx
 
 namespace NorvaEngine
 {
+// The handle of one asynchronous call of a log handler. The call runs on
+// the caller's thread and has completed by the time the handle is returned.
+class LogMessageHandlerAsyncResult : public trx::Object
+{
+public:
+    trx::Object* m_AsyncState = nullptr;
+    trx::Exception* m_Exception = nullptr;
+    bool m_IsCompleted = false;
+
+    trx::Object* get_AsyncState() { return m_AsyncState; }
+    bool get_IsCompleted() { return m_IsCompleted; }
+    bool get_CompletedSynchronously() { return true; }
+};
+
+// Application.LogMessageHandler: (message, stack trace, log type); combined
+// handlers run in the order added.
+class LogMessageHandler : public trx::TypedDelegate<void(trx::String*, trx::String*, int32_t)>
+{
+public:
+    // Calls the handlers with the log type boxed, then the completion
+    // callback (a delegate taking the handle) with the handle; an exception
+    // of the handlers waits for EndInvoke.
+    LogMessageHandlerAsyncResult* BeginInvoke(trx::String* message, trx::String* stackTrace, int32_t type, trx::Delegate* callback, trx::Object* state);
+    // Raises what the handlers raised.
+    void EndInvoke(LogMessageHandlerAsyncResult* result);
+};
+
 class Application : public trx::Object
 {
 public:

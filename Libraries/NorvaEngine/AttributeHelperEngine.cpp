@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Attributes.h"
@@ -99,7 +100,7 @@ public:
     static int32_t GetDefaultExecutionOrderFor(trx::SystemType* type)
     {
         const trx::Class* klass = ClassOfType(type);
-        DefaultExecutionOrder* order = klass != nullptr ? trx::FirstAttributeOfType<DefaultExecutionOrder>(klass) : nullptr;
+        DefaultExecutionOrder* order = klass != nullptr ? NorvaEngine::FirstAttributeOfType<DefaultExecutionOrder>(klass) : nullptr;
         return order != nullptr ? order->m_Order : 0;
     }
 };

@@ -65,6 +65,8 @@ public:
     static void DontDestroyOnLoad(Object* target);
     static trx::ArrayBase* FindObjectsOfType(trx::SystemType* type);
     static trx::ArrayBase* FindObjectsOfTypeIncludingAssets(trx::SystemType* type);
+    // The same search as FindObjectsOfType.
+    static trx::ArrayBase* FindSceneObjectsOfType(trx::SystemType* type);
     static Object* FindObjectOfType(trx::SystemType* type);
     static bool DoesObjectWithInstanceIDExist(int32_t instanceID);
     static void EnsureRunningOnMainThread();
@@ -150,6 +152,8 @@ public:
     // `new` of a script data class: works, with a warning to use CreateInstance.
     void Construct();
     static ScriptableObject* CreateInstanceFromType(trx::SystemType* type);
+    // By the script's class name; null (with the reason logged) when there is none.
+    static ScriptableObject* CreateInstance(trx::String* className);
 };
 class StateMachineBehaviour : public ScriptableObject
 {

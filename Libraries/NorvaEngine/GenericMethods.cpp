@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Platform/Trevix/Attributes.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 
@@ -19,6 +20,14 @@ trx::Object* CastToClass(trx::Object* object, const trx::Class* klass)
         return object;
     const std::string message = "Cannot cast from source type " + object->GetClass()->FullName() + " to destination type " + klass->FullName() + ".";
     trx::RaiseInvalidCastException(message.c_str());
+}
+
+trx::Object* FirstAttributeOfClassOrNull(const trx::Class* klass, const trx::Class* attributeClass)
+{
+    trx::ArrayBase* attributes = klass != nullptr ? trx::GetCustomAttributes(klass, attributeClass, true) : nullptr;
+    if (attributes == nullptr || attributes->Length() == 0)
+        return nullptr;
+    return *static_cast<trx::Object**>(attributes->RawData());
 }
 
 void RaiseWrongEventDataType(trx::Object* data, const trx::Class* expected)

@@ -51,6 +51,15 @@ trx::Array<T*>* CastObjectArray(trx::Array<Source*>* source)
     return result;
 }
 
+// The first of the class's attributes of class attributeClass (inherited
+// ones included, in the order the runtime lists them); null when none.
+trx::Object* FirstAttributeOfClassOrNull(const trx::Class* klass, const trx::Class* attributeClass);
+template<class T>
+T* FirstAttributeOfType(const trx::Class* klass)
+{
+    return CastTo<T>(FirstAttributeOfClassOrNull(klass, trx::ClassOf<T>()));
+}
+
 template<class T>
 int32_t ListLengthOrZero(trx::List<T>* list)
 {

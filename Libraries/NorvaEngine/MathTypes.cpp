@@ -802,6 +802,12 @@ trx::String* Ray::ToString() const
     return trx::StringFormat("Origin: {0}, Dir: {1}", {Boxed(origin), Boxed(direction)});
 }
 
+// ---- UIVertex ----
+static_assert(sizeof(UIVertex) == 60, "UIVertex crosses to the canvas renderer in the engine's layout");
+Color32 UIVertex::s_DefaultColor = {255, 255, 255, 255};
+Vector4 UIVertex::s_DefaultTangent = {1.0f, 0.0f, 0.0f, -1.0f};
+UIVertex UIVertex::simpleVert = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {255, 255, 255, 255}, {0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, -1.0f}};
+
 // ---- registration ----
 void RegisterMathApi()
 {
@@ -859,6 +865,16 @@ void RegisterMathApi()
     RegisterClass<Plane>(kImage, "NorvaEngine", "Plane")
         .Field("m_Normal", &Plane::normal, trx::kFieldPrivate)
         .Field("m_Distance", &Plane::distance, trx::kFieldPrivate);
+    RegisterClass<UIVertex>(kImage, "NorvaEngine", "UIVertex")
+        .Field("position", &UIVertex::position)
+        .Field("normal", &UIVertex::normal)
+        .Field("color", &UIVertex::color)
+        .Field("uv0", &UIVertex::uv0)
+        .Field("uv1", &UIVertex::uv1)
+        .Field("tangent", &UIVertex::tangent)
+        .StaticField("s_DefaultColor", &UIVertex::s_DefaultColor, trx::kFieldPrivate)
+        .StaticField("s_DefaultTangent", &UIVertex::s_DefaultTangent, trx::kFieldPrivate)
+        .StaticField("simpleVert", &UIVertex::simpleVert, trx::kFieldPublic);
     RegisterClass<Mathf>(kImage, "NorvaEngine", "Mathf").StaticField("Epsilon", &Mathf::Epsilon, trx::kFieldPublic | trx::kFieldInitOnly);
     RegisterClass<Random>(kImage, "NorvaEngine", "Random");
     RegisterClass<Keyframe>(kImage, "NorvaEngine", "Keyframe")

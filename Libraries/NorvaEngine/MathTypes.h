@@ -335,6 +335,22 @@ struct Plane
     bool IntersectRay(Ray ray, float& enter) const;
 };
 
+// The vertex of the canvas part of the API, laid out like the engine's UI
+// vertex (60 bytes).
+struct UIVertex
+{
+    Vector3 position;
+    Vector3 normal;
+    Color32 color;
+    Vector2 uv0;
+    Vector2 uv1;
+    Vector4 tangent;
+
+    static Color32 s_DefaultColor;
+    static Vector4 s_DefaultTangent;
+    static UIVertex simpleVert;
+};
+
 class Random : public trx::Object
 {
 public:

@@ -93,6 +93,7 @@ void RegisterEngineObjectClasses()
     RegisterClass<ScriptableObject>(kImage, "NorvaEngine", "ScriptableObject")
         .Parent<Object>()
         .Constructor(&ScriptableObject::Construct)
+        .Method("CreateInstance", &ScriptableObject::CreateInstance)
         .Method("CreateInstance", &ScriptableObject::CreateInstanceFromType);
     RegisterClass<StateMachineBehaviour>(kImage, "NorvaEngine", "StateMachineBehaviour").Parent<ScriptableObject>();
     RegisterClass<Transform>(kImage, "NorvaEngine", "Transform").Parent<Component>();
@@ -139,10 +140,15 @@ void RegisterNorvaEngineImage()
     RegisterEngineObjectClasses();
     RegisterMathApi();
     RegisterInputApi();
+    RegisterTouchScreenKeyboardApi();
     RegisterApplicationApi();
+    RegisterDisplayApi();
+    RegisterMeshApi();
     RegisterSceneApi();
     RegisterPlayerPrefsApi();
     RegisterTransformApi();
+    RegisterCameraApi();
+    RegisterRectTransformApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

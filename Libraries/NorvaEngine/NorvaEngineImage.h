@@ -19,9 +19,14 @@ void RegisterBehaviourApi();
 void RegisterDebugApi();
 void RegisterMathApi();
 void RegisterTransformApi();
+void RegisterCameraApi();
+void RegisterRectTransformApi();
 void RegisterInputApi();
 void RegisterApplicationApi();
 void RegisterSceneApi();
 void RegisterPlayerPrefsApi();
 void RegisterSupportClasses();
+void RegisterTouchScreenKeyboardApi();
+void RegisterDisplayApi();
+void RegisterMeshApi();
 } // namespace NorvaEngine

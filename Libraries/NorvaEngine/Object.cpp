@@ -111,6 +111,11 @@ trx::ArrayBase* Object::FindObjectsOfType(trx::SystemType* type)
     return NORVA_INTERNAL_CALL(trx::ArrayBase*(trx::Object*), "NorvaEngine.Object::FindObjectsOfType(System.Type)")(type);
 }
 
+trx::ArrayBase* Object::FindSceneObjectsOfType(trx::SystemType* type)
+{
+    return NORVA_INTERNAL_CALL(trx::ArrayBase*(trx::Object*), "NorvaEngine.Object::FindSceneObjectsOfType(System.Type)")(type);
+}
+
 trx::ArrayBase* Object::FindObjectsOfTypeIncludingAssets(trx::SystemType* type)
 {
     return NORVA_INTERNAL_CALL(trx::ArrayBase*(trx::Object*), "NorvaEngine.Object::FindObjectsOfTypeIncludingAssets(System.Type)")(type);
@@ -203,6 +208,7 @@ void RegisterObjectApi()
         .Method("DontDestroyOnLoad", &Object::DontDestroyOnLoad)
         .Method("FindObjectsOfType", &Object::FindObjectsOfType)
         .Method("FindObjectsOfTypeIncludingAssets", &Object::FindObjectsOfTypeIncludingAssets)
+        .Method("FindSceneObjectsOfType", &Object::FindSceneObjectsOfType)
         .Method("FindObjectOfType", &Object::FindObjectOfType)
         .Method("DoesObjectWithInstanceIDExist", &Object::DoesObjectWithInstanceIDExist)
         .Method("EnsureRunningOnMainThread", &Object::EnsureRunningOnMainThread)

@@ -10,19 +10,6 @@
 
 namespace NorvaEngine
 {
-namespace
-{
-class SceneLoadedHandler : public trx::TypedDelegate<void(Scene, int32_t)>
-{
-};
-class SceneUnloadedHandler : public trx::TypedDelegate<void(Scene)>
-{
-};
-class ActiveSceneChangedHandler : public trx::TypedDelegate<void(Scene, Scene)>
-{
-};
-} // namespace
-
 trx::Delegate* SceneManager::sceneLoaded = nullptr;
 trx::Delegate* SceneManager::sceneUnloaded = nullptr;
 trx::Delegate* SceneManager::activeSceneChanged = nullptr;
@@ -75,6 +62,36 @@ trx::Object* SceneManager::LoadSceneAsyncNameIndexInternal(trx::String* name, in
         name, buildIndex, additive, mustCompleteNextFrame);
 }
 
+void SceneManager::add_sceneLoaded(SceneLoadedHandler* handler)
+{
+    sceneLoaded = trx::DelegateCombine(sceneLoaded, handler);
+}
+
+void SceneManager::remove_sceneLoaded(SceneLoadedHandler* handler)
+{
+    sceneLoaded = trx::DelegateRemove(sceneLoaded, handler);
+}
+
+void SceneManager::add_sceneUnloaded(SceneUnloadedHandler* handler)
+{
+    sceneUnloaded = trx::DelegateCombine(sceneUnloaded, handler);
+}
+
+void SceneManager::remove_sceneUnloaded(SceneUnloadedHandler* handler)
+{
+    sceneUnloaded = trx::DelegateRemove(sceneUnloaded, handler);
+}
+
+void SceneManager::add_activeSceneChanged(ActiveSceneChangedHandler* handler)
+{
+    activeSceneChanged = trx::DelegateCombine(activeSceneChanged, handler);
+}
+
+void SceneManager::remove_activeSceneChanged(ActiveSceneChangedHandler* handler)
+{
+    activeSceneChanged = trx::DelegateRemove(activeSceneChanged, handler);
+}
+
 void SceneManager::Internal_SceneLoaded(Scene scene, int32_t mode)
 {
     if (sceneLoaded != nullptr)
@@ -104,6 +121,12 @@ ScriptableObject* ScriptableObject::CreateInstanceFromType(trx::SystemType* type
         NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.ScriptableObject::CreateInstanceFromType(System.Type)")(type));
 }
 
+ScriptableObject* ScriptableObject::CreateInstance(trx::String* className)
+{
+    return static_cast<ScriptableObject*>(
+        NORVA_INTERNAL_CALL(trx::Object*(trx::String*), "NorvaEngine.ScriptableObject::CreateInstance(System.String)")(className));
+}
+
 void RegisterSceneApi()
 {
     const char* image = kNorvaEngineImageName;
@@ -125,6 +148,12 @@ void RegisterSceneApi()
         .StaticField("sceneUnloaded", &SceneManager::sceneUnloaded, trx::kFieldPrivate)
         .StaticField("activeSceneChanged", &SceneManager::activeSceneChanged, trx::kFieldPrivate)
         .Method("GetActiveScene", &SceneManager::GetActiveScene)
+        .Method("add_sceneLoaded", &SceneManager::add_sceneLoaded, trx::kMethodPublic | trx::kMethodSpecialName)
+        .Method("remove_sceneLoaded", &SceneManager::remove_sceneLoaded, trx::kMethodPublic | trx::kMethodSpecialName)
+        .Method("add_sceneUnloaded", &SceneManager::add_sceneUnloaded, trx::kMethodPublic | trx::kMethodSpecialName)
+        .Method("remove_sceneUnloaded", &SceneManager::remove_sceneUnloaded, trx::kMethodPublic | trx::kMethodSpecialName)
+        .Method("add_activeSceneChanged", &SceneManager::add_activeSceneChanged, trx::kMethodPublic | trx::kMethodSpecialName)
+        .Method("remove_activeSceneChanged", &SceneManager::remove_activeSceneChanged, trx::kMethodPublic | trx::kMethodSpecialName)
         .Method("LoadScene", &SceneManager::LoadScene)
         .Method("LoadScene", &SceneManager::LoadSceneWithMode)
         .Method("LoadSceneAsyncNameIndexInternal", &SceneManager::LoadSceneAsyncNameIndexInternal, trx::kMethodPrivate)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Platform/Trevix/Object.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace trx
 {
@@ -38,9 +39,27 @@ struct Scene
     int32_t GetHashCode() const { return m_Handle; }
 };
 
+// The scene events' delegate types: (scene, load mode), (scene), (previous, new).
+class SceneLoadedHandler : public trx::TypedDelegate<void(Scene, int32_t)>
+{
+};
+class SceneUnloadedHandler : public trx::TypedDelegate<void(Scene)>
+{
+};
+class ActiveSceneChangedHandler : public trx::TypedDelegate<void(Scene, Scene)>
+{
+};
+
 class SceneManager : public trx::Object
 {
 public:
+    static void add_sceneLoaded(SceneLoadedHandler* handler);
+    static void remove_sceneLoaded(SceneLoadedHandler* handler);
+    static void add_sceneUnloaded(SceneUnloadedHandler* handler);
+    static void remove_sceneUnloaded(SceneUnloadedHandler* handler);
+    static void add_activeSceneChanged(ActiveSceneChangedHandler* handler);
+    static void remove_activeSceneChanged(ActiveSceneChangedHandler* handler);
+
     // Null until a script adds a handler.
     static trx::Delegate* sceneLoaded;
     static trx::Delegate* sceneUnloaded;

@@ -5,7 +5,11 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Misc.h"
+#include "Platform/Trevix/corlib/Reflection.h"
 
 namespace NorvaEngine
 {
@@ -40,6 +44,54 @@ bool TrackedNativeReference::Equals(trx::Object* other)
                           ? static_cast<TrackedNativeReference*>(other)
                           : nullptr;
     return op_Equality(this, reference);
+}
+
+namespace
+{
+const trx::Class* DelegateClassOf(trx::SystemType* delegateType)
+{
+    const trx::Class* klass = delegateType != nullptr ? delegateType->klass : nullptr;
+    if (klass == nullptr)
+        trx::RaiseArgumentNullException("type");
+    return klass;
+}
+
+const trx::Method* MethodOf(trx::MethodInfo* method)
+{
+    if (method == nullptr || method->method == nullptr)
+        trx::RaiseArgumentNullException("method");
+    return method->method;
+}
+} // namespace
+
+trx::Delegate* DelegateHelpers::CreateDelegateForMethod(trx::MethodInfo* method, trx::SystemType* delegateType, trx::Object* target)
+{
+    return trx::CreateDelegate(DelegateClassOf(delegateType), target, MethodOf(method));
+}
+
+trx::MethodInfo* DelegateHelpers::GetDelegateMethod(trx::Delegate* function)
+{
+    if (function == nullptr)
+        trx::RaiseNullReferenceException();
+    return function->get_Method();
+}
+
+trx::Delegate* DelegateHelpers::CreateStaticDelegate(trx::SystemType* delegateType, trx::MethodInfo* method)
+{
+    return trx::CreateDelegate(DelegateClassOf(delegateType), nullptr, MethodOf(method));
+}
+
+void TextFieldEditState::Construct()
+{
+    cursorIndex = selectIndex = controlID = keyboardOnScreenCount = 0;
+    multiline = hasHorizontalCursorPos = isPasswordField = revealCursor = dblClickSnapping = false;
+    graphicalCursorPosX = -1.0f;
+    scrollOffset = Vector2{};
+}
+
+bool TextSettings::TextSettingsColorsEqual(Color a, Color b)
+{
+    return Mathf::Approximately(a.r, b.r) && Mathf::Approximately(a.g, b.g) && Mathf::Approximately(a.b, b.b) && Mathf::Approximately(a.a, b.a);
 }
 
 void RegisterSupportClasses()
@@ -95,5 +147,29 @@ void RegisterSupportClasses()
         .Field("m_Rule", &ReturnTypeRuleAttribute::m_Rule, trx::kFieldPrivate)
         .Constructor(&ReturnTypeRuleAttribute::Construct)
         .Method("ToString", &ReturnTypeRuleAttribute::ToString, kVirtual);
+    trx::RegisterClass<DelegateHelpers>(image, "NorvaEngine", "DelegateHelpers")
+        .Flags(trx::kTypeSealed | trx::kTypeAbstract)
+        .Method("CreateDelegateForMethod", &DelegateHelpers::CreateDelegateForMethod)
+        .Method("GetDelegateMethod", &DelegateHelpers::GetDelegateMethod)
+        .Method("CreateStaticDelegate", &DelegateHelpers::CreateStaticDelegate);
+    trx::RegisterClass<ObjectStack>(image, "NorvaEngine", "ObjectStack").Parent<trx::ObjectStackBase>().Constructor(&ObjectStack::Construct);
+    trx::RegisterClass<TextFieldEditState>(image, "NorvaEngine", "TextFieldEditState")
+        .Field("style", &TextFieldEditState::style)
+        .Field("content", &TextFieldEditState::content)
+        .Field("cursorIndex", &TextFieldEditState::cursorIndex)
+        .Field("selectIndex", &TextFieldEditState::selectIndex)
+        .Field("controlID", &TextFieldEditState::controlID)
+        .Field("keyboardOnScreenCount", &TextFieldEditState::keyboardOnScreenCount)
+        .Field("multiline", &TextFieldEditState::multiline)
+        .Field("hasHorizontalCursorPos", &TextFieldEditState::hasHorizontalCursorPos)
+        .Field("isPasswordField", &TextFieldEditState::isPasswordField)
+        .Field("revealCursor", &TextFieldEditState::revealCursor)
+        .Field("dblClickSnapping", &TextFieldEditState::dblClickSnapping)
+        .Field("graphicalCursorPosX", &TextFieldEditState::graphicalCursorPosX)
+        .Field("scrollOffset", &TextFieldEditState::scrollOffset)
+        .Constructor(&TextFieldEditState::Construct);
+    trx::RegisterClass<TextSettings>(image, "NorvaEngine", "TextSettings")
+        .Flags(trx::kTypeSealed | trx::kTypeAbstract)
+        .Method("TextSettingsColorsEqual", &TextSettings::TextSettingsColorsEqual);
 }
 } // namespace NorvaEngine

@@ -4,13 +4,18 @@
 // maths tolerance constants and the attributes that only store values.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Platform/Trevix/corlib/Collections.h"
+#include "Platform/Trevix/corlib/ObjectCollections.h"
 
 namespace trx
 {
 class String;
-}
+class Delegate;
+class MethodInfo;
+class SystemType;
+} // namespace trx
 
 namespace NorvaEngine
 {
@@ -103,5 +108,49 @@ public:
     trx::String* m_Rule = nullptr;
     void Construct(trx::String* rule) { m_Rule = rule; }
     trx::String* ToString() { return m_Rule; }
+};
+// The reflection steps the event system takes on delegates.
+class DelegateHelpers : public trx::Object
+{
+public:
+    static trx::Delegate* CreateDelegateForMethod(trx::MethodInfo* method, trx::SystemType* delegateType, trx::Object* target);
+    // A null delegate raises NullReferenceException.
+    static trx::MethodInfo* GetDelegateMethod(trx::Delegate* function);
+    static trx::Delegate* CreateStaticDelegate(trx::SystemType* delegateType, trx::MethodInfo* method);
+};
+
+// An untyped stack of objects.
+class ObjectStack : public trx::ObjectStackBase
+{
+public:
+    void Construct() {}
+};
+
+// The immediate-mode text editor's state of one field. The style and the
+// content belong to the GUI classes; until they exist both stay null.
+class TextFieldEditState : public trx::Object
+{
+public:
+    trx::Object* style = nullptr;
+    trx::Object* content = nullptr;
+    int32_t cursorIndex = 0;
+    int32_t selectIndex = 0;
+    int32_t controlID = 0;
+    int32_t keyboardOnScreenCount = 0;
+    bool multiline = false;
+    bool hasHorizontalCursorPos = false;
+    bool isPasswordField = false;
+    bool revealCursor = false;
+    bool dblClickSnapping = false;
+    float graphicalCursorPosX = -1.0f;
+    Vector2 scrollOffset{};
+    void Construct();
+};
+
+// Text settings compare their colours component by component, approximately.
+class TextSettings : public trx::Object
+{
+public:
+    static bool TextSettingsColorsEqual(Color a, Color b);
 };
 } // namespace NorvaEngine

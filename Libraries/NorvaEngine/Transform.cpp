@@ -5,6 +5,10 @@
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/String.h"
 #include "Platform/Trevix/Gc.h"
 
 namespace NorvaEngine
@@ -77,8 +81,16 @@ Transform* Transform::get_parent()
 {
     return static_cast<Transform*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.Transform::get_parentInternal()")(this));
 }
+// The parent property keeps the world pose, which rescales UI elements
+// that move between canvases of different scale.
+constexpr const char* kRectTransformParentWarning =
+    "The parent of a RectTransform is being set through the parent property, which keeps its world position, rotation and scale. "
+    "Use SetParent with worldPositionStays false to keep its local layout values instead.";
+
 void Transform::set_parent(Transform* parent)
 {
+    if (trx::IsSubclassOf(GetClass(), trx::ClassOf<RectTransform>()))
+        Debug::LogWarningWithContext(trx::String::FromUtf8(kRectTransformParentWarning), this);
     NORVA_INTERNAL_CALL(void(trx::Object*, trx::Object*), "NorvaEngine.Transform::set_parentInternal(NorvaEngine.Transform)")(this, parent);
 }
 void Transform::SetParent(Transform* parent)
@@ -186,7 +198,21 @@ void RegisterTransformApi()
         .Method("set_localScale", &Transform::set_localScale)
         .Method("get_parent", &Transform::get_parent)
         .Method("set_parent", &Transform::set_parent)
+        .Method("SetParent", &Transform::SetParent)
         .Method("SetParent", &Transform::SetParentKeeping)
+        .Method("get_eulerDegrees", &Transform::get_eulerDegrees)
+        .Method("set_eulerDegrees", &Transform::set_eulerDegrees)
+        .Method("set_localEulerDegrees", &Transform::set_localEulerDegrees)
+        .Method("get_right", &Transform::get_right)
+        .Method("get_up", &Transform::get_up)
+        .Method("get_forward", &Transform::get_forward)
+        .Method("get_worldToLocalMatrix", &Transform::get_worldToLocalMatrix)
+        .Method("get_localToWorldMatrix", &Transform::get_localToWorldMatrix)
+        .Method("TransformDirection", &Transform::TransformDirection)
+        .Method("TransformPoint", &Transform::TransformPoint)
+        .Method("InverseTransformPoint", &Transform::InverseTransformPoint)
+        .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
+        .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
         .Method("Translate", &Transform::Translate)
         .Method("Rotate", &Transform::Rotate)
         .Method("get_childCount", &Transform::get_childCount)

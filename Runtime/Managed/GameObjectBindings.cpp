@@ -16,6 +16,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/tags/TagManager.h"
 #include "Runtime/core/transform/Transform.h"
@@ -279,13 +280,20 @@ ScriptingMethodPtr FindMessageMethod(ScriptingClassPtr klass, const char* name)
     return LazyScriptCache::FindMethod(klass, name);
 }
 
+// Bit 2 of the engine's restriction word: game objects are being awakened.
+constexpr uint32_t kRestrictionAwakening = 4;
+
 // Each script component with an instance whose class has the method gets
 // the call, in list order; a receiver that destroys the game object ends it.
-// A message nobody receives is dropped silently.
+// A method that returns an enumerator runs on as a coroutine of its
+// component. A message nobody receives is dropped silently.
 void SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr value)
 {
     if (!gameObject.IsActiveInHierarchy())
         return;
+    // Receivers may not be awake yet; the message still goes out.
+    if ((IsImmediateDestructionDisabled() & kRestrictionAwakening) != 0)
+        ErrorStringObject("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.", gameObject.GetInstanceID());
     const InstanceID gameObjectID = gameObject.GetInstanceID();
     dynamic_array<InstanceID> receivers(kMemTempAlloc);
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -304,7 +312,7 @@ void SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObject
         if (instance == nullptr || behaviour.GetGameObjectPtr() != &gameObject)
             continue;
         if (ScriptingMethodPtr method = FindMessageMethod(GetManagedObjectClass(instance), name))
-            behaviour.CallMethodWithArgument(method, value);
+            behaviour.CallMethodOrStartCoroutine(method, value);
         if (!IsObjectStillRegistered(gameObjectID, &gameObject))
             return;
     }

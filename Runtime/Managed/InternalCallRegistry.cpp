@@ -13,9 +13,13 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetBehaviourBindings,
     &GetMathBindings,
     &GetTransformBindings,
+    &GetRectTransformBindings,
+    &GetCameraBindings,
     &GetSceneBindings,
     &GetApplicationBindings,
     &GetInputBindings,
+    &GetKeyboardBindings,
+    &GetMeshBindings,
     &GetPlayerPrefsBindings,
 };
 

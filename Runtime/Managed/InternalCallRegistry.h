@@ -41,9 +41,13 @@ InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetBehaviourBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
+InternalCallBindingTable GetRectTransformBindings();
+InternalCallBindingTable GetCameraBindings();
 InternalCallBindingTable GetSceneBindings();
 InternalCallBindingTable GetApplicationBindings();
 InternalCallBindingTable GetInputBindings();
+InternalCallBindingTable GetKeyboardBindings();
+InternalCallBindingTable GetMeshBindings();
 InternalCallBindingTable GetPlayerPrefsBindings();
 
 // Registers every internal call in its fixed order (a name registered again

@@ -13,6 +13,7 @@
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
@@ -38,7 +39,7 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false)
+      m_LateUpdateNode(this), m_RenderObjectNode(this), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false)
 {
 }
 
@@ -425,6 +426,8 @@ void ManagedBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kSlotLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kSlotOnRenderObject) != nullptr)
+        AddRenderObjectListener(m_RenderObjectNode);
     if (GetMethod(kSlotOnGUI) != nullptr)
         LogString("OnGUI function detected on ManagedBehaviour, but not called, because IMGUI module is stripped.\n", 0, __FILE__, __LINE__, kLogModeLog, kInstanceIDNone, 0);
 
@@ -446,6 +449,13 @@ void ManagedBehaviour::UnlinkLists()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
+}
+
+void ManagedBehaviour::CallOnRenderObject()
+{
+    if (ScriptingMethodPtr method = GetMethod(kSlotOnRenderObject))
+        CallMethod(method);
 }
 
 void ManagedBehaviour::RemoveFromManager()
@@ -1042,20 +1052,6 @@ ScriptingObjectPtr ManagedBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr
         return InvokeManagedMethod(invokeMember, nullptr, memberArguments, 3, exception, false);
     }
     return nullptr;
-}
-
-bool ManagedBehaviour::CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument)
-{
-    if (method == nullptr || GetInstance() == nullptr)
-        return false;
-    ScriptingExceptionPtr exception = nullptr;
-    InvokeMethodWithArgument(method, argument, &exception);
-    if (exception != nullptr)
-    {
-        LogManagedException(exception, GetInstanceID());
-        return false;
-    }
-    return true;
 }
 
 template<class TransferFunction>

@@ -73,14 +73,6 @@ public:
     // parameters is not called. Exceptions are logged with this behaviour's
     // instance ID; true when the call raised nothing.
     bool CallMethod(ScriptingMethodPtr method);
-    // Calls a method of the instance with at most one argument (null for
-    // none), converted to the parameter's type: int, float and double among
-    // each other, strings, values of the exact value type, objects of the
-    // parameter's class or below; anything else goes through the managed
-    // SetupCoroutine.InvokeMember. A method needing more than the argument is
-    // refused with an error naming it. Exceptions are logged with this
-    // behaviour's instance ID; false when the call was refused or raised.
-    bool CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument);
 
     bool IsBeingDestroyed() const { return m_IsBeingDestroyed; }
     void SetBeingDestroyed() { m_IsBeingDestroyed = true; }
@@ -96,6 +88,12 @@ public:
     void WillDestroy();
 
     // --- calls by name, coroutines and invokes ---
+    // Calls a method of the instance with at most one argument (null for
+    // none), converted to the parameter's type: int, float and double among
+    // each other, strings, values of the exact value type, objects of the
+    // parameter's class or below; anything else goes through the managed
+    // SetupCoroutine.InvokeMember. A method needing more than the argument is
+    // refused with an error naming it.
     // The method's result; exceptions are handed back, not logged.
     ScriptingObjectPtr InvokeMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument, ScriptingExceptionPtr* exception);
     // Calls the method; an enumerator it returns starts running as a
@@ -126,6 +124,9 @@ public:
     bool IsInvokingAny() const;
     // The first method of that name without parameters; false when none.
     bool CallMethodByName(const char* name);
+    // The script's "OnRenderObject", called by the camera registry after a
+    // camera's render.
+    void CallOnRenderObject();
 
 private:
     void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
@@ -158,6 +159,8 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    // In the camera registry's render-object listeners while enabled.
+    BehaviourListNode m_RenderObjectNode;
     Coroutine* m_CoroutineHead;
     bool m_DidAwake;
     bool m_DidStart;

@@ -10,6 +10,8 @@
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ManagedScript.h"
+#include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -190,6 +192,31 @@ void ScriptableObject_CUSTOM_Internal_CreateScriptableObject(ScriptingObjectPtr 
     behaviour->AwakeAfterLoad(kAwakeCreatedObject);
 }
 
+ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstance(ScriptingStringPtr className)
+{
+    const std::string name = ManagedStringArg(className).ToUtf8();
+    ManagedScript* script = FindScriptByClassName(name);
+    if (script == nullptr)
+    {
+        ErrorString(Format("Instance of %s couldn't be created because there is no script with that name.", name.c_str()));
+        return nullptr;
+    }
+    if (script->GetScriptType() != kScriptTypeScriptableObject)
+    {
+        ErrorString(Format("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", name.c_str()));
+        return nullptr;
+    }
+    if (script->GetClass() == nullptr)
+    {
+        ErrorString(Format("Instance of %s couldn't be created. All script needs to successfully compile first!", name.c_str()));
+        return nullptr;
+    }
+    ManagedBehaviour* behaviour = NewHostlessScriptComponent();
+    behaviour->SetScript(PPtr<ManagedScript>(script), nullptr);
+    behaviour->AwakeAfterLoad(kAwakeCreatedObject);
+    return behaviour->GetInstance();
+}
+
 ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstanceFromType(ScriptingObjectPtr type)
 {
     ScriptingClassPtr klass = type != nullptr ? GetClassFromSystemType(type) : nullptr;
@@ -212,6 +239,7 @@ InternalCallBindingTable GetSceneBindings()
         BindInternalCall("NorvaEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &SceneManager_CUSTOM_LoadSceneAsyncNameIndexInternal),
         BindInternalCall("NorvaEngine.AsyncOperation::InternalDestroy", &AsyncOperation_CUSTOM_InternalDestroy),
         BindInternalCall("NorvaEngine.ScriptableObject::Internal_CreateScriptableObject", &ScriptableObject_CUSTOM_Internal_CreateScriptableObject),
+        BindInternalCall("NorvaEngine.ScriptableObject::CreateInstance", &ScriptableObject_CUSTOM_CreateInstance),
         BindInternalCall("NorvaEngine.ScriptableObject::CreateInstanceFromType", &ScriptableObject_CUSTOM_CreateInstanceFromType),
     };
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};

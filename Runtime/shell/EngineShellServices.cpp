@@ -323,6 +323,30 @@ NorvaDisplayRecord* NorvaDisplayRenderingSize(int32_t displayIndex)
     return &record;
 }
 
+namespace
+{
+bool AskDisplayExtents(bool (*hook)(uintptr_t, int32_t*, int32_t*), uintptr_t screen, int32_t* width, int32_t* height)
+{
+    int32_t w = 0, h = 0;
+    const bool known = hook != nullptr && hook(screen, &w, &h);
+    if (width != nullptr)
+        *width = known ? w : 0;
+    if (height != nullptr)
+        *height = known ? h : 0;
+    return known;
+}
+} // namespace
+
+bool NorvaDisplaySystemExtents(uintptr_t screen, int32_t* width, int32_t* height)
+{
+    return AskDisplayExtents(s_Hooks.displaySystemExtentsOf, screen, width, height);
+}
+
+bool NorvaDisplayRenderingExtents(uintptr_t screen, int32_t* width, int32_t* height)
+{
+    return AskDisplayExtents(s_Hooks.displayRenderingExtentsOf, screen, width, height);
+}
+
 int32_t NorvaRelativeMouseAt(const Vector2f&, int32_t* outX, int32_t* outY)
 {
     if (outX != nullptr)

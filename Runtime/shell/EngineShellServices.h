@@ -67,6 +67,11 @@ bool NorvaIsGyroAvailable();
 bool NorvaIsDisplayRendered(int32_t displayIndex);
 // Null above index 7 and at or past the number of screens the shell reports.
 NorvaDisplayRecord* NorvaDisplayRenderingSize(int32_t displayIndex);
+// The system size in pixels, and the rendering size, of the display of a
+// native screen handle (as published by NorvaUpdateDisplayList); false, with
+// both outputs 0, for a handle no display has.
+bool NorvaDisplaySystemExtents(uintptr_t screen, int32_t* width, int32_t* height);
+bool NorvaDisplayRenderingExtents(uintptr_t screen, int32_t* width, int32_t* height);
 // No secondary-display mapping on this platform: 0, with both outputs 0.
 int32_t NorvaRelativeMouseAt(const Vector2f& position, int32_t* outX, int32_t* outY);
 
@@ -107,6 +112,9 @@ struct ShellEngineHooks
     // The rendering size of the display of that screen, building its
     // view and surface first where it has none; false when there is none.
     bool (*displayRenderingExtents)(int32_t screenIndex, int32_t* width, int32_t* height);
+    // The same sizes by native screen handle; false for an unknown handle.
+    bool (*displaySystemExtentsOf)(uintptr_t screen, int32_t* width, int32_t* height);
+    bool (*displayRenderingExtentsOf)(uintptr_t screen, int32_t* width, int32_t* height);
     const char* (*launchStoryboardName)();
     void (*notifyPresent)(const NorvaFrameStats* stats);
     void (*initMainDisplayRendering)();

@@ -3,6 +3,8 @@
 // "WxH mixed R,G,B,A" with the first pixel's colour. With --diff A B it
 // compares two screenshots of one size: "same", or "differ x X0..X1 y
 // Y0..Y1" (the box of the pixels that differ, rows counted from the top).
+// With --at FILE X,Y... it prints "X,Y R,G,B,A" for each pixel named
+// (rows counted from the top).
 #include <png.h>
 
 #include <cstdio>
@@ -59,15 +61,38 @@ int Diff(const char* first, const char* second)
         std::printf("differ x %u..%u y %u..%u\n", x0, x1, y0, y1);
     return 0;
 }
+
+int At(const char* path, int count, char** points)
+{
+    png_image image;
+    std::vector<png_byte> pixels;
+    if (!ReadRGBA(path, image, pixels))
+        return 1;
+    for (int i = 0; i < count; ++i)
+    {
+        unsigned x = 0, y = 0;
+        char end = 0;
+        if (std::sscanf(points[i], "%u,%u%c", &x, &y, &end) != 2 || x >= image.width || y >= image.height)
+        {
+            std::fprintf(stderr, "'%s' is no pixel of a %ux%u image\n", points[i], image.width, image.height);
+            return 1;
+        }
+        const png_byte* pixel = &pixels[(size_t(y) * image.width + x) * 4];
+        std::printf("%u,%u %d,%d,%d,%d\n", x, y, pixel[0], pixel[1], pixel[2], pixel[3]);
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--diff") == 0)
         return Diff(argv[2], argv[3]);
+    if (argc >= 3 && std::strcmp(argv[1], "--at") == 0)
+        return At(argv[2], argc - 3, argv + 3);
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE\n");
+        std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE | player_png_probe --at FILE X,Y...\n");
         return 2;
     }
     png_image image;

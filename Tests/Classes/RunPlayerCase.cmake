@@ -3,7 +3,8 @@
 #         -DEXPECT_EXIT=0|nonzero|any -DEXPECT=regex;... [-DEXPECT_ONCE=text;...] [-DARGS=...] [-DRELATIVE=1]
 #         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] [-DPNG_SIZE=WxH] [-DWINDOWED=1]
 #         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
-#         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...] -P RunPlayerCase.cmake
+#         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
+#         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
 # EXISTS ending in .png is a PNG image of that size.
@@ -148,5 +149,23 @@ if(PNG_DIFF)
   execute_process(COMMAND "${PNG_PROBE}" --diff "${first_png}" "${second_png}" RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
   if(NOT probed EQUAL 0 OR NOT probe_out MATCHES "${PNG_DIFF_EXPECT}")
     message(FATAL_ERROR "${first_png} against ${second_png}: ${probe_out}${probe_err}(expected ${PNG_DIFF_EXPECT})")
+  endif()
+endif()
+# PNG_PIXELS=file.png;X,Y=R,G,B,A;...: those pixels of the screenshot (rows
+# counted from the top) hold exactly those colours.
+if(PNG_PIXELS)
+  list(POP_FRONT PNG_PIXELS pixels_png)
+  set(points)
+  set(expected "")
+  foreach(entry IN LISTS PNG_PIXELS)
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 point)
+    list(GET parts 1 colour)
+    list(APPEND points "${point}")
+    string(APPEND expected "${point} ${colour}\n")
+  endforeach()
+  execute_process(COMMAND "${PNG_PROBE}" --at "${pixels_png}" ${points} RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
+  if(NOT probed EQUAL 0 OR NOT probe_out STREQUAL expected)
+    message(FATAL_ERROR "${pixels_png} holds\n${probe_out}${probe_err}expected\n${expected}")
   endif()
 endif()

@@ -8,6 +8,7 @@
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/culling/CullingGroup.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
@@ -93,6 +94,9 @@ void Camera::CustomCull(int32_t flags, CameraCullingData& results)
         MessageData message;
         DispatchMessage(Messages::kOnPreCull, message);
         // A handler may have destroyed the camera.
+        if (FindObjectByInstanceID(self) != this)
+            return;
+        FireManagedCameraCallback(*this, CameraScriptCallback::kPreCull);
         if (FindObjectByInstanceID(self) != this)
             return;
     }

@@ -11,13 +11,27 @@
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingStartup.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/shaders/Material.h"
 
 namespace
 {
+BehaviourList& RenderObjectListeners()
+{
+    static BehaviourList listeners;
+    return listeners;
+}
+
 Camera* Resolve(InstanceID id)
 {
     Object* object = id != kInstanceIDNone ? FindObjectByInstanceID(id) : nullptr;
@@ -75,8 +89,15 @@ RenderLoopCameraState CameraStateOf(const Camera& camera, const CameraCullingDat
     state.replacementTag = culling.replacementTag;
     state.clearFlags = int32_t(camera.GetClearFlags());
     state.backgroundColor = camera.GetBackgroundColor();
-    // No skybox component or skybox material exists in this runtime.
-    state.hasSkyboxMaterial = false;
+    if (Material* skybox = GetSkyboxMaterial(camera))
+    {
+        state.skyboxMaterial = skybox->GetInstanceID();
+        state.hasSkyboxMaterial = true;
+    }
+    state.nearClip = camera.GetNear();
+    state.farClip = camera.GetFar();
+    if (!state.orthographic)
+        state.skyboxProjection = camera.GetSkyboxProjectionMatrix(camera.GetNear() * 0.01f);
     state.renderingPath = culling.renderingPath;
     return state;
 }
@@ -95,13 +116,38 @@ void SetupRender(const RenderLoopCameraState& state, uint32_t flags)
     SetCameraMatrices(state);
 }
 
+// Held by instance ID: a script callback may destroy the camera mid-render.
 struct RenderingGuard
 {
-    explicit RenderingGuard(Camera& camera) : m_Camera(camera) { camera.SetIsRendering(true); }
-    ~RenderingGuard() { m_Camera.SetIsRendering(false); }
-    Camera& m_Camera;
+    explicit RenderingGuard(Camera& camera) : m_Camera(camera.GetInstanceID()) { camera.SetIsRendering(true); }
+    ~RenderingGuard()
+    {
+        if (Camera* camera = Resolve(m_Camera))
+            camera->SetIsRendering(false);
+    }
+    InstanceID m_Camera;
 };
 } // namespace
+
+void FireManagedCameraCallback(Camera& camera, CameraScriptCallback which)
+{
+    if (!IsScriptingInitialized())
+        return;
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    ScriptingMethodPtr method = which == CameraScriptCallback::kPreCull     ? core.cameraFireOnPreCull
+                                : which == CameraScriptCallback::kPreRender ? core.cameraFireOnPreRender
+                                                                            : core.cameraFireOnPostRender;
+    // An engine image without the camera class leaves these out.
+    if (method == nullptr)
+        return;
+    ScriptingObjectPtr wrapper = GetManagedWrapper(&camera);
+    if (wrapper == nullptr)
+        return;
+    ManagedInvocation invocation(method);
+    invocation.AddObject(wrapper);
+    invocation.contextInstanceID = camera.GetInstanceID();
+    invocation.Invoke();
+}
 
 void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
 {
@@ -126,6 +172,9 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         // A handler may have destroyed the camera.
         if (FindObjectByInstanceID(self) != &camera)
             return;
+        FireManagedCameraCallback(camera, CameraScriptCallback::kPreRender);
+        if (FindObjectByInstanceID(self) != &camera)
+            return;
     }
     if (!camera.IsValidToRender())
     {
@@ -142,9 +191,41 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     if (camera.IsValidToRender() && scene != nullptr && RenderLoopContext::Create(state, scene, holder) != nullptr)
         DoRenderLoop(holder);
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
+    {
         SendCameraMessage(camera, Messages::kOnPostRender);
+        if (FindObjectByInstanceID(self) == &camera)
+            FireManagedCameraCallback(camera, CameraScriptCallback::kPostRender);
+    }
+    // No halo or flare exists to draw before them; a replacement-shader render skips them.
+    if (FindObjectByInstanceID(self) == &camera && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled()) &&
+        culling.replacementShader == nullptr)
+        InvokeRenderObjectListeners();
     // The per-frame data of the render: the loop context and its scene reference.
     holder.EndFrame();
+}
+
+void AddRenderObjectListener(BehaviourListNode& node)
+{
+    BehaviourList& listeners = RenderObjectListeners();
+    if (!listeners.Contains(node))
+        listeners.PushBack(node);
+}
+
+void InvokeRenderObjectListeners()
+{
+    // Each node goes back to the registry's list before its call, so one
+    // that leaves (or makes others leave) never breaks the walk, and the
+    // ones left keep their order.
+    BehaviourList& listeners = RenderObjectListeners();
+    BehaviourList walk;
+    walk.SpliceBack(listeners);
+    while (!walk.IsEmpty())
+    {
+        BehaviourListNode* node = walk.Front();
+        listeners.PushBack(*node);
+        if (Behaviour* owner = node->GetOwner(); owner != nullptr && owner->IsDerivedFrom(TypeOf<ManagedBehaviour>()))
+            static_cast<ManagedBehaviour*>(owner)->CallOnRenderObject();
+    }
 }
 
 CameraRegistry::CameraRegistry()

@@ -8,6 +8,7 @@
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
+class BehaviourListNode;
 class Camera;
 struct CameraCullingData;
 
@@ -17,6 +18,19 @@ enum CameraRenderFlags : uint32_t
     kCameraRenderSetTarget = 0x04,
     kCameraRenderSkipScriptCallbacks = 0x40,
 };
+
+// The managed camera callbacks: NorvaEngine.Camera's static "FireOnPreCull",
+// "FireOnPreRender" and "FireOnPostRender", which call the delegates scripts
+// set. Run with the camera's wrapper after the native message of the same
+// moment, when scripting runs; a managed exception is logged with the camera
+// as context and the render goes on.
+enum class CameraScriptCallback
+{
+    kPreCull,
+    kPreRender,
+    kPostRender,
+};
+void FireManagedCameraCallback(Camera& camera, CameraScriptCallback which);
 
 // Draws the camera from its culling results. Re-entrant renders and a
 // camera that its "OnPreRender" handlers made invalid are refused with a
@@ -60,6 +74,12 @@ private:
 };
 
 CameraRegistry& GetCameraRegistry();
+
+// Script behaviours with an "OnRenderObject" method, called in the order
+// they joined after each camera's render. A node leaves by unlinking itself
+// (BehaviourListNode::RemoveFromList), during the calls too.
+void AddRenderObjectListener(BehaviourListNode& node);
+void InvokeRenderObjectListeners();
 
 // The rendering phase's entries: render-texture cameras, then the cameras
 // of one display.

@@ -9,6 +9,7 @@
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
+#include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -381,6 +382,17 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     }
 }
 
+void RenderCameraSkybox(const RenderLoopCameraState& camera)
+{
+    if (camera.clearFlags != 1 || camera.skyboxMaterial == kInstanceIDNone)
+        return;
+    Object* object = FindObjectByInstanceID(camera.skyboxMaterial);
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (object == nullptr || !object->IsDerivedFrom(TypeOf<Material>()) || global == nullptr)
+        return;
+    DrawSkybox(*static_cast<Material*>(object), camera, *global);
+}
+
 void SetCameraMatrices(const RenderLoopCameraState& camera)
 {
     GfxDevice& device = GetGfxDevice();
@@ -412,6 +424,7 @@ void DoRenderLoop(CameraRenderLoop& holder)
     device.SetSRGBWrite(IsLinearColorSpace());
     RenderForwardLoop(*context, context->opaque, true, false, true);
     SetCameraMatrices(context->camera);
+    RenderCameraSkybox(context->camera);
     RenderForwardLoop(*context, context->transparent, false, false, false);
     SetCameraMatrices(context->camera);
 }

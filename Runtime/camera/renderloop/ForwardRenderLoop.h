@@ -34,6 +34,10 @@ void SetVertexLitLightConstantsWithoutLights(GlobalShaderState& state);
 // textures stay as they are.
 void SetupNodeLightmaps(uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state);
 
+// The skybox step between the opaque and transparent objects: draws the
+// camera's skybox material when it clears with a skybox (kind 1).
+void RenderCameraSkybox(const RenderLoopCameraState& camera);
+
 // The device's projection and view matrices become the camera's.
 void SetCameraMatrices(const RenderLoopCameraState& camera);
 

@@ -7,6 +7,7 @@
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
 
@@ -35,6 +36,13 @@ struct RenderLoopCameraState
     int32_t clearFlags = 2;
     ColorRGBAf backgroundColor;
     bool hasSkyboxMaterial = false;
+    // What the skybox is drawn with (clear kind 1): the material, the
+    // camera's planes and its skybox projection before the depth rows are
+    // replaced (the identity for orthographic cameras).
+    InstanceID skyboxMaterial = kInstanceIDNone;
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    Matrix4x4f skyboxProjection = Matrix4x4f::identity;
     // 0 by the device's preference, 1 front to back, 2 none.
     int32_t opaqueSortMode = 0;
     // 0 vertex lit, 1 forward, 2 legacy deferred, 3 deferred.

@@ -6,6 +6,7 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/shell/OnScreenKeyboard.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
@@ -133,6 +134,7 @@ void InstallPlayerEntryPhases(EngineEntryPhases& phases)
     phases.setPlayerPause = &SetPlayerPause;
     phases.setPlayerFocus = &SetPlayerFocus;
     phases.syncPlayerPrefs = &SyncPlayerPrefs;
+    phases.consumeKeyboardShowRequest = &ConsumeKeyboardShowRequest;
     phases.playerCleanup = &Cleanup;
     phases.destroyGfxDevice = &DestroyGfxDevice;
 }

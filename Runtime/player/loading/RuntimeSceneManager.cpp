@@ -77,7 +77,9 @@ void CallManagedSceneManager(const char* methodName, const ManagedSceneValue* fi
 void NotifyScriptsSceneLoaded(int32_t handle, AwakeAfterLoadQueue& /*queue*/, int32_t loadMode)
 {
     const ManagedSceneValue scene{handle};
-    CallManagedSceneManager("Internal_SceneLoaded", &scene, nullptr, &loadMode);
+    // Scripts know two modes: the first scene replaced nothing, as a single load.
+    const int32_t scriptMode = loadMode == kSceneLoadAdditive ? kSceneLoadAdditive : kSceneLoadSingle;
+    CallManagedSceneManager("Internal_SceneLoaded", &scene, nullptr, &scriptMode);
 }
 
 void NotifyScriptsSceneUnloaded(int32_t handle)

@@ -8,9 +8,18 @@
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/serialize/transfer/TransferImplementation.h"
 
 NORVA_IMPLEMENT_OBJECT(DelayedCallManager)
 NORVA_IMPLEMENT_OBJECT_FACTORY(DelayedCallManager)
+
+template<class TransferFunction>
+void DelayedCallManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+NORVA_IMPLEMENT_TRANSFER(DelayedCallManager)
 
 namespace
 {

@@ -7,6 +7,7 @@
 
 #include "Runtime/core/object/GameManager.h"
 #include "Runtime/core/object/SparseHashAllocator.h"
+#include "Runtime/serialize/transfer/TransferMacros.h"
 
 // Returns 1 when the user data may be cleaned up after a single call.
 typedef int DelayedCall(Object* object, void* userData);
@@ -17,6 +18,9 @@ typedef bool ShouldCancelDelayedCall(void* userData, void* argument);
 class DelayedCallManager : public GlobalGameManager
 {
     NORVA_DECLARE_OBJECT(DelayedCallManager, GlobalGameManager)
+    // Stored among the global managers with no fields of its own, so a
+    // game's data brings it to the table.
+    NORVA_DECLARE_TRANSFER(DelayedCallManager)
 public:
     enum Mode : int32_t
     {

@@ -175,3 +175,42 @@ TEST_F(ApplicationApiTest, OnlyWebAddressesReachTheOpenerAsOneArgument)
             EXPECT_EQ(log.Messages().size(), 1u) << c.url;
     }
 }
+
+namespace
+{
+std::string s_Heard;
+}
+
+TEST_F(ApplicationApiTest, LogHandlersRunInOrderAndTheirAsynchronousCallCompletesBeforeItReturns)
+{
+    s_Heard.clear();
+    auto* first = trx::MakeClosureDelegate<NorvaEngine::LogMessageHandler>(
+        [](trx::String* message, trx::String* trace, int32_t type) { s_Heard += "first " + message->ToUtf8() + " " + trace->ToUtf8() + " " + std::to_string(type) + ";"; });
+    auto* second = trx::MakeClosureDelegate<NorvaEngine::LogMessageHandler>([](trx::String*, trx::String*, int32_t) { s_Heard += "second;"; });
+    Application::s_LogCallbackHandler = trx::DelegateCombine(first, second);
+    Application::CallLogCallback(trx::String::FromUtf8("m"), trx::String::FromUtf8("t"), 3, false);
+    EXPECT_EQ(s_Heard, "");
+    Application::CallLogCallback(trx::String::FromUtf8("m"), trx::String::FromUtf8("t"), 3, true);
+    EXPECT_EQ(s_Heard, "first m t 3;second;");
+    Application::s_LogCallbackHandler = nullptr;
+
+    s_Heard.clear();
+    auto* state = trx::String::FromUtf8("state");
+    NorvaEngine::LogMessageHandlerAsyncResult* result =
+        static_cast<NorvaEngine::LogMessageHandler*>(trx::DelegateCombine(first, second))
+            ->BeginInvoke(trx::String::FromUtf8("a"), trx::String::FromUtf8("b"), 2, nullptr, state);
+    EXPECT_EQ(s_Heard, "first a b 2;second;");
+    EXPECT_TRUE(result->get_IsCompleted());
+    EXPECT_TRUE(result->get_CompletedSynchronously());
+    EXPECT_EQ(result->get_AsyncState(), state);
+    EXPECT_EQ(RaisedBy([&] { first->EndInvoke(result); }).className, "(nothing)");
+
+    // A handler's exception waits for EndInvoke.
+    auto* thrower = trx::MakeClosureDelegate<NorvaEngine::LogMessageHandler>(
+        [](trx::String*, trx::String*, int32_t) { trx::RaiseInvalidOperationException("handler failed"); });
+    NorvaEngine::LogMessageHandlerAsyncResult* failed = thrower->BeginInvoke(trx::String::FromUtf8("a"), trx::String::FromUtf8("b"), 0, nullptr, nullptr);
+    const Raised raised = RaisedBy([&] { thrower->EndInvoke(failed); });
+    EXPECT_EQ(raised.className, "System.InvalidOperationException");
+    EXPECT_EQ(raised.message, "handler failed");
+    EXPECT_EQ(RaisedBy([&] { thrower->EndInvoke(nullptr); }).className, "System.ArgumentNullException");
+}

@@ -416,3 +416,36 @@ TEST(MathKeyframes, TheFifthPropertyHasNoField)
     EXPECT_EQ(sizeof(Keyframe), 16u);
 }
 } // namespace
+
+// The canvas vertex: the engine's 60-byte layout in field order, and the
+// three statics its class sets up.
+TEST(MathRuntime, UIVertexKeepsTheCanvasLayoutAndItsDefaults)
+{
+    using NorvaEngine::UIVertex;
+    const trx::Class* klass = trx::ClassOf<UIVertex>();
+    const struct
+    {
+        const char* name;
+        int32_t offset;
+    } fields[] = {{"position", 0}, {"normal", 12}, {"color", 24}, {"uv0", 28}, {"uv1", 36}, {"tangent", 44}};
+    const trx::Field* position = trx::FindField(klass, "position");
+    ASSERT_NE(position, nullptr);
+    for (const auto& f : fields)
+    {
+        const trx::Field* field = trx::FindField(klass, f.name);
+        ASSERT_NE(field, nullptr) << f.name;
+        EXPECT_EQ(field->offset - position->offset, f.offset) << f.name;
+    }
+    const UIVertex& simple = UIVertex::simpleVert;
+    EXPECT_EQ(std::memcmp(&simple.color, &UIVertex::s_DefaultColor, sizeof(simple.color)), 0);
+    EXPECT_EQ(UIVertex::s_DefaultColor.r + UIVertex::s_DefaultColor.g + UIVertex::s_DefaultColor.b + UIVertex::s_DefaultColor.a, 4 * 255);
+    EXPECT_EQ(simple.normal.z, -1.0f);
+    EXPECT_EQ(simple.position.x + simple.position.y + simple.position.z + simple.uv0.x + simple.uv0.y + simple.uv1.x + simple.uv1.y, 0.0f);
+    const float tangent[4] = {1, 0, 0, -1};
+    EXPECT_EQ(std::memcmp(&simple.tangent, tangent, sizeof(tangent)), 0);
+    EXPECT_EQ(std::memcmp(&UIVertex::s_DefaultTangent, tangent, sizeof(tangent)), 0);
+
+    // Boxed, it carries the value unchanged.
+    trx::Object* box = trx::BoxValue(klass, &simple);
+    EXPECT_EQ(std::memcmp(trx::UnboxValue(box), &simple, sizeof(UIVertex)), 0);
+}

@@ -154,6 +154,9 @@ TEST_F(EngineApiTest, FindObjectsOfTypeSkipsInactiveSceneObjectsAndRefusesOtherT
     EXPECT_TRUE(contains(scene, shown));
     EXPECT_FALSE(contains(scene, hidden));
     EXPECT_TRUE(contains(ManagedObject::FindObjectsOfTypeIncludingAssets(TypeOfClass("GameObject")), hidden));
+    trx::ArrayBase* sceneOnly = ManagedObject::FindSceneObjectsOfType(TypeOfClass("GameObject"));
+    EXPECT_TRUE(contains(sceneOnly, shown));
+    EXPECT_FALSE(contains(sceneOnly, hidden));
 
     LogCapture log;
     trx::SystemType* notEngine = trx::GetTypeObject(FindManagedClassInImage(GetCoreLibraryImage(), "System", "String"));

@@ -13,6 +13,7 @@
 #include "Platform/Trevix/corlib/Misc.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/TextAsset.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -119,6 +120,43 @@ TEST_F(ResourcesApiTest, NewOfAScriptDataClassWarnsOnceAndStillWorks)
     EXPECT_EQ(created->GetClass(), settings);
     ASSERT_NE(GetNativeObject(created), nullptr);
     Keep(GetNativeObject(created));
+}
+
+TEST_F(ResourcesApiTest, CreateInstanceByNameFindsTheScriptOrSaysWhyNot)
+{
+    const trx::Class* settings = TestClass("", "Settings");
+    const trx::Class* mover = TestClass("", "Mover");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NE(mover, nullptr);
+    Keep(CreateManagedScriptForClass(settings));
+    Keep(CreateManagedScriptForClass(mover));
+
+    LogCapture log;
+    NorvaEngine::ScriptableObject* made = NorvaEngine::ScriptableObject::CreateInstance(Text("Settings"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClass(), settings);
+    EXPECT_TRUE(log.Messages().empty());
+    Object* host = GetNativeObject(made);
+    ASSERT_NE(host, nullptr);
+    Keep(host);
+    EXPECT_EQ(static_cast<ManagedBehaviour*>(host)->GetInstance(), made);
+
+    const struct
+    {
+        const char* name;
+        const char* error;
+    } kRefused[] = {
+        {"Nothing", "Instance of Nothing couldn't be created because there is no script with that name."},
+        {"", "Instance of  couldn't be created because there is no script with that name."},
+        {"Mover", "Instance of Mover couldn't be created. The the script class needs to derive from ScriptableObject."},
+    };
+    for (const auto& c : kRefused)
+    {
+        log.Clear();
+        EXPECT_EQ(NorvaEngine::ScriptableObject::CreateInstance(Text(c.name)), nullptr) << c.name;
+        EXPECT_EQ(log.Count(c.error), 1u) << c.name;
+        EXPECT_EQ(log.Messages().size(), 1u) << c.name;
+    }
 }
 
 TEST_F(ResourcesApiTest, WithoutScenesTheActiveSceneIsHandleZeroWithoutAName)

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/LazyScriptCache.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/loop/TimeManager.h"
@@ -248,6 +250,84 @@ TEST_F(ScriptComponentTest, InvokeRepeatingWithARateOfZeroFiresOnceAndATinyRateR
     EXPECT_TRUE(managed->IsInvokingNamed(ping));
     managed->CancelInvokeNamed(ping);
     EXPECT_FALSE(managed->IsInvokingNamed(ping));
+}
+
+// A method that answers an enumerator, reached by any of the three sends,
+// runs on as a coroutine of its component: one step at the send, then one
+// per frame.
+TEST_F(ScriptComponentTest, AMessageMethodThatReturnsAnEnumeratorRunsAsACoroutineWhicheverWayItIsSent)
+{
+    using Send = void (*)(NorvaEngine::Component& from, trx::String* name);
+    const struct
+    {
+        const char* how;
+        Send send;
+    } cases[] = {
+        {"SendMessage", [](NorvaEngine::Component& from, trx::String* name) { from.SendMessage(name); }},
+        {"SendMessageUpwards", [](NorvaEngine::Component& from, trx::String* name) { from.get_transform()->GetChild(0)->SendMessageUpwards(name); }},
+        {"BroadcastMessage", [](NorvaEngine::Component& from, trx::String* name) { from.get_transform()->get_parent()->BroadcastMessage(name); }},
+    };
+    for (const auto& c : cases)
+    {
+        TestScripts::Steps::s_Steps = 0;
+        ManagedBehaviour& script = AddScript("Runner", "Runner");
+        NorvaEngine::GameObject* parent = NewGameObject("Parent");
+        NorvaEngine::GameObject* child = NewGameObject("Child");
+        auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+        managed->get_transform()->SetParent(parent->get_transform());
+        child->get_transform()->SetParent(managed->get_transform());
+
+        c.send(*managed, trx::String::FromUtf8("YieldNullThrice"));
+        EXPECT_EQ(TestScripts::Steps::s_Steps, 1) << c.how;
+        for (int frame = 0; frame < 5; ++frame)
+            LoopFrame();
+        EXPECT_EQ(TestScripts::Steps::s_Steps, 4) << c.how;
+        EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u) << c.how;
+    }
+}
+
+TEST_F(ScriptComponentTest, SendMessageWhileGameObjectsAreAwakenedLogsTheErrorAndStillDelivers)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+    const char* kText = "SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.";
+    LogCapture log;
+    managed->SendMessage(trx::String::FromUtf8("Ping"));
+    EXPECT_EQ(log.Count(kText), 0u);
+
+    const uint32_t previous = SetDisableImmediateDestruction(4);
+    managed->SendMessage(trx::String::FromUtf8("Ping"));
+    SetDisableImmediateDestruction(previous);
+    EXPECT_EQ(log.Count(kText), 1u);
+    EXPECT_EQ(TestScripts::Runner::s_Pings, 2);
+
+    // Only the awakening bit counts: the contact-callback bit alone is quiet.
+    SetDisableImmediateDestruction(1);
+    managed->SendMessage(trx::String::FromUtf8("Ping"));
+    SetDisableImmediateDestruction(previous);
+    EXPECT_EQ(log.Count(kText), 1u);
+    EXPECT_EQ(TestScripts::Runner::s_Pings, 3);
+}
+
+// Names are looked up once per class: a name the class lacks is kept as a
+// miss, and a method declared on a base class is found from the derived one.
+TEST_F(ScriptComponentTest, MessageLookupsGoThroughTheScriptCacheMissesAndBaseClassMethodsIncluded)
+{
+    ManagedBehaviour& script = AddScript("Wheel", "Wheel");
+    auto* wheel = static_cast<TestScripts::Wheel*>(script.GetInstance());
+    LazyScriptCache::Clear();
+
+    wheel->SendMessage(trx::String::FromUtf8("NoSuchMessage"));
+    EXPECT_EQ(LazyScriptCache::GetEntryCount(), 1u);
+    wheel->SendMessage(trx::String::FromUtf8("NoSuchMessage"));
+    EXPECT_EQ(LazyScriptCache::GetEntryCount(), 1u);
+
+    const float speed = 12.5f;
+    wheel->SendMessageWithValue(trx::String::FromUtf8("SetSpeed"), trx::BoxValue(trx::ClassOf<float>(), &speed));
+    wheel->SendMessageWithValue(trx::String::FromUtf8("SetSpeed"), trx::BoxValue(trx::ClassOf<float>(), &speed));
+    EXPECT_EQ(wheel->speed, 12.5f);
+    EXPECT_EQ(LazyScriptCache::GetEntryCount(), 2u);
+    EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("", "Wheel"), "SetSpeed"), LazyScriptCache::FindMethod(TestClass("", "Mover"), "SetSpeed"));
 }
 } // namespace
 

@@ -4,11 +4,17 @@
 
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/AttributeHelperEngine.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/NorvaEngine/SupportClasses.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Misc.h"
+#include "Platform/Trevix/corlib/Reflection.h"
+#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
@@ -127,4 +133,66 @@ TEST_F(SupportClassesTest, AttributesKeepWhatTheyWereMadeWith)
     EXPECT_EQ(range->minLines, 3);
     EXPECT_EQ(range->maxLines, 8);
     EXPECT_TRUE(trx::IsSubclassOf(trx::ClassOf<TextAreaRangeAttribute>(), trx::ClassOf<PropertyAttribute>()));
+}
+
+TEST_F(SupportClassesTest, FirstAttributeOfTypeFindsInheritedOnesAndNullWithout)
+{
+    const trx::Class* early = TestClass("", "EarlyChild");
+    ASSERT_NE(early, nullptr);
+    auto* order = NorvaEngine::FirstAttributeOfType<NorvaEngine::DefaultExecutionOrder>(early);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->get_order(), -100);
+    EXPECT_EQ(NorvaEngine::FirstAttributeOfType<NorvaEngine::DefaultExecutionOrder>(TestClass("", "Mover")), nullptr);
+    EXPECT_EQ(NorvaEngine::FirstAttributeOfType<NorvaEngine::DefaultExecutionOrder>(nullptr), nullptr);
+}
+
+TEST_F(SupportClassesTest, DelegateHelpersMakeDelegatesAndGiveTheirMethodBack)
+{
+    const trx::Class* handler = FindManagedClass("NorvaEngine.dll", "NorvaEngine.SceneManagement", "SceneManager/SceneUnloadedHandler");
+    ASSERT_NE(handler, nullptr);
+    trx::SystemType* handlerType = trx::GetTypeObject(handler);
+    constexpr int32_t kStaticNonPublic = 8 | 32;
+    trx::MethodInfo* unloaded = trx::GetTypeObject(trx::ClassOf<NorvaEngine::SceneManager>())
+                                    ->GetMethodWithFlags(trx::String::FromUtf8("Internal_SceneUnloaded"), kStaticNonPublic);
+    ASSERT_NE(unloaded, nullptr);
+
+    trx::Delegate* made = NorvaEngine::DelegateHelpers::CreateStaticDelegate(handlerType, unloaded);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClass(), handler);
+    EXPECT_EQ(made->get_Target(), nullptr);
+    EXPECT_EQ(NorvaEngine::DelegateHelpers::GetDelegateMethod(made)->method, unloaded->method);
+    trx::Delegate* viaTarget = NorvaEngine::DelegateHelpers::CreateDelegateForMethod(unloaded, handlerType, nullptr);
+    EXPECT_EQ(NorvaEngine::DelegateHelpers::GetDelegateMethod(viaTarget)->method, unloaded->method);
+
+    // A method of another shape does not make a delegate of this type.
+    trx::MethodInfo* loaded = trx::GetTypeObject(trx::ClassOf<NorvaEngine::SceneManager>())
+                                  ->GetMethodWithFlags(trx::String::FromUtf8("Internal_SceneLoaded"), kStaticNonPublic);
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::DelegateHelpers::CreateStaticDelegate(handlerType, loaded); }).className, "System.ArgumentException");
+    EXPECT_EQ(RaisedBy([] { NorvaEngine::DelegateHelpers::GetDelegateMethod(nullptr); }).className, "System.NullReferenceException");
+}
+
+TEST_F(SupportClassesTest, SmallClassesStartAsTheirConstructorsSay)
+{
+    auto* stack = trx::New<NorvaEngine::ObjectStack>();
+    stack->Construct();
+    auto* first = trx::New<TestScripts::Reporter>();
+    stack->Push(first);
+    stack->Push(nullptr);
+    EXPECT_EQ(stack->get_Count(), 2);
+    EXPECT_EQ(stack->Pop(), nullptr);
+    EXPECT_EQ(stack->Pop(), first);
+
+    auto* edit = trx::New<NorvaEngine::TextFieldEditState>();
+    edit->Construct();
+    EXPECT_EQ(edit->cursorIndex, 0);
+    EXPECT_EQ(edit->selectIndex, 0);
+    EXPECT_EQ(edit->graphicalCursorPosX, -1.0f);
+    EXPECT_EQ(edit->scrollOffset.x, 0.0f);
+    EXPECT_FALSE(edit->multiline);
+
+    using NorvaEngine::TextSettings;
+    const NorvaEngine::Color red{1.0f, 0.0f, 0.0f, 1.0f};
+    EXPECT_TRUE(TextSettings::TextSettingsColorsEqual(red, {1.0f + 1e-7f, 0.0f, 0.0f, 1.0f - 1e-7f}));
+    EXPECT_FALSE(TextSettings::TextSettingsColorsEqual(red, {1.0f, 0.0f, 0.0f, 0.99f}));
+    EXPECT_FALSE(TextSettings::TextSettingsColorsEqual(red, {0.0f, 0.0f, 0.0f, 1.0f}));
 }

@@ -8,7 +8,9 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 
@@ -172,3 +174,22 @@ TEST_F(TransformApiTest, AMissingTransformRaisesNullReference)
     EXPECT_EQ(RaisedBy([&] { orphan->GetChild(0); }).className, "System.NullReferenceException");
 }
 } // namespace
+
+// Every member is known to the runtime by name, so scripts' reflection and
+// calls by name reach it.
+TEST(TransformMembers, EveryMemberIsRegisteredByNameWithItsParameterCount)
+{
+    const struct
+    {
+        const char* name;
+        int parameters;
+    } members[] = {
+        {"get_position", 0}, {"set_localScale", 1}, {"get_eulerDegrees", 0}, {"set_eulerDegrees", 1}, {"set_localEulerDegrees", 1},
+        {"get_right", 0}, {"get_up", 0}, {"get_forward", 0}, {"get_parent", 0}, {"set_parent", 1}, {"SetParent", 1}, {"SetParent", 2},
+        {"get_worldToLocalMatrix", 0}, {"get_localToWorldMatrix", 0}, {"TransformDirection", 1}, {"TransformPoint", 1},
+        {"InverseTransformPoint", 1}, {"Translate", 2}, {"Rotate", 2}, {"get_childCount", 0}, {"GetChild", 1}, {"SetAsFirstSibling", 0},
+        {"SetAsLastSibling", 0}, {"IsChildOf", 1}, {"GetEnumerator", 0},
+    };
+    for (const auto& m : members)
+        EXPECT_NE(trx::FindMethod(trx::ClassOf<Transform>(), m.name, m.parameters), nullptr) << m.name << "/" << m.parameters;
+}

@@ -199,7 +199,7 @@ TEST_F(ScriptingTest, NativeClassesMapToTheManagedClassOfTheirNameOrNearestBase)
         {ClassID::ManagedBehaviour, "ManagedBehaviour", true},
         // No managed class of its own: its nearest base's, and no pair.
         {ClassID::BoxCollider2D, "Behaviour", false},
-        {ClassID::RectTransform, "Transform", false},
+        {ClassID::RectTransform, "RectTransform", true},
         {ClassID::Texture2D, "Texture", false},
         // Below Object only managers: the walk stops before Object.
         {ClassID::TimeManager, nullptr, false},

@@ -80,9 +80,9 @@ TEST_F(ScriptingTest, AnEngineObjectHasOneWrapperUntilItIsDestroyed)
 
 TEST_F(ScriptingTest, WrappersTakeTheNearestManagedClassAndScriptComponentsGetNone)
 {
-    GameObject* ui = CreateGameObject("Panel", "RectTransform", nullptr);
-    ScriptingObjectPtr transform = GetManagedWrapper(ui->GetTransform());
-    EXPECT_EQ(GetManagedObjectClass(transform), EngineClass("Transform"));
+    GameObject* ui = CreateGameObject("Panel", "RectTransform", "BoxCollider2D", nullptr);
+    EXPECT_EQ(GetManagedObjectClass(GetManagedWrapper(ui->GetTransform())), EngineClass("RectTransform"));
+    EXPECT_EQ(GetManagedObjectClass(GetManagedWrapper(&ui->GetComponentAtIndex(1))), EngineClass("Behaviour"));
     EXPECT_EQ(GetManagedObjectClass(GetManagedWrapper(ui)), EngineClass("GameObject"));
 
     // A script component's wrapper is its script instance, made with it.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
@@ -94,10 +95,28 @@ trx::IEnumerator* Runner::WaitNaN()
     return MakeSteps(1, wait);
 }
 
+std::string LayoutWatcher::s_Log;
+
+void LayoutWatcher::OnRectTransformDimensionsChange()
+{
+    auto* rect = static_cast<NorvaEngine::RectTransform*>(get_transform());
+    s_Log += "min " + std::to_string(rect->get_anchorMin().x).substr(0, 3) + " max " + std::to_string(rect->get_anchorMax().x).substr(0, 3) + "; ";
+}
+
 void Receiver::Vanish()
 {
     ++hits;
     NorvaEngine::Object::DestroyImmediate(get_gameObject());
+}
+
+std::vector<std::string> RenderObjectWatcher::s_Seen;
+
+void RenderObjectWatcher::OnRenderObject()
+{
+    ++calls;
+    s_Seen.push_back(get_name()->ToUtf8());
+    if (leaveOnCall)
+        set_enabled(false);
 }
 
 void RegisterTestScriptsImage()
@@ -120,6 +139,11 @@ void RegisterTestScriptsImage()
         .Method("OnHit", &Receiver::OnHit)
         .Method("Pair", &Receiver::Pair)
         .Method("Vanish", &Receiver::Vanish);
+    RegisterClass<RenderObjectWatcher>(image, "", "RenderObjectWatcher")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("calls", &RenderObjectWatcher::calls)
+        .Field("leaveOnCall", &RenderObjectWatcher::leaveOnCall)
+        .Method("OnRenderObject", &RenderObjectWatcher::OnRenderObject);
     RegisterClass<Settings>(image, "", "Settings").Parent<NorvaEngine::ScriptableObject>();
     RegisterClass<Camera>(image, "", "Camera").Parent<NorvaEngine::ManagedBehaviour>();
     RegisterClass<Thrower>(image, "TestScripts", "Thrower")
@@ -172,6 +196,9 @@ void RegisterTestScriptsImage()
         .Method("WaitEndOfFrame", &Runner::WaitEndOfFrame)
         .Method("WaitNaN", &Runner::WaitNaN)
         .Method("Ping", &Runner::Ping);
+    RegisterClass<LayoutWatcher>(image, "", "LayoutWatcher")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnRectTransformDimensionsChange", &LayoutWatcher::OnRectTransformDimensionsChange);
     RegisterClass<Big>(image, "TestScripts", "Big").EnumValue("Huge", Big::Huge);
     RegisterClass<WithEnum>(image, "", "WithEnum").Field("big", &WithEnum::big);
 }

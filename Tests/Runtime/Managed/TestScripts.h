@@ -4,6 +4,7 @@
 // by the test executable before the runtime starts.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/String.h"
@@ -24,6 +25,17 @@ public:
     void SetSpeed(float value) { speed = value; }
     int32_t Add(int32_t a, int32_t b) { return a + b; }
     bool IsFast() { return speed > 10.0f; }
+};
+
+// Records each "OnRenderObject" call by its game object's name; with
+// leaveOnCall set it disables itself in the call.
+class RenderObjectWatcher : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t calls = 0;
+    bool leaveOnCall = false;
+    void OnRenderObject();
+    static std::vector<std::string> s_Seen;
 };
 
 // A script data object.
@@ -189,6 +201,14 @@ public:
     trx::IEnumerator* WaitEndOfFrame();
     trx::IEnumerator* WaitNaN();
     void Ping() { ++s_Pings; }
+};
+
+// Records the anchors' x each time its rectangle changes size.
+class LayoutWatcher : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static std::string s_Log;
+    void OnRectTransformDimensionsChange();
 };
 
 enum class Big : int64_t

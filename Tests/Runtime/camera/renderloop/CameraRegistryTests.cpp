@@ -9,11 +9,54 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
 #include "Tests/common/LogCapture.h"
 
+// A component on the camera's game object that records the render messages
+// it receives and, when asked, breaks or destroys the camera in its
+// "OnPreRender".
+class PreRenderMeddler : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(PreRenderMeddler, Norva::Component)
+public:
+    enum Action
+    {
+        kNothing,
+        kEmptyViewport,
+        kDestroyCamera,
+    };
+    PreRenderMeddler(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler<PreRenderMeddler, &OnPreRender>(Messages::kOnPreRender, nullptr);
+        RegisterMessageHandler<PreRenderMeddler, &OnPostRender>(Messages::kOnPostRender, nullptr);
+    }
+    static void OnPreRender(PreRenderMeddler& self, MessageData&)
+    {
+        s_Log.push_back("OnPreRender");
+        Camera* camera = self.GetGameObject().QueryComponent<Camera>();
+        if (s_Action == kEmptyViewport)
+            camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
+        else if (s_Action == kDestroyCamera)
+            DestroyObjectChecked(camera);
+    }
+    static void OnPostRender(PreRenderMeddler&, MessageData&) { s_Log.push_back("OnPostRender"); }
+    static std::vector<std::string> s_Log;
+    static Action s_Action;
+};
+NORVA_IMPLEMENT_OBJECT(PreRenderMeddler)
+NORVA_IMPLEMENT_OBJECT_FACTORY(PreRenderMeddler)
+std::vector<std::string> PreRenderMeddler::s_Log;
+PreRenderMeddler::Action PreRenderMeddler::s_Action = PreRenderMeddler::kNothing;
+
 namespace
 {
+NativeClassRegistrar s_PreRenderMeddlerRegistrar([] {
+    TypeRegistry::RegisterType(MakeTypeDescriptor<PreRenderMeddler>(2320, "PreRenderMeddler", "", &PreRenderMeddler::InitializeClass));
+});
+
 struct CameraObject
 {
     explicit CameraObject(float depth)
@@ -41,6 +84,8 @@ struct RegistryFixture : public ::testing::Test
         GetCameraRegistry().Clear();
         s_Culled.clear();
         s_AddDuringRender = nullptr;
+        PreRenderMeddler::s_Log.clear();
+        PreRenderMeddler::s_Action = PreRenderMeddler::kNothing;
     }
     static void RecordCull(CameraCullingData&)
     {
@@ -145,4 +190,47 @@ TEST_F(RegistryFixture, EnabledCamerasJoinAndLeaveTheRegistryInDepthOrder)
     GetCameraRegistry().GetCameras(cameras);
     ASSERT_EQ(1u, cameras.size());
     EXPECT_EQ(b.camera, cameras[0]);
+}
+
+// "OnPreRender" handlers run before the render and may leave the camera
+// unable to render: the render stops with a warning (no post-render message),
+// and a camera its handler destroyed is left alone without one.
+TEST_F(RegistryFixture, ACameraItsPreRenderHandlerInvalidatesIsNotRendered)
+{
+    RecordingDeviceScope device;
+    CameraObject a(0);
+    ASSERT_NE(AddComponent(*a.go, "PreRenderMeddler", nullptr), nullptr);
+    CameraCullingData culling;
+    a.camera->Cull(culling);
+    ASSERT_TRUE(culling.valid);
+    LogCapture log;
+    RenderCamera(*a.camera, culling, kCameraRenderSetTarget);
+    EXPECT_EQ((std::vector<std::string>{"OnPreRender", "OnPostRender"}), PreRenderMeddler::s_Log);
+    EXPECT_TRUE(log.Messages().empty());
+
+    PreRenderMeddler::s_Log.clear();
+    PreRenderMeddler::s_Action = PreRenderMeddler::kEmptyViewport;
+    const int clearsBefore = device.Device().clears;
+    RenderCamera(*a.camera, culling, kCameraRenderSetTarget);
+    EXPECT_EQ((std::vector<std::string>{"OnPreRender"}), PreRenderMeddler::s_Log);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0].message, "After executing OnPreRender callback Camera is no longer valid to render.");
+    EXPECT_EQ(device.Device().clears, clearsBefore);
+    EXPECT_FALSE(a.camera->IsRendering());
+
+    // Destroyed by its handler: nothing more happens to it.
+    GameObject* doomed = CreateGameObject("Doomed", "Transform", "Camera", "PreRenderMeddler", nullptr);
+    Camera* camera = doomed->QueryComponent<Camera>();
+    camera->SetTargetSizeOverride(64, 64);
+    CameraCullingData doomedCulling;
+    camera->Cull(doomedCulling);
+    PreRenderMeddler::s_Log.clear();
+    PreRenderMeddler::s_Action = PreRenderMeddler::kDestroyCamera;
+    log.Clear();
+    const InstanceID id = camera->GetInstanceID();
+    RenderCamera(*camera, doomedCulling, kCameraRenderSetTarget);
+    EXPECT_EQ((std::vector<std::string>{"OnPreRender"}), PreRenderMeddler::s_Log);
+    EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+    EXPECT_TRUE(log.Messages().empty());
+    DestroyObjectChecked(doomed);
 }

@@ -1,0 +1,159 @@
+// NorvaEngine.RectTransform's stored values, the camera's screen ray and the
+// managed helpers of NorvaEngine.RectTransformUtility.
+#include "Libraries/NorvaEngine/RectTransform.h"
+
+#include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+
+namespace NorvaEngine
+{
+#define NORVA_RECT_TRANSFORM_VALUE(Name)                                                                                          \
+    Vector2 RectTransform::get_##Name()                                                                                           \
+    {                                                                                                                             \
+        Vector2 value;                                                                                                            \
+        NORVA_INTERNAL_CALL(void(trx::Object*, Vector2&), "NorvaEngine.RectTransform::INTERNAL_get_" #Name "(NorvaEngine.Vector2&)")(this, value); \
+        return value;                                                                                                             \
+    }                                                                                                                             \
+    void RectTransform::set_##Name(Vector2 value)                                                                                 \
+    {                                                                                                                             \
+        NORVA_INTERNAL_CALL(void(trx::Object*, Vector2&), "NorvaEngine.RectTransform::INTERNAL_set_" #Name "(NorvaEngine.Vector2&)")(this, value); \
+    }
+
+NORVA_RECT_TRANSFORM_VALUE(anchorMin)
+NORVA_RECT_TRANSFORM_VALUE(anchorMax)
+NORVA_RECT_TRANSFORM_VALUE(anchoredPosition)
+NORVA_RECT_TRANSFORM_VALUE(sizeDelta)
+NORVA_RECT_TRANSFORM_VALUE(pivot)
+#undef NORVA_RECT_TRANSFORM_VALUE
+
+namespace
+{
+// Managed member calls on a null reference raise as the runtime would.
+template<class T>
+T& NotNull(T* object)
+{
+    if (object == nullptr)
+        trx::RaiseNullReferenceException();
+    return *object;
+}
+
+// Mirror and swap visit the rectangle children first, in full.
+template<class Visit>
+void ForEachRectChild(RectTransform& rect, Visit&& visit)
+{
+    for (int32_t i = 0; i < rect.get_childCount(); ++i)
+    {
+        Transform* child = rect.GetChild(i);
+        if (child != nullptr && trx::IsSubclassOf(child->GetClass(), trx::ClassOf<RectTransform>()))
+            visit(static_cast<RectTransform&>(*child));
+    }
+}
+} // namespace
+
+Ray RectTransformUtility::ScreenPointToRay(Behaviour* camera, Vector2 screenPoint)
+{
+    if (NorvaEngine::Object::op_Implicit(camera))
+    {
+        // The camera's own ScreenPointToRay of (x, y, 0).
+        Vector3 position{screenPoint.x, screenPoint.y, 0.0f};
+        Ray ray;
+        NORVA_INTERNAL_CALL(void(trx::Object*, Vector3&, Ray&),
+                            "NorvaEngine.Camera::INTERNAL_CALL_ScreenPointToRay(NorvaEngine.Camera,NorvaEngine.Vector3&,NorvaEngine.Ray&)")(camera, position, ray);
+        return ray;
+    }
+    return {{screenPoint.x, screenPoint.y, -100.0f}, Vector3::forward()};
+}
+
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Behaviour* camera, Vector3& worldPoint)
+{
+    worldPoint = Vector3::zero();
+    const Ray ray = ScreenPointToRay(camera, screenPoint);
+    RectTransform& target = NotNull(rect);
+    const Plane plane = Plane::Make(target.get_rotation() * Vector3::back(), target.get_position());
+    float distance = 0.0f;
+    if (!plane.IntersectRay(ray, distance))
+        return false;
+    worldPoint = ray.PointAt(distance);
+    return true;
+}
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Behaviour* camera, Vector2& localPoint)
+{
+    localPoint = Vector2::zero();
+    Vector3 worldPoint;
+    if (!ScreenPointToWorldPointInRectangle(rect, screenPoint, camera, worldPoint))
+        return false;
+    localPoint = ToVector2(rect->InverseTransformPoint(worldPoint));
+    return true;
+}
+
+void RectTransformUtility::FlipLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive)
+{
+    if (NorvaEngine::Object::op_Equality(rect, nullptr))
+        return;
+    if (recursive)
+        ForEachRectChild(*rect, [axis](RectTransform& child) { FlipLayoutOnAxis(&child, axis, false, true); });
+
+    Vector2 pivot = rect->get_pivot();
+    pivot.set_Item(axis, 1.0f - pivot.get_Item(axis));
+    rect->set_pivot(pivot);
+    if (keepPositioning)
+        return;
+
+    Vector2 anchoredPosition = rect->get_anchoredPosition();
+    anchoredPosition.set_Item(axis, -anchoredPosition.get_Item(axis));
+    rect->set_anchoredPosition(anchoredPosition);
+
+    const Vector2 anchorMin = rect->get_anchorMin();
+    const Vector2 anchorMax = rect->get_anchorMax();
+    Vector2 newMin = anchorMin;
+    newMin.set_Item(axis, 1.0f - anchorMax.get_Item(axis));
+    Vector2 newMax = anchorMax;
+    newMax.set_Item(axis, 1.0f - anchorMin.get_Item(axis));
+    rect->set_anchorMin(newMin);
+    rect->set_anchorMax(newMax);
+}
+
+void RectTransformUtility::FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive)
+{
+    if (NorvaEngine::Object::op_Equality(rect, nullptr))
+        return;
+    if (recursive)
+        ForEachRectChild(*rect, [](RectTransform& child) { FlipLayoutAxes(&child, false, true); });
+
+    rect->set_pivot(GetTransposed(rect->get_pivot()));
+    rect->set_sizeDelta(GetTransposed(rect->get_sizeDelta()));
+    if (keepPositioning)
+        return;
+    rect->set_anchoredPosition(GetTransposed(rect->get_anchoredPosition()));
+    rect->set_anchorMin(GetTransposed(rect->get_anchorMin()));
+    rect->set_anchorMax(GetTransposed(rect->get_anchorMax()));
+}
+
+void RegisterRectTransformApi()
+{
+    using trx::RegisterClass;
+    constexpr const char* kImage = kNorvaEngineImageName;
+    RegisterClass<RectTransform>(kImage, "NorvaEngine", "RectTransform")
+        .Parent<Transform>()
+        .Method("get_anchorMin", &RectTransform::get_anchorMin)
+        .Method("set_anchorMin", &RectTransform::set_anchorMin)
+        .Method("get_anchorMax", &RectTransform::get_anchorMax)
+        .Method("set_anchorMax", &RectTransform::set_anchorMax)
+        .Method("get_anchoredPosition", &RectTransform::get_anchoredPosition)
+        .Method("set_anchoredPosition", &RectTransform::set_anchoredPosition)
+        .Method("get_sizeDelta", &RectTransform::get_sizeDelta)
+        .Method("set_sizeDelta", &RectTransform::set_sizeDelta)
+        .Method("get_pivot", &RectTransform::get_pivot)
+        .Method("set_pivot", &RectTransform::set_pivot);
+    RegisterClass<RectTransformUtility>(kImage, "NorvaEngine", "RectTransformUtility")
+        .Method("ScreenPointToRay", &RectTransformUtility::ScreenPointToRay)
+        .Method("ScreenPointToWorldPointInRectangle", &RectTransformUtility::ScreenPointToWorldPointInRectangle)
+        .Method("ScreenPointToLocalPointInRectangle", &RectTransformUtility::ScreenPointToLocalPointInRectangle)
+        .Method("FlipLayoutOnAxis", &RectTransformUtility::FlipLayoutOnAxis)
+        .Method("FlipLayoutAxes", &RectTransformUtility::FlipLayoutAxes)
+        .Method("GetTransposed", &RectTransformUtility::GetTransposed);
+}
+} // namespace NorvaEngine

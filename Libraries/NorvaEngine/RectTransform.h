@@ -1,0 +1,49 @@
+#pragma once
+// NorvaEngine.RectTransform (the stored layout values of a UI element's
+// transform) and NorvaEngine.RectTransformUtility: screen points into a
+// rectangle's plane and the layout mirror and swap helpers, written in
+// managed code over it. The camera arguments are cameras' wrappers, typed
+// as their Behaviour base here so this file does not need the camera's
+// script class.
+#include <cstdint>
+
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+
+namespace NorvaEngine
+{
+class RectTransform : public Transform
+{
+public:
+    Vector2 get_anchorMin();
+    void set_anchorMin(Vector2 value);
+    Vector2 get_anchorMax();
+    void set_anchorMax(Vector2 value);
+    Vector2 get_anchoredPosition();
+    void set_anchoredPosition(Vector2 value);
+    Vector2 get_sizeDelta();
+    void set_sizeDelta(Vector2 value);
+    Vector2 get_pivot();
+    void set_pivot(Vector2 value);
+};
+
+class RectTransformUtility : public trx::Object
+{
+public:
+    // Without a live camera: from (x, y, -100) straight into the screen.
+    static Ray ScreenPointToRay(Behaviour* camera, Vector2 screenPoint);
+    // Where the screen ray meets the rectangle's plane; false (and zero) when
+    // it runs parallel to it or the plane lies behind the ray's origin.
+    static bool ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Behaviour* camera, Vector3& worldPoint);
+    static bool ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Behaviour* camera, Vector2& localPoint);
+    // Mirrors the layout on one axis (0 x, 1 y): the pivot always, the
+    // anchored position and anchors unless keepPositioning; children below
+    // are mirrored in full when recursive.
+    static void FlipLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive);
+    // Exchanges x and y of the layout values in the same manner.
+    static void FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
+    static Vector2 GetTransposed(Vector2 input) { return {input.y, input.x}; }
+};
+
+void RegisterRectTransformApi();
+} // namespace NorvaEngine

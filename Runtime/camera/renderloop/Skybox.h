@@ -1,0 +1,33 @@
+#pragma once
+// The skybox a camera that clears with one draws after its opaque objects:
+// a six-sided cube drawn one face per pass, or a direction sphere for
+// single-pass skybox shaders, pushed to the far end of the depth range.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/core/math/Vector3.h"
+
+class Camera;
+class Material;
+class Matrix4x4f;
+class GlobalShaderState;
+struct RenderLoopCameraState;
+
+// The scene's render settings' skybox material; null when it has none.
+// (No skybox component class exists in this runtime to override it.)
+Material* GetSkyboxMaterial(const Camera& camera);
+
+// Draws the skybox of the render's camera with the material, keeping the
+// device's matrices as they were.
+void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalShaderState& state);
+void DrawSkyboxCubeFace(Material& material, int32_t face, GlobalShaderState& state);
+void DrawSkyboxSphere(Material& material, GlobalShaderState& state);
+
+// The camera's projection as the skybox draws with it: from start (the
+// camera's skybox projection, or the identity for orthographic cameras) with
+// the depth rows replaced so every distance lands at the far end.
+Matrix4x4f MakeSkyboxProjection(const Matrix4x4f& start, float skyboxNear);
+
+// The refined direction sphere, three unit directions a triangle.
+// Kept for the process (static storage, outside the engine's memory labels).
+const std::vector<Vector3f>& GetSkyboxSphereTriangles();

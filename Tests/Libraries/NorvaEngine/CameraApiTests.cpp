@@ -1,0 +1,130 @@
+// NorvaEngine.Camera's callback slots, fired by the engine's render of a
+// camera: pre-cull, pre-render and post-render with the camera's own
+// wrapper, combined handlers in the order they were added, and a handler's
+// exception logged while the render goes on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Libraries/NorvaEngine/Camera.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
+#include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/common/LogCapture.h"
+
+using ManagedCamera = NorvaEngine::Camera;
+using NorvaEngine::CameraCallback;
+
+namespace
+{
+std::vector<std::string> s_Seen;
+
+CameraCallback* Recorder(const char* label)
+{
+    return trx::MakeClosureDelegate<CameraCallback>([label](ManagedCamera* camera) {
+        s_Seen.push_back(std::string(label) + " " + (camera != nullptr ? camera->get_name()->ToUtf8() : std::string("null")));
+    });
+}
+
+class CameraApiTest : public EngineApiTest
+{
+protected:
+    void TearDown() override
+    {
+        ManagedCamera::onPreCull = nullptr;
+        ManagedCamera::onPreRender = nullptr;
+        ManagedCamera::onPostRender = nullptr;
+        s_Seen.clear();
+        TestScripts::RenderObjectWatcher::s_Seen.clear();
+        GetCameraRegistry().Clear();
+        EngineApiTest::TearDown();
+    }
+
+    // A game object with a camera added as a script adds it.
+    ManagedCamera* NewCamera(const char* name)
+    {
+        NorvaEngine::GameObject* gameObject = NewGameObject(name);
+        auto* camera = static_cast<ManagedCamera*>(gameObject->AddComponent(TypeOfClass("Camera")));
+        if (camera != nullptr)
+            static_cast<::Camera*>(FindObjectByInstanceID(camera->GetInstanceID()))->SetTargetSizeOverride(32, 32);
+        return camera;
+    }
+};
+} // namespace
+
+TEST_F(CameraApiTest, TheEngineFiresTheSlotsAroundACameraRenderWithItsWrapper)
+{
+    RecordingDeviceScope device;
+    ManagedCamera* camera = NewCamera("Eye");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetClass()->FullName(), std::string("NorvaEngine.Camera"));
+    // Nothing set: the render runs without a word.
+    LogCapture log;
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_TRUE(log.Messages().empty());
+
+    ManagedCamera::onPreCull = Recorder("pre-cull");
+    ManagedCamera::onPreRender =
+        static_cast<CameraCallback*>(trx::DelegateCombine(Recorder("pre-render first"), Recorder("pre-render second")));
+    ManagedCamera::onPostRender = Recorder("post-render");
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{"pre-cull Eye", "pre-render first Eye", "pre-render second Eye", "post-render Eye"}));
+    EXPECT_TRUE(log.Messages().empty());
+
+    // Without the script callbacks flag only the cull's slot runs.
+    s_Seen.clear();
+    ::Camera& native = *static_cast<::Camera*>(FindObjectByInstanceID(camera->GetInstanceID()));
+    CameraCullingData culling;
+    native.Cull(culling);
+    RenderCamera(native, culling, kCameraRenderSkipScriptCallbacks);
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{"pre-cull Eye"}));
+}
+
+TEST_F(CameraApiTest, AHandlersExceptionIsLoggedAndTheRenderGoesOn)
+{
+    RecordingDeviceScope device;
+    ASSERT_NE(NewCamera("Eye"), nullptr);
+    ManagedCamera::onPreRender = trx::MakeClosureDelegate<CameraCallback>([](ManagedCamera*) { trx::RaiseInvalidOperationException("not now"); });
+    ManagedCamera::onPostRender = Recorder("post-render");
+    LogCapture log;
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(log.Count("InvalidOperationException: not now"), 1u);
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{"post-render Eye"}));
+}
+
+// Script components with "OnRenderObject" are called after every camera's
+// render in the order they were enabled; one that disables itself during
+// its call leaves the list without upsetting the others.
+TEST_F(CameraApiTest, RenderObjectListenersAreCalledAfterEachCameraRender)
+{
+    RecordingDeviceScope device;
+    ASSERT_NE(NewCamera("Eye"), nullptr);
+    using TestScripts::RenderObjectWatcher;
+    std::vector<RenderObjectWatcher*> watchers;
+    for (const char* name : {"First", "Leaver", "Last"})
+    {
+        NorvaEngine::GameObject* gameObject = NewGameObject(name);
+        watchers.push_back(static_cast<RenderObjectWatcher*>(
+            gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<RenderObjectWatcher>()))));
+        ASSERT_NE(watchers.back(), nullptr);
+    }
+    watchers[1]->leaveOnCall = true;
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(RenderObjectWatcher::s_Seen, (std::vector<std::string>{"First", "Leaver", "Last"}));
+    RenderObjectWatcher::s_Seen.clear();
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(RenderObjectWatcher::s_Seen, (std::vector<std::string>{"First", "Last"}));
+    // Back on: at the end of the list.
+    RenderObjectWatcher::s_Seen.clear();
+    watchers[1]->leaveOnCall = false;
+    watchers[1]->set_enabled(true);
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ(RenderObjectWatcher::s_Seen, (std::vector<std::string>{"First", "Last", "Leaver"}));
+}

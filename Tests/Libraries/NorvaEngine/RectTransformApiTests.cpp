@@ -1,0 +1,238 @@
+// NorvaEngine.RectTransform's layout values and NorvaEngine.RectTransformUtility:
+// screen points into a rectangle's plane, layout mirroring and swapping, and
+// the warning of the parent property on a rectangle transform.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Libraries/NorvaEngine/RectTransform.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Tests/common/LogCapture.h"
+
+using NorvaEngine::RectTransform;
+using NorvaEngine::RectTransformUtility;
+using NorvaEngine::Vector2;
+using NorvaEngine::Vector3;
+
+namespace
+{
+void ExpectVector(Vector3 actual, Vector3 expected, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
+}
+void ExpectVector(Vector2 actual, Vector2 expected, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
+    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
+}
+
+class RectTransformApiTest : public EngineApiTest
+{
+protected:
+    void TearDown() override
+    {
+        for (InstanceID id : m_Native)
+            if (Object* object = FindObjectByInstanceID(id))
+                DestroyObjectChecked(object);
+        m_Native.clear();
+        TestScripts::LayoutWatcher::s_Log.clear();
+        EngineApiTest::TearDown();
+    }
+
+    ::GameObject& MakeNative(const char* name, const char* transform, const char* other = nullptr)
+    {
+        ::GameObject* gameObject = CreateGameObject(name, transform, other, nullptr);
+        m_Native.push_back(gameObject->GetInstanceID());
+        return *gameObject;
+    }
+
+    RectTransform* NewRect(const char* name, RectTransform* parent = nullptr)
+    {
+        auto* rect = static_cast<RectTransform*>(GetManagedWrapper(MakeNative(name, "RectTransform").GetTransform()));
+        if (parent != nullptr)
+            rect->SetParentKeeping(parent, false);
+        return rect;
+    }
+
+    // A layout whose every value differs on both axes.
+    static void Lay(RectTransform* rect)
+    {
+        rect->set_anchorMin({0.1f, 0.2f});
+        rect->set_anchorMax({0.6f, 0.9f});
+        rect->set_pivot({0.2f, 0.3f});
+        rect->set_anchoredPosition({10.0f, 20.0f});
+        rect->set_sizeDelta({30.0f, 40.0f});
+    }
+
+    std::vector<InstanceID> m_Native;
+};
+
+TEST_F(RectTransformApiTest, ScreenPointToRayUsesALiveCameraElseStartsAtMinusOneHundred)
+{
+    NorvaEngine::Ray ray = RectTransformUtility::ScreenPointToRay(nullptr, {3.0f, 4.0f});
+    ExpectVector(ray.origin, {3, 4, -100}, "no camera");
+    ExpectVector(ray.direction, {0, 0, 1}, "no camera");
+
+    ::GameObject& holder = MakeNative("Eye", "Transform", "Camera");
+    ::Camera* native = holder.QueryComponent<::Camera>();
+    ASSERT_NE(native, nullptr);
+    holder.GetTransform()->SetPosition(Vector3f(5.0f, 6.0f, -7.0f));
+    auto* camera = static_cast<NorvaEngine::Behaviour*>(GetManagedWrapper(native));
+    ray = RectTransformUtility::ScreenPointToRay(camera, {3.0f, 4.0f});
+    const ::Ray expected = native->ScreenPointToRay(Vector2f(3.0f, 4.0f));
+    ExpectVector(ray.origin, {expected.origin.x, expected.origin.y, expected.origin.z}, "camera");
+    ExpectVector(ray.direction, {expected.direction.x, expected.direction.y, expected.direction.z}, "camera");
+
+    DestroyObjectChecked(native);
+    ray = RectTransformUtility::ScreenPointToRay(camera, {3.0f, 4.0f});
+    ExpectVector(ray.origin, {3, 4, -100}, "destroyed camera");
+}
+
+TEST_F(RectTransformApiTest, ScreenPointsMeetTheRectanglesPlaneOrAnswerFalseWithZero)
+{
+    const struct
+    {
+        const char* what;
+        Vector3 position;
+        NorvaEngine::Quaternion rotation;
+        bool hit;
+        Vector3 world;
+        Vector2 local;
+    } cases[] = {
+        {"facing the screen", {1, 1, 5}, {0, 0, 0, 1}, true, {3, 4, 5}, {2, 3}},
+        {"turned a quarter about z", {0, 0, 0}, {0, 0, 0.70710678f, 0.70710678f}, true, {3, 4, 0}, {4, -3}},
+        // Turns z into x exactly: the plane's normal is (-1, 0, 0).
+        {"parallel to the ray", {0, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f}, false, {0, 0, 0}, {0, 0}},
+        {"behind the ray's start", {0, 0, -200}, {0, 0, 0, 1}, false, {0, 0, 0}, {0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        RectTransform* rect = NewRect(c.what);
+        rect->set_position(c.position);
+        rect->set_rotation(c.rotation);
+        Vector3 world{9, 9, 9};
+        EXPECT_EQ(RectTransformUtility::ScreenPointToWorldPointInRectangle(rect, {3, 4}, nullptr, world), c.hit) << c.what;
+        ExpectVector(world, c.world, c.what);
+        Vector2 local{9, 9};
+        EXPECT_EQ(RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, {3, 4}, nullptr, local), c.hit) << c.what;
+        EXPECT_NEAR(local.x, c.local.x, 1e-4f) << c.what;
+        EXPECT_NEAR(local.y, c.local.y, 1e-4f) << c.what;
+    }
+
+    Vector3 world;
+    const Raised raised = RaisedBy([&] { RectTransformUtility::ScreenPointToWorldPointInRectangle(nullptr, {3, 4}, nullptr, world); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    RectTransform* gone = NewRect("Gone");
+    DestroyObjectChecked(FindObjectByInstanceID(m_Native.back()));
+    Vector2 local;
+    EXPECT_EQ(RaisedBy([&] { RectTransformUtility::ScreenPointToLocalPointInRectangle(gone, {3, 4}, nullptr, local); }).className,
+              "System.NullReferenceException");
+}
+
+TEST_F(RectTransformApiTest, FlipLayoutOnAxisMirrorsThePivotAndUnlessKeptThePositionAndAnchors)
+{
+    const struct
+    {
+        const char* what;
+        int32_t axis;
+        bool keep;
+        bool recursive;
+        Vector2 pivot, position, anchorMin, anchorMax;
+        bool childFlipped;
+    } cases[] = {
+        {"x in full", 0, false, false, {0.8f, 0.3f}, {-10, 20}, {0.4f, 0.2f}, {0.9f, 0.9f}, false},
+        {"y in full", 1, false, false, {0.2f, 0.7f}, {10, -20}, {0.1f, 0.1f}, {0.6f, 0.8f}, false},
+        {"x keeping positions, recursive", 0, true, true, {0.8f, 0.3f}, {10, 20}, {0.1f, 0.2f}, {0.6f, 0.9f}, true},
+    };
+    for (const auto& c : cases)
+    {
+        RectTransform* rect = NewRect(c.what);
+        RectTransform* child = NewRect("Child", rect);
+        Lay(rect);
+        Lay(child);
+        RectTransformUtility::FlipLayoutOnAxis(rect, c.axis, c.keep, c.recursive);
+        ExpectVector(rect->get_pivot(), c.pivot, c.what);
+        ExpectVector(rect->get_anchoredPosition(), c.position, c.what);
+        ExpectVector(rect->get_anchorMin(), c.anchorMin, c.what);
+        ExpectVector(rect->get_anchorMax(), c.anchorMax, c.what);
+        ExpectVector(rect->get_sizeDelta(), {30, 40}, c.what);
+        // Children are always mirrored in full.
+        ExpectVector(child->get_pivot(), c.childFlipped ? Vector2{0.8f, 0.3f} : Vector2{0.2f, 0.3f}, c.what);
+        ExpectVector(child->get_anchoredPosition(), c.childFlipped ? Vector2{-10, 20} : Vector2{10, 20}, c.what);
+        ExpectVector(child->get_anchorMin(), c.childFlipped ? Vector2{0.4f, 0.2f} : Vector2{0.1f, 0.2f}, c.what);
+    }
+
+    RectTransform* rect = NewRect("Bad axis");
+    EXPECT_EQ(RaisedBy([&] { RectTransformUtility::FlipLayoutOnAxis(rect, 2, false, false); }).className, "System.IndexOutOfRangeException");
+    EXPECT_EQ(RaisedBy([&] { RectTransformUtility::FlipLayoutOnAxis(nullptr, 0, false, true); }).className, "(nothing)");
+    EXPECT_EQ(RaisedBy([&] { RectTransformUtility::FlipLayoutAxes(nullptr, false, true); }).className, "(nothing)");
+}
+
+TEST_F(RectTransformApiTest, FlipLayoutAxesSwapsPivotAndSizeAndUnlessKeptThePositionAndAnchors)
+{
+    for (const bool keep : {false, true})
+    {
+        RectTransform* rect = NewRect("Swapped");
+        Lay(rect);
+        RectTransformUtility::FlipLayoutAxes(rect, keep, false);
+        const std::string what = keep ? "kept" : "in full";
+        ExpectVector(rect->get_pivot(), {0.3f, 0.2f}, what);
+        ExpectVector(rect->get_sizeDelta(), {40, 30}, what);
+        ExpectVector(rect->get_anchoredPosition(), keep ? Vector2{10, 20} : Vector2{20, 10}, what);
+        ExpectVector(rect->get_anchorMin(), keep ? Vector2{0.1f, 0.2f} : Vector2{0.2f, 0.1f}, what);
+        ExpectVector(rect->get_anchorMax(), keep ? Vector2{0.6f, 0.9f} : Vector2{0.9f, 0.6f}, what);
+    }
+    ExpectVector(RectTransformUtility::GetTransposed({1, 2}), {2, 1}, "transposed");
+}
+
+// The old anchors are read before either is written, and the lower one is
+// written first: the element's size changes twice, through (0.4, 0.6).
+TEST_F(RectTransformApiTest, MirroringWritesTheLowerAnchorFirstFromTheOldValues)
+{
+    RectTransform* parent = NewRect("Canvas");
+    parent->set_sizeDelta({100, 100});
+    RectTransform* rect = NewRect("Panel", parent);
+    Lay(rect);
+    rect->get_gameObject()->AddComponent(trx::GetTypeObject(TestClass("", "LayoutWatcher")));
+    TestScripts::LayoutWatcher::s_Log.clear();
+    RectTransformUtility::FlipLayoutOnAxis(rect, 0, false, false);
+    const std::string& log = TestScripts::LayoutWatcher::s_Log;
+    EXPECT_NE(log.find("min 0.4 max 0.6; min 0.4 max 0.9; "), std::string::npos) << log;
+    EXPECT_EQ(log.size() - log.rfind("min 0.4 max 0.6; min 0.4 max 0.9; "), std::string("min 0.4 max 0.6; min 0.4 max 0.9; ").size()) << log;
+}
+
+TEST_F(RectTransformApiTest, SettingTheParentPropertyOfARectTransformWarnsWithItAsContext)
+{
+    RectTransform* parent = NewRect("Canvas");
+    RectTransform* rect = NewRect("Panel");
+    NorvaEngine::Transform* plain = NewGameObject("Plain")->get_transform();
+    const char* kText = "The parent of a RectTransform is being set through the parent property, which keeps its world position, rotation and scale. "
+                        "Use SetParent with worldPositionStays false to keep its local layout values instead.";
+    LogCapture quiet;
+    static std::vector<LogEntry> s_Entries;
+    s_Entries.clear();
+    const LogEntryObserver previous = SetLogEntryObserver([](const LogEntry& entry) { s_Entries.push_back(entry); });
+    rect->set_parent(parent);
+    plain->set_parent(parent);
+    rect->SetParentKeeping(nullptr, false);
+    SetLogEntryObserver(previous);
+
+    EXPECT_EQ(plain->get_parent(), parent);
+    ASSERT_EQ(s_Entries.size(), 1u);
+    EXPECT_EQ(s_Entries[0].message, kText);
+    EXPECT_EQ(s_Entries[0].mode, 0x4200);
+    EXPECT_EQ(s_Entries[0].instanceID, rect->GetInstanceID());
+    s_Entries.clear();
+}
+} // namespace

@@ -1,0 +1,84 @@
+// The skybox's geometry and projection: the refined direction sphere closes
+// around the camera, and the projection puts every distance at the far end
+// of the depth range.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/core/math/Matrix4x4.h"
+
+namespace
+{
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Whether the ray from the origin along d passes through the triangle.
+bool RayHits(const Vector3f& d, const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    const Vector3f e1 = b - a, e2 = c - a;
+    const Vector3f p = Cross(d, e2);
+    const float det = Dot(e1, p);
+    if (std::fabs(det) < 1e-12f)
+        return false;
+    const Vector3f t = -a;
+    const float u = Dot(t, p) / det;
+    const Vector3f q = Cross(t, e1);
+    const float v = Dot(d, q) / det;
+    const float along = Dot(e2, q) / det;
+    const float eps = 1e-5f;
+    return u >= -eps && v >= -eps && u + v <= 1 + eps && along > 0;
+}
+} // namespace
+
+TEST(Skybox, SphereIsRefinedAtTheHorizonAndClosesAroundTheCamera)
+{
+    const std::vector<Vector3f>& sphere = GetSkyboxSphereTriangles();
+    // 512 triangles from three subdivisions of the octahedron, and the
+    // triangles near the horizon split in two more rounds (960, then 1680).
+    ASSERT_EQ(sphere.size() % 3, 0u);
+    EXPECT_EQ(sphere.size() / 3, 1680u);
+    int nearHorizon = 0;
+    for (const Vector3f& v : sphere)
+    {
+        EXPECT_NEAR(Magnitude(v), 1.0f, 1e-5f);
+        nearHorizon += std::fabs(v.y) < 0.25f ? 1 : 0;
+    }
+    EXPECT_GT(nearHorizon, int(sphere.size() / 4));
+    // Every direction of a grid meets a triangle.
+    for (int i = 0; i < 24; ++i)
+        for (int j = 1; j < 24; ++j)
+        {
+            const float theta = float(i) / 24 * 6.2831853f, phi = float(j) / 24 * 3.1415926f;
+            const Vector3f d(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+            bool hit = false;
+            for (size_t t = 0; t < sphere.size() && !hit; t += 3)
+                hit = RayHits(d, sphere[t], sphere[t + 1], sphere[t + 2]);
+            EXPECT_TRUE(hit) << d.x << ", " << d.y << ", " << d.z;
+        }
+}
+
+TEST(Skybox, ProjectionPutsEveryDistanceAtTheFarEnd)
+{
+    const Matrix4x4f projection = MakeSkyboxProjection(Matrix4x4f::identity, 0.003f);
+    EXPECT_EQ(Bits(projection.Get(2, 2)), 0xBF7FFFEFu);
+    EXPECT_EQ(projection.Get(3, 2), -1.0f);
+    EXPECT_FLOAT_EQ(projection.Get(2, 3), 0.003f * -1.999999046f);
+    EXPECT_EQ(projection.Get(0, 0), 1.0f);
+    // An orthographic camera's skybox (drawn at ten times the far plane)
+    // lands past 0.99 of the depth range and inside it.
+    for (float distance : {200.0f, 10000.0f})
+    {
+        float clip[4];
+        for (int row = 0; row < 4; ++row)
+            clip[row] = projection.Get(row, 2) * -distance + projection.Get(row, 3);
+        EXPECT_GT(clip[2] / clip[3], 0.99f) << distance;
+        EXPECT_LT(clip[2] / clip[3], 1.0f) << distance;
+    }
+}
