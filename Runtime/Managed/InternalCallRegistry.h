@@ -33,6 +33,7 @@ struct InternalCallBindingTable
 };
 
 // The tables of the bindings files, in registration order.
+InternalCallBindingTable GetGUIStyleBindings();
 InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();
