@@ -6,6 +6,7 @@
 #include "Libraries/LinkedImages.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/ValueHolders.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Metadata.h"
@@ -64,6 +65,8 @@ public:
     trx::Array<FuzzItem*>* items = nullptr;
     trx::List<FuzzPoint>* points = nullptr;
     trx::List<trx::String*>* names = nullptr;
+    NorvaEngine::RectOffset* offset = nullptr;
+    trx::Array<NorvaEngine::Gradient*>* gradients = nullptr;
 };
 
 void RegisterFuzzScripts()
@@ -96,7 +99,9 @@ void RegisterFuzzScripts()
         .Field("targets", &FuzzFields::targets)
         .Field("items", &FuzzFields::items)
         .Field("points", &FuzzFields::points)
-        .Field("names", &FuzzFields::names);
+        .Field("names", &FuzzFields::names)
+        .Field("offset", &FuzzFields::offset)
+        .Field("gradients", &FuzzFields::gradients);
 }
 
 const bool kImageAdded = trx::AddImageRegistration(&RegisterFuzzScripts);
@@ -134,6 +139,11 @@ FuzzFields* Sample()
     fields->strings = ArrayOf<trx::String*>({trx::String::FromUtf8("a"), trx::String::FromUtf8("bc")});
     fields->rotations = ArrayOf<NorvaEngine::Quaternion>({{0, 0, 0, 1}});
     fields->items = ArrayOf<FuzzItem*>({fields->item});
+    fields->offset = static_cast<NorvaEngine::RectOffset*>(NewManagedObject(trx::ClassOf<NorvaEngine::RectOffset>()));
+    RunDefaultConstructor(fields->offset);
+    auto* gradient = static_cast<NorvaEngine::Gradient*>(NewManagedObject(trx::ClassOf<NorvaEngine::Gradient>()));
+    RunDefaultConstructor(gradient);
+    fields->gradients = ArrayOf<NorvaEngine::Gradient*>({gradient, nullptr});
     return fields;
 }
 } // namespace
@@ -178,12 +188,28 @@ ScriptingObjectPtr NewManagedFieldFuzzInstance()
     return instance;
 }
 
+void ReleaseManagedFieldFuzzInstance(ScriptingObjectPtr instance)
+{
+    auto* fields = static_cast<FuzzFields*>(instance);
+    if (fields == nullptr)
+        return;
+    if (fields->offset != nullptr)
+        fields->offset->Finalize();
+    for (int64_t i = 0; fields->gradients != nullptr && i < fields->gradients->Length(); ++i)
+    {
+        if (fields->gradients->Data()[i] != nullptr)
+            fields->gradients->Data()[i]->Finalize();
+    }
+}
+
 std::string WriteManagedFieldSample()
 {
     BlockMemoryCacheWriter memory(kMemTempAlloc);
     BinaryWriteTransfer transfer;
     transfer.GetCachedWriter().InitWrite(memory);
-    TransferManagedFields(transfer, Sample(), ManagedFieldFuzzClass(), nullptr);
+    FuzzFields* sample = Sample();
+    TransferManagedFields(transfer, sample, ManagedFieldFuzzClass(), nullptr);
+    fuzz::ReleaseManagedFieldFuzzInstance(sample);
     transfer.GetCachedWriter().CompleteWriting();
     dynamic_array<uint8_t> out(kMemTempAlloc);
     memory.CopyTo(out);
@@ -193,7 +219,9 @@ std::string WriteManagedFieldSample()
 std::string WriteManagedFieldSampleJson()
 {
     JsonWriteTransfer transfer;
-    TransferManagedFields(transfer, Sample(), ManagedFieldFuzzClass(), nullptr);
+    FuzzFields* sample = Sample();
+    TransferManagedFields(transfer, sample, ManagedFieldFuzzClass(), nullptr);
+    fuzz::ReleaseManagedFieldFuzzInstance(sample);
     LabelledString text(kMemTempAlloc);
     transfer.WriteToString(text, false);
     return std::string(text.c_str(), text.size());

@@ -14,6 +14,9 @@ bool StartManagedFieldScripting();
 ScriptingClassPtr ManagedFieldFuzzClass();
 // A new instance, its constructor run.
 ScriptingObjectPtr NewManagedFieldFuzzInstance();
+// Frees the engine records of the instance's offsets and gradients, which
+// their finalisers would free once the collector ran.
+void ReleaseManagedFieldFuzzInstance(ScriptingObjectPtr instance);
 // The stored managed fields of an instance filled with sample values
 // (binary), and the same as JSON.
 std::string WriteManagedFieldSample();

@@ -72,6 +72,7 @@ void WriteAndRemap(ScriptingObjectPtr instance)
     write.GetCachedWriter().CompleteWriting();
     PointerRemapTransfer remap(0, true);
     TransferManagedFields(remap, instance, fuzz::ManagedFieldFuzzClass(), nullptr);
+    fuzz::ReleaseManagedFieldFuzzInstance(instance);
 }
 } // namespace
 

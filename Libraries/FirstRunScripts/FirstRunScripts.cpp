@@ -82,6 +82,15 @@ void Drifter::OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Sce
 void Drifter::Start()
 {
     Say("Drifter Start at " + Describe(get_transform()->get_position()));
+    std::string named = "Drifter waypoints";
+    const int64_t count = waypoints != nullptr ? waypoints->Length() : 0;
+    for (int64_t i = 0; i < count; ++i)
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), " (%.3f, %.3f)", static_cast<double>(waypoints->Data()[i].x), static_cast<double>(waypoints->Data()[i].y));
+        named += text;
+    }
+    Say(count > 0 ? named : named + " none");
     // No on-screen keyboard on this machine: the keyboard answers neutrally.
     NorvaEngine::TouchScreenKeyboard* keyboard = NorvaEngine::TouchScreenKeyboard::OpenMultiline(trx::String::FromUtf8("name"), 0, false, false);
     keyboard->set_active(true);
@@ -111,8 +120,9 @@ void Drifter::OnDestroy()
 
 void Drifter::OnRenderObject()
 {
+    // Once after each camera's render: the monitor camera's, then the main one's.
     if (updates == 1)
-        Say("Drifter OnRenderObject after update 1");
+        Say("Drifter OnRenderObject " + std::to_string(++m_RenderObjectCalls) + " after update 1");
 }
 
 trx::Ref<trx::IEnumerator> Drifter::Announce()
@@ -143,10 +153,16 @@ void Photographer::Update()
 
 void RegisterFirstRunScriptsImage()
 {
+    trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
+        .Flags(trx::kTypeSerializable)
+        .PointerFree()
+        .Field("x", &Waypoint::x)
+        .Field("y", &Waypoint::y);
     trx::RegisterClass<Drifter>(kFirstRunScriptsImageName, "FirstRun", "Drifter")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Drifter::updates)
         .Field("speed", &Drifter::speed)
+        .Field("waypoints", &Drifter::waypoints)
         .Field("m_SeenByCamera", &Drifter::m_SeenByCamera, trx::kFieldPrivate)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)

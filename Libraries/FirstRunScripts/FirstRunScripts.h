@@ -5,6 +5,7 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Coroutine.h"
 
 namespace NorvaEngine
@@ -18,12 +19,21 @@ inline constexpr const char* kFirstRunScriptsImageName = "FirstRunScripts.dll";
 // Registers every class of the image (run by the metadata seal).
 void RegisterFirstRunScriptsImage();
 
+// A point the drifter names when it starts (a serializable struct, stored
+// inline in the drifter's fields).
+struct Waypoint
+{
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 // Moves its object along +x by its serialized speed every frame and says
 // where it is, so a run can be checked against the rule: after n updates
 // the position is the start plus n times the speed its scene stored. It also reports each touch of the
-// frame (its id, phase and position) with the frame's count and time, and
+// frame (its id, phase and position) with the frame's count and time,
 // names the cameras that draw the frame of its first update (and is called
-// after that camera's render).
+// after that camera's render), and when it starts names the waypoints its
+// scene stored.
 class Drifter : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -31,6 +41,7 @@ public:
 
     int32_t updates = 0;
     float speed = kStep;
+    trx::Array<Waypoint>* waypoints = nullptr;
 
     void Awake();
     void Start();
@@ -46,6 +57,7 @@ public:
 
 private:
     NorvaEngine::CameraCallback* m_SeenByCamera = nullptr;
+    int32_t m_RenderObjectCalls = 0;
 
     friend void RegisterFirstRunScriptsImage();
 };

@@ -2,6 +2,7 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/ValueHolders.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
@@ -14,12 +15,8 @@ constexpr const char* kImage = kNorvaEngineImageName;
 
 // Classes the engine's class table names whose members arrive with the
 // script API that uses them; until then they are known by name and place in
-// the class tree only.
-class Gradient : public trx::Object
-{
-};
-// Its first field holds one reference to the engine's operation, handed
-// back when the handle is finalised.
+// the class tree only. AsyncOperation's first field holds one reference to
+// the engine's operation, handed back when the handle is finalised.
 class AsyncOperation : public YieldInstruction
 {
 public:
@@ -87,14 +84,6 @@ public:
     trx::String* get_oldName() { return m_oldName; }
     void Construct(trx::String* oldName) { m_oldName = oldName; }
 };
-
-// Implemented by script classes that prepare their fields around serialization.
-class ISerializationCallbackReceiver : public trx::InterfaceBase
-{
-public:
-    virtual void OnBeforeSerialize() = 0;
-    virtual void OnAfterDeserialize() = 0;
-};
 } // namespace
 
 void RegisterEngineObjectClasses()
@@ -114,7 +103,7 @@ void RegisterEngineObjectClasses()
         .Method("ToString", &TextAsset::ToString, trx::kMethodPublic | trx::kMethodVirtual);
     RegisterClass<Texture>(kImage, "NorvaEngine", "Texture").Parent<Object>();
 
-    RegisterClass<Gradient>(kImage, "NorvaEngine", "Gradient");
+    RegisterValueHolderApi();
     RegisterClass<AsyncOperation>(kImage, "NorvaEngine", "AsyncOperation")
         .Parent<YieldInstruction>()
         .Field("m_Ptr", &AsyncOperation::m_Ptr, trx::kFieldPrivate)
@@ -142,9 +131,6 @@ void RegisterEngineObjectClasses()
         .Field("m_oldName", &FormerlySerializedAsAttribute::m_oldName, trx::kFieldPrivate)
         .Method("get_oldName", &FormerlySerializedAsAttribute::get_oldName)
         .Constructor(&FormerlySerializedAsAttribute::Construct);
-    RegisterClass<ISerializationCallbackReceiver>(kImage, "NorvaEngine", "ISerializationCallbackReceiver")
-        .Method("OnBeforeSerialize", &ISerializationCallbackReceiver::OnBeforeSerialize, trx::kMethodPublic | trx::kMethodVirtual)
-        .Method("OnAfterDeserialize", &ISerializationCallbackReceiver::OnAfterDeserialize, trx::kMethodPublic | trx::kMethodVirtual);
 }
 
 void RegisterNorvaEngineImage()
@@ -170,5 +156,6 @@ void RegisterNorvaEngineImage()
     RegisterAttributeHelperEngine();
     RegisterCoroutineSupport();
     RegisterSupportClasses();
+    RegisterCullingGroupApi();
 }
 } // namespace NorvaEngine

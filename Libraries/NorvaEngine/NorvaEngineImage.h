@@ -29,4 +29,5 @@ void RegisterSupportClasses();
 void RegisterTouchScreenKeyboardApi();
 void RegisterDisplayApi();
 void RegisterMeshApi();
+void RegisterCullingGroupApi();
 } // namespace NorvaEngine

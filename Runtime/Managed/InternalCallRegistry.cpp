@@ -5,9 +5,11 @@ namespace
 // Grouped by class, the classes of one engine module together; the script
 // API's groups join this list as their bodies are built.
 InternalCallBindingTable (*const kTables[])() = {
+    &GetGUIStyleBindings,
     &GetCoreScriptBindings,
     &GetObjectBindings,
     &GetGameObjectBindings,
+    &GetCullingGroupBindings,
     &GetDebugBindings,
     &GetBehaviourBindings,
     &GetMathBindings,

@@ -33,9 +33,11 @@ struct InternalCallBindingTable
 };
 
 // The tables of the bindings files, in registration order.
+InternalCallBindingTable GetGUIStyleBindings();
 InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();
+InternalCallBindingTable GetCullingGroupBindings();
 InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetBehaviourBindings();
 InternalCallBindingTable GetMathBindings();

@@ -1,7 +1,7 @@
 // Native bodies of the script API's maths: vector and quaternion
 // interpolation, Euler conversion, look rotation, matrix inversion and TRS,
-// gradient noise, the shared random generator and AnimationCurve. Value types
-// arrive by reference in the engine's own layouts.
+// gradient noise, the shared random generator, AnimationCurve, Gradient and
+// RectOffset. Value types arrive by reference in the engine's own layouts.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,9 +13,11 @@
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/AnimationCurve.h"
+#include "Runtime/core/math/Gradient.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/Rand.h"
+#include "Runtime/core/math/RectOffset.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/shaders/PerlinNoise.h"
 
@@ -45,15 +47,51 @@ float NextRandomFloat()
     return static_cast<float>(NextRandom() & 0x7FFFFFu) * 1.19209304e-07f;
 }
 
-// The managed curve's handle field: the address of its native curve.
-intptr_t* CurveHandleField(ScriptingObjectPtr self)
+// A value holder's handle field: the address of its native record.
+intptr_t* HandleField(ScriptingObjectPtr self, const char* name)
 {
     if (self == nullptr)
         return nullptr;
-    const trx::Field* field = FindManagedField(self->GetClass(), "m_Ptr");
+    const trx::Field* field = FindManagedField(self->GetClass(), name);
     if (field == nullptr)
         return nullptr;
     return reinterpret_cast<intptr_t*>(reinterpret_cast<char*>(self) + GetManagedFieldOffset(field));
+}
+
+intptr_t* CurveHandleField(ScriptingObjectPtr self)
+{
+    return HandleField(self, "m_Ptr");
+}
+
+// Makes the holder's record; a holder without its handle field is no holder.
+template<class Native>
+void InitHolder(ScriptingObjectPtr self, const char* handleName)
+{
+    intptr_t* handle = HandleField(self, handleName);
+    if (handle == nullptr)
+        RaiseNullReferenceException("GetRef");
+    *handle = reinterpret_cast<intptr_t>(new Native());
+}
+
+// Frees the holder's record; cleared, so a second release finds nothing.
+template<class Native>
+void CleanupHolder(ScriptingObjectPtr self, const char* handleName)
+{
+    intptr_t* handle = HandleField(self, handleName);
+    if (handle == nullptr || *handle == 0)
+        return;
+    delete reinterpret_cast<Native*>(*handle);
+    *handle = 0;
+}
+
+constexpr const char* kRectOffsetHandle = "nativeHandle";
+
+RectOffset& RectOffsetOrThrow(ScriptingObjectPtr self)
+{
+    intptr_t* handle = HandleField(self, kRectOffsetHandle);
+    if (handle == nullptr || *handle == 0)
+        RaiseNullReferenceException("GetRef");
+    return *reinterpret_cast<RectOffset*>(*handle);
 }
 
 AnimationCurve& CurveOrThrow(ScriptingObjectPtr self)
@@ -214,6 +252,48 @@ ScriptingArrayPtr AnimationCurve_CUSTOM_GetKeys(ScriptingObjectPtr self)
     return keys;
 }
 
+void Gradient_CUSTOM_Init(ScriptingObjectPtr self)
+{
+    InitHolder<Gradient>(self, "m_Ptr");
+}
+
+void Gradient_CUSTOM_Cleanup(ScriptingObjectPtr self)
+{
+    CleanupHolder<Gradient>(self, "m_Ptr");
+}
+
+void RectOffset_CUSTOM_Init(ScriptingObjectPtr self)
+{
+    InitHolder<RectOffset>(self, kRectOffsetHandle);
+}
+
+void RectOffset_CUSTOM_Cleanup(ScriptingObjectPtr self)
+{
+    CleanupHolder<RectOffset>(self, kRectOffsetHandle);
+}
+
+int32_t RectOffset_CUSTOM_get_left(ScriptingObjectPtr self) { return RectOffsetOrThrow(self).m_Left; }
+void RectOffset_CUSTOM_set_left(ScriptingObjectPtr self, int32_t value) { RectOffsetOrThrow(self).m_Left = value; }
+int32_t RectOffset_CUSTOM_get_right(ScriptingObjectPtr self) { return RectOffsetOrThrow(self).m_Right; }
+void RectOffset_CUSTOM_set_right(ScriptingObjectPtr self, int32_t value) { RectOffsetOrThrow(self).m_Right = value; }
+int32_t RectOffset_CUSTOM_get_top(ScriptingObjectPtr self) { return RectOffsetOrThrow(self).m_Top; }
+void RectOffset_CUSTOM_set_top(ScriptingObjectPtr self, int32_t value) { RectOffsetOrThrow(self).m_Top = value; }
+int32_t RectOffset_CUSTOM_get_bottom(ScriptingObjectPtr self) { return RectOffsetOrThrow(self).m_Bottom; }
+void RectOffset_CUSTOM_set_bottom(ScriptingObjectPtr self, int32_t value) { RectOffsetOrThrow(self).m_Bottom = value; }
+
+// Sums wrap as 32-bit integers do.
+int32_t RectOffset_CUSTOM_get_horizontal(ScriptingObjectPtr self)
+{
+    const RectOffset& offset = RectOffsetOrThrow(self);
+    return static_cast<int32_t>(static_cast<uint32_t>(offset.m_Left) + static_cast<uint32_t>(offset.m_Right));
+}
+
+int32_t RectOffset_CUSTOM_get_vertical(ScriptingObjectPtr self)
+{
+    const RectOffset& offset = RectOffsetOrThrow(self);
+    return static_cast<int32_t>(static_cast<uint32_t>(offset.m_Top) + static_cast<uint32_t>(offset.m_Bottom));
+}
+
 InternalCallBindingTable GetMathBindings()
 {
     static const InternalCallBinding kBindings[] = {
@@ -236,6 +316,20 @@ InternalCallBindingTable GetMathBindings()
         BindInternalCall("NorvaEngine.AnimationCurve::get_length", &AnimationCurve_CUSTOM_get_length),
         BindInternalCall("NorvaEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal", &AnimationCurve_CUSTOM_INTERNAL_CALL_GetKey_Internal),
         BindInternalCall("NorvaEngine.AnimationCurve::GetKeys", &AnimationCurve_CUSTOM_GetKeys),
+        BindInternalCall("NorvaEngine.Gradient::Init", &Gradient_CUSTOM_Init),
+        BindInternalCall("NorvaEngine.Gradient::Cleanup", &Gradient_CUSTOM_Cleanup),
+        BindInternalCall("NorvaEngine.RectOffset::Init", &RectOffset_CUSTOM_Init),
+        BindInternalCall("NorvaEngine.RectOffset::Cleanup", &RectOffset_CUSTOM_Cleanup),
+        BindInternalCall("NorvaEngine.RectOffset::get_left", &RectOffset_CUSTOM_get_left),
+        BindInternalCall("NorvaEngine.RectOffset::set_left", &RectOffset_CUSTOM_set_left),
+        BindInternalCall("NorvaEngine.RectOffset::get_right", &RectOffset_CUSTOM_get_right),
+        BindInternalCall("NorvaEngine.RectOffset::set_right", &RectOffset_CUSTOM_set_right),
+        BindInternalCall("NorvaEngine.RectOffset::get_top", &RectOffset_CUSTOM_get_top),
+        BindInternalCall("NorvaEngine.RectOffset::set_top", &RectOffset_CUSTOM_set_top),
+        BindInternalCall("NorvaEngine.RectOffset::get_bottom", &RectOffset_CUSTOM_get_bottom),
+        BindInternalCall("NorvaEngine.RectOffset::set_bottom", &RectOffset_CUSTOM_set_bottom),
+        BindInternalCall("NorvaEngine.RectOffset::get_horizontal", &RectOffset_CUSTOM_get_horizontal),
+        BindInternalCall("NorvaEngine.RectOffset::get_vertical", &RectOffset_CUSTOM_get_vertical),
     };
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

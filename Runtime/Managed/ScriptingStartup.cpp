@@ -4,6 +4,7 @@
 
 #include "Platform/Trevix/MetadataFile.h"
 #include "Platform/Trevix/Runtime.h"
+#include "Runtime/Managed/CullingGroupBindings.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -32,10 +33,12 @@ void InstallRuntimeSeams()
     s_RuntimeSeam.invoke = &InvokeWithManagedRuntime;
     SetManagedRuntimeSeam(&s_RuntimeSeam);
     InstallManagedWrapperSeams();
+    InstallCullingGroupEventSink();
 }
 
 void RemoveRuntimeSeams()
 {
+    RemoveCullingGroupEventSink();
     RemoveManagedWrapperSeams();
     SetManagedRuntimeSeam(nullptr);
 }

@@ -2,31 +2,27 @@
 
 #include <algorithm>
 
+#include "Runtime/camera/StaticObjectHolder.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/meshes/renderers/BaseRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 
 namespace
 {
-RendererRegistry* s_Registry = nullptr;
+// Made by the start-up pass, so it exists before the first renderer does.
+constinit StaticObjectHolder<RendererRegistry> s_Registry(kMemRenderer, 16);
 
-void DestroyRegistry(void*)
+struct RegistryHolderRegistration
 {
-    NORVA_DELETE(s_Registry, kMemRenderer);
-    s_Registry = nullptr;
-}
-
-InitCleanupRegistration s_RegistryRegistration(nullptr, &DestroyRegistry);
+    RegistryHolderRegistration() { s_Registry.Register("", "", kStaticObjectCreateAtStartup, 0); }
+} s_RegistryHolderRegistration;
 } // namespace
 
 RendererRegistry& GetRendererRegistry()
 {
-    if (s_Registry == nullptr)
-        s_Registry = NORVA_NEW(RendererRegistry, kMemRenderer)();
-    return *s_Registry;
+    return s_Registry.Get();
 }
 
 void PrepareRenderersForRendering()

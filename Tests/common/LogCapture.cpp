@@ -9,7 +9,7 @@ std::atomic<LogCapture*> g_Active{nullptr};
 void ObserveLogEntry(const LogEntry& entry)
 {
     if (LogCapture* capture = g_Active.load())
-        capture->Record(entry.message.c_str(), entry.mode);
+        capture->Record(entry.message.c_str(), entry.mode, entry.instanceID);
 }
 
 bool SilenceConsole(int, const char*, va_list)
@@ -34,10 +34,10 @@ LogCapture::~LogCapture()
     g_Active.store(m_Previous);
 }
 
-void LogCapture::Record(const char* message, int mode)
+void LogCapture::Record(const char* message, int mode, InstanceID instanceID)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    m_Messages.push_back({message, mode});
+    m_Messages.push_back({message, mode, instanceID});
 }
 
 bool LogCapture::Contains(const std::string& text) const

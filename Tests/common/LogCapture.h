@@ -14,6 +14,7 @@ struct CapturedLog
 {
     std::string message;
     int mode;
+    InstanceID instanceID = 0;
 };
 
 class LogCapture
@@ -31,7 +32,7 @@ public:
     void Clear();
 
     // Called by the logging layer for every message while the capture is active.
-    void Record(const char* message, int mode);
+    void Record(const char* message, int mode, InstanceID instanceID = 0);
 
 private:
     std::vector<CapturedLog> m_Messages;

@@ -16,6 +16,9 @@
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/Format.h"
 
 namespace
@@ -105,6 +108,26 @@ bool IsScriptBaseStop(ScriptingClassPtr klass, const CoreScriptingClasses& core)
     return klass == nullptr || klass == core.managedBehaviour || klass == core.scriptableObject || klass == core.object;
 }
 
+// The script asset of the class that declares the refused field, so the
+// message points at it. Only the main thread may walk the manager's scripts,
+// and only live ones are asked: a warning never loads anything.
+InstanceID DepthLimitContext(const trx::Field* field)
+{
+    if (!Thread::CurrentThreadIsMainThread())
+        return kInstanceIDNone;
+    const ManagedManager* manager = GetScriptingManager();
+    ScriptingClassPtr declaring = GetManagedFieldParent(field);
+    if (manager == nullptr || declaring == nullptr)
+        return kInstanceIDNone;
+    for (const PPtr<ManagedScript>& script : manager->m_Scripts)
+    {
+        Object* object = FindObjectByInstanceID(script.GetInstanceID(), true);
+        if (object != nullptr && object->IsDerivedFrom(TypeOf<ManagedScript>()) && static_cast<ManagedScript*>(object)->GetClass() == declaring)
+            return script.GetInstanceID();
+    }
+    return kInstanceIDNone;
+}
+
 void ReportDepthLimit(const trx::Field* field, const BuildInfo* containing)
 {
     std::string hierarchy;
@@ -116,9 +139,7 @@ void ReportDepthLimit(const trx::Field* field, const BuildInfo* containing)
         "Serialization depth limit %i exceeded at '%s'. There may be an object composition cycle in one or more of your serialized classes.\n\n"
         "Serialization hierarchy:\n%s",
         kManagedSerializationDepthLimit, DescribeManagedField(field).c_str(), hierarchy.c_str());
-    // The script asset that would give the message its context is not known
-    // here; 0 attaches none.
-    LogString(message, 0, __FILE__, 84, kLogModeWarning, 0, 0);
+    LogString(message, 0, __FILE__, 84, kLogModeWarning, DepthLimitContext(field), 0);
 }
 
 bool ListBuilder::ShouldSerialize(const trx::Field* field, ScriptingClassPtr walked, int depth, const BuildInfo* containing, ManagedFieldCommandList& list) const
@@ -177,10 +198,20 @@ bool ChoosePrimitive(int code, ManagedFieldCommand& command)
     return true;
 }
 
+// The holder's handle field: "m_Ptr" in the maths classes, "nativeHandle" in
+// the GUI ones.
 int32_t NativePointerOffset(ScriptingClassPtr klass)
 {
     const trx::Field* field = FindManagedField(klass, "m_Ptr");
+    if (field == nullptr)
+        field = FindManagedField(klass, "nativeHandle");
     return field != nullptr ? GetManagedFieldOffset(field) : -1;
+}
+
+bool IsValueHolderKind(ManagedCommandKind kind)
+{
+    return kind == ManagedCommandKind::kAnimationCurve || kind == ManagedCommandKind::kGradient || kind == ManagedCommandKind::kRectOffset ||
+           kind == ManagedCommandKind::kGUIStyle;
 }
 
 bool ListBuilder::Choose(int code, ScriptingClassPtr klass, const trx::Field* field, ManagedFieldCommand& command, bool& holdsReferences) const
@@ -201,16 +232,26 @@ bool ListBuilder::Choose(int code, ScriptingClassPtr klass, const trx::Field* fi
         {core.bounds, ManagedCommandKind::kBounds},         {core.color, ManagedCommandKind::kColor},
         {core.color32, ManagedCommandKind::kColor32},       {core.layerMask, ManagedCommandKind::kLayerMask},
         {core.animationCurve, ManagedCommandKind::kAnimationCurve}, {core.gradient, ManagedCommandKind::kGradient},
+        {core.rectOffset, ManagedCommandKind::kRectOffset},
     };
     for (const auto& entry : kValueKinds)
     {
         if (entry.klass != nullptr && entry.klass == klass)
         {
             command.kind = entry.kind;
-            if (entry.kind == ManagedCommandKind::kAnimationCurve || entry.kind == ManagedCommandKind::kGradient)
+            if (IsValueHolderKind(entry.kind))
                 command.nativeOffset = NativePointerOffset(klass);
             return true;
         }
+    }
+    // Styles are the GUI module's: without it their fields are not stored.
+    const IIMGUI* imgui = GetIIMGUI();
+    if (imgui != nullptr && imgui->GetGUIStyleClass() != nullptr && imgui->GetGUIStyleClass() == klass)
+    {
+        command.kind = ManagedCommandKind::kGUIStyle;
+        command.nativeOffset = NativePointerOffset(klass);
+        holdsReferences = true;
+        return true;
     }
     if (IsManagedEnum(klass))
     {

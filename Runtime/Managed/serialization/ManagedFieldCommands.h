@@ -71,6 +71,8 @@ enum class ManagedCommandKind : uint8_t
     kLayerMask,
     kAnimationCurve,
     kGradient,
+    kRectOffset,
+    kGUIStyle,
     kReference,
     kNested,
     kCallback,
@@ -97,7 +99,8 @@ struct ManagedFieldCommand
     // Lists: offset of the item array inside the list object; the count is
     // the 32-bit field after it.
     int32_t listItemsOffset = 0;
-    // Engine value holders (curves, gradients): offset of the native pointer.
+    // Engine value holders (curves, gradients, offsets, styles): offset of
+    // the native pointer.
     int32_t nativeOffset = -1;
     int32_t following = 0;
     ScriptingMethodPtr method = nullptr;

@@ -19,6 +19,8 @@
 #include "Runtime/core/math/AnimationCurve.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Gradient.h"
+#include "Runtime/core/math/RectOffset.h"
+#include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
@@ -405,6 +407,11 @@ private:
         case ManagedCommandKind::kReference: ReferenceValue(command, slot, name, metaFlags); break;
         case ManagedCommandKind::kAnimationCurve: HolderValue<AnimationCurve>(command, slot, name, metaFlags); break;
         case ManagedCommandKind::kGradient: HolderValue<Gradient>(command, slot, name, metaFlags); break;
+        case ManagedCommandKind::kRectOffset: HolderValue<RectOffset>(command, slot, name, metaFlags); break;
+        case ManagedCommandKind::kGUIStyle:
+            if (HolderValue<GUIStyle>(command, slot, name, metaFlags))
+                StyleAfterDeserialize(*slot);
+            break;
         default: break;
         }
     }
@@ -450,12 +457,24 @@ private:
         }
     }
 
-    // Curves and gradients: the engine record behind the managed object.
+    // Curves, gradients, offsets and styles: the engine record behind the
+    // managed object. True when a stored value was read into it.
     template<class Native>
-    void HolderValue(const ManagedFieldCommand& command, trx::Object** slot, const char* name, uint32_t metaFlags)
+    bool HolderValue(const ManagedFieldCommand& command, trx::Object** slot, const char* name, uint32_t metaFlags)
     {
         if constexpr (kRemap)
-            return;
+        {
+            // Only styles hold references: a missing style is made, and its
+            // references go through the walk.
+            if constexpr (std::is_same_v<Native, GUIStyle>)
+            {
+                if (*slot == nullptr)
+                    *slot = NewConstructedObject(command.klass);
+                if (Native* native = EnsureNativeOf<Native>(*slot, command.nativeOffset))
+                    m_Transfer.Transfer(*native, name, metaFlags);
+            }
+            return false;
+        }
         Native value = DefaultNative<Native>();
         if constexpr (kWriting)
         {
@@ -466,12 +485,26 @@ private:
         if constexpr (kReading)
         {
             if (!m_Transfer.LastFieldWasRead())
-                return;
+                return false;
             if (*slot == nullptr)
                 *slot = NewConstructedObject(command.klass);
             if (Native* native = EnsureNativeOf<Native>(*slot, command.nativeOffset))
                 *native = value;
+            return true;
         }
+        return false;
+    }
+
+    // A style filled from stored data refreshes what it caches of its record.
+    static void StyleAfterDeserialize(trx::Object* style)
+    {
+        if (style == nullptr)
+            return;
+        ScriptingMethodPtr method = FindManagedMethodWithFlags(GetManagedObjectClass(style), "InternalOnAfterDeserialize", -1, kMethodSearchInstanceOnly);
+        if (method == nullptr)
+            return;
+        ManagedInvocation invocation(style, method);
+        invocation.Invoke();
     }
 
     // --- arrays and lists ---
@@ -485,6 +518,8 @@ private:
         {
             if (command.kind == ManagedCommandKind::kReference)
                 RemapReferenceArray(command, target);
+            else if (command.kind == ManagedCommandKind::kGUIStyle)
+                RemapStyleArray(command, target);
         }
         else
         {
@@ -502,6 +537,11 @@ private:
             case ManagedCommandKind::kReference: ReferenceArray(command, target); break;
             case ManagedCommandKind::kAnimationCurve: HolderArray<AnimationCurve>(command, target); break;
             case ManagedCommandKind::kGradient: HolderArray<Gradient>(command, target); break;
+            case ManagedCommandKind::kRectOffset: HolderArray<RectOffset>(command, target); break;
+            case ManagedCommandKind::kGUIStyle:
+                if (HolderArray<GUIStyle>(command, target))
+                    StyleArrayAfterDeserialize(command, target);
+                break;
             default: break;
             }
         }
@@ -621,7 +661,8 @@ private:
     }
 
     template<class Native>
-    void HolderArray(const ManagedFieldCommand& command, const ManagedTarget& target)
+    // True when stored elements were read into the array.
+    bool HolderArray(const ManagedFieldCommand& command, const ManagedTarget& target)
     {
         ManagedArrayView view = GetArray(command, target);
         std::vector<Native> values;
@@ -634,15 +675,16 @@ private:
                     values[size_t(i)] = *native;
             }
             m_Transfer.Transfer(values, command.name, command.metaFlags);
+            return false;
         }
         else
         {
             m_Transfer.Transfer(values, command.name, command.metaFlags);
             if (!m_Transfer.LastFieldWasRead())
-                return;
+                return false;
             ResizeView(view, command.klass, static_cast<int32_t>(values.size()));
             if (view.array == nullptr)
-                return;
+                return false;
             for (int32_t i = 0; i < view.count; ++i)
             {
                 trx::Object* holder = GetManagedArrayObject(view.array, i);
@@ -655,6 +697,44 @@ private:
                     *native = values[size_t(i)];
             }
             SetArray(command, target, view);
+            return true;
+        }
+    }
+
+    void StyleArrayAfterDeserialize(const ManagedFieldCommand& command, const ManagedTarget& target)
+    {
+        const ManagedArrayView view = GetArray(command, target);
+        for (int32_t i = 0; i < view.count; ++i)
+            StyleAfterDeserialize(GetManagedArrayObject(view.array, i));
+    }
+
+    // Each style's nine references go through the walk; a missing style is
+    // made, and with write-back a missing array becomes an empty one.
+    void RemapStyleArray(const ManagedFieldCommand& command, const ManagedTarget& target)
+    {
+        if constexpr (kRemap)
+        {
+            if (FieldAddress(target, command.offset) == nullptr)
+                return;
+            ManagedArrayView view = GetArray(command, target);
+            if (view.array == nullptr)
+            {
+                view.array = NewManagedArray(command.klass, 0);
+                view.count = view.array != nullptr ? 0 : -1;
+            }
+            for (int32_t i = 0; i < view.count; ++i)
+            {
+                trx::Object* holder = GetManagedArrayObject(view.array, i);
+                if (holder == nullptr)
+                {
+                    holder = NewConstructedObject(command.klass);
+                    SetManagedArrayObject(view.array, i, holder);
+                }
+                if (GUIStyle* native = EnsureNativeOf<GUIStyle>(holder, command.nativeOffset))
+                    m_Transfer.Transfer(*native, "data", command.metaFlags);
+            }
+            if (m_Transfer.IsWriteBack())
+                SetArray(command, target, view);
         }
     }
 

@@ -15,6 +15,8 @@
 #include "Runtime/core/math/VectorKernels.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
@@ -78,6 +80,11 @@ struct StoredViewportRect
         transfer.Transfer(rect.height, "height");
     }
 };
+
+void HandleTransformChanged(Camera& camera, MessageData&)
+{
+    camera.TransformChanged();
+}
 
 } // namespace
 
@@ -153,6 +160,7 @@ Camera::~Camera() = default;
 void Camera::InitializeClass()
 {
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
+    RegisterMessageHandler<Camera, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
     RegisterRenderingPropertyNames();
 }
 
@@ -194,6 +202,11 @@ void Camera::MarkProjectionDirty()
     m_DirtyProjection = m_DirtyWorldToClip = m_DirtySkyboxProjection = true;
 }
 
+void Camera::TransformChanged()
+{
+    m_DirtyWorldToCamera = m_DirtyWorldToClip = true;
+}
+
 void Camera::MarkAllDirty()
 {
     m_DirtyWorldToCamera = true;
@@ -231,6 +244,12 @@ void Camera::CheckConsistency()
 void Camera::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
+    // A loaded depth may differ from the one the registry sorted by.
+    if ((mode & 1) == 0 && IsAddedToManager())
+    {
+        GetCameraRegistry().RemoveCamera(*this);
+        GetCameraRegistry().AddCamera(*this);
+    }
     MarkAllDirty();
     if (m_ImplicitAspect)
         ResetAspect();
@@ -462,9 +481,8 @@ float Camera::GetShadowDistance() const
 
 const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
 {
-    // The transform may have moved since the last read: an implicit view is
-    // always taken from it, which costs one inverse per query.
-    if (m_ImplicitWorldToCamera)
+    // Cached until the transform reports a change ("OnTransformChanged").
+    if (m_ImplicitWorldToCamera && m_DirtyWorldToCamera)
     {
         Matrix4x4f view;
         view.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
@@ -472,10 +490,9 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
         Transform* transform = go != nullptr ? go->GetTransform() : nullptr;
         if (transform != nullptr)
             view *= transform->GetWorldToLocalMatrix();
-        if (!CompareApproximately(view, m_WorldToCameraMatrix, 0.0f))
-            m_DirtyWorldToClip = true;
         m_WorldToCameraMatrix = view;
         m_DirtyWorldToCamera = false;
+        m_DirtyWorldToClip = true;
     }
     return m_WorldToCameraMatrix;
 }

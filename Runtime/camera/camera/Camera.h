@@ -235,6 +235,9 @@ public:
 
     // Copies the other camera's transform, layer and every camera setting.
     void CopyFrom(const Camera& other);
+    // The transform moved: the view and world-to-clip matrices are recomputed
+    // on their next read.
+    void TransformChanged();
 
     // --- culling (camera/CameraCulling.cpp) ---
     // Culls with flags | kCullFlagShadowCasters (| occlusion when set); the

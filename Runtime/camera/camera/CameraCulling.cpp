@@ -9,6 +9,7 @@
 #include "Runtime/camera/culling/CullingGroup.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
@@ -129,11 +130,13 @@ void Camera::CustomCull(int32_t flags, CameraCullingData& results)
         if (results.shadowCullData == nullptr)
             results.shadowCullData = NORVA_NEW(ShadowCullData, kMemTempJobAlloc)();
         PrepareShadowCullData(*this, *results.shadowCullData);
+        CullLights(results);
     }
 
     // The main thread waits here, so the registry's arrays stay as the jobs read them.
     ScheduleSceneCulling(results);
     SyncJobFence(results.cullingFence);
+    SyncShadowCasterCulling(results.activeLights);
     RunPostCullStep(results, this);
     results.valid = true;
 }

@@ -6,6 +6,7 @@
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
+#include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/CallbackArray.h"
@@ -166,6 +167,9 @@ CameraCullingData::~CameraCullingData()
             ErrorString("A camera's render snapshot was built without a release function; it is leaked.");
         snapshot = nullptr;
     }
+    // Its caster jobs read the shadow cull data: gone first.
+    if (activeLights != nullptr)
+        NORVA_DELETE(activeLights, kMemTempJobAlloc);
     if (shadowCullData != nullptr)
         NORVA_DELETE(shadowCullData, kMemTempJobAlloc);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/core/threads/JobFence.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
+struct ActiveLightList;
 class BaseRenderer;
 class Camera;
 class JobSystem;
@@ -61,6 +62,8 @@ struct CameraCullingData
     // Null unless the culling included shadow casters.
     ShadowCullData* shadowCullData = nullptr;
     JobFence shadowCasterFence;
+    // The lights of the view; null while the scene has none.
+    ActiveLightList* activeLights = nullptr;
 
     Shader* replacementShader = nullptr;
     int32_t replacementTag = -1;

@@ -3,6 +3,7 @@
 
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/culling/CullingParameters.h"
+#include "Runtime/core/math/Intersection.h"
 
 void ExtractFrustumPlanes(const Matrix4x4f& m, Plane out[6])
 {
@@ -133,9 +134,25 @@ int32_t FilterByLayerLODAndDistance(const CullingParameters& parameters, const S
 
 int32_t CullSceneBlock(const CullingParameters& parameters, const SceneCullingList& list, int32_t first, int32_t end, int32_t* out)
 {
-    int32_t count = CullByLayerAndLOD(parameters, list.nodes, first, end, out);
-    count = FilterByPlanes(parameters, list.bounds, out, count);
-    count = FilterByLayerCullDistance(parameters, list.nodes, list.bounds, out, count);
+    // One pass over the block with the chain's three tests in their order:
+    // each item's node and bounds are read once, and the planes are tested
+    // four at a time.
+    SIMDPlaneBlock planes[(kMaxCullingPlanes + 3) / 4];
+    const int paddedPlanes = PrepareSIMDPlanes(parameters.planes, parameters.planeCount, planes);
+    const bool layerDistances = parameters.layerCull == kLayerCullPlanar || parameters.layerCull == kLayerCullSpherical;
+    const SceneNode* nodes = list.nodes;
+    const AABB* bounds = list.bounds;
+    int32_t count = 0;
+    for (int32_t i = first; i < end; ++i)
+    {
+        if (!IsLayerAndLODVisible(nodes[i], parameters))
+            continue;
+        if (paddedPlanes > 0 && !IntersectAABBPlanesSIMD(bounds[i], planes, paddedPlanes))
+            continue;
+        if (layerDistances && !IsWithinLayerCullDistance(nodes[i], bounds[i], parameters))
+            continue;
+        out[count++] = i;
+    }
     if (parameters.callerTest != nullptr && count > 0)
         count = std::clamp(parameters.callerTest(list.nodes, list.bounds, out, count, parameters.callerData), 0, count);
     return count;

@@ -86,7 +86,8 @@ void SetCullingGroupEventSink(CullingGroupEventSink sink)
 
 CullingGroup::CullingGroup()
     : m_ListIndex(-1), m_TargetCamera(kInstanceIDNone), m_Spheres(nullptr), m_SphereCount(0), m_CurrentStates(kMemCulling),
-      m_PreviousStates(kMemCulling), m_ReferencePoint(0.0f, 0.0f, 0.0f), m_Thresholds(kMemCulling), m_KeepBeyondLastBand(true)
+      m_PreviousStates(kMemCulling), m_ReferencePoint(0.0f, 0.0f, 0.0f), m_Thresholds(kMemCulling), m_KeepBeyondLastBand(true),
+      m_ManagedHandle(-1)
 {
 }
 

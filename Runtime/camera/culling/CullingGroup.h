@@ -54,6 +54,10 @@ public:
     void SetBandThresholds(const float* thresholds, int32_t count);
     void SetKeepBeyondLastBand(bool keep) { m_KeepBeyondLastBand = keep; }
     uint8_t GetState(int32_t sphere) const { return m_CurrentStates[size_t(sphere)]; }
+    // The collector handle of the script object paired with the group (-1
+    // none); whoever pairs them releases it.
+    void SetManagedHandle(int32_t handle) { m_ManagedHandle = handle; }
+    int32_t GetManagedHandle() const { return m_ManagedHandle; }
 
     // The pass of one camera cull over every enabled group.
     static void CullAndSendEvents(const CullingParameters& parameters, InstanceID camera, JobSystem* jobSystem);
@@ -72,6 +76,7 @@ private:
     Vector3f m_ReferencePoint;
     dynamic_array<float> m_Thresholds;
     bool m_KeepBeyondLastBand;
+    int32_t m_ManagedHandle;
 };
 
 void CullCullingGroups(const Camera& camera, const CullingParameters& parameters, JobSystem* jobSystem);

@@ -10,6 +10,7 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -366,6 +367,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     device.SetViewMatrix(context.camera.worldToCamera);
     if (clearFirst)
         ClearCamera(context.camera, false);
+    if (RenderSettings* settings = GetRenderSettings())
+        settings->SetupAmbient();
     const BuildSettings* build = GetBuildSettings();
     const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !dynamicBatchingOff;
     // Render jobs run one after another here: one job takes every entry.

@@ -4,9 +4,18 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/textures/Texture.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
@@ -18,11 +27,40 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(RenderSettings)
 
 namespace
 {
+const int kGammaColorSpace = 0;
 const int kLinearColorSpace = 1;
 
 InstanceID FindSoftSpotCookie()
 {
     return GetBuiltinResourceManager().GetResourceInstanceID(FindTypeByClassID(ClassID::Texture2D), "Soft.psd");
+}
+
+ColorRGBAf GammaToLinearRGB(const ColorRGBAf& c)
+{
+    return ColorRGBAf(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a);
+}
+
+// In linear colour space the colour's red, green and blue are linearised.
+Vector4f ColorForColorSpace(const ColorRGBAf& c, bool linear)
+{
+    const ColorRGBAf out = linear ? GammaToLinearRGB(c) : c;
+    return Vector4f(out.r, out.g, out.b, out.a);
+}
+
+void SetBuiltinVector(const char* name, const Vector4f& value)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    int index = -1;
+    if (FindBuiltinVectorParam(name, &index) && index >= 0)
+        GetGfxDevice().GetBuiltinVectors()[index] = value;
+}
+
+// The manager of the scene that just became active.
+void ApplyActiveSceneRenderSettings(NorvaScene*, NorvaScene*)
+{
+    if (RenderSettings* settings = GetRenderSettings())
+        settings->ApplyRenderSettings();
 }
 
 void ScaleColor(ColorRGBAf& color, float factor)
@@ -71,10 +109,49 @@ float ComputeExp2FogAmount(float distance, float density)
     return 1.0f - std::exp(-(x * x));
 }
 
+SphericalHarmonicsL2 CalculateEffectiveAmbientProbe(int32_t mode, bool hasSkyboxMaterial, const SphericalHarmonicsL2& storedProbe, float intensity,
+                                                   const ColorRGBAf& sky, const ColorRGBAf& equator, const ColorRGBAf& ground)
+{
+    SphericalHarmonicsL2 probe;
+    probe.Clear();
+    if (mode == kAmbientSkybox && hasSkyboxMaterial)
+    {
+        probe.AddWeighted(storedProbe, GammaToLinearSpace(intensity));
+        return probe;
+    }
+    if (mode == kAmbientCustom)
+        return storedProbe;
+    // The colours are gamma-encoded whatever the colour space.
+    const ColorRGBAf linearSky = GammaToLinearRGB(sky);
+    const bool flat = mode == kAmbientFlat || mode == kAmbientSkybox;
+    const ColorRGBAf base = flat ? linearSky : GammaToLinearRGB(equator);
+    const ColorRGBAf up = linearSky;
+    const ColorRGBAf down = flat ? linearSky : GammaToLinearRGB(ground);
+    probe.AddAmbient(base);
+    probe.AddDirectionalLight(Vector3f(0.0f, 1.0f, 0.0f), ColorRGBAf(up.r - base.r, up.g - base.g, up.b - base.b, up.a - base.a));
+    probe.AddDirectionalLight(Vector3f(0.0f, -1.0f, 0.0f), ColorRGBAf(down.r - base.r, down.g - base.g, down.b - base.b, down.a - base.a));
+    return probe;
+}
+
+ColorRGBAf CalculateIndirectSpecularColor(bool hasSkyboxMaterial, const SphericalHarmonicsL2& storedProbe, float reflectionIntensity, bool gammaColorSpace)
+{
+    if (!hasSkyboxMaterial)
+        return ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    float rgb[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        rgb[c] = storedProbe.GetCoefficient(c, 0) * reflectionIntensity;
+        if (gammaColorSpace)
+            rgb[c] = LinearToGammaSpace(rgb[c]);
+    }
+    return ColorRGBAf(rgb[0], rgb[1], rgb[2], reflectionIntensity);
+}
+
 RenderSettings::RenderSettings(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
 {
     ResetFields();
     m_AmbientProbe.Clear();
+    m_EffectiveAmbientProbe.Clear();
 }
 
 RenderSettings::~RenderSettings() = default;
@@ -83,6 +160,18 @@ void RenderSettings::InitializeClass()
 {
     RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
+    RegisterRenderingPropertyNames();
+    CreateLightList();
+    // Once, however often the class is initialised.
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.activeSceneChanged.Unregister(&ApplyActiveSceneRenderSettings);
+    callbacks.activeSceneChanged.Register(&ApplyActiveSceneRenderSettings);
+}
+
+void RenderSettings::CleanupClass()
+{
+    GetGlobalCallbacks().activeSceneChanged.Unregister(&ApplyActiveSceneRenderSettings);
+    DestroyLightList();
 }
 
 // What construction and Object::Reset share; the probe and the skybox
@@ -121,7 +210,71 @@ void RenderSettings::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
     if (mode == 0 && GetRenderSettings() == this)
-        ApplyFog();
+        ApplyRenderSettings();
+}
+
+bool RenderSettings::HasSkyboxMaterial() const
+{
+    Object* material = ResolvePPtrInstanceID(m_SkyboxMaterial.instanceID);
+    return material != nullptr && material->Is<Material>();
+}
+
+void RenderSettings::ApplyRenderSettings()
+{
+    using namespace LightingPropertyNames;
+    RegisterRenderingPropertyNames();
+    GlobalShaderState* state = GetGlobalShaderState();
+    if (state != nullptr)
+    {
+        ShaderPropertySheet& sheet = state->GetProperties();
+        sheet.SetTexture(kLightTextureB0, GetBuiltinAttenuationTexture());
+        sheet.SetTexture(kLightTexture0, GetBuiltinWhiteTexture());
+        sheet.SetTexture(kShadowMapTexture, GetBuiltinWhiteTexture());
+        sheet.SetFloat(kLightAsQuad, 0.0f);
+        sheet.SetVector(kLightPos, Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+        sheet.SetVector(kLightDir, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+        sheet.SetVector(kLightColor, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        sheet.SetVector(kLightmapHDR, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        sheet.SetVector(kDynamicLightmapHDR, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+    if (ResolvePPtrInstanceID(m_SpotCookie.instanceID) == nullptr)
+        m_SpotCookie.instanceID = FindSoftSpotCookie();
+    const bool skybox = HasSkyboxMaterial();
+    m_EffectiveAmbientProbe = CalculateEffectiveAmbientProbe(m_AmbientMode, skybox, m_AmbientProbe, m_AmbientIntensity, m_AmbientSkyColor,
+                                                             m_AmbientEquatorColor, m_AmbientGroundColor);
+    ApplyFog();
+    if (state != nullptr)
+    {
+        Object* halo = ResolvePPtrInstanceID(m_HaloTexture.instanceID);
+        const Texture* falloff = halo != nullptr && halo->Is<Texture>() ? static_cast<Texture*>(halo) : GetBuiltinHaloTexture();
+        state->GetProperties().SetTexture(kHaloFalloff, falloff);
+    }
+    // No light, halo, flare or reflection-probe class is registered in this
+    // runtime: the light list is empty and there is no probe manager to feed.
+    m_IndirectSpecularColor = CalculateIndirectSpecularColor(skybox, m_AmbientProbe, m_ReflectionIntensity, GetActiveColorSpace() == kGammaColorSpace);
+}
+
+AmbientValues RenderSettings::GetAmbientValues() const
+{
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    AmbientValues out;
+    out.sky = ColorForColorSpace(m_AmbientSkyColor, linear);
+    out.lightModelAmbient = out.sky * 0.5f;
+    out.equator = ColorForColorSpace(m_AmbientEquatorColor, linear);
+    out.ground = ColorForColorSpace(m_AmbientGroundColor, linear);
+    const ColorRGBAf& spec = m_IndirectSpecularColor;
+    out.indirectSpecular = Vector4f(spec.r, spec.g, spec.b, spec.a);
+    return out;
+}
+
+void RenderSettings::SetupAmbient()
+{
+    const AmbientValues values = GetAmbientValues();
+    SetBuiltinVector("glstate_lightmodel_ambient", values.lightModelAmbient);
+    SetBuiltinVector("norva_AmbientSky", values.sky);
+    SetBuiltinVector("norva_AmbientEquator", values.equator);
+    SetBuiltinVector("norva_AmbientGround", values.ground);
+    SetBuiltinVector("norva_IndirectSpecColor", values.indirectSpecular);
 }
 
 void RenderSettings::SetFogEnabled(bool fog)
@@ -133,18 +286,11 @@ void RenderSettings::SetFogEnabled(bool fog)
 void RenderSettings::ApplyFog()
 {
     const FogValues fog = GetFogValues();
-    if (IsGfxDeviceCreated())
-    {
-        static const char* const kNames[5] = {"norva_FogStart", "norva_FogEnd", "norva_FogDensity", "norva_FogParams", "norva_FogColor"};
-        const Vector4f values[5] = {fog.start, fog.end, fog.density, fog.params, fog.color};
-        Vector4f* builtins = GetGfxDevice().GetBuiltinVectors();
-        for (int i = 0; i < 5; ++i)
-        {
-            int index = -1;
-            if (FindBuiltinVectorParam(kNames[i], &index) && index >= 0)
-                builtins[index] = values[i];
-        }
-    }
+    SetBuiltinVector("norva_FogStart", fog.start);
+    SetBuiltinVector("norva_FogEnd", fog.end);
+    SetBuiltinVector("norva_FogDensity", fog.density);
+    SetBuiltinVector("norva_FogParams", fog.params);
+    SetBuiltinVector("norva_FogColor", fog.color);
     if (GlobalShaderState* state = GetGlobalShaderState())
     {
         static const char* const kKeywords[3] = {"FOG_LINEAR", "FOG_EXP", "FOG_EXP2"};
@@ -247,5 +393,6 @@ NORVA_IMPLEMENT_TRANSFER(RenderSettings)
 
 RenderSettings* GetRenderSettings()
 {
-    return static_cast<RenderSettings*>(GetGameManager(kRenderSettingsIndex));
+    Object* manager = GetGameManager(kRenderSettingsIndex);
+    return manager != nullptr && manager->Is<RenderSettings>() ? static_cast<RenderSettings*>(manager) : nullptr;
 }

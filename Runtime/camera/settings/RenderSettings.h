@@ -1,7 +1,7 @@
 #pragma once
 // The per-scene render settings: fog, ambient light, skybox, halos, flares,
 // default reflection and sun. Only the stored form and its upgrades live
-// here until the rendering side exists.
+// and what applying them puts into the global shader state.
 #include <cstdint>
 
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
@@ -42,6 +42,26 @@ FogValues CalculateFogValues(bool fog, int32_t mode, float density, float start,
 // 1 - e^(-(distance x density)^2).
 float ComputeExp2FogAmount(float distance, float density);
 
+// The ambient probe lighting uses: the stored probe (scaled by the intensity)
+// for a skybox with a material, the stored probe as it is for custom, else
+// the three colours (linear) as a constant and an up and a down term.
+SphericalHarmonicsL2 CalculateEffectiveAmbientProbe(int32_t mode, bool hasSkyboxMaterial, const SphericalHarmonicsL2& storedProbe, float intensity,
+                                                   const ColorRGBAf& sky, const ColorRGBAf& equator, const ColorRGBAf& ground);
+// (0, 0, 0, 1) without a skybox material; else the probe's constant terms
+// times the reflection intensity (gamma-encoded in gamma colour space), and
+// the intensity as alpha.
+ColorRGBAf CalculateIndirectSpecularColor(bool hasSkyboxMaterial, const SphericalHarmonicsL2& storedProbe, float reflectionIntensity, bool gammaColorSpace);
+
+// The ambient values the device's built-in parameters carry.
+struct AmbientValues
+{
+    Vector4f lightModelAmbient; // "glstate_lightmodel_ambient"
+    Vector4f sky;               // "norva_AmbientSky"
+    Vector4f equator;           // "norva_AmbientEquator"
+    Vector4f ground;            // "norva_AmbientGround"
+    Vector4f indirectSpecular;  // "norva_IndirectSpecColor"
+};
+
 class RenderSettings : public LevelGameManager
 {
     NORVA_DECLARE_OBJECT(RenderSettings, LevelGameManager)
@@ -51,6 +71,7 @@ public:
     ~RenderSettings() override;
 
     static void InitializeClass();
+    static void CleanupClass();
 
     void Reset() override;
     void CheckConsistency() override;
@@ -58,6 +79,15 @@ public:
     void AwakeAfterLoad(int mode) override;
 
     const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
+
+    // Default light textures and values, spot cookie, ambient probe, fog,
+    // halo falloff and indirect specular colour, in that order.
+    void ApplyRenderSettings();
+    // The ambient built-ins for the forward loop.
+    void SetupAmbient();
+    AmbientValues GetAmbientValues() const;
+    // Valid after ApplyRenderSettings.
+    const SphericalHarmonicsL2& GetEffectiveAmbientProbe() const { return m_EffectiveAmbientProbe; }
 
     // Fog values onto the device's built-in parameters and the fog keyword
     // (one of "FOG_LINEAR", "FOG_EXP", "FOG_EXP2") onto the global keywords.
@@ -93,6 +123,9 @@ public:
     ColorRGBAf m_IndirectSpecularColor;
 
 private:
+    bool HasSkyboxMaterial() const;
+    SphericalHarmonicsL2 m_EffectiveAmbientProbe;
+
     void ResetFields();
     // Data of older versions, after all fields were read.
     template<class TransferFunction>

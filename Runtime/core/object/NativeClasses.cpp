@@ -127,7 +127,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, nullptr},
     {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(DelayedCallManager, nullptr, nullptr, nullptr)},
     {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, nullptr},
-    {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RenderSettings, &RenderSettings::InitializeClass, nullptr, nullptr)},
+    {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RenderSettings, &RenderSettings::InitializeClass, nullptr, &RenderSettings::CleanupClass)},
     {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
     {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, &ManagedBehaviour::InitializeClass, nullptr, nullptr)},
     {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedScript, nullptr, nullptr, nullptr)},

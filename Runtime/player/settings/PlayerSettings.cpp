@@ -360,7 +360,9 @@ PlayerSettings* GetPlayerSettings()
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    return static_cast<PlayerSettings*>(GetGameManagerPtr(kPlayerSettingsIndex));
+    // Read from callbacks at any time: a slot holding another class answers null.
+    Object* manager = GetGameManagerPtr(kPlayerSettingsIndex);
+    return manager != nullptr && manager->Is<PlayerSettings>() ? static_cast<PlayerSettings*>(manager) : nullptr;
 }
 
 int32_t GetActiveColorSpace()

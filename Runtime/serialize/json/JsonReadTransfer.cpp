@@ -1,6 +1,7 @@
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <rapidjson/document.h>
@@ -409,7 +410,14 @@ void JsonReadTransfer::ReadText(std::string& text)
     else if (node.IsUint64())
         text = UInt64ToString(node.GetUint64());
     else if (node.IsNumber())
-        text = FloatToString(static_cast<float>(node.GetDouble()));
+    {
+        // Six decimals of the double itself: narrowing to float first would
+        // change digits a script can see (123456789.5 is not a float).
+        // 317 characters hold the widest value, -DBL_MAX.
+        char buffer[320];
+        snprintf(buffer, sizeof(buffer), "%f", node.GetDouble());
+        text = buffer;
+    }
     else if (node.IsString())
         text.assign(node.GetString());  // up to the first NUL
     else

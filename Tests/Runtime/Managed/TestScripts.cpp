@@ -119,6 +119,18 @@ void RenderObjectWatcher::OnRenderObject()
         set_enabled(false);
 }
 
+void CullingWatcher::OnStateChanged(NorvaEngine::CullingGroupEvent change)
+{
+    if (calls < kKept)
+    {
+        indices[calls] = change.get_index();
+        visible[calls] = change.get_isVisible();
+        becameVisible[calls] = change.get_hasBecomeVisible();
+        distance[calls] = change.get_currentDistance();
+    }
+    ++calls;
+}
+
 void RegisterTestScriptsImage()
 {
     using trx::RegisterClass;
@@ -144,6 +156,9 @@ void RegisterTestScriptsImage()
         .Field("calls", &RenderObjectWatcher::calls)
         .Field("leaveOnCall", &RenderObjectWatcher::leaveOnCall)
         .Method("OnRenderObject", &RenderObjectWatcher::OnRenderObject);
+    RegisterClass<CullingWatcher>(image, "", "CullingWatcher")
+        .Field("calls", &CullingWatcher::calls)
+        .Method("OnStateChanged", &CullingWatcher::OnStateChanged);
     RegisterClass<Settings>(image, "", "Settings").Parent<NorvaEngine::ScriptableObject>();
     RegisterClass<Camera>(image, "", "Camera").Parent<NorvaEngine::ManagedBehaviour>();
     RegisterClass<Thrower>(image, "TestScripts", "Thrower")

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/NorvaEngine/CullingGroup.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Collections.h"
@@ -103,6 +104,19 @@ class Early : public NorvaEngine::ManagedBehaviour
 };
 class EarlyChild : public Early
 {
+};
+
+// Keeps the culling-group changes it is told about (the first eight).
+class CullingWatcher : public trx::Object
+{
+public:
+    static constexpr int kKept = 8;
+    int32_t calls = 0;
+    int32_t indices[kKept] = {};
+    bool visible[kKept] = {};
+    bool becameVisible[kKept] = {};
+    int32_t distance[kKept] = {};
+    void OnStateChanged(NorvaEngine::CullingGroupEvent change);
 };
 
 // Calls back into engine code from a managed frame (a test sets the callback).

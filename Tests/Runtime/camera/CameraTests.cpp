@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -313,4 +314,66 @@ TEST(Camera, PropertyNamesAreRegisteredWithTheClass)
     EXPECT_EQ(CameraPropertyNames::kCubemapMainTex, CameraPropertyNames::kBlitMainTex);
     EXPECT_NE(LightingPropertyNames::kLightPos, LightingPropertyNames::kLightDir);
     EXPECT_EQ(CameraPropertyNames::kReflection, MakeFastPropertyName("_Reflection"));
+}
+
+TEST(Camera, ViewMatrixFollowsTransformChanges)
+{
+    CameraObject parent(Vector3f(0, 0, 0), false);
+    CameraObject object(Vector3f(1, 2, -10), false);
+    Camera& camera = *object.camera;
+    EXPECT_EQ(camera.GetWorldToCameraMatrix().GetPosition(), Vector3f(-1, -2, -10));
+    const Matrix4x4f clipBefore = camera.GetWorldToClipMatrix();
+
+    object.go->GetTransform()->SetPosition(Vector3f(3, 2, -10));
+    EXPECT_EQ(camera.GetWorldToCameraMatrix().GetPosition(), Vector3f(-3, -2, -10));
+    EXPECT_NE(camera.GetWorldToClipMatrix().GetPosition(), clipBefore.GetPosition());
+    EXPECT_NEAR(camera.WorldToScreenPoint(Vector3f(3, 2, 0)).x, 500.0f, 1e-3f);
+
+    // A moving parent moves the camera too.
+    object.go->GetTransform()->SetParent(parent.go->GetTransform(), 1);
+    parent.go->GetTransform()->SetPosition(Vector3f(0, 5, 0));
+    EXPECT_EQ(camera.GetPosition(), Vector3f(3, 7, -10));
+    EXPECT_EQ(camera.GetWorldToCameraMatrix().GetPosition(), Vector3f(-3, -7, -10));
+    EXPECT_NEAR(camera.WorldToScreenPoint(Vector3f(3, 7, 0)).y, 250.0f, 1e-3f);
+
+    // An explicit view matrix stays until it is reset.
+    Matrix4x4f fixed;
+    fixed.SetTranslate(Vector3f(9, 9, 9));
+    camera.SetWorldToCameraMatrix(fixed);
+    object.go->GetTransform()->SetPosition(Vector3f(1, 1, 1));
+    EXPECT_EQ(camera.GetWorldToCameraMatrix().GetPosition(), Vector3f(9, 9, 9));
+    camera.ResetWorldToCameraMatrix();
+    EXPECT_EQ(camera.GetWorldToCameraMatrix().GetPosition(), Vector3f(-1, -1, 1));
+    ShutdownBatchDeleteThread();
+}
+
+TEST(Camera, LoadingARegisteredCameraResortsTheRegistryByDepth)
+{
+    CameraObject first(Vector3f(0, 0, 0), true);
+    CameraObject second(Vector3f(0, 0, 0), true);
+    first.camera->SetDepth(0);
+    second.camera->SetDepth(1);
+    auto order = [&] {
+        dynamic_array<Camera*> cameras(kMemTempAlloc);
+        GetCameraRegistry().GetCameras(cameras);
+        std::vector<Camera*> out;
+        for (Camera* c : cameras)
+            if (c == first.camera || c == second.camera)
+                out.push_back(c);
+        return out;
+    };
+    ASSERT_EQ(order(), (std::vector<Camera*>{first.camera, second.camera}));
+
+    // The stored form of the same camera with another depth.
+    Bytes stored = WriteValue(*second.camera);
+    const float depth = -5.0f;
+    std::memcpy(stored.data() + stored.size() - 101 + 56, &depth, 4);
+    ReadValueWith<BinaryReadTransfer>(stored, *second.camera);
+    EXPECT_EQ(second.camera->GetDepth(), -5.0f);
+    // Mode bit 0 set: the registry is left as it is.
+    second.camera->AwakeAfterLoad(1);
+    EXPECT_EQ(order(), (std::vector<Camera*>{first.camera, second.camera}));
+    second.camera->AwakeAfterLoad(0);
+    EXPECT_EQ(order(), (std::vector<Camera*>{second.camera, first.camera}));
+    ShutdownBatchDeleteThread();
 }

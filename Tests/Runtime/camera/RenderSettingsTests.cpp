@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "Runtime/camera/lighting/SHShaderConstants.h"
 #include "Runtime/camera/settings/RenderSettings.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -314,5 +318,133 @@ TEST(RenderSettingsFog, ApplyFogSetsOnlyItsModesKeyword)
     EXPECT_FALSE(keywords.IsEnabled(ShaderKeywordRegistry::GetOrCreate("FOG_EXP2")));
     settings->SetFogEnabled(false);
     EXPECT_FALSE(GetGlobalShaderState()->GetKeywords().IsEnabled(ShaderKeywordRegistry::GetOrCreate("FOG_EXP")));
+    GlobalShaderState::Destroy();
+}
+
+namespace
+{
+// 16 pi / 17 and the basis and lobe constants reduce to these fractions for
+// a light straight up.
+constexpr float kUpConstant = 4.0f / 17.0f;
+constexpr float kUpY = 8.0f / 17.0f;
+constexpr float kUpZZ = -1.25f / 17.0f;
+constexpr float kUpXXYY = -3.75f / 17.0f;
+} // namespace
+
+TEST(RenderSettingsAmbient, EffectiveProbePerMode)
+{
+    SphericalHarmonicsL2 stored;
+    stored.Clear();
+    stored.GetCoefficient(0, 0) = 0.5f;
+    stored.GetCoefficient(1, 4) = 0.25f;
+    const ColorRGBAf red(1, 0, 0, 1), black(0, 0, 0, 1), grey(0.5f, 0.5f, 0.5f, 1);
+
+    // Trilight: equator as the base, a red sky above.
+    SphericalHarmonicsL2 tri = CalculateEffectiveAmbientProbe(kAmbientTrilight, false, stored, 1, red, black, black);
+    EXPECT_NEAR(tri.GetCoefficient(0, 0), kUpConstant, 1e-6f);
+    EXPECT_NEAR(tri.GetCoefficient(0, 1), kUpY, 1e-6f);
+    EXPECT_NEAR(tri.GetCoefficient(0, 6), kUpZZ, 1e-6f);
+    EXPECT_NEAR(tri.GetCoefficient(0, 8), kUpXXYY, 1e-6f);
+    for (int i : {2, 3, 4, 5, 7})
+        EXPECT_NEAR(tri.GetCoefficient(0, i), 0.0f, 1e-7f) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(tri.GetCoefficient(1, i), 0.0f) << i;
+
+    // Equal colours leave only the constant term, linearised.
+    for (int32_t mode : {int32_t(kAmbientTrilight), int32_t(kAmbientFlat), int32_t(kAmbientSkybox), 7})
+    {
+        SCOPED_TRACE(mode);
+        const SphericalHarmonicsL2 flat = CalculateEffectiveAmbientProbe(mode, false, stored, 1, grey, grey, grey);
+        EXPECT_NEAR(flat.GetCoefficient(2, 0), 0.21404114f, 1e-6f);
+        for (int i = 1; i < 9; ++i)
+            EXPECT_NEAR(flat.GetCoefficient(2, i), 0.0f, 1e-7f);
+    }
+    // Flat takes the sky colour only; so does a skybox without a material.
+    for (int32_t mode : {int32_t(kAmbientFlat), int32_t(kAmbientSkybox)})
+        EXPECT_EQ(CalculateEffectiveAmbientProbe(mode, false, stored, 1, grey, red, red).GetCoefficient(0, 0),
+                  CalculateEffectiveAmbientProbe(mode, false, stored, 1, grey, black, black).GetCoefficient(0, 0));
+
+    // A skybox material uses the stored probe at the linearised intensity.
+    const SphericalHarmonicsL2 sky = CalculateEffectiveAmbientProbe(kAmbientSkybox, true, stored, 0.5f, red, red, red);
+    EXPECT_NEAR(sky.GetCoefficient(0, 0), 0.5f * 0.21404114f, 1e-6f);
+    EXPECT_NEAR(sky.GetCoefficient(1, 4), 0.25f * 0.21404114f, 1e-6f);
+    // Custom: the stored probe as it is.
+    const SphericalHarmonicsL2 custom = CalculateEffectiveAmbientProbe(kAmbientCustom, false, stored, 0.5f, red, red, red);
+    EXPECT_EQ(std::memcmp(custom.sh, stored.sh, sizeof(stored.sh)), 0);
+}
+
+TEST(RenderSettingsAmbient, IndirectSpecularColor)
+{
+    SphericalHarmonicsL2 stored;
+    stored.Clear();
+    stored.GetCoefficient(0, 0) = 0.5f;
+    stored.GetCoefficient(1, 0) = 0.25f;
+    ExpectColor(CalculateIndirectSpecularColor(false, stored, 2, true), 0, 0, 0, 1);
+    ExpectColor(CalculateIndirectSpecularColor(true, stored, 2, false), 1, 0.5f, 0, 2);
+    ExpectColor(CalculateIndirectSpecularColor(true, stored, 2, true), 1, 0.7353569f, 0, 2);
+}
+
+TEST(RenderSettingsAmbient, ShaderConstantPacking)
+{
+    SphericalHarmonicsL2 sh;
+    sh.Clear();
+    Vector4f out[kSHShaderConstantCount];
+    SetSHShaderConstants(sh, out);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(out[i], Vector4f(0, 0, 0, 0)) << i;
+    EXPECT_EQ(out[6], Vector4f(0, 0, 0, 1));
+
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        sh.sh[i] = float(i + 1);
+    SetSHShaderConstants(sh, out);
+    // Green: coefficients 10..18.
+    EXPECT_EQ(out[1], Vector4f(13, 11, 12, 10 - 16));
+    EXPECT_EQ(out[4], Vector4f(14, 15, 48, 17));
+    EXPECT_EQ(out[6], Vector4f(9, 18, 27, 1));
+}
+
+TEST_F(RenderSettingsTest, ApplyRenderSettingsFillsTheGlobalState)
+{
+    ShaderKeywordRegistry::RegisterBuiltins();
+    GlobalShaderState::Create();
+    UseColorSpace(1);
+    ScopedManager<RenderSettings> settings;
+    settings->m_AmbientMode = kAmbientFlat;
+    settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+    settings->m_AmbientEquatorColor = ColorRGBAf(1, 1, 1, 1);
+    settings->m_IndirectSpecularColor = ColorRGBAf(9, 9, 9, 9);
+    settings->m_Fog = true;
+    settings->m_FogMode = kFogExp2;
+    Object* saved = GetGameManager(kRenderSettingsIndex);
+    SetGameManager(kRenderSettingsIndex, settings.Get());
+    // Applied when the active scene changes, as when it loads.
+    GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr);
+    SetGameManager(kRenderSettingsIndex, saved);
+
+    GlobalShaderState& state = *GetGlobalShaderState();
+    const ShaderPropertySheet& sheet = state.GetProperties();
+    using namespace LightingPropertyNames;
+    EXPECT_EQ(sheet.GetVector(sheet.FindPropertyIndex(kLightPos, kShaderPropVector)), Vector4f(0, 0, 0, 1));
+    EXPECT_EQ(sheet.GetVector(sheet.FindPropertyIndex(kLightDir, kShaderPropVector)), Vector4f(0, 0, 1, 0));
+    EXPECT_EQ(sheet.GetVector(sheet.FindPropertyIndex(kLightColor, kShaderPropVector)), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(sheet.GetVector(sheet.FindPropertyIndex(kLightmapHDR, kShaderPropVector)), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(sheet.GetVector(sheet.FindPropertyIndex(kDynamicLightmapHDR, kShaderPropVector)), Vector4f(0, 0, 0, 0));
+    EXPECT_EQ(sheet.GetFloat(sheet.FindPropertyIndex(kLightAsQuad, kShaderPropFloat)), 0.0f);
+    for (FastPropertyName name : {kLightTextureB0, kLightTexture0, kShadowMapTexture, kHaloFalloff})
+        EXPECT_GE(sheet.FindTextureProperty(name), 0) << name.index;
+    EXPECT_TRUE(state.GetKeywords().IsEnabled(ShaderKeywordRegistry::GetOrCreate("FOG_EXP2")));
+    EXPECT_NEAR(settings->GetEffectiveAmbientProbe().GetCoefficient(0, 0), 0.21404114f, 1e-6f);
+    EXPECT_EQ(settings->GetEffectiveAmbientProbe().GetCoefficient(0, 1), 0.0f);
+    // No skybox material: no indirect specular.
+    ExpectColor(settings->m_IndirectSpecularColor, 0, 0, 0, 1);
+
+    const AmbientValues ambient = settings->GetAmbientValues();
+    EXPECT_NEAR(ambient.sky.x, 0.21404114f, 1e-6f);
+    EXPECT_NEAR(ambient.lightModelAmbient.x, 0.10702057f, 1e-6f);
+    EXPECT_EQ(ambient.lightModelAmbient.w, 0.5f);
+    EXPECT_EQ(ambient.equator, Vector4f(1, 1, 1, 1));
+    EXPECT_EQ(ambient.indirectSpecular, Vector4f(0, 0, 0, 1));
+    UseColorSpace(0);
+    EXPECT_EQ(settings->GetAmbientValues().sky.x, 0.5f);
     GlobalShaderState::Destroy();
 }

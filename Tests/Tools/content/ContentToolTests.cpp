@@ -210,10 +210,13 @@ TEST_F(ContentTool, FirstRunContentSurvivesBuildAndDump)
                 ExpectSame(object["fields"], (*match)["fields"], names, file + ":" + std::to_string(pathID));
         }
         // The script component's fields come through its script's instance:
-        // the authored speed and the default of the field left out.
+        // the authored speed, the default of the field left out and the
+        // authored array of the script's own struct.
         if (file == "level0")
         {
-            EXPECT_NE(dump.output.find(R"("m_Script":{"m_FileID":2,"m_PathID":2},"m_Name":"","updates":0,"speed":0.25})"), std::string::npos)
+            EXPECT_NE(dump.output.find(R"("m_Script":{"m_FileID":2,"m_PathID":2},"m_Name":"","updates":0,"speed":0.25,)"
+                                       R"("waypoints":[{"x":1.5,"y":-2.0},{"x":3.0,"y":0.25}]})"),
+                      std::string::npos)
                 << dump.output;
         }
         ++filesCompared;

@@ -7,6 +7,12 @@ namespace FieldScripts
 {
 int32_t Selection::s_Static = 0;
 
+std::vector<std::string>& CallbackLog()
+{
+    static std::vector<std::string> s_Log;
+    return s_Log;
+}
+
 void RegisterFieldTestScripts()
 {
     using trx::RegisterClass;
@@ -40,7 +46,10 @@ void RegisterFieldTestScripts()
         .Field("bounds", &AllKinds::bounds)
         .Field("color", &AllKinds::color)
         .Field("color32", &AllKinds::color32)
+        .Field("mask", &AllKinds::mask)
         .Field("curve", &AllKinds::curve)
+        .Field("gradient", &AllKinds::gradient)
+        .Field("offset", &AllKinds::offset)
         .Field("mood", &AllKinds::mood)
         .Field("enemy", &AllKinds::enemy)
         .Field("point", &AllKinds::point)
@@ -58,6 +67,9 @@ void RegisterFieldTestScripts()
         .Field("points", &AllKinds::points)
         .Field("items", &AllKinds::items)
         .Field("moods", &AllKinds::moods)
+        .Field("masks", &AllKinds::masks)
+        .Field("gradients", &AllKinds::gradients)
+        .Field("offsetList", &AllKinds::offsetList)
         .Field("intList", &AllKinds::intList)
         .Field("stringList", &AllKinds::stringList)
         .Field("itemList", &AllKinds::itemList)
@@ -85,12 +97,14 @@ void RegisterFieldTestScripts()
         .Field("speed", &Stored::speed)
         .Field("scale", &Stored::scale)
         .Field("gone", &Stored::gone)
+        .Field("ratio", &Stored::ratio)
         .Field("values", &Stored::values);
     RegisterClass<Current>(image, "", "Current")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("scale", &Current::scale)
         .Field("speed", &Current::speed)
         .Field("added", &Current::added)
+        .Field("ratio", &Current::ratio)
         .Field("values", &Current::values)
         .Field("newValues", &Current::newValues);
     RegisterClass<Refs>(image, "", "Refs")
@@ -108,5 +122,22 @@ void RegisterFieldTestScripts()
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("color", &SwappedValues::color)
         .Field("m", &SwappedValues::m);
+    RegisterClass<Styled>(image, "", "Styled")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("style", &Styled::style)
+        .Field("styles", &Styled::styles);
+    RegisterClass<Inner>(image, "Fields", "Inner")
+        .Flags(trx::kTypeSerializable)
+        .Implements<NorvaEngine::ISerializationCallbackReceiver>()
+        .Field("n", &Inner::n)
+        .Method("OnBeforeSerialize", &Inner::OnBeforeSerialize, trx::kMethodPublic | trx::kMethodVirtual)
+        .Method("OnAfterDeserialize", &Inner::OnAfterDeserialize, trx::kMethodPublic | trx::kMethodVirtual);
+    RegisterClass<Outer>(image, "", "Outer")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Implements<NorvaEngine::ISerializationCallbackReceiver>()
+        .Field("n", &Outer::n)
+        .Field("inner", &Outer::inner)
+        .Method("OnBeforeSerialize", &Outer::OnBeforeSerialize, trx::kMethodPublic | trx::kMethodVirtual)
+        .Method("OnAfterDeserialize", &Outer::OnAfterDeserialize, trx::kMethodPublic | trx::kMethodVirtual);
 }
 } // namespace FieldScripts

@@ -3,9 +3,13 @@
 // "TestScripts.dll" (one of the scripting manager's script assemblies, so
 // their serializable classes and structs count as nested script types).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/PlayerPrefs.h"
+#include "Libraries/NorvaEngine/ValueHolders.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Collections.h"
@@ -69,7 +73,10 @@ public:
     NorvaEngine::Bounds bounds;
     NorvaEngine::Color color;
     NorvaEngine::Color32 color32;
+    NorvaEngine::LayerMask mask;
     NorvaEngine::AnimationCurve* curve = nullptr;
+    NorvaEngine::Gradient* gradient = nullptr;
+    NorvaEngine::RectOffset* offset = nullptr;
     Mood mood = Mood::Calm;
     Enemy* enemy = nullptr;
     Point point;
@@ -87,6 +94,9 @@ public:
     trx::Array<Point>* points = nullptr;
     trx::Array<Item*>* items = nullptr;
     trx::Array<Mood>* moods = nullptr;
+    trx::Array<NorvaEngine::LayerMask>* masks = nullptr;
+    trx::Array<NorvaEngine::Gradient*>* gradients = nullptr;
+    trx::List<NorvaEngine::RectOffset*>* offsetList = nullptr;
     trx::List<int32_t>* intList = nullptr;
     trx::List<trx::String*>* stringList = nullptr;
     trx::List<Item*>* itemList = nullptr;
@@ -147,6 +157,7 @@ public:
     int32_t speed = 0;
     float scale = 0.0f;
     int32_t gone = 0;
+    float ratio = 0.0f;
     trx::Array<int32_t>* values = nullptr;
 };
 class Current : public NorvaEngine::ManagedBehaviour
@@ -155,6 +166,7 @@ public:
     float scale = 1.0f;
     float speed = 0.0f;
     int32_t added = 42;
+    int32_t ratio = 5;
     trx::Array<int32_t>* values = nullptr;
     trx::Array<int32_t>* newValues = nullptr;
 };
@@ -184,6 +196,34 @@ class SwappedValues : public NorvaEngine::ManagedBehaviour
 public:
     NorvaEngine::Color32 color;
     NorvaEngine::Matrix4x4 m;
+};
+
+// GUI styles, stored while the GUI module is present.
+class Styled : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::GUIStyle* style = nullptr;
+    trx::Array<NorvaEngine::GUIStyle*>* styles = nullptr;
+};
+
+// Serialization callbacks, each call recorded as "<Before|After> <class>".
+std::vector<std::string>& CallbackLog();
+
+class Inner : public trx::Object, public NorvaEngine::ISerializationCallbackReceiver
+{
+public:
+    int32_t n = 0;
+    void OnBeforeSerialize() override { CallbackLog().push_back("Before Inner"); }
+    void OnAfterDeserialize() override { CallbackLog().push_back("After Inner"); }
+};
+
+class Outer : public NorvaEngine::ManagedBehaviour, public NorvaEngine::ISerializationCallbackReceiver
+{
+public:
+    int32_t n = 0;
+    Inner* inner = nullptr;
+    void OnBeforeSerialize() override { CallbackLog().push_back("Before Outer"); }
+    void OnAfterDeserialize() override { CallbackLog().push_back("After Outer"); }
 };
 
 void RegisterFieldTestScripts();

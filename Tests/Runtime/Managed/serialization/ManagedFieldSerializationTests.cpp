@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -14,14 +15,21 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/core/math/AnimationCurve.h"
+#include "Runtime/core/math/Gradient.h"
+#include "Runtime/core/math/RectOffset.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
@@ -158,6 +166,40 @@ Item* MakeItem(int32_t count, const char* label)
     return item;
 }
 
+template<class Holder>
+Holder* NewHolder(const char* className)
+{
+    auto* holder = static_cast<Holder*>(NewManagedObject(EngineClass(className)));
+    RunDefaultConstructor(holder);
+    return holder;
+}
+
+::Gradient& NativeGradient(NorvaEngine::Gradient* holder)
+{
+    return *reinterpret_cast<::Gradient*>(holder->m_Ptr);
+}
+
+::RectOffset& NativeOffset(NorvaEngine::RectOffset* holder)
+{
+    return *reinterpret_cast<::RectOffset*>(holder->nativeHandle);
+}
+
+NorvaEngine::Gradient* MakeGradient(uint8_t red, uint16_t secondTime)
+{
+    auto* gradient = NewHolder<NorvaEngine::Gradient>("Gradient");
+    NativeGradient(gradient).GetKey(0) = ColorRGBA32(red, 2, 3, 255);
+    NativeGradient(gradient).GetColorTime(1) = secondTime;
+    return gradient;
+}
+
+NorvaEngine::RectOffset* MakeOffset(int32_t left, int32_t bottom)
+{
+    auto* offset = NewHolder<NorvaEngine::RectOffset>("RectOffset");
+    NativeOffset(offset).m_Left = left;
+    NativeOffset(offset).m_Bottom = bottom;
+    return offset;
+}
+
 ManagedBehaviour* MakeScriptComponent(const char* className)
 {
     auto* behaviour = static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
@@ -192,6 +234,9 @@ void Fill(AllKinds& k, Enemy* enemy)
     k.bounds.extents = {2, 3, 4};
     k.color = {0.1f, 0.2f, 0.3f, 0.4f};
     k.color32 = {1, 2, 3, 4};
+    k.mask.m_Mask = 0x50;
+    k.gradient = MakeGradient(200, 30000);
+    k.offset = MakeOffset(-3, 9);
     auto* curve = static_cast<NorvaEngine::AnimationCurve*>(NewManagedObject(EngineClass("AnimationCurve")));
     AnimationCurve* native = new AnimationCurve();
     native->AddKey(AnimationCurve::KeyframeType(0.0f, 1.0f));
@@ -217,20 +262,37 @@ void Fill(AllKinds& k, Enemy* enemy)
     k.points = ArrayOf<Point>({{1, 1.5f}, {2, 2.5f}});
     k.items = ArrayOf<Item*>({MakeItem(1, "one"), MakeItem(2, "two")});
     k.moods = ArrayOf<Mood>({Mood::Angry, Mood::Calm});
+    k.masks = ArrayOf<NorvaEngine::LayerMask>({{1}, {-1}});
+    k.gradients = ArrayOf<NorvaEngine::Gradient*>({MakeGradient(10, 100), MakeGradient(20, 200)});
+    k.offsetList = ListOf<NorvaEngine::RectOffset*>({MakeOffset(4, 5)});
     k.intList = ListOf<int32_t>({5, 6, 7});
     k.stringList = ListOf<trx::String*>({Str("x"), Str("yz")});
     k.itemList = ListOf<Item*>({MakeItem(4, "four")});
     k.pointList = ListOf<Point>({{9, 9.5f}});
 }
 
-// Curves own engine records that their finaliser frees; the process ends
-// before the collector gets to them.
+// Curves, gradients and offsets own engine records that their finaliser
+// frees; the process ends before the collector gets to them.
+template<class Holder>
+void Release(Holder* holder)
+{
+    if (holder != nullptr)
+        holder->Finalize();
+}
+
 void ReleaseCurves(std::initializer_list<AllKinds*> instances)
 {
     for (AllKinds* instance : instances)
     {
-        if (instance != nullptr && instance->curve != nullptr)
-            instance->curve->Finalize();
+        if (instance == nullptr)
+            continue;
+        Release(instance->curve);
+        Release(instance->gradient);
+        Release(instance->offset);
+        for (int64_t i = 0; instance->gradients != nullptr && i < instance->gradients->Length(); ++i)
+            Release(instance->gradients->Data()[i]);
+        for (int32_t i = 0; instance->offsetList != nullptr && i < instance->offsetList->Count(); ++i)
+            Release(instance->offsetList->Data()[i]);
     }
 }
 
@@ -263,6 +325,13 @@ void ExpectSame(const AllKinds& a, const AllKinds& k)
     ASSERT_NE(curve, nullptr);
     ASSERT_EQ(curve->GetKeyCount(), 2);
     EXPECT_EQ(curve->GetKey(1).value, 5.0f);
+    EXPECT_EQ(a.mask.m_Mask, 0x50);
+    ASSERT_TRUE(a.gradient != nullptr && a.gradient->m_Ptr != 0);
+    EXPECT_EQ(NativeGradient(a.gradient).GetKey(0).r, 200);
+    EXPECT_EQ(NativeGradient(a.gradient).GetColorTime(1), 30000);
+    ASSERT_TRUE(a.offset != nullptr && a.offset->nativeHandle != 0);
+    EXPECT_EQ(NativeOffset(a.offset).m_Left, -3);
+    EXPECT_EQ(NativeOffset(a.offset).m_Bottom, 9);
     EXPECT_EQ(a.mood, k.mood);
     EXPECT_EQ(a.enemy, k.enemy);
     EXPECT_EQ(a.point.x, k.point.x);
@@ -296,6 +365,14 @@ void ExpectSame(const AllKinds& a, const AllKinds& k)
     ASSERT_EQ(a.items->Length(), 2);
     EXPECT_EQ(Text(a.items->Data()[1]->label), "two");
     EXPECT_EQ(a.moods->Data()[0], Mood::Angry);
+    ASSERT_TRUE(a.masks != nullptr && a.masks->Length() == 2);
+    EXPECT_EQ(a.masks->Data()[1].m_Mask, -1);
+    ASSERT_TRUE(a.gradients != nullptr && a.gradients->Length() == 2);
+    EXPECT_EQ(NativeGradient(a.gradients->Data()[1]).GetKey(0).r, 20);
+    EXPECT_EQ(NativeGradient(a.gradients->Data()[1]).GetColorTime(1), 200);
+    ASSERT_TRUE(a.offsetList != nullptr && a.offsetList->Count() == 1);
+    EXPECT_EQ(NativeOffset(a.offsetList->Data()[0]).m_Left, 4);
+    EXPECT_EQ(NativeOffset(a.offsetList->Data()[0]).m_Bottom, 5);
     ASSERT_NE(a.intList, nullptr);
     ASSERT_EQ(a.intList->Count(), 3);
     EXPECT_EQ(a.intList->Data()[2], 7);
@@ -403,6 +480,65 @@ TEST_F(ManagedFieldTest, ReadingFillsNullFieldsAndReusesArraysOfTheSameLength)
     EXPECT_EQ(target->five->Length(), 5);
 }
 
+// The big-endian form of little-endian stored fields, walked by their type
+// tree: every number reversed, a packed colour ("rgba") kept in byte order,
+// padding where the tree marks it.
+class BigEndianCopy
+{
+public:
+    BigEndianCopy(const Bytes& little, const TypeTree& tree) : m_In(little)
+    {
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            Node(it);
+        m_Out.insert(m_Out.end(), m_In.begin() + std::min(m_Position, m_In.size()), m_In.end());
+    }
+    const Bytes& Get() const { return m_Out; }
+
+private:
+    void Node(const TypeTreeIterator& node)
+    {
+        const TypeTreeNode& record = node.GetNode();
+        if (record.isArray)
+        {
+            const TypeTreeIterator data = node.Children().Next();
+            int32_t count = 0;
+            if (m_Position + 4 <= m_In.size())
+                std::memcpy(&count, m_In.data() + m_Position, 4);
+            Leaf(4, true);
+            for (int32_t i = 0; i < count; ++i)
+                Node(data);
+        }
+        else if (node.Children().IsNull())
+        {
+            Leaf(size_t(record.byteSize), std::strcmp(node.Name(), "rgba") != 0);
+        }
+        else
+        {
+            for (TypeTreeIterator it = node.Children(); !it.IsNull(); it = it.Next())
+                Node(it);
+        }
+        if ((record.metaFlags & 0x4000u) != 0)
+        {
+            while (m_Position % 4 != 0 && m_Position < m_In.size())
+                m_Out.push_back(m_In[m_Position++]);
+        }
+    }
+    void Leaf(size_t size, bool reverse)
+    {
+        if (m_Position + size > m_In.size())
+            return;
+        Bytes value(m_In.begin() + m_Position, m_In.begin() + m_Position + size);
+        if (reverse)
+            std::reverse(value.begin(), value.end());
+        m_Out.insert(m_Out.end(), value.begin(), value.end());
+        m_Position += size;
+    }
+
+    const Bytes& m_In;
+    Bytes m_Out;
+    size_t m_Position = 0;
+};
+
 const TypeTreeIterator Child(const TypeTreeIterator& parent, const char* name)
 {
     for (TypeTreeIterator it = parent.Children(); !it.IsNull(); it = it.Next())
@@ -476,6 +612,13 @@ TEST_F(ManagedFieldTest, SelectionLeavesOutHiddenStaticReadOnlyAndWideEnums)
 TEST_F(ManagedFieldTest, DepthCycleWarnsOncePerCacheBuild)
 {
     ScriptingClassPtr klass = Script("Cyclic");
+    // The warning points at the script asset of the class that declares the
+    // refused field.
+    ManagedScript* declaring = CreateManagedScriptForClass(TestClass("Fields", "ChainLink"));
+    ASSERT_NE(declaring, nullptr);
+    ManagedManager* manager = GetScriptingManager();
+    ASSERT_NE(manager, nullptr);
+    manager->m_Scripts.insert(PPtr<ManagedScript>(declaring));
     LogCapture log;
     ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, nullptr, 0);
     ASSERT_NE(record, nullptr);
@@ -485,6 +628,20 @@ TEST_F(ManagedFieldTest, DepthCycleWarnsOncePerCacheBuild)
     EXPECT_TRUE(warning);
     EXPECT_EQ(log.Count("Serialization depth limit 7 exceeded at 'Fields::ChainLink.back'"), 1u);
     EXPECT_EQ(log.Count("8: Fields::ChainLink.back\n7: Fields::Chain.link\n"), 1u);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_EQ(log.Messages()[0].instanceID, declaring->GetInstanceID());
+    EXPECT_EQ(log.Messages()[0].mode, kLogModeWarning);
+    // Off the main thread the manager's scripts are not walked.
+    std::thread([&] {
+        ManagedFieldCommandList other;
+        bool otherWarning = false;
+        BuildManagedFieldCommandList(klass, kManagedTransferWrite, other, otherWarning);
+    }).join();
+    ASSERT_EQ(log.Messages().size(), 2u);
+    EXPECT_EQ(log.Messages()[1].instanceID, kInstanceIDNone);
+    manager->m_Scripts.erase(PPtr<ManagedScript>(declaring));
+    DestroyObject(declaring);
+    log.Clear();
     // The cut list still transfers: the chain ends where the limit is.
     auto* instance = New<Cyclic>("Cyclic");
     BlockMemoryCacheWriter memory(kMemTempAlloc);
@@ -493,7 +650,7 @@ TEST_F(ManagedFieldTest, DepthCycleWarnsOncePerCacheBuild)
     TransferManagedFields(transfer, instance, klass, record);
     transfer.GetCachedWriter().CompleteWriting();
     EXPECT_NE(instance->chain, nullptr);
-    EXPECT_EQ(log.Count("Serialization depth limit"), 1u);
+    EXPECT_EQ(log.Count("Serialization depth limit"), 0u);
     record->Release();
 }
 
@@ -503,6 +660,7 @@ TEST_F(ManagedFieldTest, ConvertingReadMatchesByNameConvertsAndKeepsMissingField
     stored->speed = 12;
     stored->scale = 2.5f;
     stored->gone = 99;
+    stored->ratio = 7.5f;
     stored->values = ArrayOf<int32_t>({1, 2});
     const Bytes bytes = Write(stored, Script("Stored"));
     const TypeTree tree = Tree(stored, Script("Stored"));
@@ -513,6 +671,8 @@ TEST_F(ManagedFieldTest, ConvertingReadMatchesByNameConvertsAndKeepsMissingField
     EXPECT_EQ(current->speed, 12.0f);
     EXPECT_EQ(current->scale, 2.5f);
     EXPECT_EQ(current->added, 42);
+    // No converter reads a float into an int: the field keeps its value.
+    EXPECT_EQ(current->ratio, 5);
     ASSERT_NE(current->values, nullptr);
     EXPECT_EQ(current->values->Length(), 2);
     // An array of primitives missing from the data becomes empty.
@@ -660,6 +820,7 @@ TEST_F(ManagedFieldTest, ForgedCountsAreBoundedByTheData)
         std::memcpy(forged.data() + at, &huge, 4);
         auto* target = New<AllKinds>("AllKinds");
         Read<BinaryReadTransfer>(forged, target, klass);
+        ReleaseCurves({target});
         Read<SwappedBinaryReadTransfer>(forged, target, klass);
         ReleaseCurves({target});
     }
@@ -868,8 +1029,416 @@ TEST_F(ManagedFieldTest, TwoThreadsShareOneCache)
     other.join();
     EXPECT_NE(lists[0], nullptr);
     EXPECT_EQ(lists[0], lists[1]);
+    // The JSON back-ends' builders registered themselves when the engine
+    // was linked: their kinds follow the five the cache builds itself.
     bool warning = false;
     EXPECT_NE(GetManagedFieldCommands(record, kManagedTransferJsonRead, warning), nullptr);
+    EXPECT_NE(GetManagedFieldCommands(record, kManagedTransferJsonWrite, warning), nullptr);
+    const ManagedFieldCommandCache* cache = record->FieldCommandCacheSlot().load();
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->count, 7);
+    const ManagedTransferKind kOwn[] = {kManagedTransferRead, kManagedTransferWrite, kManagedTransferTypeTree, kManagedTransferRemap, kManagedTransferConverting};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cache->slots[i].kind, kOwn[i]);
+    EXPECT_EQ(GetManagedFieldCommandBuilderCount(), 2u);
     record->Release();
+}
+
+// Callbacks run before the fields are written and after they are read, a
+// nested object's inside its container's; describing the layout runs none.
+TEST_F(ManagedFieldTest, SerializationCallbacksRunInTheirOrderInEachBackEnd)
+{
+    ScriptingClassPtr klass = Script("Outer");
+    auto* source = New<Outer>("Outer");
+    source->n = 5;
+    const std::vector<std::string> kWrite = {"Before Outer", "Before Inner"};
+    const std::vector<std::string> kRead = {"After Inner", "After Outer"};
+    CallbackLog().clear();
+    const Bytes bytes = Write(source, klass);
+    EXPECT_EQ(CallbackLog(), kWrite);
+    ASSERT_NE(source->inner, nullptr);
+
+    CallbackLog().clear();
+    const TypeTree tree = Tree(source, klass);
+    EXPECT_TRUE(CallbackLog().empty());
+    CallbackLog().clear();
+    const std::string json = ToJson(source, klass);
+    EXPECT_EQ(CallbackLog(), kWrite);
+
+    Bytes swapped = bytes;
+    std::reverse(swapped.begin(), swapped.begin() + 4);
+    std::reverse(swapped.begin() + 4, swapped.begin() + 8);
+    const struct
+    {
+        const char* name;
+        std::function<void(Outer*)> read;
+    } kReaders[] = {
+        {"binary", [&](Outer* o) { Read<BinaryReadTransfer>(bytes, o, klass); }},
+        {"swapped", [&](Outer* o) { Read<SwappedBinaryReadTransfer>(swapped, o, klass); }},
+        {"converting", [&](Outer* o) { Convert(bytes, tree, o, klass); }},
+        {"json", [&](Outer* o) { FromJson(json, o, klass); }},
+    };
+    for (const auto& reader : kReaders)
+    {
+        auto* copy = New<Outer>("Outer");
+        CallbackLog().clear();
+        reader.read(copy);
+        EXPECT_EQ(CallbackLog(), kRead) << reader.name;
+        EXPECT_EQ(copy->n, 5) << reader.name;
+    }
+
+    // Collecting references calls only the before-callbacks; writing them
+    // back calls both.
+    for (bool writeBack : {false, true})
+    {
+        CallbackLog().clear();
+        PointerRemapTransfer transfer(0, writeBack);
+        TransferManagedFields(transfer, source, klass, nullptr);
+        std::vector<std::string> expected = kWrite;
+        if (writeBack)
+            expected.insert(expected.end(), kRead.begin(), kRead.end());
+        EXPECT_EQ(CallbackLog(), expected) << writeBack;
+    }
+    CallbackLog().clear();
+}
+
+// The offset is four 32-bit values; the gradient its 8 keys, 8 colour times,
+// 8 alpha times, mode, two counts and the padding after them.
+TEST_F(ManagedFieldTest, GradientAndRectOffsetWriteTheirStoredLayout)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    ManagedFieldCommandList list;
+    bool warning = false;
+    BuildManagedFieldCommandList(klass, kManagedTransferWrite, list, warning);
+    const auto find = [&](const char* name) {
+        return std::find_if(list.commands.begin(), list.commands.end(), [&](const ManagedFieldCommand& c) { return std::strcmp(c.name, name) == 0; });
+    };
+    ASSERT_NE(find("offset"), list.commands.end());
+    EXPECT_EQ(find("offset")->kind, ManagedCommandKind::kRectOffset);
+    EXPECT_EQ(find("gradient")->kind, ManagedCommandKind::kGradient);
+    EXPECT_EQ(find("mask")->kind, ManagedCommandKind::kLayerMask);
+
+    const TypeTree tree = Tree(nullptr, klass);
+    const TypeTreeIterator offset = Child(tree.Root(), "offset");
+    ASSERT_FALSE(offset.IsNull());
+    EXPECT_STREQ(offset.Type(), "RectOffset");
+    EXPECT_EQ(offset.GetNode().byteSize, 16);
+    EXPECT_STREQ(Child(offset, "m_Bottom").Type(), "int");
+    const TypeTreeIterator gradient = Child(tree.Root(), "gradient");
+    ASSERT_FALSE(gradient.IsNull());
+    EXPECT_STREQ(gradient.Type(), "Gradient");
+    EXPECT_EQ(gradient.GetNode().byteSize, 8 * 4 + 8 * 2 + 8 * 2 + 4 + 2);
+    EXPECT_STREQ(Child(gradient, "atime7").Type(), "UInt16");
+    EXPECT_STREQ(Child(gradient, "m_NumAlphaKeys").Type(), "UInt8");
+    EXPECT_STREQ(Child(tree.Root(), "mask").Type(), "BitField");
+
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer;
+    transfer.GetCachedWriter().InitWrite(memory);
+    NorvaEngine::RectOffset* holder = MakeOffset(-3, 9);
+    ::RectOffset record = NativeOffset(holder);
+    record.m_Right = 1;
+    transfer.Transfer(record, "offset");
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    memory.CopyTo(out);
+    EXPECT_EQ(Bytes(out.begin(), out.end()), (Bytes{0xFD, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}));
+    Release(holder);
+}
+
+// Numbers print as the shortest text that reads back to the same double, a
+// whole number with ".0"; positional from 1e-6 to below 1e21. Values JSON
+// cannot hold print as null.
+TEST_F(ManagedFieldTest, JsonNumbersHaveTheirExactText)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    const struct
+    {
+        double value;
+        const char* text;
+    } kDoubles[] = {
+        {1.0, "1.0"},         {0.0, "0.0"},       {100.0, "100.0"},         {123.5, "123.5"},   {-2.25, "-2.25"},
+        {0.000001, "0.000001"}, {1e-7, "1e-7"},    {1.5e30, "1.5e30"},       {1e21, "1e21"},     {1e20, "100000000000000000000.0"},
+        {std::nan(""), "null"}, {HUGE_VAL, "null"}, {-HUGE_VAL, "null"},
+    };
+    for (const auto& row : kDoubles)
+    {
+        auto* all = New<AllKinds>("AllKinds");
+        all->r8 = row.value;
+        const std::string json = ToJson(all, klass);
+        EXPECT_NE(json.find(std::string("\"r8\":") + row.text + ","), std::string::npos) << row.text << " in " << json.substr(0, 200);
+    }
+
+    auto* all = New<AllKinds>("AllKinds");
+    all->b = true;
+    all->c = u'Z';
+    all->i1 = -128;
+    all->u2 = 65535;
+    all->i4 = -2147483647 - 1;
+    all->u4 = 4294967295u;
+    all->i8 = -1;
+    all->u8 = 18446744073709551615ull;
+    all->r4 = 0.1f;
+    const std::string json = ToJson(all, klass);
+    for (const char* text : {"\"b\":true,", "\"c\":90,", "\"i1\":-128,", "\"u2\":65535,", "\"i4\":-2147483648,", "\"u4\":4294967295,", "\"i8\":-1,",
+                             "\"u8\":18446744073709551615,", "\"r4\":0.10000000149011612,"})
+        EXPECT_NE(json.find(text), std::string::npos) << text;
+
+    // A number read into a string field becomes its "%i", "%u", "%lli",
+    // "%llu" or six-decimal text.
+    const struct
+    {
+        const char* json;
+        const char* text;
+    } kTexts[] = {
+        {R"({"s":42})", "42"},
+        {R"({"s":-7})", "-7"},
+        {R"({"s":4294967295})", "4294967295"},
+        {R"({"s":-5000000000})", "-5000000000"},
+        {R"({"s":18446744073709551615})", "18446744073709551615"},
+        {R"({"s":2.5})", "2.500000"},
+        {R"({"s":123456789.5})", "123456789.500000"},
+        {R"({"s":true})", "true"},
+        {R"({"s":null})", ""},
+        {R"({"s":[1]})", ""},
+    };
+    for (const auto& row : kTexts)
+    {
+        auto* target = New<AllKinds>("AllKinds");
+        FromJson(row.json, target, klass);
+        EXPECT_EQ(Text(target->s), row.text) << row.json;
+    }
+}
+
+// The GUI module as far as stored styles need it.
+class StyleModule : public IIMGUI
+{
+public:
+    const trx::Class* GetGUIStyleClass() const override { return EngineClass("GUIStyle"); }
+};
+
+class GUIStyleFieldTest : public ManagedFieldTest
+{
+protected:
+    void SetUp() override
+    {
+        ManagedFieldTest::SetUp();
+        m_Previous = GetIIMGUI();
+        SetIIMGUI(&m_Module);
+    }
+    void TearDown() override
+    {
+        SetIIMGUI(m_Previous);
+        ManagedFieldTest::TearDown();
+    }
+
+    static NorvaEngine::GUIStyle* NewStyle(const char* name)
+    {
+        auto* style = NewHolder<NorvaEngine::GUIStyle>("GUIStyle");
+        Record(style).m_Name = name;
+        return style;
+    }
+    static ::GUIStyle& Record(NorvaEngine::GUIStyle* style) { return *reinterpret_cast<::GUIStyle*>(style->nativeHandle); }
+    // Styles, their standalone states and offsets free their records when
+    // finalised; the process ends before the collector gets to them.
+    static void ReleaseStyles(Styled* styled)
+    {
+        Release(styled->style);
+        for (int64_t i = 0; styled->styles != nullptr && i < styled->styles->Length(); ++i)
+            Release(styled->styles->Data()[i]);
+    }
+
+    StyleModule m_Module;
+    IIMGUI* m_Previous = nullptr;
+};
+
+TEST_F(GUIStyleFieldTest, StylesRoundTripAndRefreshTheirStatesAfterReading)
+{
+    ScriptingClassPtr klass = Script("Styled");
+    auto* source = New<Styled>("Styled");
+    source->style = NewStyle("Title");
+    ::GUIStyle& record = Record(source->style);
+    const InstanceID enemyID = m_Enemy->GetInstanceID();
+    record.m_States[1].m_Background.instanceID = enemyID;
+    record.m_States[7].m_TextColor = {0.5f, 0.25f, 1.0f, 0.75f};
+    record.m_Offsets[2] = {1, 2, 3, 4};
+    record.m_Font.instanceID = enemyID;
+    record.m_FontSize = 14;
+    record.m_WordWrap = true;
+    record.m_RichText = false;
+    record.m_ContentOffset = {2.5f, -1.0f};
+    record.m_FixedHeight = 20.0f;
+    record.m_StretchHeight = true;
+    source->styles = ArrayOf<NorvaEngine::GUIStyle*>({NewStyle("a"), NewStyle("b")});
+    const Bytes bytes = Write(source, klass);
+
+    const auto check = [&](Styled* copy) {
+        ASSERT_TRUE(copy->style != nullptr && copy->style->nativeHandle != 0);
+        const ::GUIStyle& read = Record(copy->style);
+        EXPECT_EQ(read.m_Name, "Title");
+        EXPECT_EQ(read.m_States[1].m_Background.instanceID, enemyID);
+        EXPECT_EQ(read.m_States[0].m_Background.instanceID, kInstanceIDNone);
+        EXPECT_EQ(read.m_States[7].m_TextColor.b, 1.0f);
+        EXPECT_EQ(read.m_States[7].m_TextColor.a, 0.75f);
+        EXPECT_EQ(read.m_States[0].m_TextColor.a, 1.0f);
+        EXPECT_EQ(read.m_Offsets[2].m_Top, 3);
+        EXPECT_EQ(read.m_Font.instanceID, enemyID);
+        EXPECT_EQ(read.m_FontSize, 14);
+        EXPECT_TRUE(read.m_WordWrap);
+        EXPECT_FALSE(read.m_RichText);
+        EXPECT_EQ(read.m_ContentOffset.x, 2.5f);
+        EXPECT_EQ(read.m_FixedHeight, 20.0f);
+        EXPECT_TRUE(read.m_StretchWidth);
+        EXPECT_TRUE(read.m_StretchHeight);
+        // The style's caches were refreshed from the record it was given.
+        EXPECT_EQ(copy->style->m_FontCache, EnemyInstance());
+        ASSERT_NE(copy->style->m_Hover, nullptr);
+        EXPECT_EQ(copy->style->m_Hover->m_Background, EnemyInstance());
+        EXPECT_EQ(copy->style->m_Hover->nativeHandle, reinterpret_cast<intptr_t>(&read.m_States[1]));
+        ASSERT_TRUE(copy->styles != nullptr && copy->styles->Length() == 2);
+        EXPECT_EQ(Record(copy->styles->Data()[1]).m_Name, "b");
+        EXPECT_NE(copy->styles->Data()[1]->m_OnFocused, nullptr);
+    };
+    {
+        SCOPED_TRACE("binary");
+        auto* copy = New<Styled>("Styled");
+        Read<BinaryReadTransfer>(bytes, copy, klass);
+        check(copy);
+        ReleaseStyles(copy);
+    }
+    {
+        SCOPED_TRACE("converting");
+        auto* copy = New<Styled>("Styled");
+        Convert(bytes, Tree(source, klass), copy, klass);
+        check(copy);
+        ReleaseStyles(copy);
+    }
+    {
+        SCOPED_TRACE("swapped");
+        auto* copy = New<Styled>("Styled");
+        Read<SwappedBinaryReadTransfer>(BigEndianCopy(bytes, Tree(source, klass)).Get(), copy, klass);
+        check(copy);
+        ReleaseStyles(copy);
+    }
+    {
+        SCOPED_TRACE("json");
+        auto* copy = New<Styled>("Styled");
+        const std::string json = ToJson(source, klass);
+        EXPECT_NE(json.find(Format("\"m_Font\":{\"instanceID\":%i}", enemyID)), std::string::npos) << json;
+        FromJson(json, copy, klass);
+        check(copy);
+        EXPECT_EQ(Write(copy, klass), bytes);
+        ReleaseStyles(copy);
+    }
+    ReleaseStyles(source);
+}
+
+TEST_F(GUIStyleFieldTest, StyleTypeTreeFollowsTheStoredLayout)
+{
+    const TypeTree tree = Tree(nullptr, Script("Styled"));
+    const TypeTreeIterator style = Child(tree.Root(), "style");
+    ASSERT_FALSE(style.IsNull());
+    EXPECT_STREQ(style.Type(), "GUIStyle");
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = style.Children(); !it.IsNull(); it = it.Next())
+        names.push_back(it.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_Name", "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal", "m_OnHover", "m_OnActive",
+                                               "m_OnFocused", "m_Border", "m_Margin", "m_Padding", "m_Overflow", "m_Font", "m_FontSize", "m_FontStyle",
+                                               "m_Alignment", "m_WordWrap", "m_RichText", "m_TextClipping", "m_ImagePosition", "m_ContentOffset",
+                                               "m_FixedWidth", "m_FixedHeight", "m_StretchWidth", "m_StretchHeight"}));
+    EXPECT_NE(Child(style, "m_Name").GetNode().metaFlags & 0x4000u, 0u);
+    const TypeTreeIterator normal = Child(style, "m_Normal");
+    EXPECT_STREQ(normal.Type(), "GUIStyleState");
+    EXPECT_STREQ(Child(normal, "m_Background").Type(), "PPtr<Texture2D>");
+    EXPECT_EQ(Child(Child(normal, "m_Background"), "m_PathID").GetNode().metaFlags & 1u, 1u);
+    EXPECT_STREQ(Child(normal, "m_TextColor").Type(), "ColorRGBA");
+    EXPECT_NE(Child(normal, "m_TextColor").GetNode().metaFlags & 0x200000u, 0u);
+    EXPECT_STREQ(Child(style, "m_Border").Type(), "RectOffset");
+    EXPECT_STREQ(Child(style, "m_Font").Type(), "PPtr<Font>");
+    EXPECT_STREQ(Child(style, "m_WordWrap").Type(), "bool");
+    EXPECT_EQ(Child(style, "m_WordWrap").GetNode().metaFlags & 0x4000u, 0u);
+    EXPECT_NE(Child(style, "m_RichText").GetNode().metaFlags & 0x4000u, 0u);
+    EXPECT_NE(Child(style, "m_ContentOffset").GetNode().metaFlags & 0x200000u, 0u);
+    EXPECT_NE(Child(style, "m_StretchHeight").GetNode().metaFlags & 0x4000u, 0u);
+
+    // Without the GUI module a style is no stored field.
+    SetIIMGUI(nullptr);
+    ManagedFieldCommandList list;
+    bool warning = false;
+    BuildManagedFieldCommandList(Script("Styled"), kManagedTransferWrite, list, warning);
+    EXPECT_TRUE(list.commands.empty());
+}
+
+class CollectIDs : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+    {
+        seen.push_back(id);
+        return id == 0 ? 0 : id + 1;
+    }
+    std::vector<InstanceID> seen;
+};
+
+// The walk passes the eight backgrounds and then the font; a missing style
+// is made on the way.
+TEST_F(GUIStyleFieldTest, RemapWalksTheNineReferencesOfEachStyle)
+{
+    ScriptingClassPtr klass = Script("Styled");
+    auto* styled = New<Styled>("Styled");
+    styled->styles = ArrayOf<NorvaEngine::GUIStyle*>({NewStyle("x")});
+    for (int i = 0; i < 8; ++i)
+        Record(styled->styles->Data()[0]).m_States[i].m_Background.instanceID = 10 + i;
+    Record(styled->styles->Data()[0]).m_Font.instanceID = 30;
+    for (bool writeBack : {false, true})
+    {
+        CollectIDs functor;
+        PointerRemapTransfer transfer(0, writeBack);
+        transfer.SetGenerateIDFunctor(&functor);
+        TransferManagedFields(transfer, styled, klass, nullptr);
+        ASSERT_NE(styled->style, nullptr);
+        EXPECT_EQ(functor.seen.size(), 18u);
+        EXPECT_EQ(std::vector<InstanceID>(functor.seen.begin() + 9, functor.seen.end()), (std::vector<InstanceID>{10, 11, 12, 13, 14, 15, 16, 17, 30}));
+    }
+    // Written back: every ID moved by one.
+    EXPECT_EQ(Record(styled->styles->Data()[0]).m_States[0].m_Background.instanceID, 11);
+    EXPECT_EQ(Record(styled->styles->Data()[0]).m_Font.instanceID, 31);
+    ReleaseStyles(styled);
+}
+
+TEST_F(GUIStyleFieldTest, JsonStyleMembersTakeDefaultsAndTheirReadersRules)
+{
+    ScriptingClassPtr klass = Script("Styled");
+    auto* styled = New<Styled>("Styled");
+    styled->style = NewStyle("old");
+    Record(styled->style).m_FontSize = 9;
+    FromJson(R"({"style":{"m_Name":2.5,"m_WordWrap":"TRUE","m_Font":{"instanceID":5},"m_Hover":{"m_TextColor":{"r":1}}}})", styled, klass);
+    const ::GUIStyle& read = Record(styled->style);
+    EXPECT_EQ(read.m_Name, "2.500000");
+    EXPECT_TRUE(read.m_WordWrap);
+    EXPECT_EQ(read.m_Font.instanceID, 5);
+    EXPECT_EQ(read.m_FontSize, 0);
+    EXPECT_EQ(read.m_States[1].m_TextColor.r, 1.0f);
+    EXPECT_EQ(read.m_States[1].m_TextColor.a, 1.0f);
+    EXPECT_TRUE(read.m_RichText);
+    ReleaseStyles(styled);
+}
+
+// Big-endian data of the current layout reads through the swapped reader to
+// the same values.
+TEST_F(ManagedFieldTest, EveryKindReadsFromBigEndianData)
+{
+    ScriptingClassPtr klass = Script("AllKinds");
+    auto* source = New<AllKinds>("AllKinds");
+    Fill(*source, EnemyInstance());
+    const Bytes bytes = Write(source, klass);
+    const Bytes swapped = BigEndianCopy(bytes, Tree(source, klass)).Get();
+    ASSERT_EQ(swapped.size(), bytes.size());
+    EXPECT_NE(swapped, bytes);
+    auto* copy = New<AllKinds>("AllKinds");
+    Read<SwappedBinaryReadTransfer>(swapped, copy, klass);
+    ExpectSame(*copy, *source);
+    EXPECT_EQ(Write(copy, klass), bytes);
+    ReleaseCurves({copy, source});
 }
 } // namespace

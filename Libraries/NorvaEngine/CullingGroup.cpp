@@ -1,0 +1,68 @@
+#include "Libraries/NorvaEngine/CullingGroup.h"
+
+#include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Platform/Trevix/Exception.h"
+
+namespace NorvaEngine
+{
+void CullingGroup::Dispose()
+{
+    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.CullingGroup::Dispose()")(this);
+}
+
+void CullingGroup::Finalize()
+{
+    if (nativeHandle.m_value != 0)
+        FinalizerFailure();
+}
+
+void CullingGroup::FinalizerFailure()
+{
+    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.CullingGroup::FinalizerFailure()")(this);
+}
+
+void CullingGroup::SendEvents(CullingGroup* group, trx::IntPtr records, int32_t count)
+{
+    if (group == nullptr)
+        trx::RaiseNullReferenceException();
+    const CullingGroupEvent* events = reinterpret_cast<const CullingGroupEvent*>(records.m_value);
+    if (events == nullptr)
+        return;
+    // The handler may remove itself: the delegate is read again before each record.
+    for (int32_t i = 0; i < count; ++i)
+    {
+        trx::Delegate* handler = group->onStateChanged;
+        if (handler == nullptr)
+            return;
+        static_cast<StateChanged*>(handler)->Invoke(events[i]);
+    }
+}
+
+void RegisterCullingGroupApi()
+{
+    const char* image = kNorvaEngineImageName;
+    trx::RegisterClass<CullingGroupEvent>(image, "NorvaEngine", "CullingGroupEvent")
+        .Field("m_Index", &CullingGroupEvent::m_Index, trx::kFieldPrivate)
+        .Field("m_PrevState", &CullingGroupEvent::m_PrevState, trx::kFieldPrivate)
+        .Field("m_ThisState", &CullingGroupEvent::m_ThisState, trx::kFieldPrivate)
+        .Method("get_index", &CullingGroupEvent::get_index)
+        .Method("get_isVisible", &CullingGroupEvent::get_isVisible)
+        .Method("get_wasVisible", &CullingGroupEvent::get_wasVisible)
+        .Method("get_hasBecomeVisible", &CullingGroupEvent::get_hasBecomeVisible)
+        .Method("get_hasBecomeInvisible", &CullingGroupEvent::get_hasBecomeInvisible)
+        .Method("get_currentDistance", &CullingGroupEvent::get_currentDistance)
+        .Method("get_previousDistance", &CullingGroupEvent::get_previousDistance);
+    trx::RegisterClass<CullingGroup>(image, "NorvaEngine", "CullingGroup")
+        .Field("nativeHandle", &CullingGroup::nativeHandle, trx::kFieldPrivate)
+        .Field("onStateChanged", &CullingGroup::onStateChanged, trx::kFieldPrivate)
+        .Method("Dispose", &CullingGroup::Dispose)
+        .Method("FinalizerFailure", &CullingGroup::FinalizerFailure, trx::kMethodPrivate)
+        .Method("SendEvents", &CullingGroup::SendEvents, trx::kMethodPrivate)
+        .Finalizer();
+    trx::RegisterClass<CullingGroup::StateChanged>(image, "", "StateChanged")
+        .NestedIn<CullingGroup>()
+        .Parent<trx::MulticastDelegate>()
+        .Method("Invoke", &CullingGroup::StateChanged::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+}
+} // namespace NorvaEngine

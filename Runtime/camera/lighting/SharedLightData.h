@@ -1,0 +1,102 @@
+#pragma once
+// The render-side description of one light, kept alive by its holders'
+// references, and the process-wide scene light list culling walks. No light
+// component class is registered in this runtime: the record carries what
+// culling and shadows read, and the list stays empty unless code adds to it.
+#include <cstdint>
+
+#include "Runtime/camera/lighting/LightAttenuation.h"
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/math/Vector4.h"
+#include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/core/utility/ThreadSharedObject.h"
+
+enum LightType : int32_t
+{
+    kLightSpot = 0,
+    kLightDirectional = 1,
+    kLightPoint = 2,
+    kLightArea = 3,
+};
+
+enum LightBakeType : int32_t
+{
+    kLightBakeMixed = 1,
+    kLightBakeBaked = 2,
+};
+
+struct VertexLightData
+{
+    Vector4f position = Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
+    Vector4f spotDirection = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
+    ColorRGBAf color = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+    float range = 0.0f;
+    float attenuation = 0.0f;
+    float spotAngle = -1.0f;
+    int32_t type = kLightDirectional;
+};
+
+class SharedLightData : public ThreadSharedObject
+{
+public:
+    SharedLightData() = default;
+
+    // The derived fields, after any input changed.
+    void Precalc();
+    void CalculateVertexLightData(VertexLightData& out) const;
+    // areaRange for an area light, range otherwise.
+    float GetReach() const { return type == kLightArea ? areaRange : range; }
+    Vector3f GetPosition() const { return localToWorld.GetPosition(); }
+    Vector3f GetForward() const { return localToWorld.GetAxisZ(); }
+
+    InstanceID instanceID = kInstanceIDNone;
+    ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    int32_t type = kLightDirectional;
+    float intensity = 1.0f;
+    float range = 10.0f;
+    float areaSize[2] = {1.0f, 1.0f};
+    float spotAngle = 30.0f;
+    float cookieSize = 10.0f;
+    float cotanHalfSpotAngle = 0.0f;
+    float invCosHalfSpotAngle = 0.0f;
+    int32_t renderMode = kLightRenderAuto;
+    int32_t bakeType = kLightBakeMixed;
+    bool hasCookie = false;
+    bool drawHalo = false;
+    int32_t bakedIndex = -1;
+    InstanceID cookie = kInstanceIDNone;
+    int32_t shadowType = 0;
+    int32_t shadowResolution = -1;
+    int32_t shadowCustomResolution = -1;
+    float shadowStrength = 1.0f;
+    float shadowBias = 0.05f;
+    float shadowNormalBias = 0.4f;
+    float shadowNearPlane = 0.2f;
+    VertexLightData vertexLightData;
+    ColorRGBAf linearColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    float areaRange = 0.0f;
+    Matrix4x4f localToWorld = Matrix4x4f::identity;
+    Matrix4x4f worldToLocal = Matrix4x4f::identity;
+
+protected:
+    ~SharedLightData() override = default;
+};
+
+bool IsLightUsable(const SharedLightData& light, uint32_t cullingMask);
+// intensity x (0.3 r + 0.59 g + 0.11 b).
+float GetLightImportance(const SharedLightData& light);
+// The most important light (x16 with shadows) that is not "not important";
+// the earlier wins a tie; -1 when none qualifies.
+int FindBrightestLightIndex(const SharedLightData* const* lights, int count);
+
+// The scene light list: lights in the order they joined. Main thread only.
+void CreateLightList();
+void DestroyLightList();
+// Null outside the render settings' lifetime.
+dynamic_array<SharedLightData*>* GetLightList();
+// The brightest directional light of the list (usable ones with all layers
+// when asked); null when none.
+SharedLightData* FindMainDirectionalLight(bool usableOnly);
