@@ -48,6 +48,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/CubemapArray.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture2DArray.h"
 #include "Runtime/textures/Texture3D.h"
@@ -291,6 +292,13 @@ void WriteTextureKindSeeds()
     Texture2DArray* array = static_cast<Texture2DArray*>(produce(ClassID::Texture2DArray));
     seed("array-4x4x3", '\2', array, array != nullptr && array->InitTexture(4, 4, 3, kTexFormatRGBA32, true));
     seed("render-texture", '\3', produce(ClassID::RenderTexture), true);
+    // Only code makes cube-map arrays: no class ID names them.
+    caps.supportsCubeArrayTextures = true;
+    caps.maxTextureArraySlices = std::max(caps.maxTextureArraySlices, 12);
+    CubemapArray* cubes = static_cast<CubemapArray*>(Object::Produce(TypeOf<CubemapArray>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    if (cubes != nullptr)
+        cubes->Reset();
+    seed("cubemap-array-4x2", '\4', cubes, cubes != nullptr && cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, true));
 }
 
 // A small picture: a PNG through the engine's writer, a JPEG through

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the stored forms of cube maps, volume textures,
-// 2D array textures and render textures (the first byte picks the kind), read
+// 2D array textures, render textures and cube-map arrays (the first byte
+// picks the kind), read
 // in native and in swapped byte order, then works on what was read: mip
 // rebuilding, level writes, extraction into a small image, waking and the
 // memory count. Sizes, depths, layer counts and formats that do not match the
@@ -12,6 +13,7 @@
 #include "Runtime/serialize/transfer/BinaryReadTransfer.h"
 #include "Runtime/serialize/transfer/CacheReader.h"
 #include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/CubemapArray.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2DArray.h"
 #include "Runtime/textures/Texture3D.h"
@@ -40,7 +42,7 @@ template<class Transfer>
 void ReadAndUse(const std::vector<uint8_t>& bytes)
 {
     Image small(8, 8, kTexFormatRGBA32);
-    switch (bytes[0] % 4)
+    switch (bytes[0] % 5)
     {
         case 0:
             if (Cubemap* cube = Read<Cubemap, Transfer>(bytes))
@@ -69,6 +71,16 @@ void ReadAndUse(const std::vector<uint8_t>& bytes)
                 array->ExtractImage(small, kBlitBilinearScale, false, 0);
                 array->AwakeAfterLoad(0);
                 DestroyObject(array);
+            }
+            break;
+        case 4:
+            if (CubemapArray* cubes = Read<CubemapArray, Transfer>(bytes))
+            {
+                cubes->RebuildMipMap();
+                cubes->ExtractImage(small, kBlitBilinearScale, false, 0);
+                cubes->AwakeAfterLoad(0);
+                cubes->GetExtraMemorySize();
+                DestroyObject(cubes);
             }
             break;
         default:

@@ -15,6 +15,7 @@
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/CubemapArray.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture2DArray.h"
 #include "Runtime/textures/Texture3D.h"
@@ -325,6 +326,18 @@ void CreateBuiltinTextures()
         }
         Remember("NorvaDefault2DArray", array);
         gTable.defaultIDs[kTexDim2DArray] = IDOf(array);
+    }
+    if (caps.supportsCubeArrayTextures)
+    {
+        CubemapArray* cubes = NewHidden<CubemapArray>("NorvaDefaultCubeArray");
+        if (cubes != nullptr && cubes->InitTexture(1, 1, 1, kTexFormatRGBA32, false))
+        {
+            for (int face = 0; face < 6; ++face)
+                Fill4(cubes->GetPixelData() + face * cubes->GetFaceSize(), 128, 128, 128, 128);
+            cubes->Apply(false);
+        }
+        Remember("NorvaDefaultCubeArray", cubes);
+        gTable.defaultIDs[kTexDimCubeArray] = IDOf(cubes);
     }
     Cubemap* defaultCube = CreateBuiltinCube("NorvaDefaultCube", 128);
     Remember("NorvaDefaultCube", defaultCube);

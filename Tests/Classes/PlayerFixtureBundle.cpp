@@ -19,7 +19,8 @@
 // four vertices), missing-shader-material (content whose level0 holds a
 // material named "Orphan" whose shader reference names no stored object),
 // texture-kinds (content whose level0 also holds a cubemap, a volume and a
-// 2D array texture, a render texture, and a cube map stored with one face).
+// 2D array texture, a render texture, a cube map stored with one face and a
+// cube-map array).
 // Exits 77 when this build cannot make the objects a kind needs.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,7 @@
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/CubemapArray.h"
 #include "Runtime/textures/Texture2DArray.h"
 #include "Runtime/textures/Texture3D.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
@@ -229,6 +231,15 @@ int WriteContent(const std::string& data)
         {
             target->SetName("Mirror");
             level.AddObject(*target, 9);
+        }
+        // Only code makes cube-map arrays: one written into a level is refused.
+        caps.supportsCubeArrayTextures = true;
+        caps.maxTextureArraySlices = 12;
+        CubemapArray* cubes = static_cast<CubemapArray*>(Produce(TypeOf<CubemapArray>()));
+        if (cubes != nullptr && cubes->InitTexture(2, 2, 1, kTexFormatRGBA32, false))
+        {
+            cubes->SetName("StoredCubes");
+            level.AddObject(*cubes, 10);
         }
         cube->SetName("Sky");
         volume->SetName("Fog");

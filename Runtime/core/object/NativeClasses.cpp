@@ -53,6 +53,7 @@
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/textures/LowerResBlitTexture.h"
 #include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/CubemapArray.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture2DArray.h"
@@ -304,6 +305,9 @@ void RegisterNativeClasses()
         d.secondFlag = entry.secondFlag;
         TypeRegistry::RegisterType(d);
     }
+    // Only the built-in default cube-map array is ever made of this class, from
+    // code; no stored file may produce one.
+    TypeRegistry::RegisterCodeOnlyType(MakeTypeDescriptor<CubemapArray>(-1, "CubemapArray", ""));
 
     NativeClassRegistrar::RunAll();
 }

@@ -74,6 +74,7 @@ struct Registry
 {
     Registry()
         : callbacks(kMemBaseObject)
+        , codeOnly(kMemBaseObject)
         , runtimeTypes(kMemBaseObject)
     {
         classIDMap.set_empty_key(kClassIDMapEmptyKey);
@@ -100,6 +101,7 @@ struct Registry
     std::shared_mutex placeholderLock;
     uint32_t highestClassID = 0;
     dynamic_array<ClassCallbacks> callbacks;
+    dynamic_array<TypeRecord*> codeOnly;
     RuntimeTypeIndexRange classIndex[kClassIndexTableSize];
     RuntimeTypeIndexRange pseudoIndex[kPseudoIndexTableSize];
     dynamic_array<const TypeRecord*> runtimeTypes;
@@ -292,6 +294,27 @@ void TypeRegistry::RegisterType(const TypeRegistrationDescriptor& d)
     s_Registry->nameMap[record->name] = record;
 }
 
+void TypeRegistry::RegisterCodeOnlyType(const TypeRegistrationDescriptor& d)
+{
+    if (s_Registry == nullptr || s_Registry->typesInitialized || d.record == nullptr || d.name == nullptr || d.name[0] == 0 ||
+        d.base == nullptr)
+    {
+        ErrorString(Format("Invalid code-only type registration ('%s').", NameOrEmpty(d.name)));
+        return;
+    }
+    TypeRecord* record = d.record;
+    record->base = d.base;
+    record->factory = d.factory;
+    record->name = d.name;
+    record->nameSpace = d.nameSpace != nullptr ? d.nameSpace : "";
+    record->classID = kClassIDMapEmptyKey;
+    record->size = d.size;
+    record->runtimeTypeIndex = kInvalidRuntimeTypeIndex;
+    record->descendantCount = 0;
+    record->isAbstract = d.isAbstract;
+    s_Registry->codeOnly.push_back(record);
+}
+
 void TypeRegistry::RegisterPseudoType(int32_t classID, TypeRecord* record, const char* name, const char* nameSpace)
 {
     TypeRegistrationDescriptor d = {};
@@ -336,18 +359,25 @@ void InitializeAllTypes()
 
     dynamic_array<TypeNode> nodes(kMemTempAlloc);
     dynamic_array<int> roots(kMemTempAlloc);
-    nodes.reserve(registry.classIDMap.size());
+    nodes.reserve(registry.classIDMap.size() + registry.codeOnly.size());
 
     ClassIDMap::iterator objectEntry = registry.classIDMap.find(ClassID::Object);
     if (objectEntry != registry.classIDMap.end())
         AddNode(nodes, roots, objectEntry->second, 0);
     for (ClassIDMap::iterator it = registry.classIDMap.begin(); it != registry.classIDMap.end(); ++it)
         AddNode(nodes, roots, it->second, 0);
+    for (TypeRecord* record : registry.codeOnly)
+        AddNode(nodes, roots, record, 0);
 
     for (ClassIDMap::iterator it = registry.classIDMap.begin(); it != registry.classIDMap.end(); ++it)
     {
         it->second->runtimeTypeIndex = kInvalidRuntimeTypeIndex;
         it->second->descendantCount = 0;
+    }
+    for (TypeRecord* record : registry.codeOnly)
+    {
+        record->runtimeTypeIndex = kInvalidRuntimeTypeIndex;
+        record->descendantCount = 0;
     }
     uint32_t nextIndex = 0;
     for (int root : roots)

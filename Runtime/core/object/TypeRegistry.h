@@ -39,6 +39,10 @@ public:
     // Logs a class-ID conflict (the later registration wins the class-ID map).
     static void RegisterType(const TypeRegistrationDescriptor& descriptor);
     static void RegisterPseudoType(int32_t classID, TypeRecord* record, const char* name, const char* nameSpace);
+    // A class that only code creates: numbered with the others so type tests
+    // on its instances work, but kept out of the class-ID and name maps (its
+    // class ID is -1), so no stored file, class ID or class name produces it.
+    static void RegisterCodeOnlyType(const TypeRegistrationDescriptor& descriptor);
 
     // Per-class callbacks, in ascending class-ID order.
     static void InitializeClasses();

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/textures/CubemapArray.h"
 #include "Runtime/textures/Texture3D.h"
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Tests/Runtime/textures/TextureTestFixture.h"
@@ -19,6 +20,7 @@ protected:
         caps.supportsTextureFormat[kTexFormatAlphaLum16] = 1;
         caps.supports3DTextures = true;
         caps.supports2DArrayTextures = true;
+        caps.supportsCubeArrayTextures = true;
         caps.maxTextureArraySlices = 16;
     }
     void TearDown() override
@@ -28,6 +30,7 @@ protected:
         caps.supportsTextureFormat[kTexFormatAlphaLum16] = m_Saved.supportsTextureFormat[kTexFormatAlphaLum16];
         caps.supports3DTextures = m_Saved.supports3DTextures;
         caps.supports2DArrayTextures = m_Saved.supports2DArrayTextures;
+        caps.supportsCubeArrayTextures = m_Saved.supportsCubeArrayTextures;
         caps.maxTextureArraySlices = m_Saved.maxTextureArraySlices;
         TextureTest::TearDown();
     }
@@ -92,6 +95,22 @@ TEST_F(TextureBuiltinsTest, DefaultsPropertiesAndASecondCallCreatesNothing)
     EXPECT_TRUE(GetDefaultTextureID(kTexDim3D).IsValid());
     EXPECT_EQ(GetBuiltinBlackCubeTextureID().m_ID, FindBuiltinTexture("NorvaBlackCube")->GetTextureID().m_ID);
 
+    CubemapArray* cubes = dynamic_cast<CubemapArray*>(FindBuiltinTexture("NorvaDefaultCubeArray"));
+    ASSERT_NE(cubes, nullptr);
+    EXPECT_TRUE(cubes->Is<Texture>());
+    EXPECT_EQ(cubes->GetDataWidth(), 1);
+    EXPECT_EQ(cubes->GetCubemapCount(), 1);
+    EXPECT_EQ(cubes->GetFormat(), kTexFormatRGBA32);
+    EXPECT_EQ(cubes->GetStoredColorSpace(), 1);
+    EXPECT_EQ(cubes->GetHideFlags(), 61u);
+    ASSERT_EQ(cubes->GetDataSize(), 24u);
+    for (uint32_t i = 0; i < 24; ++i)
+        EXPECT_EQ(cubes->GetPixelData()[i], 128) << i;
+    EXPECT_TRUE(cubes->IsUploaded());
+    EXPECT_EQ(GetDefaultTextureID(kTexDimCubeArray).m_ID, cubes->GetTextureID().m_ID);
+    EXPECT_EQ(GetDefaultTexEnv(kTexDimCubeArray)->textureID.m_ID, cubes->GetTextureID().m_ID);
+    EXPECT_EQ(GetDefaultTexEnv(kTexDimCubeArray)->dimension, int32_t(kTexDimCubeArray));
+
     const ShaderTextureValue* values = GetGfxDevice().GetBuiltinTextures();
     EXPECT_EQ(values[0].textureID.m_ID, FindBuiltinTexture("NorvaWhite")->GetTextureID().m_ID);
     EXPECT_EQ(values[8].dimension, kTexDimCube);
@@ -108,8 +127,11 @@ TEST_F(TextureBuiltinsTest, DefaultsPropertiesAndASecondCallCreatesNothing)
 TEST_F(TextureBuiltinsTest, WithoutVolumesOrSixteenBitFormats)
 {
     GetGraphicsCaps().supports3DTextures = false;
+    GetGraphicsCaps().supportsCubeArrayTextures = false;
     GetGraphicsCaps().supportsTextureFormat[kTexFormatAlphaLum16] = 0;
     CreateBuiltinTextures();
+    EXPECT_EQ(FindBuiltinTexture("NorvaDefaultCubeArray"), nullptr);
+    EXPECT_FALSE(GetDefaultTextureID(kTexDimCubeArray).IsValid());
     EXPECT_EQ(FindBuiltinTexture("NorvaDefault3D"), nullptr);
     EXPECT_EQ(FindBuiltinTexture("NorvaDitherMask3D"), nullptr);
     EXPECT_FALSE(GetDefaultTextureID(kTexDim3D).IsValid());

@@ -5,12 +5,16 @@
 #include <string>
 
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
+#include "Runtime/serialize/json/JsonWriteTransfer.h"
 #include "Runtime/textures/Cubemap.h"
+#include "Runtime/textures/CubemapArray.h"
 #include "Runtime/textures/Texture2DArray.h"
 #include "Runtime/textures/Texture3D.h"
 #include "Tests/Runtime/textures/TextureTestFixture.h"
+#include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
 class TextureKindsTest : public TextureTest
@@ -23,6 +27,7 @@ protected:
         m_Saved = caps;
         caps.supports3DTextures = true;
         caps.supports2DArrayTextures = true;
+        caps.supportsCubeArrayTextures = true;
         caps.maxTextureArraySlices = 256;
     }
     void TearDown() override
@@ -30,6 +35,7 @@ protected:
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.supports3DTextures = m_Saved.supports3DTextures;
         caps.supports2DArrayTextures = m_Saved.supports2DArrayTextures;
+        caps.supportsCubeArrayTextures = m_Saved.supportsCubeArrayTextures;
         caps.maxTextureArraySlices = m_Saved.maxTextureArraySlices;
         TextureTest::TearDown();
     }
@@ -275,4 +281,251 @@ TEST_F(TextureKindsTest, Texture2DArrayLayersAndChecks)
     EXPECT_FALSE(array->InitTexture(8, 8, 1, 4, false));
     EXPECT_TRUE(log.Contains("Texture2DArray is not supported on this platform/GPU"));
     EXPECT_EQ(array->GetLayerSize(), 340u);
+}
+
+namespace
+{
+Bytes WriteStored(Object& object)
+{
+    BlockMemoryCacheWriter memory(kMemTempAlloc);
+    BinaryWriteTransfer transfer(0);
+    transfer.GetCachedWriter().InitWrite(memory);
+    object.TransferWrite(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    memory.CopyTo(out);
+    return Bytes(out.begin(), out.end());
+}
+
+template<class Reader>
+void ReadStored(const Bytes& bytes, CubemapArray& cubes)
+{
+    TestBlockSource source(bytes, 256);
+    source.SetLength(bytes.size());
+    Reader transfer(0, kMemBaseObject);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    cubes.TransferRead(transfer);
+    transfer.GetCachedReader().End();
+}
+
+void ConvertStored(const Bytes& bytes, const TypeTree& tree, CubemapArray& cubes)
+{
+    TestBlockSource source(bytes, 256);
+    source.SetLength(bytes.size());
+    ConvertingReadTransfer transfer;
+    transfer.Setup(tree.Root(), 0, int64_t(bytes.size()), 0, kMemBaseObject);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    cubes.TransferConverting(transfer);
+    transfer.GetCachedReader().End();
+}
+} // namespace
+
+TEST_F(TextureKindsTest, CubemapArrayCreationChecks)
+{
+    CubemapArray* cubes = Make<CubemapArray>();
+    EXPECT_TRUE(cubes->Is<Texture>());
+    EXPECT_EQ(cubes->GetFormat(), kTexFormatARGB32);
+    EXPECT_TRUE(cubes->IsReadable());
+
+    ASSERT_TRUE(cubes->InitTexture(1, 1, 1, kTexFormatRGBA32, false));
+    ASSERT_EQ(cubes->GetDataSize(), 24u);
+    for (uint32_t i = 0; i < 24; ++i)
+        ASSERT_EQ(cubes->GetPixelData()[i], 0xFF) << i;
+
+    // Faces are square with the given width; the height only takes part in the checks.
+    ASSERT_TRUE(cubes->InitTexture(64, 32, 1, kTexFormatRGBA32, false));
+    EXPECT_EQ(cubes->GetDataWidth(), 64);
+    EXPECT_EQ(cubes->GetDataHeight(), 64);
+    EXPECT_EQ(cubes->GetFaceSize(), 64u * 64u * 4u);
+    EXPECT_EQ(cubes->GetTexelSizeY(), 1.0f / 64.0f);
+
+    ASSERT_TRUE(cubes->InitTexture(4, 4, 3, kTexFormatAlpha8, false));
+    EXPECT_EQ(cubes->GetSliceCount(), 18);
+    EXPECT_EQ(cubes->GetCubemapCount(), 3);
+    EXPECT_EQ(cubes->GetDimension(), kTexDimCubeArray);
+    EXPECT_EQ(cubes->GetExtraMemorySize(), 18u * 16u);
+
+    struct Case
+    {
+        int width, height, count, format;
+        const char* message;
+    };
+    const Case cases[] = {
+        {48, 48, 1, 4, "TextureCubeArray has non-power of two size"},
+        {8, 6, 1, 4, "TextureCubeArray has non-power of two size"},
+        {8, 8, 1, 99, "Invalid texture format (99) for TextureCubeArray"},
+        {8192, 8, 1, 4, "TextureCubeArray has out of range width (got 8192 max supported 4096)"},
+        {8, 8192, 1, 4, "TextureCubeArray has out of range height (got 8192 max supported 4096)"},
+        {8, 8, 0, 4, "TextureCubeArray has out of range cubemap count (got 0 max supported 42)"},
+        {8, 8, 43, 4, "TextureCubeArray has out of range cubemap count (got 43 max supported 42)"},
+        {4096, 4096, 6, 4, "TextureCubeArray is too large; only support up to 2GB sizes"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(cubes->InitTexture(c.width, c.height, c.count, c.format, false));
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        EXPECT_EQ(cubes->GetDataSize(), 18u * 16u) << "a refused creation keeps the old storage";
+    }
+    GetGraphicsCaps().supportsCubeArrayTextures = false;
+    LogCapture log;
+    EXPECT_FALSE(cubes->InitTexture(8, 8, 1, 4, false));
+    EXPECT_TRUE(log.Contains("TextureCubeArray is not supported on this platform/GPU"));
+    device->ClearCalls();
+    cubes->Apply(false);
+    EXPECT_TRUE(Calls("UploadTextureCubeArray").empty());
+    EXPECT_FALSE(cubes->IsUploaded());
+}
+
+TEST_F(TextureKindsTest, CubemapArrayMipMapsUploadAndExtraction)
+{
+    CubemapArray* cubes = Make<CubemapArray>();
+    {
+        Image image(4, 4, kTexFormatRGBA32);
+        EXPECT_FALSE(cubes->ExtractImage(image, kBlitPointScale, false, 0));
+    }
+    ASSERT_TRUE(cubes->InitTexture(8, 8, 2, kTexFormatRGBA32, true));
+    EXPECT_EQ(cubes->GetMipmapCount(), 4);
+    EXPECT_EQ(cubes->GetFaceSize(), 340u);
+    EXPECT_EQ(cubes->GetDataSize(), 340u * 12u);
+    // Face 0 of cube 0 black, the last face (cube 1, face 5) red; the rest stays 0xFF.
+    uint8_t* data = cubes->GetPixelData();
+    std::memset(data, 0, 256);
+    for (int i = 0; i < 64; ++i)
+    {
+        uint8_t* pixel = data + 11 * 340 + i * 4;
+        pixel[0] = 255;
+        pixel[1] = pixel[2] = 0;
+        pixel[3] = 255;
+    }
+    device->ClearCalls();
+    cubes->Apply(true);
+    EXPECT_EQ(data[256], 0) << "face 0's level 1 rebuilt from its black level 0";
+    EXPECT_EQ(data[11 * 340 + 256 + 1], 0) << "the last face's level 1 rebuilt red";
+    EXPECT_EQ(data[11 * 340 + 339], 255);
+    EXPECT_EQ(data[340 + 256], 0xFF);
+    const std::vector<MockGfxCall> uploads = Calls("UploadTextureCubeArray");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_NE(uploads[0].arguments.find(", 340, 8, 2, 4, 4, 0,"), std::string::npos) << uploads[0].arguments;
+    EXPECT_TRUE(cubes->IsUploaded());
+
+    // Extraction copies face 0 of cube 0 only.
+    Image image(8, 8, kTexFormatRGBA32);
+    std::memset(image.GetImageData(), 0x55, 8 * 8 * 4);
+    ASSERT_TRUE(cubes->ExtractImage(image, kBlitPointScale, false, 0));
+    EXPECT_EQ(image.GetImageData()[0], 0);
+    EXPECT_EQ(image.GetImageData()[8 * 8 * 4 - 1], 0);
+
+    device->ClearCalls();
+    cubes->UnloadFromGfxDevice(false);
+    EXPECT_FALSE(cubes->IsUploaded());
+    EXPECT_EQ(Calls("DeleteTexture").size(), 1u);
+    cubes->UploadToGfxDevice();
+    EXPECT_TRUE(cubes->IsUploaded());
+
+    ASSERT_TRUE(cubes->InitTexture(8, 8, 1, kTexFormatDXT1, true));
+    LogCapture log;
+    cubes->RebuildMipMap();
+    EXPECT_TRUE(log.Contains("Rebuilding mipmaps of compressed CubemapArray textures is not supported"));
+}
+
+TEST_F(TextureKindsTest, CubemapArrayStoredFormInEveryBackEnd)
+{
+    CubemapArray* cubes = Make<CubemapArray>();
+    ASSERT_TRUE(cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, true));
+    for (uint32_t i = 0; i < cubes->GetDataSize(); ++i)
+        cubes->GetPixelData()[i] = uint8_t(i * 7);
+    cubes->SetStoredColorSpaceNoApply(1);
+
+    TypeTree tree;
+    GenerateTypeTree(*cubes, tree, 0);
+    EXPECT_STREQ(tree.Root().Type(), "CubemapArray");
+    std::string fields;
+    for (TypeTreeIterator field = tree.Root().Children(); field; field = field.Next())
+        fields += std::string(field.Name()) + ((field.GetNode().metaFlags & 16) != 0 ? "*" : "") + " ";
+    EXPECT_EQ(fields, "m_Name m_Width* m_CubemapCount* m_Format m_MipCount* m_DataSize* m_TextureSettings m_ColorSpace m_IsReadable image data ");
+
+    const Bytes bytes = WriteStored(*cubes);
+    auto expectSame = [&](CubemapArray& back, const char* backEnd) {
+        EXPECT_EQ(back.GetDataWidth(), 4) << backEnd;
+        EXPECT_EQ(back.GetCubemapCount(), 2) << backEnd;
+        EXPECT_EQ(back.GetMipmapCount(), 3) << backEnd;
+        EXPECT_EQ(back.GetFaceSize(), 84u) << backEnd;
+        EXPECT_EQ(back.GetStoredColorSpace(), 1) << backEnd;
+        EXPECT_EQ(back.GetTexelSizeX(), 0.25f) << backEnd;
+        ASSERT_EQ(back.GetDataSize(), cubes->GetDataSize()) << backEnd;
+        EXPECT_EQ(std::memcmp(back.GetPixelData(), cubes->GetPixelData(), back.GetDataSize()), 0) << backEnd;
+        EXPECT_FALSE(back.IsUploaded()) << "reading does not upload";
+    };
+    device->ClearCalls();
+    CubemapArray* binary = Make<CubemapArray>();
+    ReadStored<BinaryReadTransfer>(bytes, *binary);
+    expectSame(*binary, "binary");
+    CubemapArray* converted = Make<CubemapArray>();
+    ConvertStored(bytes, tree, *converted);
+    expectSame(*converted, "converting");
+
+    JsonWriteTransfer writer;
+    cubes->TransferJsonWrite(writer);
+    LabelledString text;
+    writer.WriteToString(text, false);
+    JsonReadTransfer reader(text.c_str(), 0, kMemBaseObject, false);
+    CubemapArray* json = Make<CubemapArray>();
+    json->TransferJsonRead(reader);
+    expectSame(*json, "json");
+    EXPECT_TRUE(Calls("UploadTextureCubeArray").empty());
+
+    // A stored array without cube maps has face size 0 and is never uploaded.
+    JsonReadTransfer empty(R"({"m_Width": 4, "m_CubemapCount": 0, "m_Format": 4, "m_MipCount": 1, "image data": [1,2,3,4]})", 0, kMemBaseObject,
+                           false);
+    CubemapArray* none = Make<CubemapArray>();
+    none->TransferJsonRead(empty);
+    EXPECT_EQ(none->GetDataSize(), 4u);
+    EXPECT_EQ(none->GetFaceSize(), 0u);
+    none->AwakeAfterLoad(0);
+    Image image(4, 4, kTexFormatRGBA32);
+    EXPECT_FALSE(none->ExtractImage(image, kBlitPointScale, false, 0));
+    EXPECT_TRUE(Calls("UploadTextureCubeArray").empty());
+}
+
+TEST_F(TextureKindsTest, StoredCubemapArraysAreCheckedBeforeAllocation)
+{
+    // 16 bytes are present; each header claims more, or sizes that cannot be.
+    const char* headers[] = {
+        R"("m_Width": 2, "m_CubemapCount": 1, "m_Format": 4, "m_MipCount": 1)",
+        R"("m_Width": 16384, "m_CubemapCount": 10000, "m_Format": 4, "m_MipCount": 1)",
+        R"("m_Width": 2, "m_CubemapCount": -1, "m_Format": 1, "m_MipCount": 1)",
+        R"("m_Width": 1, "m_CubemapCount": 1, "m_Format": 77, "m_MipCount": 1)",
+        R"("m_Width": 2, "m_CubemapCount": 1, "m_Format": 1, "m_MipCount": 3)",
+        R"("m_Width": -2, "m_CubemapCount": 1, "m_Format": 1, "m_MipCount": 1)",
+    };
+    for (const char* header : headers)
+    {
+        const std::string json = std::string("{") + header + R"(, "image data": [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]})";
+        LogCapture log;
+        JsonReadTransfer reader(json.c_str(), 0, kMemBaseObject, false);
+        CubemapArray* cubes = Make<CubemapArray>();
+        cubes->TransferJsonRead(reader);
+        EXPECT_EQ(cubes->GetPixelData(), nullptr) << json;
+        EXPECT_EQ(cubes->GetFaceSize(), 0u) << json;
+        EXPECT_EQ(cubes->GetDataWidth(), 0) << json;
+        EXPECT_TRUE(log.Contains("the pixels are dropped")) << json;
+    }
+}
+
+TEST_F(TextureKindsTest, CubemapArrayIsNeverProducedFromAFile)
+{
+    EXPECT_EQ(ClassNameToClassID("CubemapArray"), -1);
+    EXPECT_EQ(TypeRegistry::FindByName("CubemapArray"), nullptr);
+    EXPECT_TRUE(TypeOf<CubemapArray>()->IsDerivedFrom(TypeOf<Texture>()));
+
+    CubemapArray* cubes = Make<CubemapArray>();
+    ASSERT_TRUE(cubes->InitTexture(1, 1, 1, kTexFormatRGBA32, false));
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(*cubes, 1));
+    ASSERT_TRUE(writer.WriteToFile(Path("cubes").c_str()));
+    LogCapture log;
+    const InstanceID id = m_Manager->GetInstanceIDFromPathAndLocalID("cubes", 1);
+    DestroyAfterTest(id);
+    EXPECT_EQ(static_cast<Object*>(PPtr<Object>(id)), nullptr);
 }

@@ -3,8 +3,11 @@
 #include <array>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/textures/CubemapArray.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/TextureBuiltins.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tests/common/LogCapture.h"
@@ -37,6 +40,7 @@ protected:
     {
         for (Texture2D* texture : m_Textures)
             DestroyObject(texture);
+        DestroyBuiltinTexturesForTests();
         GLESMainDeviceTest::TearDown();
     }
     Texture2D* NewTexture(int width, int height)
@@ -146,4 +150,39 @@ TEST_F(Texture2DGLESTest, ShadowSamplingModesSetTheDepthComparison)
     GetGraphicsCaps().gles.hasShadowSamplers = false;
     ApplyTextureSettings(GLTextureSettings(), texture->GetTextureID(), kTexDim2D, false, 0, 0, false);
     EXPECT_EQ(GL_NONE, CompareMode(GL(), name));
+}
+
+// On Mesa the device has cube-map arrays, so the built-in textures include the
+// default cube-map array: bound for dimension 6 and grey in every direction.
+TEST_F(Texture2DGLESTest, TheDefaultCubeMapArraySamplesGreyEverywhere)
+{
+    if (!GetGraphicsCaps().supportsCubeArrayTextures)
+        GTEST_SKIP() << "the context has no cube-map arrays";
+    CreateBuiltinTextures();
+    const CubemapArray* cubes = dynamic_cast<const CubemapArray*>(FindBuiltinTexture("NorvaDefaultCubeArray"));
+    ASSERT_NE(cubes, nullptr);
+    EXPECT_TRUE(cubes->IsUploaded());
+    const TextureID id = GetDefaultTextureID(kTexDimCubeArray);
+    EXPECT_EQ(id.m_ID, cubes->GetTextureID().m_ID);
+    const char* const program = R"(#version 320 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump samplerCubeArray;
+out vec4 color;
+uniform samplerCubeArray _Cubes;
+void main()
+{
+    vec3 direction = gl_FragCoord.x < 16.0 ? vec3(1.0, 0.0, 0.0) : vec3(0.0, 0.0, -1.0);
+    color = vec4(texture(_Cubes, vec4(direction, 0.0)).rgb, 1.0);
+}
+#endif
+)";
+    DrawTexture(id, program, kTexDimCubeArray);
+    const RGBA grey = {128, 128, 128, 255};
+    EXPECT_EQ(grey, Pixel(5, 5));
+    EXPECT_EQ(grey, Pixel(kWidth - 5, kHeight - 5));
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
 }

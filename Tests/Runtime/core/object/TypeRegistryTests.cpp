@@ -58,7 +58,7 @@ TEST(TypeRegistry, ObjectIsTheFirstTypeAndItsSubtreeHoldsEveryNativeClass)
         else
         {
             EXPECT_TRUE(type->IsDerivedFrom(object)) << type->name;
-            if (type->classID <= ClassID::kLargestDirectClassID)
+            if (type->classID >= 0 && type->classID <= ClassID::kLargestDirectClassID)
                 ++engineClasses;
         }
     }
@@ -80,11 +80,11 @@ TEST(TypeRegistry, DerivedTypesComeDepthFirstAndCanSkipAbstractOnes)
 {
     dynamic_array<const TypeRecord*> types;
     FindAllDerivedTypes(FindTypeByClassID(ClassID::Texture), types, true);
-    EXPECT_EQ(NamesOf(types), (std::vector<std::string>{"LowerResBlitTexture", "RenderTexture", "Texture2D", "Cubemap", "Texture2DArray", "Texture3D"}));
+    EXPECT_EQ(NamesOf(types), (std::vector<std::string>{"CubemapArray", "LowerResBlitTexture", "RenderTexture", "Texture2D", "Cubemap", "Texture2DArray", "Texture3D"}));
 
     types.clear();
     FindAllDerivedTypes(FindTypeByClassID(ClassID::Texture), types, false);
-    ASSERT_EQ(types.size(), 7u);
+    ASSERT_EQ(types.size(), 8u);
     EXPECT_STREQ(types[0]->name, "Texture");
 
     dynamic_array<int32_t> ids;
@@ -113,6 +113,8 @@ TEST(TypeRegistry, LookupsByNameAndClassID)
         {"TestObject", TestClassID::TestObject},
         {"", -1},
         {"NoSuchClass", -1},
+        // Made from code only: numbered under Texture, but no name or class ID reaches it.
+        {"CubemapArray", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClassNameToClassID(c.name), c.classID) << c.name;
@@ -120,6 +122,7 @@ TEST(TypeRegistry, LookupsByNameAndClassID)
 
     EXPECT_EQ(TypeRegistry::FindByName("component", true), FindTypeByClassID(ClassID::Component));
     EXPECT_EQ(TypeRegistry::FindByName("component", false), nullptr);
+    EXPECT_EQ(TypeRegistry::FindByName("cubemaparray", true), nullptr);
 
     EXPECT_STREQ(ClassIDToName(ClassID::Component), "Component");
     EXPECT_STREQ(FindTypeByClassID(ClassID::Component)->nameSpace, "Norva");
