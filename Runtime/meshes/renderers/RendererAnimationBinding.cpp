@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/object/IEnlighten.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
@@ -185,4 +188,16 @@ void RendererMaterialAnimationBinding::SetValue(const BoundCurve& bound, float v
     else if ((attribute & kColorBit) == 0)
         sheet->SetFloat(id, value);
     sheet->ComputeHash();
+    // A clip animating the emission colour tells realtime GI once per
+    // evaluation, after its blue component.
+    static const FastPropertyName kEmissionColor = MakeFastPropertyName("_EmissionColor");
+    const bool blueComponent = (attribute & kFloatBit) == 0 && ((attribute >> kComponentShift) & 3) == 2;
+    IEnlighten* gi = GetIEnlighten();
+    if (gi == nullptr || !blueComponent || id != kEmissionColor || renderer->GetRealtimeLightmapIndex() > 0xFFFD)
+        return;
+    const int32_t emission = sheet->FindVector(kEmissionColor);
+    if (emission < 0)
+        return;
+    const Vector4f color = sheet->GetVector(emission);
+    gi->UpdateRendererEmission(*renderer, ColorRGBAf(color.x, color.y, color.z, color.w));
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "Runtime/core/math/Color.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/IEnlighten.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
@@ -335,4 +339,56 @@ TEST(RendererBounds, LocalBoundsComeFromTheFirstRendererInTheSpaceItDrawsWith)
     DestroyObjectChecked(root);
     DestroyObjectChecked(gameObject);
     ShutdownBatchDeleteThread();
+}
+
+// A clip driving the emission colour hands the whole colour to realtime GI
+// once, after the blue component, and only for a renderer with a realtime
+// lightmap.
+TEST_F(RendererTest, AnimatedEmissionReachesRealtimeGIAfterItsBlueComponent)
+{
+    struct RecordingGI : IEnlighten
+    {
+        bool UpdateRendererEmission(Renderer& renderer, const ColorRGBAf& color) override
+        {
+            seen.push_back({&renderer, color});
+            return true;
+        }
+        std::vector<std::pair<Renderer*, ColorRGBAf>> seen;
+    } gi;
+    BindingTable animation;
+    SetIAnimation(&animation);
+    Renderer::InitializeClass();
+    IAnimationBinding* properties = animation.bindings[22];
+    ASSERT_NE(nullptr, properties);
+    BoundCurve bound;
+    bound.targetObject = m_Renderer;
+    auto write = [&](const char* path, float value) {
+        GenericBinding binding;
+        ASSERT_TRUE(properties->GenerateBinding(path, false, binding)) << path;
+        int32_t attribute = 0;
+        properties->BindingTypeToClassID(binding, attribute);
+        bound.index = attribute;
+        properties->SetValue(bound, value);
+    };
+    // No GI module: nothing to tell.
+    write("material._EmissionColor.b", 0.5f);
+    SetIEnlighten(&gi);
+    // No realtime lightmap: not told.
+    write("material._EmissionColor.b", 0.5f);
+    EXPECT_TRUE(gi.seen.empty());
+    m_Renderer->SetRealtimeLightmapIndex(3);
+    write("material._EmissionColor.r", 0.25f);
+    write("material._EmissionColor.g", 0.75f);
+    write("material._Color.b", 1.0f);
+    EXPECT_TRUE(gi.seen.empty());
+    write("material._EmissionColor.b", 0.125f);
+    ASSERT_EQ(1u, gi.seen.size());
+    EXPECT_EQ(m_Renderer, gi.seen[0].first);
+    EXPECT_EQ(0.25f, gi.seen[0].second.r);
+    EXPECT_EQ(0.75f, gi.seen[0].second.g);
+    EXPECT_EQ(0.125f, gi.seen[0].second.b);
+
+    SetIEnlighten(nullptr);
+    Renderer::CleanupClass();
+    SetIAnimation(nullptr);
 }
