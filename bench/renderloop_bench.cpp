@@ -7,6 +7,8 @@
 // draws nothing, so no rasterisation is timed.
 #include <benchmark/benchmark.h>
 
+#include "bench/SpriteBenchSupport.h"
+
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -32,23 +34,17 @@
 
 namespace
 {
-constexpr uint32_t kSprites = 10000;
-constexpr uint32_t kChannels = 0x0D; // position, colour, uv0
+using namespace SpriteBench;
 
 struct Scene
 {
-    SharedSpriteRenderData* quad = nullptr;
+    SharedSpriteRenderData* quad = MakeQuad();
     SharedMaterialData* material = nullptr;
     SharedRendererScene* snapshot = nullptr;
     std::vector<SpriteNodeRecord> records;
 
     Scene() : records(kSprites)
     {
-        quad = NORVA_NEW(SharedSpriteRenderData, kMemSprites)();
-        for (int v = 0; v < 4; ++v)
-            quad->vertices.push_back(SpriteVertex{{float(v & 1) - 0.5f, float(v >> 1) - 0.5f, 0}, {float(v & 1), float(v >> 1)}});
-        const uint16_t indices[6] = {0, 1, 3, 3, 2, 0};
-        quad->indices.assign(indices, indices + 6);
         material = NORVA_NEW(SharedMaterialData, kMemMaterial)();
         material->materialInstanceID = 2;
         snapshot = NORVA_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
@@ -56,9 +52,7 @@ struct Scene
         for (uint32_t i = 0; i < kSprites; ++i)
         {
             RenderNode& node = queue.GetNode(size_t(queue.AddNode()));
-            node.worldMatrix = Matrix4x4f::identity;
-            node.worldMatrix.Get(0, 3) = float(i % 100);
-            node.worldMatrix.Get(1, 3) = float(i / 100);
+            PlaceSprite(node, i);
             node.worldAABB = AABB(Vector3f(float(i % 100), float(i / 100), 0), Vector3f(0.5f, 0.5f, 0));
             records[i].renderData = quad;
             records[i].color = ColorRGBAf(1, float(i % 7) / 7.0f, 0.5f, 1);
@@ -79,16 +73,6 @@ struct Scene
         quad->Release(kMemSprites);
     }
 };
-
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void NextFrame(GfxDevice& device)
-{
-    device.DynamicVBONewFrame(AdvanceDynamicVBOFrame());
-}
 
 double RenderLoopFrameSeconds(Scene& scene)
 {
@@ -116,43 +100,6 @@ double RenderLoopFrameSeconds(Scene& scene)
     return Seconds(start);
 }
 
-// The peer of sprites_bench: every quad transformed, coloured and indexed
-// by hand into one chunk, drawn once.
-double HandLoopSeconds(GfxDevice& device, const Scene& scene)
-{
-    const auto start = std::chrono::steady_clock::now();
-    DynamicVBO& vbo = device.GetDynamicVBO();
-    DynamicVBOChunkHandle chunk;
-    if (!vbo.GetChunk(24, kSprites * 4, kSprites * 6, kPrimitiveTriangles, chunk))
-        return Seconds(start);
-    uint8_t* out = static_cast<uint8_t*>(chunk.vbPtr);
-    uint16_t* indexOut = chunk.ibPtr;
-    const SharedSpriteRenderData& quad = *scene.quad;
-    const RenderNode* nodes = scene.snapshot->renderNodeQueue.GetNodes();
-    for (uint32_t i = 0; i < kSprites; ++i)
-    {
-        const Matrix4x4f& m = nodes[i].worldMatrix;
-        const ColorRGBA32 color = ColorRGBA32::FromColorRGBAf(scene.records[i].color);
-        for (const SpriteVertex& v : quad.vertices)
-        {
-            const Vector3f p = m.MultiplyPoint3(Vector3f(v.position[0], v.position[1], v.position[2]));
-            std::memcpy(out, &p, 12);
-            std::memcpy(out + 12, &color, 4);
-            std::memcpy(out + 16, v.uv, 8);
-            out += 24;
-        }
-        for (uint16_t index : quad.indices)
-            *indexOut++ = uint16_t(index + i * 4);
-    }
-    vbo.ReleaseChunk(chunk, kSprites * 4, kSprites * 6);
-    DynamicVBODrawParams params;
-    params.stride = 24;
-    params.vertexCount = kSprites * 4;
-    params.indexCount = kSprites * 6;
-    vbo.DrawChunk(chunk, kChannels, kChannels, nullptr, &params, 1);
-    return Seconds(start);
-}
-
 void BM_RenderLoopFrame10000Sprites(benchmark::State& state)
 {
     GfxDevice& device = GetGfxDevice();
@@ -165,7 +112,7 @@ void BM_RenderLoopFrame10000Sprites(benchmark::State& state)
         state.SetIterationTime(seconds);
         frameSeconds += seconds;
         NextFrame(device);
-        loopSeconds += HandLoopSeconds(device, scene);
+        loopSeconds += HandLoopSeconds(device, *scene.quad, scene.snapshot->renderNodeQueue.GetNodes(), scene.records.data());
     }
     state.counters["vs_hand_loop"] = loopSeconds > 0 ? frameSeconds / loopSeconds : 0;
 }
@@ -174,20 +121,5 @@ BENCHMARK(BM_RenderLoopFrame10000Sprites)->UseManualTime()->Unit(benchmark::kMic
 
 int main(int argc, char** argv)
 {
-    Thread::RecordMainThreadID();
-    GetMemoryManager().ThreadInitialize(1 << 20);
-    RunInitEntries();
-    InitializeEngineTypesForTests();
-    CreateJobSystem();
-    SetSelectedGraphicsAPIProvider([]() { return 0; });
-    SetGfxDeviceFactory(kGfxRendererNull, CreateNullGfxDevice);
-    InitializeGfxDevice(kGfxCreateDirect);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    DestroyGfxDevice();
-    DestroyJobSystem();
-    CleanupEngineTypesForTests();
-    RunCleanupEntries();
-    return 0;
+    return SpriteBench::RunOnNullDevice(argc, argv);
 }
