@@ -14,18 +14,38 @@
 
 namespace
 {
-void SetVector(Vector4f* vectors, const char* name, const Vector4f& value)
+// The built-in slots of the camera values, looked up by name once: renders
+// run every frame for every camera.
+struct CameraSlots
 {
-    int index = -1;
-    if (FindBuiltinVectorParam(name, &index) && index >= 0)
-        vectors[index] = value;
-}
+    int worldSpaceCameraPos = -1, clipPlanes[6] = {-1, -1, -1, -1, -1, -1}, projectionParams = -1, screenParams = -1, zBufferParams = -1,
+        orthoParams = -1;
+    int worldToCamera = -1, cameraToWorld = -1, projection = -1, inverseProjection = -1;
 
-void SetMatrix(Matrix4x4f* matrices, const char* name, const Matrix4x4f& value)
+    CameraSlots()
+    {
+        InitBuiltinShaderParamNames();
+        FindBuiltinVectorParam("_WorldSpaceCameraPos", &worldSpaceCameraPos);
+        static const char* const kClipPlanes[6] = {"norva_CameraWorldClipPlanes0", "norva_CameraWorldClipPlanes1", "norva_CameraWorldClipPlanes2",
+                                                   "norva_CameraWorldClipPlanes3", "norva_CameraWorldClipPlanes4", "norva_CameraWorldClipPlanes5"};
+        for (int i = 0; i < 6; ++i)
+            FindBuiltinVectorParam(kClipPlanes[i], &clipPlanes[i]);
+        FindBuiltinVectorParam("_ProjectionParams", &projectionParams);
+        FindBuiltinVectorParam("_ScreenParams", &screenParams);
+        FindBuiltinVectorParam("_ZBufferParams", &zBufferParams);
+        FindBuiltinVectorParam("norva_OrthoParams", &orthoParams);
+        FindBuiltinMatrixParam("norva_WorldToCamera", &worldToCamera);
+        FindBuiltinMatrixParam("norva_CameraToWorld", &cameraToWorld);
+        FindBuiltinMatrixParam("norva_CameraProjection", &projection);
+        FindBuiltinMatrixParam("norva_CameraInvProjection", &inverseProjection);
+    }
+};
+
+template<class T>
+void Store(T* values, int slot, const T& value)
 {
-    int index = -1;
-    if (FindBuiltinMatrixParam(name, &index) && index >= 0)
-        matrices[index] = value;
+    if (slot >= 0)
+        values[slot] = value;
 }
 } // namespace
 
@@ -38,21 +58,20 @@ void SetupCameraShaderParameters(const Camera& camera)
     CameraShaderParameters values;
     camera.CalculateShaderParameters(device.GetInvertProjectionMatrix(), GetGraphicsCaps().usesReversedZBuffer, values);
 
+    static const CameraSlots slots;
     Vector4f* vectors = device.GetBuiltinVectors();
     Matrix4x4f* matrices = device.GetBuiltinMatrices();
-    SetVector(vectors, "_WorldSpaceCameraPos", values.worldSpaceCameraPos);
-    SetMatrix(matrices, "norva_WorldToCamera", values.worldToCamera);
-    SetMatrix(matrices, "norva_CameraToWorld", values.cameraToWorld);
-    static const char* const kClipPlanes[6] = {"norva_CameraWorldClipPlanes0", "norva_CameraWorldClipPlanes1", "norva_CameraWorldClipPlanes2",
-                                               "norva_CameraWorldClipPlanes3", "norva_CameraWorldClipPlanes4", "norva_CameraWorldClipPlanes5"};
+    Store(vectors, slots.worldSpaceCameraPos, values.worldSpaceCameraPos);
+    Store(matrices, slots.worldToCamera, values.worldToCamera);
+    Store(matrices, slots.cameraToWorld, values.cameraToWorld);
     for (int i = 0; i < 6; ++i)
-        SetVector(vectors, kClipPlanes[i], values.clipPlanes[i]);
-    SetVector(vectors, "_ProjectionParams", values.projectionParams);
-    SetVector(vectors, "_ScreenParams", values.screenParams);
-    SetVector(vectors, "_ZBufferParams", values.zBufferParams);
-    SetVector(vectors, "norva_OrthoParams", values.orthoParams);
-    SetMatrix(matrices, "norva_CameraProjection", values.projection);
-    SetMatrix(matrices, "norva_CameraInvProjection", values.inverseProjection);
+        Store(vectors, slots.clipPlanes[i], values.clipPlanes[i]);
+    Store(vectors, slots.projectionParams, values.projectionParams);
+    Store(vectors, slots.screenParams, values.screenParams);
+    Store(vectors, slots.zBufferParams, values.zBufferParams);
+    Store(vectors, slots.orthoParams, values.orthoParams);
+    Store(matrices, slots.projection, values.projection);
+    Store(matrices, slots.inverseProjection, values.inverseProjection);
     // Not a device value: reflective shaders read it from the global sheet.
     if (GlobalShaderState* state = GetGlobalShaderState())
         state->GetProperties().SetMatrix(CameraPropertyNames::kReflection, values.reflection);
