@@ -316,9 +316,9 @@ void ManagedBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingO
     ReleaseScriptInstance();
     m_Class = klass;
     if (script != nullptr)
-        m_Cache = GetOrCreateManagedScriptCache(script->GetClass(), this, script->GetExecutionOrder());
+        m_Cache = GetOrCreateManagedScriptCache(script->GetClass(), script->IsEditorScript(), this, script->GetExecutionOrder());
     else if (klass != nullptr)
-        m_Cache = GetOrCreateManagedScriptCache(klass, this, 0);
+        m_Cache = GetOrCreateManagedScriptCache(klass, false, this, 0);
     else
         return;
     if (!m_Cache->IsUsable())

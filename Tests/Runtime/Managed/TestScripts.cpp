@@ -198,6 +198,27 @@ void RegisterTestScriptsImage()
         .Method("Update", &BadShapes::Update)
         .Method("LateUpdate", &BadShapes::LateUpdate)
         .Method("OnRenderImage", &BadShapes::OnRenderImage);
+    RegisterClass<ParameterShapes>(image, "", "ParameterShapes")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnSerializeNetworkView", &ParameterShapes::OnSerializeNetworkView)
+        .Method("OnNetworkInstantiate", &ParameterShapes::OnNetworkInstantiate)
+        .Method("OnAudioFilterRead", &ParameterShapes::OnAudioFilterRead)
+        .Method("OnLevelWasLoaded", &ParameterShapes::OnLevelWasLoaded)
+        .Method("OnStateEnter", &ParameterShapes::OnStateEnter);
+    RegisterClass<WrongFilter>(image, "", "WrongFilter").Parent<NorvaEngine::ManagedBehaviour>().Method("OnAudioFilterRead", &WrongFilter::OnAudioFilterRead);
+    trx::Class* rpc = trx::ClassOf<NorvaEngine::RPC>();
+    RegisterClass<RemoteBase>(image, "", "RemoteBase")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("Hello", &RemoteBase::Hello, trx::kMethodPublic, {rpc})
+        .Method("Plain", &RemoteBase::Plain);
+    RegisterClass<Remote>(image, "", "Remote")
+        .Parent<RemoteBase>()
+        .Method("Hello", &Remote::Hello, trx::kMethodPublic, {rpc})
+        .Method("Fire", &Remote::Fire, trx::kMethodPublic, {rpc})
+        .Method("Broadcast", &Remote::Broadcast, trx::kMethodPublic, {rpc});
+    RegisterClass<SharedState>(image, "", "SharedState")
+        .Parent<NorvaEngine::StateMachineBehaviour>()
+        .Attribute(trx::ClassOf<NorvaEngine::SharedBetweenAnimatorsAttribute>());
     RegisterClass<Steps>(image, "TestScripts", "Steps")
         .Implements<trx::IEnumerator>()
         .StaticField("s_Steps", &Steps::s_Steps)

@@ -186,6 +186,39 @@ public:
     void OnRenderImage(int32_t) { ++s_Calls; }
 };
 
+// Callbacks that take parameters, each checked by its own slot or message rule.
+class ParameterShapes : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnSerializeNetworkView() {}
+    void OnNetworkInstantiate(trx::Object*) {}
+    void OnAudioFilterRead(trx::Array<float>*, int32_t) {}
+    void OnLevelWasLoaded(int32_t) {}
+    void OnStateEnter() {}
+};
+class WrongFilter : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnAudioFilterRead(trx::Array<float>*, trx::String*) {}
+};
+// Methods marked for remote calls, on a class and its base.
+class RemoteBase : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Hello() {}
+    void Plain() {}
+};
+class Remote : public RemoteBase
+{
+public:
+    void Hello() {}
+    void Fire() {}
+    static void Broadcast() {}
+};
+class SharedState : public NorvaEngine::StateMachineBehaviour
+{
+};
+
 // An enumerator that yields one value a given number of times, counting
 // its steps.
 class Steps final : public trx::Object, public trx::IEnumerator

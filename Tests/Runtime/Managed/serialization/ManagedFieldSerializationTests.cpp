@@ -620,7 +620,7 @@ TEST_F(ManagedFieldTest, DepthCycleWarnsOncePerCacheBuild)
     ASSERT_NE(manager, nullptr);
     manager->m_Scripts.insert(PPtr<ManagedScript>(declaring));
     LogCapture log;
-    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, nullptr, 0);
+    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, false, nullptr, 0);
     ASSERT_NE(record, nullptr);
     bool warning = false;
     const ManagedFieldCommandList* list = GetManagedFieldCommands(record, kManagedTransferRead, warning);
@@ -1017,7 +1017,7 @@ TEST_F(ManagedFieldTest, ALoadedScriptComponentKnowsItsScriptBeforeItIsRead)
 TEST_F(ManagedFieldTest, TwoThreadsShareOneCache)
 {
     ScriptingClassPtr klass = Script("AllKinds");
-    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, nullptr, 0);
+    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, false, nullptr, 0);
     ASSERT_NE(record, nullptr);
     const ManagedFieldCommandList* lists[2] = {};
     auto build = [&](int i) {
