@@ -15,6 +15,8 @@
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
@@ -39,7 +41,7 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_RenderObjectNode(this), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false)
+      m_LateUpdateNode(this), m_RenderObjectNode(this), m_GUINode(this), m_GUILayoutValue(1), m_UseGUILayout(true), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false)
 {
 }
 
@@ -429,7 +431,15 @@ void ManagedBehaviour::AddToManager()
     if (GetMethod(kSlotOnRenderObject) != nullptr)
         AddRenderObjectListener(m_RenderObjectNode);
     if (GetMethod(kSlotOnGUI) != nullptr)
-        LogString("OnGUI function detected on ManagedBehaviour, but not called, because IMGUI module is stripped.\n", 0, __FILE__, __LINE__, kLogModeLog, kInstanceIDNone, 0);
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+        {
+            m_GUILayoutValue = gui->GetGUILayoutValue(m_Class);
+            gui->RegisterGUIBehaviour(m_GUINode);
+        }
+        else
+            LogString("OnGUI function detected on ManagedBehaviour, but not called, because IMGUI module is stripped.\n", 0, __FILE__, __LINE__, kLogModeLog, kInstanceIDNone, 0);
+    }
 
     if (!m_DidAwake)
     {
@@ -450,12 +460,32 @@ void ManagedBehaviour::UnlinkLists()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
 }
 
 void ManagedBehaviour::CallOnRenderObject()
 {
-    if (ScriptingMethodPtr method = GetMethod(kSlotOnRenderObject))
-        CallMethod(method);
+    CallUpdateMethod(kSlotOnRenderObject);
+}
+
+bool ManagedBehaviour::DoGUI(void* eventArgument, void* arguments)
+{
+    ScriptingMethodPtr onGUI = GetMethod(kSlotOnGUI);
+    if (GetInstance() == nullptr || onGUI == nullptr)
+        return false;
+    if (!m_DidStart)
+    {
+        const InstanceID id = GetInstanceID();
+        RunStart();
+        if (!StillAlive(id))
+            return false;
+    }
+    IIMGUI* gui = GetIIMGUI();
+    if (gui == nullptr)
+        return false;
+    if (m_GUIState == nullptr)
+        m_GUIState = std::make_unique<ManagedGUIState>();
+    return gui->RunOnGUI(eventArgument, *m_GUIState, arguments, onGUI, GetInstanceID());
 }
 
 void ManagedBehaviour::RemoveFromManager()

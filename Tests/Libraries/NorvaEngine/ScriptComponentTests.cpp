@@ -12,6 +12,8 @@
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
@@ -328,6 +330,74 @@ TEST_F(ScriptComponentTest, MessageLookupsGoThroughTheScriptCacheMissesAndBaseCl
     EXPECT_EQ(wheel->speed, 12.5f);
     EXPECT_EQ(LazyScriptCache::GetEntryCount(), 2u);
     EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("", "Wheel"), "SetSpeed"), LazyScriptCache::FindMethod(TestClass("", "Mover"), "SetSpeed"));
+}
+// The GUI module as far as script components reach it: it keeps the nodes
+// it was given and records each OnGUI call it is asked to run.
+class RecordingGUIModule : public IIMGUI
+{
+public:
+    int32_t GetGUILayoutValue(const trx::Class*) const override { return 3; }
+    void RegisterGUIBehaviour(BehaviourListNode& node) override { nodes.push_back(&node); }
+    bool RunOnGUI(void* eventArgument, ManagedGUIState& state, void*, const trx::Method* onGUI, int32_t instanceID) override
+    {
+        states.push_back(&state);
+        lastInstanceID = instanceID;
+        lastEvent = eventArgument;
+        ScriptingObjectPtr instance = static_cast<ManagedBehaviour*>(FindObjectByInstanceID(instanceID))->GetInstance();
+        InvokeManagedMethod(onGUI, instance, nullptr, 0, nullptr, false);
+        return true;
+    }
+    std::vector<BehaviourListNode*> nodes;
+    std::vector<ManagedGUIState*> states;
+    int32_t lastInstanceID = 0;
+    void* lastEvent = nullptr;
+};
+
+TEST_F(ScriptComponentTest, OnGUIJoinsTheModulesListAndRunsAfterStartWithOneStateKeptAcrossCalls)
+{
+    RecordingGUIModule module;
+    IIMGUI* previous = GetIIMGUI();
+    SetIIMGUI(&module);
+    ManagedBehaviour& script = AddScript("Panel", "GUIUser");
+    ASSERT_EQ(module.nodes.size(), 1u);
+    EXPECT_EQ(module.nodes[0]->GetOwner(), &script);
+    EXPECT_EQ(script.GetGUILayoutValue(), 3);
+
+    Recorder::s_Log.clear();
+    int event = 0;
+    EXPECT_TRUE(script.DoGUI(&event, nullptr));
+    EXPECT_TRUE(script.DoGUI(&event, nullptr));
+    EXPECT_EQ(Recorder::s_Log, "Start OnGUI OnGUI ");
+    ASSERT_EQ(module.states.size(), 2u);
+    EXPECT_EQ(module.states[0], module.states[1]);
+    EXPECT_EQ(module.lastInstanceID, script.GetInstanceID());
+    EXPECT_EQ(module.lastEvent, &event);
+
+    // Disabling leaves the module's list; a class without OnGUI never calls it.
+    script.SetEnabled(false);
+    EXPECT_FALSE(module.nodes[0]->IsInList());
+    EXPECT_FALSE(AddScript("Plain", "Recorder").DoGUI(&event, nullptr));
+    EXPECT_EQ(module.states.size(), 2u);
+    SetIIMGUI(previous);
+}
+
+TEST_F(ScriptComponentTest, WithoutTheGUIModuleOnGUIIsReportedAndNeverRun)
+{
+    LogCapture log;
+    ManagedBehaviour& script = AddScript("Panel", "GUIUser");
+    EXPECT_EQ(log.Count("OnGUI function detected on ManagedBehaviour, but not called, because IMGUI module is stripped."), 1u);
+    EXPECT_FALSE(script.DoGUI(nullptr, nullptr));
+    EXPECT_EQ(Recorder::s_Log.find("OnGUI"), std::string::npos);
+}
+
+TEST_F(ScriptComponentTest, ScriptsReadAndWriteTheGUILayoutFlag)
+{
+    ManagedBehaviour& script = AddScript("Panel", "Recorder");
+    auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+    EXPECT_TRUE(managed->get_useGUILayout());
+    managed->set_useGUILayout(false);
+    EXPECT_FALSE(script.GetUseGUILayout());
+    EXPECT_FALSE(managed->get_useGUILayout());
 }
 } // namespace
 

@@ -192,6 +192,7 @@ void RegisterTestScriptsImage()
         .Method("OnDestroy", &Recorder::OnDestroy);
     RegisterClass<AwakeThrows>(image, "", "AwakeThrows").Parent<Recorder>().Method("Awake", &AwakeThrows::Awake);
     RegisterClass<UpdateThrows>(image, "", "UpdateThrows").Parent<Recorder>().Method("Update", &UpdateThrows::Update);
+    RegisterClass<GUIUser>(image, "", "GUIUser").Parent<Recorder>().Method("OnGUI", &GUIUser::OnGUI);
     RegisterClass<BadShapes>(image, "", "BadShapes")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .StaticField("s_Calls", &BadShapes::s_Calls)

@@ -172,6 +172,12 @@ class UpdateThrows : public Recorder
 public:
     void Update();
 };
+// Draws an immediate-mode GUI.
+class GUIUser : public Recorder
+{
+public:
+    void OnGUI() { s_Log += "OnGUI "; }
+};
 // Callbacks of the wrong shapes: each is left out of the method table.
 class BadShapes : public NorvaEngine::ManagedBehaviour
 {

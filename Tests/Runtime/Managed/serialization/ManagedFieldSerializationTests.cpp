@@ -1215,6 +1215,9 @@ class StyleModule : public IIMGUI
 {
 public:
     const trx::Class* GetGUIStyleClass() const override { return EngineClass("GUIStyle"); }
+    int32_t GetGUILayoutValue(const trx::Class*) const override { return 1; }
+    void RegisterGUIBehaviour(BehaviourListNode&) override {}
+    bool RunOnGUI(void*, ManagedGUIState&, void*, const trx::Method*, int32_t) override { return false; }
 };
 
 class GUIStyleFieldTest : public ManagedFieldTest
