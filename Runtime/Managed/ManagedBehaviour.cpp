@@ -716,7 +716,10 @@ void ManagedBehaviour::UnlinkCoroutine(Coroutine* record)
         awaited->continueWhenFinished = nullptr;
         record->waitingFor = nullptr;
         Coroutine::Release(record);
+        return;
     }
+    if (record->CancelOperationWait())
+        Coroutine::Release(record);
 }
 
 ScriptingObjectPtr ManagedBehaviour::WrapCoroutine(Coroutine* record)

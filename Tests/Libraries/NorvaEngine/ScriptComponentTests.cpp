@@ -15,6 +15,9 @@
 #include "Runtime/core/object/IIMGUI.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/player/loading/AsyncOperation.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/loop/TimeManager.h"
@@ -195,6 +198,73 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingNullThreeTimesRunsFourStepsOnePerF
         EXPECT_EQ(TestScripts::Steps::s_Steps, std::min(frame + 1, 4)) << "frame " << frame;
     }
     EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+}
+
+// An operation the test finishes by hand.
+class HandOperation : public AsyncOperation
+{
+public:
+    bool IsDone() const override { return done; }
+    float GetProgress() const override { return done ? 1.0f : 0.5f; }
+    bool done = false;
+};
+
+// A script's handle of op; the handle holds its own reference.
+ScriptingObjectPtr OperationHandle(AsyncOperation* op)
+{
+    ScriptingObjectPtr handle = NewManagedObject(GetCoreScriptingClasses().asyncOperation);
+    op->Retain();
+    std::memcpy(reinterpret_cast<char*>(handle) + trx::kHeaderSize, &op, sizeof(op));
+    return handle;
+}
+
+TEST_F(ScriptComponentTest, AYieldedOperationResumesItsCoroutineWhenItCompletesAndOnlyOneCoroutineMayWaitForIt)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    auto* op = NORVA_NEW(HandOperation, kAsyncOperationLabel)();
+    ScriptingObjectPtr handle = OperationHandle(op);
+    Run(script, "WaitFor", handle);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    EXPECT_EQ(op->GetRefCount(), 3); // the test, the handle, the waiting coroutine
+    LoopFrame();
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+
+    // A second coroutine cannot wait for it too: the error, and it goes on next frame.
+    LogCapture log;
+    Run(script, "WaitFor", handle);
+    EXPECT_EQ(log.Count("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once."), 1u);
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 3);
+
+    op->done = true;
+    op->InvokeCompletionCallback();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 4);
+    EXPECT_EQ(op->GetRefCount(), 2);
+    EXPECT_FALSE(op->HasCompletionCallback());
+
+    // A finished operation resumes the next frame.
+    Run(script, "WaitFor", handle);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 5);
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 6);
+    EXPECT_EQ(op->GetRefCount(), 2);
+    op->Release();
+}
+
+TEST_F(ScriptComponentTest, StoppingACoroutineThatWaitsForAnOperationLetsTheOperationGo)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    auto* op = NORVA_NEW(HandOperation, kAsyncOperationLabel)();
+    Run(script, "WaitFor", OperationHandle(op));
+    ASSERT_TRUE(op->HasCompletionCallback());
+    script.StopAllCoroutines();
+    EXPECT_FALSE(op->HasCompletionCallback());
+    EXPECT_EQ(op->GetRefCount(), 2); // the test and the handle
+    op->done = true;
+    op->InvokeCompletionCallback();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    op->Release();
 }
 
 TEST_F(ScriptComponentTest, WaitForEndOfFrameResumesInTheSameFramesEndOfFramePass)

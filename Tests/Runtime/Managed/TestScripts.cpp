@@ -95,6 +95,11 @@ trx::IEnumerator* Runner::WaitNaN()
     return MakeSteps(1, wait);
 }
 
+trx::IEnumerator* Runner::WaitFor(trx::Object* value)
+{
+    return MakeSteps(1, value);
+}
+
 std::string LayoutWatcher::s_Log;
 
 void LayoutWatcher::OnRectTransformDimensionsChange()
@@ -232,6 +237,7 @@ void RegisterTestScriptsImage()
         .Method("YieldNullThrice", &Runner::YieldNullThrice)
         .Method("WaitEndOfFrame", &Runner::WaitEndOfFrame)
         .Method("WaitNaN", &Runner::WaitNaN)
+        .Method("WaitFor", &Runner::WaitFor)
         .Method("Ping", &Runner::Ping);
     RegisterClass<LayoutWatcher>(image, "", "LayoutWatcher")
         .Parent<NorvaEngine::ManagedBehaviour>()

@@ -253,6 +253,8 @@ public:
     trx::IEnumerator* YieldNullThrice();
     trx::IEnumerator* WaitEndOfFrame();
     trx::IEnumerator* WaitNaN();
+    // Yields the value once, then ends.
+    trx::IEnumerator* WaitFor(trx::Object* value);
     void Ping() { ++s_Pings; }
 };
 
