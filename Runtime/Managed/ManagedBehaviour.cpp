@@ -15,6 +15,8 @@
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/IIMGUI.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameObject.h"
@@ -25,6 +27,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -51,8 +54,54 @@ ManagedBehaviour::~ManagedBehaviour()
         m_Cache->Release();
 }
 
+namespace
+{
+constexpr int32_t kEnabledBindingKind = 24;
+constexpr int32_t kBoolPseudoClassID = 100001;
+
+// Animation clips switch script components on and off through "m_Enabled".
+class ManagedBehaviourPropertyBinding : public IAnimationBinding
+{
+public:
+    float GetValue(const BoundCurve& bound) const override
+    {
+        const auto* behaviour = static_cast<const ManagedBehaviour*>(bound.targetObject);
+        return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
+    }
+    void SetValue(const BoundCurve& bound, float value) const override
+    {
+        if (auto* behaviour = static_cast<ManagedBehaviour*>(bound.targetObject))
+            behaviour->SetEnabled(value > 0.001f || value < -0.001f);
+    }
+    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding&) const override
+    {
+        return !isObjectReferenceCurve && std::strcmp(attributeName, "m_Enabled") == 0;
+    }
+    int32_t BindingTypeToClassID(const GenericBinding&, int32_t&) const override { return kBoolPseudoClassID; }
+};
+
+ManagedBehaviourPropertyBinding* s_PropertyBinding = nullptr;
+} // namespace
+
+void ManagedBehaviour::CleanupClass()
+{
+    if (s_PropertyBinding == nullptr)
+        return;
+    // Unregistered before it is freed: the module must not keep a freed binding.
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(ClassID::ManagedBehaviour, kEnabledBindingKind);
+    NORVA_DELETE(s_PropertyBinding, kMemAnimation);
+    s_PropertyBinding = nullptr;
+}
+
 void ManagedBehaviour::InitializeClass()
 {
+    IAnimation* animation = GetIAnimation();
+    if (animation != nullptr && s_PropertyBinding == nullptr)
+    {
+        s_PropertyBinding = NORVA_NEW(ManagedBehaviourPropertyBinding, kMemAnimation)();
+        animation->RegisterBinding(ClassID::ManagedBehaviour, kEnabledBindingKind, s_PropertyBinding);
+    }
     GetMessageHandlerTable().SetForwarder(TypeOf<ManagedBehaviour>(), &ManagedBehaviour::ForwardMessage, &ManagedBehaviour::CanHandleMessage);
     SerializedFileWriter::SetScriptOfObjectFunction([](Object& object) {
         return object.Is<ManagedBehaviour>() ? static_cast<ManagedBehaviour&>(object).GetScript().GetInstanceID() : kInstanceIDNone;

@@ -25,8 +25,10 @@ public:
     ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode);
     ~ManagedBehaviour() override;
 
-    // Installs the message forwarder of script components.
+    // Installs the message forwarder of script components and, with an
+    // animation module, the binding through which clips switch them on and off.
     static void InitializeClass();
+    static void CleanupClass();
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int mode) override;

@@ -1,6 +1,7 @@
 // Script components in the update passes: the life-cycle order, failing
 // callbacks, and callbacks of the wrong shape.
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
@@ -449,6 +452,42 @@ TEST_F(ScriptComponentTest, OnGUIJoinsTheModulesListAndRunsAfterStartWithOneStat
     EXPECT_FALSE(AddScript("Plain", "Recorder").DoGUI(&event, nullptr));
     EXPECT_EQ(module.states.size(), 2u);
     SetIIMGUI(previous);
+}
+
+struct RecordingAnimation : IAnimation
+{
+    std::map<std::pair<int32_t, int32_t>, IAnimationBinding*> bindings;
+    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override { bindings[{classID, kind}] = binding; }
+    void UnregisterBinding(int32_t classID, int32_t kind) override { bindings.erase({classID, kind}); }
+};
+
+TEST_F(ScriptComponentTest, AnimationClipsSwitchScriptComponentsThroughTheirEnabledFlag)
+{
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    ManagedBehaviour::InitializeClass();
+    IAnimationBinding* binding = animation.bindings[{114, 24}];
+    ASSERT_NE(binding, nullptr);
+    GenericBinding out;
+    EXPECT_TRUE(binding->GenerateBinding("m_Enabled", false, out));
+    EXPECT_FALSE(binding->GenerateBinding("m_Enabled", true, out));
+    EXPECT_FALSE(binding->GenerateBinding("m_Speed", false, out));
+    int32_t index = 0;
+    EXPECT_EQ(binding->BindingTypeToClassID(out, index), 100001);
+
+    ManagedBehaviour& script = AddScript("Animated", "Recorder");
+    BoundCurve bound;
+    bound.targetObject = &script;
+    EXPECT_EQ(binding->GetValue(bound), 1.0f);
+    binding->SetValue(bound, 0.0005f);
+    EXPECT_FALSE(script.GetEnabled());
+    EXPECT_EQ(binding->GetValue(bound), 0.0f);
+    binding->SetValue(bound, -0.5f);
+    EXPECT_TRUE(script.GetEnabled());
+
+    ManagedBehaviour::CleanupClass();
+    EXPECT_TRUE(animation.bindings.empty());
+    SetIAnimation(nullptr);
 }
 
 TEST_F(ScriptComponentTest, WithoutTheGUIModuleOnGUIIsReportedAndNeverRun)
