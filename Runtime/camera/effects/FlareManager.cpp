@@ -142,6 +142,11 @@ FlareManager& GetFlareManager()
     return gFlareManagerHolder.Get();
 }
 
+StaticObjectHolder<FlareManager>& GetFlareManagerHolder()
+{
+    return gFlareManagerHolder;
+}
+
 FlareManager* GetFlareManagerIfExists()
 {
     return gFlareManagerHolder.object;

@@ -62,10 +62,14 @@ private:
     std::map<const Camera*, dynamic_array<float>> m_Brightness;
 };
 
+template<class T>
+class StaticObjectHolder;
 // Made on first use; lives until shutdown.
 FlareManager& GetFlareManager();
 // Null before the first use.
 FlareManager* GetFlareManagerIfExists();
+// Its holder, registered with the init/cleanup table at start-up.
+StaticObjectHolder<FlareManager>& GetFlareManagerHolder();
 
 // One brightness step: up by speed x dt (at most 1) towards a target of 1,
 // down by half that (at least 0) towards 0.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/camera/StaticObjectHolder.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/effects/FlareLayer.h"
 #include "Runtime/camera/effects/FlareManager.h"
@@ -182,6 +183,23 @@ TEST(Flares, OnlyFlaresOnScreenFadeIn)
         manager.DeleteFlare(handle);
     DestroyObjectChecked(go);
     EXPECT_FALSE(manager.HasCamera(camera));
+}
+
+TEST(Flares, RegistryIsMadeOnTheFirstFlareOperation)
+{
+    StaticObjectHolder<FlareManager>& holder = GetFlareManagerHolder();
+    EXPECT_EQ(holder.GetMode(), kStaticObjectCreateOnFirstUse);
+    EXPECT_EQ(holder.label, kMemRenderer);
+    EXPECT_EQ(holder.alignment, 16u);
+    holder.Cleanup();
+    EXPECT_EQ(GetFlareManagerIfExists(), nullptr);
+    // A light without a flare asks nothing of the registry.
+    ScopedLight light;
+    SetupFlare(*light.light, 1.0f, 3.0f);
+    EXPECT_EQ(light->flareHandle, -1);
+    EXPECT_EQ(GetFlareManagerIfExists(), nullptr);
+    EXPECT_EQ(GetFlareManager().GetEntryCount(), 0u);
+    EXPECT_NE(GetFlareManagerIfExists(), nullptr);
 }
 
 TEST(Flares, TextureLayoutsPickTheImagesCell)
