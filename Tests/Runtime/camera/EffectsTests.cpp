@@ -12,6 +12,7 @@
 #include "Runtime/camera/effects/FlareLayer.h"
 #include "Runtime/camera/effects/FlareManager.h"
 #include "Runtime/camera/effects/GUILayer.h"
+#include "Runtime/camera/effects/GUITexture.h"
 #include "Runtime/camera/effects/HaloManager.h"
 #include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
@@ -23,7 +24,10 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/application/ScreenManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -372,4 +376,57 @@ TEST(GUILayer, ElementsDrawByDepthAndTheNearestAnswersHits)
         DestroyObjectChecked(go);
     ReleaseScreenManager();
     GUILayer::CleanupClass();
+}
+
+TEST(GUITexture, QuadAndNineSliceGeometry)
+{
+    const ColorRGBA32 white(255, 255, 255, 255);
+    const Vector2f texel(1.0f / 64, 1.0f / 64);
+    GUITextureVertex v[kGUITextureMaxVertices];
+    uint16_t indices[kGUITextureMaxIndices];
+    int indexCount = 0;
+    // Edges round to whole pixels; the source rectangle picks the texture part.
+    ASSERT_EQ(BuildGUITextureGeometry(Rectf(10.4f, 20.6f, 30.0f, 40.0f), texel, 64, 64, Rectf(0.25f, 0.5f, 0.5f, 0.25f), GUITextureBorders(), white,
+                                      1.0f, v, indices, indexCount),
+              4);
+    EXPECT_EQ(indexCount, 6);
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{0, 2, 1, 1, 2, 3}));
+    EXPECT_EQ(v[0].position, Vector3f(10, 61, 0));
+    EXPECT_EQ(v[3].position, Vector3f(40, 21, 0));
+    EXPECT_EQ(v[0].uv.x, 0.25f);
+    EXPECT_EQ(v[0].uv.y, 0.5f);
+    EXPECT_EQ(v[3].uv.x, 0.75f);
+    EXPECT_EQ(v[3].uv.y, 0.75f);
+    EXPECT_EQ(v[1].color, white);
+
+    // Borders of 4 on a 64 x 64 texture: inner coordinates 4/64 from each edge.
+    GUITextureBorders borders;
+    borders.left = borders.right = borders.top = borders.bottom = 4;
+    ASSERT_EQ(BuildGUITextureGeometry(Rectf(0, 0, 32, 32), texel, 64, 64, Rectf(0, 0, 1, 1), borders, white, 1.0f, v, indices, indexCount), 16);
+    EXPECT_EQ(indexCount, 54);
+    EXPECT_FLOAT_EQ(v[5].uv.x, 4.0f / 64);
+    EXPECT_FLOAT_EQ(v[5].uv.y, 4.0f / 64);
+    EXPECT_FLOAT_EQ(v[10].uv.x, 60.0f / 64);
+    EXPECT_FLOAT_EQ(v[10].uv.y, 60.0f / 64);
+    EXPECT_EQ(v[5].position, Vector3f(4, 28, 0));
+    EXPECT_EQ(v[15].position, Vector3f(32, 0, 0));
+    // The centre cell: lower-left vertex 5.
+    EXPECT_EQ(std::vector<uint16_t>(indices + 24, indices + 30), (std::vector<uint16_t>{5, 9, 6, 6, 9, 10}));
+}
+
+TEST(GUITexture, NullTextureIsRefused)
+{
+    LogCapture log;
+    DrawGUITexture(Rectf(0, 0, 8, 8), nullptr, ColorRGBAf(1, 1, 1, 1), nullptr, -1);
+    EXPECT_TRUE(log.Contains("DrawGUITexture: texture is null"));
+}
+
+TEST(GUITexture, PassBeyondTheMaterialsPassesIsRefused)
+{
+    ScopedManager<Material> material;
+    material->SetName("Plain");
+    ScopedManager<Texture2D> texture;
+    LogCapture log;
+    DrawGUITexture(Rectf(0, 0, 8, 8), texture.Get(), ColorRGBAf(1, 1, 1, 1), material.Get(), 5);
+    EXPECT_TRUE(log.Contains("Invalid pass number (5) for Graphics.DrawTexture. Material=Plain, npasses=0"));
 }
