@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/effects/CameraEffects.h"
+#include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
@@ -227,12 +229,20 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         if (FindObjectByInstanceID(self) == &camera)
             FireManagedCameraCallback(camera, CameraScriptCallback::kPostRender);
     }
-    // No halo or flare exists to draw before them; a replacement-shader render skips them.
-    if (FindObjectByInstanceID(self) == &camera && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled()) &&
-        culling.replacementShader == nullptr)
+    // A replacement-shader render skips halos, flares and the listeners.
+    const bool drawsOverlays = FindObjectByInstanceID(self) == &camera && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled());
+    if (drawsOverlays && culling.replacementShader == nullptr)
+    {
+        RenderHalosAndFlares(camera, culling);
         InvokeRenderObjectListeners();
+    }
+    // A listener may have destroyed the camera.
+    if (drawsOverlays && (flags & kCameraRenderSkipScriptCallbacks) == 0 && FindObjectByInstanceID(self) == &camera)
+        RenderCameraGUILayer(camera);
     // The per-frame data of the render: the loop context and its scene reference.
     holder.EndFrame();
+    if (FindObjectByInstanceID(self) == &camera)
+        ClearCameraShadowCache(camera.GetShadowCache());
 }
 
 void AddRenderObjectListener(BehaviourListNode& node)
