@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/meshes/renderers/BillboardParameters.h"
 #include "Runtime/player/settings/QualitySettings.h"
@@ -41,6 +42,12 @@ struct CameraSlots
     }
 };
 
+const CameraSlots& Slots()
+{
+    static const CameraSlots slots;
+    return slots;
+}
+
 template<class T>
 void Store(T* values, int slot, const T& value)
 {
@@ -58,7 +65,7 @@ void SetupCameraShaderParameters(const Camera& camera)
     CameraShaderParameters values;
     camera.CalculateShaderParameters(device.GetInvertProjectionMatrix(), GetGraphicsCaps().usesReversedZBuffer, values);
 
-    static const CameraSlots slots;
+    const CameraSlots& slots = Slots();
     Vector4f* vectors = device.GetBuiltinVectors();
     Matrix4x4f* matrices = device.GetBuiltinMatrices();
     Store(vectors, slots.worldSpaceCameraPos, values.worldSpaceCameraPos);
@@ -75,6 +82,16 @@ void SetupCameraShaderParameters(const Camera& camera)
     // Not a device value: reflective shaders read it from the global sheet.
     if (GlobalShaderState* state = GetGlobalShaderState())
         state->GetProperties().SetMatrix(CameraPropertyNames::kReflection, values.reflection);
+}
+
+void SetCameraClipPlaneParameters(GfxDevice& device, const Matrix4x4f& viewProjection)
+{
+    const CameraSlots& slots = Slots();
+    Plane planes[6];
+    ExtractFrustumPlanes(viewProjection, planes);
+    Vector4f* vectors = device.GetBuiltinVectors();
+    for (int i = 0; i < 6; ++i)
+        Store(vectors, slots.clipPlanes[i], Vector4f(planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].d));
 }
 
 void SetupCameraBillboardParameters(const Camera& camera)

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/settings/RenderSettings.h"
@@ -196,22 +197,6 @@ void SetBuiltinVector(const char* name, const Vector4f& value)
         GetGfxDevice().GetBuiltinVectors()[index] = value;
 }
 
-// The device's view, world and projection matrices, put back at the end.
-struct DeviceMatricesScope
-{
-    DeviceMatricesScope()
-        : device(GetGfxDevice()), view(device.GetViewMatrix()), world(device.GetWorldMatrix()), projection(device.GetProjectionMatrix())
-    {
-    }
-    ~DeviceMatricesScope()
-    {
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
-    }
-    GfxDevice& device;
-    Matrix4x4f view, world, projection;
-};
 } // namespace
 
 Material* GetSkyboxMaterial(const Camera&)
@@ -281,8 +266,8 @@ void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalS
 {
     if (!IsGfxDeviceCreated())
         return;
-    DeviceMatricesScope saved;
-    GfxDevice& device = saved.device;
+    GfxDevice& device = GetGfxDevice();
+    DeviceMatricesScope saved(device);
     Matrix4x4f world;
     world.SetScale(Vector3f(camera.farClip * 10.0f, camera.farClip * 10.0f, camera.farClip * 10.0f));
     world.Get(0, 3) = camera.position.x;
