@@ -560,9 +560,9 @@ void Mesh::JoinStagedChannelsNow()
             copies[copyCount++] = Copy{static_cast<uint8_t*>(to.pointer), static_cast<const uint8_t*>(from.pointer), to.stride, from.stride, element};
         }
     }
-    // A few hundred vertices at a time, so each run of the block is written
-    // by every channel while it is still in the cache.
-    constexpr uint32_t kRun = 256;
+    // A few dozen vertices at a time, so each run of the block is written
+    // by every channel while it is still in the nearest cache.
+    constexpr uint32_t kRun = 64;
     for (uint32_t first = 0; first < count; first += kRun)
     {
         const uint32_t n = std::min(kRun, count - first);
