@@ -17,6 +17,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/IAnimation.h"
+#include "Runtime/core/object/IAudio.h"
 #include "Runtime/core/object/IIMGUI.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameObject.h"
@@ -43,8 +44,9 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 } // namespace
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_RenderObjectNode(this), m_GUINode(this), m_GUILayoutValue(1), m_UseGUILayout(true), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false)
+    : Behaviour(label, mode), m_Cache(nullptr), m_Methods(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false),
+      m_UseGUILayout(true), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_Class(nullptr), m_RenderObjectNode(this), m_GUINode(this),
+      m_GUILayoutValue(1), m_CoroutineHead(nullptr)
 {
 }
 
@@ -499,8 +501,31 @@ void ManagedBehaviour::AddToManager()
     if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
     {
         if (IsActive())
+        {
             CallMethod(onEnable);
+            if (!StillAlive(id) || !GetEnabled())
+                return;
+        }
     }
+    if (IAudio* audio = GetIAudio())
+    {
+        if (AudioProcessingUnit* unit = GetOrCreateAudioFilter())
+            audio->SetBypass(unit, false);
+    }
+}
+
+AudioProcessingUnit* ManagedBehaviour::GetOrCreateAudioFilter()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    AudioScriptFilter* filter = GetAudioFilter();
+    if (filter == nullptr && GetMethod(kSlotOnAudioFilterRead) != nullptr && IsActive())
+    {
+        filter = audio->CreateScriptFilter(*this);
+        m_AudioFilter.store(filter, std::memory_order_release);
+    }
+    return filter != nullptr ? audio->GetFilterUnit(filter) : nullptr;
 }
 
 void ManagedBehaviour::UnlinkLists()
@@ -563,6 +588,9 @@ void ManagedBehaviour::RemoveFromManager()
         if (DelayedCallManager* delayed = GetDelayedCallManager())
             delayed->CancelCallDelayed(id, &ManagedBehaviour::DelayedStartCall, nullptr, nullptr);
     }
+    IAudio* audio = GetIAudio();
+    if (AudioScriptFilter* filter = GetAudioFilter(); filter != nullptr && audio != nullptr)
+        audio->SetBypass(audio->GetExistingFilterUnit(filter), true);
 }
 
 void ManagedBehaviour::RunStart()
@@ -670,6 +698,11 @@ void ManagedBehaviour::CleanupBeforeDestroy()
 {
     StopAllCoroutines();
     UnlinkLists();
+    if (AudioScriptFilter* filter = m_AudioFilter.exchange(nullptr, std::memory_order_acq_rel))
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->ReleaseScriptFilter(filter);
+    }
     ReleaseScriptInstance();
     Behaviour::CleanupBeforeDestroy();
 }

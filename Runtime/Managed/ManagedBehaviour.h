@@ -3,6 +3,7 @@
 // class's shared method table to one managed instance and turns the engine's
 // life cycle (awake, enable, the update passes, disable, destroy) into calls
 // of the script's methods.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,8 @@ class ManagedScriptCache;
 struct Coroutine;
 struct MessageData;
 struct ManagedGUIState;
+class AudioScriptFilter;
+class AudioProcessingUnit;
 
 class ManagedBehaviour : public Behaviour
 {
@@ -138,6 +141,13 @@ public:
     bool DoGUI(void* eventArgument, void* arguments);
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
+    // The audio module's filter for OnAudioFilterRead (made when the module
+    // exists, the script has the method and the game object is active) and
+    // its processing unit; null otherwise.
+    AudioProcessingUnit* GetOrCreateAudioFilter();
+    // The filter as made so far; the audio module reads it from its thread.
+    AudioScriptFilter* GetAudioFilter() const { return m_AudioFilter.load(std::memory_order_acquire); }
+
     // The GUI module's layout value for the script class, stored when the
     // component joins the OnGUI list; 1 until then.
     int32_t GetGUILayoutValue() const { return m_GUILayoutValue; }
@@ -164,26 +174,29 @@ private:
     bool StillAlive(InstanceID id) const;
     void UnlinkLists();
 
-    PPtr<ManagedScript> m_Script;
-    std::string m_Name;
-    ScriptingClassPtr m_Class;
+    // What every update pass reads sits together, next to the update node,
+    // so a pass over many script components touches few cache lines each.
     ManagedScriptCache* m_Cache;
     // The cache's method table while there is an instance, else null.
     const ScriptingMethodPtr* m_Methods;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_IsBeingDestroyed;
+    // m_Script was read but not bound yet.
+    bool m_ScriptPending;
+    bool m_UseGUILayout;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    PPtr<ManagedScript> m_Script;
+    ScriptingClassPtr m_Class;
+    std::string m_Name;
     // In the camera registry's render-object listeners while enabled.
     BehaviourListNode m_RenderObjectNode;
     // In the GUI module's OnGUI list while enabled.
     BehaviourListNode m_GUINode;
     std::unique_ptr<ManagedGUIState> m_GUIState;
     int32_t m_GUILayoutValue;
-    bool m_UseGUILayout;
+    std::atomic<AudioScriptFilter*> m_AudioFilter{nullptr};
     Coroutine* m_CoroutineHead;
-    bool m_DidAwake;
-    bool m_DidStart;
-    bool m_IsBeingDestroyed;
-    // m_Script was read but not bound yet.
-    bool m_ScriptPending;
 };

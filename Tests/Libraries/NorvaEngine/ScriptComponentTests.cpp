@@ -14,6 +14,7 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/IAnimation.h"
+#include "Runtime/core/object/IAudio.h"
 #include "Runtime/core/object/IIMGUI.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
@@ -488,6 +489,41 @@ TEST_F(ScriptComponentTest, AnimationClipsSwitchScriptComponentsThroughTheirEnab
     ManagedBehaviour::CleanupClass();
     EXPECT_TRUE(animation.bindings.empty());
     SetIAnimation(nullptr);
+}
+
+// The audio module as far as script filters reach it: every filter is the
+// module's own counter, its unit the same address; bypass switches are logged.
+struct RecordingAudio : IAudio
+{
+    AudioProcessingUnit* GetFilterUnit(AudioScriptFilter* filter) override { return reinterpret_cast<AudioProcessingUnit*>(filter); }
+    AudioScriptFilter* CreateScriptFilter(ManagedBehaviour& behaviour) override
+    {
+        log += "create " + std::string(behaviour.GetName()) + "; ";
+        return reinterpret_cast<AudioScriptFilter*>(&created);
+    }
+    void ReleaseScriptFilter(AudioScriptFilter*) override { log += "release; "; }
+    AudioProcessingUnit* GetExistingFilterUnit(AudioScriptFilter* filter) override { return reinterpret_cast<AudioProcessingUnit*>(filter); }
+    void SetBypass(AudioProcessingUnit*, bool bypass) override { log += bypass ? "bypass on; " : "bypass off; "; }
+    int created = 0;
+    std::string log;
+};
+
+TEST_F(ScriptComponentTest, AnAudioFilterScriptGetsItsFilterWhenEnabledBypassedWhenDisabledAndReleasedWhenDestroyed)
+{
+    RecordingAudio audio;
+    SetIAudio(&audio);
+    ManagedBehaviour& script = AddScript("Speaker", "AudioFilterUser");
+    EXPECT_EQ(audio.log, "create Speaker; bypass off; ");
+    EXPECT_NE(script.GetAudioFilter(), nullptr);
+    script.SetEnabled(false);
+    script.SetEnabled(true);
+    EXPECT_EQ(audio.log, "create Speaker; bypass off; bypass on; bypass off; ");
+    // A script without OnAudioFilterRead gets no filter.
+    EXPECT_EQ(AddScript("Quiet", "Recorder").GetAudioFilter(), nullptr);
+    audio.log.clear();
+    DestroyObjectChecked(script.GetGameObjectPtr());
+    EXPECT_EQ(audio.log, "bypass on; release; ");
+    SetIAudio(nullptr);
 }
 
 TEST_F(ScriptComponentTest, WithoutTheGUIModuleOnGUIIsReportedAndNeverRun)

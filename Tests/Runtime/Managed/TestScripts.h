@@ -178,6 +178,12 @@ class GUIUser : public Recorder
 public:
     void OnGUI() { s_Log += "OnGUI "; }
 };
+// Filters the audio of its game object.
+class AudioFilterUser : public Recorder
+{
+public:
+    void OnAudioFilterRead(trx::Array<float>*, int32_t) {}
+};
 // Callbacks of the wrong shapes: each is left out of the method table.
 class BadShapes : public NorvaEngine::ManagedBehaviour
 {
