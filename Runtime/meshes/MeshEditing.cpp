@@ -16,6 +16,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/meshes/Mesh.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // The mesh's channel read into an outside array of count elements of one
@@ -132,52 +136,137 @@ void FindIndexRange<uint16_t>(const uint16_t* indices, uint32_t count, uint32_t&
     largest = uint16_t(high) ^ 0x8000u;
 }
 
-// The bounds of the vertices the indices reference, found without marking
-// each vertex: the box of every vertex from the smallest to the largest
-// index is the answer when, for each of its six faces, the first vertex
-// lying on it is referenced (the referenced vertices lie inside that box,
-// and those six reach every face). False when that does not hold or an
-// index lies past the vertices; the caller then marks the vertices.
-bool BoundsOfReferencedRange(const PositionView& positions, const uint16_t* indices, uint32_t count, MinMaxAABB& box)
+// The box of vertices first to last inclusive (a NaN component is skipped,
+// as Extend does). Four boxes in turn, so each comparison waits on a quarter
+// as many before it. With SSE every vertex but the last is read as four
+// floats: the fourth lies inside the next vertex, and its lane is dropped.
+MinMaxAABB BoxOfVertices(const PositionView& positions, uint32_t first, uint32_t last)
 {
-    uint32_t first = 0, last = 0;
-    FindIndexRange(indices, count, first, last);
-    if (count == 0 || last >= positions.count)
-        return false;
-    // Two boxes over alternate vertices, so each comparison waits on half as many before it.
-    MinMaxAABB halves[2];
-    uint32_t v = first;
-    for (; v + 1 <= last; v += 2)
+    MinMaxAABB box;
+#if defined(__SSE2__)
+    __m128 low[4], high[4];
+    for (int k = 0; k < 4; ++k)
     {
-        Extend(halves[0], positions[v]);
-        Extend(halves[1], positions[v + 1]);
+        low[k] = _mm_set1_ps(INFINITY);
+        high[k] = _mm_set1_ps(-INFINITY);
     }
-    if (v == last)
-        Extend(halves[0], positions[v]);
-    box = halves[0];
-    Extend(box, halves[1].m_Min);
-    Extend(box, halves[1].m_Max);
+    const uint8_t* base = positions.base;
+    const size_t stride = positions.stride;
+    uint32_t v = first;
+    // minps keeps its second operand when either is NaN: a NaN component keeps the box's.
+    for (; v + 4 <= last; v += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + stride * (v + uint32_t(k))));
+            low[k] = _mm_min_ps(p, low[k]);
+            high[k] = _mm_max_ps(p, high[k]);
+        }
+    for (; v < last; ++v)
+    {
+        const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + stride * v));
+        low[0] = _mm_min_ps(p, low[0]);
+        high[0] = _mm_max_ps(p, high[0]);
+    }
+    for (int k = 1; k < 4; ++k)
+    {
+        low[0] = _mm_min_ps(low[k], low[0]);
+        high[0] = _mm_max_ps(high[k], high[0]);
+    }
+    float lows[4], highs[4];
+    _mm_storeu_ps(lows, low[0]);
+    _mm_storeu_ps(highs, high[0]);
+    box = MinMaxAABB(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
+    Extend(box, positions[last]);
+#else
+    MinMaxAABB boxes[4];
+    uint32_t v = first;
+    for (; v + 3 <= last; v += 4)
+        for (uint32_t k = 0; k < 4; ++k)
+            Extend(boxes[k], positions[v + k]);
+    for (; v <= last; ++v)
+        Extend(boxes[0], positions[v]);
+    box = boxes[0];
+    for (int k = 1; k < 4; ++k)
+    {
+        Extend(box, boxes[k].m_Min);
+        Extend(box, boxes[k].m_Max);
+    }
+#endif
+    return box;
+}
+
+// Whether each of the (at most six) vertices is referenced by the indices,
+// in runs: a vertex once found is no longer looked for, and the walk stops
+// when all are found. A run stays in the cache while each vertex still
+// missing is looked for in it. Runs are taken from both ends in turn: the
+// extreme vertices of an ordered mesh are referenced near its first and
+// last indices.
+bool AllReferenced(const uint16_t* indices, uint32_t count, const uint16_t* vertices, int vertexCount)
+{
+    uint16_t missing[6];
+    int missingCount = 0;
+    for (int i = 0; i < vertexCount; ++i)
+        if (std::find(missing, missing + missingCount, vertices[i]) == missing + missingCount)
+            missing[missingCount++] = vertices[i];
+    constexpr uint32_t kRun = 8192;
+    const uint32_t runs = (count + kRun - 1) / kRun;
+    for (uint32_t k = 0; k < runs && missingCount != 0; ++k)
+    {
+        const uint32_t run = (k & 1) == 0 ? k / 2 : runs - 1 - k / 2;
+        const uint32_t start = run * kRun;
+        const uint32_t end = std::min(count, start + kRun);
+        for (int m = 0; m < missingCount;)
+        {
+            const uint16_t wanted = missing[m];
+            uint16_t found = 0;
+            for (uint32_t i = start; i < end; ++i)
+                found |= uint16_t(indices[i] == wanted);
+            if (found != 0)
+                missing[m] = missing[--missingCount];
+            else
+                ++m;
+        }
+    }
+    return missingCount == 0;
+}
+
+// The bounds of the vertices the indices reference (first and last the
+// smallest and largest of them), found without marking each vertex: the box
+// of every vertex from first to last is the answer when, for each of its
+// six faces, the first vertex lying on it is referenced (the referenced
+// vertices lie inside that box, and those six reach every face). False when
+// that does not hold or an index lies past the vertices; the caller then
+// marks the vertices.
+bool BoundsOfReferencedRange(const PositionView& positions, const uint16_t* indices, uint32_t count, uint32_t first, uint32_t last,
+                             MinMaxAABB& box)
+{
+    if (count == 0 || last >= positions.count || first > last)
+        return false;
+    box = BoxOfVertices(positions, first, last);
 
     // The first vertex on each face; a face no vertex reached (all NaN) counts as found.
     const float faces[6] = {box.m_Min.x, box.m_Max.x, box.m_Min.y, box.m_Max.y, box.m_Min.z, box.m_Max.z};
     uint16_t onFace[6] = {};
+    int wanted = 0;
     uint32_t located = 0;
     for (int f = 0; f < 6; ++f)
         if (std::isinf(faces[f]) && (faces[f] > 0) == ((f & 1) == 0))
             located |= 1u << f;
-    const uint32_t unreached = located;
     for (int f = 0; f < 6; ++f)
     {
         if ((located & (1u << f)) != 0)
             continue;
+        // Any vertex on the face will do. Meshes tend to place their vertices
+        // in order, so a maximum is looked for from the last vertex back.
         const uint8_t* component = positions.base + sizeof(float) * size_t(f / 2);
-        for (uint32_t u = first; u <= last; ++u)
+        for (uint32_t step = 0; step <= last - first; ++step)
         {
+            const uint32_t u = (f & 1) == 0 ? first + step : last - step;
             float value;
             std::memcpy(&value, component + positions.stride * u, sizeof(float));
             if (value == faces[f])
             {
-                onFace[f] = uint16_t(u);
+                onFace[wanted++] = uint16_t(u);
                 located |= 1u << f;
                 break;
             }
@@ -185,34 +274,39 @@ bool BoundsOfReferencedRange(const PositionView& positions, const uint16_t* indi
     }
     if (located != 0x3F)
         return false;
-
-    // Are those six referenced? In runs, so a mesh that references them early stops early.
-    uint16_t seen[6] = {};
-    for (int f = 0; f < 6; ++f)
-        seen[f] = (unreached & (1u << f)) != 0 ? 1 : 0;
-    constexpr uint32_t kRun = 8192;
-    for (uint32_t start = 0; start < count; start += kRun)
-    {
-        const uint32_t end = std::min(count, start + kRun);
-        for (uint32_t i = start; i < end; ++i)
-        {
-            const uint16_t index = indices[i];
-            seen[0] |= uint16_t(index == onFace[0]);
-            seen[1] |= uint16_t(index == onFace[1]);
-            seen[2] |= uint16_t(index == onFace[2]);
-            seen[3] |= uint16_t(index == onFace[3]);
-            seen[4] |= uint16_t(index == onFace[4]);
-            seen[5] |= uint16_t(index == onFace[5]);
-        }
-        if ((seen[0] & seen[1] & seen[2] & seen[3] & seen[4] & seen[5]) != 0)
-            return true;
-    }
-    return false;
+    return AllReferenced(indices, count, onFace, wanted);
 }
 
 uint32_t IndexAt(const void* indices, bool sixteenBit, uint32_t i)
 {
     return sixteenBit ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
+}
+
+// The bounds of the vertices the indices reference (first and last the
+// smallest and largest of them); zero when there are none or no positions.
+AABB BoundsOfReferenced(const VertexData& vertices, const uint16_t* indices, uint32_t count, uint32_t first, uint32_t last)
+{
+    dynamic_array<Vector3f> scratch(kMemTempAlloc);
+    PositionView positions;
+    if (count == 0 || !ViewPositions(vertices, scratch, positions))
+        return AABB::zero;
+    MinMaxAABB box;
+    if (!BoundsOfReferencedRange(positions, indices, count, first, last, box))
+    {
+        // Each vertex counts once, however many triangles share it. One spare
+        // entry past the vertices takes any index beyond them, so the loop
+        // needs no branch.
+        dynamic_array<uint8_t> used(kMemTempAlloc);
+        if (!used.resize_filled(size_t(positions.count) + 1, 0))
+            return AABB::zero;
+        for (uint32_t i = 0; i < count; ++i)
+            used[std::min<uint32_t>(indices[i], positions.count)] = 1;
+        box.Init();
+        for (uint32_t v = 0; v < positions.count; ++v)
+            if (used[v] != 0)
+                Extend(box, positions[v]);
+    }
+    return box.m_Min.x <= box.m_Max.x ? AABB(box.GetCenter(), box.GetExtent()) : AABB::zero;
 }
 } // namespace
 
@@ -466,9 +560,9 @@ void Mesh::JoinStagedChannelsNow()
             copies[copyCount++] = Copy{static_cast<uint8_t*>(to.pointer), static_cast<const uint8_t*>(from.pointer), to.stride, from.stride, element};
         }
     }
-    // A few hundred vertices at a time, so each run of the block is written
-    // by every channel while it is still in the cache.
-    constexpr uint32_t kRun = 512;
+    // A few dozen vertices at a time, so each run of the block is written
+    // by every channel while it is still in the nearest cache.
+    constexpr uint32_t kRun = 64;
     for (uint32_t first = 0; first < count; first += kRun)
     {
         const uint32_t n = std::min(kRun, count - first);
@@ -643,46 +737,55 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         std::memcpy(rebuilt.data(), data.m_IndexBuffer.data(), begin);
     // Stored little-endian whatever the host.
     uint8_t* out = rebuilt.data() + begin;
+    uint32_t smallest = 0xFFFFFFFFu, largest = 0, wideBits = 0;
     if constexpr (std::endian::native != std::endian::little)
     {
         for (uint32_t i = 0; i < count; ++i)
         {
-            const uint16_t index = uint16_t(IndexAt(indices, sixteenBit, i));
+            const uint32_t wide = IndexAt(indices, sixteenBit, i);
+            const uint16_t index = uint16_t(wide);
             out[size_t(i) * 2] = uint8_t(index & 0xFF);
             out[size_t(i) * 2 + 1] = uint8_t(index >> 8);
+            smallest = std::min(smallest, wide);
+            largest = std::max(largest, wide);
         }
-    }
-    else if (sixteenBit)
-    {
-        if (count != 0)
-            std::memcpy(out, indices, size_t(count) * 2);
     }
     else
     {
-        const uint32_t* wide = static_cast<const uint32_t*>(indices);
-        for (uint32_t i = 0; i < count; ++i)
+        // Copied and measured a run at a time, so each run is read from
+        // memory once. The range is that of the 16-bit copy: a 32-bit index
+        // with high bits set is past every vertex count, and those bits are
+        // gathered apart.
+        constexpr uint32_t kRun = 8192;
+        uint32_t low = 0xFFFFu, high = 0;
+        for (uint32_t start = 0; start < count; start += kRun)
         {
-            const uint16_t index = uint16_t(wide[i]);
-            std::memcpy(out + size_t(i) * 2, &index, 2);
+            const uint32_t n = std::min(kRun, count - start);
+            uint16_t* run = reinterpret_cast<uint16_t*>(out) + start;
+            if (sixteenBit)
+                std::memcpy(run, static_cast<const uint16_t*>(indices) + start, size_t(n) * 2);
+            else
+            {
+                const uint32_t* wide = static_cast<const uint32_t*>(indices) + start;
+                uint32_t bits = 0;
+                for (uint32_t i = 0; i < n; ++i)
+                {
+                    run[i] = uint16_t(wide[i]);
+                    bits |= wide[i];
+                }
+                wideBits |= bits >> 16;
+            }
+            uint32_t runLow = 0, runHigh = 0;
+            FindIndexRange(static_cast<const uint16_t*>(run), n, runLow, runHigh);
+            low = std::min(low, runLow);
+            high = std::max(high, runHigh);
+        }
+        if (count != 0)
+        {
+            smallest = low;
+            largest = high;
         }
     }
-    // Checked on the 16-bit copy: a 32-bit index with high bits set is past
-    // every vertex count, so the range of the low halves is the range.
-    uint32_t wideBits = 0;
-    if (!sixteenBit)
-        for (uint32_t i = 0; i < count; ++i)
-            wideBits |= static_cast<const uint32_t*>(indices)[i] >> 16;
-    uint32_t smallest = 0xFFFFFFFFu, largest = 0;
-    if constexpr (std::endian::native != std::endian::little)
-    {
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            smallest = std::min(smallest, IndexAt(indices, sixteenBit, i));
-            largest = std::max(largest, IndexAt(indices, sixteenBit, i));
-        }
-    }
-    else if (count != 0)
-        FindIndexRange(reinterpret_cast<const uint16_t*>(out), count, smallest, largest);
     if (count != 0 && (wideBits != 0 || largest >= vertexCount))
     {
         ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, VertexCount: %d",
@@ -710,7 +813,10 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
 
     if ((flags & kIndicesDontRecalculateBounds) == 0)
     {
-        RecalculateSubMeshBounds(subMesh);
+        // The range just found is the sub-mesh's: no second walk for it.
+        const uint16_t* written = count != 0 ? reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + begin) : nullptr;
+        const AABB bounds = BoundsOfReferenced(GetVertexData(), written, count, smallest, largest);
+        m_SharedData->m_SubMeshes[subMesh].localAABB = bounds;
         NotifyBoundsChanged();
     }
     if ((flags & kIndicesMarkCollisionChanged) != 0)
@@ -757,33 +863,14 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
         return;
     UnshareMeshData();
     SubMesh& sub = m_SharedData->m_SubMeshes[subMesh];
-    sub.localAABB = AABB::zero;
     const dynamic_array<uint8_t>& bytes = m_SharedData->m_IndexBuffer;
     const uint32_t available = sub.firstByte < bytes.size() ? uint32_t((bytes.size() - sub.firstByte) / 2) : 0;
     const uint32_t indexCount = std::min(sub.indexCount, available);
-    dynamic_array<Vector3f> scratch(kMemTempAlloc);
-    PositionView positions;
-    if (indexCount == 0 || !ViewPositions(GetVertexData(), scratch, positions))
-        return;
-    const uint16_t* indices = reinterpret_cast<const uint16_t*>(bytes.data() + sub.firstByte);
-    MinMaxAABB box;
-    if (!BoundsOfReferencedRange(positions, indices, indexCount, box))
-    {
-        // Each vertex counts once, however many triangles share it. One spare
-        // entry past the vertices takes any index beyond them, so the loop
-        // needs no branch.
-        dynamic_array<uint8_t> used(kMemTempAlloc);
-        if (!used.resize_filled(size_t(positions.count) + 1, 0))
-            return;
-        for (uint32_t i = 0; i < indexCount; ++i)
-            used[std::min<uint32_t>(indices[i], positions.count)] = 1;
-        box.Init();
-        for (uint32_t v = 0; v < positions.count; ++v)
-            if (used[v] != 0)
-                Extend(box, positions[v]);
-    }
-    if (box.m_Min.x <= box.m_Max.x)
-        sub.localAABB = AABB(box.GetCenter(), box.GetExtent());
+    const uint16_t* indices = indexCount != 0 ? reinterpret_cast<const uint16_t*>(bytes.data() + sub.firstByte) : nullptr;
+    uint32_t first = 0, last = 0;
+    if (indexCount != 0)
+        FindIndexRange(indices, indexCount, first, last);
+    sub.localAABB = BoundsOfReferenced(GetVertexData(), indices, indexCount, first, last);
 }
 
 void Mesh::RecalculateBounds()
@@ -794,9 +881,7 @@ void Mesh::RecalculateBounds()
     m_LocalAABB = AABB::zero;
     if (GetVertexCount() != 0 && ViewPositions(GetVertexData(), scratch, positions))
     {
-        MinMaxAABB box;
-        for (uint32_t v = 0; v < positions.count; ++v)
-            Extend(box, positions[v]);
+        MinMaxAABB box = BoxOfVertices(positions, 0, positions.count - 1);
         for (const MeshBlendShape& shape : m_Shapes.shapes)
             for (uint32_t v = shape.firstVertex; v < shape.firstVertex + shape.vertexCount && v < m_Shapes.vertices.size(); ++v)
             {

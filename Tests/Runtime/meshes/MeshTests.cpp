@@ -389,6 +389,81 @@ TEST(Mesh, SubMeshBoundsSkipUnreferencedVerticesInsideTheIndexRange)
     }
 }
 
+// Large meshes with other channels beside the positions, NaN components and
+// index lists longer than one walk: the mesh's and each sub-mesh's box equal
+// those of a plain walk over the vertices the indices name.
+TEST(Mesh, BoundsOfLargeInterleavedMeshesMatchAPlainWalk)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr uint32_t kVertices = 5003;
+    std::vector<Vector3f> positions(kVertices), normals(kVertices, Vector3f(0, 0, 1));
+    for (uint32_t v = 0; v < kVertices; ++v)
+        positions[v] = Vector3f(float((v * 37) % 101) - 50.0f, float((v * 11) % 53), float(v % 7) * -2.0f);
+    positions[17].x = nan;
+    positions[4000].y = nan;
+    // Extremes only the "all" list names: the others must skip them.
+    positions[2500] = Vector3f(500, -500, 500);
+    positions[kVertices - 1] = Vector3f(-400, 400, -400);
+
+    auto box = [&](const std::vector<uint32_t>& indices) {
+        MinMaxAABB expected;
+        for (uint32_t index : indices)
+        {
+            const Vector3f& p = positions[index];
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float value = (&p.x)[axis];
+                if (value < (&expected.m_Min.x)[axis])
+                    (&expected.m_Min.x)[axis] = value;
+                if (value > (&expected.m_Max.x)[axis])
+                    (&expected.m_Max.x)[axis] = value;
+            }
+        }
+        return AABB(expected.GetCenter(), expected.GetExtent());
+    };
+    std::vector<uint32_t> all, skipping, longList;
+    for (uint32_t v = 0; v + 2 < kVertices; v += 3)
+        for (uint32_t k : {v, v + 1, v + 2})
+            all.push_back(k);
+    all.push_back(kVertices - 1);
+    all.push_back(0);
+    all.push_back(1);
+    for (uint32_t index : all)
+        if (index != 2500 && index != kVertices - 1)
+            skipping.push_back(index);
+    while (skipping.size() % 3 != 0)
+        skipping.push_back(0);
+    // Over 30,000 indices; the extreme vertex 2500 only in their middle.
+    for (int r = 0; r < 6; ++r)
+        for (uint32_t index : skipping)
+            longList.push_back(r == 3 && index == 2499 ? 2500 : index);
+
+    ScopedMesh mesh;
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), kVertices));
+    mesh->SetNormals(normals.data(), kVertices);
+    mesh->SetSubMeshCount(3, false);
+    ASSERT_TRUE(mesh->SetTriangles(all.data(), uint32_t(all.size()), 0, true));
+    ASSERT_TRUE(mesh->SetTriangles(skipping.data(), uint32_t(skipping.size()), 1, true));
+    ASSERT_TRUE(mesh->SetTriangles(longList.data(), uint32_t(longList.size()), 2, true));
+
+    std::vector<uint32_t> every(kVertices);
+    for (uint32_t v = 0; v < kVertices; ++v)
+        every[v] = v;
+    const std::vector<uint32_t>* lists[3] = {&all, &skipping, &longList};
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        EXPECT_EQ(box(every).m_Center, mesh->GetBounds().m_Center) << pass;
+        EXPECT_EQ(box(every).m_Extent, mesh->GetBounds().m_Extent) << pass;
+        for (uint32_t s = 0; s < 3; ++s)
+        {
+            EXPECT_EQ(box(*lists[s]).m_Center, mesh->GetSubMesh(s).localAABB.m_Center) << pass << " sub-mesh " << s;
+            EXPECT_EQ(box(*lists[s]).m_Extent, mesh->GetSubMesh(s).localAABB.m_Extent) << pass << " sub-mesh " << s;
+        }
+        // The same answers when recalculated from the stored indices.
+        mesh->RecalculateBounds();
+    }
+}
+
 TEST(Mesh, TrianglesOfEveryTopology)
 {
     ScopedMesh mesh;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageData.h"
@@ -17,6 +19,7 @@
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/loading/BatchDelete.h"
 #include "Tests/Runtime/meshes/MeshTestUtility.h"
+#include "Tests/Runtime/player/SettingsTestSupport.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -96,6 +99,29 @@ TEST_F(RendererSceneTest, JoiningWaitsForThePendingListAndHappensOnce)
     m_Renderer->SetEnabled(false);
     EXPECT_EQ(-1, m_Renderer->GetSceneHandle());
     EXPECT_EQ(before, registry.GetNodeCount());
+}
+
+// A renderer enabled since the last frame joins the scene when a camera culls,
+// before the scene is walked; the frame's renderer preparation joins the rest.
+TEST_F(RendererSceneTest, CullingAndTheFramesPreparationJoinWaitingRenderers)
+{
+    ASSERT_TRUE(m_Renderer->IsPendingRegistration());
+    ScopedManager<Camera> camera;
+    camera->SetTargetSizeOverride(64, 64);
+    CameraCullingData data;
+    camera->Cull(data, kCullFlagForceEvenIfDisabled);
+    ASSERT_TRUE(data.valid);
+    EXPECT_FALSE(m_Renderer->IsPendingRegistration());
+    const int32_t handle = m_Renderer->GetSceneHandle();
+    ASSERT_NE(-1, handle);
+    EXPECT_EQ(m_Renderer, static_cast<MeshRenderer*>(GetRendererRegistry().GetNode(handle).renderer));
+
+    m_Renderer->SetEnabled(false);
+    m_Renderer->SetEnabled(true);
+    ASSERT_TRUE(m_Renderer->IsPendingRegistration());
+    PrepareRenderersForRendering();
+    EXPECT_FALSE(m_Renderer->IsPendingRegistration());
+    EXPECT_NE(-1, m_Renderer->GetSceneHandle());
 }
 
 TEST_F(RendererSceneTest, InactiveGameObjectsDoNotJoin)
