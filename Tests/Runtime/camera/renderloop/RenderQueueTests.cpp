@@ -229,3 +229,50 @@ TEST(RenderQueueSort, IntroSortSortsEveryShape)
         }
     }
 }
+
+TEST(RenderQueueSort, PackedForwardSortsMatchTheOrdersOnEveryTable)
+{
+    // Few distinct values per key so that every line gets to decide; the
+    // material slot varies in half of the tables, which the transparent
+    // order cannot decide from packed keys alone.
+    std::mt19937 random(11);
+    for (int round = 0; round < 24; ++round)
+    {
+        const bool mixedSlots = (round & 1) != 0;
+        const bool coarse = (round & 2) != 0;
+        const uint32_t count = round < 4 ? uint32_t(round + 1) : 40u + uint32_t(random() % 300);
+        SortTable table;
+        const float distances[] = {0.0f, -0.0f, -1.0f, 2.5f, -1e30f, 1e-30f};
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t index = table.Add(ComputeSortKey(0, int32_t(random() % 3) - 1), int16_t(2999 + random() % 3), distances[random() % 6],
+                                             1 + random() % 3, (random() % 3) == 0 ? 0xFFFF : uint16_t(random() % 2), (random() % 4) == 0);
+            RenderNode& node = table.nodes[index];
+            node.batchKey = uint32_t(random() % 3) - 1u;
+            node.sortTieBreak = uint16_t(random() % 2);
+            node.data.staticBatchInfo.firstSubMesh = uint16_t(random() % 2);
+            RenderQueueEntry& entry = table.entries[index];
+            entry.batchKey = uint32_t(random() % 2) << 31;
+            entry.materialIndex = mixedSlots ? uint16_t(random() % 2) : 0;
+        }
+        std::vector<ForwardPassItem> items;
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t pass = 0; pass < 1 + i % 2; ++pass)
+                items.push_back(ForwardPassItem{nullptr, i, (pass == 0 ? kPassItemFirstPass : 0u) | (1 - pass) | (4u << kPassItemLightModeShift)});
+        std::shuffle(items.begin(), items.end(), random);
+        RenderQueueSortContext context = table.Context();
+        context.coarseFrontToBack = coarse;
+        auto check = [&](auto less) {
+            std::vector<ForwardPassItem> packed = items, reference = items;
+            SortForwardPassItems(packed.data(), uint32_t(packed.size()), less);
+            IntroSort(reference.data(), reference.data() + reference.size(), less);
+            for (size_t i = 0; i < items.size(); ++i)
+            {
+                ASSERT_EQ(reference[i].entryIndex, packed[i].entryIndex) << "round " << round << " at " << i;
+                ASSERT_EQ(reference[i].flags, packed[i].flags) << "round " << round << " at " << i;
+            }
+        };
+        check(ForwardOpaquePassLess{context});
+        check(ForwardTransparentPassLess{context});
+    }
+}
