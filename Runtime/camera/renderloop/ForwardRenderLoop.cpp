@@ -352,16 +352,18 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
         }
     }
 
-    RenderQueueSortContext sortContext;
-    sortContext.entries = entries.data();
-    sortContext.nodes = nodes;
+    // The sort runs as a job while the target is cleared and the ambient
+    // values are loaded.
+    ForwardPassSortJob sort;
+    sort.items = items.data();
+    sort.count = uint32_t(items.size());
+    sort.context.entries = entries.data();
+    sort.context.nodes = nodes;
+    sort.opaque = opaque;
     if (opaque)
-    {
-        sortContext.coarseFrontToBack = context.camera.opaqueSortMode == 1 || context.camera.opaqueSortMode == 0;
-        SortForwardPassItems(items.data(), uint32_t(items.size()), ForwardOpaquePassLess{sortContext});
-    }
-    else
-        SortForwardPassItems(items.data(), uint32_t(items.size()), ForwardTransparentPassLess{sortContext});
+        sort.context.coarseFrontToBack = context.camera.opaqueSortMode == 1 || context.camera.opaqueSortMode == 0;
+    JobFence sorted;
+    ScheduleForwardPassSort(sorted, sort);
 
     GfxDevice& device = GetGfxDevice();
     device.SetViewMatrix(context.camera.worldToCamera);
@@ -372,6 +374,7 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     const BuildSettings* build = GetBuildSettings();
     const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !dynamicBatchingOff;
     // Render jobs run one after another here: one job takes every entry.
+    SyncJobFence(sorted);
     GlobalShaderState* global = GetGlobalShaderState();
     if (global != nullptr)
     {

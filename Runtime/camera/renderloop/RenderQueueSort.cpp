@@ -4,6 +4,7 @@
 
 #include "Runtime/camera/renderloop/IntroSort.h"
 #include "Runtime/core/memory/TempAllocation.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
 #include "Runtime/shaders/Shader.h"
 
@@ -492,6 +493,29 @@ void SortForwardPassItems(ForwardPassItem* items, uint32_t count, const ForwardO
 void SortForwardPassItems(ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less)
 {
     SortPacked<TransparentRecord, TransparentRecordLess>(items, count, less);
+}
+
+namespace
+{
+void RunForwardPassSort(void* userData)
+{
+    const ForwardPassSortJob& job = *static_cast<const ForwardPassSortJob*>(userData);
+    if (job.opaque)
+        SortForwardPassItems(job.items, job.count, ForwardOpaquePassLess{job.context});
+    else
+        SortForwardPassItems(job.items, job.count, ForwardTransparentPassLess{job.context});
+}
+} // namespace
+
+void ScheduleForwardPassSort(JobFence& fence, ForwardPassSortJob& job)
+{
+    if (GetJobSystem() == nullptr)
+    {
+        SyncJobFence(fence);
+        RunForwardPassSort(&job);
+        return;
+    }
+    ScheduleJob(fence, RunForwardPassSort, &job, kScheduleImmediate);
 }
 
 void SortMotionVectorItems(MotionVectorItem* items, uint32_t count, const MotionVectorNodeLess& less)

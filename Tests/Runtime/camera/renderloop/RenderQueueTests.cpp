@@ -11,6 +11,7 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/shaders/Material.h"
 
 namespace
@@ -230,18 +231,22 @@ TEST(RenderQueueSort, IntroSortSortsEveryShape)
     }
 }
 
-TEST(RenderQueueSort, PackedForwardSortsMatchTheOrdersOnEveryTable)
+namespace
 {
-    // Few distinct values per key so that every line gets to decide; the
-    // material slot varies in half of the tables, which the transparent
-    // order cannot decide from packed keys alone.
-    std::mt19937 random(11);
-    for (int round = 0; round < 24; ++round)
+// A random table of entries and pass items with few distinct values per key,
+// so that every line of the orders gets to decide. Odd rounds vary the
+// material slot, which the transparent order cannot decide from packed keys
+// alone; rounds with bit 1 set sort coarsely front to back.
+struct RandomSortTable
+{
+    SortTable table;
+    std::vector<ForwardPassItem> items;
+    RenderQueueSortContext context;
+
+    RandomSortTable(int round, std::mt19937& random)
     {
         const bool mixedSlots = (round & 1) != 0;
-        const bool coarse = (round & 2) != 0;
         const uint32_t count = round < 4 ? uint32_t(round + 1) : 40u + uint32_t(random() % 300);
-        SortTable table;
         const float distances[] = {0.0f, -0.0f, -1.0f, 2.5f, -1e30f, 1e-30f};
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -255,24 +260,71 @@ TEST(RenderQueueSort, PackedForwardSortsMatchTheOrdersOnEveryTable)
             entry.batchKey = uint32_t(random() % 2) << 31;
             entry.materialIndex = mixedSlots ? uint16_t(random() % 2) : 0;
         }
-        std::vector<ForwardPassItem> items;
         for (uint32_t i = 0; i < count; ++i)
             for (uint32_t pass = 0; pass < 1 + i % 2; ++pass)
                 items.push_back(ForwardPassItem{nullptr, i, (pass == 0 ? kPassItemFirstPass : 0u) | (1 - pass) | (4u << kPassItemLightModeShift)});
         std::shuffle(items.begin(), items.end(), random);
-        RenderQueueSortContext context = table.Context();
-        context.coarseFrontToBack = coarse;
+        context = table.Context();
+        context.coarseFrontToBack = (round & 2) != 0;
+    }
+};
+
+void ExpectSameItems(const std::vector<ForwardPassItem>& expected, const std::vector<ForwardPassItem>& actual, int round)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        ASSERT_EQ(expected[i].entryIndex, actual[i].entryIndex) << "round " << round << " at " << i;
+        ASSERT_EQ(expected[i].flags, actual[i].flags) << "round " << round << " at " << i;
+    }
+}
+} // namespace
+
+TEST(RenderQueueSort, PackedForwardSortsMatchTheOrdersOnEveryTable)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 24; ++round)
+    {
+        RandomSortTable table(round, random);
         auto check = [&](auto less) {
-            std::vector<ForwardPassItem> packed = items, reference = items;
+            std::vector<ForwardPassItem> packed = table.items, reference = table.items;
             SortForwardPassItems(packed.data(), uint32_t(packed.size()), less);
             IntroSort(reference.data(), reference.data() + reference.size(), less);
-            for (size_t i = 0; i < items.size(); ++i)
-            {
-                ASSERT_EQ(reference[i].entryIndex, packed[i].entryIndex) << "round " << round << " at " << i;
-                ASSERT_EQ(reference[i].flags, packed[i].flags) << "round " << round << " at " << i;
-            }
+            ExpectSameItems(reference, packed, round);
         };
-        check(ForwardOpaquePassLess{context});
-        check(ForwardTransparentPassLess{context});
+        check(ForwardOpaquePassLess{table.context});
+        check(ForwardTransparentPassLess{table.context});
     }
+}
+
+TEST(RenderQueueSort, TheSortJobGivesTheMainThreadOrder)
+{
+    const bool ownsJobs = GetJobSystem() == nullptr;
+    if (ownsJobs)
+        CreateJobSystem();
+    std::mt19937 random(5);
+    for (int round = 0; round < 12; ++round)
+    {
+        RandomSortTable table(round, random);
+        for (bool opaque : {true, false})
+        {
+            std::vector<ForwardPassItem> expected = table.items, sorted = table.items;
+            if (opaque)
+                SortForwardPassItems(expected.data(), uint32_t(expected.size()), ForwardOpaquePassLess{table.context});
+            else
+                SortForwardPassItems(expected.data(), uint32_t(expected.size()), ForwardTransparentPassLess{table.context});
+            ForwardPassSortJob job;
+            job.items = sorted.data();
+            job.count = uint32_t(sorted.size());
+            job.context = table.context;
+            job.opaque = opaque;
+            JobFence fence;
+            ScheduleForwardPassSort(fence, job);
+            EXPECT_TRUE(fence.HasGroup());
+            SyncJobFence(fence);
+            ExpectSameItems(expected, sorted, round);
+        }
+    }
+    if (ownsJobs)
+        DestroyJobSystem();
 }
