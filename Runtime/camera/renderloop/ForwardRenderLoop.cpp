@@ -9,6 +9,7 @@
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
@@ -41,6 +42,9 @@ enum : uint32_t
 {
     kEntryMoreThanOnePass = 1u << 25,
     kEntryLightmappedOrProbeLit = 1u << 27,
+    // Kept for the render job, past the bits the Parts give the entry.
+    kEntryVertexLit = 1u << 28,
+    kEntryProbeLit = 1u << 29,
 };
 
 enum : uint32_t
@@ -131,15 +135,19 @@ void SetWorldTransformSign(bool oddNegativeScale)
 
 // Draws the sorted render entries of one job.
 void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const ForwardPassItem* items, uint32_t count,
-                      bool dynamicBatching, GlobalShaderState& state)
+                      bool dynamicBatching, const LightingContext& lighting, GlobalShaderState& state)
 {
     GfxDevice& device = GetGfxDevice();
     const bool scissorWasEnabled = device.IsScissorEnabled();
     const RectInt scissor = device.GetScissorRect();
     DrawBatcher batcher;
-    batcher.Init(*context.nodeQueue, dynamicBatching);
+    // The loop always asks for instancing; the batcher uses it where the
+    // device can.
+    batcher.Init(*context.nodeQueue, dynamicBatching, true);
     PerDrawValues values;
     values.Init();
+    static const dynamic_array<ProbeVolumeRecord> kNoVolumes(kMemTempAlloc);
+    const dynamic_array<ProbeVolumeRecord>& volumes = context.scene != nullptr ? context.scene->probeProxyVolumes : kNoVolumes;
     const RenderNode* nodes = context.nodeQueue->GetNodes();
     DrawState current;
     int32_t previousMode = -1;
@@ -174,6 +182,9 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         previousMode = lightMode;
         values.SetLightmapST(batcher, node);
         values.SetLODFade(batcher, node.lodFade);
+        values.SetSH(batcher, GetForwardDrawSH(lighting, lightMode, (item.flags & kEntryVertexLit) != 0, (item.flags & kEntryProbeLit) != 0));
+        if ((lighting.flags & 1) != 0)
+            values.SetNodeProbeVolume(batcher, volumes, uint16_t(node.lightProbeProxyVolumeIndex));
         // Per-pixel-light passes are drawn once per pixel light: with no
         // light there is nothing to draw them for.
         if (lightMode == Lumicode::kPassForwardAdd)
@@ -194,7 +205,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 batcher.SetAppliedPass(nullptr, false, false, 0);
             else
                 batcher.SetPass(*next.material, state, next.shader, next.pass, int32_t(item.flags & kPassItemIndexMask),
-                                (item.flags & kEntryMoreThanOnePass) != 0);
+                                (item.flags & kEntryMoreThanOnePass) != 0, batchingFlags);
         }
         batcher.Add(entry.nodeIndex, entry.subMeshIndex);
     }
@@ -302,6 +313,31 @@ void SetupNodeLightmaps(uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, G
         keywords.Enable(kKeywordDynamicLightmapOn);
 }
 
+void FillLightingContext(LightingContext& context)
+{
+    const RenderSettings* settings = GetRenderSettings();
+    if (settings != nullptr)
+        context.ambient = settings->GetEffectiveAmbientProbe();
+    else
+        context.ambient.Clear();
+    context.realtimeScale = 1.0f;
+    context.flags = 0;
+}
+
+bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool outsideData)
+{
+    if (node.data.lightmapIndex < 0xFFFE || node.data.lightmapIndexDynamic != 0xFFFF)
+        return false;
+    const uint32_t usage = (node.data.rendererFlags >> kRendererLightProbeUsageShift) & 3;
+    return (usage != 0 && probesAllowed) || ((node.data.rendererFlags & kRendererExternalProbesBit) != 0 && outsideData);
+}
+
+const SphericalHarmonicsL2& GetForwardDrawSH(const LightingContext& lighting, int32_t lightMode, bool vertexLit, bool probeLit)
+{
+    static const SphericalHarmonicsL2 kZero = {};
+    return lightMode == Lumicode::kPassForwardBase && !vertexLit && !probeLit ? lighting.ambient : kZero;
+}
+
 void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& list, bool opaque, bool dynamicBatchingOff,
                        bool clearFirst, ForwardLoopStats* stats)
 {
@@ -311,6 +347,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
     const bool vertexLitMode = context.camera.renderingPath == 0;
     const RenderNode* nodes = context.nodeQueue->GetNodes();
+    LightingContext lighting;
+    FillLightingContext(lighting);
 
     dynamic_array<RenderQueueEntry> entries(list);
     dynamic_array<ForwardPassItem> items(kMemTempJobAlloc);
@@ -320,6 +358,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
         RenderQueueEntry& entry = entries[n];
         const RenderNode& node = nodes[entry.nodeIndex];
         uint32_t nodeFlags = node.data.lightmapIndex < 0xFFFE ? kNodeLightmapped : 0u;
+        if (NodeUsesLightProbes(node, (lighting.flags & 2) != 0, (lighting.flags & 1) != 0))
+            nodeFlags |= kNodeProbeLit;
         const int32_t subShaderIndex = ChooseSubShader(entry, vertexLitMode, (nodeFlags & kNodeLightmapped) != 0, nodeFlags);
         const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
         if (subShaderIndex < 0 || runtime == nullptr || subShaderIndex >= runtime->GetSubShaderCount())
@@ -347,6 +387,10 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
                 flags |= kEntryMoreThanOnePass;
             if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
                 flags |= kEntryLightmappedOrProbeLit;
+            if (vertexLit)
+                flags |= kEntryVertexLit;
+            if ((nodeFlags & kNodeProbeLit) != 0)
+                flags |= kEntryProbeLit;
             items.push_back(ForwardPassItem{pass, n, flags});
             first = false;
         }
@@ -379,7 +423,7 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     if (global != nullptr)
     {
         GlobalShaderState state(*global);
-        ForwardRenderJob(context, entries, items.data(), uint32_t(items.size()), dynamicBatching, state);
+        ForwardRenderJob(context, entries, items.data(), uint32_t(items.size()), dynamicBatching, lighting, state);
     }
     if (stats != nullptr)
     {
@@ -405,18 +449,6 @@ void SetCameraMatrices(const RenderLoopCameraState& camera)
     device.SetProjectionMatrix(camera.projection);
     device.SetViewMatrix(camera.worldToCamera);
 }
-
-namespace
-{
-// The device's wireframe switch as it was when the scope began.
-struct WireframeScope
-{
-    explicit WireframeScope(GfxDevice& device) : m_Device(device), m_Wireframe(device.GetWireframe()) {}
-    ~WireframeScope() { m_Device.SetWireframe(m_Wireframe); }
-    GfxDevice& m_Device;
-    bool m_Wireframe;
-};
-} // namespace
 
 void DoRenderLoop(CameraRenderLoop& holder)
 {

@@ -5,9 +5,11 @@
 // can exist in this system, so objects are lit by their base pass alone.
 #include <cstdint>
 
+#include "Runtime/core/math/SphericalHarmonicsL2.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
 class GlobalShaderState;
+struct RenderNode;
 class RenderLoopContext;
 struct RenderLoopCameraState;
 struct RenderQueueEntry;
@@ -33,6 +35,28 @@ void SetVertexLitLightConstantsWithoutLights(GlobalShaderState& state);
 // The lightmap keywords of a node; without lightmap data in the scene the
 // textures stay as they are.
 void SetupNodeLightmaps(uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state);
+
+// What the loops light objects with besides lights: the ambient probe, the
+// weight of realtime probe coefficients and the scene's light probes (flag
+// bit 0 the probe set has probes, bit 1 they are usable as well). No probe
+// set exists in this system, so both bits stay clear.
+struct LightingContext
+{
+    SphericalHarmonicsL2 ambient;
+    float realtimeScale = 1.0f;
+    uint8_t flags = 0;
+};
+void FillLightingContext(LightingContext& context);
+
+// True for a node without static and realtime lightmaps that either has a
+// light-probe usage and probes allowed, or carries probe data of its own
+// and outside data allowed.
+bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool outsideData);
+
+// The coefficients a forward draw of the light mode sends: the lighting
+// context's ambient ones for a base pass of a node that is neither
+// vertex-lit nor probe-lit, zero otherwise (no light adds to them here).
+const SphericalHarmonicsL2& GetForwardDrawSH(const LightingContext& lighting, int32_t lightMode, bool vertexLit, bool probeLit);
 
 // The skybox step between the opaque and transparent objects: draws the
 // camera's skybox material when it clears with a skybox (kind 1).

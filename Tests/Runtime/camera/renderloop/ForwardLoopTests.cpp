@@ -1,7 +1,9 @@
-// The forward loop's pass filter and the camera clear mask.
+// The forward loop's pass filter, the camera clear mask, the light-probe
+// test of a node and the coefficients a forward draw sends.
 #include <gtest/gtest.h>
 
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/meshes/renderers/RenderNode.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
 
@@ -48,4 +50,64 @@ TEST(ForwardLoop, CameraClearMaskTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.mask, GetCameraClearMask(c.kind, c.skybox, c.fullClear)) << c.kind;
+}
+
+TEST(ForwardLoop, NodesUseLightProbesOnlyWithoutLightmaps)
+{
+    struct Case
+    {
+        uint16_t lightmap;
+        uint16_t dynamicLightmap;
+        uint32_t usage;
+        bool outsideData;
+        bool probesAllowed;
+        bool outsideAllowed;
+        bool uses;
+    };
+    const Case cases[] = {
+        {0xFFFF, 0xFFFF, 3, false, true, false, true},
+        {0xFFFE, 0xFFFF, 1, false, true, false, true},
+        {0xFFFF, 0xFFFF, 1, false, false, true, false},
+        {0xFFFF, 0xFFFF, 0, false, true, true, false},
+        {0xFFFF, 0xFFFF, 0, true, false, true, true},
+        {0xFFFF, 0xFFFF, 0, true, true, false, false},
+        {3, 0xFFFF, 1, true, true, true, false},
+        {0xFFFF, 0, 1, true, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        RenderNode node;
+        node.data.lightmapIndex = c.lightmap;
+        node.data.lightmapIndexDynamic = c.dynamicLightmap;
+        node.data.rendererFlags = (c.usage << kRendererLightProbeUsageShift) | (c.outsideData ? kRendererExternalProbesBit : 0u);
+        EXPECT_EQ(c.uses, NodeUsesLightProbes(node, c.probesAllowed, c.outsideAllowed)) << c.lightmap << " " << c.usage << " " << c.outsideData;
+    }
+}
+
+TEST(ForwardLoop, BasePassesOfAmbientLitNodesDrawWithTheAmbientProbe)
+{
+    using namespace Lumicode;
+    LightingContext lighting;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        lighting.ambient.sh[i] = float(i) * 0.5f;
+    struct Case
+    {
+        int32_t lightMode;
+        bool vertexLit;
+        bool probeLit;
+        bool ambient;
+    };
+    const Case cases[] = {
+        {kPassForwardBase, false, false, true},
+        {kPassForwardBase, true, false, false},
+        {kPassForwardBase, false, true, false},
+        {kPassAlways, false, false, false},
+        {kPassVertex, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const SphericalHarmonicsL2& sh = GetForwardDrawSH(lighting, c.lightMode, c.vertexLit, c.probeLit);
+        EXPECT_EQ(c.ambient ? 0.5f : 0.0f, sh.sh[1]) << c.lightMode << c.vertexLit << c.probeLit;
+        EXPECT_EQ(c.ambient ? 13.0f : 0.0f, sh.sh[26]) << c.lightMode << c.vertexLit << c.probeLit;
+    }
 }
