@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -12,6 +13,7 @@
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/camera/settings/RenderSettings.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -200,7 +202,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 device.SetWorldMatrix(Matrix4x4f::identity);
                 SetVertexLitLightConstantsWithoutLights(state);
             }
-            SetupNodeLightmaps(node.data.lightmapIndex, node.data.lightmapIndexDynamic, state);
+            SetupNodeLightmaps(LightmapData(), node.data.lightmapIndex, node.data.lightmapIndexDynamic, state);
             if (next.material == nullptr)
                 batcher.SetAppliedPass(nullptr, false, false, 0);
             else
@@ -297,20 +299,66 @@ void SetVertexLitLightConstantsWithoutLights(GlobalShaderState& state)
         state.GetKeywords().Disable(bit);
 }
 
-void SetupNodeLightmaps(uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state)
+namespace
+{
+void BindBuiltinTexture(const char* name, TextureID id)
+{
+    int index = -1;
+    if (!IsGfxDeviceCreated() || !FindBuiltinTextureParam(name, &index))
+        return;
+    ShaderTextureValue& value = GetGfxDevice().GetBuiltinTextures()[index];
+    value.textureID = id;
+    value.dimension = kTexDim2D;
+    value.auxiliary = 0;
+}
+} // namespace
+
+void SetupNodeLightmaps(const LightmapData& data, uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state)
 {
     ShaderKeywordSet& keywords = state.GetKeywords();
+    const bool hasStatic = lightmapIndex < 0xFFFE;
+    const bool hasRealtime = dynamicLightmapIndex != 0xFFFF;
     keywords.Disable(kKeywordDirLightmapCombined);
     keywords.Disable(kKeywordDirLightmapSeparate);
-    // No lightmap data exists in this system: an index only turns its keyword on.
-    if (lightmapIndex >= 0xFFFE)
+    if ((hasStatic || hasRealtime) && data.mode != 2)
+    {
+        if (data.directionalMode == 2)
+            keywords.Enable(kKeywordDirLightmapSeparate);
+        else if (data.directionalMode == 1)
+            keywords.Enable(kKeywordDirLightmapCombined);
+    }
+    if (!hasStatic)
         keywords.Disable(kKeywordLightmapOn);
     else
+    {
         keywords.Enable(kKeywordLightmapOn);
-    if (dynamicLightmapIndex == 0xFFFF)
+        const bool known = data.staticMaps != nullptr && lightmapIndex < data.staticCount;
+        BindBuiltinTexture("norva_Lightmap", known ? data.staticMaps[lightmapIndex][0] : TextureID());
+        BindBuiltinTexture("norva_LightmapInd", known ? data.staticMaps[lightmapIndex][1] : TextureID());
+    }
+    if (!hasRealtime)
+    {
         keywords.Disable(kKeywordDynamicLightmapOn);
-    else
-        keywords.Enable(kKeywordDynamicLightmapOn);
+        return;
+    }
+    keywords.Enable(kKeywordDynamicLightmapOn);
+    const bool known = data.realtimeMaps != nullptr && dynamicLightmapIndex < data.realtimeCount;
+    BindBuiltinTexture("norva_DynamicLightmap", known ? data.realtimeMaps[dynamicLightmapIndex][0] : TextureID());
+    if (data.directionalMode != 0)
+        BindBuiltinTexture("norva_DynamicDirectionality", known ? data.realtimeMaps[dynamicLightmapIndex][1] : TextureID());
+    if (data.directionalMode == 2)
+        BindBuiltinTexture("norva_DynamicNormal", known ? data.realtimeMaps[dynamicLightmapIndex][2] : TextureID());
+}
+
+void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& realtimeDecode, GlobalShaderState& state)
+{
+    state.GetProperties().SetVector(LightingPropertyNames::kLoopLightmapHDR, staticDecode);
+    state.GetProperties().SetVector(LightingPropertyNames::kLoopDynamicLightmapHDR, realtimeDecode);
+}
+
+Vector4f GetRealtimeLightmapDecodeValues(bool linearColorSpace)
+{
+    return Vector4f(5.0f, linearColorSpace ? 1.0f : 0.45454547f, 0.0f, 0.0f);
 }
 
 void FillLightingContext(LightingContext& context)
@@ -409,6 +457,10 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     JobFence sorted;
     ScheduleForwardPassSort(sorted, sort);
 
+    // No lightmap texture exists to decode: the static values stay zero.
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global != nullptr)
+        SetLightmapDecodeValues(Vector4f(0, 0, 0, 0), GetRealtimeLightmapDecodeValues(IsLinearColorSpace()), *global);
     GfxDevice& device = GetGfxDevice();
     device.SetViewMatrix(context.camera.worldToCamera);
     if (clearFirst)
@@ -419,7 +471,6 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !dynamicBatchingOff;
     // Render jobs run one after another here: one job takes every entry.
     SyncJobFence(sorted);
-    GlobalShaderState* global = GetGlobalShaderState();
     if (global != nullptr)
     {
         GlobalShaderState state(*global);

@@ -5,7 +5,9 @@
 // can exist in this system, so objects are lit by their base pass alone.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
+#include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
 class GlobalShaderState;
@@ -32,9 +34,31 @@ uint32_t GetCameraClearMask(int32_t clearKind, bool hasSkyboxMaterial, bool full
 void SetupForwardBaseLightsWithoutLights(GlobalShaderState& state);
 // The eight vertex-lit lights cleared.
 void SetVertexLitLightConstantsWithoutLights(GlobalShaderState& state);
-// The lightmap keywords of a node; without lightmap data in the scene the
-// textures stay as they are.
-void SetupNodeLightmaps(uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state);
+// The scene's lightmaps as the loops bind them: the lightmapping mode, the
+// directional mode (0 non-directional, 1 combined, 2 separate), the static
+// maps as {colour, directional} texture pairs and the realtime maps as
+// {colour, directionality, normal} triples. No lightmap settings exist in
+// this system, so the loops bind from the empty set.
+struct LightmapData
+{
+    int32_t mode = 0;
+    int32_t directionalMode = 0;
+    const TextureID (*staticMaps)[2] = nullptr;
+    uint32_t staticCount = 0;
+    const TextureID (*realtimeMaps)[3] = nullptr;
+    uint32_t realtimeCount = 0;
+};
+
+// A node's lightmap keywords and built-in lightmap textures: static index
+// 65534 or 65535 and realtime index 65535 mean none; an index past the maps
+// still turns its keyword on and binds texture ID 0.
+void SetupNodeLightmaps(const LightmapData& data, uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state);
+// "norva_Lightmap_HDR" and "norva_DynamicLightmap_HDR" on the pass context's
+// properties.
+void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& realtimeDecode, GlobalShaderState& state);
+// The realtime lightmaps' decode vector: (5, 1 in linear colour space or
+// 0.45454547 in gamma space, 0, 0).
+Vector4f GetRealtimeLightmapDecodeValues(bool linearColorSpace);
 
 // What the loops light objects with besides lights: the ambient probe, the
 // weight of realtime probe coefficients and the scene's light probes (flag

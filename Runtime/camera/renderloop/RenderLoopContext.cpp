@@ -114,13 +114,11 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     const RenderNodeQueue& queue = *context.nodeQueue;
     const float* m = camera.worldToCamera.m_Data;
     Shader* replacement = camera.replacementShader;
-    // Either list may take every slot: reserving that once spares the
-    // doubling copies of a large scene.
-    size_t slots = 0;
-    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
-        slots += size_t(std::max(queue.GetNodes()[i].materialCount, 0));
-    context.opaque.reserve(slots);
-    context.transparent.reserve(slots);
+    // Either list may take a slot of every node: reserving that once spares
+    // the doubling copies of a large scene (renderers with more materials
+    // still grow the lists).
+    context.opaque.reserve(queue.GetNodeCount());
+    context.transparent.reserve(queue.GetNodeCount());
     for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
     {
         const RenderNode& node = queue.GetNodes()[i];
