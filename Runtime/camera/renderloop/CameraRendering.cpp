@@ -215,7 +215,7 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         return;
     }
     SetSharedRendererSceneRelease(&ReleaseSnapshot);
-    SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling));
+    SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling), culling.activeLights);
     const RenderLoopCameraState state = CameraStateOf(camera, culling);
     SetupRender(camera, state, flags);
     SetupCameraShaderParameters(camera);
