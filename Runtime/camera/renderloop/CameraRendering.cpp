@@ -147,6 +147,31 @@ void SetupRender(const Camera& camera, const RenderLoopCameraState& state, uint3
     SetCameraMatrices(state);
 }
 
+// While the pre-render callbacks run the camera is hidden (hide flag 0x40)
+// and the renderer registry counts as rendering, so renderers enabled there
+// are refused rather than joining a scene that is already culled. The flag
+// goes back to what it was, on a camera the callbacks left alive.
+struct PreRenderCallbackScope
+{
+    static constexpr uint32_t kHiddenWhileRendering = 0x40;
+    explicit PreRenderCallbackScope(Camera& camera)
+        : m_Camera(camera.GetInstanceID()), m_WasHidden((camera.GetHideFlags() & kHiddenWhileRendering) != 0)
+    {
+        GetRendererRegistry().BeginRender();
+        camera.SetHideFlags(camera.GetHideFlags() | kHiddenWhileRendering);
+    }
+    ~PreRenderCallbackScope()
+    {
+        if (Camera* camera = Resolve(m_Camera))
+            camera->SetHideFlags(m_WasHidden ? camera->GetHideFlags() | kHiddenWhileRendering : camera->GetHideFlags() & ~kHiddenWhileRendering);
+        GetRendererRegistry().EndRender();
+    }
+    PreRenderCallbackScope(const PreRenderCallbackScope&) = delete;
+    PreRenderCallbackScope& operator=(const PreRenderCallbackScope&) = delete;
+    InstanceID m_Camera;
+    bool m_WasHidden;
+};
+
 // Held by instance ID: a script callback may destroy the camera mid-render.
 struct RenderingGuard
 {
@@ -199,12 +224,16 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     GetCameraRegistry().SetCurrentCamera(&camera);
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
-        SendCameraMessage(camera, Messages::kOnPreRender);
-        // A handler may have destroyed the camera.
-        if (FindObjectByInstanceID(self) != &camera)
-            return;
-        FireManagedCameraCallback(camera, CameraScriptCallback::kPreRender);
-        if (FindObjectByInstanceID(self) != &camera)
+        bool alive = false;
+        {
+            PreRenderCallbackScope callbacks(camera);
+            SendCameraMessage(camera, Messages::kOnPreRender);
+            // A handler may have destroyed the camera.
+            if (FindObjectByInstanceID(self) == &camera)
+                FireManagedCameraCallback(camera, CameraScriptCallback::kPreRender);
+            alive = FindObjectByInstanceID(self) == &camera;
+        }
+        if (!alive)
             return;
     }
     if (!camera.IsValidToRender())

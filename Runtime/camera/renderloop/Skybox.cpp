@@ -12,10 +12,12 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/SkyboxComponent.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector4.h"
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/meshes/VertexData.h"
 #include "Runtime/meshes/VertexFormat.h"
@@ -214,8 +216,12 @@ struct DeviceMatricesScope
 };
 } // namespace
 
-Material* GetSkyboxMaterial(const Camera&)
+Material* GetSkyboxMaterial(const Camera& camera)
 {
+    if (const GameObject* owner = camera.GetGameObjectPtr())
+        if (const Skybox* skybox = owner->QueryComponent<Skybox>(); skybox != nullptr && skybox->GetEnabled())
+            if (Material* material = skybox->GetMaterial())
+                return material;
     const RenderSettings* settings = GetRenderSettings();
     if (settings == nullptr || settings->m_SkyboxMaterial.instanceID == kInstanceIDNone)
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
@@ -41,6 +42,8 @@ public:
     {
         s_Log.push_back("OnPreRender");
         Camera* camera = self.GetGameObject().QueryComponent<Camera>();
+        s_HideFlagsSeen = camera->GetHideFlags();
+        s_RegistryRenderingSeen = GetRendererRegistry().IsRendering();
         if (s_Action == kEmptyViewport)
             camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
         else if (s_Action == kDestroyCamera)
@@ -49,11 +52,15 @@ public:
     static void OnPostRender(PreRenderMeddler&, MessageData&) { s_Log.push_back("OnPostRender"); }
     static std::vector<std::string> s_Log;
     static Action s_Action;
+    static uint32_t s_HideFlagsSeen;
+    static bool s_RegistryRenderingSeen;
 };
 NORVA_IMPLEMENT_OBJECT(PreRenderMeddler)
 NORVA_IMPLEMENT_OBJECT_FACTORY(PreRenderMeddler)
 std::vector<std::string> PreRenderMeddler::s_Log;
 PreRenderMeddler::Action PreRenderMeddler::s_Action = PreRenderMeddler::kNothing;
+uint32_t PreRenderMeddler::s_HideFlagsSeen = 0;
+bool PreRenderMeddler::s_RegistryRenderingSeen = false;
 
 namespace
 {
@@ -90,6 +97,8 @@ struct RegistryFixture : public ::testing::Test
         s_AddDuringRender = nullptr;
         PreRenderMeddler::s_Log.clear();
         PreRenderMeddler::s_Action = PreRenderMeddler::kNothing;
+        PreRenderMeddler::s_HideFlagsSeen = 0;
+        PreRenderMeddler::s_RegistryRenderingSeen = false;
     }
     static void RecordCull(CameraCullingData&)
     {
@@ -237,6 +246,35 @@ TEST_F(RegistryFixture, ACameraItsPreRenderHandlerInvalidatesIsNotRendered)
     EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
     EXPECT_TRUE(log.Messages().empty());
     DestroyObjectChecked(doomed);
+}
+
+// While "OnPreRender" runs the camera carries hide flag 0x40 and the
+// renderer registry counts as rendering; both go back afterwards, and a
+// render that skips the script callbacks touches neither.
+TEST_F(RegistryFixture, PreRenderHandlersSeeTheCameraHiddenAndTheRegistryRendering)
+{
+    RecordingDeviceScope device;
+    CameraObject a(0);
+    ASSERT_NE(AddComponent(*a.go, "PreRenderMeddler", nullptr), nullptr);
+    CameraCullingData culling;
+    a.camera->Cull(culling);
+    ASSERT_TRUE(culling.valid);
+    for (uint32_t before : {0x00u, 0x01u, 0x41u})
+    {
+        a.camera->SetHideFlags(before);
+        PreRenderMeddler::s_HideFlagsSeen = 0;
+        PreRenderMeddler::s_RegistryRenderingSeen = false;
+        RenderCamera(*a.camera, culling, kCameraRenderSetTarget);
+        EXPECT_EQ(PreRenderMeddler::s_HideFlagsSeen, before | 0x40u) << before;
+        EXPECT_TRUE(PreRenderMeddler::s_RegistryRenderingSeen);
+        EXPECT_EQ(a.camera->GetHideFlags(), before);
+        EXPECT_FALSE(GetRendererRegistry().IsRendering());
+    }
+    a.camera->SetHideFlags(0);
+    PreRenderMeddler::s_Log.clear();
+    RenderCamera(*a.camera, culling, kCameraRenderSetTarget | kCameraRenderSkipScriptCallbacks);
+    EXPECT_TRUE(PreRenderMeddler::s_Log.empty());
+    EXPECT_EQ(a.camera->GetHideFlags(), 0u);
 }
 
 namespace
