@@ -4,10 +4,13 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/renderloop/DepthPass.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
@@ -22,8 +25,13 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 
 namespace
 {
@@ -172,6 +180,85 @@ struct PreRenderCallbackScope
     bool m_WasHidden;
 };
 
+// Built-in keyword indices of the global keyword set.
+enum
+{
+    kKeywordSoftParticlesOn = 20,
+};
+
+// The depth textures of the render in progress, returned to the pool when
+// the render ends.
+struct CameraDepthTextures
+{
+    CameraDepthTextures() = default;
+    CameraDepthTextures(const CameraDepthTextures&) = delete;
+    CameraDepthTextures& operator=(const CameraDepthTextures&) = delete;
+    ~CameraDepthTextures() { Release(); }
+    void Release()
+    {
+        if (depth != nullptr)
+            if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                pool->ReleaseTemporary(depth);
+        depth = nullptr;
+    }
+    RenderTexture* depth = nullptr;
+};
+
+// The camera's depth texture, when its depth texture mode asks for one:
+// the opaque objects' depth drawn with their shadow-caster passes into a
+// temporary of the camera's pixel size, published as "_CameraDepthTexture"
+// and "_LastCameraDepthTexture". Soft particles read it in perspective views.
+void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, SharedRendererScene* scene, const RenderLoopCameraState& state,
+                         CameraDepthTextures& textures)
+{
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr)
+        return;
+    ShaderKeywordSet& keywords = global->GetKeywords();
+    keywords.Disable(kKeywordSoftParticlesOn);
+    const QualitySettings* quality = GetQualitySettings();
+    const bool soft = !state.orthographic && quality != nullptr && quality->GetCurrent().softParticles;
+    const bool deferred = state.renderingPath == 2 || state.renderingPath == 3;
+    if (soft && deferred)
+        keywords.Enable(kKeywordSoftParticlesOn);
+    int32_t wanted = camera.GetDepthTextureMode() & (kDepthTextureDepth | kDepthTextureDepthNormals);
+    // Deferred paths always need the depth (no device here reads the depth
+    // buffer directly) and write normals into their own buffers.
+    if (deferred)
+        wanted = (wanted | kDepthTextureDepth) & ~kDepthTextureDepthNormals;
+    // No light class exists, so no shadow-casting directional light asks
+    // for the depth behind screen-space shadows.
+    if ((wanted & kDepthTextureDepth) == 0 || !GetGraphicsCaps().supportsDepthTextures || !camera.IsValidToRender())
+        return;
+    if (soft)
+        keywords.Enable(kKeywordSoftParticlesOn);
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr || scene == nullptr)
+        return;
+    textures.Release();
+    const Rectf rect = camera.GetPixelRect();
+    RenderTexture* depth = pool->GetTemporary(int(rect.width), int(rect.height), 2, 1, 0, 0, 0, 1);
+    if (depth == nullptr)
+        return;
+    textures.depth = depth;
+    depth->SetName("Camera DepthTexture");
+    depth->SetFilterMode(0);
+    if (!RenderTexture::SetActive(depth))
+        return;
+    GfxDevice& device = GetGfxDevice();
+    GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+    SetCameraMatrices(state);
+    SetupCameraShaderParameters(camera);
+    GlobalShaderState passState(*global);
+    RenderDepthPassOverScene(scene->renderNodeQueue, state.worldToCamera, culling.replacementShader, culling.replacementTag, passState);
+    static const FastPropertyName cameraDepth = MakeFastPropertyName("_CameraDepthTexture");
+    static const FastPropertyName lastCameraDepth = MakeFastPropertyName("_LastCameraDepthTexture");
+    global->GetProperties().SetTexture(cameraDepth, depth);
+    global->GetProperties().SetTexture(lastCameraDepth, depth);
+    // What the camera draws next goes to its own target again.
+    ActivateCameraTarget(camera);
+}
+
 // Held by instance ID: a script callback may destroy the camera mid-render.
 struct RenderingGuard
 {
@@ -244,6 +331,8 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     SetSharedRendererSceneRelease(&ReleaseSnapshot);
     SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling));
     const RenderLoopCameraState state = CameraStateOf(camera, culling);
+    CameraDepthTextures depthTextures;
+    RenderDepthTextures(camera, culling, scene, state, depthTextures);
     SetupRender(camera, state, flags);
     SetupCameraShaderParameters(camera);
     SetupCameraBillboardParameters(camera);

@@ -2,6 +2,7 @@
 // camera, and the render's refusals.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/camera/RendererRegistry.h"
@@ -12,6 +13,11 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/player/application/FramePresentation.h"
 #include "Runtime/player/application/PlayerEntryPhases.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -206,8 +212,8 @@ TEST_F(RegistryFixture, EnabledCamerasJoinAndLeaveTheRegistryInDepthOrder)
 }
 
 // "OnPreRender" handlers run before the render and may leave the camera
-// unable to render: the render stops with a warning (no post-render message),
-// and a camera its handler destroyed is left alone without one.
+// unable to render: the render stops with a warning (no post-render
+// message); a handler may not destroy the camera it is called for.
 TEST_F(RegistryFixture, ACameraItsPreRenderHandlerInvalidatesIsNotRendered)
 {
     RecordingDeviceScope device;
@@ -231,7 +237,8 @@ TEST_F(RegistryFixture, ACameraItsPreRenderHandlerInvalidatesIsNotRendered)
     EXPECT_EQ(device.Device().clears, clearsBefore);
     EXPECT_FALSE(a.camera->IsRendering());
 
-    // Destroyed by its handler: nothing more happens to it.
+    // Its handler may not destroy it: the camera is hidden while the
+    // callbacks run, the destruction is refused and the render goes on.
     GameObject* doomed = CreateGameObject("Doomed", "Transform", "Camera", "PreRenderMeddler", nullptr);
     Camera* camera = doomed->QueryComponent<Camera>();
     camera->SetTargetSizeOverride(64, 64);
@@ -242,10 +249,13 @@ TEST_F(RegistryFixture, ACameraItsPreRenderHandlerInvalidatesIsNotRendered)
     log.Clear();
     const InstanceID id = camera->GetInstanceID();
     RenderCamera(*camera, doomedCulling, kCameraRenderSetTarget);
-    EXPECT_EQ((std::vector<std::string>{"OnPreRender"}), PreRenderMeddler::s_Log);
-    EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
-    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ((std::vector<std::string>{"OnPreRender", "OnPostRender"}), PreRenderMeddler::s_Log);
+    EXPECT_EQ(FindObjectByInstanceID(id), camera);
+    EXPECT_TRUE(log.Contains("Destroying object \"Doomed\" is not allowed at this time."));
+    EXPECT_FALSE(camera->IsRendering());
+    PreRenderMeddler::s_Action = PreRenderMeddler::kNothing;
     DestroyObjectChecked(doomed);
+    EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
 }
 
 // While "OnPreRender" runs the camera carries hide flag 0x40 and the
@@ -420,4 +430,84 @@ TEST_F(RegistryFixture, ReleasingTargetBuffersSetWithoutTheirTextureIsReported)
     EXPECT_EQ(a.camera->GetTargetColorBuffer(0), nullptr);
     EXPECT_EQ(a.camera->GetTargetDepthBuffer(), nullptr);
     DestroyObject(texture);
+}
+
+// A camera whose depth texture mode asks for depth first draws it into a
+// point-filtered temporary depth texture of its pixel size, publishes it as
+// "_CameraDepthTexture" and "_LastCameraDepthTexture", goes back to its own
+// target, and returns the texture to the pool when its render ends. Soft
+// particles are on only for a perspective camera on a quality level that
+// has them; without the mode no depth texture is made.
+TEST_F(RegistryFixture, ADepthTextureModeDrawsTheDepthTextureBeforeTheCamera)
+{
+    RecordingDeviceScope scope(&TargetRecordingDevice::Make);
+    TargetRecordingDevice& device = static_cast<TargetRecordingDevice&>(scope.Device());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedCaps = caps.supportsDepthTextures;
+    caps.supportsDepthTextures = true;
+    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+    if (ownsPool)
+        CreateTemporaryRenderTexturePool();
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    const bool ownsGlobal = GetGlobalShaderState() == nullptr;
+    if (ownsGlobal)
+        GlobalShaderState::Create();
+    GlobalShaderState& global = *GetGlobalShaderState();
+    const int createdBefore = pool.GetCreatedCount();
+
+    CameraObject a(0);
+    a.camera->SetTargetSizeOverride(48, 32);
+    CameraCullingData culling;
+    a.camera->Cull(culling);
+    RenderCamera(*a.camera, culling, kCameraRenderSetTarget);
+    EXPECT_EQ(pool.GetCreatedCount(), createdBefore) << "no mode, no depth texture";
+    EXPECT_EQ(global.GetProperties().FindTextureProperty(MakeFastPropertyName("_CameraDepthTexture")), -1);
+
+    QualitySettings* quality = GetQualitySettings();
+    const bool savedSoft = quality != nullptr && quality->GetCurrent().softParticles;
+    if (quality != nullptr)
+        const_cast<QualitySetting&>(quality->GetCurrent()).softParticles = true;
+    a.camera->SetDepthTextureMode(kDepthTextureDepth);
+    device.targets.clear();
+    CameraCullingData second;
+    a.camera->Cull(second);
+    RenderCamera(*a.camera, second, kCameraRenderSetTarget);
+    EXPECT_EQ(pool.GetCreatedCount(), createdBefore + 1);
+    EXPECT_EQ(pool.GetInUseCount(), 0u) << "returned when the render ended";
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<RenderTexture>(), textures);
+    RenderTexture* depth = nullptr;
+    for (Object* object : textures)
+        if (std::string(static_cast<RenderTexture*>(object)->GetName()) == "Camera DepthTexture")
+            depth = static_cast<RenderTexture*>(object);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->GetColorFormat(), 1);
+    EXPECT_EQ(depth->GetDataWidth(), 48);
+    EXPECT_EQ(depth->GetDataHeight(), 32);
+    EXPECT_EQ(depth->GetSettings().m_FilterMode, 0);
+    ASSERT_GE(device.targets.size(), 2u);
+    EXPECT_EQ(device.targets.front(), depth->GetColorSurface());
+    EXPECT_EQ(device.targets.back(), device.GetBackBufferColorSurface());
+    for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+    {
+        const int32_t index = global.GetProperties().FindPropertyIndex(MakeFastPropertyName(name), kShaderPropTexture);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_EQ(global.GetProperties().GetTextureValue(index)->textureID, depth->GetTextureID()) << name;
+    }
+    EXPECT_EQ(global.GetKeywords().IsEnabled(20), quality != nullptr) << "SOFTPARTICLES_ON in perspective";
+    a.camera->SetOrthographic(true);
+    CameraCullingData third;
+    a.camera->Cull(third);
+    RenderCamera(*a.camera, third, kCameraRenderSetTarget);
+    EXPECT_FALSE(global.GetKeywords().IsEnabled(20)) << "never for an orthographic camera";
+    EXPECT_EQ(pool.GetCreatedCount(), createdBefore + 1) << "the pool's texture is used again";
+
+    if (quality != nullptr)
+        const_cast<QualitySetting&>(quality->GetCurrent()).softParticles = savedSoft;
+    caps.supportsDepthTextures = savedCaps;
+    if (ownsGlobal)
+        GlobalShaderState::Destroy();
+    pool.ExpireTemporaries(0);
+    if (ownsPool)
+        DestroyTemporaryRenderTexturePool();
 }
