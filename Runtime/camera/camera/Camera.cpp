@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
@@ -278,6 +279,7 @@ void Camera::CleanupBeforeDestroy()
     Object* target = FindObjectByInstanceID(m_TargetTexture.instanceID, true);
     if (target != nullptr && target->IsDerivedFrom(TypeOf<RenderTexture>()))
         static_cast<RenderTexture*>(target)->Release();
+    ForgetCameraImageFilters(GetInstanceID());
     Super::CleanupBeforeDestroy();
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/DepthPass.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
@@ -143,13 +144,55 @@ void ActivateCameraTarget(const Camera& camera)
     RenderTexture::SetActiveSurfaces(count, colors, camera.GetTargetDepthBuffer(), owners, 0, 0, 0, flags);
 }
 
+// Where a render with image filters draws: the filters' first texture
+// (of the camera's pixel size) unless the camera keeps its old content on
+// the back buffer, in which case it draws there directly.
+struct CameraFilterTargets
+{
+    ImageFilters* filters = nullptr;
+    RenderTexture* intermediate = nullptr;
+    bool needsIntermediate = false;
+    bool directToTarget = false;
+};
+
+CameraFilterTargets PrepareImageFilters(const Camera& camera, RenderLoopCameraState& state)
+{
+    CameraFilterTargets targets;
+    targets.filters = FindCameraImageFilters(camera);
+    if (targets.filters == nullptr)
+        return targets;
+    ImageFilters& filters = *targets.filters;
+    // Multisampled render textures are not used, so only filters that run
+    // after the opaque objects need the picture in a texture of its own.
+    targets.needsIntermediate = state.renderingPath == 2 || state.renderingPath == 3 || !filters.GetAfterOpaqueFilters().empty();
+    if (filters.IsEmpty() && !targets.needsIntermediate)
+        return targets;
+    filters.Prepare(targets.needsIntermediate, false, 1);
+    RenderSurfaceHandle first = camera.GetTargetColorBuffer(0);
+    targets.directToTarget = !targets.needsIntermediate && camera.GetTargetTexture() == nullptr && (first == nullptr || first->backBuffer != 0) &&
+                             (state.clearFlags == 3 || state.clearFlags == 4);
+    if (targets.directToTarget || filters.GetFirstTarget() == nullptr)
+        return targets;
+    targets.intermediate = filters.GetFirstTarget();
+    // A camera that keeps its target texture's content starts from it.
+    if ((state.clearFlags == 3 || state.clearFlags == 4) && camera.GetTargetTexture() != nullptr)
+        BlitCopy(camera.GetTargetTexture(), targets.intermediate);
+    state.viewport[0] = state.viewport[1] = 0;
+    state.viewport[2] = targets.intermediate->GetDataWidth();
+    state.viewport[3] = targets.intermediate->GetDataHeight();
+    return targets;
+}
+
 // The render's target, viewport and matrices.
-void SetupRender(const Camera& camera, const RenderLoopCameraState& state, uint32_t flags)
+void SetupRender(const Camera& camera, const RenderLoopCameraState& state, RenderTexture* intermediate, uint32_t flags)
 {
     GfxDevice& device = GetGfxDevice();
     if ((flags & kCameraRenderSetTarget) != 0)
     {
-        ActivateCameraTarget(camera);
+        if (intermediate != nullptr)
+            RenderTexture::SetActive(intermediate, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+        else
+            ActivateCameraTarget(camera);
         device.SetViewport(RectInt(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]));
     }
     SetCameraMatrices(state);
@@ -330,15 +373,20 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     }
     SetSharedRendererSceneRelease(&ReleaseSnapshot);
     SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling));
-    const RenderLoopCameraState state = CameraStateOf(camera, culling);
+    RenderLoopCameraState state = CameraStateOf(camera, culling);
     CameraDepthTextures depthTextures;
     RenderDepthTextures(camera, culling, scene, state, depthTextures);
-    SetupRender(camera, state, flags);
+    const CameraFilterTargets filterTargets = PrepareImageFilters(camera, state);
+    SetupRender(camera, state, filterTargets.intermediate, flags);
     SetupCameraShaderParameters(camera);
     SetupCameraBillboardParameters(camera);
     CameraRenderLoop holder;
     if (camera.IsValidToRender() && scene != nullptr && RenderLoopContext::Create(state, scene, holder) != nullptr)
         DoRenderLoop(holder);
+    // The filters marked to run after the opaque objects run once the loop
+    // has drawn everything, before those of the end.
+    if (filterTargets.filters != nullptr && !filterTargets.filters->GetAfterOpaqueFilters().empty())
+        filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, true, filterTargets.directToTarget, false);
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
         SendCameraMessage(camera, Messages::kOnPostRender);
@@ -349,6 +397,14 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     if (FindObjectByInstanceID(self) == &camera && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled()) &&
         culling.replacementShader == nullptr)
         InvokeRenderObjectListeners();
+    // The image filters write the picture into the camera's own target; a
+    // camera its callbacks destroyed took its filters with it.
+    if (filterTargets.filters != nullptr && FindObjectByInstanceID(self) == &camera)
+    {
+        if ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled())
+            filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, false, filterTargets.directToTarget, false);
+        filterTargets.filters->ReleaseTargets();
+    }
     // The per-frame data of the render: the loop context and its scene reference.
     holder.EndFrame();
 }
