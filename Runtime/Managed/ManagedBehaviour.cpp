@@ -13,7 +13,9 @@
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
@@ -26,6 +28,7 @@
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/textures/RenderTexture.h"
 
 NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
 NORVA_IMPLEMENT_OBJECT_FACTORY(ManagedBehaviour)
@@ -441,7 +444,50 @@ void ManagedBehaviour::AddToManager()
     {
         if (IsActive())
             CallMethod(onEnable);
+        if (!StillAlive(id) || !GetEnabled())
+            return;
     }
+    UpdateCameraImageFilter(true);
+}
+
+void ManagedBehaviour::UpdateCameraImageFilter(bool add)
+{
+    ScriptingMethodPtr method = GetMethod(kSlotOnRenderImage);
+    GameObject* owner = GetGameObjectPtr();
+    Camera* camera = method != nullptr && owner != nullptr ? owner->QueryComponent<Camera>() : nullptr;
+    if (camera == nullptr)
+        return;
+    ImageFilter filter;
+    filter.component = GetInstanceID();
+    filter.renderFunction = &ManagedBehaviour::ImageFilterCallback;
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    filter.transformsToLDR = ManagedMethodHasAttribute(method, core.imageEffectTransformsToLDR);
+    filter.afterOpaque = ManagedMethodHasAttribute(method, core.imageEffectOpaque);
+    if (add)
+        GetCameraImageFilters(*camera).AddImageFilter(filter);
+    else if (ImageFilters* filters = FindCameraImageFilters(*camera))
+        filters->RemoveImageFilter(filter);
+}
+
+void ManagedBehaviour::ImageFilterCallback(Object* object, RenderTexture* source, RenderTexture* destination)
+{
+    if (object == nullptr || !object->Is<ManagedBehaviour>())
+        return;
+    ManagedBehaviour& self = *static_cast<ManagedBehaviour*>(object);
+    if (self.GetInstance() == nullptr || self.m_Cache == nullptr || self.m_Cache->IsStateMachineBehaviour())
+        return;
+    const InstanceID id = self.GetInstanceID();
+    self.RunStart();
+    if (!self.StillAlive(id) || self.GetInstance() == nullptr)
+        return;
+    ScriptingMethodPtr method = self.GetMethod(kSlotOnRenderImage);
+    if (method == nullptr)
+        return;
+    ManagedInvocation invocation(self.GetInstance(), method);
+    invocation.AddObject(source != nullptr ? GetManagedWrapper(source) : nullptr);
+    invocation.AddObject(destination != nullptr ? GetManagedWrapper(destination) : nullptr);
+    invocation.contextInstanceID = id;
+    invocation.Invoke();
 }
 
 void ManagedBehaviour::UnlinkLists()
@@ -461,6 +507,8 @@ void ManagedBehaviour::CallOnRenderObject()
 void ManagedBehaviour::RemoveFromManager()
 {
     UnlinkLists();
+    if (GetInstance() != nullptr)
+        UpdateCameraImageFilter(false);
     if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
         return;
     const InstanceID id = GetInstanceID();

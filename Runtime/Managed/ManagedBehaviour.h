@@ -15,6 +15,8 @@ class ManagedScriptCache;
 struct Coroutine;
 struct MessageData;
 
+class RenderTexture;
+
 class ManagedBehaviour : public Behaviour
 {
     NORVA_DECLARE_OBJECT(ManagedBehaviour, Behaviour)
@@ -127,8 +129,13 @@ public:
     // The script's "OnRenderObject", called by the camera registry after a
     // camera's render.
     void CallOnRenderObject();
+    // The camera's image filter of a script with "OnRenderImage": Start
+    // first when it has not run, then OnRenderImage(source, destination).
+    static void ImageFilterCallback(Object* behaviour, RenderTexture* source, RenderTexture* destination);
 
 private:
+    // Joins or leaves the image filters of the camera on the game object.
+    void UpdateCameraImageFilter(bool add);
     void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void WarnIfScriptMissing() const;

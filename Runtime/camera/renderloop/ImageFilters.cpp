@@ -115,8 +115,12 @@ Material* GetBlitCopyMaterial()
         return nullptr;
     }
     Material* material = Material::CreateMaterial(shader, 61);
-    if (material != nullptr)
-        g_BlitCopyMaterial = material->GetInstanceID();
+    if (material == nullptr)
+        return nullptr;
+    // The copy shader tints by "_Color", which its properties leave out.
+    static const FastPropertyName colour = MakeFastPropertyName("_Color");
+    material->SetColor(colour, ColorRGBAf(1, 1, 1, 1));
+    g_BlitCopyMaterial = material->GetInstanceID();
     return material;
 }
 } // namespace
@@ -308,6 +312,9 @@ void ForgetCameraImageFilters(InstanceID camera)
             NORVA_DELETE(table[i].filters, kMemRenderer);
             table[i] = table.back();
             table.pop_back();
+            // The last camera gone (at shutdown too): nothing stays allocated.
+            if (table.empty())
+                table.clear_and_free();
             return;
         }
 }
@@ -325,7 +332,7 @@ RenderTexture* GetTemporaryImageEffectRT(bool depth, bool hdr, int antiAliasing)
     return texture;
 }
 
-bool BlitWithMaterial(RenderTexture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags)
+bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags)
 {
     Shader* shader = material.GetShader();
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
@@ -370,7 +377,7 @@ bool BlitWithMaterial(RenderTexture* source, RenderTexture* destination, Materia
     return drawn;
 }
 
-bool BlitCopy(RenderTexture* source, RenderTexture* destination)
+bool BlitCopy(Texture* source, RenderTexture* destination)
 {
     Material* material = GetBlitCopyMaterial();
     return material != nullptr && BlitWithMaterial(source, destination, *material, -1, kBlitSetRenderTarget | kBlitSetMainTexture);

@@ -13,6 +13,7 @@ class Camera;
 class Material;
 class Object;
 class RenderTexture;
+class Texture;
 
 // Draws the filter's picture: source holds the picture so far, destination
 // receives the result (null: the back buffer).
@@ -90,6 +91,6 @@ enum BlitFlags : uint32_t
 // buffer) with pass `pass` of the material's shader, or all its passes for
 // -1. A pass out of range logs an error and draws nothing. Answers whether
 // anything was drawn.
-bool BlitWithMaterial(RenderTexture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags);
+bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags);
 // The same through the built-in copy shader "Hidden/BlitCopy".
-bool BlitCopy(RenderTexture* source, RenderTexture* destination);
+bool BlitCopy(Texture* source, RenderTexture* destination);
