@@ -9,6 +9,7 @@
 #include "Libraries/NorvaEngine/Display.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -130,6 +131,9 @@ trx::Ref<trx::IEnumerator> Drifter::Announce()
     Say("Drifter Announce by message at " + Describe(get_transform()->get_position()));
     co_yield nullptr;
     Say("Drifter Announce resumes at " + Describe(get_transform()->get_position()));
+    // The coroutine sleeps until the engine has freed what nothing refers to.
+    co_yield NorvaEngine::Resources::UnloadUnusedAssets();
+    Say("Drifter Announce waited for unused assets to unload, after update " + std::to_string(updates));
 }
 
 void Drifter::Update()

@@ -37,4 +37,12 @@ public:
     void Construct(int32_t order) { m_Order = order; }
     int32_t get_order() { return m_Order; }
 };
+// One instance of the carrying state-machine class serves every animator.
+class SharedBetweenAnimatorsAttribute : public trx::Attribute
+{
+};
+// The carrying method may be called by a remote peer of the networking module.
+class RPC : public trx::Attribute
+{
+};
 } // namespace NorvaEngine

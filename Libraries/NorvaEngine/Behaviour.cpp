@@ -51,6 +51,16 @@ bool ManagedBehaviour::IsInvokingNamed(trx::String* methodName)
     return NORVA_INTERNAL_CALL(bool(trx::Object*, trx::String*), "NorvaEngine.ManagedBehaviour::IsInvoking(System.String)")(this, methodName);
 }
 
+bool ManagedBehaviour::get_useGUILayout()
+{
+    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.ManagedBehaviour::get_useGUILayout()")(this);
+}
+
+void ManagedBehaviour::set_useGUILayout(bool value)
+{
+    NORVA_INTERNAL_CALL(void(trx::Object*, bool), "NorvaEngine.ManagedBehaviour::set_useGUILayout(System.Boolean)")(this, value);
+}
+
 bool ManagedBehaviour::Internal_IsInvokingAll()
 {
     return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.ManagedBehaviour::Internal_IsInvokingAll()")(this);
@@ -125,6 +135,8 @@ void RegisterBehaviourApi()
         .Method("StopCoroutine", &ManagedBehaviour::StopCoroutineNamed)
         .Method("StopCoroutine", &ManagedBehaviour::StopCoroutineHandle)
         .Method("StopAllCoroutines", &ManagedBehaviour::StopAllCoroutines)
-        .Method("print", &ManagedBehaviour::print);
+        .Method("print", &ManagedBehaviour::print)
+        .Method("get_useGUILayout", &ManagedBehaviour::get_useGUILayout)
+        .Method("set_useGUILayout", &ManagedBehaviour::set_useGUILayout);
 }
 } // namespace NorvaEngine

@@ -135,6 +135,8 @@ public:
     void StopCoroutineHandle(Coroutine* routine) { StopCoroutine_Auto(routine); }
     void StopAllCoroutines();
     static void print(trx::Object* message);
+    bool get_useGUILayout();
+    void set_useGUILayout(bool value);
 
 private:
     void Internal_CancelInvokeAll();

@@ -1,5 +1,6 @@
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 
+#include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
@@ -36,6 +37,9 @@ class ResourceRequest : public AsyncOperation
 class BitStream : public trx::Object
 {
 };
+class NetworkMessageInfo : public trx::Object
+{
+};
 class HostData : public trx::Object
 {
 };
@@ -65,13 +69,7 @@ class HideInInspector : public trx::Attribute
 class PreferBinarySerialization : public trx::Attribute
 {
 };
-class SharedBetweenAnimatorsAttribute : public trx::Attribute
-{
-};
 class AssemblyIsEditorAssembly : public trx::Attribute
-{
-};
-class RPC : public trx::Attribute
 {
 };
 class FormerlySerializedAsAttribute : public trx::Attribute
@@ -109,6 +107,7 @@ void RegisterEngineObjectClasses()
     RegisterClass<AssetBundleRequest>(kImage, "NorvaEngine", "AssetBundleRequest").Parent<AsyncOperation>();
     RegisterClass<ResourceRequest>(kImage, "NorvaEngine", "ResourceRequest").Parent<AsyncOperation>();
     RegisterClass<BitStream>(kImage, "NorvaEngine", "BitStream");
+    RegisterClass<NetworkMessageInfo>(kImage, "NorvaEngine", "NetworkMessageInfo");
     RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
     RegisterClass<LocalNotification>(kImage, "NorvaEngine.iOS", "LocalNotification");
     RegisterClass<RemoteNotification>(kImage, "NorvaEngine.iOS", "RemoteNotification");

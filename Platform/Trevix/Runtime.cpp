@@ -112,6 +112,9 @@ MetadataCheck GetMetadataCheckAtStart()
 
 void Shutdown()
 {
+    // Objects nothing refers to any more give back what their finalisers
+    // hold (native operations, coroutine records) before the engine ends.
+    CollectGarbage();
     WaitForPendingFinalizers();
     ShutdownCollector();
 }

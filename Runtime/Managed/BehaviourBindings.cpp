@@ -124,6 +124,16 @@ void ManagedBehaviour_CUSTOM_StopAllCoroutines(ScriptingObjectPtr self)
     NativeObjectOrThrow<ManagedBehaviour>(self).StopAllCoroutines();
 }
 
+bool ManagedBehaviour_CUSTOM_get_useGUILayout(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<ManagedBehaviour>(self).GetUseGUILayout();
+}
+
+void ManagedBehaviour_CUSTOM_set_useGUILayout(ScriptingObjectPtr self, bool value)
+{
+    NativeObjectOrThrow<ManagedBehaviour>(self).SetUseGUILayout(value);
+}
+
 void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectPtr self)
 {
     ReleaseCoroutineFromManaged(CoroutineOfHandle(self));
@@ -147,6 +157,8 @@ InternalCallBindingTable GetBehaviourBindings()
         BindInternalCall("NorvaEngine.ManagedBehaviour::StopCoroutineViaEnumerator_Auto", &ManagedBehaviour_CUSTOM_StopCoroutineViaEnumerator_Auto),
         BindInternalCall("NorvaEngine.ManagedBehaviour::StopCoroutine_Auto", &ManagedBehaviour_CUSTOM_StopCoroutine_Auto),
         BindInternalCall("NorvaEngine.ManagedBehaviour::StopAllCoroutines", &ManagedBehaviour_CUSTOM_StopAllCoroutines),
+        BindInternalCall("NorvaEngine.ManagedBehaviour::get_useGUILayout", &ManagedBehaviour_CUSTOM_get_useGUILayout),
+        BindInternalCall("NorvaEngine.ManagedBehaviour::set_useGUILayout", &ManagedBehaviour_CUSTOM_set_useGUILayout),
         BindInternalCall("NorvaEngine.Coroutine::ReleaseCoroutine", &Coroutine_CUSTOM_ReleaseCoroutine),
     };
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};

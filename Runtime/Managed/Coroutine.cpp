@@ -11,6 +11,7 @@
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/player/loading/AsyncOperation.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 
 namespace
@@ -188,7 +189,44 @@ void Coroutine::ProcessYieldedValue(ScriptingObjectPtr value)
         waitingFor = awaited;
         return;
     }
+    if (WaitForOperation(value))
+        return;
     Schedule(kAfterUpdateNextFrame, 0.0f);
+}
+
+bool Coroutine::WaitForOperation(ScriptingObjectPtr value)
+{
+    if (!DerivesFrom(value, GetCoreScriptingClasses().asyncOperation))
+        return false;
+    AsyncOperation* operation = nullptr;
+    std::memcpy(&operation, reinterpret_cast<const char*>(value) + trx::kHeaderSize, sizeof(operation));
+    if (operation == nullptr)
+        return false;
+    ++refCount;
+    if (!operation->IsDone())
+    {
+        if (!operation->HasCompletionCallback())
+        {
+            operation->SetCompletionCallback(&Coroutine::ContinueAfterOperation, behaviour, this, &Coroutine::ReleaseCleanup);
+            operation->Retain();
+            if (asyncOperation != nullptr)
+                asyncOperation->Release();
+            asyncOperation = operation;
+            return true;
+        }
+        ErrorString("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once.");
+    }
+    HandOn(kAfterUpdateNextFrame, 0.0f);
+    return true;
+}
+
+bool Coroutine::CancelOperationWait()
+{
+    if (asyncOperation == nullptr || !asyncOperation->HasCompletionCallbackFor(this))
+        return false;
+    // Dropped without its clean-up, whose reference the caller gives back.
+    asyncOperation->SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
+    return true;
 }
 
 int Coroutine::Continue(Object* object, void* userData)
@@ -221,6 +259,12 @@ bool Coroutine::Release(Coroutine* c)
     }
     if (c->behaviour != nullptr)
         c->behaviour->UnlinkCoroutineRecord(c);
+    if (AsyncOperation* operation = c->asyncOperation)
+    {
+        c->CancelOperationWait();
+        c->asyncOperation = nullptr;
+        operation->Release();
+    }
     if (c->enumeratorHandle != kScriptingGCHandleNone)
     {
         FreeManagedGCHandle(c->enumeratorHandle);

@@ -7,6 +7,7 @@
 
 #include "Runtime/Managed/ScriptingTypes.h"
 
+class AsyncOperation;
 class ManagedBehaviour;
 class Object;
 
@@ -25,6 +26,9 @@ struct Coroutine
     bool done = false;
     Coroutine* continueWhenFinished = nullptr;
     Coroutine* waitingFor = nullptr;
+    // The yielded operation whose completion resumes this coroutine; one
+    // reference held.
+    AsyncOperation* asyncOperation = nullptr;
 
     bool IsInList() const { return previous != nullptr || next != nullptr; }
 
@@ -35,6 +39,9 @@ struct Coroutine
     static void ReleaseCleanup(void* coroutine) { Release(static_cast<Coroutine*>(coroutine)); }
     // The continuation of the delayed-call manager.
     static int Continue(Object* object, void* coroutine);
+    // Stops waiting for the yielded operation: its completion no longer
+    // resumes the coroutine. True when it was waiting.
+    bool CancelOperationWait();
 
     // Predicates of the stop operations.
     static bool StartedFromMethod(void* coroutine, void* name);
@@ -48,6 +55,9 @@ private:
     // Adds a reference and schedules the next step.
     void Schedule(int32_t mode, float delay);
     void HandOn(int32_t mode, float delay);
+    // True when the value was an operation and the next step is arranged.
+    bool WaitForOperation(ScriptingObjectPtr value);
+    static void ContinueAfterOperation(Object* object, void* coroutine) { Continue(object, coroutine); }
 };
 
 // The native body of the managed Coroutine object's finaliser.

@@ -17,6 +17,11 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/ClassIDs.h"
+#include "Runtime/core/object/IAnimation.h"
+#include "Runtime/core/object/IAudio.h"
+#include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
@@ -25,6 +30,7 @@
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -42,7 +48,7 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_RenderObjectNode(this), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false)
+      m_LateUpdateNode(this), m_RenderObjectNode(this), m_GUINode(this), m_GUILayoutValue(1), m_UseGUILayout(true), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false)
 {
 }
 
@@ -52,8 +58,54 @@ ManagedBehaviour::~ManagedBehaviour()
         m_Cache->Release();
 }
 
+namespace
+{
+constexpr int32_t kEnabledBindingKind = 24;
+constexpr int32_t kBoolPseudoClassID = 100001;
+
+// Animation clips switch script components on and off through "m_Enabled".
+class ManagedBehaviourPropertyBinding : public IAnimationBinding
+{
+public:
+    float GetValue(const BoundCurve& bound) const override
+    {
+        const auto* behaviour = static_cast<const ManagedBehaviour*>(bound.targetObject);
+        return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
+    }
+    void SetValue(const BoundCurve& bound, float value) const override
+    {
+        if (auto* behaviour = static_cast<ManagedBehaviour*>(bound.targetObject))
+            behaviour->SetEnabled(value > 0.001f || value < -0.001f);
+    }
+    bool GenerateBinding(const char* attributeName, bool isObjectReferenceCurve, GenericBinding&) const override
+    {
+        return !isObjectReferenceCurve && std::strcmp(attributeName, "m_Enabled") == 0;
+    }
+    int32_t BindingTypeToClassID(const GenericBinding&, int32_t&) const override { return kBoolPseudoClassID; }
+};
+
+ManagedBehaviourPropertyBinding* s_PropertyBinding = nullptr;
+} // namespace
+
+void ManagedBehaviour::CleanupClass()
+{
+    if (s_PropertyBinding == nullptr)
+        return;
+    // Unregistered before it is freed: the module must not keep a freed binding.
+    if (IAnimation* animation = GetIAnimation())
+        animation->UnregisterBinding(ClassID::ManagedBehaviour, kEnabledBindingKind);
+    NORVA_DELETE(s_PropertyBinding, kMemAnimation);
+    s_PropertyBinding = nullptr;
+}
+
 void ManagedBehaviour::InitializeClass()
 {
+    IAnimation* animation = GetIAnimation();
+    if (animation != nullptr && s_PropertyBinding == nullptr)
+    {
+        s_PropertyBinding = NORVA_NEW(ManagedBehaviourPropertyBinding, kMemAnimation)();
+        animation->RegisterBinding(ClassID::ManagedBehaviour, kEnabledBindingKind, s_PropertyBinding);
+    }
     GetMessageHandlerTable().SetForwarder(TypeOf<ManagedBehaviour>(), &ManagedBehaviour::ForwardMessage, &ManagedBehaviour::CanHandleMessage);
     SerializedFileWriter::SetScriptOfObjectFunction([](Object& object) {
         return object.Is<ManagedBehaviour>() ? static_cast<ManagedBehaviour&>(object).GetScript().GetInstanceID() : kInstanceIDNone;
@@ -319,9 +371,9 @@ void ManagedBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingO
     ReleaseScriptInstance();
     m_Class = klass;
     if (script != nullptr)
-        m_Cache = GetOrCreateManagedScriptCache(script->GetClass(), this, script->GetExecutionOrder());
+        m_Cache = GetOrCreateManagedScriptCache(script->GetClass(), script->IsEditorScript(), this, script->GetExecutionOrder());
     else if (klass != nullptr)
-        m_Cache = GetOrCreateManagedScriptCache(klass, this, 0);
+        m_Cache = GetOrCreateManagedScriptCache(klass, false, this, 0);
     else
         return;
     if (!m_Cache->IsUsable())
@@ -432,7 +484,15 @@ void ManagedBehaviour::AddToManager()
     if (GetMethod(kSlotOnRenderObject) != nullptr)
         AddRenderObjectListener(m_RenderObjectNode);
     if (GetMethod(kSlotOnGUI) != nullptr)
-        LogString("OnGUI function detected on ManagedBehaviour, but not called, because IMGUI module is stripped.\n", 0, __FILE__, __LINE__, kLogModeLog, kInstanceIDNone, 0);
+    {
+        if (IIMGUI* gui = GetIIMGUI())
+        {
+            m_GUILayoutValue = gui->GetGUILayoutValue(m_Class);
+            gui->RegisterGUIBehaviour(m_GUINode);
+        }
+        else
+            LogString("OnGUI function detected on ManagedBehaviour, but not called, because IMGUI module is stripped.\n", 0, __FILE__, __LINE__, kLogModeLog, kInstanceIDNone, 0);
+    }
 
     if (!m_DidAwake)
     {
@@ -443,11 +503,32 @@ void ManagedBehaviour::AddToManager()
     if (ScriptingMethodPtr onEnable = GetMethod(kSlotOnEnable))
     {
         if (IsActive())
+        {
             CallMethod(onEnable);
-        if (!StillAlive(id) || !GetEnabled())
-            return;
+            if (!StillAlive(id) || !GetEnabled())
+                return;
+        }
     }
     UpdateCameraImageFilter(true);
+    if (IAudio* audio = GetIAudio())
+    {
+        if (AudioProcessingUnit* unit = GetOrCreateAudioFilter())
+            audio->SetBypass(unit, false);
+    }
+}
+
+AudioProcessingUnit* ManagedBehaviour::GetOrCreateAudioFilter()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    AudioScriptFilter* filter = GetAudioFilter();
+    if (filter == nullptr && GetMethod(kSlotOnAudioFilterRead) != nullptr && IsActive())
+    {
+        filter = audio->CreateScriptFilter(*this);
+        m_AudioFilter.store(filter, std::memory_order_release);
+    }
+    return filter != nullptr ? audio->GetFilterUnit(filter) : nullptr;
 }
 
 void ManagedBehaviour::UpdateCameraImageFilter(bool add)
@@ -496,12 +577,32 @@ void ManagedBehaviour::UnlinkLists()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
 }
 
 void ManagedBehaviour::CallOnRenderObject()
 {
-    if (ScriptingMethodPtr method = GetMethod(kSlotOnRenderObject))
-        CallMethod(method);
+    CallUpdateMethod(kSlotOnRenderObject);
+}
+
+bool ManagedBehaviour::DoGUI(void* eventArgument, void* arguments)
+{
+    ScriptingMethodPtr onGUI = GetMethod(kSlotOnGUI);
+    if (GetInstance() == nullptr || onGUI == nullptr)
+        return false;
+    if (!m_DidStart)
+    {
+        const InstanceID id = GetInstanceID();
+        RunStart();
+        if (!StillAlive(id))
+            return false;
+    }
+    IIMGUI* gui = GetIIMGUI();
+    if (gui == nullptr)
+        return false;
+    if (m_GUIState == nullptr)
+        m_GUIState = std::make_unique<ManagedGUIState>();
+    return gui->RunOnGUI(eventArgument, *m_GUIState, arguments, onGUI, GetInstanceID());
 }
 
 void ManagedBehaviour::RemoveFromManager()
@@ -532,6 +633,9 @@ void ManagedBehaviour::RemoveFromManager()
         if (DelayedCallManager* delayed = GetDelayedCallManager())
             delayed->CancelCallDelayed(id, &ManagedBehaviour::DelayedStartCall, nullptr, nullptr);
     }
+    IAudio* audio = GetIAudio();
+    if (AudioScriptFilter* filter = GetAudioFilter(); filter != nullptr && audio != nullptr)
+        audio->SetBypass(audio->GetExistingFilterUnit(filter), true);
 }
 
 void ManagedBehaviour::RunStart()
@@ -639,6 +743,11 @@ void ManagedBehaviour::CleanupBeforeDestroy()
 {
     StopAllCoroutines();
     UnlinkLists();
+    if (AudioScriptFilter* filter = m_AudioFilter.exchange(nullptr, std::memory_order_acq_rel))
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->ReleaseScriptFilter(filter);
+    }
     ReleaseScriptInstance();
     Behaviour::CleanupBeforeDestroy();
 }
@@ -734,7 +843,10 @@ void ManagedBehaviour::UnlinkCoroutine(Coroutine* record)
         awaited->continueWhenFinished = nullptr;
         record->waitingFor = nullptr;
         Coroutine::Release(record);
+        return;
     }
+    if (record->CancelOperationWait())
+        Coroutine::Release(record);
 }
 
 ScriptingObjectPtr ManagedBehaviour::WrapCoroutine(Coroutine* record)

@@ -3,6 +3,8 @@
 // class's shared method table to one managed instance and turns the engine's
 // life cycle (awake, enable, the update passes, disable, destroy) into calls
 // of the script's methods.
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "Runtime/Managed/ScriptingSeam.h"
@@ -14,6 +16,9 @@ class ManagedScript;
 class ManagedScriptCache;
 struct Coroutine;
 struct MessageData;
+struct ManagedGUIState;
+class AudioScriptFilter;
+class AudioProcessingUnit;
 
 class RenderTexture;
 
@@ -25,8 +30,10 @@ public:
     ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode);
     ~ManagedBehaviour() override;
 
-    // Installs the message forwarder of script components.
+    // Installs the message forwarder of script components and, with an
+    // animation module, the binding through which clips switch them on and off.
     static void InitializeClass();
+    static void CleanupClass();
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int mode) override;
@@ -133,6 +140,23 @@ public:
     // first when it has not run, then OnRenderImage(source, destination).
     static void ImageFilterCallback(Object* behaviour, RenderTexture* source, RenderTexture* destination);
 
+    // One OnGUI call through the GUI module (Start first when it has not
+    // run); false without an instance or OnGUI, else whether a control used
+    // the event.
+    bool DoGUI(void* eventArgument, void* arguments);
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
+    // The audio module's filter for OnAudioFilterRead (made when the module
+    // exists, the script has the method and the game object is active) and
+    // its processing unit; null otherwise.
+    AudioProcessingUnit* GetOrCreateAudioFilter();
+    // The filter as made so far; the audio module reads it from its thread.
+    AudioScriptFilter* GetAudioFilter() const { return m_AudioFilter.load(std::memory_order_acquire); }
+
+    // The GUI module's layout value for the script class, stored when the
+    // component joins the OnGUI list; 1 until then.
+    int32_t GetGUILayoutValue() const { return m_GUILayoutValue; }
+
 private:
     // Joins or leaves the image filters of the camera on the game object.
     void UpdateCameraImageFilter(bool add);
@@ -168,6 +192,12 @@ private:
     BehaviourListNode m_LateUpdateNode;
     // In the camera registry's render-object listeners while enabled.
     BehaviourListNode m_RenderObjectNode;
+    // In the GUI module's OnGUI list while enabled.
+    BehaviourListNode m_GUINode;
+    std::unique_ptr<ManagedGUIState> m_GUIState;
+    int32_t m_GUILayoutValue;
+    bool m_UseGUILayout;
+    std::atomic<AudioScriptFilter*> m_AudioFilter{nullptr};
     Coroutine* m_CoroutineHead;
     bool m_DidAwake;
     bool m_DidStart;

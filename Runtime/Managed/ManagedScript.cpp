@@ -106,7 +106,7 @@ void ManagedScript::RebuildCache(ScriptingClassPtr klass)
 {
     // The new record first: releasing the old one may free it when both are
     // the same record.
-    ManagedScriptCache* cache = GetOrCreateManagedScriptCache(klass, this, m_ExecutionOrder);
+    ManagedScriptCache* cache = GetOrCreateManagedScriptCache(klass, m_IsEditorScript, this, m_ExecutionOrder);
     ReleaseCache();
     m_Cache = cache;
 }

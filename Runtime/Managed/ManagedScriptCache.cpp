@@ -10,6 +10,7 @@
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/Object.h"
@@ -37,65 +38,38 @@ std::recursive_mutex& RecordsLock()
     return lock;
 }
 
-const char* const kBuiltinSlotNames[kScriptMessageSlotBase] = {
+constexpr int kBuiltinSlotTableSize = kScriptMessageSlotBase + 1;
+
+// The built-in slots' names and checks; modules name slots 22-28 at start-up.
+const char* g_BuiltinSlotNames[kBuiltinSlotTableSize] = {
     "Update", "LateUpdate", "FixedUpdate", "Awake", "__internalAwake", "Start", "Main", "OnRenderObject",
     "OnEnable", "OnDisable", "OnDisableINTERNAL", "Start", "Main", "OnRenderImage", "OnDrawGizmos", "OnGUI",
     "OnValidate", "OnSerializeNetworkView", "OnNetworkInstantiate", "OnDestroy", "OnAudioFilterRead",
-    "OnDidApplyAnimationProperties", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "OnDidApplyAnimationProperties", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
+ScriptCacheMethodValidator g_BuiltinSlotValidators[kBuiltinSlotTableSize] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    &ValidateOnRenderImage, nullptr, nullptr, nullptr, &ValidateOnSerializeNetworkView, &ValidateOnNetworkInstantiate, nullptr,
+    &ValidateOnAudioFilterRead, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+ScriptRPCMethodHook g_RPCMethodHook = nullptr;
 
 InstanceID ContextID(const Object* context)
 {
     return context != nullptr ? context->GetInstanceID() : kInstanceIDNone;
 }
 
-ScriptingClassPtr SystemObjectClass()
+const CommonScriptingClasses* CommonClasses()
 {
     const ManagedManager* manager = GetScriptingManager();
-    return manager != nullptr ? manager->GetCommonClasses().systemObject : nullptr;
+    return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
 }
 
-// The parameters are exactly the expected classes (or System.Object).
-bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected, int count, const Object* context)
+ScriptingClassPtr SystemObjectClass()
 {
-    const char* className = GetManagedClassName(klass);
-    const char* methodName = GetManagedMethodName(method);
-    if (GetManagedMethodParamCount(method) != count)
-    {
-        ErrorStringObject(Format("Script error (%s): %s.\nThe function must have exactly %i parameters.\nThe function will be ignored.", className, methodName, count),
-                          ContextID(context));
-        return false;
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        ScriptingClassPtr parameter = GetManagedClassFromType(GetManagedMethodParamType(method, i));
-        if (parameter != nullptr && (parameter == SystemObjectClass() || IsManagedSubclassOf(expected[i], parameter)))
-            continue;
-        std::string text = Format("Script error(%s): %s.\nThe function parameters have to be of type: ", className, methodName);
-        for (int j = 0; j < count; ++j)
-        {
-            text += GetManagedClassName(expected[j]);
-            text += j + 1 < count ? " and " : ".";
-        }
-        text += "\nThe function will be ignored.";
-        ErrorStringObject(text, ContextID(context));
-        return false;
-    }
-    return true;
-}
-
-ScriptingMethodPtr ValidateOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context)
-{
-    ScriptingClassPtr renderTexture = GetCoreScriptingClasses().renderTexture;
-    const ScriptingClassPtr expected[2] = {renderTexture, renderTexture};
-    // Without render textures in the engine's image no method can take them.
-    if (renderTexture == nullptr)
-    {
-        if (GetManagedMethodParamCount(method) != 2)
-            ValidateMethodParameters(method, klass, expected, 2, context);
-        return nullptr;
-    }
-    return ValidateMethodParameters(method, klass, expected, 2, context) ? method : nullptr;
+    const CommonScriptingClasses* common = CommonClasses();
+    return common != nullptr ? common->systemObject : nullptr;
 }
 
 int32_t Classify(ScriptingClassPtr klass)
@@ -118,7 +92,127 @@ struct NameLess
 {
     bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
 };
+
+// A message parameter of class P is accepted when P is what the message
+// hands scripts.
+bool AcceptsMessageParameter(const MessageRecord& record, const TypeRecord* parameterType, ScriptingClassPtr parameter)
+{
+    const CommonScriptingClasses* common = CommonClasses();
+    if (record.managedParameterTypeName != nullptr && common != nullptr && common->engineImage != nullptr && parameter != nullptr &&
+        FindManagedClassInImage(common->engineImage, "NorvaEngine", record.managedParameterTypeName) == parameter)
+        return true;
+    if (parameter != nullptr && parameter == SystemObjectClass())
+        return true;
+    const ManagedManager* manager = GetScriptingManager();
+    if (parameterType->classID >= ClassID::kFirstPseudoClassID && parameter != nullptr && manager != nullptr &&
+        manager->FindNativeTypeOfClass(parameter) == parameterType)
+        return true;
+    if (parameterType->classID < ClassID::kFirstPseudoClassID && parameter != nullptr)
+    {
+        const TypeRecord* native = GetNativeTypeOfManagedClass(parameter);
+        if (native != nullptr && (native == parameterType || parameterType->IsDerivedFrom(native)))
+            return true;
+    }
+    return parameterType->classID == kManagedObjectPseudoClassID;
+}
 } // namespace
+
+bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected, int count, const Object* context)
+{
+    const char* className = GetManagedClassName(klass);
+    const char* methodName = GetManagedMethodName(method);
+    if (GetManagedMethodParamCount(method) != count)
+    {
+        ErrorStringObject(Format("Script error (%s): %s.\nThe function must have exactly %i parameters.\nThe function will be ignored.", className, methodName, count),
+                          ContextID(context));
+        return false;
+    }
+    // A class the engine's image lacks can never be handed to the method.
+    for (int i = 0; i < count; ++i)
+    {
+        if (expected[i] == nullptr)
+            return false;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ScriptingClassPtr parameter = GetManagedClassFromType(GetManagedMethodParamType(method, i));
+        if (parameter != nullptr && (parameter == SystemObjectClass() || IsManagedSubclassOf(expected[i], parameter)))
+            continue;
+        std::string text = Format("Script error(%s): %s.\nThe function parameters have to be of type: ", className, methodName);
+        for (int j = 0; j < count; ++j)
+        {
+            text += GetManagedClassName(expected[j]);
+            text += j + 1 < count ? " and " : ".";
+        }
+        text += "\nThe function will be ignored.";
+        ErrorStringObject(text, ContextID(context));
+        return false;
+    }
+    return true;
+}
+
+bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr first, ScriptingClassPtr second, const Object* context)
+{
+    const ScriptingClassPtr expected[2] = {first, second};
+    return ValidateMethodParameters(method, klass, expected, 2, context);
+}
+
+bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr first, ScriptingClassPtr second, ScriptingClassPtr third,
+                              const Object* context)
+{
+    const ScriptingClassPtr expected[3] = {first, second, third};
+    return ValidateMethodParameters(method, klass, expected, 3, context);
+}
+
+bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr first, ScriptingClassPtr second, ScriptingClassPtr third,
+                              ScriptingClassPtr fourth, const Object* context)
+{
+    const ScriptingClassPtr expected[4] = {first, second, third, fourth};
+    return ValidateMethodParameters(method, klass, expected, 4, context);
+}
+
+ScriptingMethodPtr ValidateOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context)
+{
+    ScriptingClassPtr renderTexture = GetCoreScriptingClasses().renderTexture;
+    return ValidateMethodParameters(method, klass, renderTexture, renderTexture, context) ? method : nullptr;
+}
+
+ScriptingMethodPtr ValidateOnSerializeNetworkView(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    if (GetManagedMethodParamCount(method) == 1)
+        return ValidateMethodParameters(method, klass, &core.bitStream, 1, context) ? method : nullptr;
+    return ValidateMethodParameters(method, klass, core.bitStream, core.networkMessageInfo, context) ? method : nullptr;
+}
+
+ScriptingMethodPtr ValidateOnNetworkInstantiate(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context)
+{
+    return ValidateMethodParameters(method, klass, &GetCoreScriptingClasses().networkMessageInfo, 1, context) ? method : nullptr;
+}
+
+ScriptingMethodPtr ValidateOnAudioFilterRead(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context)
+{
+    const CommonScriptingClasses* common = CommonClasses();
+    ScriptingClassPtr floats = common != nullptr ? common->floatArray : nullptr;
+    ScriptingClassPtr int32 = common != nullptr ? common->int32 : nullptr;
+    return ValidateMethodParameters(method, klass, floats, int32, context) ? method : nullptr;
+}
+
+void RegisterScriptCacheMethod(int slot, ScriptCacheMethodValidator validator, const char* name)
+{
+    if (slot < 0 || slot >= kBuiltinSlotTableSize)
+    {
+        ErrorString(Format("Script method slot %d is outside the built-in table.", slot));
+        return;
+    }
+    g_BuiltinSlotNames[slot] = name;
+    g_BuiltinSlotValidators[slot] = validator;
+}
+
+void SetRPCMethodHook(ScriptRPCMethodHook hook)
+{
+    g_RPCMethodHook = hook;
+}
 
 bool IsCoroutineMethod(ScriptingMethodPtr method)
 {
@@ -156,14 +250,14 @@ void ManagedScriptCache::Build(const Object* context)
     const char* className = GetManagedClassName(m_Class);
     for (int slot = 0; slot < kScriptMessageSlotBase; ++slot)
     {
-        const char* name = kBuiltinSlotNames[slot];
+        const char* name = g_BuiltinSlotNames[slot];
         auto found = name != nullptr ? byName.find(name) : byName.end();
         if (found == byName.end())
             continue;
         ScriptingMethodPtr method = found->second;
-        if (slot == kSlotOnRenderImage)
+        if (ScriptCacheMethodValidator validator = g_BuiltinSlotValidators[slot])
         {
-            m_Methods[size_t(slot)] = ValidateOnRenderImage(method, m_Class, context);
+            m_Methods[size_t(slot)] = validator(method, m_Class, context);
             continue;
         }
         if (GetManagedMethodParamCount(method) > 0)
@@ -182,7 +276,6 @@ void ManagedScriptCache::Build(const Object* context)
         m_Methods[size_t(slot)] = method;
     }
 
-    ScriptingClassPtr systemObject = SystemObjectClass();
     for (int i = 0; i < messageCount; ++i)
     {
         const MessageRecord record = messages.GetMessageRecord(i);
@@ -191,6 +284,10 @@ void ManagedScriptCache::Build(const Object* context)
         auto found = byName.find(record.name);
         if (found == byName.end())
             continue;
+        if (std::strcmp(record.name, "OnLevelWasLoaded") == 0)
+            WarningString(Format("%s was found on %s\n%s", record.name, className,
+                                 "This message has been deprecated and will be removed in a later version of Norva.\nAdd a delegate to SceneManager.sceneLoaded "
+                                 "instead to get notifications after scene loading has completed"));
         ScriptingMethodPtr method = found->second;
         const std::string prefix = std::string("Script error: ") + record.name + "\n";
         const int parameterCount = GetManagedMethodParamCount(method);
@@ -208,16 +305,23 @@ void ManagedScriptCache::Build(const Object* context)
                 continue;
             }
             ScriptingClassPtr parameter = GetManagedClassFromType(GetManagedMethodParamType(method, 0));
-            const TypeRecord* native = parameter != nullptr ? GetNativeTypeOfManagedClass(parameter) : nullptr;
-            const bool accepted = parameter != nullptr && (parameter == systemObject || parameterType->classID == kManagedObjectPseudoClassID ||
-                                                           native == parameterType || (native != nullptr && parameterType->IsDerivedFrom(native)));
-            if (!accepted)
+            if (!AcceptsMessageParameter(record, parameterType, parameter))
             {
                 ErrorStringObject(prefix + "This message parameter has to be of type: " + parameterType->name + "\nThe message will be ignored.", ContextID(context));
                 continue;
             }
         }
         m_Methods[size_t(kScriptMessageSlotBase + i)] = method;
+    }
+
+    ScriptingClassPtr rpc = GetCoreScriptingClasses().rpc;
+    if (g_RPCMethodHook != nullptr && rpc != nullptr)
+    {
+        for (ScriptingMethodPtr method : chain)
+        {
+            if (IsManagedMethodInstance(method) && ManagedMethodHasAttribute(method, rpc))
+                g_RPCMethodHook(GetManagedMethodName(method));
+        }
     }
 
     if (m_ExecutionOrder == 0)
@@ -227,6 +331,8 @@ void ManagedScriptCache::Build(const Object* context)
     }
     ScriptingClassPtr stateMachine = GetCoreScriptingClasses().stateMachineBehaviour;
     m_IsStateMachineBehaviour = stateMachine != nullptr && IsManagedSubclassOf(m_Class, stateMachine);
+    ScriptingClassPtr shared = GetCoreScriptingClasses().sharedBetweenAnimatorsAttribute;
+    m_IsSharedBetweenAnimators = shared != nullptr && ManagedClassHasAttribute(m_Class, shared);
 }
 
 ManagedScriptCache::~ManagedScriptCache()
@@ -246,7 +352,7 @@ void ManagedScriptCache::Release()
     delete this;
 }
 
-ManagedScriptCache* GetOrCreateManagedScriptCache(ScriptingClassPtr klass, const Object* context, int32_t executionOrder)
+ManagedScriptCache* GetOrCreateManagedScriptCache(ScriptingClassPtr klass, bool /*isEditorScript*/, const Object* context, int32_t executionOrder)
 {
     std::lock_guard<std::recursive_mutex> guard(RecordsLock());
     auto& records = Records();

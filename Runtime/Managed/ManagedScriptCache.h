@@ -57,6 +57,7 @@ public:
     bool IsUsable() const { return m_ScriptType == kScriptTypeBehaviour || m_ScriptType == kScriptTypeScriptableObject; }
     int32_t GetExecutionOrder() const { return m_ExecutionOrder; }
     bool IsStateMachineBehaviour() const { return m_IsStateMachineBehaviour; }
+    bool IsSharedBetweenAnimators() const { return m_IsSharedBetweenAnimators; }
     // The table; empty when the class is not usable.
     const std::vector<ScriptingMethodPtr>& GetMethods() const { return m_Methods; }
     ScriptingMethodPtr GetMethod(int slot) const
@@ -75,7 +76,7 @@ public:
     void Release();
 
 private:
-    friend ManagedScriptCache* GetOrCreateManagedScriptCache(ScriptingClassPtr klass, const Object* context, int32_t executionOrder);
+    friend ManagedScriptCache* GetOrCreateManagedScriptCache(ScriptingClassPtr klass, bool isEditorScript, const Object* context, int32_t executionOrder);
     ManagedScriptCache() = default;
     ~ManagedScriptCache();
     void Build(const Object* context);
@@ -85,6 +86,7 @@ private:
     std::vector<ScriptingMethodPtr> m_Methods;
     int32_t m_ScriptType = kScriptTypeUnclassified;
     bool m_IsStateMachineBehaviour = false;
+    bool m_IsSharedBetweenAnimators = false;
     int32_t m_ExecutionOrder = 0;
     mutable std::atomic<ManagedFieldCommandCache*> m_FieldCommands{nullptr};
 };
@@ -92,8 +94,38 @@ private:
 // The record of the class, shared by all its users; the caller holds one
 // reference and gives it back with Release. A non-zero execution order
 // overrides the class's. The context only names the object that the build's
-// messages are attached to (may be null).
-ManagedScriptCache* GetOrCreateManagedScriptCache(ScriptingClassPtr klass, const Object* context, int32_t executionOrder);
+// messages are attached to (may be null). Editor scripts get the same record
+// as any other: the player never runs them apart.
+ManagedScriptCache* GetOrCreateManagedScriptCache(ScriptingClassPtr klass, bool isEditorScript, const Object* context, int32_t executionOrder);
+
+// A slot's check of its method; answers the method to store, or null (after
+// reporting why) to leave the slot empty.
+using ScriptCacheMethodValidator = ScriptingMethodPtr (*)(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context);
+
+// Names a built-in slot (0-29) for the records built from now on, with the
+// check that replaces the default rule (null keeps the default). Modules call
+// it while the engine starts, before any record exists.
+void RegisterScriptCacheMethod(int slot, ScriptCacheMethodValidator validator, const char* name);
+
+// Called with the name of every method of a script class that carries the
+// RPC attribute, once per declaration, when the class's record is built.
+using ScriptRPCMethodHook = void (*)(const char* methodName);
+void SetRPCMethodHook(ScriptRPCMethodHook hook);
+
+// The parameters are exactly the expected classes (a parameter of a base
+// class or System.Object accepts them); reports the mismatch otherwise.
+bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, const ScriptingClassPtr* expected, int count, const Object* context);
+bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr first, ScriptingClassPtr second, const Object* context);
+bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr first, ScriptingClassPtr second, ScriptingClassPtr third,
+                              const Object* context);
+bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass, ScriptingClassPtr first, ScriptingClassPtr second, ScriptingClassPtr third,
+                              ScriptingClassPtr fourth, const Object* context);
+
+// The checks of the built-in slots that take parameters.
+ScriptingMethodPtr ValidateOnRenderImage(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context);
+ScriptingMethodPtr ValidateOnSerializeNetworkView(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context);
+ScriptingMethodPtr ValidateOnNetworkInstantiate(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context);
+ScriptingMethodPtr ValidateOnAudioFilterRead(ScriptingMethodPtr method, ScriptingClassPtr klass, const Object* context);
 
 // True when the method returns exactly System.Collections.IEnumerator.
 bool IsCoroutineMethod(ScriptingMethodPtr method);

@@ -131,7 +131,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, nullptr},
     {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RenderSettings, &RenderSettings::InitializeClass, nullptr, &RenderSettings::CleanupClass)},
     {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
-    {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, &ManagedBehaviour::InitializeClass, nullptr, nullptr)},
+    {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, &ManagedBehaviour::InitializeClass, nullptr, &ManagedBehaviour::CleanupClass)},
     {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedScript, nullptr, nullptr, nullptr)},
     {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedManager, nullptr, nullptr, nullptr)},
     {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture3D, nullptr, nullptr, nullptr)},

@@ -37,6 +37,7 @@ public:
     // callback never runs: completion then calls only the cleanup.
     void SetCompletionCallback(CompletionCallback* callback, Object* object, void* userData, CompletionCleanup* cleanup);
     bool HasCompletionCallback() const { return m_Callback != nullptr; }
+    bool HasCompletionCallbackFor(const void* userData) const { return m_Callback != nullptr && m_UserData == userData; }
     // Calls the callback when its object still exists, then the cleanup in
     // any case; fires at most once.
     void InvokeCompletionCallback();

@@ -1,6 +1,7 @@
 // Script components in the update passes: the life-cycle order, failing
 // callbacks, and callbacks of the wrong shape.
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,15 @@
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/IAnimation.h"
+#include "Runtime/core/object/IAudio.h"
+#include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/player/objects/GenericPropertyBinding.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/player/loading/AsyncOperation.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/loop/TimeManager.h"
@@ -195,6 +204,73 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingNullThreeTimesRunsFourStepsOnePerF
     EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
 }
 
+// An operation the test finishes by hand.
+class HandOperation : public AsyncOperation
+{
+public:
+    bool IsDone() const override { return done; }
+    float GetProgress() const override { return done ? 1.0f : 0.5f; }
+    bool done = false;
+};
+
+// A script's handle of op; the handle holds its own reference.
+ScriptingObjectPtr OperationHandle(AsyncOperation* op)
+{
+    ScriptingObjectPtr handle = NewManagedObject(GetCoreScriptingClasses().asyncOperation);
+    op->Retain();
+    std::memcpy(reinterpret_cast<char*>(handle) + trx::kHeaderSize, &op, sizeof(op));
+    return handle;
+}
+
+TEST_F(ScriptComponentTest, AYieldedOperationResumesItsCoroutineWhenItCompletesAndOnlyOneCoroutineMayWaitForIt)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    auto* op = NORVA_NEW(HandOperation, kAsyncOperationLabel)();
+    ScriptingObjectPtr handle = OperationHandle(op);
+    Run(script, "WaitFor", handle);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    EXPECT_EQ(op->GetRefCount(), 3); // the test, the handle, the waiting coroutine
+    LoopFrame();
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+
+    // A second coroutine cannot wait for it too: the error, and it goes on next frame.
+    LogCapture log;
+    Run(script, "WaitFor", handle);
+    EXPECT_EQ(log.Count("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only be yielded once."), 1u);
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 3);
+
+    op->done = true;
+    op->InvokeCompletionCallback();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 4);
+    EXPECT_EQ(op->GetRefCount(), 2);
+    EXPECT_FALSE(op->HasCompletionCallback());
+
+    // A finished operation resumes the next frame.
+    Run(script, "WaitFor", handle);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 5);
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 6);
+    EXPECT_EQ(op->GetRefCount(), 2);
+    op->Release();
+}
+
+TEST_F(ScriptComponentTest, StoppingACoroutineThatWaitsForAnOperationLetsTheOperationGo)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    auto* op = NORVA_NEW(HandOperation, kAsyncOperationLabel)();
+    Run(script, "WaitFor", OperationHandle(op));
+    ASSERT_TRUE(op->HasCompletionCallback());
+    script.StopAllCoroutines();
+    EXPECT_FALSE(op->HasCompletionCallback());
+    EXPECT_EQ(op->GetRefCount(), 2); // the test and the handle
+    op->done = true;
+    op->InvokeCompletionCallback();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    op->Release();
+}
+
 TEST_F(ScriptComponentTest, WaitForEndOfFrameResumesInTheSameFramesEndOfFramePass)
 {
     ManagedBehaviour& script = AddScript("Runner", "Runner");
@@ -328,6 +404,145 @@ TEST_F(ScriptComponentTest, MessageLookupsGoThroughTheScriptCacheMissesAndBaseCl
     EXPECT_EQ(wheel->speed, 12.5f);
     EXPECT_EQ(LazyScriptCache::GetEntryCount(), 2u);
     EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("", "Wheel"), "SetSpeed"), LazyScriptCache::FindMethod(TestClass("", "Mover"), "SetSpeed"));
+}
+// The GUI module as far as script components reach it: it keeps the nodes
+// it was given and records each OnGUI call it is asked to run.
+class RecordingGUIModule : public IIMGUI
+{
+public:
+    int32_t GetGUILayoutValue(const trx::Class*) const override { return 3; }
+    void RegisterGUIBehaviour(BehaviourListNode& node) override { nodes.push_back(&node); }
+    bool RunOnGUI(void* eventArgument, ManagedGUIState& state, void*, const trx::Method* onGUI, int32_t instanceID) override
+    {
+        states.push_back(&state);
+        lastInstanceID = instanceID;
+        lastEvent = eventArgument;
+        ScriptingObjectPtr instance = static_cast<ManagedBehaviour*>(FindObjectByInstanceID(instanceID))->GetInstance();
+        InvokeManagedMethod(onGUI, instance, nullptr, 0, nullptr, false);
+        return true;
+    }
+    std::vector<BehaviourListNode*> nodes;
+    std::vector<ManagedGUIState*> states;
+    int32_t lastInstanceID = 0;
+    void* lastEvent = nullptr;
+};
+
+TEST_F(ScriptComponentTest, OnGUIJoinsTheModulesListAndRunsAfterStartWithOneStateKeptAcrossCalls)
+{
+    RecordingGUIModule module;
+    IIMGUI* previous = GetIIMGUI();
+    SetIIMGUI(&module);
+    ManagedBehaviour& script = AddScript("Panel", "GUIUser");
+    ASSERT_EQ(module.nodes.size(), 1u);
+    EXPECT_EQ(module.nodes[0]->GetOwner(), &script);
+    EXPECT_EQ(script.GetGUILayoutValue(), 3);
+
+    Recorder::s_Log.clear();
+    int event = 0;
+    EXPECT_TRUE(script.DoGUI(&event, nullptr));
+    EXPECT_TRUE(script.DoGUI(&event, nullptr));
+    EXPECT_EQ(Recorder::s_Log, "Start OnGUI OnGUI ");
+    ASSERT_EQ(module.states.size(), 2u);
+    EXPECT_EQ(module.states[0], module.states[1]);
+    EXPECT_EQ(module.lastInstanceID, script.GetInstanceID());
+    EXPECT_EQ(module.lastEvent, &event);
+
+    // Disabling leaves the module's list; a class without OnGUI never calls it.
+    script.SetEnabled(false);
+    EXPECT_FALSE(module.nodes[0]->IsInList());
+    EXPECT_FALSE(AddScript("Plain", "Recorder").DoGUI(&event, nullptr));
+    EXPECT_EQ(module.states.size(), 2u);
+    SetIIMGUI(previous);
+}
+
+struct RecordingAnimation : IAnimation
+{
+    std::map<std::pair<int32_t, int32_t>, IAnimationBinding*> bindings;
+    void RegisterBinding(int32_t classID, int32_t kind, IAnimationBinding* binding) override { bindings[{classID, kind}] = binding; }
+    void UnregisterBinding(int32_t classID, int32_t kind) override { bindings.erase({classID, kind}); }
+};
+
+TEST_F(ScriptComponentTest, AnimationClipsSwitchScriptComponentsThroughTheirEnabledFlag)
+{
+    RecordingAnimation animation;
+    SetIAnimation(&animation);
+    ManagedBehaviour::InitializeClass();
+    IAnimationBinding* binding = animation.bindings[{114, 24}];
+    ASSERT_NE(binding, nullptr);
+    GenericBinding out;
+    EXPECT_TRUE(binding->GenerateBinding("m_Enabled", false, out));
+    EXPECT_FALSE(binding->GenerateBinding("m_Enabled", true, out));
+    EXPECT_FALSE(binding->GenerateBinding("m_Speed", false, out));
+    int32_t index = 0;
+    EXPECT_EQ(binding->BindingTypeToClassID(out, index), 100001);
+
+    ManagedBehaviour& script = AddScript("Animated", "Recorder");
+    BoundCurve bound;
+    bound.targetObject = &script;
+    EXPECT_EQ(binding->GetValue(bound), 1.0f);
+    binding->SetValue(bound, 0.0005f);
+    EXPECT_FALSE(script.GetEnabled());
+    EXPECT_EQ(binding->GetValue(bound), 0.0f);
+    binding->SetValue(bound, -0.5f);
+    EXPECT_TRUE(script.GetEnabled());
+
+    ManagedBehaviour::CleanupClass();
+    EXPECT_TRUE(animation.bindings.empty());
+    SetIAnimation(nullptr);
+}
+
+// The audio module as far as script filters reach it: every filter is the
+// module's own counter, its unit the same address; bypass switches are logged.
+struct RecordingAudio : IAudio
+{
+    AudioProcessingUnit* GetFilterUnit(AudioScriptFilter* filter) override { return reinterpret_cast<AudioProcessingUnit*>(filter); }
+    AudioScriptFilter* CreateScriptFilter(ManagedBehaviour& behaviour) override
+    {
+        log += "create " + std::string(behaviour.GetName()) + "; ";
+        return reinterpret_cast<AudioScriptFilter*>(&created);
+    }
+    void ReleaseScriptFilter(AudioScriptFilter*) override { log += "release; "; }
+    AudioProcessingUnit* GetExistingFilterUnit(AudioScriptFilter* filter) override { return reinterpret_cast<AudioProcessingUnit*>(filter); }
+    void SetBypass(AudioProcessingUnit*, bool bypass) override { log += bypass ? "bypass on; " : "bypass off; "; }
+    int created = 0;
+    std::string log;
+};
+
+TEST_F(ScriptComponentTest, AnAudioFilterScriptGetsItsFilterWhenEnabledBypassedWhenDisabledAndReleasedWhenDestroyed)
+{
+    RecordingAudio audio;
+    SetIAudio(&audio);
+    ManagedBehaviour& script = AddScript("Speaker", "AudioFilterUser");
+    EXPECT_EQ(audio.log, "create Speaker; bypass off; ");
+    EXPECT_NE(script.GetAudioFilter(), nullptr);
+    script.SetEnabled(false);
+    script.SetEnabled(true);
+    EXPECT_EQ(audio.log, "create Speaker; bypass off; bypass on; bypass off; ");
+    // A script without OnAudioFilterRead gets no filter.
+    EXPECT_EQ(AddScript("Quiet", "Recorder").GetAudioFilter(), nullptr);
+    audio.log.clear();
+    DestroyObjectChecked(script.GetGameObjectPtr());
+    EXPECT_EQ(audio.log, "bypass on; release; ");
+    SetIAudio(nullptr);
+}
+
+TEST_F(ScriptComponentTest, WithoutTheGUIModuleOnGUIIsReportedAndNeverRun)
+{
+    LogCapture log;
+    ManagedBehaviour& script = AddScript("Panel", "GUIUser");
+    EXPECT_EQ(log.Count("OnGUI function detected on ManagedBehaviour, but not called, because IMGUI module is stripped."), 1u);
+    EXPECT_FALSE(script.DoGUI(nullptr, nullptr));
+    EXPECT_EQ(Recorder::s_Log.find("OnGUI"), std::string::npos);
+}
+
+TEST_F(ScriptComponentTest, ScriptsReadAndWriteTheGUILayoutFlag)
+{
+    ManagedBehaviour& script = AddScript("Panel", "Recorder");
+    auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+    EXPECT_TRUE(managed->get_useGUILayout());
+    managed->set_useGUILayout(false);
+    EXPECT_FALSE(script.GetUseGUILayout());
+    EXPECT_FALSE(managed->get_useGUILayout());
 }
 } // namespace
 

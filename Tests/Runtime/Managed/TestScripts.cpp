@@ -95,6 +95,11 @@ trx::IEnumerator* Runner::WaitNaN()
     return MakeSteps(1, wait);
 }
 
+trx::IEnumerator* Runner::WaitFor(trx::Object* value)
+{
+    return MakeSteps(1, value);
+}
+
 std::string LayoutWatcher::s_Log;
 
 void LayoutWatcher::OnRectTransformDimensionsChange()
@@ -192,12 +197,35 @@ void RegisterTestScriptsImage()
         .Method("OnDestroy", &Recorder::OnDestroy);
     RegisterClass<AwakeThrows>(image, "", "AwakeThrows").Parent<Recorder>().Method("Awake", &AwakeThrows::Awake);
     RegisterClass<UpdateThrows>(image, "", "UpdateThrows").Parent<Recorder>().Method("Update", &UpdateThrows::Update);
+    RegisterClass<GUIUser>(image, "", "GUIUser").Parent<Recorder>().Method("OnGUI", &GUIUser::OnGUI);
+    RegisterClass<AudioFilterUser>(image, "", "AudioFilterUser").Parent<Recorder>().Method("OnAudioFilterRead", &AudioFilterUser::OnAudioFilterRead);
     RegisterClass<BadShapes>(image, "", "BadShapes")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .StaticField("s_Calls", &BadShapes::s_Calls)
         .Method("Update", &BadShapes::Update)
         .Method("LateUpdate", &BadShapes::LateUpdate)
         .Method("OnRenderImage", &BadShapes::OnRenderImage);
+    RegisterClass<ParameterShapes>(image, "", "ParameterShapes")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnSerializeNetworkView", &ParameterShapes::OnSerializeNetworkView)
+        .Method("OnNetworkInstantiate", &ParameterShapes::OnNetworkInstantiate)
+        .Method("OnAudioFilterRead", &ParameterShapes::OnAudioFilterRead)
+        .Method("OnLevelWasLoaded", &ParameterShapes::OnLevelWasLoaded)
+        .Method("OnStateEnter", &ParameterShapes::OnStateEnter);
+    RegisterClass<WrongFilter>(image, "", "WrongFilter").Parent<NorvaEngine::ManagedBehaviour>().Method("OnAudioFilterRead", &WrongFilter::OnAudioFilterRead);
+    trx::Class* rpc = trx::ClassOf<NorvaEngine::RPC>();
+    RegisterClass<RemoteBase>(image, "", "RemoteBase")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("Hello", &RemoteBase::Hello, trx::kMethodPublic, {rpc})
+        .Method("Plain", &RemoteBase::Plain);
+    RegisterClass<Remote>(image, "", "Remote")
+        .Parent<RemoteBase>()
+        .Method("Hello", &Remote::Hello, trx::kMethodPublic, {rpc})
+        .Method("Fire", &Remote::Fire, trx::kMethodPublic, {rpc})
+        .Method("Broadcast", &Remote::Broadcast, trx::kMethodPublic, {rpc});
+    RegisterClass<SharedState>(image, "", "SharedState")
+        .Parent<NorvaEngine::StateMachineBehaviour>()
+        .Attribute(trx::ClassOf<NorvaEngine::SharedBetweenAnimatorsAttribute>());
     RegisterClass<Steps>(image, "TestScripts", "Steps")
         .Implements<trx::IEnumerator>()
         .StaticField("s_Steps", &Steps::s_Steps)
@@ -210,6 +238,7 @@ void RegisterTestScriptsImage()
         .Method("YieldNullThrice", &Runner::YieldNullThrice)
         .Method("WaitEndOfFrame", &Runner::WaitEndOfFrame)
         .Method("WaitNaN", &Runner::WaitNaN)
+        .Method("WaitFor", &Runner::WaitFor)
         .Method("Ping", &Runner::Ping);
     RegisterClass<LayoutWatcher>(image, "", "LayoutWatcher")
         .Parent<NorvaEngine::ManagedBehaviour>()

@@ -172,6 +172,18 @@ class UpdateThrows : public Recorder
 public:
     void Update();
 };
+// Draws an immediate-mode GUI.
+class GUIUser : public Recorder
+{
+public:
+    void OnGUI() { s_Log += "OnGUI "; }
+};
+// Filters the audio of its game object.
+class AudioFilterUser : public Recorder
+{
+public:
+    void OnAudioFilterRead(trx::Array<float>*, int32_t) {}
+};
 // Callbacks of the wrong shapes: each is left out of the method table.
 class BadShapes : public NorvaEngine::ManagedBehaviour
 {
@@ -184,6 +196,39 @@ public:
     }
     void LateUpdate(int32_t) { ++s_Calls; }
     void OnRenderImage(int32_t) { ++s_Calls; }
+};
+
+// Callbacks that take parameters, each checked by its own slot or message rule.
+class ParameterShapes : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnSerializeNetworkView() {}
+    void OnNetworkInstantiate(trx::Object*) {}
+    void OnAudioFilterRead(trx::Array<float>*, int32_t) {}
+    void OnLevelWasLoaded(int32_t) {}
+    void OnStateEnter() {}
+};
+class WrongFilter : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnAudioFilterRead(trx::Array<float>*, trx::String*) {}
+};
+// Methods marked for remote calls, on a class and its base.
+class RemoteBase : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Hello() {}
+    void Plain() {}
+};
+class Remote : public RemoteBase
+{
+public:
+    void Hello() {}
+    void Fire() {}
+    static void Broadcast() {}
+};
+class SharedState : public NorvaEngine::StateMachineBehaviour
+{
 };
 
 // An enumerator that yields one value a given number of times, counting
@@ -214,6 +259,8 @@ public:
     trx::IEnumerator* YieldNullThrice();
     trx::IEnumerator* WaitEndOfFrame();
     trx::IEnumerator* WaitNaN();
+    // Yields the value once, then ends.
+    trx::IEnumerator* WaitFor(trx::Object* value);
     void Ping() { ++s_Pings; }
 };
 

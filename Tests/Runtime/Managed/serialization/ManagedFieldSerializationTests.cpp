@@ -620,7 +620,7 @@ TEST_F(ManagedFieldTest, DepthCycleWarnsOncePerCacheBuild)
     ASSERT_NE(manager, nullptr);
     manager->m_Scripts.insert(PPtr<ManagedScript>(declaring));
     LogCapture log;
-    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, nullptr, 0);
+    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, false, nullptr, 0);
     ASSERT_NE(record, nullptr);
     bool warning = false;
     const ManagedFieldCommandList* list = GetManagedFieldCommands(record, kManagedTransferRead, warning);
@@ -1017,7 +1017,7 @@ TEST_F(ManagedFieldTest, ALoadedScriptComponentKnowsItsScriptBeforeItIsRead)
 TEST_F(ManagedFieldTest, TwoThreadsShareOneCache)
 {
     ScriptingClassPtr klass = Script("AllKinds");
-    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, nullptr, 0);
+    ManagedScriptCache* record = GetOrCreateManagedScriptCache(klass, false, nullptr, 0);
     ASSERT_NE(record, nullptr);
     const ManagedFieldCommandList* lists[2] = {};
     auto build = [&](int i) {
@@ -1215,6 +1215,9 @@ class StyleModule : public IIMGUI
 {
 public:
     const trx::Class* GetGUIStyleClass() const override { return EngineClass("GUIStyle"); }
+    int32_t GetGUILayoutValue(const trx::Class*) const override { return 1; }
+    void RegisterGUIBehaviour(BehaviourListNode&) override {}
+    bool RunOnGUI(void*, ManagedGUIState&, void*, const trx::Method*, int32_t) override { return false; }
 };
 
 class GUIStyleFieldTest : public ManagedFieldTest
