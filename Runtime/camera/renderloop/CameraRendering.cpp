@@ -1,6 +1,7 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -31,6 +32,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 
@@ -407,6 +409,111 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     }
     // The per-frame data of the render: the loop context and its scene reference.
     holder.EndFrame();
+}
+
+namespace
+{
+// The device state a render from script saves and puts back, so drawing
+// that was going on around it carries on as before.
+struct CameraRenderOldState
+{
+    CameraRenderOldState()
+    {
+        GfxDevice& device = GetGfxDevice();
+        viewport = device.GetViewport();
+        scissor = device.GetScissorRect();
+        scissorEnabled = device.IsScissorEnabled();
+        RenderTexture* active = RenderTexture::GetActive();
+        activeTexture = active != nullptr ? active->GetInstanceID() : kInstanceIDNone;
+        Camera* current = GetCameraRegistry().GetCurrentCamera();
+        currentCamera = current != nullptr ? current->GetInstanceID() : kInstanceIDNone;
+        world = device.GetWorldMatrix();
+        view = device.GetViewMatrix();
+        projection = device.GetProjectionMatrix();
+        if (GlobalShaderState* global = GetGlobalShaderState())
+            for (int i = 0; i < 2; ++i)
+            {
+                const int32_t index = global->GetProperties().FindPropertyIndex(DepthTextureName(i), kShaderPropTexture);
+                hasDepthTexture[i] = index >= 0;
+                if (index >= 0)
+                    depthTextures[i] = *global->GetProperties().GetTextureValue(index);
+            }
+    }
+    void Restore() const
+    {
+        GfxDevice& device = GetGfxDevice();
+        Object* camera = currentCamera != kInstanceIDNone ? FindObjectByInstanceID(currentCamera) : nullptr;
+        if (camera != nullptr && camera->IsDerivedFrom(TypeOf<Camera>()))
+        {
+            Camera& saved = *static_cast<Camera*>(camera);
+            GetCameraRegistry().SetCurrentCamera(&saved);
+            SetupCameraShaderParameters(saved);
+        }
+        Object* texture = activeTexture != kInstanceIDNone ? FindObjectByInstanceID(activeTexture) : nullptr;
+        RenderTexture::SetActive(texture != nullptr && texture->IsDerivedFrom(TypeOf<RenderTexture>()) ? static_cast<RenderTexture*>(texture) : nullptr,
+                                 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+        device.SetViewport(viewport);
+        if (scissorEnabled)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+        if (GlobalShaderState* global = GetGlobalShaderState())
+            for (int i = 0; i < 2; ++i)
+                if (hasDepthTexture[i])
+                    global->GetProperties().SetTextureValue(DepthTextureName(i), depthTextures[i]);
+    }
+    static FastPropertyName DepthTextureName(int i)
+    {
+        static const FastPropertyName names[2] = {MakeFastPropertyName("_CameraDepthTexture"), MakeFastPropertyName("_CameraDepthNormalsTexture")};
+        return names[i];
+    }
+
+    RectInt viewport;
+    RectInt scissor;
+    bool scissorEnabled = false;
+    InstanceID activeTexture = kInstanceIDNone;
+    InstanceID currentCamera = kInstanceIDNone;
+    Matrix4x4f world, view, projection;
+    bool hasDepthTexture[2] = {false, false};
+    TexturePropertyValue depthTextures[2];
+};
+} // namespace
+
+bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag)
+{
+    if (!IsGfxDeviceCreated())
+        return false;
+    GetRendererRegistry().PrepareRenderersForRendering();
+    GfxDevice& device = GetGfxDevice();
+    const bool keepState = (flags & kCameraRenderStandaloneNoRestore) == 0;
+    std::optional<CameraRenderOldState> saved;
+    if (keepState)
+        saved.emplace();
+    GetCameraRegistry().SetCurrentCamera(&camera);
+    if (camera.IsImplicitAspect())
+        camera.ResetAspect();
+    CameraCullingData culling;
+    culling.replacementShader = replacementShader;
+    culling.replacementTag = replacementShader != nullptr && replacementTag != nullptr && replacementTag[0] != 0 ? Lumicode::GetShaderTagID(replacementTag) : -1;
+    const InstanceID self = camera.GetInstanceID();
+    camera.Cull(culling, kCullFlagForceEvenIfDisabled);
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    if (FindObjectByInstanceID(self) == &camera)
+    {
+        const TimeManager* time = GetTimeManager();
+        camera.UpdateVelocity(time != nullptr ? time->GetActiveClock().inverseDeltaTime : 1.0f);
+        RenderCamera(camera, culling, flags | kCameraRenderEvenIfDisabled | (replacementShader != nullptr ? kCameraRenderSkipScriptCallbacks : 0u));
+    }
+    if (saved)
+        saved->Restore();
+    if (beganFrame)
+        device.EndFrame();
+    return true;
 }
 
 void AddRenderObjectListener(BehaviourListNode& node)

@@ -17,6 +17,7 @@
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/player/application/FramePresentation.h"
 #include "Runtime/player/application/PlayerEntryPhases.h"
@@ -510,4 +511,50 @@ TEST_F(RegistryFixture, ADepthTextureModeDrawsTheDepthTextureBeforeTheCamera)
     pool.ExpireTemporaries(0);
     if (ownsPool)
         DestroyTemporaryRenderTexturePool();
+}
+
+// A render asked for by script renders a disabled camera with its script
+// callbacks and puts back what it changed of the device: viewport,
+// scissor, active texture, matrices and the current camera. With a
+// replacement shader the script callbacks are skipped; a render that is
+// told not to restore leaves the camera's own state behind.
+TEST_F(RegistryFixture, AStandaloneRenderRestoresTheDeviceAndSkipsCallbacksWithAReplacementShader)
+{
+    RecordingDeviceScope scope(&TargetRecordingDevice::Make);
+    GfxDevice& device = scope.Device();
+    CameraObject main(0), scripted(1);
+    ASSERT_NE(AddComponent(*scripted.go, "PreRenderMeddler", nullptr), nullptr);
+    scripted.camera->SetEnabled(false);
+    RenderTexture* texture = MakeRenderTexture(32, 32);
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(1, 2, 3));
+    device.SetViewMatrix(view);
+    device.SetViewport(RectInt(1, 2, 3, 4));
+    device.SetScissorRect(RectInt(5, 6, 7, 8));
+    GetCameraRegistry().SetCurrentCamera(main.camera);
+
+    ASSERT_TRUE(StandaloneRender(*scripted.camera, kCameraRenderSetTarget, nullptr, ""));
+    EXPECT_EQ((std::vector<std::string>{"OnPreRender", "OnPostRender"}), PreRenderMeddler::s_Log) << "rendered though disabled";
+    EXPECT_EQ(RenderTexture::GetActive(), texture);
+    EXPECT_EQ(device.GetViewport(), RectInt(1, 2, 3, 4));
+    EXPECT_TRUE(device.IsScissorEnabled());
+    EXPECT_EQ(device.GetScissorRect(), RectInt(5, 6, 7, 8));
+    EXPECT_EQ(device.GetViewMatrix().Get(0, 3), 1.0f);
+    EXPECT_EQ(device.GetViewMatrix().Get(2, 3), 3.0f);
+    EXPECT_EQ(GetCameraRegistry().GetCurrentCamera(), main.camera);
+    EXPECT_FALSE(scripted.camera->IsRendering());
+
+    PreRenderMeddler::s_Log.clear();
+    Shader* replacement = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    ASSERT_TRUE(StandaloneRender(*scripted.camera, kCameraRenderSetTarget, replacement, "RenderType"));
+    EXPECT_TRUE(PreRenderMeddler::s_Log.empty()) << "no script callbacks with a replacement shader";
+    EXPECT_EQ(RenderTexture::GetActive(), texture);
+
+    ASSERT_TRUE(StandaloneRender(*scripted.camera, kCameraRenderSetTarget | kCameraRenderStandaloneNoRestore, nullptr, nullptr));
+    EXPECT_EQ(GetCameraRegistry().GetCurrentCamera(), scripted.camera) << "left as the render made it";
+    EXPECT_EQ(device.GetViewport(), RectInt(0, 0, 64, 64)) << "the camera's own viewport";
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    DestroyObjectChecked(replacement);
+    DestroyObject(texture);
 }
