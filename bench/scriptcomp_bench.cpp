@@ -1,7 +1,8 @@
 // One Update pass of the player loop's behaviour manager over 10,000 script
 // components (each calling its script's Update through the class's method
-// table) against the same pass over 10,000 C++ behaviours, in one run; and
-// the engine and collector allocations of the script pass.
+// table) against the same pass over 10,000 C++ behaviours, in one run: the
+// first pass after the components become active, and passes frame after
+// frame; and the engine and collector allocations of the script pass.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -190,6 +191,36 @@ void BM_ScriptUpdatePass(benchmark::State& state)
     state.counters["collector_allocations_per_frame"] = double(managedAllocations) / double(state.iterations());
 }
 BENCHMARK(BM_ScriptUpdatePass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+// The same comparison once the passes run frame after frame: each side is
+// activated, warmed by one pass, then timed over several.
+double TimeSteadyPasses(GameObject* active, GameObject* inactive, int passes)
+{
+    inactive->SetActive(false);
+    active->SetActive(true);
+    GetBehaviourManager().Update();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < passes; ++i)
+        GetBehaviourManager().Update();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
+}
+
+void BM_SteadyScriptUpdatePass(benchmark::State& state)
+{
+    SetUpScene();
+    double scripts = 0;
+    double natives = 0;
+    for (auto _ : state)
+    {
+        natives += TimeSteadyPasses(g_Natives, g_Scripts, 8);
+        const double round = TimeSteadyPasses(g_Scripts, g_Natives, 8);
+        scripts += round;
+        state.SetIterationTime(round);
+    }
+    state.counters["script_vs_native"] = scripts / natives;
+    state.counters["native_pass_us"] = natives / double(state.iterations()) * 1e6;
+}
+BENCHMARK(BM_SteadyScriptUpdatePass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 } // namespace
 
 int main(int argc, char** argv)

@@ -133,7 +133,8 @@ trx::Ref<trx::IEnumerator> Drifter::Announce()
     Say("Drifter Announce resumes at " + Describe(get_transform()->get_position()));
     // The coroutine sleeps until the engine has freed what nothing refers to.
     co_yield NorvaEngine::Resources::UnloadUnusedAssets();
-    Say("Drifter Announce waited for unused assets to unload, after update " + std::to_string(updates));
+    // How many frames the unloading takes depends on the loading thread.
+    Say("Drifter Announce waited for unused assets to unload");
 }
 
 void Drifter::Update()

@@ -47,8 +47,9 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 } // namespace
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Class(nullptr), m_Cache(nullptr), m_Methods(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this),
-      m_LateUpdateNode(this), m_RenderObjectNode(this), m_GUINode(this), m_GUILayoutValue(1), m_UseGUILayout(true), m_CoroutineHead(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false)
+    : Behaviour(label, mode), m_Cache(nullptr), m_Methods(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false),
+      m_UseGUILayout(true), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_Class(nullptr), m_RenderObjectNode(this), m_GUINode(this),
+      m_GUILayoutValue(1), m_CoroutineHead(nullptr)
 {
 }
 

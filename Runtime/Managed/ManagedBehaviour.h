@@ -181,27 +181,29 @@ private:
     bool StillAlive(InstanceID id) const;
     void UnlinkLists();
 
-    PPtr<ManagedScript> m_Script;
-    std::string m_Name;
-    ScriptingClassPtr m_Class;
+    // What every update pass reads sits together, next to the update node,
+    // so a pass over many script components touches few cache lines each.
     ManagedScriptCache* m_Cache;
     // The cache's method table while there is an instance, else null.
     const ScriptingMethodPtr* m_Methods;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_IsBeingDestroyed;
+    // m_Script was read but not bound yet.
+    bool m_ScriptPending;
+    bool m_UseGUILayout;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    PPtr<ManagedScript> m_Script;
+    ScriptingClassPtr m_Class;
+    std::string m_Name;
     // In the camera registry's render-object listeners while enabled.
     BehaviourListNode m_RenderObjectNode;
     // In the GUI module's OnGUI list while enabled.
     BehaviourListNode m_GUINode;
     std::unique_ptr<ManagedGUIState> m_GUIState;
     int32_t m_GUILayoutValue;
-    bool m_UseGUILayout;
     std::atomic<AudioScriptFilter*> m_AudioFilter{nullptr};
     Coroutine* m_CoroutineHead;
-    bool m_DidAwake;
-    bool m_DidStart;
-    bool m_IsBeingDestroyed;
-    // m_Script was read but not bound yet.
-    bool m_ScriptPending;
 };

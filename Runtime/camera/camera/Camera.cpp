@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/culling/CullingParameters.h"
+#include "Runtime/camera/effects/HaloManager.h"
+#include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
@@ -153,16 +155,21 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
     m_LayerCullSpherical = false;
     m_StereoMirrorMode = false;
     m_IsRendering = m_IsCulling = false;
+    m_ShadowCache = CreateCameraShadowCache();
     ResetFields();
 }
 
-Camera::~Camera() = default;
+Camera::~Camera()
+{
+    DestroyCameraShadowCache(m_ShadowCache);
+}
 
 void Camera::InitializeClass()
 {
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
     RegisterMessageHandler<Camera, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
     RegisterRenderingPropertyNames();
+    CreateHaloManager();
 }
 
 void Camera::CleanupClass()
@@ -170,6 +177,7 @@ void Camera::CleanupClass()
     // Every camera has left the registry with its object; its lists go with
     // the class, before the memory manager checks for leaks.
     GetCameraRegistry().Clear();
+    DestroyHaloManager();
 }
 
 void Camera::ResetFields()

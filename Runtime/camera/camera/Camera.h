@@ -19,6 +19,7 @@
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
 struct CameraCullingData;
+class CameraShadowCache;
 class RenderTexture;
 
 struct RenderTextureReferenceTag
@@ -247,6 +248,8 @@ public:
     bool IsCulling() const { return m_IsCulling; }
     bool IsRendering() const { return m_IsRendering; }
     void SetIsRendering(bool rendering) { m_IsRendering = rendering; }
+    // The shadow maps of this frame's lights; emptied at the end of each render.
+    CameraShadowCache& GetShadowCache() { return *m_ShadowCache; }
 
 private:
     void ResetFields();
@@ -306,5 +309,6 @@ private:
     bool m_HDR;
     bool m_StereoMirrorMode;
     bool m_IsRendering;
+    CameraShadowCache* m_ShadowCache;
     bool m_IsCulling;
 };

@@ -60,7 +60,12 @@ void CullCasterBlock(void* userData, unsigned index)
     int32_t* out = light.casters[block.list].indices.data() + first;
     int32_t count = CullBoundsRange(light.parameters, list.bounds, first, first + block.range.rangeSize, out);
     count = FilterByLayerLODAndDistance(light.parameters, list.nodes, list.bounds, out, count);
-    count = FilterShadowCasters(light.test, list.nodes, list.bounds, out, count);
+    if (light.kind == kShadowCasterCullingVisibleLight)
+        count = FilterShadowCasters(light.test, list.nodes, list.bounds, out, count);
+    else if (light.lightType == kShadowLightPoint)
+        count = FilterPointLightShadowCasters(light.test, list.nodes, list.bounds, out, count);
+    else if (light.lightType == kShadowLightSpot)
+        count = FilterSpotLightShadowCasters(light.test, list.nodes, list.bounds, out, count);
     if (light.parameters.callerTest != nullptr)
         count = light.parameters.callerTest(list.nodes, list.bounds, out, count, light.parameters.callerData);
     block.kept = count;
@@ -124,6 +129,39 @@ int32_t FilterPointLightShadowCasters(const ShadowCasterTestRecord& record, cons
     return kept;
 }
 
+int32_t FilterSpotLightShadowCasters(const ShadowCasterTestRecord& record, const SceneNode* nodes, const AABB* bounds, int32_t* indices,
+                                     int32_t count)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t n = indices[i];
+        if (!IsShadowCaster(record, nodes[n], bounds[n]) || !IsBoxInsidePlanes(bounds[n], record.spotPlanes, 6))
+            continue;
+        // The world box of a rotated renderer is loose; its own box seen
+        // through its transform is the tighter test.
+        const RendererData& renderer = nodes[n].renderer->GetRendererData();
+        Matrix4x4f objectToClip = record.spotViewProjection;
+        objectToClip *= renderer.worldMatrix;
+        Plane local[6];
+        ExtractFrustumPlanes(objectToClip, local);
+        if (IsBoxInsidePlanes(renderer.localAABB, local, 6))
+            indices[kept++] = n;
+    }
+    return kept;
+}
+
+Matrix4x4f CalculateSpotLightViewProjection(float spotAngle, float range, const Matrix4x4f& worldToLight)
+{
+    Matrix4x4f out;
+    out.SetPerspective(spotAngle, 1.0f, 0.0001f, range);
+    Matrix4x4f mirror;
+    mirror.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    out *= mirror;
+    out *= worldToLight;
+    return out;
+}
+
 LightShadowCasterCulling::~LightShadowCasterCulling()
 {
     SyncJobFence(fence);
@@ -151,18 +189,27 @@ void SetupLightShadowCasterCulling(const ShadowCasterLight& light, const ShadowC
     out.test.casterLayerMask = mask;
     out.test.lightPosition = light.position;
     out.test.lightRange = light.range;
+    if (light.type == kShadowLightSpot)
+    {
+        out.test.spotViewProjection = CalculateSpotLightViewProjection(light.spotAngle, light.range, light.worldToLight);
+        ExtractFrustumPlanes(out.test.spotViewProjection, out.test.spotPlanes);
+    }
 }
 
-void ScheduleShadowCasterCulling(const ShadowCasterLight* lights, int32_t lightCount, CameraCullingData& data, LightShadowCasterCulling* out)
+namespace
 {
-    if (lightCount <= 0 || !data.cullShadowCasters || data.shadowCullData == nullptr)
+void ScheduleCasterCulling(const ShadowCasterLight* lights, int32_t first, int32_t end, ShadowCasterCullingKind kind, CameraCullingData& data,
+                           LightShadowCasterCulling* out)
+{
+    if (first >= end || !data.cullShadowCasters || data.shadowCullData == nullptr)
         return;
     const uint32_t workers = data.jobSystem != nullptr ? data.jobSystem->GetWorkerCount() : 0;
-    for (int32_t l = 0; l < lightCount; ++l)
+    for (int32_t l = first; l < end; ++l)
     {
         LightShadowCasterCulling& light = out[l];
         SyncJobFence(light.fence);
         SetupLightShadowCasterCulling(lights[l], *data.shadowCullData, data.parameters, light);
+        light.kind = kind;
         CasterJob* job = NORVA_NEW(CasterJob, kMemTempJobAlloc)();
         job->light = &light;
         job->lists = data.lists;
@@ -199,4 +246,16 @@ void ScheduleShadowCasterCulling(const ShadowCasterLight* lights, int32_t lightC
         light.fence = data.jobSystem->ScheduleJobForEachDepends(&CullCasterBlock, job, unsigned(job->blockCount), &CombineCasterBlocks,
                                                                 data.jobSystem->GetRootFence(), kScheduleImmediate);
     }
+}
+} // namespace
+
+void ScheduleShadowCasterCulling(const ShadowCasterLight* lights, int32_t lightCount, CameraCullingData& data, LightShadowCasterCulling* out)
+{
+    ScheduleCasterCulling(lights, 0, lightCount, kShadowCasterCullingVisibleLight, data, out);
+}
+
+void ScheduleExtraLightShadowCasterCulling(const ShadowCasterLight* lights, int32_t first, int32_t end, CameraCullingData& data,
+                                           LightShadowCasterCulling* out)
+{
+    ScheduleCasterCulling(lights, first, end, kShadowCasterCullingExtraLight, data, out);
 }

@@ -7,6 +7,7 @@
 
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/culling/CullingParameters.h"
+#include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/threads/JobFence.h"
 
@@ -24,6 +25,9 @@ struct ShadowCasterLight
     // The direction the light shines in (directional lights).
     Vector3f direction = Vector3f(0.0f, 0.0f, 1.0f);
     float range = 10.0f;
+    // Full cone angle in degrees and the world-to-light matrix (spot lights).
+    float spotAngle = 30.0f;
+    Matrix4x4f worldToLight = Matrix4x4f::identity;
     uint32_t cullingMask = 0xFFFFFFFFu;
     // Mixed lights with baked data leave lightmapped casters to the bake.
     bool lightmappedCastersExcluded = false;
@@ -38,6 +42,9 @@ struct ShadowCasterTestRecord
     // The light's range sphere (point lights).
     Vector3f lightPosition = Vector3f(0.0f, 0.0f, 0.0f);
     float lightRange = 0.0f;
+    // The spot light's frustum (spot lights): its view-projection and planes.
+    Matrix4x4f spotViewProjection = Matrix4x4f::identity;
+    Plane spotPlanes[6];
 };
 
 // A renderer that casts shadows, is not left to a bake, is on a caster
@@ -47,6 +54,20 @@ bool IsShadowCaster(const ShadowCasterTestRecord& record, const SceneNode& node,
 int32_t FilterShadowCasters(const ShadowCasterTestRecord& record, const SceneNode* nodes, const AABB* bounds, int32_t* indices, int32_t count);
 int32_t FilterPointLightShadowCasters(const ShadowCasterTestRecord& record, const SceneNode* nodes, const AABB* bounds, int32_t* indices,
                                       int32_t count);
+// Casters whose world bounds lie in the spot frustum and whose local bounds
+// lie in it seen through the renderer's own transform.
+int32_t FilterSpotLightShadowCasters(const ShadowCasterTestRecord& record, const SceneNode* nodes, const AABB* bounds, int32_t* indices,
+                                     int32_t count);
+// The spot light's frustum: perspective with its angle, near 0.0001, far at
+// its range, mirrored in z, after the world-to-light matrix.
+Matrix4x4f CalculateSpotLightViewProjection(float spotAngle, float range, const Matrix4x4f& worldToLight);
+
+// Which caster test a light's blocks run after the planes and renderer tests.
+enum ShadowCasterCullingKind
+{
+    kShadowCasterCullingVisibleLight = 0, // may cast a shadow for the light
+    kShadowCasterCullingExtraLight = 1,   // by light type: range sphere, spot frustum, or the planes alone
+};
 
 // One light's caster culling: its parameters and the casters found per list.
 struct LightShadowCasterCulling
@@ -59,6 +80,7 @@ struct LightShadowCasterCulling
     CullingParameters parameters;
     ShadowCasterTestRecord test;
     int32_t lightType = 1;
+    ShadowCasterCullingKind kind = kShadowCasterCullingVisibleLight;
     // The negated shining direction of a directional light.
     Vector3f lightDirection = Vector3f(0.0f, 0.0f, 0.0f);
     VisibleIndexList casters[kSceneCullingListCount];
@@ -73,3 +95,9 @@ void SetupLightShadowCasterCulling(const ShadowCasterLight& light, const ShadowC
 // (which must carry its shadow cull data). Nothing without lights or when
 // the cull did not ask for shadow casters.
 void ScheduleShadowCasterCulling(const ShadowCasterLight* lights, int32_t lightCount, CameraCullingData& data, LightShadowCasterCulling* out);
+// The same for lights [first, end) added because they may cast into the
+// view (spot and point lights near it): point lights keep casters touching
+// their range sphere, spot lights those in their frustum, other types the
+// planes result.
+void ScheduleExtraLightShadowCasterCulling(const ShadowCasterLight* lights, int32_t first, int32_t end, CameraCullingData& data,
+                                           LightShadowCasterCulling* out);

@@ -12,6 +12,7 @@
 #include "Runtime/core/math/FrustumGeometry.h"
 #include "Runtime/core/math/Intersection.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/threads/BlockRange.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/player/settings/QualitySettings.h"
@@ -86,20 +87,28 @@ void AssignShadowEntry(ActiveLight& entry, const SharedLightData& light, dynamic
     caster.position = light.GetPosition();
     caster.direction = light.GetForward();
     caster.range = light.range;
+    caster.spotAngle = light.spotAngle;
+    caster.worldToLight = light.worldToLocal;
     caster.cullingMask = light.cullingMask;
     caster.lightmappedCastersExcluded = light.type != kLightArea && light.bakeType == kLightBakeMixed && light.bakedIndex >= 0;
     casters.push_back(caster);
 }
 
-void ScheduleCasters(CameraCullingData& data, ActiveLightList& list, const dynamic_array<ShadowCasterLight>& casters, size_t first)
+// The directional lights' casters (visible lights) or the spot and point
+// lights' added later (extra lights).
+void ScheduleCasters(CameraCullingData& data, ActiveLightList& list, const dynamic_array<ShadowCasterLight>& casters, size_t first, bool extra)
 {
     if (casters.size() <= first || !data.cullShadowCasters)
         return;
-    const size_t count = casters.size() - first;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = first; i < casters.size(); ++i)
         list.shadowCasters.push_back(NORVA_NEW(LightShadowCasterCulling, kMemTempJobAlloc)());
-    for (size_t i = 0; i < count; ++i)
-        ScheduleShadowCasterCulling(&casters[first + i], 1, data, list.shadowCasters[first + i]);
+    for (size_t i = first; i < casters.size(); ++i)
+    {
+        if (extra)
+            ScheduleExtraLightShadowCasterCulling(&casters[i], 0, 1, data, list.shadowCasters[i]);
+        else
+            ScheduleShadowCasterCulling(&casters[i], 1, data, list.shadowCasters[i]);
+    }
 }
 } // namespace
 
@@ -132,6 +141,16 @@ void SyncShadowCasterCulling(ActiveLightList* list)
         return;
     for (LightShadowCasterCulling* casters : list->shadowCasters)
         SyncJobFence(casters->fence);
+}
+
+ActiveLight* AddActiveLight(ActiveLightList& list)
+{
+    return list.lights.emplace_back();
+}
+
+void InvokeLightCullingCallbacks(const LightViewPlane& view, CameraCullingData& data, ActiveLightList& list, uint64_t& counter, int32_t type)
+{
+    GetGlobalCallbacks().setupLights.Invoke(view, data, list, counter, type);
 }
 
 int ClassifyLightSphere(const Vector4f& sphere, const Plane* planes, int planeCount, float& nearness)
@@ -280,7 +299,8 @@ void CullLights(CameraCullingData& data)
     dynamic_array<SharedLightData*>* sceneLights = GetLightList();
     if (data.activeLights != nullptr)
         data.activeLights->Clear();
-    if (sceneLights == nullptr || sceneLights->empty() || data.shadowCullData == nullptr)
+    const bool noSceneLights = sceneLights == nullptr || sceneLights->empty();
+    if ((noSceneLights && GetGlobalCallbacks().setupLights.GetCount() == 0) || data.shadowCullData == nullptr)
         return;
     if (data.activeLights == nullptr)
         data.activeLights = NORVA_NEW(ActiveLightList, kMemTempJobAlloc)();
@@ -291,22 +311,23 @@ void CullLights(CameraCullingData& data)
     dynamic_array<SharedLightData*> directional(kMemTempAlloc);
     dynamic_array<SharedLightData*> local(kMemTempAlloc);
     dynamic_array<Vector4f> spheres(kMemTempAlloc);
-    for (SharedLightData* light : *sceneLights)
-    {
-        if (!IsLightUsable(*light, data.parameters.cullingMask))
-            continue;
-        if (light->type == kLightDirectional)
-            directional.push_back(light);
-        else if (light->type == kLightSpot || light->type == kLightPoint)
+    if (!noSceneLights)
+        for (SharedLightData* light : *sceneLights)
         {
-            const Vector3f p = light->GetPosition();
-            const float radius = light->type == kLightSpot ? light->range * light->invCosHalfSpotAngle : light->range;
-            local.push_back(light);
-            spheres.push_back(Vector4f(p.x, p.y, p.z, radius));
+            if (!IsLightUsable(*light, data.parameters.cullingMask))
+                continue;
+            if (light->type == kLightDirectional)
+                directional.push_back(light);
+            else if (light->type == kLightSpot || light->type == kLightPoint)
+            {
+                const Vector3f p = light->GetPosition();
+                const float radius = light->type == kLightSpot ? light->range * light->invCosHalfSpotAngle : light->range;
+                local.push_back(light);
+                spheres.push_back(Vector4f(p.x, p.y, p.z, radius));
+            }
+            else
+                ErrorStringObject("Unsupported light type", light->instanceID);
         }
-        else
-            ErrorStringObject("Unsupported light type", light->instanceID);
-    }
     list.lights.reserve(directional.size() + local.size());
 
     // Directional lights: the brightest first.
@@ -350,7 +371,7 @@ void CullLights(CameraCullingData& data)
             for (int b = 0; b < blocks; ++b)
                 CullLocalLightBlock(job, unsigned(b));
     }
-    ScheduleCasters(data, list, casters, 0);
+    ScheduleCasters(data, list, casters, 0, false);
     SyncJobFence(fence);
     if (job != nullptr)
         NORVA_DELETE(job, kMemTempJobAlloc);
@@ -377,6 +398,7 @@ void CullLights(CameraCullingData& data)
             FillLocalActiveLight(view, camera, *local[i], spheres[i], results[i].rect, true, 1.0f, *entry);
             ++onScreen;
         }
+        InvokeLightCullingCallbacks(view, data, list, onScreen, type);
     }
     for (int type : {int(kLightSpot), int(kLightPoint)})
     {
@@ -398,6 +420,6 @@ void CullLights(CameraCullingData& data)
         const size_t firstCaster = casters.size();
         for (size_t i = firstLocal; i < list.lights.size(); ++i)
             AssignShadowEntry(list.lights[i], *list.lights[i].light, casters);
-        ScheduleCasters(data, list, casters, firstCaster);
+        ScheduleCasters(data, list, casters, firstCaster, true);
     }
 }

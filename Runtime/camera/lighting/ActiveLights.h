@@ -82,8 +82,16 @@ void FillDirectionalActiveLight(SharedLightData& light, ActiveLight& out);
 void FillLocalActiveLight(const LightViewPlane& view, const ShadowCullData& camera, SharedLightData& light, const Vector4f& sphere, const Rectf& rect,
                           bool onScreen, float fade, ActiveLight& out);
 
+// A new entry at the end of the list (null when out of memory).
+ActiveLight* AddActiveLight(ActiveLightList& list);
+// The light-culling handlers of the engine's callback lists for one light
+// type; each adds its lights through AddActiveLight and FillLocalActiveLight
+// and raises the counter.
+void InvokeLightCullingCallbacks(const LightViewPlane& view, CameraCullingData& data, ActiveLightList& list, uint64_t& counter, int32_t type);
+
 // Gathers the scene light list's lights for the cull into data.activeLights
-// (made on demand) and schedules the shadow-caster culling of the entries
+// (made on demand), with the lights the light-culling handlers add, and
+// schedules the shadow-caster culling of the entries
 // that cast shadows. The cull must carry its shadow cull data.
 void CullLights(CameraCullingData& data);
 // Waits for every light's caster culling of the list (null: nothing).

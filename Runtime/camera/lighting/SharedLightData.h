@@ -81,6 +81,15 @@ public:
     Matrix4x4f localToWorld = Matrix4x4f::identity;
     Matrix4x4f worldToLocal = Matrix4x4f::identity;
 
+    // What the light component keeps beside its render data (its game
+    // object's state and layer, its halo and flare): no light component is
+    // registered in this runtime, so the record carries them.
+    bool activeAndEnabled = true;
+    uint32_t layer = 0;
+    int32_t haloHandle = 0;   // 0: none
+    int32_t flareHandle = -1; // -1: none
+    InstanceID flare = kInstanceIDNone;
+
 protected:
     ~SharedLightData() override = default;
 };

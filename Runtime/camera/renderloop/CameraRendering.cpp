@@ -9,6 +9,8 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/effects/CameraEffects.h"
+#include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/DepthPass.h"
@@ -395,10 +397,13 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         if (FindObjectByInstanceID(self) == &camera)
             FireManagedCameraCallback(camera, CameraScriptCallback::kPostRender);
     }
-    // No halo or flare exists to draw before them; a replacement-shader render skips them.
-    if (FindObjectByInstanceID(self) == &camera && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled()) &&
-        culling.replacementShader == nullptr)
+    // A replacement-shader render skips halos, flares and the listeners.
+    const bool drawsOverlays = FindObjectByInstanceID(self) == &camera && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled());
+    if (drawsOverlays && culling.replacementShader == nullptr)
+    {
+        RenderHalosAndFlares(camera, culling);
         InvokeRenderObjectListeners();
+    }
     // The image filters write the picture into the camera's own target; a
     // camera its callbacks destroyed took its filters with it.
     if (filterTargets.filters != nullptr && FindObjectByInstanceID(self) == &camera)
@@ -407,8 +412,13 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
             filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, false, filterTargets.directToTarget, false);
         filterTargets.filters->ReleaseTargets();
     }
+    // A listener or a filter may have destroyed the camera.
+    if (drawsOverlays && (flags & kCameraRenderSkipScriptCallbacks) == 0 && FindObjectByInstanceID(self) == &camera)
+        RenderCameraGUILayer(camera);
     // The per-frame data of the render: the loop context and its scene reference.
     holder.EndFrame();
+    if (FindObjectByInstanceID(self) == &camera)
+        ClearCameraShadowCache(camera.GetShadowCache());
 }
 
 namespace

@@ -7,6 +7,9 @@
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/effects/FlareManager.h"
+#include "Runtime/camera/effects/HaloManager.h"
+#include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/math/Vector3.h"
@@ -162,6 +165,7 @@ void RenderSettings::InitializeClass()
     RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     RegisterRenderingPropertyNames();
     CreateLightList();
+    CreateReflectionProbes();
     // Once, however often the class is initialised.
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.activeSceneChanged.Unregister(&ApplyActiveSceneRenderSettings);
@@ -172,6 +176,7 @@ void RenderSettings::CleanupClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Unregister(&ApplyActiveSceneRenderSettings);
     DestroyLightList();
+    DestroyReflectionProbes();
 }
 
 // What construction and Object::Reset share; the probe and the skybox
@@ -249,9 +254,27 @@ void RenderSettings::ApplyRenderSettings()
         const Texture* falloff = halo != nullptr && halo->Is<Texture>() ? static_cast<Texture*>(halo) : GetBuiltinHaloTexture();
         state->GetProperties().SetTexture(kHaloFalloff, falloff);
     }
-    // No light, halo, flare or reflection-probe class is registered in this
-    // runtime: the light list is empty and there is no probe manager to feed.
+    if (dynamic_array<SharedLightData*>* lights = GetLightList())
+        for (SharedLightData* light : *lights)
+        {
+            SetupHalo(*light, m_HaloStrength);
+            SetupFlare(*light, m_FlareStrength, m_FlareFadeSpeed);
+        }
+    if (ReflectionProbes* probes = GetReflectionProbes())
+    {
+        probes->SetDefaultReflection(m_DefaultReflectionMode != 0 ? m_CustomReflection.instanceID : m_GeneratedSkyboxReflection.instanceID,
+                                     m_ReflectionIntensity);
+        probes->RebuildProbeData();
+    }
     m_IndirectSpecularColor = CalculateIndirectSpecularColor(skybox, m_AmbientProbe, m_ReflectionIntensity, GetActiveColorSpace() == kGammaColorSpace);
+}
+
+SharedLightData* RenderSettings::GetSun() const
+{
+    // No light component class is registered in this runtime, so a stored
+    // sun never resolves to a light: the scene's brightest directional
+    // light stands in, as it does for an unset one.
+    return FindMainDirectionalLight(false);
 }
 
 AmbientValues RenderSettings::GetAmbientValues() const

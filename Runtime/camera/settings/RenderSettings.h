@@ -62,6 +62,8 @@ struct AmbientValues
     Vector4f indirectSpecular;  // "norva_IndirectSpecColor"
 };
 
+class SharedLightData;
+
 class RenderSettings : public LevelGameManager
 {
     NORVA_DECLARE_OBJECT(RenderSettings, LevelGameManager)
@@ -81,8 +83,12 @@ public:
     const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
 
     // Default light textures and values, spot cookie, ambient probe, fog,
-    // halo falloff and indirect specular colour, in that order.
+    // halo falloff, every light's halo and flare, the default reflection,
+    // and the indirect specular colour, in that order.
     void ApplyRenderSettings();
+    // The stored sun, else the brightest directional light of the scene
+    // light list (usable or not); null when there is none.
+    SharedLightData* GetSun() const;
     // The ambient built-ins for the forward loop.
     void SetupAmbient();
     AmbientValues GetAmbientValues() const;

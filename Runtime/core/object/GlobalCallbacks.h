@@ -7,6 +7,9 @@
 #include "Runtime/core/object/CallbackArray.h"
 
 class AwakeAfterLoadQueue;
+struct ActiveLightList;
+struct CameraCullingData;
+struct LightViewPlane;
 class NorvaScene;
 class UnusedAssetMarker;
 
@@ -52,7 +55,10 @@ struct GlobalCallbacks
     // whether the logging thread is the main thread); called on any thread.
     CallbackArrayWith<const char*, const char*, LogType, bool> logMessage;
     CallbackArrayWith<NorvaScene*, NorvaScene*> activeSceneChanged; // 47: previous (or null), new
-    CallbackArray setupLights;                              // 48: light set-up and particle jobs
+    // 48: light culling of a camera, once per local light type (view plane,
+    // the camera's culling data, its active-light list, the counter of the
+    // group being filled, light type); handlers add lights and count them.
+    CallbackArrayWith<const LightViewPlane&, CameraCullingData&, ActiveLightList&, uint64_t&, int32_t> setupLights;
     CallbackArray lightProbesChanged;                       // 49: per-light shader data and realtime GI
     // 50: graphics-device events for plug-ins (0 initialise, 1 shutdown), the
     // list the plug-in notifications raise.

@@ -15,6 +15,8 @@
 #include "Runtime/Managed/TextAsset.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/effects/FlareLayer.h"
+#include "Runtime/camera/effects/GUILayer.h"
 #include "Runtime/camera/renderloop/SkyboxComponent.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -123,7 +125,8 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::RenderTexture, "RenderTexture", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(RenderTexture, nullptr, nullptr, nullptr)},
     {ClassID::Cubemap, "Cubemap", "", ClassID::Texture2D, false, false, NORVA_CLASS_IMPLEMENTATION(Cubemap, nullptr, nullptr, nullptr)},
     {ClassID::AnimatorController, "AnimatorController", "", ClassID::RuntimeAnimatorController, false, false, nullptr},
-    {ClassID::GUILayer, "GUILayer", "", ClassID::Behaviour, false, false, nullptr},
+    {ClassID::GUILayer, "GUILayer", "", ClassID::Behaviour, false, false,
+     NORVA_CLASS_IMPLEMENTATION(GUILayer, &GUILayer::InitializeClass, nullptr, &GUILayer::CleanupClass)},
     {ClassID::RuntimeAnimatorController, "RuntimeAnimatorController", "", ClassID::NamedObject, true, false, nullptr},
     {ClassID::ScriptMapper, "ScriptMapper", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ScriptMapper, nullptr, nullptr, nullptr)},
     {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, nullptr},
@@ -135,7 +138,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::ManagedScript, "ManagedScript", "", ClassID::TextAsset, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedScript, nullptr, nullptr, nullptr)},
     {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedManager, nullptr, nullptr, nullptr)},
     {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture3D, nullptr, nullptr, nullptr)},
-    {ClassID::FlareLayer, "FlareLayer", "", ClassID::Behaviour, false, false, nullptr},
+    {ClassID::FlareLayer, "FlareLayer", "", ClassID::Behaviour, false, false, NORVA_CLASS_IMPLEMENTATION(FlareLayer, nullptr, nullptr, nullptr)},
     {ClassID::Font, "Font", "TextRendering", ClassID::NamedObject, false, false, nullptr},
     {ClassID::PlayerSettings, "PlayerSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(PlayerSettings, &PlayerSettings::InitializeClass, nullptr, nullptr)},
     {ClassID::NamedObject, "NamedObject", "", ClassID::EditorExtension, true, false, NORVA_CLASS_IMPLEMENTATION(NamedObject, nullptr, nullptr, nullptr)},

@@ -236,5 +236,7 @@ NORVA_IMPLEMENT_TRANSFER(TagManager)
 
 TagManager* GetTagManager()
 {
-    return static_cast<TagManager*>(GetGameManagerPtr(kTagManagerIndex));
+    // A slot holding another class answers null rather than a wrong object.
+    Object* manager = GetGameManagerPtr(kTagManagerIndex);
+    return manager != nullptr && manager->Is<TagManager>() ? static_cast<TagManager*>(manager) : nullptr;
 }

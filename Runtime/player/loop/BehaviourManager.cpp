@@ -29,10 +29,17 @@ void BehaviourList::SpliceBack(BehaviourList& other)
 {
     if (other.IsEmpty() || &other == this)
         return;
+    for (BehaviourListNode* it = other.m_Head.m_Next; it != &other.m_Head; it = it->m_Next)
+        it->m_List = this;
+    SpliceBackForPass(other);
+}
+
+void BehaviourList::SpliceBackForPass(BehaviourList& other)
+{
+    if (other.IsEmpty() || &other == this)
+        return;
     BehaviourListNode* first = other.m_Head.m_Next;
     BehaviourListNode* last = other.m_Head.m_Previous;
-    for (BehaviourListNode* it = first; it != &other.m_Head; it = it->m_Next)
-        it->m_List = this;
     other.m_Head.m_Next = &other.m_Head;
     other.m_Head.m_Previous = &other.m_Head;
 
@@ -86,11 +93,15 @@ void BaseBehaviourManager::CommonUpdate(Operation operation)
     {
         BehaviourList& active = entry.second.active;
         restore.active = &active;
-        remaining.SpliceBack(active);
+        remaining.SpliceBackForPass(active);
         while (!remaining.IsEmpty())
         {
             BehaviourListNode* node = remaining.Front();
             active.PushBack(*node);
+            // Unlinking the node just read the next one: start loading its
+            // owner while this one runs.
+            if (!remaining.IsEmpty())
+                __builtin_prefetch(remaining.Front()->GetOwner());
             if (Behaviour* behaviour = node->GetOwner())
                 operation(*behaviour);
         }

@@ -51,6 +51,10 @@ public:
     void PushBack(BehaviourListNode& node);
     // Moves every node of other to the end of this list, keeping their order.
     void SpliceBack(BehaviourList& other);
+    // The same for a list that only holds the nodes while a pass walks them:
+    // the nodes keep naming the list they came from (a pass puts each back
+    // before its call), which spares touching every node up front.
+    void SpliceBackForPass(BehaviourList& other);
     // Unlinks every node without touching their owners.
     void Clear();
 

@@ -235,10 +235,14 @@ NORVA_IMPLEMENT_TRANSFER(BuildSettings)
 
 BuildSettings* GetBuildSettings()
 {
-    return static_cast<BuildSettings*>(GetGameManager(kBuildSettingsIndex));
+    // A slot holding another class answers null rather than a wrong object.
+    Object* manager = GetGameManager(kBuildSettingsIndex);
+    return manager != nullptr && manager->Is<BuildSettings>() ? static_cast<BuildSettings*>(manager) : nullptr;
 }
 
 BuildSettings* GetBuildSettingsPtr()
 {
-    return static_cast<BuildSettings*>(GetGameManagerPtr(kBuildSettingsIndex));
+    // A slot holding another class answers null rather than a wrong object.
+    Object* manager = GetGameManagerPtr(kBuildSettingsIndex);
+    return manager != nullptr && manager->Is<BuildSettings>() ? static_cast<BuildSettings*>(manager) : nullptr;
 }

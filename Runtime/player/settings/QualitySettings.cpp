@@ -268,12 +268,16 @@ NORVA_IMPLEMENT_TRANSFER(QualitySettings)
 
 QualitySettings* GetQualitySettings()
 {
-    return static_cast<QualitySettings*>(GetGameManager(kQualitySettingsIndex));
+    // A slot holding another class answers null rather than a wrong object.
+    Object* manager = GetGameManager(kQualitySettingsIndex);
+    return manager != nullptr && manager->Is<QualitySettings>() ? static_cast<QualitySettings*>(manager) : nullptr;
 }
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    return static_cast<QualitySettings*>(GetGameManagerPtr(kQualitySettingsIndex));
+    // A slot holding another class answers null rather than a wrong object.
+    Object* manager = GetGameManagerPtr(kQualitySettingsIndex);
+    return manager != nullptr && manager->Is<QualitySettings>() ? static_cast<QualitySettings*>(manager) : nullptr;
 }
 
 int32_t GetSurfaceSampleCount(int32_t defaultCount)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
@@ -10,6 +11,7 @@
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/core/math/Plane.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 
 namespace
@@ -170,5 +172,70 @@ TEST(Lights, CameraCullGathersTheViewsLights)
     // The culling data's end drops its references.
     EXPECT_EQ(first->GetRefCount(), 1);
     list.clear();
+    DestroyLightList();
+}
+
+namespace
+{
+// A light-culling handler as the particle lights module would be one: it
+// adds its own point light in the point group and counts it.
+struct AddedLights
+{
+    SharedLightData* light;
+    std::vector<int32_t> types;
+};
+
+void AddPointLight(void* userData, const LightViewPlane& view, CameraCullingData& data, ActiveLightList& list, uint64_t& counter, int32_t type)
+{
+    AddedLights& added = *static_cast<AddedLights*>(userData);
+    added.types.push_back(type);
+    if (type != kLightPoint)
+        return;
+    const Vector3f p = added.light->GetPosition();
+    ActiveLight* entry = AddActiveLight(list);
+    ASSERT_NE(entry, nullptr);
+    FillLocalActiveLight(view, *data.shadowCullData, *added.light, Vector4f(p.x, p.y, p.z, added.light->range), Rectf(0.25f, 0.25f, 0.5f, 0.5f), true,
+                         1.0f, *entry);
+    ++counter;
+}
+} // namespace
+
+TEST(Lights, CullingHandlersAddTheirLightsWithoutSceneLights)
+{
+    CreateLightList();
+    ScopedLight particle;
+    particle->type = kLightPoint;
+    particle->range = 3.0f;
+    Place(*particle.light, Vector3f(0, 0, 12));
+    particle->Precalc();
+    AddedLights added{particle.light, {}};
+    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&AddPointLight, &added));
+
+    ScopedManager<Camera> camera;
+    camera->SetTargetSizeOverride(400, 400);
+    {
+        CameraCullingData data;
+        camera->Cull(data, kCullFlagForceEvenIfDisabled);
+        ASSERT_NE(data.activeLights, nullptr);
+        const ActiveLightList& lights = *data.activeLights;
+        EXPECT_EQ(added.types, (std::vector<int32_t>{kLightSpot, kLightPoint}));
+        ASSERT_EQ(lights.lights.size(), 1u);
+        EXPECT_FALSE(lights.hasMainLight);
+        EXPECT_EQ(lights.pointOnScreen, 1u);
+        EXPECT_EQ(lights.spotOnScreen, 0u);
+        EXPECT_EQ(lights.lights[0].light, particle.light);
+        EXPECT_EQ(lights.lights[0].screenRects[0], Rectf(0.25f, 0.25f, 0.5f, 0.5f));
+        EXPECT_EQ(lights.lights[0].bounds.m_Extent, Vector3f(3, 3, 3));
+        EXPECT_EQ(particle->GetRefCount(), 2);
+    }
+    EXPECT_EQ(particle->GetRefCount(), 1);
+    GetGlobalCallbacks().setupLights.Unregister(&AddPointLight, &added);
+
+    // Without handlers or scene lights nothing is gathered.
+    added.types.clear();
+    CameraCullingData data;
+    camera->Cull(data, kCullFlagForceEvenIfDisabled);
+    EXPECT_TRUE(added.types.empty());
+    EXPECT_TRUE(data.activeLights == nullptr || data.activeLights->lights.empty());
     DestroyLightList();
 }

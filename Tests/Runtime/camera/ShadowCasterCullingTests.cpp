@@ -23,12 +23,16 @@ class CasterRenderer : public BaseRenderer
 public:
     CasterRenderer(const AABB& box, uint32_t layer, bool castsShadows, bool lightmapped) : BaseRenderer(7), m_Layer(layer)
     {
-        m_RendererData.localAABB = m_RendererData.worldAABB = box;
+        m_RendererData.worldAABB = box;
+        // Its own box around the origin, moved into place by its transform.
+        m_RendererData.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), box.m_Extent);
+        m_RendererData.worldMatrix.SetTranslate(box.m_Center);
         SetFlagBits(kRendererCastShadowsShift, 3, castsShadows ? 1 : 0);
         m_RendererData.copied.lightmapIndex = lightmapped ? 0 : 0xFFFF;
         ClearDirtyBytes();
     }
     uint32_t GetLayer() const override { return m_Layer; }
+    void MoveTransform(const Vector3f& to) { m_RendererData.worldMatrix.SetTranslate(to); }
     int32_t GetMaterialCount() const override { return 0; }
     PPtr<Material> GetMaterial(int32_t) const override { return PPtr<Material>(); }
     void UpdateTransformInfo() override {}
@@ -43,7 +47,7 @@ struct CasterScene
     std::vector<SceneNode> nodes;
     std::vector<AABB> bounds;
 
-    void Add(const AABB& box, uint32_t layer, bool castsShadows = true, bool lightmapped = false)
+    CasterRenderer& Add(const AABB& box, uint32_t layer, bool castsShadows = true, bool lightmapped = false)
     {
         renderers.push_back(std::make_unique<CasterRenderer>(box, layer, castsShadows, lightmapped));
         SceneNode node;
@@ -51,6 +55,7 @@ struct CasterScene
         node.layer = layer;
         nodes.push_back(node);
         bounds.push_back(box);
+        return *renderers.back();
     }
 };
 
@@ -184,4 +189,66 @@ TEST(ShadowCasterCulling, NothingIsScheduledWithoutLightsOrCasterCulling)
     ScheduleShadowCasterCulling(&light, 1, data, &result);
     EXPECT_EQ(result.parameters.planeCount, 0);
     EXPECT_EQ(result.casters[kDynamicRenderers].count, 0);
+}
+
+TEST(ShadowCasterCulling, ExtraLightsKeepCastersByLightType)
+{
+    CasterScene scene;
+    const Vector3f half(0.5f, 0.5f, 0.5f);
+    scene.Add(AABB(Vector3f(0, 0, 20), half), 0);          // 0: in the spot cone and the point sphere
+    scene.Add(AABB(Vector3f(0, 0, 40), half), 0);          // 1: beyond both ranges
+    scene.Add(AABB(Vector3f(8, 0, 20), half), 0);          // 2: beside the cone, in the sphere
+    scene.Add(AABB(Vector3f(0, 1, 20), half), 0, false);   // 3: casts no shadow
+    scene.Add(AABB(Vector3f(0, -1, 22), half), 0).MoveTransform(Vector3f(30, 0, 22)); // 4: its transform puts it outside
+
+    ScopedManager<Camera> camera;
+    camera->SetTargetSizeOverride(800, 600);
+    camera->SetFar(200.0f);
+    ShadowCasterLight lights[3];
+    lights[1].type = kShadowLightSpot;
+    lights[1].position = Vector3f(0, 0, 10);
+    lights[1].spotAngle = 30.0f;
+    lights[1].range = 20.0f;
+    lights[1].worldToLight.SetTranslate(Vector3f(0, 0, -10));
+    lights[2].type = kShadowLightPoint;
+    lights[2].position = Vector3f(0, 0, 10);
+    lights[2].range = 14.0f;
+
+    for (uint32_t workerCount : {0u, 3u})
+    {
+        SCOPED_TRACE(workerCount);
+        Workers workers(workerCount);
+        CameraCullingData data;
+        data.jobSystem = workers.system.get();
+        FillCameraCullingParameters(*camera, data.parameters);
+        data.cullShadowCasters = true;
+        data.shadowCullData = NORVA_NEW(ShadowCullData, kMemTempJobAlloc)();
+        PrepareShadowCullData(*camera, *data.shadowCullData);
+        data.lists[kDynamicRenderers] = SceneCullingList{scene.nodes.data(), scene.bounds.data(), int32_t(scene.nodes.size())};
+        LightShadowCasterCulling results[3];
+        // Only lights 1 and 2 are the extra ones.
+        ScheduleExtraLightShadowCasterCulling(lights, 1, 3, data, results);
+        EXPECT_EQ(results[0].parameters.planeCount, 0);
+        const std::vector<int32_t> expected[3] = {{}, {0}, {0, 2, 4}};
+        for (int l = 1; l < 3; ++l)
+        {
+            SyncJobFence(results[l].fence);
+            EXPECT_EQ(results[l].kind, kShadowCasterCullingExtraLight);
+            const VisibleIndexList& casters = results[l].casters[kDynamicRenderers];
+            EXPECT_EQ(std::vector<int32_t>(casters.indices.begin(), casters.indices.begin() + casters.count), expected[l]) << "light " << l;
+        }
+    }
+}
+
+TEST(ShadowCasterCulling, SpotFrustumLooksAlongTheLightsForwardAxis)
+{
+    const Matrix4x4f vp = CalculateSpotLightViewProjection(90.0f, 10.0f, Matrix4x4f::identity);
+    Plane planes[6];
+    ExtractFrustumPlanes(vp, planes);
+    const Vector3f small(0.1f, 0.1f, 0.1f);
+    EXPECT_TRUE(IsBoxInsidePlanes(AABB(Vector3f(0, 0, 5), small), planes, 6));
+    EXPECT_TRUE(IsBoxInsidePlanes(AABB(Vector3f(4.5f, 0, 5), small), planes, 6));
+    EXPECT_FALSE(IsBoxInsidePlanes(AABB(Vector3f(0, 0, -5), small), planes, 6));
+    EXPECT_FALSE(IsBoxInsidePlanes(AABB(Vector3f(0, 0, 10.5f), small), planes, 6));
+    EXPECT_FALSE(IsBoxInsidePlanes(AABB(Vector3f(0, 5.5f, 5), small), planes, 6));
 }

@@ -6,6 +6,10 @@
 
 #include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/shell/PlayerPrefs.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/tags/TagManager.h"
+#include "Runtime/player/settings/BuildSettings.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 
@@ -207,3 +211,31 @@ TEST_F(QualitySettingsTest, Version4DataNamesSixLevelsAndTakesTheMobileDefault)
         EXPECT_EQ(settings->GetStrippedMaximumLODLevel(), 3);
     }
 }
+
+namespace
+{
+// Content can put any class at a manager's index: the accessors answer null
+// for a slot that holds another class instead of handing out a wrong object.
+TEST(ManagerAccessors, ASlotHoldingAnotherClassAnswersNull)
+{
+    Object* stranger = Object::Produce(TypeOf<PlayerSettings>(), kInstanceIDNone, kMemManager, kCreateOnMainThread);
+    struct Row
+    {
+        int index;
+        bool (*answersNull)();
+    };
+    const Row rows[] = {
+        {kQualitySettingsIndex, [] { return GetQualitySettings() == nullptr && GetQualitySettingsPtr() == nullptr; }},
+        {kBuildSettingsIndex, [] { return GetBuildSettings() == nullptr && GetBuildSettingsPtr() == nullptr; }},
+        {kTagManagerIndex, [] { return GetTagManager() == nullptr; }},
+    };
+    for (const Row& row : rows)
+    {
+        Object* previous = GetGameManagerPtr(row.index);
+        SetGameManager(row.index, stranger);
+        EXPECT_TRUE(row.answersNull()) << "index " << row.index;
+        SetGameManager(row.index, previous);
+    }
+    DestroyObject(stranger);
+}
+} // namespace

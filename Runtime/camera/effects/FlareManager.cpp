@@ -1,0 +1,233 @@
+#include "Runtime/camera/effects/FlareManager.h"
+
+#include <algorithm>
+
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/effects/EffectsCommon.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/StaticObjectHolder.h"
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/meshes/VertexFormat.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/player/loop/TimeManager.h"
+
+namespace
+{
+// Position, colour and one texture coordinate.
+StaticVertexFormat gFlareVertexFormat(kEffectsVertexChannels);
+Material* gFlareMaterial = nullptr;
+
+// Made on the first flare operation; the cleanup pass destroys it.
+constinit StaticObjectHolder<FlareManager> gFlareManagerHolder(kMemRenderer, 16);
+
+struct FlareHolderRegistration
+{
+    FlareHolderRegistration() { gFlareManagerHolder.Register("", "", kStaticObjectCreateOnFirstUse, 0); }
+} gFlareHolderRegistration;
+
+float FlareFrameDeltaTime()
+{
+    const TimeManager* time = GetTimeManager();
+    return IsPlayingThisFrame() && time != nullptr ? time->GetDeltaTime() : 1.0f;
+}
+} // namespace
+
+
+FlareManager::FlareManager() : m_Entries(kMemRenderer)
+{
+}
+
+int32_t FlareManager::AddFlare()
+{
+    size_t index = 0;
+    while (index < m_Entries.size() && m_Entries[index].used)
+        ++index;
+    if (index == m_Entries.size())
+    {
+        m_Entries.push_back(FlareEntry());
+        for (auto& camera : m_Brightness)
+            camera.second.push_back(0.0f);
+    }
+    else
+    {
+        m_Entries[index] = FlareEntry();
+        for (auto& camera : m_Brightness)
+            camera.second[index] = 0.0f;
+    }
+    m_Entries[index].used = true;
+    return int32_t(index);
+}
+
+void FlareManager::DeleteFlare(int32_t handle)
+{
+    if (FlareEntry* entry = GetEntry(handle))
+        entry->used = false;
+}
+
+FlareEntry* FlareManager::GetEntry(int32_t handle)
+{
+    return handle >= 0 && size_t(handle) < m_Entries.size() ? &m_Entries[size_t(handle)] : nullptr;
+}
+
+void FlareManager::AddCamera(const Camera& camera)
+{
+    dynamic_array<float>& brightness = m_Brightness.try_emplace(&camera, kMemRenderer).first->second;
+    brightness.clear();
+    brightness.resize_filled(m_Entries.size(), 0.0f);
+}
+
+void FlareManager::RemoveCamera(const Camera& camera)
+{
+    m_Brightness.erase(&camera);
+}
+
+float FlareManager::GetBrightness(const Camera& camera, int32_t handle) const
+{
+    auto found = m_Brightness.find(&camera);
+    if (found == m_Brightness.end() || handle < 0 || size_t(handle) >= found->second.size())
+        return -1.0f;
+    return found->second[size_t(handle)];
+}
+
+float StepFlareBrightness(float brightness, float target, float fadeSpeed, float deltaTime)
+{
+    const float step = fadeSpeed * deltaTime;
+    if (target > brightness)
+        return std::min(brightness + step, 1.0f);
+    if (target < brightness)
+        return std::max(brightness - step * 0.5f, 0.0f);
+    return brightness;
+}
+
+void FlareManager::UpdateVisibility(const Camera& camera, float deltaTime)
+{
+    auto found = m_Brightness.find(&camera);
+    if (found == m_Brightness.end())
+        return;
+    dynamic_array<float>& brightness = found->second;
+    const Vector3f cameraPosition = camera.GetPosition();
+    // No raycast service is installed in this runtime, so nothing occludes
+    // a flare; the screen test alone sets its target.
+    for (size_t i = 0; i < m_Entries.size() && i < brightness.size(); ++i)
+    {
+        const FlareEntry& entry = m_Entries[i];
+        if (!entry.used)
+            continue;
+        const Vector3f point = camera.WorldToViewportPoint(entry.directional ? cameraPosition + entry.position : entry.position);
+        // A light behind the camera projects onto the screen mirrored; it
+        // is not in view.
+        const bool inFront = entry.directional || (point.z > 0.0f && point.z < camera.GetFar());
+        const float target = inFront && point.x > 0.0f && point.x < 1.0f && point.y > 0.0f && point.y < 1.0f ? 1.0f : 0.0f;
+        brightness[i] = StepFlareBrightness(brightness[i], target, entry.fadeSpeed, deltaTime);
+    }
+}
+
+void FlareManager::RenderFlares(const Camera& camera, const Matrix4x4f&)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return;
+    SetupCustomRenderPathMaterial(settings->m_LensFlare, gFlareMaterial, 1);
+    if (gFlareMaterial == nullptr)
+        return;
+    UpdateVisibility(camera, FlareFrameDeltaTime());
+    // The flare asset class is not part of this runtime: no record's flare
+    // resolves to elements and a texture, so there is nothing to draw.
+    (void)gFlareVertexFormat;
+}
+
+FlareManager& GetFlareManager()
+{
+    return gFlareManagerHolder.Get();
+}
+
+StaticObjectHolder<FlareManager>& GetFlareManagerHolder()
+{
+    return gFlareManagerHolder;
+}
+
+FlareManager* GetFlareManagerIfExists()
+{
+    return gFlareManagerHolder.object;
+}
+
+Rectf GetFlareImageRect(int32_t layout, int32_t m, float hu, float hv)
+{
+    float ul = 0.0f, ur = 1.0f, vb = 0.0f, vt = 1.0f;
+    switch (layout)
+    {
+        case 0:
+            if (m == 0)
+            {
+                ul = hu, ur = 1.0f - hu, vb = hv, vt = 0.5f - hv;
+            }
+            else
+            {
+                const int c = (m - 1) & 1, r = (m - 1) >> 1;
+                ul = 0.5f * c + hu, ur = 0.5f * (c + 1) - hu;
+                vb = 0.5f + 0.25f * r + hv, vt = 0.5f + 0.25f * (r + 1) - hv;
+            }
+            break;
+        case 1:
+            if (m == 0)
+            {
+                ul = 0.0f, ur = 1.0f - hu, vb = 0.0f, vt = 0.5f - hv;
+            }
+            else if (m == 1 || m == 2)
+            {
+                ul = 0.0f, ur = 0.5f - hu;
+                vb = m == 1 ? 0.5f : 0.75f, vt = (m == 1 ? 0.75f : 1.0f) - hv;
+            }
+            else
+            {
+                const int c = (m - 3) & 1, r = (m - 3) >> 1;
+                ul = 0.5f + 0.25f * c + hu, ur = 0.5f + 0.25f * (c + 1) - hu;
+                vb = 0.5f + 0.125f * r + hv, vt = 0.5f + 0.125f * (r + 1) - hv;
+            }
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        {
+            const int n = layout - 1;
+            const int c = m % n, r = m / n;
+            ul = float(c) / n + hu, ur = float(c + 1) / n - hu;
+            vb = float(r) / n + hv, vt = float(r + 1) / n - hv;
+            break;
+        }
+        default:
+            break;
+    }
+    // The flip: v becomes 1 - v for both edges.
+    return Rectf(ul, 1.0f - vt, ur - ul, vt - vb);
+}
+
+void SetupFlare(SharedLightData& light, float flareStrength, float fadeSpeed)
+{
+    const bool shows = light.flare != kInstanceIDNone && ResolvePPtrInstanceID(light.flare) != nullptr && light.activeAndEnabled;
+    if (!shows)
+    {
+        if (light.flareHandle != -1)
+        {
+            GetFlareManager().DeleteFlare(light.flareHandle);
+            light.flareHandle = -1;
+        }
+        return;
+    }
+    FlareManager& manager = GetFlareManager();
+    if (light.flareHandle == -1)
+        light.flareHandle = manager.AddFlare();
+    FlareEntry* entry = manager.GetEntry(light.flareHandle);
+    if (entry == nullptr)
+        return;
+    entry->directional = light.type == kLightDirectional;
+    entry->position = entry->directional ? light.localToWorld.GetAxisZ() : light.GetPosition();
+    entry->flare = light.flare;
+    entry->brightness = flareStrength;
+    entry->color = ScaleColor(light.color, light.intensity);
+    entry->fadeSpeed = fadeSpeed;
+    entry->layerMask = 1u << (light.layer & 31u);
+    entry->ignoreLayers = 6;
+}

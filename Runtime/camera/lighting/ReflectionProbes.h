@@ -1,0 +1,48 @@
+#pragma once
+// The reflection-probe manager: the default reflection that stands for the
+// sky (set by the render settings) and the packed probe data render loops
+// read. No reflection-probe component exists in this runtime, so the probe
+// lists stay empty and every renderer gets the default record.
+#include <cstdint>
+
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/math/Vector4.h"
+#include "Runtime/core/object/InstanceID.h"
+
+struct ReflectionProbeEntry
+{
+    AABB bounds;
+    int32_t textureID = 0;
+    Vector4f hdrDecode;
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    float boxProjection = 0.0f;
+};
+
+struct ReflectionProbeBlend
+{
+    ReflectionProbeEntry entries[2];
+    float blendFactor = 0.0f;
+};
+
+class ReflectionProbes
+{
+public:
+    // The cubemap that stands for the sky and its intensity.
+    void SetDefaultReflection(InstanceID texture, float intensity);
+    InstanceID GetDefaultReflection() const { return m_DefaultReflection; }
+    float GetDefaultIntensity() const { return m_DefaultIntensity; }
+    // Rebuilds the default record (and the probes' data, of which there are none).
+    void RebuildProbeData();
+    const ReflectionProbeBlend& GetDefaultBlend() const { return m_Default; }
+
+private:
+    InstanceID m_DefaultReflection = kInstanceIDNone;
+    float m_DefaultIntensity = 1.0f;
+    ReflectionProbeBlend m_Default;
+};
+
+// Made and destroyed with the render settings class; null outside.
+ReflectionProbes* GetReflectionProbes();
+void CreateReflectionProbes();
+void DestroyReflectionProbes();

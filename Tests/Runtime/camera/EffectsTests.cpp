@@ -1,0 +1,432 @@
+// What a camera draws over its scene: halos, lens flares, the GUI layer,
+// and the per-frame shadow cache and default reflection behind them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/camera/StaticObjectHolder.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/effects/FlareLayer.h"
+#include "Runtime/camera/effects/FlareManager.h"
+#include "Runtime/camera/effects/GUILayer.h"
+#include "Runtime/camera/effects/GUITexture.h"
+#include "Runtime/camera/effects/HaloManager.h"
+#include "Runtime/camera/lighting/CameraShadowCache.h"
+#include "Runtime/camera/lighting/ReflectionProbes.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/settings/RenderSettings.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/application/ScreenManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Tests/Runtime/player/SettingsTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+// The halo manager for one test, when the camera class has not made it.
+struct HaloManagerScope
+{
+    bool owns = GetHaloManager() == nullptr;
+    HaloManagerScope()
+    {
+        if (owns)
+            CreateHaloManager();
+    }
+    ~HaloManagerScope()
+    {
+        if (owns)
+            DestroyHaloManager();
+        else
+            while (!GetHaloManager()->GetEntries().empty())
+                GetHaloManager()->DeleteHalo(GetHaloManager()->GetEntries().back().handle);
+    }
+    HaloManager& operator*() { return *GetHaloManager(); }
+    HaloManager* operator->() { return GetHaloManager(); }
+};
+
+struct ScopedLight
+{
+    SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+    ~ScopedLight() { light->Release(kMemRenderer); }
+    SharedLightData* operator->() { return light; }
+};
+} // namespace
+
+TEST(Halos, HandlesKeepOrderAndAreNotReusedWhileLaterOnesLive)
+{
+    HaloManager manager;
+    EXPECT_EQ(manager.AddHalo(), 1);
+    EXPECT_EQ(manager.AddHalo(), 2);
+    EXPECT_EQ(manager.AddHalo(), 3);
+    manager.DeleteHalo(2);
+    ASSERT_EQ(manager.GetEntries().size(), 2u);
+    EXPECT_EQ(manager.GetEntries()[0].handle, 1);
+    EXPECT_EQ(manager.GetEntries()[1].handle, 3);
+    EXPECT_EQ(manager.AddHalo(), 4);
+    manager.DeleteHalo(99);
+    EXPECT_EQ(manager.GetEntries().size(), 3u);
+    const HaloEntry& fresh = manager.GetEntries()[2];
+    EXPECT_EQ(fresh.color, ColorRGBA32(0, 0, 0, 255));
+    EXPECT_EQ(fresh.size, 1.0f);
+    EXPECT_EQ(fresh.layerMask, 1u);
+}
+
+TEST(Halos, CloseHalosFadeAndTheStripJoinsHalos)
+{
+    const ColorRGBA32 white(255, 255, 255, 255);
+    // k = floor(-255 x -3 / 2 - 255 + 0.5) + 1 = 129.
+    EXPECT_EQ(FadeHaloColor(white, -3.0f, 2.0f), ColorRGBA32(128, 128, 128, 128));
+    EXPECT_EQ(FadeHaloColor(ColorRGBA32(200, 100, 50, 255), -3.0f, 2.0f), ColorRGBA32(100, 50, 25, 128));
+    EXPECT_EQ(FadeHaloColor(white, -4.0f, 2.0f), white);
+    EXPECT_EQ(FadeHaloColor(white, -10.0f, 2.0f), white);
+
+    HaloVertex strip[kHaloVertexCount];
+    BuildHaloVertices(Vector3f(1, 2, -10), 2.0f, white, false, strip);
+    const Vector3f centre(1, 2, -10 + 2 * 0.333f);
+    for (int i : {0, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 20})
+        EXPECT_EQ(strip[i].position, centre) << i;
+    // L, BL, B, BR, R, TR, T, TL, L.
+    const float rim[9][4] = {{-1, 0, 0, 0.5f}, {-1, -1, 0, 0}, {0, -1, 0.5f, 0}, {1, -1, 1, 0}, {1, 0, 1, 0.5f},
+                             {1, 1, 1, 1},     {0, 1, 0.5f, 1}, {-1, 1, 0, 1},   {-1, 0, 0, 0.5f}};
+    for (int k = 0; k < 9; ++k)
+    {
+        const HaloVertex& v = strip[2 + 2 * k];
+        EXPECT_EQ(v.position, Vector3f(1 + 2 * rim[k][0], 2 + 2 * rim[k][1], -10)) << k;
+        EXPECT_EQ(v.uv.x, rim[k][2]);
+        EXPECT_EQ(v.uv.y, rim[k][3]);
+    }
+    EXPECT_EQ(strip[0].uv.x, 0.5f);
+    EXPECT_EQ(strip[0].color, white);
+}
+
+TEST(Halos, LightsShowTheirHaloAfterTheRenderSettingsApply)
+{
+    HaloManagerScope manager;
+    ScopedLight light;
+    light->drawHalo = true;
+    light->range = 4.0f;
+    light->layer = 3;
+    light->localToWorld.SetTranslate(Vector3f(1, 2, 3));
+    SetupHalo(*light.light, 0.5f);
+    ASSERT_EQ(light->haloHandle, manager->GetEntries().back().handle);
+    const HaloEntry& entry = manager->GetEntries().back();
+    EXPECT_EQ(entry.size, 2.0f);
+    EXPECT_EQ(entry.worldPosition, Vector3f(1, 2, 3));
+    EXPECT_EQ(entry.layerMask, 8u);
+    // 0.5 to gamma is 0.7353569: 188 of 255.
+    EXPECT_EQ(entry.color, ColorRGBA32(188, 188, 188, 188));
+
+    // Strength 0: size 0 and black.
+    SetupHalo(*light.light, 0.0f);
+    EXPECT_EQ(manager->GetEntries().back().size, 0.0f);
+    EXPECT_EQ(manager->GetEntries().back().color, ColorRGBA32(0, 0, 0, 0));
+
+    const size_t before = manager->GetEntries().size();
+    light->activeAndEnabled = false;
+    SetupHalo(*light.light, 0.5f);
+    EXPECT_EQ(light->haloHandle, 0);
+    EXPECT_EQ(manager->GetEntries().size(), before - 1);
+}
+
+TEST(Flares, BrightnessFadesInAndOutAndFreedSlotsRestart)
+{
+    // Speed 3, 0.1 s frames: 0.3 after one frame, 1 after four.
+    float b = 0.0f;
+    b = StepFlareBrightness(b, 1.0f, 3.0f, 0.1f);
+    EXPECT_NEAR(b, 0.3f, 1e-6f);
+    for (int i = 0; i < 3; ++i)
+        b = StepFlareBrightness(b, 1.0f, 3.0f, 0.1f);
+    EXPECT_EQ(b, 1.0f);
+    // Out at half the speed.
+    EXPECT_NEAR(StepFlareBrightness(1.0f, 0.0f, 3.0f, 0.1f), 0.85f, 1e-6f);
+    EXPECT_EQ(StepFlareBrightness(0.1f, 0.0f, 3.0f, 0.1f), 0.0f);
+
+    FlareManager manager;
+    ScopedManager<Camera> camera;
+    manager.AddCamera(*camera);
+    EXPECT_EQ(manager.AddFlare(), 0);
+    EXPECT_EQ(manager.AddFlare(), 1);
+    EXPECT_EQ(manager.GetBrightness(*camera, 1), 0.0f);
+    manager.DeleteFlare(0);
+    EXPECT_FALSE(manager.GetEntry(0)->used);
+    EXPECT_EQ(manager.AddFlare(), 0);
+    EXPECT_EQ(manager.AddFlare(), 2);
+    EXPECT_EQ(manager.GetBrightness(*camera, 2), 0.0f);
+    manager.RemoveCamera(*camera);
+    EXPECT_FALSE(manager.HasCamera(*camera));
+    EXPECT_EQ(manager.GetBrightness(*camera, 0), -1.0f);
+}
+
+TEST(Flares, OnlyFlaresOnScreenFadeIn)
+{
+    GameObject* go = CreateGameObject("Flare Camera", "Transform", "Camera", "FlareLayer", nullptr);
+    ASSERT_NE(go, nullptr);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(64, 64);
+    FlareManager& manager = GetFlareManager();
+    ASSERT_TRUE(manager.HasCamera(camera)) << "the flare layer registers its camera";
+    const int32_t seen = manager.AddFlare();
+    const int32_t behind = manager.AddFlare();
+    const int32_t beyond = manager.AddFlare();
+    manager.GetEntry(seen)->position = Vector3f(0, 0, 10);
+    manager.GetEntry(behind)->position = Vector3f(0, 0, -10);
+    manager.GetEntry(beyond)->position = Vector3f(0, 0, 2000);
+    manager.UpdateVisibility(camera, 0.1f);
+    EXPECT_NEAR(manager.GetBrightness(camera, seen), 0.3f, 1e-6f);
+    EXPECT_EQ(manager.GetBrightness(camera, behind), 0.0f);
+    EXPECT_EQ(manager.GetBrightness(camera, beyond), 0.0f);
+    for (int32_t handle : {seen, behind, beyond})
+        manager.DeleteFlare(handle);
+    DestroyObjectChecked(go);
+    EXPECT_FALSE(manager.HasCamera(camera));
+}
+
+TEST(Flares, RegistryIsMadeOnTheFirstFlareOperation)
+{
+    StaticObjectHolder<FlareManager>& holder = GetFlareManagerHolder();
+    EXPECT_EQ(holder.GetMode(), kStaticObjectCreateOnFirstUse);
+    EXPECT_EQ(holder.label, kMemRenderer);
+    EXPECT_EQ(holder.alignment, 16u);
+    holder.Cleanup();
+    EXPECT_EQ(GetFlareManagerIfExists(), nullptr);
+    // A light without a flare asks nothing of the registry.
+    ScopedLight light;
+    SetupFlare(*light.light, 1.0f, 3.0f);
+    EXPECT_EQ(light->flareHandle, -1);
+    EXPECT_EQ(GetFlareManagerIfExists(), nullptr);
+    EXPECT_EQ(GetFlareManager().GetEntryCount(), 0u);
+    EXPECT_NE(GetFlareManagerIfExists(), nullptr);
+}
+
+TEST(Flares, TextureLayoutsPickTheImagesCell)
+{
+    const float h = 0.5f / 64.0f;
+    struct Case
+    {
+        int32_t layout, image;
+        float x, y, width, height; // after the flip
+    };
+    const Case cases[] = {
+        // 2 x 2 grid: image 3 is the top-right cell before the flip.
+        {3, 3, 0.5f + h, h, 0.5f - 2 * h, 0.5f - 2 * h},
+        {3, 0, h, 0.5f + h, 0.5f - 2 * h, 0.5f - 2 * h},
+        {2, 0, h, h, 1 - 2 * h, 1 - 2 * h},
+        {0, 0, h, 0.5f + h, 1 - 2 * h, 0.5f - 2 * h},
+        {0, 4, 0.5f + h, h, 0.5f - 2 * h, 0.25f - 2 * h},
+        // The large and medium images of layout 1 have no inset at their lower edge.
+        {1, 0, 0, 0.5f + h, 1 - h, 0.5f - h},
+        {1, 2, 0, h, 0.5f - h, 0.25f - h},
+        {1, 10, 0.75f + h, h, 0.25f - 2 * h, 0.125f - 2 * h},
+    };
+    for (const Case& c : cases)
+    {
+        const Rectf r = GetFlareImageRect(c.layout, c.image, h, h);
+        SCOPED_TRACE(testing::Message() << "layout " << c.layout << " image " << c.image);
+        EXPECT_NEAR(r.x, c.x, 1e-6f);
+        EXPECT_NEAR(r.y, c.y, 1e-6f);
+        EXPECT_NEAR(r.width, c.width, 1e-6f);
+        EXPECT_NEAR(r.height, c.height, 1e-6f);
+    }
+}
+
+TEST(CameraShadowCache, KeepsTheFirstEntryPerLightUntilCleared)
+{
+    CameraShadowCache* cache = CreateCameraShadowCache();
+    EXPECT_EQ(FindCachedShadow(*cache, 7), nullptr);
+    CachedShadowData first;
+    first.cascadeCount = 2;
+    first.splitDistances[1] = 5.0f;
+    AddCachedShadow(*cache, first, 7);
+    CachedShadowData second;
+    second.cascadeCount = 4;
+    AddCachedShadow(*cache, second, 7);
+    AddCachedShadow(*cache, second, 9);
+    ASSERT_NE(FindCachedShadow(*cache, 7), nullptr);
+    EXPECT_EQ(FindCachedShadow(*cache, 7)->cascadeCount, 2);
+    EXPECT_EQ(FindCachedShadow(*cache, 7)->splitDistances[1], 5.0f);
+    EXPECT_EQ(FindCachedShadow(*cache, 9)->cascadeCount, 4);
+    // Entries without a map are skipped by the release.
+    ClearCameraShadowCache(*cache);
+    EXPECT_EQ(cache->GetCount(), 0u);
+    EXPECT_EQ(FindCachedShadow(*cache, 7), nullptr);
+    ClearCameraShadowCache(*cache);
+    DestroyCameraShadowCache(cache);
+}
+
+TEST(ReflectionProbes, DefaultRecordStandsForTheSky)
+{
+    ReflectionProbes probes;
+    probes.SetDefaultReflection(kInstanceIDNone, 0.5f);
+    probes.RebuildProbeData();
+    const ReflectionProbeBlend& blend = probes.GetDefaultBlend();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const ReflectionProbeEntry& entry : blend.entries)
+    {
+        EXPECT_EQ(entry.bounds.m_Center, Vector3f(0, 0, 0));
+        EXPECT_EQ(entry.bounds.m_Extent, Vector3f(inf, inf, inf));
+        EXPECT_EQ(entry.textureID, int32_t(GetBuiltinBlackCubeTextureID().m_ID));
+        EXPECT_EQ(entry.boxProjection, 0.0f);
+        EXPECT_EQ(entry.position, Vector3f(0, 0, 0));
+    }
+    EXPECT_EQ(blend.blendFactor, 0.0f);
+}
+
+TEST(RenderSettingsSun, BrightestDirectionalLightStandsIn)
+{
+    RenderSettings::InitializeClass();
+    ScopedManager<RenderSettings> settings;
+    EXPECT_EQ(settings->GetSun(), nullptr);
+    ScopedLight dim, bright, point;
+    dim->type = bright->type = kLightDirectional;
+    dim->intensity = 0.5f;
+    bright->intensity = 2.0f;
+    point->type = kLightPoint;
+    point->intensity = 8.0f;
+    dynamic_array<SharedLightData*>& list = *GetLightList();
+    for (SharedLightData* light : {dim.light, point.light, bright.light})
+        list.push_back(light);
+    EXPECT_EQ(settings->GetSun(), bright.light);
+    // The default reflection follows the reflection mode.
+    settings->m_DefaultReflectionMode = 1;
+    settings->m_CustomReflection.instanceID = 1234;
+    settings->m_ReflectionIntensity = 0.75f;
+    settings->ApplyRenderSettings();
+    ASSERT_NE(GetReflectionProbes(), nullptr);
+    EXPECT_EQ(GetReflectionProbes()->GetDefaultReflection(), 1234);
+    EXPECT_EQ(GetReflectionProbes()->GetDefaultIntensity(), 0.75f);
+    settings->m_DefaultReflectionMode = 0;
+    settings->m_GeneratedSkyboxReflection.instanceID = 77;
+    settings->ApplyRenderSettings();
+    EXPECT_EQ(GetReflectionProbes()->GetDefaultReflection(), 77);
+    list.clear();
+}
+
+namespace
+{
+// A screen-space element: a fixed screen rectangle, counting its draws.
+class TestGUIElement : public Behaviour, public GUIElement
+{
+    NORVA_DECLARE_OBJECT(TestGUIElement, Behaviour)
+public:
+    TestGUIElement(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    Rectf GetScreenRect(const Rectf&) override { return rect; }
+    void RenderGUIElement(const Rectf&) override { drawOrder.push_back(GetInstanceID()); }
+
+    Rectf rect = Rectf(0, 0, 32, 32);
+    static std::vector<InstanceID> drawOrder;
+};
+NORVA_IMPLEMENT_OBJECT(TestGUIElement)
+NORVA_IMPLEMENT_OBJECT_FACTORY(TestGUIElement)
+std::vector<InstanceID> TestGUIElement::drawOrder;
+
+NativeClassRegistrar s_TestGUIElementRegistrar([] { TypeRegistry::RegisterType(MakeTypeDescriptor<TestGUIElement>(2330, "TestGUIElement", "")); });
+
+GameObject* MakeElement(float z, uint32_t layer)
+{
+    GameObject* go = CreateGameObject("Element", "Transform", "TestGUIElement", nullptr);
+    go->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 0, z));
+    go->SetLayer(layer);
+    AddGUIElement(go->QueryComponent<TestGUIElement>()->GetInstanceID());
+    return go;
+}
+} // namespace
+
+TEST(GUILayer, ElementsDrawByDepthAndTheNearestAnswersHits)
+{
+    GUILayer::InitializeClass();
+    InitScreenManager();
+    static_cast<ScreenManagerIPhone&>(GetScreenManager()).SetScreenResolution(64, 64);
+    GameObject* cameraObject = CreateGameObject("GUI Camera", "Transform", "Camera", "GUILayer", nullptr);
+    Camera& camera = *cameraObject->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(64, 64);
+    GUILayer& layer = *cameraObject->QueryComponent<GUILayer>();
+    GameObject* back = MakeElement(0.0f, 0);
+    GameObject* front = MakeElement(1.0f, 0);
+    GameObject* ignored = MakeElement(5.0f, 2);
+    const InstanceID backID = back->QueryComponent<TestGUIElement>()->GetInstanceID();
+    const InstanceID frontID = front->QueryComponent<TestGUIElement>()->GetInstanceID();
+
+    TestGUIElement::drawOrder.clear();
+    layer.RenderGUILayer(~(1u << 2), camera.GetPixelRect());
+    EXPECT_EQ(TestGUIElement::drawOrder, (std::vector<InstanceID>{backID, frontID}));
+    EXPECT_EQ(GetGUIElementSet()->elements.size(), 3u);
+
+    // Layer 2 never answers, even on the camera's mask.
+    EXPECT_EQ(layer.HitTest(Vector2f(10, 10)), front->QueryComponent<TestGUIElement>());
+    EXPECT_EQ(layer.HitTest(Vector2f(40, 40)), nullptr);
+    // Viewport x = 1 is outside.
+    EXPECT_EQ(layer.HitTest(Vector2f(64, 10)), nullptr);
+
+    RemoveGUIElement(frontID);
+    for (GameObject* go : {back, front, ignored})
+        RemoveGUIElement(go->QueryComponent<TestGUIElement>()->GetInstanceID());
+    GetGUIElementSet()->ApplyPending();
+    EXPECT_TRUE(GetGUIElementSet()->elements.empty());
+    for (GameObject* go : {back, front, ignored, cameraObject})
+        DestroyObjectChecked(go);
+    ReleaseScreenManager();
+    GUILayer::CleanupClass();
+}
+
+TEST(GUITexture, QuadAndNineSliceGeometry)
+{
+    const ColorRGBA32 white(255, 255, 255, 255);
+    const Vector2f texel(1.0f / 64, 1.0f / 64);
+    GUITextureVertex v[kGUITextureMaxVertices];
+    uint16_t indices[kGUITextureMaxIndices];
+    int indexCount = 0;
+    // Edges round to whole pixels; the source rectangle picks the texture part.
+    ASSERT_EQ(BuildGUITextureGeometry(Rectf(10.4f, 20.6f, 30.0f, 40.0f), texel, 64, 64, Rectf(0.25f, 0.5f, 0.5f, 0.25f), GUITextureBorders(), white,
+                                      1.0f, v, indices, indexCount),
+              4);
+    EXPECT_EQ(indexCount, 6);
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{0, 2, 1, 1, 2, 3}));
+    EXPECT_EQ(v[0].position, Vector3f(10, 61, 0));
+    EXPECT_EQ(v[3].position, Vector3f(40, 21, 0));
+    EXPECT_EQ(v[0].uv.x, 0.25f);
+    EXPECT_EQ(v[0].uv.y, 0.5f);
+    EXPECT_EQ(v[3].uv.x, 0.75f);
+    EXPECT_EQ(v[3].uv.y, 0.75f);
+    EXPECT_EQ(v[1].color, white);
+
+    // Borders of 4 on a 64 x 64 texture: inner coordinates 4/64 from each edge.
+    GUITextureBorders borders;
+    borders.left = borders.right = borders.top = borders.bottom = 4;
+    ASSERT_EQ(BuildGUITextureGeometry(Rectf(0, 0, 32, 32), texel, 64, 64, Rectf(0, 0, 1, 1), borders, white, 1.0f, v, indices, indexCount), 16);
+    EXPECT_EQ(indexCount, 54);
+    EXPECT_FLOAT_EQ(v[5].uv.x, 4.0f / 64);
+    EXPECT_FLOAT_EQ(v[5].uv.y, 4.0f / 64);
+    EXPECT_FLOAT_EQ(v[10].uv.x, 60.0f / 64);
+    EXPECT_FLOAT_EQ(v[10].uv.y, 60.0f / 64);
+    EXPECT_EQ(v[5].position, Vector3f(4, 28, 0));
+    EXPECT_EQ(v[15].position, Vector3f(32, 0, 0));
+    // The centre cell: lower-left vertex 5.
+    EXPECT_EQ(std::vector<uint16_t>(indices + 24, indices + 30), (std::vector<uint16_t>{5, 9, 6, 6, 9, 10}));
+}
+
+TEST(GUITexture, NullTextureIsRefused)
+{
+    LogCapture log;
+    DrawGUITexture(Rectf(0, 0, 8, 8), nullptr, ColorRGBAf(1, 1, 1, 1), nullptr, -1);
+    EXPECT_TRUE(log.Contains("DrawGUITexture: texture is null"));
+}
+
+TEST(GUITexture, PassBeyondTheMaterialsPassesIsRefused)
+{
+    ScopedManager<Material> material;
+    material->SetName("Plain");
+    ScopedManager<Texture2D> texture;
+    LogCapture log;
+    DrawGUITexture(Rectf(0, 0, 8, 8), texture.Get(), ColorRGBAf(1, 1, 1, 1), material.Get(), 5);
+    EXPECT_TRUE(log.Contains("Invalid pass number (5) for Graphics.DrawTexture. Material=Plain, npasses=0"));
+}
