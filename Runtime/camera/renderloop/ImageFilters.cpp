@@ -117,9 +117,6 @@ Material* GetBlitCopyMaterial()
     Material* material = Material::CreateMaterial(shader, 61);
     if (material == nullptr)
         return nullptr;
-    // The copy shader tints by "_Color", which its properties leave out.
-    static const FastPropertyName colour = MakeFastPropertyName("_Color");
-    material->SetColor(colour, ColorRGBAf(1, 1, 1, 1));
     g_BlitCopyMaterial = material->GetInstanceID();
     return material;
 }
