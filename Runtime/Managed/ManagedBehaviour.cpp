@@ -679,7 +679,8 @@ void ManagedBehaviour::CallUpdateMethod(int slot)
     }
     // The table holds only methods without parameters in these slots.
     ScriptingMethodPtr method = m_Methods[slot];
-    if (method == nullptr || !IsActive())
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (method == nullptr || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
     ScriptingExceptionPtr exception = nullptr;
     InvokeManagedMethod(method, instance, nullptr, 0, &exception, false);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
+#include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/core/math/Matrix4x4.h"
@@ -20,13 +21,6 @@
 
 namespace
 {
-enum
-{
-    kKeywordLODFadePercentage = 22,
-    kKeywordLODFadeCrossfade = 23,
-    kKeywordInstancingOn = 24,
-};
-
 int32_t SlotQueue(const RenderNodeMaterial& slot, const Shader* shader)
 {
     if (slot.customRenderQueue >= 0)
@@ -139,19 +133,13 @@ void RenderDepthPassOverScene(const RenderNodeQueue& queue, const Matrix4x4f& wo
         if (!next.SameAs(current) || !batcher.CanJoinBatch(node))
         {
             batcher.Flush();
-            keywords.Disable(kKeywordLODFadePercentage);
-            keywords.Disable(kKeywordLODFadeCrossfade);
-            if (fadeBits == 3)
-                keywords.Enable(kKeywordLODFadePercentage);
-            else if (fadeBits == 1)
-                keywords.Enable(kKeywordLODFadeCrossfade);
-            if (Vector4f* sign = BuiltinVector("norva_WorldTransformParams"))
-                sign->w = oddNegative ? -1.0f : 1.0f;
+            SetLODFadeKeywords(keywords, fadeBits);
+            SetWorldTransformSign(oddNegative);
             batcher.SetPass(*next.material, state, next.shader, next.pass, int32_t(passIndex), false);
             current = next;
         }
         batcher.Add(entry.nodeIndex, int32_t(GetSubMeshIndexForMaterial(node.data.staticBatchInfo, int32_t(entry.materialIndex))));
     }
     batcher.Flush();
-    keywords.Disable(kKeywordInstancingOn);
+    keywords.Disable(DrawKeywords::kInstancingOn);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
+#include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
@@ -26,18 +27,6 @@
 
 namespace
 {
-// Fixed keyword bits of the global keyword set.
-enum
-{
-    kKeywordLightmapOn = 11,
-    kKeywordDirLightmapCombined = 12,
-    kKeywordDirLightmapSeparate = 13,
-    kKeywordDynamicLightmapOn = 14,
-    kKeywordVertexLightOn = 19,
-    kKeywordLODFadePercentage = 22,
-    kKeywordLODFadeCrossfade = 23,
-    kKeywordInstancingOn = 24,
-};
 
 // Render-entry flags beyond the ones the sort reads.
 enum : uint32_t
@@ -117,24 +106,6 @@ struct DrawState
     }
 };
 
-void SetLODFadeKeywords(GlobalShaderState& state, uint32_t fadeBits)
-{
-    ShaderKeywordSet& keywords = state.GetKeywords();
-    keywords.Disable(kKeywordLODFadePercentage);
-    keywords.Disable(kKeywordLODFadeCrossfade);
-    if (fadeBits == 3)
-        keywords.Enable(kKeywordLODFadePercentage);
-    else if (fadeBits == 1)
-        keywords.Enable(kKeywordLODFadeCrossfade);
-}
-
-void SetWorldTransformSign(bool oddNegativeScale)
-{
-    int index = -1;
-    if (Vector4f* vectors = BuiltinVectors(); vectors != nullptr && FindBuiltinVectorParam("norva_WorldTransformParams", &index))
-        vectors[index].w = oddNegativeScale ? -1.0f : 1.0f;
-}
-
 // Draws the sorted render entries of one job.
 void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const ForwardPassItem* items, uint32_t count,
                       bool dynamicBatching, const LightingContext& lighting, GlobalShaderState& state)
@@ -178,7 +149,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         {
             batcher.Flush();
             current = next;
-            SetLODFadeKeywords(state, fadeBits);
+            SetLODFadeKeywords(state.GetKeywords(), fadeBits);
             SetWorldTransformSign(oddNegative);
         }
         previousMode = lightMode;
@@ -212,7 +183,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         batcher.Add(entry.nodeIndex, entry.subMeshIndex);
     }
     batcher.Flush();
-    state.GetKeywords().Disable(kKeywordInstancingOn);
+    state.GetKeywords().Disable(DrawKeywords::kInstancingOn);
     if (scissorWasEnabled)
         device.SetScissorRect(scissor);
     else
@@ -278,7 +249,7 @@ uint32_t ClearCamera(const RenderLoopCameraState& camera, bool colourOnly)
 
 void SetupForwardBaseLightsWithoutLights(GlobalShaderState& state)
 {
-    state.GetKeywords().Disable(kKeywordVertexLightOn);
+    state.GetKeywords().Disable(DrawKeywords::kVertexLightOn);
     SetBuiltin("_WorldSpaceLightPos0", Vector4f(0, 0, 0, 0));
     SetBuiltin("_LightColor0", Vector4f(0, 0, 0, 0));
 }
@@ -318,30 +289,30 @@ void SetupNodeLightmaps(const LightmapData& data, uint16_t lightmapIndex, uint16
     ShaderKeywordSet& keywords = state.GetKeywords();
     const bool hasStatic = lightmapIndex < 0xFFFE;
     const bool hasRealtime = dynamicLightmapIndex != 0xFFFF;
-    keywords.Disable(kKeywordDirLightmapCombined);
-    keywords.Disable(kKeywordDirLightmapSeparate);
+    keywords.Disable(DrawKeywords::kDirLightmapCombined);
+    keywords.Disable(DrawKeywords::kDirLightmapSeparate);
     if ((hasStatic || hasRealtime) && data.mode != 2)
     {
         if (data.directionalMode == 2)
-            keywords.Enable(kKeywordDirLightmapSeparate);
+            keywords.Enable(DrawKeywords::kDirLightmapSeparate);
         else if (data.directionalMode == 1)
-            keywords.Enable(kKeywordDirLightmapCombined);
+            keywords.Enable(DrawKeywords::kDirLightmapCombined);
     }
     if (!hasStatic)
-        keywords.Disable(kKeywordLightmapOn);
+        keywords.Disable(DrawKeywords::kLightmapOn);
     else
     {
-        keywords.Enable(kKeywordLightmapOn);
+        keywords.Enable(DrawKeywords::kLightmapOn);
         const bool known = data.staticMaps != nullptr && lightmapIndex < data.staticCount;
         BindBuiltinTexture("norva_Lightmap", known ? data.staticMaps[lightmapIndex][0] : TextureID());
         BindBuiltinTexture("norva_LightmapInd", known ? data.staticMaps[lightmapIndex][1] : TextureID());
     }
     if (!hasRealtime)
     {
-        keywords.Disable(kKeywordDynamicLightmapOn);
+        keywords.Disable(DrawKeywords::kDynamicLightmapOn);
         return;
     }
-    keywords.Enable(kKeywordDynamicLightmapOn);
+    keywords.Enable(DrawKeywords::kDynamicLightmapOn);
     const bool known = data.realtimeMaps != nullptr && dynamicLightmapIndex < data.realtimeCount;
     BindBuiltinTexture("norva_DynamicLightmap", known ? data.realtimeMaps[dynamicLightmapIndex][0] : TextureID());
     if (data.directionalMode != 0)

@@ -378,10 +378,8 @@ void GameObject::SetTag(uint16_t tag)
 
 // --- activation ---
 
-bool GameObject::IsActiveInHierarchy() const
+bool GameObject::ComputeActiveInHierarchy() const
 {
-    if (m_ActiveCache != kActiveCacheUnknown)
-        return m_ActiveCache != 0;
 
     // Up the parent chain without recursion: a chain read from data can be
     // deeper than the call stack. Each visited game object caches its own

@@ -116,7 +116,8 @@ public:
 
     // --- activation ---
     bool IsSelfActive() const { return m_IsActive != 0; }
-    bool IsActiveInHierarchy() const;
+    // Asked for every behaviour in every update pass: the cached answer inline.
+    bool IsActiveInHierarchy() const { return m_ActiveCache != kActiveCacheUnknown ? m_ActiveCache != 0 : ComputeActiveInHierarchy(); }
     void SetActive(bool active);
     void Activate();
     void Deactivate(int mode);
@@ -159,6 +160,8 @@ private:
     void RemoveDuplicateComponents();
     void RemoveUnloadableComponents();
     void RepairComponentLinks();
+    // The walk up the parents when no answer is cached.
+    bool ComputeActiveInHierarchy() const;
 
     dynamic_array<ComponentPair> m_Component;
     uint32_t m_Layer;
