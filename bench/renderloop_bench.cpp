@@ -85,8 +85,14 @@ double RenderLoopFrameSeconds(Scene& scene)
     std::vector<ForwardPassItem> items(context.transparent.size());
     for (uint32_t i = 0; i < items.size(); ++i)
         items[i] = ForwardPassItem{nullptr, i, kPassItemFirstPass};
-    RenderQueueSortContext sortContext{context.transparent.data(), context.nodeQueue->GetNodes(), false};
-    SortForwardPassItems(items.data(), uint32_t(items.size()), ForwardTransparentPassLess{sortContext});
+    // Sorted by a job, as the forward loop does.
+    ForwardPassSortJob sort;
+    sort.items = items.data();
+    sort.count = uint32_t(items.size());
+    sort.context = RenderQueueSortContext{context.transparent.data(), context.nodeQueue->GetNodes(), false};
+    JobFence sorted;
+    ScheduleForwardPassSort(sorted, sort);
+    SyncJobFence(sorted);
     DrawBatcher batcher;
     batcher.Init(*context.nodeQueue, true);
     batcher.SetAppliedPass(&kChannels, true, false, 0);

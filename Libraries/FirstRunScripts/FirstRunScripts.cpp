@@ -156,6 +156,13 @@ void Photographer::Update()
     Say("Photographer asked for super.png at super size 40");
 }
 
+void ImageCopier::OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination)
+{
+    NorvaEngine::Graphics::Blit(source, destination);
+    if (m_Copies++ == 0)
+        Say(destination != nullptr ? "ImageCopier copied the picture into a texture" : "ImageCopier copied the picture to the screen");
+}
+
 void RegisterFirstRunScriptsImage()
 {
     trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
@@ -177,6 +184,9 @@ void RegisterFirstRunScriptsImage()
         .Method("OnDestroy", &Drifter::OnDestroy)
         .Method("OnRenderObject", &Drifter::OnRenderObject)
         .Method("Announce", &Drifter::Announce);
+    trx::RegisterClass<ImageCopier>(kFirstRunScriptsImageName, "FirstRun", "ImageCopier")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnRenderImage", &ImageCopier::OnRenderImage);
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Coroutine.h"
@@ -60,6 +61,16 @@ private:
     int32_t m_RenderObjectCalls = 0;
 
     friend void RegisterFirstRunScriptsImage();
+};
+// An image filter on its camera: copies the camera's picture to where the
+// picture goes, and says so the first time.
+class ImageCopier : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+
+private:
+    int32_t m_Copies = 0;
 };
 // Asks for one screenshot in its second update, "super.png" at super size
 // 40 (taken at 16 times the screen's size), and says so.

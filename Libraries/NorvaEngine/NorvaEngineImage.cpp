@@ -55,9 +55,6 @@ class ScriptPlayable : public trx::Object
 class GameCenterPlatform : public trx::Object
 {
 };
-class Texture : public Object
-{
-};
 
 // Attributes read by field serialization and the message table.
 class SerializeField : public trx::Attribute
@@ -99,7 +96,6 @@ void RegisterEngineObjectClasses()
         .Parent<Object>()
         .Method("get_text", &TextAsset::get_text)
         .Method("ToString", &TextAsset::ToString, trx::kMethodPublic | trx::kMethodVirtual);
-    RegisterClass<Texture>(kImage, "NorvaEngine", "Texture").Parent<Object>();
 
     RegisterValueHolderApi();
     RegisterClass<AsyncOperation>(kImage, "NorvaEngine", "AsyncOperation")
@@ -147,6 +143,7 @@ void RegisterNorvaEngineImage()
     RegisterPlayerPrefsApi();
     RegisterTransformApi();
     RegisterCameraApi();
+    RegisterGraphicsApi();
     RegisterRectTransformApi();
     RegisterDebugApi();
     RegisterExceptionClasses();

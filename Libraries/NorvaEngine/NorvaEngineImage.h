@@ -20,6 +20,7 @@ void RegisterDebugApi();
 void RegisterMathApi();
 void RegisterTransformApi();
 void RegisterCameraApi();
+void RegisterGraphicsApi();
 void RegisterRectTransformApi();
 void RegisterInputApi();
 void RegisterApplicationApi();

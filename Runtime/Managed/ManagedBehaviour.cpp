@@ -13,7 +13,9 @@
 #include "Runtime/Managed/ManagedScriptCache.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/IAnimation.h"
@@ -32,6 +34,7 @@
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/textures/RenderTexture.h"
 
 NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
 NORVA_IMPLEMENT_OBJECT_FACTORY(ManagedBehaviour)
@@ -507,6 +510,7 @@ void ManagedBehaviour::AddToManager()
                 return;
         }
     }
+    UpdateCameraImageFilter(true);
     if (IAudio* audio = GetIAudio())
     {
         if (AudioProcessingUnit* unit = GetOrCreateAudioFilter())
@@ -526,6 +530,46 @@ AudioProcessingUnit* ManagedBehaviour::GetOrCreateAudioFilter()
         m_AudioFilter.store(filter, std::memory_order_release);
     }
     return filter != nullptr ? audio->GetFilterUnit(filter) : nullptr;
+}
+
+void ManagedBehaviour::UpdateCameraImageFilter(bool add)
+{
+    ScriptingMethodPtr method = GetMethod(kSlotOnRenderImage);
+    GameObject* owner = GetGameObjectPtr();
+    Camera* camera = method != nullptr && owner != nullptr ? owner->QueryComponent<Camera>() : nullptr;
+    if (camera == nullptr)
+        return;
+    ImageFilter filter;
+    filter.component = GetInstanceID();
+    filter.renderFunction = &ManagedBehaviour::ImageFilterCallback;
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    filter.transformsToLDR = ManagedMethodHasAttribute(method, core.imageEffectTransformsToLDR);
+    filter.afterOpaque = ManagedMethodHasAttribute(method, core.imageEffectOpaque);
+    if (add)
+        GetCameraImageFilters(*camera).AddImageFilter(filter);
+    else if (ImageFilters* filters = FindCameraImageFilters(*camera))
+        filters->RemoveImageFilter(filter);
+}
+
+void ManagedBehaviour::ImageFilterCallback(Object* object, RenderTexture* source, RenderTexture* destination)
+{
+    if (object == nullptr || !object->Is<ManagedBehaviour>())
+        return;
+    ManagedBehaviour& self = *static_cast<ManagedBehaviour*>(object);
+    if (self.GetInstance() == nullptr || self.m_Cache == nullptr || self.m_Cache->IsStateMachineBehaviour())
+        return;
+    const InstanceID id = self.GetInstanceID();
+    self.RunStart();
+    if (!self.StillAlive(id) || self.GetInstance() == nullptr)
+        return;
+    ScriptingMethodPtr method = self.GetMethod(kSlotOnRenderImage);
+    if (method == nullptr)
+        return;
+    ManagedInvocation invocation(self.GetInstance(), method);
+    invocation.AddObject(source != nullptr ? GetManagedWrapper(source) : nullptr);
+    invocation.AddObject(destination != nullptr ? GetManagedWrapper(destination) : nullptr);
+    invocation.contextInstanceID = id;
+    invocation.Invoke();
 }
 
 void ManagedBehaviour::UnlinkLists()
@@ -565,6 +609,8 @@ bool ManagedBehaviour::DoGUI(void* eventArgument, void* arguments)
 void ManagedBehaviour::RemoveFromManager()
 {
     UnlinkLists();
+    if (GetInstance() != nullptr)
+        UpdateCameraImageFilter(false);
     if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
         return;
     const InstanceID id = GetInstanceID();

@@ -20,6 +20,8 @@ struct ManagedGUIState;
 class AudioScriptFilter;
 class AudioProcessingUnit;
 
+class RenderTexture;
+
 class ManagedBehaviour : public Behaviour
 {
     NORVA_DECLARE_OBJECT(ManagedBehaviour, Behaviour)
@@ -134,6 +136,9 @@ public:
     // The script's "OnRenderObject", called by the camera registry after a
     // camera's render.
     void CallOnRenderObject();
+    // The camera's image filter of a script with "OnRenderImage": Start
+    // first when it has not run, then OnRenderImage(source, destination).
+    static void ImageFilterCallback(Object* behaviour, RenderTexture* source, RenderTexture* destination);
 
     // One OnGUI call through the GUI module (Start first when it has not
     // run); false without an instance or OnGUI, else whether a control used
@@ -153,6 +158,8 @@ public:
     int32_t GetGUILayoutValue() const { return m_GUILayoutValue; }
 
 private:
+    // Joins or leaves the image filters of the camera on the game object.
+    void UpdateCameraImageFilter(bool add);
     void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void WarnIfScriptMissing() const;

@@ -10,6 +10,7 @@
 #include "Runtime/camera/effects/HaloManager.h"
 #include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
@@ -286,6 +287,7 @@ void Camera::CleanupBeforeDestroy()
     Object* target = FindObjectByInstanceID(m_TargetTexture.instanceID, true);
     if (target != nullptr && target->IsDerivedFrom(TypeOf<RenderTexture>()))
         static_cast<RenderTexture*>(target)->Release();
+    ForgetCameraImageFilters(GetInstanceID());
     Super::CleanupBeforeDestroy();
 }
 

@@ -1,16 +1,21 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/effects/CameraEffects.h"
 #include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/renderloop/DepthPass.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
@@ -24,8 +29,14 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 
 namespace
 {
@@ -137,16 +148,162 @@ void ActivateCameraTarget(const Camera& camera)
     RenderTexture::SetActiveSurfaces(count, colors, camera.GetTargetDepthBuffer(), owners, 0, 0, 0, flags);
 }
 
+// Where a render with image filters draws: the filters' first texture
+// (of the camera's pixel size) unless the camera keeps its old content on
+// the back buffer, in which case it draws there directly.
+struct CameraFilterTargets
+{
+    ImageFilters* filters = nullptr;
+    RenderTexture* intermediate = nullptr;
+    bool needsIntermediate = false;
+    bool directToTarget = false;
+};
+
+CameraFilterTargets PrepareImageFilters(const Camera& camera, RenderLoopCameraState& state)
+{
+    CameraFilterTargets targets;
+    targets.filters = FindCameraImageFilters(camera);
+    if (targets.filters == nullptr)
+        return targets;
+    ImageFilters& filters = *targets.filters;
+    // Multisampled render textures are not used, so only filters that run
+    // after the opaque objects need the picture in a texture of its own.
+    targets.needsIntermediate = state.renderingPath == 2 || state.renderingPath == 3 || !filters.GetAfterOpaqueFilters().empty();
+    if (filters.IsEmpty() && !targets.needsIntermediate)
+        return targets;
+    filters.Prepare(targets.needsIntermediate, false, 1);
+    RenderSurfaceHandle first = camera.GetTargetColorBuffer(0);
+    targets.directToTarget = !targets.needsIntermediate && camera.GetTargetTexture() == nullptr && (first == nullptr || first->backBuffer != 0) &&
+                             (state.clearFlags == 3 || state.clearFlags == 4);
+    if (targets.directToTarget || filters.GetFirstTarget() == nullptr)
+        return targets;
+    targets.intermediate = filters.GetFirstTarget();
+    // A camera that keeps its target texture's content starts from it.
+    if ((state.clearFlags == 3 || state.clearFlags == 4) && camera.GetTargetTexture() != nullptr)
+        BlitCopy(camera.GetTargetTexture(), targets.intermediate);
+    state.viewport[0] = state.viewport[1] = 0;
+    state.viewport[2] = targets.intermediate->GetDataWidth();
+    state.viewport[3] = targets.intermediate->GetDataHeight();
+    return targets;
+}
+
 // The render's target, viewport and matrices.
-void SetupRender(const Camera& camera, const RenderLoopCameraState& state, uint32_t flags)
+void SetupRender(const Camera& camera, const RenderLoopCameraState& state, RenderTexture* intermediate, uint32_t flags)
 {
     GfxDevice& device = GetGfxDevice();
     if ((flags & kCameraRenderSetTarget) != 0)
     {
-        ActivateCameraTarget(camera);
+        if (intermediate != nullptr)
+            RenderTexture::SetActive(intermediate, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+        else
+            ActivateCameraTarget(camera);
         device.SetViewport(RectInt(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]));
     }
     SetCameraMatrices(state);
+}
+
+// While the pre-render callbacks run the camera is hidden (hide flag 0x40)
+// and the renderer registry counts as rendering, so renderers enabled there
+// are refused rather than joining a scene that is already culled. The flag
+// goes back to what it was, on a camera the callbacks left alive.
+struct PreRenderCallbackScope
+{
+    static constexpr uint32_t kHiddenWhileRendering = 0x40;
+    explicit PreRenderCallbackScope(Camera& camera)
+        : m_Camera(camera.GetInstanceID()), m_WasHidden((camera.GetHideFlags() & kHiddenWhileRendering) != 0)
+    {
+        GetRendererRegistry().BeginRender();
+        camera.SetHideFlags(camera.GetHideFlags() | kHiddenWhileRendering);
+    }
+    ~PreRenderCallbackScope()
+    {
+        if (Camera* camera = Resolve(m_Camera))
+            camera->SetHideFlags(m_WasHidden ? camera->GetHideFlags() | kHiddenWhileRendering : camera->GetHideFlags() & ~kHiddenWhileRendering);
+        GetRendererRegistry().EndRender();
+    }
+    PreRenderCallbackScope(const PreRenderCallbackScope&) = delete;
+    PreRenderCallbackScope& operator=(const PreRenderCallbackScope&) = delete;
+    InstanceID m_Camera;
+    bool m_WasHidden;
+};
+
+// Built-in keyword indices of the global keyword set.
+enum
+{
+    kKeywordSoftParticlesOn = 20,
+};
+
+// The depth textures of the render in progress, returned to the pool when
+// the render ends.
+struct CameraDepthTextures
+{
+    CameraDepthTextures() = default;
+    CameraDepthTextures(const CameraDepthTextures&) = delete;
+    CameraDepthTextures& operator=(const CameraDepthTextures&) = delete;
+    ~CameraDepthTextures() { Release(); }
+    void Release()
+    {
+        if (depth != nullptr)
+            if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                pool->ReleaseTemporary(depth);
+        depth = nullptr;
+    }
+    RenderTexture* depth = nullptr;
+};
+
+// The camera's depth texture, when its depth texture mode asks for one:
+// the opaque objects' depth drawn with their shadow-caster passes into a
+// temporary of the camera's pixel size, published as "_CameraDepthTexture"
+// and "_LastCameraDepthTexture". Soft particles read it in perspective views.
+void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, SharedRendererScene* scene, const RenderLoopCameraState& state,
+                         CameraDepthTextures& textures)
+{
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr)
+        return;
+    ShaderKeywordSet& keywords = global->GetKeywords();
+    keywords.Disable(kKeywordSoftParticlesOn);
+    const QualitySettings* quality = GetQualitySettings();
+    const bool soft = !state.orthographic && quality != nullptr && quality->GetCurrent().softParticles;
+    const bool deferred = state.renderingPath == 2 || state.renderingPath == 3;
+    if (soft && deferred)
+        keywords.Enable(kKeywordSoftParticlesOn);
+    int32_t wanted = camera.GetDepthTextureMode() & (kDepthTextureDepth | kDepthTextureDepthNormals);
+    // Deferred paths always need the depth (no device here reads the depth
+    // buffer directly) and write normals into their own buffers.
+    if (deferred)
+        wanted = (wanted | kDepthTextureDepth) & ~kDepthTextureDepthNormals;
+    // No light class exists, so no shadow-casting directional light asks
+    // for the depth behind screen-space shadows.
+    if ((wanted & kDepthTextureDepth) == 0 || !GetGraphicsCaps().supportsDepthTextures || !camera.IsValidToRender())
+        return;
+    if (soft)
+        keywords.Enable(kKeywordSoftParticlesOn);
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr || scene == nullptr)
+        return;
+    textures.Release();
+    const Rectf rect = camera.GetPixelRect();
+    RenderTexture* depth = pool->GetTemporary(int(rect.width), int(rect.height), 2, 1, 0, 0, 0, 1);
+    if (depth == nullptr)
+        return;
+    textures.depth = depth;
+    depth->SetName("Camera DepthTexture");
+    depth->SetFilterMode(0);
+    if (!RenderTexture::SetActive(depth))
+        return;
+    GfxDevice& device = GetGfxDevice();
+    GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+    SetCameraMatrices(state);
+    SetupCameraShaderParameters(camera);
+    GlobalShaderState passState(*global);
+    RenderDepthPassOverScene(scene->renderNodeQueue, state.worldToCamera, culling.replacementShader, culling.replacementTag, passState);
+    static const FastPropertyName cameraDepth = MakeFastPropertyName("_CameraDepthTexture");
+    static const FastPropertyName lastCameraDepth = MakeFastPropertyName("_LastCameraDepthTexture");
+    global->GetProperties().SetTexture(cameraDepth, depth);
+    global->GetProperties().SetTexture(lastCameraDepth, depth);
+    // What the camera draws next goes to its own target again.
+    ActivateCameraTarget(camera);
 }
 
 // Held by instance ID: a script callback may destroy the camera mid-render.
@@ -201,12 +358,16 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     GetCameraRegistry().SetCurrentCamera(&camera);
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
-        SendCameraMessage(camera, Messages::kOnPreRender);
-        // A handler may have destroyed the camera.
-        if (FindObjectByInstanceID(self) != &camera)
-            return;
-        FireManagedCameraCallback(camera, CameraScriptCallback::kPreRender);
-        if (FindObjectByInstanceID(self) != &camera)
+        bool alive = false;
+        {
+            PreRenderCallbackScope callbacks(camera);
+            SendCameraMessage(camera, Messages::kOnPreRender);
+            // A handler may have destroyed the camera.
+            if (FindObjectByInstanceID(self) == &camera)
+                FireManagedCameraCallback(camera, CameraScriptCallback::kPreRender);
+            alive = FindObjectByInstanceID(self) == &camera;
+        }
+        if (!alive)
             return;
     }
     if (!camera.IsValidToRender())
@@ -215,14 +376,21 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         return;
     }
     SetSharedRendererSceneRelease(&ReleaseSnapshot);
-    SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling));
-    const RenderLoopCameraState state = CameraStateOf(camera, culling);
-    SetupRender(camera, state, flags);
+    SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling), culling.activeLights);
+    RenderLoopCameraState state = CameraStateOf(camera, culling);
+    CameraDepthTextures depthTextures;
+    RenderDepthTextures(camera, culling, scene, state, depthTextures);
+    const CameraFilterTargets filterTargets = PrepareImageFilters(camera, state);
+    SetupRender(camera, state, filterTargets.intermediate, flags);
     SetupCameraShaderParameters(camera);
     SetupCameraBillboardParameters(camera);
     CameraRenderLoop holder;
     if (camera.IsValidToRender() && scene != nullptr && RenderLoopContext::Create(state, scene, holder) != nullptr)
         DoRenderLoop(holder);
+    // The filters marked to run after the opaque objects run once the loop
+    // has drawn everything, before those of the end.
+    if (filterTargets.filters != nullptr && !filterTargets.filters->GetAfterOpaqueFilters().empty())
+        filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, true, filterTargets.directToTarget, false);
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
         SendCameraMessage(camera, Messages::kOnPostRender);
@@ -236,13 +404,126 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         RenderHalosAndFlares(camera, culling);
         InvokeRenderObjectListeners();
     }
-    // A listener may have destroyed the camera.
+    // The image filters write the picture into the camera's own target; a
+    // camera its callbacks destroyed took its filters with it.
+    if (filterTargets.filters != nullptr && FindObjectByInstanceID(self) == &camera)
+    {
+        if ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled())
+            filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, false, filterTargets.directToTarget, false);
+        filterTargets.filters->ReleaseTargets();
+    }
+    // A listener or a filter may have destroyed the camera.
     if (drawsOverlays && (flags & kCameraRenderSkipScriptCallbacks) == 0 && FindObjectByInstanceID(self) == &camera)
         RenderCameraGUILayer(camera);
     // The per-frame data of the render: the loop context and its scene reference.
     holder.EndFrame();
     if (FindObjectByInstanceID(self) == &camera)
         ClearCameraShadowCache(camera.GetShadowCache());
+}
+
+namespace
+{
+// The device state a render from script saves and puts back, so drawing
+// that was going on around it carries on as before.
+struct CameraRenderOldState
+{
+    CameraRenderOldState()
+    {
+        GfxDevice& device = GetGfxDevice();
+        viewport = device.GetViewport();
+        scissor = device.GetScissorRect();
+        scissorEnabled = device.IsScissorEnabled();
+        RenderTexture* active = RenderTexture::GetActive();
+        activeTexture = active != nullptr ? active->GetInstanceID() : kInstanceIDNone;
+        Camera* current = GetCameraRegistry().GetCurrentCamera();
+        currentCamera = current != nullptr ? current->GetInstanceID() : kInstanceIDNone;
+        world = device.GetWorldMatrix();
+        view = device.GetViewMatrix();
+        projection = device.GetProjectionMatrix();
+        if (GlobalShaderState* global = GetGlobalShaderState())
+            for (int i = 0; i < 2; ++i)
+            {
+                const int32_t index = global->GetProperties().FindPropertyIndex(DepthTextureName(i), kShaderPropTexture);
+                hasDepthTexture[i] = index >= 0;
+                if (index >= 0)
+                    depthTextures[i] = *global->GetProperties().GetTextureValue(index);
+            }
+    }
+    void Restore() const
+    {
+        GfxDevice& device = GetGfxDevice();
+        Object* camera = currentCamera != kInstanceIDNone ? FindObjectByInstanceID(currentCamera) : nullptr;
+        if (camera != nullptr && camera->IsDerivedFrom(TypeOf<Camera>()))
+        {
+            Camera& saved = *static_cast<Camera*>(camera);
+            GetCameraRegistry().SetCurrentCamera(&saved);
+            SetupCameraShaderParameters(saved);
+        }
+        Object* texture = activeTexture != kInstanceIDNone ? FindObjectByInstanceID(activeTexture) : nullptr;
+        RenderTexture::SetActive(texture != nullptr && texture->IsDerivedFrom(TypeOf<RenderTexture>()) ? static_cast<RenderTexture*>(texture) : nullptr,
+                                 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+        device.SetViewport(viewport);
+        if (scissorEnabled)
+            device.SetScissorRect(scissor);
+        else
+            device.DisableScissor();
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+        if (GlobalShaderState* global = GetGlobalShaderState())
+            for (int i = 0; i < 2; ++i)
+                if (hasDepthTexture[i])
+                    global->GetProperties().SetTextureValue(DepthTextureName(i), depthTextures[i]);
+    }
+    static FastPropertyName DepthTextureName(int i)
+    {
+        static const FastPropertyName names[2] = {MakeFastPropertyName("_CameraDepthTexture"), MakeFastPropertyName("_CameraDepthNormalsTexture")};
+        return names[i];
+    }
+
+    RectInt viewport;
+    RectInt scissor;
+    bool scissorEnabled = false;
+    InstanceID activeTexture = kInstanceIDNone;
+    InstanceID currentCamera = kInstanceIDNone;
+    Matrix4x4f world, view, projection;
+    bool hasDepthTexture[2] = {false, false};
+    TexturePropertyValue depthTextures[2];
+};
+} // namespace
+
+bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag)
+{
+    if (!IsGfxDeviceCreated())
+        return false;
+    GetRendererRegistry().PrepareRenderersForRendering();
+    GfxDevice& device = GetGfxDevice();
+    const bool keepState = (flags & kCameraRenderStandaloneNoRestore) == 0;
+    std::optional<CameraRenderOldState> saved;
+    if (keepState)
+        saved.emplace();
+    GetCameraRegistry().SetCurrentCamera(&camera);
+    if (camera.IsImplicitAspect())
+        camera.ResetAspect();
+    CameraCullingData culling;
+    culling.replacementShader = replacementShader;
+    culling.replacementTag = replacementShader != nullptr && replacementTag != nullptr && replacementTag[0] != 0 ? Lumicode::GetShaderTagID(replacementTag) : -1;
+    const InstanceID self = camera.GetInstanceID();
+    camera.Cull(culling, kCullFlagForceEvenIfDisabled);
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    if (FindObjectByInstanceID(self) == &camera)
+    {
+        const TimeManager* time = GetTimeManager();
+        camera.UpdateVelocity(time != nullptr ? time->GetActiveClock().inverseDeltaTime : 1.0f);
+        RenderCamera(camera, culling, flags | kCameraRenderEvenIfDisabled | (replacementShader != nullptr ? kCameraRenderSkipScriptCallbacks : 0u));
+    }
+    if (saved)
+        saved->Restore();
+    if (beganFrame)
+        device.EndFrame();
+    return true;
 }
 
 void AddRenderObjectListener(BehaviourListNode& node)

@@ -11,6 +11,7 @@
 class BehaviourListNode;
 class Camera;
 class RenderTexture;
+class Shader;
 struct CameraCullingData;
 struct RenderSurfaceBase;
 
@@ -18,6 +19,8 @@ enum CameraRenderFlags : uint32_t
 {
     kCameraRenderEvenIfDisabled = 0x01,
     kCameraRenderSetTarget = 0x04,
+    // A render from script that leaves the device state as it ends.
+    kCameraRenderStandaloneNoRestore = 0x10,
     kCameraRenderSkipScriptCallbacks = 0x40,
 };
 
@@ -38,6 +41,16 @@ void FireManagedCameraCallback(Camera& camera, CameraScriptCallback which);
 // camera that its "OnPreRender" handlers made invalid are refused with a
 // warning.
 void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags);
+
+// A render asked for by script (Camera.Render, Camera.RenderWithShader),
+// also of a disabled camera: culls and renders it and, unless flags has
+// kCameraRenderStandaloneNoRestore, puts the device state, the current
+// camera and the depth-texture values back afterwards. With a replacement
+// shader every object draws with the sub-shader whose replacementTag value
+// matches its own shader's (all with the first sub-shader for an empty tag),
+// and the script callbacks, halos and "OnRenderObject" listeners are
+// skipped. False without a graphics device.
+bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag);
 
 class CameraRegistry
 {

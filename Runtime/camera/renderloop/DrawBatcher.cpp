@@ -1,22 +1,35 @@
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/lighting/SHShaderConstants.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
 
 DrawBatcher::DrawBatcher()
     : m_Nodes(nullptr), m_NodeCount(0), m_Pending(kMemTempAlloc), m_DynamicBatching(false), m_DrawCallback(nullptr),
-      m_BatchDrawCallback(nullptr), m_BatchingFlags(0), m_Channels(nullptr), m_PassFlags(0), m_PropertyBlockKey(0)
+      m_BatchDrawCallback(nullptr), m_BatchingFlags(0), m_Channels(nullptr), m_PassFlags(0), m_PropertyBlockKey(0), m_Instancing(false),
+      m_StateFlags(6)
 {
 }
 
-void DrawBatcher::Init(const RenderNodeQueue& queue, bool dynamicBatching)
+namespace
+{
+// Bit 24 of the global keyword set.
+constexpr int kKeywordInstancingOn = 24;
+} // namespace
+
+void DrawBatcher::Init(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing)
 {
     m_Nodes = queue.GetNodes();
     m_NodeCount = queue.GetNodeCount();
@@ -29,12 +42,21 @@ void DrawBatcher::Init(const RenderNodeQueue& queue, bool dynamicBatching)
     m_Channels = nullptr;
     m_PassFlags = 0;
     m_PropertyBlockKey = 0;
+    m_PerDraw.Clear(true);
+    m_Instancing = instancing && GetGraphicsCaps().supportsInstancing;
+    m_StateFlags = 6;
 }
 
 bool DrawBatcher::SetPass(const SharedMaterialData& material, GlobalShaderState& state, Shader* shader, Lumicode::Pass* pass, int32_t passIndex,
-                          bool moreThanOnePass)
+                          bool moreThanOnePass, uint32_t batchingFlags)
 {
     Flush();
+    const bool passInstancing = m_Instancing && pass != nullptr && pass->m_HasInstancingVariant;
+    m_StateFlags = uint8_t((m_StateFlags & ~3u) | (passInstancing ? 1u : 0u) | ((batchingFlags & 2u) != 0 ? 2u : 0u));
+    if (UsesInstancing())
+        state.GetKeywords().Enable(kKeywordInstancingOn);
+    else
+        state.GetKeywords().Disable(kKeywordInstancingOn);
     const uint32_t* channels = SharedMaterialData::ApplyPass(material, state, shader, pass, passIndex, nullptr, nullptr);
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     SetAppliedPass(channels, PassAllowsBatching(pass), moreThanOnePass, runtime != nullptr ? runtime->m_BatchingMode : 0);
@@ -48,10 +70,30 @@ void DrawBatcher::SetAppliedPass(const uint32_t* channels, bool allowsBatching, 
     m_PassFlags = uint8_t((allowsBatching ? 1 : 0) | (moreThanOnePass ? 2 : 0) | ((disableBatchingMode & 3) << 2));
 }
 
+void DrawBatcher::ApplyPerDrawProperties()
+{
+    if (m_PerDraw.GetPending().empty() && m_PerDraw.IsEmpty())
+        return;
+    CommitPendingProperties(m_PerDraw);
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ApplyShaderProperties(m_PerDraw);
+    m_PerDraw.Clear(true);
+}
+
 void DrawBatcher::Add(uint32_t nodeIndex, int32_t subMesh)
 {
-    if (m_Channels == nullptr || nodeIndex >= m_NodeCount)
+    if (m_Channels == nullptr)
+    {
+        // Nothing is drawn until a pass applies: the values set for this
+        // item go with it.
+        if (!m_PerDraw.GetPending().empty() || !m_PerDraw.IsEmpty())
+            m_PerDraw.Clear(true);
         return;
+    }
+    if (nodeIndex >= m_NodeCount)
+        return;
+    if (!m_PerDraw.GetPending().empty() || !m_PerDraw.IsEmpty())
+        ApplyPerDrawProperties();
     const RenderNode& node = m_Nodes[nodeIndex];
     if (node.drawCallback != m_DrawCallback || node.batchDrawCallback != m_BatchDrawCallback || node.batchingFlags != m_BatchingFlags)
     {
@@ -90,7 +132,7 @@ void DrawBatcher::Draw(const RenderNodeDrawItem* items, uint32_t count)
 {
     const RenderNode& first = m_Nodes[items[0].nodeIndex];
     const uint32_t channels = m_Channels != nullptr ? *m_Channels : 0;
-    if (count != 1 && first.batchDrawCallback != nullptr)
+    if ((count != 1 || UsesInstancing()) && first.batchDrawCallback != nullptr)
     {
         first.batchDrawCallback(m_Nodes, items, count, channels);
         return;
@@ -134,11 +176,19 @@ int FindVector(const char* name)
     return FindBuiltinVectorParam(name, &index) ? index : -1;
 }
 
-void SetBuiltinVector(int index, const Vector4f& value)
+// A built-in value to the device block and, when a batcher is given, to its
+// per-draw sheet.
+void SendVector(DrawBatcher* batcher, int index, const Vector4f& value)
 {
-    if (index >= 0 && IsGfxDeviceCreated())
+    if (index < 0)
+        return;
+    if (IsGfxDeviceCreated())
         GetGfxDevice().GetBuiltinVectors()[index] = value;
+    if (batcher != nullptr)
+        batcher->GetPerDrawProperties().AppendVector(int32_t(uint32_t(index) | kBuiltinVectorBit), value);
 }
+
+const Vector4f kIdentityST(1, 1, 0, 0);
 } // namespace
 
 void PerDrawValues::Init()
@@ -146,20 +196,31 @@ void PerDrawValues::Init()
     lodFadeIndex = FindVector("norva_LODFade");
     lightmapSTIndex = FindVector("norva_LightmapST");
     dynamicLightmapSTIndex = FindVector("norva_DynamicLightmapST");
-    lastFade = 0.0f;
-    SetBuiltinVector(lodFadeIndex, Vector4f(0, 0, 0, 0));
-    SetBuiltinVector(lightmapSTIndex, Vector4f(1, 1, 0, 0));
-    SetBuiltinVector(dynamicLightmapSTIndex, Vector4f(1, 1, 0, 0));
+    shIndex = FindVector("norva_SHAr");
+    SendVector(nullptr, lightmapSTIndex, kIdentityST);
+    SendVector(nullptr, dynamicLightmapSTIndex, kIdentityST);
     lightmapIdentitySet = true;
+    lastFade = 0.0f;
+    SendVector(nullptr, lodFadeIndex, Vector4f(0, 0, 0, 0));
+    lastSH.Clear();
+    Vector4f vectors[kSHShaderConstantCount];
+    SetSHShaderConstants(lastSH, vectors);
+    for (int k = 0; k < kSHShaderConstantCount && shIndex >= 0; ++k)
+        SendVector(nullptr, shIndex + k, vectors[k]);
+    lastVolumeIndex = -1;
+    SetLPPV(nullptr, ProbeVolumeRecord(), false);
 }
 
 void PerDrawValues::SetLODFade(DrawBatcher& batcher, float fade)
 {
-    if (!LODFadeEquals(fade, lastFade))
+    const float magnitude = std::fabs(fade);
+    const Vector4f value(magnitude, std::fmin(std::floor(magnitude * 16.0f), 15.0f) / 16.0f, 0, 0);
+    if (batcher.UsesInstancing())
+        SendVector(nullptr, lodFadeIndex, value);
+    else if (!LODFadeEquals(fade, lastFade))
     {
         batcher.Flush();
-        const float magnitude = std::fabs(fade);
-        SetBuiltinVector(lodFadeIndex, Vector4f(magnitude, std::fmin(std::floor(magnitude * 16.0f), 15.0f) / 16.0f, 0, 0));
+        SendVector(&batcher, lodFadeIndex, value);
     }
     lastFade = fade;
 }
@@ -172,13 +233,87 @@ void PerDrawValues::SetLightmapST(DrawBatcher& batcher, const RenderNode& node)
         if (lightmapIdentitySet)
             return;
         batcher.Flush();
-        SetBuiltinVector(lightmapSTIndex, Vector4f(1, 1, 0, 0));
-        SetBuiltinVector(dynamicLightmapSTIndex, Vector4f(1, 1, 0, 0));
+        SendVector(&batcher, lightmapSTIndex, kIdentityST);
+        SendVector(&batcher, dynamicLightmapSTIndex, kIdentityST);
         lightmapIdentitySet = true;
         return;
     }
     lightmapIdentitySet = false;
     batcher.Flush();
-    SetBuiltinVector(lightmapSTIndex, node.data.lightmapST);
-    SetBuiltinVector(dynamicLightmapSTIndex, node.data.lightmapSTDynamic);
+    SendVector(&batcher, lightmapSTIndex, node.data.lightmapST);
+    SendVector(&batcher, dynamicLightmapSTIndex, node.data.lightmapSTDynamic);
+}
+
+void PerDrawValues::SetSH(DrawBatcher& batcher, const SphericalHarmonicsL2& sh)
+{
+    if (std::memcmp(sh.sh, lastSH.sh, sizeof(sh.sh)) == 0)
+        return;
+    SetSHCoefficients(batcher, sh);
+    lastSH = sh;
+}
+
+void PerDrawValues::SetNodeProbeVolume(DrawBatcher& batcher, const dynamic_array<ProbeVolumeRecord>& records, uint32_t volumeIndex)
+{
+    if (int32_t(volumeIndex) == lastVolumeIndex)
+        return;
+    ProbeVolumeRecord record;
+    GetLPPVRecord(records, volumeIndex, record);
+    // An index past the snapshot's volumes is no volume.
+    SetLPPV(&batcher, record, volumeIndex != kNoProbeVolume && volumeIndex < records.size());
+    lastVolumeIndex = int32_t(volumeIndex);
+}
+
+void SetSHCoefficients(DrawBatcher& batcher, const SphericalHarmonicsL2& sh)
+{
+    batcher.Flush();
+    int first = -1;
+    if (!FindBuiltinVectorParam("norva_SHAr", &first))
+        return;
+    Vector4f vectors[kSHShaderConstantCount];
+    SetSHShaderConstants(sh, vectors);
+    batcher.GetPerDrawProperties().GetPending().reserve(batcher.GetPerDrawProperties().GetPending().size() + kSHShaderConstantCount);
+    for (int k = 0; k < kSHShaderConstantCount; ++k)
+        SendVector(&batcher, first + k, vectors[k]);
+}
+
+void SetLPPV(DrawBatcher* batcher, const ProbeVolumeRecord& record, bool enabled)
+{
+    if (batcher != nullptr)
+        batcher->Flush();
+    const Vector3f& e = record.extents;
+    const Vector3f min = record.centre - e;
+    Vector4f sizeInv(1, 1, 1, 0);
+    if (enabled && e.x * e.x + e.y * e.y + e.z * e.z > 1e-10f)
+        sizeInv = Vector4f(0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0);
+    SendVector(batcher, FindVector("norva_ProbeVolumeMin"), Vector4f(min.x, min.y, min.z, 0));
+    SendVector(batcher, FindVector("norva_ProbeVolumeSizeInv"), sizeInv);
+    SendVector(batcher, FindVector("norva_ProbeVolumeParams"), Vector4f(enabled ? 1.0f : 0.0f, record.localSpace ? 1.0f : 0.0f, record.texelSize, 0));
+    int matrix = -1;
+    if (FindBuiltinMatrixParam("norva_ProbeVolumeWorldToObject", &matrix))
+    {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().GetBuiltinMatrices()[matrix] = record.worldToVolume;
+        if (batcher != nullptr)
+            batcher->GetPerDrawProperties().AddPending(kShaderPropMatrix, int32_t(uint32_t(matrix) | kBuiltinMatrixBit), &record.worldToVolume);
+    }
+    int texture = -1;
+    if (FindBuiltinTextureParam("norva_ProbeVolumeSH", &texture))
+    {
+        if (IsGfxDeviceCreated())
+        {
+            ShaderTextureValue& value = GetGfxDevice().GetBuiltinTextures()[texture];
+            value.textureID = record.texture;
+            value.dimension = kTexDim3D;
+            value.auxiliary = 0;
+        }
+        if (batcher != nullptr)
+            batcher->GetPerDrawProperties().SetTextureId(FastPropertyName(int32_t(uint32_t(texture) | kBuiltinTextureBits)), record.texture,
+                                                         kTexDim3D, 0);
+    }
+}
+
+void GetLPPVRecord(const dynamic_array<ProbeVolumeRecord>& records, uint32_t index, ProbeVolumeRecord& out)
+{
+    if (index != kNoProbeVolume && index < records.size())
+        out = records[index];
 }

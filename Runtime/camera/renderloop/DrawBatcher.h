@@ -5,6 +5,9 @@
 // as one batch, and items that may not batch are drawn alone.
 #include <cstdint>
 
+#include "Runtime/camera/DynamicPropertySheet.h"
+#include "Runtime/camera/renderloop/ProbeVolumeRecord.h"
+#include "Runtime/core/math/SphericalHarmonicsL2.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
 
@@ -26,12 +29,17 @@ public:
     };
 
     DrawBatcher();
-    void Init(const RenderNodeQueue& queue, bool dynamicBatching);
+    // instancing: the job asks for instancing; the batcher uses it only when
+    // the device supports it.
+    void Init(const RenderNodeQueue& queue, bool dynamicBatching, bool instancing = false);
 
     // Applies the pass of the material's shader; false (and no current
-    // pass, so later items are dropped) when it cannot be applied.
+    // pass, so later items are dropped) when it cannot be applied. Bit 1 of
+    // the batching flags asks for instancing: "INSTANCING_ON" is set when
+    // the pass has an instancing variant and the batcher instances, else
+    // cleared.
     bool SetPass(const SharedMaterialData& material, GlobalShaderState& state, Shader* shader, Lumicode::Pass* pass, int32_t passIndex,
-                 bool moreThanOnePass);
+                 bool moreThanOnePass, uint32_t batchingFlags = 0);
     // The result of applying a pass: the vertex channels it reads (null: not
     // applied), whether it may batch, and the shader's "DisableBatching"
     // mode (0 off, 1 on for batching-flag bit 0 nodes, 2 while LOD fading).
@@ -44,6 +52,18 @@ public:
     bool CanJoinBatch(const RenderNode& node) const { return node.propertyHash == m_PropertyBlockKey; }
     bool HasPass() const { return m_Channels != nullptr; }
     uint32_t GetPendingCount() const { return uint32_t(m_Pending.size()); }
+
+    // Per-object built-in values set between draws: sent to the device
+    // before the next item is added.
+    DynamicPropertySheet& GetPerDrawProperties() { return m_PerDraw; }
+    // Merges the pending per-draw values, sends them to the device and
+    // empties the sheet, keeping its storage.
+    void ApplyPerDrawProperties();
+    bool IsInstancing() const { return m_Instancing; }
+    // Bit 0 the applied pass instances, bit 1 its batching flags asked for
+    // instancing, bit 2 the pending batch's property block can be instanced.
+    uint8_t GetStateFlags() const { return m_StateFlags; }
+    bool UsesInstancing() const { return (m_StateFlags & 3) == 3; }
 
 private:
     void Draw(const RenderNodeDrawItem* items, uint32_t count);
@@ -60,6 +80,9 @@ private:
     // "DisableBatching" mode.
     uint8_t m_PassFlags;
     uint32_t m_PropertyBlockKey;
+    DynamicPropertySheet m_PerDraw;
+    bool m_Instancing;
+    uint8_t m_StateFlags;
 };
 
 // Whether items drawn with the pass may be batched: a pass drawn once per
@@ -72,22 +95,43 @@ void SetNodeWorldMatrix(const RenderNode& node);
 // same sixteenth; negatives within 1e-6.
 bool LODFadeEquals(float a, float b);
 
-// Per-draw built-in values of one render job, sent only when they change.
+// Per-draw built-in values of one render job, sent only when they change:
+// written to the device's built-in block (for a draw issued directly) and
+// appended to the batcher's per-draw sheet (for a batch draw).
 struct PerDrawValues
 {
     float lastFade = 0.0f;
     bool lightmapIdentitySet = false;
+    // The last 27 spherical-harmonics coefficients sent.
+    SphericalHarmonicsL2 lastSH;
+    // The proxy volume last sent (-1 the default record).
+    int32_t lastVolumeIndex = -1;
     int lodFadeIndex = -1;
     int lightmapSTIndex = -1;
     int dynamicLightmapSTIndex = -1;
+    // "norva_SHAr" .. "norva_SHC" follow the first one.
+    int shIndex = -1;
 
-    // The device's LOD fade and lightmap scale-offsets start at their
-    // defaults.
+    // The device's lightmap scale-offsets (1, 1, 0, 0), LOD fade zero, SH
+    // vectors from zero coefficients and proxy-volume values from the
+    // default record.
     void Init();
     // "norva_LODFade" = (|fade|, its sixteenth, 0, 0); a change flushes the
-    // batch first.
+    // batch first. With instancing it goes to the device on every call and
+    // never to the sheet.
     void SetLODFade(DrawBatcher& batcher, float fade);
     // "norva_LightmapST" and "norva_DynamicLightmapST": identity for nodes
     // without lightmaps and for statically batched ones.
     void SetLightmapST(DrawBatcher& batcher, const RenderNode& node);
+    // Sends the coefficients when they differ bit for bit from the last ones.
+    void SetSH(DrawBatcher& batcher, const SphericalHarmonicsL2& sh);
+    // Sends a node's proxy volume when its index differs from the last one.
+    void SetNodeProbeVolume(DrawBatcher& batcher, const dynamic_array<ProbeVolumeRecord>& records, uint32_t volumeIndex);
 };
+
+// The seven SH vectors of the coefficients to the device and the sheet,
+// after a flush.
+void SetSHCoefficients(DrawBatcher& batcher, const SphericalHarmonicsL2& sh);
+// The proxy-volume values of a record: enabled gives its inverse size and a
+// 1 in the first parameter.
+void SetLPPV(DrawBatcher* batcher, const ProbeVolumeRecord& record, bool enabled);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -9,8 +10,10 @@
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/camera/settings/RenderSettings.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -41,6 +44,9 @@ enum : uint32_t
 {
     kEntryMoreThanOnePass = 1u << 25,
     kEntryLightmappedOrProbeLit = 1u << 27,
+    // Kept for the render job, past the bits the Parts give the entry.
+    kEntryVertexLit = 1u << 28,
+    kEntryProbeLit = 1u << 29,
 };
 
 enum : uint32_t
@@ -131,15 +137,19 @@ void SetWorldTransformSign(bool oddNegativeScale)
 
 // Draws the sorted render entries of one job.
 void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const ForwardPassItem* items, uint32_t count,
-                      bool dynamicBatching, GlobalShaderState& state)
+                      bool dynamicBatching, const LightingContext& lighting, GlobalShaderState& state)
 {
     GfxDevice& device = GetGfxDevice();
     const bool scissorWasEnabled = device.IsScissorEnabled();
     const RectInt scissor = device.GetScissorRect();
     DrawBatcher batcher;
-    batcher.Init(*context.nodeQueue, dynamicBatching);
+    // The loop always asks for instancing; the batcher uses it where the
+    // device can.
+    batcher.Init(*context.nodeQueue, dynamicBatching, true);
     PerDrawValues values;
     values.Init();
+    static const dynamic_array<ProbeVolumeRecord> kNoVolumes(kMemTempAlloc);
+    const dynamic_array<ProbeVolumeRecord>& volumes = context.scene != nullptr ? context.scene->probeProxyVolumes : kNoVolumes;
     const RenderNode* nodes = context.nodeQueue->GetNodes();
     DrawState current;
     int32_t previousMode = -1;
@@ -174,6 +184,9 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         previousMode = lightMode;
         values.SetLightmapST(batcher, node);
         values.SetLODFade(batcher, node.lodFade);
+        values.SetSH(batcher, GetForwardDrawSH(lighting, lightMode, (item.flags & kEntryVertexLit) != 0, (item.flags & kEntryProbeLit) != 0));
+        if ((lighting.flags & 1) != 0)
+            values.SetNodeProbeVolume(batcher, volumes, uint16_t(node.lightProbeProxyVolumeIndex));
         // Per-pixel-light passes are drawn once per pixel light: with no
         // light there is nothing to draw them for.
         if (lightMode == Lumicode::kPassForwardAdd)
@@ -189,12 +202,12 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 device.SetWorldMatrix(Matrix4x4f::identity);
                 SetVertexLitLightConstantsWithoutLights(state);
             }
-            SetupNodeLightmaps(node.data.lightmapIndex, node.data.lightmapIndexDynamic, state);
+            SetupNodeLightmaps(LightmapData(), node.data.lightmapIndex, node.data.lightmapIndexDynamic, state);
             if (next.material == nullptr)
                 batcher.SetAppliedPass(nullptr, false, false, 0);
             else
                 batcher.SetPass(*next.material, state, next.shader, next.pass, int32_t(item.flags & kPassItemIndexMask),
-                                (item.flags & kEntryMoreThanOnePass) != 0);
+                                (item.flags & kEntryMoreThanOnePass) != 0, batchingFlags);
         }
         batcher.Add(entry.nodeIndex, entry.subMeshIndex);
     }
@@ -286,20 +299,91 @@ void SetVertexLitLightConstantsWithoutLights(GlobalShaderState& state)
         state.GetKeywords().Disable(bit);
 }
 
-void SetupNodeLightmaps(uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state)
+namespace
+{
+void BindBuiltinTexture(const char* name, TextureID id)
+{
+    int index = -1;
+    if (!IsGfxDeviceCreated() || !FindBuiltinTextureParam(name, &index))
+        return;
+    ShaderTextureValue& value = GetGfxDevice().GetBuiltinTextures()[index];
+    value.textureID = id;
+    value.dimension = kTexDim2D;
+    value.auxiliary = 0;
+}
+} // namespace
+
+void SetupNodeLightmaps(const LightmapData& data, uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state)
 {
     ShaderKeywordSet& keywords = state.GetKeywords();
+    const bool hasStatic = lightmapIndex < 0xFFFE;
+    const bool hasRealtime = dynamicLightmapIndex != 0xFFFF;
     keywords.Disable(kKeywordDirLightmapCombined);
     keywords.Disable(kKeywordDirLightmapSeparate);
-    // No lightmap data exists in this system: an index only turns its keyword on.
-    if (lightmapIndex >= 0xFFFE)
+    if ((hasStatic || hasRealtime) && data.mode != 2)
+    {
+        if (data.directionalMode == 2)
+            keywords.Enable(kKeywordDirLightmapSeparate);
+        else if (data.directionalMode == 1)
+            keywords.Enable(kKeywordDirLightmapCombined);
+    }
+    if (!hasStatic)
         keywords.Disable(kKeywordLightmapOn);
     else
+    {
         keywords.Enable(kKeywordLightmapOn);
-    if (dynamicLightmapIndex == 0xFFFF)
+        const bool known = data.staticMaps != nullptr && lightmapIndex < data.staticCount;
+        BindBuiltinTexture("norva_Lightmap", known ? data.staticMaps[lightmapIndex][0] : TextureID());
+        BindBuiltinTexture("norva_LightmapInd", known ? data.staticMaps[lightmapIndex][1] : TextureID());
+    }
+    if (!hasRealtime)
+    {
         keywords.Disable(kKeywordDynamicLightmapOn);
+        return;
+    }
+    keywords.Enable(kKeywordDynamicLightmapOn);
+    const bool known = data.realtimeMaps != nullptr && dynamicLightmapIndex < data.realtimeCount;
+    BindBuiltinTexture("norva_DynamicLightmap", known ? data.realtimeMaps[dynamicLightmapIndex][0] : TextureID());
+    if (data.directionalMode != 0)
+        BindBuiltinTexture("norva_DynamicDirectionality", known ? data.realtimeMaps[dynamicLightmapIndex][1] : TextureID());
+    if (data.directionalMode == 2)
+        BindBuiltinTexture("norva_DynamicNormal", known ? data.realtimeMaps[dynamicLightmapIndex][2] : TextureID());
+}
+
+void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& realtimeDecode, GlobalShaderState& state)
+{
+    state.GetProperties().SetVector(LightingPropertyNames::kLoopLightmapHDR, staticDecode);
+    state.GetProperties().SetVector(LightingPropertyNames::kLoopDynamicLightmapHDR, realtimeDecode);
+}
+
+Vector4f GetRealtimeLightmapDecodeValues(bool linearColorSpace)
+{
+    return Vector4f(5.0f, linearColorSpace ? 1.0f : 0.45454547f, 0.0f, 0.0f);
+}
+
+void FillLightingContext(LightingContext& context)
+{
+    const RenderSettings* settings = GetRenderSettings();
+    if (settings != nullptr)
+        context.ambient = settings->GetEffectiveAmbientProbe();
     else
-        keywords.Enable(kKeywordDynamicLightmapOn);
+        context.ambient.Clear();
+    context.realtimeScale = 1.0f;
+    context.flags = 0;
+}
+
+bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool outsideData)
+{
+    if (node.data.lightmapIndex < 0xFFFE || node.data.lightmapIndexDynamic != 0xFFFF)
+        return false;
+    const uint32_t usage = (node.data.rendererFlags >> kRendererLightProbeUsageShift) & 3;
+    return (usage != 0 && probesAllowed) || ((node.data.rendererFlags & kRendererExternalProbesBit) != 0 && outsideData);
+}
+
+const SphericalHarmonicsL2& GetForwardDrawSH(const LightingContext& lighting, int32_t lightMode, bool vertexLit, bool probeLit)
+{
+    static const SphericalHarmonicsL2 kZero = {};
+    return lightMode == Lumicode::kPassForwardBase && !vertexLit && !probeLit ? lighting.ambient : kZero;
 }
 
 void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& list, bool opaque, bool dynamicBatchingOff,
@@ -311,6 +395,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
     const bool vertexLitMode = context.camera.renderingPath == 0;
     const RenderNode* nodes = context.nodeQueue->GetNodes();
+    LightingContext lighting;
+    FillLightingContext(lighting);
 
     dynamic_array<RenderQueueEntry> entries(list);
     dynamic_array<ForwardPassItem> items(kMemTempJobAlloc);
@@ -320,6 +406,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
         RenderQueueEntry& entry = entries[n];
         const RenderNode& node = nodes[entry.nodeIndex];
         uint32_t nodeFlags = node.data.lightmapIndex < 0xFFFE ? kNodeLightmapped : 0u;
+        if (NodeUsesLightProbes(node, (lighting.flags & 2) != 0, (lighting.flags & 1) != 0))
+            nodeFlags |= kNodeProbeLit;
         const int32_t subShaderIndex = ChooseSubShader(entry, vertexLitMode, (nodeFlags & kNodeLightmapped) != 0, nodeFlags);
         const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
         if (subShaderIndex < 0 || runtime == nullptr || subShaderIndex >= runtime->GetSubShaderCount())
@@ -347,22 +435,32 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
                 flags |= kEntryMoreThanOnePass;
             if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
                 flags |= kEntryLightmappedOrProbeLit;
+            if (vertexLit)
+                flags |= kEntryVertexLit;
+            if ((nodeFlags & kNodeProbeLit) != 0)
+                flags |= kEntryProbeLit;
             items.push_back(ForwardPassItem{pass, n, flags});
             first = false;
         }
     }
 
-    RenderQueueSortContext sortContext;
-    sortContext.entries = entries.data();
-    sortContext.nodes = nodes;
+    // The sort runs as a job while the target is cleared and the ambient
+    // values are loaded.
+    ForwardPassSortJob sort;
+    sort.items = items.data();
+    sort.count = uint32_t(items.size());
+    sort.context.entries = entries.data();
+    sort.context.nodes = nodes;
+    sort.opaque = opaque;
     if (opaque)
-    {
-        sortContext.coarseFrontToBack = context.camera.opaqueSortMode == 1 || context.camera.opaqueSortMode == 0;
-        SortForwardPassItems(items.data(), uint32_t(items.size()), ForwardOpaquePassLess{sortContext});
-    }
-    else
-        SortForwardPassItems(items.data(), uint32_t(items.size()), ForwardTransparentPassLess{sortContext});
+        sort.context.coarseFrontToBack = context.camera.opaqueSortMode == 1 || context.camera.opaqueSortMode == 0;
+    JobFence sorted;
+    ScheduleForwardPassSort(sorted, sort);
 
+    // No lightmap texture exists to decode: the static values stay zero.
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global != nullptr)
+        SetLightmapDecodeValues(Vector4f(0, 0, 0, 0), GetRealtimeLightmapDecodeValues(IsLinearColorSpace()), *global);
     GfxDevice& device = GetGfxDevice();
     device.SetViewMatrix(context.camera.worldToCamera);
     if (clearFirst)
@@ -372,11 +470,11 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     const BuildSettings* build = GetBuildSettings();
     const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !dynamicBatchingOff;
     // Render jobs run one after another here: one job takes every entry.
-    GlobalShaderState* global = GetGlobalShaderState();
+    SyncJobFence(sorted);
     if (global != nullptr)
     {
         GlobalShaderState state(*global);
-        ForwardRenderJob(context, entries, items.data(), uint32_t(items.size()), dynamicBatching, state);
+        ForwardRenderJob(context, entries, items.data(), uint32_t(items.size()), dynamicBatching, lighting, state);
     }
     if (stats != nullptr)
     {
@@ -402,18 +500,6 @@ void SetCameraMatrices(const RenderLoopCameraState& camera)
     device.SetProjectionMatrix(camera.projection);
     device.SetViewMatrix(camera.worldToCamera);
 }
-
-namespace
-{
-// The device's wireframe switch as it was when the scope began.
-struct WireframeScope
-{
-    explicit WireframeScope(GfxDevice& device) : m_Device(device), m_Wireframe(device.GetWireframe()) {}
-    ~WireframeScope() { m_Device.SetWireframe(m_Wireframe); }
-    GfxDevice& m_Device;
-    bool m_Wireframe;
-};
-} // namespace
 
 void DoRenderLoop(CameraRenderLoop& holder)
 {

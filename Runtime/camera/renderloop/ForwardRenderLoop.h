@@ -5,9 +5,13 @@
 // can exist in this system, so objects are lit by their base pass alone.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/core/math/SphericalHarmonicsL2.h"
+#include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
 class GlobalShaderState;
+struct RenderNode;
 class RenderLoopContext;
 struct RenderLoopCameraState;
 struct RenderQueueEntry;
@@ -30,9 +34,53 @@ uint32_t GetCameraClearMask(int32_t clearKind, bool hasSkyboxMaterial, bool full
 void SetupForwardBaseLightsWithoutLights(GlobalShaderState& state);
 // The eight vertex-lit lights cleared.
 void SetVertexLitLightConstantsWithoutLights(GlobalShaderState& state);
-// The lightmap keywords of a node; without lightmap data in the scene the
-// textures stay as they are.
-void SetupNodeLightmaps(uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state);
+// The scene's lightmaps as the loops bind them: the lightmapping mode, the
+// directional mode (0 non-directional, 1 combined, 2 separate), the static
+// maps as {colour, directional} texture pairs and the realtime maps as
+// {colour, directionality, normal} triples. No lightmap settings exist in
+// this system, so the loops bind from the empty set.
+struct LightmapData
+{
+    int32_t mode = 0;
+    int32_t directionalMode = 0;
+    const TextureID (*staticMaps)[2] = nullptr;
+    uint32_t staticCount = 0;
+    const TextureID (*realtimeMaps)[3] = nullptr;
+    uint32_t realtimeCount = 0;
+};
+
+// A node's lightmap keywords and built-in lightmap textures: static index
+// 65534 or 65535 and realtime index 65535 mean none; an index past the maps
+// still turns its keyword on and binds texture ID 0.
+void SetupNodeLightmaps(const LightmapData& data, uint16_t lightmapIndex, uint16_t dynamicLightmapIndex, GlobalShaderState& state);
+// "norva_Lightmap_HDR" and "norva_DynamicLightmap_HDR" on the pass context's
+// properties.
+void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& realtimeDecode, GlobalShaderState& state);
+// The realtime lightmaps' decode vector: (5, 1 in linear colour space or
+// 0.45454547 in gamma space, 0, 0).
+Vector4f GetRealtimeLightmapDecodeValues(bool linearColorSpace);
+
+// What the loops light objects with besides lights: the ambient probe, the
+// weight of realtime probe coefficients and the scene's light probes (flag
+// bit 0 the probe set has probes, bit 1 they are usable as well). No probe
+// set exists in this system, so both bits stay clear.
+struct LightingContext
+{
+    SphericalHarmonicsL2 ambient;
+    float realtimeScale = 1.0f;
+    uint8_t flags = 0;
+};
+void FillLightingContext(LightingContext& context);
+
+// True for a node without static and realtime lightmaps that either has a
+// light-probe usage and probes allowed, or carries probe data of its own
+// and outside data allowed.
+bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool outsideData);
+
+// The coefficients a forward draw of the light mode sends: the lighting
+// context's ambient ones for a base pass of a node that is neither
+// vertex-lit nor probe-lit, zero otherwise (no light adds to them here).
+const SphericalHarmonicsL2& GetForwardDrawSH(const LightingContext& lighting, int32_t lightMode, bool vertexLit, bool probeLit);
 
 // The skybox step between the opaque and transparent objects: draws the
 // camera's skybox material when it clears with a skybox (kind 1).

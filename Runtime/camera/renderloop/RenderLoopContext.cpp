@@ -114,6 +114,11 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     const RenderNodeQueue& queue = *context.nodeQueue;
     const float* m = camera.worldToCamera.m_Data;
     Shader* replacement = camera.replacementShader;
+    // Either list may take a slot of every node: reserving that once spares
+    // the doubling copies of a large scene (renderers with more materials
+    // still grow the lists).
+    context.opaque.reserve(queue.GetNodeCount());
+    context.transparent.reserve(queue.GetNodeCount());
     for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
     {
         const RenderNode& node = queue.GetNodes()[i];

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/camera/renderloop/IntroSort.h"
+#include "Runtime/core/memory/TempAllocation.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
 #include "Runtime/shaders/Shader.h"
 
@@ -206,14 +208,314 @@ void SortRenderQueueEntries(RenderQueueEntry* entries, uint32_t count, const Pre
     IntroSort(entries, entries + count, less);
 }
 
+namespace
+{
+// The forward orders are lexicographic over keys of the item, its entry and
+// its node. Packing those keys once per item into fixed-width words, most
+// significant line first, turns every comparison of the sort into a few word
+// compares on one contiguous record instead of a walk through two
+// indirections per line.
+class KeyPacker
+{
+public:
+    explicit KeyPacker(uint64_t* words) : m_Words(words) {}
+    // Appends the low `bits` bits of value below the ones already written.
+    void Put(uint64_t value, int bits)
+    {
+        value &= bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+        const int room = 64 - m_Used;
+        if (bits <= room)
+        {
+            m_Words[m_Index] |= room == 64 ? value << (64 - bits) : value << (room - bits);
+            m_Used += bits;
+        }
+        else
+        {
+            m_Words[m_Index] |= value >> (bits - room);
+            m_Words[m_Index + 1] |= value << (64 - (bits - room));
+            m_Used = bits - room;
+            ++m_Index;
+            return;
+        }
+        if (m_Used == 64)
+        {
+            m_Used = 0;
+            ++m_Index;
+        }
+    }
+
+private:
+    uint64_t* m_Words;
+    int m_Index = 0;
+    int m_Used = 0;
+};
+
+uint32_t SignedKey(int32_t value)
+{
+    return uint32_t(value) ^ 0x80000000u;
+}
+
+// Ascending float order as unsigned keys: -0 and +0 compare equal as the
+// float comparison has them; a NaN sorts after every number instead of
+// comparing equal to everything, which no consistent order allows.
+uint32_t FloatKey(float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    if (value != value)
+        return 0xFFFFFFFFu;
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// The static-batching line: the batched node first; two batched nodes by
+// material, static-batch key and first sub-mesh; two unbatched ones equal.
+void PutStaticBatching(KeyPacker& key, const RenderQueueEntry& entry, const RenderNode& node)
+{
+    const bool batched = node.data.staticBatchInfo.subMeshCount != 0;
+    key.Put(batched ? 0 : 1, 1);
+    key.Put(batched ? entry.materialKey : 0, 32);
+    key.Put(batched ? SignedKey(int32_t(node.batchKey)) : 0, 32);
+    key.Put(batched ? node.data.staticBatchInfo.firstSubMesh : 0, 16);
+}
+
+struct OpaqueRecord
+{
+    // sorting word 32, queue 16, first pass 1, static batching 81, coarse
+    // distance 8, lightmap word 32, shader 32, material 32, pass index 8,
+    // ~batch key 32, ~distance 32, ~tie-break 16, entry index 32.
+    static constexpr int kWords = 6;
+    uint64_t key[kWords];
+    ForwardPassItem item;
+};
+
+struct TransparentRecord
+{
+    // Head: sorting word 32, queue 16, distance 32, tie-break 16. Tail:
+    // first pass 1, static batching 81, coarse distance 8, lightmap word 32,
+    // shader 32, material 32, pass index 8, entry index 32. Between the two
+    // the material slot decides, but only between different materials.
+    static constexpr int kHeadWords = 2;
+    static constexpr int kWords = 6;
+    uint64_t key[kWords];
+    uint32_t materialKey;
+    uint32_t materialIndex;
+    ForwardPassItem item;
+};
+
+template<class Record>
+bool KeyLess(const Record& a, const Record& b)
+{
+    for (int i = 0; i < Record::kWords; ++i)
+        if (a.key[i] != b.key[i])
+            return a.key[i] < b.key[i];
+    return false;
+}
+
+struct OpaqueRecordLess
+{
+    bool operator()(const OpaqueRecord& a, const OpaqueRecord& b) const { return KeyLess(a, b); }
+};
+
+struct TransparentRecordLess
+{
+    bool operator()(const TransparentRecord& a, const TransparentRecord& b) const
+    {
+        for (int i = 0; i < TransparentRecord::kHeadWords; ++i)
+            if (a.key[i] != b.key[i])
+                return a.key[i] < b.key[i];
+        if (a.materialKey != b.materialKey && a.materialIndex != b.materialIndex)
+            return a.materialIndex < b.materialIndex;
+        for (int i = TransparentRecord::kHeadWords; i < TransparentRecord::kWords; ++i)
+            if (a.key[i] != b.key[i])
+                return a.key[i] < b.key[i];
+        return false;
+    }
+};
+
+// The keys alone decide the opaque order; the transparent order's material
+// slot line decides nothing when every item has the same slot or the same
+// material.
+bool KeysDecide(const OpaqueRecord*, uint32_t)
+{
+    return true;
+}
+
+bool KeysDecide(const TransparentRecord* records, uint32_t count)
+{
+    bool sameSlot = true, sameMaterial = true;
+    for (uint32_t i = 1; i < count && (sameSlot || sameMaterial); ++i)
+    {
+        sameSlot = sameSlot && records[i].materialIndex == records[0].materialIndex;
+        sameMaterial = sameMaterial && records[i].materialKey == records[0].materialKey;
+    }
+    return sameSlot || sameMaterial;
+}
+
+// Least significant byte first, one stable counting pass per key byte that
+// is not the same in every record: a scene's keys differ in few bytes, so a
+// frame costs a handful of linear passes over 32-bit indices. Each word is
+// first copied out of the records so the passes read one dense array.
+template<class Record>
+uint32_t* RadixSortRecords(const Record* records, uint32_t count, uint32_t* order, uint32_t* spare, uint64_t* digits)
+{
+    uint64_t all[Record::kWords], any[Record::kWords];
+    for (int w = 0; w < Record::kWords; ++w)
+        all[w] = any[w] = records[0].key[w];
+    for (uint32_t i = 1; i < count; ++i)
+        for (int w = 0; w < Record::kWords; ++w)
+        {
+            all[w] &= records[i].key[w];
+            any[w] |= records[i].key[w];
+        }
+    for (uint32_t i = 0; i < count; ++i)
+        order[i] = i;
+    uint32_t histogram[256];
+    for (int w = Record::kWords - 1; w >= 0; --w)
+    {
+        const uint64_t varying = all[w] ^ any[w];
+        if (varying == 0)
+            continue;
+        for (uint32_t i = 0; i < count; ++i)
+            digits[i] = records[i].key[w];
+        for (int shift = 0; shift < 64; shift += 8)
+        {
+            if (((varying >> shift) & 0xFF) == 0)
+                continue;
+            std::memset(histogram, 0, sizeof(histogram));
+            for (uint32_t i = 0; i < count; ++i)
+                ++histogram[(digits[i] >> shift) & 0xFF];
+            uint32_t sum = 0;
+            for (uint32_t& bucket : histogram)
+            {
+                const uint32_t n = bucket;
+                bucket = sum;
+                sum += n;
+            }
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const uint32_t index = order[i];
+                spare[histogram[(digits[index] >> shift) & 0xFF]++] = index;
+            }
+            std::swap(order, spare);
+        }
+    }
+    return order;
+}
+
+void FillRecord(OpaqueRecord& record, const ForwardPassItem& item, const RenderQueueSortContext& context, const ForwardOpaquePassLess*)
+{
+    const RenderQueueEntry& entry = context.entries[item.entryIndex];
+    const RenderNode& node = context.nodes[entry.nodeIndex];
+    record = OpaqueRecord{};
+    KeyPacker key(record.key);
+    key.Put(GetNodeSortingWord(node), 32);
+    key.Put(uint16_t(entry.renderQueue) ^ 0x8000u, 16);
+    key.Put(FirstPass(item) ? 0 : 1, 1);
+    PutStaticBatching(key, entry, node);
+    key.Put(context.coarseFrontToBack ? GetCoarseDistanceByte(entry.distanceKey) : 0, 8);
+    key.Put(GetNodeLightmapWord(node), 32);
+    key.Put(SignedKey(ShaderID(entry.shader)), 32);
+    key.Put(SignedKey(int32_t(entry.materialKey)), 32);
+    key.Put(item.flags & kPassItemIndexMask, 8);
+    key.Put(~entry.batchKey, 32);
+    key.Put(~FloatKey(entry.distanceKey), 32);
+    key.Put(uint16_t(~node.sortTieBreak), 16);
+    key.Put(SignedKey(int32_t(item.entryIndex)), 32);
+    record.item = item;
+}
+
+void FillRecord(TransparentRecord& record, const ForwardPassItem& item, const RenderQueueSortContext& context, const ForwardTransparentPassLess*)
+{
+    const RenderQueueEntry& entry = context.entries[item.entryIndex];
+    const RenderNode& node = context.nodes[entry.nodeIndex];
+    record = TransparentRecord{};
+    KeyPacker head(record.key);
+    head.Put(GetNodeSortingWord(node), 32);
+    head.Put(uint16_t(entry.renderQueue) ^ 0x8000u, 16);
+    head.Put(FloatKey(entry.distanceKey), 32);
+    head.Put(node.sortTieBreak, 16);
+    KeyPacker tail(record.key + TransparentRecord::kHeadWords);
+    tail.Put(FirstPass(item) ? 0 : 1, 1);
+    PutStaticBatching(tail, entry, node);
+    tail.Put(context.coarseFrontToBack ? GetCoarseDistanceByte(entry.distanceKey) : 0, 8);
+    tail.Put(GetNodeLightmapWord(node), 32);
+    tail.Put(SignedKey(ShaderID(entry.shader)), 32);
+    tail.Put(SignedKey(int32_t(entry.materialKey)), 32);
+    tail.Put(item.flags & kPassItemIndexMask, 8);
+    tail.Put(SignedKey(int32_t(item.entryIndex)), 32);
+    record.materialKey = entry.materialKey;
+    record.materialIndex = entry.materialIndex;
+    record.item = item;
+}
+
+// Packs the items' keys into one scratch buffer and sorts them: by radix
+// when the keys alone decide the order, else by the introsort over the
+// packed records. Both end in the entry index, so the order is total and the
+// two give the same result as the introsort over the items.
+template<class Record, class RecordLess, class Less>
+void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
+{
+    if (items == nullptr || count < 2)
+        return;
+    const size_t recordBytes = (size_t(count) * sizeof(Record) + 15) & ~size_t(15);
+    TempAllocation scratch;
+    void* buffer = NORVA_TEMP_ALLOC(scratch, recordBytes + size_t(count) * (sizeof(uint64_t) + 2 * sizeof(uint32_t)), alignof(Record));
+    if (buffer == nullptr)
+    {
+        IntroSort(items, items + count, less);
+        return;
+    }
+    Record* records = static_cast<Record*>(buffer);
+    for (uint32_t i = 0; i < count; ++i)
+        FillRecord(records[i], items[i], less.context, &less);
+    if (KeysDecide(records, count))
+    {
+        uint64_t* digits = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(buffer) + recordBytes);
+        uint32_t* order = reinterpret_cast<uint32_t*>(digits + count);
+        order = RadixSortRecords(records, count, order, order + count, digits);
+        for (uint32_t i = 0; i < count; ++i)
+            items[i] = records[order[i]].item;
+        return;
+    }
+    IntroSort(records, records + count, RecordLess());
+    for (uint32_t i = 0; i < count; ++i)
+        items[i] = records[i].item;
+}
+} // namespace
+
 void SortForwardPassItems(ForwardPassItem* items, uint32_t count, const ForwardOpaquePassLess& less)
 {
-    IntroSort(items, items + count, less);
+    SortPacked<OpaqueRecord, OpaqueRecordLess>(items, count, less);
 }
 
 void SortForwardPassItems(ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less)
 {
-    IntroSort(items, items + count, less);
+    SortPacked<TransparentRecord, TransparentRecordLess>(items, count, less);
+}
+
+namespace
+{
+void RunForwardPassSort(void* userData)
+{
+    const ForwardPassSortJob& job = *static_cast<const ForwardPassSortJob*>(userData);
+    if (job.opaque)
+        SortForwardPassItems(job.items, job.count, ForwardOpaquePassLess{job.context});
+    else
+        SortForwardPassItems(job.items, job.count, ForwardTransparentPassLess{job.context});
+}
+} // namespace
+
+void ScheduleForwardPassSort(JobFence& fence, ForwardPassSortJob& job)
+{
+    if (GetJobSystem() == nullptr)
+    {
+        SyncJobFence(fence);
+        RunForwardPassSort(&job);
+        return;
+    }
+    ScheduleJob(fence, RunForwardPassSort, &job, kScheduleImmediate);
 }
 
 void SortMotionVectorItems(MotionVectorItem* items, uint32_t count, const MotionVectorNodeLess& less)

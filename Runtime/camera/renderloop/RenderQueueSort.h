@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
+#include "Runtime/core/threads/JobFence.h"
 
 namespace Lumicode
 {
@@ -86,3 +87,18 @@ void SortRenderQueueEntries(RenderQueueEntry* entries, uint32_t count, const Pre
 void SortForwardPassItems(ForwardPassItem* items, uint32_t count, const ForwardOpaquePassLess& less);
 void SortForwardPassItems(ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less);
 void SortMotionVectorItems(MotionVectorItem* items, uint32_t count, const MotionVectorNodeLess& less);
+
+// The forward loop sorts its pass items in a job of their own while the main
+// thread prepares the target. The record and the items stay untouched until
+// the fence is synced.
+struct ForwardPassSortJob
+{
+    ForwardPassItem* items = nullptr;
+    uint32_t count = 0;
+    RenderQueueSortContext context;
+    // The forward opaque order, else the transparent one.
+    bool opaque = false;
+};
+// Schedules the sort without a dependency; without a job system it sorts
+// here and leaves the fence clear.
+void ScheduleForwardPassSort(JobFence& fence, ForwardPassSortJob& job);

@@ -1,22 +1,62 @@
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 
+#include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
-SharedRendererScene::SharedRendererScene(MemoryLabel label) : renderNodeQueue(label), commandBufferNodeQueue(label) {}
+SharedRendererScene::SharedRendererScene(MemoryLabel label)
+    : renderNodeQueue(label), commandBufferNodeQueue(label), forwardLightLists(label), probeProxyVolumes(label)
+{
+    activeLights.lights.set_memory_label(label);
+}
 
-// Members go in reverse order: the command-buffer queue, then the node queue.
-SharedRendererScene::~SharedRendererScene() {}
+// The light lists' jobs read the node queue and the lights: they finish
+// first. The lights' references go with the list's clearing; then the
+// members in reverse order.
+SharedRendererScene::~SharedRendererScene()
+{
+    SyncJobFence(forwardLightLists.fence);
+    probeProxyVolumes.clear_and_free();
+    forwardLightLists.lightOffsets.clear_and_free();
+    forwardLightLists.lightEntries.clear_and_free();
+    activeLights.Clear();
+}
 
-SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, const RenderNodeSources& sources)
+namespace
+{
+// The lights and their counters and flags as they are, each light with one
+// more reference; the shadow-caster work stays with the culling results.
+void CopyActiveLights(const ActiveLightList& source, ActiveLightList& out)
+{
+    if (!out.lights.reserve(source.lights.size()))
+        return;
+    for (const ActiveLight& entry : source.lights)
+    {
+        if (entry.light != nullptr)
+            entry.light->Retain();
+        out.lights.push_back(entry);
+    }
+    out.hasMainLight = source.hasMainLight;
+    out.directionalCount = source.directionalCount;
+    out.spotOnScreen = source.spotOnScreen;
+    out.pointOnScreen = source.pointOnScreen;
+    out.spotOffScreen = source.spotOffScreen;
+    out.pointOffScreen = source.pointOffScreen;
+    out.directionalShadows = source.directionalShadows;
+}
+} // namespace
+
+SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, const RenderNodeSources& sources, const ActiveLightList* lights)
 {
     if (slot != nullptr)
         return slot;
     slot = NORVA_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
     if (slot == nullptr)
         return nullptr;
-    // No light, reflection probe or proxy volume can exist here, so the
-    // snapshot's lists of them would stay empty: only the nodes are copied.
     PrepareRenderNodeQueue(sources, kRenderContextProjectors | kRenderContextComputeLighting, slot->renderNodeQueue);
+    if (lights != nullptr)
+        CopyActiveLights(*lights, slot->activeLights);
+    // No light-probe proxy volume or reflection probe can exist here: their
+    // copies stay empty, and every node draws with the default volume.
     return slot;
 }
 

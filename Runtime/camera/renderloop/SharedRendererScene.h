@@ -1,11 +1,27 @@
 #pragma once
 // What a camera's render loops read of the scene, copied once per render:
-// the nodes of the visible renderers and a second queue for the rendering
-// command buffers run at camera events. Counted: the culling results hold
-// the first reference, every render-loop context that draws from it one
-// more, and the last release frees it, possibly on another thread.
+// the nodes of the visible renderers, a second queue for the rendering
+// command buffers run at camera events, the view's lights (each with a
+// reference of the snapshot's own), the per-object forward light lists and
+// the light-probe proxy volumes. Counted: the culling results hold the first
+// reference, every render-loop context that draws from it one more, and the
+// last release frees it, possibly on another thread.
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/lighting/ActiveLights.h"
+#include "Runtime/camera/renderloop/ProbeVolumeRecord.h"
+#include "Runtime/core/threads/JobFence.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
+
+// The lists of lights per visible node that the forward loop draws with:
+// written by their jobs, read after the fence.
+struct ForwardLightLists
+{
+    explicit ForwardLightLists(MemoryLabel label) : lightEntries(label), lightOffsets(label) {}
+
+    JobFence fence;
+    dynamic_array<uint32_t> lightEntries;
+    dynamic_array<uint32_t> lightOffsets;
+};
 
 struct SharedRendererScene : public ThreadSharedObject
 {
@@ -14,6 +30,9 @@ public:
 
     RenderNodeQueue renderNodeQueue;
     RenderNodeQueue commandBufferNodeQueue;
+    ActiveLightList activeLights;
+    ForwardLightLists forwardLightLists;
+    dynamic_array<ProbeVolumeRecord> probeProxyVolumes;
 
 protected:
     ~SharedRendererScene() override;
@@ -21,7 +40,9 @@ protected:
 
 // The snapshot of one camera render, made from its culling results on the
 // first request and kept in slot; later requests answer the same one.
-// Null only when memory runs out.
-SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, const RenderNodeSources& sources);
+// lights (null: none) are copied with a reference on each. Null only when
+// memory runs out.
+SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, const RenderNodeSources& sources,
+                                                    const ActiveLightList* lights = nullptr);
 // The culling results' reference, dropped when they are destroyed.
 void ReleaseSharedRendererScene(SharedRendererScene*& slot);

@@ -13,10 +13,12 @@
 #include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/SkyboxComponent.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Vector4.h"
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/meshes/VertexData.h"
 #include "Runtime/meshes/VertexFormat.h"
@@ -199,8 +201,12 @@ void SetBuiltinVector(const char* name, const Vector4f& value)
 
 } // namespace
 
-Material* GetSkyboxMaterial(const Camera&)
+Material* GetSkyboxMaterial(const Camera& camera)
 {
+    if (const GameObject* owner = camera.GetGameObjectPtr())
+        if (const Skybox* skybox = owner->QueryComponent<Skybox>(); skybox != nullptr && skybox->GetEnabled())
+            if (Material* material = skybox->GetMaterial())
+                return material;
     const RenderSettings* settings = GetRenderSettings();
     if (settings == nullptr || settings->m_SkyboxMaterial.instanceID == kInstanceIDNone)
         return nullptr;

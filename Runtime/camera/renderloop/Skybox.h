@@ -13,8 +13,9 @@ class Matrix4x4f;
 class GlobalShaderState;
 struct RenderLoopCameraState;
 
-// The scene's render settings' skybox material; null when it has none.
-// (No skybox component class exists in this runtime to override it.)
+// The material of an enabled Skybox component on the camera's game object
+// when it names one, else the scene's render settings' skybox material;
+// null when neither has one.
 Material* GetSkyboxMaterial(const Camera& camera);
 
 // Draws the skybox of the render's camera with the material, keeping the

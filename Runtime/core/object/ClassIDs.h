@@ -29,6 +29,7 @@ enum : int32_t
     GraphicsSettings = 30,
     MeshFilter = 33,
     Mesh = 43,
+    Skybox = 45,
     QualitySettings = 47,
     Shader = 48,
     TextAsset = 49,

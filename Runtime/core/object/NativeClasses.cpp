@@ -17,6 +17,7 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/effects/FlareLayer.h"
 #include "Runtime/camera/effects/GUILayer.h"
+#include "Runtime/camera/renderloop/SkyboxComponent.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Behaviour.h"
@@ -104,6 +105,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::GraphicsSettings, "GraphicsSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(GraphicsSettings, nullptr, nullptr, nullptr)},
     {ClassID::MeshFilter, "MeshFilter", "", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(MeshFilter, &MeshFilter::InitializeClass, nullptr, nullptr)},
     {ClassID::Mesh, "Mesh", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Mesh, nullptr, nullptr, nullptr)},
+    {ClassID::Skybox, "Skybox", "", ClassID::Behaviour, false, false, NORVA_CLASS_IMPLEMENTATION(Skybox, nullptr, nullptr, nullptr)},
     {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(QualitySettings, nullptr, nullptr, nullptr)},
     {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Shader, nullptr, nullptr, nullptr)},
     {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(TextAsset, nullptr, nullptr, nullptr)},
@@ -174,7 +176,7 @@ const NativeClassRow kNativeClasses[] = {
 // clang-format on
 
 constexpr size_t kNativeClassRowCount = sizeof(kNativeClasses) / sizeof(kNativeClasses[0]);
-static_assert(kNativeClassRowCount == 86, "every native class except Object has one row");
+static_assert(kNativeClassRowCount == 87, "every native class except Object has one row");
 
 TypeRecord s_PlaceholderRecords[kNativeClassRowCount] = {};
 

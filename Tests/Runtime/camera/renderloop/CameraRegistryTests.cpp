@@ -2,8 +2,10 @@
 // camera, and the render's refusals.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
@@ -11,6 +13,12 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/player/application/FramePresentation.h"
 #include "Runtime/player/application/PlayerEntryPhases.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -41,6 +49,8 @@ public:
     {
         s_Log.push_back("OnPreRender");
         Camera* camera = self.GetGameObject().QueryComponent<Camera>();
+        s_HideFlagsSeen = camera->GetHideFlags();
+        s_RegistryRenderingSeen = GetRendererRegistry().IsRendering();
         if (s_Action == kEmptyViewport)
             camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
         else if (s_Action == kDestroyCamera)
@@ -49,11 +59,15 @@ public:
     static void OnPostRender(PreRenderMeddler&, MessageData&) { s_Log.push_back("OnPostRender"); }
     static std::vector<std::string> s_Log;
     static Action s_Action;
+    static uint32_t s_HideFlagsSeen;
+    static bool s_RegistryRenderingSeen;
 };
 NORVA_IMPLEMENT_OBJECT(PreRenderMeddler)
 NORVA_IMPLEMENT_OBJECT_FACTORY(PreRenderMeddler)
 std::vector<std::string> PreRenderMeddler::s_Log;
 PreRenderMeddler::Action PreRenderMeddler::s_Action = PreRenderMeddler::kNothing;
+uint32_t PreRenderMeddler::s_HideFlagsSeen = 0;
+bool PreRenderMeddler::s_RegistryRenderingSeen = false;
 
 namespace
 {
@@ -90,6 +104,8 @@ struct RegistryFixture : public ::testing::Test
         s_AddDuringRender = nullptr;
         PreRenderMeddler::s_Log.clear();
         PreRenderMeddler::s_Action = PreRenderMeddler::kNothing;
+        PreRenderMeddler::s_HideFlagsSeen = 0;
+        PreRenderMeddler::s_RegistryRenderingSeen = false;
     }
     static void RecordCull(CameraCullingData&)
     {
@@ -197,8 +213,8 @@ TEST_F(RegistryFixture, EnabledCamerasJoinAndLeaveTheRegistryInDepthOrder)
 }
 
 // "OnPreRender" handlers run before the render and may leave the camera
-// unable to render: the render stops with a warning (no post-render message),
-// and a camera its handler destroyed is left alone without one.
+// unable to render: the render stops with a warning (no post-render
+// message); a handler may not destroy the camera it is called for.
 TEST_F(RegistryFixture, ACameraItsPreRenderHandlerInvalidatesIsNotRendered)
 {
     RecordingDeviceScope device;
@@ -222,7 +238,8 @@ TEST_F(RegistryFixture, ACameraItsPreRenderHandlerInvalidatesIsNotRendered)
     EXPECT_EQ(device.Device().clears, clearsBefore);
     EXPECT_FALSE(a.camera->IsRendering());
 
-    // Destroyed by its handler: nothing more happens to it.
+    // Its handler may not destroy it: the camera is hidden while the
+    // callbacks run, the destruction is refused and the render goes on.
     GameObject* doomed = CreateGameObject("Doomed", "Transform", "Camera", "PreRenderMeddler", nullptr);
     Camera* camera = doomed->QueryComponent<Camera>();
     camera->SetTargetSizeOverride(64, 64);
@@ -233,10 +250,42 @@ TEST_F(RegistryFixture, ACameraItsPreRenderHandlerInvalidatesIsNotRendered)
     log.Clear();
     const InstanceID id = camera->GetInstanceID();
     RenderCamera(*camera, doomedCulling, kCameraRenderSetTarget);
-    EXPECT_EQ((std::vector<std::string>{"OnPreRender"}), PreRenderMeddler::s_Log);
-    EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
-    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ((std::vector<std::string>{"OnPreRender", "OnPostRender"}), PreRenderMeddler::s_Log);
+    EXPECT_EQ(FindObjectByInstanceID(id), camera);
+    EXPECT_TRUE(log.Contains("Destroying object \"Doomed\" is not allowed at this time."));
+    EXPECT_FALSE(camera->IsRendering());
+    PreRenderMeddler::s_Action = PreRenderMeddler::kNothing;
     DestroyObjectChecked(doomed);
+    EXPECT_EQ(FindObjectByInstanceID(id), nullptr);
+}
+
+// While "OnPreRender" runs the camera carries hide flag 0x40 and the
+// renderer registry counts as rendering; both go back afterwards, and a
+// render that skips the script callbacks touches neither.
+TEST_F(RegistryFixture, PreRenderHandlersSeeTheCameraHiddenAndTheRegistryRendering)
+{
+    RecordingDeviceScope device;
+    CameraObject a(0);
+    ASSERT_NE(AddComponent(*a.go, "PreRenderMeddler", nullptr), nullptr);
+    CameraCullingData culling;
+    a.camera->Cull(culling);
+    ASSERT_TRUE(culling.valid);
+    for (uint32_t before : {0x00u, 0x01u, 0x41u})
+    {
+        a.camera->SetHideFlags(before);
+        PreRenderMeddler::s_HideFlagsSeen = 0;
+        PreRenderMeddler::s_RegistryRenderingSeen = false;
+        RenderCamera(*a.camera, culling, kCameraRenderSetTarget);
+        EXPECT_EQ(PreRenderMeddler::s_HideFlagsSeen, before | 0x40u) << before;
+        EXPECT_TRUE(PreRenderMeddler::s_RegistryRenderingSeen);
+        EXPECT_EQ(a.camera->GetHideFlags(), before);
+        EXPECT_FALSE(GetRendererRegistry().IsRendering());
+    }
+    a.camera->SetHideFlags(0);
+    PreRenderMeddler::s_Log.clear();
+    RenderCamera(*a.camera, culling, kCameraRenderSetTarget | kCameraRenderSkipScriptCallbacks);
+    EXPECT_TRUE(PreRenderMeddler::s_Log.empty());
+    EXPECT_EQ(a.camera->GetHideFlags(), 0u);
 }
 
 namespace
@@ -381,5 +430,131 @@ TEST_F(RegistryFixture, ReleasingTargetBuffersSetWithoutTheirTextureIsReported)
     EXPECT_EQ(log.Count("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!"), 1u);
     EXPECT_EQ(a.camera->GetTargetColorBuffer(0), nullptr);
     EXPECT_EQ(a.camera->GetTargetDepthBuffer(), nullptr);
+    DestroyObject(texture);
+}
+
+// A camera whose depth texture mode asks for depth first draws it into a
+// point-filtered temporary depth texture of its pixel size, publishes it as
+// "_CameraDepthTexture" and "_LastCameraDepthTexture", goes back to its own
+// target, and returns the texture to the pool when its render ends. Soft
+// particles are on only for a perspective camera on a quality level that
+// has them; without the mode no depth texture is made.
+TEST_F(RegistryFixture, ADepthTextureModeDrawsTheDepthTextureBeforeTheCamera)
+{
+    RecordingDeviceScope scope(&TargetRecordingDevice::Make);
+    TargetRecordingDevice& device = static_cast<TargetRecordingDevice&>(scope.Device());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedCaps = caps.supportsDepthTextures;
+    caps.supportsDepthTextures = true;
+    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+    if (ownsPool)
+        CreateTemporaryRenderTexturePool();
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    const bool ownsGlobal = GetGlobalShaderState() == nullptr;
+    if (ownsGlobal)
+        GlobalShaderState::Create();
+    GlobalShaderState& global = *GetGlobalShaderState();
+    const int createdBefore = pool.GetCreatedCount();
+
+    CameraObject a(0);
+    a.camera->SetTargetSizeOverride(48, 32);
+    CameraCullingData culling;
+    a.camera->Cull(culling);
+    RenderCamera(*a.camera, culling, kCameraRenderSetTarget);
+    EXPECT_EQ(pool.GetCreatedCount(), createdBefore) << "no mode, no depth texture";
+    EXPECT_EQ(global.GetProperties().FindTextureProperty(MakeFastPropertyName("_CameraDepthTexture")), -1);
+
+    QualitySettings* quality = GetQualitySettings();
+    const bool savedSoft = quality != nullptr && quality->GetCurrent().softParticles;
+    if (quality != nullptr)
+        const_cast<QualitySetting&>(quality->GetCurrent()).softParticles = true;
+    a.camera->SetDepthTextureMode(kDepthTextureDepth);
+    device.targets.clear();
+    CameraCullingData second;
+    a.camera->Cull(second);
+    RenderCamera(*a.camera, second, kCameraRenderSetTarget);
+    EXPECT_EQ(pool.GetCreatedCount(), createdBefore + 1);
+    EXPECT_EQ(pool.GetInUseCount(), 0u) << "returned when the render ended";
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<RenderTexture>(), textures);
+    RenderTexture* depth = nullptr;
+    for (Object* object : textures)
+        if (std::string(static_cast<RenderTexture*>(object)->GetName()) == "Camera DepthTexture")
+            depth = static_cast<RenderTexture*>(object);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->GetColorFormat(), 1);
+    EXPECT_EQ(depth->GetDataWidth(), 48);
+    EXPECT_EQ(depth->GetDataHeight(), 32);
+    EXPECT_EQ(depth->GetSettings().m_FilterMode, 0);
+    ASSERT_GE(device.targets.size(), 2u);
+    EXPECT_EQ(device.targets.front(), depth->GetColorSurface());
+    EXPECT_EQ(device.targets.back(), device.GetBackBufferColorSurface());
+    for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+    {
+        const int32_t index = global.GetProperties().FindPropertyIndex(MakeFastPropertyName(name), kShaderPropTexture);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_EQ(global.GetProperties().GetTextureValue(index)->textureID, depth->GetTextureID()) << name;
+    }
+    EXPECT_EQ(global.GetKeywords().IsEnabled(20), quality != nullptr) << "SOFTPARTICLES_ON in perspective";
+    a.camera->SetOrthographic(true);
+    CameraCullingData third;
+    a.camera->Cull(third);
+    RenderCamera(*a.camera, third, kCameraRenderSetTarget);
+    EXPECT_FALSE(global.GetKeywords().IsEnabled(20)) << "never for an orthographic camera";
+    EXPECT_EQ(pool.GetCreatedCount(), createdBefore + 1) << "the pool's texture is used again";
+
+    if (quality != nullptr)
+        const_cast<QualitySetting&>(quality->GetCurrent()).softParticles = savedSoft;
+    caps.supportsDepthTextures = savedCaps;
+    if (ownsGlobal)
+        GlobalShaderState::Destroy();
+    pool.ExpireTemporaries(0);
+    if (ownsPool)
+        DestroyTemporaryRenderTexturePool();
+}
+
+// A render asked for by script renders a disabled camera with its script
+// callbacks and puts back what it changed of the device: viewport,
+// scissor, active texture, matrices and the current camera. With a
+// replacement shader the script callbacks are skipped; a render that is
+// told not to restore leaves the camera's own state behind.
+TEST_F(RegistryFixture, AStandaloneRenderRestoresTheDeviceAndSkipsCallbacksWithAReplacementShader)
+{
+    RecordingDeviceScope scope(&TargetRecordingDevice::Make);
+    GfxDevice& device = scope.Device();
+    CameraObject main(0), scripted(1);
+    ASSERT_NE(AddComponent(*scripted.go, "PreRenderMeddler", nullptr), nullptr);
+    scripted.camera->SetEnabled(false);
+    RenderTexture* texture = MakeRenderTexture(32, 32);
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(1, 2, 3));
+    device.SetViewMatrix(view);
+    device.SetViewport(RectInt(1, 2, 3, 4));
+    device.SetScissorRect(RectInt(5, 6, 7, 8));
+    GetCameraRegistry().SetCurrentCamera(main.camera);
+
+    ASSERT_TRUE(StandaloneRender(*scripted.camera, kCameraRenderSetTarget, nullptr, ""));
+    EXPECT_EQ((std::vector<std::string>{"OnPreRender", "OnPostRender"}), PreRenderMeddler::s_Log) << "rendered though disabled";
+    EXPECT_EQ(RenderTexture::GetActive(), texture);
+    EXPECT_EQ(device.GetViewport(), RectInt(1, 2, 3, 4));
+    EXPECT_TRUE(device.IsScissorEnabled());
+    EXPECT_EQ(device.GetScissorRect(), RectInt(5, 6, 7, 8));
+    EXPECT_EQ(device.GetViewMatrix().Get(0, 3), 1.0f);
+    EXPECT_EQ(device.GetViewMatrix().Get(2, 3), 3.0f);
+    EXPECT_EQ(GetCameraRegistry().GetCurrentCamera(), main.camera);
+    EXPECT_FALSE(scripted.camera->IsRendering());
+
+    PreRenderMeddler::s_Log.clear();
+    Shader* replacement = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    ASSERT_TRUE(StandaloneRender(*scripted.camera, kCameraRenderSetTarget, replacement, "RenderType"));
+    EXPECT_TRUE(PreRenderMeddler::s_Log.empty()) << "no script callbacks with a replacement shader";
+    EXPECT_EQ(RenderTexture::GetActive(), texture);
+
+    ASSERT_TRUE(StandaloneRender(*scripted.camera, kCameraRenderSetTarget | kCameraRenderStandaloneNoRestore, nullptr, nullptr));
+    EXPECT_EQ(GetCameraRegistry().GetCurrentCamera(), scripted.camera) << "left as the render made it";
+    EXPECT_EQ(device.GetViewport(), RectInt(0, 0, 64, 64)) << "the camera's own viewport";
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    DestroyObjectChecked(replacement);
     DestroyObject(texture);
 }

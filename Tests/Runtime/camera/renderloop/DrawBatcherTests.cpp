@@ -3,7 +3,12 @@
 // device; and the per-draw LOD fade values.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <vector>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/camera/lighting/SHShaderConstants.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RenderNodeQueue.h"
@@ -187,4 +192,163 @@ TEST_F(CountingFixture, AChangedLODFadeFlushesAndReachesTheDevice)
     batcher.Add(1, 0);
     batcher.Flush();
     EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0}, {1}}), s_Calls);
+}
+
+namespace
+{
+int VectorIndex(const char* name)
+{
+    int index = -1;
+    EXPECT_TRUE(FindBuiltinVectorParam(name, &index)) << name;
+    return index;
+}
+
+void ExpectVector(const Vector4f& expected, const Vector4f& actual, const char* name)
+{
+    EXPECT_EQ(expected.x, actual.x) << name;
+    EXPECT_EQ(expected.y, actual.y) << name;
+    EXPECT_EQ(expected.z, actual.z) << name;
+    EXPECT_EQ(expected.w, actual.w) << name;
+}
+
+// Coefficients whose seven packed vectors are all different from zero.
+SphericalHarmonicsL2 SomeSH(float scale)
+{
+    SphericalHarmonicsL2 sh;
+    for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+        sh.sh[i] = scale * float(i + 1);
+    return sh;
+}
+} // namespace
+
+TEST_F(CountingFixture, PerDrawStateStartsAtItsDefaults)
+{
+    DrawBatcher batcher;
+    batcher.Init(queue, true, true);
+    EXPECT_EQ(6, batcher.GetStateFlags());
+    const float inf = std::numeric_limits<float>::infinity();
+    PerDrawValues values;
+    values.Init();
+    const Vector4f* vectors = device.Device().GetBuiltinVectors();
+    ExpectVector(Vector4f(1, 1, 0, 0), vectors[VectorIndex("norva_LightmapST")], "norva_LightmapST");
+    ExpectVector(Vector4f(1, 1, 0, 0), vectors[VectorIndex("norva_DynamicLightmapST")], "norva_DynamicLightmapST");
+    ExpectVector(Vector4f(0, 0, 0, 0), vectors[VectorIndex("norva_LODFade")], "norva_LODFade");
+    for (const char* name : {"norva_SHAr", "norva_SHAg", "norva_SHAb", "norva_SHBr", "norva_SHBg", "norva_SHBb"})
+        ExpectVector(Vector4f(0, 0, 0, 0), vectors[VectorIndex(name)], name);
+    ExpectVector(Vector4f(0, 0, 0, 1), vectors[VectorIndex("norva_SHC")], "norva_SHC");
+    ExpectVector(Vector4f(-inf, -inf, -inf, 0), vectors[VectorIndex("norva_ProbeVolumeMin")], "norva_ProbeVolumeMin");
+    ExpectVector(Vector4f(1, 1, 1, 0), vectors[VectorIndex("norva_ProbeVolumeSizeInv")], "norva_ProbeVolumeSizeInv");
+    ExpectVector(Vector4f(0, 1, 1, 0), vectors[VectorIndex("norva_ProbeVolumeParams")], "norva_ProbeVolumeParams");
+    int matrix = -1, texture = -1;
+    ASSERT_TRUE(FindBuiltinMatrixParam("norva_ProbeVolumeWorldToObject", &matrix));
+    ASSERT_TRUE(FindBuiltinTextureParam("norva_ProbeVolumeSH", &texture));
+    EXPECT_EQ(0, std::memcmp(device.Device().GetBuiltinMatrices()[matrix].m_Data, Matrix4x4f::identity.m_Data, sizeof(float) * 16));
+    EXPECT_EQ(kTexDim3D, device.Device().GetBuiltinTextures()[texture].dimension);
+    EXPECT_EQ(0u, device.Device().GetBuiltinTextures()[texture].textureID.m_ID);
+    // Defaults go to the device alone: nothing waits in the sheet.
+    EXPECT_TRUE(batcher.GetPerDrawProperties().GetPending().empty());
+}
+
+TEST_F(CountingFixture, SHCoefficientsAreSentOnlyWhenTheyChange)
+{
+    AddNode();
+    AddNode();
+    DrawBatcher batcher;
+    batcher.Init(queue, true);
+    batcher.SetAppliedPass(&channels, true, false, 0);
+    PerDrawValues values;
+    values.Init();
+    const SphericalHarmonicsL2 ambient = SomeSH(0.25f);
+    Vector4f expected[kSHShaderConstantCount];
+    SetSHShaderConstants(ambient, expected);
+    values.SetSH(batcher, ambient);
+    EXPECT_EQ(size_t(kSHShaderConstantCount), batcher.GetPerDrawProperties().GetPending().size());
+    const int first = VectorIndex("norva_SHAr");
+    for (int k = 0; k < kSHShaderConstantCount; ++k)
+        ExpectVector(expected[k], device.Device().GetBuiltinVectors()[first + k], "SH");
+    // The next item takes the values with it.
+    batcher.Add(0, 0);
+    EXPECT_TRUE(batcher.GetPerDrawProperties().GetPending().empty());
+    values.SetSH(batcher, ambient);
+    EXPECT_TRUE(batcher.GetPerDrawProperties().GetPending().empty());
+    EXPECT_EQ(1u, batcher.GetPendingCount());
+    // A change draws the pending item with the old values first.
+    values.SetSH(batcher, SphericalHarmonicsL2{});
+    EXPECT_EQ(0u, batcher.GetPendingCount());
+    EXPECT_EQ(size_t(kSHShaderConstantCount), batcher.GetPerDrawProperties().GetPending().size());
+    ExpectVector(Vector4f(0, 0, 0, 0), device.Device().GetBuiltinVectors()[first], "norva_SHAr");
+}
+
+TEST_F(CountingFixture, PerDrawValuesWithoutAPassAreDropped)
+{
+    AddNode();
+    DrawBatcher batcher;
+    batcher.Init(queue, true);
+    PerDrawValues values;
+    values.Init();
+    values.SetSH(batcher, SomeSH(1.0f));
+    EXPECT_FALSE(batcher.GetPerDrawProperties().GetPending().empty());
+    batcher.Add(0, 0);
+    EXPECT_TRUE(batcher.GetPerDrawProperties().GetPending().empty());
+    batcher.Flush();
+    EXPECT_TRUE(s_Calls.empty());
+}
+
+TEST_F(CountingFixture, LightmappedNodesSendTheirScaleOffsetsAndBatchedOnesTheIdentity)
+{
+    AddNode();
+    RenderNode& lit = queue.GetNode(0);
+    lit.data.lightmapIndex = 2;
+    lit.data.lightmapST = Vector4f(0.5f, 0.25f, 0.125f, 0.0625f);
+    lit.data.lightmapSTDynamic = Vector4f(2, 3, 4, 5);
+    DrawBatcher batcher;
+    batcher.Init(queue, true);
+    PerDrawValues values;
+    values.Init();
+    const Vector4f* vectors = device.Device().GetBuiltinVectors();
+    values.SetLightmapST(batcher, lit);
+    ExpectVector(Vector4f(0.5f, 0.25f, 0.125f, 0.0625f), vectors[VectorIndex("norva_LightmapST")], "norva_LightmapST");
+    ExpectVector(Vector4f(2, 3, 4, 5), vectors[VectorIndex("norva_DynamicLightmapST")], "norva_DynamicLightmapST");
+    EXPECT_EQ(2u, batcher.GetPerDrawProperties().GetPending().size());
+    lit.data.staticBatchInfo.subMeshCount = 1;
+    values.SetLightmapST(batcher, lit);
+    ExpectVector(Vector4f(1, 1, 0, 0), vectors[VectorIndex("norva_LightmapST")], "norva_LightmapST");
+    EXPECT_EQ(4u, batcher.GetPerDrawProperties().GetPending().size());
+    values.SetLightmapST(batcher, lit);
+    EXPECT_EQ(4u, batcher.GetPerDrawProperties().GetPending().size());
+}
+
+TEST_F(CountingFixture, AProxyVolumeIsSentOncePerChangeOfIndex)
+{
+    AddNode();
+    DrawBatcher batcher;
+    batcher.Init(queue, true);
+    PerDrawValues values;
+    values.Init();
+    dynamic_array<ProbeVolumeRecord> records(kMemTempAlloc);
+    ProbeVolumeRecord volume;
+    volume.centre = Vector3f(1, 2, 3);
+    volume.extents = Vector3f(2, 4, 8);
+    volume.texelSize = 0.5f;
+    volume.localSpace = false;
+    records.push_back(volume);
+    const Vector4f* vectors = device.Device().GetBuiltinVectors();
+    values.SetNodeProbeVolume(batcher, records, 0);
+    ExpectVector(Vector4f(-1, -2, -5, 0), vectors[VectorIndex("norva_ProbeVolumeMin")], "norva_ProbeVolumeMin");
+    ExpectVector(Vector4f(0.25f, 0.125f, 0.0625f, 0), vectors[VectorIndex("norva_ProbeVolumeSizeInv")], "norva_ProbeVolumeSizeInv");
+    ExpectVector(Vector4f(1, 0, 0.5f, 0), vectors[VectorIndex("norva_ProbeVolumeParams")], "norva_ProbeVolumeParams");
+    const size_t sent = batcher.GetPerDrawProperties().GetPending().size();
+    EXPECT_EQ(4u, sent);
+    values.SetNodeProbeVolume(batcher, records, 0);
+    EXPECT_EQ(sent, batcher.GetPerDrawProperties().GetPending().size());
+    // No volume, and an index past the records, draw with the default one
+    // switched off.
+    for (uint32_t index : {kNoProbeVolume, 7u, 0u})
+    {
+        values.SetNodeProbeVolume(batcher, records, index);
+        const bool valid = index == 0;
+        ExpectVector(valid ? Vector4f(0.25f, 0.125f, 0.0625f, 0) : Vector4f(1, 1, 1, 0), vectors[VectorIndex("norva_ProbeVolumeSizeInv")],
+                     "norva_ProbeVolumeSizeInv");
+        EXPECT_EQ(valid ? 1.0f : 0.0f, vectors[VectorIndex("norva_ProbeVolumeParams")].x);
+    }
 }

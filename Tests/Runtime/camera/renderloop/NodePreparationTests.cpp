@@ -7,6 +7,7 @@
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/RendererRegistry.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/threads/JobSystem.h"
@@ -193,4 +194,36 @@ TEST_F(PreparationFixture, SnapshotIsMadeOnceAndOutlivesTheCullingResultsWhileAC
     EXPECT_EQ(4u, context->nodeQueue->GetNodeCount());
     holder.EndFrame();
     EXPECT_EQ(nullptr, holder.context);
+}
+
+TEST_F(PreparationFixture, SnapshotHoldsItsOwnReferenceOnEveryLightOfTheView)
+{
+    const RenderNodeSources sources = Make({2});
+    SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+    {
+        ActiveLightList view;
+        ActiveLight entry;
+        light->Retain();
+        entry.light = light;
+        entry.type = kLightPoint;
+        view.lights.push_back(entry);
+        view.hasMainLight = true;
+        view.pointOnScreen = 1;
+        SharedRendererScene* slot = nullptr;
+        SharedRendererScene* scene = GetOrCreateSharedRendererScene(slot, sources, &view);
+        ASSERT_NE(nullptr, scene);
+        ASSERT_EQ(1u, scene->activeLights.lights.size());
+        EXPECT_EQ(light, scene->activeLights.lights[0].light);
+        EXPECT_EQ(kLightPoint, scene->activeLights.lights[0].type);
+        EXPECT_TRUE(scene->activeLights.hasMainLight);
+        EXPECT_EQ(1u, scene->activeLights.pointOnScreen);
+        EXPECT_EQ(3, light->GetRefCount());
+        // The view's list goes first: the snapshot keeps the light alive.
+        view.Clear();
+        EXPECT_EQ(2, light->GetRefCount());
+        EXPECT_TRUE(scene->probeProxyVolumes.empty());
+        ReleaseSharedRendererScene(slot);
+    }
+    EXPECT_EQ(1, light->GetRefCount());
+    light->Release(kMemRenderer);
 }

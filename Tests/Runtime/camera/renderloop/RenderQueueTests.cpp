@@ -11,6 +11,7 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/shaders/Material.h"
 
 namespace
@@ -228,4 +229,102 @@ TEST(RenderQueueSort, IntroSortSortsEveryShape)
             EXPECT_EQ(expected, values) << count;
         }
     }
+}
+
+namespace
+{
+// A random table of entries and pass items with few distinct values per key,
+// so that every line of the orders gets to decide. Odd rounds vary the
+// material slot, which the transparent order cannot decide from packed keys
+// alone; rounds with bit 1 set sort coarsely front to back.
+struct RandomSortTable
+{
+    SortTable table;
+    std::vector<ForwardPassItem> items;
+    RenderQueueSortContext context;
+
+    RandomSortTable(int round, std::mt19937& random)
+    {
+        const bool mixedSlots = (round & 1) != 0;
+        const uint32_t count = round < 4 ? uint32_t(round + 1) : 40u + uint32_t(random() % 300);
+        const float distances[] = {0.0f, -0.0f, -1.0f, 2.5f, -1e30f, 1e-30f};
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t index = table.Add(ComputeSortKey(0, int32_t(random() % 3) - 1), int16_t(2999 + random() % 3), distances[random() % 6],
+                                             1 + random() % 3, (random() % 3) == 0 ? 0xFFFF : uint16_t(random() % 2), (random() % 4) == 0);
+            RenderNode& node = table.nodes[index];
+            node.batchKey = uint32_t(random() % 3) - 1u;
+            node.sortTieBreak = uint16_t(random() % 2);
+            node.data.staticBatchInfo.firstSubMesh = uint16_t(random() % 2);
+            RenderQueueEntry& entry = table.entries[index];
+            entry.batchKey = uint32_t(random() % 2) << 31;
+            entry.materialIndex = mixedSlots ? uint16_t(random() % 2) : 0;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            for (uint32_t pass = 0; pass < 1 + i % 2; ++pass)
+                items.push_back(ForwardPassItem{nullptr, i, (pass == 0 ? kPassItemFirstPass : 0u) | (1 - pass) | (4u << kPassItemLightModeShift)});
+        std::shuffle(items.begin(), items.end(), random);
+        context = table.Context();
+        context.coarseFrontToBack = (round & 2) != 0;
+    }
+};
+
+void ExpectSameItems(const std::vector<ForwardPassItem>& expected, const std::vector<ForwardPassItem>& actual, int round)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        ASSERT_EQ(expected[i].entryIndex, actual[i].entryIndex) << "round " << round << " at " << i;
+        ASSERT_EQ(expected[i].flags, actual[i].flags) << "round " << round << " at " << i;
+    }
+}
+} // namespace
+
+TEST(RenderQueueSort, PackedForwardSortsMatchTheOrdersOnEveryTable)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 24; ++round)
+    {
+        RandomSortTable table(round, random);
+        auto check = [&](auto less) {
+            std::vector<ForwardPassItem> packed = table.items, reference = table.items;
+            SortForwardPassItems(packed.data(), uint32_t(packed.size()), less);
+            IntroSort(reference.data(), reference.data() + reference.size(), less);
+            ExpectSameItems(reference, packed, round);
+        };
+        check(ForwardOpaquePassLess{table.context});
+        check(ForwardTransparentPassLess{table.context});
+    }
+}
+
+TEST(RenderQueueSort, TheSortJobGivesTheMainThreadOrder)
+{
+    const bool ownsJobs = GetJobSystem() == nullptr;
+    if (ownsJobs)
+        CreateJobSystem();
+    std::mt19937 random(5);
+    for (int round = 0; round < 12; ++round)
+    {
+        RandomSortTable table(round, random);
+        for (bool opaque : {true, false})
+        {
+            std::vector<ForwardPassItem> expected = table.items, sorted = table.items;
+            if (opaque)
+                SortForwardPassItems(expected.data(), uint32_t(expected.size()), ForwardOpaquePassLess{table.context});
+            else
+                SortForwardPassItems(expected.data(), uint32_t(expected.size()), ForwardTransparentPassLess{table.context});
+            ForwardPassSortJob job;
+            job.items = sorted.data();
+            job.count = uint32_t(sorted.size());
+            job.context = table.context;
+            job.opaque = opaque;
+            JobFence fence;
+            ScheduleForwardPassSort(fence, job);
+            EXPECT_TRUE(fence.HasGroup());
+            SyncJobFence(fence);
+            ExpectSameItems(expected, sorted, round);
+        }
+    }
+    if (ownsJobs)
+        DestroyJobSystem();
 }

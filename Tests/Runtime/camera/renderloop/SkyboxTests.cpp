@@ -1,14 +1,24 @@
 // The skybox's geometry and projection: the refined direction sphere closes
 // around the camera, and the projection puts every distance at the far end
-// of the depth range.
+// of the depth range. The Skybox component's material and stored form.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/camera/renderloop/SkyboxComponent.h"
+#include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
+#include "Runtime/shaders/Material.h"
+#include "Tests/Runtime/camera/TypeTreeListing.h"
+#include "Tests/Runtime/player/SettingsTestSupport.h"
 
 namespace
 {
@@ -81,4 +91,70 @@ TEST(Skybox, ProjectionPutsEveryDistanceAtTheFarEnd)
         EXPECT_GT(clip[2] / clip[3], 0.99f) << distance;
         EXPECT_LT(clip[2] / clip[3], 1.0f) << distance;
     }
+}
+
+namespace
+{
+Material* MakeMaterial()
+{
+    return static_cast<Material*>(Object::Produce(TypeOf<Material>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+}
+
+// The scene's render settings for the test's length.
+struct RenderSettingsScope
+{
+    RenderSettingsScope() : saved(GetGameManager(kRenderSettingsIndex)) { SetGameManager(kRenderSettingsIndex, settings.Get()); }
+    ~RenderSettingsScope() { SetGameManager(kRenderSettingsIndex, saved); }
+    Object* saved;
+    ScopedManager<RenderSettings> settings;
+};
+} // namespace
+
+TEST(SkyboxComponent, StoredFormIsTheBehaviourAndItsMaterial)
+{
+    GameObject* go = CreateGameObject("Sky", "Transform", "Skybox", nullptr);
+    Skybox* skybox = go->QueryComponent<Skybox>();
+    ASSERT_NE(skybox, nullptr);
+    TypeTree tree;
+    GenerateTypeTree(*skybox, tree, 0);
+    // The 3 padding bytes after m_Enabled are not counted.
+    const std::vector<std::string> expected = {"0 Base Skybox 25 8000",
+                                               "1 m_GameObject PPtr<GameObject> 12 41",
+                                               "2 m_FileID int 4 41",
+                                               "2 m_PathID SInt64 8 41",
+                                               "1 m_Enabled UInt8 1 4101",
+                                               "1 m_CustomSkybox PPtr<Material> 12 0",
+                                               "2 m_FileID int 4 1",
+                                               "2 m_PathID SInt64 8 1"};
+    EXPECT_EQ(ListTypeTree(tree), expected);
+    DestroyObjectChecked(go);
+}
+
+// An enabled Skybox component with a material overrides the scene's; a
+// disabled one, or one without a material, leaves the scene's in place.
+TEST(SkyboxComponent, CameraDrawsTheComponentsMaterialOverTheScenes)
+{
+    RenderSettingsScope scope;
+    Material* scene = MakeMaterial();
+    Material* own = MakeMaterial();
+    GameObject* go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    const Camera& camera = *go->QueryComponent<Camera>();
+    EXPECT_EQ(GetSkyboxMaterial(camera), nullptr);
+    scope.settings->m_SkyboxMaterial.instanceID = scene->GetInstanceID();
+    EXPECT_EQ(GetSkyboxMaterial(camera), scene);
+
+    Skybox* skybox = static_cast<Skybox*>(AddComponent(*go, "Skybox", nullptr));
+    ASSERT_NE(skybox, nullptr);
+    EXPECT_EQ(GetSkyboxMaterial(camera), scene) << "no material of its own";
+    skybox->SetMaterial(own);
+    EXPECT_EQ(GetSkyboxMaterial(camera), own);
+    skybox->SetEnabled(false);
+    EXPECT_EQ(GetSkyboxMaterial(camera), scene);
+    skybox->SetEnabled(true);
+    DestroyObjectChecked(own);
+    EXPECT_EQ(GetSkyboxMaterial(camera), scene) << "its material destroyed";
+    scope.settings->m_SkyboxMaterial.instanceID = kInstanceIDNone;
+    EXPECT_EQ(GetSkyboxMaterial(camera), nullptr);
+    DestroyObjectChecked(go);
+    DestroyObjectChecked(scene);
 }

@@ -39,7 +39,7 @@ TEST(TypeRegistry, ObjectIsTheFirstTypeAndItsSubtreeHoldsEveryNativeClass)
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->runtimeTypeIndex, 0u);
     EXPECT_EQ(GetTypeByRuntimeTypeIndex(0), object);
-    EXPECT_EQ(GetNativeClassCount(), 87);
+    EXPECT_EQ(GetNativeClassCount(), 88);
 
     int engineClasses = 0;
     int pseudoTypes = 0;
@@ -62,7 +62,7 @@ TEST(TypeRegistry, ObjectIsTheFirstTypeAndItsSubtreeHoldsEveryNativeClass)
                 ++engineClasses;
         }
     }
-    EXPECT_EQ(engineClasses, 87);
+    EXPECT_EQ(engineClasses, 88);
     EXPECT_EQ(pseudoTypes, 12);
     EXPECT_EQ(object->descendantCount, GetRuntimeTypeCount() - 12);
 }

@@ -1,0 +1,24 @@
+#include "Libraries/NorvaEngine/Graphics.h"
+
+#include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Platform/Trevix/ClassBuilder.h"
+
+namespace NorvaEngine
+{
+void Graphics::Blit(Texture* source, RenderTexture* dest)
+{
+    NORVA_INTERNAL_CALL(void(trx::Object*, trx::Object*), "NorvaEngine.Graphics::Blit(NorvaEngine.Texture,NorvaEngine.RenderTexture)")(source, dest);
+}
+
+void RegisterGraphicsApi()
+{
+    trx::RegisterClass<Texture>(kNorvaEngineImageName, "NorvaEngine", "Texture").Parent<Object>();
+    trx::RegisterClass<RenderTexture>(kNorvaEngineImageName, "NorvaEngine", "RenderTexture").Parent<Texture>();
+    trx::RegisterClass<Graphics>(kNorvaEngineImageName, "NorvaEngine", "Graphics")
+        .Flags(trx::kTypeSealed)
+        .Method("Blit", &Graphics::Blit);
+    trx::RegisterClass<ImageEffectOpaque>(kNorvaEngineImageName, "NorvaEngine", "ImageEffectOpaque").Parent<trx::Attribute>();
+    trx::RegisterClass<ImageEffectTransformsToLDR>(kNorvaEngineImageName, "NorvaEngine", "ImageEffectTransformsToLDR").Parent<trx::Attribute>();
+}
+} // namespace NorvaEngine

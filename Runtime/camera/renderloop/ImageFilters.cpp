@@ -1,0 +1,384 @@
+#include "Runtime/camera/renderloop/ImageFilters.h"
+
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
+
+namespace
+{
+// What a filter's blits need to know of the chain that runs it; saved and
+// restored around each run, so a filter may render cameras itself.
+struct ImageFilterContext
+{
+    bool insideFilter = false;
+    RenderTexture* depthSource = nullptr;
+    RenderTexture* finalDestination = nullptr;
+};
+ImageFilterContext g_FilterContext;
+
+struct CameraFilters
+{
+    InstanceID camera;
+    ImageFilters* filters;
+};
+
+dynamic_array<CameraFilters>& CameraFilterTable()
+{
+    static dynamic_array<CameraFilters> table(kMemRenderer);
+    return table;
+}
+
+// Built-in materials made once, forgotten when their shader goes away.
+InstanceID g_BlitCopyMaterial = kInstanceIDNone;
+
+bool HasRenderTextures()
+{
+    return IsGfxDeviceCreated() && GetGraphicsCaps().hasNPOTRenderTargets;
+}
+
+int ComponentPosition(InstanceID id)
+{
+    Object* object = FindObjectByInstanceID(id);
+    if (object == nullptr || !object->IsDerivedFrom(TypeOf<Norva::Component>()))
+        return -1;
+    const Norva::Component* component = static_cast<const Norva::Component*>(object);
+    const GameObject* owner = component->GetGameObjectPtr();
+    return owner != nullptr ? owner->GetComponentIndex(component) : -1;
+}
+
+void EraseFilter(dynamic_array<ImageFilter>& list, const ImageFilter& filter)
+{
+    size_t write = 0;
+    for (size_t read = 0; read < list.size(); ++read)
+        if (!list[read].SameFilter(filter))
+            list[write++] = list[read];
+    list.resize_initialized(write);
+}
+
+void ReleaseTemporary(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->ReleaseTemporary(texture);
+}
+
+// Makes the destination current for a blit. Inside a filter, drawing into
+// the chain's final texture keeps the camera's depth when the sizes match,
+// so later drawing there still depth-tests against the scene.
+bool SetRenderTargetForBlit(RenderTexture* destination)
+{
+    if (destination == nullptr)
+        return RenderTexture::SetActive(nullptr);
+    if (!destination->Create())
+        return false;
+    RenderTexture* depthSource = g_FilterContext.depthSource;
+    if (destination == g_FilterContext.finalDestination && g_FilterContext.insideFilter && depthSource != nullptr &&
+        depthSource->GetDataWidth() == destination->GetDataWidth() && depthSource->GetDataHeight() == destination->GetDataHeight() &&
+        depthSource->Create() && depthSource->GetDepthSurface() != nullptr)
+    {
+        RenderSurfaceHandle color = destination->GetColorSurface();
+        RenderTexture* owners[1] = {destination};
+        return RenderTexture::SetActiveSurfaces(1, &color, depthSource->GetDepthSurface(), owners, 0, 0, -1, 0);
+    }
+    return RenderTexture::SetActive(destination);
+}
+
+Material* GetBlitCopyMaterial()
+{
+    Object* existing = g_BlitCopyMaterial != kInstanceIDNone ? FindObjectByInstanceID(g_BlitCopyMaterial) : nullptr;
+    if (existing != nullptr && existing->IsDerivedFrom(TypeOf<Material>()))
+        return static_cast<Material*>(existing);
+    g_BlitCopyMaterial = kInstanceIDNone;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopy") : nullptr;
+    if (shader == nullptr)
+    {
+        ErrorString("Unable to use Blit. Shader is not yet initialized!");
+        return nullptr;
+    }
+    Material* material = Material::CreateMaterial(shader, 61);
+    if (material == nullptr)
+        return nullptr;
+    // The copy shader tints by "_Color", which its properties leave out.
+    static const FastPropertyName colour = MakeFastPropertyName("_Color");
+    material->SetColor(colour, ColorRGBAf(1, 1, 1, 1));
+    g_BlitCopyMaterial = material->GetInstanceID();
+    return material;
+}
+} // namespace
+
+ImageFilters::ImageFilters() : m_AfterOpaque(kMemRenderer), m_AfterEverything(kMemRenderer)
+{
+}
+
+ImageFilters::~ImageFilters()
+{
+    ReleaseTargets();
+}
+
+void ImageFilters::AddImageFilter(const ImageFilter& filter)
+{
+    EraseFilter(m_AfterOpaque, filter);
+    EraseFilter(m_AfterEverything, filter);
+    dynamic_array<ImageFilter>& list = filter.afterOpaque ? m_AfterOpaque : m_AfterEverything;
+    const int position = ComponentPosition(filter.component);
+    size_t insertAt = 0;
+    for (size_t i = list.size(); i > 0; --i)
+        if (ComponentPosition(list[i - 1].component) <= position)
+        {
+            insertAt = i;
+            break;
+        }
+    list.push_back(filter);
+    std::rotate(list.begin() + insertAt, list.end() - 1, list.end());
+}
+
+void ImageFilters::RemoveImageFilter(const ImageFilter& filter)
+{
+    EraseFilter(m_AfterOpaque, filter);
+    EraseFilter(m_AfterEverything, filter);
+}
+
+void ImageFilters::ReleaseTargets()
+{
+    ReleaseTemporary(m_FirstTarget);
+    ReleaseTemporary(m_SecondTarget);
+    m_FirstTarget = m_SecondTarget = m_LastTarget = nullptr;
+}
+
+void ImageFilters::Prepare(bool intermediate, bool hdr, int antiAliasing)
+{
+    if (IsEmpty() && !intermediate)
+        return;
+    if (!HasRenderTextures())
+    {
+        static bool reported = false;
+        if (!reported)
+            ErrorString("can't use image filters (npot-RT are not supported or RT are disabled completely)");
+        reported = true;
+        return;
+    }
+    // Left by a render that ended early.
+    ReleaseTargets();
+    bool toLDR = false;
+    for (const ImageFilter& filter : m_AfterOpaque)
+        toLDR = toLDR || filter.transformsToLDR;
+    m_FirstTarget = GetTemporaryImageEffectRT(true, hdr, antiAliasing);
+    m_SecondTarget = GetTemporaryImageEffectRT(false, hdr && !toLDR, antiAliasing);
+}
+
+RenderTexture* ImageFilters::GetTargetAfterOpaque(bool intermediate, bool directToTarget) const
+{
+    if (m_AfterOpaque.empty() || (m_AfterEverything.empty() && !intermediate) || (!intermediate && directToTarget))
+        return m_FirstTarget;
+    return m_SecondTarget;
+}
+
+void ImageFilters::DoRender(RenderTexture* finalTarget, bool intermediate, bool afterOpaque, bool directToTarget, bool hdr)
+{
+    if (!HasRenderTextures())
+        return;
+    m_LastTarget = RenderTexture::GetActive();
+    RenderTexture* source;
+    RenderTexture* destination;
+    if (afterOpaque)
+    {
+        source = m_FirstTarget;
+        destination = intermediate || (!m_AfterEverything.empty() && !directToTarget) ? m_SecondTarget : finalTarget;
+    }
+    else
+    {
+        destination = finalTarget;
+        source = !m_AfterOpaque.empty() && (!m_AfterEverything.empty() || intermediate) && (intermediate || !directToTarget) ? m_SecondTarget
+                                                                                                                        : m_FirstTarget;
+    }
+    const ImageFilterContext saved = g_FilterContext;
+    g_FilterContext.insideFilter = false;
+    g_FilterContext.depthSource = source;
+    g_FilterContext.finalDestination = destination;
+
+    // A copy: filters a running filter adds or removes count from the next run.
+    const dynamic_array<ImageFilter> filters(afterOpaque ? m_AfterOpaque : m_AfterEverything);
+    dynamic_array<RenderTexture*> taken(kMemTempAlloc);
+    RenderTexture* current = source;
+    RenderTexture* spare = nullptr;
+    bool hdrNow = hdr;
+    for (size_t i = 0; i < filters.size(); ++i)
+    {
+        const ImageFilter& filter = filters[i];
+        RenderTexture* target = destination;
+        if (i + 1 < filters.size())
+        {
+            if (filter.transformsToLDR && hdrNow)
+            {
+                if (spare == m_FirstTarget)
+                    m_FirstTarget = nullptr;
+                if (spare == m_SecondTarget)
+                    m_SecondTarget = nullptr;
+                ReleaseTemporary(spare);
+                spare = GetTemporaryImageEffectRT(false, false, 1);
+                taken.push_back(spare);
+                hdrNow = false;
+            }
+            if (spare == nullptr)
+            {
+                spare = GetTemporaryImageEffectRT(false, hdrNow, 1);
+                taken.push_back(spare);
+            }
+            target = spare;
+        }
+        g_FilterContext.insideFilter = true;
+        Object* component = FindObjectByInstanceID(filter.component);
+        if ((target == nullptr || target->Create()) && component != nullptr && filter.renderFunction != nullptr)
+            filter.renderFunction(component, current, target);
+        g_FilterContext.insideFilter = false;
+        if (hdr && filter.transformsToLDR && current != nullptr && !hdrNow)
+        {
+            if (current == m_FirstTarget)
+                m_FirstTarget = nullptr;
+            if (current == m_SecondTarget)
+                m_SecondTarget = nullptr;
+            ReleaseTemporary(current);
+            std::replace(taken.begin(), taken.end(), current, static_cast<RenderTexture*>(nullptr));
+            current = nullptr;
+        }
+        // Ping-pong: what was just written is read next.
+        spare = current;
+        current = target;
+    }
+    bool copied = false;
+    if (intermediate && !afterOpaque && filters.empty())
+    {
+        BlitCopy(source, finalTarget);
+        copied = true;
+    }
+    if (!filters.empty() || copied)
+        m_LastTarget = destination;
+    for (RenderTexture* texture : taken)
+        if (texture != nullptr && texture != m_FirstTarget && texture != m_SecondTarget)
+            ReleaseTemporary(texture);
+    if (!afterOpaque)
+    {
+        if (m_LastTarget == m_SecondTarget || m_LastTarget == m_FirstTarget)
+            m_LastTarget = nullptr;
+        ReleaseTemporary(m_FirstTarget);
+        ReleaseTemporary(m_SecondTarget);
+        m_FirstTarget = m_SecondTarget = nullptr;
+    }
+    g_FilterContext = saved;
+}
+
+ImageFilters& GetCameraImageFilters(const Camera& camera)
+{
+    if (ImageFilters* found = FindCameraImageFilters(camera))
+        return *found;
+    ImageFilters* filters = NORVA_NEW(ImageFilters, kMemRenderer)();
+    CameraFilterTable().push_back(CameraFilters{camera.GetInstanceID(), filters});
+    return *filters;
+}
+
+ImageFilters* FindCameraImageFilters(const Camera& camera)
+{
+    for (const CameraFilters& entry : CameraFilterTable())
+        if (entry.camera == camera.GetInstanceID())
+            return entry.filters;
+    return nullptr;
+}
+
+void ForgetCameraImageFilters(InstanceID camera)
+{
+    dynamic_array<CameraFilters>& table = CameraFilterTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].camera == camera)
+        {
+            NORVA_DELETE(table[i].filters, kMemRenderer);
+            table[i] = table.back();
+            table.pop_back();
+            // The last camera gone (at shutdown too): nothing stays allocated.
+            if (table.empty())
+                table.clear_and_free();
+            return;
+        }
+}
+
+RenderTexture* GetTemporaryImageEffectRT(bool depth, bool hdr, int antiAliasing)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr)
+        return nullptr;
+    // ARGBHalf for high dynamic range, else ARGB32.
+    const int format = hdr ? 2 : 0;
+    RenderTexture* texture = pool->GetTemporary(-1, -1, depth ? 2 : 0, format, 0, 0, 0, std::max(antiAliasing, 1));
+    if (texture != nullptr)
+        texture->SetName("ImageEffects Temp");
+    return texture;
+}
+
+bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags)
+{
+    Shader* shader = material.GetShader();
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    const Lumicode::SubShader* subShader = runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetSubShader(0) : nullptr;
+    const int passCount = subShader != nullptr ? subShader->GetPassCount() : 0;
+    if (pass < -1 || pass >= passCount)
+    {
+        ErrorStringObject(Format("Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass, material.GetName(), passCount),
+                          material.GetInstanceID());
+        return false;
+    }
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr || !IsGfxDeviceCreated())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix(), savedProjection = device.GetProjectionMatrix();
+    Matrix4x4f projection;
+    projection.SetOrtho(0, 1, 0, 1, -1, 100);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    bool drawn = false;
+    if ((flags & kBlitSetRenderTarget) == 0 || SetRenderTargetForBlit(destination))
+    {
+        static const FastPropertyName mainTex = MakeFastPropertyName("_MainTex");
+        if ((flags & kBlitSetMainTexture) != 0)
+            material.SetTexture(mainTex, source);
+        const bool flip = source != nullptr && source->GetTexelSizeY() < 0.0f;
+        GlobalShaderState state(*global);
+        const int first = pass < 0 ? 0 : pass, last = pass < 0 ? passCount : pass + 1;
+        for (int p = first; p < last; ++p)
+        {
+            if (material.ApplyPass(subShader->GetPass(p), state, shader, p) == nullptr)
+                continue;
+            GraphicsHelper::DrawQuad(device, nullptr, flip, UVRect{0, 0, 1, 1});
+            drawn = true;
+        }
+    }
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+    return drawn;
+}
+
+bool BlitCopy(Texture* source, RenderTexture* destination)
+{
+    Material* material = GetBlitCopyMaterial();
+    return material != nullptr && BlitWithMaterial(source, destination, *material, -1, kBlitSetRenderTarget | kBlitSetMainTexture);
+}
