@@ -376,7 +376,18 @@ private:
         // Vertex count x element size bytes each (label VertexData).
         uint8_t* bytes[kShaderChannelCount] = {};
         size_t sizes[kShaderChannelCount] = {};
+        // Channels written into block instead: a vertex block laid out at
+        // the first staged write for the channels present, that channel and
+        // those usually written with it (normals, colours, uv0). When the
+        // channels joined are exactly the block's, it becomes the vertex
+        // block and only the channels already present are copied into it.
+        uint32_t inBlock = 0;
+        VertexData block{kMemVertexData};
+        VertexStreamLayout layout = {};
     };
+    void LayOutStagingBlock(int channel, ChannelFormat format);
+    // The join when the staging block holds the joined layout; false when it does not.
+    bool JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelFormat* formats);
     void JoinStagedChannelsNow();
     void DropStagedChannels(uint32_t channels);
     // The private copy of the shared data, staged channels left staged.

@@ -450,6 +450,28 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
                          current.format == format.format && current.dimension == format.dimension;
     if (!inBlock)
     {
+        if (m_Staged.mask == 0)
+            LayOutStagingBlock(channel, format);
+        const VertexData& staging = m_Staged.block;
+        const ChannelInfo& slot = staging.GetChannel(channel);
+        if (staging.GetDataPtr() != nullptr && staging.HasChannel(channel) && slot.format == format.format &&
+            slot.dimension == format.dimension && staging.GetVertexCount() == count)
+        {
+            if (m_Staged.bytes[channel] != nullptr)
+            {
+                FreeMemory(m_Staged.bytes[channel], kMemVertexData);
+                m_Staged.bytes[channel] = nullptr;
+                m_Staged.sizes[channel] = 0;
+            }
+            const StridedChannelPointer p = staging.GetChannelPointer(channel, 0);
+            CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
+            m_Staged.mask |= bit;
+            m_Staged.inBlock |= bit;
+            m_Staged.formats[channel] = format;
+            SetChannelsDirty(bit, false);
+            return true;
+        }
+        m_Staged.inBlock &= ~bit;
         const size_t size = size_t(element) * count;
         if (m_Staged.sizes[channel] != size)
         {
@@ -487,6 +509,64 @@ void Mesh::DropStagedChannels(uint32_t channels)
             m_Staged.sizes[c] = 0;
         }
     m_Staged.mask &= ~channels;
+    m_Staged.inBlock &= ~channels;
+    if (m_Staged.mask == 0)
+        m_Staged.block.Clear();
+}
+
+void Mesh::LayOutStagingBlock(int channel, ChannelFormat format)
+{
+    const VertexData& vertices = m_SharedData->m_VertexData;
+    if (vertices.GetDataPtr() == nullptr || vertices.GetVertexCount() == 0)
+        return;
+    ChannelFormat formats[kShaderChannelCount];
+    vertices.GetChannelFormats(formats);
+    const uint32_t present = vertices.GetChannelMask();
+    constexpr uint32_t kUsual = kShaderChannelMaskNormal | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if ((kUsual & ~present & (1u << c)) != 0)
+            formats[c] = kDefaultChannelFormats[c];
+    formats[channel] = format;
+    const uint32_t channels = present | kUsual | (1u << channel);
+    m_Staged.layout = ChooseStreamLayout();
+    // Every channel of the block is written before it is used: by the
+    // channel's own write or, for those present, by the join.
+    if (!m_Staged.block.Resize(vertices.GetVertexCount(), channels, 0, m_Staged.layout, formats, channels))
+        m_Staged.block.Clear();
+}
+
+bool Mesh::JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelFormat* formats)
+{
+    VertexData& vertices = m_SharedData->m_VertexData;
+    VertexData& staging = m_Staged.block;
+    const uint32_t present = vertices.GetChannelMask();
+    const uint32_t channels = present | staged;
+    if (relaid == 0 || staged != m_Staged.inBlock || staging.GetDataPtr() == nullptr || vertices.GetDataPtr() == nullptr ||
+        staging.GetChannelMask() != channels || staging.GetVertexCount() != vertices.GetVertexCount())
+        return false;
+    const VertexStreamLayout layout = ChooseStreamLayout();
+    if (std::memcmp(&layout, &m_Staged.layout, sizeof(layout)) != 0)
+        return false;
+    ChannelFormat laidOut[kShaderChannelCount];
+    staging.GetChannelFormats(laidOut);
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if ((channels & (1u << c)) != 0 && (laidOut[c].format != formats[c].format || laidOut[c].dimension != formats[c].dimension))
+            return false;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (((present & ~staged) & (1u << c)) == 0)
+            continue;
+        const StridedChannelPointer to = staging.GetChannelPointer(c, 0);
+        const StridedChannelPointer from = vertices.GetChannelPointer(c, 0);
+        const ChannelInfo& info = vertices.GetChannel(c);
+        CopyStridedElements(static_cast<uint8_t*>(to.pointer), to.stride, static_cast<const uint8_t*>(from.pointer), from.stride,
+                            GetChannelFormatSize(info.format) * info.dimension, vertices.GetVertexCount());
+    }
+    vertices.Swap(staging);
+    if ((relaid & present & kShaderChannelMaskColor) != 0 && formats[kVertexChannelColor].format != kChannelFormatColor)
+        ColorsToStoredOrder();
+    m_StateBits |= kVertexDataChanged;
+    return true;
 }
 
 void Mesh::JoinStagedChannelsNow()
@@ -510,6 +590,11 @@ void Mesh::JoinStagedChannelsNow()
             vertices.GetDataPtr() == nullptr)
             relaid |= 1u << c;
         formats[c] = wanted;
+    }
+    if (JoinIntoStagingBlock(staged, relaid, formats))
+    {
+        DropStagedChannels(staged);
+        return;
     }
     // A new layout gets a fresh block that every channel is copied into
     // once; the old block is only read.
@@ -552,7 +637,12 @@ void Mesh::JoinStagedChannelsNow()
         const uint32_t element = GetChannelFormatSize(info.format) * info.dimension;
         if (to.pointer == nullptr)
             continue;
-        if ((staged & bit) != 0)
+        if ((m_Staged.inBlock & bit) != 0)
+        {
+            const StridedChannelPointer from = m_Staged.block.GetChannelPointer(c, 0);
+            copies[copyCount++] = Copy{static_cast<uint8_t*>(to.pointer), static_cast<const uint8_t*>(from.pointer), to.stride, from.stride, element};
+        }
+        else if ((staged & bit) != 0)
             copies[copyCount++] = Copy{static_cast<uint8_t*>(to.pointer), m_Staged.bytes[c], to.stride, element, element};
         else
         {
@@ -698,7 +788,7 @@ void Mesh::GetIndices(dynamic_array<uint32_t>& out, uint32_t subMesh) const
 
 bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int32_t topology, uint32_t flags)
 {
-    UnshareMeshData();
+    UnshareKeepingStaged();
     if (indices == nullptr && count != 0)
     {
         ErrorStringObject("failed setting triangles. triangles is NULL", GetInstanceID());
@@ -815,7 +905,8 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
     {
         // The range just found is the sub-mesh's: no second walk for it.
         const uint16_t* written = count != 0 ? reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + begin) : nullptr;
-        const AABB bounds = BoundsOfReferenced(GetVertexData(), written, count, smallest, largest);
+        // Positions are never staged: the bounds need not lay the staged channels out.
+        const AABB bounds = BoundsOfReferenced(m_SharedData->m_VertexData, written, count, smallest, largest);
         m_SharedData->m_SubMeshes[subMesh].localAABB = bounds;
         NotifyBoundsChanged();
     }
@@ -861,7 +952,7 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
 {
     if (subMesh >= GetSubMeshCount())
         return;
-    UnshareMeshData();
+    UnshareKeepingStaged();
     SubMesh& sub = m_SharedData->m_SubMeshes[subMesh];
     const dynamic_array<uint8_t>& bytes = m_SharedData->m_IndexBuffer;
     const uint32_t available = sub.firstByte < bytes.size() ? uint32_t((bytes.size() - sub.firstByte) / 2) : 0;
@@ -870,16 +961,16 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
     uint32_t first = 0, last = 0;
     if (indexCount != 0)
         FindIndexRange(indices, indexCount, first, last);
-    sub.localAABB = BoundsOfReferenced(GetVertexData(), indices, indexCount, first, last);
+    sub.localAABB = BoundsOfReferenced(m_SharedData->m_VertexData, indices, indexCount, first, last);
 }
 
 void Mesh::RecalculateBounds()
 {
-    UnshareMeshData();
+    UnshareKeepingStaged();
     dynamic_array<Vector3f> scratch(kMemTempAlloc);
     PositionView positions;
     m_LocalAABB = AABB::zero;
-    if (GetVertexCount() != 0 && ViewPositions(GetVertexData(), scratch, positions))
+    if (GetVertexCount() != 0 && ViewPositions(m_SharedData->m_VertexData, scratch, positions))
     {
         MinMaxAABB box = BoxOfVertices(positions, 0, positions.count - 1);
         for (const MeshBlendShape& shape : m_Shapes.shapes)

@@ -184,7 +184,7 @@ TEST(Mesh, GrowingKeepsOtherChannelsWhiteAndZero)
 // the order, every channel keeps its values and the layout stays in channel order.
 TEST(Mesh, ChannelsSetOneAfterAnotherKeepEachOther)
 {
-    const std::vector<std::vector<int>> orders = {{1, 2, 3}, {3, 1, 2}, {7, 2, 1, 3}, {2, 7, 4, 3}};
+    const std::vector<std::vector<int>> orders = {{1, 2, 3}, {3, 1, 2}, {7, 2, 1, 3}, {2, 7, 4, 3}, {1}, {3, 1}};
     for (const std::vector<int>& order : orders)
     {
         ScopedMesh mesh;
@@ -459,7 +459,9 @@ TEST(Mesh, BoundsOfLargeInterleavedMeshesMatchAPlainWalk)
             EXPECT_EQ(box(*lists[s]).m_Center, mesh->GetSubMesh(s).localAABB.m_Center) << pass << " sub-mesh " << s;
             EXPECT_EQ(box(*lists[s]).m_Extent, mesh->GetSubMesh(s).localAABB.m_Extent) << pass << " sub-mesh " << s;
         }
-        // The same answers when recalculated from the stored indices.
+        // The same answers when recalculated from the stored indices, with
+        // the staged normals now laid out in the block.
+        (void)mesh->GetVertexData();
         mesh->RecalculateBounds();
     }
 }
