@@ -90,6 +90,7 @@ ManagedBehaviourPropertyBinding* s_PropertyBinding = nullptr;
 
 void ManagedBehaviour::CleanupClass()
 {
+    SetCameraFilterSourcesHook(nullptr);
     if (s_PropertyBinding == nullptr)
         return;
     // Unregistered before it is freed: the module must not keep a freed binding.
@@ -99,8 +100,27 @@ void ManagedBehaviour::CleanupClass()
     s_PropertyBinding = nullptr;
 }
 
+namespace
+{
+// A camera added after its game object's scripts: the enabled ones with
+// OnRenderImage join its filters now.
+void CollectScriptFilters(Camera& camera)
+{
+    GameObject* owner = camera.GetGameObjectPtr();
+    if (owner == nullptr)
+        return;
+    for (size_t i = 0; i < owner->GetComponentCount(); ++i)
+    {
+        Norva::Component& component = owner->GetComponentAtIndex(i);
+        if (component.Is<ManagedBehaviour>() && static_cast<ManagedBehaviour&>(component).IsAddedToManager())
+            static_cast<ManagedBehaviour&>(component).UpdateCameraImageFilter(true);
+    }
+}
+} // namespace
+
 void ManagedBehaviour::InitializeClass()
 {
+    SetCameraFilterSourcesHook(&CollectScriptFilters);
     IAnimation* animation = GetIAnimation();
     if (animation != nullptr && s_PropertyBinding == nullptr)
     {

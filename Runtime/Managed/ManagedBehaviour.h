@@ -157,9 +157,10 @@ public:
     // component joins the OnGUI list; 1 until then.
     int32_t GetGUILayoutValue() const { return m_GUILayoutValue; }
 
-private:
     // Joins or leaves the image filters of the camera on the game object.
     void UpdateCameraImageFilter(bool add);
+
+private:
     void ChangeScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, ManagedScript* script);
     void WarnIfScriptMissing() const;

@@ -262,6 +262,10 @@ void Camera::AwakeAfterLoad(int mode)
     MarkAllDirty();
     if (m_ImplicitAspect)
         ResetAspect();
+    // Made from code (AddComponent): the enabled scripts already on the game
+    // object filter its picture too.
+    if ((mode & 4) != 0)
+        CollectCameraImageFilters(*this);
 }
 
 void Camera::AddToManager()

@@ -283,6 +283,22 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool intermediate, bool 
     g_FilterContext = saved;
 }
 
+namespace
+{
+CameraFilterSourcesHook g_FilterSourcesHook = nullptr;
+} // namespace
+
+void SetCameraFilterSourcesHook(CameraFilterSourcesHook hook)
+{
+    g_FilterSourcesHook = hook;
+}
+
+void CollectCameraImageFilters(Camera& camera)
+{
+    if (g_FilterSourcesHook != nullptr)
+        g_FilterSourcesHook(camera);
+}
+
 ImageFilters& GetCameraImageFilters(const Camera& camera)
 {
     if (ImageFilters* found = FindCameraImageFilters(camera))

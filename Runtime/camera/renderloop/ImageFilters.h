@@ -71,6 +71,14 @@ private:
     RenderTexture* m_LastTarget = nullptr;
 };
 
+// Components that filter a camera's picture register themselves when they
+// are enabled; a camera added later asks them again through this hook,
+// which the scripting host installs (null: nothing to ask).
+typedef void (*CameraFilterSourcesHook)(Camera& camera);
+void SetCameraFilterSourcesHook(CameraFilterSourcesHook hook);
+// Called for a camera added to a game object that already has components.
+void CollectCameraImageFilters(Camera& camera);
+
 // The camera's filters; made on first use, dropped with the camera.
 ImageFilters& GetCameraImageFilters(const Camera& camera);
 // Null when the camera never had any.

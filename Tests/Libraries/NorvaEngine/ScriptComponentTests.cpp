@@ -11,6 +11,7 @@
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/IAnimation.h"
@@ -20,6 +21,8 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/player/loading/AsyncOperation.h"
 #include "Runtime/player/loop/BehaviourManager.h"
@@ -489,6 +492,7 @@ TEST_F(ScriptComponentTest, AnimationClipsSwitchScriptComponentsThroughTheirEnab
     ManagedBehaviour::CleanupClass();
     EXPECT_TRUE(animation.bindings.empty());
     SetIAnimation(nullptr);
+    ManagedBehaviour::InitializeClass();
 }
 
 // The audio module as far as script filters reach it: every filter is the
@@ -524,6 +528,27 @@ TEST_F(ScriptComponentTest, AnAudioFilterScriptGetsItsFilterWhenEnabledBypassedW
     DestroyObjectChecked(script.GetGameObjectPtr());
     EXPECT_EQ(audio.log, "bypass on; release; ");
     SetIAudio(nullptr);
+}
+
+TEST_F(ScriptComponentTest, ACameraAddedAfterAnEnabledFilterScriptTakesItsFilter)
+{
+    ManagedBehaviour& script = AddScript("Viewer", "PictureFilter");
+    ManagedBehaviour& disabled = AddScript("Other", "PictureFilter");
+    disabled.SetEnabled(false);
+    std::string error;
+    auto* camera = static_cast<Camera*>(AddComponentToGameObject(*script.GetGameObjectPtr(), ClassID::Camera, nullptr, &error));
+    auto* unused = static_cast<Camera*>(AddComponentToGameObject(*disabled.GetGameObjectPtr(), ClassID::Camera, nullptr, &error));
+    ASSERT_NE(camera, nullptr) << error;
+    ASSERT_NE(unused, nullptr) << error;
+    const ImageFilters* filters = FindCameraImageFilters(*camera);
+    ASSERT_NE(filters, nullptr);
+    ASSERT_EQ(filters->GetAfterEverythingFilters().size(), 1u);
+    EXPECT_EQ(filters->GetAfterEverythingFilters()[0].component, script.GetInstanceID());
+    // A disabled script waits until it is enabled.
+    EXPECT_TRUE(FindCameraImageFilters(*unused) == nullptr || FindCameraImageFilters(*unused)->IsEmpty());
+    disabled.SetEnabled(true);
+    ASSERT_NE(FindCameraImageFilters(*unused), nullptr);
+    EXPECT_EQ(FindCameraImageFilters(*unused)->GetAfterEverythingFilters().size(), 1u);
 }
 
 TEST_F(ScriptComponentTest, WithoutTheGUIModuleOnGUIIsReportedAndNeverRun)

@@ -198,6 +198,7 @@ void RegisterTestScriptsImage()
     RegisterClass<AwakeThrows>(image, "", "AwakeThrows").Parent<Recorder>().Method("Awake", &AwakeThrows::Awake);
     RegisterClass<UpdateThrows>(image, "", "UpdateThrows").Parent<Recorder>().Method("Update", &UpdateThrows::Update);
     RegisterClass<GUIUser>(image, "", "GUIUser").Parent<Recorder>().Method("OnGUI", &GUIUser::OnGUI);
+    RegisterClass<PictureFilter>(image, "", "PictureFilter").Parent<Recorder>().Method("OnRenderImage", &PictureFilter::OnRenderImage);
     RegisterClass<AudioFilterUser>(image, "", "AudioFilterUser").Parent<Recorder>().Method("OnAudioFilterRead", &AudioFilterUser::OnAudioFilterRead);
     RegisterClass<BadShapes>(image, "", "BadShapes")
         .Parent<NorvaEngine::ManagedBehaviour>()

@@ -8,6 +8,7 @@
 
 #include "Libraries/NorvaEngine/CullingGroup.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Graphics.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Collections.h"
 
@@ -177,6 +178,12 @@ class GUIUser : public Recorder
 {
 public:
     void OnGUI() { s_Log += "OnGUI "; }
+};
+// Filters the picture of the camera on its game object.
+class PictureFilter : public Recorder
+{
+public:
+    void OnRenderImage(NorvaEngine::RenderTexture*, NorvaEngine::RenderTexture*) { s_Log += "OnRenderImage "; }
 };
 // Filters the audio of its game object.
 class AudioFilterUser : public Recorder
