@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/meshes/renderers/RendererNodeJobs.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -330,35 +331,13 @@ void SpriteRenderer::PrepareNodesMainThread(NodePrepareContext& context)
 
 void SpriteRenderer::PrepareNodesJob(NodePrepareContext& context)
 {
-    while (context.position < context.end)
-    {
-        BaseRenderer* base = context.visible[context.position].renderer;
-        if (base->GetRendererType() != kRendererTypeSprite)
-            return;
-        SpriteRenderer& renderer = *static_cast<SpriteRenderer*>(base);
-        if (SkippedInPass(renderer, context.flags))
-        {
-            ++context.position;
-            continue;
-        }
-        if (renderer.m_CachedSprite->GetRenderData().uvDirty || renderer.GetTransformDirty() != 0 || renderer.GetBoundsDirty() != 0)
-        {
-            DeferToMainThread(context);
-            continue;
-        }
-        RenderNode* written = nullptr;
-        const JobNodeResult result = AddRenderNodeFromJob(renderer, context, written);
-        if (result == JobNodeResult::kQueueFull)
-            return;
-        if (result == JobNodeResult::kDeferred)
-            continue;
-        if (AttachSpriteRecord(*written, renderer, *context.allocator))
-        {
-            written->batchingFlags = 1;
-            ++context.nodesWritten;
-        }
-        ++context.position;
-    }
+    PrepareRendererNodesJob<SpriteRenderer>(
+        context, kRendererTypeSprite, [&](const SpriteRenderer& renderer) { return SkippedInPass(renderer, context.flags); },
+        [](const SpriteRenderer& renderer) {
+            return renderer.m_CachedSprite->GetRenderData().uvDirty || renderer.GetTransformDirty() != 0 || renderer.GetBoundsDirty() != 0;
+        },
+        [&](RenderNode& node, SpriteRenderer& renderer) { return AttachSpriteRecord(node, renderer, *context.allocator); },
+        [](const SpriteRenderer&) { return 1u; });
 }
 
 template<class TransferFunction>

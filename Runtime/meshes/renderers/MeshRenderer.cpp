@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/meshes/renderers/RendererNodeJobs.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
@@ -429,37 +430,15 @@ void MeshRenderer::PrepareNodesMainThread(NodePrepareContext& context)
 
 void MeshRenderer::PrepareNodesJob(NodePrepareContext& context)
 {
-    while (context.position < context.end)
-    {
-        BaseRenderer* base = context.visible[context.position].renderer;
-        if (base->GetRendererType() != kRendererTypeMesh)
-            return;
-        MeshRenderer& renderer = *static_cast<MeshRenderer*>(base);
-        if (SkippedInPass(renderer, context.flags))
-        {
-            ++context.position;
-            continue;
-        }
+    PrepareRendererNodesJob<MeshRenderer>(
+        context, kRendererTypeMesh, [&](const MeshRenderer& renderer) { return SkippedInPass(renderer, context.flags); },
         // Uploads and transform updates happen on the main thread.
-        if (NeedsUpload(renderer.m_CachedMesh) || NeedsUpload(renderer.m_CachedStreamMesh) || renderer.GetTransformDirty() != 0 ||
-            renderer.GetBoundsDirty() != 0)
-        {
-            DeferToMainThread(context);
-            continue;
-        }
-        RenderNode* written = nullptr;
-        const JobNodeResult result = AddRenderNodeFromJob(renderer, context, written);
-        if (result == JobNodeResult::kQueueFull)
-            return;
-        if (result == JobNodeResult::kDeferred)
-            continue;
-        if (AttachMeshData(*written, renderer, *context.allocator))
-        {
-            written->batchingFlags = 1u | (renderer.GetStaticBatchInfo().subMeshCount == 0 ? 2u : 0u);
-            ++context.nodesWritten;
-        }
-        ++context.position;
-    }
+        [](const MeshRenderer& renderer) {
+            return NeedsUpload(renderer.m_CachedMesh) || NeedsUpload(renderer.m_CachedStreamMesh) || renderer.GetTransformDirty() != 0 ||
+                   renderer.GetBoundsDirty() != 0;
+        },
+        [&](RenderNode& node, MeshRenderer& renderer) { return AttachMeshData(node, renderer, *context.allocator); },
+        [](const MeshRenderer& renderer) { return 1u | (renderer.GetStaticBatchInfo().subMeshCount == 0 ? 2u : 0u); });
 }
 
 template<class TransferFunction>
