@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/Color.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -11,23 +12,12 @@
 namespace
 {
 dynamic_array<SharedLightData*>* s_LightList = nullptr;
-
-float SRGBToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
-}
 } // namespace
 
 void SharedLightData::Precalc()
 {
     hasCookie = ResolvePPtrInstanceID(cookie) != nullptr;
-    linearColor = ColorRGBAf(SRGBToLinear(intensity * color.r), SRGBToLinear(intensity * color.g), SRGBToLinear(intensity * color.b),
+    linearColor = ColorRGBAf(GammaToLinearSpace(intensity * color.r), GammaToLinearSpace(intensity * color.g), GammaToLinearSpace(intensity * color.b),
                              intensity * color.a);
     const float h = spotAngle * 0.5f / 360.0f * 2.0f * 3.14159265f;
     cotanHalfSpotAngle = std::cos(h) / std::sin(h);
@@ -41,7 +31,7 @@ void SharedLightData::CalculateVertexLightData(VertexLightData& out) const
     const bool linear = GetActiveColorSpace() == 1;
     ColorRGBAf c(intensity * color.r, intensity * color.g, intensity * color.b, intensity * color.a);
     if (linear)
-        c = ColorRGBAf(SRGBToLinear(c.r), SRGBToLinear(c.g), SRGBToLinear(c.b), c.a);
+        c = ColorRGBAf(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a);
     out.color = c;
     out.range = GetReach();
     out.type = type;

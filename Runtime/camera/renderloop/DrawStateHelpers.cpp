@@ -17,7 +17,12 @@ void SetLODFadeKeywords(ShaderKeywordSet& keywords, uint32_t fadeBits)
 
 void SetWorldTransformSign(bool oddNegativeScale)
 {
-    int index = -1;
-    if (IsGfxDeviceCreated() && FindBuiltinVectorParam("norva_WorldTransformParams", &index) && index >= 0)
+    // Set at every change of batch: the slot is looked up by name once.
+    static const int index = [] {
+        InitBuiltinShaderParamNames();
+        int found = -1;
+        return FindBuiltinVectorParam("norva_WorldTransformParams", &found) ? found : -1;
+    }();
+    if (IsGfxDeviceCreated() && index >= 0)
         GetGfxDevice().GetBuiltinVectors()[index].w = oddNegativeScale ? -1.0f : 1.0f;
 }

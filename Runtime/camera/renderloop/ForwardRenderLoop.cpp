@@ -15,6 +15,7 @@
 #include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
+#include "Runtime/core/math/Color.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -55,17 +56,6 @@ void SetBuiltin(const char* name, const Vector4f& value)
     int index = -1;
     if (Vector4f* vectors = BuiltinVectors(); vectors != nullptr && FindBuiltinVectorParam(name, &index))
         vectors[index] = value;
-}
-
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return std::pow((c + 0.055f) / 1.055f, 2.4f);
-    if (c == 1.0f)
-        return 1.0f;
-    return std::pow(c, 2.2f);
 }
 
 bool IsLinearColorSpace()
@@ -234,7 +224,7 @@ uint32_t ClearCamera(const RenderLoopCameraState& camera, bool colourOnly)
     if (camera.hasSkyboxMaterial && kind == 1)
         colour = ColorRGBAf(0, 0, 0, 0);
     else if (IsLinearColorSpace())
-        colour = ColorRGBAf(GammaToLinear(colour.r), GammaToLinear(colour.g), GammaToLinear(colour.b), colour.a);
+        colour = ColorRGBAf(GammaToLinearSpace(colour.r), GammaToLinearSpace(colour.g), GammaToLinearSpace(colour.b), colour.a);
     uint32_t mask = GetCameraClearMask(kind, camera.hasSkyboxMaterial, false);
     if (colourOnly)
         mask &= kGfxClearColor;
