@@ -65,9 +65,20 @@ bool UsesRenderNode(int32_t type)
 void Warn(const std::string& text) { LogMessageOnce(text, kLogModeWarning, 0); }
 void Error(const std::string& text) { LogMessageOnce(text, kLogModeError, 0); }
 
+// A step whose service nothing installed does nothing, and says so once:
+// the running system installs every entry at start-up.
+template<class Function>
+bool Installed(Function* service, const char* name)
+{
+    if (service != nullptr)
+        return true;
+    Error(Format("RenderingCommandBuffer: no %s service is installed", name));
+    return false;
+}
+
 void* Resolve(InstanceID id)
 {
-    return id != 0 && gServices.resolveObject != nullptr ? gServices.resolveObject(id) : nullptr;
+    return id != 0 && Installed(gServices.resolveObject, "resolveObject") ? gServices.resolveObject(id) : nullptr;
 }
 } // namespace
 
@@ -135,7 +146,7 @@ RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& oth
 {
     m_Commands.assign(other.m_Commands.begin(), other.m_Commands.end());
     for (ShaderPropertySheet* sheet : other.m_Sheets)
-        m_Sheets.push_back(sheet != nullptr && gServices.copySheet != nullptr ? gServices.copySheet(sheet) : nullptr);
+        m_Sheets.push_back(sheet != nullptr && Installed(gServices.copySheet, "copySheet") ? gServices.copySheet(sheet) : nullptr);
 }
 
 RenderingCommandBuffer::~RenderingCommandBuffer()
@@ -234,7 +245,7 @@ bool RenderingCommandBuffer::ResolveTarget(RenderTargetRef& ref, const char* wha
 {
     if (ref.builtinType == kBuiltinTargetCurrentActive)
     {
-        ref.resolved = gServices.activeRenderTexture != nullptr ? gServices.activeRenderTexture() : nullptr;
+        ref.resolved = Installed(gServices.activeRenderTexture, "activeRenderTexture") ? gServices.activeRenderTexture() : nullptr;
         return true;
     }
     if (ref.builtinType >= kBuiltinTargetCameraTarget && ref.builtinType < kCameraTargetCount)
@@ -260,16 +271,17 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
 {
     if (m_Commands.empty())
         return;
-    void* camera = gServices.currentCamera != nullptr ? gServices.currentCamera() : nullptr;
+    void* camera = Installed(gServices.currentCamera, "currentCamera") ? gServices.currentCamera() : nullptr;
+    const bool targets = camera != nullptr && Installed(gServices.cameraTarget, "cameraTarget");
     for (int t = 0; t < kCameraTargetCount; ++t)
-        m_CameraTargets[t] = camera != nullptr && gServices.cameraTarget != nullptr ? gServices.cameraTarget(camera, t) : nullptr;
+        m_CameraTargets[t] = targets ? gServices.cameraTarget(camera, t) : nullptr;
     int32_t nextNode = renderNodeQueueSize;
     renderNodeQueueSize += static_cast<int32_t>(m_RenderNodeCount);
 
     auto acquire = [this](void* material, void*& shader, void*& data) {
         shader = nullptr;
         data = nullptr;
-        if (material == nullptr || gServices.acquireMaterial == nullptr)
+        if (material == nullptr || !Installed(gServices.acquireMaterial, "acquireMaterial"))
             return false;
         if (!gServices.acquireMaterial(material, &shader, &data))
             return false;
@@ -285,7 +297,7 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
                 void* renderer = Resolve(r->renderer);
                 void* material = Resolve(r->material);
                 r->nodeIndex = -1;
-                if (renderer != nullptr && material != nullptr && acquire(material, r->shader, r->materialData) && gServices.fillRenderNode != nullptr)
+                if (renderer != nullptr && material != nullptr && acquire(material, r->shader, r->materialData) && Installed(gServices.fillRenderNode, "fillRenderNode"))
                     r->nodeIndex = gServices.fillRenderNode(type, r, renderNodeQueue, nextNode);
                 ++nextNode;
                 break;
@@ -310,7 +322,7 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
                 void* mesh = Resolve(meshID);
                 void* material = Resolve(materialID);
                 *node = -1;
-                if (mesh != nullptr && material != nullptr && acquire(material, *shader, *data) && gServices.fillRenderNode != nullptr)
+                if (mesh != nullptr && material != nullptr && acquire(material, *shader, *data) && Installed(gServices.fillRenderNode, "fillRenderNode"))
                     *node = gServices.fillRenderNode(type, record, renderNodeQueue, nextNode);
                 ++nextNode;
                 break;
@@ -362,7 +374,7 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
                 void* material = Resolve(r->material);
                 static const int32_t mainTex = GetShaderPropertyID("_MainTex");
                 r->flags = 1;
-                if (r->resolvedSource != nullptr && material != nullptr && gServices.materialHasProperty != nullptr && gServices.materialHasProperty(material, mainTex))
+                if (r->resolvedSource != nullptr && material != nullptr && Installed(gServices.materialHasProperty, "materialHasProperty") && gServices.materialHasProperty(material, mainTex))
                     r->flags = 3;
                 r->resolvedDestination = Resolve(r->destination);
                 acquire(material, r->shader, r->materialData);
@@ -372,8 +384,8 @@ void RenderingCommandBuffer::Prepare(void* renderNodeQueue, int32_t& renderNodeQ
             {
                 RenderCommandAcquireTemporary* r = reinterpret_cast<RenderCommandAcquireTemporary*>(record);
                 const int stereo = IsGfxDeviceCreated() && GetGfxDevice().GetSinglePassStereo() == 1 ? 2 : 0;
-                r->texture = gServices.getTemporary != nullptr ? gServices.getTemporary(*r, stereo) : nullptr;
-                if (r->texture != nullptr && gServices.setFilterMode != nullptr)
+                r->texture = Installed(gServices.getTemporary, "getTemporary") ? gServices.getTemporary(*r, stereo) : nullptr;
+                if (r->texture != nullptr && Installed(gServices.setFilterMode, "setFilterMode"))
                     gServices.setFilterMode(r->texture, r->filterMode);
                 m_Temporaries.push_back({r->nameID, r->texture});
                 break;
@@ -391,7 +403,7 @@ namespace
 template<class Draw>
 void ForEachPass(int pass, bool allPasses, void* shader, const char* command, Draw&& draw)
 {
-    const int count = shader != nullptr && gServices.passCount != nullptr ? gServices.passCount(shader) : 0;
+    const int count = shader != nullptr && Installed(gServices.passCount, "passCount") ? gServices.passCount(shader) : 0;
     if (allPasses)
     {
         for (int p = 0; p < count; ++p)
@@ -412,12 +424,12 @@ class DrawKeywordScope
 {
 public:
     DrawKeywordScope(void* context, void* materialData, bool instancing)
-        : m_Set(gServices.shaderKeywords != nullptr ? gServices.shaderKeywords(context) : nullptr)
+        : m_Set(Installed(gServices.shaderKeywords, "shaderKeywords") ? gServices.shaderKeywords(context) : nullptr)
     {
         if (m_Set == nullptr)
             return;
         m_Saved = *m_Set;
-        const ShaderKeywordSet* material = materialData != nullptr && gServices.materialKeywords != nullptr
+        const ShaderKeywordSet* material = materialData != nullptr && Installed(gServices.materialKeywords, "materialKeywords")
                                          ? gServices.materialKeywords(materialData) : nullptr;
         if (material != nullptr)
             *m_Set |= *material;
@@ -489,7 +501,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
     const bool applyPasses = gServices.applyPass != nullptr;
     auto drawPass = [&](RenderCommandType type, const void* record) {
         return [&, type, record](int p) {
-            if (gServices.drawPass != nullptr)
+            if (Installed(gServices.drawPass, "applyPass"))
                 gServices.drawPass(type, record, p, context);
         };
     };
@@ -606,7 +618,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                         return;
                     InstancedPropertyLayout layout;
                     layout.Build(stages);
-                    layout.defaults = gServices.materialProperties != nullptr ? gServices.materialProperties(r->materialData) : nullptr;
+                    layout.defaults = Installed(gServices.materialProperties, "materialProperties") ? gServices.materialProperties(r->materialData) : nullptr;
                     // Without a block there are no transforms to draw.
                     if (layout.maxInstances != 0 && block != nullptr)
                         DrawMeshInstancedBatches(device, layout, *block, buffers, range, channels);
@@ -619,7 +631,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 RenderTargetRef ref{r->builtinType, r->nameID, r->texture, r->resolved};
                 if (!ResolveTarget(ref, "SetRenderTarget"))
                     break;
-                if (gServices.setActiveRenderTexture != nullptr)
+                if (Installed(gServices.setActiveRenderTexture, "setActiveRenderTexture"))
                     gServices.setActiveRenderTexture(ref.resolved, r->mipLevel, r->cubeFace, r->depthSlice);
                 targetsChanged = true;
                 break;
@@ -640,7 +652,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 ok = ok && ResolveTarget(depth, "SetRenderTarget depth buffer");
                 if (!ok)
                     break;
-                if (gServices.setActiveTextures != nullptr)
+                if (Installed(gServices.setActiveTextures, "setActiveTextures"))
                     gServices.setActiveTextures(n, colors, depth.resolved, r->mipLevel, r->cubeFace, r->depthSlice);
                 targetsChanged = true;
                 break;
@@ -658,7 +670,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 RenderTargetRef destination{r->destinationType, r->destinationNameID, r->destination, r->resolvedDestination};
                 if (!ResolveTarget(destination, "Blit destination"))
                     break;
-                if (gServices.blit != nullptr)
+                if (Installed(gServices.blit, "blit"))
                     gServices.blit(source, destination.resolved, r->materialData, r->shader, r->pass, r->flags);
                 targetsChanged = true;
                 break;
@@ -673,7 +685,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
             {
                 const RenderCommandAcquireTemporary* r = reinterpret_cast<const RenderCommandAcquireTemporary*>(record);
                 RenderTargetRef ref{-1, r->nameID, 0, nullptr};
-                if (ResolveTarget(ref, "Temporary Render Target") && gServices.setProperty != nullptr)
+                if (ResolveTarget(ref, "Temporary Render Target") && Installed(gServices.setProperty, "setProperty"))
                     gServices.setProperty(nullptr, kShaderPropTexture, r->nameID, ref.resolved, 1);
                 break;
             }
@@ -686,7 +698,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 const uint32_t index = static_cast<uint32_t>(r->nameID) & 0x3FFFFFFFu;
                 if (IsBuiltinVectorName(r->nameID) && index < kBuiltinVectorCount)
                     std::memcpy(&device.GetBuiltinVectors()[index], r->value, sizeof(r->value));
-                else if (gServices.setProperty != nullptr)
+                else if (Installed(gServices.setProperty, "setProperty"))
                     gServices.setProperty(nullptr, kShaderPropVector, r->nameID, r->value, 1);
                 break;
             }
@@ -696,7 +708,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 const uint32_t index = static_cast<uint32_t>(r->nameID) & 0x3FFFFFFFu;
                 if (IsBuiltinMatrixName(r->nameID) && index < kBuiltinMatrixCount)
                     std::memcpy(&device.GetBuiltinMatrices()[index], r->value, sizeof(r->value));
-                else if (gServices.setProperty != nullptr)
+                else if (Installed(gServices.setProperty, "setProperty"))
                     gServices.setProperty(nullptr, kShaderPropMatrix, r->nameID, r->value, 1);
                 break;
             }
@@ -704,7 +716,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
             {
                 RenderCommandShadowSampling* r = reinterpret_cast<RenderCommandShadowSampling*>(record);
                 RenderTargetRef ref{r->builtinType, r->nameID, r->texture, r->resolved};
-                if (!ResolveTarget(ref, "Shadowmap") || ref.resolved == nullptr || gServices.setShadowMapSampling == nullptr)
+                if (!ResolveTarget(ref, "Shadowmap") || ref.resolved == nullptr || !Installed(gServices.setShadowMapSampling, "setShadowMapSampling"))
                     break;
                 const bool saved = std::any_of(shadowMaps.begin(), shadowMaps.end(),
                                                [&](const SavedShadowMap& m) { return m.texture == ref.resolved; });
@@ -728,7 +740,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
     for (const SavedShadowMap& saved : shadowMaps)
     {
         gServices.setShadowMapSampling(saved.texture, 0, nullptr);
-        if (gServices.setFilterMode != nullptr)
+        if (Installed(gServices.setFilterMode, "setFilterMode"))
             gServices.setFilterMode(saved.texture, saved.filter);
     }
     if (targetsChanged)
@@ -751,7 +763,7 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
 
 void RenderingCommandBuffer::ApplyPropertyCommand(RenderCommandType type, const uint8_t* record, ShaderPropertySheet* sheet)
 {
-    if (gServices.setProperty == nullptr)
+    if (!Installed(gServices.setProperty, "setProperty"))
         return;
     switch (type)
     {
@@ -834,7 +846,7 @@ void RenderingCommandBuffer::ApplyGlobalState(ShaderPropertySheet* sheet)
             {
                 const RenderCommandAcquireTemporary* r = reinterpret_cast<const RenderCommandAcquireTemporary*>(record);
                 RenderTargetRef ref{-1, r->nameID, 0, nullptr};
-                if (ResolveTarget(ref, "Temporary Render Target") && gServices.setProperty != nullptr)
+                if (ResolveTarget(ref, "Temporary Render Target") && Installed(gServices.setProperty, "setProperty"))
                     gServices.setProperty(sheet, kShaderPropTexture, r->nameID, ref.resolved, 1);
                 break;
             }
@@ -848,11 +860,11 @@ void RenderingCommandBuffer::ApplyGlobalState(ShaderPropertySheet* sheet)
 void RenderingCommandBuffer::ReleaseResources()
 {
     for (const Temporary& t : m_Temporaries)
-        if (t.texture != nullptr && gServices.releaseTemporary != nullptr)
+        if (t.texture != nullptr && Installed(gServices.releaseTemporary, "releaseTemporary"))
             gServices.releaseTemporary(t.texture);
     m_Temporaries.clear();
     for (void* data : m_AcquiredMaterials)
-        if (data != nullptr && gServices.releaseMaterialData != nullptr)
+        if (data != nullptr && Installed(gServices.releaseMaterialData, "releaseMaterialData"))
             gServices.releaseMaterialData(data);
     m_AcquiredMaterials.clear();
 }
@@ -863,7 +875,7 @@ void RenderingCommandBuffer::Clear()
     m_RenderNodeCount = 0;
     m_GlobalState = 0;
     for (ShaderPropertySheet* sheet : m_Sheets)
-        if (sheet != nullptr && gServices.releaseSheet != nullptr)
+        if (sheet != nullptr && Installed(gServices.releaseSheet, "releaseSheet"))
             gServices.releaseSheet(sheet);
     m_Sheets.clear();
 }

@@ -202,8 +202,9 @@ struct RenderTargetRef
 };
 
 // What the command buffer needs of materials, renderers, meshes, render
-// textures and the property sheets; their owners install it at start-up.
-// A null entry makes the step it serves do nothing.
+// textures and the property sheets; their owners install their entries at
+// start-up (get, fill, set). A null entry makes the step it serves do
+// nothing and logs an error naming the entry, once.
 struct CommandBufferServices
 {
     // Object of an instance ID, or null.
@@ -244,7 +245,7 @@ struct CommandBufferServices
     bool (*applyPass)(void* shader, void* materialData, int pass, void* context, uint32_t* channels,
                       const GpuProgramParameters** stageParams);
     // The render-loop context's built-in keyword set, which a draw enables
-    // its material's keywords on top of (null: the context keeps none).
+    // its material's keywords on top of.
     ShaderKeywordSet* (*shaderKeywords)(void* context);
     // Fields of acquired shared material data: its keywords and properties.
     const ShaderKeywordSet* (*materialKeywords)(void* materialData);

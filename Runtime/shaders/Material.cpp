@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/shaders/CommandBufferShaderServices.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -977,6 +978,7 @@ void InstallMaterialServices()
             static_cast<ShaderVariantCollection*>(collection)->WarmUp();
     };
     SetShaderMaterialServices(&settings);
+    InstallShaderCommandBufferServices();
 }
 
 InitCleanupRegistration s_MaterialServicesRegistration([](void*) { InstallMaterialServices(); },

@@ -7,6 +7,7 @@
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/textures/AsyncUploadManager.h"
+#include "Runtime/textures/CommandBufferTextureServices.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture.h"
@@ -97,6 +98,7 @@ void InstallTextureServices()
     services.isAsyncUploadDone = &IsUploadDone;
     services.processAsyncUploads = &RunFinishStep;
     SetGfxDeviceServices(services);
+    InstallTextureCommandBufferServices();
 
     QualityLevelTargets targets = GetQualityLevelTargets();
     targets.setAnisotropicFiltering = &ApplyAnisotropicMode;
