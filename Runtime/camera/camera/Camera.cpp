@@ -6,16 +6,20 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/effects/HaloManager.h"
 #include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/camera/settings/RenderingStoredTypes.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/VectorKernels.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/object/MessageHandler.h"
@@ -156,12 +160,47 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
     m_StereoMirrorMode = false;
     m_IsRendering = m_IsCulling = false;
     m_ShadowCache = CreateCameraShadowCache();
+    m_CommandBuffers = NORVA_NEW(RenderEventCommandBuffers, kMemRenderer)(kCameraEventCount);
+    m_CurrentTarget = kInstanceIDNone;
+    m_CurrentRenderLoop = nullptr;
     ResetFields();
 }
 
 Camera::~Camera()
 {
+    NORVA_DELETE(m_CommandBuffers, kMemRenderer);
     DestroyCameraShadowCache(m_ShadowCache);
+}
+
+void Camera::AddCommandBuffer(int event, RenderingCommandBuffer* buffer)
+{
+    m_CommandBuffers->Add(event, buffer);
+}
+
+void Camera::SetCurrentTarget(RenderTexture* target)
+{
+    m_CurrentTarget = target != nullptr ? target->GetInstanceID() : kInstanceIDNone;
+}
+
+RenderTexture* Camera::GetCurrentTarget() const
+{
+    Object* target = m_CurrentTarget != kInstanceIDNone ? FindObjectByInstanceID(m_CurrentTarget) : nullptr;
+    return target != nullptr && target->IsDerivedFrom(TypeOf<RenderTexture>()) ? static_cast<RenderTexture*>(target) : nullptr;
+}
+
+RenderTexture* Camera::GetTargetForBuiltinKind(int kind) const
+{
+    if (kind == kBuiltinTargetCameraTarget)
+        return m_IsRendering ? GetCurrentTarget() : GetTargetTexture();
+    if (kind == kBuiltinTargetCurrentActive)
+        return RenderTexture::GetActive();
+    return m_CurrentRenderLoop != nullptr ? m_CurrentRenderLoop->GetBuiltinTexture(kind) : nullptr;
+}
+
+void Camera::ClearPerFrameData()
+{
+    m_CommandBuffers->ReleaseResources();
+    ClearCameraShadowCache(*m_ShadowCache);
 }
 
 void Camera::InitializeClass()
@@ -292,6 +331,8 @@ void Camera::CleanupBeforeDestroy()
     if (target != nullptr && target->IsDerivedFrom(TypeOf<RenderTexture>()))
         static_cast<RenderTexture*>(target)->Release();
     ForgetCameraImageFilters(GetInstanceID());
+    ClearPerFrameData();
+    m_CommandBuffers->Clear();
     Super::CleanupBeforeDestroy();
 }
 

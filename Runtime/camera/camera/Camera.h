@@ -19,7 +19,10 @@
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
 struct CameraCullingData;
+struct CameraRenderLoop;
 class CameraShadowCache;
+class RenderEventCommandBuffers;
+class RenderingCommandBuffer;
 class RenderTexture;
 
 struct RenderTextureReferenceTag
@@ -251,6 +254,23 @@ public:
     // The shadow maps of this frame's lights; emptied at the end of each render.
     CameraShadowCache& GetShadowCache() { return *m_ShadowCache; }
 
+    // --- command buffers ---
+    // Attaches a buffer to one of the camera's render events (the camera
+    // holds a reference until it is destroyed); runs on every later render.
+    void AddCommandBuffer(int event, RenderingCommandBuffer* buffer);
+    RenderEventCommandBuffers& GetCommandBuffers() { return *m_CommandBuffers; }
+    // What the render in progress draws into (null: the back buffer), and
+    // the render loop holding its per-render textures; set by the render.
+    void SetCurrentTarget(RenderTexture* target);
+    RenderTexture* GetCurrentTarget() const;
+    void SetCurrentRenderLoop(const CameraRenderLoop* loop) { m_CurrentRenderLoop = loop; }
+    // A built-in target of command buffers: kind 2 the current target, any
+    // other kind what the render loop holds (1 the active render texture).
+    RenderTexture* GetTargetForBuiltinKind(int kind) const;
+    // The end of a render: command buffers return their temporaries and
+    // materials, the shadow cache empties.
+    void ClearPerFrameData();
+
 private:
     void ResetFields();
     void MarkProjectionDirty();
@@ -311,4 +331,8 @@ private:
     bool m_IsRendering;
     CameraShadowCache* m_ShadowCache;
     bool m_IsCulling;
+    RenderEventCommandBuffers* m_CommandBuffers;
+    // Held by ID: an intermediate texture may go back to the pool first.
+    InstanceID m_CurrentTarget;
+    const CameraRenderLoop* m_CurrentRenderLoop;
 };

@@ -13,6 +13,7 @@
 #include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DepthPass.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
@@ -296,12 +297,15 @@ void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, Share
     GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
     SetCameraMatrices(state);
     SetupCameraShaderParameters(camera);
+    ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventBeforeDepthTexture);
     GlobalShaderState passState(*global);
     RenderDepthPassOverScene(scene->renderNodeQueue, state.worldToCamera, culling.replacementShader, culling.replacementTag, passState);
     static const FastPropertyName cameraDepth = MakeFastPropertyName("_CameraDepthTexture");
     static const FastPropertyName lastCameraDepth = MakeFastPropertyName("_LastCameraDepthTexture");
     global->GetProperties().SetTexture(cameraDepth, depth);
     global->GetProperties().SetTexture(lastCameraDepth, depth);
+    ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventAfterDepthTexture);
+    // The depth-normals texture and its two events follow here.
     // What the camera draws next goes to its own target again.
     ActivateCameraTarget(camera);
 }
@@ -385,8 +389,13 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     SetupCameraShaderParameters(camera);
     SetupCameraBillboardParameters(camera);
     CameraRenderLoop holder;
+    camera.SetCurrentTarget(filterTargets.intermediate != nullptr ? filterTargets.intermediate : camera.GetTargetTexture());
+    camera.SetCurrentRenderLoop(&holder);
     if (camera.IsValidToRender() && scene != nullptr && RenderLoopContext::Create(state, scene, holder) != nullptr)
+    {
+        holder.context->commandBuffers = &camera.GetCommandBuffers();
         DoRenderLoop(holder);
+    }
     // The filters marked to run after the opaque objects run once the loop
     // has drawn everything, before those of the end.
     if (filterTargets.filters != nullptr && !filterTargets.filters->GetAfterOpaqueFilters().empty())
@@ -406,19 +415,34 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     }
     // The image filters write the picture into the camera's own target; a
     // camera its callbacks destroyed took its filters with it.
-    if (filterTargets.filters != nullptr && FindObjectByInstanceID(self) == &camera)
+    const bool alive = FindObjectByInstanceID(self) == &camera;
+    const bool finishes = alive && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled());
+    if (finishes)
+        ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventBeforeImageEffects);
+    if (filterTargets.filters != nullptr && alive)
     {
-        if ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled())
+        if (finishes)
             filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, false, filterTargets.directToTarget, false);
         filterTargets.filters->ReleaseTargets();
     }
+    // A filter may have destroyed the camera.
+    if (finishes && FindObjectByInstanceID(self) == &camera)
+        ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventAfterImageEffects);
+    if (FindObjectByInstanceID(self) == &camera)
+        camera.SetCurrentTarget(camera.GetTargetTexture());
     // A listener or a filter may have destroyed the camera.
-    if (drawsOverlays && (flags & kCameraRenderSkipScriptCallbacks) == 0 && FindObjectByInstanceID(self) == &camera)
+    if (finishes && (flags & kCameraRenderSkipScriptCallbacks) == 0 && FindObjectByInstanceID(self) == &camera)
         RenderCameraGUILayer(camera);
-    // The per-frame data of the render: the loop context and its scene reference.
+    if (finishes && FindObjectByInstanceID(self) == &camera)
+        ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventAfterEverything);
+    // The per-frame data of the render: the loop context and its scene
+    // reference, what the command buffers acquired, the shadow cache.
     holder.EndFrame();
     if (FindObjectByInstanceID(self) == &camera)
-        ClearCameraShadowCache(camera.GetShadowCache());
+    {
+        camera.SetCurrentRenderLoop(nullptr);
+        camera.ClearPerFrameData();
+    }
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
@@ -428,6 +429,7 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
         ClearCamera(context.camera, false);
     if (RenderSettings* settings = GetRenderSettings())
         settings->SetupAmbient();
+    ExecuteCommandBufferEvent(context, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
     const BuildSettings* build = GetBuildSettings();
     const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !dynamicBatchingOff;
     // Render jobs run one after another here: one job takes every entry.
@@ -437,6 +439,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
         GlobalShaderState state(*global);
         ForwardRenderJob(context, entries, items.data(), uint32_t(items.size()), dynamicBatching, lighting, state);
     }
+    device.SetViewMatrix(context.camera.worldToCamera);
+    ExecuteCommandBufferEvent(context, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
     if (stats != nullptr)
     {
         stats->renderEntries = uint32_t(items.size());
@@ -474,7 +478,16 @@ void DoRenderLoop(CameraRenderLoop& holder)
     device.SetSRGBWrite(IsLinearColorSpace());
     RenderForwardLoop(*context, context->opaque, true, false, true);
     SetCameraMatrices(context->camera);
-    RenderCameraSkybox(context->camera);
+    if (context->camera.clearFlags == 1)
+    {
+        ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventBeforeSkybox);
+        RenderCameraSkybox(context->camera);
+        ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventAfterSkybox);
+    }
+    // The image filters that run after the opaque objects go between these two.
+    ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventBeforeImageEffectsOpaque);
+    ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventAfterImageEffectsOpaque);
+    SetCameraMatrices(context->camera);
     RenderForwardLoop(*context, context->transparent, false, false, false);
     SetCameraMatrices(context->camera);
 }

@@ -8,9 +8,31 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
+
+void CameraRenderLoop::SetBuiltinTexture(int index, RenderTexture* texture)
+{
+    if (index >= 0 && index < kBuiltinTextureCount)
+        builtinTextures[index] = texture;
+}
+
+RenderTexture* CameraRenderLoop::GetBuiltinTexture(int index) const
+{
+    if (index == 1)
+        return RenderTexture::GetActive();
+    return index >= 0 && index < kBuiltinTextureCount ? builtinTextures[index] : nullptr;
+}
 
 void CameraRenderLoop::EndFrame()
 {
+    for (RenderTexture*& texture : builtinTextures)
+    {
+        if (texture != nullptr)
+            if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                pool->ReleaseTemporary(texture);
+        texture = nullptr;
+    }
     if (context != nullptr)
     {
         context->owner = nullptr;

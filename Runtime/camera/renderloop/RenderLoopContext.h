@@ -11,7 +11,9 @@
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
 
+class RenderEventCommandBuffers;
 class RenderNodeQueue;
+class RenderTexture;
 struct SharedRendererScene;
 class Shader;
 class RenderLoopContext;
@@ -49,12 +51,21 @@ struct RenderLoopCameraState
     int32_t renderingPath = 1;
 };
 
-// Owned by the camera: the context of the render in progress.
+// Owned by the camera: the context of the render in progress and the
+// textures its steps produce, looked up by built-in index (command buffers).
 struct CameraRenderLoop
 {
-    RenderLoopContext* context = nullptr;
+    static constexpr int kBuiltinTextureCount = 16;
 
-    // After the render: drops the holder's reference to the context.
+    RenderLoopContext* context = nullptr;
+    // Temporaries of the pool, returned by EndFrame.
+    RenderTexture* builtinTextures[kBuiltinTextureCount] = {};
+
+    void SetBuiltinTexture(int index, RenderTexture* texture);
+    // Index 1 is the render texture active on the device now.
+    RenderTexture* GetBuiltinTexture(int index) const;
+    // After the render: returns the built-in textures to the pool and drops
+    // the holder's reference to the context.
     void EndFrame();
 };
 
@@ -74,6 +85,8 @@ public:
     dynamic_array<RenderQueueEntry> opaque{kMemTempJobAlloc};
     dynamic_array<RenderQueueEntry> transparent{kMemTempJobAlloc};
     CameraRenderLoop* owner = nullptr;
+    // The camera's command buffers per event; null for renders without a camera.
+    RenderEventCommandBuffers* commandBuffers = nullptr;
 
 protected:
     ~RenderLoopContext() override;
