@@ -10,15 +10,19 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/RenderingCommandBuffer.h"
+#include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/player/application/FramePresentation.h"
 #include "Runtime/player/application/PlayerEntryPhases.h"
 #include "Runtime/player/loop/PlayerLoop.h"
@@ -433,4 +437,73 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
     camera->Cull(away);
     EXPECT_TRUE(away.valid);
     EXPECT_EQ(away.GetTotalVisibleCount(), 0);
+}
+
+// Command buffers on a camera of the frame's rendering phase reach its
+// pixels: a global "_Color" set before the opaque objects tints the quad
+// drawn with a material that leaves that colour to the global sheet, and a
+// colour clear after everything covers the whole picture.
+TEST_F(FirstRunDraw, CameraCommandBuffersChangeTheFramePixels)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    for (GameObject* loaded : m_GameObjects)
+    {
+        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
+            sceneCamera->SetEnabled(false);
+        if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
+            sprite->SetEnabled(false);
+    }
+    // The built-in GUI texture shader declares "_MainTex" alone.
+    Shader* shader = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10754));
+    ASSERT_NE(shader, nullptr);
+    ASSERT_STREQ(shader->GetName(), "Hidden/Internal-GUITexture");
+    m_ToDestroy.push_back(shader->GetInstanceID());
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_ToDestroy.push_back(material->GetInstanceID());
+    material->SetTexture(MakeFastPropertyName("_MainTex"), PPtr<Texture2D>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 2)));
+    m_Renderer->SetMaterial(PPtr<Material>(material), 0);
+
+    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1.0f);
+    camera.SetAspect(1.0f);
+    camera.SetNear(0.1f);
+    camera.SetFar(10.0f);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    GetRendererRegistry().PrepareRenderersForRendering();
+
+    RenderingCommandBuffer* tint = NORVA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "tint");
+    const RenderCommandSetGlobalVector colour = {GetShaderPropertyID("_Color"), {1.0f, 0.8f, 0.6f, 1.0f}};
+    tint->AddCommand(kRenderCommandSetGlobalVector, &colour, sizeof(colour));
+    camera.AddCommandBuffer(kCameraEventBeforeForwardOpaque, tint);
+    tint->Release(kMemRenderer);
+
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    SetFramePresentationServices(&presentation);
+    LogCapture log;
+    RenderFrame(false);
+    SetFrameAwaitingPresent(false);
+    ExpectTintedCheckerOnClearColour();
+
+    RenderingCommandBuffer* clear = NORVA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "clear");
+    const RenderCommandClearTarget green = {{0, 1, 0, 1}, kGfxClearColor, 1.0f, 0};
+    clear->AddCommand(kRenderCommandClearTarget, &green, sizeof(green));
+    camera.AddCommandBuffer(kCameraEventAfterEverything, clear);
+    clear->Release(kMemRenderer);
+    RenderFrame(false);
+    SetFramePresentationServices(&saved);
+    SetFrameAwaitingPresent(false);
+    GetCameraRegistry().RemoveCamera(camera);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    const std::array<uint8_t, 4> greenPixel = {0, 255, 0, 255};
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{16, 8}, std::pair{kWidth - 1, kHeight - 1}})
+        EXPECT_EQ(Pixel(x, y), greenPixel) << x << ", " << y;
 }
