@@ -812,7 +812,7 @@ void RenderingCommandBuffer::ApplyPropertyCommand(RenderCommandType type, const 
             const RenderCommandArrayHeader* h = reinterpret_cast<const RenderCommandArrayHeader*>(record);
             const int kind = type == kRenderCommandSetGlobalFloatArray ? kShaderPropFloat
                            : type == kRenderCommandSetGlobalVectorArray ? kShaderPropVector : kShaderPropMatrix;
-            gServices.setProperty(sheet, kind, h->nameID, record + sizeof(RenderCommandArrayHeader), h->count);
+            gServices.setProperty(sheet, kind | kCommandBufferArrayKind, h->nameID, record + sizeof(RenderCommandArrayHeader), h->count);
             break;
         }
         default:

@@ -48,6 +48,7 @@ enum RenderCommandType : int32_t
 };
 
 enum { kCameraTargetCount = 16, kBuiltinTargetCurrentActive = 1, kBuiltinTargetCameraTarget = 2 };
+enum { kCommandBufferArrayKind = 8 };
 
 struct RenderCommandDrawRenderer
 {
@@ -225,7 +226,9 @@ struct CommandBufferServices
     void (*releaseTemporary)(void* texture);
     void (*setActiveRenderTexture)(void* texture, int mip, int face, int slice);
     // Sets a value in a sheet (null: the global sheet). kind: 0 float, 1 vector,
-    // 2 matrix, 3 texture (value is the resolved texture), 4 buffer.
+    // 2 matrix, 3 texture (value is the resolved texture), 4 buffer; the array
+    // commands pass kinds 0-2 with kCommandBufferArrayKind added and their
+    // element count (one element is still an array).
     void (*setProperty)(ShaderPropertySheet* sheet, int kind, int32_t nameID, const void* values, int32_t count);
     bool (*materialHasProperty)(void* material, int32_t nameID);
     void (*setFilterMode)(void* texture, int filterMode);

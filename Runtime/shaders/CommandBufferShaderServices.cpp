@@ -82,10 +82,13 @@ void SetProperty(ShaderPropertySheet* sheet, int kind, int32_t nameID, const voi
     }
     const FastPropertyName name(nameID);
     const float* f = static_cast<const float*>(values);
-    if (count != 1 && kind <= kShaderPropMatrix)
+    if ((kind & kCommandBufferArrayKind) != 0)
     {
+        kind &= ~kCommandBufferArrayKind;
+        if (kind > kShaderPropMatrix || count <= 0)
+            return;
         const uint32_t size = kind == kShaderPropFloat ? 4 : kind == kShaderPropVector ? 16 : 64;
-        sheet->SetArray(name, ShaderPropertyKind(kind), values, size, count > 0 ? uint32_t(count) : 0);
+        sheet->SetArray(name, ShaderPropertyKind(kind), values, size, uint32_t(count));
         return;
     }
     switch (kind)

@@ -10,7 +10,6 @@
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/effects/CameraEffects.h"
-#include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"

@@ -272,3 +272,40 @@ TEST_F(CommandBufferFixture, BuiltinTargetsComeFromTheCamera)
     camera->SetTargetTexture(nullptr);
     DestroyObjectChecked(texture);
 }
+
+// The array commands set arrays, one element long too; the single-value
+// commands set single values.
+TEST_F(CommandBufferFixture, ArrayCommandsSetArraysOfTheirLength)
+{
+    RenderingCommandBuffer* buffer = NewBuffer("arrays");
+    struct
+    {
+        RenderCommandArrayHeader header;
+        float values[1];
+    } one = {{GetShaderPropertyID("_EventOneFloat"), 1}, {0.5f}};
+    buffer->AddCommand(kRenderCommandSetGlobalFloatArray, &one, sizeof(one));
+    struct
+    {
+        RenderCommandArrayHeader header;
+        float values[8];
+    } two = {{GetShaderPropertyID("_EventTwoVectors"), 2}, {1, 2, 3, 4, 5, 6, 7, 8}};
+    buffer->AddCommand(kRenderCommandSetGlobalVectorArray, &two, sizeof(two));
+    RenderCommandSetGlobalFloat single = {GetShaderPropertyID("_EventSingle"), 2.0f};
+    buffer->AddCommand(kRenderCommandSetGlobalFloat, &single, sizeof(single));
+    camera->AddCommandBuffer(kCameraEventAfterEverything, buffer);
+    buffer->Release(kMemRenderer);
+    Render();
+    const ShaderPropertySheet& sheet = GetGlobalShaderState()->GetProperties();
+    const int32_t floats = sheet.FindPropertyIndex(MakeFastPropertyName("_EventOneFloat"), kShaderPropFloat);
+    ASSERT_GE(floats, 0);
+    EXPECT_EQ(sheet.GetArraySize(floats), 1u);
+    EXPECT_EQ(sheet.GetFloatArrayData(floats)[0], 0.5f);
+    const int32_t vectors = sheet.FindPropertyIndex(MakeFastPropertyName("_EventTwoVectors"), kShaderPropVector);
+    ASSERT_GE(vectors, 0);
+    EXPECT_EQ(sheet.GetArraySize(vectors), 2u);
+    EXPECT_EQ(sheet.GetVectorArrayData(vectors)[1], Vector4f(5, 6, 7, 8));
+    const int32_t value = sheet.FindPropertyIndex(MakeFastPropertyName("_EventSingle"), kShaderPropFloat);
+    ASSERT_GE(value, 0);
+    EXPECT_EQ(sheet.GetArraySize(value), 0u);
+    EXPECT_EQ(sheet.GetFloat(value), 2.0f);
+}
