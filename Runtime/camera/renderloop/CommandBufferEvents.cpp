@@ -1,14 +1,20 @@
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RenderNodeBatching.h"
 #include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -54,6 +60,59 @@ void CommandBlit(void* source, void* destination, void* materialData, void*, int
         BlitWithMaterial(from, to, *material, pass, flags & (kBlitSetRenderTarget | kBlitSetMainTexture));
 }
 
+// The nodes of one event's draws: the render nodes renderers fill into the
+// camera's queue, and the batch nodes the command buffers draw from, each
+// pointing at its render node by index (in staticBatchRoot).
+struct CommandBufferNodes
+{
+    RenderNodeQueue* queue;
+    std::vector<BatchRenderNode> nodes;
+};
+// The queue of the event that is executing; main thread only.
+const RenderNodeQueue* s_DrawingQueue = nullptr;
+
+void DrawRendererNode(const BatchRenderNode* nodes, uint32_t index, uint32_t channels, uint32_t subMesh)
+{
+    if (s_DrawingQueue == nullptr)
+        return;
+    const uint32_t at = nodes[index].staticBatchRoot;
+    const RenderNode& node = s_DrawingQueue->GetNodes()[at];
+    if (node.drawCallback != nullptr)
+        node.drawCallback(s_DrawingQueue->GetNodes(), at, channels, int32_t(subMesh));
+}
+
+// A DrawRenderer's node: the renderer fills one in the camera's queue. The
+// meshes of DrawMesh commands have no render data built for them here.
+int32_t FillRenderNode(int32_t type, void* record, void* queue, int32_t index)
+{
+    if (type != kRenderCommandDrawRenderer)
+    {
+        LogMessageOnce("RenderingCommandBuffer: DrawMesh draws no mesh: mesh render data for command buffers is not built", kLogModeError, 0);
+        return -1;
+    }
+    CommandBufferNodes& target = *static_cast<CommandBufferNodes*>(queue);
+    Renderer* renderer = As<Renderer>(ResolvePPtrInstanceID(static_cast<RenderCommandDrawRenderer*>(record)->renderer));
+    if (renderer == nullptr || index < 0)
+        return -1;
+    const uint32_t at = target.queue->GetNodeCount();
+    const VisibleRenderer visible[] = {{renderer}};
+    if (PrepareRenderNodes(*target.queue, visible, 1, 0) != 1)
+        return -1;
+    const RenderNode& node = target.queue->GetNode(at);
+    if (target.nodes.size() <= size_t(index))
+        target.nodes.resize(size_t(index) + 1);
+    BatchRenderNode& batch = target.nodes[size_t(index)];
+    batch.worldMatrix = node.worldMatrix;
+    batch.transformFlags = uint8_t(node.transformType);
+    batch.firstSubMesh = node.data.staticBatchInfo.firstSubMesh;
+    // Outside a static batch every sub-mesh of the mesh may be asked for;
+    // the mesh refuses those it does not have.
+    batch.subMeshCount = node.data.staticBatchInfo.IsPartOfStaticBatch() ? node.data.staticBatchInfo.subMeshCount : 0xFFFFu;
+    batch.drawCallback = &DrawRendererNode;
+    batch.staticBatchRoot = at;
+    return index;
+}
+
 InitCleanupRegistration s_CameraCommandBufferServices([](void*) { InstallCameraCommandBufferServices(); }, nullptr, 1);
 } // namespace
 
@@ -64,6 +123,7 @@ void InstallCameraCommandBufferServices()
     services.currentCamera = &CurrentCamera;
     services.cameraTarget = &CameraTarget;
     services.blit = &CommandBlit;
+    services.fillRenderNode = &FillRenderNode;
     SetCommandBufferServices(services);
 }
 
@@ -71,10 +131,15 @@ void ExecuteCommandBufferEvent(RenderEventCommandBuffers* buffers, int event, Re
 {
     if (buffers == nullptr || event < 0 || event >= buffers->GetEventCount() || buffers->Get(event).empty() || !IsGfxDeviceCreated())
         return;
-    int32_t queueSize = int32_t(queue.GetNodeCount());
-    buffers->Prepare(event, &queue, queueSize);
+    CommandBufferNodes nodes{&queue, {}};
+    int32_t nodeCount = 0;
+    buffers->Prepare(event, &nodes, nodeCount);
+    nodes.nodes.resize(size_t(std::max(nodeCount, 0)));
     int32_t commandBufferFlag = 0;
-    buffers->Execute(event, GetGfxDevice(), GetGlobalShaderState(), &commandBufferFlag);
+    const RenderNodeQueue* outer = s_DrawingQueue;
+    s_DrawingQueue = &queue;
+    buffers->Execute(event, GetGfxDevice(), GetGlobalShaderState(), &commandBufferFlag, nodes.nodes.data());
+    s_DrawingQueue = outer;
 }
 
 void ExecuteCommandBufferEvent(RenderEventCommandBuffers* buffers, int event)

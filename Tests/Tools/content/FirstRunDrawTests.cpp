@@ -157,10 +157,9 @@ protected:
 
     // Pixel x 8..23 spans the 8 texels across, y 4..11 the 8 rows (bottom
     // row first, as the texture stores them); the clear colour elsewhere.
-    void ExpectTintedCheckerOnClearColour()
+    void ExpectTintedCheckerOnClearColour(const std::array<uint8_t, 4>& clear = {0, 0, 255, 255})
     {
         const float tint[4] = {1.0f, 0.8f, 0.6f, 1.0f};
-        const std::array<uint8_t, 4> clear = {0, 0, 255, 255};
         int inside = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
@@ -441,8 +440,9 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
 
 // Command buffers on a camera of the frame's rendering phase reach its
 // pixels: a global "_Color" set before the opaque objects tints the quad
-// drawn with a material that leaves that colour to the global sheet, and a
-// colour clear after everything covers the whole picture.
+// drawn with a material that leaves that colour to the global sheet, a
+// colour clear after everything covers the whole picture, and a
+// DrawRenderer after it draws the quad again with its own material.
 TEST_F(FirstRunDraw, CameraCommandBuffersChangeTheFramePixels)
 {
     LoadQuad();
@@ -498,12 +498,21 @@ TEST_F(FirstRunDraw, CameraCommandBuffersChangeTheFramePixels)
     camera.AddCommandBuffer(kCameraEventAfterEverything, clear);
     clear->Release(kMemRenderer);
     RenderFrame(false);
+    SetFrameAwaitingPresent(false);
+    const std::array<uint8_t, 4> greenPixel = {0, 255, 0, 255};
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{16, 8}, std::pair{kWidth - 1, kHeight - 1}})
+        EXPECT_EQ(Pixel(x, y), greenPixel) << x << ", " << y;
+
+    RenderCommandDrawRenderer draw = {};
+    draw.renderer = m_Renderer->GetInstanceID();
+    draw.material = m_Material->GetInstanceID();
+    draw.subMeshAndPass = int32_t(0xFFFF0000u); // every pass of sub-mesh 0
+    clear->AddCommand(kRenderCommandDrawRenderer, &draw, sizeof(draw));
+    RenderFrame(false);
     SetFramePresentationServices(&saved);
     SetFrameAwaitingPresent(false);
     GetCameraRegistry().RemoveCamera(camera);
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
-    const std::array<uint8_t, 4> greenPixel = {0, 255, 0, 255};
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{16, 8}, std::pair{kWidth - 1, kHeight - 1}})
-        EXPECT_EQ(Pixel(x, y), greenPixel) << x << ", " << y;
+    ExpectTintedCheckerOnClearColour(greenPixel);
 }
