@@ -398,6 +398,8 @@ private:
     // removes it). False when nothing was written.
     bool WriteChannel(int channel, ChannelFormat format, const void* values, uint32_t count);
     void NotifyBoundsChanged();
+    // The whole-mesh bounds from the box of every position (none: walked here).
+    void RecalculateBoundsFrom(const MinMaxAABB* positionsBox);
     void ReleaseCollisionMeshes();
     void DropGeometry(const char* reason);
     template<class TransferFunction>
@@ -406,6 +408,13 @@ private:
     SharedMeshData* m_SharedData;
     SharedMeshRenderingData* m_RenderingData;
     StagedChannels m_Staged;
+    // The box of every position, taken while SetVertices copied them, for
+    // the bounds that cover every vertex. It holds for the block it names
+    // and its vertex count until positions may change: every other writer
+    // of the vertex data unshares it first, which forgets the box.
+    MinMaxAABB m_PositionsBox;
+    const void* m_PositionsBoxBlock = nullptr;
+    uint32_t m_PositionsBoxCount = 0;
     uint8_t m_MeshCompression;
     bool m_IsReadable;
     bool m_KeepVertices;
