@@ -398,8 +398,6 @@ private:
     // removes it). False when nothing was written.
     bool WriteChannel(int channel, ChannelFormat format, const void* values, uint32_t count);
     void NotifyBoundsChanged();
-    // The whole-mesh bounds from the box of every position (none: walked here).
-    void RecalculateBoundsFrom(const MinMaxAABB* positionsBox);
     void ReleaseCollisionMeshes();
     void DropGeometry(const char* reason);
     template<class TransferFunction>

@@ -383,6 +383,7 @@ AABB BoundsOfReferenced(const VertexData& vertices, const uint16_t* indices, uin
     }
     return box.m_Min.x <= box.m_Max.x ? AABB(box.GetCenter(), box.GetExtent()) : AABB::zero;
 }
+
 // The box SetVertices kept, when it still describes the vertex data.
 const MinMaxAABB* KeptPositionsBox(const MinMaxAABB& box, const void* block, uint32_t count, const VertexData& vertices)
 {
@@ -496,7 +497,8 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     }
     FormatChannel(kVertexChannelPosition);
     const StridedChannelPointer p = GetVertexData().GetChannelPointer(kVertexChannelPosition, 0);
-    // Unsharing above forgot any box kept: only a count that changed has the bounds walked again.
+    // Unsharing above forgot any kept box. A new count has the bounds walked
+    // again below, from the box taken during the copy.
     if (p.pointer != nullptr && count != oldCount)
     {
         m_PositionsBox = CopyPositionsWithBox(static_cast<uint8_t*>(p.pointer), p.stride, positions, count);
@@ -1052,19 +1054,14 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
 void Mesh::RecalculateBounds()
 {
     UnshareKeepingStaged();
-    const VertexData& vertices = m_SharedData->m_VertexData;
-    RecalculateBoundsFrom(KeptPositionsBox(m_PositionsBox, m_PositionsBoxBlock, m_PositionsBoxCount, vertices));
-}
-
-void Mesh::RecalculateBoundsFrom(const MinMaxAABB* positionsBox)
-{
-    UnshareKeepingStaged();
     dynamic_array<Vector3f> scratch(kMemTempAlloc);
     PositionView positions;
     m_LocalAABB = AABB::zero;
-    if (GetVertexCount() != 0 && ViewPositions(m_SharedData->m_VertexData, scratch, positions))
+    const VertexData& vertices = m_SharedData->m_VertexData;
+    if (GetVertexCount() != 0 && ViewPositions(vertices, scratch, positions))
     {
-        MinMaxAABB box = positionsBox != nullptr ? *positionsBox : BoxOfVertices(positions, 0, positions.count - 1);
+        const MinMaxAABB* kept = KeptPositionsBox(m_PositionsBox, m_PositionsBoxBlock, m_PositionsBoxCount, vertices);
+        MinMaxAABB box = kept != nullptr ? *kept : BoxOfVertices(positions, 0, positions.count - 1);
         for (const MeshBlendShape& shape : m_Shapes.shapes)
             for (uint32_t v = shape.firstVertex; v < shape.firstVertex + shape.vertexCount && v < m_Shapes.vertices.size(); ++v)
             {
