@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -308,4 +309,31 @@ TEST_F(CommandBufferFixture, ArrayCommandsSetArraysOfTheirLength)
     ASSERT_GE(value, 0);
     EXPECT_EQ(sheet.GetArraySize(value), 0u);
     EXPECT_EQ(sheet.GetFloat(value), 2.0f);
+}
+
+// A temporary larger than the device allows, or a fraction of the camera's
+// size beyond it, is refused with an error; the SetRenderTarget to it then
+// finds no temporary.
+TEST_F(CommandBufferFixture, AnImpossibleTemporaryIsRefused)
+{
+    TemporaryRenderTexturePool& pool = *GetTemporaryRenderTexturePool();
+    const int createdBefore = pool.GetCreatedCount();
+    const int limit = GetGraphicsCaps().maxTextureSize;
+    RenderingCommandBuffer* buffer = NewBuffer("impossible");
+    RenderCommandAcquireTemporary acquire = {};
+    acquire.nameID = GetShaderPropertyID("_EventHuge");
+    acquire.width = INT32_MIN;
+    acquire.height = 4;
+    buffer->AddCommand(kRenderCommandAcquireTemporaryTarget, &acquire, sizeof(acquire));
+    acquire.width = 4;
+    acquire.height = limit + 1;
+    buffer->AddCommand(kRenderCommandAcquireTemporaryTarget, &acquire, sizeof(acquire));
+    camera->AddCommandBuffer(kCameraEventAfterEverything, buffer);
+    buffer->Release(kMemRenderer);
+    LogCapture log;
+    Render();
+    EXPECT_EQ(log.Count("CommandBuffer: temporary render texture of -2147483648 x 4 is not possible"), 1u);
+    EXPECT_EQ(log.Count("CommandBuffer: temporary render texture of 4 x " + std::to_string(limit + 1) + " is not possible"), 1u);
+    EXPECT_EQ(pool.GetCreatedCount(), createdBefore);
+    EXPECT_EQ(pool.GetInUseCount(), 0u);
 }
