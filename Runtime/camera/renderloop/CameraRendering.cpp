@@ -384,13 +384,20 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     SetupRender(camera, state, filterTargets.intermediate, flags);
     SetupCameraShaderParameters(camera);
     SetupCameraBillboardParameters(camera);
+    CameraImageFilterStep filterStep;
+    filterStep.filters = filterTargets.filters;
+    filterStep.finalTarget = camera.GetTargetTexture();
+    const RectInt pixelRect = camera.GetScreenViewportRect();
+    filterStep.pixelRect[0] = pixelRect.x;
+    filterStep.pixelRect[1] = pixelRect.y;
+    filterStep.pixelRect[2] = pixelRect.width;
+    filterStep.pixelRect[3] = pixelRect.height;
+    filterStep.intermediate = filterTargets.needsIntermediate;
+    filterStep.directToTarget = filterTargets.directToTarget;
     CameraRenderLoop holder;
+    holder.imageFilters = filterTargets.filters != nullptr ? &filterStep : nullptr;
     if (camera.IsValidToRender() && scene != nullptr && RenderLoopContext::Create(state, scene, holder) != nullptr)
         DoRenderLoop(holder);
-    // The filters marked to run after the opaque objects run once the loop
-    // has drawn everything, before those of the end.
-    if (filterTargets.filters != nullptr && !filterTargets.filters->GetAfterOpaqueFilters().empty())
-        filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, true, filterTargets.directToTarget, false);
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
         SendCameraMessage(camera, Messages::kOnPostRender);
@@ -409,7 +416,10 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     if (filterTargets.filters != nullptr && FindObjectByInstanceID(self) == &camera)
     {
         if ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled())
-            filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, false, filterTargets.directToTarget, false);
+        {
+            filterStep.finalTarget = camera.GetTargetTexture();
+            RenderImageFilters(filterStep, false);
+        }
         filterTargets.filters->ReleaseTargets();
     }
     // A listener or a filter may have destroyed the camera.

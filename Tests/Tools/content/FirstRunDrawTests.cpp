@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@
 #include "Runtime/player/application/PlayerEntryPhases.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/NorvaScene.h"
@@ -36,10 +39,12 @@
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -306,6 +311,123 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheRenderingPhaseOfTheFrame)
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
     ExpectTintedCheckerOnClearColour();
+}
+
+namespace
+{
+std::function<void(RenderTexture*, RenderTexture*)> s_OpaqueFilterBody;
+void RunOpaqueFilter(Object*, RenderTexture* source, RenderTexture* destination)
+{
+    s_OpaqueFilterBody(source, destination);
+}
+} // namespace
+
+// A camera image filter marked to run after the opaque objects runs between
+// the opaque and the transparent objects: it reads the opaque quad but not
+// the badge (a sprite, queue 3000), and the badge lands on top of what it
+// wrote, depth-tested against the quad's depth.
+TEST_F(FirstRunDraw, AfterOpaqueFilterRunsBetweenOpaqueAndTransparentObjects)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    bool badgeFound = false;
+    for (GameObject* loaded : m_GameObjects)
+    {
+        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
+            sceneCamera->SetEnabled(false);
+        if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
+        {
+            const bool badge = std::strcmp(loaded->GetName(), "Badge") == 0;
+            badgeFound = badgeFound || badge;
+            sprite->SetEnabled(badge);
+        }
+    }
+    ASSERT_TRUE(badgeFound);
+    // The chain's last copy to the screen goes through the built-in copy shader.
+    Shader* blitCopy = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10753));
+    ASSERT_NE(blitCopy, nullptr);
+    m_ToDestroy.push_back(blitCopy->GetInstanceID());
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_ToDestroy.push_back(mapper->GetInstanceID());
+    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(blitCopy)] = "Hidden/BlitCopy";
+    mapper->GetShaders().RebuildIndex();
+    SetGameManager(kScriptMapperIndex, mapper);
+    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+    if (ownsPool)
+        CreateTemporaryRenderTexturePool();
+
+    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1.0f);
+    camera.SetAspect(1.0f);
+    camera.SetNear(0.1f);
+    camera.SetFar(10.0f);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    GetRendererRegistry().PrepareRenderersForRendering();
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    LogCapture log;
+    auto renderFrame = [&] {
+        SetFramePresentationServices(&presentation);
+        RenderFrame(false);
+        SetFramePresentationServices(&saved);
+        SetFrameAwaitingPresent(false);
+        RenderTexture::SetActive(nullptr);
+    };
+    // Pixel (16, 8) lies in the quad, (16, 1) in the badge, (2, 8) in neither.
+    renderFrame();
+    const std::array<uint8_t, 4> quad = Pixel(16, 8), badge = Pixel(16, 1);
+    const std::array<uint8_t, 4> clear = {0, 0, 255, 255}, filled = {255, 0, 255, 255};
+    ASSERT_EQ(Pixel(2, 8), clear);
+    ASSERT_NE(quad, clear);
+    ASSERT_NE(badge, clear);
+
+    // The filter notes what it reads and fills what it writes with magenta.
+    std::array<uint8_t, 4> quadRead = {}, badgeRead = {}, topRead = {};
+    int calls = 0;
+    RenderTexture* written = nullptr;
+    s_OpaqueFilterBody = [&](RenderTexture* source, RenderTexture* destination) {
+        ++calls;
+        written = destination;
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        quadRead = Pixel(16, 8);
+        badgeRead = Pixel(16, 1);
+        topRead = Pixel(16, 14);
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        Device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
+    };
+    ImageFilter filter;
+    filter.component = camera.GetInstanceID();
+    filter.renderFunction = &RunOpaqueFilter;
+    filter.afterOpaque = true;
+    GetCameraImageFilters(camera).AddImageFilter(filter);
+    renderFrame();
+    GetCameraImageFilters(camera).RemoveImageFilter(filter);
+    s_OpaqueFilterBody = nullptr;
+    SetGameManager(kScriptMapperIndex, nullptr);
+    GetCameraRegistry().RemoveCamera(camera);
+
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(written, nullptr) << "the filter writes a texture the transparent objects then draw into";
+    EXPECT_EQ(quadRead, quad) << "the filter sees the opaque quad";
+    EXPECT_EQ(badgeRead, clear) << "the filter does not see the transparent badge";
+    EXPECT_EQ(topRead, clear);
+    EXPECT_EQ(Pixel(16, 8), filled) << "the quad as the filter left it";
+    EXPECT_EQ(Pixel(2, 8), filled);
+    EXPECT_EQ(Pixel(16, 1), badge) << "the badge drawn over the filtered picture";
+    EXPECT_EQ(Pixel(16, 14), filled);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
+    if (ownsPool)
+        DestroyTemporaryRenderTexturePool();
 }
 
 // The first-run frame with its two cameras: the monitor camera (depth -1)
