@@ -27,6 +27,7 @@
 #include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -36,6 +37,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/loading/PreloadManager.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/Material.h"
@@ -43,6 +45,7 @@
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture2D.h"
@@ -426,6 +429,108 @@ TEST_F(FirstRunDraw, AfterOpaqueFilterRunsBetweenOpaqueAndTransparentObjects)
         ADD_FAILURE() << "unexpected message: " << message.message;
     GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
+    if (ownsPool)
+        DestroyTemporaryRenderTexturePool();
+}
+
+// A camera asking for the depth-normals texture draws its opaque quad with
+// the graphics settings' built-in depth-normals shader: at z 4 of a far
+// plane at 16 the depth 0.25 splits into 63/255 and 191/255; the quad,
+// without normals, faces the camera (0.5, 0.5); the rest stays at the
+// clear value. The sprites ("RenderType" Transparent) draw nothing there.
+TEST_F(FirstRunDraw, DepthNormalsTextureEncodesTheQuadsDepth)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    for (GameObject* loaded : m_GameObjects)
+        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
+            sceneCamera->SetEnabled(false);
+    Shader* depthNormals = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10757));
+    ASSERT_NE(depthNormals, nullptr);
+    m_ToDestroy.push_back(depthNormals->GetInstanceID());
+    EXPECT_STREQ(depthNormals->GetName(), "Hidden/Internal-DepthNormalsTexture");
+    GraphicsSettings* settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_ToDestroy.push_back(settings->GetInstanceID());
+    settings->m_DepthNormals.m_Shader.instanceID = depthNormals->GetInstanceID();
+    SetGameManager(kGraphicsSettingsIndex, settings);
+    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+    if (ownsPool)
+        CreateTemporaryRenderTexturePool();
+
+    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1.0f);
+    camera.SetAspect(1.0f);
+    camera.SetNear(0.1f);
+    camera.SetFar(16.0f);
+    camera.SetClearFlags(2);
+    camera.SetDepthTextureMode(kDepthTextureDepthNormals);
+    GetRendererRegistry().PrepareRenderersForRendering();
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    LogCapture log;
+    // Answers the texture the frame drew (back in the pool after it).
+    auto renderFrame = [&]() -> RenderTexture* {
+        SetFramePresentationServices(&presentation);
+        RenderFrame(false);
+        SetFramePresentationServices(&saved);
+        SetFrameAwaitingPresent(false);
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<RenderTexture>(), textures);
+        for (Object* texture : textures)
+            if (std::strcmp(texture->GetName(), "Camera DepthNormalsTexture") == 0)
+                return static_cast<RenderTexture*>(texture);
+        return nullptr;
+    };
+    RenderTexture* texture = renderFrame();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDataWidth(), kWidth);
+    EXPECT_EQ(texture->GetDataHeight(), kHeight);
+    EXPECT_EQ(texture->GetColorFormat(), 0);
+    EXPECT_EQ(texture->GetDepthFormat(), 2);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u) << "released at the end of the frame";
+    const ShaderPropertySheet& globals = GetGlobalShaderState()->GetProperties();
+    for (const char* name : {"_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"})
+    {
+        const int32_t index = globals.FindPropertyIndex(MakeFastPropertyName(name), kShaderPropTexture);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_EQ(globals.GetTextureValue(index)->textureID.m_ID, texture->GetTextureID().m_ID) << name;
+    }
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    const std::array<uint8_t, 4> inQuad = Pixel(16, 8), outside = Pixel(2, 8), inBadge = Pixel(16, 1);
+    RenderTexture::SetActive(nullptr);
+    const int expectedQuad[4] = {128, 128, 63, 191}, expectedOutside[4] = {128, 128, 255, 255};
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR(inQuad[c], expectedQuad[c], 1) << "channel " << c;
+        EXPECT_NEAR(outside[c], expectedOutside[c], 1) << "channel " << c;
+        EXPECT_NEAR(inBadge[c], expectedOutside[c], 1) << "channel " << c;
+    }
+
+    // The player settings' 16-bit choice gives the texture a 16-bit depth buffer.
+    PlayerSettings* player = static_cast<PlayerSettings*>(Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_ToDestroy.push_back(player->GetInstanceID());
+    player->uiUse16BitDepthBuffer = true;
+    Object* savedPlayer = GetGameManagerPtr(kPlayerSettingsIndex);
+    SetGameManager(kPlayerSettingsIndex, player);
+    GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
+    texture = renderFrame();
+    SetGameManager(kPlayerSettingsIndex, savedPlayer);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDepthFormat(), 1);
+
+    // Mode 0 turns the texture off although the shader is set.
+    GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
+    settings->m_DepthNormals.m_Mode = 0;
+    EXPECT_EQ(renderFrame(), nullptr);
+    SetGameManager(kGraphicsSettingsIndex, nullptr);
+    GetCameraRegistry().RemoveCamera(camera);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
     if (ownsPool)
         DestroyTemporaryRenderTexturePool();
 }
