@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@
 #include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/camera/renderloop/SkyboxComponent.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
@@ -533,6 +536,59 @@ TEST_F(FirstRunDraw, DepthNormalsTextureEncodesTheQuadsDepth)
         ADD_FAILURE() << "unexpected message: " << message.message;
     if (ownsPool)
         DestroyTemporaryRenderTexturePool();
+}
+
+// Clearing with a camera's skybox (a one-pass colour shader drawing the
+// sky sphere in magenta) fills the active target; the sky lies at the far
+// end of the depth range, so it shows only where the depth was cleared.
+TEST_F(FirstRunDraw, ClearWithSkyboxFillsTheTargetWithTheCamerasSky)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    Shader* colored = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 69));
+    ASSERT_NE(colored, nullptr);
+    m_ToDestroy.push_back(colored->GetInstanceID());
+    Material* sky = Material::CreateMaterial(colored, 0);
+    ASSERT_NE(sky, nullptr);
+    m_ToDestroy.push_back(sky->GetInstanceID());
+    sky->SetColor(MakeFastPropertyName("_Color"), ColorRGBAf(1, 0, 1, 1));
+    sky->SetFloat(MakeFastPropertyName("_SrcBlend"), 1);
+    sky->SetFloat(MakeFastPropertyName("_DstBlend"), 0);
+    sky->SetFloat(MakeFastPropertyName("_Cull"), 0);
+    sky->SetFloat(MakeFastPropertyName("_ZWrite"), 0);
+    GameObject* go = CreateGameObject("Sky Camera", "Transform", "Camera", "Skybox", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetEnabled(false);
+
+    LogCapture log;
+    const std::array<uint8_t, 4> blue = {0, 0, 255, 255}, magenta = {255, 0, 255, 255};
+    const auto clearToBlueAtDepth = [&](float depth) {
+        Device().SetRenderTargets(BackBufferSetup());
+        Device().SetViewport(RectInt(0, 0, kWidth, kHeight));
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), depth, 0);
+    };
+    clearToBlueAtDepth(1.0f);
+    ClearWithSkybox(true, nullptr);
+    ClearWithSkybox(true, &camera);
+    EXPECT_EQ(Pixel(16, 8), blue) << "no camera, or a camera without a sky: nothing";
+
+    go->QueryComponent<Skybox>()->SetMaterial(sky);
+    clearToBlueAtDepth(0.0f);
+    ClearWithSkybox(false, &camera);
+    EXPECT_EQ(Pixel(16, 8), blue) << "the depth left at the near plane hides the sky";
+    ClearWithSkybox(true, &camera);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{16, 8}, std::pair{31, 15}, std::pair{3, 12}})
+        EXPECT_EQ(Pixel(x, y), magenta) << x << ", " << y;
+    const Matrix4x4f view = Device().GetViewMatrix(), worldToCamera = camera.GetWorldToCameraMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(view.m_Data[i], worldToCamera.m_Data[i]) << "the device keeps the camera's view, entry " << i;
+    GetCameraRegistry().RemoveCamera(camera);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
 }
 
 // The first-run frame with its two cameras: the monitor camera (depth -1)
