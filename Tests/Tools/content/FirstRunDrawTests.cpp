@@ -436,6 +436,72 @@ TEST_F(FirstRunDraw, AfterOpaqueFilterRunsBetweenOpaqueAndTransparentObjects)
         DestroyTemporaryRenderTexturePool();
 }
 
+// A camera that keeps the screen's content (clear flags 4) draws straight
+// onto the back buffer; its end filter still reads the finished picture,
+// copied into the texture the filters start from.
+TEST_F(FirstRunDraw, EndFilterOfACameraDrawingOnTheScreenReadsItsPicture)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    for (GameObject* loaded : m_GameObjects)
+    {
+        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
+            sceneCamera->SetEnabled(false);
+        if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
+            sprite->SetEnabled(false);
+    }
+    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+    if (ownsPool)
+        CreateTemporaryRenderTexturePool();
+    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1.0f);
+    camera.SetAspect(1.0f);
+    camera.SetNear(0.1f);
+    camera.SetFar(10.0f);
+    camera.SetClearFlags(4);
+    GetRendererRegistry().PrepareRenderersForRendering();
+
+    std::array<uint8_t, 4> quadRead = {}, outsideRead = {};
+    bool readsScreen = true;
+    s_OpaqueFilterBody = [&](RenderTexture* source, RenderTexture*) {
+        ASSERT_NE(source, nullptr);
+        readsScreen = false;
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        quadRead = Pixel(16, 8);
+        outsideRead = Pixel(2, 8);
+        RenderTexture::SetActive(nullptr);
+    };
+    ImageFilter filter;
+    filter.component = camera.GetInstanceID();
+    filter.renderFunction = &RunOpaqueFilter;
+    GetCameraImageFilters(camera).AddImageFilter(filter);
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    SetFramePresentationServices(&presentation);
+    LogCapture log;
+    RenderFrame(false);
+    SetFramePresentationServices(&saved);
+    SetFrameAwaitingPresent(false);
+    GetCameraImageFilters(camera).RemoveImageFilter(filter);
+    s_OpaqueFilterBody = nullptr;
+    GetCameraRegistry().RemoveCamera(camera);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_FALSE(readsScreen);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(quadRead, Pixel(16, 8)) << "the quad as drawn on the screen";
+    EXPECT_EQ(outsideRead, Pixel(2, 8)) << "the screen's content the camera kept";
+    EXPECT_NE(quadRead, outsideRead);
+    GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
+    if (ownsPool)
+        DestroyTemporaryRenderTexturePool();
+}
+
 // A camera asking for the depth-normals texture draws its opaque quad with
 // the graphics settings' built-in depth-normals shader: at z 4 of a far
 // plane at 16 the depth 0.25 splits into 63/255 and 191/255; the quad,
