@@ -62,6 +62,8 @@ struct SpriteBatchEntry
     const Matrix4x4f* worldMatrix;
 };
 
+constexpr uint32_t kSpritePrefetchDistance = 4;
+
 struct SpriteBatchJob
 {
     uint32_t firstVertex = 0;
@@ -90,9 +92,17 @@ void SpriteGeometryJob(void* data, unsigned jobIndex)
     uint8_t* vertexOut = static_cast<uint8_t*>(entry.vertexData);
     uint16_t* indexOut = entry.indexData;
     uint32_t base = job.firstVertex;
+    const SpriteBatchEntry* sprites = batch.sprites.data() + job.firstEntry;
     for (uint32_t i = 0; i < job.entryCount; ++i)
     {
-        const SpriteBatchEntry& e = batch.sprites[job.firstEntry + i];
+        // The matrices and records of a draw's sprites lie far apart in
+        // memory: the ones a few sprites ahead are fetched meanwhile.
+        if (i + kSpritePrefetchDistance < job.entryCount)
+        {
+            __builtin_prefetch(sprites[i + kSpritePrefetchDistance].worldMatrix);
+            __builtin_prefetch(sprites[i + kSpritePrefetchDistance].record);
+        }
+        const SpriteBatchEntry& e = sprites[i];
         const SpriteNodeRecord& record = *e.record;
         const SharedSpriteRenderData& rd = *record.renderData;
         const Matrix4x4f* matrix = e.worldMatrix;
@@ -212,6 +222,12 @@ void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const Rende
         uint32_t vertices = 0, indices = 0;
         for (; next < count; ++next)
         {
+            // Nodes two strides ahead are fetched; the records of the nodes
+            // one stride ahead, whose custom data has arrived by now.
+            if (next + 2 * kSpritePrefetchDistance < count)
+                __builtin_prefetch(&nodes[items[next + 2 * kSpritePrefetchDistance].nodeIndex].customData);
+            if (next + kSpritePrefetchDistance < count)
+                __builtin_prefetch(nodes[items[next + kSpritePrefetchDistance].nodeIndex].customData);
             const RenderNode& node = nodes[items[next].nodeIndex];
             const SpriteNodeRecord* record = static_cast<const SpriteNodeRecord*>(node.customData);
             if (record == nullptr || record->renderData == nullptr)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/camera/renderloop/IntroSort.h"
+#include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/core/memory/TempAllocation.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
@@ -357,18 +358,27 @@ bool KeysDecide(const TransparentRecord* records, uint32_t count)
 // is not the same in every record: a scene's keys differ in few bytes, so a
 // frame costs a handful of linear passes over 32-bit indices. Each word is
 // first copied out of the records so the passes read one dense array.
+// Records already in key order (a flat 2D scene, where the entry index
+// decides) come back unsorted: the pass that gathers the varying bits also
+// notices the order. Returns null then.
 template<class Record>
 uint32_t* RadixSortRecords(const Record* records, uint32_t count, uint32_t* order, uint32_t* spare, uint64_t* digits)
 {
     uint64_t all[Record::kWords], any[Record::kWords];
     for (int w = 0; w < Record::kWords; ++w)
         all[w] = any[w] = records[0].key[w];
+    bool ordered = true;
     for (uint32_t i = 1; i < count; ++i)
+    {
         for (int w = 0; w < Record::kWords; ++w)
         {
             all[w] &= records[i].key[w];
             any[w] |= records[i].key[w];
         }
+        ordered = ordered && !KeyLess(records[i], records[i - 1]);
+    }
+    if (ordered)
+        return nullptr;
     for (uint32_t i = 0; i < count; ++i)
         order[i] = i;
     uint32_t histogram[256];
@@ -469,14 +479,19 @@ void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
     }
     Record* records = static_cast<Record*>(buffer);
     for (uint32_t i = 0; i < count; ++i)
+    {
+        if (i + kNodePrefetchDistance < count)
+            PrefetchRenderNode(less.context.nodes[less.context.entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
         FillRecord(records[i], items[i], less.context, &less);
+    }
     if (KeysDecide(records, count))
     {
         uint64_t* digits = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(buffer) + recordBytes);
         uint32_t* order = reinterpret_cast<uint32_t*>(digits + count);
         order = RadixSortRecords(records, count, order, order + count, digits);
-        for (uint32_t i = 0; i < count; ++i)
-            items[i] = records[order[i]].item;
+        if (order != nullptr)
+            for (uint32_t i = 0; i < count; ++i)
+                items[i] = records[order[i]].item;
         return;
     }
     IntroSort(records, records + count, RecordLess());

@@ -291,6 +291,16 @@ TEST(RenderQueueSort, PackedForwardSortsMatchTheOrdersOnEveryTable)
             SortForwardPassItems(packed.data(), uint32_t(packed.size()), less);
             IntroSort(reference.data(), reference.data() + reference.size(), less);
             ExpectSameItems(reference, packed, round);
+            // Items already in order stay as they are; one pair out of it
+            // is still found. (Mixed material slots make the transparent
+            // order depend on where the items start.)
+            if ((round & 1) != 0)
+                return;
+            SortForwardPassItems(packed.data(), uint32_t(packed.size()), less);
+            ExpectSameItems(reference, packed, round);
+            std::swap(packed.front(), packed.back());
+            SortForwardPassItems(packed.data(), uint32_t(packed.size()), less);
+            ExpectSameItems(reference, packed, round);
         };
         check(ForwardOpaquePassLess{table.context});
         check(ForwardTransparentPassLess{table.context});
