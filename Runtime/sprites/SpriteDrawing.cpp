@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/math/Color.h"
@@ -47,6 +50,19 @@ Matrix4x4f FlipMatrix(uint16_t flips)
 
 uint32_t PackedColor(const ColorRGBAf& color, bool linear)
 {
+#if defined(__SSE2__)
+    // ColorRGBA32::FromColorRGBAf on the four channels at once, without its
+    // branches: max(x, 0) gives 0 for NaN as the scalar test does; the same
+    // multiply, add and truncation follow.
+    if (!linear)
+    {
+        __m128 v = _mm_loadu_ps(&color.r);
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+        const __m128i words = _mm_packs_epi32(bytes, bytes);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    }
+#endif
     const ColorRGBA32 c = SpriteVertexColor(color, linear);
     uint32_t packed;
     static_assert(sizeof(c) == sizeof(packed), "four colour bytes");
@@ -54,12 +70,16 @@ uint32_t PackedColor(const ColorRGBAf& color, bool linear)
     return packed;
 }
 
-// The node's record and world matrix stay alive until the draw's jobs are
-// done, so an entry points at them; the job applies the flips.
+// The node's render data and world matrix stay alive until the draw's jobs
+// are done, so an entry points at them; the job applies the flips. The
+// colour and flips are copied while the record is at hand, so the jobs
+// never reach back into the records.
 struct SpriteBatchEntry
 {
-    const SpriteNodeRecord* record;
+    const SharedSpriteRenderData* renderData;
     const Matrix4x4f* worldMatrix;
+    ColorRGBAf color;
+    uint16_t flips;
 };
 
 constexpr uint32_t kSpritePrefetchDistance = 4;
@@ -98,23 +118,19 @@ void SpriteGeometryJob(void* data, unsigned jobIndex)
         // The matrices and records of a draw's sprites lie far apart in
         // memory: the ones a few sprites ahead are fetched meanwhile.
         if (i + kSpritePrefetchDistance < job.entryCount)
-        {
             __builtin_prefetch(sprites[i + kSpritePrefetchDistance].worldMatrix);
-            __builtin_prefetch(sprites[i + kSpritePrefetchDistance].record);
-        }
         const SpriteBatchEntry& e = sprites[i];
-        const SpriteNodeRecord& record = *e.record;
-        const SharedSpriteRenderData& rd = *record.renderData;
+        const SharedSpriteRenderData& rd = *e.renderData;
         const Matrix4x4f* matrix = e.worldMatrix;
         Matrix4x4f flipped;
-        if (record.flips != 0)
+        if (e.flips != 0)
         {
             flipped = *matrix;
-            flipped.Scale(Vector3f((record.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (record.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
+            flipped.Scale(Vector3f((e.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (e.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
             matrix = &flipped;
         }
         AppendSpriteGeometry(vertexOut, indexOut, batch.formatMask, *matrix, rd.vertices.data(), uint32_t(rd.vertices.size()), rd.indices.data(),
-                             uint32_t(rd.indices.size()), PackedColor(record.color, batch.linear), base);
+                             uint32_t(rd.indices.size()), PackedColor(e.color, batch.linear), base);
         base += uint32_t(rd.vertices.size());
     }
 }
@@ -245,7 +261,7 @@ void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const Rende
                 batch->entries[opened].stride = stride;
                 ++opened;
             }
-            batch->sprites.push_back(SpriteBatchEntry{record, &node.worldMatrix});
+            batch->sprites.push_back(SpriteBatchEntry{&rd, &node.worldMatrix, record->color, record->flips});
             ++open->entryCount;
             DynamicGeometryJobEntry& entry = batch->entries[opened - 1];
             entry.vertexCount += vc;

@@ -354,31 +354,62 @@ bool KeysDecide(const TransparentRecord* records, uint32_t count)
     return sameSlot || sameMaterial;
 }
 
+// Whether the order is total over these items, as KeysDecide for the packed
+// records, read from the entries before any record is packed.
+bool OrderIsTotal(const ForwardPassItem*, uint32_t, const ForwardOpaquePassLess&)
+{
+    return true;
+}
+
+bool OrderIsTotal(const ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less)
+{
+    const RenderQueueEntry& first = less.context.entries[items[0].entryIndex];
+    bool sameSlot = true, sameMaterial = true;
+    for (uint32_t i = 1; i < count && (sameSlot || sameMaterial); ++i)
+    {
+        const RenderQueueEntry& entry = less.context.entries[items[i].entryIndex];
+        sameSlot = sameSlot && entry.materialIndex == first.materialIndex;
+        sameMaterial = sameMaterial && entry.materialKey == first.materialKey;
+    }
+    return sameSlot || sameMaterial;
+}
+
+// Under a total order, items with no neighbour out of order are sorted.
+// Scenes where the entry order already is the draw order (a flat 2D scene)
+// are common; checking costs one walk that stops at the first pair out of
+// order, much less than packing every record.
+template<class Less>
+bool AlreadySorted(const ForwardPassItem* items, uint32_t count, const Less& less)
+{
+    if (!OrderIsTotal(items, count, less))
+        return false;
+    const RenderQueueSortContext& context = less.context;
+    for (uint32_t i = 1; i < count; ++i)
+    {
+        if (i + kNodePrefetchDistance < count)
+            PrefetchRenderNode(context.nodes[context.entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
+        if (less(items[i], items[i - 1]))
+            return false;
+    }
+    return true;
+}
+
 // Least significant byte first, one stable counting pass per key byte that
 // is not the same in every record: a scene's keys differ in few bytes, so a
 // frame costs a handful of linear passes over 32-bit indices. Each word is
 // first copied out of the records so the passes read one dense array.
-// Records already in key order (a flat 2D scene, where the entry index
-// decides) come back unsorted: the pass that gathers the varying bits also
-// notices the order. Returns null then.
 template<class Record>
 uint32_t* RadixSortRecords(const Record* records, uint32_t count, uint32_t* order, uint32_t* spare, uint64_t* digits)
 {
     uint64_t all[Record::kWords], any[Record::kWords];
     for (int w = 0; w < Record::kWords; ++w)
         all[w] = any[w] = records[0].key[w];
-    bool ordered = true;
     for (uint32_t i = 1; i < count; ++i)
-    {
         for (int w = 0; w < Record::kWords; ++w)
         {
             all[w] &= records[i].key[w];
             any[w] |= records[i].key[w];
         }
-        ordered = ordered && !KeyLess(records[i], records[i - 1]);
-    }
-    if (ordered)
-        return nullptr;
     for (uint32_t i = 0; i < count; ++i)
         order[i] = i;
     uint32_t histogram[256];
@@ -467,7 +498,7 @@ void FillRecord(TransparentRecord& record, const ForwardPassItem& item, const Re
 template<class Record, class RecordLess, class Less>
 void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
 {
-    if (items == nullptr || count < 2)
+    if (items == nullptr || count < 2 || AlreadySorted(items, count, less))
         return;
     const size_t recordBytes = (size_t(count) * sizeof(Record) + 15) & ~size_t(15);
     TempAllocation scratch;
@@ -489,9 +520,8 @@ void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
         uint64_t* digits = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(buffer) + recordBytes);
         uint32_t* order = reinterpret_cast<uint32_t*>(digits + count);
         order = RadixSortRecords(records, count, order, order + count, digits);
-        if (order != nullptr)
-            for (uint32_t i = 0; i < count; ++i)
-                items[i] = records[order[i]].item;
+        for (uint32_t i = 0; i < count; ++i)
+            items[i] = records[order[i]].item;
         return;
     }
     IntroSort(records, records + count, RecordLess());
