@@ -19,7 +19,7 @@ const int kJobsPerKick = 64;
 // A worker's wake-up and hand-off cost about as much as transforming a few
 // thousand vertices, so consecutive dynamic jobs of a small draw go to the
 // job system together: each hand-off carries at least this many vertices.
-const uint32_t kMinVerticesPerHandOff = 4096;
+const uint32_t kMinVerticesPerHandOff = 8192;
 
 // Runs of consecutive dynamic jobs, each handed to the job system as one job.
 struct DynamicJobRuns

@@ -160,7 +160,7 @@ TEST(GeometryJobs, SmallDynamicJobsRunOnceEachBeforeTheirCompletion)
     for (DynamicGeometryJobEntry& e : entries)
     {
         e.stride = 4;
-        e.vertexCount = 100;
+        e.vertexCount = 200;
     }
     DynamicGeometryJobData data;
     data.entries = entries;
@@ -178,9 +178,9 @@ TEST(GeometryJobs, SmallDynamicJobsRunOnceEachBeforeTheirCompletion)
     device.GetDynamicVBO().DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
     const auto& draws = device.Vbo().draws;
     ASSERT_EQ(draws.size(), 1u);
-    ASSERT_EQ(draws[0].vertexCount, 10000u);
+    ASSERT_EQ(draws[0].vertexCount, 20000u);
     EXPECT_EQ(draws[0].vertices[0], 1);
-    EXPECT_EQ(draws[0].vertices[99 * 400 + 399], 100);
+    EXPECT_EQ(draws[0].vertices[99 * 800 + 799], 100);
 }
 
 namespace
