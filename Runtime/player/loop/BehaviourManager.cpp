@@ -99,9 +99,16 @@ void BaseBehaviourManager::CommonUpdate(Operation operation)
             BehaviourListNode* node = remaining.Front();
             active.PushBack(*node);
             // Unlinking the node just read the next one: start loading its
-            // owner while this one runs.
+            // owner, what its call touches and the node after it while this
+            // one runs.
             if (!remaining.IsEmpty())
-                __builtin_prefetch(remaining.Front()->GetOwner());
+            {
+                const BehaviourListNode* next = remaining.Front();
+                __builtin_prefetch(next->GetOwner());
+                if (const void* hint = next->GetPrefetchHint())
+                    __builtin_prefetch(hint);
+                __builtin_prefetch(next->PeekNext());
+            }
             if (Behaviour* behaviour = node->GetOwner())
                 operation(*behaviour);
         }
