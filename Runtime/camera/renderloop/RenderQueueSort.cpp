@@ -377,18 +377,21 @@ bool OrderIsTotal(const ForwardPassItem* items, uint32_t count, const ForwardTra
 // Under a total order, items with no neighbour out of order are sorted.
 // Scenes where the entry order already is the draw order (a flat 2D scene)
 // are common; checking costs one walk that stops at the first pair out of
-// order, much less than packing every record.
+// order, much less than packing every record. A NaN distance leaves the
+// check to the packed keys, which order it after every number where the
+// comparison finds it equal to everything.
 template<class Less>
 bool AlreadySorted(const ForwardPassItem* items, uint32_t count, const Less& less)
 {
     if (!OrderIsTotal(items, count, less))
         return false;
     const RenderQueueSortContext& context = less.context;
-    for (uint32_t i = 1; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i)
     {
         if (i + kNodePrefetchDistance < count)
             PrefetchRenderNode(context.nodes[context.entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
-        if (less(items[i], items[i - 1]))
+        const float distance = context.entries[items[i].entryIndex].distanceKey;
+        if (distance != distance || (i > 0 && less(items[i], items[i - 1])))
             return false;
     }
     return true;
