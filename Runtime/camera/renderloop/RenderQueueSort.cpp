@@ -338,30 +338,12 @@ struct TransparentRecordLess
 // The keys alone decide the opaque order; the transparent order's material
 // slot line decides nothing when every item has the same slot or the same
 // material.
-bool KeysDecide(const OpaqueRecord*, uint32_t)
+bool KeysDecide(const ForwardPassItem*, uint32_t, const ForwardOpaquePassLess&)
 {
     return true;
 }
 
-bool KeysDecide(const TransparentRecord* records, uint32_t count)
-{
-    bool sameSlot = true, sameMaterial = true;
-    for (uint32_t i = 1; i < count && (sameSlot || sameMaterial); ++i)
-    {
-        sameSlot = sameSlot && records[i].materialIndex == records[0].materialIndex;
-        sameMaterial = sameMaterial && records[i].materialKey == records[0].materialKey;
-    }
-    return sameSlot || sameMaterial;
-}
-
-// Whether the order is total over these items, as KeysDecide for the packed
-// records, read from the entries before any record is packed.
-bool OrderIsTotal(const ForwardPassItem*, uint32_t, const ForwardOpaquePassLess&)
-{
-    return true;
-}
-
-bool OrderIsTotal(const ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less)
+bool KeysDecide(const ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less)
 {
     const RenderQueueEntry& first = less.context.entries[items[0].entryIndex];
     bool sameSlot = true, sameMaterial = true;
@@ -374,7 +356,8 @@ bool OrderIsTotal(const ForwardPassItem* items, uint32_t count, const ForwardTra
     return sameSlot || sameMaterial;
 }
 
-// Under a total order, items with no neighbour out of order are sorted.
+// Where the keys decide, the order is total and items with no neighbour out
+// of order are sorted.
 // Scenes where the entry order already is the draw order (a flat 2D scene)
 // are common; checking costs one walk that stops at the first pair out of
 // order, much less than packing every record. A NaN distance leaves the
@@ -383,8 +366,6 @@ bool OrderIsTotal(const ForwardPassItem* items, uint32_t count, const ForwardTra
 template<class Less>
 bool AlreadySorted(const ForwardPassItem* items, uint32_t count, const Less& less)
 {
-    if (!OrderIsTotal(items, count, less))
-        return false;
     const RenderQueueSortContext& context = less.context;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -501,7 +482,10 @@ void FillRecord(TransparentRecord& record, const ForwardPassItem& item, const Re
 template<class Record, class RecordLess, class Less>
 void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
 {
-    if (items == nullptr || count < 2 || AlreadySorted(items, count, less))
+    if (items == nullptr || count < 2)
+        return;
+    const bool keysDecide = KeysDecide(items, count, less);
+    if (keysDecide && AlreadySorted(items, count, less))
         return;
     const size_t recordBytes = (size_t(count) * sizeof(Record) + 15) & ~size_t(15);
     TempAllocation scratch;
@@ -518,7 +502,7 @@ void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
             PrefetchRenderNode(less.context.nodes[less.context.entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
         FillRecord(records[i], items[i], less.context, &less);
     }
-    if (KeysDecide(records, count))
+    if (keysDecide)
     {
         uint64_t* digits = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(buffer) + recordBytes);
         uint32_t* order = reinterpret_cast<uint32_t*>(digits + count);
