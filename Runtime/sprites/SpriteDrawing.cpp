@@ -70,16 +70,12 @@ uint32_t PackedColor(const ColorRGBAf& color, bool linear)
     return packed;
 }
 
-// The node's render data and world matrix stay alive until the draw's jobs
-// are done, so an entry points at them; the job applies the flips. The
-// colour and flips are copied while the record is at hand, so the jobs
-// never reach back into the records.
+// The node's record and world matrix stay alive until the draw's jobs are
+// done, so an entry points at them; the job applies the flips.
 struct SpriteBatchEntry
 {
-    const SharedSpriteRenderData* renderData;
+    const SpriteNodeRecord* record;
     const Matrix4x4f* worldMatrix;
-    ColorRGBAf color;
-    uint16_t flips;
 };
 
 constexpr uint32_t kSpritePrefetchDistance = 4;
@@ -118,19 +114,22 @@ void SpriteGeometryJob(void* data, unsigned jobIndex)
         // The matrices and records of a draw's sprites lie far apart in
         // memory: the ones a few sprites ahead are fetched meanwhile.
         if (i + kSpritePrefetchDistance < job.entryCount)
+        {
             __builtin_prefetch(sprites[i + kSpritePrefetchDistance].worldMatrix);
-        const SpriteBatchEntry& e = sprites[i];
-        const SharedSpriteRenderData& rd = *e.renderData;
-        const Matrix4x4f* matrix = e.worldMatrix;
+            __builtin_prefetch(sprites[i + kSpritePrefetchDistance].record);
+        }
+        const SpriteNodeRecord& record = *sprites[i].record;
+        const SharedSpriteRenderData& rd = *record.renderData;
+        const Matrix4x4f* matrix = sprites[i].worldMatrix;
         Matrix4x4f flipped;
-        if (e.flips != 0)
+        if (record.flips != 0)
         {
             flipped = *matrix;
-            flipped.Scale(Vector3f((e.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (e.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
+            flipped.Scale(Vector3f((record.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (record.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
             matrix = &flipped;
         }
         AppendSpriteGeometry(vertexOut, indexOut, batch.formatMask, *matrix, rd.vertices.data(), uint32_t(rd.vertices.size()), rd.indices.data(),
-                             uint32_t(rd.indices.size()), PackedColor(e.color, batch.linear), base);
+                             uint32_t(rd.indices.size()), PackedColor(record.color, batch.linear), base);
         base += uint32_t(rd.vertices.size());
     }
 }
@@ -262,7 +261,7 @@ SpriteDraw BuildSpriteDraw(GfxDevice& device, const RenderNode* nodes, const Ren
             batch->entries[opened].stride = stride;
             ++opened;
         }
-        batch->sprites.push_back(SpriteBatchEntry{&rd, &node.worldMatrix, record->color, record->flips});
+        batch->sprites.push_back(SpriteBatchEntry{record, &node.worldMatrix});
         ++open->entryCount;
         DynamicGeometryJobEntry& entry = batch->entries[opened - 1];
         entry.vertexCount += vc;
