@@ -125,6 +125,10 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
         const RenderNode& node = queue.GetNodes()[i];
         if (i + kNodePrefetchDistance < queue.GetNodeCount())
             PrefetchRenderNode(queue.GetNodes()[i + kNodePrefetchDistance]);
+        // The material slots lie apart from the nodes: those of a node
+        // fetched half the distance ago, whose pointer has arrived.
+        if (i + kNodePrefetchDistance / 2 < queue.GetNodeCount())
+            __builtin_prefetch(queue.GetNodes()[i + kNodePrefetchDistance / 2].materials);
         if (((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
             continue;
         const Vector3f centre = node.worldAABB.m_Center;
