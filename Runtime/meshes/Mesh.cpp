@@ -172,6 +172,8 @@ SharedMeshRenderingData* Mesh::AcquireSharedMeshRenderingData() const
 
 void Mesh::UnshareMeshData()
 {
+    // Callers may change any channel from here on.
+    m_PositionsBoxBlock = nullptr;
     JoinStagedChannels();
     UnshareKeepingStaged();
 }

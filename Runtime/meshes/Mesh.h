@@ -406,6 +406,13 @@ private:
     SharedMeshData* m_SharedData;
     SharedMeshRenderingData* m_RenderingData;
     StagedChannels m_Staged;
+    // The box of every position, taken while SetVertices copied them, for
+    // the bounds that cover every vertex. It holds for the block it names
+    // and its vertex count until positions may change: every other writer
+    // of the vertex data unshares it first, which forgets the box.
+    MinMaxAABB m_PositionsBox;
+    const void* m_PositionsBoxBlock = nullptr;
+    uint32_t m_PositionsBoxCount = 0;
     uint8_t m_MeshCompression;
     bool m_IsReadable;
     bool m_KeepVertices;

@@ -136,47 +136,95 @@ void FindIndexRange<uint16_t>(const uint16_t* indices, uint32_t count, uint32_t&
     largest = uint16_t(high) ^ 0x8000u;
 }
 
-// The box of vertices first to last inclusive (a NaN component is skipped,
-// as Extend does). Four boxes in turn, so each comparison waits on a quarter
-// as many before it. With SSE every vertex but the last is read as four
-// floats: the fourth lies inside the next vertex, and its lane is dropped.
-MinMaxAABB BoxOfVertices(const PositionView& positions, uint32_t first, uint32_t last)
+// The 16-bit copy of 32-bit indices and its range, in one walk; returns the
+// high bits of the wide indices gathered (nonzero when one does not fit).
+uint32_t NarrowIndices(const uint32_t* wide, uint32_t count, uint16_t* out, uint32_t& smallest, uint32_t& largest)
 {
-    MinMaxAABB box;
-#if defined(__SSE2__)
-    __m128 low[4], high[4];
-    for (int k = 0; k < 4; ++k)
+    uint32_t bits = 0;
+    int16_t low = std::numeric_limits<int16_t>::max(), high = std::numeric_limits<int16_t>::min();
+    for (uint32_t i = 0; i < count; ++i)
     {
-        low[k] = _mm_set1_ps(INFINITY);
-        high[k] = _mm_set1_ps(-INFINITY);
+        const uint16_t index = uint16_t(wide[i]);
+        out[i] = index;
+        bits |= wide[i];
+        const int16_t biased = int16_t(index ^ 0x8000u);
+        low = std::min(low, biased);
+        high = std::max(high, biased);
     }
-    const uint8_t* base = positions.base;
-    const size_t stride = positions.stride;
-    uint32_t v = first;
-    // minps keeps its second operand when either is NaN: a NaN component keeps the box's.
-    for (; v + 4 <= last; v += 4)
+    smallest = uint16_t(low) ^ 0x8000u;
+    largest = uint16_t(high) ^ 0x8000u;
+    return bits >> 16;
+}
+
+#if defined(__SSE2__)
+// Four boxes in turn, so each comparison waits on a quarter as many before
+// it. Every vertex but the last is read as four floats: the fourth lies
+// inside the next vertex, and its lane is dropped.
+struct BoxLanes
+{
+    __m128 low[4], high[4];
+
+    BoxLanes()
+    {
         for (int k = 0; k < 4; ++k)
         {
-            const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + stride * (v + uint32_t(k))));
-            low[k] = _mm_min_ps(p, low[k]);
-            high[k] = _mm_max_ps(p, high[k]);
+            low[k] = _mm_set1_ps(INFINITY);
+            high[k] = _mm_set1_ps(-INFINITY);
         }
-    for (; v < last; ++v)
-    {
-        const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + stride * v));
-        low[0] = _mm_min_ps(p, low[0]);
-        high[0] = _mm_max_ps(p, high[0]);
     }
-    for (int k = 1; k < 4; ++k)
+
+    // Vertices v to end (exclusive, a multiple of four after v), vertex v + k into box k.
+    void AddGroups(const uint8_t* base, size_t stride, uint32_t v, uint32_t end)
     {
-        low[0] = _mm_min_ps(low[k], low[0]);
-        high[0] = _mm_max_ps(high[k], high[0]);
+        // minps keeps its second operand when either is NaN: a NaN component keeps the box's.
+        for (; v < end; v += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + stride * (v + uint32_t(k))));
+                low[k] = _mm_min_ps(p, low[k]);
+                high[k] = _mm_max_ps(p, high[k]);
+            }
     }
-    float lows[4], highs[4];
-    _mm_storeu_ps(lows, low[0]);
-    _mm_storeu_ps(highs, high[0]);
-    box = MinMaxAABB(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
-    Extend(box, positions[last]);
+
+    // The vertices v to last after the groups, and the box of all.
+    MinMaxAABB Finish(const PositionView& positions, uint32_t v, uint32_t last)
+    {
+        for (; v < last; ++v)
+        {
+            const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(positions.base + positions.stride * v));
+            low[0] = _mm_min_ps(p, low[0]);
+            high[0] = _mm_max_ps(p, high[0]);
+        }
+        for (int k = 1; k < 4; ++k)
+        {
+            low[0] = _mm_min_ps(low[k], low[0]);
+            high[0] = _mm_max_ps(high[k], high[0]);
+        }
+        float lows[4], highs[4];
+        _mm_storeu_ps(lows, low[0]);
+        _mm_storeu_ps(highs, high[0]);
+        MinMaxAABB box(Vector3f(lows[0], lows[1], lows[2]), Vector3f(highs[0], highs[1], highs[2]));
+        Extend(box, positions[last]);
+        return box;
+    }
+};
+#endif
+
+// The end of the four-vertex groups of BoxOfVertices from first to last.
+uint32_t GroupsEnd(uint32_t first, uint32_t last)
+{
+    return first + (last - first) / 4 * 4;
+}
+
+// The box of vertices first to last inclusive (a NaN component is skipped,
+// as Extend does).
+MinMaxAABB BoxOfVertices(const PositionView& positions, uint32_t first, uint32_t last)
+{
+#if defined(__SSE2__)
+    BoxLanes lanes;
+    const uint32_t groupsEnd = GroupsEnd(first, last);
+    lanes.AddGroups(positions.base, positions.stride, first, groupsEnd);
+    return lanes.Finish(positions, groupsEnd, last);
 #else
     MinMaxAABB boxes[4];
     uint32_t v = first;
@@ -185,14 +233,39 @@ MinMaxAABB BoxOfVertices(const PositionView& positions, uint32_t first, uint32_t
             Extend(boxes[k], positions[v + k]);
     for (; v <= last; ++v)
         Extend(boxes[0], positions[v]);
-    box = boxes[0];
+    MinMaxAABB box = boxes[0];
     for (int k = 1; k < 4; ++k)
     {
         Extend(box, boxes[k].m_Min);
         Extend(box, boxes[k].m_Max);
     }
-#endif
     return box;
+#endif
+}
+
+// Count (at least one) positions copied into a strided channel, and their
+// box: the same box, bit for bit, as BoxOfVertices over the copy. The copy
+// goes a run at a time and each run is measured while it is still in the
+// nearest cache.
+MinMaxAABB CopyPositionsWithBox(uint8_t* to, size_t toStride, const Vector3f* from, uint32_t count)
+{
+    const PositionView source{reinterpret_cast<const uint8_t*>(from), sizeof(Vector3f), count};
+#if defined(__SSE2__)
+    constexpr uint32_t kRun = 1024;
+    static_assert(kRun % 4 == 0, "runs keep the vertices in their boxes");
+    BoxLanes lanes;
+    const uint32_t groupsEnd = GroupsEnd(0, count - 1);
+    for (uint32_t first = 0; first < count; first += kRun)
+    {
+        const uint32_t n = std::min(kRun, count - first);
+        CopyStridedElements(to + toStride * first, toStride, source.base + sizeof(Vector3f) * first, sizeof(Vector3f), sizeof(Vector3f), n);
+        lanes.AddGroups(source.base, source.stride, std::min(first, groupsEnd), std::min(first + n, groupsEnd));
+    }
+    return lanes.Finish(source, groupsEnd, count - 1);
+#else
+    CopyStridedElements(to, toStride, source.base, sizeof(Vector3f), sizeof(Vector3f), count);
+    return BoxOfVertices(source, 0, count - 1);
+#endif
 }
 
 // Whether each of the (at most six) vertices is referenced by the indices,
@@ -238,11 +311,11 @@ bool AllReferenced(const uint16_t* indices, uint32_t count, const uint16_t* vert
 // that does not hold or an index lies past the vertices; the caller then
 // marks the vertices.
 bool BoundsOfReferencedRange(const PositionView& positions, const uint16_t* indices, uint32_t count, uint32_t first, uint32_t last,
-                             MinMaxAABB& box)
+                             const MinMaxAABB* wholeBox, MinMaxAABB& box)
 {
     if (count == 0 || last >= positions.count || first > last)
         return false;
-    box = BoxOfVertices(positions, first, last);
+    box = wholeBox != nullptr && first == 0 && last == positions.count - 1 ? *wholeBox : BoxOfVertices(positions, first, last);
 
     // The first vertex on each face; a face no vertex reached (all NaN) counts as found.
     const float faces[6] = {box.m_Min.x, box.m_Max.x, box.m_Min.y, box.m_Max.y, box.m_Min.z, box.m_Max.z};
@@ -284,14 +357,16 @@ uint32_t IndexAt(const void* indices, bool sixteenBit, uint32_t i)
 
 // The bounds of the vertices the indices reference (first and last the
 // smallest and largest of them); zero when there are none or no positions.
-AABB BoundsOfReferenced(const VertexData& vertices, const uint16_t* indices, uint32_t count, uint32_t first, uint32_t last)
+// wholeBox, when known, is the box of every position.
+AABB BoundsOfReferenced(const VertexData& vertices, const uint16_t* indices, uint32_t count, uint32_t first, uint32_t last,
+                        const MinMaxAABB* wholeBox)
 {
     dynamic_array<Vector3f> scratch(kMemTempAlloc);
     PositionView positions;
     if (count == 0 || !ViewPositions(vertices, scratch, positions))
         return AABB::zero;
     MinMaxAABB box;
-    if (!BoundsOfReferencedRange(positions, indices, count, first, last, box))
+    if (!BoundsOfReferencedRange(positions, indices, count, first, last, wholeBox, box))
     {
         // Each vertex counts once, however many triangles share it. One spare
         // entry past the vertices takes any index beyond them, so the loop
@@ -307,6 +382,12 @@ AABB BoundsOfReferenced(const VertexData& vertices, const uint16_t* indices, uin
                 Extend(box, positions[v]);
     }
     return box.m_Min.x <= box.m_Max.x ? AABB(box.GetCenter(), box.GetExtent()) : AABB::zero;
+}
+
+// The box SetVertices kept, when it still describes the vertex data.
+const MinMaxAABB* KeptPositionsBox(const MinMaxAABB& box, const void* block, uint32_t count, const VertexData& vertices)
+{
+    return block != nullptr && block == vertices.GetDataPtr() && count == vertices.GetVertexCount() ? &box : nullptr;
 }
 } // namespace
 
@@ -416,7 +497,15 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     }
     FormatChannel(kVertexChannelPosition);
     const StridedChannelPointer p = GetVertexData().GetChannelPointer(kVertexChannelPosition, 0);
-    if (p.pointer != nullptr)
+    // Unsharing above forgot any kept box. A new count has the bounds walked
+    // again below, from the box taken during the copy.
+    if (p.pointer != nullptr && count != oldCount)
+    {
+        m_PositionsBox = CopyPositionsWithBox(static_cast<uint8_t*>(p.pointer), p.stride, positions, count);
+        m_PositionsBoxBlock = GetVertexData().GetDataPtr();
+        m_PositionsBoxCount = count;
+    }
+    else if (p.pointer != nullptr)
         CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, reinterpret_cast<const uint8_t*>(positions), sizeof(Vector3f),
                             sizeof(Vector3f), count);
     SetChannelsDirty(kShaderChannelMaskPosition, false);
@@ -818,7 +907,8 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         return false;
     }
     const size_t tail = data.m_IndexBuffer.size() - oldEnd;
-    if (!rebuilt.resize_filled(begin + size_t(count) * 2 + tail, 0))
+    // Every byte is written below: the kept head, the new indices and the kept tail.
+    if (!rebuilt.resize_uninitialized(begin + size_t(count) * 2 + tail))
     {
         ErrorStringObject("Mesh: not enough memory for the indices.", GetInstanceID());
         return false;
@@ -852,21 +942,14 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         {
             const uint32_t n = std::min(kRun, count - start);
             uint16_t* run = reinterpret_cast<uint16_t*>(out) + start;
-            if (sixteenBit)
-                std::memcpy(run, static_cast<const uint16_t*>(indices) + start, size_t(n) * 2);
-            else
-            {
-                const uint32_t* wide = static_cast<const uint32_t*>(indices) + start;
-                uint32_t bits = 0;
-                for (uint32_t i = 0; i < n; ++i)
-                {
-                    run[i] = uint16_t(wide[i]);
-                    bits |= wide[i];
-                }
-                wideBits |= bits >> 16;
-            }
             uint32_t runLow = 0, runHigh = 0;
-            FindIndexRange(static_cast<const uint16_t*>(run), n, runLow, runHigh);
+            if (sixteenBit)
+            {
+                std::memcpy(run, static_cast<const uint16_t*>(indices) + start, size_t(n) * 2);
+                FindIndexRange(static_cast<const uint16_t*>(run), n, runLow, runHigh);
+            }
+            else
+                wideBits |= NarrowIndices(static_cast<const uint32_t*>(indices) + start, n, run, runLow, runHigh);
             low = std::min(low, runLow);
             high = std::max(high, runHigh);
         }
@@ -906,7 +989,9 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         // The range just found is the sub-mesh's: no second walk for it.
         const uint16_t* written = count != 0 ? reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + begin) : nullptr;
         // Positions are never staged: the bounds need not lay the staged channels out.
-        const AABB bounds = BoundsOfReferenced(m_SharedData->m_VertexData, written, count, smallest, largest);
+        const VertexData& vertices = m_SharedData->m_VertexData;
+        const AABB bounds = BoundsOfReferenced(vertices, written, count, smallest, largest,
+                                               KeptPositionsBox(m_PositionsBox, m_PositionsBoxBlock, m_PositionsBoxCount, vertices));
         m_SharedData->m_SubMeshes[subMesh].localAABB = bounds;
         NotifyBoundsChanged();
     }
@@ -961,7 +1046,9 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
     uint32_t first = 0, last = 0;
     if (indexCount != 0)
         FindIndexRange(indices, indexCount, first, last);
-    sub.localAABB = BoundsOfReferenced(m_SharedData->m_VertexData, indices, indexCount, first, last);
+    const VertexData& vertices = m_SharedData->m_VertexData;
+    sub.localAABB = BoundsOfReferenced(vertices, indices, indexCount, first, last,
+                                       KeptPositionsBox(m_PositionsBox, m_PositionsBoxBlock, m_PositionsBoxCount, vertices));
 }
 
 void Mesh::RecalculateBounds()
@@ -970,9 +1057,11 @@ void Mesh::RecalculateBounds()
     dynamic_array<Vector3f> scratch(kMemTempAlloc);
     PositionView positions;
     m_LocalAABB = AABB::zero;
-    if (GetVertexCount() != 0 && ViewPositions(m_SharedData->m_VertexData, scratch, positions))
+    const VertexData& vertices = m_SharedData->m_VertexData;
+    if (GetVertexCount() != 0 && ViewPositions(vertices, scratch, positions))
     {
-        MinMaxAABB box = BoxOfVertices(positions, 0, positions.count - 1);
+        const MinMaxAABB* kept = KeptPositionsBox(m_PositionsBox, m_PositionsBoxBlock, m_PositionsBoxCount, vertices);
+        MinMaxAABB box = kept != nullptr ? *kept : BoxOfVertices(positions, 0, positions.count - 1);
         for (const MeshBlendShape& shape : m_Shapes.shapes)
             for (uint32_t v = shape.firstVertex; v < shape.firstVertex + shape.vertexCount && v < m_Shapes.vertices.size(); ++v)
             {

@@ -216,6 +216,17 @@ public:
         return true;
     }
     bool resize_initialized(size_t count) { return resize_filled(count, T()); }
+    // For arrays the caller fills at once: new elements are left unwritten.
+    bool resize_uninitialized(size_t count)
+    {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+        if (count > m_Size && (!reserve(count) || !make_owned()))
+            return false;
+        if (count < m_Size && !make_owned())
+            return false;
+        m_Size = count;
+        return true;
+    }
 
     iterator erase(iterator position)
     {

@@ -2,6 +2,7 @@
 // the editing operations with their limits and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -463,6 +464,49 @@ TEST(Mesh, BoundsOfLargeInterleavedMeshesMatchAPlainWalk)
         // the staged normals now laid out in the block.
         (void)mesh->GetVertexData();
         mesh->RecalculateBounds();
+    }
+}
+
+// Counts around the walks' groups and runs: the box taken while the
+// positions are copied is the mesh's and, when the indices name every
+// vertex, the sub-mesh's; positions changed in place afterwards are seen.
+TEST(Mesh, BoundsTakenWhileCopyingPositionsFollowLaterChanges)
+{
+    for (uint32_t count : {1u, 4u, 5u, 1024u, 1025u, 2051u})
+    {
+        std::vector<Vector3f> positions(count);
+        for (uint32_t v = 0; v < count; ++v)
+            positions[v] = Vector3f(float((v * 29) % 97) - 48.0f, float((v * 13) % 31), -float(v % 5));
+        std::vector<uint32_t> triangles;
+        for (uint32_t v = 0; v < count; ++v)
+            triangles.push_back(v);
+        while (triangles.size() % 3 != 0)
+            triangles.push_back(0);
+        MinMaxAABB expected;
+        for (const Vector3f& p : positions)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                (&expected.m_Min.x)[axis] = std::min((&expected.m_Min.x)[axis], (&p.x)[axis]);
+                (&expected.m_Max.x)[axis] = std::max((&expected.m_Max.x)[axis], (&p.x)[axis]);
+            }
+
+        ScopedMesh mesh;
+        ASSERT_TRUE(mesh->SetVertices(positions.data(), count)) << count;
+        ASSERT_TRUE(mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true)) << count;
+        EXPECT_EQ(expected.m_Min, mesh->GetBounds().GetMin()) << count;
+        EXPECT_EQ(expected.m_Max, mesh->GetBounds().GetMax()) << count;
+        EXPECT_EQ(expected.m_Min, mesh->GetSubMesh(0).localAABB.GetMin()) << count;
+        EXPECT_EQ(expected.m_Max, mesh->GetSubMesh(0).localAABB.GetMax()) << count;
+
+        // A position moved through the writable data: both boxes reach it.
+        const StridedChannelPointer p = mesh->GetWritableSharedData().m_VertexData.GetChannelPointer(kVertexChannelPosition, count - 1);
+        const Vector3f far(1000, -1000, 1000);
+        std::memcpy(p.pointer, &far, sizeof(far));
+        ASSERT_TRUE(mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true)) << count;
+        EXPECT_EQ(far.x, mesh->GetSubMesh(0).localAABB.GetMax().x) << count;
+        EXPECT_EQ(far.y, mesh->GetSubMesh(0).localAABB.GetMin().y) << count;
+        mesh->RecalculateBounds();
+        EXPECT_EQ(far.z, mesh->GetBounds().GetMax().z) << count;
     }
 }
 

@@ -126,3 +126,26 @@ TEST(DynamicArray, OverflowingGrowthIsRefusedAndLeavesTheArray)
     EXPECT_EQ(array.capacity(), 1u);
     EXPECT_EQ(capture.Count("exceed the addressable size"), 2u);
 }
+
+TEST(DynamicArray, ResizeUninitializedKeepsElementsAndOwnsWhatItChanges)
+{
+    static const int external[4] = {1, 2, 3, 4};
+    dynamic_array<int> array(kMemDynamicArray);
+    array.assign_external(const_cast<int*>(external), 4);
+    ASSERT_TRUE(array.resize_uninitialized(2));
+    EXPECT_TRUE(array.owns_data());
+    EXPECT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[0] + array[1], 3);
+
+    ASSERT_TRUE(array.resize_uninitialized(1000));
+    EXPECT_EQ(array.size(), 1000u);
+    EXPECT_EQ(array.capacity(), 1000u);
+    EXPECT_EQ(array[0] + array[1], 3);
+    array[999] = 5;
+    EXPECT_EQ(external[3], 4);
+
+    LogCapture capture;
+    EXPECT_FALSE(array.resize_uninitialized(SIZE_MAX / 2));
+    EXPECT_EQ(array.size(), 1000u);
+    EXPECT_EQ(capture.Count("exceed the addressable size"), 1u);
+}
