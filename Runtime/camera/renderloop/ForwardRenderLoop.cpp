@@ -10,7 +10,9 @@
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
@@ -117,6 +119,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
     int32_t previousMode = -1;
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (i + kNodePrefetchDistance < count)
+            PrefetchRenderNode(nodes[entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
         const ForwardPassItem& item = items[i];
         const RenderQueueEntry& entry = entries[item.entryIndex];
         const RenderNode& node = nodes[entry.nodeIndex];
@@ -484,8 +488,9 @@ void DoRenderLoop(CameraRenderLoop& holder)
         RenderCameraSkybox(context->camera);
         ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventAfterSkybox);
     }
-    // The image filters that run after the opaque objects go between these two.
     ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventBeforeImageEffectsOpaque);
+    if (holder.imageFilters != nullptr)
+        RenderImageFilters(*holder.imageFilters, true);
     ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventAfterImageEffectsOpaque);
     SetCameraMatrices(context->camera);
     RenderForwardLoop(*context, context->transparent, false, false, false);

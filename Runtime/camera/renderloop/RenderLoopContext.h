@@ -18,6 +18,7 @@ struct SharedRendererScene;
 class Shader;
 class RenderLoopContext;
 class SharedMaterialData;
+struct CameraImageFilterStep;
 
 // What the loops take of the camera at the start of its render.
 struct RenderLoopCameraState
@@ -58,6 +59,10 @@ struct CameraRenderLoop
     static constexpr int kBuiltinTextureCount = 16;
 
     RenderLoopContext* context = nullptr;
+    // The camera's image filters of this render (null: none); those marked
+    // to run after the opaque objects run between the opaque and the
+    // transparent objects.
+    const CameraImageFilterStep* imageFilters = nullptr;
     // Temporaries of the pool, returned by EndFrame.
     RenderTexture* builtinTextures[kBuiltinTextureCount] = {};
 
