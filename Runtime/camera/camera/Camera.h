@@ -258,7 +258,7 @@ public:
     // Attaches a buffer to one of the camera's render events (the camera
     // holds a reference until it is destroyed); runs on every later render.
     void AddCommandBuffer(int event, RenderingCommandBuffer* buffer);
-    RenderEventCommandBuffers& GetCommandBuffers() { return *m_CommandBuffers; }
+    RenderEventCommandBuffers& GetCommandBuffers() const { return *m_CommandBuffers; }
     // What the render in progress draws into (null: the back buffer), and
     // the render loop holding its per-render textures; set by the render.
     void SetCurrentTarget(RenderTexture* target);

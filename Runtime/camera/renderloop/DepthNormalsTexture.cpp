@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
+#include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/ReplacementPass.h"
@@ -47,14 +48,13 @@ RenderTexture* RenderDepthNormalsTexture(const Camera& camera, const RenderLoopC
     GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0, nullptr);
     SetCameraMatrices(state);
     SetupCameraShaderParameters(camera);
-    // The camera's command buffers of the moment before the depth-normals
-    // texture (event 2) run here once cameras carry them.
+    ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventBeforeDepthNormalsTexture);
     GlobalShaderState passState(global);
     RenderReplacementPassOverScene(queue, state.worldToCamera, shader, "RenderType", passState);
     static const FastPropertyName cameraDepthNormals = MakeFastPropertyName("_CameraDepthNormalsTexture");
     static const FastPropertyName lastCameraDepthNormals = MakeFastPropertyName("_LastCameraDepthNormalsTexture");
     global.GetProperties().SetTexture(cameraDepthNormals, texture);
     global.GetProperties().SetTexture(lastCameraDepthNormals, texture);
-    // ... and those of the moment after it (event 3).
+    ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventAfterDepthNormalsTexture);
     return texture;
 }

@@ -539,6 +539,18 @@ TEST_F(FirstRunDraw, DepthNormalsTextureEncodesTheQuadsDepth)
     camera.SetFar(16.0f);
     camera.SetClearFlags(2);
     camera.SetDepthTextureMode(kDepthTextureDepthNormals);
+    // Command buffers of events 2 and 3 run around the texture, before the
+    // opaque objects' event 10.
+    static std::vector<int> s_Events;
+    for (int event : {kCameraEventBeforeDepthNormalsTexture, kCameraEventAfterDepthNormalsTexture, kCameraEventBeforeForwardOpaque})
+    {
+        RenderingCommandBuffer* buffer = NORVA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "events");
+        const RenderCommandPluginEvent record = {[](int id) { s_Events.push_back(id); }, event, 0};
+        buffer->AddCommand(kRenderCommandPluginEvent, &record, sizeof(record));
+        camera.AddCommandBuffer(event, buffer);
+        buffer->Release(kMemRenderer);
+    }
+    s_Events.clear();
     GetRendererRegistry().PrepareRenderersForRendering();
     const FramePresentationServices saved = GetFramePresentationServices();
     FramePresentationServices presentation = {};
@@ -559,6 +571,7 @@ TEST_F(FirstRunDraw, DepthNormalsTextureEncodesTheQuadsDepth)
     };
     RenderTexture* texture = renderFrame();
     ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(s_Events, (std::vector<int>{2, 3, 10}));
     EXPECT_EQ(texture->GetDataWidth(), kWidth);
     EXPECT_EQ(texture->GetDataHeight(), kHeight);
     EXPECT_EQ(texture->GetColorFormat(), 0);
