@@ -539,7 +539,8 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
                          current.format == format.format && current.dimension == format.dimension;
     if (!inBlock)
     {
-        if (m_Staged.mask == 0)
+        const bool laidOut = m_Staged.mask == 0;
+        if (laidOut)
             LayOutStagingBlock(channel, format);
         const VertexData& staging = m_Staged.block;
         const ChannelInfo& slot = staging.GetChannel(channel);
@@ -553,7 +554,21 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
                 m_Staged.sizes[channel] = 0;
             }
             const StridedChannelPointer p = staging.GetChannelPointer(channel, 0);
-            CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
+            // The block just laid out takes the positions in the same walk,
+            // so the join does not pass over it once more for them.
+            const StridedChannelPointer positions = block.GetChannelPointer(kVertexChannelPosition, 0);
+            const StridedChannelPointer positionSlot = staging.GetChannelPointer(kVertexChannelPosition, 0);
+            const ChannelInfo& position = block.GetChannel(kVertexChannelPosition);
+            if (laidOut && positions.pointer != nullptr && positionSlot.pointer != nullptr && positionSlot.stride == p.stride)
+            {
+                CopyTwoStridedChannels(static_cast<uint8_t*>(positionSlot.pointer), static_cast<uint8_t*>(p.pointer), p.stride,
+                                       static_cast<const uint8_t*>(positions.pointer), positions.stride,
+                                       GetChannelFormatSize(position.format) * position.dimension, static_cast<const uint8_t*>(values),
+                                       element, count);
+                m_Staged.copiedIntoBlock = kShaderChannelMaskPosition;
+            }
+            else
+                CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
             m_Staged.mask |= bit;
             m_Staged.inBlock |= bit;
             m_Staged.formats[channel] = format;
@@ -600,7 +615,10 @@ void Mesh::DropStagedChannels(uint32_t channels)
     m_Staged.mask &= ~channels;
     m_Staged.inBlock &= ~channels;
     if (m_Staged.mask == 0)
+    {
+        m_Staged.copiedIntoBlock = 0;
         m_Staged.block.Clear();
+    }
 }
 
 void Mesh::LayOutStagingBlock(int channel, ChannelFormat format)
@@ -643,7 +661,7 @@ bool Mesh::JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelF
             return false;
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        if (((present & ~staged) & (1u << c)) == 0)
+        if (((present & ~staged & ~m_Staged.copiedIntoBlock) & (1u << c)) == 0)
             continue;
         const StridedChannelPointer to = staging.GetChannelPointer(c, 0);
         const StridedChannelPointer from = vertices.GetChannelPointer(c, 0);
