@@ -20,6 +20,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/math/Color.h"
@@ -96,9 +97,14 @@ double RenderLoopFrameSeconds(Scene& scene)
     DrawBatcher batcher;
     batcher.Init(*context.nodeQueue, true);
     batcher.SetAppliedPass(&kChannels, true, false, 0);
-    for (const ForwardPassItem& item : items)
+    // As the forward loop walks its items: the nodes a few items ahead are
+    // fetched while this one is added.
+    const RenderNode* nodes = context.nodeQueue->GetNodes();
+    for (uint32_t i = 0; i < items.size(); ++i)
     {
-        const RenderQueueEntry& entry = context.transparent[item.entryIndex];
+        if (i + kNodePrefetchDistance < items.size())
+            PrefetchRenderNode(nodes[context.transparent[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
+        const RenderQueueEntry& entry = context.transparent[items[i].entryIndex];
         batcher.Add(entry.nodeIndex, entry.subMeshIndex);
     }
     batcher.Flush();

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -15,6 +16,37 @@ namespace
 {
 const size_t kReservedRecords = 128;
 const int kJobsPerKick = 64;
+// A worker's wake-up and hand-off cost about as much as transforming a few
+// thousand vertices, so consecutive dynamic jobs of a small draw go to the
+// job system together: each hand-off carries at least this many vertices.
+const uint32_t kMinVerticesPerHandOff = 8192;
+
+// Runs of consecutive dynamic jobs, each handed to the job system as one job.
+struct DynamicJobRuns
+{
+    DynamicGeometryJobFunc function = nullptr;
+    GeometryJobFunc completion = nullptr;
+    void* data = nullptr;
+    uint32_t jobCount = 0;
+    uint32_t jobsPerRun = 1;
+};
+
+void RunDynamicJobs(void* userData, unsigned run)
+{
+    const DynamicJobRuns& runs = *static_cast<const DynamicJobRuns*>(userData);
+    const uint32_t first = run * runs.jobsPerRun;
+    const uint32_t end = std::min(first + runs.jobsPerRun, runs.jobCount);
+    for (uint32_t job = first; job < end; ++job)
+        runs.function(runs.data, job);
+}
+
+void CompleteDynamicJobRuns(void* userData)
+{
+    DynamicJobRuns* runs = static_cast<DynamicJobRuns*>(userData);
+    if (runs->completion != nullptr)
+        runs->completion(runs->data);
+    NORVA_DELETE(runs, kMemTempJobAlloc);
+}
 
 GeometryJobRecord& RecordFor(GeometryJobState& state, uint32_t handle)
 {
@@ -131,14 +163,29 @@ void GfxDevice::ScheduleDynamicGeometryJobs(DynamicGeometryJobFunc jobFunc, Geom
         record.chunkIndexCount = layout.chunkIndexCount;
     }
     uint32_t indicesBefore = 0;
+    uint64_t vertices = 0;
     for (uint32_t i = 0; i < jobCount; ++i)
     {
         DynamicGeometryJobEntry& e = data->entries[i];
         e.vertexData = haveChunk && e.vertexCount > 0 && chunk.vbPtr != nullptr ? static_cast<uint8_t*>(chunk.vbPtr) + offsets[i] : nullptr;
         e.indexData = haveChunk && e.indexCount > 0 && chunk.ibPtr != nullptr ? chunk.ibPtr + indicesBefore : nullptr;
         indicesBefore += e.indexCount;
+        vertices += e.vertexCount;
     }
-    ScheduleJobForEach(record.fence, jobFunc, data, jobCount, completionFunc);
+    // Every job still runs once on a job thread; small ones share a hand-off.
+    const uint32_t handOffs = uint32_t(std::clamp<uint64_t>(vertices / kMinVerticesPerHandOff, 1, std::max(jobCount, 1u)));
+    if (handOffs >= jobCount)
+    {
+        ScheduleJobForEach(record.fence, jobFunc, data, jobCount, completionFunc);
+        return;
+    }
+    DynamicJobRuns* runs = NORVA_NEW(DynamicJobRuns, kMemTempJobAlloc)();
+    runs->function = jobFunc;
+    runs->completion = completionFunc;
+    runs->data = data;
+    runs->jobCount = jobCount;
+    runs->jobsPerRun = (jobCount + handOffs - 1) / handOffs;
+    ScheduleJobForEach(record.fence, RunDynamicJobs, runs, (jobCount + runs->jobsPerRun - 1) / runs->jobsPerRun, CompleteDynamicJobRuns);
 }
 
 namespace

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/math/Color.h"
@@ -47,6 +50,19 @@ Matrix4x4f FlipMatrix(uint16_t flips)
 
 uint32_t PackedColor(const ColorRGBAf& color, bool linear)
 {
+#if defined(__SSE2__)
+    // ColorRGBA32::FromColorRGBAf on the four channels at once, without its
+    // branches: max(x, 0) gives 0 for NaN as the scalar test does; the same
+    // multiply, add and truncation follow.
+    if (!linear)
+    {
+        __m128 v = _mm_loadu_ps(&color.r);
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+        const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+        const __m128i words = _mm_packs_epi32(bytes, bytes);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    }
+#endif
     const ColorRGBA32 c = SpriteVertexColor(color, linear);
     uint32_t packed;
     static_assert(sizeof(c) == sizeof(packed), "four colour bytes");
@@ -61,6 +77,8 @@ struct SpriteBatchEntry
     const SpriteNodeRecord* record;
     const Matrix4x4f* worldMatrix;
 };
+
+constexpr uint32_t kSpritePrefetchDistance = 4;
 
 struct SpriteBatchJob
 {
@@ -90,12 +108,19 @@ void SpriteGeometryJob(void* data, unsigned jobIndex)
     uint8_t* vertexOut = static_cast<uint8_t*>(entry.vertexData);
     uint16_t* indexOut = entry.indexData;
     uint32_t base = job.firstVertex;
+    const SpriteBatchEntry* sprites = batch.sprites.data() + job.firstEntry;
     for (uint32_t i = 0; i < job.entryCount; ++i)
     {
-        const SpriteBatchEntry& e = batch.sprites[job.firstEntry + i];
-        const SpriteNodeRecord& record = *e.record;
+        // The matrices and records of a draw's sprites lie far apart in
+        // memory: the ones a few sprites ahead are fetched meanwhile.
+        if (i + kSpritePrefetchDistance < job.entryCount)
+        {
+            __builtin_prefetch(sprites[i + kSpritePrefetchDistance].worldMatrix);
+            __builtin_prefetch(sprites[i + kSpritePrefetchDistance].record);
+        }
+        const SpriteNodeRecord& record = *sprites[i].record;
         const SharedSpriteRenderData& rd = *record.renderData;
-        const Matrix4x4f* matrix = e.worldMatrix;
+        const Matrix4x4f* matrix = sprites[i].worldMatrix;
         Matrix4x4f flipped;
         if (record.flips != 0)
         {
@@ -184,6 +209,89 @@ void DrawSpriteNodeBatch(const RenderNode* nodes, const RenderNodeDrawItem* item
         DrawSpriteNodeBatch(GetGfxDevice(), nodes, items, count, shaderChannels);
 }
 
+namespace
+{
+// One draw of a batch as built on the main thread: its job data (owned by
+// the device once scheduled) and what the draw call needs of it.
+struct SpriteDraw
+{
+    SpriteBatchJobData* batch = nullptr;
+    uint32_t jobs = 0;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+};
+
+// Builds the next draw from items[next...], advancing next past the nodes it
+// took or passed over; no batch when none of them has geometry.
+SpriteDraw BuildSpriteDraw(GfxDevice& device, const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t& next,
+                           uint32_t stride, uint32_t formatMask, bool linear)
+{
+    SpriteDraw draw;
+    SpriteBatchJobData* batch = NORVA_NEW(SpriteBatchJobData, kMemTempJobAlloc)();
+    batch->header.entries = batch->entries;
+    batch->header.payload = batch;
+    batch->header.handle = device.GetGeometryJobHandlePool().Allocate();
+    batch->linear = linear;
+    batch->formatMask = formatMask;
+    batch->sprites.reserve(std::min<uint32_t>(count - next, kSpriteJobMaxSprites * kSpriteDrawMaxJobs));
+    SpriteBatchJob* open = nullptr;
+    uint32_t opened = 0;
+    for (; next < count; ++next)
+    {
+        // Nodes two strides ahead are fetched; the records of the nodes one
+        // stride ahead, whose custom data has arrived by now.
+        if (next + 2 * kSpritePrefetchDistance < count)
+            __builtin_prefetch(&nodes[items[next + 2 * kSpritePrefetchDistance].nodeIndex].customData);
+        if (next + kSpritePrefetchDistance < count)
+            __builtin_prefetch(nodes[items[next + kSpritePrefetchDistance].nodeIndex].customData);
+        const RenderNode& node = nodes[items[next].nodeIndex];
+        const SpriteNodeRecord* record = static_cast<const SpriteNodeRecord*>(node.customData);
+        if (record == nullptr || record->renderData == nullptr)
+            continue;
+        const SharedSpriteRenderData& rd = *record->renderData;
+        const uint32_t vc = uint32_t(rd.vertices.size()), ic = uint32_t(rd.indices.size());
+        if (open != nullptr && (draw.indices + ic > kSpriteDrawMaxIndices || draw.vertices + vc > kSpriteDrawMaxVertices))
+            break;
+        if (open == nullptr)
+        {
+            open = &batch->jobs[opened];
+            open->firstVertex = draw.vertices;
+            open->firstEntry = uint32_t(batch->sprites.size());
+            open->entryCount = 0;
+            batch->entries[opened].stride = stride;
+            ++opened;
+        }
+        batch->sprites.push_back(SpriteBatchEntry{record, &node.worldMatrix});
+        ++open->entryCount;
+        DynamicGeometryJobEntry& entry = batch->entries[opened - 1];
+        entry.vertexCount += vc;
+        entry.indexCount += ic;
+        draw.vertices += vc;
+        draw.indices += ic;
+        if (open->entryCount == kSpriteJobMaxSprites)
+        {
+            open = nullptr;
+            ++draw.jobs;
+        }
+        if (opened == kSpriteDrawMaxJobs)
+        {
+            ++next;
+            break;
+        }
+    }
+    if (open != nullptr)
+        ++draw.jobs;
+    if (draw.jobs == 0)
+    {
+        device.GetGeometryJobHandlePool().Free(batch->header.handle);
+        NORVA_DELETE(batch, kMemTempJobAlloc);
+        return SpriteDraw();
+    }
+    draw.batch = batch;
+    return draw;
+}
+} // namespace
+
 void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t shaderChannels)
 {
     if (count == 0)
@@ -198,78 +306,30 @@ void DrawSpriteNodeBatch(GfxDevice& device, const RenderNode* nodes, const Rende
     const bool linear = IsLinearColorSpace();
 
     uint32_t next = 0;
-    while (next < count)
+    SpriteDraw draw;
+    while (next < count && draw.batch == nullptr)
+        draw = BuildSpriteDraw(device, nodes, items, count, next, stride, formatMask, linear);
+    while (draw.batch != nullptr)
     {
-        SpriteBatchJobData* batch = NORVA_NEW(SpriteBatchJobData, kMemTempJobAlloc)();
-        batch->header.entries = batch->entries;
-        batch->header.payload = batch;
-        batch->header.handle = device.GetGeometryJobHandlePool().Allocate();
-        batch->linear = linear;
-        batch->formatMask = formatMask;
-        batch->sprites.reserve(std::min<uint32_t>(count - next, kSpriteJobMaxSprites * kSpriteDrawMaxJobs));
-        SpriteBatchJob* open = nullptr;
-        uint32_t opened = 0, closed = 0;
-        uint32_t vertices = 0, indices = 0;
-        for (; next < count; ++next)
-        {
-            const RenderNode& node = nodes[items[next].nodeIndex];
-            const SpriteNodeRecord* record = static_cast<const SpriteNodeRecord*>(node.customData);
-            if (record == nullptr || record->renderData == nullptr)
-                continue;
-            const SharedSpriteRenderData& rd = *record->renderData;
-            const uint32_t vc = uint32_t(rd.vertices.size()), ic = uint32_t(rd.indices.size());
-            if (open != nullptr && (indices + ic > kSpriteDrawMaxIndices || vertices + vc > kSpriteDrawMaxVertices))
-                break;
-            if (open == nullptr)
-            {
-                open = &batch->jobs[opened];
-                open->firstVertex = vertices;
-                open->firstEntry = uint32_t(batch->sprites.size());
-                open->entryCount = 0;
-                batch->entries[opened].stride = stride;
-                ++opened;
-            }
-            batch->sprites.push_back(SpriteBatchEntry{record, &node.worldMatrix});
-            ++open->entryCount;
-            DynamicGeometryJobEntry& entry = batch->entries[opened - 1];
-            entry.vertexCount += vc;
-            entry.indexCount += ic;
-            vertices += vc;
-            indices += ic;
-            if (open->entryCount == kSpriteJobMaxSprites)
-            {
-                open = nullptr;
-                ++closed;
-            }
-            if (opened == kSpriteDrawMaxJobs)
-            {
-                ++next;
-                break;
-            }
-        }
-        if (open != nullptr)
-        {
-            open = nullptr;
-            ++closed;
-        }
-        if (closed == 0)
-        {
-            device.GetGeometryJobHandlePool().Free(batch->header.handle);
-            NORVA_DELETE(batch, kMemTempJobAlloc);
-            continue;
-        }
-        const uint32_t handle = batch->header.handle;
+        // The job data is the device's once scheduled: only the handle and
+        // the counts taken before are used afterwards.
+        const uint32_t handle = draw.batch->header.handle;
         DynamicVBOChunkHandle chunk;
-        device.ScheduleDynamicGeometryJobs(&SpriteGeometryJob, &FreeSpriteGeometryJobs, &batch->header, closed, kPrimitiveTriangles, &chunk);
+        device.ScheduleDynamicGeometryJobs(&SpriteGeometryJob, &FreeSpriteGeometryJobs, &draw.batch->header, draw.jobs, kPrimitiveTriangles, &chunk);
+        // The next draw's entries are built while this one's jobs run.
+        SpriteDraw following;
+        while (next < count && following.batch == nullptr)
+            following = BuildSpriteDraw(device, nodes, items, count, next, stride, formatMask, linear);
         GeometryJobFence fence{handle};
         device.EndGeometryJob(fence);
         if (firstSheet != nullptr)
             device.ApplySharedShaderProperties(*firstSheet);
         DynamicVBODrawParams params;
         params.stride = stride;
-        params.vertexCount = vertices;
-        params.indexCount = indices;
+        params.vertexCount = draw.vertices;
+        params.indexCount = draw.indices;
         vbo.DrawChunk(chunk, shaderChannels, formatMask, declaration, &params, 1);
+        draw = following;
     }
 }
 

@@ -9,7 +9,9 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
@@ -116,6 +118,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
     int32_t previousMode = -1;
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (i + kNodePrefetchDistance < count)
+            PrefetchRenderNode(nodes[entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
         const ForwardPassItem& item = items[i];
         const RenderQueueEntry& entry = entries[item.entryIndex];
         const RenderNode& node = nodes[entry.nodeIndex];
@@ -475,6 +479,9 @@ void DoRenderLoop(CameraRenderLoop& holder)
     RenderForwardLoop(*context, context->opaque, true, false, true);
     SetCameraMatrices(context->camera);
     RenderCameraSkybox(context->camera);
+    if (holder.imageFilters != nullptr)
+        RenderImageFilters(*holder.imageFilters, true);
+    SetCameraMatrices(context->camera);
     RenderForwardLoop(*context, context->transparent, false, false, false);
     SetCameraMatrices(context->camera);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/shaders/Material.h"
@@ -122,6 +123,12 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
     {
         const RenderNode& node = queue.GetNodes()[i];
+        if (i + kNodePrefetchDistance < queue.GetNodeCount())
+            PrefetchRenderNode(queue.GetNodes()[i + kNodePrefetchDistance]);
+        // The material slots lie apart from the nodes: those of a node
+        // fetched half the distance ago, whose pointer has arrived.
+        if (i + kNodePrefetchDistance / 2 < queue.GetNodeCount())
+            __builtin_prefetch(queue.GetNodes()[i + kNodePrefetchDistance / 2].materials);
         if (((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
             continue;
         const Vector3f centre = node.worldAABB.m_Center;

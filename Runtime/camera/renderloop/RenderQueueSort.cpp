@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/camera/renderloop/IntroSort.h"
+#include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/core/memory/TempAllocation.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
@@ -337,20 +338,44 @@ struct TransparentRecordLess
 // The keys alone decide the opaque order; the transparent order's material
 // slot line decides nothing when every item has the same slot or the same
 // material.
-bool KeysDecide(const OpaqueRecord*, uint32_t)
+bool KeysDecide(const ForwardPassItem*, uint32_t, const ForwardOpaquePassLess&)
 {
     return true;
 }
 
-bool KeysDecide(const TransparentRecord* records, uint32_t count)
+bool KeysDecide(const ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less)
 {
+    const RenderQueueEntry& first = less.context.entries[items[0].entryIndex];
     bool sameSlot = true, sameMaterial = true;
     for (uint32_t i = 1; i < count && (sameSlot || sameMaterial); ++i)
     {
-        sameSlot = sameSlot && records[i].materialIndex == records[0].materialIndex;
-        sameMaterial = sameMaterial && records[i].materialKey == records[0].materialKey;
+        const RenderQueueEntry& entry = less.context.entries[items[i].entryIndex];
+        sameSlot = sameSlot && entry.materialIndex == first.materialIndex;
+        sameMaterial = sameMaterial && entry.materialKey == first.materialKey;
     }
     return sameSlot || sameMaterial;
+}
+
+// Where the keys decide, the order is total and items with no neighbour out
+// of order are sorted.
+// Scenes where the entry order already is the draw order (a flat 2D scene)
+// are common; checking costs one walk that stops at the first pair out of
+// order, much less than packing every record. A NaN distance leaves the
+// check to the packed keys, which order it after every number where the
+// comparison finds it equal to everything.
+template<class Less>
+bool AlreadySorted(const ForwardPassItem* items, uint32_t count, const Less& less)
+{
+    const RenderQueueSortContext& context = less.context;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (i + kNodePrefetchDistance < count)
+            PrefetchRenderNode(context.nodes[context.entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
+        const float distance = context.entries[items[i].entryIndex].distanceKey;
+        if (distance != distance || (i > 0 && less(items[i], items[i - 1])))
+            return false;
+    }
+    return true;
 }
 
 // Least significant byte first, one stable counting pass per key byte that
@@ -459,6 +484,9 @@ void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
 {
     if (items == nullptr || count < 2)
         return;
+    const bool keysDecide = KeysDecide(items, count, less);
+    if (keysDecide && AlreadySorted(items, count, less))
+        return;
     const size_t recordBytes = (size_t(count) * sizeof(Record) + 15) & ~size_t(15);
     TempAllocation scratch;
     void* buffer = NORVA_TEMP_ALLOC(scratch, recordBytes + size_t(count) * (sizeof(uint64_t) + 2 * sizeof(uint32_t)), alignof(Record));
@@ -469,8 +497,12 @@ void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
     }
     Record* records = static_cast<Record*>(buffer);
     for (uint32_t i = 0; i < count; ++i)
+    {
+        if (i + kNodePrefetchDistance < count)
+            PrefetchRenderNode(less.context.nodes[less.context.entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
         FillRecord(records[i], items[i], less.context, &less);
-    if (KeysDecide(records, count))
+    }
+    if (keysDecide)
     {
         uint64_t* digits = reinterpret_cast<uint64_t*>(static_cast<uint8_t*>(buffer) + recordBytes);
         uint32_t* order = reinterpret_cast<uint32_t*>(digits + count);

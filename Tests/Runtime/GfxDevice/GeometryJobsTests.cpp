@@ -132,6 +132,59 @@ TEST(GeometryJobs, DynamicJobsWriteTheirOwnRangesOfOneChunk)
 
 namespace
 {
+std::atomic<int> gRuns[100];
+
+void WriteEntryAndCount(void* data, unsigned index)
+{
+    WriteEntry(data, index);
+    ++gRuns[index];
+}
+
+// Sees every job's bytes written by the time it runs.
+void CheckAllWritten(void* data)
+{
+    const DynamicGeometryJobData* job = static_cast<const DynamicGeometryJobData*>(data);
+    for (unsigned index = 0; index < 100; ++index)
+        if (gRuns[index].load() == 1 && static_cast<const uint8_t*>(job->entries[index].vertexData)[0] == uint8_t(index + 1))
+            ++gCompletions;
+}
+} // namespace
+
+// Many small jobs share hand-offs to the workers: still each runs once,
+// writes its own range, and the completion follows all of them.
+TEST(GeometryJobs, SmallDynamicJobsRunOnceEachBeforeTheirCompletion)
+{
+    JobSystemScope jobs;
+    DrawingTestDevice device;
+    DynamicGeometryJobEntry entries[100];
+    for (DynamicGeometryJobEntry& e : entries)
+    {
+        e.stride = 4;
+        e.vertexCount = 200;
+    }
+    DynamicGeometryJobData data;
+    data.entries = entries;
+    data.handle = device.GetGeometryJobHandlePool().Allocate();
+    for (std::atomic<int>& runs : gRuns)
+        runs = 0;
+    gCompletions = 0;
+    DynamicVBOChunkHandle chunk;
+    device.ScheduleDynamicGeometryJobs(WriteEntryAndCount, CheckAllWritten, &data, 100, kPrimitiveTriangles, &chunk);
+    GeometryJobFence fence{data.handle};
+    device.EndGeometryJob(fence);
+    EXPECT_EQ(gCompletions.load(), 100);
+    for (unsigned index = 0; index < 100; ++index)
+        EXPECT_EQ(gRuns[index].load(), 1) << index;
+    device.GetDynamicVBO().DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    const auto& draws = device.Vbo().draws;
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].vertexCount, 20000u);
+    EXPECT_EQ(draws[0].vertices[0], 1);
+    EXPECT_EQ(draws[0].vertices[99 * 800 + 799], 100);
+}
+
+namespace
+{
 struct CountingArg : public GfxDeviceAsyncCommandArg
 {
     int* released;

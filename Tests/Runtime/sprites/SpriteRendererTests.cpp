@@ -2,6 +2,7 @@
 // animation binding, and the batch builder's split of a run of nodes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 
@@ -331,6 +332,26 @@ TEST(SpriteBatch, TheIndexLimitEndsADrawAndSpritesWithoutGeometryAreSkipped)
     float x = 0;
     std::memcpy(&x, draws[0].vertices.data() + 4 * 24, 4);
     EXPECT_EQ(2.0f, x);
+}
+
+TEST(SpriteBatch, BatchedVertexColoursAreTheSingleColourConversion)
+{
+    BatchDeviceScope scope;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ColorRGBAf colours[] = {ColorRGBAf(0.5f, 0.25f, 1.0f, 0.0f), ColorRGBAf(nan, -1.0f, 2.0f, -0.0f),
+                                  ColorRGBAf(0.5f / 255.0f, 0.499f / 255.0f, 254.5f / 255.0f, 0.998f),
+                                  ColorRGBAf(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1e-30f, 0.7f)};
+    SpriteNodes sprites(4);
+    for (uint32_t i = 0; i < 4; ++i)
+        sprites.records[i].color = colours[i];
+    DrawSpriteNodeBatch(sprites.nodes.data(), sprites.items.data(), 4, 0x0D);
+    const RecordedChunkDraw& draw = scope.Device().Vbo().draws.at(0);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const ColorRGBA32 expected = SpriteVertexColor(colours[i], false);
+        for (uint32_t v = 0; v < 4; ++v)
+            EXPECT_EQ(0, std::memcmp(&expected, draw.vertices.data() + (i * 4 + v) * 24 + 12, 4)) << "sprite " << i << " vertex " << v;
+    }
 }
 
 TEST(SpriteBatch, AFlippedSpriteIsMirroredByItsMatrix)

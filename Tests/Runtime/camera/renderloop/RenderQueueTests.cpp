@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -189,6 +190,28 @@ TEST(RenderQueueSort, TransparentItemsSortBySortingWordThenBackToFront)
     EXPECT_EQ((std::vector<uint32_t>{1, 4, 3, 2, 0}), table.SortedItems<ForwardOpaquePassLess>());
 }
 
+// The distance keys order a NaN after every number (so first where the
+// order is far to near), from either starting order.
+TEST(RenderQueueSort, ANaNDistanceHasOnePlaceWhateverTheStartingOrder)
+{
+    SortTable table;
+    table.Add(0x80008000u, 3000, std::numeric_limits<float>::quiet_NaN());
+    table.Add(0x80008000u, 3000, 1.0f);
+    auto sorted = [&](auto less, std::vector<uint32_t> start) {
+        std::vector<ForwardPassItem> items;
+        for (uint32_t entry : start)
+            items.push_back(ForwardPassItem{nullptr, entry, kPassItemFirstPass});
+        SortForwardPassItems(items.data(), uint32_t(items.size()), less);
+        return std::vector<uint32_t>{items[0].entryIndex, items[1].entryIndex};
+    };
+    const ForwardTransparentPassLess transparent{table.Context()};
+    const ForwardOpaquePassLess opaque{table.Context()};
+    EXPECT_EQ((std::vector<uint32_t>{1, 0}), sorted(transparent, {0, 1}));
+    EXPECT_EQ((std::vector<uint32_t>{1, 0}), sorted(transparent, {1, 0}));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1}), sorted(opaque, {0, 1}));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1}), sorted(opaque, {1, 0}));
+}
+
 TEST(RenderQueueSort, InsertionSortFinishesSmallRanges)
 {
     struct Case
@@ -290,6 +313,16 @@ TEST(RenderQueueSort, PackedForwardSortsMatchTheOrdersOnEveryTable)
             std::vector<ForwardPassItem> packed = table.items, reference = table.items;
             SortForwardPassItems(packed.data(), uint32_t(packed.size()), less);
             IntroSort(reference.data(), reference.data() + reference.size(), less);
+            ExpectSameItems(reference, packed, round);
+            // Items already in order stay as they are; one pair out of it
+            // is still found. (Mixed material slots make the transparent
+            // order depend on where the items start.)
+            if ((round & 1) != 0)
+                return;
+            SortForwardPassItems(packed.data(), uint32_t(packed.size()), less);
+            ExpectSameItems(reference, packed, round);
+            std::swap(packed.front(), packed.back());
+            SortForwardPassItems(packed.data(), uint32_t(packed.size()), less);
             ExpectSameItems(reference, packed, round);
         };
         check(ForwardOpaquePassLess{table.context});
