@@ -186,6 +186,22 @@ struct BoxLanes
             }
     }
 
+    // The same over packed vertices, each also stored to out as it is read.
+    // The store of four floats spills into the next vertex of out, which its
+    // own store (or the caller, after the last group) writes over.
+    void AddGroupsCopying(const uint8_t* base, uint8_t* out, uint32_t v, uint32_t end)
+    {
+        for (; v < end; v += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                const size_t at = sizeof(Vector3f) * (v + uint32_t(k));
+                const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + at));
+                _mm_storeu_ps(reinterpret_cast<float*>(out + at), p);
+                low[k] = _mm_min_ps(p, low[k]);
+                high[k] = _mm_max_ps(p, high[k]);
+            }
+    }
+
     // The vertices v to last after the groups, and the box of all.
     MinMaxAABB Finish(const PositionView& positions, uint32_t v, uint32_t last)
     {
@@ -251,6 +267,15 @@ MinMaxAABB CopyPositionsWithBox(uint8_t* to, size_t toStride, const Vector3f* fr
 {
     const PositionView source{reinterpret_cast<const uint8_t*>(from), sizeof(Vector3f), count};
 #if defined(__SSE2__)
+    if (toStride == sizeof(Vector3f))
+    {
+        // Packed positions are stored from the registers the box reads.
+        BoxLanes lanes;
+        const uint32_t groupsEnd = GroupsEnd(0, count - 1);
+        lanes.AddGroupsCopying(source.base, to, 0, groupsEnd);
+        std::memcpy(to + sizeof(Vector3f) * groupsEnd, source.base + sizeof(Vector3f) * groupsEnd, sizeof(Vector3f) * (count - groupsEnd));
+        return lanes.Finish(source, groupsEnd, count - 1);
+    }
     constexpr uint32_t kRun = 1024;
     static_assert(kRun % 4 == 0, "runs keep the vertices in their boxes");
     BoxLanes lanes;

@@ -581,6 +581,9 @@ TEST(Mesh, BoundsTakenWhileCopyingPositionsFollowLaterChanges)
         ScopedMesh mesh;
         ASSERT_TRUE(mesh->SetVertices(positions.data(), count)) << count;
         ASSERT_TRUE(mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true)) << count;
+        std::vector<Vector3f> copied(count);
+        mesh->ExtractVertices(copied.data());
+        EXPECT_EQ(positions, copied) << count;
         EXPECT_EQ(expected.m_Min, mesh->GetBounds().GetMin()) << count;
         EXPECT_EQ(expected.m_Max, mesh->GetBounds().GetMax()) << count;
         EXPECT_EQ(expected.m_Min, mesh->GetSubMesh(0).localAABB.GetMin()) << count;
