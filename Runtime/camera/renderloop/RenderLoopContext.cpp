@@ -124,7 +124,7 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     {
         const RenderNode& node = queue.GetNodes()[i];
         if (i + kNodePrefetchDistance < queue.GetNodeCount())
-            PrefetchRenderNode(queue.GetNodes()[i + kNodePrefetchDistance]);
+            PrefetchRenderNodeWithBounds(queue.GetNodes()[i + kNodePrefetchDistance]);
         // The material slots lie apart from the nodes: those of a node
         // fetched half the distance ago, whose pointer has arrived.
         if (i + kNodePrefetchDistance / 2 < queue.GetNodeCount())
