@@ -36,11 +36,12 @@ struct MotionVectorItem
     uint32_t entryIndex;
 };
 
-// What every order reads: the entries, their nodes, and whether opaque
-// geometry is coarsely sorted front to back.
+// What every order reads: the entries (with their nodes' keys) and whether
+// opaque geometry is coarsely sorted front to back.
 struct RenderQueueSortContext
 {
     const RenderQueueEntry* entries = nullptr;
+    // The entries' nodes, for the loops that draw the sorted items.
     const RenderNode* nodes = nullptr;
     bool coarseFrontToBack = false;
 };
