@@ -163,6 +163,13 @@ void ImageCopier::OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine:
         Say(destination != nullptr ? "ImageCopier copied the picture into a texture" : "ImageCopier copied the picture to the screen");
 }
 
+void OpaqueImageCopier::OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination)
+{
+    NorvaEngine::Graphics::Blit(source, destination);
+    if (m_Copies++ == 0)
+        Say(destination != nullptr ? "OpaqueImageCopier copied the opaque picture into a texture" : "OpaqueImageCopier copied the opaque picture to the screen");
+}
+
 void RegisterFirstRunScriptsImage()
 {
     trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
@@ -187,6 +194,9 @@ void RegisterFirstRunScriptsImage()
     trx::RegisterClass<ImageCopier>(kFirstRunScriptsImageName, "FirstRun", "ImageCopier")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Method("OnRenderImage", &ImageCopier::OnRenderImage);
+    trx::RegisterClass<OpaqueImageCopier>(kFirstRunScriptsImageName, "FirstRun", "OpaqueImageCopier")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnRenderImage", &OpaqueImageCopier::OnRenderImage, trx::kMethodPublic, {trx::ClassOf<NorvaEngine::ImageEffectOpaque>()});
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)

@@ -72,6 +72,16 @@ public:
 private:
     int32_t m_Copies = 0;
 };
+// The same copy marked to run after the opaque objects: it writes the
+// texture the camera's transparent objects are then drawn into.
+class OpaqueImageCopier : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnRenderImage(NorvaEngine::RenderTexture* source, NorvaEngine::RenderTexture* destination);
+
+private:
+    int32_t m_Copies = 0;
+};
 // Asks for one screenshot in its second update, "super.png" at super size
 // 40 (taken at 16 times the screen's size), and says so.
 class Photographer : public NorvaEngine::ManagedBehaviour

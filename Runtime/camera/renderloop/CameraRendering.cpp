@@ -13,6 +13,7 @@
 #include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/renderloop/DepthNormalsTexture.h"
 #include "Runtime/camera/renderloop/DepthPass.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
@@ -243,18 +244,23 @@ struct CameraDepthTextures
     ~CameraDepthTextures() { Release(); }
     void Release()
     {
-        if (depth != nullptr)
-            if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-                pool->ReleaseTemporary(depth);
-        depth = nullptr;
+        for (RenderTexture** texture : {&depth, &depthNormals})
+        {
+            if (*texture != nullptr)
+                if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                    pool->ReleaseTemporary(*texture);
+            *texture = nullptr;
+        }
     }
     RenderTexture* depth = nullptr;
+    RenderTexture* depthNormals = nullptr;
 };
 
 // The camera's depth texture, when its depth texture mode asks for one:
 // the opaque objects' depth drawn with their shadow-caster passes into a
 // temporary of the camera's pixel size, published as "_CameraDepthTexture"
 // and "_LastCameraDepthTexture". Soft particles read it in perspective views.
+// Then its depth-normals texture, when the mode asks for that too.
 void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, SharedRendererScene* scene, const RenderLoopCameraState& state,
                          CameraDepthTextures& textures)
 {
@@ -275,33 +281,38 @@ void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, Share
         wanted = (wanted | kDepthTextureDepth) & ~kDepthTextureDepthNormals;
     // No light class exists, so no shadow-casting directional light asks
     // for the depth behind screen-space shadows.
-    if ((wanted & kDepthTextureDepth) == 0 || !GetGraphicsCaps().supportsDepthTextures || !camera.IsValidToRender())
+    if (wanted == 0 || !GetGraphicsCaps().supportsDepthTextures || !camera.IsValidToRender())
         return;
-    if (soft)
+    if (soft && (wanted & kDepthTextureDepth) != 0)
         keywords.Enable(kKeywordSoftParticlesOn);
     TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
     if (pool == nullptr || scene == nullptr)
         return;
     textures.Release();
     const Rectf rect = camera.GetPixelRect();
-    RenderTexture* depth = pool->GetTemporary(int(rect.width), int(rect.height), 2, 1, 0, 0, 0, 1);
-    if (depth == nullptr)
-        return;
-    textures.depth = depth;
-    depth->SetName("Camera DepthTexture");
-    depth->SetFilterMode(0);
-    if (!RenderTexture::SetActive(depth))
-        return;
-    GfxDevice& device = GetGfxDevice();
-    GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
-    SetCameraMatrices(state);
-    SetupCameraShaderParameters(camera);
-    GlobalShaderState passState(*global);
-    RenderDepthPassOverScene(scene->renderNodeQueue, state.worldToCamera, culling.replacementShader, culling.replacementTag, passState);
-    static const FastPropertyName cameraDepth = MakeFastPropertyName("_CameraDepthTexture");
-    static const FastPropertyName lastCameraDepth = MakeFastPropertyName("_LastCameraDepthTexture");
-    global->GetProperties().SetTexture(cameraDepth, depth);
-    global->GetProperties().SetTexture(lastCameraDepth, depth);
+    RenderTexture* depth = (wanted & kDepthTextureDepth) != 0 ? pool->GetTemporary(int(rect.width), int(rect.height), 2, 1, 0, 0, 0, 1) : nullptr;
+    if (depth != nullptr)
+    {
+        textures.depth = depth;
+        depth->SetName("Camera DepthTexture");
+        depth->SetFilterMode(0);
+    }
+    if (depth != nullptr && RenderTexture::SetActive(depth))
+    {
+        GfxDevice& device = GetGfxDevice();
+        GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+        SetCameraMatrices(state);
+        SetupCameraShaderParameters(camera);
+        GlobalShaderState passState(*global);
+        RenderDepthPassOverScene(scene->renderNodeQueue, state.worldToCamera, culling.replacementShader, culling.replacementTag, passState);
+        static const FastPropertyName cameraDepth = MakeFastPropertyName("_CameraDepthTexture");
+        static const FastPropertyName lastCameraDepth = MakeFastPropertyName("_LastCameraDepthTexture");
+        global->GetProperties().SetTexture(cameraDepth, depth);
+        global->GetProperties().SetTexture(lastCameraDepth, depth);
+    }
+    if ((wanted & kDepthTextureDepthNormals) != 0)
+        if (Shader* shader = GetDepthNormalsShader())
+            textures.depthNormals = RenderDepthNormalsTexture(camera, state, scene->renderNodeQueue, *shader, *pool, *global);
     // What the camera draws next goes to its own target again.
     ActivateCameraTarget(camera);
 }
@@ -384,13 +395,20 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     SetupRender(camera, state, filterTargets.intermediate, flags);
     SetupCameraShaderParameters(camera);
     SetupCameraBillboardParameters(camera);
+    CameraImageFilterStep filterStep;
+    filterStep.filters = filterTargets.filters;
+    filterStep.finalTarget = camera.GetTargetTexture();
+    const RectInt pixelRect = camera.GetScreenViewportRect();
+    filterStep.pixelRect[0] = pixelRect.x;
+    filterStep.pixelRect[1] = pixelRect.y;
+    filterStep.pixelRect[2] = pixelRect.width;
+    filterStep.pixelRect[3] = pixelRect.height;
+    filterStep.intermediate = filterTargets.needsIntermediate;
+    filterStep.directToTarget = filterTargets.directToTarget;
     CameraRenderLoop holder;
+    holder.imageFilters = filterTargets.filters != nullptr ? &filterStep : nullptr;
     if (camera.IsValidToRender() && scene != nullptr && RenderLoopContext::Create(state, scene, holder) != nullptr)
         DoRenderLoop(holder);
-    // The filters marked to run after the opaque objects run once the loop
-    // has drawn everything, before those of the end.
-    if (filterTargets.filters != nullptr && !filterTargets.filters->GetAfterOpaqueFilters().empty())
-        filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, true, filterTargets.directToTarget, false);
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
         SendCameraMessage(camera, Messages::kOnPostRender);
@@ -409,7 +427,10 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     if (filterTargets.filters != nullptr && FindObjectByInstanceID(self) == &camera)
     {
         if ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled())
-            filterTargets.filters->DoRender(camera.GetTargetTexture(), filterTargets.needsIntermediate, false, filterTargets.directToTarget, false);
+        {
+            filterStep.finalTarget = camera.GetTargetTexture();
+            RenderImageFilters(filterStep, false);
+        }
         filterTargets.filters->ReleaseTargets();
     }
     // A listener or a filter may have destroyed the camera.

@@ -9,6 +9,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
@@ -478,6 +479,9 @@ void DoRenderLoop(CameraRenderLoop& holder)
     RenderForwardLoop(*context, context->opaque, true, false, true);
     SetCameraMatrices(context->camera);
     RenderCameraSkybox(context->camera);
+    if (holder.imageFilters != nullptr)
+        RenderImageFilters(*holder.imageFilters, true);
+    SetCameraMatrices(context->camera);
     RenderForwardLoop(*context, context->transparent, false, false, false);
     SetCameraMatrices(context->camera);
 }

@@ -102,6 +102,7 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
 
 // The render-loop dispatcher of one camera render: splits the holder's
 // context's nodes into opaque and transparent entries, draws the opaque ones
-// (clearing first) and then the transparent ones with the forward loop.
+// (clearing first), the skybox, the image filters that run after the opaque
+// objects, and then the transparent ones with the forward loop.
 // Orthographic cameras and every path this system can run resolve to it.
 void DoRenderLoop(struct CameraRenderLoop& holder);

@@ -283,6 +283,43 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool intermediate, bool 
     g_FilterContext = saved;
 }
 
+void RenderImageFilters(const CameraImageFilterStep& step, bool opaqueOnly)
+{
+    if (step.filters == nullptr)
+        return;
+    ImageFilters& filters = *step.filters;
+    // The camera's command buffers of the moments before and after this step
+    // (opaque: 12 and 13, end: 18 and 19) are run here once cameras carry them.
+    const bool directToTarget = step.directToTarget && !filters.IsEmpty();
+    if (directToTarget)
+    {
+        // The picture so far is on the final target: the filters read it
+        // from the texture they start from.
+        RenderTexture* start = nullptr;
+        if (opaqueOnly)
+            start = filters.GetAfterOpaqueFilters().empty() ? nullptr : filters.GetFirstTarget();
+        else if (!filters.GetAfterEverythingFilters().empty())
+            start = filters.GetTargetAfterOpaque(step.intermediate, true);
+        if (start != nullptr)
+        {
+            RenderTexture::CopyFramebufferToRenderTexture(start, step.pixelRect[0], step.pixelRect[1], step.pixelRect[2], step.pixelRect[3]);
+            RenderTexture::FixTexelSizeYSign(*start, true);
+        }
+    }
+    filters.DoRender(step.finalTarget, step.intermediate, opaqueOnly, directToTarget, step.hdr);
+    if (!opaqueOnly || directToTarget)
+        return;
+    // The transparent objects go on top of what the filters wrote, depth
+    // tested against the opaque objects' depth in the first texture.
+    RenderTexture* next = filters.GetTargetAfterOpaque(step.intermediate, false);
+    RenderTexture* first = filters.GetFirstTarget();
+    if (next == nullptr || first == nullptr || !next->Create() || !first->Create())
+        return;
+    RenderSurfaceHandle color = next->GetColorSurface();
+    RenderTexture* owners[1] = {next};
+    RenderTexture::SetActiveSurfaces(1, &color, first->GetDepthSurface(), owners, 0, 0, 0, 0);
+}
+
 namespace
 {
 CameraFilterSourcesHook g_FilterSourcesHook = nullptr;

@@ -71,6 +71,29 @@ private:
     RenderTexture* m_LastTarget = nullptr;
 };
 
+// What one camera render runs its image filters with: the chain, the
+// texture the picture ends in (null: the back buffer), the camera's pixel
+// rectangle, and its set-up's decisions: whether it renders through the
+// chain's textures whatever the filters, whether it draws straight into its
+// final target, and whether it renders in high dynamic range.
+struct CameraImageFilterStep
+{
+    ImageFilters* filters = nullptr;
+    RenderTexture* finalTarget = nullptr;
+    // x, y, width, height.
+    int32_t pixelRect[4] = {0, 0, 0, 0};
+    bool intermediate = false;
+    bool directToTarget = false;
+    bool hdr = false;
+};
+
+// Runs one half of the camera's chain: opaqueOnly the filters marked to run
+// after the opaque objects, which leaves the camera drawing into the texture
+// they wrote (with the depth of the chain's first texture); else the filters
+// of the end. A camera drawing straight into its final target first copies
+// the picture so far into the texture the filters start from.
+void RenderImageFilters(const CameraImageFilterStep& step, bool opaqueOnly);
+
 // Components that filter a camera's picture register themselves when they
 // are enabled; a camera added later asks them again through this hook,
 // which the scripting host installs (null: nothing to ask).

@@ -16,6 +16,7 @@ struct SharedRendererScene;
 class Shader;
 class RenderLoopContext;
 class SharedMaterialData;
+struct CameraImageFilterStep;
 
 // What the loops take of the camera at the start of its render.
 struct RenderLoopCameraState
@@ -53,6 +54,10 @@ struct RenderLoopCameraState
 struct CameraRenderLoop
 {
     RenderLoopContext* context = nullptr;
+    // The camera's image filters of this render (null: none); those marked
+    // to run after the opaque objects run between the opaque and the
+    // transparent objects.
+    const CameraImageFilterStep* imageFilters = nullptr;
 
     // After the render: drops the holder's reference to the context.
     void EndFrame();

@@ -9,7 +9,9 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
@@ -24,6 +26,7 @@
 #include "Runtime/meshes/VertexFormat.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
 
@@ -302,4 +305,33 @@ void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalS
     }
     else
         DrawSkyboxSphere(material, state);
+}
+
+void ClearWithSkybox(bool clearDepth, const Camera* camera)
+{
+    if (camera == nullptr || !IsGfxDeviceCreated())
+        return;
+    Material* material = GetSkyboxMaterial(*camera);
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (material == nullptr || global == nullptr)
+        return;
+    RenderLoopCameraState state;
+    state.worldToCamera = camera->GetWorldToCameraMatrix();
+    state.position = camera->GetPosition();
+    state.nearClip = camera->GetNear();
+    state.farClip = camera->GetFar();
+    state.orthographic = camera->GetOrthographic();
+    // The near plane the skybox itself is drawn with: a projection whose
+    // near plane is its far one has no depth range.
+    if (!state.orthographic)
+        state.skyboxProjection = camera->GetSkyboxProjectionMatrix(state.nearClip * 0.01f);
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(state.skyboxProjection);
+    device.SetViewMatrix(state.worldToCamera);
+    Matrix4x4f viewProjection = state.skyboxProjection;
+    viewProjection *= state.worldToCamera;
+    SetCameraClipPlaneParameters(device, viewProjection);
+    if (clearDepth)
+        GraphicsHelper::Clear(device, kGfxClearDepth | kGfxClearStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, nullptr);
+    DrawSkybox(*material, state, *global);
 }

@@ -22,6 +22,11 @@ Material* GetSkyboxMaterial(const Camera& camera);
 // device's matrices as they were.
 void DrawSkybox(Material& material, const RenderLoopCameraState& camera, GlobalShaderState& state);
 void DrawSkyboxCubeFace(Material& material, int32_t face, GlobalShaderState& state);
+// Fills the active target with the camera's skybox: the device takes the
+// camera's skybox projection and view (and their clip planes), depth and
+// stencil are cleared first when asked, then the skybox is drawn. Nothing
+// without a camera or a skybox material for it.
+void ClearWithSkybox(bool clearDepth, const Camera* camera);
 void DrawSkyboxSphere(Material& material, GlobalShaderState& state);
 
 // The camera's projection as the skybox draws with it: from start (the

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,8 +25,13 @@
 #include "Runtime/player/application/PlayerEntryPhases.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/camera/renderloop/SkyboxComponent.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/NorvaScene.h"
@@ -33,13 +40,17 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/loading/PreloadManager.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -306,6 +317,344 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheRenderingPhaseOfTheFrame)
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
     ExpectTintedCheckerOnClearColour();
+}
+
+namespace
+{
+std::function<void(RenderTexture*, RenderTexture*)> s_OpaqueFilterBody;
+void RunOpaqueFilter(Object*, RenderTexture* source, RenderTexture* destination)
+{
+    s_OpaqueFilterBody(source, destination);
+}
+} // namespace
+
+// A camera image filter marked to run after the opaque objects runs between
+// the opaque and the transparent objects: it reads the opaque quad but not
+// the badge (a sprite, queue 3000), and the badge lands on top of what it
+// wrote, depth-tested against the quad's depth.
+TEST_F(FirstRunDraw, AfterOpaqueFilterRunsBetweenOpaqueAndTransparentObjects)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    bool badgeFound = false;
+    for (GameObject* loaded : m_GameObjects)
+    {
+        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
+            sceneCamera->SetEnabled(false);
+        if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
+        {
+            const bool badge = std::strcmp(loaded->GetName(), "Badge") == 0;
+            badgeFound = badgeFound || badge;
+            sprite->SetEnabled(badge);
+        }
+    }
+    ASSERT_TRUE(badgeFound);
+    // The chain's last copy to the screen goes through the built-in copy shader.
+    Shader* blitCopy = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10753));
+    ASSERT_NE(blitCopy, nullptr);
+    m_ToDestroy.push_back(blitCopy->GetInstanceID());
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_ToDestroy.push_back(mapper->GetInstanceID());
+    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(blitCopy)] = "Hidden/BlitCopy";
+    mapper->GetShaders().RebuildIndex();
+    SetGameManager(kScriptMapperIndex, mapper);
+    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+    if (ownsPool)
+        CreateTemporaryRenderTexturePool();
+
+    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1.0f);
+    camera.SetAspect(1.0f);
+    camera.SetNear(0.1f);
+    camera.SetFar(10.0f);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    GetRendererRegistry().PrepareRenderersForRendering();
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    LogCapture log;
+    auto renderFrame = [&] {
+        SetFramePresentationServices(&presentation);
+        RenderFrame(false);
+        SetFramePresentationServices(&saved);
+        SetFrameAwaitingPresent(false);
+        RenderTexture::SetActive(nullptr);
+    };
+    // Pixel (16, 8) lies in the quad, (16, 1) in the badge, (2, 8) in neither.
+    renderFrame();
+    const std::array<uint8_t, 4> quad = Pixel(16, 8), badge = Pixel(16, 1);
+    const std::array<uint8_t, 4> clear = {0, 0, 255, 255}, filled = {255, 0, 255, 255};
+    ASSERT_EQ(Pixel(2, 8), clear);
+    ASSERT_NE(quad, clear);
+    ASSERT_NE(badge, clear);
+
+    // The filter notes what it reads and fills what it writes with magenta.
+    std::array<uint8_t, 4> quadRead = {}, badgeRead = {}, topRead = {};
+    int calls = 0;
+    RenderTexture* written = nullptr;
+    s_OpaqueFilterBody = [&](RenderTexture* source, RenderTexture* destination) {
+        ++calls;
+        written = destination;
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        quadRead = Pixel(16, 8);
+        badgeRead = Pixel(16, 1);
+        topRead = Pixel(16, 14);
+        ASSERT_TRUE(RenderTexture::SetActive(destination));
+        Device().Clear(kGfxClearColor, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
+    };
+    ImageFilter filter;
+    filter.component = camera.GetInstanceID();
+    filter.renderFunction = &RunOpaqueFilter;
+    filter.afterOpaque = true;
+    GetCameraImageFilters(camera).AddImageFilter(filter);
+    renderFrame();
+    GetCameraImageFilters(camera).RemoveImageFilter(filter);
+    s_OpaqueFilterBody = nullptr;
+    SetGameManager(kScriptMapperIndex, nullptr);
+    GetCameraRegistry().RemoveCamera(camera);
+
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(written, nullptr) << "the filter writes a texture the transparent objects then draw into";
+    EXPECT_EQ(quadRead, quad) << "the filter sees the opaque quad";
+    EXPECT_EQ(badgeRead, clear) << "the filter does not see the transparent badge";
+    EXPECT_EQ(topRead, clear);
+    EXPECT_EQ(Pixel(16, 8), filled) << "the quad as the filter left it";
+    EXPECT_EQ(Pixel(2, 8), filled);
+    EXPECT_EQ(Pixel(16, 1), badge) << "the badge drawn over the filtered picture";
+    EXPECT_EQ(Pixel(16, 14), filled);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
+    if (ownsPool)
+        DestroyTemporaryRenderTexturePool();
+}
+
+// A camera that keeps the screen's content (clear flags 4) draws straight
+// onto the back buffer; its end filter still reads the finished picture,
+// copied into the texture the filters start from.
+TEST_F(FirstRunDraw, EndFilterOfACameraDrawingOnTheScreenReadsItsPicture)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    for (GameObject* loaded : m_GameObjects)
+    {
+        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
+            sceneCamera->SetEnabled(false);
+        if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
+            sprite->SetEnabled(false);
+    }
+    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+    if (ownsPool)
+        CreateTemporaryRenderTexturePool();
+    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1.0f);
+    camera.SetAspect(1.0f);
+    camera.SetNear(0.1f);
+    camera.SetFar(10.0f);
+    camera.SetClearFlags(4);
+    GetRendererRegistry().PrepareRenderersForRendering();
+
+    std::array<uint8_t, 4> quadRead = {}, outsideRead = {};
+    bool readsScreen = true;
+    s_OpaqueFilterBody = [&](RenderTexture* source, RenderTexture*) {
+        ASSERT_NE(source, nullptr);
+        readsScreen = false;
+        ASSERT_TRUE(RenderTexture::SetActive(source));
+        quadRead = Pixel(16, 8);
+        outsideRead = Pixel(2, 8);
+        RenderTexture::SetActive(nullptr);
+    };
+    ImageFilter filter;
+    filter.component = camera.GetInstanceID();
+    filter.renderFunction = &RunOpaqueFilter;
+    GetCameraImageFilters(camera).AddImageFilter(filter);
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    SetFramePresentationServices(&presentation);
+    LogCapture log;
+    RenderFrame(false);
+    SetFramePresentationServices(&saved);
+    SetFrameAwaitingPresent(false);
+    GetCameraImageFilters(camera).RemoveImageFilter(filter);
+    s_OpaqueFilterBody = nullptr;
+    GetCameraRegistry().RemoveCamera(camera);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_FALSE(readsScreen);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(quadRead, Pixel(16, 8)) << "the quad as drawn on the screen";
+    EXPECT_EQ(outsideRead, Pixel(2, 8)) << "the screen's content the camera kept";
+    EXPECT_NE(quadRead, outsideRead);
+    GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
+    if (ownsPool)
+        DestroyTemporaryRenderTexturePool();
+}
+
+// A camera asking for the depth-normals texture draws its opaque quad with
+// the graphics settings' built-in depth-normals shader: at z 4 of a far
+// plane at 16 the depth 0.25 splits into 63/255 and 191/255; the quad,
+// without normals, faces the camera (0.5, 0.5); the rest stays at the
+// clear value. The sprites ("RenderType" Transparent) draw nothing there.
+TEST_F(FirstRunDraw, DepthNormalsTextureEncodesTheQuadsDepth)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    for (GameObject* loaded : m_GameObjects)
+        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
+            sceneCamera->SetEnabled(false);
+    Shader* depthNormals = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10757));
+    ASSERT_NE(depthNormals, nullptr);
+    m_ToDestroy.push_back(depthNormals->GetInstanceID());
+    EXPECT_STREQ(depthNormals->GetName(), "Hidden/Internal-DepthNormalsTexture");
+    GraphicsSettings* settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_ToDestroy.push_back(settings->GetInstanceID());
+    settings->m_DepthNormals.m_Shader.instanceID = depthNormals->GetInstanceID();
+    SetGameManager(kGraphicsSettingsIndex, settings);
+    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
+    if (ownsPool)
+        CreateTemporaryRenderTexturePool();
+
+    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(1.0f);
+    camera.SetAspect(1.0f);
+    camera.SetNear(0.1f);
+    camera.SetFar(16.0f);
+    camera.SetClearFlags(2);
+    camera.SetDepthTextureMode(kDepthTextureDepthNormals);
+    GetRendererRegistry().PrepareRenderersForRendering();
+    const FramePresentationServices saved = GetFramePresentationServices();
+    FramePresentationServices presentation = {};
+    InstallCameraRenderingServices(presentation);
+    LogCapture log;
+    // Answers the texture the frame drew (back in the pool after it).
+    auto renderFrame = [&]() -> RenderTexture* {
+        SetFramePresentationServices(&presentation);
+        RenderFrame(false);
+        SetFramePresentationServices(&saved);
+        SetFrameAwaitingPresent(false);
+        dynamic_array<Object*> textures(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<RenderTexture>(), textures);
+        for (Object* texture : textures)
+            if (std::strcmp(texture->GetName(), "Camera DepthNormalsTexture") == 0)
+                return static_cast<RenderTexture*>(texture);
+        return nullptr;
+    };
+    RenderTexture* texture = renderFrame();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDataWidth(), kWidth);
+    EXPECT_EQ(texture->GetDataHeight(), kHeight);
+    EXPECT_EQ(texture->GetColorFormat(), 0);
+    EXPECT_EQ(texture->GetDepthFormat(), 2);
+    EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u) << "released at the end of the frame";
+    const ShaderPropertySheet& globals = GetGlobalShaderState()->GetProperties();
+    for (const char* name : {"_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"})
+    {
+        const int32_t index = globals.FindPropertyIndex(MakeFastPropertyName(name), kShaderPropTexture);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_EQ(globals.GetTextureValue(index)->textureID.m_ID, texture->GetTextureID().m_ID) << name;
+    }
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    const std::array<uint8_t, 4> inQuad = Pixel(16, 8), outside = Pixel(2, 8), inBadge = Pixel(16, 1);
+    RenderTexture::SetActive(nullptr);
+    const int expectedQuad[4] = {128, 128, 63, 191}, expectedOutside[4] = {128, 128, 255, 255};
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NEAR(inQuad[c], expectedQuad[c], 1) << "channel " << c;
+        EXPECT_NEAR(outside[c], expectedOutside[c], 1) << "channel " << c;
+        EXPECT_NEAR(inBadge[c], expectedOutside[c], 1) << "channel " << c;
+    }
+
+    // The player settings' 16-bit choice gives the texture a 16-bit depth buffer.
+    PlayerSettings* player = static_cast<PlayerSettings*>(Object::Produce(TypeOf<PlayerSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_ToDestroy.push_back(player->GetInstanceID());
+    player->uiUse16BitDepthBuffer = true;
+    Object* savedPlayer = GetGameManagerPtr(kPlayerSettingsIndex);
+    SetGameManager(kPlayerSettingsIndex, player);
+    GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
+    texture = renderFrame();
+    SetGameManager(kPlayerSettingsIndex, savedPlayer);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDepthFormat(), 1);
+
+    // Mode 0 turns the texture off although the shader is set.
+    GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
+    settings->m_DepthNormals.m_Mode = 0;
+    EXPECT_EQ(renderFrame(), nullptr);
+    SetGameManager(kGraphicsSettingsIndex, nullptr);
+    GetCameraRegistry().RemoveCamera(camera);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    if (ownsPool)
+        DestroyTemporaryRenderTexturePool();
+}
+
+// Clearing with a camera's skybox (a one-pass colour shader drawing the
+// sky sphere in magenta) fills the active target; the sky lies at the far
+// end of the depth range, so it shows only where the depth was cleared.
+TEST_F(FirstRunDraw, ClearWithSkyboxFillsTheTargetWithTheCamerasSky)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    Shader* colored = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 69));
+    ASSERT_NE(colored, nullptr);
+    m_ToDestroy.push_back(colored->GetInstanceID());
+    Material* sky = Material::CreateMaterial(colored, 0);
+    ASSERT_NE(sky, nullptr);
+    m_ToDestroy.push_back(sky->GetInstanceID());
+    sky->SetColor(MakeFastPropertyName("_Color"), ColorRGBAf(1, 0, 1, 1));
+    sky->SetFloat(MakeFastPropertyName("_SrcBlend"), 1);
+    sky->SetFloat(MakeFastPropertyName("_DstBlend"), 0);
+    sky->SetFloat(MakeFastPropertyName("_Cull"), 0);
+    sky->SetFloat(MakeFastPropertyName("_ZWrite"), 0);
+    GameObject* go = CreateGameObject("Sky Camera", "Transform", "Camera", "Skybox", nullptr);
+    m_GameObjects.push_back(go);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(kWidth, kHeight);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetEnabled(false);
+
+    LogCapture log;
+    const std::array<uint8_t, 4> blue = {0, 0, 255, 255}, magenta = {255, 0, 255, 255};
+    const auto clearToBlueAtDepth = [&](float depth) {
+        Device().SetRenderTargets(BackBufferSetup());
+        Device().SetViewport(RectInt(0, 0, kWidth, kHeight));
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), depth, 0);
+    };
+    clearToBlueAtDepth(1.0f);
+    ClearWithSkybox(true, nullptr);
+    ClearWithSkybox(true, &camera);
+    EXPECT_EQ(Pixel(16, 8), blue) << "no camera, or a camera without a sky: nothing";
+
+    go->QueryComponent<Skybox>()->SetMaterial(sky);
+    clearToBlueAtDepth(0.0f);
+    ClearWithSkybox(false, &camera);
+    EXPECT_EQ(Pixel(16, 8), blue) << "the depth left at the near plane hides the sky";
+    ClearWithSkybox(true, &camera);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{16, 8}, std::pair{31, 15}, std::pair{3, 12}})
+        EXPECT_EQ(Pixel(x, y), magenta) << x << ", " << y;
+    const Matrix4x4f view = Device().GetViewMatrix(), worldToCamera = camera.GetWorldToCameraMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(view.m_Data[i], worldToCamera.m_Data[i]) << "the device keeps the camera's view, entry " << i;
+    GetCameraRegistry().RemoveCamera(camera);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
 }
 
 // The first-run frame with its two cameras: the monitor camera (depth -1)

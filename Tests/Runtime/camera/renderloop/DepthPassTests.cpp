@@ -1,9 +1,15 @@
-// The depth pass's sort key and which slots it draws.
+// The depth pass's sort key and which slots it draws, and where the
+// depth-normals texture takes its shader from.
 #include <gtest/gtest.h>
 
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/DepthNormalsTexture.h"
 #include "Runtime/camera/renderloop/DepthPass.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/shaders/Shader.h"
 
 TEST(DepthPass, SortKeyPacksSubShaderBatchDistanceMaterialAndSubMesh)
 {
@@ -40,4 +46,39 @@ TEST(DepthPass, NodesWithoutDrawableSlotsGiveNoEntries)
     EXPECT_TRUE(entries.empty());
     for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
         queue.GetNode(i).materials = nullptr;
+}
+
+// The depth-normals shader is the graphics settings' one while its mode is
+// not 0 and its reference resolves to a shader.
+TEST(DepthNormalsTexture, ShaderComesFromTheGraphicsSettings)
+{
+    Object* savedSettings = GetGameManagerPtr(kGraphicsSettingsIndex);
+    SetGameManager(kGraphicsSettingsIndex, nullptr);
+    EXPECT_EQ(GetDepthNormalsShader(), nullptr) << "no settings";
+    GraphicsSettings* settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+    SetGameManager(kGraphicsSettingsIndex, settings);
+    struct Case
+    {
+        InstanceID reference;
+        int32_t mode;
+        Shader* expected;
+    };
+    const Case cases[] = {
+        {kInstanceIDNone, 1, nullptr},
+        {settings->GetInstanceID(), 1, nullptr},
+        {shader->GetInstanceID() + 1000000, 1, nullptr},
+        {shader->GetInstanceID(), 0, nullptr},
+        {shader->GetInstanceID(), 1, shader},
+        {shader->GetInstanceID(), 7, shader},
+    };
+    for (const Case& c : cases)
+    {
+        settings->m_DepthNormals.m_Shader.instanceID = c.reference;
+        settings->m_DepthNormals.m_Mode = c.mode;
+        EXPECT_EQ(GetDepthNormalsShader(), c.expected) << c.reference << " mode " << c.mode;
+    }
+    SetGameManager(kGraphicsSettingsIndex, savedSettings);
+    DestroyObjectChecked(shader);
+    DestroyObjectChecked(settings);
 }
