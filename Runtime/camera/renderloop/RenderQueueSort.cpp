@@ -8,16 +8,6 @@
 #include "Runtime/meshes/renderers/RenderNode.h"
 #include "Runtime/shaders/Shader.h"
 
-uint32_t GetNodeSortingWord(const RenderNode& node)
-{
-    return node.data.sortKey;
-}
-
-uint32_t GetNodeLightmapWord(const RenderNode& node)
-{
-    return uint32_t(node.data.lightmapIndex) | (uint32_t(node.data.lightmapIndexDynamic) << 16);
-}
-
 uint32_t GetCoarseDistanceByte(float distanceKey)
 {
     uint32_t bits;

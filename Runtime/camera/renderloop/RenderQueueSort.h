@@ -6,12 +6,12 @@
 
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/core/threads/JobFence.h"
+#include "Runtime/meshes/renderers/RenderNode.h"
 
 namespace Lumicode
 {
 class Pass;
 }
-struct RenderNode;
 
 // One pass of one queue entry in the forward loop.
 struct ForwardPassItem
@@ -46,9 +46,15 @@ struct RenderQueueSortContext
     bool coarseFrontToBack = false;
 };
 
-// The node keys the orders read.
-uint32_t GetNodeSortingWord(const RenderNode& node);
-uint32_t GetNodeLightmapWord(const RenderNode& node);
+// The node keys the orders read (copied into the entries for every node).
+inline uint32_t GetNodeSortingWord(const RenderNode& node)
+{
+    return node.data.sortKey;
+}
+inline uint32_t GetNodeLightmapWord(const RenderNode& node)
+{
+    return uint32_t(node.data.lightmapIndex) | (uint32_t(node.data.lightmapIndexDynamic) << 16);
+}
 // The sign and seven high exponent bits of the distance key.
 uint32_t GetCoarseDistanceByte(float distanceKey);
 
