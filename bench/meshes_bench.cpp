@@ -140,6 +140,27 @@ void BM_BuildAndUploadMesh(benchmark::State& state)
 }
 BENCHMARK(BM_BuildAndUploadMesh)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A mesh given positions and triangles alone, built and uploaded.
+void BM_BuildAndUploadPositionsOnly(benchmark::State& state)
+{
+    if (s_Device == nullptr)
+    {
+        state.SkipWithError("no headless OpenGL ES device could be made through EGL on Mesa");
+        return;
+    }
+    const Source& s = Grid();
+    for (auto _ : state)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+        mesh->SetVertices(s.positions.data(), kVertexCount);
+        mesh->SetTriangles(s.triangles.data(), uint32_t(s.triangles.size()), 0, true);
+        mesh->CreateMeshBuffers();
+        s_Device->FinishCommands();
+        DestroyObject(mesh);
+    }
+}
+BENCHMARK(BM_BuildAndUploadPositionsOnly)->Unit(benchmark::kMillisecond);
+
 // Editing a mesh that already has its buffers: new positions and triangles,
 // then the upload of what changed.
 void BM_EditAndUploadMesh(benchmark::State& state)

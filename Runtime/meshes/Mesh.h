@@ -382,6 +382,10 @@ private:
         // channels joined are exactly the block's, it becomes the vertex
         // block and only the channels already present are copied into it.
         uint32_t inBlock = 0;
+        // Channels of the vertex block already copied into block, in the
+        // same walk that wrote the first staged channel there: the positions,
+        // which change only after a join.
+        uint32_t copiedIntoBlock = 0;
         VertexData block{kMemVertexData};
         VertexStreamLayout layout = {};
     };

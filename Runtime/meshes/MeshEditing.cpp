@@ -186,6 +186,22 @@ struct BoxLanes
             }
     }
 
+    // The same over packed vertices, each also stored to out as it is read.
+    // The store of four floats spills into the next vertex of out, which its
+    // own store (or the caller, after the last group) writes over.
+    void AddGroupsCopying(const uint8_t* base, uint8_t* out, uint32_t v, uint32_t end)
+    {
+        for (; v < end; v += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                const size_t at = sizeof(Vector3f) * (v + uint32_t(k));
+                const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + at));
+                _mm_storeu_ps(reinterpret_cast<float*>(out + at), p);
+                low[k] = _mm_min_ps(p, low[k]);
+                high[k] = _mm_max_ps(p, high[k]);
+            }
+    }
+
     // The vertices v to last after the groups, and the box of all.
     MinMaxAABB Finish(const PositionView& positions, uint32_t v, uint32_t last)
     {
@@ -251,6 +267,15 @@ MinMaxAABB CopyPositionsWithBox(uint8_t* to, size_t toStride, const Vector3f* fr
 {
     const PositionView source{reinterpret_cast<const uint8_t*>(from), sizeof(Vector3f), count};
 #if defined(__SSE2__)
+    if (toStride == sizeof(Vector3f))
+    {
+        // Packed positions are stored from the registers the box reads.
+        BoxLanes lanes;
+        const uint32_t groupsEnd = GroupsEnd(0, count - 1);
+        lanes.AddGroupsCopying(source.base, to, 0, groupsEnd);
+        std::memcpy(to + sizeof(Vector3f) * groupsEnd, source.base + sizeof(Vector3f) * groupsEnd, sizeof(Vector3f) * (count - groupsEnd));
+        return lanes.Finish(source, groupsEnd, count - 1);
+    }
     constexpr uint32_t kRun = 1024;
     static_assert(kRun % 4 == 0, "runs keep the vertices in their boxes");
     BoxLanes lanes;
@@ -539,7 +564,8 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
                          current.format == format.format && current.dimension == format.dimension;
     if (!inBlock)
     {
-        if (m_Staged.mask == 0)
+        const bool laidOut = m_Staged.mask == 0;
+        if (laidOut)
             LayOutStagingBlock(channel, format);
         const VertexData& staging = m_Staged.block;
         const ChannelInfo& slot = staging.GetChannel(channel);
@@ -553,7 +579,21 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
                 m_Staged.sizes[channel] = 0;
             }
             const StridedChannelPointer p = staging.GetChannelPointer(channel, 0);
-            CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
+            // The block just laid out takes the positions in the same walk,
+            // so the join does not pass over it once more for them.
+            const StridedChannelPointer positions = block.GetChannelPointer(kVertexChannelPosition, 0);
+            const StridedChannelPointer positionSlot = staging.GetChannelPointer(kVertexChannelPosition, 0);
+            const ChannelInfo& position = block.GetChannel(kVertexChannelPosition);
+            if (laidOut && positions.pointer != nullptr && positionSlot.pointer != nullptr && positionSlot.stride == p.stride)
+            {
+                CopyTwoStridedChannels(static_cast<uint8_t*>(positionSlot.pointer), static_cast<uint8_t*>(p.pointer), p.stride,
+                                       static_cast<const uint8_t*>(positions.pointer), positions.stride,
+                                       GetChannelFormatSize(position.format) * position.dimension, static_cast<const uint8_t*>(values),
+                                       element, count);
+                m_Staged.copiedIntoBlock = kShaderChannelMaskPosition;
+            }
+            else
+                CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
             m_Staged.mask |= bit;
             m_Staged.inBlock |= bit;
             m_Staged.formats[channel] = format;
@@ -600,7 +640,10 @@ void Mesh::DropStagedChannels(uint32_t channels)
     m_Staged.mask &= ~channels;
     m_Staged.inBlock &= ~channels;
     if (m_Staged.mask == 0)
+    {
+        m_Staged.copiedIntoBlock = 0;
         m_Staged.block.Clear();
+    }
 }
 
 void Mesh::LayOutStagingBlock(int channel, ChannelFormat format)
@@ -643,7 +686,7 @@ bool Mesh::JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelF
             return false;
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        if (((present & ~staged) & (1u << c)) == 0)
+        if (((present & ~staged & ~m_Staged.copiedIntoBlock) & (1u << c)) == 0)
             continue;
         const StridedChannelPointer to = staging.GetChannelPointer(c, 0);
         const StridedChannelPointer from = vertices.GetChannelPointer(c, 0);

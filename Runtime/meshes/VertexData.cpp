@@ -239,6 +239,43 @@ void CopyStridedElements(uint8_t* dst, size_t dstStride, const uint8_t* src, siz
     }
 }
 
+namespace
+{
+template<uint32_t A, uint32_t B>
+void CopyElementPairs(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, const uint8_t* srcB,
+                      uint32_t count)
+{
+    for (uint32_t v = 0; v < count; ++v, dstA += dstStride, dstB += dstStride, srcA += srcStrideA, srcB += B)
+    {
+        std::memcpy(dstA, srcA, A);
+        std::memcpy(dstB, srcB, B);
+    }
+}
+} // namespace
+
+void CopyTwoStridedChannels(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, uint32_t sizeA,
+                            const uint8_t* srcB, uint32_t sizeB, uint32_t count)
+{
+    if (sizeA == 12)
+        switch (sizeB)
+        {
+            case 4: CopyElementPairs<12, 4>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
+            case 8: CopyElementPairs<12, 8>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
+            case 12: CopyElementPairs<12, 12>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
+            case 16: CopyElementPairs<12, 16>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
+            default: break;
+        }
+    // Other sizes a few dozen vertices at a time, each run written by both
+    // while it is still in the nearest cache.
+    constexpr uint32_t kRun = 64;
+    for (uint32_t first = 0; first < count; first += kRun)
+    {
+        const uint32_t n = std::min(kRun, count - first);
+        CopyStridedElements(dstA + dstStride * first, dstStride, srcA + srcStrideA * first, srcStrideA, sizeA, n);
+        CopyStridedElements(dstB + dstStride * first, dstStride, srcB + size_t(sizeB) * first, sizeB, sizeB, n);
+    }
+}
+
 uint32_t GetChannelFormatSize(uint32_t format)
 {
     static const uint8_t kSizes[kChannelFormatCount] = {4, 2, 1, 1, 4};

@@ -188,6 +188,11 @@ void ConvertVertexChannels(uint32_t vertexCount, uint32_t channels, const Stream
 
 // count elements of size bytes from a run of srcStride to one of dstStride.
 void CopyStridedElements(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride, uint32_t size, uint32_t count);
+// Two channels into one interleaved run of dstStride in one walk: count
+// elements of sizeA bytes from a run of srcStrideA to dstA, and of sizeB
+// bytes from packed srcB to dstB.
+void CopyTwoStridedChannels(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, uint32_t sizeA,
+                            const uint8_t* srcB, uint32_t sizeB, uint32_t count);
 
 // Running offsets of the mask's channels in one stream (written to offsets
 // when given, indexed by channel) and the resulting stride.

@@ -4,6 +4,7 @@
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/RenderNodePrefetch.h"
+#include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/shaders/Material.h"
@@ -146,13 +147,15 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     {
         const RenderNode& node = queue.GetNodes()[i];
         if (i + kNodePrefetchDistance < queue.GetNodeCount())
-            PrefetchRenderNode(queue.GetNodes()[i + kNodePrefetchDistance]);
+            PrefetchRenderNodeWithBounds(queue.GetNodes()[i + kNodePrefetchDistance]);
         // The material slots lie apart from the nodes: those of a node
         // fetched half the distance ago, whose pointer has arrived.
         if (i + kNodePrefetchDistance / 2 < queue.GetNodeCount())
             __builtin_prefetch(queue.GetNodes()[i + kNodePrefetchDistance / 2].materials);
         if (((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
             continue;
+        const uint32_t sortKey = GetNodeSortingWord(node);
+        const uint32_t lightmapWord = GetNodeLightmapWord(node);
         const Vector3f centre = node.worldAABB.m_Center;
         const float z = centre.x * m[2] + centre.y * m[6] + centre.z * m[10] + m[14];
         float baseKey = z;
@@ -188,6 +191,12 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
             entry.distanceKey = baseKey;
             entry.viewDepth = -z;
             entry.batchKey = (node.batchKey << 16) | entry.subMeshIndex;
+            entry.sortKey = sortKey;
+            entry.lightmapWord = lightmapWord;
+            entry.nodeBatchKey = node.batchKey;
+            entry.staticBatchFirstSubMesh = node.data.staticBatchInfo.firstSubMesh;
+            entry.staticBatchSubMeshCount = node.data.staticBatchInfo.subMeshCount;
+            entry.sortTieBreak = node.sortTieBreak;
             if (renderQueue <= kLastOpaqueRenderQueue)
                 context.opaque.push_back(entry);
             else

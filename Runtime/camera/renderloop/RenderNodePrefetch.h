@@ -1,17 +1,25 @@
 #pragma once
-// The loops of a frame walk thousands of render nodes, each several cache
-// lines wide and together larger than a core's cache: asking for a node's
-// lines a few nodes ahead hides most of the wait for memory.
-#include <cstddef>
+// The loops of a frame walk thousands of render nodes, together larger than
+// a core's cache: asking for a node's lines a few nodes ahead hides most of
+// the wait for memory. Only the lines a loop reads are asked for (the node
+// keeps what the loops read at its front).
 #include <cstdint>
 
 #include "Runtime/meshes/renderers/RenderNode.h"
 
 constexpr uint32_t kNodePrefetchDistance = 8;
 
+// The draw fields and the copied block: what the sorts, the batcher and the
+// draw loops read.
 inline void PrefetchRenderNode(const RenderNode& node)
 {
-    const char* bytes = reinterpret_cast<const char*>(&node);
-    for (size_t offset = 0; offset < sizeof(RenderNode); offset += 64)
-        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(&node);
+    __builtin_prefetch(&node.data);
+}
+
+// Those and the world bounds, which the queue building reads as well.
+inline void PrefetchRenderNodeWithBounds(const RenderNode& node)
+{
+    PrefetchRenderNode(node);
+    __builtin_prefetch(&node.worldAABB);
 }

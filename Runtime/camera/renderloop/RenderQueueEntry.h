@@ -29,4 +29,14 @@ struct RenderQueueEntry
     float viewDepth;
     // The node's static-batch mesh in the high half, the sub-mesh in the low.
     uint32_t batchKey;
+    // The node's keys the sorts read, copied so that sorting walks the
+    // compact entries instead of the nodes.
+    uint32_t sortKey;
+    // Lightmap index in the low half, realtime lightmap index in the high.
+    uint32_t lightmapWord;
+    uint32_t nodeBatchKey;
+    uint16_t staticBatchFirstSubMesh;
+    // 0 when the node is not part of a static batch.
+    uint16_t staticBatchSubMeshCount;
+    uint16_t sortTieBreak;
 };

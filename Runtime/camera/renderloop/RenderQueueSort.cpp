@@ -3,21 +3,10 @@
 #include <cstring>
 
 #include "Runtime/camera/renderloop/IntroSort.h"
-#include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/core/memory/TempAllocation.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
 #include "Runtime/shaders/Shader.h"
-
-uint32_t GetNodeSortingWord(const RenderNode& node)
-{
-    return node.data.sortKey;
-}
-
-uint32_t GetNodeLightmapWord(const RenderNode& node)
-{
-    return uint32_t(node.data.lightmapIndex) | (uint32_t(node.data.lightmapIndexDynamic) << 16);
-}
 
 uint32_t GetCoarseDistanceByte(float distanceKey)
 {
@@ -41,17 +30,17 @@ int Descending(T a, T b)
     return Ascending(b, a);
 }
 
-int StaticBatching(const RenderQueueEntry& a, const RenderNode& na, const RenderQueueEntry& b, const RenderNode& nb)
+int StaticBatching(const RenderQueueEntry& a, const RenderQueueEntry& b)
 {
-    const bool batchedA = na.data.staticBatchInfo.subMeshCount != 0;
-    const bool batchedB = nb.data.staticBatchInfo.subMeshCount != 0;
+    const bool batchedA = a.staticBatchSubMeshCount != 0;
+    const bool batchedB = b.staticBatchSubMeshCount != 0;
     if (batchedA && batchedB)
     {
         if (int c = Ascending(a.materialKey, b.materialKey))
             return c;
-        if (int c = Ascending(int32_t(na.batchKey), int32_t(nb.batchKey)))
+        if (int c = Ascending(int32_t(a.nodeBatchKey), int32_t(b.nodeBatchKey)))
             return c;
-        return Ascending(na.data.staticBatchInfo.firstSubMesh, nb.data.staticBatchInfo.firstSubMesh);
+        return Ascending(a.staticBatchFirstSubMesh, b.staticBatchFirstSubMesh);
     }
     if (batchedA != batchedB)
         return batchedA ? -1 : 1;
@@ -75,18 +64,16 @@ int ShaderThenMaterial(const RenderQueueEntry& a, const RenderQueueEntry& b)
 // Lines 1 to 8 of the G-buffer order, shared with the prepass order.
 int DeferredLines(const RenderQueueSortContext& context, const RenderQueueEntry& a, const RenderQueueEntry& b)
 {
-    const RenderNode& na = context.nodes[a.nodeIndex];
-    const RenderNode& nb = context.nodes[b.nodeIndex];
-    if (int c = Ascending(GetNodeSortingWord(na), GetNodeSortingWord(nb)))
+    if (int c = Ascending(a.sortKey, b.sortKey))
         return c;
     if (int c = Ascending(a.renderQueue, b.renderQueue))
         return c;
-    if (int c = StaticBatching(a, na, b, nb))
+    if (int c = StaticBatching(a, b))
         return c;
     if (context.coarseFrontToBack)
         if (int c = Ascending(GetCoarseDistanceByte(a.distanceKey), GetCoarseDistanceByte(b.distanceKey)))
             return c;
-    if (int c = Ascending(GetNodeLightmapWord(na), GetNodeLightmapWord(nb)))
+    if (int c = Ascending(a.lightmapWord, b.lightmapWord))
         return c;
     if (int c = Ascending(int32_t(a.materialKey), int32_t(b.materialKey)))
         return c;
@@ -110,26 +97,24 @@ bool PrepassNodeLess::operator()(const RenderQueueEntry& a, const RenderQueueEnt
 {
     if (int c = DeferredLines(context, a, b))
         return c < 0;
-    return context.nodes[a.nodeIndex].sortTieBreak > context.nodes[b.nodeIndex].sortTieBreak;
+    return a.sortTieBreak > b.sortTieBreak;
 }
 
 bool ForwardOpaquePassLess::operator()(const ForwardPassItem& ia, const ForwardPassItem& ib) const
 {
     const RenderQueueEntry& a = context.entries[ia.entryIndex];
     const RenderQueueEntry& b = context.entries[ib.entryIndex];
-    const RenderNode& na = context.nodes[a.nodeIndex];
-    const RenderNode& nb = context.nodes[b.nodeIndex];
-    int c = Ascending(GetNodeSortingWord(na), GetNodeSortingWord(nb));
+    int c = Ascending(a.sortKey, b.sortKey);
     if (c == 0)
         c = Ascending(a.renderQueue, b.renderQueue);
     if (c == 0 && FirstPass(ia) != FirstPass(ib))
         c = FirstPass(ia) ? -1 : 1;
     if (c == 0)
-        c = StaticBatching(a, na, b, nb);
+        c = StaticBatching(a, b);
     if (c == 0 && context.coarseFrontToBack)
         c = Ascending(GetCoarseDistanceByte(a.distanceKey), GetCoarseDistanceByte(b.distanceKey));
     if (c == 0)
-        c = Ascending(GetNodeLightmapWord(na), GetNodeLightmapWord(nb));
+        c = Ascending(a.lightmapWord, b.lightmapWord);
     if (c == 0)
         c = ShaderThenMaterial(a, b);
     if (c == 0)
@@ -139,7 +124,7 @@ bool ForwardOpaquePassLess::operator()(const ForwardPassItem& ia, const ForwardP
     if (c == 0)
         c = Descending(a.distanceKey, b.distanceKey);
     if (c == 0)
-        c = Descending(na.sortTieBreak, nb.sortTieBreak);
+        c = Descending(a.sortTieBreak, b.sortTieBreak);
     if (c == 0)
         c = Ascending(int32_t(ia.entryIndex), int32_t(ib.entryIndex));
     return c < 0;
@@ -149,25 +134,23 @@ bool ForwardTransparentPassLess::operator()(const ForwardPassItem& ia, const For
 {
     const RenderQueueEntry& a = context.entries[ia.entryIndex];
     const RenderQueueEntry& b = context.entries[ib.entryIndex];
-    const RenderNode& na = context.nodes[a.nodeIndex];
-    const RenderNode& nb = context.nodes[b.nodeIndex];
-    int c = Ascending(GetNodeSortingWord(na), GetNodeSortingWord(nb));
+    int c = Ascending(a.sortKey, b.sortKey);
     if (c == 0)
         c = Ascending(a.renderQueue, b.renderQueue);
     if (c == 0)
         c = Ascending(a.distanceKey, b.distanceKey);
     if (c == 0)
-        c = Ascending(na.sortTieBreak, nb.sortTieBreak);
+        c = Ascending(a.sortTieBreak, b.sortTieBreak);
     if (c == 0 && a.materialKey != b.materialKey)
         c = Ascending(a.materialIndex, b.materialIndex);
     if (c == 0 && FirstPass(ia) != FirstPass(ib))
         c = FirstPass(ia) ? -1 : 1;
     if (c == 0)
-        c = StaticBatching(a, na, b, nb);
+        c = StaticBatching(a, b);
     if (c == 0 && context.coarseFrontToBack)
         c = Ascending(GetCoarseDistanceByte(a.distanceKey), GetCoarseDistanceByte(b.distanceKey));
     if (c == 0)
-        c = Ascending(GetNodeLightmapWord(na), GetNodeLightmapWord(nb));
+        c = Ascending(a.lightmapWord, b.lightmapWord);
     if (c == 0)
         c = ShaderThenMaterial(a, b);
     if (c == 0)
@@ -181,9 +164,7 @@ bool MotionVectorNodeLess::operator()(const MotionVectorItem& ia, const MotionVe
 {
     const RenderQueueEntry& a = context.entries[ia.entryIndex];
     const RenderQueueEntry& b = context.entries[ib.entryIndex];
-    const RenderNode& na = context.nodes[a.nodeIndex];
-    const RenderNode& nb = context.nodes[b.nodeIndex];
-    int c = Ascending(GetNodeSortingWord(na), GetNodeSortingWord(nb));
+    int c = Ascending(a.sortKey, b.sortKey);
     if (c == 0)
         c = Ascending(a.renderQueue, b.renderQueue);
     if (c == 0)
@@ -193,7 +174,7 @@ bool MotionVectorNodeLess::operator()(const MotionVectorItem& ia, const MotionVe
     if (c == 0)
         c = Descending(a.distanceKey, b.distanceKey);
     if (c == 0)
-        c = Descending(na.sortTieBreak, nb.sortTieBreak);
+        c = Descending(a.sortTieBreak, b.sortTieBreak);
     if (c == 0)
         c = Ascending(int32_t(ia.entryIndex), int32_t(ib.entryIndex));
     return c < 0;
@@ -211,11 +192,11 @@ void SortRenderQueueEntries(RenderQueueEntry* entries, uint32_t count, const Pre
 
 namespace
 {
-// The forward orders are lexicographic over keys of the item, its entry and
-// its node. Packing those keys once per item into fixed-width words, most
-// significant line first, turns every comparison of the sort into a few word
-// compares on one contiguous record instead of a walk through two
-// indirections per line.
+// The forward orders are lexicographic over keys of the item and its entry
+// (which carries its node's keys). Packing those keys once per item into
+// fixed-width words, most significant line first, turns every comparison of
+// the sort into a few word compares on one contiguous record instead of a
+// walk through an indirection per line.
 class KeyPacker
 {
 public:
@@ -272,13 +253,13 @@ uint32_t FloatKey(float value)
 
 // The static-batching line: the batched node first; two batched nodes by
 // material, static-batch key and first sub-mesh; two unbatched ones equal.
-void PutStaticBatching(KeyPacker& key, const RenderQueueEntry& entry, const RenderNode& node)
+void PutStaticBatching(KeyPacker& key, const RenderQueueEntry& entry)
 {
-    const bool batched = node.data.staticBatchInfo.subMeshCount != 0;
+    const bool batched = entry.staticBatchSubMeshCount != 0;
     key.Put(batched ? 0 : 1, 1);
     key.Put(batched ? entry.materialKey : 0, 32);
-    key.Put(batched ? SignedKey(int32_t(node.batchKey)) : 0, 32);
-    key.Put(batched ? node.data.staticBatchInfo.firstSubMesh : 0, 16);
+    key.Put(batched ? SignedKey(int32_t(entry.nodeBatchKey)) : 0, 32);
+    key.Put(batched ? entry.staticBatchFirstSubMesh : 0, 16);
 }
 
 struct OpaqueRecord
@@ -369,8 +350,6 @@ bool AlreadySorted(const ForwardPassItem* items, uint32_t count, const Less& les
     const RenderQueueSortContext& context = less.context;
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (i + kNodePrefetchDistance < count)
-            PrefetchRenderNode(context.nodes[context.entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
         const float distance = context.entries[items[i].entryIndex].distanceKey;
         if (distance != distance || (i > 0 && less(items[i], items[i - 1])))
             return false;
@@ -432,21 +411,20 @@ uint32_t* RadixSortRecords(const Record* records, uint32_t count, uint32_t* orde
 void FillRecord(OpaqueRecord& record, const ForwardPassItem& item, const RenderQueueSortContext& context, const ForwardOpaquePassLess*)
 {
     const RenderQueueEntry& entry = context.entries[item.entryIndex];
-    const RenderNode& node = context.nodes[entry.nodeIndex];
     record = OpaqueRecord{};
     KeyPacker key(record.key);
-    key.Put(GetNodeSortingWord(node), 32);
+    key.Put(entry.sortKey, 32);
     key.Put(uint16_t(entry.renderQueue) ^ 0x8000u, 16);
     key.Put(FirstPass(item) ? 0 : 1, 1);
-    PutStaticBatching(key, entry, node);
+    PutStaticBatching(key, entry);
     key.Put(context.coarseFrontToBack ? GetCoarseDistanceByte(entry.distanceKey) : 0, 8);
-    key.Put(GetNodeLightmapWord(node), 32);
+    key.Put(entry.lightmapWord, 32);
     key.Put(SignedKey(ShaderID(entry.shader)), 32);
     key.Put(SignedKey(int32_t(entry.materialKey)), 32);
     key.Put(item.flags & kPassItemIndexMask, 8);
     key.Put(~entry.batchKey, 32);
     key.Put(~FloatKey(entry.distanceKey), 32);
-    key.Put(uint16_t(~node.sortTieBreak), 16);
+    key.Put(uint16_t(~entry.sortTieBreak), 16);
     key.Put(SignedKey(int32_t(item.entryIndex)), 32);
     record.item = item;
 }
@@ -454,18 +432,17 @@ void FillRecord(OpaqueRecord& record, const ForwardPassItem& item, const RenderQ
 void FillRecord(TransparentRecord& record, const ForwardPassItem& item, const RenderQueueSortContext& context, const ForwardTransparentPassLess*)
 {
     const RenderQueueEntry& entry = context.entries[item.entryIndex];
-    const RenderNode& node = context.nodes[entry.nodeIndex];
     record = TransparentRecord{};
     KeyPacker head(record.key);
-    head.Put(GetNodeSortingWord(node), 32);
+    head.Put(entry.sortKey, 32);
     head.Put(uint16_t(entry.renderQueue) ^ 0x8000u, 16);
     head.Put(FloatKey(entry.distanceKey), 32);
-    head.Put(node.sortTieBreak, 16);
+    head.Put(entry.sortTieBreak, 16);
     KeyPacker tail(record.key + TransparentRecord::kHeadWords);
     tail.Put(FirstPass(item) ? 0 : 1, 1);
-    PutStaticBatching(tail, entry, node);
+    PutStaticBatching(tail, entry);
     tail.Put(context.coarseFrontToBack ? GetCoarseDistanceByte(entry.distanceKey) : 0, 8);
-    tail.Put(GetNodeLightmapWord(node), 32);
+    tail.Put(entry.lightmapWord, 32);
     tail.Put(SignedKey(ShaderID(entry.shader)), 32);
     tail.Put(SignedKey(int32_t(entry.materialKey)), 32);
     tail.Put(item.flags & kPassItemIndexMask, 8);
@@ -498,8 +475,6 @@ void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
     Record* records = static_cast<Record*>(buffer);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (i + kNodePrefetchDistance < count)
-            PrefetchRenderNode(less.context.nodes[less.context.entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
         FillRecord(records[i], items[i], less.context, &less);
     }
     if (keysDecide)

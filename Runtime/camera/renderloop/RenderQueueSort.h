@@ -6,12 +6,12 @@
 
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/core/threads/JobFence.h"
+#include "Runtime/meshes/renderers/RenderNode.h"
 
 namespace Lumicode
 {
 class Pass;
 }
-struct RenderNode;
 
 // One pass of one queue entry in the forward loop.
 struct ForwardPassItem
@@ -36,18 +36,25 @@ struct MotionVectorItem
     uint32_t entryIndex;
 };
 
-// What every order reads: the entries, their nodes, and whether opaque
-// geometry is coarsely sorted front to back.
+// What every order reads: the entries (with their nodes' keys) and whether
+// opaque geometry is coarsely sorted front to back.
 struct RenderQueueSortContext
 {
     const RenderQueueEntry* entries = nullptr;
+    // The entries' nodes, for the loops that draw the sorted items.
     const RenderNode* nodes = nullptr;
     bool coarseFrontToBack = false;
 };
 
-// The node keys the orders read.
-uint32_t GetNodeSortingWord(const RenderNode& node);
-uint32_t GetNodeLightmapWord(const RenderNode& node);
+// The node keys the orders read (copied into the entries for every node).
+inline uint32_t GetNodeSortingWord(const RenderNode& node)
+{
+    return node.data.sortKey;
+}
+inline uint32_t GetNodeLightmapWord(const RenderNode& node)
+{
+    return uint32_t(node.data.lightmapIndex) | (uint32_t(node.data.lightmapIndexDynamic) << 16);
+}
 // The sign and seven high exponent bits of the distance key.
 uint32_t GetCoarseDistanceByte(float distanceKey);
 

@@ -3,6 +3,7 @@
 // camera, filled from the renderer's render data block. Everything a node
 // points to is a reference it owns or memory of its queue's per-frame
 // allocator, so the renderer may change once the node is written.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/core/math/AABB.h"
@@ -85,38 +86,46 @@ inline uint32_t ComputeSortKey(int32_t layerValue, int32_t order)
     return (uint32_t((layerValue + 0x8000) & 0xFFFF) << 16) | uint32_t((order + 0x8000) & 0xFFFF);
 }
 
-struct RenderNode
+// The fields are laid out by how the loops read them rather than by where
+// they come from: a frame walks thousands of nodes in several passes, so
+// what the queue building, the sorts, the batcher and the draw callbacks
+// read of every node lies in the first two cache lines (the node's own
+// draw fields, then the copied block), the bounds in the third, and the
+// rest (matrices, probe data, back references) after them.
+struct alignas(64) RenderNode
 {
-    Matrix4x4f worldMatrix;
-    Matrix4x4f previousWorldMatrix;
-    AABB worldAABB;
-    AABB localAABB;
-    uint32_t transformType = 0;
-    RendererCopiedData data;
-    uint32_t layer = 0;
+    RenderNodeMaterial* materials = nullptr;
+    void* customData = nullptr;
+    RenderNodeDrawCallback drawCallback = nullptr;
+    RenderNodeBatchDrawCallback batchDrawCallback = nullptr;
+    // Bit 0: may be drawn with others by its batch callback; bit 1: may be
+    // merged dynamically (passes that forbid it clear the bit).
+    uint32_t batchingFlags = 0;
     int32_t materialCount = 0;
     // Nodes with equal keys may be drawn as one static batch (a mesh's render index).
     uint32_t batchKey = 0;
     float lodFade = 0.0f;
     // Of the property sheet: over names, values and textures; over names and values.
     uint32_t propertyHash = 0;
-    uint32_t propertyValueHash = 0;
-    int16_t lightProbeProxyVolumeIndex = -1;
-    int16_t reflectionProbeIndices[2] = {-1, -1};
-    float reflectionProbeBlend = 0.0f;
-    int32_t lightProbeTetrahedron = -1;
-    Vector4f lightProbeWeights = Vector4f(0, 0, 0, 0);
-    RenderNodeMaterial* materials = nullptr;
-    void* customData = nullptr;
-    RenderNodeDrawCallback drawCallback = nullptr;
-    RenderNodeBatchDrawCallback batchDrawCallback = nullptr;
-    RenderNodeReleaseCallback releaseCallback = nullptr;
-    // Bit 0: may be drawn with others by its batch callback; bit 1: may be
-    // merged dynamically (passes that forbid it clear the bit).
-    uint32_t batchingFlags = 0;
+    uint32_t transformType = 0;
     // Decides between nodes equal in every other sort key (canvas batches
     // keep their order through it); 0 for component renderers.
     uint16_t sortTieBreak = 0;
+    int16_t lightProbeProxyVolumeIndex = -1;
+    uint32_t layer = 0;
+    RendererCopiedData data;
+    AABB worldAABB;
+    AABB localAABB;
+    uint32_t propertyValueHash = 0;
+    int16_t reflectionProbeIndices[2] = {-1, -1};
+    float reflectionProbeBlend = 0.0f;
+    int32_t lightProbeTetrahedron = -1;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f previousWorldMatrix;
+    Vector4f lightProbeWeights = Vector4f(0, 0, 0, 0);
+    RenderNodeReleaseCallback releaseCallback = nullptr;
     InstanceID rendererInstanceID = kInstanceIDNone;
     BaseRenderer* renderer = nullptr;
 };
+static_assert(offsetof(RenderNode, data) == 64 && offsetof(RenderNode, worldAABB) == 128,
+              "the draw fields and the copied block fill one cache line each");

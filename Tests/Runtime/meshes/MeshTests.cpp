@@ -300,6 +300,94 @@ TEST(Mesh, ChannelsWrittenWholeJoinTheBlockBeforeAnyoneSeesThem)
     EXPECT_EQ(4u * 24u, scope.Device().buffers[buffers.streams[0].buffer].bytes.size());
 }
 
+// A mesh given positions alone: whoever looks first sees them in their own
+// 12-byte vertices, with the values written and the bounds they give.
+TEST(Mesh, PositionsOfANewMeshAreSeenAloneBeforeOtherChannels)
+{
+    MeshDeviceScope scope;
+    static const Vector3f positions[3] = {Vector3f(1, -2, 3), Vector3f(-4, 5, -6), Vector3f(7, 8, 9)};
+    const std::vector<std::function<void(Mesh&)>> readers = {
+        [](Mesh& mesh) {
+            std::vector<Vector3f> read(3);
+            mesh.ExtractVertices(read.data());
+            EXPECT_EQ(std::vector<Vector3f>(positions, positions + 3), read);
+        },
+        [](Mesh& mesh) {
+            SharedMeshData* held = mesh.AcquireSharedMeshData();
+            const VertexData& data = held->m_VertexData;
+            EXPECT_EQ(12u, data.GetStream(0).stride);
+            EXPECT_EQ(0, std::memcmp(positions, data.GetDataPtr(), sizeof(positions)));
+            held->Release(kMemVertexData);
+        },
+        [&scope](Mesh& mesh) {
+            MeshBuffers buffers;
+            ASSERT_TRUE(mesh.GetMeshBuffers(buffers, kShaderChannelMaskPosition, nullptr, false));
+            ASSERT_EQ(1, buffers.streamCount);
+            EXPECT_EQ(12u, buffers.streams[0].stride);
+            const std::vector<uint8_t>& bytes = scope.Device().buffers[buffers.streams[0].buffer].bytes;
+            ASSERT_EQ(sizeof(positions), bytes.size());
+            EXPECT_EQ(0, std::memcmp(positions, bytes.data(), sizeof(positions)));
+        },
+        [](Mesh& mesh) {
+            // Positions replaced at a new count before anyone looked.
+            const Vector3f four[4] = {Vector3f(0, 0, 0), Vector3f(2, 2, 2), Vector3f(1, 1, 1), Vector3f(-1, 0, 0)};
+            ASSERT_TRUE(mesh.SetVertices(four, 4));
+            std::vector<Vector3f> read(4);
+            mesh.ExtractVertices(read.data());
+            EXPECT_EQ(std::vector<Vector3f>(four, four + 4), read);
+            EXPECT_EQ(Vector3f(-1, 0, 0), mesh.GetBounds().GetMin());
+            EXPECT_EQ(Vector3f(2, 2, 2), mesh.GetSubMesh(0).localAABB.GetMax());
+        },
+    };
+    for (size_t r = 0; r < readers.size(); ++r)
+    {
+        ScopedMesh mesh;
+        ASSERT_TRUE(mesh->SetVertices(positions, 3));
+        const uint32_t triangle[3] = {0, 1, 2};
+        ASSERT_TRUE(mesh->SetTriangles(triangle, 3, 0, true));
+        EXPECT_EQ(uint32_t(kShaderChannelMaskPosition), mesh->GetChannelMask()) << r;
+        EXPECT_EQ(Vector3f(-4, -2, -6), mesh->GetBounds().GetMin()) << r;
+        EXPECT_EQ(Vector3f(7, 8, 9), mesh->GetSubMesh(0).localAABB.GetMax()) << r;
+        readers[r](*mesh);
+        EXPECT_EQ(12u, mesh->GetVertexData().GetStream(0).stride) << r;
+    }
+}
+
+// The first channel staged takes the positions along into its block; the
+// positions written after it, and positions held in halves, are what the
+// joined block holds.
+TEST(Mesh, PositionsTakenAlongWithTheFirstStagedChannelFollowLaterWrites)
+{
+    const Vector3f first[3] = {Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(7, 8, 9)};
+    const Vector3f second[3] = {Vector3f(-1, 0.5f, 2), Vector3f(0, 0, 0), Vector3f(3, -2, 1)};
+    const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+    for (bool halves : {false, true})
+    {
+        ScopedMesh mesh;
+        ASSERT_TRUE(mesh->SetVertices(first, 3));
+        if (halves)
+            mesh->SetChannelFormat(kVertexChannelPosition, kChannelFormatFloat16, 3);
+        mesh->SetNormals(normals, 3);
+        std::vector<Vector3f> read(3);
+        mesh->ExtractVertices(read.data());
+        EXPECT_EQ(std::vector<Vector3f>(first, first + 3), read) << halves;
+        EXPECT_EQ(halves ? kChannelFormatFloat16 : kChannelFormatFloat, mesh->GetVertexData().GetChannel(kVertexChannelPosition).format);
+
+        ScopedMesh rewritten;
+        ASSERT_TRUE(rewritten->SetVertices(first, 3));
+        if (halves)
+            rewritten->SetChannelFormat(kVertexChannelPosition, kChannelFormatFloat16, 3);
+        rewritten->SetNormals(normals, 3);
+        ASSERT_TRUE(rewritten->SetVertices(second, 3));
+        rewritten->SetColors32(std::vector<ColorRGBA32>(3, ColorRGBA32(1, 2, 3, 4)).data(), 3);
+        rewritten->ExtractVertices(read.data());
+        EXPECT_EQ(std::vector<Vector3f>(second, second + 3), read) << halves;
+        std::vector<float> readNormals(9);
+        rewritten->ExtractChannel(kVertexChannelNormal, 3, readNormals.data());
+        EXPECT_EQ(std::vector<float>(&normals[0].x, &normals[0].x + 9), readNormals) << halves;
+    }
+}
+
 TEST(Mesh, ChannelArraysMustMatchTheVertices)
 {
     ScopedMesh mesh;
@@ -493,6 +581,9 @@ TEST(Mesh, BoundsTakenWhileCopyingPositionsFollowLaterChanges)
         ScopedMesh mesh;
         ASSERT_TRUE(mesh->SetVertices(positions.data(), count)) << count;
         ASSERT_TRUE(mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true)) << count;
+        std::vector<Vector3f> copied(count);
+        mesh->ExtractVertices(copied.data());
+        EXPECT_EQ(positions, copied) << count;
         EXPECT_EQ(expected.m_Min, mesh->GetBounds().GetMin()) << count;
         EXPECT_EQ(expected.m_Max, mesh->GetBounds().GetMax()) << count;
         EXPECT_EQ(expected.m_Min, mesh->GetSubMesh(0).localAABB.GetMin()) << count;

@@ -56,6 +56,27 @@ struct EntryFixture : public ::testing::Test
 };
 } // namespace
 
+TEST_F(EntryFixture, EntriesCarryTheNodeKeysTheSortsRead)
+{
+    RenderNode& node = AddNode(Vector3f(0, 0, 5), {3000});
+    node.data.sortKey = ComputeSortKey(2, -3);
+    node.data.lightmapIndex = 4;
+    node.data.lightmapIndexDynamic = 7;
+    node.data.staticBatchInfo.firstSubMesh = 2;
+    node.data.staticBatchInfo.subMeshCount = 3;
+    node.batchKey = 9;
+    node.sortTieBreak = 5;
+    RenderLoopContext& context = Build();
+    ASSERT_EQ(1u, context.transparent.size());
+    const RenderQueueEntry& entry = context.transparent[0];
+    EXPECT_EQ(ComputeSortKey(2, -3), entry.sortKey);
+    EXPECT_EQ(0x00070004u, entry.lightmapWord);
+    EXPECT_EQ(9u, entry.nodeBatchKey);
+    EXPECT_EQ(2u, entry.staticBatchFirstSubMesh);
+    EXPECT_EQ(3u, entry.staticBatchSubMeshCount);
+    EXPECT_EQ(5u, entry.sortTieBreak);
+}
+
 TEST_F(EntryFixture, Queue2500IsOpaqueAnd2501Transparent)
 {
     AddNode(Vector3f(0, 0, -5), {2500, 2501, 2000, 3000});
@@ -134,6 +155,9 @@ struct SortTable
         entry.nodeIndex = uint32_t(nodes.size() - 1);
         entry.renderQueue = queue;
         entry.distanceKey = distance;
+        entry.sortKey = sortKey;
+        entry.lightmapWord = GetNodeLightmapWord(node);
+        entry.staticBatchSubMeshCount = node.data.staticBatchInfo.subMeshCount;
         entries.push_back(entry);
         return uint32_t(entries.size() - 1);
     }
@@ -275,11 +299,10 @@ struct RandomSortTable
         {
             const uint32_t index = table.Add(ComputeSortKey(0, int32_t(random() % 3) - 1), int16_t(2999 + random() % 3), distances[random() % 6],
                                              1 + random() % 3, (random() % 3) == 0 ? 0xFFFF : uint16_t(random() % 2), (random() % 4) == 0);
-            RenderNode& node = table.nodes[index];
-            node.batchKey = uint32_t(random() % 3) - 1u;
-            node.sortTieBreak = uint16_t(random() % 2);
-            node.data.staticBatchInfo.firstSubMesh = uint16_t(random() % 2);
             RenderQueueEntry& entry = table.entries[index];
+            entry.nodeBatchKey = uint32_t(random() % 3) - 1u;
+            entry.sortTieBreak = uint16_t(random() % 2);
+            entry.staticBatchFirstSubMesh = uint16_t(random() % 2);
             entry.batchKey = uint32_t(random() % 2) << 31;
             entry.materialIndex = mixedSlots ? uint16_t(random() % 2) : 0;
         }
