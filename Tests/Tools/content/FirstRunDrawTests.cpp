@@ -165,6 +165,40 @@ protected:
             ADD_FAILURE() << "unexpected message while loading: " << message.message;
     }
 
+    // The scene's own camera joined the registry when it loaded; the tests
+    // draw through a camera of their own. The sprites stay out as well
+    // unless asked for: the quad alone is checked.
+    void DisableSceneCameras(bool sprites)
+    {
+        for (GameObject* loaded : m_GameObjects)
+        {
+            if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
+                sceneCamera->SetEnabled(false);
+            if (!sprites)
+                continue;
+            if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
+                sprite->SetEnabled(false);
+        }
+    }
+
+    // An orthographic camera of the test's target size that sees the quad,
+    // clearing to blue.
+    Camera& MakeTestCamera(float farPlane = 10.0f)
+    {
+        GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
+        m_GameObjects.push_back(go);
+        Camera& camera = *go->QueryComponent<Camera>();
+        camera.SetTargetSizeOverride(kWidth, kHeight);
+        camera.SetOrthographic(true);
+        camera.SetOrthographicSize(1.0f);
+        camera.SetAspect(1.0f);
+        camera.SetNear(0.1f);
+        camera.SetFar(farPlane);
+        camera.SetClearFlags(2);
+        camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+        return camera;
+    }
+
     // Pixel x 8..23 spans the 8 texels across, y 4..11 the 8 rows (bottom
     // row first, as the texture stores them); the clear colour elsewhere.
     void ExpectTintedCheckerOnClearColour(const std::array<uint8_t, 4>& clear = {0, 0, 255, 255})
@@ -281,27 +315,8 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheRenderingPhaseOfTheFrame)
 {
     LoadQuad();
     ASSERT_FALSE(HasFatalFailure());
-    // The scene's own camera joined the registry when it loaded; this test
-    // draws through a camera of its own projection only.
-    // The scene's sprites stay out of it as well: the quad alone is checked.
-    for (GameObject* loaded : m_GameObjects)
-    {
-        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
-            sceneCamera->SetEnabled(false);
-        if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
-            sprite->SetEnabled(false);
-    }
-    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
-    m_GameObjects.push_back(go);
-    Camera& camera = *go->QueryComponent<Camera>();
-    camera.SetTargetSizeOverride(kWidth, kHeight);
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(1.0f);
-    camera.SetAspect(1.0f);
-    camera.SetNear(0.1f);
-    camera.SetFar(10.0f);
-    camera.SetClearFlags(2);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    DisableSceneCameras(true);
+    Camera& camera = MakeTestCamera();
     // The quad's renderer joined the scene when its game object was loaded.
     GetRendererRegistry().PrepareRenderersForRendering();
 
@@ -364,17 +379,7 @@ TEST_F(FirstRunDraw, AfterOpaqueFilterRunsBetweenOpaqueAndTransparentObjects)
     if (ownsPool)
         CreateTemporaryRenderTexturePool();
 
-    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
-    m_GameObjects.push_back(go);
-    Camera& camera = *go->QueryComponent<Camera>();
-    camera.SetTargetSizeOverride(kWidth, kHeight);
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(1.0f);
-    camera.SetAspect(1.0f);
-    camera.SetNear(0.1f);
-    camera.SetFar(10.0f);
-    camera.SetClearFlags(2);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    Camera& camera = MakeTestCamera();
     GetRendererRegistry().PrepareRenderersForRendering();
     const FramePresentationServices saved = GetFramePresentationServices();
     FramePresentationServices presentation = {};
@@ -445,25 +450,11 @@ TEST_F(FirstRunDraw, EndFilterOfACameraDrawingOnTheScreenReadsItsPicture)
 {
     LoadQuad();
     ASSERT_FALSE(HasFatalFailure());
-    for (GameObject* loaded : m_GameObjects)
-    {
-        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
-            sceneCamera->SetEnabled(false);
-        if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
-            sprite->SetEnabled(false);
-    }
+    DisableSceneCameras(true);
     const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
     if (ownsPool)
         CreateTemporaryRenderTexturePool();
-    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
-    m_GameObjects.push_back(go);
-    Camera& camera = *go->QueryComponent<Camera>();
-    camera.SetTargetSizeOverride(kWidth, kHeight);
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(1.0f);
-    camera.SetAspect(1.0f);
-    camera.SetNear(0.1f);
-    camera.SetFar(10.0f);
+    Camera& camera = MakeTestCamera();
     camera.SetClearFlags(4);
     GetRendererRegistry().PrepareRenderersForRendering();
 
@@ -513,9 +504,7 @@ TEST_F(FirstRunDraw, DepthNormalsTextureEncodesTheQuadsDepth)
 {
     LoadQuad();
     ASSERT_FALSE(HasFatalFailure());
-    for (GameObject* loaded : m_GameObjects)
-        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
-            sceneCamera->SetEnabled(false);
+    DisableSceneCameras(false);
     Shader* depthNormals = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10757));
     ASSERT_NE(depthNormals, nullptr);
     m_ToDestroy.push_back(depthNormals->GetInstanceID());
@@ -528,16 +517,7 @@ TEST_F(FirstRunDraw, DepthNormalsTextureEncodesTheQuadsDepth)
     if (ownsPool)
         CreateTemporaryRenderTexturePool();
 
-    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
-    m_GameObjects.push_back(go);
-    Camera& camera = *go->QueryComponent<Camera>();
-    camera.SetTargetSizeOverride(kWidth, kHeight);
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(1.0f);
-    camera.SetAspect(1.0f);
-    camera.SetNear(0.1f);
-    camera.SetFar(16.0f);
-    camera.SetClearFlags(2);
+    Camera& camera = MakeTestCamera(16.0f);
     camera.SetDepthTextureMode(kDepthTextureDepthNormals);
     // Command buffers of events 2 and 3 run around the texture, before the
     // opaque objects' event 10.
@@ -808,13 +788,7 @@ TEST_F(FirstRunDraw, CameraCommandBuffersChangeTheFramePixels)
 {
     LoadQuad();
     ASSERT_FALSE(HasFatalFailure());
-    for (GameObject* loaded : m_GameObjects)
-    {
-        if (Camera* sceneCamera = loaded->QueryComponent<Camera>())
-            sceneCamera->SetEnabled(false);
-        if (SpriteRenderer* sprite = loaded->QueryComponent<SpriteRenderer>())
-            sprite->SetEnabled(false);
-    }
+    DisableSceneCameras(true);
     // The built-in GUI texture shader declares "_MainTex" alone.
     Shader* shader = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10754));
     ASSERT_NE(shader, nullptr);
@@ -825,17 +799,7 @@ TEST_F(FirstRunDraw, CameraCommandBuffersChangeTheFramePixels)
     material->SetTexture(MakeFastPropertyName("_MainTex"), PPtr<Texture2D>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 2)));
     m_Renderer->SetMaterial(PPtr<Material>(material), 0);
 
-    GameObject* go = CreateGameObject("Test Camera", "Transform", "Camera", nullptr);
-    m_GameObjects.push_back(go);
-    Camera& camera = *go->QueryComponent<Camera>();
-    camera.SetTargetSizeOverride(kWidth, kHeight);
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(1.0f);
-    camera.SetAspect(1.0f);
-    camera.SetNear(0.1f);
-    camera.SetFar(10.0f);
-    camera.SetClearFlags(2);
-    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    Camera& camera = MakeTestCamera();
     GetRendererRegistry().PrepareRenderersForRendering();
 
     RenderingCommandBuffer* tint = NORVA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "tint");
