@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
@@ -306,7 +307,14 @@ const BatchSubMeshInfo* NodeSubMesh(const BatchNodeMeshData& mesh, uint32_t inde
 
 bool Prepare(const BatchNodeMeshData& mesh, uint32_t mask, uint32_t subMesh, BatchPreparedBuffers& buffers)
 {
-    return gPrepareBatchDraw != nullptr && gPrepareBatchDraw(mesh, mask, subMesh, buffers);
+    if (gPrepareBatchDraw == nullptr)
+    {
+        // No mesh code has installed its preparation: nothing of this kind
+        // can be drawn, and a silent skip would look like an empty picture.
+        LogMessageOnce("Render-node batching: no mesh draw preparation is installed; the mesh is not drawn", kLogModeError, 0);
+        return false;
+    }
+    return gPrepareBatchDraw(mesh, mask, subMesh, buffers);
 }
 
 bool SameBuffers(const BatchPreparedBuffers& a, const BatchPreparedBuffers& b)
