@@ -372,16 +372,6 @@ void ManagedBehaviour::ChangeScriptInstance(ScriptingClassPtr klass, ScriptingOb
         AddToManager();
 }
 
-void ManagedBehaviour::SetScriptingObject(ScriptingObjectPtr wrapper)
-{
-    Behaviour::SetScriptingObject(wrapper);
-    // Update passes load the instance one call ahead of running its method.
-    const void* instance = GetInstance();
-    m_UpdateNode.SetPrefetchHint(instance);
-    m_FixedUpdateNode.SetPrefetchHint(instance);
-    m_LateUpdateNode.SetPrefetchHint(instance);
-}
-
 void ManagedBehaviour::ReleaseScriptInstance()
 {
     if (ScriptingObjectPtr instance = GetInstance())

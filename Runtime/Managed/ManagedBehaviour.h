@@ -78,7 +78,6 @@ public:
 
     // The script instance: the component's managed object (null until bound).
     ScriptingObjectPtr GetInstance() const { return GetScriptingObject(); }
-    void SetScriptingObject(ScriptingObjectPtr wrapper) override;
     // Calls a method of the instance without arguments; a method that needs
     // parameters is not called. Exceptions are logged with this behaviour's
     // instance ID; true when the call raised nothing.

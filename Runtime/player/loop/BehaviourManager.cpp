@@ -99,16 +99,9 @@ void BaseBehaviourManager::CommonUpdate(Operation operation)
             BehaviourListNode* node = remaining.Front();
             active.PushBack(*node);
             // Unlinking the node just read the next one: start loading its
-            // owner, what its call touches and the node after it while this
-            // one runs.
+            // owner while this one runs.
             if (!remaining.IsEmpty())
-            {
-                const BehaviourListNode* next = remaining.Front();
-                __builtin_prefetch(next->GetOwner());
-                if (const void* hint = next->GetPrefetchHint())
-                    __builtin_prefetch(hint);
-                __builtin_prefetch(next->PeekNext());
-            }
+                __builtin_prefetch(remaining.Front()->GetOwner());
             if (Behaviour* behaviour = node->GetOwner())
                 operation(*behaviour);
         }

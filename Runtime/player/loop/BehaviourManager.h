@@ -24,11 +24,6 @@ public:
 
     void SetOwner(Behaviour* owner) { m_Owner = owner; }
     Behaviour* GetOwner() const { return m_Owner; }
-    // Memory the owner's call will touch besides the owner itself (a
-    // script's managed instance): a pass starts loading it one call early.
-    void SetPrefetchHint(const void* hint) { m_PrefetchHint = hint; }
-    const void* GetPrefetchHint() const { return m_PrefetchHint; }
-    const BehaviourListNode* PeekNext() const { return m_Next; }
     bool IsInList() const { return m_Next != this; }
     void RemoveFromList();
 
@@ -39,7 +34,6 @@ private:
     BehaviourListNode* m_Next;
     Behaviour* m_Owner;
     const BehaviourList* m_List;  // the list it sits in, so membership is one compare
-    const void* m_PrefetchHint = nullptr;
 };
 
 // A circular list around a sentinel head.
