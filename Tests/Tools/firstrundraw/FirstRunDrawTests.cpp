@@ -85,6 +85,8 @@ protected:
         for (auto it = m_ToDestroy.rbegin(); it != m_ToDestroy.rend(); ++it)
             if (Object* object = FindObjectByInstanceID(*it))
                 DestroyObject(object);
+        if (m_OwnsPool)
+            DestroyTemporaryRenderTexturePool();
         DestroyPreloadManager();
         DestroyRuntimeSceneManager();
         delete m_Manager;
@@ -124,6 +126,7 @@ protected:
     PathNamePersistentManager* m_Manager = nullptr;
     bool m_CreatedFileSystem = false;
     std::vector<GameObject*> m_GameObjects;
+    bool m_OwnsPool = false;
     std::vector<InstanceID> m_ToDestroy;
     // Builds the first-run bundle, loads its scene and answers the quad's
     // renderer, its material and the checker's texels.
@@ -163,6 +166,22 @@ protected:
         checker->GetPixels32(0, m_Texels, 64);
         for (const auto& message : log.Messages())
             ADD_FAILURE() << "unexpected message while loading: " << message.message;
+    }
+
+    // Renders that need temporaries get the pool; one made here goes with
+    // the test.
+    void UseTemporaryPool()
+    {
+        if (GetTemporaryRenderTexturePool() != nullptr)
+            return;
+        CreateTemporaryRenderTexturePool();
+        m_OwnsPool = true;
+    }
+
+    static void ExpectNoMessages(const LogCapture& log)
+    {
+        for (const auto& message : log.Messages())
+            ADD_FAILURE() << "unexpected message: " << message.message;
     }
 
     // The scene's own camera joined the registry when it loaded; the tests
@@ -260,8 +279,7 @@ TEST_F(FirstRunDraw, QuadDrawsThroughItsMaterialAtItsProjectedRectangle)
     ASSERT_NE(channels, nullptr);
     node.drawCallback(queue.GetNodes(), 0, *channels, 0);
     EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 2u);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectNoMessages(log);
 
     ExpectTintedCheckerOnClearColour();
 }
@@ -303,8 +321,7 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheForwardLoop)
     EXPECT_EQ(holder.context->transparent.size(), 0u);
     holder.EndFrame();
     EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 2u);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectNoMessages(log);
     ExpectTintedCheckerOnClearColour();
 }
 
@@ -331,8 +348,7 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheRenderingPhaseOfTheFrame)
     SetFrameAwaitingPresent(false);
     GetCameraRegistry().RemoveCamera(camera);
     EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 2u);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectNoMessages(log);
     ExpectTintedCheckerOnClearColour();
 }
 
@@ -375,9 +391,7 @@ TEST_F(FirstRunDraw, AfterOpaqueFilterRunsBetweenOpaqueAndTransparentObjects)
     mapper->GetShaders().m_ObjectToName[PPtr<Shader>(blitCopy)] = "Hidden/BlitCopy";
     mapper->GetShaders().RebuildIndex();
     SetGameManager(kScriptMapperIndex, mapper);
-    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
-    if (ownsPool)
-        CreateTemporaryRenderTexturePool();
+    UseTemporaryPool();
 
     Camera& camera = MakeTestCamera();
     GetRendererRegistry().PrepareRenderersForRendering();
@@ -435,12 +449,9 @@ TEST_F(FirstRunDraw, AfterOpaqueFilterRunsBetweenOpaqueAndTransparentObjects)
     EXPECT_EQ(Pixel(2, 8), filled);
     EXPECT_EQ(Pixel(16, 1), badge) << "the badge drawn over the filtered picture";
     EXPECT_EQ(Pixel(16, 14), filled);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectNoMessages(log);
     GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
-    if (ownsPool)
-        DestroyTemporaryRenderTexturePool();
 }
 
 // A camera that keeps the screen's content (clear flags 4) draws straight
@@ -451,9 +462,7 @@ TEST_F(FirstRunDraw, EndFilterOfACameraDrawingOnTheScreenReadsItsPicture)
     LoadQuad();
     ASSERT_FALSE(HasFatalFailure());
     DisableSceneCameras(true);
-    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
-    if (ownsPool)
-        CreateTemporaryRenderTexturePool();
+    UseTemporaryPool();
     Camera& camera = MakeTestCamera();
     camera.SetClearFlags(4);
     GetRendererRegistry().PrepareRenderersForRendering();
@@ -483,16 +492,13 @@ TEST_F(FirstRunDraw, EndFilterOfACameraDrawingOnTheScreenReadsItsPicture)
     GetCameraImageFilters(camera).RemoveImageFilter(filter);
     s_OpaqueFilterBody = nullptr;
     GetCameraRegistry().RemoveCamera(camera);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectNoMessages(log);
     EXPECT_FALSE(readsScreen);
     RenderTexture::SetActive(nullptr);
     EXPECT_EQ(quadRead, Pixel(16, 8)) << "the quad as drawn on the screen";
     EXPECT_EQ(outsideRead, Pixel(2, 8)) << "the screen's content the camera kept";
     EXPECT_NE(quadRead, outsideRead);
     GetTemporaryRenderTexturePool()->ExpireTemporaries(0);
-    if (ownsPool)
-        DestroyTemporaryRenderTexturePool();
 }
 
 // A camera asking for the depth-normals texture draws its opaque quad with
@@ -513,9 +519,7 @@ TEST_F(FirstRunDraw, DepthNormalsTextureEncodesTheQuadsDepth)
     m_ToDestroy.push_back(settings->GetInstanceID());
     settings->m_DepthNormals.m_Shader.instanceID = depthNormals->GetInstanceID();
     SetGameManager(kGraphicsSettingsIndex, settings);
-    const bool ownsPool = GetTemporaryRenderTexturePool() == nullptr;
-    if (ownsPool)
-        CreateTemporaryRenderTexturePool();
+    UseTemporaryPool();
 
     Camera& camera = MakeTestCamera(16.0f);
     camera.SetDepthTextureMode(kDepthTextureDepthNormals);
@@ -593,10 +597,7 @@ TEST_F(FirstRunDraw, DepthNormalsTextureEncodesTheQuadsDepth)
     EXPECT_EQ(renderFrame(), nullptr);
     SetGameManager(kGraphicsSettingsIndex, nullptr);
     GetCameraRegistry().RemoveCamera(camera);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
-    if (ownsPool)
-        DestroyTemporaryRenderTexturePool();
+    ExpectNoMessages(log);
 }
 
 // Clearing with a camera's skybox (a one-pass colour shader drawing the
@@ -648,8 +649,7 @@ TEST_F(FirstRunDraw, ClearWithSkyboxFillsTheTargetWithTheCamerasSky)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(view.m_Data[i], worldToCamera.m_Data[i]) << "the device keeps the camera's view, entry " << i;
     GetCameraRegistry().RemoveCamera(camera);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectNoMessages(log);
 }
 
 // The first-run frame with its two cameras: the monitor camera (depth -1)
@@ -685,8 +685,7 @@ TEST_F(FirstRunDraw, MonitorCameraDrawsIntoGameViewBeforeTheScreen)
     RenderFrame(false);
     SetFramePresentationServices(&saved);
     SetFrameAwaitingPresent(false);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectNoMessages(log);
     EXPECT_EQ(RenderTexture::GetActive(), nullptr) << "the back buffer is current after the frame";
     ASSERT_TRUE(gameView->IsCreated());
 
@@ -768,8 +767,7 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
         seen.push_back(culling.GetVisibleRenderer(kDynamicRenderers, i)->GetOwnerName());
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"Badge", "Drifter", "Monitor", "Quad"}));
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectNoMessages(log);
 
     // Moved away, the camera sees nothing.
     camera->GetGameObject().GetTransform()->SetPosition(Vector3f(50, 0, 0));
@@ -837,7 +835,6 @@ TEST_F(FirstRunDraw, CameraCommandBuffersChangeTheFramePixels)
     SetFramePresentationServices(&saved);
     SetFrameAwaitingPresent(false);
     GetCameraRegistry().RemoveCamera(camera);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    ExpectNoMessages(log);
     ExpectTintedCheckerOnClearColour(greenPixel);
 }
