@@ -186,22 +186,6 @@ struct BoxLanes
             }
     }
 
-    // The same over packed vertices, each also stored to out as it is read.
-    // The store of four floats spills into the next vertex of out, which its
-    // own store (or the caller, after the last group) writes over.
-    void AddGroupsCopying(const uint8_t* base, uint8_t* out, uint32_t v, uint32_t end)
-    {
-        for (; v < end; v += 4)
-            for (int k = 0; k < 4; ++k)
-            {
-                const size_t at = sizeof(Vector3f) * (v + uint32_t(k));
-                const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + at));
-                _mm_storeu_ps(reinterpret_cast<float*>(out + at), p);
-                low[k] = _mm_min_ps(p, low[k]);
-                high[k] = _mm_max_ps(p, high[k]);
-            }
-    }
-
     // The vertices v to last after the groups, and the box of all.
     MinMaxAABB Finish(const PositionView& positions, uint32_t v, uint32_t last)
     {
@@ -259,6 +243,58 @@ MinMaxAABB BoxOfVertices(const PositionView& positions, uint32_t first, uint32_t
 #endif
 }
 
+#if defined(__SSE2__)
+// Count packed positions copied, and their box, stored from the registers
+// the box reads. Four vertices are three registers, x0 y0 z0 x1 | y1 z1 x2 y2
+// | z2 x3 y3 z3: each lane holds one component throughout, so three lows and
+// three highs take the box with no shuffling, and the lanes are joined per
+// component at the end.
+MinMaxAABB CopyPackedPositionsWithBox(uint8_t* to, const uint8_t* from, uint32_t count)
+{
+    __m128 low[3], high[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        low[k] = _mm_set1_ps(INFINITY);
+        high[k] = _mm_set1_ps(-INFINITY);
+    }
+    const uint32_t groups = count / 4;
+    constexpr size_t kGroup = 4 * sizeof(Vector3f);
+    for (uint32_t g = 0; g < groups; ++g)
+        for (int k = 0; k < 3; ++k)
+        {
+            const size_t at = kGroup * g + 16 * size_t(k);
+            const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(from + at));
+            _mm_storeu_ps(reinterpret_cast<float*>(to + at), p);
+            // minps keeps its second operand when either is NaN: a NaN component keeps the box's.
+            low[k] = _mm_min_ps(p, low[k]);
+            high[k] = _mm_max_ps(p, high[k]);
+        }
+    const size_t done = kGroup * groups;
+    std::memcpy(to + done, from + done, sizeof(Vector3f) * (count - 4 * groups));
+    float lows[12], highs[12];
+    for (int k = 0; k < 3; ++k)
+    {
+        _mm_storeu_ps(lows + 4 * k, low[k]);
+        _mm_storeu_ps(highs + 4 * k, high[k]);
+    }
+    MinMaxAABB box;
+    for (int i = 0; i < 12; ++i)
+    {
+        float& boxLow = (&box.m_Min.x)[i % 3];
+        float& boxHigh = (&box.m_Max.x)[i % 3];
+        boxLow = lows[i] < boxLow ? lows[i] : boxLow;
+        boxHigh = highs[i] > boxHigh ? highs[i] : boxHigh;
+    }
+    for (uint32_t v = 4 * groups; v < count; ++v)
+    {
+        Vector3f p;
+        std::memcpy(&p, from + sizeof(Vector3f) * v, sizeof(Vector3f));
+        Extend(box, p);
+    }
+    return box;
+}
+#endif
+
 // Count (at least one) positions copied into a strided channel, and their
 // box: the same box, bit for bit, as BoxOfVertices over the copy. The copy
 // goes a run at a time and each run is measured while it is still in the
@@ -268,14 +304,7 @@ MinMaxAABB CopyPositionsWithBox(uint8_t* to, size_t toStride, const Vector3f* fr
     const PositionView source{reinterpret_cast<const uint8_t*>(from), sizeof(Vector3f), count};
 #if defined(__SSE2__)
     if (toStride == sizeof(Vector3f))
-    {
-        // Packed positions are stored from the registers the box reads.
-        BoxLanes lanes;
-        const uint32_t groupsEnd = GroupsEnd(0, count - 1);
-        lanes.AddGroupsCopying(source.base, to, 0, groupsEnd);
-        std::memcpy(to + sizeof(Vector3f) * groupsEnd, source.base + sizeof(Vector3f) * groupsEnd, sizeof(Vector3f) * (count - groupsEnd));
-        return lanes.Finish(source, groupsEnd, count - 1);
-    }
+        return CopyPackedPositionsWithBox(to, source.base, count);
     constexpr uint32_t kRun = 1024;
     static_assert(kRun % 4 == 0, "runs keep the vertices in their boxes");
     BoxLanes lanes;
@@ -569,8 +598,39 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
             LayOutStagingBlock(channel, format);
         const VertexData& staging = m_Staged.block;
         const ChannelInfo& slot = staging.GetChannel(channel);
-        if (staging.GetDataPtr() != nullptr && staging.HasChannel(channel) && slot.format == format.format &&
-            slot.dimension == format.dimension && staging.GetVertexCount() == count)
+        const bool hasSlot = staging.GetDataPtr() != nullptr && staging.HasChannel(channel) && slot.format == format.format &&
+                             slot.dimension == format.dimension && staging.GetVertexCount() == count;
+        const uint32_t pending = m_Staged.pending & ~bit;
+        if (hasSlot && !laidOut && (m_Staged.inBlock & bit) == 0 && pending != 0)
+        {
+            // The channel held back and this one go into the block in one walk.
+            const int held = std::countr_zero(pending);
+            const StridedChannelPointer heldSlot = staging.GetChannelPointer(held, 0);
+            const StridedChannelPointer p = staging.GetChannelPointer(channel, 0);
+            const uint32_t heldElement = GetChannelFormatSize(m_Staged.formats[held].format) * m_Staged.formats[held].dimension;
+            if (heldSlot.stride == p.stride)
+                CopyTwoStridedChannels(static_cast<uint8_t*>(heldSlot.pointer), static_cast<uint8_t*>(p.pointer), p.stride, m_Staged.bytes[held],
+                                       heldElement, heldElement, static_cast<const uint8_t*>(values), element, count);
+            else
+            {
+                CopyStridedElements(static_cast<uint8_t*>(heldSlot.pointer), heldSlot.stride, m_Staged.bytes[held], heldElement, heldElement, count);
+                CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
+            }
+            for (int c : {held, channel})
+                if (m_Staged.bytes[c] != nullptr)
+                {
+                    FreeMemory(m_Staged.bytes[c], kMemVertexData);
+                    m_Staged.bytes[c] = nullptr;
+                    m_Staged.sizes[c] = 0;
+                }
+            m_Staged.pending = 0;
+            m_Staged.mask |= bit;
+            m_Staged.inBlock |= bit | pending;
+            m_Staged.formats[channel] = format;
+            SetChannelsDirty(bit, false);
+            return true;
+        }
+        if (hasSlot && (laidOut || (m_Staged.inBlock & bit) != 0))
         {
             if (m_Staged.bytes[channel] != nullptr)
             {
@@ -614,6 +674,8 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
             m_Staged.sizes[channel] = size;
         }
         std::memcpy(m_Staged.bytes[channel], values, size);
+        // Held back for the next channel to take into the block with it.
+        m_Staged.pending = hasSlot ? bit : m_Staged.pending & ~bit;
         m_Staged.mask |= bit;
         m_Staged.formats[channel] = format;
         SetChannelsDirty(bit, false);
@@ -639,6 +701,7 @@ void Mesh::DropStagedChannels(uint32_t channels)
         }
     m_Staged.mask &= ~channels;
     m_Staged.inBlock &= ~channels;
+    m_Staged.pending &= ~channels;
     if (m_Staged.mask == 0)
     {
         m_Staged.copiedIntoBlock = 0;
@@ -673,7 +736,7 @@ bool Mesh::JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelF
     VertexData& staging = m_Staged.block;
     const uint32_t present = vertices.GetChannelMask();
     const uint32_t channels = present | staged;
-    if (relaid == 0 || staged != m_Staged.inBlock || staging.GetDataPtr() == nullptr || vertices.GetDataPtr() == nullptr ||
+    if (relaid == 0 || staged != (m_Staged.inBlock | m_Staged.pending) || staging.GetDataPtr() == nullptr || vertices.GetDataPtr() == nullptr ||
         staging.GetChannelMask() != channels || staging.GetVertexCount() != vertices.GetVertexCount())
         return false;
     const VertexStreamLayout layout = ChooseStreamLayout();
@@ -693,6 +756,13 @@ bool Mesh::JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelF
         const ChannelInfo& info = vertices.GetChannel(c);
         CopyStridedElements(static_cast<uint8_t*>(to.pointer), to.stride, static_cast<const uint8_t*>(from.pointer), from.stride,
                             GetChannelFormatSize(info.format) * info.dimension, vertices.GetVertexCount());
+    }
+    if (m_Staged.pending != 0)
+    {
+        const int held = std::countr_zero(m_Staged.pending);
+        const StridedChannelPointer to = staging.GetChannelPointer(held, 0);
+        const uint32_t element = GetChannelFormatSize(formats[held].format) * formats[held].dimension;
+        CopyStridedElements(static_cast<uint8_t*>(to.pointer), to.stride, m_Staged.bytes[held], element, element, vertices.GetVertexCount());
     }
     vertices.Swap(staging);
     if ((relaid & present & kShaderChannelMaskColor) != 0 && formats[kVertexChannelColor].format != kChannelFormatColor)

@@ -251,20 +251,34 @@ void CopyElementPairs(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint
         std::memcpy(dstB, srcB, B);
     }
 }
+
+// The pair copy for the usual element sizes of the second channel; false for others.
+template<uint32_t A>
+bool CopyElementPairsOf(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, const uint8_t* srcB,
+                        uint32_t sizeB, uint32_t count)
+{
+    switch (sizeB)
+    {
+        case 4: CopyElementPairs<A, 4>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return true;
+        case 8: CopyElementPairs<A, 8>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return true;
+        case 12: CopyElementPairs<A, 12>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return true;
+        case 16: CopyElementPairs<A, 16>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return true;
+        default: return false;
+    }
+}
 } // namespace
 
 void CopyTwoStridedChannels(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, uint32_t sizeA,
                             const uint8_t* srcB, uint32_t sizeB, uint32_t count)
 {
-    if (sizeA == 12)
-        switch (sizeB)
-        {
-            case 4: CopyElementPairs<12, 4>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
-            case 8: CopyElementPairs<12, 8>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
-            case 12: CopyElementPairs<12, 12>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
-            case 16: CopyElementPairs<12, 16>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
-            default: break;
-        }
+    switch (sizeA)
+    {
+        case 4: if (CopyElementPairsOf<4>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, sizeB, count)) return; break;
+        case 8: if (CopyElementPairsOf<8>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, sizeB, count)) return; break;
+        case 12: if (CopyElementPairsOf<12>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, sizeB, count)) return; break;
+        case 16: if (CopyElementPairsOf<16>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, sizeB, count)) return; break;
+        default: break;
+    }
     // Other sizes a few dozen vertices at a time, each run written by both
     // while it is still in the nearest cache.
     constexpr uint32_t kRun = 64;

@@ -300,6 +300,82 @@ TEST(Mesh, ChannelsWrittenWholeJoinTheBlockBeforeAnyoneSeesThem)
     EXPECT_EQ(4u * 24u, scope.Device().buffers[buffers.streams[0].buffer].bytes.size());
 }
 
+// A channel held back until the next one is written keeps its last write,
+// whatever follows it: another write of itself, the same channel in another
+// format, its removal, a channel of its own, a reader.
+TEST(Mesh, AChannelHeldForTheNextOneKeepsItsLastWrite)
+{
+    const uint32_t n = 5;
+    std::vector<Vector3f> normals;
+    std::vector<ColorRGBA32> colors, otherColors;
+    std::vector<ColorRGBAf> floatColors;
+    std::vector<float> uvs, tangents;
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        normals.push_back(Vector3f(float(v), 1, 2));
+        colors.push_back(ColorRGBA32(uint8_t(v), 10, 20, 30));
+        otherColors.push_back(ColorRGBA32(40, uint8_t(v), 50, 60));
+        floatColors.push_back(ColorRGBAf(0.25f, float(v), 0.5f, 1));
+        for (float f : {100.0f + v, 200.0f + v, 300.0f + v, 400.0f + v})
+            tangents.push_back(f);
+        uvs.push_back(float(v));
+        uvs.push_back(-float(v));
+    }
+    enum Colors
+    {
+        kNone,
+        kFirst,
+        kOther,
+        kFloat
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Mesh&)> writes;
+        Colors colors;
+        bool hasUVs;
+    };
+    const Vector4f* tangentArray = reinterpret_cast<const Vector4f*>(tangents.data());
+    const std::vector<Case> cases = {
+        {"written twice", [&](Mesh& m) { m.SetColors32(colors.data(), n); m.SetColors32(otherColors.data(), n); m.SetUVs(0, uvs.data(), 2, n); },
+         kOther, true},
+        {"then as floats", [&](Mesh& m) { m.SetColors32(colors.data(), n); m.SetColors(floatColors.data(), n); m.SetUVs(0, uvs.data(), 2, n); },
+         kFloat, true},
+        {"then removed", [&](Mesh& m) { m.SetColors32(colors.data(), n); m.SetColors32(nullptr, 0); m.SetUVs(0, uvs.data(), 2, n); }, kNone,
+         true},
+        {"then a channel of its own", [&](Mesh& m) { m.SetColors32(colors.data(), n); m.SetTangents(tangentArray, n); m.SetUVs(0, uvs.data(), 2, n); },
+         kFirst, true},
+        {"then read", [&](Mesh& m) { m.SetColors32(colors.data(), n); (void)m.GetVertexData(); m.SetUVs(0, uvs.data(), 2, n); }, kFirst, true},
+        {"last written", [&](Mesh& m) { m.SetColors32(colors.data(), n); }, kFirst, false},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedMesh mesh;
+        FillMesh(*mesh, n, {0, 1, 2});
+        mesh->SetNormals(normals.data(), n);
+        c.writes(*mesh);
+        EXPECT_EQ(c.colors != kNone, mesh->GetVertexData().HasChannel(kVertexChannelColor)) << c.name;
+        if (c.colors == kFloat)
+        {
+            std::vector<float> read(n * 4);
+            mesh->ExtractChannel(kVertexChannelColor, 4, read.data());
+            EXPECT_EQ(std::vector<float>(&floatColors[0].r, &floatColors[0].r + n * 4), read) << c.name;
+        }
+        else if (c.colors != kNone)
+        {
+            std::vector<ColorRGBA32> read(n);
+            mesh->ExtractColors32(read.data());
+            EXPECT_EQ(c.colors == kFirst ? colors : otherColors, read) << c.name;
+        }
+        std::vector<float> read(n * 3);
+        mesh->ExtractChannel(kVertexChannelNormal, 3, read.data());
+        EXPECT_EQ(std::vector<float>(&normals[0].x, &normals[0].x + n * 3), read) << c.name;
+        read.assign(n * 2, 9.0f);
+        mesh->ExtractChannel(kVertexChannelTexCoord0, 2, read.data());
+        EXPECT_EQ(c.hasUVs ? uvs : std::vector<float>(n * 2, 0.0f), read) << c.name;
+    }
+}
+
 // A mesh given positions alone: whoever looks first sees them in their own
 // 12-byte vertices, with the values written and the bounds they give.
 TEST(Mesh, PositionsOfANewMeshAreSeenAloneBeforeOtherChannels)
@@ -560,7 +636,7 @@ TEST(Mesh, BoundsOfLargeInterleavedMeshesMatchAPlainWalk)
 // vertex, the sub-mesh's; positions changed in place afterwards are seen.
 TEST(Mesh, BoundsTakenWhileCopyingPositionsFollowLaterChanges)
 {
-    for (uint32_t count : {1u, 4u, 5u, 1024u, 1025u, 2051u})
+    for (uint32_t count : {1u, 2u, 3u, 4u, 5u, 6u, 1024u, 1025u, 2051u})
     {
         std::vector<Vector3f> positions(count);
         for (uint32_t v = 0; v < count; ++v)
