@@ -646,10 +646,10 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
             const ChannelInfo& position = block.GetChannel(kVertexChannelPosition);
             if (laidOut && positions.pointer != nullptr && positionSlot.pointer != nullptr && positionSlot.stride == p.stride)
             {
-                CopyTwoStridedChannels(static_cast<uint8_t*>(positionSlot.pointer), static_cast<uint8_t*>(p.pointer), p.stride,
-                                       static_cast<const uint8_t*>(positions.pointer), positions.stride,
-                                       GetChannelFormatSize(position.format) * position.dimension, static_cast<const uint8_t*>(values),
-                                       element, count);
+                CopyTwoStridedChannelsIntoUnwritten(static_cast<uint8_t*>(positionSlot.pointer), static_cast<uint8_t*>(p.pointer), p.stride,
+                                                    static_cast<const uint8_t*>(positions.pointer), positions.stride,
+                                                    GetChannelFormatSize(position.format) * position.dimension,
+                                                    static_cast<const uint8_t*>(values), element, count);
                 m_Staged.copiedIntoBlock = kShaderChannelMaskPosition;
             }
             else

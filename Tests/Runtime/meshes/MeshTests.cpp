@@ -188,63 +188,65 @@ TEST(Mesh, ChannelsSetOneAfterAnotherKeepEachOther)
     const std::vector<std::vector<int>> orders = {{1, 2, 3}, {3, 1, 2}, {7, 2, 1, 3}, {2, 7, 4, 3}, {1}, {3, 1}};
     for (const std::vector<int>& order : orders)
     {
-        ScopedMesh mesh;
-        const uint32_t n = 5;
-        std::vector<Vector3f> positions, normals;
-        std::vector<ColorRGBA32> colors;
-        std::vector<float> uvs, tangents;
-        for (uint32_t v = 0; v < n; ++v)
+        for (const uint32_t n : {5u, 9u})
         {
-            positions.push_back(Vector3f(float(v), 10.0f + v, 20.0f + v));
-            normals.push_back(Vector3f(30.0f + v, 40.0f + v, 50.0f + v));
-            colors.push_back(ColorRGBA32(uint8_t(v), uint8_t(v + 1), uint8_t(v + 2), uint8_t(v + 3)));
-            for (float f : {60.0f + v, 70.0f + v, 80.0f + v, 90.0f + v})
-                tangents.push_back(f);
-        }
-        for (uint32_t v = 0; v < n * 2; ++v)
-            uvs.push_back(100.0f + v);
-        ASSERT_TRUE(mesh->SetVertices(positions.data(), n));
-        for (int channel : order)
-        {
-            if (channel == kVertexChannelNormal)
-                mesh->SetNormals(normals.data(), n);
-            else if (channel == kVertexChannelColor)
-                mesh->SetColors32(colors.data(), n);
-            else if (channel == kVertexChannelTangent)
-                mesh->SetTangents(reinterpret_cast<const Vector4f*>(tangents.data()), n);
-            else
-                mesh->SetUVs(channel - kVertexChannelTexCoord0, uvs.data(), 2, n);
-        }
-        const std::string name = ::testing::PrintToString(order);
-        std::vector<Vector3f> readPositions(n);
-        mesh->ExtractVertices(readPositions.data());
-        EXPECT_EQ(positions, readPositions) << name;
-        std::vector<float> read(n * 4);
-        for (int channel : order)
-        {
-            if (channel == kVertexChannelColor)
+            ScopedMesh mesh;
+            std::vector<Vector3f> positions, normals;
+            std::vector<ColorRGBA32> colors;
+            std::vector<float> uvs, tangents;
+            for (uint32_t v = 0; v < n; ++v)
             {
-                std::vector<ColorRGBA32> readColors(n);
-                mesh->ExtractColors32(readColors.data());
-                EXPECT_EQ(colors, readColors) << name;
-                continue;
+                positions.push_back(Vector3f(float(v), 10.0f + v, 20.0f + v));
+                normals.push_back(Vector3f(30.0f + v, 40.0f + v, 50.0f + v));
+                colors.push_back(ColorRGBA32(uint8_t(v), uint8_t(v + 1), uint8_t(v + 2), uint8_t(v + 3)));
+                for (float f : {60.0f + v, 70.0f + v, 80.0f + v, 90.0f + v})
+                    tangents.push_back(f);
             }
-            const int dimension = channel == kVertexChannelNormal ? 3 : channel == kVertexChannelTangent ? 4 : 2;
-            mesh->ExtractChannel(channel, dimension, read.data());
-            const float* expected = channel == kVertexChannelNormal ? &normals[0].x : channel == kVertexChannelTangent ? tangents.data() : uvs.data();
-            EXPECT_EQ(std::vector<float>(expected, expected + n * dimension), std::vector<float>(read.begin(), read.begin() + n * dimension))
-                << name << " channel " << channel;
-        }
-        // Offsets run in channel order with no gaps.
-        const VertexData& data = mesh->GetVertexData();
-        uint32_t offset = 0;
-        for (int c = 0; c < kShaderChannelCount; ++c)
-            if (data.HasChannel(c))
+            for (uint32_t v = 0; v < n * 2; ++v)
+                uvs.push_back(100.0f + v);
+            ASSERT_TRUE(mesh->SetVertices(positions.data(), n));
+            for (int channel : order)
             {
-                EXPECT_EQ(offset, data.GetChannel(c).offset) << name << " channel " << c;
-                offset += GetChannelFormatSize(data.GetChannel(c).format) * data.GetChannel(c).dimension;
+                if (channel == kVertexChannelNormal)
+                    mesh->SetNormals(normals.data(), n);
+                else if (channel == kVertexChannelColor)
+                    mesh->SetColors32(colors.data(), n);
+                else if (channel == kVertexChannelTangent)
+                    mesh->SetTangents(reinterpret_cast<const Vector4f*>(tangents.data()), n);
+                else
+                    mesh->SetUVs(channel - kVertexChannelTexCoord0, uvs.data(), 2, n);
             }
-        EXPECT_EQ(offset, data.GetStream(0).stride) << name;
+            const std::string name = ::testing::PrintToString(order) + " " + std::to_string(n);
+            std::vector<Vector3f> readPositions(n);
+            mesh->ExtractVertices(readPositions.data());
+            EXPECT_EQ(positions, readPositions) << name;
+            std::vector<float> read(n * 4);
+            for (int channel : order)
+            {
+                if (channel == kVertexChannelColor)
+                {
+                    std::vector<ColorRGBA32> readColors(n);
+                    mesh->ExtractColors32(readColors.data());
+                    EXPECT_EQ(colors, readColors) << name;
+                    continue;
+                }
+                const int dimension = channel == kVertexChannelNormal ? 3 : channel == kVertexChannelTangent ? 4 : 2;
+                mesh->ExtractChannel(channel, dimension, read.data());
+                const float* expected = channel == kVertexChannelNormal ? &normals[0].x : channel == kVertexChannelTangent ? tangents.data() : uvs.data();
+                EXPECT_EQ(std::vector<float>(expected, expected + n * dimension), std::vector<float>(read.begin(), read.begin() + n * dimension))
+                    << name << " channel " << channel;
+            }
+            // Offsets run in channel order with no gaps.
+            const VertexData& data = mesh->GetVertexData();
+            uint32_t offset = 0;
+            for (int c = 0; c < kShaderChannelCount; ++c)
+                if (data.HasChannel(c))
+                {
+                    EXPECT_EQ(offset, data.GetChannel(c).offset) << name << " channel " << c;
+                    offset += GetChannelFormatSize(data.GetChannel(c).format) * data.GetChannel(c).dimension;
+                }
+            EXPECT_EQ(offset, data.GetStream(0).stride) << name;
+        }
     }
 }
 
