@@ -232,7 +232,9 @@ TEST(Mesh, ChannelsSetOneAfterAnotherKeepEachOther)
                 }
                 const int dimension = channel == kVertexChannelNormal ? 3 : channel == kVertexChannelTangent ? 4 : 2;
                 mesh->ExtractChannel(channel, dimension, read.data());
-                const float* expected = channel == kVertexChannelNormal ? &normals[0].x : channel == kVertexChannelTangent ? tangents.data() : uvs.data();
+                const float* expected = channel == kVertexChannelNormal    ? &normals[0].x
+                                        : channel == kVertexChannelTangent ? tangents.data()
+                                                                           : uvs.data();
                 EXPECT_EQ(std::vector<float>(expected, expected + n * dimension), std::vector<float>(read.begin(), read.begin() + n * dimension))
                     << name << " channel " << channel;
             }
@@ -345,7 +347,12 @@ TEST(Mesh, AChannelHeldForTheNextOneKeepsItsLastWrite)
          kFloat, true},
         {"then removed", [&](Mesh& m) { m.SetColors32(colors.data(), n); m.SetColors32(nullptr, 0); m.SetUVs(0, uvs.data(), 2, n); }, kNone,
          true},
-        {"then a channel of its own", [&](Mesh& m) { m.SetColors32(colors.data(), n); m.SetTangents(tangentArray, n); m.SetUVs(0, uvs.data(), 2, n); },
+        {"then a channel of its own",
+         [&](Mesh& m) {
+             m.SetColors32(colors.data(), n);
+             m.SetTangents(tangentArray, n);
+             m.SetUVs(0, uvs.data(), 2, n);
+         },
          kFirst, true},
         {"then read", [&](Mesh& m) { m.SetColors32(colors.data(), n); (void)m.GetVertexData(); m.SetUVs(0, uvs.data(), 2, n); }, kFirst, true},
         {"last written", [&](Mesh& m) { m.SetColors32(colors.data(), n); }, kFirst, false},
