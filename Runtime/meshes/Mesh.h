@@ -398,6 +398,8 @@ private:
     bool JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelFormat* formats);
     void JoinStagedChannelsNow();
     void DropStagedChannels(uint32_t channels);
+    // Frees the staged arrays of the channels, leaving what is staged as is.
+    void DropStagedBytes(uint32_t channels);
     // The private copy of the shared data, staged channels left staged.
     void UnshareKeepingStaged();
     // Appends the triangles of one sub-mesh, logging what cannot give any.

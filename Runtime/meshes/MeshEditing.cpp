@@ -296,9 +296,9 @@ MinMaxAABB CopyPackedPositionsWithBox(uint8_t* to, const uint8_t* from, uint32_t
 #endif
 
 // Count (at least one) positions copied into a strided channel, and their
-// box: the same box, bit for bit, as BoxOfVertices over the copy. The copy
-// goes a run at a time and each run is measured while it is still in the
-// nearest cache.
+// box: the same box as BoxOfVertices over the copy (bit for bit but for the
+// sign of a zero corner, when packed). A strided copy goes a run at a time
+// and each run is measured while it is still in the nearest cache.
 MinMaxAABB CopyPositionsWithBox(uint8_t* to, size_t toStride, const Vector3f* from, uint32_t count)
 {
     const PositionView source{reinterpret_cast<const uint8_t*>(from), sizeof(Vector3f), count};
@@ -616,13 +616,7 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
                 CopyStridedElements(static_cast<uint8_t*>(heldSlot.pointer), heldSlot.stride, m_Staged.bytes[held], heldElement, heldElement, count);
                 CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
             }
-            for (int c : {held, channel})
-                if (m_Staged.bytes[c] != nullptr)
-                {
-                    FreeMemory(m_Staged.bytes[c], kMemVertexData);
-                    m_Staged.bytes[c] = nullptr;
-                    m_Staged.sizes[c] = 0;
-                }
+            DropStagedBytes(pending | bit);
             m_Staged.pending = 0;
             m_Staged.mask |= bit;
             m_Staged.inBlock |= bit | pending;
@@ -632,12 +626,7 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
         }
         if (hasSlot && (laidOut || (m_Staged.inBlock & bit) != 0))
         {
-            if (m_Staged.bytes[channel] != nullptr)
-            {
-                FreeMemory(m_Staged.bytes[channel], kMemVertexData);
-                m_Staged.bytes[channel] = nullptr;
-                m_Staged.sizes[channel] = 0;
-            }
+            DropStagedBytes(bit);
             const StridedChannelPointer p = staging.GetChannelPointer(channel, 0);
             // The block just laid out takes the positions in the same walk,
             // so the join does not pass over it once more for them.
@@ -690,7 +679,7 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
     return true;
 }
 
-void Mesh::DropStagedChannels(uint32_t channels)
+void Mesh::DropStagedBytes(uint32_t channels)
 {
     for (int c = 0; c < kShaderChannelCount; ++c)
         if ((channels & (1u << c)) != 0 && m_Staged.bytes[c] != nullptr)
@@ -699,6 +688,11 @@ void Mesh::DropStagedChannels(uint32_t channels)
             m_Staged.bytes[c] = nullptr;
             m_Staged.sizes[c] = 0;
         }
+}
+
+void Mesh::DropStagedChannels(uint32_t channels)
+{
+    DropStagedBytes(channels);
     m_Staged.mask &= ~channels;
     m_Staged.inBlock &= ~channels;
     m_Staged.pending &= ~channels;
