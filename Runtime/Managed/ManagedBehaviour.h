@@ -193,6 +193,9 @@ private:
     // m_Script was read but not bound yet.
     bool m_ScriptPending;
     bool m_UseGUILayout;
+    // m_Methods is set and the class is not a state-machine behaviour (which
+    // the animation module drives): one test per update call.
+    bool m_CalledByPasses;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -159,13 +160,24 @@ TEST_F(ScriptComponentTest, AnAwakeThatThrowsDisablesTheBehaviourWithoutOnEnable
 TEST_F(ScriptComponentTest, AnExceptionInOneUpdateDoesNotStopTheOthersOfItsOrder)
 {
     LogCapture log;
-    AddScript("First", "UpdateThrows");
+    ManagedBehaviour& thrower = AddScript("First", "UpdateThrows");
     AddScript("Second", "Recorder");
     RunDelayedCalls();
     Recorder::s_Log.clear();
+    static std::vector<LogEntry> s_Entries;
+    s_Entries.clear();
+    const LogEntryObserver previous = SetLogEntryObserver([](const LogEntry& entry) { s_Entries.push_back(entry); });
     GetBehaviourManager().Update();
+    SetLogEntryObserver(previous);
     EXPECT_EQ(Recorder::s_Log, "Update! Update ");
-    EXPECT_EQ(log.Count("update failed"), 1u);
+    // Logged for the throwing behaviour, its trace ending where the pass
+    // called the script in.
+    ASSERT_EQ(s_Entries.size(), 1u);
+    EXPECT_NE(s_Entries[0].message.find("update failed"), std::string::npos);
+    EXPECT_EQ(s_Entries[0].instanceID, thrower.GetInstanceID());
+    const std::string& trace = s_Entries[0].strippedStackTrace;
+    EXPECT_EQ(trace.rfind("UpdateThrows:Update()", 0), 0u) << trace;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
 }
 
 TEST_F(ScriptComponentTest, DestroyingTheGameObjectDisablesThenDestroysTheScriptAndLeavesTheLists)
