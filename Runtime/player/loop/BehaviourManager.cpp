@@ -101,7 +101,10 @@ void BaseBehaviourManager::CommonUpdate(Operation operation)
             // Unlinking the node just read the next one: start loading its
             // owner while this one runs.
             if (!remaining.IsEmpty())
+            {
                 __builtin_prefetch(remaining.Front()->GetOwner());
+                __builtin_prefetch(remaining.Second());
+            }
             if (Behaviour* behaviour = node->GetOwner())
                 operation(*behaviour);
         }

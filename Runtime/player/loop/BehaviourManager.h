@@ -47,6 +47,8 @@ public:
 
     bool IsEmpty() const { return !m_Head.IsInList(); }
     BehaviourListNode* Front() { return m_Head.m_Next; }
+    // The node after the front one; the head when there is none.
+    BehaviourListNode* Second() { return m_Head.m_Next->m_Next; }
     bool Contains(const BehaviourListNode& node) const { return node.m_List == this; }
     void PushBack(BehaviourListNode& node);
     // Moves every node of other to the end of this list, keeping their order.
