@@ -48,8 +48,8 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 } // namespace
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Cache(nullptr), m_Methods(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false),
-      m_UseGUILayout(true), m_CalledByPasses(false), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_Class(nullptr), m_RenderObjectNode(this), m_GUINode(this),
+    : Behaviour(label, mode), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false), m_UseGUILayout(true),
+      m_CalledByPasses(false), m_UpdateNode(this), m_Methods(nullptr), m_Cache(nullptr), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_Class(nullptr), m_RenderObjectNode(this), m_GUINode(this),
       m_GUILayoutValue(1), m_CoroutineHead(nullptr)
 {
 }
