@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -178,6 +179,20 @@ TEST_F(ScriptComponentTest, AnExceptionInOneUpdateDoesNotStopTheOthersOfItsOrder
     const std::string& trace = s_Entries[0].strippedStackTrace;
     EXPECT_EQ(trace.rfind("UpdateThrows:Update()", 0), 0u) << trace;
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
+}
+
+TEST_F(ScriptComponentTest, AnUpdatePassOnAThreadNotAttachedToTheRuntimeCallsNoScript)
+{
+    AddScript("Walker", "Recorder");
+    RunDelayedCalls();
+    Recorder::s_Log.clear();
+    LogCapture log;
+    std::thread([] { GetBehaviourManager().Update(); }).join();
+    EXPECT_EQ(Recorder::s_Log, "");
+    EXPECT_EQ(log.Count("Managed method Recorder.Update was called on a thread that is not attached to the managed runtime; the call is skipped."), 1u);
+    // Back on the main thread the script runs again.
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Recorder::s_Log, "Update ");
 }
 
 TEST_F(ScriptComponentTest, DestroyingTheGameObjectDisablesThenDestroysTheScriptAndLeavesTheLists)
