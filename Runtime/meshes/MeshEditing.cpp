@@ -19,6 +19,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define NORVA_MESH_INDICES_AVX2 1
+#endif
 
 namespace
 {
@@ -136,10 +140,72 @@ void FindIndexRange<uint16_t>(const uint16_t* indices, uint32_t count, uint32_t&
     largest = uint16_t(high) ^ 0x8000u;
 }
 
+#if defined(NORVA_MESH_INDICES_AVX2)
+// Checked once: the walk below is entered only where the CPU has AVX2.
+bool CanNarrowIndicesWithAVX2()
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+// NarrowIndices sixteen indices at a time. AVX2 packs 32-bit lanes into
+// 16-bit ones and compares them unsigned in single instructions, which SSE2
+// does with several: the walk then runs at the speed of the plain copy. An
+// index that does not fit packs saturated; its high bits are gathered apart.
+__attribute__((target("avx2"))) uint32_t NarrowIndicesAVX2(const uint32_t* wide, uint32_t count, uint16_t* out, uint32_t& smallest,
+                                                            uint32_t& largest)
+{
+    __m256i lows = _mm256_set1_epi16(-1), highs = _mm256_setzero_si256(), wideBits = _mm256_setzero_si256();
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + i + 8));
+        wideBits = _mm256_or_si256(wideBits, _mm256_or_si256(a, b));
+        // The pack works within each 128-bit half: the quarters are put back in order.
+        const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        lows = _mm256_min_epu16(lows, narrow);
+        highs = _mm256_max_epu16(highs, narrow);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), narrow);
+    }
+    alignas(32) uint16_t laneLows[16], laneHighs[16];
+    alignas(32) uint32_t laneBits[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneLows), lows);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneHighs), highs);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneBits), wideBits);
+    uint32_t low = 0xFFFFu, high = 0, bits = 0;
+    for (int k = 0; k < 16; ++k)
+    {
+        low = laneLows[k] < low ? laneLows[k] : low;
+        high = laneHighs[k] > high ? laneHighs[k] : high;
+    }
+    for (int k = 0; k < 8; ++k)
+        bits |= laneBits[k];
+    for (; i < count; ++i)
+    {
+        const uint16_t index = uint16_t(wide[i]);
+        out[i] = index;
+        bits |= wide[i];
+        low = index < low ? index : low;
+        high = index > high ? index : high;
+    }
+    smallest = low;
+    largest = high;
+    return bits >> 16;
+}
+#endif
+
 // The 16-bit copy of 32-bit indices and its range, in one walk; returns the
 // high bits of the wide indices gathered (nonzero when one does not fit).
 uint32_t NarrowIndices(const uint32_t* wide, uint32_t count, uint16_t* out, uint32_t& smallest, uint32_t& largest)
 {
+#if defined(NORVA_MESH_INDICES_AVX2)
+    if (CanNarrowIndicesWithAVX2())
+        return NarrowIndicesAVX2(wide, count, out, smallest, largest);
+#endif
     uint32_t bits = 0;
     int16_t low = std::numeric_limits<int16_t>::max(), high = std::numeric_limits<int16_t>::min();
     for (uint32_t i = 0; i < count; ++i)

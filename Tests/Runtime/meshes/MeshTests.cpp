@@ -159,6 +159,33 @@ TEST(Mesh, EditingLimitsAndMessages)
     EXPECT_EQ(65535u, mesh->GetVertexCount());
 }
 
+// Long lists of 32-bit indices: one that does not fit in 16 bits is
+// refused wherever it lies, whatever its low bits, and the mesh keeps its
+// triangles; a list that fits keeps every index and gives its range.
+TEST(Mesh, WideIndicesThatDoNotFitAreRefusedWhereverTheyLie)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 4, {0, 1, 2});
+    std::vector<uint32_t> fitting;
+    for (uint32_t i = 0; i < 51; ++i)
+        fitting.push_back(1 + (i * 7) % 3);
+    ASSERT_TRUE(mesh->SetTriangles(fitting.data(), uint32_t(fitting.size()), 0, true));
+    EXPECT_EQ(fitting, Triangles(*mesh));
+    EXPECT_EQ(1u, mesh->GetSubMesh(0).firstVertex);
+    EXPECT_EQ(3u, mesh->GetSubMesh(0).vertexCount);
+    for (uint32_t at : {0u, 17u, 31u, 50u})
+        for (uint32_t value : {0x10000u, 0x10002u, 0x80000000u, 0xFFFFFFFFu})
+        {
+            std::vector<uint32_t> indices = fitting;
+            indices[at] = value;
+            LogCapture log;
+            EXPECT_FALSE(mesh->SetTriangles(indices.data(), uint32_t(indices.size()), 0, true)) << at << " " << value;
+            EXPECT_EQ(1u, log.Count("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 51, VertexCount: 4"))
+                << at << " " << value;
+            EXPECT_EQ(fitting, Triangles(*mesh)) << at << " " << value;
+        }
+}
+
 TEST(Mesh, GrowingKeepsOtherChannelsWhiteAndZero)
 {
     ScopedMesh mesh;
