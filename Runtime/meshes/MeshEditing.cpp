@@ -21,7 +21,7 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define NORVA_MESH_INDICES_AVX2 1
+#define NORVA_MESH_AVX2 1
 #endif
 
 namespace
@@ -140,9 +140,9 @@ void FindIndexRange<uint16_t>(const uint16_t* indices, uint32_t count, uint32_t&
     largest = uint16_t(high) ^ 0x8000u;
 }
 
-#if defined(NORVA_MESH_INDICES_AVX2)
-// Checked once: the walk below is entered only where the CPU has AVX2.
-bool CanNarrowIndicesWithAVX2()
+#if defined(NORVA_MESH_AVX2)
+// Checked once: the AVX2 walks below are entered only where the CPU has it.
+bool HasAVX2()
 {
     static const bool avx2 = [] {
         __builtin_cpu_init();
@@ -202,8 +202,8 @@ __attribute__((target("avx2"))) uint32_t NarrowIndicesAVX2(const uint32_t* wide,
 // high bits of the wide indices gathered (nonzero when one does not fit).
 uint32_t NarrowIndices(const uint32_t* wide, uint32_t count, uint16_t* out, uint32_t& smallest, uint32_t& largest)
 {
-#if defined(NORVA_MESH_INDICES_AVX2)
-    if (CanNarrowIndicesWithAVX2())
+#if defined(NORVA_MESH_AVX2)
+    if (HasAVX2())
         return NarrowIndicesAVX2(wide, count, out, smallest, largest);
 #endif
     uint32_t bits = 0;
@@ -361,6 +361,56 @@ MinMaxAABB CopyPackedPositionsWithBox(uint8_t* to, const uint8_t* from, uint32_t
 }
 #endif
 
+#if defined(NORVA_MESH_AVX2)
+// CopyPackedPositionsWithBox eight vertices to three 256-bit registers
+// (each lane again holding one component throughout): half the
+// comparisons, which bound that walk.
+__attribute__((target("avx2"))) MinMaxAABB CopyPackedPositionsWithBoxAVX2(uint8_t* to, const uint8_t* from, uint32_t count)
+{
+    __m256 low[3], high[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        low[k] = _mm256_set1_ps(INFINITY);
+        high[k] = _mm256_set1_ps(-INFINITY);
+    }
+    const uint32_t groups = count / 8;
+    constexpr size_t kGroup = 8 * sizeof(Vector3f);
+    for (uint32_t g = 0; g < groups; ++g)
+        for (int k = 0; k < 3; ++k)
+        {
+            const size_t at = kGroup * g + 32 * size_t(k);
+            const __m256 p = _mm256_loadu_ps(reinterpret_cast<const float*>(from + at));
+            _mm256_storeu_ps(reinterpret_cast<float*>(to + at), p);
+            // As minps: a NaN component keeps the box's.
+            low[k] = _mm256_min_ps(p, low[k]);
+            high[k] = _mm256_max_ps(p, high[k]);
+        }
+    const size_t done = kGroup * groups;
+    std::memcpy(to + done, from + done, sizeof(Vector3f) * (count - 8 * groups));
+    float lows[24], highs[24];
+    for (int k = 0; k < 3; ++k)
+    {
+        _mm256_storeu_ps(lows + 8 * k, low[k]);
+        _mm256_storeu_ps(highs + 8 * k, high[k]);
+    }
+    MinMaxAABB box;
+    for (int i = 0; i < 24; ++i)
+    {
+        float& boxLow = (&box.m_Min.x)[i % 3];
+        float& boxHigh = (&box.m_Max.x)[i % 3];
+        boxLow = lows[i] < boxLow ? lows[i] : boxLow;
+        boxHigh = highs[i] > boxHigh ? highs[i] : boxHigh;
+    }
+    for (uint32_t v = 8 * groups; v < count; ++v)
+    {
+        Vector3f p;
+        std::memcpy(&p, from + sizeof(Vector3f) * v, sizeof(Vector3f));
+        Extend(box, p);
+    }
+    return box;
+}
+#endif
+
 // Count (at least one) positions copied into a strided channel, and their
 // box: the same box as BoxOfVertices over the copy (bit for bit but for the
 // sign of a zero corner, when packed). A strided copy goes a run at a time
@@ -370,7 +420,13 @@ MinMaxAABB CopyPositionsWithBox(uint8_t* to, size_t toStride, const Vector3f* fr
     const PositionView source{reinterpret_cast<const uint8_t*>(from), sizeof(Vector3f), count};
 #if defined(__SSE2__)
     if (toStride == sizeof(Vector3f))
+    {
+#if defined(NORVA_MESH_AVX2)
+        if (HasAVX2())
+            return CopyPackedPositionsWithBoxAVX2(to, source.base, count);
+#endif
         return CopyPackedPositionsWithBox(to, source.base, count);
+    }
     constexpr uint32_t kRun = 1024;
     static_assert(kRun % 4 == 0, "runs keep the vertices in their boxes");
     BoxLanes lanes;

@@ -672,7 +672,7 @@ TEST(Mesh, BoundsOfLargeInterleavedMeshesMatchAPlainWalk)
 // vertex, the sub-mesh's; positions changed in place afterwards are seen.
 TEST(Mesh, BoundsTakenWhileCopyingPositionsFollowLaterChanges)
 {
-    for (uint32_t count : {1u, 2u, 3u, 4u, 5u, 6u, 1024u, 1025u, 2051u})
+    for (uint32_t count : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 17u, 1024u, 1025u, 2051u})
     {
         std::vector<Vector3f> positions(count);
         for (uint32_t v = 0; v < count; ++v)
