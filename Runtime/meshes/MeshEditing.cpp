@@ -310,6 +310,30 @@ MinMaxAABB BoxOfVertices(const PositionView& positions, uint32_t first, uint32_t
 }
 
 #if defined(__SSE2__)
+// The end of a packed copy of count positions whose first ones went as
+// groups of lanes: the rest copied, and the box of the lanes' lows and
+// highs (lane i holding component i % 3 throughout) and of the rest.
+MinMaxAABB FinishPackedPositions(uint8_t* to, const uint8_t* from, uint32_t first, uint32_t count, const float* lows, const float* highs,
+                                 int lanes)
+{
+    std::memcpy(to + sizeof(Vector3f) * first, from + sizeof(Vector3f) * first, sizeof(Vector3f) * (count - first));
+    MinMaxAABB box;
+    for (int i = 0; i < lanes; ++i)
+    {
+        float& boxLow = (&box.m_Min.x)[i % 3];
+        float& boxHigh = (&box.m_Max.x)[i % 3];
+        boxLow = lows[i] < boxLow ? lows[i] : boxLow;
+        boxHigh = highs[i] > boxHigh ? highs[i] : boxHigh;
+    }
+    for (uint32_t v = first; v < count; ++v)
+    {
+        Vector3f p;
+        std::memcpy(&p, from + sizeof(Vector3f) * v, sizeof(Vector3f));
+        Extend(box, p);
+    }
+    return box;
+}
+
 // Count packed positions copied, and their box, stored from the registers
 // the box reads. Four vertices are three registers, x0 y0 z0 x1 | y1 z1 x2 y2
 // | z2 x3 y3 z3: each lane holds one component throughout, so three lows and
@@ -324,40 +348,23 @@ MinMaxAABB CopyPackedPositionsWithBox(uint8_t* to, const uint8_t* from, uint32_t
         high[k] = _mm_set1_ps(-INFINITY);
     }
     const uint32_t groups = count / 4;
-    constexpr size_t kGroup = 4 * sizeof(Vector3f);
     for (uint32_t g = 0; g < groups; ++g)
         for (int k = 0; k < 3; ++k)
         {
-            const size_t at = kGroup * g + 16 * size_t(k);
+            const size_t at = 4 * sizeof(Vector3f) * g + 16 * size_t(k);
             const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(from + at));
             _mm_storeu_ps(reinterpret_cast<float*>(to + at), p);
             // minps keeps its second operand when either is NaN: a NaN component keeps the box's.
             low[k] = _mm_min_ps(p, low[k]);
             high[k] = _mm_max_ps(p, high[k]);
         }
-    const size_t done = kGroup * groups;
-    std::memcpy(to + done, from + done, sizeof(Vector3f) * (count - 4 * groups));
     float lows[12], highs[12];
     for (int k = 0; k < 3; ++k)
     {
         _mm_storeu_ps(lows + 4 * k, low[k]);
         _mm_storeu_ps(highs + 4 * k, high[k]);
     }
-    MinMaxAABB box;
-    for (int i = 0; i < 12; ++i)
-    {
-        float& boxLow = (&box.m_Min.x)[i % 3];
-        float& boxHigh = (&box.m_Max.x)[i % 3];
-        boxLow = lows[i] < boxLow ? lows[i] : boxLow;
-        boxHigh = highs[i] > boxHigh ? highs[i] : boxHigh;
-    }
-    for (uint32_t v = 4 * groups; v < count; ++v)
-    {
-        Vector3f p;
-        std::memcpy(&p, from + sizeof(Vector3f) * v, sizeof(Vector3f));
-        Extend(box, p);
-    }
-    return box;
+    return FinishPackedPositions(to, from, 4 * groups, count, lows, highs, 12);
 }
 #endif
 
@@ -374,40 +381,23 @@ __attribute__((target("avx2"))) MinMaxAABB CopyPackedPositionsWithBoxAVX2(uint8_
         high[k] = _mm256_set1_ps(-INFINITY);
     }
     const uint32_t groups = count / 8;
-    constexpr size_t kGroup = 8 * sizeof(Vector3f);
     for (uint32_t g = 0; g < groups; ++g)
         for (int k = 0; k < 3; ++k)
         {
-            const size_t at = kGroup * g + 32 * size_t(k);
+            const size_t at = 8 * sizeof(Vector3f) * g + 32 * size_t(k);
             const __m256 p = _mm256_loadu_ps(reinterpret_cast<const float*>(from + at));
             _mm256_storeu_ps(reinterpret_cast<float*>(to + at), p);
             // As minps: a NaN component keeps the box's.
             low[k] = _mm256_min_ps(p, low[k]);
             high[k] = _mm256_max_ps(p, high[k]);
         }
-    const size_t done = kGroup * groups;
-    std::memcpy(to + done, from + done, sizeof(Vector3f) * (count - 8 * groups));
     float lows[24], highs[24];
     for (int k = 0; k < 3; ++k)
     {
         _mm256_storeu_ps(lows + 8 * k, low[k]);
         _mm256_storeu_ps(highs + 8 * k, high[k]);
     }
-    MinMaxAABB box;
-    for (int i = 0; i < 24; ++i)
-    {
-        float& boxLow = (&box.m_Min.x)[i % 3];
-        float& boxHigh = (&box.m_Max.x)[i % 3];
-        boxLow = lows[i] < boxLow ? lows[i] : boxLow;
-        boxHigh = highs[i] > boxHigh ? highs[i] : boxHigh;
-    }
-    for (uint32_t v = 8 * groups; v < count; ++v)
-    {
-        Vector3f p;
-        std::memcpy(&p, from + sizeof(Vector3f) * v, sizeof(Vector3f));
-        Extend(box, p);
-    }
-    return box;
+    return FinishPackedPositions(to, from, 8 * groups, count, lows, highs, 24);
 }
 #endif
 
