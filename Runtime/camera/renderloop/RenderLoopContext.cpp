@@ -143,6 +143,11 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     // still grow the lists).
     context.opaque.reserve(queue.GetNodeCount());
     context.transparent.reserve(queue.GetNodeCount());
+    // Consecutive nodes the batcher treats alike share a batch class; a new
+    // one starts wherever that changes, until the classes run out.
+    const RenderNode* previous = nullptr;
+    uint32_t classes = 0;
+    uint16_t batchClass = 0;
     for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
     {
         const RenderNode& node = queue.GetNodes()[i];
@@ -154,6 +159,9 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
             __builtin_prefetch(queue.GetNodes()[i + kNodePrefetchDistance / 2].materials);
         if (((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
             continue;
+        if (previous == nullptr || !NodesBatchAlike(node, *previous))
+            batchClass = classes < 0xFFFF ? uint16_t(++classes) : 0;
+        previous = &node;
         const uint32_t sortKey = GetNodeSortingWord(node);
         const uint32_t lightmapWord = GetNodeLightmapWord(node);
         const Vector3f centre = node.worldAABB.m_Center;
@@ -197,6 +205,7 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
             entry.staticBatchFirstSubMesh = node.data.staticBatchInfo.firstSubMesh;
             entry.staticBatchSubMeshCount = node.data.staticBatchInfo.subMeshCount;
             entry.sortTieBreak = node.sortTieBreak;
+            entry.batchClass = batchClass;
             if (renderQueue <= kLastOpaqueRenderQueue)
                 context.opaque.push_back(entry);
             else

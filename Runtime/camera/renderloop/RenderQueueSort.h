@@ -55,6 +55,13 @@ inline uint32_t GetNodeLightmapWord(const RenderNode& node)
 {
     return uint32_t(node.data.lightmapIndex) | (uint32_t(node.data.lightmapIndexDynamic) << 16);
 }
+// Whether the draw batcher treats two nodes alike: the same callbacks,
+// batching flags and property block, and both with or without a LOD fade.
+inline bool NodesBatchAlike(const RenderNode& a, const RenderNode& b)
+{
+    return a.drawCallback == b.drawCallback && a.batchDrawCallback == b.batchDrawCallback && a.batchingFlags == b.batchingFlags &&
+           a.propertyHash == b.propertyHash && (a.lodFade != 0.0f) == (b.lodFade != 0.0f);
+}
 // The sign and seven high exponent bits of the distance key.
 uint32_t GetCoarseDistanceByte(float distanceKey);
 

@@ -77,6 +77,26 @@ TEST_F(EntryFixture, EntriesCarryTheNodeKeysTheSortsRead)
     EXPECT_EQ(5u, entry.sortTieBreak);
 }
 
+// Consecutive nodes the batcher treats alike share a class, every slot of a
+// node its node's; shadow-only nodes are passed over.
+TEST_F(EntryFixture, NodesBatchedAlikeShareABatchClass)
+{
+    AddNode(Vector3f(0, 0, 0), {3000});
+    AddNode(Vector3f(0, 0, 0), {3000, 2000});
+    AddNode(Vector3f(0, 0, 0), {3000}).propertyHash = 5;
+    AddNode(Vector3f(0, 0, 0), {3000}).lodFade = 0.25f;
+    AddNode(Vector3f(0, 0, 0), {3000}).data.rendererFlags = 3u << kRendererCastShadowsShift;
+    AddNode(Vector3f(0, 0, 0), {3000}).lodFade = 0.75f;
+    AddNode(Vector3f(0, 0, 0), {3000}).batchingFlags = 2;
+    RenderLoopContext& context = Build();
+    ASSERT_EQ(6u, context.transparent.size());
+    ASSERT_EQ(1u, context.opaque.size());
+    const uint16_t expected[6] = {1, 1, 2, 3, 3, 4};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(expected[i], context.transparent[i].batchClass) << i;
+    EXPECT_EQ(1u, context.opaque[0].batchClass);
+}
+
 TEST_F(EntryFixture, Queue2500IsOpaqueAnd2501Transparent)
 {
     AddNode(Vector3f(0, 0, -5), {2500, 2501, 2000, 3000});
