@@ -40,7 +40,7 @@ struct RenderQueueEntry
     uint16_t staticBatchSubMeshCount;
     uint16_t sortTieBreak;
     // Entries with the same non-zero class come from nodes the draw batcher
-    // treats alike (see NodesBatchAlike), so it can join one to a batch
+    // treats alike (NodeBatchState), so it can join one to a batch
     // without reading its node; 0 tells nothing.
     uint16_t batchClass = 0;
 };
