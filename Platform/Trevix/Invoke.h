@@ -49,7 +49,7 @@ Object* InvokeChecked(const Method* method, Object* target, void** args, void* r
 // argument in args (values boxed); null starts an out value at zero.
 Object* InvokeBoxed(const Method* method, Object* target, Object** args, int32_t argumentCount, Exception** exception);
 
-inline Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception)
+[[gnu::always_inline]] inline Object* InvokeInto(const Method* method, Object* target, void** args, void* result, Exception** exception)
 {
     if (!IsCurrentThreadAttached() || method == nullptr || (args == nullptr && method->parameterCount != 0)) [[unlikely]]
         return InvokeChecked(method, target, args, result, exception);

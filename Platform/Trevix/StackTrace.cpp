@@ -178,6 +178,10 @@ DescribedFrame DescribeFrame(uintptr_t address)
     else
     {
         frame.kind = KindOf(name);
+        // A call into managed code inlined into its engine caller: the line
+        // table still names the invoke as the innermost function there.
+        if (frame.kind == FrameKind::kShown && !info.function.empty() && KindOf(info.function) == FrameKind::kBoundary)
+            frame.kind = FrameKind::kBoundary;
         // A registered method reads by its managed name.
         const Method* method = info.symbolStart != 0 ? FindMethodAtAddress(info.symbolStart) : nullptr;
         frame.text = method != nullptr ? ManagedMethodName(method) : ManagedStyle(name);

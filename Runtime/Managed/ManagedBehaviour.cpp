@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/Coroutine.h"
@@ -47,8 +48,8 @@ constexpr int32_t kStartMode = DelayedCallManager::kRunFixedFrameRate | DelayedC
 } // namespace
 
 ManagedBehaviour::ManagedBehaviour(MemoryLabel label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_Cache(nullptr), m_Methods(nullptr), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false),
-      m_UseGUILayout(true), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_Class(nullptr), m_RenderObjectNode(this), m_GUINode(this),
+    : Behaviour(label, mode), m_DidAwake(false), m_DidStart(false), m_IsBeingDestroyed(false), m_ScriptPending(false), m_UseGUILayout(true),
+      m_CalledByPasses(false), m_UpdateNode(this), m_Methods(nullptr), m_Cache(nullptr), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_Class(nullptr), m_RenderObjectNode(this), m_GUINode(this),
       m_GUILayoutValue(1), m_CoroutineHead(nullptr)
 {
 }
@@ -380,6 +381,7 @@ void ManagedBehaviour::ReleaseScriptInstance()
         SetScriptingObject(nullptr);
     }
     m_Methods = nullptr;
+    m_CalledByPasses = false;
     if (m_Cache != nullptr)
     {
         m_Cache->Release();
@@ -405,6 +407,7 @@ void ManagedBehaviour::RebuildScriptInstance(ScriptingClassPtr klass, ScriptingO
     if (m_Cache->GetScriptType() == kScriptTypeScriptableObject && GetGameObjectPtr() != nullptr)
         return;
     m_Methods = m_Cache->GetMethods().data();
+    m_CalledByPasses = !m_Cache->IsStateMachineBehaviour();
     if (existing != nullptr)
     {
         LinkManagedWrapper(existing, this);
@@ -684,16 +687,16 @@ int ManagedBehaviour::DelayedStartCall(Object* object, void*)
 
 void ManagedBehaviour::CallUpdateMethod(int slot)
 {
-    // Every frame for every script component: one read of the instance and
-    // of the table (set together, and only for a usable class), no lookups.
+    // Every frame for every script component: the instance and one flag
+    // (a usable class the passes call), no lookups.
     ScriptingObjectPtr instance = GetInstance();
-    if (instance == nullptr || m_Methods == nullptr || m_Cache->IsStateMachineBehaviour())
+    if (instance == nullptr || !m_CalledByPasses)
         return;
     if (!m_DidStart)
     {
         const InstanceID id = GetInstanceID();
         RunStart();
-        if (!StillAlive(id))
+        if (!StillAlive(id) || !m_CalledByPasses)
             return;
         instance = GetInstance();
     }
@@ -703,8 +706,8 @@ void ManagedBehaviour::CallUpdateMethod(int slot)
     if (method == nullptr || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
     ScriptingExceptionPtr exception = nullptr;
-    InvokeManagedMethod(method, instance, nullptr, 0, &exception, false);
-    if (exception != nullptr)
+    trx::InvokeInto(method, instance, nullptr, nullptr, &exception);
+    if (exception != nullptr) [[unlikely]]
         LogManagedException(exception, GetInstanceID());
 }
 

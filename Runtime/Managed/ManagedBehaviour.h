@@ -182,18 +182,22 @@ private:
     bool StillAlive(InstanceID id) const;
     void UnlinkLists();
 
-    // What every update pass reads sits together, next to the update node,
-    // so a pass over many script components touches few cache lines each.
-    ManagedScriptCache* m_Cache;
-    // The cache's method table while there is an instance, else null.
-    const ScriptingMethodPtr* m_Methods;
+    // What every update pass reads sits together, right after the base
+    // class's fields (the flags in its tail padding), so a pass over many
+    // script components touches few cache lines of each.
     bool m_DidAwake;
     bool m_DidStart;
     bool m_IsBeingDestroyed;
     // m_Script was read but not bound yet.
     bool m_ScriptPending;
     bool m_UseGUILayout;
+    // m_Methods is set and the class is not a state-machine behaviour (which
+    // the animation module drives): one test per update call.
+    bool m_CalledByPasses;
     BehaviourListNode m_UpdateNode;
+    // The cache's method table while there is an instance, else null.
+    const ScriptingMethodPtr* m_Methods;
+    ManagedScriptCache* m_Cache;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     PPtr<ManagedScript> m_Script;

@@ -99,9 +99,12 @@ void BaseBehaviourManager::CommonUpdate(Operation operation)
             BehaviourListNode* node = remaining.Front();
             active.PushBack(*node);
             // Unlinking the node just read the next one: start loading its
-            // owner while this one runs.
+            // owner, and the nodes after it, while this one runs.
             if (!remaining.IsEmpty())
+            {
                 __builtin_prefetch(remaining.Front()->GetOwner());
+                remaining.PrefetchAfterFront();
+            }
             if (Behaviour* behaviour = node->GetOwner())
                 operation(*behaviour);
         }

@@ -47,6 +47,15 @@ public:
 
     bool IsEmpty() const { return !m_Head.IsInList(); }
     BehaviourListNode* Front() { return m_Head.m_Next; }
+    // Starts loading the two nodes after the front one (a pass walks to them
+    // next); the second was asked for one step earlier, so reading its link
+    // rarely waits. Harmless on short lists: the links run round the head.
+    void PrefetchAfterFront() const
+    {
+        const BehaviourListNode* second = m_Head.m_Next->m_Next;
+        __builtin_prefetch(second);
+        __builtin_prefetch(second->m_Next);
+    }
     bool Contains(const BehaviourListNode& node) const { return node.m_List == this; }
     void PushBack(BehaviourListNode& node);
     // Moves every node of other to the end of this list, keeping their order.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -159,13 +161,38 @@ TEST_F(ScriptComponentTest, AnAwakeThatThrowsDisablesTheBehaviourWithoutOnEnable
 TEST_F(ScriptComponentTest, AnExceptionInOneUpdateDoesNotStopTheOthersOfItsOrder)
 {
     LogCapture log;
-    AddScript("First", "UpdateThrows");
+    ManagedBehaviour& thrower = AddScript("First", "UpdateThrows");
     AddScript("Second", "Recorder");
     RunDelayedCalls();
     Recorder::s_Log.clear();
+    static std::vector<LogEntry> s_Entries;
+    s_Entries.clear();
+    const LogEntryObserver previous = SetLogEntryObserver([](const LogEntry& entry) { s_Entries.push_back(entry); });
     GetBehaviourManager().Update();
+    SetLogEntryObserver(previous);
     EXPECT_EQ(Recorder::s_Log, "Update! Update ");
-    EXPECT_EQ(log.Count("update failed"), 1u);
+    // Logged for the throwing behaviour, its trace ending where the pass
+    // called the script in.
+    ASSERT_EQ(s_Entries.size(), 1u);
+    EXPECT_NE(s_Entries[0].message.find("update failed"), std::string::npos);
+    EXPECT_EQ(s_Entries[0].instanceID, thrower.GetInstanceID());
+    const std::string& trace = s_Entries[0].strippedStackTrace;
+    EXPECT_EQ(trace.rfind("UpdateThrows:Update()", 0), 0u) << trace;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
+}
+
+TEST_F(ScriptComponentTest, AnUpdatePassOnAThreadNotAttachedToTheRuntimeCallsNoScript)
+{
+    AddScript("Walker", "Recorder");
+    RunDelayedCalls();
+    Recorder::s_Log.clear();
+    LogCapture log;
+    std::thread([] { GetBehaviourManager().Update(); }).join();
+    EXPECT_EQ(Recorder::s_Log, "");
+    EXPECT_EQ(log.Count("Managed method Recorder.Update was called on a thread that is not attached to the managed runtime; the call is skipped."), 1u);
+    // Back on the main thread the script runs again.
+    GetBehaviourManager().Update();
+    EXPECT_EQ(Recorder::s_Log, "Update ");
 }
 
 TEST_F(ScriptComponentTest, DestroyingTheGameObjectDisablesThenDestroysTheScriptAndLeavesTheLists)
