@@ -105,7 +105,7 @@ double RenderLoopFrameSeconds(Scene& scene)
         if (i + kNodePrefetchDistance < items.size())
             PrefetchRenderNode(nodes[context.transparent[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
         const RenderQueueEntry& entry = context.transparent[items[i].entryIndex];
-        batcher.Add(entry.nodeIndex, entry.subMeshIndex);
+        batcher.Add(entry);
     }
     batcher.Flush();
     holder.EndFrame();

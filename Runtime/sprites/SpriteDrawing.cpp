@@ -222,7 +222,9 @@ struct SpriteDraw
 };
 
 // Builds the next draw from items[next...], advancing next past the nodes it
-// took or passed over; no batch when none of them has geometry.
+// took or passed over; no batch when none of them has geometry. The open
+// job's counts stay in locals and are written once the job closes, and the
+// entries go to storage sized ahead (a draw takes at most that many).
 SpriteDraw BuildSpriteDraw(GfxDevice& device, const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t& next,
                            uint32_t stride, uint32_t formatMask, bool linear)
 {
@@ -233,10 +235,22 @@ SpriteDraw BuildSpriteDraw(GfxDevice& device, const RenderNode* nodes, const Ren
     batch->header.handle = device.GetGeometryJobHandlePool().Allocate();
     batch->linear = linear;
     batch->formatMask = formatMask;
-    batch->sprites.reserve(std::min<uint32_t>(count - next, kSpriteJobMaxSprites * kSpriteDrawMaxJobs));
-    SpriteBatchJob* open = nullptr;
-    uint32_t opened = 0;
-    for (; next < count; ++next)
+    const uint32_t most = std::min<uint32_t>(count - next, kSpriteJobMaxSprites * kSpriteDrawMaxJobs);
+    SpriteBatchEntry* sprites = batch->sprites.resize_uninitialized(most) ? batch->sprites.data() : nullptr;
+    uint32_t taken = 0;
+    // The open job: its index (jobs holds the closed ones) and its counts.
+    bool open = false;
+    uint32_t jobSprites = 0, jobVertices = 0, jobIndices = 0, jobFirstVertex = 0, jobFirstEntry = 0;
+    auto closeJob = [&]() {
+        batch->jobs[draw.jobs] = SpriteBatchJob{jobFirstVertex, jobFirstEntry, jobSprites};
+        DynamicGeometryJobEntry& entry = batch->entries[draw.jobs];
+        entry.stride = stride;
+        entry.vertexCount = jobVertices;
+        entry.indexCount = jobIndices;
+        ++draw.jobs;
+        open = false;
+    };
+    for (; next < count && sprites != nullptr; ++next)
     {
         // Nodes two strides ahead are fetched; the records of the nodes one
         // stride ahead, whose custom data has arrived by now.
@@ -250,41 +264,40 @@ SpriteDraw BuildSpriteDraw(GfxDevice& device, const RenderNode* nodes, const Ren
             continue;
         const SharedSpriteRenderData& rd = *record->renderData;
         const uint32_t vc = uint32_t(rd.vertices.size()), ic = uint32_t(rd.indices.size());
-        if (open != nullptr && (draw.indices + ic > kSpriteDrawMaxIndices || draw.vertices + vc > kSpriteDrawMaxVertices))
+        if (taken != 0 && (draw.indices + ic > kSpriteDrawMaxIndices || draw.vertices + vc > kSpriteDrawMaxVertices))
             break;
-        if (open == nullptr)
+        if (!open)
         {
-            open = &batch->jobs[opened];
-            open->firstVertex = draw.vertices;
-            open->firstEntry = uint32_t(batch->sprites.size());
-            open->entryCount = 0;
-            batch->entries[opened].stride = stride;
-            ++opened;
+            open = true;
+            jobSprites = jobVertices = jobIndices = 0;
+            jobFirstVertex = draw.vertices;
+            jobFirstEntry = taken;
         }
-        batch->sprites.push_back(SpriteBatchEntry{record, &node.worldMatrix});
-        ++open->entryCount;
-        DynamicGeometryJobEntry& entry = batch->entries[opened - 1];
-        entry.vertexCount += vc;
-        entry.indexCount += ic;
+        sprites[taken++] = SpriteBatchEntry{record, &node.worldMatrix};
+        ++jobSprites;
+        jobVertices += vc;
+        jobIndices += ic;
         draw.vertices += vc;
         draw.indices += ic;
-        if (open->entryCount == kSpriteJobMaxSprites)
-        {
-            open = nullptr;
-            ++draw.jobs;
-        }
-        if (opened == kSpriteDrawMaxJobs)
+        if (jobSprites == kSpriteJobMaxSprites)
+            closeJob();
+        // The draw ends with the first sprite of its last job.
+        if (draw.jobs + (open ? 1u : 0u) == kSpriteDrawMaxJobs)
         {
             ++next;
             break;
         }
     }
-    if (open != nullptr)
-        ++draw.jobs;
+    if (open)
+        closeJob();
+    batch->sprites.resize_uninitialized(taken);
     if (draw.jobs == 0)
     {
         device.GetGeometryJobHandlePool().Free(batch->header.handle);
         NORVA_DELETE(batch, kMemTempJobAlloc);
+        // Storage that cannot be had ends the batch instead of looping.
+        if (sprites == nullptr)
+            next = count;
         return SpriteDraw();
     }
     draw.batch = batch;

@@ -45,6 +45,7 @@ void DrawBatcher::Init(const RenderNodeQueue& queue, bool dynamicBatching, bool 
     m_PerDraw.Clear(true);
     m_Instancing = instancing && GetGraphicsCaps().supportsInstancing;
     m_StateFlags = 6;
+    m_PendingClass = 0;
 }
 
 bool DrawBatcher::SetPass(const SharedMaterialData& material, GlobalShaderState& state, Shader* shader, Lumicode::Pass* pass, int32_t passIndex,
@@ -81,6 +82,12 @@ void DrawBatcher::ApplyPerDrawProperties()
 }
 
 void DrawBatcher::Add(uint32_t nodeIndex, int32_t subMesh)
+{
+    m_PendingClass = 0;
+    AddItem(nodeIndex, subMesh);
+}
+
+void DrawBatcher::AddItem(uint32_t nodeIndex, int32_t subMesh)
 {
     if (m_Channels == nullptr)
     {

@@ -7,6 +7,7 @@
 
 #include "Runtime/camera/DynamicPropertySheet.h"
 #include "Runtime/camera/renderloop/ProbeVolumeRecord.h"
+#include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/core/math/SphericalHarmonicsL2.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
@@ -45,6 +46,19 @@ public:
     // mode (0 off, 1 on for batching-flag bit 0 nodes, 2 while LOD fading).
     void SetAppliedPass(const uint32_t* channels, bool allowsBatching, bool moreThanOnePass, int32_t disableBatchingMode);
     void Add(uint32_t nodeIndex, int32_t subMesh);
+    // The same for a queue entry of the batcher's queue: an entry of the
+    // pending batch's class joins it without its node being read.
+    void Add(const RenderQueueEntry& entry)
+    {
+        if (entry.batchClass != 0 && entry.batchClass == m_PendingClass && !m_Pending.empty() && entry.nodeIndex < m_NodeCount &&
+            m_PerDraw.GetPending().empty() && m_PerDraw.IsEmpty())
+        {
+            m_Pending.push_back(RenderNodeDrawItem{entry.nodeIndex, int32_t(entry.subMeshIndex)});
+            return;
+        }
+        AddItem(entry.nodeIndex, int32_t(entry.subMeshIndex));
+        m_PendingClass = m_Pending.empty() ? 0 : entry.batchClass;
+    }
     void Flush();
 
     // Without instancing a node joins the pending batch only with the same
@@ -66,6 +80,7 @@ public:
     bool UsesInstancing() const { return (m_StateFlags & 3) == 3; }
 
 private:
+    void AddItem(uint32_t nodeIndex, int32_t subMesh);
     void Draw(const RenderNodeDrawItem* items, uint32_t count);
 
     const RenderNode* m_Nodes;
@@ -83,6 +98,9 @@ private:
     DynamicPropertySheet m_PerDraw;
     bool m_Instancing;
     uint8_t m_StateFlags;
+    // The batch class of the entry last added to the pending batch (0: an
+    // item added without one).
+    uint16_t m_PendingClass = 0;
 };
 
 // Whether items drawn with the pass may be batched: a pass drawn once per

@@ -175,7 +175,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 batcher.SetPass(*next.material, state, next.shader, next.pass, int32_t(item.flags & kPassItemIndexMask),
                                 (item.flags & kEntryMoreThanOnePass) != 0, batchingFlags);
         }
-        batcher.Add(entry.nodeIndex, entry.subMeshIndex);
+        batcher.Add(entry);
     }
     batcher.Flush();
     state.GetKeywords().Disable(DrawKeywords::kInstancingOn);

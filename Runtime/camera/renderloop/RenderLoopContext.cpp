@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Runtime/camera/RenderNodeQueue.h"
-#include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -141,19 +140,29 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     // Either list may take a slot of every node: reserving that once spares
     // the doubling copies of a large scene (renderers with more materials
     // still grow the lists).
-    context.opaque.reserve(queue.GetNodeCount());
-    context.transparent.reserve(queue.GetNodeCount());
-    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+    const RenderNode* nodes = queue.GetNodes();
+    const uint32_t nodeCount = queue.GetNodeCount();
+    context.opaque.reserve(nodeCount);
+    context.transparent.reserve(nodeCount);
+    // Consecutive nodes the batcher treats alike share a batch class; a new
+    // one starts wherever that changes, until the classes run out.
+    NodeBatchState classState;
+    uint32_t classes = 0;
+    uint16_t batchClass = 0;
+    for (uint32_t i = 0; i < nodeCount; ++i)
     {
-        const RenderNode& node = queue.GetNodes()[i];
-        if (i + kNodePrefetchDistance < queue.GetNodeCount())
-            PrefetchRenderNodeWithBounds(queue.GetNodes()[i + kNodePrefetchDistance]);
-        // The material slots lie apart from the nodes: those of a node
-        // fetched half the distance ago, whose pointer has arrived.
-        if (i + kNodePrefetchDistance / 2 < queue.GetNodeCount())
-            __builtin_prefetch(queue.GetNodes()[i + kNodePrefetchDistance / 2].materials);
+        const RenderNode& node = nodes[i];
+        // The nodes (and their material slots, allocated in node order) are
+        // walked in order: the processor's own prefetching keeps up with
+        // that, and fetching ahead by hand only costs instructions here.
         if (((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
             continue;
+        const NodeBatchState state = NodeBatchState::Of(node);
+        if (classes == 0 || !(state == classState))
+        {
+            batchClass = classes < 0xFFFF ? uint16_t(++classes) : 0;
+            classState = state;
+        }
         const uint32_t sortKey = GetNodeSortingWord(node);
         const uint32_t lightmapWord = GetNodeLightmapWord(node);
         const Vector3f centre = node.worldAABB.m_Center;
@@ -197,6 +206,7 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
             entry.staticBatchFirstSubMesh = node.data.staticBatchInfo.firstSubMesh;
             entry.staticBatchSubMeshCount = node.data.staticBatchInfo.subMeshCount;
             entry.sortTieBreak = node.sortTieBreak;
+            entry.batchClass = batchClass;
             if (renderQueue <= kLastOpaqueRenderQueue)
                 context.opaque.push_back(entry);
             else

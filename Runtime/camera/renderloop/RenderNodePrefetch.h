@@ -1,8 +1,9 @@
 #pragma once
-// The loops of a frame walk thousands of render nodes, together larger than
-// a core's cache: asking for a node's lines a few nodes ahead hides most of
-// the wait for memory. Only the lines a loop reads are asked for (the node
-// keeps what the loops read at its front).
+// The loops of a frame that walk thousands of render nodes in an order of
+// their own (sorted items), together larger than a core's cache: asking for
+// a node's lines a few nodes ahead hides most of the wait for memory. Only
+// the lines a loop reads are asked for (the node keeps what the loops read
+// at its front).
 #include <cstdint>
 
 #include "Runtime/meshes/renderers/RenderNode.h"
@@ -15,11 +16,4 @@ inline void PrefetchRenderNode(const RenderNode& node)
 {
     __builtin_prefetch(&node);
     __builtin_prefetch(&node.data);
-}
-
-// Those and the world bounds, which the queue building reads as well.
-inline void PrefetchRenderNodeWithBounds(const RenderNode& node)
-{
-    PrefetchRenderNode(node);
-    __builtin_prefetch(&node.worldAABB);
 }

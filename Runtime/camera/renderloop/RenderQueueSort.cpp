@@ -316,45 +316,85 @@ struct TransparentRecordLess
     }
 };
 
-// The keys alone decide the opaque order; the transparent order's material
-// slot line decides nothing when every item has the same slot or the same
-// material.
-bool KeysDecide(const ForwardPassItem*, uint32_t, const ForwardOpaquePassLess&)
+// Whether two items agree on every line of either forward order but the
+// entry index (which then decides alone). A flat scene's items mostly do,
+// and testing that costs far less than walking the order line by line;
+// items that differ anywhere are left to the order itself.
+bool SameButEntryIndex(const ForwardPassItem& ia, const RenderQueueEntry& a, const ForwardPassItem& ib, const RenderQueueEntry& b)
 {
-    return true;
+    constexpr uint32_t kItemLines = kPassItemFirstPass | kPassItemIndexMask;
+    // The distances bit for bit: -0 and +0 have different coarse bytes.
+    uint32_t distanceA, distanceB;
+    std::memcpy(&distanceA, &a.distanceKey, sizeof(distanceA));
+    std::memcpy(&distanceB, &b.distanceKey, sizeof(distanceB));
+    return ((a.sortKey ^ b.sortKey) | (a.materialKey ^ b.materialKey) | (a.lightmapWord ^ b.lightmapWord) | (a.batchKey ^ b.batchKey) |
+            (distanceA ^ distanceB) | ((ia.flags ^ ib.flags) & kItemLines) | uint32_t(a.renderQueue ^ b.renderQueue) |
+            uint32_t(a.sortTieBreak ^ b.sortTieBreak) | a.staticBatchSubMeshCount | b.staticBatchSubMeshCount) == 0 &&
+           a.shader == b.shader;
 }
 
-bool KeysDecide(const ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less)
+// One walk over the items answers whether the packed keys alone decide the
+// order (the opaque one always; the transparent one's material slot line
+// decides nothing when every item has the same slot or the same material)
+// and whether the items already are in that order: scenes where the entry
+// order is the draw order (a flat 2D scene) are common, and the walk stops
+// at the first pair out of order, costing much less than packing every
+// record. A NaN distance leaves the order to the packed keys, which put it
+// after every number where the comparison finds it equal to everything.
+struct SortShortcut
 {
-    const RenderQueueEntry& first = less.context.entries[items[0].entryIndex];
-    bool sameSlot = true, sameMaterial = true;
-    for (uint32_t i = 1; i < count && (sameSlot || sameMaterial); ++i)
-    {
-        const RenderQueueEntry& entry = less.context.entries[items[i].entryIndex];
-        sameSlot = sameSlot && entry.materialIndex == first.materialIndex;
-        sameMaterial = sameMaterial && entry.materialKey == first.materialKey;
-    }
-    return sameSlot || sameMaterial;
-}
+    bool keysDecide = true;
+    bool sorted = true;
+};
 
-// Where the keys decide, the order is total and items with no neighbour out
-// of order are sorted.
-// Scenes where the entry order already is the draw order (a flat 2D scene)
-// are common; checking costs one walk that stops at the first pair out of
-// order, much less than packing every record. A NaN distance leaves the
-// check to the packed keys, which order it after every number where the
-// comparison finds it equal to everything.
 template<class Less>
-bool AlreadySorted(const ForwardPassItem* items, uint32_t count, const Less& less)
+SortShortcut CheckOrder(const ForwardPassItem* items, uint32_t count, const Less& less, bool slotsMayDecide)
 {
-    const RenderQueueSortContext& context = less.context;
+    const RenderQueueEntry* entries = less.context.entries;
+    const uint16_t firstSlot = entries[items[0].entryIndex].materialIndex;
+    const uint32_t firstMaterial = entries[items[0].entryIndex].materialKey;
+    bool sameSlot = true, sameMaterial = true;
+    SortShortcut result;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const float distance = context.entries[items[i].entryIndex].distanceKey;
-        if (distance != distance || (i > 0 && less(items[i], items[i - 1])))
-            return false;
+        const RenderQueueEntry& entry = entries[items[i].entryIndex];
+        if (slotsMayDecide)
+        {
+            sameSlot = sameSlot && entry.materialIndex == firstSlot;
+            sameMaterial = sameMaterial && entry.materialKey == firstMaterial;
+            if (!sameSlot && !sameMaterial)
+            {
+                result.keysDecide = false;
+                break;
+            }
+        }
+        if (!result.sorted)
+        {
+            if (!slotsMayDecide)
+                break;
+            continue;
+        }
+        if (entry.distanceKey != entry.distanceKey)
+            result.sorted = false;
+        else if (i > 0)
+        {
+            const ForwardPassItem& previous = items[i - 1];
+            result.sorted = SameButEntryIndex(previous, entries[previous.entryIndex], items[i], entry)
+                                ? int32_t(previous.entryIndex) <= int32_t(items[i].entryIndex)
+                                : !less(items[i], previous);
+        }
     }
-    return true;
+    return result;
+}
+
+SortShortcut CheckOrder(const ForwardPassItem* items, uint32_t count, const ForwardOpaquePassLess& less)
+{
+    return CheckOrder(items, count, less, false);
+}
+
+SortShortcut CheckOrder(const ForwardPassItem* items, uint32_t count, const ForwardTransparentPassLess& less)
+{
+    return CheckOrder(items, count, less, true);
 }
 
 // Least significant byte first, one stable counting pass per key byte that
@@ -461,8 +501,9 @@ void SortPacked(ForwardPassItem* items, uint32_t count, const Less& less)
 {
     if (items == nullptr || count < 2)
         return;
-    const bool keysDecide = KeysDecide(items, count, less);
-    if (keysDecide && AlreadySorted(items, count, less))
+    const SortShortcut shortcut = CheckOrder(items, count, less);
+    const bool keysDecide = shortcut.keysDecide;
+    if (keysDecide && shortcut.sorted)
         return;
     const size_t recordBytes = (size_t(count) * sizeof(Record) + 15) & ~size_t(15);
     TempAllocation scratch;

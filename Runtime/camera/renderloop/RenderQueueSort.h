@@ -55,6 +55,23 @@ inline uint32_t GetNodeLightmapWord(const RenderNode& node)
 {
     return uint32_t(node.data.lightmapIndex) | (uint32_t(node.data.lightmapIndexDynamic) << 16);
 }
+// What the draw batcher decides a node's batching by: its callbacks,
+// batching flags, property block and whether it fades. Nodes with equal
+// states are batched alike.
+struct NodeBatchState
+{
+    RenderNodeDrawCallback draw = nullptr;
+    RenderNodeBatchDrawCallback batchDraw = nullptr;
+    uint32_t batchingFlags = 0;
+    uint32_t propertyHash = 0;
+    bool fading = false;
+
+    static NodeBatchState Of(const RenderNode& node)
+    {
+        return NodeBatchState{node.drawCallback, node.batchDrawCallback, node.batchingFlags, node.propertyHash, node.lodFade != 0.0f};
+    }
+    bool operator==(const NodeBatchState& other) const = default;
+};
 // The sign and seven high exponent bits of the distance key.
 uint32_t GetCoarseDistanceByte(float distanceKey);
 

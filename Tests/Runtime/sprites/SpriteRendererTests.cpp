@@ -435,27 +435,40 @@ TEST(SpriteBatch, ASingleNodeIsDrawnInTheSpritesOwnSpaceMirroredByItsFlips)
 
 TEST(SpriteBatch, ADrawEndsBeforeItsVerticesOutgrowSixteenBitIndices)
 {
-    BatchDeviceScope scope;
-    // Four sprites of 20,000 vertices and one triangle each: the fourth
-    // would make the draw's vertices unaddressable, so it starts the next.
-    SharedSpriteRenderData* big = NORVA_NEW(SharedSpriteRenderData, kMemSprites)();
-    big->vertices.resize_initialized(20000);
-    const uint16_t triangle[3] = {0, 1, 19999};
-    big->indices.assign(triangle, triangle + 3);
-    std::vector<RenderNode> nodes(4);
-    std::vector<SpriteNodeRecord> records(4);
-    std::vector<RenderNodeDrawItem> items;
-    for (uint32_t i = 0; i < 4; ++i)
+    // Sprites of one triangle over many vertices: four of 20,000 (the
+    // fourth would make the draw's vertices unaddressable, so it starts the
+    // next draw), and 65 of 1,024, whose first 64 fill a job and the 16-bit
+    // range exactly, so the one after them starts the next draw too.
+    struct Case
     {
-        records[i].renderData = big;
-        nodes[i].customData = &records[i];
-        items.push_back(RenderNodeDrawItem{i, 0});
+        uint32_t vertices;
+        uint32_t sprites;
+        std::vector<uint32_t> drawVertices;
+    };
+    const Case cases[] = {{20000, 4, {60000, 20000}}, {1024, 65, {65536, 1024}}};
+    for (const Case& c : cases)
+    {
+        BatchDeviceScope scope;
+        SharedSpriteRenderData* big = NORVA_NEW(SharedSpriteRenderData, kMemSprites)();
+        big->vertices.resize_initialized(c.vertices);
+        const uint16_t triangle[3] = {0, 1, uint16_t(c.vertices - 1)};
+        big->indices.assign(triangle, triangle + 3);
+        std::vector<RenderNode> nodes(c.sprites);
+        std::vector<SpriteNodeRecord> records(c.sprites);
+        std::vector<RenderNodeDrawItem> items;
+        for (uint32_t i = 0; i < c.sprites; ++i)
+        {
+            records[i].renderData = big;
+            nodes[i].customData = &records[i];
+            items.push_back(RenderNodeDrawItem{i, 0});
+        }
+        DrawSpriteNodeBatch(nodes.data(), items.data(), c.sprites, 0x0D);
+        const std::vector<RecordedChunkDraw>& draws = scope.Device().Vbo().draws;
+        ASSERT_EQ(c.drawVertices.size(), draws.size()) << c.vertices;
+        for (size_t d = 0; d < draws.size(); ++d)
+            EXPECT_EQ(c.drawVertices[d], draws[d].vertexCount) << c.vertices << " draw " << d;
+        // The third sprite's last index is rebased onto its vertices.
+        EXPECT_EQ(uint16_t(3 * c.vertices - 1), draws[0].indices[8]) << c.vertices;
+        big->Release(kMemSprites);
     }
-    DrawSpriteNodeBatch(nodes.data(), items.data(), 4, 0x0D);
-    const std::vector<RecordedChunkDraw>& draws = scope.Device().Vbo().draws;
-    ASSERT_EQ(2u, draws.size());
-    EXPECT_EQ(60000u, draws[0].vertexCount);
-    EXPECT_EQ(59999, draws[0].indices[8]);
-    EXPECT_EQ(20000u, draws[1].vertexCount);
-    big->Release(kMemSprites);
 }

@@ -146,6 +146,59 @@ TEST_F(CountingFixture, PassesThatMayNotBatchAndChangedCallbacksSplitTheBatch)
     EXPECT_TRUE(s_Calls.empty());
 }
 
+// Entries of the pending batch's class join it on the entry alone; every
+// other entry goes the node's way, so both ways give the same draws.
+TEST_F(CountingFixture, QueueEntriesBatchAsTheirNodesDo)
+{
+    for (int i = 0; i < 6; ++i)
+        AddNode();
+    queue.GetNode(2).propertyHash = 7;
+    queue.GetNode(5).lodFade = 0.5f;
+    // In node order 0 1 | 2 | 3 4 | 5 are alike; drawn in the order below.
+    const uint32_t order[6] = {0, 1, 3, 2, 4, 5};
+    const uint16_t byNode[6] = {1, 1, 2, 3, 3, 4};
+    const std::vector<std::vector<uint32_t>> expected = {{0, 1, 3}, {2}, {4}, {5}};
+    for (bool entries : {true, false})
+    {
+        s_Calls.clear();
+        DrawBatcher batcher;
+        batcher.Init(queue, true);
+        batcher.SetAppliedPass(&channels, true, false, 2);
+        for (uint32_t i = 0; i < 6; ++i)
+        {
+            RenderQueueEntry entry = {};
+            entry.nodeIndex = order[i];
+            entry.batchClass = byNode[order[i]];
+            if (entries)
+                batcher.Add(entry);
+            else
+                batcher.Add(entry.nodeIndex, 0);
+        }
+        batcher.Flush();
+        EXPECT_EQ(expected, s_Calls) << (entries ? "entries" : "nodes");
+    }
+}
+
+TEST_F(CountingFixture, AnEntryOfThePendingClassStillSendsPendingPerDrawValues)
+{
+    AddNode();
+    AddNode();
+    DrawBatcher batcher;
+    batcher.Init(queue, true);
+    batcher.SetAppliedPass(&channels, true, false, 0);
+    RenderQueueEntry entry = {};
+    entry.batchClass = 1;
+    batcher.Add(entry);
+    batcher.GetPerDrawProperties().AppendVector(int32_t(0 | kBuiltinVectorBit), Vector4f(1, 2, 3, 4));
+    entry.nodeIndex = 1;
+    batcher.Add(entry);
+    EXPECT_TRUE(batcher.GetPerDrawProperties().GetPending().empty());
+    EXPECT_TRUE(batcher.GetPerDrawProperties().IsEmpty());
+    EXPECT_EQ(2u, batcher.GetPendingCount());
+    batcher.Flush();
+    EXPECT_EQ((std::vector<std::vector<uint32_t>>{{0, 1}}), s_Calls);
+}
+
 TEST(DrawBatcher, ForwardAddPassesNeverBatch)
 {
     Lumicode::Pass add;

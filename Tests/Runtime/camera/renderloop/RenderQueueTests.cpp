@@ -77,6 +77,26 @@ TEST_F(EntryFixture, EntriesCarryTheNodeKeysTheSortsRead)
     EXPECT_EQ(5u, entry.sortTieBreak);
 }
 
+// Consecutive nodes the batcher treats alike share a class, every slot of a
+// node its node's; shadow-only nodes are passed over.
+TEST_F(EntryFixture, NodesBatchedAlikeShareABatchClass)
+{
+    AddNode(Vector3f(0, 0, 0), {3000});
+    AddNode(Vector3f(0, 0, 0), {3000, 2000});
+    AddNode(Vector3f(0, 0, 0), {3000}).propertyHash = 5;
+    AddNode(Vector3f(0, 0, 0), {3000}).lodFade = 0.25f;
+    AddNode(Vector3f(0, 0, 0), {3000}).data.rendererFlags = 3u << kRendererCastShadowsShift;
+    AddNode(Vector3f(0, 0, 0), {3000}).lodFade = 0.75f;
+    AddNode(Vector3f(0, 0, 0), {3000}).batchingFlags = 2;
+    RenderLoopContext& context = Build();
+    ASSERT_EQ(6u, context.transparent.size());
+    ASSERT_EQ(1u, context.opaque.size());
+    const uint16_t expected[6] = {1, 1, 2, 3, 3, 4};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(expected[i], context.transparent[i].batchClass) << i;
+    EXPECT_EQ(1u, context.opaque[0].batchClass);
+}
+
 TEST_F(EntryFixture, Queue2500IsOpaqueAnd2501Transparent)
 {
     AddNode(Vector3f(0, 0, -5), {2500, 2501, 2000, 3000});
@@ -234,6 +254,36 @@ TEST(RenderQueueSort, ANaNDistanceHasOnePlaceWhateverTheStartingOrder)
     EXPECT_EQ((std::vector<uint32_t>{1, 0}), sorted(transparent, {1, 0}));
     EXPECT_EQ((std::vector<uint32_t>{0, 1}), sorted(opaque, {0, 1}));
     EXPECT_EQ((std::vector<uint32_t>{0, 1}), sorted(opaque, {1, 0}));
+}
+
+// A flat scene: every key equal but the entry index, so the items keep the
+// entry order from any start; under the coarse order a zero of the other
+// sign goes after the rest (its coarse byte is larger).
+TEST(RenderQueueSort, EqualKeysGiveTheEntryOrderAndSignedZerosSplitTheCoarseOrder)
+{
+    SortTable table;
+    for (int i = 0; i < 6; ++i)
+        table.Add(0x80008000u, 2000, i == 2 ? -0.0f : 0.0f);
+    auto sorted = [&](auto less, bool coarse, std::vector<uint32_t> start) {
+        less.context.coarseFrontToBack = coarse;
+        std::vector<ForwardPassItem> items;
+        for (uint32_t entry : start)
+            items.push_back(ForwardPassItem{nullptr, entry, kPassItemFirstPass});
+        SortForwardPassItems(items.data(), uint32_t(items.size()), less);
+        std::vector<uint32_t> order;
+        for (const ForwardPassItem& item : items)
+            order.push_back(item.entryIndex);
+        return order;
+    };
+    const std::vector<uint32_t> inOrder = {0, 1, 2, 3, 4, 5}, reversed = {5, 4, 3, 2, 1, 0};
+    const std::vector<uint32_t> zerosSplit = {0, 1, 3, 4, 5, 2};
+    for (const std::vector<uint32_t>& start : {inOrder, reversed})
+    {
+        EXPECT_EQ(inOrder, sorted(ForwardOpaquePassLess{table.Context()}, false, start));
+        EXPECT_EQ(inOrder, sorted(ForwardTransparentPassLess{table.Context()}, false, start));
+        EXPECT_EQ(zerosSplit, sorted(ForwardOpaquePassLess{table.Context()}, true, start));
+        EXPECT_EQ(zerosSplit, sorted(ForwardTransparentPassLess{table.Context()}, true, start));
+    }
 }
 
 TEST(RenderQueueSort, InsertionSortFinishesSmallRanges)
