@@ -386,6 +386,10 @@ private:
         // same walk that wrote the first staged channel there: the positions,
         // which change only after a join.
         uint32_t copiedIntoBlock = 0;
+        // A channel with a slot in block held in bytes for now: the next
+        // channel written is written into block together with it, in one
+        // walk over the block for the two (at the join, when none follows).
+        uint32_t pending = 0;
         VertexData block{kMemVertexData};
         VertexStreamLayout layout = {};
     };
@@ -394,6 +398,8 @@ private:
     bool JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelFormat* formats);
     void JoinStagedChannelsNow();
     void DropStagedChannels(uint32_t channels);
+    // Frees the staged arrays of the channels, leaving what is staged as is.
+    void DropStagedBytes(uint32_t channels);
     // The private copy of the shared data, staged channels left staged.
     void UnshareKeepingStaged();
     // Appends the triangles of one sub-mesh, logging what cannot give any.

@@ -19,6 +19,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define NORVA_MESH_AVX2 1
+#endif
 
 namespace
 {
@@ -136,10 +140,72 @@ void FindIndexRange<uint16_t>(const uint16_t* indices, uint32_t count, uint32_t&
     largest = uint16_t(high) ^ 0x8000u;
 }
 
+#if defined(NORVA_MESH_AVX2)
+// Checked once: the AVX2 walks below are entered only where the CPU has it.
+bool HasAVX2()
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+
+// NarrowIndices sixteen indices at a time. AVX2 packs 32-bit lanes into
+// 16-bit ones and compares them unsigned in single instructions, which SSE2
+// does with several: the walk then runs at the speed of the plain copy. An
+// index that does not fit packs saturated; its high bits are gathered apart.
+__attribute__((target("avx2"))) uint32_t NarrowIndicesAVX2(const uint32_t* wide, uint32_t count, uint16_t* out, uint32_t& smallest,
+                                                            uint32_t& largest)
+{
+    __m256i lows = _mm256_set1_epi16(-1), highs = _mm256_setzero_si256(), wideBits = _mm256_setzero_si256();
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wide + i + 8));
+        wideBits = _mm256_or_si256(wideBits, _mm256_or_si256(a, b));
+        // The pack works within each 128-bit half: the quarters are put back in order.
+        const __m256i narrow = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        lows = _mm256_min_epu16(lows, narrow);
+        highs = _mm256_max_epu16(highs, narrow);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), narrow);
+    }
+    alignas(32) uint16_t laneLows[16], laneHighs[16];
+    alignas(32) uint32_t laneBits[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneLows), lows);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneHighs), highs);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(laneBits), wideBits);
+    uint32_t low = 0xFFFFu, high = 0, bits = 0;
+    for (int k = 0; k < 16; ++k)
+    {
+        low = laneLows[k] < low ? laneLows[k] : low;
+        high = laneHighs[k] > high ? laneHighs[k] : high;
+    }
+    for (int k = 0; k < 8; ++k)
+        bits |= laneBits[k];
+    for (; i < count; ++i)
+    {
+        const uint16_t index = uint16_t(wide[i]);
+        out[i] = index;
+        bits |= wide[i];
+        low = index < low ? index : low;
+        high = index > high ? index : high;
+    }
+    smallest = low;
+    largest = high;
+    return bits >> 16;
+}
+#endif
+
 // The 16-bit copy of 32-bit indices and its range, in one walk; returns the
 // high bits of the wide indices gathered (nonzero when one does not fit).
 uint32_t NarrowIndices(const uint32_t* wide, uint32_t count, uint16_t* out, uint32_t& smallest, uint32_t& largest)
 {
+#if defined(NORVA_MESH_AVX2)
+    if (HasAVX2())
+        return NarrowIndicesAVX2(wide, count, out, smallest, largest);
+#endif
     uint32_t bits = 0;
     int16_t low = std::numeric_limits<int16_t>::max(), high = std::numeric_limits<int16_t>::min();
     for (uint32_t i = 0; i < count; ++i)
@@ -181,22 +247,6 @@ struct BoxLanes
             for (int k = 0; k < 4; ++k)
             {
                 const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + stride * (v + uint32_t(k))));
-                low[k] = _mm_min_ps(p, low[k]);
-                high[k] = _mm_max_ps(p, high[k]);
-            }
-    }
-
-    // The same over packed vertices, each also stored to out as it is read.
-    // The store of four floats spills into the next vertex of out, which its
-    // own store (or the caller, after the last group) writes over.
-    void AddGroupsCopying(const uint8_t* base, uint8_t* out, uint32_t v, uint32_t end)
-    {
-        for (; v < end; v += 4)
-            for (int k = 0; k < 4; ++k)
-            {
-                const size_t at = sizeof(Vector3f) * (v + uint32_t(k));
-                const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(base + at));
-                _mm_storeu_ps(reinterpret_cast<float*>(out + at), p);
                 low[k] = _mm_min_ps(p, low[k]);
                 high[k] = _mm_max_ps(p, high[k]);
             }
@@ -259,22 +309,113 @@ MinMaxAABB BoxOfVertices(const PositionView& positions, uint32_t first, uint32_t
 #endif
 }
 
+#if defined(__SSE2__)
+// The end of a packed copy of count positions whose first ones went as
+// groups of lanes: the rest copied, and the box of the lanes' lows and
+// highs (lane i holding component i % 3 throughout) and of the rest.
+MinMaxAABB FinishPackedPositions(uint8_t* to, const uint8_t* from, uint32_t first, uint32_t count, const float* lows, const float* highs,
+                                 int lanes)
+{
+    std::memcpy(to + sizeof(Vector3f) * first, from + sizeof(Vector3f) * first, sizeof(Vector3f) * (count - first));
+    MinMaxAABB box;
+    for (int i = 0; i < lanes; ++i)
+    {
+        float& boxLow = (&box.m_Min.x)[i % 3];
+        float& boxHigh = (&box.m_Max.x)[i % 3];
+        boxLow = lows[i] < boxLow ? lows[i] : boxLow;
+        boxHigh = highs[i] > boxHigh ? highs[i] : boxHigh;
+    }
+    for (uint32_t v = first; v < count; ++v)
+    {
+        Vector3f p;
+        std::memcpy(&p, from + sizeof(Vector3f) * v, sizeof(Vector3f));
+        Extend(box, p);
+    }
+    return box;
+}
+
+// Count packed positions copied, and their box, stored from the registers
+// the box reads. Four vertices are three registers, x0 y0 z0 x1 | y1 z1 x2 y2
+// | z2 x3 y3 z3: each lane holds one component throughout, so three lows and
+// three highs take the box with no shuffling, and the lanes are joined per
+// component at the end.
+MinMaxAABB CopyPackedPositionsWithBox(uint8_t* to, const uint8_t* from, uint32_t count)
+{
+    __m128 low[3], high[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        low[k] = _mm_set1_ps(INFINITY);
+        high[k] = _mm_set1_ps(-INFINITY);
+    }
+    const uint32_t groups = count / 4;
+    for (uint32_t g = 0; g < groups; ++g)
+        for (int k = 0; k < 3; ++k)
+        {
+            const size_t at = 4 * sizeof(Vector3f) * g + 16 * size_t(k);
+            const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(from + at));
+            _mm_storeu_ps(reinterpret_cast<float*>(to + at), p);
+            // minps keeps its second operand when either is NaN: a NaN component keeps the box's.
+            low[k] = _mm_min_ps(p, low[k]);
+            high[k] = _mm_max_ps(p, high[k]);
+        }
+    float lows[12], highs[12];
+    for (int k = 0; k < 3; ++k)
+    {
+        _mm_storeu_ps(lows + 4 * k, low[k]);
+        _mm_storeu_ps(highs + 4 * k, high[k]);
+    }
+    return FinishPackedPositions(to, from, 4 * groups, count, lows, highs, 12);
+}
+#endif
+
+#if defined(NORVA_MESH_AVX2)
+// CopyPackedPositionsWithBox eight vertices to three 256-bit registers
+// (each lane again holding one component throughout): half the
+// comparisons, which bound that walk.
+__attribute__((target("avx2"))) MinMaxAABB CopyPackedPositionsWithBoxAVX2(uint8_t* to, const uint8_t* from, uint32_t count)
+{
+    __m256 low[3], high[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        low[k] = _mm256_set1_ps(INFINITY);
+        high[k] = _mm256_set1_ps(-INFINITY);
+    }
+    const uint32_t groups = count / 8;
+    for (uint32_t g = 0; g < groups; ++g)
+        for (int k = 0; k < 3; ++k)
+        {
+            const size_t at = 8 * sizeof(Vector3f) * g + 32 * size_t(k);
+            const __m256 p = _mm256_loadu_ps(reinterpret_cast<const float*>(from + at));
+            _mm256_storeu_ps(reinterpret_cast<float*>(to + at), p);
+            // As minps: a NaN component keeps the box's.
+            low[k] = _mm256_min_ps(p, low[k]);
+            high[k] = _mm256_max_ps(p, high[k]);
+        }
+    float lows[24], highs[24];
+    for (int k = 0; k < 3; ++k)
+    {
+        _mm256_storeu_ps(lows + 8 * k, low[k]);
+        _mm256_storeu_ps(highs + 8 * k, high[k]);
+    }
+    return FinishPackedPositions(to, from, 8 * groups, count, lows, highs, 24);
+}
+#endif
+
 // Count (at least one) positions copied into a strided channel, and their
-// box: the same box, bit for bit, as BoxOfVertices over the copy. The copy
-// goes a run at a time and each run is measured while it is still in the
-// nearest cache.
+// box: the same box as BoxOfVertices over the copy (bit for bit but for the
+// sign of a zero corner, when packed). A strided copy goes a run at a time
+// and each run is measured while it is still in the nearest cache.
 MinMaxAABB CopyPositionsWithBox(uint8_t* to, size_t toStride, const Vector3f* from, uint32_t count)
 {
     const PositionView source{reinterpret_cast<const uint8_t*>(from), sizeof(Vector3f), count};
 #if defined(__SSE2__)
     if (toStride == sizeof(Vector3f))
     {
-        // Packed positions are stored from the registers the box reads.
-        BoxLanes lanes;
-        const uint32_t groupsEnd = GroupsEnd(0, count - 1);
-        lanes.AddGroupsCopying(source.base, to, 0, groupsEnd);
-        std::memcpy(to + sizeof(Vector3f) * groupsEnd, source.base + sizeof(Vector3f) * groupsEnd, sizeof(Vector3f) * (count - groupsEnd));
-        return lanes.Finish(source, groupsEnd, count - 1);
+#if defined(NORVA_MESH_AVX2)
+        if (HasAVX2())
+            return CopyPackedPositionsWithBoxAVX2(to, source.base, count);
+#endif
+        return CopyPackedPositionsWithBox(to, source.base, count);
     }
     constexpr uint32_t kRun = 1024;
     static_assert(kRun % 4 == 0, "runs keep the vertices in their boxes");
@@ -569,15 +710,35 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
             LayOutStagingBlock(channel, format);
         const VertexData& staging = m_Staged.block;
         const ChannelInfo& slot = staging.GetChannel(channel);
-        if (staging.GetDataPtr() != nullptr && staging.HasChannel(channel) && slot.format == format.format &&
-            slot.dimension == format.dimension && staging.GetVertexCount() == count)
+        const bool hasSlot = staging.GetDataPtr() != nullptr && staging.HasChannel(channel) && slot.format == format.format &&
+                             slot.dimension == format.dimension && staging.GetVertexCount() == count;
+        const uint32_t pending = m_Staged.pending & ~bit;
+        if (hasSlot && !laidOut && (m_Staged.inBlock & bit) == 0 && pending != 0)
         {
-            if (m_Staged.bytes[channel] != nullptr)
+            // The channel held back and this one go into the block in one walk.
+            const int held = std::countr_zero(pending);
+            const StridedChannelPointer heldSlot = staging.GetChannelPointer(held, 0);
+            const StridedChannelPointer p = staging.GetChannelPointer(channel, 0);
+            const uint32_t heldElement = GetChannelFormatSize(m_Staged.formats[held].format) * m_Staged.formats[held].dimension;
+            if (heldSlot.stride == p.stride)
+                CopyTwoStridedChannels(static_cast<uint8_t*>(heldSlot.pointer), static_cast<uint8_t*>(p.pointer), p.stride, m_Staged.bytes[held],
+                                       heldElement, heldElement, static_cast<const uint8_t*>(values), element, count);
+            else
             {
-                FreeMemory(m_Staged.bytes[channel], kMemVertexData);
-                m_Staged.bytes[channel] = nullptr;
-                m_Staged.sizes[channel] = 0;
+                CopyStridedElements(static_cast<uint8_t*>(heldSlot.pointer), heldSlot.stride, m_Staged.bytes[held], heldElement, heldElement, count);
+                CopyStridedElements(static_cast<uint8_t*>(p.pointer), p.stride, static_cast<const uint8_t*>(values), element, element, count);
             }
+            DropStagedBytes(pending | bit);
+            m_Staged.pending = 0;
+            m_Staged.mask |= bit;
+            m_Staged.inBlock |= bit | pending;
+            m_Staged.formats[channel] = format;
+            SetChannelsDirty(bit, false);
+            return true;
+        }
+        if (hasSlot && (laidOut || (m_Staged.inBlock & bit) != 0))
+        {
+            DropStagedBytes(bit);
             const StridedChannelPointer p = staging.GetChannelPointer(channel, 0);
             // The block just laid out takes the positions in the same walk,
             // so the join does not pass over it once more for them.
@@ -586,10 +747,10 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
             const ChannelInfo& position = block.GetChannel(kVertexChannelPosition);
             if (laidOut && positions.pointer != nullptr && positionSlot.pointer != nullptr && positionSlot.stride == p.stride)
             {
-                CopyTwoStridedChannels(static_cast<uint8_t*>(positionSlot.pointer), static_cast<uint8_t*>(p.pointer), p.stride,
-                                       static_cast<const uint8_t*>(positions.pointer), positions.stride,
-                                       GetChannelFormatSize(position.format) * position.dimension, static_cast<const uint8_t*>(values),
-                                       element, count);
+                CopyTwoStridedChannelsIntoUnwritten(static_cast<uint8_t*>(positionSlot.pointer), static_cast<uint8_t*>(p.pointer), p.stride,
+                                                    static_cast<const uint8_t*>(positions.pointer), positions.stride,
+                                                    GetChannelFormatSize(position.format) * position.dimension,
+                                                    static_cast<const uint8_t*>(values), element, count);
                 m_Staged.copiedIntoBlock = kShaderChannelMaskPosition;
             }
             else
@@ -614,6 +775,8 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
             m_Staged.sizes[channel] = size;
         }
         std::memcpy(m_Staged.bytes[channel], values, size);
+        // Held back for the next channel to take into the block with it.
+        m_Staged.pending = hasSlot ? bit : m_Staged.pending & ~bit;
         m_Staged.mask |= bit;
         m_Staged.formats[channel] = format;
         SetChannelsDirty(bit, false);
@@ -628,7 +791,7 @@ bool Mesh::WriteChannel(int channel, ChannelFormat format, const void* values, u
     return true;
 }
 
-void Mesh::DropStagedChannels(uint32_t channels)
+void Mesh::DropStagedBytes(uint32_t channels)
 {
     for (int c = 0; c < kShaderChannelCount; ++c)
         if ((channels & (1u << c)) != 0 && m_Staged.bytes[c] != nullptr)
@@ -637,8 +800,14 @@ void Mesh::DropStagedChannels(uint32_t channels)
             m_Staged.bytes[c] = nullptr;
             m_Staged.sizes[c] = 0;
         }
+}
+
+void Mesh::DropStagedChannels(uint32_t channels)
+{
+    DropStagedBytes(channels);
     m_Staged.mask &= ~channels;
     m_Staged.inBlock &= ~channels;
+    m_Staged.pending &= ~channels;
     if (m_Staged.mask == 0)
     {
         m_Staged.copiedIntoBlock = 0;
@@ -673,7 +842,7 @@ bool Mesh::JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelF
     VertexData& staging = m_Staged.block;
     const uint32_t present = vertices.GetChannelMask();
     const uint32_t channels = present | staged;
-    if (relaid == 0 || staged != m_Staged.inBlock || staging.GetDataPtr() == nullptr || vertices.GetDataPtr() == nullptr ||
+    if (relaid == 0 || staged != (m_Staged.inBlock | m_Staged.pending) || staging.GetDataPtr() == nullptr || vertices.GetDataPtr() == nullptr ||
         staging.GetChannelMask() != channels || staging.GetVertexCount() != vertices.GetVertexCount())
         return false;
     const VertexStreamLayout layout = ChooseStreamLayout();
@@ -693,6 +862,13 @@ bool Mesh::JoinIntoStagingBlock(uint32_t staged, uint32_t relaid, const ChannelF
         const ChannelInfo& info = vertices.GetChannel(c);
         CopyStridedElements(static_cast<uint8_t*>(to.pointer), to.stride, static_cast<const uint8_t*>(from.pointer), from.stride,
                             GetChannelFormatSize(info.format) * info.dimension, vertices.GetVertexCount());
+    }
+    if (m_Staged.pending != 0)
+    {
+        const int held = std::countr_zero(m_Staged.pending);
+        const StridedChannelPointer to = staging.GetChannelPointer(held, 0);
+        const uint32_t element = GetChannelFormatSize(formats[held].format) * formats[held].dimension;
+        CopyStridedElements(static_cast<uint8_t*>(to.pointer), to.stride, m_Staged.bytes[held], element, element, vertices.GetVertexCount());
     }
     vertices.Swap(staging);
     if ((relaid & present & kShaderChannelMaskColor) != 0 && formats[kVertexChannelColor].format != kChannelFormatColor)

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/HalfFloat.h"
@@ -251,20 +254,34 @@ void CopyElementPairs(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint
         std::memcpy(dstB, srcB, B);
     }
 }
+
+// The pair copy for the usual element sizes of the second channel; false for others.
+template<uint32_t A>
+bool CopyElementPairsOf(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, const uint8_t* srcB,
+                        uint32_t sizeB, uint32_t count)
+{
+    switch (sizeB)
+    {
+        case 4: CopyElementPairs<A, 4>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return true;
+        case 8: CopyElementPairs<A, 8>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return true;
+        case 12: CopyElementPairs<A, 12>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return true;
+        case 16: CopyElementPairs<A, 16>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return true;
+        default: return false;
+    }
+}
 } // namespace
 
 void CopyTwoStridedChannels(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, uint32_t sizeA,
                             const uint8_t* srcB, uint32_t sizeB, uint32_t count)
 {
-    if (sizeA == 12)
-        switch (sizeB)
-        {
-            case 4: CopyElementPairs<12, 4>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
-            case 8: CopyElementPairs<12, 8>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
-            case 12: CopyElementPairs<12, 12>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
-            case 16: CopyElementPairs<12, 16>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, count); return;
-            default: break;
-        }
+    switch (sizeA)
+    {
+        case 4: if (CopyElementPairsOf<4>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, sizeB, count)) return; break;
+        case 8: if (CopyElementPairsOf<8>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, sizeB, count)) return; break;
+        case 12: if (CopyElementPairsOf<12>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, sizeB, count)) return; break;
+        case 16: if (CopyElementPairsOf<16>(dstA, dstB, dstStride, srcA, srcStrideA, srcB, sizeB, count)) return; break;
+        default: break;
+    }
     // Other sizes a few dozen vertices at a time, each run written by both
     // while it is still in the nearest cache.
     constexpr uint32_t kRun = 64;
@@ -274,6 +291,34 @@ void CopyTwoStridedChannels(uint8_t* dstA, uint8_t* dstB, size_t dstStride, cons
         CopyStridedElements(dstA + dstStride * first, dstStride, srcA + srcStrideA * first, srcStrideA, sizeA, n);
         CopyStridedElements(dstB + dstStride * first, dstStride, srcB + size_t(sizeB) * first, sizeB, sizeB, n);
     }
+}
+
+void CopyTwoStridedChannelsIntoUnwritten(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, uint32_t sizeA,
+                                         const uint8_t* srcB, uint32_t sizeB, uint32_t count)
+{
+#if defined(__SSE2__)
+    // Each element of 4 to 16 bytes goes as one 16-byte move: half the stores
+    // of an exact copy of 12-byte elements, which bound this walk. The spare
+    // bytes of a vertex's first move land under its second or on bytes not
+    // yet written, those of its second under the next vertex or on bytes not
+    // yet written, and every later move covers or skips what they hit. The
+    // last vertices are copied exactly: their wide reads would pass the ends
+    // of the sources and their wide moves the end of the block.
+    constexpr uint32_t kExact = 4;
+    if (sizeA >= 4 && sizeA <= 16 && sizeB >= 4 && sizeB <= 16 && srcStrideA >= sizeA && dstA + sizeA <= dstB && dstB + sizeB <= dstA + dstStride &&
+        count > kExact)
+    {
+        const uint32_t wide = count - kExact;
+        for (uint32_t v = 0; v < wide; ++v, dstA += dstStride, dstB += dstStride, srcA += srcStrideA, srcB += sizeB)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dstA), _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcA)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dstB), _mm_loadu_si128(reinterpret_cast<const __m128i*>(srcB)));
+        }
+        CopyTwoStridedChannels(dstA, dstB, dstStride, srcA, srcStrideA, sizeA, srcB, sizeB, kExact);
+        return;
+    }
+#endif
+    CopyTwoStridedChannels(dstA, dstB, dstStride, srcA, srcStrideA, sizeA, srcB, sizeB, count);
 }
 
 uint32_t GetChannelFormatSize(uint32_t format)

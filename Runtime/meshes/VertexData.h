@@ -193,6 +193,11 @@ void CopyStridedElements(uint8_t* dst, size_t dstStride, const uint8_t* src, siz
 // bytes from packed srcB to dstB.
 void CopyTwoStridedChannels(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, uint32_t sizeA,
                             const uint8_t* srcB, uint32_t sizeB, uint32_t count);
+// The same into a block none of whose other bytes hold a value yet (each is
+// written after this walk, or never read), dstA before dstB in each vertex:
+// elements may be moved as wider moves whose spare bytes land there.
+void CopyTwoStridedChannelsIntoUnwritten(uint8_t* dstA, uint8_t* dstB, size_t dstStride, const uint8_t* srcA, size_t srcStrideA, uint32_t sizeA,
+                                         const uint8_t* srcB, uint32_t sizeB, uint32_t count);
 
 // Running offsets of the mask's channels in one stream (written to offsets
 // when given, indexed by channel) and the resulting stride.

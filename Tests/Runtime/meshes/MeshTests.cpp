@@ -159,6 +159,33 @@ TEST(Mesh, EditingLimitsAndMessages)
     EXPECT_EQ(65535u, mesh->GetVertexCount());
 }
 
+// Long lists of 32-bit indices: one that does not fit in 16 bits is
+// refused wherever it lies, whatever its low bits, and the mesh keeps its
+// triangles; a list that fits keeps every index and gives its range.
+TEST(Mesh, WideIndicesThatDoNotFitAreRefusedWhereverTheyLie)
+{
+    ScopedMesh mesh;
+    FillMesh(*mesh, 4, {0, 1, 2});
+    std::vector<uint32_t> fitting;
+    for (uint32_t i = 0; i < 51; ++i)
+        fitting.push_back(1 + (i * 7) % 3);
+    ASSERT_TRUE(mesh->SetTriangles(fitting.data(), uint32_t(fitting.size()), 0, true));
+    EXPECT_EQ(fitting, Triangles(*mesh));
+    EXPECT_EQ(1u, mesh->GetSubMesh(0).firstVertex);
+    EXPECT_EQ(3u, mesh->GetSubMesh(0).vertexCount);
+    for (uint32_t at : {0u, 17u, 31u, 50u})
+        for (uint32_t value : {0x10000u, 0x10002u, 0x80000000u, 0xFFFFFFFFu})
+        {
+            std::vector<uint32_t> indices = fitting;
+            indices[at] = value;
+            LogCapture log;
+            EXPECT_FALSE(mesh->SetTriangles(indices.data(), uint32_t(indices.size()), 0, true)) << at << " " << value;
+            EXPECT_EQ(1u, log.Count("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 51, VertexCount: 4"))
+                << at << " " << value;
+            EXPECT_EQ(fitting, Triangles(*mesh)) << at << " " << value;
+        }
+}
+
 TEST(Mesh, GrowingKeepsOtherChannelsWhiteAndZero)
 {
     ScopedMesh mesh;
@@ -188,63 +215,67 @@ TEST(Mesh, ChannelsSetOneAfterAnotherKeepEachOther)
     const std::vector<std::vector<int>> orders = {{1, 2, 3}, {3, 1, 2}, {7, 2, 1, 3}, {2, 7, 4, 3}, {1}, {3, 1}};
     for (const std::vector<int>& order : orders)
     {
-        ScopedMesh mesh;
-        const uint32_t n = 5;
-        std::vector<Vector3f> positions, normals;
-        std::vector<ColorRGBA32> colors;
-        std::vector<float> uvs, tangents;
-        for (uint32_t v = 0; v < n; ++v)
+        for (const uint32_t n : {5u, 9u})
         {
-            positions.push_back(Vector3f(float(v), 10.0f + v, 20.0f + v));
-            normals.push_back(Vector3f(30.0f + v, 40.0f + v, 50.0f + v));
-            colors.push_back(ColorRGBA32(uint8_t(v), uint8_t(v + 1), uint8_t(v + 2), uint8_t(v + 3)));
-            for (float f : {60.0f + v, 70.0f + v, 80.0f + v, 90.0f + v})
-                tangents.push_back(f);
-        }
-        for (uint32_t v = 0; v < n * 2; ++v)
-            uvs.push_back(100.0f + v);
-        ASSERT_TRUE(mesh->SetVertices(positions.data(), n));
-        for (int channel : order)
-        {
-            if (channel == kVertexChannelNormal)
-                mesh->SetNormals(normals.data(), n);
-            else if (channel == kVertexChannelColor)
-                mesh->SetColors32(colors.data(), n);
-            else if (channel == kVertexChannelTangent)
-                mesh->SetTangents(reinterpret_cast<const Vector4f*>(tangents.data()), n);
-            else
-                mesh->SetUVs(channel - kVertexChannelTexCoord0, uvs.data(), 2, n);
-        }
-        const std::string name = ::testing::PrintToString(order);
-        std::vector<Vector3f> readPositions(n);
-        mesh->ExtractVertices(readPositions.data());
-        EXPECT_EQ(positions, readPositions) << name;
-        std::vector<float> read(n * 4);
-        for (int channel : order)
-        {
-            if (channel == kVertexChannelColor)
+            ScopedMesh mesh;
+            std::vector<Vector3f> positions, normals;
+            std::vector<ColorRGBA32> colors;
+            std::vector<float> uvs, tangents;
+            for (uint32_t v = 0; v < n; ++v)
             {
-                std::vector<ColorRGBA32> readColors(n);
-                mesh->ExtractColors32(readColors.data());
-                EXPECT_EQ(colors, readColors) << name;
-                continue;
+                positions.push_back(Vector3f(float(v), 10.0f + v, 20.0f + v));
+                normals.push_back(Vector3f(30.0f + v, 40.0f + v, 50.0f + v));
+                colors.push_back(ColorRGBA32(uint8_t(v), uint8_t(v + 1), uint8_t(v + 2), uint8_t(v + 3)));
+                for (float f : {60.0f + v, 70.0f + v, 80.0f + v, 90.0f + v})
+                    tangents.push_back(f);
             }
-            const int dimension = channel == kVertexChannelNormal ? 3 : channel == kVertexChannelTangent ? 4 : 2;
-            mesh->ExtractChannel(channel, dimension, read.data());
-            const float* expected = channel == kVertexChannelNormal ? &normals[0].x : channel == kVertexChannelTangent ? tangents.data() : uvs.data();
-            EXPECT_EQ(std::vector<float>(expected, expected + n * dimension), std::vector<float>(read.begin(), read.begin() + n * dimension))
-                << name << " channel " << channel;
-        }
-        // Offsets run in channel order with no gaps.
-        const VertexData& data = mesh->GetVertexData();
-        uint32_t offset = 0;
-        for (int c = 0; c < kShaderChannelCount; ++c)
-            if (data.HasChannel(c))
+            for (uint32_t v = 0; v < n * 2; ++v)
+                uvs.push_back(100.0f + v);
+            ASSERT_TRUE(mesh->SetVertices(positions.data(), n));
+            for (int channel : order)
             {
-                EXPECT_EQ(offset, data.GetChannel(c).offset) << name << " channel " << c;
-                offset += GetChannelFormatSize(data.GetChannel(c).format) * data.GetChannel(c).dimension;
+                if (channel == kVertexChannelNormal)
+                    mesh->SetNormals(normals.data(), n);
+                else if (channel == kVertexChannelColor)
+                    mesh->SetColors32(colors.data(), n);
+                else if (channel == kVertexChannelTangent)
+                    mesh->SetTangents(reinterpret_cast<const Vector4f*>(tangents.data()), n);
+                else
+                    mesh->SetUVs(channel - kVertexChannelTexCoord0, uvs.data(), 2, n);
             }
-        EXPECT_EQ(offset, data.GetStream(0).stride) << name;
+            const std::string name = ::testing::PrintToString(order) + " " + std::to_string(n);
+            std::vector<Vector3f> readPositions(n);
+            mesh->ExtractVertices(readPositions.data());
+            EXPECT_EQ(positions, readPositions) << name;
+            std::vector<float> read(n * 4);
+            for (int channel : order)
+            {
+                if (channel == kVertexChannelColor)
+                {
+                    std::vector<ColorRGBA32> readColors(n);
+                    mesh->ExtractColors32(readColors.data());
+                    EXPECT_EQ(colors, readColors) << name;
+                    continue;
+                }
+                const int dimension = channel == kVertexChannelNormal ? 3 : channel == kVertexChannelTangent ? 4 : 2;
+                mesh->ExtractChannel(channel, dimension, read.data());
+                const float* expected = channel == kVertexChannelNormal    ? &normals[0].x
+                                        : channel == kVertexChannelTangent ? tangents.data()
+                                                                           : uvs.data();
+                EXPECT_EQ(std::vector<float>(expected, expected + n * dimension), std::vector<float>(read.begin(), read.begin() + n * dimension))
+                    << name << " channel " << channel;
+            }
+            // Offsets run in channel order with no gaps.
+            const VertexData& data = mesh->GetVertexData();
+            uint32_t offset = 0;
+            for (int c = 0; c < kShaderChannelCount; ++c)
+                if (data.HasChannel(c))
+                {
+                    EXPECT_EQ(offset, data.GetChannel(c).offset) << name << " channel " << c;
+                    offset += GetChannelFormatSize(data.GetChannel(c).format) * data.GetChannel(c).dimension;
+                }
+            EXPECT_EQ(offset, data.GetStream(0).stride) << name;
+        }
     }
 }
 
@@ -298,6 +329,87 @@ TEST(Mesh, ChannelsWrittenWholeJoinTheBlockBeforeAnyoneSeesThem)
     ASSERT_EQ(1, buffers.streamCount);
     EXPECT_EQ(24u, buffers.streams[0].stride);
     EXPECT_EQ(4u * 24u, scope.Device().buffers[buffers.streams[0].buffer].bytes.size());
+}
+
+// A channel held back until the next one is written keeps its last write,
+// whatever follows it: another write of itself, the same channel in another
+// format, its removal, a channel of its own, a reader.
+TEST(Mesh, AChannelHeldForTheNextOneKeepsItsLastWrite)
+{
+    const uint32_t n = 5;
+    std::vector<Vector3f> normals;
+    std::vector<ColorRGBA32> colors, otherColors;
+    std::vector<ColorRGBAf> floatColors;
+    std::vector<float> uvs, tangents;
+    for (uint32_t v = 0; v < n; ++v)
+    {
+        normals.push_back(Vector3f(float(v), 1, 2));
+        colors.push_back(ColorRGBA32(uint8_t(v), 10, 20, 30));
+        otherColors.push_back(ColorRGBA32(40, uint8_t(v), 50, 60));
+        floatColors.push_back(ColorRGBAf(0.25f, float(v), 0.5f, 1));
+        for (float f : {100.0f + v, 200.0f + v, 300.0f + v, 400.0f + v})
+            tangents.push_back(f);
+        uvs.push_back(float(v));
+        uvs.push_back(-float(v));
+    }
+    enum Colors
+    {
+        kNone,
+        kFirst,
+        kOther,
+        kFloat
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(Mesh&)> writes;
+        Colors colors;
+        bool hasUVs;
+    };
+    const Vector4f* tangentArray = reinterpret_cast<const Vector4f*>(tangents.data());
+    const std::vector<Case> cases = {
+        {"written twice", [&](Mesh& m) { m.SetColors32(colors.data(), n); m.SetColors32(otherColors.data(), n); m.SetUVs(0, uvs.data(), 2, n); },
+         kOther, true},
+        {"then as floats", [&](Mesh& m) { m.SetColors32(colors.data(), n); m.SetColors(floatColors.data(), n); m.SetUVs(0, uvs.data(), 2, n); },
+         kFloat, true},
+        {"then removed", [&](Mesh& m) { m.SetColors32(colors.data(), n); m.SetColors32(nullptr, 0); m.SetUVs(0, uvs.data(), 2, n); }, kNone,
+         true},
+        {"then a channel of its own",
+         [&](Mesh& m) {
+             m.SetColors32(colors.data(), n);
+             m.SetTangents(tangentArray, n);
+             m.SetUVs(0, uvs.data(), 2, n);
+         },
+         kFirst, true},
+        {"then read", [&](Mesh& m) { m.SetColors32(colors.data(), n); (void)m.GetVertexData(); m.SetUVs(0, uvs.data(), 2, n); }, kFirst, true},
+        {"last written", [&](Mesh& m) { m.SetColors32(colors.data(), n); }, kFirst, false},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedMesh mesh;
+        FillMesh(*mesh, n, {0, 1, 2});
+        mesh->SetNormals(normals.data(), n);
+        c.writes(*mesh);
+        EXPECT_EQ(c.colors != kNone, mesh->GetVertexData().HasChannel(kVertexChannelColor)) << c.name;
+        if (c.colors == kFloat)
+        {
+            std::vector<float> read(n * 4);
+            mesh->ExtractChannel(kVertexChannelColor, 4, read.data());
+            EXPECT_EQ(std::vector<float>(&floatColors[0].r, &floatColors[0].r + n * 4), read) << c.name;
+        }
+        else if (c.colors != kNone)
+        {
+            std::vector<ColorRGBA32> read(n);
+            mesh->ExtractColors32(read.data());
+            EXPECT_EQ(c.colors == kFirst ? colors : otherColors, read) << c.name;
+        }
+        std::vector<float> read(n * 3);
+        mesh->ExtractChannel(kVertexChannelNormal, 3, read.data());
+        EXPECT_EQ(std::vector<float>(&normals[0].x, &normals[0].x + n * 3), read) << c.name;
+        read.assign(n * 2, 9.0f);
+        mesh->ExtractChannel(kVertexChannelTexCoord0, 2, read.data());
+        EXPECT_EQ(c.hasUVs ? uvs : std::vector<float>(n * 2, 0.0f), read) << c.name;
+    }
 }
 
 // A mesh given positions alone: whoever looks first sees them in their own
@@ -560,7 +672,7 @@ TEST(Mesh, BoundsOfLargeInterleavedMeshesMatchAPlainWalk)
 // vertex, the sub-mesh's; positions changed in place afterwards are seen.
 TEST(Mesh, BoundsTakenWhileCopyingPositionsFollowLaterChanges)
 {
-    for (uint32_t count : {1u, 4u, 5u, 1024u, 1025u, 2051u})
+    for (uint32_t count : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 17u, 1024u, 1025u, 2051u})
     {
         std::vector<Vector3f> positions(count);
         for (uint32_t v = 0; v < count; ++v)
