@@ -199,6 +199,9 @@ uint32_t CountTrianglesInStrip(const uint16_t* strip, uint32_t count);
 // Those triangles, odd positions with their first two indices swapped; out
 // holds 3 x CountTrianglesInStrip entries.
 void ConvertStripToTriangles(const uint16_t* strip, uint32_t count, uint32_t* out);
+// Editing walks use 256-bit registers where the CPU has them; turned off,
+// they take the 128-bit and plain paths every CPU has (tests run both).
+void SetMeshWideWalksAllowed(bool allowed);
 
 class Mesh : public NamedObject
 {

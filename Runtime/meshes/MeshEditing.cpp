@@ -2,6 +2,7 @@
 // clearing and copying a mesh under a transform, with the mesh's limits and
 // messages.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -142,13 +143,15 @@ void FindIndexRange<uint16_t>(const uint16_t* indices, uint32_t count, uint32_t&
 
 #if defined(NORVA_MESH_AVX2)
 // Checked once: the AVX2 walks below are entered only where the CPU has it.
+std::atomic<bool> s_WideWalksAllowed{true};
+
 bool HasAVX2()
 {
     static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
     }();
-    return avx2;
+    return avx2 && s_WideWalksAllowed.load(std::memory_order_relaxed);
 }
 
 // NarrowIndices sixteen indices at a time. AVX2 packs 32-bit lanes into
@@ -1411,4 +1414,13 @@ void Mesh::CopyTransformedFrom(const Mesh& source, const Matrix4x4f& matrix)
     m_CollisionMesh.changed = true;
     m_StateBits |= kVertexDataChanged;
     SetChannelsDirty(vertices.GetChannelMask(), true);
+}
+
+void SetMeshWideWalksAllowed(bool allowed)
+{
+#if defined(NORVA_MESH_AVX2)
+    s_WideWalksAllowed.store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
 }

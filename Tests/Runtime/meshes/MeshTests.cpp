@@ -159,31 +159,46 @@ TEST(Mesh, EditingLimitsAndMessages)
     EXPECT_EQ(65535u, mesh->GetVertexCount());
 }
 
+// Runs a check with the wide (AVX2) editing walks and again without them.
+template<class Check>
+void WithEveryWalkWidth(Check check)
+{
+    for (bool wide : {true, false})
+    {
+        SCOPED_TRACE(wide ? "wide walks" : "narrow walks");
+        SetMeshWideWalksAllowed(wide);
+        check();
+    }
+    SetMeshWideWalksAllowed(true);
+}
+
 // Long lists of 32-bit indices: one that does not fit in 16 bits is
 // refused wherever it lies, whatever its low bits, and the mesh keeps its
 // triangles; a list that fits keeps every index and gives its range.
 TEST(Mesh, WideIndicesThatDoNotFitAreRefusedWhereverTheyLie)
 {
-    ScopedMesh mesh;
-    FillMesh(*mesh, 4, {0, 1, 2});
-    std::vector<uint32_t> fitting;
-    for (uint32_t i = 0; i < 51; ++i)
-        fitting.push_back(1 + (i * 7) % 3);
-    ASSERT_TRUE(mesh->SetTriangles(fitting.data(), uint32_t(fitting.size()), 0, true));
-    EXPECT_EQ(fitting, Triangles(*mesh));
-    EXPECT_EQ(1u, mesh->GetSubMesh(0).firstVertex);
-    EXPECT_EQ(3u, mesh->GetSubMesh(0).vertexCount);
-    for (uint32_t at : {0u, 17u, 31u, 50u})
-        for (uint32_t value : {0x10000u, 0x10002u, 0x80000000u, 0xFFFFFFFFu})
-        {
-            std::vector<uint32_t> indices = fitting;
-            indices[at] = value;
-            LogCapture log;
-            EXPECT_FALSE(mesh->SetTriangles(indices.data(), uint32_t(indices.size()), 0, true)) << at << " " << value;
-            EXPECT_EQ(1u, log.Count("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 51, VertexCount: 4"))
-                << at << " " << value;
-            EXPECT_EQ(fitting, Triangles(*mesh)) << at << " " << value;
-        }
+    WithEveryWalkWidth([] {
+        ScopedMesh mesh;
+        FillMesh(*mesh, 4, {0, 1, 2});
+        std::vector<uint32_t> fitting;
+        for (uint32_t i = 0; i < 51; ++i)
+            fitting.push_back(1 + (i * 7) % 3);
+        ASSERT_TRUE(mesh->SetTriangles(fitting.data(), uint32_t(fitting.size()), 0, true));
+        EXPECT_EQ(fitting, Triangles(*mesh));
+        EXPECT_EQ(1u, mesh->GetSubMesh(0).firstVertex);
+        EXPECT_EQ(3u, mesh->GetSubMesh(0).vertexCount);
+        for (uint32_t at : {0u, 17u, 31u, 50u})
+            for (uint32_t value : {0x10000u, 0x10002u, 0x80000000u, 0xFFFFFFFFu})
+            {
+                std::vector<uint32_t> indices = fitting;
+                indices[at] = value;
+                LogCapture log;
+                EXPECT_FALSE(mesh->SetTriangles(indices.data(), uint32_t(indices.size()), 0, true)) << at << " " << value;
+                EXPECT_EQ(1u, log.Count("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 51, VertexCount: 4"))
+                    << at << " " << value;
+                EXPECT_EQ(fitting, Triangles(*mesh)) << at << " " << value;
+            }
+    });
 }
 
 TEST(Mesh, GrowingKeepsOtherChannelsWhiteAndZero)
@@ -672,45 +687,47 @@ TEST(Mesh, BoundsOfLargeInterleavedMeshesMatchAPlainWalk)
 // vertex, the sub-mesh's; positions changed in place afterwards are seen.
 TEST(Mesh, BoundsTakenWhileCopyingPositionsFollowLaterChanges)
 {
-    for (uint32_t count : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 17u, 1024u, 1025u, 2051u})
-    {
-        std::vector<Vector3f> positions(count);
-        for (uint32_t v = 0; v < count; ++v)
-            positions[v] = Vector3f(float((v * 29) % 97) - 48.0f, float((v * 13) % 31), -float(v % 5));
-        std::vector<uint32_t> triangles;
-        for (uint32_t v = 0; v < count; ++v)
-            triangles.push_back(v);
-        while (triangles.size() % 3 != 0)
-            triangles.push_back(0);
-        MinMaxAABB expected;
-        for (const Vector3f& p : positions)
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                (&expected.m_Min.x)[axis] = std::min((&expected.m_Min.x)[axis], (&p.x)[axis]);
-                (&expected.m_Max.x)[axis] = std::max((&expected.m_Max.x)[axis], (&p.x)[axis]);
-            }
+    WithEveryWalkWidth([] {
+        for (uint32_t count : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 17u, 1024u, 1025u, 2051u})
+        {
+            std::vector<Vector3f> positions(count);
+            for (uint32_t v = 0; v < count; ++v)
+                positions[v] = Vector3f(float((v * 29) % 97) - 48.0f, float((v * 13) % 31), -float(v % 5));
+            std::vector<uint32_t> triangles;
+            for (uint32_t v = 0; v < count; ++v)
+                triangles.push_back(v);
+            while (triangles.size() % 3 != 0)
+                triangles.push_back(0);
+            MinMaxAABB expected;
+            for (const Vector3f& p : positions)
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    (&expected.m_Min.x)[axis] = std::min((&expected.m_Min.x)[axis], (&p.x)[axis]);
+                    (&expected.m_Max.x)[axis] = std::max((&expected.m_Max.x)[axis], (&p.x)[axis]);
+                }
 
-        ScopedMesh mesh;
-        ASSERT_TRUE(mesh->SetVertices(positions.data(), count)) << count;
-        ASSERT_TRUE(mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true)) << count;
-        std::vector<Vector3f> copied(count);
-        mesh->ExtractVertices(copied.data());
-        EXPECT_EQ(positions, copied) << count;
-        EXPECT_EQ(expected.m_Min, mesh->GetBounds().GetMin()) << count;
-        EXPECT_EQ(expected.m_Max, mesh->GetBounds().GetMax()) << count;
-        EXPECT_EQ(expected.m_Min, mesh->GetSubMesh(0).localAABB.GetMin()) << count;
-        EXPECT_EQ(expected.m_Max, mesh->GetSubMesh(0).localAABB.GetMax()) << count;
+            ScopedMesh mesh;
+            ASSERT_TRUE(mesh->SetVertices(positions.data(), count)) << count;
+            ASSERT_TRUE(mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true)) << count;
+            std::vector<Vector3f> copied(count);
+            mesh->ExtractVertices(copied.data());
+            EXPECT_EQ(positions, copied) << count;
+            EXPECT_EQ(expected.m_Min, mesh->GetBounds().GetMin()) << count;
+            EXPECT_EQ(expected.m_Max, mesh->GetBounds().GetMax()) << count;
+            EXPECT_EQ(expected.m_Min, mesh->GetSubMesh(0).localAABB.GetMin()) << count;
+            EXPECT_EQ(expected.m_Max, mesh->GetSubMesh(0).localAABB.GetMax()) << count;
 
-        // A position moved through the writable data: both boxes reach it.
-        const StridedChannelPointer p = mesh->GetWritableSharedData().m_VertexData.GetChannelPointer(kVertexChannelPosition, count - 1);
-        const Vector3f far(1000, -1000, 1000);
-        std::memcpy(p.pointer, &far, sizeof(far));
-        ASSERT_TRUE(mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true)) << count;
-        EXPECT_EQ(far.x, mesh->GetSubMesh(0).localAABB.GetMax().x) << count;
-        EXPECT_EQ(far.y, mesh->GetSubMesh(0).localAABB.GetMin().y) << count;
-        mesh->RecalculateBounds();
-        EXPECT_EQ(far.z, mesh->GetBounds().GetMax().z) << count;
-    }
+            // A position moved through the writable data: both boxes reach it.
+            const StridedChannelPointer p = mesh->GetWritableSharedData().m_VertexData.GetChannelPointer(kVertexChannelPosition, count - 1);
+            const Vector3f far(1000, -1000, 1000);
+            std::memcpy(p.pointer, &far, sizeof(far));
+            ASSERT_TRUE(mesh->SetTriangles(triangles.data(), uint32_t(triangles.size()), 0, true)) << count;
+            EXPECT_EQ(far.x, mesh->GetSubMesh(0).localAABB.GetMax().x) << count;
+            EXPECT_EQ(far.y, mesh->GetSubMesh(0).localAABB.GetMin().y) << count;
+            mesh->RecalculateBounds();
+            EXPECT_EQ(far.z, mesh->GetBounds().GetMax().z) << count;
+        }
+    });
 }
 
 TEST(Mesh, TrianglesOfEveryTopology)
