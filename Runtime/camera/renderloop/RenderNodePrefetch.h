@@ -10,10 +10,10 @@
 
 constexpr uint32_t kNodePrefetchDistance = 8;
 
-// The draw fields and the copied block: what the sorts, the batcher and the
-// draw loops read.
+// The node's first two lines: what the sorts, the batcher and the draw loops
+// read.
 inline void PrefetchRenderNode(const RenderNode& node)
 {
     __builtin_prefetch(&node);
-    __builtin_prefetch(&node.data);
+    __builtin_prefetch(reinterpret_cast<const char*>(&node) + 64);
 }

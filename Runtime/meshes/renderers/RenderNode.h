@@ -63,7 +63,8 @@ enum RendererTypeCode : uint32_t
 };
 
 // The fields of the render data block a node takes in one piece, in the
-// same order in both.
+// same order in both. What every frame reads of every node comes first; the
+// lightmap scale-offsets, read only for lightmapped nodes, last.
 struct RendererCopiedData
 {
     StaticBatchInfo staticBatchInfo;
@@ -71,12 +72,12 @@ struct RendererCopiedData
     uint32_t sortKey = 0x80008000u;
     // Counted reference (the node holds its own).
     ShaderPropertySheet* customProperties = nullptr;
-    Vector4f lightmapST = Vector4f(1, 1, 0, 0);
-    Vector4f lightmapSTDynamic = Vector4f(1, 1, 0, 0);
     uint16_t lightmapIndex = 0xFFFF;
     uint16_t lightmapIndexDynamic = 0xFFFF;
     int32_t lightProbeHint = -1;
     uint32_t rendererFlags = 0;
+    Vector4f lightmapST = Vector4f(1, 1, 0, 0);
+    Vector4f lightmapSTDynamic = Vector4f(1, 1, 0, 0);
 };
 
 // The key of a sorting layer value and order: both signed 16-bit, biased by
@@ -88,10 +89,12 @@ inline uint32_t ComputeSortKey(int32_t layerValue, int32_t order)
 
 // The fields are laid out by how the loops read them rather than by where
 // they come from: a frame walks thousands of nodes in several passes, so
-// what the queue building, the sorts, the batcher and the draw callbacks
-// read of every node lies in the first two cache lines (the node's own
-// draw fields, then the copied block), the bounds in the third, and the
-// rest (matrices, probe data, back references) after them.
+// what the culling, the queue building, the sorts, the batcher and the draw
+// callbacks read of every node lies in the first two cache lines (the
+// node's own draw fields, the world bounds whose centre the sort distance
+// is measured from, then the copied block up to its lightmap
+// scale-offsets), and the rest (matrices, probe data, back references)
+// after them.
 struct alignas(64) RenderNode
 {
     RenderNodeMaterial* materials = nullptr;
@@ -113,8 +116,8 @@ struct alignas(64) RenderNode
     uint16_t sortTieBreak = 0;
     int16_t lightProbeProxyVolumeIndex = -1;
     uint32_t layer = 0;
-    RendererCopiedData data;
     AABB worldAABB;
+    RendererCopiedData data;
     AABB localAABB;
     uint32_t propertyValueHash = 0;
     int16_t reflectionProbeIndices[2] = {-1, -1};
@@ -127,5 +130,5 @@ struct alignas(64) RenderNode
     InstanceID rendererInstanceID = kInstanceIDNone;
     BaseRenderer* renderer = nullptr;
 };
-static_assert(offsetof(RenderNode, data) == 64 && offsetof(RenderNode, worldAABB) == 128,
-              "the draw fields and the copied block fill one cache line each");
+static_assert(offsetof(RenderNode, worldAABB) == 64 && offsetof(RenderNode, data.lightmapST) <= 128,
+              "the draw fields fill the first cache line; the bounds and what is read of the copied block the second");
