@@ -65,6 +65,7 @@ struct Scene
             node.materials = static_cast<RenderNodeMaterial*>(queue.GetAllocator().Allocate(sizeof(RenderNodeMaterial)));
             material->Retain();
             node.materials[0] = RenderNodeMaterial{material, 3000};
+            MirrorFirstRenderNodeMaterial(node);
         }
     }
     ~Scene()

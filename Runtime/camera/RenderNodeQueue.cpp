@@ -57,6 +57,7 @@ void ReleaseNodeReferences(RenderNode& node)
     if (node.materials != nullptr)
         ReleaseMaterials(node.materials, node.materialCount);
     node.materials = nullptr;
+    MirrorFirstRenderNodeMaterial(node);
 }
 
 bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, bool mayLoad)
@@ -64,6 +65,7 @@ bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, Rende
     const int32_t count = renderer.GetMaterialCount();
     node.materialCount = count;
     node.materials = nullptr;
+    MirrorFirstRenderNodeMaterial(node);
     if (count < 1)
         return true;
     void* memory = allocator.Allocate(sizeof(RenderNodeMaterial) * size_t(count));
@@ -87,6 +89,7 @@ bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, Rende
         }
     }
     node.materials = materials;
+    MirrorFirstRenderNodeMaterial(node);
     return true;
 }
 } // namespace
@@ -352,7 +355,7 @@ void FillRenderNodeBase(BaseRenderer& renderer, RenderNode& node, float lodFade)
     node.previousWorldMatrix = data.previousWorldMatrix;
     node.worldAABB = data.worldAABB;
     node.localAABB = data.localAABB;
-    node.transformType = data.transformType;
+    node.transformType = uint16_t(data.transformType);
     node.data = data.copied;
     if (ShaderPropertySheet* sheet = node.data.customProperties)
     {

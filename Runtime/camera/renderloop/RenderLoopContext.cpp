@@ -173,21 +173,21 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
             const Vector3f d = centre - camera.position;
             baseKey = -(d.x * d.x + d.y * d.y + d.z * d.z);
         }
-        for (int32_t j = 0; j < node.materialCount; ++j)
-        {
-            const RenderNodeMaterial& slot = node.materials[j];
-            const SharedMaterialData* material = static_cast<const SharedMaterialData*>(slot.sharedMaterialData);
+        // The first slot is kept in the node itself: a one-material node
+        // (every sprite) never reads its slot array here.
+        const auto addEntry = [&](const ThreadSharedObject* shared, int32_t customQueue, int32_t j) {
+            const SharedMaterialData* material = static_cast<const SharedMaterialData*>(shared);
             if (material == nullptr)
-                continue;
+                return;
             Shader* shader = material->shader;
             int32_t subShader = -1;
-            int32_t renderQueue = slot.customRenderQueue >= 0 ? slot.customRenderQueue : DefaultQueue(shader);
+            int32_t renderQueue = customQueue >= 0 ? customQueue : DefaultQueue(shader);
             if (replacement != nullptr)
             {
                 subShader = GetReplacementSubShaderIndex(shader, replacement, camera.replacementTag, material);
                 if (subShader < 0)
-                    continue;
-                renderQueue = slot.customRenderQueue >= 0 ? slot.customRenderQueue : SubShaderQueue(replacement, subShader);
+                    return;
+                renderQueue = customQueue >= 0 ? customQueue : SubShaderQueue(replacement, subShader);
             }
             RenderQueueEntry entry;
             entry.shader = replacement != nullptr ? replacement : shader;
@@ -211,6 +211,12 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
                 context.opaque.push_back(entry);
             else
                 context.transparent.push_back(entry);
-        }
+        };
+        // Clamped to the entry's 16 bits either way, so the first slot's
+        // narrowed queue gives the same entry.
+        if (node.materialCount > 0)
+            addEntry(node.firstMaterial, node.firstMaterialQueue, 0);
+        for (int32_t j = 1; j < node.materialCount; ++j)
+            addEntry(node.materials[j].sharedMaterialData, node.materials[j].customRenderQueue, j);
     }
 }

@@ -110,25 +110,50 @@ struct alignas(64) RenderNode
     float lodFade = 0.0f;
     // Of the property sheet: over names, values and textures; over names and values.
     uint32_t propertyHash = 0;
-    uint32_t transformType = 0;
+    // Transform::GetTransformType flags (a few low bits).
+    uint16_t transformType = 0;
+    // The first material slot's render queue, clamped to 16 bits like a
+    // queue entry's (-1 when the node has no slots): with firstMaterial
+    // below, the queue building reads a one-material node without touching
+    // its slot array.
+    int16_t firstMaterialQueue = -1;
     // Decides between nodes equal in every other sort key (canvas batches
     // keep their order through it); 0 for component renderers.
     uint16_t sortTieBreak = 0;
     int16_t lightProbeProxyVolumeIndex = -1;
     uint32_t layer = 0;
     AABB worldAABB;
+    // The first material slot's shared data (null without one).
+    ThreadSharedObject* firstMaterial = nullptr;
     RendererCopiedData data;
     AABB localAABB;
     uint32_t propertyValueHash = 0;
     int16_t reflectionProbeIndices[2] = {-1, -1};
-    float reflectionProbeBlend = 0.0f;
-    int32_t lightProbeTetrahedron = -1;
+    // Read by every draw: one cache line of its own.
     Matrix4x4f worldMatrix;
     Matrix4x4f previousWorldMatrix;
     Vector4f lightProbeWeights = Vector4f(0, 0, 0, 0);
+    float reflectionProbeBlend = 0.0f;
+    int32_t lightProbeTetrahedron = -1;
     RenderNodeReleaseCallback releaseCallback = nullptr;
     InstanceID rendererInstanceID = kInstanceIDNone;
     BaseRenderer* renderer = nullptr;
 };
 static_assert(offsetof(RenderNode, worldAABB) == 64 && offsetof(RenderNode, data.lightmapST) <= 128,
-              "the draw fields fill the first cache line; the bounds and what is read of the copied block the second");
+              "the draw fields fill the first cache line; the bounds, the first material and what is read of the copied block the second");
+static_assert(offsetof(RenderNode, worldMatrix) % 64 == 0, "the world matrix fills one cache line");
+
+// Copies the node's first material slot beside its other hot fields; called
+// whenever the slots are (re)written.
+inline void MirrorFirstRenderNodeMaterial(RenderNode& node)
+{
+    if (node.materials == nullptr || node.materialCount < 1)
+    {
+        node.firstMaterial = nullptr;
+        node.firstMaterialQueue = -1;
+        return;
+    }
+    const int32_t queue = node.materials[0].customRenderQueue;
+    node.firstMaterial = node.materials[0].sharedMaterialData;
+    node.firstMaterialQueue = int16_t(queue < -32768 ? -32768 : (queue > 32767 ? 32767 : queue));
+}

@@ -41,6 +41,7 @@ struct EntryFixture : public ::testing::Test
             material->materialInstanceID = InstanceID(100 + 2 * int32_t(i));
             node.materials[i] = RenderNodeMaterial{material, queues[i]};
         }
+        MirrorFirstRenderNodeMaterial(node);
         return node;
     }
 
@@ -111,6 +112,25 @@ TEST_F(EntryFixture, Queue2500IsOpaqueAnd2501Transparent)
     EXPECT_EQ(1u, context.transparent[0].materialIndex);
     EXPECT_EQ(102u, context.transparent[0].materialKey);
     EXPECT_EQ(-1, context.opaque[0].subShaderIndex);
+}
+
+// The first slot is read from the node's own copy, the others from the
+// array: queues beyond 16 bits must clamp alike for both.
+TEST_F(EntryFixture, FirstSlotAndLaterSlotsGiveTheSameEntries)
+{
+    AddNode(Vector3f(0, 0, -5), {40000, 40000, -40000});
+    RenderLoopContext& context = Build();
+    ASSERT_EQ(2u, context.transparent.size());
+    for (uint16_t j = 0; j < 2; ++j)
+    {
+        EXPECT_EQ(32767, context.transparent[j].renderQueue) << j;
+        EXPECT_EQ(j, context.transparent[j].materialIndex);
+        EXPECT_EQ(uint32_t(100 + 2 * j), context.transparent[j].materialKey);
+    }
+    // A negative queue means the shader's own: none here, so the default.
+    ASSERT_EQ(1u, context.opaque.size());
+    EXPECT_EQ(2u, context.opaque[0].materialIndex);
+    EXPECT_EQ(2000, context.opaque[0].renderQueue);
 }
 
 TEST_F(EntryFixture, SubMeshesFollowTheNodesRange)
