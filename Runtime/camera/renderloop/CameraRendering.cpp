@@ -87,17 +87,21 @@ RenderNodeSources SourcesOf(const CameraCullingData& culling)
     return sources;
 }
 
+void CopyRect(const RectInt& rect, int32_t out[4])
+{
+    out[0] = rect.x;
+    out[1] = rect.y;
+    out[2] = rect.width;
+    out[3] = rect.height;
+}
+
 RenderLoopCameraState CameraStateOf(const Camera& camera, const CameraCullingData& culling)
 {
     RenderLoopCameraState state;
     state.worldToCamera = camera.GetWorldToCameraMatrix();
     state.projection = camera.GetProjectionMatrix();
     state.position = camera.GetPosition();
-    const RectInt rect = camera.GetScreenViewportRect();
-    state.viewport[0] = rect.x;
-    state.viewport[1] = rect.y;
-    state.viewport[2] = rect.width;
-    state.viewport[3] = rect.height;
+    CopyRect(camera.GetScreenViewportRect(), state.viewport);
     state.orthographic = camera.GetOrthographic();
     state.transparencySortMode = camera.GetTransparencySortMode();
     state.replacementShader = culling.replacementShader;
@@ -400,11 +404,7 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     CameraImageFilterStep filterStep;
     filterStep.filters = filterTargets.filters;
     filterStep.finalTarget = camera.GetTargetTexture();
-    const RectInt pixelRect = camera.GetScreenViewportRect();
-    filterStep.pixelRect[0] = pixelRect.x;
-    filterStep.pixelRect[1] = pixelRect.y;
-    filterStep.pixelRect[2] = pixelRect.width;
-    filterStep.pixelRect[3] = pixelRect.height;
+    CopyRect(camera.GetScreenViewportRect(), filterStep.pixelRect);
     filterStep.intermediate = filterTargets.needsIntermediate;
     filterStep.directToTarget = filterTargets.directToTarget;
     CameraRenderLoop holder;

@@ -65,14 +65,12 @@ void BuildDepthPassEntries(const RenderNodeQueue& queue, const Matrix4x4f& world
                            dynamic_array<DepthPassEntry>& out)
 {
     out.clear();
-    const float* m = worldToCamera.m_Data;
     for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
     {
         const RenderNode& node = queue.GetNodes()[i];
         if (node.materialCount <= 0 || ((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
             continue;
-        const Vector3f& centre = node.worldAABB.m_Center;
-        const float distance = centre.x * m[2] + centre.y * m[6] + centre.z * m[10] + m[14];
+        const float distance = ViewDepth(worldToCamera, node.worldAABB.m_Center);
         const StaticBatchInfo& batch = node.data.staticBatchInfo;
         for (int32_t j = 0; j < node.materialCount; ++j)
         {

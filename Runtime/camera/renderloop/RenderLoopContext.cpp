@@ -135,7 +135,7 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     if (context.nodeQueue == nullptr)
         return;
     const RenderNodeQueue& queue = *context.nodeQueue;
-    const float* m = camera.worldToCamera.m_Data;
+    const Matrix4x4f& worldToCamera = camera.worldToCamera;
     Shader* replacement = camera.replacementShader;
     // Either list may take a slot of every node: reserving that once spares
     // the doubling copies of a large scene (renderers with more materials
@@ -166,7 +166,7 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
         const uint32_t sortKey = GetNodeSortingWord(node);
         const uint32_t lightmapWord = GetNodeLightmapWord(node);
         const Vector3f centre = node.worldAABB.m_Center;
-        const float z = centre.x * m[2] + centre.y * m[6] + centre.z * m[10] + m[14];
+        const float z = ViewDepth(worldToCamera, centre);
         float baseKey = z;
         if (!context.orthographicDistance)
         {

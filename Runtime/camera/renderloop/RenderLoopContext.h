@@ -97,6 +97,14 @@ protected:
     ~RenderLoopContext() override;
 };
 
+// The camera-space depth of a world point (z of worldToCamera * point):
+// what the sorts and the depth passes order nodes by.
+inline float ViewDepth(const Matrix4x4f& worldToCamera, const Vector3f& point)
+{
+    const float* m = worldToCamera.m_Data;
+    return point.x * m[2] + point.y * m[6] + point.z * m[10] + m[14];
+}
+
 // Splits every material slot of the context's visible nodes into its opaque
 // or transparent list (nodes that only cast shadows give none), with the
 // keys the sorts read.

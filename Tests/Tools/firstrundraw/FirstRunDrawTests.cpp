@@ -122,6 +122,18 @@ protected:
                 m_ToDestroy.push_back(material->GetShaderInstanceID());
     }
 
+    // The first-run assets the scene loaded go with the test. The scene's
+    // script component loads its script asset; without scripting started
+    // here its class is not found, which it says once.
+    void ReleaseSharedAssetsAndScript(LogCapture& log)
+    {
+        for (int id = 1; id <= 7; ++id)
+            m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
+        m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers.assets", 2));
+        EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
+        log.Clear();
+    }
+
     std::filesystem::path m_Folder;
     PathNamePersistentManager* m_Manager = nullptr;
     bool m_CreatedFileSystem = false;
@@ -142,13 +154,7 @@ protected:
             if (std::strcmp(t->GetGameObjectPtr()->GetName(), "Quad") == 0)
                 quad = t;
         }
-        for (int id = 1; id <= 7; ++id)
-            m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
-        // The scene's script component loads its script asset; without scripting
-        // started here its class is not found, which it says once.
-        m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers.assets", 2));
-        EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
-        log.Clear();
+        ReleaseSharedAssetsAndScript(log);
         ASSERT_NE(quad, nullptr);
         MeshRenderer* renderer = quad->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
         ASSERT_NE(renderer, nullptr);
@@ -741,13 +747,7 @@ TEST_F(FirstRunDraw, SceneCameraLoadsAndCullsTheSceneRenderers)
                 m_ToDestroy.push_back(material->GetShaderInstanceID());
         }
     }
-    for (int id = 1; id <= 7; ++id)
-        m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
-    // The scene's script component and its script asset, whose class is not
-    // found without scripting started here.
-    m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("globalgamemanagers.assets", 2));
-    EXPECT_EQ(log.Count("The referenced script on this Behaviour is missing!"), 1u);
-    log.Clear();
+    ReleaseSharedAssetsAndScript(log);
     ASSERT_NE(camera, nullptr);
     EXPECT_STREQ(camera->GetGameObject().GetName(), "Main Camera");
     EXPECT_TRUE(camera->GetOrthographic());
