@@ -71,8 +71,16 @@ execute_process(COMMAND ${launcher} "${PLAYER}" --bundle "${bundle_arg}" ${mode}
 set(all "${out}${err}")
 # The verdict comes before the player's output: test logs are often cut
 # after their first lines.
+# The last part of the output follows it, since sanitizer and crash reports
+# land at the end.
 function(fail reason)
-  message("RunPlayerCase: ${reason}\n--- norva-player output ---\n${all}")
+  string(LENGTH "${all}" all_length)
+  set(tail "${all}")
+  if(all_length GREATER 2000)
+    math(EXPR tail_start "${all_length} - 2000")
+    string(SUBSTRING "${all}" ${tail_start} -1 tail)
+  endif()
+  message("RunPlayerCase: ${reason}\n--- end of norva-player output ---\n${tail}\n--- norva-player output ---\n${all}")
   message(FATAL_ERROR "${reason}")
 endfunction()
 
