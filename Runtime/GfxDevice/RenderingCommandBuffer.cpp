@@ -548,18 +548,27 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                     ForEachPass(r->pass, r->pass == -1, r->shader, "DrawMesh", drawPass(type, r));
                     break;
                 }
-                if (renderNodes == nullptr || renderNodes[r->nodeIndex].meshData == nullptr)
+                if (renderNodes == nullptr)
                     break;
-                const BatchNodeMeshData& mesh = *renderNodes[r->nodeIndex].meshData;
+                // The node's mesh data when batching made it, else its draw
+                // callback (a mesh node of the camera's queue).
+                const BatchRenderNode& node = renderNodes[r->nodeIndex];
+                if (node.meshData == nullptr && node.drawCallback == nullptr)
+                    break;
                 DrawKeywordScope keywords(context, r->materialData, false);
                 ForEachPass(r->pass, r->pass == -1, r->shader, "DrawMesh", [&](int p) {
                     uint32_t channels;
                     if (!ApplyPass(r->shader, r->materialData, p, context, channels))
                         return;
                     applySheet(r->sheetIndex);
+                    if (node.meshData == nullptr)
+                    {
+                        node.drawCallback(renderNodes, static_cast<uint32_t>(r->nodeIndex), channels, static_cast<uint32_t>(std::max<int>(r->subMesh, 0)));
+                        return;
+                    }
                     BatchPreparedBuffers buffers;
                     DrawBuffersRange range;
-                    if (PrepareMeshDraw(device, mesh, channels, r->subMesh, buffers, range))
+                    if (PrepareMeshDraw(device, *node.meshData, channels, r->subMesh, buffers, range))
                         device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration, channels);
                 });
                 break;

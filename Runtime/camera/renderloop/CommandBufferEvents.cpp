@@ -14,6 +14,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/InitCleanup.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -81,23 +82,9 @@ void DrawRendererNode(const BatchRenderNode* nodes, uint32_t index, uint32_t cha
         node.drawCallback(s_DrawingQueue->GetNodes(), at, channels, int32_t(subMesh));
 }
 
-// A DrawRenderer's node: the renderer fills one in the camera's queue. The
-// meshes of DrawMesh commands have no render data built for them here.
-int32_t FillRenderNode(int32_t type, void* record, void* queue, int32_t index)
+// The batch node drawing through a render node of the camera's queue.
+void PointAtRenderNode(CommandBufferNodes& target, int32_t index, uint32_t at)
 {
-    if (type != kRenderCommandDrawRenderer)
-    {
-        LogMessageOnce("RenderingCommandBuffer: DrawMesh draws no mesh: mesh render data for command buffers is not built", kLogModeError, 0);
-        return -1;
-    }
-    CommandBufferNodes& target = *static_cast<CommandBufferNodes*>(queue);
-    Renderer* renderer = As<Renderer>(ResolvePPtrInstanceID(static_cast<RenderCommandDrawRenderer*>(record)->renderer));
-    if (renderer == nullptr || index < 0)
-        return -1;
-    const uint32_t at = target.queue->GetNodeCount();
-    const VisibleRenderer visible[] = {{renderer}};
-    if (PrepareRenderNodes(*target.queue, visible, 1, 0) != 1)
-        return -1;
     const RenderNode& node = target.queue->GetNode(at);
     if (target.nodes.size() <= size_t(index))
         target.nodes.resize(size_t(index) + 1);
@@ -110,6 +97,39 @@ int32_t FillRenderNode(int32_t type, void* record, void* queue, int32_t index)
     batch.subMeshCount = node.data.staticBatchInfo.IsPartOfStaticBatch() ? node.data.staticBatchInfo.subMeshCount : 0xFFFFu;
     batch.drawCallback = &DrawRendererNode;
     batch.staticBatchRoot = at;
+}
+
+// A DrawRenderer's node: the renderer fills one in the camera's queue; a
+// DrawMesh's: the mesh module makes one for the mesh and the command's
+// matrix. Instanced mesh draws have no node: no shader here has an
+// instancing variant to draw them with.
+int32_t FillRenderNode(int32_t type, void* record, void* queue, int32_t index)
+{
+    CommandBufferNodes& target = *static_cast<CommandBufferNodes*>(queue);
+    if (index < 0)
+        return -1;
+    const uint32_t at = target.queue->GetNodeCount();
+    if (type == kRenderCommandDrawMesh)
+    {
+        const RenderCommandDrawMesh& draw = *static_cast<RenderCommandDrawMesh*>(record);
+        Mesh* mesh = As<Mesh>(ResolvePPtrInstanceID(draw.mesh));
+        if (mesh == nullptr || AddMeshRenderNode(*target.queue, *mesh, draw.matrix) < 0)
+            return -1;
+        PointAtRenderNode(target, index, at);
+        return index;
+    }
+    if (type != kRenderCommandDrawRenderer)
+    {
+        LogMessageOnce("RenderingCommandBuffer: DrawMeshInstanced draws nothing: no shader has an instancing variant", kLogModeError, 0);
+        return -1;
+    }
+    Renderer* renderer = As<Renderer>(ResolvePPtrInstanceID(static_cast<RenderCommandDrawRenderer*>(record)->renderer));
+    if (renderer == nullptr)
+        return -1;
+    const VisibleRenderer visible[] = {{renderer}};
+    if (PrepareRenderNodes(*target.queue, visible, 1, 0) != 1)
+        return -1;
+    PointAtRenderNode(target, index, at);
     return index;
 }
 

@@ -263,6 +263,27 @@ void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
     node.customData = nullptr;
 }
 
+int32_t AddMeshRenderNode(RenderNodeQueue& queue, Mesh& mesh, const Matrix4x4f& matrix)
+{
+    UploadIfChanged(&mesh);
+    void* memory = queue.GetAllocator().Allocate(sizeof(MeshRenderingData));
+    if (memory == nullptr)
+        return -1;
+    const int32_t index = queue.AddNode();
+    if (index < 0)
+        return -1;
+    RenderNode& node = queue.GetNode(size_t(index));
+    node.worldMatrix = matrix;
+    node.transformType = uint16_t(ClassifyMatrixScale(matrix, 1e-5f));
+    MeshRenderingData* data = new (memory) MeshRenderingData();
+    data->Init(mesh, nullptr, kInstanceIDNone);
+    node.batchKey = mesh.GetRenderIndex();
+    node.customData = data;
+    node.drawCallback = &DrawMeshNode;
+    node.releaseCallback = &ReleaseMeshNode;
+    return index;
+}
+
 MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(label, mode, kRendererTypeMesh), m_CachedMesh(nullptr), m_CachedStreamMesh(nullptr), m_MeshUser(this), m_StreamMeshUser(this)
 {

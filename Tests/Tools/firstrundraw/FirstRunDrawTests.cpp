@@ -226,7 +226,8 @@ protected:
 
     // Pixel x 8..23 spans the 8 texels across, y 4..11 the 8 rows (bottom
     // row first, as the texture stores them); the clear colour elsewhere.
-    void ExpectTintedCheckerOnClearColour(const std::array<uint8_t, 4>& clear = {0, 0, 255, 255})
+    // shift moves the quad's pixels along x.
+    void ExpectTintedCheckerOnClearColour(const std::array<uint8_t, 4>& clear = {0, 0, 255, 255}, int shift = 0)
     {
         const float tint[4] = {1.0f, 0.8f, 0.6f, 1.0f};
         int inside = 0;
@@ -234,13 +235,13 @@ protected:
             for (int x = 0; x < kWidth; ++x)
             {
                 const std::array<uint8_t, 4> pixel = Pixel(x, y);
-                if (x < 8 || x >= 24 || y < 4 || y >= 12)
+                if (x < 8 + shift || x >= 24 + shift || y < 4 || y >= 12)
                 {
                     EXPECT_EQ(pixel, clear) << x << ", " << y;
                     continue;
                 }
                 ++inside;
-                const ColorRGBA32& texel = m_Texels[(y - 4) * 8 + (x - 8) / 2];
+                const ColorRGBA32& texel = m_Texels[(y - 4) * 8 + (x - 8 - shift) / 2];
                 const uint8_t channelsOfTexel[4] = {texel.r, texel.g, texel.b, texel.a};
                 for (int c = 0; c < 4; ++c)
                     EXPECT_NEAR(pixel[c], std::lround(channelsOfTexel[c] * tint[c]), 2) << x << ", " << y << " channel " << c;
@@ -832,9 +833,28 @@ TEST_F(FirstRunDraw, CameraCommandBuffersChangeTheFramePixels)
     draw.subMeshAndPass = int32_t(0xFFFF0000u); // every pass of sub-mesh 0
     clear->AddCommand(kRenderCommandDrawRenderer, &draw, sizeof(draw));
     RenderFrame(false);
+    SetFrameAwaitingPresent(false);
+    ExpectTintedCheckerOnClearColour(greenPixel);
+
+    // A buffer after it clears again and draws the quad's mesh half a unit
+    // to the left (8 pixels) with its own matrix.
+    RenderingCommandBuffer* mesh = NORVA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "mesh");
+    mesh->AddCommand(kRenderCommandClearTarget, &green, sizeof(green));
+    RenderCommandDrawMesh drawMesh = {};
+    Matrix4x4f left;
+    left.SetTranslate(Vector3f(-0.5f, 0, 0));
+    left *= m_Renderer->GetGameObject().GetTransform()->GetLocalToWorldMatrix();
+    drawMesh.matrix = left;
+    drawMesh.mesh = m_Renderer->GetCachedMesh()->GetInstanceID();
+    drawMesh.material = m_Material->GetInstanceID();
+    drawMesh.pass = -1;
+    mesh->AddCommand(kRenderCommandDrawMesh, &drawMesh, sizeof(drawMesh));
+    camera.AddCommandBuffer(kCameraEventAfterEverything, mesh);
+    mesh->Release(kMemRenderer);
+    RenderFrame(false);
     SetFramePresentationServices(&saved);
     SetFrameAwaitingPresent(false);
     GetCameraRegistry().RemoveCamera(camera);
     ExpectNoMessages(log);
-    ExpectTintedCheckerOnClearColour(greenPixel);
+    ExpectTintedCheckerOnClearColour(greenPixel, -8);
 }
