@@ -160,16 +160,20 @@ private:
     SharedMaterialData* m_Record = nullptr;
 };
 
-// 10,000 sprite nodes as the sprite renderer writes them, on one material.
+// 10,000 sprite nodes as the sprite renderer writes them, on one material
+// (none when the render state has a problem).
 struct Scene
 {
+    PlayerRenderState render;
     SharedSpriteRenderData* quad = MakeQuad();
     SharedRendererScene* snapshot = nullptr;
     std::vector<SpriteNodeRecord> records;
 
-    explicit Scene(const PlayerRenderState& render) : records(kSprites)
+    Scene() : records(kSprites)
     {
         snapshot = NORVA_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
+        if (render.Problem() != nullptr)
+            return;
         RenderNodeQueue& queue = snapshot->renderNodeQueue;
         for (uint32_t i = 0; i < kSprites; ++i)
         {
@@ -247,13 +251,12 @@ double RenderLoopFrameSeconds(Scene& scene)
 void BM_RenderLoopFrame10000Sprites(benchmark::State& state)
 {
     GfxDevice& device = GetGfxDevice();
-    PlayerRenderState render;
-    if (const char* problem = render.Problem())
+    Scene scene;
+    if (const char* problem = scene.render.Problem())
     {
         state.SkipWithError(problem);
         return;
     }
-    Scene scene(render);
     double frameSeconds = 0, loopSeconds = 0;
     DrawnCounts frame;
     device.ResetFrameStats();
@@ -299,14 +302,13 @@ void CountBatch(const RenderNode*, const RenderNodeDrawItem*, uint32_t count, ui
 void BM_RenderLoopFrameStages(benchmark::State& state)
 {
     GfxDevice& device = GetGfxDevice();
-    PlayerRenderState render;
-    if (const char* problem = render.Problem())
+    Scene scene;
+    if (const char* problem = scene.render.Problem())
     {
         state.SkipWithError(problem);
         return;
     }
-    Scene scene(render);
-    Lumicode::Pass* pass = render.Record()->shader->GetRuntimeShader()->GetSubShader(0)->GetPass(0);
+    Lumicode::Pass* pass = scene.render.Record()->shader->GetRuntimeShader()->GetSubShader(0)->GetPass(0);
     enum Stage
     {
         kEntries,
