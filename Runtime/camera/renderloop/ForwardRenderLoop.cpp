@@ -418,39 +418,45 @@ void BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
 {
     items.clear();
     subShaders.clear();
-    if (count == 0 || !subShaders.resize_uninitialized(count))
+    if (count == 0 || !subShaders.resize_uninitialized(count) || !items.reserve(count))
         return;
-    items.reserve(count);
     // Without probes in the lighting context no node uses them, and the
     // node (far larger than the entry) is not read at all.
     const bool probesPossible = settings.probesAllowed || settings.outsideProbeData;
-    ForwardRun run;
-    ForwardRunKey runKey;
-    bool haveRun = false;
-    for (uint32_t n = 0; n < count; ++n)
-    {
-        const RenderQueueEntry& entry = entries[n];
+    const auto keyOf = [&](const RenderQueueEntry& entry) {
         uint32_t nodeFlags = (entry.lightmapWord & 0xFFFF) < 0xFFFE ? kNodeLightmapped : 0u;
         if (probesPossible && NodeUsesLightProbes(nodes[entry.nodeIndex], settings.probesAllowed, settings.outsideProbeData))
             nodeFlags |= kNodeProbeLit;
-        const ForwardRunKey key{entry.shader, entry.subShaderIndex, nodeFlags};
-        if (!haveRun || !(key == runKey))
+        return ForwardRunKey{entry.shader, entry.subShaderIndex, nodeFlags};
+    };
+    ForwardRun run;
+    ForwardRunKey key = keyOf(entries[0]);
+    for (uint32_t first = 0; first < count;)
+    {
+        PrepareForwardRun(entries[first], key.nodeFlags, settings, run);
+        // The run goes on while the keys agree; the first that differs
+        // starts the next one.
+        uint32_t end = first + 1;
+        ForwardRunKey next;
+        for (; end < count; ++end)
         {
-            PrepareForwardRun(entry, nodeFlags, settings, run);
-            runKey = key;
-            haveRun = true;
+            next = keyOf(entries[end]);
+            if (!(next == key))
+                break;
         }
-        subShaders[n] = int16_t(run.subShader);
-        if (run.itemCount == 0)
-            continue;
+        std::fill(subShaders.data() + first, subShaders.data() + end, int16_t(run.subShader));
         const size_t at = items.size();
+        const size_t added = size_t(end - first) * run.itemCount;
         // Entries of several passes outgrow the reserve: grown by doubling.
-        if (at + run.itemCount > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + run.itemCount)))
+        if (at + added > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + added)))
             return;
-        items.resize_uninitialized(at + run.itemCount);
+        items.resize_uninitialized(at + added);
         ForwardPassItem* out = items.data() + at;
-        for (uint32_t i = 0; i < run.itemCount; ++i)
-            out[i] = ForwardPassItem{run.items[i].pass, n, run.items[i].flags};
+        for (uint32_t n = first; n < end; ++n)
+            for (uint32_t i = 0; i < run.itemCount; ++i)
+                *out++ = ForwardPassItem{run.items[i].pass, n, run.items[i].flags};
+        first = end;
+        key = next;
     }
 }
 
