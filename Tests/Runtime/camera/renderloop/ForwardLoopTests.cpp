@@ -85,6 +85,11 @@ struct PassItemFixture : public ::testing::Test
         shader->AwakeAfterLoad(0);
         Lumicode::Shader* runtime = shader->GetRuntimeShader();
         EXPECT_FALSE(shader->IsOnDefaultRuntimeShader());
+        if (runtime == nullptr)
+        {
+            ADD_FAILURE() << "the shader was not built";
+            return shader;
+        }
         EXPECT_EQ(int32_t(modes.size()), runtime->GetSubShaderCount());
         for (size_t s = 0; s < modes.size() && int32_t(s) < runtime->GetSubShaderCount(); ++s)
             for (size_t p = 0; p < modes[s].size(); ++p)
@@ -128,8 +133,9 @@ struct PassItemFixture : public ::testing::Test
             EXPECT_EQ(runtime->GetSubShader(s)->GetPass(p), item.pass) << item.entryIndex;
             std::string text = "e" + std::to_string(item.entryIndex) + " s" + std::to_string(s) + " p" + std::to_string(p) + " m" +
                                std::to_string((item.flags >> kPassItemLightModeShift) & 0xFF) + " ";
-            const std::pair<uint32_t, char> letters[] = {{kPassItemFirstPass, 'F'},       {kEntryMoreThanOnePass, 'M'}, {kEntryLightmappedOrProbeLit, 'L'},
-                                                         {kEntryVertexLit, 'V'},          {kEntryProbeLit, 'P'}};
+            const std::pair<uint32_t, char> letters[] = {
+                {kPassItemFirstPass, 'F'}, {kEntryMoreThanOnePass, 'M'}, {kEntryLightmappedOrProbeLit, 'L'}, {kEntryVertexLit, 'V'}, {kEntryProbeLit, 'P'},
+            };
             for (const auto& [bit, letter] : letters)
                 if ((item.flags & bit) != 0)
                     text += letter;
