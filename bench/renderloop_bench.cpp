@@ -1,8 +1,8 @@
 // The CPU side of one camera's transparent objects over 10,000 sprites
 // sharing one material, through the forward loop the player runs: the
 // context's queue entries (BuildRenderQueueEntries) and RenderForwardLoop,
-// which copies the list, picks each entry's sub-shader and passes, sorts the
-// pass items on a job and walks them through the draw batcher, applying the
+// which picks each run of entries' sub-shader and passes, sorts the pass
+// items on a job and walks them through the draw batcher, applying the
 // material's pass once and handing the run to the sprite batch callback
 // (geometry written by job threads into the dynamic vertex buffer). It is
 // measured against the hand-written loop of sprites_bench that transforms
@@ -18,12 +18,12 @@
 // quality settings are the defaults a player has, dynamic batching on.
 //
 // BM_RenderLoopFrameStages times the frame's parts by calling them one by
-// one: entries (the queue entries), copy (the loop's copy of the list),
-// sort (the pass items' sort job), loop (the whole forward loop),
-// loop_without_geometry (the forward loop with a batch callback that draws
-// nothing), geometry (the sprite batch callback over the sorted items
-// alone); items_and_walk is loop_without_geometry less copy and sort: the
-// loop's item build and its job's walk of the items. Microseconds a frame.
+// one: entries (the queue entries), sort (the pass items' sort job), loop
+// (the whole forward loop), loop_without_geometry (the forward loop with a
+// batch callback that draws nothing), geometry (the sprite batch callback
+// over the sorted items alone); items_and_walk is loop_without_geometry less
+// sort: the loop's item build and its job's walk of the items. Microseconds
+// a frame.
 #include <benchmark/benchmark.h>
 
 #include "bench/SpriteBenchSupport.h"
@@ -312,7 +312,6 @@ void BM_RenderLoopFrameStages(benchmark::State& state)
     enum Stage
     {
         kEntries,
-        kCopy,
         kSort,
         kLoop,
         kLoopWithoutGeometry,
@@ -330,13 +329,6 @@ void BM_RenderLoopFrameStages(benchmark::State& state)
         BuildRenderQueueEntries(context);
         const double entries = Seconds(start);
         seconds[kEntries] += entries;
-
-        start = std::chrono::steady_clock::now();
-        {
-            dynamic_array<RenderQueueEntry> copy(context.transparent);
-            benchmark::DoNotOptimize(copy.data());
-        }
-        seconds[kCopy] += Seconds(start);
 
         std::vector<ForwardPassItem> items = FirstPassItems(context, pass);
         ForwardPassSortJob sort;
@@ -382,10 +374,10 @@ void BM_RenderLoopFrameStages(benchmark::State& state)
         holder.EndFrame();
     }
     const double perFrame = state.iterations() > 0 ? 1e6 / double(state.iterations()) : 0;
-    static const char* const kNames[kStageCount] = {"entries", "copy", "sort", "loop", "loop_without_geometry", "geometry"};
+    static const char* const kNames[kStageCount] = {"entries", "sort", "loop", "loop_without_geometry", "geometry"};
     for (int s = 0; s < kStageCount; ++s)
         state.counters[kNames[s]] = seconds[s] * perFrame;
-    state.counters["items_and_walk"] = (seconds[kLoopWithoutGeometry] - seconds[kCopy] - seconds[kSort]) * perFrame;
+    state.counters["items_and_walk"] = (seconds[kLoopWithoutGeometry] - seconds[kSort]) * perFrame;
 }
 BENCHMARK(BM_RenderLoopFrameStages)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,5 +1,6 @@
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -31,16 +32,6 @@
 
 namespace
 {
-
-// Render-entry flags beyond the ones the sort reads.
-enum : uint32_t
-{
-    kEntryMoreThanOnePass = 1u << 25,
-    kEntryLightmappedOrProbeLit = 1u << 27,
-    // Kept for the render job, past the bits the Parts give the entry.
-    kEntryVertexLit = 1u << 28,
-    kEntryProbeLit = 1u << 29,
-};
 
 enum : uint32_t
 {
@@ -99,9 +90,10 @@ struct DrawState
     }
 };
 
-// Draws the sorted render entries of one job.
-void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const ForwardPassItem* items, uint32_t count,
-                      bool dynamicBatching, const LightingContext& lighting, GlobalShaderState& state)
+// Draws the sorted render entries of one job; subShaders holds the one each
+// entry is drawn with.
+void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const int16_t* subShaders,
+                      const ForwardPassItem* items, uint32_t count, bool dynamicBatching, const LightingContext& lighting, GlobalShaderState& state)
 {
     GfxDevice& device = GetGfxDevice();
     const bool scissorWasEnabled = device.IsScissorEnabled();
@@ -134,7 +126,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         next.material = static_cast<const SharedMaterialData*>(node.materials[entry.materialIndex].sharedMaterialData);
         next.shader = entry.shader;
         next.pass = item.pass;
-        next.drawFlags = (uint32_t(entry.subShaderIndex) & 0x7FFF) | (oddNegative ? 1u << 15 : 0u) | (fadeBits << 16);
+        next.drawFlags = (uint32_t(subShaders[item.entryIndex]) & 0x7FFF) | (oddNegative ? 1u << 15 : 0u) | (fadeBits << 16);
         next.lightmaps[0] = node.data.lightmapIndex;
         next.lightmaps[1] = node.data.lightmapIndexDynamic;
         next.valid = true;
@@ -352,70 +344,147 @@ const SphericalHarmonicsL2& GetForwardDrawSH(const LightingContext& lighting, in
     return lightMode == Lumicode::kPassForwardBase && !vertexLit && !probeLit ? lighting.ambient : kZero;
 }
 
+namespace
+{
+// What an entry's items are decided by besides the settings: consecutive
+// entries with equal keys get the same sub-shader and the same passes.
+struct ForwardRunKey
+{
+    Shader* shader = nullptr;
+    int32_t givenSubShader = 0;
+    uint32_t nodeFlags = 0;
+
+    bool operator==(const ForwardRunKey& other) const = default;
+};
+
+// The sub-shader and the items (entry index 0) of one run's entries; -1 and
+// no items when they are skipped.
+struct ForwardRun
+{
+    // Items of passes past this index in their sub-shader are not drawn (the
+    // item keeps 8 bits of the index).
+    static constexpr int32_t kMaxPasses = 256;
+
+    int32_t subShader = -1;
+    uint32_t itemCount = 0;
+    ForwardPassItem items[kMaxPasses];
+};
+
+void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const ForwardItemSettings& settings, ForwardRun& run)
+{
+    run.subShader = -1;
+    run.itemCount = 0;
+    const int32_t subShaderIndex = ChooseSubShader(entry, settings.vertexLitMode, (nodeFlags & kNodeLightmapped) != 0, nodeFlags);
+    const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+    if (subShaderIndex < 0 || runtime == nullptr || subShaderIndex >= runtime->GetSubShaderCount())
+        return;
+    run.subShader = subShaderIndex;
+    const Lumicode::SubShader& subShader = *runtime->GetSubShader(subShaderIndex);
+    const bool lightmapped = (nodeFlags & kNodeLightmapped) != 0;
+    const bool vertexLit = (nodeFlags & kNodeVertexLit) != 0;
+    uint32_t entryFlags = 0;
+    if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
+        entryFlags |= kEntryLightmappedOrProbeLit;
+    if (vertexLit)
+        entryFlags |= kEntryVertexLit;
+    if ((nodeFlags & kNodeProbeLit) != 0)
+        entryFlags |= kEntryProbeLit;
+    // One walk: the drawn passes among the first kMaxPasses, and whether
+    // more than one pass is used at all (which may be decided past them).
+    int32_t accepted = 0;
+    for (int32_t p = 0; p < subShader.GetPassCount(); ++p)
+    {
+        if (p >= ForwardRun::kMaxPasses && accepted > 1)
+            break;
+        Lumicode::Pass* pass = subShader.GetPass(p);
+        if (!IsForwardPassUsed(settings.softVegetation, pass->m_PassFlags, pass->m_PassType, lightmapped, false, vertexLit, false))
+            continue;
+        ++accepted;
+        if (p >= ForwardRun::kMaxPasses)
+            continue;
+        uint32_t flags = uint32_t(p) | (uint32_t(pass->m_PassType & 0xFF) << kPassItemLightModeShift) | entryFlags;
+        if (run.itemCount == 0)
+            flags |= kPassItemFirstPass;
+        run.items[run.itemCount++] = ForwardPassItem{pass, 0, flags};
+    }
+    if (accepted > 1)
+        for (uint32_t i = 0; i < run.itemCount; ++i)
+            run.items[i].flags |= kEntryMoreThanOnePass;
+}
+} // namespace
+
+void BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
+                           dynamic_array<ForwardPassItem>& items, dynamic_array<int16_t>& subShaders)
+{
+    items.clear();
+    subShaders.clear();
+    if (count == 0 || !subShaders.resize_uninitialized(count) || !items.reserve(count))
+        return;
+    // Without probes in the lighting context no node uses them, and the
+    // node (far larger than the entry) is not read at all.
+    const bool probesPossible = settings.probesAllowed || settings.outsideProbeData;
+    const auto keyOf = [&](const RenderQueueEntry& entry) {
+        uint32_t nodeFlags = (entry.lightmapWord & 0xFFFF) < 0xFFFE ? kNodeLightmapped : 0u;
+        if (probesPossible && NodeUsesLightProbes(nodes[entry.nodeIndex], settings.probesAllowed, settings.outsideProbeData))
+            nodeFlags |= kNodeProbeLit;
+        return ForwardRunKey{entry.shader, entry.subShaderIndex, nodeFlags};
+    };
+    ForwardRun run;
+    ForwardRunKey key = keyOf(entries[0]);
+    for (uint32_t first = 0; first < count;)
+    {
+        PrepareForwardRun(entries[first], key.nodeFlags, settings, run);
+        // The run goes on while the keys agree; the first that differs
+        // starts the next one.
+        uint32_t end = first + 1;
+        ForwardRunKey next;
+        for (; end < count; ++end)
+        {
+            next = keyOf(entries[end]);
+            if (!(next == key))
+                break;
+        }
+        std::fill(subShaders.data() + first, subShaders.data() + end, int16_t(run.subShader));
+        const size_t at = items.size();
+        const size_t added = size_t(end - first) * run.itemCount;
+        // Entries of several passes outgrow the reserve: grown by doubling.
+        if (at + added > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + added)))
+            return;
+        items.resize_uninitialized(at + added);
+        ForwardPassItem* out = items.data() + at;
+        for (uint32_t n = first; n < end; ++n)
+            for (uint32_t i = 0; i < run.itemCount; ++i)
+                *out++ = ForwardPassItem{run.items[i].pass, n, run.items[i].flags};
+        first = end;
+        key = next;
+    }
+}
+
 void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& list, bool opaque, bool dynamicBatchingOff,
                        bool clearFirst, ForwardLoopStats* stats)
 {
     if (context.nodeQueue == nullptr || !IsGfxDeviceCreated())
         return;
     const QualitySettings* quality = GetQualitySettings();
-    const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
-    const bool vertexLitMode = context.camera.renderingPath == 0;
     const RenderNode* nodes = context.nodeQueue->GetNodes();
     LightingContext lighting;
     FillLightingContext(lighting);
 
-    dynamic_array<RenderQueueEntry> entries(list);
+    ForwardItemSettings settings;
+    settings.softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
+    settings.vertexLitMode = context.camera.renderingPath == 0;
+    settings.probesAllowed = (lighting.flags & 2) != 0;
+    settings.outsideProbeData = (lighting.flags & 1) != 0;
     dynamic_array<ForwardPassItem> items(kMemTempJobAlloc);
-    items.reserve(entries.size());
-    for (uint32_t n = 0; n < entries.size(); ++n)
-    {
-        RenderQueueEntry& entry = entries[n];
-        const RenderNode& node = nodes[entry.nodeIndex];
-        uint32_t nodeFlags = node.data.lightmapIndex < 0xFFFE ? kNodeLightmapped : 0u;
-        if (NodeUsesLightProbes(node, (lighting.flags & 2) != 0, (lighting.flags & 1) != 0))
-            nodeFlags |= kNodeProbeLit;
-        const int32_t subShaderIndex = ChooseSubShader(entry, vertexLitMode, (nodeFlags & kNodeLightmapped) != 0, nodeFlags);
-        const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
-        if (subShaderIndex < 0 || runtime == nullptr || subShaderIndex >= runtime->GetSubShaderCount())
-            continue;
-        entry.subShaderIndex = int16_t(subShaderIndex);
-        const Lumicode::SubShader& subShader = *runtime->GetSubShader(subShaderIndex);
-        const bool vertexLit = (nodeFlags & kNodeVertexLit) != 0;
-        int32_t accepted = 0;
-        for (int32_t p = 0; p < subShader.GetPassCount() && accepted < 2; ++p)
-        {
-            const Lumicode::Pass& pass = *subShader.GetPass(p);
-            if (IsForwardPassUsed(softVegetation, pass.m_PassFlags, pass.m_PassType, (nodeFlags & kNodeLightmapped) != 0, false, vertexLit, false))
-                ++accepted;
-        }
-        bool first = true;
-        for (int32_t p = 0; p < subShader.GetPassCount() && p < 256; ++p)
-        {
-            Lumicode::Pass* pass = subShader.GetPass(p);
-            if (!IsForwardPassUsed(softVegetation, pass->m_PassFlags, pass->m_PassType, (nodeFlags & kNodeLightmapped) != 0, false, vertexLit, false))
-                continue;
-            uint32_t flags = uint32_t(p) | (uint32_t(pass->m_PassType & 0xFF) << kPassItemLightModeShift);
-            if (first)
-                flags |= kPassItemFirstPass;
-            if (accepted > 1)
-                flags |= kEntryMoreThanOnePass;
-            if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
-                flags |= kEntryLightmappedOrProbeLit;
-            if (vertexLit)
-                flags |= kEntryVertexLit;
-            if ((nodeFlags & kNodeProbeLit) != 0)
-                flags |= kEntryProbeLit;
-            items.push_back(ForwardPassItem{pass, n, flags});
-            first = false;
-        }
-    }
+    dynamic_array<int16_t> subShaders(kMemTempJobAlloc);
+    BuildForwardPassItems(list.data(), uint32_t(list.size()), nodes, settings, items, subShaders);
 
     // The sort runs as a job while the target is cleared and the ambient
     // values are loaded.
     ForwardPassSortJob sort;
     sort.items = items.data();
     sort.count = uint32_t(items.size());
-    sort.context.entries = entries.data();
+    sort.context.entries = list.data();
     sort.context.nodes = nodes;
     sort.opaque = opaque;
     if (opaque)
@@ -441,7 +510,7 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     if (global != nullptr)
     {
         GlobalShaderState state(*global);
-        ForwardRenderJob(context, entries, items.data(), uint32_t(items.size()), dynamicBatching, lighting, state);
+        ForwardRenderJob(context, list, subShaders.data(), items.data(), uint32_t(items.size()), dynamicBatching, lighting, state);
     }
     device.SetViewMatrix(context.camera.worldToCamera);
     ExecuteCommandBufferEvent(context, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);

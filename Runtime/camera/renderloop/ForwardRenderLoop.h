@@ -15,6 +15,7 @@ struct RenderNode;
 class RenderLoopContext;
 struct RenderLoopCameraState;
 struct RenderQueueEntry;
+struct ForwardPassItem;
 
 // Whether the forward loop draws a pass of the light mode (the pass types
 // "ALWAYS" 0 ... "FORWARDADD" 5).
@@ -89,14 +90,33 @@ void RenderCameraSkybox(const RenderLoopCameraState& camera);
 // The device's projection and view matrices become the camera's.
 void SetCameraMatrices(const RenderLoopCameraState& camera);
 
+// What the forward loop chooses entries' passes by besides their shader,
+// sub-shader and lightmap: the quality level's soft vegetation, the
+// vertex-lit rendering path and the lighting context's probe bits.
+struct ForwardItemSettings
+{
+    bool softVegetation = false;
+    bool vertexLitMode = false;
+    bool probesAllowed = false;
+    bool outsideProbeData = false;
+};
+
+// One item per drawn pass of every entry, in entry order, and the sub-shader
+// each entry is drawn with (-1 for an entry that is skipped). The entries
+// are left unchanged: other passes of the render read them as built. Nodes
+// are read only while the settings allow light probes.
+void BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
+                           dynamic_array<ForwardPassItem>& items, dynamic_array<int16_t>& subShaders);
+
 struct ForwardLoopStats
 {
     uint32_t renderEntries = 0;
     uint32_t jobs = 0;
 };
 
-// Prepares, sorts and draws the list (a copy is sorted). clearFirst clears
-// the target with the camera's clear flags before drawing.
+// Prepares, sorts and draws the list (its pass items are sorted; the list is
+// left as it is). clearFirst clears the target with the camera's clear flags
+// before drawing.
 void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& list, bool opaque, bool dynamicBatchingOff,
                        bool clearFirst, ForwardLoopStats* stats = nullptr);
 

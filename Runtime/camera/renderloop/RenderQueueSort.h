@@ -19,7 +19,8 @@ struct ForwardPassItem
     Lumicode::Pass* pass;
     uint32_t entryIndex;
     // Bits 0-7 the pass index in its sub-shader, 8-15 the pass's light mode,
-    // bit 24 the entry's first drawn pass, bits 25-27 further pass flags.
+    // bit 24 the entry's first drawn pass, bits 25-29 how the entry is lit
+    // and drawn.
     uint32_t flags;
 };
 
@@ -28,6 +29,10 @@ enum ForwardPassItemFlags : uint32_t
     kPassItemIndexMask = 0xFF,
     kPassItemLightModeShift = 8,
     kPassItemFirstPass = 1u << 24,
+    kEntryMoreThanOnePass = 1u << 25,
+    kEntryLightmappedOrProbeLit = 1u << 27,
+    kEntryVertexLit = 1u << 28,
+    kEntryProbeLit = 1u << 29,
 };
 
 // A motion-vector item only needs the entry it draws.

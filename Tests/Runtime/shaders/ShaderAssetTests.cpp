@@ -392,14 +392,7 @@ void FillUsableParsedForm(SerializedShader& parsed, const char* name)
 {
     parsed.m_Name = name;
     SerializedSubShader subShader;
-    SerializedPass pass;
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    SerializedSubProgram sub;
-    sub.m_GpuProgramType = 4;
-    sub.m_Code = {'o', 'k'};
-    pass.m_Programs[1].m_SubPrograms.push_back(sub);
-    pass.m_Programs[2].m_SubPrograms.push_back(sub);
-    subShader.m_Passes.push_back(pass);
+    subShader.m_Passes.push_back(lumicode_test::UsableSerializedPass());
     parsed.m_SubShaders.push_back(subShader);
 }
 

@@ -1,10 +1,17 @@
-// The forward loop's pass filter, the camera clear mask, the light-probe
-// test of a node, the coefficients a forward draw sends and a node's
-// lightmap bindings.
+// The forward loop's pass filter, the items it draws entries with, the
+// camera clear mask, the light-probe test of a node, the coefficients a
+// forward draw sends and a node's lightmap bindings.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/camera/renderloop/RenderQueueSort.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
@@ -12,6 +19,7 @@
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 
 TEST(ForwardLoop, PassFilterAcceptsTheLightModesOfItsMode)
 {
@@ -41,6 +49,218 @@ TEST(ForwardLoop, PassFilterAcceptsTheLightModesOfItsMode)
     // A pass that needs soft vegetation is never drawn while the quality level has it off.
     EXPECT_FALSE(IsForwardPassUsed(false, kPassFlagSoftVegetation, kPassAlways, false, false, false, false));
     EXPECT_TRUE(IsForwardPassUsed(true, kPassFlagSoftVegetation, kPassAlways, false, false, false, false));
+}
+
+namespace
+{
+// Shaders built on the test device, their sub-shaders' passes given light
+// modes by hand afterwards.
+struct PassItemFixture : public ::testing::Test
+{
+    void SetUp() override
+    {
+        caps->glslProgramKindCount = 1;
+        caps->glslProgramKinds[0] = 4;
+    }
+    void TearDown() override
+    {
+        for (Shader* shader : shaders)
+            DestroyObjectChecked(shader);
+    }
+
+    // modes[s][p]: the light mode of pass p of sub-shader s.
+    Shader* MakeShader(const std::vector<std::vector<int32_t>>& modes)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+        shaders.push_back(shader);
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Test/Passes" + std::to_string(shaders.size());
+        const SerializedPass pass = lumicode_test::UsableSerializedPass();
+        for (const std::vector<int32_t>& passes : modes)
+        {
+            SerializedSubShader subShader;
+            subShader.m_Passes.assign(passes.size(), pass);
+            parsed.m_SubShaders.push_back(subShader);
+        }
+        shader->AwakeAfterLoad(0);
+        Lumicode::Shader* runtime = shader->GetRuntimeShader();
+        EXPECT_FALSE(shader->IsOnDefaultRuntimeShader());
+        if (runtime == nullptr)
+        {
+            ADD_FAILURE() << "the shader was not built";
+            return shader;
+        }
+        EXPECT_EQ(int32_t(modes.size()), runtime->GetSubShaderCount());
+        for (size_t s = 0; s < modes.size() && int32_t(s) < runtime->GetSubShaderCount(); ++s)
+            for (size_t p = 0; p < modes[s].size(); ++p)
+            {
+                runtime->GetSubShader(int32_t(s))->GetPass(int32_t(p))->m_PassType = modes[s][p];
+                runtime->GetSubShader(int32_t(s))->GetPass(int32_t(p))->m_PassFlags = 0;
+            }
+        return shader;
+    }
+
+    static RenderQueueEntry Entry(Shader* shader, int16_t givenSubShader, uint32_t nodeIndex, uint16_t lightmap = 0xFFFF,
+                                  uint16_t realtimeLightmap = 0xFFFF)
+    {
+        RenderQueueEntry entry{};
+        entry.shader = shader;
+        entry.subShaderIndex = givenSubShader;
+        entry.nodeIndex = nodeIndex;
+        entry.lightmapWord = uint32_t(lightmap) | (uint32_t(realtimeLightmap) << 16);
+        return entry;
+    }
+
+    // "e<entry> s<sub-shader> p<pass> m<light mode>" and the flags as
+    // letters: F first pass, M more than one pass, L lightmapped or probe
+    // lit, V vertex lit, P probe lit. The item's pass must be that pass of
+    // the sub-shader chosen for its entry.
+    std::vector<std::string> Describe(const std::vector<RenderQueueEntry>& entries, const ForwardItemSettings& settings,
+                                      const RenderNode* nodes = nullptr, std::vector<int16_t>* chosen = nullptr)
+    {
+        dynamic_array<ForwardPassItem> items(kMemTempAlloc);
+        dynamic_array<int16_t> subShaders(kMemTempAlloc);
+        BuildForwardPassItems(entries.data(), uint32_t(entries.size()), nodes, settings, items, subShaders);
+        EXPECT_EQ(entries.size(), subShaders.size());
+        if (chosen != nullptr)
+            chosen->assign(subShaders.begin(), subShaders.end());
+        std::vector<std::string> out;
+        for (const ForwardPassItem& item : items)
+        {
+            const int32_t s = subShaders[item.entryIndex];
+            const int32_t p = int32_t(item.flags & kPassItemIndexMask);
+            const Lumicode::Shader* runtime = entries[item.entryIndex].shader->GetRuntimeShader();
+            EXPECT_EQ(runtime->GetSubShader(s)->GetPass(p), item.pass) << item.entryIndex;
+            std::string text = "e" + std::to_string(item.entryIndex) + " s" + std::to_string(s) + " p" + std::to_string(p) + " m" +
+                               std::to_string((item.flags >> kPassItemLightModeShift) & 0xFF) + " ";
+            const std::pair<uint32_t, char> letters[] = {
+                {kPassItemFirstPass, 'F'}, {kEntryMoreThanOnePass, 'M'}, {kEntryLightmappedOrProbeLit, 'L'}, {kEntryVertexLit, 'V'}, {kEntryProbeLit, 'P'},
+            };
+            for (const auto& [bit, letter] : letters)
+                if ((item.flags & bit) != 0)
+                    text += letter;
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    lumicode_test::ScopedTestDevice device;
+    lumicode_test::ScopedCaps caps;
+    std::vector<Shader*> shaders;
+};
+
+using Lumicode::kPassAlways;
+using Lumicode::kPassFlagSoftVegetation;
+using Lumicode::kPassForwardAdd;
+using Lumicode::kPassForwardBase;
+using Lumicode::kPassVertex;
+using Lumicode::kPassVertexLM;
+using Strings = std::vector<std::string>;
+} // namespace
+
+// Consecutive entries that agree on shader, given sub-shader and lightmap
+// share their passes; each entry that differs in one of them gets its own.
+TEST_F(PassItemFixture, EachEntryGetsThePassesOfItsOwnShaderSubShaderAndLightmap)
+{
+    Shader* a = MakeShader({{kPassForwardBase, kPassForwardAdd, kPassAlways, kPassVertex}, {kPassVertex, kPassVertexLM, kPassAlways}, {kPassVertexLM, kPassAlways}});
+    Shader* b = MakeShader({{kPassAlways, kPassForwardBase}});
+    a->GetRuntimeShader()->m_ActiveSubShader = 0;
+    a->GetRuntimeShader()->m_PathSubShader[0] = 1;
+    a->GetRuntimeShader()->m_PathSubShader[1] = 2;
+    // b has no vertex-lit sub-shader.
+    b->GetRuntimeShader()->m_ActiveSubShader = 0;
+    b->GetRuntimeShader()->m_PathSubShader[0] = -1;
+    b->GetRuntimeShader()->m_PathSubShader[1] = -1;
+    // Soft vegetation decides the third pass of a's first sub-shader.
+    a->GetRuntimeShader()->GetSubShader(0)->GetPass(2)->m_PassFlags = kPassFlagSoftVegetation;
+    const std::vector<RenderQueueEntry> entries = {
+        Entry(a, -1, 0), Entry(a, -1, 1), Entry(a, -1, 2, 3), Entry(a, -1, 3), Entry(a, 1, 4), Entry(a, 7, 5),
+        Entry(b, -1, 6), Entry(nullptr, -1, 7), Entry(a, 1, 8, 0), Entry(a, -1, 9, 0xFFFE, 2), Entry(a, -1, 10),
+    };
+    struct Case
+    {
+        ForwardItemSettings settings;
+        std::vector<int16_t> chosen;
+        Strings items;
+    };
+    ForwardItemSettings forward, softVegetation, vertexLit;
+    softVegetation.softVegetation = true;
+    vertexLit.vertexLitMode = true;
+    const Case cases[] = {
+        {forward,
+         {0, 0, 0, 0, 1, -1, 0, -1, 1, 0, 0},
+         {"e0 s0 p0 m4 F", "e1 s0 p0 m4 F", "e2 s0 p0 m4 FL", "e3 s0 p0 m4 F", "e4 s1 p2 m0 F", "e6 s0 p0 m0 FM", "e6 s0 p1 m4 M",
+          "e8 s1 p2 m0 FL", "e9 s0 p0 m4 F", "e10 s0 p0 m4 F"}},
+        {softVegetation,
+         {0, 0, 0, 0, 1, -1, 0, -1, 1, 0, 0},
+         {"e0 s0 p0 m4 FM", "e0 s0 p2 m0 M", "e1 s0 p0 m4 FM", "e1 s0 p2 m0 M", "e2 s0 p0 m4 FML", "e2 s0 p2 m0 ML", "e3 s0 p0 m4 FM",
+          "e3 s0 p2 m0 M", "e4 s1 p2 m0 F", "e6 s0 p0 m0 FM", "e6 s0 p1 m4 M", "e8 s1 p2 m0 FL", "e9 s0 p0 m4 FM", "e9 s0 p2 m0 M",
+          "e10 s0 p0 m4 FM", "e10 s0 p2 m0 M"}},
+        // The vertex-lit path draws a's path sub-shader of its lightmapping
+        // (an entry with a given sub-shader keeps it and is not vertex lit).
+        {vertexLit,
+         {1, 1, 2, 1, 1, -1, -1, -1, 1, 1, 1},
+         {"e0 s1 p0 m1 FMV", "e0 s1 p2 m0 MV", "e1 s1 p0 m1 FMV", "e1 s1 p2 m0 MV", "e2 s2 p0 m2 FMLV", "e2 s2 p1 m0 MLV", "e3 s1 p0 m1 FMV",
+          "e3 s1 p2 m0 MV", "e4 s1 p2 m0 F", "e8 s1 p2 m0 FL", "e9 s1 p0 m1 FMV", "e9 s1 p2 m0 MV", "e10 s1 p0 m1 FMV", "e10 s1 p2 m0 MV"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int16_t> chosen;
+        // No probes: the nodes are not read (there are none).
+        EXPECT_EQ(c.items, Describe(entries, c.settings, nullptr, &chosen)) << c.settings.softVegetation << c.settings.vertexLitMode;
+        EXPECT_EQ(c.chosen, chosen) << c.settings.softVegetation << c.settings.vertexLitMode;
+    }
+    // The entries keep the sub-shader they were given.
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(i == 4 || i == 8 ? 1 : (i == 5 ? 7 : -1), entries[i].subShaderIndex) << i;
+}
+
+// With probes in the lighting context a node's probe use splits a run of
+// otherwise equal entries.
+TEST_F(PassItemFixture, ProbeUseOfEachNodeDecidesItsEntrysFlags)
+{
+    Shader* shader = MakeShader({{kPassForwardBase}});
+    shader->GetRuntimeShader()->m_ActiveSubShader = 0;
+    struct NodeDesc
+    {
+        uint32_t usage;
+        bool external;
+        uint16_t lightmap;
+    };
+    const NodeDesc descs[] = {{1, false, 0xFFFF}, {0, false, 0xFFFF}, {1, false, 0xFFFF}, {1, false, 0}, {0, true, 0xFFFF}, {0, true, 0xFFFF}};
+    std::vector<RenderNode> nodes(std::size(descs));
+    std::vector<RenderQueueEntry> entries;
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        nodes[i].data.lightmapIndex = descs[i].lightmap;
+        nodes[i].data.rendererFlags = (descs[i].usage << kRendererLightProbeUsageShift) | (descs[i].external ? kRendererExternalProbesBit : 0u);
+        entries.push_back(Entry(shader, -1, uint32_t(i), descs[i].lightmap));
+    }
+    ForwardItemSettings probes, outside;
+    probes.probesAllowed = true;
+    outside.outsideProbeData = true;
+    EXPECT_EQ((Strings{"e0 s0 p0 m4 FLP", "e1 s0 p0 m4 F", "e2 s0 p0 m4 FLP", "e3 s0 p0 m4 FL", "e4 s0 p0 m4 F", "e5 s0 p0 m4 F"}),
+              Describe(entries, probes, nodes.data()));
+    EXPECT_EQ((Strings{"e0 s0 p0 m4 F", "e1 s0 p0 m4 F", "e2 s0 p0 m4 F", "e3 s0 p0 m4 FL", "e4 s0 p0 m4 FLP", "e5 s0 p0 m4 FLP"}),
+              Describe(entries, outside, nodes.data()));
+}
+
+// Only the first 256 passes of a sub-shader are drawn (the item keeps 8
+// bits of the index), but a used pass past them still makes the entry one
+// of more than one pass.
+TEST_F(PassItemFixture, PassesPastTheItemIndexRangeCountButAreNotDrawn)
+{
+    std::vector<int32_t> modes(300, kPassForwardAdd);
+    modes[0] = kPassForwardBase;
+    modes[299] = kPassAlways;
+    Shader* shader = MakeShader({modes});
+    shader->GetRuntimeShader()->m_ActiveSubShader = 0;
+    EXPECT_EQ((Strings{"e0 s0 p0 m4 FM", "e1 s0 p0 m4 FM"}), Describe({Entry(shader, -1, 0), Entry(shader, -1, 1)}, ForwardItemSettings()));
+    modes[299] = kPassForwardAdd;
+    modes[255] = kPassAlways;
+    shader = MakeShader({modes});
+    shader->GetRuntimeShader()->m_ActiveSubShader = 0;
+    EXPECT_EQ((Strings{"e0 s0 p0 m4 FM", "e0 s0 p255 m0 M"}), Describe({Entry(shader, -1, 0)}, ForwardItemSettings()));
 }
 
 TEST(ForwardLoop, CameraClearMaskTable)

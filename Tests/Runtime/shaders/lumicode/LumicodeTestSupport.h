@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/LumicodeProgram.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
@@ -210,6 +211,20 @@ inline Lumicode::SubShader* NewSubShader(std::initializer_list<Lumicode::Pass*> 
 }
 
 inline void DeleteShader(Lumicode::Shader* shader) { NORVA_DELETE(shader, kMemShader); }
+
+// A stored pass with one vertex and one fragment variant of program type 4
+// (the caps must list it for the build to accept them).
+inline SerializedPass UsableSerializedPass()
+{
+    SerializedPass pass;
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    SerializedSubProgram sub;
+    sub.m_GpuProgramType = 4;
+    sub.m_Code = {'o', 'k'};
+    pass.m_Programs[1].m_SubPrograms.push_back(sub);
+    pass.m_Programs[2].m_SubPrograms.push_back(sub);
+    return pass;
+}
 
 // Collects the plain console output while alive (and keeps it off stderr).
 class ConsoleText
