@@ -55,22 +55,37 @@ inline uint32_t GetNodeLightmapWord(const RenderNode& node)
 {
     return uint32_t(node.data.lightmapIndex) | (uint32_t(node.data.lightmapIndexDynamic) << 16);
 }
-// What the draw batcher decides a node's batching by: its callbacks,
-// batching flags, property block and whether it fades. Nodes with equal
-// states are batched alike.
+// Whether a draw of a node with these lightmaps sends the identity
+// lightmap scale-offsets (no lightmap, or a static batch whose vertices
+// carry them) rather than the node's own.
+inline bool DrawsIdentityLightmapST(uint32_t lightmapWord, uint16_t staticBatchSubMeshCount)
+{
+    return ((lightmapWord & 0xFFFF) > 0xFFFD && (lightmapWord >> 16) > 0xFFFD) || staticBatchSubMeshCount != 0;
+}
+// Everything the draw batcher and the forward render job derive from a
+// node: its callbacks, batching flags, property block, exact LOD fade,
+// mirroring, lightmaps (with the scale-offsets a draw of it sends), probe
+// proxy volume and first material slot. Nodes with equal states draw
+// alike, so a run of them needs only its first node read.
 struct NodeBatchState
 {
     RenderNodeDrawCallback draw = nullptr;
     RenderNodeBatchDrawCallback batchDraw = nullptr;
+    const ThreadSharedObject* firstMaterial = nullptr;
     uint32_t batchingFlags = 0;
     uint32_t propertyHash = 0;
-    bool fading = false;
+    float lodFade = 0.0f;
+    uint32_t lightmapWord = 0;
+    int16_t probeVolume = -1;
+    bool mirrored = false;
+    bool staticBatched = false;
+    // Identity unless a draw sends the node's own; compared bit for bit,
+    // as they are sent.
+    Vector4f lightmapST = Vector4f(1, 1, 0, 0);
+    Vector4f lightmapSTDynamic = Vector4f(1, 1, 0, 0);
 
-    static NodeBatchState Of(const RenderNode& node)
-    {
-        return NodeBatchState{node.drawCallback, node.batchDrawCallback, node.batchingFlags, node.propertyHash, node.lodFade != 0.0f};
-    }
-    bool operator==(const NodeBatchState& other) const = default;
+    static NodeBatchState Of(const RenderNode& node);
+    bool operator==(const NodeBatchState& other) const;
 };
 // The sign and seven high exponent bits of the distance key.
 uint32_t GetCoarseDistanceByte(float distanceKey);
