@@ -1,13 +1,11 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/memory/MemoryManager.h"
-#include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
@@ -126,38 +124,6 @@ int32_t GetReplacementSubShaderIndex(const Shader* objectShader, const Shader* r
     if (replacement == nullptr)
         return objectShader != nullptr ? objectShader->GetActiveSubShaderIndex() : -1;
     return FindReplacementSubShader(objectShader, replacement, tag, tag >= 0 ? MaterialTagOverride(material, tag) : -1);
-}
-
-NodeBatchState NodeBatchState::Of(const RenderNode& node)
-{
-    NodeBatchState state;
-    state.draw = node.drawCallback;
-    state.batchDraw = node.batchDrawCallback;
-    state.firstMaterial = node.firstMaterial;
-    state.batchingFlags = node.batchingFlags;
-    state.propertyHash = node.propertyHash;
-    state.lodFade = node.lodFade;
-    state.lightmapWord = GetNodeLightmapWord(node);
-    state.probeVolume = node.lightProbeProxyVolumeIndex;
-    state.mirrored = (node.transformType & kMirrorScaleBit) != 0;
-    state.staticBatched = node.data.staticBatchInfo.subMeshCount != 0;
-    // Read only where a draw sends them, like the draw itself: most nodes
-    // never touch the line they lie on.
-    if (!DrawsIdentityLightmapST(state.lightmapWord, node.data.staticBatchInfo.subMeshCount))
-    {
-        state.lightmapST = node.data.lightmapST;
-        state.lightmapSTDynamic = node.data.lightmapSTDynamic;
-    }
-    return state;
-}
-
-bool NodeBatchState::operator==(const NodeBatchState& other) const
-{
-    return draw == other.draw && batchDraw == other.batchDraw && firstMaterial == other.firstMaterial && batchingFlags == other.batchingFlags &&
-           propertyHash == other.propertyHash && lodFade == other.lodFade && lightmapWord == other.lightmapWord &&
-           probeVolume == other.probeVolume && mirrored == other.mirrored && staticBatched == other.staticBatched &&
-           std::memcmp(&lightmapST, &other.lightmapST, sizeof(lightmapST)) == 0 &&
-           std::memcmp(&lightmapSTDynamic, &other.lightmapSTDynamic, sizeof(lightmapSTDynamic)) == 0;
 }
 
 void BuildRenderQueueEntries(RenderLoopContext& context)

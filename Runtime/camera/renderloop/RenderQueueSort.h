@@ -3,9 +3,11 @@
 // by: state changes and batches first for opaque geometry, back to front for
 // transparent geometry.
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/core/threads/JobFence.h"
+#include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
 
 namespace Lumicode
@@ -76,16 +78,50 @@ struct NodeBatchState
     uint32_t propertyHash = 0;
     float lodFade = 0.0f;
     uint32_t lightmapWord = 0;
-    int16_t probeVolume = -1;
-    bool mirrored = false;
-    bool staticBatched = false;
-    // Identity unless a draw sends the node's own; compared bit for bit,
-    // as they are sent.
-    Vector4f lightmapST = Vector4f(1, 1, 0, 0);
-    Vector4f lightmapSTDynamic = Vector4f(1, 1, 0, 0);
+    // The probe proxy volume index in the low half, then the flags below
+    // (one word, compared at once).
+    uint32_t drawBits = 0xFFFF;
+    // The node's own lightmap scale-offsets when a draw sends them, bit for
+    // bit as they are sent; else zero.
+    uint64_t lightmapSTBits[4] = {};
 
-    static NodeBatchState Of(const RenderNode& node);
-    bool operator==(const NodeBatchState& other) const;
+    enum : uint32_t
+    {
+        kMirrored = 1u << 16,
+        kSendsLightmapST = 1u << 17,
+    };
+
+    static NodeBatchState Of(const RenderNode& node)
+    {
+        NodeBatchState state;
+        state.draw = node.drawCallback;
+        state.batchDraw = node.batchDrawCallback;
+        state.firstMaterial = node.firstMaterial;
+        state.batchingFlags = node.batchingFlags;
+        state.propertyHash = node.propertyHash;
+        state.lodFade = node.lodFade;
+        state.lightmapWord = GetNodeLightmapWord(node);
+        const bool sendsLightmapST = !DrawsIdentityLightmapST(state.lightmapWord, node.data.staticBatchInfo.subMeshCount);
+        state.drawBits = uint32_t(uint16_t(node.lightProbeProxyVolumeIndex)) | ((node.transformType & kMirrorScaleBit) != 0 ? kMirrored : 0u) |
+                         (sendsLightmapST ? kSendsLightmapST : 0u);
+        // Read only where a draw sends them, like the draw itself: most
+        // nodes never touch the line they lie on.
+        if (sendsLightmapST)
+        {
+            static_assert(sizeof(state.lightmapSTBits) == sizeof(node.data.lightmapST) + sizeof(node.data.lightmapSTDynamic));
+            std::memcpy(state.lightmapSTBits, &node.data.lightmapST, sizeof(node.data.lightmapST));
+            std::memcpy(state.lightmapSTBits + 2, &node.data.lightmapSTDynamic, sizeof(node.data.lightmapSTDynamic));
+        }
+        return state;
+    }
+    bool operator==(const NodeBatchState& other) const
+    {
+        return draw == other.draw && batchDraw == other.batchDraw && firstMaterial == other.firstMaterial && batchingFlags == other.batchingFlags &&
+               propertyHash == other.propertyHash && lodFade == other.lodFade && lightmapWord == other.lightmapWord && drawBits == other.drawBits &&
+               ((drawBits & kSendsLightmapST) == 0 ||
+                (lightmapSTBits[0] == other.lightmapSTBits[0] && lightmapSTBits[1] == other.lightmapSTBits[1] &&
+                 lightmapSTBits[2] == other.lightmapSTBits[2] && lightmapSTBits[3] == other.lightmapSTBits[3]));
+    }
 };
 // The sign and seven high exponent bits of the distance key.
 uint32_t GetCoarseDistanceByte(float distanceKey);
