@@ -21,6 +21,7 @@
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/Runtime/shaders/StoredFormTestSupport.h"
+#include "Tests/Runtime/shaders/UsableShaderTestSupport.h"
 #include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -385,22 +386,6 @@ TEST(ShaderBuild, AShaderWithNoUsableSubShaderFallsBackAndKeepsItsName)
     EXPECT_STREQ("Test/Unsupported", shader->GetName());
     EXPECT_TRUE(shader->IsOnDefaultRuntimeShader());
     EXPECT_EQ(nullptr, shader->GetParsedForm());
-}
-
-// A shader whose one pass the test device accepts.
-void FillUsableParsedForm(SerializedShader& parsed, const char* name)
-{
-    parsed.m_Name = name;
-    SerializedSubShader subShader;
-    SerializedPass pass;
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    SerializedSubProgram sub;
-    sub.m_GpuProgramType = 4;
-    sub.m_Code = {'o', 'k'};
-    pass.m_Programs[1].m_SubPrograms.push_back(sub);
-    pass.m_Programs[2].m_SubPrograms.push_back(sub);
-    subShader.m_Passes.push_back(pass);
-    parsed.m_SubShaders.push_back(subShader);
 }
 
 TEST(ShaderBuild, AResetScheduledTwiceResetsOnceAndDestroyedShadersAreSkipped)

@@ -18,9 +18,9 @@
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/shaders/Material.h"
-#include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Tests/Runtime/shaders/UsableShaderTestSupport.h"
 #include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 
 namespace
@@ -116,18 +116,7 @@ public:
         // One pass the test device accepts, with no light mode: drawn by
         // the forward loop in every mode.
         shader = Produce<Shader>();
-        SerializedShader& parsed = *shader->GetParsedForm();
-        parsed.m_Name = "Test/Forward Runs";
-        SerializedSubShader subShader;
-        SerializedPass pass;
-        pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        SerializedSubProgram sub;
-        sub.m_GpuProgramType = 4;
-        sub.m_Code = {'o', 'k'};
-        pass.m_Programs[1].m_SubPrograms.push_back(sub);
-        pass.m_Programs[2].m_SubPrograms.push_back(sub);
-        subShader.m_Passes.push_back(pass);
-        parsed.m_SubShaders.push_back(subShader);
+        FillUsableParsedForm(*shader->GetParsedForm(), "Test/Forward Runs");
         shader->AwakeAfterLoad(0);
         ASSERT_FALSE(shader->IsOnDefaultRuntimeShader());
         for (int m = 0; m < 2; ++m)
