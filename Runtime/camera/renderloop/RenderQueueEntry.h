@@ -40,7 +40,7 @@ struct RenderQueueEntry
     uint16_t staticBatchSubMeshCount;
     uint16_t sortTieBreak;
     // Entries with the same non-zero class come from nodes drawn alike
-    // (NodeBatchState), so the draw batcher and the forward job can draw one
+    // (NodesDrawAlike), so the draw batcher and the forward job can draw one
     // after another without reading its node; 0 tells nothing.
     uint16_t batchClass = 0;
 };

@@ -64,65 +64,27 @@ inline bool DrawsIdentityLightmapST(uint32_t lightmapWord, uint16_t staticBatchS
 {
     return ((lightmapWord & 0xFFFF) > 0xFFFD && (lightmapWord >> 16) > 0xFFFD) || staticBatchSubMeshCount != 0;
 }
-// Everything the draw batcher and the forward render job derive from a
-// node: its callbacks, batching flags, property block, exact LOD fade,
-// mirroring, lightmaps (with the scale-offsets a draw of it sends), probe
-// proxy volume and first material slot. Nodes with equal states draw
-// alike, so a run of them needs only its first node read.
-struct NodeBatchState
+// Whether two nodes are drawn alike: everything the draw batcher and the
+// forward render job derive from a node is equal between them (callbacks,
+// batching flags, property block, exact LOD fade, mirroring, lightmaps and
+// the scale-offsets a draw sends, probe proxy volume, first material slot).
+// Consecutive such nodes share a batch class, so a run of them needs only
+// its first node read.
+inline bool NodesDrawAlike(const RenderNode& a, const RenderNode& b)
 {
-    RenderNodeDrawCallback draw = nullptr;
-    RenderNodeBatchDrawCallback batchDraw = nullptr;
-    const ThreadSharedObject* firstMaterial = nullptr;
-    uint32_t batchingFlags = 0;
-    uint32_t propertyHash = 0;
-    float lodFade = 0.0f;
-    uint32_t lightmapWord = 0;
-    // The probe proxy volume index in the low half, then the flags below
-    // (one word, compared at once).
-    uint32_t drawBits = 0xFFFF;
-    // The node's own lightmap scale-offsets when a draw sends them, bit for
-    // bit as they are sent; else zero.
-    uint64_t lightmapSTBits[4] = {};
-
-    enum : uint32_t
-    {
-        kMirrored = 1u << 16,
-        kSendsLightmapST = 1u << 17,
-    };
-
-    static NodeBatchState Of(const RenderNode& node)
-    {
-        NodeBatchState state;
-        state.draw = node.drawCallback;
-        state.batchDraw = node.batchDrawCallback;
-        state.firstMaterial = node.firstMaterial;
-        state.batchingFlags = node.batchingFlags;
-        state.propertyHash = node.propertyHash;
-        state.lodFade = node.lodFade;
-        state.lightmapWord = GetNodeLightmapWord(node);
-        const bool sendsLightmapST = !DrawsIdentityLightmapST(state.lightmapWord, node.data.staticBatchInfo.subMeshCount);
-        state.drawBits = uint32_t(uint16_t(node.lightProbeProxyVolumeIndex)) | ((node.transformType & kMirrorScaleBit) != 0 ? kMirrored : 0u) |
-                         (sendsLightmapST ? kSendsLightmapST : 0u);
-        // Read only where a draw sends them, like the draw itself: most
-        // nodes never touch the line they lie on.
-        if (sendsLightmapST)
-        {
-            static_assert(sizeof(state.lightmapSTBits) == sizeof(node.data.lightmapST) + sizeof(node.data.lightmapSTDynamic));
-            std::memcpy(state.lightmapSTBits, &node.data.lightmapST, sizeof(node.data.lightmapST));
-            std::memcpy(state.lightmapSTBits + 2, &node.data.lightmapSTDynamic, sizeof(node.data.lightmapSTDynamic));
-        }
-        return state;
-    }
-    bool operator==(const NodeBatchState& other) const
-    {
-        return draw == other.draw && batchDraw == other.batchDraw && firstMaterial == other.firstMaterial && batchingFlags == other.batchingFlags &&
-               propertyHash == other.propertyHash && lodFade == other.lodFade && lightmapWord == other.lightmapWord && drawBits == other.drawBits &&
-               ((drawBits & kSendsLightmapST) == 0 ||
-                (lightmapSTBits[0] == other.lightmapSTBits[0] && lightmapSTBits[1] == other.lightmapSTBits[1] &&
-                 lightmapSTBits[2] == other.lightmapSTBits[2] && lightmapSTBits[3] == other.lightmapSTBits[3]));
-    }
-};
+    const uint32_t lightmapWord = GetNodeLightmapWord(a);
+    if (a.drawCallback != b.drawCallback || a.batchDrawCallback != b.batchDrawCallback || a.firstMaterial != b.firstMaterial ||
+        a.batchingFlags != b.batchingFlags || a.propertyHash != b.propertyHash || a.lodFade != b.lodFade || lightmapWord != GetNodeLightmapWord(b) ||
+        a.lightProbeProxyVolumeIndex != b.lightProbeProxyVolumeIndex || ((a.transformType ^ b.transformType) & kMirrorScaleBit) != 0)
+        return false;
+    // The scale-offsets are compared bit for bit, as they are sent, and read
+    // only where a draw sends them: most nodes never touch their line.
+    const bool sends = !DrawsIdentityLightmapST(lightmapWord, a.data.staticBatchInfo.subMeshCount);
+    if (sends != !DrawsIdentityLightmapST(lightmapWord, b.data.staticBatchInfo.subMeshCount))
+        return false;
+    return !sends || (std::memcmp(&a.data.lightmapST, &b.data.lightmapST, sizeof(Vector4f)) == 0 &&
+                      std::memcmp(&a.data.lightmapSTDynamic, &b.data.lightmapSTDynamic, sizeof(Vector4f)) == 0);
+}
 // The sign and seven high exponent bits of the distance key.
 uint32_t GetCoarseDistanceByte(float distanceKey);
 
