@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/lighting/SHShaderConstants.h"
+#include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -234,8 +235,7 @@ void PerDrawValues::SetLODFade(DrawBatcher& batcher, float fade)
 
 void PerDrawValues::SetLightmapST(DrawBatcher& batcher, const RenderNode& node)
 {
-    const bool none = node.data.lightmapIndex > 0xFFFD && node.data.lightmapIndexDynamic > 0xFFFD;
-    if (none || node.data.staticBatchInfo.subMeshCount != 0)
+    if (DrawsIdentityLightmapST(GetNodeLightmapWord(node), node.data.staticBatchInfo.subMeshCount))
     {
         if (lightmapIdentitySet)
             return;

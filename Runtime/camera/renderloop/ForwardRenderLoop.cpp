@@ -90,6 +90,22 @@ struct DrawState
     }
 };
 
+// Whether an item is drawn exactly like the one before it, known from the
+// entries alone: the same pass and pass flags, shader, chosen sub-shader and
+// first material slot, on a node of the same batch class, leave every value
+// the job derives from a node (and every per-draw value sent for it) as the
+// previous item left them. Per-pixel-light passes, and nodes whose draws
+// send their own lightmap scale-offsets (each one flushes), go the node's
+// way.
+bool ContinuesRun(const ForwardPassItem& previousItem, const RenderQueueEntry& previous, int16_t previousSubShader, const ForwardPassItem& item,
+                  const RenderQueueEntry& entry, int16_t subShader)
+{
+    return entry.batchClass != 0 && entry.batchClass == previous.batchClass && item.pass == previousItem.pass && item.flags == previousItem.flags &&
+           entry.shader == previous.shader && subShader == previousSubShader && entry.materialIndex == 0 && previous.materialIndex == 0 &&
+           int32_t((item.flags >> kPassItemLightModeShift) & 0xFF) != Lumicode::kPassForwardAdd &&
+           DrawsIdentityLightmapST(entry.lightmapWord, entry.staticBatchSubMeshCount);
+}
+
 // Draws the sorted render entries of one job; subShaders holds the one each
 // entry is drawn with.
 void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const int16_t* subShaders,
@@ -109,12 +125,38 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
     const RenderNode* nodes = context.nodeQueue->GetNodes();
     DrawState current;
     int32_t previousMode = -1;
+    const auto continuesRun = [&](uint32_t i) {
+        if (i == 0)
+            return false;
+        const uint32_t before = items[i - 1].entryIndex, at = items[i].entryIndex;
+        return ContinuesRun(items[i - 1], entries[before], subShaders[before], items[i], entries[at], subShaders[at]);
+    };
+    // Bit k: item i + k continues the run before it. Known as far ahead as
+    // nodes are fetched, so only the nodes that will be read are.
+    static_assert(kNodePrefetchDistance < 32, "the run bits hold the items up to the prefetched one");
+    uint32_t runBits = 0;
+    for (uint32_t k = 0; k < kNodePrefetchDistance && k < count; ++k)
+        runBits |= uint32_t(continuesRun(k)) << k;
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (i + kNodePrefetchDistance < count)
-            PrefetchRenderNode(nodes[entries[items[i + kNodePrefetchDistance].entryIndex].nodeIndex]);
+        if (const uint32_t ahead = i + kNodePrefetchDistance; ahead < count)
+        {
+            if (continuesRun(ahead))
+                runBits |= 1u << kNodePrefetchDistance;
+            else
+                PrefetchRenderNode(nodes[entries[items[ahead].entryIndex].nodeIndex]);
+        }
+        const bool continues = (runBits & 1) != 0;
+        runBits >>= 1;
         const ForwardPassItem& item = items[i];
         const RenderQueueEntry& entry = entries[item.entryIndex];
+        // With a pass applied, the previous item's node set the batcher's
+        // property block, so the node would join as the entry does.
+        if (continues && batcher.HasPass())
+        {
+            batcher.Add(entry);
+            continue;
+        }
         const RenderNode& node = nodes[entry.nodeIndex];
         const int32_t lightMode = int32_t((item.flags >> kPassItemLightModeShift) & 0xFF);
         uint32_t batchingFlags = node.batchingFlags;

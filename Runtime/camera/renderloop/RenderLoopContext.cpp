@@ -144,9 +144,9 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     const uint32_t nodeCount = queue.GetNodeCount();
     context.opaque.reserve(nodeCount);
     context.transparent.reserve(nodeCount);
-    // Consecutive nodes the batcher treats alike share a batch class; a new
-    // one starts wherever that changes, until the classes run out.
-    NodeBatchState classState;
+    // Consecutive nodes drawn alike share a batch class; a new one starts
+    // wherever that changes, until the classes run out (0 from then on).
+    const RenderNode* previous = nullptr;
     uint32_t classes = 0;
     uint16_t batchClass = 0;
     for (uint32_t i = 0; i < nodeCount; ++i)
@@ -157,12 +157,9 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
         // that, and fetching ahead by hand only costs instructions here.
         if (((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
             continue;
-        const NodeBatchState state = NodeBatchState::Of(node);
-        if (classes == 0 || !(state == classState))
-        {
+        if (previous == nullptr || !NodesDrawAlike(*previous, node))
             batchClass = classes < 0xFFFF ? uint16_t(++classes) : 0;
-            classState = state;
-        }
+        previous = &node;
         const uint32_t sortKey = GetNodeSortingWord(node);
         const uint32_t lightmapWord = GetNodeLightmapWord(node);
         const Vector3f centre = node.worldAABB.m_Center;

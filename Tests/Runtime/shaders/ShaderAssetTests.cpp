@@ -21,6 +21,7 @@
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/Runtime/shaders/StoredFormTestSupport.h"
+#include "Tests/Runtime/shaders/UsableShaderTestSupport.h"
 #include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -385,15 +386,6 @@ TEST(ShaderBuild, AShaderWithNoUsableSubShaderFallsBackAndKeepsItsName)
     EXPECT_STREQ("Test/Unsupported", shader->GetName());
     EXPECT_TRUE(shader->IsOnDefaultRuntimeShader());
     EXPECT_EQ(nullptr, shader->GetParsedForm());
-}
-
-// A shader whose one pass the test device accepts.
-void FillUsableParsedForm(SerializedShader& parsed, const char* name)
-{
-    parsed.m_Name = name;
-    SerializedSubShader subShader;
-    subShader.m_Passes.push_back(lumicode_test::UsableSerializedPass());
-    parsed.m_SubShaders.push_back(subShader);
 }
 
 TEST(ShaderBuild, AResetScheduledTwiceResetsOnceAndDestroyedShadersAreSkipped)

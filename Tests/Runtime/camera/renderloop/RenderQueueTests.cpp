@@ -78,22 +78,35 @@ TEST_F(EntryFixture, EntriesCarryTheNodeKeysTheSortsRead)
     EXPECT_EQ(5u, entry.sortTieBreak);
 }
 
-// Consecutive nodes the batcher treats alike share a class, every slot of a
-// node its node's; shadow-only nodes are passed over.
+// Consecutive nodes drawn alike share a class, every slot of a node its
+// node's; shadow-only nodes are passed over. Alike takes the same first
+// material and the same LOD fade value, not only both fading.
 TEST_F(EntryFixture, NodesBatchedAlikeShareABatchClass)
 {
-    AddNode(Vector3f(0, 0, 0), {3000});
+    RenderNode& first = AddNode(Vector3f(0, 0, 0), {3000});
     AddNode(Vector3f(0, 0, 0), {3000, 2000});
     AddNode(Vector3f(0, 0, 0), {3000}).propertyHash = 5;
     AddNode(Vector3f(0, 0, 0), {3000}).lodFade = 0.25f;
     AddNode(Vector3f(0, 0, 0), {3000}).data.rendererFlags = 3u << kRendererCastShadowsShift;
     AddNode(Vector3f(0, 0, 0), {3000}).lodFade = 0.75f;
+    AddNode(Vector3f(0, 0, 0), {3000}).lodFade = 0.75f;
     AddNode(Vector3f(0, 0, 0), {3000}).batchingFlags = 2;
+    AddNode(Vector3f(0, 0, 0), {3000}).batchingFlags = 2;
+    RenderNodeQueue& queue = scene->renderNodeQueue;
+    // All but the last node draw their first slot with the first node's material.
+    for (uint32_t i = 1; i + 1 < queue.GetNodeCount(); ++i)
+    {
+        RenderNode& node = queue.GetNode(i);
+        first.materials[0].sharedMaterialData->Retain();
+        node.materials[0].sharedMaterialData->Release(kMemMaterial);
+        node.materials[0].sharedMaterialData = first.materials[0].sharedMaterialData;
+        MirrorFirstRenderNodeMaterial(node);
+    }
     RenderLoopContext& context = Build();
-    ASSERT_EQ(6u, context.transparent.size());
+    ASSERT_EQ(8u, context.transparent.size());
     ASSERT_EQ(1u, context.opaque.size());
-    const uint16_t expected[6] = {1, 1, 2, 3, 3, 4};
-    for (size_t i = 0; i < 6; ++i)
+    const uint16_t expected[8] = {1, 1, 2, 3, 4, 4, 5, 6};
+    for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(expected[i], context.transparent[i].batchClass) << i;
     EXPECT_EQ(1u, context.opaque[0].batchClass);
 }

@@ -1,0 +1,310 @@
+// The forward loop drawing runs of alike items: every item of a run whose
+// node differs from its neighbours in one thing the draw depends on is drawn
+// with its own state, exactly as when no entry tells the loop that nodes are
+// alike (batch class 0); also once the batch classes run out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/transform/TransformHierarchy.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Tests/Runtime/shaders/UsableShaderTestSupport.h"
+#include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
+
+namespace
+{
+// One draw as the node callbacks saw it: which callback, the nodes, the
+// pass applications before it and the per-draw values in the device.
+struct DrawRecord
+{
+    int callback = 0;
+    std::vector<uint32_t> nodes;
+    size_t setPasses = 0;
+    std::vector<float> values;
+    bool operator==(const DrawRecord& other) const
+    {
+        return callback == other.callback && nodes == other.nodes && setPasses == other.setPasses &&
+               std::memcmp(values.data(), other.values.data(), values.size() * sizeof(float)) == 0 && values.size() == other.values.size();
+    }
+};
+
+std::vector<DrawRecord> s_Draws;
+bool s_CountSetPasses = true;
+
+const char* const kRecordedVectors[] = {"norva_LODFade",        "norva_LightmapST",          "norva_DynamicLightmapST",
+                                        "norva_ProbeVolumeParams", "norva_WorldTransformParams", "norva_SHAr"};
+
+void Record(int callback, std::vector<uint32_t> nodes)
+{
+    DrawRecord draw;
+    draw.callback = callback;
+    draw.nodes = std::move(nodes);
+    GfxDevice& device = GetGfxDevice();
+    if (s_CountSetPasses)
+        draw.setPasses = static_cast<MockGfxDevice&>(device).CountCalls("AddSetPassCall");
+    static const std::vector<int> indices = [] {
+        std::vector<int> found;
+        for (const char* name : kRecordedVectors)
+        {
+            int index = -1;
+            if (FindBuiltinVectorParam(name, &index))
+                found.push_back(index);
+        }
+        return found;
+    }();
+    for (int index : indices)
+    {
+        const Vector4f& v = device.GetBuiltinVectors()[index];
+        draw.values.insert(draw.values.end(), {v.x, v.y, v.z, v.w});
+    }
+    s_Draws.push_back(std::move(draw));
+}
+
+void DrawSingle(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t)
+{
+    Record(0, {nodeIndex});
+}
+
+std::vector<uint32_t> Nodes(const RenderNodeDrawItem* items, uint32_t count)
+{
+    std::vector<uint32_t> nodes;
+    for (uint32_t i = 0; i < count; ++i)
+        nodes.push_back(items[i].nodeIndex);
+    return nodes;
+}
+
+void DrawBatch(const RenderNode*, const RenderNodeDrawItem* items, uint32_t count, uint32_t)
+{
+    Record(1, Nodes(items, count));
+}
+
+void DrawOtherBatch(const RenderNode*, const RenderNodeDrawItem* items, uint32_t count, uint32_t)
+{
+    Record(2, Nodes(items, count));
+}
+
+template<class T>
+T* Produce()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), 0, kMemBaseObject, kCreateOnMainThread));
+}
+
+class ForwardRuns : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        s_Draws.clear();
+        s_CountSetPasses = true;
+        ownsState = GetGlobalShaderState() == nullptr;
+        if (ownsState)
+            GlobalShaderState::Create();
+        caps->glslProgramKindCount = 1;
+        caps->glslProgramKinds[0] = 4;
+        // One pass the test device accepts, with no light mode: drawn by
+        // the forward loop in every mode.
+        shader = Produce<Shader>();
+        FillUsableParsedForm(*shader->GetParsedForm(), "Test/Forward Runs");
+        shader->AwakeAfterLoad(0);
+        ASSERT_FALSE(shader->IsOnDefaultRuntimeShader());
+        for (int m = 0; m < 2; ++m)
+        {
+            materials[m] = NORVA_NEW(SharedMaterialData, kMemMaterial)();
+            materials[m]->shader = shader;
+            materials[m]->materialInstanceID = 2 + 2 * m;
+        }
+        scene = NORVA_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
+    }
+    void TearDown() override
+    {
+        scene->Release(kMemTempJobAlloc);
+        for (SharedMaterialData* material : materials)
+            material->Release(kMemMaterial);
+        DestroyObjectChecked(shader);
+        if (ownsState)
+            GlobalShaderState::Destroy();
+        s_Draws.clear();
+    }
+
+    // A transparent node drawn with the batch callback, sorted by its depth.
+    RenderNode& AddNode(float depth)
+    {
+        RenderNodeQueue& queue = scene->renderNodeQueue;
+        RenderNode& node = queue.GetNode(size_t(queue.AddNode()));
+        node.worldAABB = AABB(Vector3f(0, 0, depth), Vector3f(0.5f, 0.5f, 0.5f));
+        node.drawCallback = DrawSingle;
+        node.batchDrawCallback = DrawBatch;
+        node.batchingFlags = 1;
+        node.materialCount = 1;
+        node.materials = static_cast<RenderNodeMaterial*>(queue.GetAllocator().Allocate(sizeof(RenderNodeMaterial)));
+        node.materials[0] = RenderNodeMaterial{nullptr, -1};
+        SetMaterial(node, 0);
+        return node;
+    }
+    void SetMaterial(RenderNode& node, int m)
+    {
+        materials[m]->Retain();
+        if (node.materials[0].sharedMaterialData != nullptr)
+            node.materials[0].sharedMaterialData->Release(kMemMaterial);
+        node.materials[0] = RenderNodeMaterial{materials[m], 3000};
+        MirrorFirstRenderNodeMaterial(node);
+    }
+    void ResetScene()
+    {
+        scene->Release(kMemTempJobAlloc);
+        scene = NORVA_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
+    }
+
+    // The draws of a camera's transparent pass over the scene; zeroClasses
+    // draws them as if no entry told the loop anything.
+    std::vector<DrawRecord> Draw(bool zeroClasses, std::vector<uint16_t>* classes = nullptr)
+    {
+        s_Draws.clear();
+        CameraRenderLoop holder;
+        RenderLoopCameraState camera;
+        camera.orthographic = true;
+        RenderLoopContext& context = *RenderLoopContext::Create(camera, scene, holder);
+        BuildRenderQueueEntries(context);
+        for (RenderQueueEntry& entry : context.transparent)
+        {
+            if (classes != nullptr)
+                classes->push_back(entry.batchClass);
+            if (zeroClasses)
+                entry.batchClass = 0;
+        }
+        (*device).ClearCalls();
+        RenderForwardLoop(context, context.transparent, false, false, false);
+        holder.EndFrame();
+        return s_Draws;
+    }
+
+    lumicode_test::ScopedTestDevice device;
+    lumicode_test::ScopedCaps caps;
+    bool ownsState = false;
+    Shader* shader = nullptr;
+    SharedMaterialData* materials[2] = {};
+    SharedRendererScene* scene = nullptr;
+};
+
+std::string Describe(const std::vector<DrawRecord>& draws)
+{
+    std::string text;
+    for (const DrawRecord& draw : draws)
+    {
+        text += std::to_string(draw.callback) + ":";
+        for (uint32_t node : draw.nodes)
+            text += " " + std::to_string(node);
+        text += " passes " + std::to_string(draw.setPasses) + " [";
+        for (float value : draw.values)
+            text += std::to_string(value) + " ";
+        text += "]\n";
+    }
+    return text;
+}
+} // namespace
+
+TEST_F(ForwardRuns, ANodeUnlikeItsNeighboursIsDrawnWithItsOwnState)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(RenderNode& node, ForwardRuns& test);
+        bool ownClass;
+        bool ownBatch;
+        // What every node of the run has (null: nothing).
+        void (*all)(RenderNode& node) = nullptr;
+    };
+    const Case cases[] = {
+        {"none", [](RenderNode&, ForwardRuns&) {}, false, false},
+        {"mirror", [](RenderNode& node, ForwardRuns&) { node.transformType = kMirrorScaleBit; }, true, true},
+        {"fade value", [](RenderNode& node, ForwardRuns&) { node.lodFade = 0.75f; }, true, true},
+        {"fade in the same sixteenth", [](RenderNode& node, ForwardRuns&) { node.lodFade = 0.26f; }, true, false},
+        {"lightmap index", [](RenderNode& node, ForwardRuns&) { node.data.lightmapIndex = 3; }, true, true},
+        // The flags of a lightmapped node's items differ too; a realtime
+        // lightmap in a static batch changes neither them nor the
+        // scale-offsets sent.
+        {"realtime lightmap index in a static batch", [](RenderNode& node, ForwardRuns&) { node.data.lightmapIndexDynamic = 1; }, true, true,
+         [](RenderNode& node) { node.data.staticBatchInfo.subMeshCount = 1; }},
+        {"lightmap scale-offset", [](RenderNode& node, ForwardRuns&) { node.data.lightmapST = Vector4f(0.5f, 0.5f, 0.25f, 0); }, true, true,
+         [](RenderNode& node) { node.data.lightmapIndex = 3; }},
+        {"probe volume", [](RenderNode& node, ForwardRuns&) { node.lightProbeProxyVolumeIndex = 0; }, true, false},
+        {"property hash", [](RenderNode& node, ForwardRuns&) { node.propertyHash = 7; }, true, true},
+        {"batching flags", [](RenderNode& node, ForwardRuns&) { node.batchingFlags = 3; }, true, true},
+        {"material slot", [](RenderNode& node, ForwardRuns& test) { test.SetMaterial(node, 1); }, true, true},
+        {"callback", [](RenderNode& node, ForwardRuns&) { node.batchDrawCallback = DrawOtherBatch; }, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        for (uint32_t i = 0; i < 5; ++i)
+        {
+            RenderNode& node = AddNode(float(i));
+            node.lodFade = 0.25f;
+            if (c.all != nullptr)
+                c.all(node);
+        }
+        c.change(scene->renderNodeQueue.GetNode(2), *this);
+        std::vector<uint16_t> classes;
+        const std::vector<DrawRecord> drawn = Draw(false, &classes);
+        const std::vector<DrawRecord> reference = Draw(true);
+        EXPECT_EQ(Describe(reference), Describe(drawn));
+        EXPECT_TRUE(reference == drawn);
+        ASSERT_FALSE(drawn.empty());
+        // Alike nodes share one class; the changed one starts its own.
+        ASSERT_EQ(5u, classes.size());
+        EXPECT_EQ(c.ownClass, classes[2] != classes[1]);
+        EXPECT_EQ(classes[0], classes[1]);
+        if (!c.ownBatch)
+        {
+            EXPECT_EQ(1u, drawn.size()) << Describe(drawn);
+            continue;
+        }
+        for (const DrawRecord& draw : drawn)
+        {
+            if (draw.nodes.size() > 1)
+            {
+                EXPECT_EQ(std::find(draw.nodes.begin(), draw.nodes.end(), 2u), draw.nodes.end()) << Describe(drawn);
+            }
+        }
+    }
+}
+
+// Past 65,535 runs the classes run out: the nodes after them tell nothing,
+// and the node drawn next to the first one (which a counter starting over
+// would give its class) keeps its own property block.
+TEST_F(ForwardRuns, NodesPastTheLastBatchClassDrawAsTheirOwn)
+{
+    s_CountSetPasses = false;
+    (*device).SetRecording(false);
+    constexpr uint32_t kNodes = 0x10001;
+    for (uint32_t i = 0; i < kNodes; ++i)
+    {
+        // Node 0 sorts next to the last node.
+        RenderNode& node = AddNode(i == 0 ? float(kNodes) : float(i));
+        node.propertyHash = i;
+    }
+    std::vector<uint16_t> classes;
+    const std::vector<DrawRecord> drawn = Draw(false, &classes);
+    const std::vector<DrawRecord> reference = Draw(true);
+    ASSERT_EQ(kNodes, drawn.size());
+    EXPECT_TRUE(reference == drawn);
+    uint32_t unclassed = 0;
+    for (uint16_t batchClass : classes)
+        unclassed += batchClass == 0;
+    EXPECT_EQ(2u, unclassed);
+    for (const DrawRecord& draw : drawn)
+        EXPECT_EQ(1u, draw.nodes.size());
+}
