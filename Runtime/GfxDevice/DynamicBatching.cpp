@@ -298,23 +298,20 @@ uint32_t TransformVerticesForBatch(uint8_t* dst, const Matrix4x4f& matrix, const
     return n;
 }
 
+SpriteGeometryWriter::SpriteGeometryWriter(uint32_t channels)
+{
+    static_assert(sizeof(SpriteVertex) == 20, "sprite vertices are tightly packed {position, uv}");
+    const bool normal = (channels & (1u << 1)) != 0;
+    const bool tangent = normal && (channels & (1u << 7)) != 0;
+    m_Stride = tangent ? 52 : normal ? 36 : 24;
+    m_Transform = GetTransformSpriteVerticesFunc(tangent ? kSpriteWithNormalTangent : (normal ? kSpriteWithNormal : kSpritePositionColorUV));
+}
+
 void AppendSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_t channels, const Matrix4x4f& matrix,
                           const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                           uint32_t color, uint32_t indexOffset)
 {
-    const bool normal = (channels & (1u << 1)) != 0;
-    const bool tangent = normal && (channels & (1u << 7)) != 0;
-    const uint32_t stride = tangent ? 52 : normal ? 36 : 24;
-    static_assert(sizeof(SpriteVertex) == 20, "sprite vertices are tightly packed {position, uv}");
-    if (vertexCount > 0)
-    {
-        const SpriteKernelLayout layout = tangent ? kSpriteWithNormalTangent : (normal ? kSpriteWithNormal : kSpritePositionColorUV);
-        TransformSpriteVertices[layout](vertices, vertices + vertexCount, matrix, vertexOut, color);
-    }
-    vertexOut += size_t(vertexCount) * stride;
-    for (uint32_t i = 0; i < indexCount; ++i)
-        indexOut[i] = static_cast<uint16_t>(indices[i] + indexOffset);
-    indexOut += indexCount;
+    SpriteGeometryWriter(channels).Append(vertexOut, indexOut, matrix, vertices, vertexCount, indices, indexCount, color, indexOffset);
 }
 
 void DestroyDynamicBatchState(DynamicBatchState* state)

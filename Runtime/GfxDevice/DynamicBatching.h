@@ -109,3 +109,26 @@ struct SpriteVertex
 void AppendSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_t channels, const Matrix4x4f& matrix,
                           const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                           uint32_t color, uint32_t indexOffset);
+// AppendSpriteGeometry for one layout, its kernel chosen once: a sprite is
+// only a few vertices, so a run of them should not pay that choice per sprite.
+class SpriteGeometryWriter
+{
+public:
+    explicit SpriteGeometryWriter(uint32_t channels);
+    uint32_t GetStride() const { return m_Stride; }
+    void Append(uint8_t*& vertexOut, uint16_t*& indexOut, const Matrix4x4f& matrix, const SpriteVertex* vertices, uint32_t vertexCount,
+                const uint16_t* indices, uint32_t indexCount, uint32_t color, uint32_t indexOffset) const
+    {
+        if (vertexCount > 0)
+            m_Transform(vertices, vertices + vertexCount, matrix, vertexOut, color);
+        vertexOut += size_t(vertexCount) * m_Stride;
+        for (uint32_t i = 0; i < indexCount; ++i)
+            indexOut[i] = static_cast<uint16_t>(indices[i] + indexOffset);
+        indexOut += indexCount;
+    }
+
+private:
+    // A TransformSpriteVerticesFunc (the kernels' header is not pulled in here).
+    void (*m_Transform)(const void* inBegin, const void* inEnd, const Matrix4x4f& matrix, void* out, uint32_t colour);
+    uint32_t m_Stride;
+};

@@ -70,12 +70,19 @@ uint32_t PackedColor(const ColorRGBAf& color, bool linear)
     return packed;
 }
 
-// The node's record and world matrix stay alive until the draw's jobs are
-// done, so an entry points at them; the job applies the flips.
+// What a job needs of one sprite, taken while the draw is built (its record
+// is read then anyway), so the job does not chase node, record and render
+// data again. The world matrix and the render data's arrays stay alive until
+// the draw's jobs are done; the job applies the flips.
 struct SpriteBatchEntry
 {
-    const SpriteNodeRecord* record;
     const Matrix4x4f* worldMatrix;
+    const SpriteVertex* vertices;
+    const uint16_t* indices;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t color;
+    uint16_t flips;
 };
 
 constexpr uint32_t kSpritePrefetchDistance = 4;
@@ -90,17 +97,17 @@ struct SpriteBatchJob
 // The job data of one draw; freed by the device once its jobs ran.
 struct SpriteBatchJobData
 {
+    explicit SpriteBatchJobData(uint32_t formatMask) : writer(formatMask) {}
     DynamicGeometryJobData header;
     DynamicGeometryJobEntry entries[kSpriteDrawMaxJobs];
     SpriteBatchJob jobs[kSpriteDrawMaxJobs];
     dynamic_array<SpriteBatchEntry> sprites{kMemTempJobAlloc};
-    uint32_t formatMask = 0;
-    bool linear = false;
+    SpriteGeometryWriter writer;
 };
 
 void SpriteGeometryJob(void* data, unsigned jobIndex)
 {
-    SpriteBatchJobData& batch = *static_cast<SpriteBatchJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
+    const SpriteBatchJobData& batch = *static_cast<const SpriteBatchJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
     const DynamicGeometryJobEntry& entry = batch.entries[jobIndex];
     const SpriteBatchJob& job = batch.jobs[jobIndex];
     if (entry.vertexData == nullptr || entry.indexData == nullptr || job.entryCount == 0)
@@ -109,28 +116,24 @@ void SpriteGeometryJob(void* data, unsigned jobIndex)
     uint16_t* indexOut = entry.indexData;
     uint32_t base = job.firstVertex;
     const SpriteBatchEntry* sprites = batch.sprites.data() + job.firstEntry;
+    const SpriteGeometryWriter writer = batch.writer;
     for (uint32_t i = 0; i < job.entryCount; ++i)
     {
-        // The matrices and records of a draw's sprites lie far apart in
-        // memory: the ones a few sprites ahead are fetched meanwhile.
+        // The matrices of a draw's sprites lie far apart in memory: the ones
+        // a few sprites ahead are fetched meanwhile.
         if (i + kSpritePrefetchDistance < job.entryCount)
-        {
             __builtin_prefetch(sprites[i + kSpritePrefetchDistance].worldMatrix);
-            __builtin_prefetch(sprites[i + kSpritePrefetchDistance].record);
-        }
-        const SpriteNodeRecord& record = *sprites[i].record;
-        const SharedSpriteRenderData& rd = *record.renderData;
-        const Matrix4x4f* matrix = sprites[i].worldMatrix;
+        const SpriteBatchEntry& sprite = sprites[i];
+        const Matrix4x4f* matrix = sprite.worldMatrix;
         Matrix4x4f flipped;
-        if (record.flips != 0)
+        if (sprite.flips != 0)
         {
             flipped = *matrix;
-            flipped.Scale(Vector3f((record.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (record.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
+            flipped.Scale(Vector3f((sprite.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (sprite.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
             matrix = &flipped;
         }
-        AppendSpriteGeometry(vertexOut, indexOut, batch.formatMask, *matrix, rd.vertices.data(), uint32_t(rd.vertices.size()), rd.indices.data(),
-                             uint32_t(rd.indices.size()), PackedColor(record.color, batch.linear), base);
-        base += uint32_t(rd.vertices.size());
+        writer.Append(vertexOut, indexOut, *matrix, sprite.vertices, sprite.vertexCount, sprite.indices, sprite.indexCount, sprite.color, base);
+        base += sprite.vertexCount;
     }
 }
 
@@ -229,12 +232,10 @@ SpriteDraw BuildSpriteDraw(GfxDevice& device, const RenderNode* nodes, const Ren
                            uint32_t stride, uint32_t formatMask, bool linear)
 {
     SpriteDraw draw;
-    SpriteBatchJobData* batch = NORVA_NEW(SpriteBatchJobData, kMemTempJobAlloc)();
+    SpriteBatchJobData* batch = NORVA_NEW(SpriteBatchJobData, kMemTempJobAlloc)(formatMask);
     batch->header.entries = batch->entries;
     batch->header.payload = batch;
     batch->header.handle = device.GetGeometryJobHandlePool().Allocate();
-    batch->linear = linear;
-    batch->formatMask = formatMask;
     const uint32_t most = std::min<uint32_t>(count - next, kSpriteJobMaxSprites * kSpriteDrawMaxJobs);
     SpriteBatchEntry* sprites = batch->sprites.resize_uninitialized(most) ? batch->sprites.data() : nullptr;
     uint32_t taken = 0;
@@ -273,7 +274,7 @@ SpriteDraw BuildSpriteDraw(GfxDevice& device, const RenderNode* nodes, const Ren
             jobFirstVertex = draw.vertices;
             jobFirstEntry = taken;
         }
-        sprites[taken++] = SpriteBatchEntry{record, &node.worldMatrix};
+        sprites[taken++] = SpriteBatchEntry{&node.worldMatrix, rd.vertices.data(), rd.indices.data(), vc, ic, PackedColor(record->color, linear), record->flips};
         ++jobSprites;
         jobVertices += vc;
         jobIndices += ic;

@@ -83,6 +83,13 @@ const SkinVerticesFunc SkinVertices[9] = {&SkinDispatch<0>, &SkinDispatch<1>, &S
                                           &SkinDispatch<3>, &SkinDispatch<4>, &SkinDispatch<5>,
                                           &SkinDispatch<6>, &SkinDispatch<7>, &SkinDispatch<8>};
 
+TransformSpriteVerticesFunc GetTransformSpriteVerticesFunc(int layout)
+{
+    if (layout < kSpritePositionColorUV || layout > kSpriteWithNormalTangent)
+        return nullptr;
+    return NORVA_KERNEL_SET(TransformSpriteVertices)[layout];
+}
+
 int GetTransformVerticesStridedOutputStride(int streams, int copyWords)
 {
     const int base = streams == kKernelPosition ? 12 : (streams == kKernelPositionNormal ? 24 : 40);

@@ -71,6 +71,9 @@ enum SpriteKernelLayout
 };
 typedef void (*TransformSpriteVerticesFunc)(const void* inBegin, const void* inEnd, const Matrix4x4f& matrix, void* out, uint32_t colour);
 extern const TransformSpriteVerticesFunc TransformSpriteVertices[3];
+// The kernel TransformSpriteVertices[layout] forwards to, chosen once, for
+// callers that write many small sprites in a row; null for an unknown layout.
+TransformSpriteVerticesFunc GetTransformSpriteVerticesFunc(int layout);
 
 // Skinning: input and output share the layout position (12 bytes), position
 // and normal (24) or position, normal and tangent (40). Influences are one

@@ -246,7 +246,14 @@ TEST(VectorKernels, EveryMemberMatchesTheScalarReference)
         VectorKernelsScalar::TransformSpriteVertices[layout](in.data(), in.data() + in.size(), m, scalar.bytes.data(), 0x01020304u);
         EXPECT_EQ(fast.bytes, scalar.bytes) << "layout " << layout;
         EXPECT_TRUE(fast.TailIntact());
+        // The kernel chosen once writes what the dispatching entry writes.
+        GuardedOutput chosen(outBytes);
+        GetTransformSpriteVerticesFunc(layout)(in.data(), in.data() + in.size(), m, chosen.bytes.data(), 0x01020304u);
+        EXPECT_EQ(chosen.bytes, scalar.bytes) << "layout " << layout;
+        EXPECT_TRUE(chosen.TailIntact());
     }
+    EXPECT_EQ(GetTransformSpriteVerticesFunc(-1), nullptr);
+    EXPECT_EQ(GetTransformSpriteVerticesFunc(3), nullptr);
 
     const Matrix4x4f bones[3] = {MakeTRS(0.1f), MakeTRS(2.2f), MakeTRS(-0.9f)};
     const uint32_t one[kVertices] = {2, 0, 1};
