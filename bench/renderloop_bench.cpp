@@ -284,15 +284,6 @@ void BM_RenderLoopFrame10000Sprites(benchmark::State& state)
 }
 BENCHMARK(BM_RenderLoopFrame10000Sprites)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The items the forward loop sorts for a list drawn with one "Always" pass.
-std::vector<ForwardPassItem> FirstPassItems(const RenderLoopContext& context, Lumicode::Pass* pass)
-{
-    std::vector<ForwardPassItem> items(context.transparent.size());
-    for (uint32_t i = 0; i < items.size(); ++i)
-        items[i] = ForwardPassItem{pass, i, kPassItemFirstPass | (uint32_t(Lumicode::kPassAlways) << kPassItemLightModeShift)};
-    return items;
-}
-
 uint32_t s_ItemsWithoutGeometry = 0;
 void CountBatch(const RenderNode*, const RenderNodeDrawItem*, uint32_t count, uint32_t)
 {
@@ -308,7 +299,6 @@ void BM_RenderLoopFrameStages(benchmark::State& state)
         state.SkipWithError(problem);
         return;
     }
-    Lumicode::Pass* pass = scene.render.Record()->shader->GetRuntimeShader()->GetSubShader(0)->GetPass(0);
     enum Stage
     {
         kEntries,
@@ -330,8 +320,17 @@ void BM_RenderLoopFrameStages(benchmark::State& state)
         const double entries = Seconds(start);
         seconds[kEntries] += entries;
 
-        std::vector<ForwardPassItem> items = FirstPassItems(context, pass);
+        // The items as the forward loop builds them, sorted as it does.
+        dynamic_array<ForwardPassItem> items(kMemTempJobAlloc);
+        dynamic_array<int16_t> subShaders(kMemTempJobAlloc);
         ForwardPassSortJob sort;
+        sort.inOrder = BuildForwardPassItems(context.transparent.data(), uint32_t(context.transparent.size()), context.nodeQueue->GetNodes(),
+                                             ForwardItemSettings(), items, subShaders);
+        if (items.size() != kSprites)
+        {
+            state.SkipWithError("the forward loop did not build one item per sprite");
+            break;
+        }
         sort.items = items.data();
         sort.count = uint32_t(items.size());
         sort.context = RenderQueueSortContext{context.transparent.data(), context.nodeQueue->GetNodes(), false};

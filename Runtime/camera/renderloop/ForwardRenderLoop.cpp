@@ -455,13 +455,15 @@ void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const 
 }
 } // namespace
 
-void BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
+bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
                            dynamic_array<ForwardPassItem>& items, dynamic_array<int16_t>& subShaders)
 {
     items.clear();
     subShaders.clear();
-    if (count == 0 || !subShaders.resize_uninitialized(count) || !items.reserve(count))
-        return;
+    if (count == 0)
+        return true;
+    if (!subShaders.resize_uninitialized(count) || !items.reserve(count))
+        return false;
     // Without probes in the lighting context no node uses them, and the
     // node (far larger than the entry) is not read at all.
     const bool probesPossible = settings.probesAllowed || settings.outsideProbeData;
@@ -473,15 +475,30 @@ void BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
     };
     ForwardRun run;
     ForwardRunKey key = keyOf(entries[0]);
+    // A NaN distance is left to the sort, which gives it its one place.
+    bool inOrder = entries[0].distanceKey == entries[0].distanceKey;
+    bool linesSeen = false;
+    uint32_t lines = 0;
     for (uint32_t first = 0; first < count;)
     {
         PrepareForwardRun(entries[first], key.nodeFlags, settings, run);
+        // Skipped entries draw nothing and break no order.
+        if (run.itemCount > 1)
+            inOrder = false;
+        else if (run.itemCount == 1)
+        {
+            const uint32_t runLines = run.items[0].flags & kPassItemOrderLines;
+            inOrder = inOrder && (!linesSeen || runLines == lines);
+            linesSeen = true;
+            lines = runLines;
+        }
         // The run goes on while the keys agree; the first that differs
         // starts the next one.
         uint32_t end = first + 1;
         ForwardRunKey next;
         for (; end < count; ++end)
         {
+            inOrder = inOrder && EntriesSortAlike(entries[end - 1], entries[end]);
             next = keyOf(entries[end]);
             if (!(next == key))
                 break;
@@ -491,7 +508,7 @@ void BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
         const size_t added = size_t(end - first) * run.itemCount;
         // Entries of several passes outgrow the reserve: grown by doubling.
         if (at + added > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + added)))
-            return;
+            return false;
         items.resize_uninitialized(at + added);
         ForwardPassItem* out = items.data() + at;
         for (uint32_t n = first; n < end; ++n)
@@ -500,6 +517,7 @@ void BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
         first = end;
         key = next;
     }
+    return inOrder;
 }
 
 void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& list, bool opaque, bool dynamicBatchingOff,
@@ -519,11 +537,12 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     settings.outsideProbeData = (lighting.flags & 1) != 0;
     dynamic_array<ForwardPassItem> items(kMemTempJobAlloc);
     dynamic_array<int16_t> subShaders(kMemTempJobAlloc);
-    BuildForwardPassItems(list.data(), uint32_t(list.size()), nodes, settings, items, subShaders);
+    const bool inOrder = BuildForwardPassItems(list.data(), uint32_t(list.size()), nodes, settings, items, subShaders);
 
     // The sort runs as a job while the target is cleared and the ambient
-    // values are loaded.
+    // values are loaded, unless the items are known to be in order.
     ForwardPassSortJob sort;
+    sort.inOrder = inOrder;
     sort.items = items.data();
     sort.count = uint32_t(items.size());
     sort.context.entries = list.data();

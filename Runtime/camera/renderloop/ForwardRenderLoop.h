@@ -104,8 +104,13 @@ struct ForwardItemSettings
 // One item per drawn pass of every entry, in entry order, and the sub-shader
 // each entry is drawn with (-1 for an entry that is skipped). The entries
 // are left unchanged: other passes of the render read them as built. Nodes
-// are read only while the settings allow light probes.
-void BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
+// are read only while the settings allow light probes. Answers whether the
+// items as built are known to be in both forward orders: every entry drawn
+// with one pass, and each entry alike with the one before it in every line
+// the orders read (EntriesSortAlike), none with a NaN distance. A flat scene
+// then needs no sort, and finding that here, while each entry is in cache
+// anyway, costs far less than a walk of the sort over items and entries.
+bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
                            dynamic_array<ForwardPassItem>& items, dynamic_array<int16_t>& subShaders);
 
 struct ForwardLoopStats

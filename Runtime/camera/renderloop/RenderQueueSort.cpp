@@ -322,15 +322,7 @@ struct TransparentRecordLess
 // items that differ anywhere are left to the order itself.
 bool SameButEntryIndex(const ForwardPassItem& ia, const RenderQueueEntry& a, const ForwardPassItem& ib, const RenderQueueEntry& b)
 {
-    constexpr uint32_t kItemLines = kPassItemFirstPass | kPassItemIndexMask;
-    // The distances bit for bit: -0 and +0 have different coarse bytes.
-    uint32_t distanceA, distanceB;
-    std::memcpy(&distanceA, &a.distanceKey, sizeof(distanceA));
-    std::memcpy(&distanceB, &b.distanceKey, sizeof(distanceB));
-    return ((a.sortKey ^ b.sortKey) | (a.materialKey ^ b.materialKey) | (a.lightmapWord ^ b.lightmapWord) | (a.batchKey ^ b.batchKey) |
-            (distanceA ^ distanceB) | ((ia.flags ^ ib.flags) & kItemLines) | uint32_t(a.renderQueue ^ b.renderQueue) |
-            uint32_t(a.sortTieBreak ^ b.sortTieBreak) | a.staticBatchSubMeshCount | b.staticBatchSubMeshCount) == 0 &&
-           a.shader == b.shader;
+    return ((ia.flags ^ ib.flags) & kPassItemOrderLines) == 0 && EntriesSortAlike(a, b);
 }
 
 // One walk over the items answers whether the packed keys alone decide the
@@ -557,6 +549,11 @@ void RunForwardPassSort(void* userData)
 
 void ScheduleForwardPassSort(JobFence& fence, ForwardPassSortJob& job)
 {
+    if (job.inOrder)
+    {
+        SyncJobFence(fence);
+        return;
+    }
     if (GetJobSystem() == nullptr)
     {
         SyncJobFence(fence);

@@ -35,6 +35,8 @@ enum ForwardPassItemFlags : uint32_t
     kEntryLightmappedOrProbeLit = 1u << 27,
     kEntryVertexLit = 1u << 28,
     kEntryProbeLit = 1u << 29,
+    // The bits either forward order reads from an item besides its entry.
+    kPassItemOrderLines = kPassItemFirstPass | kPassItemIndexMask,
 };
 
 // A motion-vector item only needs the entry it draws.
@@ -93,6 +95,21 @@ inline bool NodesDrawAlike(const RenderNode& a, const RenderNode& b)
 // The sign and seven high exponent bits of the distance key.
 uint32_t GetCoarseDistanceByte(float distanceKey);
 
+// Whether two entries agree bit for bit on every line either forward order
+// reads from an entry, neither being statically batched: items of such
+// entries that also agree on their pass lines are ordered by entry index
+// alone. (The distances bit for bit: -0 and +0 have different coarse bytes.)
+inline bool EntriesSortAlike(const RenderQueueEntry& a, const RenderQueueEntry& b)
+{
+    uint32_t distanceA, distanceB;
+    std::memcpy(&distanceA, &a.distanceKey, sizeof(distanceA));
+    std::memcpy(&distanceB, &b.distanceKey, sizeof(distanceB));
+    return ((a.sortKey ^ b.sortKey) | (a.materialKey ^ b.materialKey) | (a.lightmapWord ^ b.lightmapWord) | (a.batchKey ^ b.batchKey) |
+            (distanceA ^ distanceB) | uint32_t(a.renderQueue ^ b.renderQueue) | uint32_t(a.sortTieBreak ^ b.sortTieBreak) |
+            a.staticBatchSubMeshCount | b.staticBatchSubMeshCount) == 0 &&
+           a.shader == b.shader;
+}
+
 struct DeferredNodeLess
 {
     RenderQueueSortContext context;
@@ -140,7 +157,11 @@ struct ForwardPassSortJob
     RenderQueueSortContext context;
     // The forward opaque order, else the transparent one.
     bool opaque = false;
+    // The items are known to be in both forward orders already (as
+    // BuildForwardPassItems finds while it builds them).
+    bool inOrder = false;
 };
 // Schedules the sort without a dependency; without a job system it sorts
-// here and leaves the fence clear.
+// here and leaves the fence clear, as it does when the items are known to be
+// in order (a job would only find nothing to do).
 void ScheduleForwardPassSort(JobFence& fence, ForwardPassSortJob& job);

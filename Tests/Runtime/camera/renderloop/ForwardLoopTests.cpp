@@ -3,6 +3,7 @@
 // forward draw sends and a node's lightmap bindings.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,83 @@ TEST_F(PassItemFixture, PassesPastTheItemIndexRangeCountButAreNotDrawn)
     shader = MakeShader({modes});
     shader->GetRuntimeShader()->m_ActiveSubShader = 0;
     EXPECT_EQ((Strings{"e0 s0 p0 m4 FM", "e0 s0 p255 m0 M"}), Describe({Entry(shader, -1, 0)}, ForwardItemSettings()));
+}
+
+// The build tells the sort its items are in order only while every entry
+// is drawn with one pass and alike with the one before it in every line
+// the forward orders read; one entry differing in exactly one of them, or
+// drawn with more passes or another pass index, leaves the order to the sort.
+TEST_F(PassItemFixture, ItemsAreKnownInOrderOnlyWhileEveryLineTheOrdersReadIsAlike)
+{
+    // Sub-shader 1 draws its second pass alone, sub-shader 2 two passes.
+    Shader* one = MakeShader({{kPassForwardBase}, {kPassForwardAdd, kPassForwardBase}, {kPassForwardBase, kPassAlways}});
+    Shader* other = MakeShader({{kPassForwardBase}});
+    for (Shader* shader : {one, other})
+        shader->GetRuntimeShader()->m_ActiveSubShader = 0;
+    struct Case
+    {
+        const char* name;
+        void (*change)(RenderQueueEntry& entry, Shader* other);
+        bool inOrder;
+    };
+    const Case cases[] = {
+        {"alike", [](RenderQueueEntry&, Shader*) {}, true},
+        {"sorting word", [](RenderQueueEntry& e, Shader*) { e.sortKey = 1; }, false},
+        {"material", [](RenderQueueEntry& e, Shader*) { e.materialKey = 1; }, false},
+        {"realtime lightmap", [](RenderQueueEntry& e, Shader*) { e.lightmapWord = 0x0000FFFFu; }, false},
+        {"batch key", [](RenderQueueEntry& e, Shader*) { e.batchKey = 1; }, false},
+        {"negative zero", [](RenderQueueEntry& e, Shader*) { e.distanceKey = -0.0f; }, false},
+        {"NaN", [](RenderQueueEntry& e, Shader*) { e.distanceKey = std::numeric_limits<float>::quiet_NaN(); }, false},
+        {"queue", [](RenderQueueEntry& e, Shader*) { e.renderQueue = 3001; }, false},
+        {"tie-break", [](RenderQueueEntry& e, Shader*) { e.sortTieBreak = 1; }, false},
+        {"static batch", [](RenderQueueEntry& e, Shader*) { e.staticBatchSubMeshCount = 1; }, false},
+        {"shader", [](RenderQueueEntry& e, Shader* s) { e.shader = s; }, false},
+        {"pass index", [](RenderQueueEntry& e, Shader*) { e.subShaderIndex = 1; }, false},
+        {"two passes", [](RenderQueueEntry& e, Shader*) { e.subShaderIndex = 2; }, false},
+        // Lines the orders do not read.
+        {"view depth", [](RenderQueueEntry& e, Shader*) { e.viewDepth = 5.0f; }, true},
+        {"sub-mesh", [](RenderQueueEntry& e, Shader*) { e.subMeshIndex = 2; }, true},
+    };
+    for (uint32_t changed : {0u, 2u})
+        for (const Case& c : cases)
+        {
+            std::vector<RenderQueueEntry> entries;
+            for (uint32_t i = 0; i < 4; ++i)
+            {
+                entries.push_back(Entry(one, -1, i));
+                entries.back().renderQueue = 3000;
+                entries.back().distanceKey = 1.5f;
+            }
+            c.change(entries[changed], other);
+            dynamic_array<ForwardPassItem> items(kMemTempAlloc);
+            dynamic_array<int16_t> subShaders(kMemTempAlloc);
+            EXPECT_EQ(c.inOrder, BuildForwardPassItems(entries.data(), uint32_t(entries.size()), nullptr, ForwardItemSettings(), items, subShaders))
+                << c.name << " at " << changed;
+            if (!c.inOrder)
+                continue;
+            // Known in order means what both sorts leave as it is, and the
+            // sort job then has nothing to run.
+            RenderQueueSortContext context;
+            context.entries = entries.data();
+            for (bool opaque : {true, false})
+            {
+                std::vector<ForwardPassItem> sorted(items.begin(), items.end());
+                if (opaque)
+                    SortForwardPassItems(sorted.data(), uint32_t(sorted.size()), ForwardOpaquePassLess{context});
+                else
+                    SortForwardPassItems(sorted.data(), uint32_t(sorted.size()), ForwardTransparentPassLess{context});
+                for (size_t i = 0; i < sorted.size(); ++i)
+                    EXPECT_EQ(items[i].entryIndex, sorted[i].entryIndex) << c.name << " opaque " << opaque << " at " << i;
+            }
+            ForwardPassSortJob job;
+            job.items = items.data();
+            job.count = uint32_t(items.size());
+            job.context = context;
+            job.inOrder = true;
+            JobFence fence;
+            ScheduleForwardPassSort(fence, job);
+            EXPECT_FALSE(fence.HasGroup()) << c.name;
+        }
 }
 
 TEST(ForwardLoop, CameraClearMaskTable)
