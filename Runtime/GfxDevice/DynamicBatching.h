@@ -115,7 +115,6 @@ class SpriteGeometryWriter
 {
 public:
     explicit SpriteGeometryWriter(uint32_t channels);
-    uint32_t GetStride() const { return m_Stride; }
     void Append(uint8_t*& vertexOut, uint16_t*& indexOut, const Matrix4x4f& matrix, const SpriteVertex* vertices, uint32_t vertexCount,
                 const uint16_t* indices, uint32_t indexCount, uint32_t color, uint32_t indexOffset) const
     {

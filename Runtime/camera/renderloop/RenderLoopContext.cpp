@@ -1,11 +1,13 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
@@ -87,6 +89,28 @@ int32_t MaterialTagOverride(const SharedMaterialData* material, int32_t tag)
     const auto& tags = material->overrideTags;
     auto found = std::lower_bound(tags.begin(), tags.end(), tag, [](const std::pair<int32_t, int32_t>& entry, int32_t name) { return entry.first < name; });
     return found != tags.end() && found->first == tag ? found->second : -1;
+}
+
+// Whether two nodes are drawn alike: everything the draw batcher and the
+// forward render job derive from a node is equal between them (callbacks,
+// batching flags, property block, exact LOD fade, mirroring, lightmaps and
+// the scale-offsets a draw sends, probe proxy volume, first material slot).
+// Consecutive such nodes share a batch class, so a run of them needs only
+// its first node read.
+bool NodesDrawAlike(const RenderNode& a, const RenderNode& b)
+{
+    const uint32_t lightmapWord = GetNodeLightmapWord(a);
+    if (a.drawCallback != b.drawCallback || a.batchDrawCallback != b.batchDrawCallback || a.firstMaterial != b.firstMaterial ||
+        a.batchingFlags != b.batchingFlags || a.propertyHash != b.propertyHash || a.lodFade != b.lodFade || lightmapWord != GetNodeLightmapWord(b) ||
+        a.lightProbeProxyVolumeIndex != b.lightProbeProxyVolumeIndex || ((a.transformType ^ b.transformType) & kMirrorScaleBit) != 0)
+        return false;
+    // The scale-offsets are compared bit for bit, as they are sent, and read
+    // only where a draw sends them: most nodes never touch their line.
+    const bool sends = !DrawsIdentityLightmapST(lightmapWord, a.data.staticBatchInfo.subMeshCount);
+    if (sends != !DrawsIdentityLightmapST(lightmapWord, b.data.staticBatchInfo.subMeshCount))
+        return false;
+    return !sends || (std::memcmp(&a.data.lightmapST, &b.data.lightmapST, sizeof(Vector4f)) == 0 &&
+                      std::memcmp(&a.data.lightmapSTDynamic, &b.data.lightmapSTDynamic, sizeof(Vector4f)) == 0);
 }
 
 int32_t DefaultQueue(const Shader* shader)

@@ -7,7 +7,6 @@
 
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/core/threads/JobFence.h"
-#include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
 
 namespace Lumicode
@@ -70,27 +69,6 @@ inline uint32_t GetNodeLightmapWord(const RenderNode& node)
 inline bool DrawsIdentityLightmapST(uint32_t lightmapWord, uint16_t staticBatchSubMeshCount)
 {
     return ((lightmapWord & 0xFFFF) > 0xFFFD && (lightmapWord >> 16) > 0xFFFD) || staticBatchSubMeshCount != 0;
-}
-// Whether two nodes are drawn alike: everything the draw batcher and the
-// forward render job derive from a node is equal between them (callbacks,
-// batching flags, property block, exact LOD fade, mirroring, lightmaps and
-// the scale-offsets a draw sends, probe proxy volume, first material slot).
-// Consecutive such nodes share a batch class, so a run of them needs only
-// its first node read.
-inline bool NodesDrawAlike(const RenderNode& a, const RenderNode& b)
-{
-    const uint32_t lightmapWord = GetNodeLightmapWord(a);
-    if (a.drawCallback != b.drawCallback || a.batchDrawCallback != b.batchDrawCallback || a.firstMaterial != b.firstMaterial ||
-        a.batchingFlags != b.batchingFlags || a.propertyHash != b.propertyHash || a.lodFade != b.lodFade || lightmapWord != GetNodeLightmapWord(b) ||
-        a.lightProbeProxyVolumeIndex != b.lightProbeProxyVolumeIndex || ((a.transformType ^ b.transformType) & kMirrorScaleBit) != 0)
-        return false;
-    // The scale-offsets are compared bit for bit, as they are sent, and read
-    // only where a draw sends them: most nodes never touch their line.
-    const bool sends = !DrawsIdentityLightmapST(lightmapWord, a.data.staticBatchInfo.subMeshCount);
-    if (sends != !DrawsIdentityLightmapST(lightmapWord, b.data.staticBatchInfo.subMeshCount))
-        return false;
-    return !sends || (std::memcmp(&a.data.lightmapST, &b.data.lightmapST, sizeof(Vector4f)) == 0 &&
-                      std::memcmp(&a.data.lightmapSTDynamic, &b.data.lightmapSTDynamic, sizeof(Vector4f)) == 0);
 }
 // The sign and seven high exponent bits of the distance key.
 uint32_t GetCoarseDistanceByte(float distanceKey);

@@ -54,21 +54,26 @@ void UploadIfChanged(Mesh* mesh)
         mesh->CreateMeshBuffers();
 }
 
-// The node's custom data and callbacks; false when the allocator has no room.
-bool AttachMeshData(RenderNode& node, MeshRenderer& renderer, PagedLinearAllocator& allocator)
+// A mesh node's custom data and callbacks; false when the allocator has no
+// room.
+bool AttachMesh(RenderNode& node, const Mesh& mesh, const Mesh* streamMesh, InstanceID rendererID, PagedLinearAllocator& allocator)
 {
-    Mesh* mesh = renderer.GetCachedMesh();
     void* memory = allocator.Allocate(sizeof(MeshRenderingData));
     if (memory == nullptr)
         return false;
     MeshRenderingData* data = new (memory) MeshRenderingData();
-    data->Init(*mesh, renderer.GetCachedStreamMesh(), renderer.GetInstanceID());
-    node.batchKey = mesh->GetRenderIndex();
+    data->Init(mesh, streamMesh, rendererID);
+    node.batchKey = mesh.GetRenderIndex();
     node.customData = data;
     node.drawCallback = &DrawMeshNode;
     node.batchDrawCallback = &DrawMeshNodeBatch;
     node.releaseCallback = &ReleaseMeshNode;
     return true;
+}
+
+bool AttachMeshData(RenderNode& node, MeshRenderer& renderer, PagedLinearAllocator& allocator)
+{
+    return AttachMesh(node, *renderer.GetCachedMesh(), renderer.GetCachedStreamMesh(), renderer.GetInstanceID(), allocator);
 }
 
 bool SkippedInPass(const MeshRenderer& renderer, uint32_t flags)
@@ -266,22 +271,13 @@ void ReleaseMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 int32_t AddMeshRenderNode(RenderNodeQueue& queue, Mesh& mesh, const Matrix4x4f& matrix)
 {
     UploadIfChanged(&mesh);
-    void* memory = queue.GetAllocator().Allocate(sizeof(MeshRenderingData));
-    if (memory == nullptr)
-        return -1;
     const int32_t index = queue.AddNode();
     if (index < 0)
         return -1;
     RenderNode& node = queue.GetNode(size_t(index));
     node.worldMatrix = matrix;
     node.transformType = uint16_t(ClassifyMatrixScale(matrix, 1e-5f));
-    MeshRenderingData* data = new (memory) MeshRenderingData();
-    data->Init(mesh, nullptr, kInstanceIDNone);
-    node.batchKey = mesh.GetRenderIndex();
-    node.customData = data;
-    node.drawCallback = &DrawMeshNode;
-    node.releaseCallback = &ReleaseMeshNode;
-    return index;
+    return AttachMesh(node, mesh, nullptr, kInstanceIDNone, queue.GetAllocator()) ? index : -1;
 }
 
 MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode)
