@@ -1,6 +1,7 @@
 #include "Runtime/core/threads/JobSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -584,6 +585,13 @@ void JobSystem::WaitForGroup(JobGroup* group, uint32_t tag)
     if (group == nullptr)
         return;
     SpinBackoff backoff;
+    // The main thread polls a short while before it sleeps: a running job
+    // mostly ends within that time, and sleeping costs a wake-up on both
+    // sides (the finishing worker's semaphore post, this thread's wake
+    // latency), which on a virtual machine is tens of microseconds.
+    constexpr auto kMainThreadPollTime = std::chrono::microseconds(30);
+    std::chrono::steady_clock::time_point pollEnd;
+    bool polling = false;
     for (;;)
     {
         AtomicWord word = group->list.LoadAll();
@@ -615,6 +623,17 @@ void JobSystem::WaitForGroup(JobGroup* group, uint32_t tag)
         }
         if (Thread::CurrentThreadIsMainThread())
         {
+            const auto now = std::chrono::steady_clock::now();
+            if (!polling)
+            {
+                polling = true;
+                pollEnd = now + kMainThreadPollTime;
+            }
+            if (now < pollEnd)
+            {
+                backoff.Pause();
+                continue;
+            }
             Semaphore* semaphore = ThreadWaitSemaphore();
             JobNode* wake = semaphore != nullptr ? AllocateNode() : nullptr;
             if (wake == nullptr)
