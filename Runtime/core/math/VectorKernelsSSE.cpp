@@ -36,6 +36,10 @@ struct SseOps
         _mm_storel_pi(reinterpret_cast<__m64*>(f), v);
         _mm_store_ss(f + 2, _mm_movehl_ps(v, v));
     }
+    static void Store3AndWord(void* p, V v, uint32_t word)
+    {
+        _mm_storeu_si128(static_cast<__m128i*>(p), _mm_insert_epi32(_mm_castps_si128(v), int(word), 3));
+    }
     static V Splat(float s) { return _mm_set1_ps(s); }
     static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V Add(V a, V b) { return _mm_add_ps(a, b); }
