@@ -1,8 +1,9 @@
 #pragma once
 // Kernel bodies shared by the scalar and the SSE translation units, written
 // once over an Ops policy (vector type V of four floats with Load4, Splat,
-// Mul, Add, Fma = fused a x b + c, Store4, the exact-size Store3 and
-// Store3AndWord, three lanes and a 32-bit word after them). Both
+// Mul, Add, Fma = fused a x b + c, Store4, the exact-size Store3,
+// Store3AndWord, three lanes and a 32-bit word after them, and
+// RebaseSixIndices, six 16-bit indices plus a base, each wrapping to 16 bits). Both
 // units build with floating-point contraction off, so the only fused
 // operations are the Fma calls below and both paths round identically.
 // Internal to Runtime/core/math; include only from the kernel units.
@@ -229,6 +230,17 @@ inline uint8_t* WriteSpriteVertex(const SpriteMatrix<Ops>& sm, const uint8_t* in
     return o;
 }
 
+// The four vertices of a quad. A unit may give its Ops a version of its own
+// for a layout (declared before its tables), writing the same bytes.
+template<class Ops, int kLayout>
+inline uint8_t* WriteSpriteQuad(const SpriteMatrix<Ops>& sm, const uint8_t* in, uint8_t* o, uint32_t colour)
+{
+    o = WriteSpriteVertex<Ops, kLayout>(sm, in, o, colour);
+    o = WriteSpriteVertex<Ops, kLayout>(sm, in + 20, o, colour);
+    o = WriteSpriteVertex<Ops, kLayout>(sm, in + 40, o, colour);
+    return WriteSpriteVertex<Ops, kLayout>(sm, in + 60, o, colour);
+}
+
 template<class Ops, int kLayout>
 void TransformSpriteVerticesImpl(const void* inBegin, const void* inEnd, const Matrix4x4f& matrix, void* out, uint32_t colour)
 {
@@ -243,23 +255,6 @@ void TransformSpriteVerticesImpl(const void* inBegin, const void* inEnd, const M
 // The matrices of a run's sprites lie far apart in memory: the ones this
 // many sprites ahead are fetched meanwhile.
 constexpr uint32_t kSpriteRunPrefetchDistance = 4;
-
-// Six 16-bit indices plus base, each wrapping to 16 bits as a lone add
-// would: lane by lane in two words, the top bit of each lane summed apart
-// so no carry crosses into the next lane.
-inline void RebaseSixIndices(uint16_t* out, const uint16_t* in, uint32_t base)
-{
-    const uint64_t lanes = uint64_t(base & 0xFFFFu) * 0x0001000100010001ull;
-    const uint64_t low = 0x7FFF7FFF7FFF7FFFull;
-    uint64_t first;
-    uint32_t last;
-    std::memcpy(&first, in, 8);
-    std::memcpy(&last, in + 4, 4);
-    first = ((first & low) + (lanes & low)) ^ ((first ^ lanes) & ~low);
-    last = ((last & uint32_t(low)) + (uint32_t(lanes) & uint32_t(low))) ^ ((last ^ uint32_t(lanes)) & ~uint32_t(low));
-    std::memcpy(out, &first, 8);
-    std::memcpy(out + 4, &last, 4);
-}
 
 template<class Ops, int kLayout>
 void WriteSpriteRunImpl(const SpriteRunEntry* sprites, uint32_t count, void* vertexOut, uint16_t* indexOut, uint32_t firstIndex)
@@ -287,10 +282,7 @@ void WriteSpriteRunImpl(const SpriteRunEntry* sprites, uint32_t count, void* ver
         // are written without a loop.
         if (sprite.vertexCount == 4)
         {
-            o = WriteSpriteVertex<Ops, kLayout>(sm, in, o, sprite.colour);
-            o = WriteSpriteVertex<Ops, kLayout>(sm, in + 20, o, sprite.colour);
-            o = WriteSpriteVertex<Ops, kLayout>(sm, in + 40, o, sprite.colour);
-            o = WriteSpriteVertex<Ops, kLayout>(sm, in + 60, o, sprite.colour);
+            o = WriteSpriteQuad<Ops, kLayout>(sm, in, o, sprite.colour);
         }
         else
         {
@@ -300,7 +292,7 @@ void WriteSpriteRunImpl(const SpriteRunEntry* sprites, uint32_t count, void* ver
         const uint16_t* indices = sprite.indices;
         if (sprite.indexCount == 6)
         {
-            RebaseSixIndices(indexOut, indices, base);
+            Ops::RebaseSixIndices(indexOut, indices, base);
         }
         else
         {
