@@ -2,10 +2,10 @@
 // Kernel bodies shared by the scalar and the SSE translation units, written
 // once over an Ops policy (vector type V of four floats with Load4, Splat,
 // Mul, Add, Fma = fused a x b + c, Store4, the exact-size Store3,
-// Store3AndWord, three lanes and a 32-bit word after them, and
-// RebaseSixIndices, six 16-bit indices plus a base, each wrapping to 16 bits). Both
-// units build with floating-point contraction off, so the only fused
-// operations are the Fma calls below and both paths round identically.
+// Store3AndWord = three lanes and a 32-bit word after them, and
+// RebaseSixIndices = six 16-bit indices plus a base, each wrapping to 16
+// bits). Both units build with floating-point contraction off, so the only
+// fused operations are the Fma calls below and both paths round identically.
 // Internal to Runtime/core/math; include only from the kernel units.
 #include <cstring>
 
