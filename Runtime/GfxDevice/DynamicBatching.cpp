@@ -304,7 +304,9 @@ SpriteGeometryWriter::SpriteGeometryWriter(uint32_t channels)
     const bool normal = (channels & (1u << 1)) != 0;
     const bool tangent = normal && (channels & (1u << 7)) != 0;
     m_Stride = tangent ? 52 : normal ? 36 : 24;
-    m_Transform = GetTransformSpriteVerticesFunc(tangent ? kSpriteWithNormalTangent : (normal ? kSpriteWithNormal : kSpritePositionColorUV));
+    const int layout = tangent ? kSpriteWithNormalTangent : (normal ? kSpriteWithNormal : kSpritePositionColorUV);
+    m_Transform = GetTransformSpriteVerticesFunc(layout);
+    m_Run = GetWriteSpriteRunFunc(layout);
 }
 
 void AppendSpriteGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_t channels, const Matrix4x4f& matrix,

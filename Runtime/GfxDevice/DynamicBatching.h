@@ -9,6 +9,7 @@
 
 class GfxDevice;
 class ThreadSharedObject;
+struct SpriteRunEntry;
 
 enum
 {
@@ -125,9 +126,17 @@ public:
             indexOut[i] = static_cast<uint16_t>(indices[i] + indexOffset);
         indexOut += indexCount;
     }
+    // A run of sprites written back to back, as Append would write them one
+    // by one from firstIndex on.
+    void AppendRun(void* vertexOut, uint16_t* indexOut, const SpriteRunEntry* sprites, uint32_t count, uint32_t firstIndex) const
+    {
+        m_Run(sprites, count, vertexOut, indexOut, firstIndex);
+    }
 
 private:
-    // A TransformSpriteVerticesFunc (the kernels' header is not pulled in here).
+    // A TransformSpriteVerticesFunc and a WriteSpriteRunFunc (the kernels'
+    // header is not pulled in here).
     void (*m_Transform)(const void* inBegin, const void* inEnd, const Matrix4x4f& matrix, void* out, uint32_t colour);
+    void (*m_Run)(const SpriteRunEntry* sprites, uint32_t count, void* vertexOut, uint16_t* indexOut, uint32_t firstIndex);
     uint32_t m_Stride;
 };

@@ -10,6 +10,7 @@
 
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/VectorKernels.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -70,21 +71,7 @@ uint32_t PackedColor(const ColorRGBAf& color, bool linear)
     return packed;
 }
 
-// What a job needs of one sprite, taken while the draw is built (its record
-// is read then anyway), so the job does not chase node, record and render
-// data again. The world matrix and the render data's arrays stay alive until
-// the draw's jobs are done; the job applies the flips.
-struct SpriteBatchEntry
-{
-    const Matrix4x4f* worldMatrix;
-    const SpriteVertex* vertices;
-    const uint16_t* indices;
-    uint32_t vertexCount;
-    uint32_t indexCount;
-    uint32_t color;
-    uint16_t flips;
-};
-
+// A draw is built with nodes and records fetched this many sprites ahead.
 constexpr uint32_t kSpritePrefetchDistance = 4;
 
 struct SpriteBatchJob
@@ -101,7 +88,11 @@ struct SpriteBatchJobData
     DynamicGeometryJobData header;
     DynamicGeometryJobEntry entries[kSpriteDrawMaxJobs];
     SpriteBatchJob jobs[kSpriteDrawMaxJobs];
-    dynamic_array<SpriteBatchEntry> sprites{kMemTempJobAlloc};
+    // What the jobs need of each sprite, taken while the draw is built (its
+    // record is read then anyway), so a job does not chase node, record and
+    // render data again. The world matrices and the render data's arrays
+    // stay alive until the draw's jobs are done; the jobs apply the flips.
+    dynamic_array<SpriteRunEntry> sprites{kMemTempJobAlloc};
     SpriteGeometryWriter writer;
 };
 
@@ -112,29 +103,7 @@ void SpriteGeometryJob(void* data, unsigned jobIndex)
     const SpriteBatchJob& job = batch.jobs[jobIndex];
     if (entry.vertexData == nullptr || entry.indexData == nullptr || job.entryCount == 0)
         return;
-    uint8_t* vertexOut = static_cast<uint8_t*>(entry.vertexData);
-    uint16_t* indexOut = entry.indexData;
-    uint32_t base = job.firstVertex;
-    const SpriteBatchEntry* sprites = batch.sprites.data() + job.firstEntry;
-    const SpriteGeometryWriter writer = batch.writer;
-    for (uint32_t i = 0; i < job.entryCount; ++i)
-    {
-        // The matrices of a draw's sprites lie far apart in memory: the ones
-        // a few sprites ahead are fetched meanwhile.
-        if (i + kSpritePrefetchDistance < job.entryCount)
-            __builtin_prefetch(sprites[i + kSpritePrefetchDistance].worldMatrix);
-        const SpriteBatchEntry& sprite = sprites[i];
-        const Matrix4x4f* matrix = sprite.worldMatrix;
-        Matrix4x4f flipped;
-        if (sprite.flips != 0)
-        {
-            flipped = *matrix;
-            flipped.Scale(Vector3f((sprite.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (sprite.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
-            matrix = &flipped;
-        }
-        writer.Append(vertexOut, indexOut, *matrix, sprite.vertices, sprite.vertexCount, sprite.indices, sprite.indexCount, sprite.color, base);
-        base += sprite.vertexCount;
-    }
+    batch.writer.AppendRun(entry.vertexData, entry.indexData, batch.sprites.data() + job.firstEntry, job.entryCount, job.firstVertex);
 }
 
 void FreeSpriteGeometryJobs(void* data)
@@ -225,74 +194,59 @@ struct SpriteDraw
 };
 
 // Builds the next draw from items[next...], advancing next past the nodes it
-// took or passed over; no batch when none of them has geometry. The open
-// job's counts stay in locals and are written once the job closes, and the
-// entries go to storage sized ahead (a draw takes at most that many).
+// took or passed over; no batch when none of them has geometry. Jobs take
+// the entries in runs of kSpriteJobMaxSprites, so the loop only notes where
+// each run starts and the jobs are filled in after it; the entries go to
+// storage sized ahead (a draw takes at most that many).
 SpriteDraw BuildSpriteDraw(GfxDevice& device, const RenderNode* nodes, const RenderNodeDrawItem* items, uint32_t count, uint32_t& next,
                            uint32_t stride, uint32_t formatMask, bool linear)
 {
+    // The draw ends with the first sprite of its last job.
+    constexpr uint32_t kMaxSprites = kSpriteJobMaxSprites * (kSpriteDrawMaxJobs - 1) + 1;
     SpriteDraw draw;
     SpriteBatchJobData* batch = NORVA_NEW(SpriteBatchJobData, kMemTempJobAlloc)(formatMask);
     batch->header.entries = batch->entries;
     batch->header.payload = batch;
     batch->header.handle = device.GetGeometryJobHandlePool().Allocate();
-    const uint32_t most = std::min<uint32_t>(count - next, kSpriteJobMaxSprites * kSpriteDrawMaxJobs);
-    SpriteBatchEntry* sprites = batch->sprites.resize_uninitialized(most) ? batch->sprites.data() : nullptr;
-    uint32_t taken = 0;
-    // The open job: its index (jobs holds the closed ones) and its counts.
-    bool open = false;
-    uint32_t jobSprites = 0, jobVertices = 0, jobIndices = 0, jobFirstVertex = 0, jobFirstEntry = 0;
-    auto closeJob = [&]() {
-        batch->jobs[draw.jobs] = SpriteBatchJob{jobFirstVertex, jobFirstEntry, jobSprites};
-        DynamicGeometryJobEntry& entry = batch->entries[draw.jobs];
-        entry.stride = stride;
-        entry.vertexCount = jobVertices;
-        entry.indexCount = jobIndices;
-        ++draw.jobs;
-        open = false;
-    };
-    for (; next < count && sprites != nullptr; ++next)
+    const uint32_t most = std::min<uint32_t>(count - next, kMaxSprites);
+    SpriteRunEntry* sprites = batch->sprites.resize_uninitialized(most) ? batch->sprites.data() : nullptr;
+    // Where each job's vertices and indices start in the draw.
+    uint32_t jobFirstIndex[kSpriteDrawMaxJobs];
+    uint32_t taken = 0, vertices = 0, indices = 0;
+    uint32_t i = next;
+    for (; i < count && sprites != nullptr; ++i)
     {
         // Nodes two strides ahead are fetched; the records of the nodes one
         // stride ahead, whose custom data has arrived by now.
-        if (next + 2 * kSpritePrefetchDistance < count)
-            __builtin_prefetch(&nodes[items[next + 2 * kSpritePrefetchDistance].nodeIndex].customData);
-        if (next + kSpritePrefetchDistance < count)
-            __builtin_prefetch(nodes[items[next + kSpritePrefetchDistance].nodeIndex].customData);
-        const RenderNode& node = nodes[items[next].nodeIndex];
+        if (i + 2 * kSpritePrefetchDistance < count)
+            __builtin_prefetch(&nodes[items[i + 2 * kSpritePrefetchDistance].nodeIndex].customData);
+        if (i + kSpritePrefetchDistance < count)
+            __builtin_prefetch(nodes[items[i + kSpritePrefetchDistance].nodeIndex].customData);
+        const RenderNode& node = nodes[items[i].nodeIndex];
         const SpriteNodeRecord* record = static_cast<const SpriteNodeRecord*>(node.customData);
         if (record == nullptr || record->renderData == nullptr)
             continue;
         const SharedSpriteRenderData& rd = *record->renderData;
         const uint32_t vc = uint32_t(rd.vertices.size()), ic = uint32_t(rd.indices.size());
-        if (taken != 0 && (draw.indices + ic > kSpriteDrawMaxIndices || draw.vertices + vc > kSpriteDrawMaxVertices))
+        if (taken != 0 && (indices + ic > kSpriteDrawMaxIndices || vertices + vc > kSpriteDrawMaxVertices))
             break;
-        if (!open)
+        if (taken % kSpriteJobMaxSprites == 0)
         {
-            open = true;
-            jobSprites = jobVertices = jobIndices = 0;
-            jobFirstVertex = draw.vertices;
-            jobFirstEntry = taken;
+            batch->jobs[taken / kSpriteJobMaxSprites].firstVertex = vertices;
+            jobFirstIndex[taken / kSpriteJobMaxSprites] = indices;
         }
-        sprites[taken++] = SpriteBatchEntry{&node.worldMatrix, rd.vertices.data(), rd.indices.data(), vc, ic, PackedColor(record->color, linear), record->flips};
-        ++jobSprites;
-        jobVertices += vc;
-        jobIndices += ic;
-        draw.vertices += vc;
-        draw.indices += ic;
-        if (jobSprites == kSpriteJobMaxSprites)
-            closeJob();
-        // The draw ends with the first sprite of its last job.
-        if (draw.jobs + (open ? 1u : 0u) == kSpriteDrawMaxJobs)
+        sprites[taken++] = SpriteRunEntry{&node.worldMatrix, rd.vertices.data(), rd.indices.data(), vc, ic, PackedColor(record->color, linear), record->flips};
+        vertices += vc;
+        indices += ic;
+        if (taken == most)
         {
-            ++next;
+            ++i;
             break;
         }
     }
-    if (open)
-        closeJob();
+    next = i;
     batch->sprites.resize_uninitialized(taken);
-    if (draw.jobs == 0)
+    if (taken == 0)
     {
         device.GetGeometryJobHandlePool().Free(batch->header.handle);
         NORVA_DELETE(batch, kMemTempJobAlloc);
@@ -300,6 +254,20 @@ SpriteDraw BuildSpriteDraw(GfxDevice& device, const RenderNode* nodes, const Ren
         if (sprites == nullptr)
             next = count;
         return SpriteDraw();
+    }
+    draw.jobs = (taken + kSpriteJobMaxSprites - 1) / kSpriteJobMaxSprites;
+    draw.vertices = vertices;
+    draw.indices = indices;
+    for (uint32_t j = 0; j < draw.jobs; ++j)
+    {
+        const bool last = j + 1 == draw.jobs;
+        SpriteBatchJob& job = batch->jobs[j];
+        job.firstEntry = j * kSpriteJobMaxSprites;
+        job.entryCount = last ? taken - job.firstEntry : kSpriteJobMaxSprites;
+        DynamicGeometryJobEntry& entry = batch->entries[j];
+        entry.stride = stride;
+        entry.vertexCount = (last ? vertices : batch->jobs[j + 1].firstVertex) - job.firstVertex;
+        entry.indexCount = (last ? indices : jobFirstIndex[j + 1]) - jobFirstIndex[j];
     }
     draw.batch = batch;
     return draw;

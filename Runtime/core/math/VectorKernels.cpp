@@ -90,6 +90,13 @@ TransformSpriteVerticesFunc GetTransformSpriteVerticesFunc(int layout)
     return NORVA_KERNEL_SET(TransformSpriteVertices)[layout];
 }
 
+WriteSpriteRunFunc GetWriteSpriteRunFunc(int layout)
+{
+    if (layout < kSpritePositionColorUV || layout > kSpriteWithNormalTangent)
+        return nullptr;
+    return NORVA_KERNEL_SET(WriteSpriteRun)[layout];
+}
+
 int GetTransformVerticesStridedOutputStride(int streams, int copyWords)
 {
     const int base = streams == kKernelPosition ? 12 : (streams == kKernelPositionNormal ? 24 : 40);

@@ -75,6 +75,27 @@ extern const TransformSpriteVerticesFunc TransformSpriteVertices[3];
 // callers that write many small sprites in a row; null for an unknown layout.
 TransformSpriteVerticesFunc GetTransformSpriteVerticesFunc(int layout);
 
+// One sprite of a run: its vertices are written as TransformSpriteVertices
+// writes them for its matrix, first scaled by -1 on x when the low byte of
+// flips is set and on y when the high byte is, and its indices rebased onto
+// where its vertices land.
+struct SpriteRunEntry
+{
+    const Matrix4x4f* matrix;
+    const void* vertices;
+    const uint16_t* indices;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t colour;
+    uint16_t flips;
+};
+// Writes the sprites one after another from vertexOut and indexOut, the
+// first one's vertices numbered from firstIndex; one call for a whole run,
+// so a run of quads pays no call per sprite.
+typedef void (*WriteSpriteRunFunc)(const SpriteRunEntry* sprites, uint32_t count, void* vertexOut, uint16_t* indexOut, uint32_t firstIndex);
+// Chosen once like GetTransformSpriteVerticesFunc; null for an unknown layout.
+WriteSpriteRunFunc GetWriteSpriteRunFunc(int layout);
+
 // Skinning: input and output share the layout position (12 bytes), position
 // and normal (24) or position, normal and tangent (40). Influences are one
 // record per vertex: a uint32 bone index, a BoneInfluence2 or a BoneInfluence.
@@ -97,5 +118,6 @@ void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& o
 void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
 extern const TransformVerticesStridedFunc TransformVerticesStrided[18];
 extern const TransformSpriteVerticesFunc TransformSpriteVertices[3];
+extern const WriteSpriteRunFunc WriteSpriteRun[3];
 extern const SkinVerticesFunc SkinVertices[9];
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Kernel bodies shared by the scalar and the SSE translation units, written
 // once over an Ops policy (vector type V of four floats with Load4, Splat,
-// Mul, Add, Fma = fused a x b + c, Store4 and the exact-size Store3). Both
-// units build with floating-point contraction off, so the only fused
-// operations are the Fma calls below and both paths round identically.
+// Mul, Add, Fma = fused a x b + c, Store4, the exact-size Store3,
+// Store3AndWord = three lanes and a 32-bit word after them, and
+// RebaseSixIndices = six 16-bit indices plus a base, each wrapping to 16
+// bits). Both units build with floating-point contraction off, so the only
+// fused operations are the Fma calls below and both paths round identically.
 // Internal to Runtime/core/math; include only from the kernel units.
 #include <cstring>
 
@@ -18,6 +20,7 @@ void MultiplyMatrices4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& o
 void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count);
 extern const TransformVerticesStridedFunc TransformVerticesStrided[18];
 extern const TransformSpriteVerticesFunc TransformSpriteVertices[3];
+extern const WriteSpriteRunFunc WriteSpriteRun[3];
 extern const SkinVerticesFunc SkinVertices[9];
 }
 #endif
@@ -182,35 +185,122 @@ void TransformVerticesStridedImpl(const void* inBegin, const void* inEnd, const 
     }
 }
 
+// What a sprite's vertices take from its matrix besides the transform.
+template<class Ops>
+struct SpriteMatrix
+{
+    KernelMatrix<Ops> m;
+    float normal[3];
+    float tangent[4];
+
+    explicit SpriteMatrix(const Matrix4x4f& matrix)
+        : normal{-matrix.m_Data[8], -matrix.m_Data[9], -matrix.m_Data[10]},
+          tangent{matrix.m_Data[0], matrix.m_Data[1], matrix.m_Data[2], -1.0f}
+    {
+        m.Load(matrix.m_Data);
+    }
+};
+
+// One 20-byte sprite vertex in, one vertex of the layout out; returns the
+// end of what it wrote.
+template<class Ops, int kLayout>
+inline uint8_t* WriteSpriteVertex(const SpriteMatrix<Ops>& sm, const uint8_t* in, uint8_t* o, uint32_t colour)
+{
+    const float x = LoadFloat(in), y = LoadFloat(in + 4), z = LoadFloat(in + 8);
+    const typename Ops::V position = TransformPointSeparate<Ops>(sm.m.c, x, y, z);
+    if (kLayout >= kSpriteWithNormal)
+    {
+        Ops::Store3(o, position);
+        std::memcpy(o + 12, sm.normal, 12);
+        std::memcpy(o + 24, &colour, 4);
+        o += 28;
+    }
+    else
+    {
+        Ops::Store3AndWord(o, position, colour);
+        o += 16;
+    }
+    std::memcpy(o, in + 12, 8);
+    o += 8;
+    if (kLayout == kSpriteWithNormalTangent)
+    {
+        std::memcpy(o, sm.tangent, 16);
+        o += 16;
+    }
+    return o;
+}
+
+// The four vertices of a quad. A unit may give its Ops a version of its own
+// for a layout (declared before its tables), writing the same bytes.
+template<class Ops, int kLayout>
+inline uint8_t* WriteSpriteQuad(const SpriteMatrix<Ops>& sm, const uint8_t* in, uint8_t* o, uint32_t colour)
+{
+    o = WriteSpriteVertex<Ops, kLayout>(sm, in, o, colour);
+    o = WriteSpriteVertex<Ops, kLayout>(sm, in + 20, o, colour);
+    o = WriteSpriteVertex<Ops, kLayout>(sm, in + 40, o, colour);
+    return WriteSpriteVertex<Ops, kLayout>(sm, in + 60, o, colour);
+}
+
 template<class Ops, int kLayout>
 void TransformSpriteVerticesImpl(const void* inBegin, const void* inEnd, const Matrix4x4f& matrix, void* out, uint32_t colour)
 {
-    KernelMatrix<Ops> m;
-    m.Load(matrix.m_Data);
-    const float normal[3] = {-matrix.m_Data[8], -matrix.m_Data[9], -matrix.m_Data[10]};
-    const float tangent[4] = {matrix.m_Data[0], matrix.m_Data[1], matrix.m_Data[2], -1.0f};
+    const SpriteMatrix<Ops> sm(matrix);
     const uint8_t* in = static_cast<const uint8_t*>(inBegin);
     const uint8_t* end = static_cast<const uint8_t*>(inEnd);
     uint8_t* o = static_cast<uint8_t*>(out);
-
     for (; in < end; in += 20)
+        o = WriteSpriteVertex<Ops, kLayout>(sm, in, o, colour);
+}
+
+// The matrices of a run's sprites lie far apart in memory: the ones this
+// many sprites ahead are fetched meanwhile.
+constexpr uint32_t kSpriteRunPrefetchDistance = 4;
+
+template<class Ops, int kLayout>
+void WriteSpriteRunImpl(const SpriteRunEntry* sprites, uint32_t count, void* vertexOut, uint16_t* indexOut, uint32_t firstIndex)
+{
+    uint8_t* o = static_cast<uint8_t*>(vertexOut);
+    uint32_t base = firstIndex;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const float x = LoadFloat(in), y = LoadFloat(in + 4), z = LoadFloat(in + 8);
-        Ops::Store3(o, TransformPointSeparate<Ops>(m.c, x, y, z));
-        o += 12;
-        if (kLayout >= kSpriteWithNormal)
+        if (i + kSpriteRunPrefetchDistance < count)
+            __builtin_prefetch(sprites[i + kSpriteRunPrefetchDistance].matrix);
+        const SpriteRunEntry& sprite = sprites[i];
+        const Matrix4x4f* matrix = sprite.matrix;
+        Matrix4x4f flipped;
+        if (sprite.flips != 0)
         {
-            std::memcpy(o, normal, 12);
-            o += 12;
+            // The out-of-line Scale, so a mirrored matrix is the one every
+            // other caller computes, NaN signs included.
+            flipped = *matrix;
+            flipped.Scale(Vector3f((sprite.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (sprite.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
+            matrix = &flipped;
         }
-        std::memcpy(o, &colour, 4);
-        std::memcpy(o + 4, in + 12, 8);
-        o += 12;
-        if (kLayout == kSpriteWithNormalTangent)
+        const SpriteMatrix<Ops> sm(*matrix);
+        const uint8_t* in = static_cast<const uint8_t*>(sprite.vertices);
+        // Nearly every sprite is a quad: its four vertices and six indices
+        // are written without a loop.
+        if (sprite.vertexCount == 4)
         {
-            std::memcpy(o, tangent, 16);
-            o += 16;
+            o = WriteSpriteQuad<Ops, kLayout>(sm, in, o, sprite.colour);
         }
+        else
+        {
+            for (uint32_t v = 0; v < sprite.vertexCount; ++v, in += 20)
+                o = WriteSpriteVertex<Ops, kLayout>(sm, in, o, sprite.colour);
+        }
+        const uint16_t* indices = sprite.indices;
+        if (sprite.indexCount == 6)
+        {
+            Ops::RebaseSixIndices(indexOut, indices, base);
+        }
+        else
+        {
+            for (uint32_t k = 0; k < sprite.indexCount; ++k)
+                indexOut[k] = static_cast<uint16_t>(indices[k] + base);
+        }
+        indexOut += sprite.indexCount;
+        base += sprite.vertexCount;
     }
 }
 
@@ -291,6 +381,8 @@ struct StridedRow
         StridedRow<Ops, 2>::kFuncs[3], StridedRow<Ops, 2>::kFuncs[4], StridedRow<Ops, 2>::kFuncs[5]};                    \
     const TransformSpriteVerticesFunc TransformSpriteVertices[3] = {                                                      \
         &TransformSpriteVerticesImpl<Ops, 0>, &TransformSpriteVerticesImpl<Ops, 1>, &TransformSpriteVerticesImpl<Ops, 2>}; \
+    const WriteSpriteRunFunc WriteSpriteRun[3] = {&WriteSpriteRunImpl<Ops, 0>, &WriteSpriteRunImpl<Ops, 1>,                \
+                                                  &WriteSpriteRunImpl<Ops, 2>};                                         \
     const SkinVerticesFunc SkinVertices[9] = {                                                                            \
         &SkinVerticesImpl<Ops, 1, 0>, &SkinVerticesImpl<Ops, 1, 1>, &SkinVerticesImpl<Ops, 1, 2>,                         \
         &SkinVerticesImpl<Ops, 2, 0>, &SkinVerticesImpl<Ops, 2, 1>, &SkinVerticesImpl<Ops, 2, 2>,                         \

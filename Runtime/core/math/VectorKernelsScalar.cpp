@@ -21,6 +21,16 @@ struct ScalarOps
     }
     static void Store4(float* p, const V& v) { std::memcpy(p, v.f, 16); }
     static void Store3(void* p, const V& v) { std::memcpy(p, v.f, 12); }
+    static void Store3AndWord(void* p, const V& v, uint32_t word)
+    {
+        std::memcpy(p, v.f, 12);
+        std::memcpy(static_cast<uint8_t*>(p) + 12, &word, 4);
+    }
+    static void RebaseSixIndices(uint16_t* out, const uint16_t* in, uint32_t base)
+    {
+        for (int i = 0; i < 6; ++i)
+            out[i] = static_cast<uint16_t>(in[i] + base);
+    }
     static V Splat(float s) { return V{{s, s, s, s}}; }
     static V Mul(const V& a, const V& b) { return V{{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}}; }
     static V Add(const V& a, const V& b) { return V{{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}}; }

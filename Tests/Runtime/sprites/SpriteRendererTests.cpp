@@ -438,14 +438,16 @@ TEST(SpriteBatch, ADrawEndsBeforeItsVerticesOutgrowSixteenBitIndices)
     // Sprites of one triangle over many vertices: four of 20,000 (the
     // fourth would make the draw's vertices unaddressable, so it starts the
     // next draw), and 65 of 1,024, whose first 64 fill a job and the 16-bit
-    // range exactly, so the one after them starts the next draw too.
+    // range exactly, so the one after them starts the next draw too. Small
+    // sprites stop at the job limit instead: a draw's last job holds one.
     struct Case
     {
         uint32_t vertices;
         uint32_t sprites;
         std::vector<uint32_t> drawVertices;
+        uint32_t firstDrawJobs;
     };
-    const Case cases[] = {{20000, 4, {60000, 20000}}, {1024, 65, {65536, 1024}}};
+    const Case cases[] = {{20000, 4, {60000, 20000}, 1}, {1024, 65, {65536, 1024}, 1}, {2, 8200, {16258, 142}, 128}};
     for (const Case& c : cases)
     {
         BatchDeviceScope scope;
@@ -467,6 +469,7 @@ TEST(SpriteBatch, ADrawEndsBeforeItsVerticesOutgrowSixteenBitIndices)
         ASSERT_EQ(c.drawVertices.size(), draws.size()) << c.vertices;
         for (size_t d = 0; d < draws.size(); ++d)
             EXPECT_EQ(c.drawVertices[d], draws[d].vertexCount) << c.vertices << " draw " << d;
+        EXPECT_EQ(c.firstDrawJobs, scope.Device().jobSprites.at(0).size()) << c.vertices;
         // The third sprite's last index is rebased onto its vertices.
         EXPECT_EQ(uint16_t(3 * c.vertices - 1), draws[0].indices[8]) << c.vertices;
         big->Release(kMemSprites);

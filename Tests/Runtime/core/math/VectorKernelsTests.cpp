@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -285,4 +286,74 @@ TEST(VectorKernels, EveryMemberMatchesTheScalarReference)
     MultiplyMatrices4x4(m, bones[1], fastProduct);
     VectorKernelsScalar::MultiplyMatrices4x4(m, bones[1], scalarProduct);
     EXPECT_TRUE(SameBits(&fastProduct, &scalarProduct, 64));
+}
+
+// A run goes through its own path for quads: mixed with other counts, empty
+// sprites, mirroring each way (on a matrix holding a NaN, whose sign only the
+// same multiply keeps) and indices wrapping past 16 bits, it must write the
+// bytes the one-sprite kernel and a plain rebasing loop write, on both paths.
+TEST(VectorKernels, ASpriteRunWritesWhatItsSpritesWriteOneByOne)
+{
+    struct Shape
+    {
+        uint32_t vertices;
+        uint32_t indices;
+    };
+    const Shape shapes[] = {{4, 6}, {3, 3}, {4, 6}, {5, 9}, {4, 3}, {3, 6}, {0, 0}, {4, 6}};
+    const uint16_t flips[] = {0, 0x0001, 0x0100, 0x0101, 0x0080, 0, 0xFF00, 0x0001};
+    Matrix4x4f matrices[3] = {MakeTRS(0.5f), MakeTRS(-1.3f), MakeTRS(2.0f)};
+    matrices[2].Get(1, 0) = std::numeric_limits<float>::quiet_NaN();
+    const uint32_t firstIndex = 65530;
+
+    std::vector<std::vector<float>> vertexData;
+    std::vector<std::vector<uint16_t>> indexData;
+    std::vector<SpriteRunEntry> run;
+    uint32_t totalVertices = 0, totalIndices = 0;
+    for (size_t i = 0; i < sizeof(shapes) / sizeof(shapes[0]); ++i)
+    {
+        vertexData.push_back(RandomFloats(shapes[i].vertices * 5, 300 + uint32_t(i)));
+        std::vector<uint16_t> indices(shapes[i].indices);
+        for (uint32_t k = 0; k < shapes[i].indices; ++k)
+            indices[k] = uint16_t(k % 2 == 0 ? k : 0xFFFF - k);
+        indexData.push_back(indices);
+        totalVertices += shapes[i].vertices;
+        totalIndices += shapes[i].indices;
+    }
+    for (size_t i = 0; i < vertexData.size(); ++i)
+        run.push_back(SpriteRunEntry{&matrices[i % 3], vertexData[i].data(), indexData[i].data(), shapes[i].vertices, shapes[i].indices,
+                                     0x11223344u + uint32_t(i), flips[i]});
+
+    for (int layout = 0; layout < 3; ++layout)
+    {
+        const size_t stride = layout == 0 ? 24 : (layout == 1 ? 36 : 52);
+        GuardedOutput expectedVertices(totalVertices * stride), expectedIndices(totalIndices * 2);
+        uint8_t* vertexOut = expectedVertices.bytes.data();
+        uint32_t base = firstIndex, at = 0;
+        for (const SpriteRunEntry& sprite : run)
+        {
+            Matrix4x4f m = *sprite.matrix;
+            if (sprite.flips != 0)
+                m.Scale(Vector3f((sprite.flips & 0x00FF) != 0 ? -1.0f : 1.0f, (sprite.flips & 0xFF00) != 0 ? -1.0f : 1.0f, 1.0f));
+            const float* in = static_cast<const float*>(sprite.vertices);
+            if (sprite.vertexCount > 0)
+                VectorKernelsScalar::TransformSpriteVertices[layout](in, in + sprite.vertexCount * 5, m, vertexOut, sprite.colour);
+            vertexOut += sprite.vertexCount * stride;
+            for (uint32_t k = 0; k < sprite.indexCount; ++k, ++at)
+            {
+                const uint16_t index = uint16_t(sprite.indices[k] + base);
+                std::memcpy(expectedIndices.bytes.data() + at * 2, &index, 2);
+            }
+            base += sprite.vertexCount;
+        }
+
+        WriteSpriteRunFunc paths[2] = {GetWriteSpriteRunFunc(layout), VectorKernelsScalar::WriteSpriteRun[layout]};
+        for (int path = 0; path < 2; ++path)
+        {
+            GuardedOutput vertices(totalVertices * stride), indices(totalIndices * 2);
+            paths[path](run.data(), uint32_t(run.size()), vertices.bytes.data(), reinterpret_cast<uint16_t*>(indices.bytes.data()), firstIndex);
+            EXPECT_EQ(vertices.bytes, expectedVertices.bytes) << "layout " << layout << " path " << path;
+            EXPECT_EQ(indices.bytes, expectedIndices.bytes) << "layout " << layout << " path " << path;
+        }
+    }
+    EXPECT_EQ(GetWriteSpriteRunFunc(3), nullptr);
 }
