@@ -1,5 +1,6 @@
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +87,39 @@ void DrawBatcher::Add(uint32_t nodeIndex, int32_t subMesh)
 {
     m_PendingClass = 0;
     AddItem(nodeIndex, subMesh);
+}
+
+void DrawBatcher::AddEntries(const RenderQueueEntry* entries, const ForwardPassItem* items, uint32_t count)
+{
+    for (uint32_t k = 0; k < count;)
+    {
+        const RenderQueueEntry& first = entries[items[k].entryIndex];
+        const uint16_t batchClass = m_PendingClass;
+        const size_t size = m_Pending.size();
+        const size_t most = size + (count - k);
+        // Joining needs what Add(entry) asks for; storage grows by doubling
+        // so that a long run handed over in parts is not copied per part.
+        const bool joins = batchClass != 0 && first.batchClass == batchClass && size != 0 && m_PerDraw.GetPending().empty() && m_PerDraw.IsEmpty();
+        if (!joins || (most > m_Pending.capacity() && !m_Pending.reserve(std::max(2 * m_Pending.capacity(), most))) ||
+            !m_Pending.resize_uninitialized(most))
+        {
+            Add(first);
+            ++k;
+            continue;
+        }
+        // Joining changes nothing the test reads but the entry's class.
+        RenderNodeDrawItem* const start = m_Pending.data() + size;
+        RenderNodeDrawItem* out = start;
+        for (; k < count; ++k)
+        {
+            const RenderQueueEntry& entry = entries[items[k].entryIndex];
+            if (entry.batchClass != batchClass)
+                break;
+            if (entry.nodeIndex < m_NodeCount)
+                *out++ = RenderNodeDrawItem{entry.nodeIndex, int32_t(entry.subMeshIndex)};
+        }
+        m_Pending.resize_uninitialized(size + size_t(out - start));
+    }
 }
 
 void DrawBatcher::AddItem(uint32_t nodeIndex, int32_t subMesh)

@@ -16,6 +16,7 @@ class GlobalShaderState;
 class RenderNodeQueue;
 class SharedMaterialData;
 class Shader;
+struct ForwardPassItem;
 namespace Lumicode
 {
 class Pass;
@@ -59,6 +60,9 @@ public:
         AddItem(entry.nodeIndex, int32_t(entry.subMeshIndex));
         m_PendingClass = m_Pending.empty() ? 0 : entry.batchClass;
     }
+    // Add(entry) for the entry of each item in turn; the entries that join
+    // the pending batch go in with one capacity check between them.
+    void AddEntries(const RenderQueueEntry* entries, const ForwardPassItem* items, uint32_t count);
     void Flush();
 
     // Without instancing a node joins the pending batch only with the same

@@ -106,6 +106,43 @@ bool ContinuesRun(const ForwardPassItem& previousItem, const RenderQueueEntry& p
            DrawsIdentityLightmapST(entry.lightmapWord, entry.staticBatchSubMeshCount);
 }
 
+// Hands the run that items[first] continues to the batcher, from it up to
+// the first item that does not continue it (items before known are known
+// to); answers that item's index (count at the end). Each item is tested
+// against the first: the run's items agree with one another on every line
+// ContinuesRun compares between two items, and the lines it reads from one
+// alone are tested per item.
+uint32_t AddRun(DrawBatcher& batcher, const RenderQueueEntry* entries, const int16_t* subShaders, const ForwardPassItem* items, uint32_t first,
+                uint32_t known, uint32_t count)
+{
+    // Parts small enough to stay in cache between the test and the batcher.
+    constexpr uint32_t kPart = 128;
+    const ForwardPassItem& head = items[first];
+    const RenderQueueEntry& headEntry = entries[head.entryIndex];
+    const Lumicode::Pass* const pass = head.pass;
+    const uint32_t flags = head.flags;
+    Shader* const shader = headEntry.shader;
+    const uint16_t batchClass = headEntry.batchClass;
+    const int16_t subShader = subShaders[head.entryIndex];
+    uint32_t end = known;
+    for (;;)
+    {
+        const uint32_t limit = std::min(count, std::max(end, first + kPart));
+        for (; end < limit; ++end)
+        {
+            const ForwardPassItem& item = items[end];
+            const RenderQueueEntry& entry = entries[item.entryIndex];
+            if (item.pass != pass || item.flags != flags || entry.batchClass != batchClass || entry.shader != shader || entry.materialIndex != 0 ||
+                subShaders[item.entryIndex] != subShader || !DrawsIdentityLightmapST(entry.lightmapWord, entry.staticBatchSubMeshCount))
+                break;
+        }
+        batcher.AddEntries(entries, items + first, end - first);
+        if (end < limit || end == count)
+            return end;
+        first = end;
+    }
+}
+
 // Draws the sorted render entries of one job; subShaders holds the one each
 // entry is drawn with.
 void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const int16_t* subShaders,
@@ -134,6 +171,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
     // Bit k: item i + k continues the run before it. Known as far ahead as
     // nodes are fetched, so only the nodes that will be read are.
     static_assert(kNodePrefetchDistance < 32, "the run bits hold the items up to the prefetched one");
+    constexpr uint32_t kWholeWindow = (1u << kNodePrefetchDistance) - 1;
     uint32_t runBits = 0;
     for (uint32_t k = 0; k < kNodePrefetchDistance && k < count; ++k)
         runBits |= uint32_t(continuesRun(k)) << k;
@@ -154,7 +192,24 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         // property block, so the node would join as the entry does.
         if (continues && batcher.HasPass())
         {
-            batcher.Add(entry);
+            if (runBits != kWholeWindow)
+            {
+                batcher.Add(entry);
+                continue;
+            }
+            // The run goes on past the prefetched items: the rest of it is
+            // found against this item (every item of a run agrees with it
+            // on all the pairwise lines) and handed over in parts.
+            const uint32_t end = AddRun(batcher, entries.data(), subShaders, items, i, i + kNodePrefetchDistance + 1, count);
+            runBits = 0;
+            for (uint32_t k = 0; k < kNodePrefetchDistance && end + k < count; ++k)
+            {
+                if (continuesRun(end + k))
+                    runBits |= 1u << k;
+                else
+                    PrefetchRenderNode(nodes[entries[items[end + k].entryIndex].nodeIndex]);
+            }
+            i = end - 1;
             continue;
         }
         const RenderNode& node = nodes[entry.nodeIndex];
@@ -493,7 +548,21 @@ bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
             lines = runLines;
         }
         // The run goes on while the keys agree; the first that differs
-        // starts the next one.
+        // starts the next one. With one item an entry (at most one for each
+        // entry left) the items are written while the run is found, so each
+        // entry is read once.
+        const bool single = run.itemCount == 1;
+        const ForwardPassItem only = single ? run.items[0] : ForwardPassItem{nullptr, 0, 0};
+        const int16_t subShader = int16_t(run.subShader);
+        const size_t at = items.size();
+        if (single && at + (count - first) > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + (count - first))))
+            return false;
+        ForwardPassItem* out = items.data() + at;
+        if (single)
+        {
+            *out++ = ForwardPassItem{only.pass, first, only.flags};
+            subShaders[first] = subShader;
+        }
         uint32_t end = first + 1;
         ForwardRunKey next;
         for (; end < count; ++end)
@@ -502,18 +571,27 @@ bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
             next = keyOf(entries[end]);
             if (!(next == key))
                 break;
+            if (single)
+            {
+                *out++ = ForwardPassItem{only.pass, end, only.flags};
+                subShaders[end] = subShader;
+            }
         }
-        std::fill(subShaders.data() + first, subShaders.data() + end, int16_t(run.subShader));
-        const size_t at = items.size();
-        const size_t added = size_t(end - first) * run.itemCount;
-        // Entries of several passes outgrow the reserve: grown by doubling.
-        if (at + added > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + added)))
-            return false;
-        items.resize_uninitialized(at + added);
-        ForwardPassItem* out = items.data() + at;
-        for (uint32_t n = first; n < end; ++n)
-            for (uint32_t i = 0; i < run.itemCount; ++i)
-                *out++ = ForwardPassItem{run.items[i].pass, n, run.items[i].flags};
+        if (single)
+            items.resize_uninitialized(at + (end - first));
+        else
+        {
+            std::fill(subShaders.data() + first, subShaders.data() + end, subShader);
+            const size_t added = size_t(end - first) * run.itemCount;
+            // Entries of several passes outgrow the reserve: grown by doubling.
+            if (at + added > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + added)))
+                return false;
+            items.resize_uninitialized(at + added);
+            out = items.data() + at;
+            for (uint32_t n = first; n < end; ++n)
+                for (uint32_t i = 0; i < run.itemCount; ++i)
+                    *out++ = ForwardPassItem{run.items[i].pass, n, run.items[i].flags};
+        }
         first = end;
         key = next;
     }
