@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -508,6 +512,81 @@ void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const 
         for (uint32_t i = 0; i < run.itemCount; ++i)
             run.items[i].flags |= kEntryMoreThanOnePass;
 }
+#if defined(__SSE2__)
+// The bytes of an entry EntriesSortAlike compares, with the given sub-shader
+// (20-21) besides, in the four 16-byte loads at 0, 16, 32 and 40 (bytes 40-47
+// load twice). Equal statically batched sub-mesh counts (50-51) are both
+// zero when the first entry's is.
+constexpr uint8_t kAlikeMask[4][16] = {
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+    {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0},
+};
+static_assert(sizeof(RenderQueueEntry) == 56 && offsetof(RenderQueueEntry, materialKey) == 8 && offsetof(RenderQueueEntry, nodeIndex) == 12 &&
+                  offsetof(RenderQueueEntry, renderQueue) == 16 && offsetof(RenderQueueEntry, subShaderIndex) == 20 &&
+                  offsetof(RenderQueueEntry, distanceKey) == 24 && offsetof(RenderQueueEntry, viewDepth) == 28 &&
+                  offsetof(RenderQueueEntry, batchKey) == 32 && offsetof(RenderQueueEntry, sortKey) == 36 &&
+                  offsetof(RenderQueueEntry, lightmapWord) == 40 && offsetof(RenderQueueEntry, nodeBatchKey) == 44 &&
+                  offsetof(RenderQueueEntry, staticBatchSubMeshCount) == 50 && offsetof(RenderQueueEntry, sortTieBreak) == 52,
+              "the alike mask follows the entry's layout");
+#endif
+
+// Goes on with a run of one-item entries (from entry end) while the entries
+// stay in order: an entry alike with the one before it has that entry's
+// shader and lightmaps, so without light probes it continues the run when
+// its given sub-shader does too. Writes the items and sub-shaders of the
+// entries it takes; answers the first entry it does not.
+uint32_t ExtendAlikeRun(const RenderQueueEntry* entries, uint32_t end, uint32_t count, int32_t givenSubShader, const ForwardPassItem& only,
+                        int16_t subShader, ForwardPassItem*& out, int16_t* subShaders)
+{
+    Lumicode::Pass* const pass = only.pass;
+    const uint32_t flags = only.flags;
+    ForwardPassItem* at = out;
+#if defined(__SSE2__)
+    // The entry before end is of the run (its given sub-shader is the run's),
+    // so each entry is compared with the one before it in one masked test.
+    if (entries[end - 1].staticBatchSubMeshCount == 0)
+    {
+        const auto load = [](const RenderQueueEntry& entry, int offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&entry) + offset));
+        };
+        const __m128i mask0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[0]));
+        const __m128i mask1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[1]));
+        const __m128i mask2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[2]));
+        const __m128i mask3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[3]));
+        __m128i before0 = load(entries[end - 1], 0), before1 = load(entries[end - 1], 16), before2 = load(entries[end - 1], 32),
+                before3 = load(entries[end - 1], 40);
+        for (; end < count; ++end)
+        {
+            const __m128i at0 = load(entries[end], 0), at1 = load(entries[end], 16), at2 = load(entries[end], 32), at3 = load(entries[end], 40);
+            const __m128i differ = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(_mm_xor_si128(at0, before0), mask0), _mm_and_si128(_mm_xor_si128(at1, before1), mask1)),
+                _mm_or_si128(_mm_and_si128(_mm_xor_si128(at2, before2), mask2), _mm_and_si128(_mm_xor_si128(at3, before3), mask3)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            *at++ = ForwardPassItem{pass, end, flags};
+            subShaders[end] = subShader;
+            before0 = at0;
+            before1 = at1;
+            before2 = at2;
+            before3 = at3;
+        }
+        out = at;
+        return end;
+    }
+#endif
+    for (; end < count; ++end)
+    {
+        const RenderQueueEntry& entry = entries[end];
+        if (entry.subShaderIndex != givenSubShader || !EntriesSortAlike(entries[end - 1], entry))
+            break;
+        *at++ = ForwardPassItem{pass, end, flags};
+        subShaders[end] = subShader;
+    }
+    out = at;
+    return end;
+}
 } // namespace
 
 bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
@@ -564,6 +643,8 @@ bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
             subShaders[first] = subShader;
         }
         uint32_t end = first + 1;
+        if (single && inOrder && !probesPossible)
+            end = ExtendAlikeRun(entries, end, count, key.givenSubShader, only, subShader, out, subShaders.data());
         ForwardRunKey next;
         for (; end < count; ++end)
         {
