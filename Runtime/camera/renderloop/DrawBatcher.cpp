@@ -89,37 +89,16 @@ void DrawBatcher::Add(uint32_t nodeIndex, int32_t subMesh)
     AddItem(nodeIndex, subMesh);
 }
 
-void DrawBatcher::AddEntries(const RenderQueueEntry* entries, const ForwardPassItem* items, uint32_t count)
+RenderNodeDrawItem* DrawBatcher::BeginJoin(const RenderQueueEntry& entry, size_t most)
 {
-    for (uint32_t k = 0; k < count;)
-    {
-        const RenderQueueEntry& first = entries[items[k].entryIndex];
-        const uint16_t batchClass = m_PendingClass;
-        const size_t size = m_Pending.size();
-        const size_t most = size + (count - k);
-        // Joining needs what Add(entry) asks for; storage grows by doubling
-        // so that a long run handed over in parts is not copied per part.
-        const bool joins = batchClass != 0 && first.batchClass == batchClass && size != 0 && m_PerDraw.GetPending().empty() && m_PerDraw.IsEmpty();
-        if (!joins || (most > m_Pending.capacity() && !m_Pending.reserve(std::max(2 * m_Pending.capacity(), most))) ||
-            !m_Pending.resize_uninitialized(most))
-        {
-            Add(first);
-            ++k;
-            continue;
-        }
-        // Joining changes nothing the test reads but the entry's class.
-        RenderNodeDrawItem* const start = m_Pending.data() + size;
-        RenderNodeDrawItem* out = start;
-        for (; k < count; ++k)
-        {
-            const RenderQueueEntry& entry = entries[items[k].entryIndex];
-            if (entry.batchClass != batchClass)
-                break;
-            if (entry.nodeIndex < m_NodeCount)
-                *out++ = RenderNodeDrawItem{entry.nodeIndex, int32_t(entry.subMeshIndex)};
-        }
-        m_Pending.resize_uninitialized(size + size_t(out - start));
-    }
+    const size_t size = m_Pending.size();
+    if (entry.batchClass == 0 || entry.batchClass != m_PendingClass || size == 0 || !m_PerDraw.GetPending().empty() || !m_PerDraw.IsEmpty())
+        return nullptr;
+    // Grown by doubling, so that a long run handed over in parts is not
+    // copied for each part.
+    if (size + most > m_Pending.capacity() && !m_Pending.reserve(std::max(2 * m_Pending.capacity(), size + most)))
+        return nullptr;
+    return m_Pending.data() + size;
 }
 
 void DrawBatcher::AddItem(uint32_t nodeIndex, int32_t subMesh)

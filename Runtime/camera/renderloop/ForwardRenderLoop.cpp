@@ -111,40 +111,29 @@ bool ContinuesRun(const ForwardPassItem& previousItem, const RenderQueueEntry& p
 }
 
 // Hands the run that items[first] continues to the batcher, from it up to
-// the first item that does not continue it (items before known are known
-// to); answers that item's index (count at the end). Each item is tested
-// against the first: the run's items agree with one another on every line
-// ContinuesRun compares between two items, and the lines it reads from one
-// alone are tested per item.
-uint32_t AddRun(DrawBatcher& batcher, const RenderQueueEntry* entries, const int16_t* subShaders, const ForwardPassItem* items, uint32_t first,
-                uint32_t known, uint32_t count)
+// the first item that does not continue it; answers that item's index
+// (count at the end). Each item is tested against the first: the run's
+// items agree with one another on every line ContinuesRun compares between
+// two items, and the lines it reads from one alone are tested per item.
+// The chosen sub-shaders need no test: a pass is its sub-shader's own, so
+// items of one pass of one shader have the sub-shader. Kept out of the
+// job's walk, whose state would otherwise crowd this loop's registers.
+[[gnu::noinline]] uint32_t AddRun(DrawBatcher& batcher, const RenderQueueEntry* entries, const ForwardPassItem* items, uint32_t first, uint32_t count)
 {
-    // Parts small enough to stay in cache between the test and the batcher.
-    constexpr uint32_t kPart = 128;
-    const ForwardPassItem& head = items[first];
-    const RenderQueueEntry& headEntry = entries[head.entryIndex];
-    const Lumicode::Pass* const pass = head.pass;
-    const uint32_t flags = head.flags;
-    Shader* const shader = headEntry.shader;
-    const uint16_t batchClass = headEntry.batchClass;
-    const int16_t subShader = subShaders[head.entryIndex];
-    uint32_t end = known;
-    for (;;)
-    {
-        const uint32_t limit = std::min(count, std::max(end, first + kPart));
-        for (; end < limit; ++end)
-        {
-            const ForwardPassItem& item = items[end];
-            const RenderQueueEntry& entry = entries[item.entryIndex];
-            if (item.pass != pass || item.flags != flags || entry.batchClass != batchClass || entry.shader != shader || entry.materialIndex != 0 ||
-                subShaders[item.entryIndex] != subShader || !DrawsIdentityLightmapST(entry.lightmapWord, entry.staticBatchSubMeshCount))
-                break;
-        }
-        batcher.AddEntries(entries, items + first, end - first);
-        if (end < limit || end == count)
-            return end;
-        first = end;
-    }
+    const ForwardPassItem* const run = items + first;
+    const RenderQueueEntry& head = entries[run->entryIndex];
+    const Lumicode::Pass* const pass = run->pass;
+    const uint32_t flags = run->flags;
+    Shader* const shader = head.shader;
+    const uint16_t batchClass = head.batchClass;
+    return first + batcher.AddEntriesWhile(count - first, [=](uint32_t k) -> const RenderQueueEntry* {
+               const ForwardPassItem& item = run[k];
+               const RenderQueueEntry& entry = entries[item.entryIndex];
+               if (item.pass != pass || item.flags != flags || entry.batchClass != batchClass || entry.shader != shader || entry.materialIndex != 0 ||
+                   !DrawsIdentityLightmapST(entry.lightmapWord, entry.staticBatchSubMeshCount))
+                   return nullptr;
+               return &entry;
+           });
 }
 
 // Draws the sorted render entries of one job; subShaders holds the one each
@@ -201,10 +190,10 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 batcher.Add(entry);
                 continue;
             }
-            // The run goes on past the prefetched items: the rest of it is
-            // found against this item (every item of a run agrees with it
-            // on all the pairwise lines) and handed over in parts.
-            const uint32_t end = AddRun(batcher, entries.data(), subShaders, items, i, i + kNodePrefetchDistance + 1, count);
+            // The run goes on past the prefetched items: the rest of it goes
+            // to the batcher in one walk, and the look-ahead starts over at
+            // the item that ends it.
+            const uint32_t end = AddRun(batcher, entries.data(), items, i, count);
             runBits = 0;
             for (uint32_t k = 0; k < kNodePrefetchDistance && end + k < count; ++k)
             {

@@ -224,9 +224,13 @@ TEST_F(CountingFixture, EntriesHandedOverTogetherDrawAsWhenAddedOneByOne)
             if (perDrawFirst && first != 0)
                 batcher.GetPerDrawProperties().AppendVector(int32_t(0 | kBuiltinVectorBit), Vector4f(1, 2, 3, 4));
             if (part == 1)
+            {
                 batcher.Add(entries[items[first].entryIndex]);
-            else
-                batcher.AddEntries(entries.data(), items.data() + first, count);
+                continue;
+            }
+            const uint32_t added =
+                batcher.AddEntriesWhile(count, [&](uint32_t k) -> const RenderQueueEntry* { return &entries[items[first + k].entryIndex]; });
+            EXPECT_EQ(count, added);
         }
         batcher.Flush();
         return s_Calls;
@@ -240,6 +244,18 @@ TEST_F(CountingFixture, EntriesHandedOverTogetherDrawAsWhenAddedOneByOne)
         EXPECT_EQ(size_t(kNodes), drawn);
         for (uint32_t part : {2u, 7u, 128u, 1000u})
             EXPECT_EQ(oneByOne, draw(part, perDrawFirst)) << "parts of " << part << (perDrawFirst ? " with per-draw values" : "");
+    }
+    // The hand-over ends at the first entry not given, at the start, within
+    // the pending batch and at its end.
+    for (uint32_t stop : {0u, 1u, 30u, 39u, 40u})
+    {
+        s_Calls.clear();
+        DrawBatcher batcher;
+        batcher.Init(queue, true);
+        batcher.SetAppliedPass(&channels, true, false, 2);
+        EXPECT_EQ(stop, batcher.AddEntriesWhile(kNodes, [&](uint32_t k) -> const RenderQueueEntry* { return k < stop ? &entries[k] : nullptr; }));
+        EXPECT_EQ(std::min(stop, 40u), batcher.GetPendingCount()) << stop;
+        batcher.Flush();
     }
 }
 
