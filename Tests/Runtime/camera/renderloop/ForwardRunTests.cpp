@@ -176,7 +176,7 @@ public:
     // draws them as if no entry told the loop anything. change (when given)
     // is applied to the entries of the node.
     std::vector<DrawRecord> Draw(bool zeroClasses, std::vector<uint16_t>* classes = nullptr, uint32_t node = 0,
-                                 void (*change)(RenderQueueEntry&, ForwardRuns&) = nullptr)
+                                 void (*change)(RenderQueueEntry&, ForwardRuns&) = nullptr, bool opaque = false)
     {
         s_Draws.clear();
         CameraRenderLoop holder;
@@ -194,7 +194,7 @@ public:
                 change(entry, *this);
         }
         (*device).ClearCalls();
-        RenderForwardLoop(context, context.transparent, false, false, false);
+        RenderForwardLoop(context, context.transparent, opaque, false, false);
         holder.EndFrame();
         return s_Draws;
     }
@@ -314,6 +314,53 @@ TEST_F(ForwardRuns, ANodeUnlikeItsNeighboursIsDrawnWithItsOwnState)
                 }
                 EXPECT_EQ(layout.nodes, seen);
             }
+}
+
+// Entries of two passes, in the opaque order (a pass's items of alike
+// nodes follow one another across the entries) and the transparent one
+// (each entry's passes follow one another): drawn as when no entry tells
+// the loop anything, with a node unlike the others anywhere in the run.
+TEST_F(ForwardRuns, RunsOfTwoPassEntriesDrawAsTheirItemsDo)
+{
+    Shader* twoPasses = Produce<Shader>();
+    FillUsableParsedForm(*twoPasses->GetParsedForm(), "Test/Forward Runs Two Passes");
+    twoPasses->GetParsedForm()->m_SubShaders[0].m_Passes.push_back(lumicode_test::UsableSerializedPass());
+    twoPasses->AwakeAfterLoad(0);
+    EXPECT_FALSE(twoPasses->IsOnDefaultRuntimeShader());
+    for (SharedMaterialData* material : materials)
+        material->shader = twoPasses;
+    constexpr uint32_t kNodes = 300;
+    void (*const changes[])(RenderNode&) = {
+        [](RenderNode&) {},
+        [](RenderNode& node) { node.propertyHash = 7; },
+        [](RenderNode& node) { node.transformType = kMirrorScaleBit; },
+    };
+    for (bool opaque : {true, false})
+        for (uint32_t changed : {0u, 10u, 150u, kNodes - 1})
+            for (size_t c = 0; c < std::size(changes); ++c)
+            {
+                SCOPED_TRACE(std::string(opaque ? "opaque" : "transparent") + " change " + std::to_string(c) + " at " + std::to_string(changed));
+                ResetScene();
+                for (uint32_t i = 0; i < kNodes; ++i)
+                    AddNode(1.0f);
+                changes[c](scene->renderNodeQueue.GetNode(changed));
+                const std::vector<DrawRecord> drawn = Draw(false, nullptr, 0, nullptr, opaque);
+                const std::vector<DrawRecord> reference = Draw(true, nullptr, 0, nullptr, opaque);
+                EXPECT_EQ(Describe(reference), Describe(drawn));
+                EXPECT_TRUE(reference == drawn);
+                size_t nodes = 0;
+                for (const DrawRecord& draw : drawn)
+                    nodes += draw.nodes.size();
+                EXPECT_EQ(2 * kNodes, nodes);
+                // Opaque, each pass of the alike nodes is one batch.
+                if (opaque && c == 0)
+                {
+                    EXPECT_EQ(2u, drawn.size()) << Describe(drawn);
+                }
+            }
+    for (SharedMaterialData* material : materials)
+        material->shader = shader;
+    DestroyObjectChecked(twoPasses);
 }
 
 // Past 65,535 runs the classes run out: the nodes after them tell nothing,
