@@ -1,5 +1,6 @@
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -86,6 +87,18 @@ void DrawBatcher::Add(uint32_t nodeIndex, int32_t subMesh)
 {
     m_PendingClass = 0;
     AddItem(nodeIndex, subMesh);
+}
+
+RenderNodeDrawItem* DrawBatcher::BeginJoin(const RenderQueueEntry& entry, size_t most)
+{
+    const size_t size = m_Pending.size();
+    if (entry.batchClass == 0 || entry.batchClass != m_PendingClass || size == 0 || !m_PerDraw.GetPending().empty() || !m_PerDraw.IsEmpty())
+        return nullptr;
+    // Grown by doubling, so that a long run handed over in parts is not
+    // copied for each part.
+    if (size + most > m_Pending.capacity() && !m_Pending.reserve(std::max(2 * m_Pending.capacity(), size + most)))
+        return nullptr;
+    return m_Pending.data() + size;
 }
 
 void DrawBatcher::AddItem(uint32_t nodeIndex, int32_t subMesh)

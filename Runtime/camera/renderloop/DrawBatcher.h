@@ -59,6 +59,37 @@ public:
         AddItem(entry.nodeIndex, int32_t(entry.subMeshIndex));
         m_PendingClass = m_Pending.empty() ? 0 : entry.batchClass;
     }
+    // Add(entry) for the entries entryAt(0), entryAt(1), ... (up to count of
+    // them) until entryAt gives null; answers how many were added. Entries
+    // that join the pending batch go in with one capacity check between
+    // them, each given entry read once.
+    template<class EntryAt>
+    uint32_t AddEntriesWhile(uint32_t count, EntryAt&& entryAt)
+    {
+        uint32_t k = 0;
+        const RenderQueueEntry* entry = count != 0 ? entryAt(0u) : nullptr;
+        while (entry != nullptr)
+        {
+            RenderNodeDrawItem* out = BeginJoin(*entry, count - k);
+            if (out == nullptr)
+            {
+                Add(*entry);
+                entry = ++k < count ? entryAt(k) : nullptr;
+                continue;
+            }
+            // Joining changes nothing the join depends on but the class.
+            const uint16_t batchClass = m_PendingClass;
+            const uint32_t nodeCount = m_NodeCount;
+            do
+            {
+                if (entry->nodeIndex < nodeCount)
+                    *out++ = RenderNodeDrawItem{entry->nodeIndex, int32_t(entry->subMeshIndex)};
+                entry = ++k < count ? entryAt(k) : nullptr;
+            } while (entry != nullptr && entry->batchClass == batchClass);
+            EndJoin(out);
+        }
+        return k;
+    }
     void Flush();
 
     // Without instancing a node joins the pending batch only with the same
@@ -80,6 +111,11 @@ public:
     bool UsesInstancing() const { return (m_StateFlags & 3) == 3; }
 
 private:
+    // Where up to most items joining the pending batch are written when the
+    // entry joins it as Add(entry) would; null when it does not, or no room
+    // can be made. EndJoin takes the pending items up to end.
+    RenderNodeDrawItem* BeginJoin(const RenderQueueEntry& entry, size_t most);
+    void EndJoin(const RenderNodeDrawItem* end) { m_Pending.resize_uninitialized(size_t(end - m_Pending.data())); }
     void AddItem(uint32_t nodeIndex, int32_t subMesh);
     void Draw(const RenderNodeDrawItem* items, uint32_t count);
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -106,6 +110,32 @@ bool ContinuesRun(const ForwardPassItem& previousItem, const RenderQueueEntry& p
            DrawsIdentityLightmapST(entry.lightmapWord, entry.staticBatchSubMeshCount);
 }
 
+// Hands the run that items[first] continues to the batcher, from it up to
+// the first item that does not continue it; answers that item's index
+// (count at the end). Each item is tested against the first: the run's
+// items agree with one another on every line ContinuesRun compares between
+// two items, and the lines it reads from one alone are tested per item.
+// The chosen sub-shaders need no test: a pass is its sub-shader's own, so
+// items of one pass of one shader have the sub-shader. Kept out of the
+// job's walk, whose state would otherwise crowd this loop's registers.
+[[gnu::noinline]] uint32_t AddRun(DrawBatcher& batcher, const RenderQueueEntry* entries, const ForwardPassItem* items, uint32_t first, uint32_t count)
+{
+    const ForwardPassItem* const run = items + first;
+    const RenderQueueEntry& head = entries[run->entryIndex];
+    const Lumicode::Pass* const pass = run->pass;
+    const uint32_t flags = run->flags;
+    Shader* const shader = head.shader;
+    const uint16_t batchClass = head.batchClass;
+    return first + batcher.AddEntriesWhile(count - first, [=](uint32_t k) -> const RenderQueueEntry* {
+               const ForwardPassItem& item = run[k];
+               const RenderQueueEntry& entry = entries[item.entryIndex];
+               if (item.pass != pass || item.flags != flags || entry.batchClass != batchClass || entry.shader != shader || entry.materialIndex != 0 ||
+                   !DrawsIdentityLightmapST(entry.lightmapWord, entry.staticBatchSubMeshCount))
+                   return nullptr;
+               return &entry;
+           });
+}
+
 // Draws the sorted render entries of one job; subShaders holds the one each
 // entry is drawn with.
 void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const int16_t* subShaders,
@@ -134,6 +164,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
     // Bit k: item i + k continues the run before it. Known as far ahead as
     // nodes are fetched, so only the nodes that will be read are.
     static_assert(kNodePrefetchDistance < 32, "the run bits hold the items up to the prefetched one");
+    constexpr uint32_t kWholeWindow = (1u << kNodePrefetchDistance) - 1;
     uint32_t runBits = 0;
     for (uint32_t k = 0; k < kNodePrefetchDistance && k < count; ++k)
         runBits |= uint32_t(continuesRun(k)) << k;
@@ -154,7 +185,24 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         // property block, so the node would join as the entry does.
         if (continues && batcher.HasPass())
         {
-            batcher.Add(entry);
+            if (runBits != kWholeWindow)
+            {
+                batcher.Add(entry);
+                continue;
+            }
+            // The run goes on past the prefetched items: the rest of it goes
+            // to the batcher in one walk, and the look-ahead starts over at
+            // the item that ends it.
+            const uint32_t end = AddRun(batcher, entries.data(), items, i, count);
+            runBits = 0;
+            for (uint32_t k = 0; k < kNodePrefetchDistance && end + k < count; ++k)
+            {
+                if (continuesRun(end + k))
+                    runBits |= 1u << k;
+                else
+                    PrefetchRenderNode(nodes[entries[items[end + k].entryIndex].nodeIndex]);
+            }
+            i = end - 1;
             continue;
         }
         const RenderNode& node = nodes[entry.nodeIndex];
@@ -453,6 +501,81 @@ void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const 
         for (uint32_t i = 0; i < run.itemCount; ++i)
             run.items[i].flags |= kEntryMoreThanOnePass;
 }
+#if defined(__SSE2__)
+// The bytes of an entry EntriesSortAlike compares, with the given sub-shader
+// (20-21) besides, in the four 16-byte loads at 0, 16, 32 and 40 (bytes 40-47
+// load twice). Equal statically batched sub-mesh counts (50-51) are both
+// zero when the first entry's is.
+constexpr uint8_t kAlikeMask[4][16] = {
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+    {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0},
+};
+static_assert(sizeof(RenderQueueEntry) == 56 && offsetof(RenderQueueEntry, materialKey) == 8 && offsetof(RenderQueueEntry, nodeIndex) == 12 &&
+                  offsetof(RenderQueueEntry, renderQueue) == 16 && offsetof(RenderQueueEntry, subShaderIndex) == 20 &&
+                  offsetof(RenderQueueEntry, distanceKey) == 24 && offsetof(RenderQueueEntry, viewDepth) == 28 &&
+                  offsetof(RenderQueueEntry, batchKey) == 32 && offsetof(RenderQueueEntry, sortKey) == 36 &&
+                  offsetof(RenderQueueEntry, lightmapWord) == 40 && offsetof(RenderQueueEntry, nodeBatchKey) == 44 &&
+                  offsetof(RenderQueueEntry, staticBatchSubMeshCount) == 50 && offsetof(RenderQueueEntry, sortTieBreak) == 52,
+              "the alike mask follows the entry's layout");
+#endif
+
+// Goes on with a run of one-item entries (from entry end) while the entries
+// stay in order: an entry alike with the one before it has that entry's
+// shader and lightmaps, so without light probes it continues the run when
+// its given sub-shader does too. Writes the items and sub-shaders of the
+// entries it takes; answers the first entry it does not.
+uint32_t ExtendAlikeRun(const RenderQueueEntry* entries, uint32_t end, uint32_t count, int32_t givenSubShader, const ForwardPassItem& only,
+                        int16_t subShader, ForwardPassItem*& out, int16_t* subShaders)
+{
+    Lumicode::Pass* const pass = only.pass;
+    const uint32_t flags = only.flags;
+    ForwardPassItem* at = out;
+#if defined(__SSE2__)
+    // The entry before end is of the run (its given sub-shader is the run's),
+    // so each entry is compared with the one before it in one masked test.
+    if (entries[end - 1].staticBatchSubMeshCount == 0)
+    {
+        const auto load = [](const RenderQueueEntry& entry, int offset) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&entry) + offset));
+        };
+        const __m128i mask0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[0]));
+        const __m128i mask1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[1]));
+        const __m128i mask2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[2]));
+        const __m128i mask3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[3]));
+        __m128i before0 = load(entries[end - 1], 0), before1 = load(entries[end - 1], 16), before2 = load(entries[end - 1], 32),
+                before3 = load(entries[end - 1], 40);
+        for (; end < count; ++end)
+        {
+            const __m128i at0 = load(entries[end], 0), at1 = load(entries[end], 16), at2 = load(entries[end], 32), at3 = load(entries[end], 40);
+            const __m128i differ = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(_mm_xor_si128(at0, before0), mask0), _mm_and_si128(_mm_xor_si128(at1, before1), mask1)),
+                _mm_or_si128(_mm_and_si128(_mm_xor_si128(at2, before2), mask2), _mm_and_si128(_mm_xor_si128(at3, before3), mask3)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            *at++ = ForwardPassItem{pass, end, flags};
+            subShaders[end] = subShader;
+            before0 = at0;
+            before1 = at1;
+            before2 = at2;
+            before3 = at3;
+        }
+        out = at;
+        return end;
+    }
+#endif
+    for (; end < count; ++end)
+    {
+        const RenderQueueEntry& entry = entries[end];
+        if (entry.subShaderIndex != givenSubShader || !EntriesSortAlike(entries[end - 1], entry))
+            break;
+        *at++ = ForwardPassItem{pass, end, flags};
+        subShaders[end] = subShader;
+    }
+    out = at;
+    return end;
+}
 } // namespace
 
 bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
@@ -493,8 +616,24 @@ bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
             lines = runLines;
         }
         // The run goes on while the keys agree; the first that differs
-        // starts the next one.
+        // starts the next one. With one item an entry (at most one for each
+        // entry left) the items are written while the run is found, so each
+        // entry is read once.
+        const bool single = run.itemCount == 1;
+        const ForwardPassItem only = single ? run.items[0] : ForwardPassItem{nullptr, 0, 0};
+        const int16_t subShader = int16_t(run.subShader);
+        const size_t at = items.size();
+        if (single && at + (count - first) > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + (count - first))))
+            return false;
+        ForwardPassItem* out = items.data() + at;
+        if (single)
+        {
+            *out++ = ForwardPassItem{only.pass, first, only.flags};
+            subShaders[first] = subShader;
+        }
         uint32_t end = first + 1;
+        if (single && inOrder && !probesPossible)
+            end = ExtendAlikeRun(entries, end, count, key.givenSubShader, only, subShader, out, subShaders.data());
         ForwardRunKey next;
         for (; end < count; ++end)
         {
@@ -502,18 +641,27 @@ bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
             next = keyOf(entries[end]);
             if (!(next == key))
                 break;
+            if (single)
+            {
+                *out++ = ForwardPassItem{only.pass, end, only.flags};
+                subShaders[end] = subShader;
+            }
         }
-        std::fill(subShaders.data() + first, subShaders.data() + end, int16_t(run.subShader));
-        const size_t at = items.size();
-        const size_t added = size_t(end - first) * run.itemCount;
-        // Entries of several passes outgrow the reserve: grown by doubling.
-        if (at + added > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + added)))
-            return false;
-        items.resize_uninitialized(at + added);
-        ForwardPassItem* out = items.data() + at;
-        for (uint32_t n = first; n < end; ++n)
-            for (uint32_t i = 0; i < run.itemCount; ++i)
-                *out++ = ForwardPassItem{run.items[i].pass, n, run.items[i].flags};
+        if (single)
+            items.resize_uninitialized(at + (end - first));
+        else
+        {
+            std::fill(subShaders.data() + first, subShaders.data() + end, subShader);
+            const size_t added = size_t(end - first) * run.itemCount;
+            // Entries of several passes outgrow the reserve: grown by doubling.
+            if (at + added > items.capacity() && !items.reserve(std::max(2 * items.capacity(), at + added)))
+                return false;
+            items.resize_uninitialized(at + added);
+            out = items.data() + at;
+            for (uint32_t n = first; n < end; ++n)
+                for (uint32_t i = 0; i < run.itemCount; ++i)
+                    *out++ = ForwardPassItem{run.items[i].pass, n, run.items[i].flags};
+        }
         first = end;
         key = next;
     }

@@ -3,6 +3,7 @@
 // device; and the per-draw LOD fade values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
+#include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
@@ -176,6 +178,84 @@ TEST_F(CountingFixture, QueueEntriesBatchAsTheirNodesDo)
         }
         batcher.Flush();
         EXPECT_EQ(expected, s_Calls) << (entries ? "entries" : "nodes");
+    }
+}
+
+// Entries handed over together draw as when added one by one: over the
+// reserved storage, across class changes, nodes drawn alone, a node past
+// the queue, per-draw values set before the hand-over, and whether the
+// items are handed over at once or in parts.
+TEST_F(CountingFixture, EntriesHandedOverTogetherDrawAsWhenAddedOneByOne)
+{
+    constexpr uint32_t kNodes = 300;
+    for (uint32_t i = 0; i < kNodes; ++i)
+        AddNode();
+    queue.GetNode(40).propertyHash = 7;
+    queue.GetNode(41).propertyHash = 7;
+    queue.GetNode(200).lodFade = 0.5f;
+    std::vector<RenderQueueEntry> entries(kNodes + 1);
+    std::vector<ForwardPassItem> items;
+    for (uint32_t i = 0; i <= kNodes; ++i)
+    {
+        RenderQueueEntry& entry = entries[i];
+        entry = {};
+        // Node 300 is past the queue, in the middle of a class run.
+        entry.nodeIndex = i == kNodes ? kNodes : i;
+        entry.subMeshIndex = uint16_t(i % 3);
+        entry.batchClass = i < 40 ? 1 : i < 42 ? 2 : i == 200 ? 4 : i == 201 ? 0 : 3;
+    }
+    // Entries walked out of order, the node past the queue amid class 3.
+    for (uint32_t i = 0; i < kNodes; ++i)
+    {
+        items.push_back(ForwardPassItem{nullptr, i, 0});
+        if (i == 150)
+            items.push_back(ForwardPassItem{nullptr, kNodes, 0});
+    }
+    std::swap(items[10], items[20]);
+    std::swap(items[45], items[260]);
+    const auto draw = [&](uint32_t part, bool perDrawFirst) {
+        s_Calls.clear();
+        DrawBatcher batcher;
+        batcher.Init(queue, true);
+        batcher.SetAppliedPass(&channels, true, false, 2);
+        for (uint32_t first = 0; first < items.size(); first += part)
+        {
+            const uint32_t count = std::min<uint32_t>(part, uint32_t(items.size()) - first);
+            if (perDrawFirst && first != 0)
+                batcher.GetPerDrawProperties().AppendVector(int32_t(0 | kBuiltinVectorBit), Vector4f(1, 2, 3, 4));
+            if (part == 1)
+            {
+                batcher.Add(entries[items[first].entryIndex]);
+                continue;
+            }
+            const uint32_t added =
+                batcher.AddEntriesWhile(count, [&](uint32_t k) -> const RenderQueueEntry* { return &entries[items[first + k].entryIndex]; });
+            EXPECT_EQ(count, added);
+        }
+        batcher.Flush();
+        return s_Calls;
+    };
+    for (bool perDrawFirst : {false, true})
+    {
+        const std::vector<std::vector<uint32_t>> oneByOne = draw(1, perDrawFirst);
+        size_t drawn = 0;
+        for (const std::vector<uint32_t>& call : oneByOne)
+            drawn += call.size();
+        EXPECT_EQ(size_t(kNodes), drawn);
+        for (uint32_t part : {2u, 7u, 128u, 1000u})
+            EXPECT_EQ(oneByOne, draw(part, perDrawFirst)) << "parts of " << part << (perDrawFirst ? " with per-draw values" : "");
+    }
+    // The hand-over ends at the first entry not given, at the start, within
+    // the pending batch and at its end.
+    for (uint32_t stop : {0u, 1u, 30u, 39u, 40u})
+    {
+        s_Calls.clear();
+        DrawBatcher batcher;
+        batcher.Init(queue, true);
+        batcher.SetAppliedPass(&channels, true, false, 2);
+        EXPECT_EQ(stop, batcher.AddEntriesWhile(kNodes, [&](uint32_t k) -> const RenderQueueEntry* { return k < stop ? &entries[k] : nullptr; }));
+        EXPECT_EQ(std::min(stop, 40u), batcher.GetPendingCount()) << stop;
+        batcher.Flush();
     }
 }
 

@@ -298,8 +298,13 @@ TEST_F(PassItemFixture, ItemsAreKnownInOrderOnlyWhileEveryLineTheOrdersReadIsAli
         // Lines the orders do not read.
         {"view depth", [](RenderQueueEntry& e, Shader*) { e.viewDepth = 5.0f; }, true},
         {"sub-mesh", [](RenderQueueEntry& e, Shader*) { e.subMeshIndex = 2; }, true},
+        {"node", [](RenderQueueEntry& e, Shader*) { e.nodeIndex = 9; }, true},
+        {"material slot", [](RenderQueueEntry& e, Shader*) { e.materialIndex = 1; }, true},
+        {"node batch key", [](RenderQueueEntry& e, Shader*) { e.nodeBatchKey = 1; }, true},
+        {"first static sub-mesh", [](RenderQueueEntry& e, Shader*) { e.staticBatchFirstSubMesh = 1; }, true},
+        {"batch class", [](RenderQueueEntry& e, Shader*) { e.batchClass = 1; }, true},
     };
-    for (uint32_t changed : {0u, 2u})
+    for (uint32_t changed : {0u, 2u, 3u, 4u})
         for (const Case& c : cases)
         {
             std::vector<RenderQueueEntry> entries;
@@ -309,12 +314,20 @@ TEST_F(PassItemFixture, ItemsAreKnownInOrderOnlyWhileEveryLineTheOrdersReadIsAli
                 entries.back().renderQueue = 3000;
                 entries.back().distanceKey = 1.5f;
             }
-            c.change(entries[changed], other);
+            // 4: every entry changed alike.
+            for (uint32_t i = 0; i < 4; ++i)
+                if (i == changed || changed == 4)
+                    c.change(entries[i], other);
             dynamic_array<ForwardPassItem> items(kMemTempAlloc);
             dynamic_array<int16_t> subShaders(kMemTempAlloc);
-            EXPECT_EQ(c.inOrder, BuildForwardPassItems(entries.data(), uint32_t(entries.size()), nullptr, ForwardItemSettings(), items, subShaders))
+            // Changed alike, only a statically batched entry, a NaN and more
+            // than one pass stay unknown in order.
+            const bool inOrder = changed == 4 ? std::string(c.name) != "static batch" && std::string(c.name) != "NaN" &&
+                                                    std::string(c.name) != "two passes"
+                                              : c.inOrder;
+            EXPECT_EQ(inOrder, BuildForwardPassItems(entries.data(), uint32_t(entries.size()), nullptr, ForwardItemSettings(), items, subShaders))
                 << c.name << " at " << changed;
-            if (!c.inOrder)
+            if (!inOrder)
                 continue;
             // Known in order means what both sorts leave as it is, and the
             // sort job then has nothing to run.

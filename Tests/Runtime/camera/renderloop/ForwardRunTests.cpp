@@ -119,6 +119,10 @@ public:
         FillUsableParsedForm(*shader->GetParsedForm(), "Test/Forward Runs");
         shader->AwakeAfterLoad(0);
         ASSERT_FALSE(shader->IsOnDefaultRuntimeShader());
+        otherShader = Produce<Shader>();
+        FillUsableParsedForm(*otherShader->GetParsedForm(), "Test/Forward Runs Other");
+        otherShader->AwakeAfterLoad(0);
+        ASSERT_FALSE(otherShader->IsOnDefaultRuntimeShader());
         for (int m = 0; m < 2; ++m)
         {
             materials[m] = NORVA_NEW(SharedMaterialData, kMemMaterial)();
@@ -133,6 +137,7 @@ public:
         for (SharedMaterialData* material : materials)
             material->Release(kMemMaterial);
         DestroyObjectChecked(shader);
+        DestroyObjectChecked(otherShader);
         if (ownsState)
             GlobalShaderState::Destroy();
         s_Draws.clear();
@@ -168,8 +173,10 @@ public:
     }
 
     // The draws of a camera's transparent pass over the scene; zeroClasses
-    // draws them as if no entry told the loop anything.
-    std::vector<DrawRecord> Draw(bool zeroClasses, std::vector<uint16_t>* classes = nullptr)
+    // draws them as if no entry told the loop anything. change (when given)
+    // is applied to the entries of the node.
+    std::vector<DrawRecord> Draw(bool zeroClasses, std::vector<uint16_t>* classes = nullptr, uint32_t node = 0,
+                                 void (*change)(RenderQueueEntry&, ForwardRuns&) = nullptr, bool opaque = false)
     {
         s_Draws.clear();
         CameraRenderLoop holder;
@@ -183,9 +190,11 @@ public:
                 classes->push_back(entry.batchClass);
             if (zeroClasses)
                 entry.batchClass = 0;
+            if (change != nullptr && entry.nodeIndex == node)
+                change(entry, *this);
         }
         (*device).ClearCalls();
-        RenderForwardLoop(context, context.transparent, false, false, false);
+        RenderForwardLoop(context, context.transparent, opaque, false, false);
         holder.EndFrame();
         return s_Draws;
     }
@@ -194,6 +203,7 @@ public:
     lumicode_test::ScopedCaps caps;
     bool ownsState = false;
     Shader* shader = nullptr;
+    Shader* otherShader = nullptr;
     SharedMaterialData* materials[2] = {};
     SharedRendererScene* scene = nullptr;
 };
@@ -225,6 +235,8 @@ TEST_F(ForwardRuns, ANodeUnlikeItsNeighboursIsDrawnWithItsOwnState)
         bool ownBatch;
         // What every node of the run has (null: nothing).
         void (*all)(RenderNode& node) = nullptr;
+        // What the changed node's entry has besides (null: nothing).
+        void (*entry)(RenderQueueEntry& entry, ForwardRuns& test) = nullptr;
     };
     const Case cases[] = {
         {"none", [](RenderNode&, ForwardRuns&) {}, false, false},
@@ -244,42 +256,111 @@ TEST_F(ForwardRuns, ANodeUnlikeItsNeighboursIsDrawnWithItsOwnState)
         {"batching flags", [](RenderNode& node, ForwardRuns&) { node.batchingFlags = 3; }, true, true},
         {"material slot", [](RenderNode& node, ForwardRuns& test) { test.SetMaterial(node, 1); }, true, true},
         {"callback", [](RenderNode& node, ForwardRuns&) { node.batchDrawCallback = DrawOtherBatch; }, true, true},
+        // An entry drawn with another shader than its node's class mates.
+        {"entry shader", [](RenderNode&, ForwardRuns&) {}, false, true, nullptr,
+         [](RenderQueueEntry& entry, ForwardRuns& test) { entry.shader = test.otherShader; }},
     };
-    for (const Case& c : cases)
+    // Short runs, and long ones drawn in order (one depth: no sort) and
+    // sorted, with the node that differs at either end, beside them, and at
+    // the edges of the lengths the loop hands runs over in.
+    struct Layout
     {
-        SCOPED_TRACE(c.name);
-        ResetScene();
-        for (uint32_t i = 0; i < 5; ++i)
-        {
-            RenderNode& node = AddNode(float(i));
-            node.lodFade = 0.25f;
-            if (c.all != nullptr)
-                c.all(node);
-        }
-        c.change(scene->renderNodeQueue.GetNode(2), *this);
-        std::vector<uint16_t> classes;
-        const std::vector<DrawRecord> drawn = Draw(false, &classes);
-        const std::vector<DrawRecord> reference = Draw(true);
-        EXPECT_EQ(Describe(reference), Describe(drawn));
-        EXPECT_TRUE(reference == drawn);
-        ASSERT_FALSE(drawn.empty());
-        // Alike nodes share one class; the changed one starts its own.
-        ASSERT_EQ(5u, classes.size());
-        EXPECT_EQ(c.ownClass, classes[2] != classes[1]);
-        EXPECT_EQ(classes[0], classes[1]);
-        if (!c.ownBatch)
-        {
-            EXPECT_EQ(1u, drawn.size()) << Describe(drawn);
-            continue;
-        }
-        for (const DrawRecord& draw : drawn)
-        {
-            if (draw.nodes.size() > 1)
+        uint32_t nodes;
+        bool oneDepth;
+        std::vector<uint32_t> changed;
+    };
+    const std::vector<uint32_t> longRun = {0, 1, 2, 9, 10, 11, 128, 129, 130, 170, 288, 289, 290, 298, 299};
+    const Layout layouts[] = {{5, false, {2}}, {5, true, {0, 2, 4}}, {300, false, longRun}, {300, true, longRun}};
+    for (const Layout& layout : layouts)
+        for (uint32_t changed : layout.changed)
+            for (const Case& c : cases)
             {
-                EXPECT_EQ(std::find(draw.nodes.begin(), draw.nodes.end(), 2u), draw.nodes.end()) << Describe(drawn);
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(changed) + " of " + std::to_string(layout.nodes) +
+                             (layout.oneDepth ? " at one depth" : ""));
+                ResetScene();
+                for (uint32_t i = 0; i < layout.nodes; ++i)
+                {
+                    RenderNode& node = AddNode(layout.oneDepth ? 1.0f : float(i));
+                    node.lodFade = 0.25f;
+                    if (c.all != nullptr)
+                        c.all(node);
+                }
+                c.change(scene->renderNodeQueue.GetNode(changed), *this);
+                std::vector<uint16_t> classes;
+                const std::vector<DrawRecord> drawn = Draw(false, &classes, changed, c.entry);
+                const std::vector<DrawRecord> reference = Draw(true, nullptr, changed, c.entry);
+                EXPECT_EQ(Describe(reference), Describe(drawn));
+                EXPECT_TRUE(reference == drawn);
+                ASSERT_FALSE(drawn.empty());
+                // Alike nodes share one class; the changed one starts its own.
+                ASSERT_EQ(layout.nodes, classes.size());
+                const uint32_t neighbour = changed == 0 ? 1 : changed - 1;
+                EXPECT_EQ(c.ownClass, classes[changed] != classes[neighbour]);
+                const uint32_t alike = changed < 2 ? 3 : 0;
+                EXPECT_EQ(classes[alike], classes[alike + 1]);
+                if (!c.ownBatch)
+                {
+                    EXPECT_EQ(1u, drawn.size()) << Describe(drawn);
+                    continue;
+                }
+                uint32_t seen = 0;
+                for (const DrawRecord& draw : drawn)
+                {
+                    seen += uint32_t(draw.nodes.size());
+                    if (draw.nodes.size() > 1)
+                    {
+                        EXPECT_EQ(std::find(draw.nodes.begin(), draw.nodes.end(), changed), draw.nodes.end()) << Describe(drawn);
+                    }
+                }
+                EXPECT_EQ(layout.nodes, seen);
             }
-        }
-    }
+}
+
+// Entries of two passes, in the opaque order (a pass's items of alike
+// nodes follow one another across the entries) and the transparent one
+// (each entry's passes follow one another): drawn as when no entry tells
+// the loop anything, with a node unlike the others anywhere in the run.
+TEST_F(ForwardRuns, RunsOfTwoPassEntriesDrawAsTheirItemsDo)
+{
+    Shader* twoPasses = Produce<Shader>();
+    FillUsableParsedForm(*twoPasses->GetParsedForm(), "Test/Forward Runs Two Passes");
+    twoPasses->GetParsedForm()->m_SubShaders[0].m_Passes.push_back(lumicode_test::UsableSerializedPass());
+    twoPasses->AwakeAfterLoad(0);
+    EXPECT_FALSE(twoPasses->IsOnDefaultRuntimeShader());
+    for (SharedMaterialData* material : materials)
+        material->shader = twoPasses;
+    constexpr uint32_t kNodes = 300;
+    void (*const changes[])(RenderNode&) = {
+        [](RenderNode&) {},
+        [](RenderNode& node) { node.propertyHash = 7; },
+        [](RenderNode& node) { node.transformType = kMirrorScaleBit; },
+    };
+    for (bool opaque : {true, false})
+        for (uint32_t changed : {0u, 10u, 150u, kNodes - 1})
+            for (size_t c = 0; c < std::size(changes); ++c)
+            {
+                SCOPED_TRACE(std::string(opaque ? "opaque" : "transparent") + " change " + std::to_string(c) + " at " + std::to_string(changed));
+                ResetScene();
+                for (uint32_t i = 0; i < kNodes; ++i)
+                    AddNode(1.0f);
+                changes[c](scene->renderNodeQueue.GetNode(changed));
+                const std::vector<DrawRecord> drawn = Draw(false, nullptr, 0, nullptr, opaque);
+                const std::vector<DrawRecord> reference = Draw(true, nullptr, 0, nullptr, opaque);
+                EXPECT_EQ(Describe(reference), Describe(drawn));
+                EXPECT_TRUE(reference == drawn);
+                size_t nodes = 0;
+                for (const DrawRecord& draw : drawn)
+                    nodes += draw.nodes.size();
+                EXPECT_EQ(2 * kNodes, nodes);
+                // Opaque, each pass of the alike nodes is one batch.
+                if (opaque && c == 0)
+                {
+                    EXPECT_EQ(2u, drawn.size()) << Describe(drawn);
+                }
+            }
+    for (SharedMaterialData* material : materials)
+        material->shader = shader;
+    DestroyObjectChecked(twoPasses);
 }
 
 // Past 65,535 runs the classes run out: the nodes after them tell nothing,
