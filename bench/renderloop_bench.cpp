@@ -7,7 +7,10 @@
 // (geometry written by job threads into the dynamic vertex buffer). It is
 // measured against the hand-written loop of sprites_bench that transforms
 // the same quads into one chunk and draws it once; vs_hand_loop is the
-// frame's time over the loop's.
+// frame's time over the loop's. cpu_vs_hand_loop is the same ratio of the
+// process's CPU time (every thread's, the job threads' geometry included)
+// and cpu_us the frame's CPU time: pinned to one core the two ratios agree,
+// on several cores the time ratio also counts the job threads' wake-ups.
 //
 // The shader is a shader asset built at run time from its parsed form, as a
 // loaded one is: one sub-shader (queue "Transparent") with one pass of light
@@ -29,6 +32,7 @@
 #include "bench/SpriteBenchSupport.h"
 
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -237,6 +241,14 @@ struct DrawnCounts
     bool AllSprites() const { return vertices == kSprites * 4 && indices == kSprites * 6 && drawCalls > 0 && setPassCalls > 0; }
 };
 
+// CPU time of every thread of the process.
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double RenderLoopFrameSeconds(Scene& scene)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -257,13 +269,15 @@ void BM_RenderLoopFrame10000Sprites(benchmark::State& state)
         state.SkipWithError(problem);
         return;
     }
-    double frameSeconds = 0, loopSeconds = 0;
+    double frameSeconds = 0, loopSeconds = 0, frameCpu = 0, loopCpu = 0;
     DrawnCounts frame;
     device.ResetFrameStats();
     for (auto _ : state)
     {
         NextFrame(device);
+        double cpu = ProcessCpuSeconds();
         const double seconds = RenderLoopFrameSeconds(scene);
+        frameCpu += ProcessCpuSeconds() - cpu;
         state.SetIterationTime(seconds);
         frameSeconds += seconds;
         frame = DrawnCounts::Take(device);
@@ -273,10 +287,14 @@ void BM_RenderLoopFrame10000Sprites(benchmark::State& state)
             break;
         }
         NextFrame(device);
+        cpu = ProcessCpuSeconds();
         loopSeconds += HandLoopSeconds(device, *scene.quad, scene.Nodes(), scene.records.data());
+        loopCpu += ProcessCpuSeconds() - cpu;
         device.ResetFrameStats();
     }
     state.counters["vs_hand_loop"] = loopSeconds > 0 ? frameSeconds / loopSeconds : 0;
+    state.counters["cpu_vs_hand_loop"] = loopCpu > 0 ? frameCpu / loopCpu : 0;
+    state.counters["cpu_us"] = state.iterations() > 0 ? frameCpu * 1e6 / double(state.iterations()) : 0;
     state.counters["vertices"] = frame.vertices;
     state.counters["indices"] = frame.indices;
     state.counters["draw_calls"] = frame.drawCalls;
