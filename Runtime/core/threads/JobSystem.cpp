@@ -379,7 +379,7 @@ void JobSystem::ScheduleGroups(JobGroup* first, JobGroup* last)
 
 void JobSystem::WakeWorkers(uint32_t jobCount)
 {
-    // One worker, which wakes the next while jobs remain: a wake-up costs
+    // One worker, which wakes more while jobs remain: a wake-up costs
     // the signalling thread a system call (several microseconds on a virtual
     // machine), and the thread that schedules is usually the main one.
     m_Wake.Signal(static_cast<int>(std::min<uint32_t>({m_WorkerCount, jobCount, 1u})));
@@ -706,9 +706,10 @@ void JobSystem::WorkerMain()
         if (AtomicNode* ready = m_ReadyStack->Pop())
         {
             // Wake-ups are passed along: each worker that finds more work
-            // waiting wakes the next before it runs its own job.
+            // waiting wakes two more before it runs its own job, so a wide
+            // group reaches every worker in a few steps.
             if (!m_ReadyStack->IsEmpty())
-                m_Wake.Signal(1);
+                m_Wake.Signal(2);
             ExecuteJob(static_cast<JobNode*>(ready), true);
             continue;
         }
