@@ -165,9 +165,20 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
     // nodes are fetched, so only the nodes that will be read are.
     static_assert(kNodePrefetchDistance < 32, "the run bits hold the items up to the prefetched one");
     constexpr uint32_t kWholeWindow = (1u << kNodePrefetchDistance) - 1;
-    uint32_t runBits = 0;
-    for (uint32_t k = 0; k < kNodePrefetchDistance && k < count; ++k)
-        runBits |= uint32_t(continuesRun(k)) << k;
+    // The run bits of the window from item first on, the nodes of the items
+    // that start runs fetched.
+    const auto lookAhead = [&](uint32_t first) {
+        uint32_t bits = 0;
+        for (uint32_t k = 0; k < kNodePrefetchDistance && first + k < count; ++k)
+        {
+            if (continuesRun(first + k))
+                bits |= 1u << k;
+            else
+                PrefetchRenderNode(nodes[entries[items[first + k].entryIndex].nodeIndex]);
+        }
+        return bits;
+    };
+    uint32_t runBits = lookAhead(0);
     for (uint32_t i = 0; i < count; ++i)
     {
         if (const uint32_t ahead = i + kNodePrefetchDistance; ahead < count)
@@ -194,14 +205,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
             // to the batcher in one walk, and the look-ahead starts over at
             // the item that ends it.
             const uint32_t end = AddRun(batcher, entries.data(), items, i, count);
-            runBits = 0;
-            for (uint32_t k = 0; k < kNodePrefetchDistance && end + k < count; ++k)
-            {
-                if (continuesRun(end + k))
-                    runBits |= 1u << k;
-                else
-                    PrefetchRenderNode(nodes[entries[items[end + k].entryIndex].nodeIndex]);
-            }
+            runBits = lookAhead(end);
             i = end - 1;
             continue;
         }
@@ -519,63 +523,49 @@ static_assert(sizeof(RenderQueueEntry) == 56 && offsetof(RenderQueueEntry, mater
                   offsetof(RenderQueueEntry, lightmapWord) == 40 && offsetof(RenderQueueEntry, nodeBatchKey) == 44 &&
                   offsetof(RenderQueueEntry, staticBatchSubMeshCount) == 50 && offsetof(RenderQueueEntry, sortTieBreak) == 52,
               "the alike mask follows the entry's layout");
-#endif
 
 // Goes on with a run of one-item entries (from entry end) while the entries
-// stay in order: an entry alike with the one before it has that entry's
-// shader and lightmaps, so without light probes it continues the run when
-// its given sub-shader does too. Writes the items and sub-shaders of the
-// entries it takes; answers the first entry it does not.
-uint32_t ExtendAlikeRun(const RenderQueueEntry* entries, uint32_t end, uint32_t count, int32_t givenSubShader, const ForwardPassItem& only,
-                        int16_t subShader, ForwardPassItem*& out, int16_t* subShaders)
+// stay in order: an entry alike with the one before it (bit for bit on the
+// masked bytes, its given sub-shader included) has that entry's shader and
+// lightmaps, so without light probes it continues the run. Writes the items
+// and sub-shaders of the entries it takes; answers the first entry it does
+// not. (Without SSE2 the caller's walk over the run keys takes them.)
+uint32_t ExtendAlikeRun(const RenderQueueEntry* entries, uint32_t end, uint32_t count, const ForwardPassItem& only, int16_t subShader,
+                        ForwardPassItem*& out, int16_t* subShaders)
 {
-    Lumicode::Pass* const pass = only.pass;
-    const uint32_t flags = only.flags;
-    ForwardPassItem* at = out;
-#if defined(__SSE2__)
-    // The entry before end is of the run (its given sub-shader is the run's),
-    // so each entry is compared with the one before it in one masked test.
-    if (entries[end - 1].staticBatchSubMeshCount == 0)
-    {
-        const auto load = [](const RenderQueueEntry& entry, int offset) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&entry) + offset));
-        };
-        const __m128i mask0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[0]));
-        const __m128i mask1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[1]));
-        const __m128i mask2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[2]));
-        const __m128i mask3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[3]));
-        __m128i before0 = load(entries[end - 1], 0), before1 = load(entries[end - 1], 16), before2 = load(entries[end - 1], 32),
-                before3 = load(entries[end - 1], 40);
-        for (; end < count; ++end)
-        {
-            const __m128i at0 = load(entries[end], 0), at1 = load(entries[end], 16), at2 = load(entries[end], 32), at3 = load(entries[end], 40);
-            const __m128i differ = _mm_or_si128(
-                _mm_or_si128(_mm_and_si128(_mm_xor_si128(at0, before0), mask0), _mm_and_si128(_mm_xor_si128(at1, before1), mask1)),
-                _mm_or_si128(_mm_and_si128(_mm_xor_si128(at2, before2), mask2), _mm_and_si128(_mm_xor_si128(at3, before3), mask3)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF)
-                break;
-            *at++ = ForwardPassItem{pass, end, flags};
-            subShaders[end] = subShader;
-            before0 = at0;
-            before1 = at1;
-            before2 = at2;
-            before3 = at3;
-        }
-        out = at;
+    // Equal statically batched sub-mesh counts are both zero only when the
+    // first entry's is.
+    if (entries[end - 1].staticBatchSubMeshCount != 0)
         return end;
-    }
-#endif
+    const auto load = [](const RenderQueueEntry& entry, int offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(&entry) + offset));
+    };
+    const __m128i mask0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[0]));
+    const __m128i mask1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[1]));
+    const __m128i mask2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[2]));
+    const __m128i mask3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kAlikeMask[3]));
+    __m128i before0 = load(entries[end - 1], 0), before1 = load(entries[end - 1], 16), before2 = load(entries[end - 1], 32),
+            before3 = load(entries[end - 1], 40);
+    ForwardPassItem* at = out;
     for (; end < count; ++end)
     {
-        const RenderQueueEntry& entry = entries[end];
-        if (entry.subShaderIndex != givenSubShader || !EntriesSortAlike(entries[end - 1], entry))
+        const __m128i at0 = load(entries[end], 0), at1 = load(entries[end], 16), at2 = load(entries[end], 32), at3 = load(entries[end], 40);
+        const __m128i differ = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_xor_si128(at0, before0), mask0), _mm_and_si128(_mm_xor_si128(at1, before1), mask1)),
+            _mm_or_si128(_mm_and_si128(_mm_xor_si128(at2, before2), mask2), _mm_and_si128(_mm_xor_si128(at3, before3), mask3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xFFFF)
             break;
-        *at++ = ForwardPassItem{pass, end, flags};
+        *at++ = ForwardPassItem{only.pass, end, only.flags};
         subShaders[end] = subShader;
+        before0 = at0;
+        before1 = at1;
+        before2 = at2;
+        before3 = at3;
     }
     out = at;
     return end;
 }
+#endif
 } // namespace
 
 bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
@@ -632,8 +622,10 @@ bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, cons
             subShaders[first] = subShader;
         }
         uint32_t end = first + 1;
+#if defined(__SSE2__)
         if (single && inOrder && !probesPossible)
-            end = ExtendAlikeRun(entries, end, count, key.givenSubShader, only, subShader, out, subShaders.data());
+            end = ExtendAlikeRun(entries, end, count, only, subShader, out, subShaders.data());
+#endif
         ForwardRunKey next;
         for (; end < count; ++end)
         {
