@@ -1,0 +1,122 @@
+#include "Runtime/physics2d/solver/b2BroadPhase.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// Doubles a buffer of count used entries through the solver's heap.
+template<typename T>
+T* GrowBuffer(T* buffer, int32_t count, int32_t* capacity)
+{
+    *capacity *= 2;
+    T* grown = static_cast<T*>(b2Alloc(*capacity * static_cast<int32_t>(sizeof(T))));
+    std::memcpy(static_cast<void*>(grown), buffer, static_cast<size_t>(count) * sizeof(T));
+    b2Free(buffer);
+    return grown;
+}
+}
+
+b2BroadPhase::b2BroadPhase()
+    : m_proxyCount(0)
+    , m_moveBuffer(nullptr)
+    , m_moveCapacity(16)
+    , m_moveCount(0)
+    , m_pairBuffer(nullptr)
+    , m_pairCapacity(16)
+    , m_pairCount(0)
+    , m_queryProxyId(e_nullProxy)
+{
+    m_pairBuffer = static_cast<b2Pair*>(b2Alloc(m_pairCapacity * static_cast<int32_t>(sizeof(b2Pair))));
+    m_moveBuffer = static_cast<int32_t*>(b2Alloc(m_moveCapacity * static_cast<int32_t>(sizeof(int32_t))));
+}
+
+b2BroadPhase::~b2BroadPhase()
+{
+    b2Free(m_moveBuffer);
+    b2Free(m_pairBuffer);
+}
+
+int32_t b2BroadPhase::CreateProxy(const b2AABB& aabb, void* userData)
+{
+    const int32_t proxyId = m_tree.CreateProxy(aabb, userData);
+    ++m_proxyCount;
+    BufferMove(proxyId);
+    return proxyId;
+}
+
+void b2BroadPhase::DestroyProxy(int32_t proxyId)
+{
+    UnBufferMove(proxyId);
+    --m_proxyCount;
+    m_tree.DestroyProxy(proxyId);
+}
+
+void b2BroadPhase::MoveProxy(int32_t proxyId, const b2AABB& aabb, const b2Vec2& displacement)
+{
+    if (m_tree.MoveProxy(proxyId, aabb, displacement))
+        BufferMove(proxyId);
+}
+
+void b2BroadPhase::TouchProxy(int32_t proxyId)
+{
+    BufferMove(proxyId);
+}
+
+bool b2BroadPhase::TestOverlap(int32_t proxyIdA, int32_t proxyIdB) const
+{
+    return b2TestOverlap(m_tree.GetFatAABB(proxyIdA), m_tree.GetFatAABB(proxyIdB));
+}
+
+void b2BroadPhase::BufferMove(int32_t proxyId)
+{
+    if (m_moveCount == m_moveCapacity)
+        m_moveBuffer = GrowBuffer(m_moveBuffer, m_moveCount, &m_moveCapacity);
+    m_moveBuffer[m_moveCount] = proxyId;
+    ++m_moveCount;
+}
+
+void b2BroadPhase::UnBufferMove(int32_t proxyId)
+{
+    for (int32_t i = 0; i < m_moveCount; ++i)
+    {
+        if (m_moveBuffer[i] == proxyId)
+            m_moveBuffer[i] = e_nullProxy;
+    }
+}
+
+bool b2BroadPhase::QueryCallback(int32_t proxyId)
+{
+    // A proxy never pairs with itself.
+    if (proxyId == m_queryProxyId)
+        return true;
+
+    if (m_pairCount == m_pairCapacity)
+        m_pairBuffer = GrowBuffer(m_pairBuffer, m_pairCount, &m_pairCapacity);
+    m_pairBuffer[m_pairCount].proxyIdA = b2Min(proxyId, m_queryProxyId);
+    m_pairBuffer[m_pairCount].proxyIdB = b2Max(proxyId, m_queryProxyId);
+    ++m_pairCount;
+    return true;
+}
+
+int32_t b2BroadPhase::CollectPairs()
+{
+    m_pairCount = 0;
+    for (int32_t i = 0; i < m_moveCount; ++i)
+    {
+        m_queryProxyId = m_moveBuffer[i];
+        if (m_queryProxyId == e_nullProxy)
+            continue;
+        m_tree.Query(this, m_tree.GetFatAABB(m_queryProxyId));
+    }
+    m_moveCount = 0;
+
+    // Sorting by the proxy ids puts copies of a pair side by side and keeps
+    // the order independent of addresses.
+    std::sort(m_pairBuffer, m_pairBuffer + m_pairCount, [](const b2Pair& a, const b2Pair& b) {
+        if (a.proxyIdA != b.proxyIdA)
+            return a.proxyIdA < b.proxyIdA;
+        return a.proxyIdB < b.proxyIdB;
+    });
+    return m_pairCount;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// One tree proxy per fixture child, a buffer of the proxies that moved since
+// the last pair discovery, and the discovery itself: every proxy pair whose
+// fat boxes overlap and of which at least one moved, reported once.
+#include <cstdint>
+
+#include "Runtime/physics2d/solver/b2DynamicTree.h"
+
+struct b2Pair
+{
+    int32_t proxyIdA;
+    int32_t proxyIdB;
+};
+
+class b2BroadPhase
+{
+public:
+    enum
+    {
+        e_nullProxy = -1
+    };
+
+    b2BroadPhase();
+    ~b2BroadPhase();
+    b2BroadPhase(const b2BroadPhase&) = delete;
+    b2BroadPhase& operator=(const b2BroadPhase&) = delete;
+
+    // The new proxy counts as moved.
+    int32_t CreateProxy(const b2AABB& aabb, void* userData);
+    void DestroyProxy(int32_t proxyId);
+    void MoveProxy(int32_t proxyId, const b2AABB& aabb, const b2Vec2& displacement);
+    // Buffers the proxy so its pairs are examined again (after a filter change).
+    void TouchProxy(int32_t proxyId);
+
+    const b2AABB& GetFatAABB(int32_t proxyId) const { return m_tree.GetFatAABB(proxyId); }
+    void* GetUserData(int32_t proxyId) const { return m_tree.GetUserData(proxyId); }
+    bool TestOverlap(int32_t proxyIdA, int32_t proxyIdB) const;
+    int32_t GetProxyCount() const { return m_proxyCount; }
+    int32_t GetTreeHeight() const { return m_tree.GetHeight(); }
+    int32_t GetMoveCount() const { return m_moveCount; }
+    const b2DynamicTree& GetTree() const { return m_tree; }
+
+    // callback->AddPair(userDataA, userDataB) once for each new candidate
+    // pair, in ascending order of (proxyIdA, proxyIdB); empties the move buffer.
+    template<typename T>
+    void UpdatePairs(T* callback);
+
+    template<typename T>
+    void Query(T* callback, const b2AABB& aabb) const
+    {
+        m_tree.Query(callback, aabb);
+    }
+
+    template<typename T>
+    void RayCast(T* callback, const b2RayCastInput& input) const
+    {
+        m_tree.RayCast(callback, input);
+    }
+
+    // The tree's query callback while pairs are collected.
+    bool QueryCallback(int32_t proxyId);
+
+private:
+    void BufferMove(int32_t proxyId);
+    void UnBufferMove(int32_t proxyId);
+    // The pairs gathered from the move buffer, sorted; answers their count.
+    int32_t CollectPairs();
+
+    b2DynamicTree m_tree;
+    int32_t m_proxyCount;
+
+    int32_t* m_moveBuffer;
+    int32_t m_moveCapacity;
+    int32_t m_moveCount;
+
+    b2Pair* m_pairBuffer;
+    int32_t m_pairCapacity;
+    int32_t m_pairCount;
+
+    int32_t m_queryProxyId;
+};
+
+template<typename T>
+void b2BroadPhase::UpdatePairs(T* callback)
+{
+    const int32_t pairCount = CollectPairs();
+    int32_t i = 0;
+    while (i < pairCount)
+    {
+        const b2Pair* primaryPair = m_pairBuffer + i;
+        callback->AddPair(m_tree.GetUserData(primaryPair->proxyIdA), m_tree.GetUserData(primaryPair->proxyIdB));
+        ++i;
+
+        // Skip the copies of this pair.
+        while (i < pairCount)
+        {
+            const b2Pair* pair = m_pairBuffer + i;
+            if (pair->proxyIdA != primaryPair->proxyIdA || pair->proxyIdB != primaryPair->proxyIdB)
+                break;
+            ++i;
+        }
+    }
+}

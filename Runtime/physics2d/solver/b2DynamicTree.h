@@ -1,0 +1,180 @@
+#pragma once
+// A bounding-volume tree of fat boxes: leaves are proxies, inner nodes hold
+// the union of their children. Leaves are inserted where they grow the
+// tree's perimeter least and the tree is kept balanced by rotations.
+#include <cstdint>
+
+#include "Runtime/physics2d/solver/b2Collision.h"
+#include "Runtime/physics2d/solver/b2GrowableStack.h"
+#include "Runtime/physics2d/solver/b2Math.h"
+
+constexpr int32_t b2_nullNode = -1;
+
+struct b2TreeNode
+{
+    bool IsLeaf() const { return child1 == b2_nullNode; }
+
+    // A leaf's fat box; an inner node's union of its children.
+    b2AABB aabb;
+    void* userData;
+    // The parent, or the next free node while the node is on the free list.
+    int32_t parent;
+    int32_t child1;
+    int32_t child2;
+    // 0 for a leaf, -1 for a free node.
+    int32_t height;
+};
+
+class b2DynamicTree
+{
+public:
+    b2DynamicTree();
+    ~b2DynamicTree();
+    b2DynamicTree(const b2DynamicTree&) = delete;
+    b2DynamicTree& operator=(const b2DynamicTree&) = delete;
+
+    // A leaf whose box is aabb widened by the margin on every side.
+    int32_t CreateProxy(const b2AABB& aabb, void* userData);
+    void DestroyProxy(int32_t proxyId);
+
+    // Nothing happens, and false is answered, while the fat box still holds
+    // aabb. Otherwise the leaf is reinserted with a new fat box stretched
+    // ahead by twice the displacement.
+    bool MoveProxy(int32_t proxyId, const b2AABB& aabb, const b2Vec2& displacement);
+
+    void* GetUserData(int32_t proxyId) const { return m_nodes[proxyId].userData; }
+    const b2AABB& GetFatAABB(int32_t proxyId) const { return m_nodes[proxyId].aabb; }
+
+    // callback->QueryCallback(proxyId) → bool for each leaf whose fat box
+    // overlaps aabb (touching counts); false stops the query.
+    template<typename T>
+    void Query(T* callback, const b2AABB& aabb) const;
+
+    // callback->RayCastCallback(input, proxyId) → float for each leaf the
+    // ray may reach: 0 stops the cast, a positive value becomes the ray's
+    // new maximum fraction, a negative value leaves the ray as it is.
+    template<typename T>
+    void RayCast(T* callback, const b2RayCastInput& input) const;
+
+    // Height of the root (0 for a single leaf or an empty tree).
+    int32_t GetHeight() const;
+    int32_t GetNodeCount() const { return m_nodeCount; }
+    int32_t GetNodeCapacity() const { return m_nodeCapacity; }
+    int32_t GetRoot() const { return m_root; }
+    int32_t GetInsertionCount() const { return m_insertionCount; }
+
+    // Walks the whole tree and the free list and answers whether every link,
+    // height and box is consistent.
+    bool Validate() const;
+
+private:
+    int32_t AllocateNode();
+    void FreeNode(int32_t node);
+    void InsertLeaf(int32_t leaf);
+    void RemoveLeaf(int32_t leaf);
+    // Rotates the taller child of a node that is out of balance above it;
+    // answers the node now in its place.
+    int32_t Balance(int32_t index);
+    int32_t RotateUp(int32_t iA, int32_t iUp, int32_t iOther, bool upWasChild2);
+    void Refit(int32_t index);
+
+    int32_t m_root;
+    b2TreeNode* m_nodes;
+    int32_t m_nodeCount;
+    int32_t m_nodeCapacity;
+    int32_t m_freeList;
+    int32_t m_insertionCount;
+};
+
+template<typename T>
+void b2DynamicTree::Query(T* callback, const b2AABB& aabb) const
+{
+    b2GrowableStack<int32_t, 256> stack;
+    stack.Push(m_root);
+    while (stack.GetCount() > 0)
+    {
+        const int32_t nodeId = stack.Pop();
+        if (nodeId == b2_nullNode)
+            continue;
+
+        const b2TreeNode* node = m_nodes + nodeId;
+        if (!b2TestOverlap(node->aabb, aabb))
+            continue;
+
+        if (node->IsLeaf())
+        {
+            if (!callback->QueryCallback(nodeId))
+                return;
+        }
+        else
+        {
+            stack.Push(node->child1);
+            stack.Push(node->child2);
+        }
+    }
+}
+
+template<typename T>
+void b2DynamicTree::RayCast(T* callback, const b2RayCastInput& input) const
+{
+    const b2Vec2 p1 = input.p1;
+    const b2Vec2 p2 = input.p2;
+    const b2Vec2 r = b2Normalized(p2 - p1);
+
+    // The ray's normal: a box is missed when its centre lies farther from the
+    // ray's line than its extents reach along that normal.
+    const b2Vec2 v = b2Cross(1.0f, r);
+    const b2Vec2 absV = b2Abs(v);
+
+    float maxFraction = input.maxFraction;
+    b2AABB segmentAABB;
+    {
+        const b2Vec2 t = p1 + maxFraction * (p2 - p1);
+        segmentAABB.lowerBound = b2Min(p1, t);
+        segmentAABB.upperBound = b2Max(p1, t);
+    }
+
+    b2GrowableStack<int32_t, 256> stack;
+    stack.Push(m_root);
+    while (stack.GetCount() > 0)
+    {
+        const int32_t nodeId = stack.Pop();
+        if (nodeId == b2_nullNode)
+            continue;
+
+        const b2TreeNode* node = m_nodes + nodeId;
+        if (!b2TestOverlap(node->aabb, segmentAABB))
+            continue;
+
+        const b2Vec2 c = node->aabb.GetCenter();
+        const b2Vec2 h = node->aabb.GetExtents();
+        const float separation = b2Abs(b2Dot(v, p1 - c)) - b2Dot(absV, h);
+        if (separation > 0.0f)
+            continue;
+
+        if (node->IsLeaf())
+        {
+            b2RayCastInput subInput;
+            subInput.p1 = input.p1;
+            subInput.p2 = input.p2;
+            subInput.maxFraction = maxFraction;
+
+            const float value = callback->RayCastCallback(subInput, nodeId);
+            if (value == 0.0f)
+                return;
+
+            if (value > 0.0f)
+            {
+                maxFraction = value;
+                const b2Vec2 t = p1 + maxFraction * (p2 - p1);
+                segmentAABB.lowerBound = b2Min(p1, t);
+                segmentAABB.upperBound = b2Max(p1, t);
+            }
+        }
+        else
+        {
+            stack.Push(node->child1);
+            stack.Push(node->child2);
+        }
+    }
+}
