@@ -311,7 +311,30 @@ void b2ContactSolver::SolveVelocityConstraints()
             b2Vec2 b(vn1 - cp1->velocityBias, vn2 - cp2->velocityBias);
             b -= b2Mul(vc->K, a);
 
-            auto apply = [&](const b2Vec2& x) {
+            // The first case that holds decides the new impulses.
+            bool solved = true;
+            b2Vec2 x = -b2Mul(vc->normalMass, b);
+            if (!(x.x >= 0.0f && x.y >= 0.0f))
+            {
+                x.Set(-cp1->normalMass * b.x, 0.0f);
+                vn2 = vc->K.ex.y * x.x + b.y;
+                if (!(x.x >= 0.0f && vn2 >= 0.0f))
+                {
+                    x.Set(0.0f, -cp2->normalMass * b.y);
+                    vn1 = vc->K.ey.x * x.y + b.x;
+                    if (!(x.y >= 0.0f && vn1 >= 0.0f))
+                    {
+                        x.Set(0.0f, 0.0f);
+                        vn1 = b.x;
+                        vn2 = b.y;
+                        // No case holds (only through round-off): nothing changes.
+                        solved = vn1 >= 0.0f && vn2 >= 0.0f;
+                    }
+                }
+            }
+
+            if (solved)
+            {
                 const b2Vec2 d = x - a;
                 const b2Vec2 P1 = d.x * normal;
                 const b2Vec2 P2 = d.y * normal;
@@ -321,47 +344,6 @@ void b2ContactSolver::SolveVelocityConstraints()
                 wB += iB * (b2Cross(cp1->rB, P1) + b2Cross(cp2->rB, P2));
                 cp1->normalImpulse = x.x;
                 cp2->normalImpulse = x.y;
-            };
-
-            for (;;)
-            {
-                b2Vec2 x = -b2Mul(vc->normalMass, b);
-                if (x.x >= 0.0f && x.y >= 0.0f)
-                {
-                    apply(x);
-                    break;
-                }
-
-                x.x = -cp1->normalMass * b.x;
-                x.y = 0.0f;
-                vn2 = vc->K.ex.y * x.x + b.y;
-                if (x.x >= 0.0f && vn2 >= 0.0f)
-                {
-                    apply(x);
-                    break;
-                }
-
-                x.x = 0.0f;
-                x.y = -cp2->normalMass * b.y;
-                vn1 = vc->K.ey.x * x.y + b.x;
-                if (x.y >= 0.0f && vn1 >= 0.0f)
-                {
-                    apply(x);
-                    break;
-                }
-
-                x.x = 0.0f;
-                x.y = 0.0f;
-                vn1 = b.x;
-                vn2 = b.y;
-                if (vn1 >= 0.0f && vn2 >= 0.0f)
-                {
-                    apply(x);
-                    break;
-                }
-
-                // No case holds (only through round-off): nothing changes.
-                break;
             }
         }
 
