@@ -184,7 +184,6 @@ private:
     friend class b2Contact;
     friend class b2Fixture;
     friend class b2Joint;
-    friend class b2WheelJoint;
 
     ~b2Body() = default;
 

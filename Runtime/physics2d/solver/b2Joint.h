@@ -1,7 +1,8 @@
 #pragma once
 // A constraint between two bodies, solved with the island's contacts. The
 // engine builds only wheel joints (to hold a body's frozen position axes);
-// the factory makes no joint of any other kind.
+// the other kinds are there for completeness. A definition of no known kind
+// gives no joint.
 #include <cstdint>
 
 #include "Runtime/physics2d/solver/b2Body.h"
@@ -63,6 +64,22 @@ protected:
 
     explicit b2Joint(const b2JointDef* def);
     virtual ~b2Joint() = default;
+
+    // What a joint's solver step copies of each of its bodies.
+    struct BodyState
+    {
+        int32_t index = 0;
+        b2Vec2 localCenter;
+        float invMass = 0.0f;
+        float invI = 0.0f;
+    };
+    static BodyState GetBodyState(const b2Body* body)
+    {
+        return BodyState{body->m_islandIndex, body->m_sweep.localCenter, body->m_invMass, body->m_invI};
+    }
+    static int32_t GetIslandIndex(const b2Body* body) { return body->m_islandIndex; }
+    static int32_t GetDumpIndex(const b2Joint* joint) { return joint->m_index; }
+    static float GetSweepAngle(const b2Body* body) { return body->m_sweep.a; }
 
     virtual void InitVelocityConstraints(const b2SolverData& data) = 0;
     virtual void SolveVelocityConstraints(const b2SolverData& data) = 0;

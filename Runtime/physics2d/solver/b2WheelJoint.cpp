@@ -25,14 +25,16 @@ b2WheelJoint::b2WheelJoint(const b2WheelJointDef* def)
 
 void b2WheelJoint::InitVelocityConstraints(const b2SolverData& data)
 {
-    m_indexA = m_bodyA->m_islandIndex;
-    m_indexB = m_bodyB->m_islandIndex;
-    m_localCenterA = m_bodyA->m_sweep.localCenter;
-    m_localCenterB = m_bodyB->m_sweep.localCenter;
-    m_invMassA = m_bodyA->m_invMass;
-    m_invMassB = m_bodyB->m_invMass;
-    m_invIA = m_bodyA->m_invI;
-    m_invIB = m_bodyB->m_invI;
+    const BodyState stateA = GetBodyState(m_bodyA);
+    const BodyState stateB = GetBodyState(m_bodyB);
+    m_indexA = stateA.index;
+    m_indexB = stateB.index;
+    m_localCenterA = stateA.localCenter;
+    m_localCenterB = stateB.localCenter;
+    m_invMassA = stateA.invMass;
+    m_invMassB = stateB.invMass;
+    m_invIA = stateA.invI;
+    m_invIB = stateB.invI;
 
     const float mA = m_invMassA;
     const float mB = m_invMassB;
@@ -255,8 +257,8 @@ float b2WheelJoint::GetReactionTorque(float inv_dt) const
 
 void b2WheelJoint::Dump()
 {
-    const int32_t indexA = m_bodyA->m_islandIndex;
-    const int32_t indexB = m_bodyB->m_islandIndex;
+    const int32_t indexA = GetIslandIndex(m_bodyA);
+    const int32_t indexB = GetIslandIndex(m_bodyB);
     b2Log("  b2WheelJointDef jd;\n");
     b2Log("  jd.bodyA = bodies[%d];\n", indexA);
     b2Log("  jd.bodyB = bodies[%d];\n", indexB);

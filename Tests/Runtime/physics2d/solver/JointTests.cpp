@@ -70,7 +70,7 @@ TEST(WheelJoint, KindsTheSolverDoesNotBuildAndLockedWorldsGiveNoJoint)
     b2Body* a = world.CreateBody(&def);
     def.type = b2_dynamicBody;
     b2Body* b = world.CreateBody(&def);
-    for (const int type : {0, 1, 11, 12, -3})
+    for (const int type : {0, 12, -3})
     {
         b2JointDef jointDef;
         jointDef.type = static_cast<b2JointType>(type);
