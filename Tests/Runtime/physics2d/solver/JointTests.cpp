@@ -96,3 +96,35 @@ TEST(WheelJoint, DestroyingABodyDestroysItsJoints)
     EXPECT_EQ(ground->GetJointList(), nullptr);
     StepN(world, 3);
 }
+
+TEST(WheelJoint, AnErrorOfOneSlopCountsAsSolved)
+{
+    // A kinematic body cannot be moved by the joint, so its error stays put
+    // and only the solved answer decides whether the island may sleep.
+    struct Case
+    {
+        float offset;
+        bool sleeps;
+    };
+    for (const Case c : {Case{0.005f, true}, Case{0.006f, false}})
+    {
+        SCOPED_TRACE(c.offset);
+        b2World world(b2Vec2(0.0f, 0.0f));
+        b2BodyDef groundDef;
+        b2Body* ground = world.CreateBody(&groundDef);
+        b2BodyDef def;
+        def.type = b2_kinematicBody;
+        def.position.Set(c.offset, 0.0f);
+        b2Body* body = world.CreateBody(&def);
+
+        b2WheelJointDef joint;
+        joint.bodyA = ground;
+        joint.bodyB = body;
+        joint.localAxisA.Set(0.0f, 1.0f);
+        joint.frequencyHz = 0.0f;
+        ASSERT_NE(world.CreateJoint(&joint), nullptr);
+        StepN(world, 40);
+        EXPECT_EQ(!body->IsAwake(), c.sleeps);
+        EXPECT_EQ(body->GetPosition().x, c.offset);
+    }
+}
