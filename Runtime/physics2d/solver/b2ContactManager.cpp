@@ -1,0 +1,202 @@
+#include "Runtime/physics2d/solver/b2ContactManager.h"
+
+#include "Runtime/physics2d/solver/b2Body.h"
+#include "Runtime/physics2d/solver/b2Contact.h"
+#include "Runtime/physics2d/solver/b2Fixture.h"
+#include "Runtime/physics2d/solver/b2WorldCallbacks.h"
+
+namespace
+{
+b2ContactFilter s_defaultFilter;
+b2ContactListener s_defaultListener;
+} // namespace
+
+bool b2ContactFilter::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
+{
+    const b2Filter& filterA = fixtureA->GetFilterData();
+    const b2Filter& filterB = fixtureB->GetFilterData();
+    if (filterA.groupIndex == filterB.groupIndex && filterA.groupIndex != 0)
+        return filterA.groupIndex > 0;
+    return (filterA.maskBits & filterB.categoryBits) != 0 && (filterA.categoryBits & filterB.maskBits) != 0;
+}
+
+b2ContactManager::b2ContactManager(b2BlockAllocator* allocator)
+    : m_contactFilter(&s_defaultFilter), m_contactListener(&s_defaultListener), m_allocator(allocator)
+{
+}
+
+void b2ContactManager::Destroy(b2Contact* c)
+{
+    b2Fixture* fixtureA = c->GetFixtureA();
+    b2Fixture* fixtureB = c->GetFixtureB();
+    b2Body* bodyA = fixtureA->GetBody();
+    b2Body* bodyB = fixtureB->GetBody();
+
+    if (m_contactListener != nullptr && c->IsTouching())
+        m_contactListener->EndContact(c);
+
+    if (c->m_prev != nullptr)
+        c->m_prev->m_next = c->m_next;
+    if (c->m_next != nullptr)
+        c->m_next->m_prev = c->m_prev;
+    if (c == m_contactList)
+        m_contactList = c->m_next;
+
+    if (c->m_nodeA.prev != nullptr)
+        c->m_nodeA.prev->next = c->m_nodeA.next;
+    if (c->m_nodeA.next != nullptr)
+        c->m_nodeA.next->prev = c->m_nodeA.prev;
+    if (&c->m_nodeA == bodyA->m_contactList)
+        bodyA->m_contactList = c->m_nodeA.next;
+
+    if (c->m_nodeB.prev != nullptr)
+        c->m_nodeB.prev->next = c->m_nodeB.next;
+    if (c->m_nodeB.next != nullptr)
+        c->m_nodeB.next->prev = c->m_nodeB.prev;
+    if (&c->m_nodeB == bodyB->m_contactList)
+        bodyB->m_contactList = c->m_nodeB.next;
+
+    b2Contact::Destroy(c, m_allocator);
+    --m_contactCount;
+}
+
+void b2ContactManager::Collide()
+{
+    b2Contact* c = m_contactList;
+    while (c != nullptr)
+    {
+        b2Fixture* fixtureA = c->GetFixtureA();
+        b2Fixture* fixtureB = c->GetFixtureB();
+        const int32_t indexA = c->GetChildIndexA();
+        const int32_t indexB = c->GetChildIndexB();
+        b2Body* bodyA = fixtureA->GetBody();
+        b2Body* bodyB = fixtureB->GetBody();
+
+        if ((c->m_flags & b2Contact::e_filterFlag) != 0)
+        {
+            if (!bodyB->ShouldCollide(bodyA) || (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB)))
+            {
+                b2Contact* doomed = c;
+                c = doomed->GetNext();
+                Destroy(doomed);
+                continue;
+            }
+            c->m_flags &= ~b2Contact::e_filterFlag;
+        }
+
+        const bool activeA = bodyA->IsAwake() && bodyA->m_type != b2_staticBody;
+        const bool activeB = bodyB->IsAwake() && bodyB->m_type != b2_staticBody;
+        if (!activeA && !activeB)
+        {
+            c = c->GetNext();
+            continue;
+        }
+
+        const int32_t proxyIdA = fixtureA->m_proxies[indexA].proxyId;
+        const int32_t proxyIdB = fixtureB->m_proxies[indexB].proxyId;
+        if (!m_broadPhase.TestOverlap(proxyIdA, proxyIdB))
+        {
+            b2Contact* doomed = c;
+            c = doomed->GetNext();
+            Destroy(doomed);
+            continue;
+        }
+
+        c->Update(m_contactListener);
+        c = c->GetNext();
+    }
+}
+
+void b2ContactManager::FindNewContacts()
+{
+    m_broadPhase.UpdatePairs(this);
+}
+
+void b2ContactManager::FlushProxyMoves()
+{
+    m_suppressPairs = true;
+    m_broadPhase.UpdatePairs(this);
+    m_suppressPairs = false;
+}
+
+void b2ContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
+{
+    if (m_suppressPairs)
+        return;
+
+    const b2FixtureProxy* proxyA = static_cast<const b2FixtureProxy*>(proxyUserDataA);
+    const b2FixtureProxy* proxyB = static_cast<const b2FixtureProxy*>(proxyUserDataB);
+
+    b2Fixture* fixtureA = proxyA->fixture;
+    b2Fixture* fixtureB = proxyB->fixture;
+    int32_t indexA = proxyA->childIndex;
+    int32_t indexB = proxyB->childIndex;
+    b2Body* bodyA = fixtureA->GetBody();
+    b2Body* bodyB = fixtureB->GetBody();
+
+    if (bodyA == bodyB)
+        return;
+
+    for (b2ContactEdge* edge = bodyB->m_contactList; edge != nullptr; edge = edge->next)
+    {
+        if (edge->other != bodyA)
+            continue;
+        const b2Fixture* fA = edge->contact->GetFixtureA();
+        const b2Fixture* fB = edge->contact->GetFixtureB();
+        const int32_t iA = edge->contact->GetChildIndexA();
+        const int32_t iB = edge->contact->GetChildIndexB();
+        if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB)
+            return;
+        if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA)
+            return;
+    }
+
+    if (!bodyB->ShouldCollide(bodyA))
+        return;
+    if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
+        return;
+
+    b2Contact* c = b2Contact::Create(fixtureA, indexA, fixtureB, indexB, m_allocator);
+    if (c == nullptr)
+        return;
+
+    fixtureA = c->GetFixtureA();
+    fixtureB = c->GetFixtureB();
+    bodyA = fixtureA->GetBody();
+    bodyB = fixtureB->GetBody();
+
+    c->m_prev = nullptr;
+    c->m_next = m_contactList;
+    if (m_contactList != nullptr)
+        m_contactList->m_prev = c;
+    m_contactList = c;
+
+    c->m_nodeA.contact = c;
+    c->m_nodeA.other = bodyB;
+    c->m_nodeA.prev = nullptr;
+    c->m_nodeA.next = bodyA->m_contactList;
+    if (bodyA->m_contactList != nullptr)
+        bodyA->m_contactList->prev = &c->m_nodeA;
+    bodyA->m_contactList = &c->m_nodeA;
+
+    c->m_nodeB.contact = c;
+    c->m_nodeB.other = bodyA;
+    c->m_nodeB.prev = nullptr;
+    c->m_nodeB.next = bodyB->m_contactList;
+    if (bodyB->m_contactList != nullptr)
+        bodyB->m_contactList->prev = &c->m_nodeB;
+    bodyB->m_contactList = &c->m_nodeB;
+
+    // A trigger on a moving body does not wake what it passes through; one on
+    // a static body wakes what enters it.
+    const bool sensorA = fixtureA->IsSensor();
+    const bool sensorB = fixtureB->IsSensor();
+    const bool sensorOnStaticBody = (sensorA && bodyA->m_type == b2_staticBody) || (sensorB && bodyB->m_type == b2_staticBody);
+    if ((!sensorA && !sensorB) || sensorOnStaticBody)
+    {
+        bodyA->SetAwake(true);
+        bodyB->SetAwake(true);
+    }
+
+    ++m_contactCount;
+}

@@ -1,0 +1,297 @@
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/physics2d/solver/b2EdgeShape.h"
+#include "Tests/Runtime/physics2d/solver/WorldTestSupport.h"
+
+extern char** environ;
+
+TEST(World, FreeFallMatchesTheIntegrationOrder)
+{
+    b2World world(b2Vec2(0.0f, -9.81f));
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    b2Body* body = world.CreateBody(&def);
+    StepN(world, 50);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().y, -9.81f);
+    EXPECT_NEAR(body->GetPosition().y, -5.0031f, 1e-4f);
+    EXPECT_EQ(body->GetPosition().x, 0.0f);
+}
+
+TEST(World, AStepWithoutTimeIntegratesNothingButClearsForces)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    const b2CircleShape circle = MakeCircle(0.5f);
+    BodySpec spec;
+    b2Body* body = AddBody(world, circle, spec);
+    world.Step(0.02f, 8, 3);
+    const float invDt0 = world.GetInvDt0();
+    const b2Vec2 position = body->GetPosition();
+    const b2Vec2 velocity = body->GetLinearVelocity();
+
+    body->ApplyForceToCenter(b2Vec2(100.0f, 0.0f), true);
+    world.Step(0.0f, 8, 3);
+    EXPECT_EQ(body->GetPosition(), position);
+    EXPECT_EQ(body->GetLinearVelocity(), velocity);
+    EXPECT_EQ(body->GetForce(), b2Vec2(0.0f, 0.0f));
+    EXPECT_EQ(world.GetInvDt0(), invDt0);
+}
+
+TEST(World, KinematicBodiesTouchButAreNeverPushedApart)
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    const b2PolygonShape box = MakeBox(1.0f, 1.0f);
+    BodySpec spec;
+    spec.type = b2_kinematicBody;
+    b2Body* a = AddBody(world, box, spec);
+    spec.position.Set(1.0f, 0.0f);
+    b2Body* b = AddBody(world, box, spec);
+    a->SetLinearVelocity(b2Vec2(0.5f, 0.0f));
+
+    StepN(world, 10);
+    ASSERT_EQ(world.GetContactCount(), 1);
+    EXPECT_TRUE(world.GetContactList()->IsTouching());
+    EXPECT_NEAR(a->GetPosition().x, 0.1f, 1e-5f);
+    EXPECT_EQ(b->GetPosition().x, 1.0f);
+    EXPECT_EQ(a->GetLinearVelocity().x, 0.5f);
+}
+
+TEST(World, AnIslandSleepsAfterTheTimeToSleepAndOnlyWhenItsPositionConverged)
+{
+    struct Case
+    {
+        int positionIterations;
+        int stepsAwake;
+        bool asleepAfter;
+    };
+    for (const Case c : {Case{3, 24, true}, Case{0, 200, false}})
+    {
+        SCOPED_TRACE(c.positionIterations);
+        b2World world(b2Vec2(0.0f, 0.0f));
+        const b2CircleShape circle = MakeCircle(0.5f);
+        b2Body* body = AddBody(world, circle, BodySpec());
+        StepN(world, c.stepsAwake, 0.02f, 8, c.positionIterations);
+        EXPECT_TRUE(body->IsAwake());
+        StepN(world, 2, 0.02f, 8, c.positionIterations);
+        EXPECT_EQ(!body->IsAwake(), c.asleepAfter);
+    }
+}
+
+TEST(World, ABodyFasterThanTheStepLimitMovesExactlyTheLimit)
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    const b2CircleShape circle = MakeCircle(0.5f);
+    b2Body* body = AddBody(world, circle, BodySpec());
+    body->SetLinearVelocity(b2Vec2(10000.0f, 0.0f));
+    world.Step(0.02f, 8, 3);
+    EXPECT_FLOAT_EQ(body->GetPosition().x, GetBox2DTuning().maxTranslation);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, 5000.0f);
+}
+
+TEST(World, OnlyBulletsStopAtAThinEdge)
+{
+    for (const bool bullet : {false, true})
+    {
+        SCOPED_TRACE(bullet);
+        b2World world(b2Vec2(0.0f, 0.0f));
+        b2EdgeShape wall;
+        wall.m_vertex1.Set(3.0f, -5.0f);
+        wall.m_vertex2.Set(3.0f, 5.0f);
+        BodySpec wallSpec;
+        wallSpec.type = b2_staticBody;
+        AddBody(world, wall, wallSpec);
+
+        const b2CircleShape ball = MakeCircle(0.1f);
+        BodySpec spec;
+        spec.bullet = bullet;
+        b2Body* body = AddBody(world, ball, spec);
+        body->SetLinearVelocity(b2Vec2(250.0f, 0.0f));
+        StepN(world, 10);
+        if (bullet)
+            EXPECT_LT(body->GetPosition().x, 3.0f);
+        else
+            EXPECT_GT(body->GetPosition().x, 3.0f);
+    }
+}
+
+TEST(World, ABoxComesToRestOnTheGroundAndSleeps)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    AddGround(world);
+    const b2PolygonShape box = MakeBox(0.5f, 0.5f);
+    BodySpec spec;
+    spec.position.Set(0.0f, 4.0f);
+    spec.angle = 0.3f;
+    b2Body* body = AddBody(world, box, spec);
+    StepN(world, 400);
+    EXPECT_FALSE(body->IsAwake());
+    EXPECT_NEAR(body->GetPosition().y, 0.5f, 0.02f);
+    EXPECT_NEAR(std::remainder(body->GetAngle(), b2_pi / 2.0f), 0.0f, 0.01f);
+}
+
+namespace
+{
+class RecordingRayCast : public b2RayCastCallback
+{
+public:
+    explicit RecordingRayCast(int mode) : m_Mode(mode) {}
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2&, float fraction) override
+    {
+        hits.push_back(fixture->GetBody()->GetPosition().x);
+        points.push_back(point);
+        if (m_Mode == 0)
+            return 1.0f;
+        if (m_Mode == 1)
+            return fraction;
+        return -1.0f;
+    }
+    std::vector<float> hits;
+    std::vector<b2Vec2> points;
+
+private:
+    int m_Mode;
+};
+} // namespace
+
+TEST(World, RayCastAnswersAllTheClosestOrNone)
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    const b2PolygonShape box = MakeBox(0.5f, 0.5f);
+    BodySpec spec;
+    spec.type = b2_staticBody;
+    for (const float x : {2.0f, 5.0f, 8.0f})
+    {
+        spec.position.Set(x, 0.0f);
+        AddBody(world, box, spec);
+    }
+    world.Step(0.0f, 8, 3);
+
+    RecordingRayCast all(0);
+    world.RayCast(&all, b2Vec2(0.0f, 0.0f), b2Vec2(10.0f, 0.0f));
+    EXPECT_EQ(all.hits.size(), 3u);
+
+    RecordingRayCast closest(1);
+    world.RayCast(&closest, b2Vec2(0.0f, 0.0f), b2Vec2(10.0f, 0.0f));
+    ASSERT_FALSE(closest.hits.empty());
+    EXPECT_EQ(closest.hits.back(), 2.0f);
+    // A skin no thicker than the polygon radius is not cast.
+    EXPECT_NEAR(closest.points.back().x, 1.5f, 1e-4f);
+
+    RecordingRayCast ignoring(-1);
+    world.RayCast(&ignoring, b2Vec2(0.0f, 0.0f), b2Vec2(10.0f, 0.0f));
+    EXPECT_EQ(ignoring.hits.size(), 3u);
+}
+
+namespace
+{
+// A pile of boxes and circles dropped into a box: every body's raw state
+// bits after 1000 steps, folded into one hash.
+uint64_t MixedSceneHash()
+{
+    b2World world(b2Vec2(0.0f, -9.81f));
+    AddGround(world, 6.0f);
+    BodySpec wallSpec;
+    wallSpec.type = b2_staticBody;
+    for (const float x : {-6.0f, 6.0f})
+    {
+        wallSpec.position.Set(x, 5.0f);
+        AddBody(world, MakeBox(0.5f, 6.0f), wallSpec);
+    }
+    const b2PolygonShape box = MakeBox(0.4f, 0.3f);
+    const b2CircleShape circle = MakeCircle(0.35f);
+    for (int i = 0; i < 60; ++i)
+    {
+        BodySpec spec;
+        spec.position.Set(-4.5f + 0.9f * static_cast<float>(i % 10), 1.0f + 0.8f * static_cast<float>(i / 10));
+        spec.angle = 0.1f * static_cast<float>(i % 7);
+        spec.bullet = i % 11 == 0;
+        spec.friction = 0.3f + 0.05f * static_cast<float>(i % 5);
+        spec.restitution = 0.1f * static_cast<float>(i % 3);
+        if (i % 2 == 0)
+            AddBody(world, box, spec);
+        else
+            AddBody(world, circle, spec);
+    }
+    StepN(world, 1000);
+
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        hash = (hash ^ bits) * 1099511628211ull;
+    };
+    for (const b2Body* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+    {
+        mix(b->GetPosition().x);
+        mix(b->GetPosition().y);
+        mix(b->GetAngle());
+        mix(b->GetLinearVelocity().x);
+        mix(b->GetLinearVelocity().y);
+        mix(b->GetAngularVelocity());
+    }
+    return hash;
+}
+
+constexpr const char* kHashChildVariable = "NORVA_PHYSICS2D_HASH_CHILD";
+} // namespace
+
+// Only run as the child of the determinism test: prints the scene's hash.
+TEST(WorldDeterminism, ChildPrintsTheSceneHash)
+{
+    if (std::getenv(kHashChildVariable) == nullptr)
+        GTEST_SKIP() << "run by WorldDeterminism.AMixedSceneGivesTheSameBitsInEveryRunAndProcess";
+    std::printf("scene-hash=%016" PRIx64 "\n", MixedSceneHash());
+    std::fflush(stdout);
+}
+
+TEST(WorldDeterminism, AMixedSceneGivesTheSameBitsInEveryRunAndProcess)
+{
+    const uint64_t first = MixedSceneHash();
+    EXPECT_EQ(MixedSceneHash(), first);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.emplace_back(*e);
+    environment.emplace_back(std::string(kHashChildVariable) + "=1");
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=WorldDeterminism.ChildPrintsTheSceneHash";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+
+    std::string output;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(fds[0], buffer, sizeof(buffer))) > 0)
+        output.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+
+    char expected[64];
+    std::snprintf(expected, sizeof(expected), "scene-hash=%016" PRIx64, first);
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+}
