@@ -55,7 +55,9 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/ShaderValueLookup.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/TextureBuiltins.h"
+#include "Platform/Trevix/Gc.h"
 
 namespace
 {
@@ -209,7 +211,6 @@ bool InitializeEngineGraphics()
         s_BackgroundWorkers = CreateJobQueue(kJobQueueBackgroundWorkers);
 
     GlobalShaderState::Create();
-    Lumicode::SetBuiltinTimeValues();
     TypeRegistry::PostInitializeClasses();
     // The render settings' class start-up step: materials that leave a
     // texture empty sample these, so they exist before anything renders.
@@ -248,6 +249,8 @@ bool PlayerInitEngineGraphics()
         return false;
     }
 
+    // The managers just loaded include the time manager the values come from.
+    Lumicode::SetBuiltinTimeValues();
     GetGlobalCallbacks().managerAssetsLoaded.Invoke();
     return true;
 }
@@ -301,10 +304,17 @@ void PlayerAfterSceneLoad()
 {
     GetGlobalCallbacks().sceneLoadFinished.Invoke();
 
+    // What the previous scene drew into is not needed by the new one.
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->ExpireTemporaries(0);
     if (IsGfxDeviceCreated())
         GetGfxDevice().InvalidateState();
     ClearLogOnceSet();
 
+    // The objects the load replaced may be the last holders of managed
+    // state; collecting now keeps that cost out of the frames that follow.
+    if (trx::IsCollectorInitialized())
+        trx::CollectGarbage();
     if (GetPlayerLoopServices().prepareRenderersForFrame != nullptr)
         GetPlayerLoopServices().prepareRenderersForFrame();
 
