@@ -55,7 +55,6 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/ShaderValueLookup.h"
-#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Platform/Trevix/Gc.h"
 
@@ -304,9 +303,6 @@ void PlayerAfterSceneLoad()
 {
     GetGlobalCallbacks().sceneLoadFinished.Invoke();
 
-    // What the previous scene drew into is not needed by the new one.
-    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-        pool->ExpireTemporaries(0);
     if (IsGfxDeviceCreated())
         GetGfxDevice().InvalidateState();
     ClearLogOnceSet();
