@@ -331,6 +331,7 @@ bool NorvaAppController::DidFinishLaunching()
 void NorvaAppController::DidBecomeActive()
 {
     PrintShellLifecycleLine("-> applicationDidBecomeActive()");
+    m_Active = true;
     RemoveSnapshotView();
     ShellState& state = s_ShellState;
     if (state.engineStarted)
@@ -354,6 +355,7 @@ void NorvaAppController::DidBecomeActive()
 void NorvaAppController::WillResignActive()
 {
     PrintShellLifecycleLine("-> applicationWillResignActive()");
+    m_Active = false;
     NotificationCenter::Default().Post(kApplicationWillResignActiveNotification, this);
     ShellState& state = s_ShellState;
     if (state.engineStarted)
@@ -511,6 +513,10 @@ void NorvaAppController::OnTerminateRequested()
 
 void NorvaAppController::OnFocusChanged(bool focused)
 {
+    // A window that gains focus right after the launch activated the
+    // application reports what already happened.
+    if (focused == m_Active)
+        return;
     if (focused)
         DidBecomeActive();
     else

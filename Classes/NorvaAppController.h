@@ -198,6 +198,9 @@ private:
     bool m_DevicePresented = false;
 
     std::deque<std::function<void()>> m_MainQueue;
+    // The application is in the foreground: a focus report that says so
+    // again is not another activation.
+    bool m_Active = false;
     bool m_Ended = false;
     bool m_EngineUnloaded = false;
     bool m_DisplayLinkDestroyedOnce = false;

@@ -3,6 +3,7 @@
 // workers, both doing the same work. Reported as ratios (job system / pool).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -177,6 +178,48 @@ void JobsDispatchedOneByOneVsPool(benchmark::State& state)
     state.counters["jobs_vs_pool"] = jobs / bare;
 }
 BENCHMARK(JobsDispatchedOneByOneVsPool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Seven deferred 50 ms jobs on seven sleeping workers, the scheduling thread
+// not helping: with a worker reached per job at once the group takes about
+// one job's time. Reports the time to the group's end and to the last start.
+struct SlowJobs
+{
+    std::chrono::steady_clock::time_point scheduled;
+    std::atomic<int64_t> lastStartMicroseconds{0};
+};
+
+void SlowJob(void* data, unsigned)
+{
+    SlowJobs* jobs = static_cast<SlowJobs*>(data);
+    const int64_t started = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - jobs->scheduled).count();
+    int64_t seen = jobs->lastStartMicroseconds.load();
+    while (started > seen && !jobs->lastStartMicroseconds.compare_exchange_weak(seen, started))
+    {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+void JobsWideDeferredGroupStart(benchmark::State& state)
+{
+    constexpr unsigned kWide = 7;
+    JobSystem system(kWide, 64 * 1024, -1, 0, "Wide Group Bench", "Worker Thread");
+    double lastStart = 0;
+    for (auto _ : state)
+    {
+        // Asleep again before each round.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SlowJobs jobs;
+        jobs.scheduled = std::chrono::steady_clock::now();
+        JobFence fence = system.ScheduleJobForEachDepends(SlowJob, &jobs, kWide, nullptr, JobFence(), kScheduleDeferred);
+        while (!IsJobFenceDone(fence))
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.SetIterationTime(Seconds(jobs.scheduled));
+        lastStart += double(jobs.lastStartMicroseconds.load()) / 1000.0;
+        SyncJobFence(fence);
+    }
+    state.counters["last_start_ms"] = lastStart / double(state.iterations());
+}
+BENCHMARK(JobsWideDeferredGroupStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace
 
 int main(int argc, char** argv)

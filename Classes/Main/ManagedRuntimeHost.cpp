@@ -6,8 +6,11 @@
 #include "Runtime/Managed/ManagedRuntimeLog.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingStartup.h"
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/PathNameUtility.h"
+#include "Runtime/files/FileUtilities.h"
 
 namespace
 {
@@ -26,12 +29,26 @@ void CleanupEngineThread()
         trx::DetachThread(thread);
     GetMemoryManager().ThreadCleanup();
 }
+
+// A bundle without game data (a wrong or empty --bundle) would otherwise be
+// reported as a missing managed metadata file, which sends the user looking
+// in the wrong place.
+bool HasGameData(const std::string& dataFolder)
+{
+    return FileExists(AppendPathName(dataFolder, "globalgamemanagers")) || FileExists(AppendPathName(dataFolder, "data.norva3d"));
+}
 }
 
 bool StartManagedRuntime(const char* managedFolder, int argc, const char* const* argv)
 {
     if (IsScriptingInitialized())
         return true;
+    const std::string managed = managedFolder != nullptr ? managedFolder : "";
+    if (!HasGameData(DeleteLastPathNameComponent(managed)))
+    {
+        PrintConsole("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
     // First, so that what the runtime reports while it starts (the metadata
     // check) reaches the engine's log.
     InstallManagedRuntimeLogSink();

@@ -307,7 +307,7 @@ int RunShellPlayer(const PlayerOptions& options)
     for (const std::string& argument : options.engineArguments)
         arguments.push_back(argument.c_str());
     NorvaSetCommandLine(static_cast<int>(arguments.size()), arguments.data());
-    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(s_RegisteredModules));
+    std::fprintf(stderr, "-> registered managed modules %p\n", static_cast<const void*>(s_RegisteredModules));
     std::signal(SIGPIPE, SIG_IGN);
 
     std::vector<TapeEvent> tape;
@@ -377,6 +377,10 @@ int RunShellPlayer(const PlayerOptions& options)
         std::printf("norva-player: %s %dx%d %s\n", api == 0 ? "no OpenGL ES," : api == 2 ? "OpenGL ES 2 in" : "OpenGL ES 3 in",
                     int(options.width), int(options.height), windowed ? "window" : "virtual screen");
         std::fflush(stdout);
+        // Without OpenGL ES no frame reaches a back buffer the player could read.
+        if (api == 0 && !screenshotDir.empty())
+            WarningString(Format("No screenshots are written to '%s': the player draws without OpenGL ES, so there is no back buffer to read.",
+                                 screenshotDir.c_str()));
         controller.DidBecomeActive();
 
         while (controller.RunLoopTurn())

@@ -6,6 +6,8 @@
 #include "Classes/Norva/GlesHelper.h"
 #include "Classes/ShellDiagnostics.h"
 #include "Classes/UI/NorvaView.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/shell/DisplaySurfaces.h"
 #include "Runtime/shell/EngineShellServices.h"
 
@@ -452,6 +454,14 @@ void ShutdownDisplays()
 {
     if (s_Instance == nullptr)
         return;
+    // The frame left the main display's buffers as the device's target:
+    // moving it to the device's own back buffer first lets them go as the
+    // planned release they are, not as an active target pulled away.
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        SetRenderSurfacesForTarget(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface());
+    }
     s_Instance->enumerateDisplaysWithBlock([](DisplayConnection& connection) {
         NorvaDisplaySurfaceBase* surface = connection.surface();
         if (surface->api == 2 || surface->api == 3)

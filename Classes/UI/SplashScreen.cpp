@@ -131,10 +131,13 @@ void SplashScreen::Show(const std::string& bundlePath, const std::vector<std::st
     s_Splash->m_BundlePath = bundlePath;
     s_Splash->m_Device = device;
     s_Splash->m_Flags = ComputeLaunchScreenFlags(supportedOrientations, launchStoryboardName, device);
+    // The screen hears the controller's orientation; only the view turns to
+    // a fixed one when the artwork does not rotate.
+    s_Splash->UpdateOrientation(orientation);
     int32_t shown = orientation;
     if (!s_Splash->m_Flags.rotating)
         shown = s_Splash->m_Flags.landscapeOnly ? kOrientationLandscapeRight : kOrientationPortrait;
-    s_Splash->UpdateOrientation(shown);
+    s_Splash->m_ViewOrientation = shown;
 }
 
 void SplashScreen::Hide()

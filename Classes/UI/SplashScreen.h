@@ -61,6 +61,8 @@ public:
     const std::string& imageName() const { return m_ImageName; }
     const std::string& imagePath() const { return m_ImagePath; }
     const LaunchScreenFlags& flags() const { return m_Flags; }
+    // The orientation the splash view is turned to.
+    int32_t viewOrientation() const { return m_ViewOrientation; }
 
 private:
     std::string m_BundlePath;
@@ -68,6 +70,7 @@ private:
     LaunchScreenFlags m_Flags;
     std::string m_ImageName;
     std::string m_ImagePath;
+    int32_t m_ViewOrientation = 1;
 };
 
 // At most one; a style below 0 shows none.

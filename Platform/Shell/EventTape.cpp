@@ -200,6 +200,10 @@ std::string ParseEvent(const std::vector<std::string>& t, TapeEvent& event)
 std::vector<TapeEvent> ParseEventTape(const std::string& text, const std::string& source)
 {
     std::vector<TapeEvent> events;
+    // A tape of junk would otherwise print a line for each of millions of
+    // lines; the first ones say what is wrong, a count says how much more.
+    constexpr int kReportedProblems = 100;
+    int problems = 0;
     size_t lineStart = 0;
     for (int lineNumber = 1; lineStart < text.size(); ++lineNumber)
     {
@@ -229,11 +233,14 @@ std::vector<TapeEvent> ParseEventTape(const std::string& text, const std::string
         }
         if (!problem.empty())
         {
-            ErrorString(Format("Event tape '%s', line %d: %s; the line is skipped.", source.c_str(), lineNumber, problem.c_str()));
+            if (++problems <= kReportedProblems)
+                ErrorString(Format("Event tape '%s', line %d: %s; the line is skipped.", source.c_str(), lineNumber, problem.c_str()));
             continue;
         }
         events.push_back(event);
     }
+    if (problems > kReportedProblems)
+        ErrorString(Format("Event tape '%s': %d more lines are skipped.", source.c_str(), problems - kReportedProblems));
     std::stable_sort(events.begin(), events.end(), [](const TapeEvent& a, const TapeEvent& b) { return a.frame < b.frame; });
     return events;
 }

@@ -9,6 +9,7 @@
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/CallbackArray.h"
 
@@ -53,23 +54,45 @@ std::string EngineNamespace(const char* below)
 CoreScriptingClasses* BuildCore()
 {
     CoreScriptingClasses* core = NORVA_NEW(CoreScriptingClasses, kMemScriptManager)();
+    // Without the engine image every required entry is an error of its own:
+    // the game cannot run. With it, the entries it lacks belong to engine
+    // features the image does not carry yet; they are named once, on one
+    // plain line, so that a start stays quiet and cheap (each error would
+    // print a native stack trace) and real errors stand out.
+    const bool engineImageLoaded = FindManagedClass(kEngineAssembly, "NorvaEngine", "Object") != nullptr;
+    std::string lacking;
+    int lackingCount = 0;
     for (const CoreEntry& entry : kCoreEntries)
     {
         const std::string nameSpace = EngineNamespace(entry.nameSpace);
         char* slot = reinterpret_cast<char*>(core) + entry.offset;
+        const bool report = !entry.optional && !engineImageLoaded;
+        bool found;
         if (entry.isMethod)
         {
-            ScriptingMethodPtr method = entry.optional ? FindManagedMethodInAssembly(kEngineAssembly, nameSpace.c_str(), entry.className, entry.methodName)
-                                                       : RequireManagedMethod(kEngineAssembly, nameSpace.c_str(), entry.className, entry.methodName);
+            ScriptingMethodPtr method = report ? RequireManagedMethod(kEngineAssembly, nameSpace.c_str(), entry.className, entry.methodName)
+                                               : FindManagedMethodInAssembly(kEngineAssembly, nameSpace.c_str(), entry.className, entry.methodName);
             *reinterpret_cast<ScriptingMethodPtr*>(slot) = method;
+            found = method != nullptr;
         }
         else
         {
-            ScriptingClassPtr klass = entry.optional ? FindManagedClass(kEngineAssembly, nameSpace.c_str(), entry.className)
-                                                     : RequireManagedClass(kEngineAssembly, nameSpace.c_str(), entry.className);
+            ScriptingClassPtr klass = report ? RequireManagedClass(kEngineAssembly, nameSpace.c_str(), entry.className)
+                                             : FindManagedClass(kEngineAssembly, nameSpace.c_str(), entry.className);
             *reinterpret_cast<ScriptingClassPtr*>(slot) = klass;
+            found = klass != nullptr;
         }
+        if (found || entry.optional || !engineImageLoaded)
+            continue;
+        lacking += lackingCount == 0 ? " " : ", ";
+        lacking += nameSpace + "." + entry.className;
+        if (entry.isMethod)
+            lacking += std::string("::") + entry.methodName;
+        ++lackingCount;
     }
+    if (lackingCount != 0)
+        PrintConsole("%s lacks %d of the classes and methods the engine looks up; what uses them stays off:%s\n", kEngineAssembly, lackingCount,
+                     lacking.c_str());
     return core;
 }
 

@@ -89,13 +89,13 @@ void FileSystem::MountPlayerDataArchive(const char* mountPoint, const char* arch
         return;
     if (m_PlayerDataArchive != nullptr)
     {
-        PrintConsole("Player data archive is already mounted!");
+        PrintConsole("Player data archive is already mounted!\n");
         return;
     }
     FileSystemHandler* handler = g_PlayerDataArchiveFactory != nullptr ? g_PlayerDataArchiveFactory(OrEmpty(mountPoint), archivePath) : nullptr;
     if (handler == nullptr)
     {
-        PrintConsole("Failed to install Player data archive: %s!", archivePath);
+        PrintConsole("Failed to install Player data archive: %s!\n", archivePath);
         return;
     }
     HandlerChain* chain = NORVA_NEW(HandlerChain, kMemFile)();

@@ -23,6 +23,7 @@ ShellEngineHooks s_Hooks = {};
 GLESDeviceShellSeam s_GLESSeam = {};
 bool s_HasGLESSeam = false;
 DisplayListRebuildFunction s_DisplayListRebuild = nullptr;
+bool s_DisplayListMissingReported = false;
 NorvaDisplayRecord s_DisplayRecords[kNorvaDisplayRecordCount] = {};
 
 constexpr GLenum kGLExtensions = 0x1F03;
@@ -141,6 +142,7 @@ bool HasGLESDeviceShellSeam()
 void SetDisplayListRebuildFunction(DisplayListRebuildFunction function)
 {
     s_DisplayListRebuild = function;
+    s_DisplayListMissingReported = false;
 }
 
 bool NorvaGLESHasExtension(const char* name)
@@ -262,7 +264,13 @@ void NorvaUpdateDisplayList(const void* const* screens, int32_t count)
     RequestDisplaysChangedNotification();
     if (s_DisplayListRebuild == nullptr)
     {
-        LogMessageOnce("Displays: the script API's display list is not available, so scripts see no displays", kLogModeWarning, 0);
+        // Said once while the function is missing, with where it comes
+        // from: the shell reports its displays again whenever they change.
+        if (!s_DisplayListMissingReported)
+        {
+            s_DisplayListMissingReported = true;
+            WarningString("Displays: the script API's display list is not available, so scripts see no displays");
+        }
         return;
     }
     s_DisplayListRebuild(screens, count < 0 ? 0 : count);

@@ -153,6 +153,23 @@ protected:
     PlayerSettings* m_Settings = nullptr;
 };
 
+TEST_F(ControllerTest, AFocusReportOfTheCurrentStateIsNoNewActivation)
+{
+    NorvaAppController& controller = Make();
+    LogCapture quiet;
+    testing::internal::CaptureStdout();
+    controller.DidFinishLaunching();
+    controller.DidBecomeActive();
+    controller.OnFocusChanged(true);
+    controller.RunLoopTurn();
+    controller.OnFocusChanged(false);
+    controller.OnFocusChanged(false);
+    controller.OnFocusChanged(true);
+    EXPECT_EQ("-> applicationDidFinishLaunching()\n-> applicationDidBecomeActive()\n-> applicationWillResignActive()\n"
+              "-> applicationDidBecomeActive()\n",
+              testing::internal::GetCapturedStdout());
+}
+
 TEST_F(ControllerTest, LaunchAndActivationPrintTheirLinesAndStartTheEngineOnce)
 {
     NorvaAppController& controller = Make();

@@ -407,6 +407,9 @@ std::string BlocksInfoBombArchive()
 int Run(const std::string& kind, const std::string& bundle)
 {
     const std::string data = bundle + "/Data";
+    // A folder that is no game at all: what a mistyped --bundle names.
+    if (kind == "no-data")
+        return MakeFolder(bundle) ? 0 : 1;
     if (!MakeFolder(bundle) || !MakeFolder(data))
     {
         std::fprintf(stderr, "player_fixture_bundle: cannot create %s\n", data.c_str());

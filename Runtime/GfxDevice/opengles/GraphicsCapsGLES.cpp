@@ -208,7 +208,28 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
     if (extensions.empty())
         PrintConsole("glGetString(GL_EXTENSIONS) - failure\n");
     else
-        PrintConsoleLongText(extensions.c_str());
+    {
+        // One line per run of whole names: the console cuts longer lines at
+        // a fixed length, which would split a name in two.
+        const size_t limit = static_cast<size_t>(kConsoleLongTextPiece);
+        std::string lines = extensions;
+        size_t lineStart = 0;
+        size_t lastSpace = std::string::npos;
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            if (lines[i] != ' ')
+                continue;
+            if (i - lineStart > limit && lastSpace != std::string::npos && lastSpace > lineStart)
+            {
+                lines[lastSpace] = '\n';
+                lineStart = lastSpace + 1;
+            }
+            lastSpace = i;
+        }
+        if (lines.size() - lineStart > limit && lastSpace != std::string::npos && lastSpace > lineStart)
+            lines[lastSpace] = '\n';
+        PrintConsoleLongText(lines.c_str());
+    }
 
     gl.hasCopyBuffer = desktop || es3 || q.Unclamped("GL_ARB_copy_buffer");
     gl.fixedBufferTarget = gl.hasCopyBuffer ? kGLBufferCopyWrite : kGLBufferArray;

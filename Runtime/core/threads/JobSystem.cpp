@@ -345,17 +345,22 @@ JobFence JobSystem::ScheduleGroup(JobGroup* group, int kind)
     if (kind == kScheduleImmediate)
     {
         group->list.Clear(word.tag + 1);
+        bool ready = true;
         if (dependency != nullptr)
-            PlaceChainBehind(dependency, dependencyTag, first, last);
+            ready = PlaceChainBehind(dependency, dependencyTag, first, last);
         else
             m_ReadyStack->PushAll(first, last);
+        // Jobs waiting behind a running group get their workers when it
+        // completes; waking any now would only have them spin.
+        if (ready)
+            WakeWorkers(jobs);
     }
     else
     {
         group->count.fetch_or(kJobGroupScheduledBit);
         m_DeferredQueue->Enqueue(group->freeNode);
+        WakeWorkers(jobs);
     }
-    WakeWorkers(jobs);
     return fence;
 }
 
@@ -379,10 +384,13 @@ void JobSystem::ScheduleGroups(JobGroup* first, JobGroup* last)
 
 void JobSystem::WakeWorkers(uint32_t jobCount)
 {
-    // One worker, which wakes more while jobs remain: a wake-up costs
-    // the signalling thread a system call (several microseconds on a virtual
-    // machine), and the thread that schedules is usually the main one.
-    m_Wake.Signal(static_cast<int>(std::min<uint32_t>({m_WorkerCount, jobCount, 1u})));
+    // Every place that makes jobs runnable comes here: scheduling and a
+    // completed group releasing its dependants. Each job gets a worker at
+    // once, up to the worker count. Passing wake-ups from worker to worker
+    // would spare the scheduler a few system calls but starts a wide group
+    // one wake-up latency per worker late. The counter posts only for
+    // sleepers, so a frame whose workers are still busy costs no call.
+    m_Wake.Signal(static_cast<int>(std::min<uint32_t>(m_WorkerCount, jobCount)));
 }
 
 void JobSystem::RecycleGroup(JobGroup* group)
@@ -426,14 +434,14 @@ bool JobSystem::PlaceReleasedJobs(JobGroup* group, JobNode* first, bool runFirst
     return ExecuteJob(first, true);
 }
 
-void JobSystem::PlaceChainBehind(JobGroup* dependency, uint32_t dependencyTag, JobNode* first, JobNode* last)
+bool JobSystem::PlaceChainBehind(JobGroup* dependency, uint32_t dependencyTag, JobNode* first, JobNode* last)
 {
     for (;;)
     {
         if (dependency == nullptr)
         {
             m_ReadyStack->PushAll(first, last);
-            return;
+            return true;
         }
         AtomicWord word = dependency->list.LoadAll();
         uint32_t tag = TagOf(word);
@@ -449,7 +457,7 @@ void JobSystem::PlaceChainBehind(JobGroup* dependency, uint32_t dependencyTag, J
                     // A group in the waiting state always holds its jobs; don't
                     // stall on one that doesn't.
                     m_ReadyStack->PushAll(first, last);
-                    return;
+                    return true;
                 }
                 continue;
             }
@@ -465,11 +473,11 @@ void JobSystem::PlaceChainBehind(JobGroup* dependency, uint32_t dependencyTag, J
         if (tag == dependencyTag - 1)
         {
             if (dependency->list.AddIfTag(first, last, word.tag))
-                return;
+                return false;
             continue;
         }
         m_ReadyStack->PushAll(first, last);
-        return;
+        return true;
     }
 }
 
@@ -705,11 +713,6 @@ void JobSystem::WorkerMain()
     {
         if (AtomicNode* ready = m_ReadyStack->Pop())
         {
-            // Wake-ups are passed along: each worker that finds more work
-            // waiting wakes two more before it runs its own job, so a wide
-            // group reaches every worker in a few steps.
-            if (!m_ReadyStack->IsEmpty())
-                m_Wake.Signal(2);
             ExecuteJob(static_cast<JobNode*>(ready), true);
             continue;
         }

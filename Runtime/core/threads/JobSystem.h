@@ -98,7 +98,8 @@ private:
     // Places the jobs of a group just released; with runFirst the first job
     // runs here when nothing holds it back. True when that completed the group.
     bool PlaceReleasedJobs(JobGroup* group, JobNode* first, bool runFirst);
-    void PlaceChainBehind(JobGroup* dependency, uint32_t dependencyTag, JobNode* first, JobNode* last);
+    // True when the chain went to the ready stack, false when it waits behind a running group.
+    bool PlaceChainBehind(JobGroup* dependency, uint32_t dependencyTag, JobNode* first, JobNode* last);
     void PushReady(JobNode* first, JobNode* last, int count);
     void RecycleGroup(JobGroup* group);
     void WakeWorkers(uint32_t jobCount);

@@ -112,6 +112,33 @@ void JobSystemMaintenance()
 {
     JobSystem::ProcessMainThreadQueue();
 }
+
+// Cameras enabled or disabled since the last frame join or leave the lists
+// before anything renders or asks for the current camera.
+void PrepareCamerasForFrame()
+{
+    GetCameraRegistry().ApplyPendingChanges();
+}
+
+void ProcessChangedRenderers()
+{
+    GetRendererRegistry().ProcessPendingRemovals();
+}
+
+// Batch mode has no display to present: every camera still renders, into its
+// texture or the device's back buffer.
+void RenderCamerasOffscreen()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    RenderOffscreenCameras();
+    RenderCamerasOfDisplay(0);
+}
+
+void RendererRegistryEndOfFrame()
+{
+    GetRendererRegistry().AdvanceVisibilityFrame();
+}
 }
 
 void InstallPlayerEntryPhases(EngineEntryPhases& phases)
@@ -150,6 +177,10 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.renderFrame = &RenderAndPresentLater;
     services.endFrameAndPresent = &EndFrameAndPresent;
     services.jobSystemMaintenance = &JobSystemMaintenance;
+    services.prepareCameras = &PrepareCamerasForFrame;
+    services.processChangedRenderers = &ProcessChangedRenderers;
+    services.renderCamerasOffscreen = &RenderCamerasOffscreen;
+    services.rendererRegistryEndOfFrame = &RendererRegistryEndOfFrame;
     services.prepareRenderersForFrame = &PrepareRenderersForRendering;
     services.updatePendingShadersAndMaterials = &Shader::ProcessPendingUpdates;
     InstallTexturePlayerLoopServices(services);

@@ -56,6 +56,7 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/ShaderValueLookup.h"
 #include "Runtime/textures/TextureBuiltins.h"
+#include "Platform/Trevix/Gc.h"
 
 namespace
 {
@@ -209,7 +210,6 @@ bool InitializeEngineGraphics()
         s_BackgroundWorkers = CreateJobQueue(kJobQueueBackgroundWorkers);
 
     GlobalShaderState::Create();
-    Lumicode::SetBuiltinTimeValues();
     TypeRegistry::PostInitializeClasses();
     // The render settings' class start-up step: materials that leave a
     // texture empty sample these, so they exist before anything renders.
@@ -248,6 +248,8 @@ bool PlayerInitEngineGraphics()
         return false;
     }
 
+    // The managers just loaded include the time manager the values come from.
+    Lumicode::SetBuiltinTimeValues();
     GetGlobalCallbacks().managerAssetsLoaded.Invoke();
     return true;
 }
@@ -305,6 +307,10 @@ void PlayerAfterSceneLoad()
         GetGfxDevice().InvalidateState();
     ClearLogOnceSet();
 
+    // The objects the load replaced may be the last holders of managed
+    // state; collecting now keeps that cost out of the frames that follow.
+    if (trx::IsCollectorInitialized())
+        trx::CollectGarbage();
     if (GetPlayerLoopServices().prepareRenderersForFrame != nullptr)
         GetPlayerLoopServices().prepareRenderersForFrame();
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/textures/LowerResBlitTexture.h"
@@ -37,6 +38,25 @@ ScreenManager::~ScreenManager()
     // Shutdown may have destroyed it with every other object already.
     if (Object* texture = FindObjectByInstanceID(m_LowerResBlitTexture, true))
         DestroyObject(texture);
+}
+
+int32_t ScreenManager::GetScreenOrientation() const
+{
+    return m_ScreenOrientation;
+}
+
+void ScreenManager::SetScreenOrientation(int32_t orientation)
+{
+    m_ScreenOrientation = orientation;
+}
+
+int32_t ScreenManager::GetScreenTimeout() const
+{
+    return -1;
+}
+
+void ScreenManager::SetScreenTimeout(int32_t)
+{
 }
 
 void ScreenManager::RequestResolution(int32_t width, int32_t height, int32_t fullscreenMode, int32_t refreshRate)
@@ -242,14 +262,25 @@ void ScreenManagerIPhone::RequestOrientation(int32_t orientation)
     OrientRequestedSize();
 }
 
-int32_t ScreenManagerIPhone::GetSleepTimeout() const
+int32_t ScreenManagerIPhone::GetScreenTimeout() const
 {
     return m_IdleTimerEnabled ? 15 : -1;
 }
 
-void ScreenManagerIPhone::SetSleepTimeout(int32_t timeout)
+void ScreenManagerIPhone::SetScreenTimeout(int32_t timeout)
 {
     m_IdleTimerEnabled = timeout != -1;
+}
+
+int32_t ScreenManagerIPhone::GetScreenOrientation() const
+{
+    return m_CurrentOrientation;
+}
+
+void ScreenManagerIPhone::SetScreenOrientation(int32_t)
+{
+    // The orientation follows the device and the requested orientation only.
+    PrintConsole("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }
 
 int32_t ScreenManagerIPhone::SetScreenSize(int32_t width, int32_t height, int32_t orientation)

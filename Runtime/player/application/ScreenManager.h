@@ -41,6 +41,13 @@ public:
     virtual bool IsStereoscopic() const;
     virtual void RequestOrientation(int32_t orientation);
     virtual void SetAllowedAutorotation(int32_t bits, bool enabled);
+    // The screen's orientation code (1 portrait until changed). The platform
+    // answers the device's and refuses a direct change.
+    virtual int32_t GetScreenOrientation() const;
+    virtual void SetScreenOrientation(int32_t orientation);
+    // Seconds before the display sleeps, -1 for never; the base keeps no timer.
+    virtual int32_t GetScreenTimeout() const;
+    virtual void SetScreenTimeout(int32_t timeout);
 
     void SetAllowCursorLock(bool allow);
     // Created on first use (hide flags 61); the screen manager owns it.
@@ -63,6 +70,7 @@ protected:
     bool m_CursorInsideWindow = false;
     bool m_Fullscreen = false;
     int32_t m_AllowedAutorotation = 0;
+    int32_t m_ScreenOrientation = 1;
     int32_t m_RequestedOrientation = 0;
     // By instance ID: shutdown destroys all objects before the screen manager.
     InstanceID m_LowerResBlitTexture = kInstanceIDNone;
@@ -81,10 +89,13 @@ public:
     float GetDPI() const override;
     void RequestOrientation(int32_t orientation) override;
 
-    bool IsAutorotating() const { return m_RequestedOrientation == 5; }
+    int32_t GetScreenOrientation() const override;
+    void SetScreenOrientation(int32_t orientation) override;
     // 15 while the idle timer is enabled, -1 otherwise.
-    int32_t GetSleepTimeout() const;
-    void SetSleepTimeout(int32_t timeout);
+    int32_t GetScreenTimeout() const override;
+    void SetScreenTimeout(int32_t timeout) override;
+
+    bool IsAutorotating() const { return m_RequestedOrientation == 5; }
 
     // The shell's size report; answers the orientation code it stored (0 for
     // a report without orientation, which only records the size).

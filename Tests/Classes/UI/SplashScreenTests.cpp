@@ -89,6 +89,25 @@ TEST(SplashScreen, TheImageComesFromTheBundleWhenItIsThere)
     ReleaseScreenManager();
 }
 
+TEST(SplashScreen, TheScreenHearsTheControllersOrientationWhileTheViewMayStayFixed)
+{
+    // A landscape controller: a phone's artwork stays portrait, a pad's
+    // turns with it; the screen is told the controller's orientation in both.
+    struct Case { int32_t idiom; int32_t view; };
+    const Case cases[] = {{kDeviceIdiomPhone, 1}, {kDeviceIdiomPad, 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.idiom);
+        InitScreenManager();
+        SplashScreen::Show("/nonexistent", {"UIInterfaceOrientationPortrait"}, nullptr, Device(c.idiom, 480, 320, 1), 4);
+        ASSERT_NE(nullptr, SplashScreen::Instance());
+        EXPECT_EQ(4, GetScreenManager().GetScreenOrientation());
+        EXPECT_EQ(c.view, SplashScreen::Instance()->viewOrientation());
+        SplashScreen::Hide();
+        ReleaseScreenManager();
+    }
+}
+
 TEST(SplashScreen, AMissingIndicatorStyleShowsNoIndicator)
 {
     ShowActivityIndicator(-1);

@@ -113,8 +113,11 @@ TEST(EventTape, HostileTapesCostTimeInProportionToTheirSize)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(ParseEventTape(text, "hostile").empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_EQ(20001u, log.Messages().size());
+    // The first hundred problems are named, the rest counted on one line.
+    ASSERT_EQ(101u, log.Messages().size());
     EXPECT_NE(std::string::npos, log.Messages()[0].message.find("longer than 1024 characters"));
+    EXPECT_NE(std::string::npos, log.Messages()[99].message.find("line 100:"));
+    EXPECT_EQ("Event tape 'hostile': 19901 more lines are skipped.", log.Messages()[100].message);
 }
 
 TEST(EventTape, FilesThatCannotBeReadAreRefused)

@@ -2,11 +2,16 @@
 // caches, and the attribute questions asked of script classes.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/common/LogCapture.h"
 
@@ -71,6 +76,44 @@ TEST(ScriptingClassCaches, ABuildWithoutTheEngineImageReportsRequiredEntriesOnly
         ScopedManagedManager manager({"NorvaEngine.dll"});
         EXPECT_NE(GetCoreScriptingClasses().coroutine, nullptr);
     }
+}
+
+namespace
+{
+std::string s_Printed;
+bool RecordConsole(int, const char* format, va_list arguments)
+{
+    char buffer[16384];
+    std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+    s_Printed += buffer;
+    return false;
+}
+} // namespace
+
+TEST(ScriptingClassCaches, EntriesTheEngineImageLacksAreNamedOnOnePlainLine)
+{
+    // An image that carries the engine but not every feature: what it
+    // lacks is one console line, no error and no trace.
+    ASSERT_TRUE(ScriptingStartedForTests());
+    LogCapture log;
+    s_Printed.clear();
+    const ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&RecordConsole);
+    {
+        ScopedManagedManager manager({"NorvaEngine.dll"});
+        EXPECT_NE(GetCoreScriptingClasses().coroutine, nullptr);
+        EXPECT_EQ(GetCoreScriptingClasses().doSendMouseEvents, nullptr);
+    }
+    SetConsolePrintHook(previous);
+    EXPECT_EQ(log.Count("Unable to find"), 0u);
+    const size_t line = s_Printed.find("NorvaEngine.dll lacks ");
+    ASSERT_NE(line, std::string::npos) << s_Printed;
+    const size_t end = s_Printed.find('\n', line);
+    ASSERT_NE(end, std::string::npos);
+    const std::string summary = s_Printed.substr(line, end - line);
+    EXPECT_NE(summary.find("NorvaEngine.SendMouseEvents::DoSendMouseEvents"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("AndroidJNIHelper"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("Filename:"), std::string::npos) << summary;
 }
 
 namespace

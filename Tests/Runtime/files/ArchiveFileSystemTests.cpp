@@ -153,7 +153,7 @@ TEST_F(ArchiveFileSystemTest, PlayerDataArchiveHidesTheDisk)
     {
         ConsoleCapture console;
         fs->MountPlayerDataArchive(m_Root.c_str(), Path("data.norva3d").c_str());
-        EXPECT_EQ(console.Text(), "Player data archive is already mounted!");
+        EXPECT_EQ(console.Text(), "Player data archive is already mounted!\n");
     }
     SetPlayerDataArchiveFactory(nullptr);
 }

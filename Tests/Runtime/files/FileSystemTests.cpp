@@ -160,7 +160,7 @@ TEST_F(FileSystemTest, PlayerDataArchiveGoesInFrontOfTheDiskOnce)
     {
         ConsoleCapture console;
         fs->MountPlayerDataArchive(m_Root.c_str(), Path("data.norva3d").c_str());
-        EXPECT_EQ(console.Text(), "Player data archive is already mounted!");
+        EXPECT_EQ(console.Text(), "Player data archive is already mounted!\n");
     }
 
     // Through the chain, a file only the disk has exists and is no directory.
@@ -178,7 +178,7 @@ TEST_F(FileSystemTest, ArchiveThatCannotBeInstalledIsReported)
     WriteFile(Path("data.norva3d"), "x");
     ConsoleCapture console;
     GetFileSystem()->MountPlayerDataArchive(m_Root.c_str(), Path("data.norva3d").c_str());
-    EXPECT_EQ(console.Text(), "Failed to install Player data archive: " + Path("data.norva3d") + "!");
+    EXPECT_EQ(console.Text(), "Failed to install Player data archive: " + Path("data.norva3d") + "!\n");
     EXPECT_EQ(GetFileSystem()->Root(), GetFileSystem()->LocalHandler());
 }
 

@@ -172,7 +172,8 @@ TEST_F(EngineShellServicesTest, TheDisplayListReachesTheScriptsOrSaysWhyNot)
     {
         LogCapture log;
         NorvaUpdateDisplayList(screens, 2);
-        EXPECT_TRUE(log.Contains("the script API's display list is not available"));
+        NorvaUpdateDisplayList(screens, 2);
+        EXPECT_EQ(log.Count("the script API's display list is not available"), 1u);
     }
     SetDisplayListRebuildFunction([](const void* const* list, int32_t count) { s_Published.assign(list, list + count); });
     NorvaUpdateDisplayList(screens, 2);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -410,4 +411,86 @@ TEST(JobSystem, WithoutAJobSystemWorkRunsOnTheCaller)
     EXPECT_EQ(record.done.load(), 4);
     EXPECT_EQ(record.completions.load(), 1);
     EXPECT_TRUE(capture.Contains("no job system"));
+}
+
+namespace
+{
+    // Jobs that each hold their worker until every job of the group has
+    // started: the group ends in time only when each job has a worker of its
+    // own. The bound is a hang guard, far above any wake-up latency.
+    struct Rendezvous
+    {
+        int expected = 0;
+        std::atomic<int> running{0};
+        std::atomic<int> mostSeen{0};
+        std::atomic<bool> release{false};
+    };
+
+    void MeetTheOthers(void* data, unsigned)
+    {
+        Rendezvous* meeting = static_cast<Rendezvous*>(data);
+        int seen = meeting->running.fetch_add(1) + 1;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (seen < meeting->expected && !meeting->release.load() && std::chrono::steady_clock::now() < giveUp)
+        {
+            std::this_thread::yield();
+            seen = meeting->running.load();
+        }
+        // The first to see everyone lets the others go.
+        if (seen >= meeting->expected)
+            meeting->release = true;
+        int most = meeting->mostSeen.load();
+        while (seen > most && !meeting->mostSeen.compare_exchange_weak(most, seen))
+        {
+        }
+        meeting->running.fetch_sub(1);
+    }
+}
+
+TEST(JobSystem, AWideGroupReachesAWorkerPerJobAtOnce)
+{
+    // The scheduling thread never helps: it only waits for the jobs to
+    // meet, so each must have been handed to a worker of its own.
+    const unsigned kJobs = 7;
+    struct Case { int kind; bool behindDependency; };
+    const Case cases[] = {
+        {kScheduleDeferred, false},
+        {kScheduleImmediate, false},
+        {kScheduleDeferred, true},
+        {kScheduleImmediate, true},
+    };
+    JobSystem system(kJobs, 64 * 1024, -1, 0, "Meeting Jobs", "Worker Thread");
+    ASSERT_EQ(system.GetWorkerCount(), kJobs);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << KindName(c.kind) << (c.behindDependency ? " behind a dependency" : ""));
+        // Let the workers fall asleep, so that only the wake-up rule can
+        // bring them back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Gate gate;
+        JobFence dependency;
+        if (c.behindDependency)
+        {
+            JobDescription gateJob = {WaitAtGate, &gate};
+            dependency = system.ScheduleDifferentJobsDepends(&gateJob, 1, JobFence(), c.kind);
+        }
+        Rendezvous meeting;
+        meeting.expected = static_cast<int>(kJobs);
+        JobFence fence = system.ScheduleJobForEachDepends(MeetTheOthers, &meeting, kJobs, nullptr, dependency, c.kind);
+        if (c.behindDependency)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(meeting.running.load(), 0);
+            gate.open = true;
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!IsJobFenceDone(fence) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(meeting.mostSeen.load(), meeting.expected);
+        // A failed case must not leave jobs behind for the next.
+        meeting.release = true;
+        gate.open = true;
+        SyncJobFence(fence);
+        SyncJobFence(dependency);
+    }
 }

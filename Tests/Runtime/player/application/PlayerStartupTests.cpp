@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <gc/gc.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Platform/Trevix/Runtime.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/object/GameManager.h"
@@ -127,6 +129,14 @@ TEST_F(PlayerQuitTest, AfterSceneLoadRaisesItsEventAndRunsTheAfterLoadCalls)
     SetGameManager(kPhysicsManagerIndex, nullptr);
     DestroyObject(physics);
     EXPECT_EQ(s_Events, std::vector<std::string>({"list8", "awake:0"}));
+}
+
+TEST_F(PlayerQuitTest, AfterSceneLoadCollectsTheManagedHeap)
+{
+    trx::Initialize("Player Startup Test Domain");
+    const GC_word before = GC_get_gc_no();
+    PlayerAfterSceneLoad();
+    EXPECT_GT(GC_get_gc_no(), before);
 }
 
 namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -124,10 +128,54 @@ TEST(ScreenManager, AutorotationMaskAndCursorSetting)
     EXPECT_EQ(screen.shownCursor, std::vector<bool>{true});
     EXPECT_TRUE(screen.GetShowCursor());
 
-    screen.SetSleepTimeout(-1);
-    EXPECT_EQ(screen.GetSleepTimeout(), -1);
-    screen.SetSleepTimeout(30);
-    EXPECT_EQ(screen.GetSleepTimeout(), 15);
+    ScreenManager& base = screen;
+    base.SetScreenTimeout(-1);
+    EXPECT_EQ(base.GetScreenTimeout(), -1);
+    EXPECT_FALSE(screen.IsIdleTimerEnabled());
+    base.SetScreenTimeout(30);
+    EXPECT_EQ(base.GetScreenTimeout(), 15);
+}
+
+namespace
+{
+// The base's own answers, under a platform that only reports a size.
+class BareScreenManager : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 320; }
+    int32_t GetHeight() const override { return 480; }
+};
+
+std::string s_Printed;
+bool RecordConsole(int, const char* format, va_list arguments)
+{
+    char buffer[256];
+    std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+    s_Printed += buffer;
+    return false;
+}
+} // namespace
+
+TEST(ScreenManager, TheBaseKeepsItsOrientationAndTheDeviceRefusesADirectChange)
+{
+    BareScreenManager bare;
+    EXPECT_EQ(bare.GetScreenOrientation(), 1);
+    EXPECT_EQ(bare.GetRequestedOrientation(), 0);
+    bare.SetScreenOrientation(3);
+    EXPECT_EQ(bare.GetScreenOrientation(), 3);
+    bare.SetScreenTimeout(30);
+    EXPECT_EQ(bare.GetScreenTimeout(), -1);
+
+    ScreenManagerIPhone device;
+    device.SetScreenSize(480, 320, 3);
+    ScreenManager& base = device;
+    s_Printed.clear();
+    const ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook(&RecordConsole);
+    base.SetScreenOrientation(1);
+    SetConsolePrintHook(previous);
+    EXPECT_EQ(s_Printed, "DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
+    EXPECT_EQ(base.GetScreenOrientation(), 3);
 }
 
 TEST(ScreenManager, LaunchStepsTakeThePlayerSettingsChoices)
