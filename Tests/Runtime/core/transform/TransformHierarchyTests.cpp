@@ -387,4 +387,58 @@ TEST_F(TransformHierarchyTest, RandomReparentingMatchesReferenceTree)
             FAIL() << "after step " << step;
     }
 }
+
+// A destroyed tree drops its nodes once, before any of its transforms is
+// cleaned up: released from the leaves up, each release walked all its
+// ancestors again, and a 100,000-deep chain took minutes to go (the player
+// case hostile_deep_chain runs that one).
+TEST_F(TransformHierarchyTest, DestroyingADeepChainReleasesItsNodesOnce)
+{
+    constexpr int kDepth = 20000;
+    struct Case
+    {
+        const char* name;
+        int destroyed;  // depth of the game object destroyed
+    };
+    for (const Case& c : {Case{"the root", 0}, Case{"below the root", 1}})
+    {
+        SCOPED_TRACE(c.name);
+        // Linked directly and built once: through SetParent every step
+        // would walk the chain above it.
+        std::vector<GameObject*> chain;
+        for (int i = 0; i < kDepth; ++i)
+        {
+            chain.push_back(CreateGameObject("Link", "Transform", nullptr));
+            Transform* t = chain.back()->GetTransform();
+            t->ReleaseHierarchy();
+            if (i > 0)
+            {
+                t->SetSceneInternal(nullptr);
+                t->SetParentInternal(chain[size_t(i) - 1]->GetTransform());
+                chain[size_t(i) - 1]->GetTransform()->GetChildrenInternal().push_back(t);
+            }
+        }
+        chain.front()->GetTransform()->EnsureHierarchy();
+        ASSERT_EQ(chain.front()->GetTransform()->GetHierarchyInternal()->deepChildCount[0], uint32_t(kDepth));
+        HierarchyAtCleanupProbe::s_HadHierarchy.clear();
+        for (GameObject* probed : {chain.back(), chain[kDepth / 2]})
+            AddComponentByClassID(*probed, 2101);
+        std::vector<InstanceID> ids;
+        for (GameObject* g : chain)
+            ids.push_back(g->GetInstanceID());
+
+        DestroyObjectChecked(chain[size_t(c.destroyed)]);
+
+        EXPECT_EQ(HierarchyAtCleanupProbe::s_HadHierarchy, (std::vector<bool>{false, false}));
+        for (size_t i = size_t(c.destroyed); i < ids.size(); ++i)
+            ASSERT_EQ(FindObjectByInstanceID(ids[i], true), nullptr) << i;
+        if (c.destroyed > 0)
+        {
+            Transform* root = chain.front()->GetTransform();
+            EXPECT_EQ(root->GetChildrenCount(), 0u);
+            ExpectHierarchyMatchesLinks(*root);
+            DestroyObjectChecked(chain.front());
+        }
+    }
+}
 }
