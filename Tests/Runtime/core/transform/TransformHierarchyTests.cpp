@@ -213,6 +213,32 @@ TEST_F(TransformHierarchyTest, CheckConsistencyRepairsStagingAndChildren)
     DestroyObjectChecked(stranger);
 }
 
+// A transform that is its own father and lists itself, and a child listed
+// many times: each link is cut or kept once, each repair reported once.
+TEST_F(TransformHierarchyTest, CheckConsistencyCutsSelfLinksAndRepeatedChildren)
+{
+    Transform* self = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread));
+    Transform* child = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread));
+    self->SetParentInternal(self);
+    self->GetChildrenInternal().resize_filled(1000, self);
+    child->SetParentInternal(self);
+    self->GetChildrenInternal().resize_filled(3000, child);
+    {
+        LogCapture log;
+        self->CheckConsistency();
+        EXPECT_EQ(log.Count("CheckConsistency: Transform is its own parent; it becomes a root"), 1u);
+        EXPECT_EQ(log.Count("CheckConsistency: Transform child has another parent"), 1u);
+        EXPECT_EQ(log.Count("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent"), 1u);
+    }
+    EXPECT_EQ(self->GetParent(), nullptr);
+    ASSERT_EQ(self->GetChildrenCount(), 1u);
+    EXPECT_EQ(&self->GetChild(0), child);
+    child->SetParentInternal(nullptr);
+    self->GetChildrenInternal().clear();
+    DestroyObjectChecked(self);
+    DestroyObjectChecked(child);
+}
+
 NorvaScene* s_ActiveScene = nullptr;
 NorvaScene* ActiveScene()
 {
