@@ -249,8 +249,28 @@ void Transform::CreateHierarchyForRoot()
         root = root->m_Father;
     if (root->m_Father != nullptr)
     {
-        ErrorStringObject("Transform parents form a loop; the transform is treated as a root.", GetInstanceID());
-        root = this;
+        // Only damaged data gets here: the link that closes the loop is cut,
+        // so the next walk up ends.
+        std::unordered_set<const Transform*> seen;
+        Transform* last = this;
+        while (seen.insert(last).second && last->m_Father != nullptr && seen.count(last->m_Father) == 0)
+            last = last->m_Father;
+        if (last->m_Father != nullptr)
+        {
+            ErrorStringObject("Transform parents form a loop; the link to the parent is cut and the transform becomes a root.",
+                              last->GetInstanceID());
+            Transform* father = last->m_Father;
+            const int index = father->FindChildIndex(last);
+            if (index >= 0)
+                father->m_Children.erase(father->m_Children.begin() + index);
+            last->m_Father = nullptr;
+            root = last;
+        }
+        else
+        {
+            ErrorStringObject("Transform parents nest impossibly deep; the transform is treated as a root.", GetInstanceID());
+            root = this;
+        }
     }
     root->BuildHierarchy();
 }
@@ -484,6 +504,14 @@ void Transform::LeaveSceneAndHierarchy()
 void Transform::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
+    // Read from a file (an asset's hierarchy as well as a scene's): links
+    // that point back at this transform or name a child many times would
+    // make every later walk of the tree enter a node again.
+    if (mode == 3)
+    {
+        DropSelfParentLink();
+        RemoveBrokenChildEntries();
+    }
     if (m_Hierarchy == nullptr)
         CreateHierarchyForRoot();
     if (mode == 0 && m_Hierarchy != nullptr)

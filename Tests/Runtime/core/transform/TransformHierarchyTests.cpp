@@ -414,6 +414,74 @@ TEST_F(TransformHierarchyTest, RandomReparentingMatchesReferenceTree)
     }
 }
 
+// Assets are awakened one object at a time, without the scene's repair of
+// all its links first: each transform read from a file cuts the links that
+// would make a walk of its tree enter a node again.
+TEST_F(TransformHierarchyTest, ATransformReadFromAFileCutsLinksThatLoop)
+{
+    enum class Damage
+    {
+        kSelf,
+        kRepeated,
+        kLoop,
+    };
+    struct Case
+    {
+        Damage damage;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Damage::kSelf, "own parent and child", "CheckConsistency: Transform is its own parent; it becomes a root"},
+        {Damage::kRepeated, "a child listed 300 times", "removed extraneous links from parent"},
+        {Damage::kLoop, "a loop of three", "Transform parents form a loop; the link to the parent is cut and the transform becomes a root."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Transform*> t;
+        for (int i = 0; i < 3; ++i)
+            t.push_back(static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread)));
+        switch (c.damage)
+        {
+            case Damage::kSelf:
+                t[0]->SetParentInternal(t[0]);
+                t[0]->GetChildrenInternal().resize_filled(20000, t[0]);
+                break;
+            case Damage::kRepeated:
+                t[1]->SetParentInternal(t[0]);
+                t[0]->GetChildrenInternal().resize_filled(300, t[1]);
+                break;
+            case Damage::kLoop:
+                for (int i = 0; i < 3; ++i)
+                {
+                    t[size_t(i)]->SetParentInternal(t[size_t((i + 1) % 3)]);
+                    t[size_t((i + 1) % 3)]->GetChildrenInternal().push_back(t[size_t(i)]);
+                }
+                break;
+        }
+        LogCapture log;
+        for (Transform* transform : t)
+            transform->AwakeAfterLoad(3);
+        EXPECT_EQ(log.Count(c.expected), 1u);
+        for (Transform* transform : t)
+        {
+            Transform* top = transform;
+            for (int steps = 0; top->GetParent() != nullptr && steps < 4; ++steps)
+                top = top->GetParent();
+            ASSERT_EQ(top->GetParent(), nullptr);
+            ExpectHierarchyMatchesLinks(*top);
+        }
+        for (Transform* transform : t)
+        {
+            transform->SetParentInternal(nullptr);
+            transform->GetChildrenInternal().clear();
+        }
+        for (Transform* transform : t)
+            DestroyObjectChecked(transform);
+    }
+}
+
 // A destroyed tree drops its nodes once, before any of its transforms is
 // cleaned up: released from the leaves up, each release walked all its
 // ancestors again, and a 100,000-deep chain took minutes to go (the player
