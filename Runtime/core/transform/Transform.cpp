@@ -510,7 +510,7 @@ void Transform::AwakeAfterLoad(int mode)
     if (mode == 3)
     {
         DropSelfParentLink();
-        RemoveBrokenChildEntries();
+        RemoveBrokenChildEntries(true);
     }
     if (m_Hierarchy == nullptr)
         CreateHierarchyForRoot();
@@ -553,7 +553,7 @@ void Transform::CheckConsistency()
     DropSelfParentLink();
     if (m_Father != nullptr && m_Father->FindChildIndex(this) < 0)
         m_Father->m_Children.push_back(this);
-    RemoveBrokenChildEntries();
+    RemoveBrokenChildEntries(false);
 }
 
 void Transform::DropSelfParentLink()
@@ -564,10 +564,12 @@ void Transform::DropSelfParentLink()
     m_Father = nullptr;
 }
 
-void Transform::RemoveBrokenChildEntries()
+void Transform::RemoveBrokenChildEntries(bool onlyRepeated)
 {
     // One pass that compacts the list in place: damaged data can list a
     // child tens of thousands of times, and each child is reported once.
+    // Entries every walk skips (null, another father's) may be kept: a
+    // child loaded after this transform awakes still has no father.
     std::unordered_set<const Transform*> kept;
     std::unordered_set<const Transform*> reported;
     bool reportedNull = false;
@@ -575,6 +577,11 @@ void Transform::RemoveBrokenChildEntries()
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i];
+        if (onlyRepeated && child != this && (child == nullptr || child->m_Father != this))
+        {
+            m_Children[out++] = child;
+            continue;
+        }
         if (child == nullptr)
         {
             if (!reportedNull)
@@ -608,7 +615,7 @@ void Transform::RepairLinksAfterLoad(Transform* const* transforms, size_t count)
     for (size_t i = 0; i < count; ++i)
         transforms[i]->DropSelfParentLink();
     for (size_t i = 0; i < count; ++i)
-        transforms[i]->RemoveBrokenChildEntries();
+        transforms[i]->RemoveBrokenChildEntries(false);
 
     // A father that does not list its child gets it appended.
     std::unordered_set<const Transform*> listed;

@@ -193,7 +193,9 @@ private:
     void DetachFromHierarchy();
     void BuildHierarchy();
     void DropSelfParentLink();
-    void RemoveBrokenChildEntries();
+    // Drops null entries, another father's children and repeated entries;
+    // with onlyRepeated, only repeated entries and this transform itself.
+    void RemoveBrokenChildEntries(bool onlyRepeated);
     // Node of the last node of t's subtree, following the object links while
     // they agree with the hierarchy.
     static int32_t LastDescendantNode(const Transform& t);
