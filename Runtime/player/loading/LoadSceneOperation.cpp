@@ -282,14 +282,10 @@ void LoadSceneOperation::RegisterAwakeQueue()
 
 void LoadSceneOperation::AwakenScene()
 {
-    AssignLevelManagers(*m_Scene, *m_AwakeQueue);
-    if (m_LoadMode != kSceneLoadAdditive)
-        InstallLevelManagers(*m_Scene);
-    GetGlobalCallbacks().sceneAboutToAwake.Invoke(m_Scene->GetHandle(), *m_AwakeQueue, m_LoadMode);
     // Damaged links (a child listed many times, a transform its own parent,
-    // a loop of parents) are repaired before any walk of the trees: the
-    // activation below, the hierarchy building and every later destruction
-    // rely on each transform being entered once.
+    // a loop of parents) are repaired before anything walks the trees: the
+    // scene callbacks, the awakening with its hierarchy building and every
+    // later destruction rely on each transform being entered once.
     dynamic_array<Transform*> transforms(kMemTempAlloc);
     for (const AwakeItem& item : m_AwakeQueue->GetBucketItems(2))
     {
@@ -298,6 +294,10 @@ void LoadSceneOperation::AwakenScene()
             transforms.push_back(static_cast<Transform*>(object));
     }
     Transform::RepairLinksAfterLoad(transforms.data(), transforms.size());
+    AssignLevelManagers(*m_Scene, *m_AwakeQueue);
+    if (m_LoadMode != kSceneLoadAdditive)
+        InstallLevelManagers(*m_Scene);
+    GetGlobalCallbacks().sceneAboutToAwake.Invoke(m_Scene->GetHandle(), *m_AwakeQueue, m_LoadMode);
     // A game object whose stored component did not load (damaged data) drops
     // that entry now, with its message, instead of keeping a null component.
     for (const AwakeItem& item : m_AwakeQueue->GetBucketItems(1))
