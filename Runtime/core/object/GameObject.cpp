@@ -752,8 +752,9 @@ void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
     RemoveDuplicateComponents();
-    RemoveUnloadableComponents();
+    // Before the per-entry checks, so that a hostile list costs one message.
     DropComponentsPastLimit();
+    RemoveUnloadableComponents();
     for (ComponentPair& pair : m_Component)
     {
         if (pair.component != nullptr)
