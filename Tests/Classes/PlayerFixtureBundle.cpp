@@ -14,7 +14,11 @@
 // 731-byte packed data archive whose directory name never ends),
 // archive-blocks-info-bomb (a 70 KB packed data archive claiming 50 million
 // blocks), large-level0 (content whose level0 holds 20,000 game objects, slow
-// to load),
+// to load), repeated-child (content whose level0's root lists its child 300
+// times), self-parent (... whose root is its own father and lists itself
+// 20,000 times as its child), deep-chain (... a 100,000-deep chain of
+// game objects), many-components (... one game object of 80,000 mesh
+// filters),
 // damaged-mesh (content whose child draws a mesh with an index past its
 // four vertices), missing-shader-material (content whose level0 holds a
 // material named "Orphan" whose shader reference names no stored object),
@@ -377,6 +381,66 @@ int WriteHostileLevel(const std::string& data)
     return level.WriteToFile((data + "/level0").c_str()) ? 0 : 1;
 }
 
+// level0 of the hostile-hierarchy kinds, its links damaged on purpose (the
+// process ends after writing, so they are never put right).
+int WriteHostileHierarchyLevel(const std::string& data, const std::string& kind)
+{
+    SerializedFileWriter level;
+    int64_t pathID = 1;
+    auto add = [&level, &pathID](GameObject& gameObject) {
+        level.AddObject(gameObject, pathID++);
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+            level.AddObject(gameObject.GetComponentAtIndex(i), pathID++);
+    };
+    GameObject* root = CreateGameObject("Main", "Transform", nullptr);
+    Transform* top = root->GetTransform();
+    if (kind == "repeated-child")
+    {
+        GameObject* child = CreateGameObject("Child", "Transform", nullptr);
+        child->GetTransform()->SetParent(top);
+        top->GetChildrenInternal().resize_filled(300, child->GetTransform());
+        add(*root);
+        add(*child);
+    }
+    else if (kind == "self-parent")
+    {
+        top->SetParentInternal(top);
+        top->GetChildrenInternal().resize_filled(20000, top);
+        add(*root);
+    }
+    else if (kind == "deep-chain")
+    {
+        // Linked directly: SetParent would walk the chain above each link.
+        add(*root);
+        Transform* father = top;
+        for (int i = 1; i < 100000; ++i)
+        {
+            GameObject* link = CreateGameObject("Link", "Transform", nullptr);
+            Transform* t = link->GetTransform();
+            t->SetParentInternal(father);
+            father->GetChildrenInternal().push_back(t);
+            add(*link);
+            father = t;
+        }
+    }
+    else
+    {
+        const TypeRecord* meshFilter = FindTypeByClassIDAny(ClassID::MeshFilter);
+        for (int i = 0; i < 80000; ++i)
+        {
+            Object* component = Produce(meshFilter);
+            if (component == nullptr)
+            {
+                std::printf("NORVA_SKIP: this build cannot make MeshFilter yet\n");
+                return kSkip;
+            }
+            root->AddComponentUnchecked(static_cast<Norva::Component*>(component));
+        }
+        add(*root);
+    }
+    return level.WriteToFile((data + "/level0").c_str()) ? 0 : 1;
+}
+
 bool MakeFifo(const std::string& path)
 {
     unlink(path.c_str());
@@ -482,7 +546,8 @@ int Run(const std::string& kind, const std::string& bundle)
         return WriteBytes(data + "/data.norva3d", archive.data(), archive.size()) ? 0 : 1;
     }
     if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0" || kind == "preferences" || kind == "fifo-level0" || kind == "fifo-sharedassets"
-        || kind == "hostile-level0" || kind == "large-level0")
+        || kind == "hostile-level0" || kind == "large-level0" || kind == "repeated-child" || kind == "self-parent" || kind == "deep-chain"
+        || kind == "many-components")
     {
         const int result = WriteContent(data);
         if (result != 0 || kind == "content")
@@ -495,6 +560,8 @@ int Run(const std::string& kind, const std::string& bundle)
             return WriteHostileLevel(data);
         if (kind == "large-level0")
             return WriteLargeLevel(data, 20000);
+        if (kind == "repeated-child" || kind == "self-parent" || kind == "deep-chain" || kind == "many-components")
+            return WriteHostileHierarchyLevel(data, kind);
         const std::string level = data + "/level0";
         if (kind == "corrupt-level0")
             return WriteBytes(level, kGarbage, sizeof(kGarbage)) ? 0 : 1;

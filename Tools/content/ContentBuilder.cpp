@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include <plist/plist.h>
@@ -34,9 +37,11 @@
 #include "Runtime/Managed/ScriptingStartup.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRecord.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Version.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/player/settings/BuildSettings.h"
@@ -44,6 +49,7 @@
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Runtime/serialize/transfer/PointerRemapTransfer.h"
 #include "Runtime/serialize/typetree/TypeTree.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/textures/Texture2D.h"
@@ -273,6 +279,7 @@ public:
             for (DescribedFile& file : m_Files)
                 if (!file.isPropertyList)
                     ReadFields(file, phase);
+        CheckTransformLinks();
 
         // Everything is written into a folder beside the bundle and moved
         // into place at the end, so a write that fails part-way leaves the
@@ -532,6 +539,15 @@ private:
             {
                 int64_t low = 0;
                 uint64_t high = 0;
+                // Past the largest float the reader would store an infinity,
+                // which no dump can write back.
+                if (value.IsNumber() && std::strcmp(node.Type(), "float") == 0 && std::fabs(value.GetDouble()) > double(FLT_MAX))
+                {
+                    rapidjson::StringBuffer text;
+                    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+                    value.Accept(writer);
+                    FailField(file, described, current.path, std::string(text.GetString()) + " is out of the range of float");
+                }
                 if (value.IsNumber() && IntegerRange(node.Type(), low, high) && !FitsRange(value, low, high))
                 {
                     rapidjson::StringBuffer text;
@@ -707,6 +723,7 @@ private:
             m_NextOutsideID -= 2;
             id = m_NextOutsideID;
         }
+        m_OutsideReadNow.push_back({reference.fileID, reference.pathID, id});
         return id;
     }
 
@@ -758,11 +775,17 @@ private:
             MismatchReporter reporter;
             JsonReadTransfer reader(text.GetString(), kSerializeGameRelease, kMemBaseObject, false);
             reader.SetMismatchHandler(&reporter);
+            // Ranges first: a value the reader would bend (a layer past the
+            // last, a float past the largest) is reported as written.
+            CheckRanges(file, described);
+            CheckLayer(file, described);
             s_IncompatibleBuild = false;
             s_ReadError.clear();
+            m_OutsideReadNow.clear();
             const LogEntryObserver previousObserver = SetLogEntryObserver(&RecordReadError);
             described.object->TransferJsonRead(reader);
             SetLogEntryObserver(previousObserver);
+            CheckOutsideReferencesKept(file, described);
             if (!s_ReadError.empty())
                 Fail(Describe(file, described) + " (" + described.type->name + "): " + s_ReadError);
             if (s_IncompatibleBuild)
@@ -770,7 +793,10 @@ private:
             if (!reporter.first.empty())
                 Fail(Describe(file, described) + " (" + described.type->name + "), " + reporter.first);
             CheckUnknownFields(file, described);
-            CheckRanges(file, described);
+            // A script component's fields join its type tree only once its
+            // script is known: they are checked after the read.
+            if (described.type->IsDerivedFrom(TypeOf<ManagedBehaviour>()))
+                CheckRanges(file, described);
             if (phase != ReadPhase::kOthers && IsScriptingInitialized())
             {
                 if (phase == ReadPhase::kScriptingManager)
@@ -805,6 +831,138 @@ private:
             }
         SetIncompatibleBuildExitFunction(nullptr);
         m_Manager.SetReadResolver(nullptr);
+    }
+
+    void CheckLayer(const DescribedFile& file, const DescribedObject& described)
+    {
+        if (!described.type->IsDerivedFrom(TypeOf<GameObject>()))
+            return;
+        const auto layer = described.fields->FindMember("m_Layer");
+        if (layer != described.fields->MemberEnd() && layer->value.IsUint64() && layer->value.GetUint64() >= GameObject::kLayerCount)
+            FailField(file, described, "m_Layer",
+                      std::to_string(layer->value.GetUint64()) + " is past the last layer (" + std::to_string(GameObject::kLayerCount - 1) + ")");
+    }
+
+    // The references the object holds once read, as the pointer remapping
+    // sees them.
+    class HeldReferences : public GenerateIDFunctor
+    {
+    public:
+        std::set<InstanceID> ids;
+        InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+        {
+            ids.insert(id);
+            return id;
+        }
+    };
+
+    // A reference into a file no description builds survives only in an
+    // object reference field; a field that holds a live object (a
+    // transform's father or children) would store nothing in its place.
+    void CheckOutsideReferencesKept(const DescribedFile& file, const DescribedObject& described)
+    {
+        if (m_OutsideReadNow.empty())
+            return;
+        HeldReferences held;
+        PointerRemapTransfer remap(kSerializeGameRelease, false);
+        remap.SetGenerateIDFunctor(&held);
+        described.object->TransferRemap(remap);
+        for (const OutsideRead& read : m_OutsideReadNow)
+        {
+            if (held.ids.count(read.id) != 0)
+                continue;
+            const std::string external = file.externals[size_t(read.fileID) - 1];
+            FailField(file, described, FindReferencePath(*described.fields, read.fileID, read.pathID),
+                      "a reference into \"" + external + "\", which no description builds, cannot be stored in this field");
+        }
+    }
+
+    // Where in the fields the reference {fileID, pathID} is written.
+    static std::string FindReferencePath(const rapidjson::Value& fields, int32_t fileID, int64_t pathID)
+    {
+        std::vector<std::pair<const rapidjson::Value*, std::string>> pending{{&fields, std::string()}};
+        while (!pending.empty())
+        {
+            const auto [value, path] = pending.back();
+            pending.pop_back();
+            if (value->IsArray())
+            {
+                for (rapidjson::SizeType i = value->Size(); i-- > 0;)
+                    pending.push_back({&(*value)[i], path + "[" + std::to_string(i) + "]"});
+                continue;
+            }
+            if (!value->IsObject())
+                continue;
+            const auto fileMember = value->FindMember("m_FileID");
+            const auto pathMember = value->FindMember("m_PathID");
+            if (fileMember != value->MemberEnd() && pathMember != value->MemberEnd() && fileMember->value.IsInt() &&
+                pathMember->value.IsInt64() && fileMember->value.GetInt() == fileID && pathMember->value.GetInt64() == pathID)
+                return path;
+            for (auto member = value->MemberEnd(); member != value->MemberBegin();)
+            {
+                --member;
+                pending.push_back({&member->value, path.empty() ? member->name.GetString() : path + "." + member->name.GetString()});
+            }
+        }
+        return std::string();
+    }
+
+    // The built transforms must form trees: a player repairs such links with
+    // an error, so the description that has them is refused here.
+    void CheckTransformLinks()
+    {
+        struct Owner
+        {
+            const DescribedFile* file;
+            const DescribedObject* described;
+        };
+        std::unordered_map<const Transform*, Owner> owners;
+        std::vector<Transform*> transforms;
+        for (const DescribedFile& file : m_Files)
+            for (const DescribedObject& described : file.objects)
+                if (!file.isPropertyList && described.object != nullptr && described.object->Is<Transform>())
+                {
+                    Transform* t = static_cast<Transform*>(described.object);
+                    owners[t] = {&file, &described};
+                    transforms.push_back(t);
+                }
+        for (Transform* t : transforms)
+        {
+            const Owner& owner = owners[t];
+            if (t->GetParent() == t)
+                FailField(*owner.file, *owner.described, "m_Father", "the transform is its own parent");
+            std::set<const Transform*> listed;
+            const dynamic_array<Transform*>& children = t->GetChildrenInternal();
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                const std::string path = "m_Children[" + std::to_string(i) + "]";
+                if (children[i] == t)
+                    FailField(*owner.file, *owner.described, path, "the transform lists itself as its child");
+                if (children[i] != nullptr && !listed.insert(children[i]).second)
+                    FailField(*owner.file, *owner.described, path, "the child is listed more than once");
+            }
+        }
+        // Each walk up stops at a transform already settled.
+        std::unordered_map<const Transform*, int> state;
+        for (Transform* start : transforms)
+        {
+            std::vector<const Transform*> path;
+            const Transform* t = start;
+            while (t != nullptr && state[t] == 0)
+            {
+                state[t] = 1;
+                path.push_back(t);
+                t = t->GetParent();
+            }
+            if (t != nullptr && state[t] == 1)
+            {
+                const auto owner = owners.find(path.back());
+                if (owner != owners.end())
+                    FailField(*owner->second.file, *owner->second.described, "m_Father", "the parent links form a loop");
+            }
+            for (const Transform* settled : path)
+                state[settled] = 2;
+        }
     }
 
     // A top-level member the class does not transfer is a typing mistake
@@ -989,6 +1147,14 @@ private:
     std::vector<DescribedFile> m_Files;
     std::vector<InstanceID> m_Produced;
     InstanceID m_NextOutsideID = 0x7ffffff1;
+    // The references into unbuilt files handed out while one object is read.
+    struct OutsideRead
+    {
+        int32_t fileID;
+        int64_t pathID;
+        InstanceID id;
+    };
+    std::vector<OutsideRead> m_OutsideReadNow;
 };
 } // namespace
 

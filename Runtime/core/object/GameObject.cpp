@@ -1,6 +1,7 @@
 #include "Runtime/core/object/GameObject.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
@@ -659,36 +660,63 @@ void GameObject::CopyStateFrom(const GameObject& source)
 
 void GameObject::RemoveDuplicateComponents()
 {
+    // Through a set and one compacting pass: a stored list can name one
+    // component tens of thousands of times. Each duplicated component is
+    // reported once.
+    std::unordered_set<InstanceID> kept;
+    std::unordered_set<InstanceID> reported;
+    size_t out = 0;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const InstanceID id = InstanceIDOfPair(m_Component[i]);
-        for (size_t j = i + 1; j < m_Component.size();)
+        if (!kept.insert(id).second)
         {
-            if (InstanceIDOfPair(m_Component[j]) != id)
-            {
-                ++j;
-                continue;
-            }
-            ErrorStringObject(Format("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
-                                     GetClassName(), GetName(), TypeNameOfPair(m_Component[i])),
-                              GetInstanceID());
-            m_Component.erase(m_Component.begin() + j);
+            if (reported.insert(id).second)
+                ErrorStringObject(Format("Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                                         GetClassName(), GetName(), TypeNameOfPair(m_Component[i])),
+                                  GetInstanceID());
+            continue;
         }
+        m_Component[out++] = m_Component[i];
     }
+    m_Component.resize_uninitialized(out);
 }
 
 void GameObject::RemoveUnloadableComponents()
 {
-    for (size_t i = 0; i < m_Component.size();)
+    size_t out = 0;
+    for (size_t i = 0; i < m_Component.size(); ++i)
     {
-        if (DoesObjectWithInstanceIDExist(InstanceIDOfPair(m_Component[i])))
+        if (!DoesObjectWithInstanceIDExist(InstanceIDOfPair(m_Component[i])))
         {
-            ++i;
+            ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", GetInstanceID());
             continue;
         }
-        ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", GetInstanceID());
-        m_Component.erase(m_Component.begin() + i);
+        m_Component[out++] = m_Component[i];
     }
+    m_Component.resize_uninitialized(out);
+}
+
+void GameObject::DropComponentsPastLimit()
+{
+    if (m_Component.size() <= kMaxLoadedComponents)
+        return;
+    ErrorStringObject(Format("Component could not be loaded: the game object '%s' lists %zu components, more than the %zu a game object may "
+                             "hold; the rest are dropped.",
+                             GetName(), m_Component.size(), kMaxLoadedComponents),
+                      GetInstanceID());
+    // The dropped components that name this game object go with their
+    // entries: left behind they would keep pointing at it.
+    for (size_t i = kMaxLoadedComponents; i < m_Component.size(); ++i)
+    {
+        Norva::Component* component = m_Component[i].component;
+        if (component != nullptr && component->m_GameObject == this)
+        {
+            component->m_GameObject = nullptr;
+            DestroyObjectInternal(component);
+        }
+    }
+    m_Component.resize_uninitialized(kMaxLoadedComponents);
 }
 
 void GameObject::RepairComponentLinks()
@@ -724,6 +752,8 @@ void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
     RemoveDuplicateComponents();
+    // Before the per-entry checks, so that a hostile list costs one message.
+    DropComponentsPastLimit();
     RemoveUnloadableComponents();
     for (ComponentPair& pair : m_Component)
     {
@@ -923,7 +953,17 @@ void GameObject::Transfer(TransferFunction& transfer)
     bool active = m_IsActive != 0;
     transfer.Transfer(active, "m_IsActive");
     if constexpr (TransferFunction::kIsReading)
+    {
         m_IsActive = active ? 1 : 0;
+        // Layer masks are 32 bits wide: a stored layer past the last one
+        // would shift out of them.
+        if (m_Layer >= kLayerCount)
+        {
+            ErrorString(Format("The game object '%s' is stored in layer %u; there are only %u layers, so it is put in layer %u.", m_Name.c_str(),
+                               m_Layer, kLayerCount, kLayerCount - 1));
+            m_Layer = kLayerCount - 1;
+        }
+    }
     // Data this old did not store the active state of file objects.
     if constexpr (TransferFunction::kIsConverting)
     {

@@ -62,6 +62,9 @@ public:
     };
     static constexpr uint8_t kActiveCacheUnknown = 255;
     static constexpr uint32_t kLayerCount = 32;
+    // No real game object comes near this; a stored list past it is damaged
+    // or hostile, and every component's awakening looks through the list.
+    static constexpr size_t kMaxLoadedComponents = 1024;
 
     GameObject(MemoryLabel label, ObjectCreationMode mode);
     ~GameObject() override;
@@ -110,7 +113,8 @@ public:
     uint32_t GetLayer() const { return m_Layer; }
     // Layers 32 and above are refused with an error.
     void SetLayer(uint32_t layer);
-    uint32_t GetLayerMask() const { return 1u << m_Layer; }
+    // Layers are kept below kLayerCount (SetLayer refuses, reading clamps).
+    uint32_t GetLayerMask() const { return m_Layer < kLayerCount ? 1u << m_Layer : 0u; }
     uint16_t GetTag() const { return m_Tag; }
     void SetTag(uint16_t tag);
 
@@ -159,6 +163,7 @@ private:
     void SetActivationStep(uint8_t step);
     void RemoveDuplicateComponents();
     void RemoveUnloadableComponents();
+    void DropComponentsPastLimit();
     void RepairComponentLinks();
     // The walk up the parents when no answer is cached.
     bool ComputeActiveInHierarchy() const;

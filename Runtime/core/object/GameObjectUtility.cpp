@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "Platform/Trevix/ScriptingApi.h"
@@ -648,9 +649,13 @@ bool HasRoomForDepth(size_t depth, const GameObject& gameObject)
 }
 
 // Pre-order; visit answers whether to go below the game object.
+// Both walks enter a game object once, however often damaged child lists
+// name it: the batch would otherwise free it twice.
 template<class Visit>
 void VisitHierarchy(GameObject& root, Visit& visit)
 {
+    std::unordered_set<const GameObject*> entered;
+    entered.insert(&root);
     if (!visit(root))
         return;
     struct Frame
@@ -674,6 +679,8 @@ void VisitHierarchy(GameObject& root, Visit& visit)
         if (child == nullptr || child->GetParent() != transform || child->GetGameObjectPtr() == nullptr)
             continue;
         GameObject& gameObject = child->GetGameObject();
+        if (!entered.insert(&gameObject).second)
+            continue;
         if (!visit(gameObject) || !HasRoomForDepth(stack.size(), gameObject))
             continue;
         if (Transform* childTransform = gameObject.GetTransform())
@@ -695,7 +702,10 @@ void AddHierarchyToBatch(GameObject& root, BatchDelete& batch)
     // A skipped child leaves its parent's list (below): every frame walks a
     // copy of its children, kept in one shared array.
     dynamic_array<Transform*> children(kMemTempAlloc);
+    std::unordered_set<const GameObject*> entered;
     auto enter = [&](GameObject& gameObject) {
+        if (!entered.insert(&gameObject).second)
+            return;
         if (IsSkippedForDestruction(gameObject))
         {
             ReportDestroyRefusal(kGameObjectBusy, gameObject.GetInstanceID());
@@ -763,8 +773,16 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
     };
     VisitHierarchy(gameObject, mark);
 
+    // The subtree's nodes go in one step, before any of its transforms is
+    // cleaned up: released one by one from the leaves, each release would
+    // walk all its ancestors again.
     if (Transform* transform = gameObject.GetTransform())
-        transform->RemoveFromParent();
+    {
+        if (transform->GetParent() != nullptr)
+            transform->RemoveFromParent();
+        else
+            transform->ReleaseHierarchy();
+    }
 
     if (count == 0)
         return;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix3x3.h"
@@ -127,14 +129,18 @@ uint32_t Transform::GetAncestorCount() const
 uint32_t Transform::CountNodesDeep() const
 {
     // Explicit stack: trees can be deeper than the call stack allows. Only
-    // children that name this transform as their father count.
+    // children that name this transform as their father count, and each
+    // transform once however often damaged links list it.
     dynamic_array<const Transform*> stack(kMemTempAlloc);
+    std::unordered_set<const Transform*> entered;
     stack.push_back(this);
     uint32_t count = 0;
     while (!stack.empty())
     {
         const Transform* t = stack.back();
         stack.pop_back();
+        if (!entered.insert(t).second)
+            continue;
         if (++count >= kMaxTreeNodes)
         {
             ErrorStringObject("Transform children form a loop or an impossibly large tree; the count is cut short.", GetInstanceID());
@@ -142,7 +148,7 @@ uint32_t Transform::CountNodesDeep() const
         }
         for (const Transform* child : t->m_Children)
         {
-            if (child != nullptr && child->m_Father == t)
+            if (child != nullptr && child->m_Father == t && entered.count(child) == 0)
                 stack.push_back(child);
         }
     }
@@ -243,8 +249,28 @@ void Transform::CreateHierarchyForRoot()
         root = root->m_Father;
     if (root->m_Father != nullptr)
     {
-        ErrorStringObject("Transform parents form a loop; the transform is treated as a root.", GetInstanceID());
-        root = this;
+        // Only damaged data gets here: the link that closes the loop is cut,
+        // so the next walk up ends.
+        std::unordered_set<const Transform*> seen;
+        Transform* last = this;
+        while (seen.insert(last).second && last->m_Father != nullptr && seen.count(last->m_Father) == 0)
+            last = last->m_Father;
+        if (last->m_Father != nullptr)
+        {
+            ErrorStringObject("Transform parents form a loop; the link to the parent is cut and the transform becomes a root.",
+                              last->GetInstanceID());
+            Transform* father = last->m_Father;
+            const int index = father->FindChildIndex(last);
+            if (index >= 0)
+                father->m_Children.erase(father->m_Children.begin() + index);
+            last->m_Father = nullptr;
+            root = last;
+        }
+        else
+        {
+            ErrorStringObject("Transform parents nest impossibly deep; the transform is treated as a root.", GetInstanceID());
+            root = this;
+        }
     }
     root->BuildHierarchy();
 }
@@ -295,6 +321,10 @@ void Transform::BuildHierarchy()
         const Pending item = stack.back();
         stack.pop_back();
         Transform* t = item.transform;
+        // Entered already through a repeated or looping child entry: the
+        // count above took it once, so does the tree.
+        if (t->m_Hierarchy == h)
+            continue;
         const int32_t n = counter++;
         h->parentIndices[n] = item.parentNode;
         h->transforms[n] = t;
@@ -331,7 +361,7 @@ void Transform::BuildHierarchy()
         for (size_t i = t->m_Children.size(); i-- > 0;)
         {
             Transform* child = t->m_Children[i];
-            if (child != nullptr && child->m_Father == t)
+            if (child != nullptr && child->m_Father == t && child->m_Hierarchy != h)
                 stack.push_back(Pending{child, n});
         }
     }
@@ -474,6 +504,14 @@ void Transform::LeaveSceneAndHierarchy()
 void Transform::AwakeAfterLoad(int mode)
 {
     Super::AwakeAfterLoad(mode);
+    // Read from a file (an asset's hierarchy as well as a scene's): links
+    // that point back at this transform or name a child many times would
+    // make every later walk of the tree enter a node again.
+    if (mode == 3)
+    {
+        DropSelfParentLink();
+        RemoveBrokenChildEntries(true);
+    }
     if (m_Hierarchy == nullptr)
         CreateHierarchyForRoot();
     if (mode == 0 && m_Hierarchy != nullptr)
@@ -512,33 +550,119 @@ void Transform::CheckConsistency()
     const float length = std::sqrt(Dot(m_LocalRotation, m_LocalRotation));
     m_LocalRotation = length < 1e-5f ? Quaternionf::Identity() : m_LocalRotation / length;
 
+    DropSelfParentLink();
     if (m_Father != nullptr && m_Father->FindChildIndex(this) < 0)
         m_Father->m_Children.push_back(this);
+    RemoveBrokenChildEntries(false);
+}
 
-    for (size_t i = 0; i < m_Children.size();)
+void Transform::DropSelfParentLink()
+{
+    if (m_Father != this)
+        return;
+    ErrorStringObject("CheckConsistency: Transform is its own parent; it becomes a root", GetInstanceID());
+    m_Father = nullptr;
+}
+
+void Transform::RemoveBrokenChildEntries(bool onlyRepeated)
+{
+    // One pass that compacts the list in place: damaged data can list a
+    // child tens of thousands of times, and each child is reported once.
+    // Entries every walk skips (null, another father's) may be kept: a
+    // child loaded after this transform awakes still has no father.
+    std::unordered_set<const Transform*> kept;
+    std::unordered_set<const Transform*> reported;
+    bool reportedNull = false;
+    size_t out = 0;
+    for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i];
-        bool remove = false;
+        if (onlyRepeated && child != this && (child == nullptr || child->m_Father != this))
+        {
+            m_Children[out++] = child;
+            continue;
+        }
         if (child == nullptr)
         {
-            ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
-            remove = true;
+            if (!reportedNull)
+                ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
+            reportedNull = true;
+            continue;
         }
-        else if (child->m_Father != this)
+        if (child->m_Father != this)
         {
-            ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
-            remove = true;
+            if (reported.insert(child).second)
+                ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+            continue;
         }
-        else if (FindChildIndex(child) != int(i))
+        if (!kept.insert(child).second)
         {
-            ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
-                              child->GetInstanceID());
-            remove = true;
+            if (reported.insert(child).second)
+                ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
+                                  child->GetInstanceID());
+            continue;
         }
-        if (remove)
-            m_Children.erase(m_Children.begin() + i);
-        else
-            ++i;
+        m_Children[out++] = child;
+    }
+    m_Children.resize_uninitialized(out);
+}
+
+void Transform::RepairLinksAfterLoad(Transform* const* transforms, size_t count)
+{
+    // Before anything walks the loaded trees, their links are made a tree:
+    // each child listed once by its own father, no transform its own
+    // parent, no loop of parents. Every step is linear in the links.
+    for (size_t i = 0; i < count; ++i)
+        transforms[i]->DropSelfParentLink();
+    for (size_t i = 0; i < count; ++i)
+        transforms[i]->RemoveBrokenChildEntries(false);
+
+    // A father that does not list its child gets it appended.
+    std::unordered_set<const Transform*> listed;
+    std::unordered_set<const Transform*> fathersSeen;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* t = transforms[i];
+        Transform* father = t->m_Father;
+        if (father == nullptr)
+            continue;
+        if (fathersSeen.insert(father).second)
+            listed.insert(father->m_Children.begin(), father->m_Children.end());
+        if (listed.insert(t).second)
+            father->m_Children.push_back(t);
+    }
+
+    // Loops of parents: each walk up stops at a transform already settled,
+    // so every link is followed once. A link that closes a loop is cut.
+    enum : uint8_t
+    {
+        kOnPath = 1,
+        kSettled = 2,
+    };
+    std::unordered_map<const Transform*, uint8_t> state;
+    dynamic_array<Transform*> path(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+    {
+        path.clear();
+        Transform* t = transforms[i];
+        while (t != nullptr && state[t] == 0)
+        {
+            state[t] = kOnPath;
+            path.push_back(t);
+            t = t->m_Father;
+        }
+        if (t != nullptr && state[t] == kOnPath)
+        {
+            Transform* cut = path.back();
+            ErrorStringObject("CheckConsistency: Transform parents form a loop; the link to the parent is cut and the transform becomes a root",
+                              cut->GetInstanceID());
+            const int index = t->FindChildIndex(cut);
+            if (index >= 0)
+                t->m_Children.erase(t->m_Children.begin() + index);
+            cut->m_Father = nullptr;
+        }
+        for (Transform* settled : path)
+            state[settled] = kSettled;
     }
 }
 

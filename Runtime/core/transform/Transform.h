@@ -92,6 +92,11 @@ public:
     void EnsureHierarchy();
     // A fresh hierarchy for the topmost ancestor's whole tree.
     void CreateHierarchyForRoot();
+    // Loaded links made a tree before the transforms are awakened: damaged
+    // child entries (null, another father's, repeated) are dropped, a
+    // transform that is its own parent and one that closes a loop of parents
+    // becomes a root; each repair is logged. Linear in the links.
+    static void RepairLinksAfterLoad(Transform* const* transforms, size_t count);
     // Every node back into its transform's staging fields; the hierarchy goes.
     void ReleaseHierarchy();
     // Grows the hierarchy when it has no room for extra more nodes.
@@ -187,6 +192,10 @@ private:
     // Copies the node into the staging fields and forgets the hierarchy.
     void DetachFromHierarchy();
     void BuildHierarchy();
+    void DropSelfParentLink();
+    // Drops null entries, another father's children and repeated entries;
+    // with onlyRepeated, only repeated entries and this transform itself.
+    void RemoveBrokenChildEntries(bool onlyRepeated);
     // Node of the last node of t's subtree, following the object links while
     // they agree with the hierarchy.
     static int32_t LastDescendantNode(const Transform& t);

@@ -282,6 +282,18 @@ void LoadSceneOperation::RegisterAwakeQueue()
 
 void LoadSceneOperation::AwakenScene()
 {
+    // Damaged links (a child listed many times, a transform its own parent,
+    // a loop of parents) are repaired before anything walks the trees: the
+    // scene callbacks, the awakening with its hierarchy building and every
+    // later destruction rely on each transform being entered once.
+    dynamic_array<Transform*> transforms(kMemTempAlloc);
+    for (const AwakeItem& item : m_AwakeQueue->GetBucketItems(2))
+    {
+        Object* object = FindObjectByInstanceID(item.instanceID, true);
+        if (object != nullptr && object->Is<Transform>())
+            transforms.push_back(static_cast<Transform*>(object));
+    }
+    Transform::RepairLinksAfterLoad(transforms.data(), transforms.size());
     AssignLevelManagers(*m_Scene, *m_AwakeQueue);
     if (m_LoadMode != kSceneLoadAdditive)
         InstallLevelManagers(*m_Scene);

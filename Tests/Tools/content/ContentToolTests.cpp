@@ -624,6 +624,50 @@ TEST_F(ContentTool, DeepNestingAndOutOfRangeNumbersFailNamingObjectAndField)
     }
 }
 
+// Values and links a player would have to bend or repair were stored as
+// they came: a layer past the last, a float past the largest (an infinity
+// no dump writes back), a transform link into a file nothing builds (stored
+// as none), transforms that are their own parent, list a child twice or
+// loop.
+TEST_F(ContentTool, ValuesAndLinksAPlayerWouldRepairFailNamingObjectAndField)
+{
+    struct Case
+    {
+        const char* objects;
+        const char* externals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"class":"GameObject","pathID":1,"name":"A","fields":{"m_Layer":32}})", "",
+         R"(object "A" (path ID 1), field "m_Layer": 32 is past the last layer (31))"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_LocalPosition":{"x":1e39,"y":0,"z":0}}})", "",
+         R"(object "T" (path ID 1), field "m_LocalPosition.x": 1e39 is out of the range of float)"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Father":{"m_FileID":1,"m_PathID":5}}})", R"(,"externals":["other.assets"])",
+         R"(object "T" (path ID 1), field "m_Father": a reference into "other.assets", which no description builds, cannot be stored in this field)"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Father":{"ref":"T"}}})", "",
+         R"(object "T" (path ID 1), field "m_Father": the transform is its own parent)"},
+        {R"({"class":"Transform","pathID":1,"name":"T","fields":{"m_Children":[{"ref":"T"}]}})", "",
+         R"(object "T" (path ID 1), field "m_Children[0]": the transform lists itself as its child)"},
+        {R"({"class":"Transform","pathID":1,"name":"P","fields":{"m_Children":[{"ref":"C"},{"ref":"C"}]}},)"
+         R"({"class":"Transform","pathID":2,"name":"C","fields":{"m_Father":{"ref":"P"}}})",
+         "", R"(object "P" (path ID 1), field "m_Children[1]": the child is listed more than once)"},
+        {R"({"class":"Transform","pathID":1,"name":"A","fields":{"m_Father":{"ref":"B"},"m_Children":[{"ref":"B"}]}},)"
+         R"({"class":"Transform","pathID":2,"name":"B","fields":{"m_Father":{"ref":"A"},"m_Children":[{"ref":"A"}]}})",
+         "", R"(object "B" (path ID 2), field "m_Father": the parent links form a loop)"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::filesystem::path content = m_Folder / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::create_directories(content);
+        std::ofstream(content / "level0.json") << R"({"file":"level0")" << c.externals << R"(,"objects":[)" << c.objects << "]}";
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        EXPECT_EQ(build.status, 1) << c.expected;
+        EXPECT_NE(build.output.find(std::string("level0: ") + c.expected), std::string::npos) << build.output.substr(0, 2000);
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle")) << c.expected;
+    }
+}
+
 // The nesting check once copied a member's name into the path of every value
 // below it: 30,000 values under a 30,000-character name took seconds and
 // close to a gigabyte; 100,000 under 100,000 characters would copy ten.

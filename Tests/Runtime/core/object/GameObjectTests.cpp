@@ -7,6 +7,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Tests/Runtime/core/object/ComponentTestClasses.h"
 #include "Tests/common/LogCapture.h"
 
@@ -166,6 +167,52 @@ TEST_F(GameObjectTest, CheckConsistencyRemovesDuplicateComponent)
     EXPECT_TRUE(log.Contains("Object GameObject (named 'Dup') has multiple entries of the same TestComponent component. Removing it!"));
     ASSERT_EQ(gameObject->GetComponentCount(), 2u);
     EXPECT_EQ(gameObject->GetComponentIndex(component), 1);
+}
+
+// A stored list of tens of thousands of entries made loading quadratic: the
+// duplicates went pairwise with one error line each, and every component's
+// awakening looked through the whole list.
+TEST_F(GameObjectTest, CheckConsistencyBoundsAHostileComponentList)
+{
+    GameObject* gameObject = scene.Add("Crowded");
+    auto produce = [] {
+        return static_cast<Norva::Component*>(Object::Produce(TypeOf<TestComponent>(), 0, kMemBaseObject, kCreateOnMainThread));
+    };
+    Norva::Component* repeated = produce();
+    for (int i = 0; i < 5000; ++i)
+        gameObject->AddComponentUnchecked(repeated);
+    std::vector<InstanceID> extra;
+    for (size_t i = 0; i < GameObject::kMaxLoadedComponents + 100; ++i)
+    {
+        Norva::Component* component = produce();
+        extra.push_back(component->GetInstanceID());
+        gameObject->AddComponentUnchecked(component);
+    }
+    LogCapture log;
+
+    gameObject->CheckConsistency();
+
+    EXPECT_EQ(log.Count("has multiple entries of the same TestComponent component. Removing it!"), 1u);
+    EXPECT_EQ(log.Count("Component could not be loaded"), 1u);
+    ASSERT_EQ(gameObject->GetComponentCount(), GameObject::kMaxLoadedComponents);
+    EXPECT_EQ(&gameObject->GetComponentAtIndex(0), gameObject->GetTransform());
+    EXPECT_EQ(&gameObject->GetComponentAtIndex(1), repeated);
+    // The entries past the limit took their components along.
+    const size_t keptExtra = GameObject::kMaxLoadedComponents - 2;
+    for (size_t i = 0; i < extra.size(); ++i)
+        EXPECT_EQ(FindObjectByInstanceID(extra[i], true) != nullptr, i < keptExtra) << i;
+}
+
+TEST_F(GameObjectTest, AStoredLayerPastTheLastIsClamped)
+{
+    GameObject* gameObject = scene.Add("Layered");
+    LogCapture log;
+    JsonReadTransfer reader("{\"m_Layer\": 40, \"m_Name\": \"Layered\"}", 0, kMemTempAlloc, false);
+    gameObject->TransferJsonRead(reader);
+
+    EXPECT_EQ(gameObject->GetLayer(), 31u);
+    EXPECT_EQ(gameObject->GetLayerMask(), 1u << 31);
+    EXPECT_TRUE(log.Contains("The game object 'Layered' is stored in layer 40; there are only 32 layers, so it is put in layer 31."));
 }
 
 TEST_F(GameObjectTest, CheckConsistencyAddsMissingTransform)

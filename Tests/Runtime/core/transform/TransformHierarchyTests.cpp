@@ -213,6 +213,32 @@ TEST_F(TransformHierarchyTest, CheckConsistencyRepairsStagingAndChildren)
     DestroyObjectChecked(stranger);
 }
 
+// A transform that is its own father and lists itself, and a child listed
+// many times: each link is cut or kept once, each repair reported once.
+TEST_F(TransformHierarchyTest, CheckConsistencyCutsSelfLinksAndRepeatedChildren)
+{
+    Transform* self = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread));
+    Transform* child = static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread));
+    self->SetParentInternal(self);
+    self->GetChildrenInternal().resize_filled(1000, self);
+    child->SetParentInternal(self);
+    self->GetChildrenInternal().resize_filled(3000, child);
+    {
+        LogCapture log;
+        self->CheckConsistency();
+        EXPECT_EQ(log.Count("CheckConsistency: Transform is its own parent; it becomes a root"), 1u);
+        EXPECT_EQ(log.Count("CheckConsistency: Transform child has another parent"), 1u);
+        EXPECT_EQ(log.Count("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent"), 1u);
+    }
+    EXPECT_EQ(self->GetParent(), nullptr);
+    ASSERT_EQ(self->GetChildrenCount(), 1u);
+    EXPECT_EQ(&self->GetChild(0), child);
+    child->SetParentInternal(nullptr);
+    self->GetChildrenInternal().clear();
+    DestroyObjectChecked(self);
+    DestroyObjectChecked(child);
+}
+
 NorvaScene* s_ActiveScene = nullptr;
 NorvaScene* ActiveScene()
 {
@@ -385,6 +411,128 @@ TEST_F(TransformHierarchyTest, RandomReparentingMatchesReferenceTree)
         }
         if (HasFailure())
             FAIL() << "after step " << step;
+    }
+}
+
+// Assets are awakened one object at a time, without the scene's repair of
+// all its links first: each transform read from a file cuts the links that
+// would make a walk of its tree enter a node again.
+TEST_F(TransformHierarchyTest, ATransformReadFromAFileCutsLinksThatLoop)
+{
+    enum class Damage
+    {
+        kSelf,
+        kRepeated,
+        kLoop,
+    };
+    struct Case
+    {
+        Damage damage;
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Damage::kSelf, "own parent and child", "CheckConsistency: Transform is its own parent; it becomes a root"},
+        {Damage::kRepeated, "a child listed 300 times", "removed extraneous links from parent"},
+        {Damage::kLoop, "a loop of three", "Transform parents form a loop; the link to the parent is cut and the transform becomes a root."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Transform*> t;
+        for (int i = 0; i < 3; ++i)
+            t.push_back(static_cast<Transform*>(Object::Produce(TypeOf<Transform>(), 0, kMemBaseObject, kCreateOnMainThread)));
+        switch (c.damage)
+        {
+            case Damage::kSelf:
+                t[0]->SetParentInternal(t[0]);
+                t[0]->GetChildrenInternal().resize_filled(20000, t[0]);
+                break;
+            case Damage::kRepeated:
+                t[1]->SetParentInternal(t[0]);
+                t[0]->GetChildrenInternal().resize_filled(300, t[1]);
+                break;
+            case Damage::kLoop:
+                for (int i = 0; i < 3; ++i)
+                {
+                    t[size_t(i)]->SetParentInternal(t[size_t((i + 1) % 3)]);
+                    t[size_t((i + 1) % 3)]->GetChildrenInternal().push_back(t[size_t(i)]);
+                }
+                break;
+        }
+        LogCapture log;
+        for (Transform* transform : t)
+            transform->AwakeAfterLoad(3);
+        EXPECT_EQ(log.Count(c.expected), 1u);
+        for (Transform* transform : t)
+        {
+            Transform* top = transform;
+            for (int steps = 0; top->GetParent() != nullptr && steps < 4; ++steps)
+                top = top->GetParent();
+            ASSERT_EQ(top->GetParent(), nullptr);
+            ExpectHierarchyMatchesLinks(*top);
+        }
+        for (Transform* transform : t)
+        {
+            transform->SetParentInternal(nullptr);
+            transform->GetChildrenInternal().clear();
+        }
+        for (Transform* transform : t)
+            DestroyObjectChecked(transform);
+    }
+}
+
+// A destroyed tree drops its nodes once, before any of its transforms is
+// cleaned up: released from the leaves up, each release walked all its
+// ancestors again, and a 100,000-deep chain took minutes to go (the player
+// case hostile_deep_chain runs that one).
+TEST_F(TransformHierarchyTest, DestroyingADeepChainReleasesItsNodesOnce)
+{
+    constexpr int kDepth = 20000;
+    struct Case
+    {
+        const char* name;
+        int destroyed;  // depth of the game object destroyed
+    };
+    for (const Case& c : {Case{"the root", 0}, Case{"below the root", 1}})
+    {
+        SCOPED_TRACE(c.name);
+        // Linked directly and built once: through SetParent every step
+        // would walk the chain above it.
+        std::vector<GameObject*> chain;
+        for (int i = 0; i < kDepth; ++i)
+        {
+            chain.push_back(CreateGameObject("Link", "Transform", nullptr));
+            Transform* t = chain.back()->GetTransform();
+            t->ReleaseHierarchy();
+            if (i > 0)
+            {
+                t->SetSceneInternal(nullptr);
+                t->SetParentInternal(chain[size_t(i) - 1]->GetTransform());
+                chain[size_t(i) - 1]->GetTransform()->GetChildrenInternal().push_back(t);
+            }
+        }
+        chain.front()->GetTransform()->EnsureHierarchy();
+        ASSERT_EQ(chain.front()->GetTransform()->GetHierarchyInternal()->deepChildCount[0], uint32_t(kDepth));
+        HierarchyAtCleanupProbe::s_HadHierarchy.clear();
+        for (GameObject* probed : {chain.back(), chain[kDepth / 2]})
+            AddComponentByClassID(*probed, 2101);
+        std::vector<InstanceID> ids;
+        for (GameObject* g : chain)
+            ids.push_back(g->GetInstanceID());
+
+        DestroyObjectChecked(chain[size_t(c.destroyed)]);
+
+        EXPECT_EQ(HierarchyAtCleanupProbe::s_HadHierarchy, (std::vector<bool>{false, false}));
+        for (size_t i = size_t(c.destroyed); i < ids.size(); ++i)
+            ASSERT_EQ(FindObjectByInstanceID(ids[i], true), nullptr) << i;
+        if (c.destroyed > 0)
+        {
+            Transform* root = chain.front()->GetTransform();
+            EXPECT_EQ(root->GetChildrenCount(), 0u);
+            ExpectHierarchyMatchesLinks(*root);
+            DestroyObjectChecked(chain.front());
+        }
     }
 }
 }

@@ -16,6 +16,22 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(TransformMessageRecorder)
 
 std::vector<std::string> TransformMessageRecorder::s_Log;
 
+NORVA_IMPLEMENT_OBJECT(HierarchyAtCleanupProbe)
+NORVA_IMPLEMENT_OBJECT_FACTORY(HierarchyAtCleanupProbe)
+
+std::vector<bool> HierarchyAtCleanupProbe::s_HadHierarchy;
+
+HierarchyAtCleanupProbe::HierarchyAtCleanupProbe(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+
+void HierarchyAtCleanupProbe::CleanupBeforeDestroy()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    Transform* father = transform != nullptr ? transform->GetParent() : nullptr;
+    s_HadHierarchy.push_back(father != nullptr && father->GetHierarchyInternal() != nullptr);
+    Super::CleanupBeforeDestroy();
+}
+
 TransformMessageRecorder::TransformMessageRecorder(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
 
 namespace
@@ -50,6 +66,7 @@ void InitializeRecorder()
 void RegisterTransformTestClasses()
 {
     TypeRegistry::RegisterType(MakeTypeDescriptor<TransformMessageRecorder>(2100, "TransformMessageRecorder", "", &InitializeRecorder));
+    TypeRegistry::RegisterType(MakeTypeDescriptor<HierarchyAtCleanupProbe>(2101, "HierarchyAtCleanupProbe", ""));
 }
 
 NativeClassRegistrar s_Registrar(&RegisterTransformTestClasses);

@@ -19,6 +19,18 @@ public:
     static std::vector<std::string> s_Log;
 };
 
+// Records, when it is cleaned up for destruction, whether the father of its
+// game object's transform still held a node.
+class HierarchyAtCleanupProbe : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(HierarchyAtCleanupProbe, Norva::Component)
+public:
+    HierarchyAtCleanupProbe(MemoryLabel label, ObjectCreationMode mode);
+    void CleanupBeforeDestroy() override;
+
+    static std::vector<bool> s_HadHierarchy;
+};
+
 class TransformTestScene
 {
 public:

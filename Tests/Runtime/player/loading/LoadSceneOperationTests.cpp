@@ -280,3 +280,151 @@ TEST_F(LoadSceneOperationTest, StartUpLearnsWhetherItsFirstSceneLoaded)
         EXPECT_EQ(DidFirstSceneLoad(), c.loaded);
     }
 }
+
+namespace
+{
+// level0 written from live objects whose transform links are damaged on
+// purpose before writing and put right again before the originals go.
+enum class Damage
+{
+    kRepeatedChild,  // the root lists its one child 300 times
+    kSelfChild,      // a transform that is its own father and only child
+    kSelfChildren,   // ... listing itself 20,000 times
+    kParentLoop,     // two transforms each the other's father and child
+};
+
+struct HostileLinksCase
+{
+    Damage damage;
+    const char* name;
+    const char* expected;
+    size_t roots;
+};
+
+class HostileLinksTest : public LoadSceneOperationTest
+{
+protected:
+    void WriteHostileScene(Damage damage)
+    {
+        PreloadData* preload = static_cast<PreloadData*>(Object::Produce(TypeOf<PreloadData>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+        SerializedFileWriter shared;
+        ASSERT_TRUE(shared.AddObject(*preload, 1));
+        ASSERT_TRUE(shared.WriteToFile(Path("sharedassets0.assets").c_str()));
+        DestroyObjectChecked(preload);
+
+        GameObject* a = CreateGameObject("A", "Transform", nullptr);
+        GameObject* b = CreateGameObject("B", "Transform", nullptr);
+        Transform* ta = a->GetTransform();
+        Transform* tb = b->GetTransform();
+        switch (damage)
+        {
+            case Damage::kRepeatedChild:
+                tb->SetParent(ta);
+                ta->GetChildrenInternal().resize_filled(300, tb);
+                break;
+            case Damage::kSelfChild:
+            case Damage::kSelfChildren:
+                ta->SetParentInternal(ta);
+                ta->GetChildrenInternal().resize_filled(damage == Damage::kSelfChild ? 1 : 20000, ta);
+                break;
+            case Damage::kParentLoop:
+                ta->SetParentInternal(tb);
+                tb->SetParentInternal(ta);
+                ta->GetChildrenInternal().push_back(tb);
+                tb->GetChildrenInternal().push_back(ta);
+                break;
+        }
+        SerializedFileWriter level;
+        ASSERT_TRUE(level.AddObject(*a, 1));
+        ASSERT_TRUE(level.AddObject(*ta, 2));
+        ASSERT_TRUE(level.AddObject(*b, 3));
+        ASSERT_TRUE(level.AddObject(*tb, 4));
+        ASSERT_TRUE(level.WriteToFile(Path("level0").c_str()));
+
+        if (damage == Damage::kRepeatedChild)
+        {
+            ta->GetChildrenInternal().resize_filled(1, tb);
+        }
+        else
+        {
+            ta->SetParentInternal(nullptr);
+            tb->SetParentInternal(damage == Damage::kParentLoop ? nullptr : tb->GetParent());
+            ta->GetChildrenInternal().clear();
+            if (damage == Damage::kParentLoop)
+                tb->GetChildrenInternal().clear();
+        }
+        const InstanceID childID = b->GetInstanceID();
+        DestroyObjectChecked(a);
+        DestroyObjectChecked(FindObjectByInstanceID(childID, true));
+    }
+
+    // The originals are gone: every transform there is came from level0.
+    static std::vector<Transform*> LoadedTransforms()
+    {
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        FindObjectIDsOfType(TypeOf<Transform>(), ids, true);
+        std::vector<Transform*> transforms;
+        for (InstanceID id : ids)
+            transforms.push_back(static_cast<Transform*>(FindObjectByInstanceID(id, true)));
+        return transforms;
+    }
+};
+
+// Whatever the damage, the loaded links form a tree that agrees with its
+// hierarchy: each child listed once by its own father, no transform its own
+// ancestor, every node of a tree in its root's hierarchy.
+void ExpectSoundTree(const std::vector<Transform*>& transforms)
+{
+    for (Transform* t : transforms)
+    {
+        std::set<Transform*> seen;
+        for (Transform* child : t->GetChildrenInternal())
+        {
+            ASSERT_NE(child, nullptr);
+            EXPECT_EQ(child->GetParent(), t);
+            EXPECT_TRUE(seen.insert(child).second);
+        }
+        size_t steps = 0;
+        Transform* top = t;
+        while (top->GetParent() != nullptr && steps++ <= transforms.size())
+            top = top->GetParent();
+        ASSERT_EQ(top->GetParent(), nullptr);
+        const TransformAccess access = t->GetTransformAccess();
+        ASSERT_NE(access.hierarchy, nullptr);
+        EXPECT_EQ(access.hierarchy, top->GetTransformAccess().hierarchy);
+        EXPECT_EQ(access.hierarchy->deepChildCount[0], top->CountNodesDeep());
+        EXPECT_EQ(access.hierarchy->transforms[access.index], t);
+    }
+}
+} // namespace
+
+// Before the repair a child listed 300 times was freed twice when its scene
+// was destroyed, and a transform listing itself 20,000 times as its own
+// child took gigabytes to build its hierarchy.
+TEST_F(HostileLinksTest, DamagedTransformLinksLoadAsASoundTree)
+{
+    const HostileLinksCase cases[] = {
+        {Damage::kRepeatedChild, "repeated child",
+         "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent", 1},
+        {Damage::kSelfChild, "own parent and child", "CheckConsistency: Transform is its own parent; it becomes a root", 2},
+        {Damage::kSelfChildren, "own parent, 20,000 times its child", "CheckConsistency: Transform is its own parent; it becomes a root", 2},
+        {Damage::kParentLoop, "loop of parents", "CheckConsistency: Transform parents form a loop", 1},
+    };
+    for (const HostileLinksCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        WriteHostileScene(c.damage);
+        GetRuntimeSceneManager().CreateInitialScene();
+        LogCapture log;
+        NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("Assets/Main.scene", "level0", "sharedassets0.assets", NorvaGUID(), 0,
+                                                                   kSceneLoadSingle);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(log.Count(c.expected), 1u);
+        const std::vector<Transform*> transforms = LoadedTransforms();
+        ASSERT_EQ(transforms.size(), 2u);
+        ExpectSoundTree(transforms);
+        EXPECT_EQ(scene->GetRootCount(), c.roots);
+    }
+}
