@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tests/Runtime/textures/TextureTestFixture.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -105,6 +107,34 @@ DecodedPng ReadPng(const std::vector<uint8_t>& data)
     return out;
 }
 
+void PutBigEndian(std::vector<uint8_t>& data, size_t at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        data[at + size_t(i)] = uint8_t(value >> (8 * (bytes - 1 - i)));
+}
+
+// The file with its header claiming another size (the IHDR's check sum kept right).
+std::vector<uint8_t> WithPngSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
+{
+    PutBigEndian(png, 16, width, 4);
+    PutBigEndian(png, 20, height, 4);
+    PutBigEndian(png, 29, uint32_t(crc32(0, png.data() + 12, 17)), 4);
+    return png;
+}
+
+std::vector<uint8_t> WithJpegSize(std::vector<uint8_t> jpeg, uint32_t width, uint32_t height)
+{
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0)
+        {
+            PutBigEndian(jpeg, at + 5, height, 2);
+            PutBigEndian(jpeg, at + 7, width, 2);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no SOF0 marker";
+    return jpeg;
+}
+
 std::vector<uint8_t> Pixel(Texture2D& texture, int x, int y)
 {
     ImageRef image;
@@ -157,6 +187,48 @@ TEST_F(ImageFilesTest, UnreadableDataLeavesThePlaceholderAndAnswersFalse)
         EXPECT_EQ(std::memcmp(texture->GetTextureData()->GetData(), kPlaceholderImage, 192), 0);
     }
     EXPECT_EQ(std::vector<uint8_t>(kPlaceholderImage + 3 * 3, kPlaceholderImage + 3 * 3 + 3), (std::vector<uint8_t>{255, 0, 0}));
+}
+
+TEST_F(ImageFilesTest, HeadersClaimingMorePixelsThanTheDataOrTheCapAreRefused)
+{
+    const std::vector<uint8_t> png = MakePng(1, 1, 8, PNG_COLOR_TYPE_RGBA, {{1, 2, 3, 4}});
+    const std::vector<uint8_t> jpeg = MakeJpeg(16, 16, 200, 100, 50);
+    // A large picture of one-bit grey needs 32 MiB of rows: 40 KB of data
+    // could hold it, so only the pixel cap refuses it.
+    std::vector<uint8_t> padded = WithPngSize(MakePng(1, 1, 1, PNG_COLOR_TYPE_GRAY, {{0}}), 16384, 16384);
+    padded.resize(padded.size() + 40000, 0);
+    struct Case
+    {
+        std::vector<uint8_t> data;
+        const char* message;
+    };
+    const Case cases[] = {
+        {WithPngSize(png, 16384, 16384), "bytes of data cannot hold that many pixels"},
+        {WithPngSize(png, 4096, 4096), "bytes of data cannot hold that many pixels"},
+        {WithJpegSize(jpeg, 16384, 16384), "bytes of data cannot hold that many pixels"},
+        {WithJpegSize(jpeg, 4096, 4096), "bytes of data cannot hold that many pixels"},
+        {padded, "an image may have at most 67108864 pixels"},
+    };
+    EXPECT_LT(png.size(), 100u);
+    EXPECT_LT(jpeg.size(), 1000u);
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = NewTexture();
+        LogCapture log;
+        EXPECT_FALSE(LoadImageIntoTexture(*texture, c.data.data(), c.data.size(), false, false));
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        EXPECT_EQ(texture->GetDataWidth(), 8);
+        EXPECT_EQ(texture->GetDataHeight(), 8);
+    }
+
+    // The same files at their own sizes load.
+    for (const std::vector<uint8_t>* data : {&png, &jpeg})
+    {
+        Texture2D* texture = NewTexture();
+        LogCapture log;
+        EXPECT_TRUE(LoadImageIntoTexture(*texture, data->data(), data->size(), false, false));
+        EXPECT_TRUE(log.Messages().empty());
+    }
 }
 
 TEST_F(ImageFilesTest, JpegPictures)
