@@ -324,6 +324,29 @@ TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
     }
 }
 
+TEST_F(ContentTool, ShaderChecksShowCompilerWarningsAndSayWhenTheyAreSkipped)
+{
+    std::string glsl = ReadFile(std::string(NORVA_SOURCE_DIR) + "/Tests/fixtures/shaderpack/TwoVariants.glsl");
+    glsl.insert(glsl.find('\n') + 1, "#extension GL_NORVA_made_up : warn\n");
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content / "shaders");
+    std::ofstream(content / "shaders" / "p.glsl") << glsl;
+    std::ofstream(content / "shaders" / "s.json") << R"({"name": "Test/Warned", "subShaders": [{"passes": [{"glsl": "shaders/p.glsl"}]}]})";
+    std::ofstream(content / "shaders.json") << R"({"file":"shaders","objects":[{"class":"Shader","pathID":1,"name":"S","shader":"shaders/s.json"}]})";
+
+    const Result checked = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    EXPECT_NE(checked.output.find("norva-content: shader 'Test/Warned', fragment program compiles with warnings:"), std::string::npos)
+        << checked.output;
+    EXPECT_NE(checked.output.find("GL_NORVA_made_up"), std::string::npos) << checked.output;
+
+    // No EGL vendor, so no context: the programs are packed, and the build says they went unchecked.
+    const Result unchecked = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content), "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent");
+    EXPECT_EQ(unchecked.status, 0) << unchecked.output;
+    EXPECT_NE(unchecked.output.find("no OpenGL ES context could be made; shader validation was skipped"), std::string::npos) << unchecked.output;
+    EXPECT_TRUE(std::filesystem::exists(m_Folder / "other" / "Data" / "shaders"));
+}
+
 TEST_F(ContentTool, FileNamesStayInsideTheBundle)
 {
     const std::filesystem::path content = m_Folder / "content";
@@ -738,6 +761,11 @@ TEST_F(ContentTool, TexturePicturesAreImportedAndDumpedBack)
     ASSERT_TRUE(ConvertImageToPNGBuffer(ImageRef(2, 2, 8, kTexFormatRGBA32, const_cast<uint8_t*>(rgba)), png));
     std::ofstream(content / "art" / "tile.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     std::ofstream(content / "junk.png") << "not a picture";
+    // Links: one to a picture outside the folder, one to the picture inside it.
+    std::ofstream(m_Folder / "outside.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::filesystem::create_symlink(m_Folder / "outside.png", content / "art" / "away.png");
+    std::filesystem::create_directory_symlink(m_Folder, content / "up");
+    std::filesystem::create_symlink("tile.png", content / "art" / "near.png");
     auto describe = [&](const std::string& image) {
         std::ofstream(content / "sharedassets0.json")
             << R"({"file":"sharedassets0.assets","objects":[{"class":"Texture2D","pathID":1,"name":"Tile","image":)" << image
@@ -768,12 +796,17 @@ TEST_F(ContentTool, TexturePicturesAreImportedAndDumpedBack)
         {R"({"source":"../outside.png"})", R"(field "image": "../outside.png" must be a relative path inside the content folder)"},
         {R"({"source":"art/tile.png","format":10})", R"(field "image": format 10 cannot be made from a picture)"},
         {R"({"source":"missing.png"})", R"(field "image": "missing.png" cannot be read)"},
+        {R"({"source":"art/away.png"})", R"(field "image": "art/away.png" leads outside the content folder through a symbolic link)"},
+        {R"({"source":"up/outside.png"})", R"(field "image": "up/outside.png" leads outside the content folder through a symbolic link)"},
     };
     for (const auto& [image, message] : failures)
     {
         describe(image);
         const Result failed = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content));
-        EXPECT_NE(failed.status, 0) << image;
+        EXPECT_EQ(failed.status, 1) << image;
         EXPECT_NE(failed.output.find(message), std::string::npos) << failed.output;
     }
+    describe(R"({"source":"art/near.png"})");
+    const Result linked = RunTool("--out " + Quoted(m_Folder / "linked") + " " + Quoted(content));
+    EXPECT_EQ(linked.status, 0) << linked.output;
 }
