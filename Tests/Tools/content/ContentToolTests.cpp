@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <zlib.h>
 
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
@@ -766,6 +767,19 @@ TEST_F(ContentTool, TexturePicturesAreImportedAndDumpedBack)
     std::filesystem::create_symlink(m_Folder / "outside.png", content / "art" / "away.png");
     std::filesystem::create_directory_symlink(m_Folder, content / "up");
     std::filesystem::create_symlink("tile.png", content / "art" / "near.png");
+    // The picture with a header claiming 16384 x 16384 pixels (its check sum kept right).
+    std::vector<uint8_t> huge(png.begin(), png.end());
+    for (size_t at : {size_t(16), size_t(20)})
+    {
+        huge[at] = 0;
+        huge[at + 1] = 0;
+        huge[at + 2] = 0x40;
+        huge[at + 3] = 0;
+    }
+    const uint32_t sum = uint32_t(crc32(0, huge.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        huge[size_t(29 + i)] = uint8_t(sum >> (24 - 8 * i));
+    std::ofstream(content / "huge.png", std::ios::binary).write(reinterpret_cast<const char*>(huge.data()), std::streamsize(huge.size()));
     auto describe = [&](const std::string& image) {
         std::ofstream(content / "sharedassets0.json")
             << R"({"file":"sharedassets0.assets","objects":[{"class":"Texture2D","pathID":1,"name":"Tile","image":)" << image
@@ -796,6 +810,7 @@ TEST_F(ContentTool, TexturePicturesAreImportedAndDumpedBack)
         {R"({"source":"../outside.png"})", R"(field "image": "../outside.png" must be a relative path inside the content folder)"},
         {R"({"source":"art/tile.png","format":10})", R"(field "image": format 10 cannot be made from a picture)"},
         {R"({"source":"missing.png"})", R"(field "image": "missing.png" cannot be read)"},
+        {R"({"source":"huge.png"})", "Image of 16384x16384 pixels is refused: its"},
         {R"({"source":"art/away.png"})", R"(field "image": "art/away.png" leads outside the content folder through a symbolic link)"},
         {R"({"source":"up/outside.png"})", R"(field "image": "up/outside.png" leads outside the content folder through a symbolic link)"},
     };
