@@ -95,7 +95,8 @@ uint32_t ConvertQuadIndicesToTriangles(uint16_t* dst, const uint16_t* src, uint3
 // float3 position; float3 normal (the mesh's or generated); generated
 // colour (4 bytes) and uv0 (float2); the mesh's colour and uv channels in
 // channel order, padded to whole words; float4 tangent (the mesh's or
-// generated). defaults are the channels generated.
+// generated). defaults are the channels generated; only normal, colour, uv0
+// and tangent can be.
 VertexChannelsInfo BuildBatchOutputLayout(const VertexChannelsInfo& meshLayout, uint32_t available, uint32_t defaults, uint32_t& strideOut);
 // Bytes per vertex that TransformVerticesForBatch writes for these arguments.
 uint32_t GetBatchOutputStride(const DynamicBatchMeshData& source, uint32_t channels, uint32_t flags);

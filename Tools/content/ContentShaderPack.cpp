@@ -339,6 +339,9 @@ private:
                         Fail(where + ": a keyword is a name of letters, digits and underscores");
                     keywords.push_back(keyword.GetString());
                 }
+                // The player refuses records with more.
+                if (keywords.size() > kMaxRecordKeywords)
+                    Fail(where + ": a variant has at most " + std::to_string(kMaxRecordKeywords) + " keywords");
                 variants.push_back(std::move(keywords));
             }
         }

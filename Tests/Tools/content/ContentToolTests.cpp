@@ -294,6 +294,10 @@ TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
     const std::string text = ReadFile(good);
     std::string broken = text;
     broken.replace(broken.find("fragColor = vec4(0.0, 1.0, 0.0, 1.0);"), 37, "fragColor = vec3(1.0);");
+    std::string manyKeywords = "[[";
+    for (int i = 0; i < 65; ++i)
+        manyKeywords += (i == 0 ? "\"K" : ", \"K") + std::to_string(i) + "\"";
+    manyKeywords += "]]";
     struct Case
     {
         const char* glslFile;
@@ -306,6 +310,7 @@ TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
         {"shaders/p.glsl", "#version 300 es\nvoid main() {}\n", "[[]]", R"("shaders/p.glsl" needs an #ifdef VERTEX and an #ifdef FRAGMENT part)"},
         {"shaders/p.glsl", broken, R"([[], ["VARIANT_B"]])", R"("shaders/p.glsl" with VARIANT_B does not compile on OpenGL ES 3)"},
         {"shaders/p.glsl", text, R"([["no spaces"]])", "a keyword is a name of letters, digits and underscores"},
+        {"shaders/p.glsl", text, manyKeywords.c_str(), "a variant has at most 64 keywords"},
     };
     for (const Case& c : cases)
     {
