@@ -544,6 +544,8 @@ TEST_F(TextureKindsTest, StoredChainsShorterThanFullRebuildOnlyTheirLevels)
         {"3D", R"("m_Width": 8, "m_Height": 8, "m_Depth": 1, "m_Format": 4, "m_MipCount": 2)", 1},
         {"2DArray", R"("m_Width": 8, "m_Height": 8, "m_Depth": 2, "m_Format": 4, "m_MipCount": 2)", 2},
         {"CubemapArray", R"("m_Width": 8, "m_CubemapCount": 1, "m_Format": 4, "m_MipCount": 2)", 6},
+        {"2D", R"("m_Width": 8, "m_Height": 8, "m_CompleteImageSize": 320, "m_TextureFormat": 4, "m_MipCount": 2, "m_ImageCount": 1)", 1},
+        {"Cube", R"("m_Width": 8, "m_Height": 8, "m_CompleteImageSize": 320, "m_TextureFormat": 4, "m_MipCount": 2, "m_ImageCount": 6)", 6},
     };
     for (const Case& c : cases)
     {
@@ -571,13 +573,22 @@ TEST_F(TextureKindsTest, StoredChainsShorterThanFullRebuildOnlyTheirLevels)
             pixels = array->GetPixelData();
             size = array->GetDataSize();
         }
-        else
+        else if (std::strcmp(c.kind, "CubemapArray") == 0)
         {
             CubemapArray* cubes = Make<CubemapArray>();
             cubes->TransferJsonRead(reader);
             cubes->RebuildMipMap();
             pixels = cubes->GetPixelData();
             size = cubes->GetDataSize();
+        }
+        else
+        {
+            Texture2D* texture = std::strcmp(c.kind, "2D") == 0 ? Make<Texture2D>() : Make<Cubemap>();
+            texture->TransferJsonRead(reader);
+            texture->RebuildMipMap();
+            ASSERT_NE(texture->GetTextureData(), nullptr) << c.kind;
+            pixels = texture->GetTextureData()->GetData();
+            size = uint32_t(texture->GetTextureData()->GetImageSize() * uint64_t(texture->GetTextureData()->GetImageCount()));
         }
         ASSERT_NE(pixels, nullptr) << c.kind;
         ASSERT_EQ(size, uint32_t(320 * c.images)) << c.kind;
