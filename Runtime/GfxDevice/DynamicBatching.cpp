@@ -12,18 +12,14 @@
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/meshes/renderers/BatchingTransform.h"
 
 namespace
 {
-// Formats of channels a mesh lacks but the pass needs: normal float3,
-// colour as four bytes, uv0 float2, tangent float4.
-struct DefaultChannelFormat
-{
-    uint8_t format;
-    uint8_t dimension;
-};
-const DefaultChannelFormat kDefaultFormats[kShaderChannelCount] = {
-    {0, 3}, {0, 3}, {2, 4}, {0, 2}, {0, 2}, {0, 2}, {0, 2}, {0, 4}};
+static_assert(uint32_t(kBatchDefaultNormal) == kBatchingGenerateNormal && uint32_t(kBatchDefaultColor) == kBatchingGenerateColor &&
+                  uint32_t(kBatchDefaultTexCoord0) == kBatchingGenerateTexCoord && uint32_t(kBatchDefaultTangent) == kBatchingGenerateTangent &&
+                  uint32_t(kBatchNormalsInverseTranspose) == kBatchingNormalsInverseTranspose,
+              "a batched mesh's flags are those of the batching transform");
 
 uint32_t DefaultFlagsToChannels(uint32_t flags)
 {
@@ -39,16 +35,20 @@ uint32_t DefaultFlagsToChannels(uint32_t flags)
     return channels;
 }
 
-void WriteDefault(uint8_t* out, int channel)
+uint32_t ChannelBytes(const ChannelInfo& channel)
 {
-    float* f = reinterpret_cast<float*>(out);
-    switch (channel)
-    {
-        case 1: f[0] = 0.0f; f[1] = 0.0f; f[2] = 1.0f; break;
-        case 2: std::memset(out, 0xFF, 4); break;
-        case 7: f[0] = 1.0f; f[1] = 0.0f; f[2] = 0.0f; f[3] = 1.0f; break;
-        default: f[0] = 0.0f; f[1] = 0.0f; break;
-    }
+    return channel.dimension * GetBatchVertexFormatSize(channel.format);
+}
+
+// Bytes of the colour and uv channels a batched vertex copies (those the
+// mesh has), padded to whole words.
+uint32_t CopiedBlockBytes(const VertexChannelsInfo& layout, uint32_t available)
+{
+    uint32_t bytes = 0;
+    for (int c = 2; c <= 6; ++c)
+        if (available & (1u << c))
+            bytes += ChannelBytes(layout.channels[c]);
+    return (bytes + 3) & ~3u;
 }
 } // namespace
 
@@ -71,11 +71,16 @@ uint32_t GetChannelMask(const VertexChannelsInfo& layout)
 
 bool IsBatchFriendlyVertexLayout(const VertexChannelsInfo& layout)
 {
-    const int transformed[3] = {0, 1, 7};
-    for (int c : transformed)
+    // Positions, normals and tangents are transformed as float x3, x3 and
+    // x4, read at offsets after the position.
+    const ChannelInfo& position = layout.channels[0];
+    if (position.dimension != 3 || position.format != 0)
+        return false;
+    const int transformed[2][2] = {{1, 3}, {7, 4}};
+    for (const int* t : transformed)
     {
-        const ChannelInfo& ch = layout.channels[c];
-        if (ch.dimension != 0 && ch.format != 0)
+        const ChannelInfo& ch = layout.channels[t[0]];
+        if (ch.dimension != 0 && (ch.format != 0 || ch.dimension != t[1] || ch.offset < position.offset + 12))
             return false;
     }
     uint32_t uvBytes = 0;
@@ -145,26 +150,30 @@ VertexChannelsInfo BuildBatchOutputLayout(const VertexChannelsInfo& meshLayout, 
 {
     VertexChannelsInfo out{};
     uint32_t offset = 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        const uint32_t bit = 1u << c;
-        if (((available | defaults) & bit) == 0)
-            continue;
+    auto place = [&](int c, uint8_t format, uint8_t dimension) {
         ChannelInfo& ch = out.channels[c];
         ch.stream = 0;
         ch.offset = static_cast<uint8_t>(offset);
-        if (available & bit)
-        {
-            ch.format = meshLayout.channels[c].format;
-            ch.dimension = meshLayout.channels[c].dimension;
-        }
-        else
-        {
-            ch.format = kDefaultFormats[c].format;
-            ch.dimension = kDefaultFormats[c].dimension;
-        }
-        offset += ch.dimension * GetBatchVertexFormatSize(ch.format);
-    }
+        ch.format = format;
+        ch.dimension = dimension;
+        offset += ChannelBytes(ch);
+    };
+    const uint32_t wanted = available | defaults;
+    if (available & 1u)
+        place(0, 0, 3);
+    if (wanted & (1u << 1))
+        place(1, 0, 3);
+    if (defaults & (1u << 2))
+        place(2, 2, 4);
+    if (defaults & (1u << 3))
+        place(3, 0, 2);
+    const uint32_t blockStart = offset;
+    for (int c = 2; c <= 6; ++c)
+        if (available & (1u << c))
+            place(c, meshLayout.channels[c].format, meshLayout.channels[c].dimension);
+    offset = blockStart + CopiedBlockBytes(meshLayout, available);
+    if (wanted & (1u << 7))
+        place(7, 0, 4);
     strideOut = offset;
     return out;
 }
@@ -178,123 +187,74 @@ uint32_t GetBatchOutputStride(const DynamicBatchMeshData& source, uint32_t chann
     return stride;
 }
 
-namespace
-{
-// The strided vertex kernel that writes exactly the batch's output layout for
-// this mesh, when there is one: float3 position (then float3 normal right
-// after it), the channels between them copied as one run of fewer than 24
-// bytes that the input holds contiguously in output order, then a float4
-// tangent; nothing filled with defaults and no renormalising. -1 otherwise,
-// and the general routine below runs.
-struct StridedKernelChoice
-{
-    int member = -1;
-    uint32_t positionOffset = 0;
-    uint32_t copyOffset = 0;
-    uint32_t tangentOffset = 0;
-};
-
-StridedKernelChoice ChooseStridedKernel(const VertexChannelsInfo& layout, uint32_t available, uint32_t defaults, uint32_t flags)
-{
-    StridedKernelChoice choice;
-    if (defaults != 0 || (flags & kBatchRenormalizeNormals) != 0 || (available & 1u) == 0)
-        return choice;
-    const ChannelInfo& position = layout.channels[0];
-    const bool normal = (available & (1u << 1)) != 0;
-    const bool tangent = (available & (1u << 7)) != 0;
-    if (position.format != 0 || position.dimension != 3 || (tangent && !normal))
-        return choice;
-    if (normal && (layout.channels[1].format != 0 || layout.channels[1].dimension != 3 || layout.channels[1].offset != position.offset + 12))
-        return choice;
-    if (tangent && (layout.channels[7].format != 0 || layout.channels[7].dimension != 4))
-        return choice;
-
-    uint32_t copyBytes = 0;
-    uint32_t copyOffset = 0;
-    for (int c = 2; c <= 6; ++c)
-    {
-        if ((available & (1u << c)) == 0)
-            continue;
-        const ChannelInfo& ch = layout.channels[c];
-        if (copyBytes == 0)
-            copyOffset = ch.offset;
-        else if (ch.offset != copyOffset + copyBytes)
-            return choice;
-        copyBytes += ch.dimension * GetBatchVertexFormatSize(ch.format);
-    }
-    if (copyBytes % 4 != 0 || copyBytes >= 24)
-        return choice;
-
-    const int streams = tangent ? kKernelPositionNormalTangent : (normal ? kKernelPositionNormal : kKernelPosition);
-    choice.member = streams * 6 + int(copyBytes / 4);
-    choice.positionOffset = position.offset;
-    choice.copyOffset = copyOffset;
-    choice.tangentOffset = tangent ? layout.channels[7].offset : 0;
-    return choice;
-}
-}
-
 uint32_t TransformVerticesForBatch(uint8_t* dst, const Matrix4x4f& matrix, const DynamicBatchMeshData& source, uint32_t firstVertex, uint32_t n, uint32_t channels, uint32_t flags)
 {
-    if (dst == nullptr || source.vertexData == nullptr)
+    if (dst == nullptr || source.vertexData == nullptr || !IsBatchFriendlyVertexLayout(source.layout))
         return 0;
     const uint32_t available = channels & GetChannelMask(source.layout);
+    if ((available & 1u) == 0 || n == 0)
+        return 0;
     const uint32_t defaults = DefaultFlagsToChannels(flags) & ~available;
+    const VertexChannelsInfo& layout = source.layout;
+    const uint8_t* first = source.vertexData + size_t(firstVertex) * source.stride;
+    const uint8_t* position = first + layout.channels[0].offset;
+    const int32_t normalOffset = (available & (1u << 1)) ? int32_t(layout.channels[1].offset - layout.channels[0].offset) : -1;
+    const int32_t tangentOffset = (available & (1u << 7)) ? int32_t(layout.channels[7].offset - layout.channels[0].offset) : -1;
 
-    const StridedKernelChoice kernel = ChooseStridedKernel(source.layout, available, defaults, flags);
-    if (kernel.member >= 0)
+    // The copied channels go out packed in channel order. A mesh that keeps
+    // them so is copied in place; any other is gathered first.
+    const uint32_t blockBytes = CopiedBlockBytes(layout, available);
+    const uint8_t* copySource = nullptr;
+    uint32_t copyStride = source.stride;
+    dynamic_array<uint8_t> gathered(kMemTempAlloc);
+    if (blockBytes != 0)
     {
-        if (n == 0)
-            return 0;
-        const uint8_t* first = source.vertexData + size_t(firstVertex) * source.stride;
-        const uint8_t* begin = first + kernel.positionOffset;
-        TransformVerticesStrided[kernel.member](begin, begin + size_t(n) * source.stride, first + kernel.copyOffset, matrix, dst,
-                                                int(source.stride), first + kernel.tangentOffset);
-        return n;
-    }
-
-    uint32_t outStride = 0;
-    const VertexChannelsInfo out = BuildBatchOutputLayout(source.layout, available, defaults, outStride);
-    const bool renormalize = (flags & kBatchRenormalizeNormals) != 0;
-    for (uint32_t v = 0; v < n; ++v)
-    {
-        const uint8_t* in = source.vertexData + size_t(firstVertex + v) * source.stride;
-        uint8_t* o = dst + size_t(v) * outStride;
-        for (int c = 0; c < kShaderChannelCount; ++c)
+        bool inPlace = true;
+        uint32_t expected = 0, packed = 0;
+        for (int c = 2; c <= 6; ++c)
         {
-            const uint32_t bit = 1u << c;
-            if (((available | defaults) & bit) == 0)
+            if ((available & (1u << c)) == 0)
                 continue;
-            uint8_t* target = o + out.channels[c].offset;
-            if (defaults & bit)
+            const ChannelInfo& ch = layout.channels[c];
+            if (packed == 0)
+                expected = ch.offset;
+            inPlace = inPlace && ch.offset == expected;
+            expected = ch.offset + ChannelBytes(ch);
+            packed += ChannelBytes(ch);
+        }
+        if (inPlace && packed == blockBytes)
+        {
+            for (int c = 2; c <= 6 && copySource == nullptr; ++c)
+                if (available & (1u << c))
+                    copySource = first + layout.channels[c].offset;
+        }
+        else
+        {
+            if (!gathered.resize_filled(size_t(n) * blockBytes, 0))
+                return 0;
+            for (uint32_t v = 0; v < n; ++v)
             {
-                WriteDefault(target, c);
-                continue;
-            }
-            const ChannelInfo& ch = source.layout.channels[c];
-            const uint8_t* from = in + ch.offset;
-            const uint32_t bytes = ch.dimension * GetBatchVertexFormatSize(ch.format);
-            if (c == 0 || c == 1 || c == 7)
-            {
-                float p[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-                std::memcpy(p, from, std::min<uint32_t>(bytes, sizeof(p)));
-                const Vector3f src(p[0], p[1], p[2]);
-                Vector3f r = c == 0 ? matrix.MultiplyPoint3(src) : matrix.MultiplyVector3(src);
-                if (c == 1 && renormalize)
+                uint8_t* out = gathered.data() + size_t(v) * blockBytes;
+                for (int c = 2; c <= 6; ++c)
                 {
-                    const float len = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
-                    if (len > 1e-20f)
-                        r = r * (1.0f / len);
+                    if ((available & (1u << c)) == 0)
+                        continue;
+                    const uint32_t bytes = ChannelBytes(layout.channels[c]);
+                    std::memcpy(out, first + size_t(v) * source.stride + layout.channels[c].offset, bytes);
+                    out += bytes;
                 }
-                p[0] = r.x; p[1] = r.y; p[2] = r.z;
-                std::memcpy(target, p, bytes);
             }
-            else
-            {
-                std::memcpy(target, from, bytes);
-            }
+            copySource = gathered.data();
+            copyStride = blockBytes;
         }
     }
+    // Only channels the mesh lacks are generated.
+    const uint32_t transformFlags = ((defaults & (1u << 1)) ? uint32_t(kBatchingGenerateNormal) : 0u) |
+                                    ((defaults & (1u << 2)) ? uint32_t(kBatchingGenerateColor) : 0u) |
+                                    ((defaults & (1u << 3)) ? uint32_t(kBatchingGenerateTexCoord) : 0u) |
+                                    ((defaults & (1u << 7)) ? uint32_t(kBatchingGenerateTangent) : 0u) | (flags & kBatchingNormalsInverseTranspose);
+    TransformVerticesForBatching(dst, matrix, n, position, normalOffset, tangentOffset, source.stride, copySource, blockBytes, copyStride,
+                                 transformFlags);
     return n;
 }
 
@@ -374,9 +334,14 @@ void GfxDevice::AddMeshToDynamicBatch(const DynamicBatchDrawRecord& record, cons
         ErrorString(Format("Dynamic batch is full: %u vertices and %u indices do not fit", vertexCount, indexCount));
         return;
     }
+    if (TransformVerticesForBatch(b.vertexWrite, record.worldMatrix, mesh, firstVertex, vertexCount, b.availableChannels,
+                                  static_cast<uint32_t>(transformType)) != vertexCount)
+    {
+        ErrorString("Dynamic batch mesh has a vertex layout that cannot be batched");
+        return;
+    }
     const int32_t joinFrom = b.indexCount != 0 ? b.indexWrite[-1] : -1;
     const uint32_t written = CopyIndicesWithOffset(b.indexWrite, indices, indexCount, firstVertex, b.vertexCount, strip, joinFrom);
-    TransformVerticesForBatch(b.vertexWrite, record.worldMatrix, mesh, firstVertex, vertexCount, b.availableChannels, static_cast<uint32_t>(transformType));
     b.indexWrite += written;
     b.indexCount += written;
     b.vertexWrite += size_t(vertexCount) * b.stride;

@@ -19,13 +19,13 @@ enum
     kStaticBatchMaxIndices = 0xC000,
     kDynamicBatchJobMaxMeshes = 64,
     kDynamicBatchGroupMaxJobs = 88,
-    // Transform flags of a batched mesh: channels that get default values,
-    // and renormalisation of scaled normals.
+    // Transform flags of a batched mesh: channels that get generated values,
+    // and normals of a non-uniformly scaled mesh by the inverse transpose.
     kBatchDefaultNormal = 0x1,
     kBatchDefaultColor = 0x2,
     kBatchDefaultTexCoord0 = 0x4,
     kBatchDefaultTangent = 0x8,
-    kBatchRenormalizeNormals = 0x10
+    kBatchNormalsInverseTranspose = 0x10
 };
 
 // The vertex source of one mesh as batching reads it: layout of one
@@ -91,13 +91,18 @@ uint32_t CopyIndicesWithOffset(uint16_t* dst, const uint16_t* src, uint32_t n, u
 // Converts quads (a,b,c,d) to triangles (a,b,c,a,c,d); returns indices written.
 uint32_t ConvertQuadIndicesToTriangles(uint16_t* dst, const uint16_t* src, uint32_t quadIndexCount);
 
-// Output layout of a batch: the given channels in bit order in one stream,
-// taking formats from the mesh for its channels and defaults for the rest.
+// Output layout of a batch, the batching transform's order in one stream:
+// float3 position; float3 normal (the mesh's or generated); generated
+// colour (4 bytes) and uv0 (float2); the mesh's colour and uv channels in
+// channel order, padded to whole words; float4 tangent (the mesh's or
+// generated). defaults are the channels generated; only normal, colour, uv0
+// and tangent can be.
 VertexChannelsInfo BuildBatchOutputLayout(const VertexChannelsInfo& meshLayout, uint32_t available, uint32_t defaults, uint32_t& strideOut);
-// Writes n vertices transformed by the matrix in the layout BuildBatchOutputLayout
-// makes for (channels | default flags). Returns n.
 // Bytes per vertex that TransformVerticesForBatch writes for these arguments.
 uint32_t GetBatchOutputStride(const DynamicBatchMeshData& source, uint32_t channels, uint32_t flags);
+// Writes n vertices transformed by the matrix (TransformVerticesForBatching)
+// in the layout BuildBatchOutputLayout makes for (channels | default flags).
+// Returns n, or 0 with nothing written for a layout that cannot be batched.
 uint32_t TransformVerticesForBatch(uint8_t* dst, const Matrix4x4f& matrix, const DynamicBatchMeshData& source, uint32_t firstVertex, uint32_t n, uint32_t channels, uint32_t flags);
 
 // Sprite geometry: 24-byte vertices (position, colour, uv), 36 with a normal,

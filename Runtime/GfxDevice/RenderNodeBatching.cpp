@@ -241,7 +241,7 @@ void DrawDynamicBatched(GfxDevice& device, const DynamicBatchItem* items, uint32
             BatchMesh& mesh = job->meshes[job->meshCount++];
             mesh.transformFlags = baseFlags;
             if ((channelMask & 2u) && (item.transformFlags & 2u))
-                mesh.transformFlags |= kBatchRenormalizeNormals;
+                mesh.transformFlags |= kBatchNormalsInverseTranspose;
             mesh.matrix = *item.worldMatrix;
             mesh.source = item.mesh;
             mesh.indices = item.mesh->indexData + firstIndex;

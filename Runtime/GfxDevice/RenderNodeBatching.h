@@ -39,7 +39,7 @@ struct BatchPreparedBuffers
 struct DynamicBatchItem
 {
     const Matrix4x4f* worldMatrix = nullptr;
-    uint8_t transformFlags = 0; // bit 1: scaled, normals need renormalising
+    uint8_t transformFlags = 0; // bit 1: non-uniformly scaled, normals by the inverse transpose
     const DynamicBatchMeshData* mesh = nullptr;
     const BatchSubMeshInfo* subMesh = nullptr;
     const ShaderPropertySheet* customProperties = nullptr;

@@ -648,7 +648,7 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
         for (uint32_t i = 0; i < indexCount; ++i)
             if (indices[i] >= count)
             {
-                ErrorStringObject("Mesh.vertices is too small. The supplied array has less vertices than are referenced by the triangles array.",
+                ErrorStringObject("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array.",
                                   GetInstanceID());
                 return false;
             }

@@ -84,17 +84,15 @@ bool ParseRecordInto(RecordCursor& cursor, SerializedSubProgram& sub)
 
     sub.m_Keywords.Reset();
     uint32_t keywordCount = 0;
-    if (!cursor.Word(keywordCount))
+    if (!cursor.Word(keywordCount) || keywordCount > kMaxRecordKeywords)
         return false;
-    std::string text;
-    for (uint32_t i = 0; i < keywordCount; ++i)
-    {
-        if (!cursor.String(text))
+    // The registry keeps every name for the run: names enter it only once
+    // the whole record has been read and found sound.
+    std::vector<std::string> keywords(keywordCount);
+    for (std::string& name : keywords)
+        if (!cursor.String(name) || !IsShaderKeywordName(name))
             return false;
-        const int32_t keyword = ShaderKeywordRegistry::GetOrCreate(text.c_str());
-        if (keyword >= 0)
-            sub.m_Keywords.Enable(keyword);
-    }
+    std::string text;
 
     const uint8_t* program = nullptr;
     uint32_t programSize = 0;
@@ -103,7 +101,7 @@ bool ParseRecordInto(RecordCursor& cursor, SerializedSubProgram& sub)
     sub.m_Code.assign(program, program + programSize);
 
     uint32_t sourceMap = 0, channelCount = 0;
-    if (!cursor.Word(sourceMap) || !cursor.Word(channelCount))
+    if (!cursor.Word(sourceMap) || !cursor.Word(channelCount) || channelCount > kMaxRecordChannels)
         return false;
     for (uint32_t i = 0; i < channelCount; ++i)
     {
@@ -114,9 +112,11 @@ bool ParseRecordInto(RecordCursor& cursor, SerializedSubProgram& sub)
     }
     sub.m_Channels.m_SourceMap |= sourceMap;
 
+    // Groups count against the parameter cap too: each buffer is an entry.
     uint32_t groupCount = 0;
-    if (!cursor.Word(groupCount))
+    if (!cursor.Word(groupCount) || groupCount > kMaxRecordParameters)
         return false;
+    uint32_t entries = groupCount;
     for (uint32_t group = 0; group < groupCount; ++group)
     {
         uint32_t size = 0, parameterCount = 0;
@@ -124,8 +124,9 @@ bool ParseRecordInto(RecordCursor& cursor, SerializedSubProgram& sub)
             return false;
         if (group >= 1)
             sub.AddConstantBuffer(text, static_cast<int32_t>(size));
-        if (!cursor.Word(parameterCount))
+        if (!cursor.Word(parameterCount) || parameterCount > kMaxRecordParameters - entries)
             return false;
+        entries += parameterCount;
         for (uint32_t p = 0; p < parameterCount; ++p)
         {
             uint32_t values[6];
@@ -145,7 +146,7 @@ bool ParseRecordInto(RecordCursor& cursor, SerializedSubProgram& sub)
     }
 
     uint32_t bindingCount = 0;
-    if (!cursor.Word(bindingCount))
+    if (!cursor.Word(bindingCount) || bindingCount > kMaxRecordBindings)
         return false;
     for (uint32_t b = 0; b < bindingCount; ++b)
     {
@@ -167,6 +168,12 @@ bool ParseRecordInto(RecordCursor& cursor, SerializedSubProgram& sub)
             default: break;
         }
     }
+    for (const std::string& name : keywords)
+    {
+        const int32_t keyword = ShaderKeywordRegistry::GetOrCreate(name.c_str());
+        if (keyword >= 0)
+            sub.m_Keywords.Enable(keyword);
+    }
     return true;
 }
 
@@ -187,6 +194,16 @@ void PutBytes(std::vector<uint8_t>& out, const void* data, size_t size)
 
 void PutString(std::vector<uint8_t>& out, const std::string& text) { PutBytes(out, text.data(), text.size()); }
 } // namespace
+
+bool IsShaderKeywordName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxKeywordNameLength)
+        return false;
+    for (char c : name)
+        if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
 
 uint32_t GetShaderCompilerPlatformForRenderer(int rendererType)
 {

@@ -26,6 +26,19 @@ enum ShaderCompilerPlatform : uint32_t
     kShaderCompilerPlatformNone = 19
 };
 
+// What one record may hold. Programs carry a handful of keywords and at
+// most a few hundred parameters and bindings; counts far beyond these are
+// damage, and would fill the process-wide keyword registry or allocate per
+// entry what a few compressed bytes ask for.
+constexpr uint32_t kMaxRecordKeywords = 64;
+constexpr uint32_t kMaxRecordChannels = 64;
+constexpr uint32_t kMaxRecordParameters = 4096;
+constexpr uint32_t kMaxRecordBindings = 1024;
+constexpr size_t kMaxKeywordNameLength = 64;
+
+// A keyword name as shaders are built with: 1 to 64 letters, digits and underscores.
+bool IsShaderKeywordName(const std::string& name);
+
 // The platform whose programs a renderer type runs (19 for none).
 uint32_t GetShaderCompilerPlatformForRenderer(int rendererType);
 

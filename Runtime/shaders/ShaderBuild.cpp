@@ -456,12 +456,14 @@ Lumicode::SubProgram* BuildSubProgram(const SerializedSubProgram& sub, UsedPrope
                 builtinWithRightSize = true;
         }
         const int kind = builtinWithRightSize ? 0 : GpuProgramParameters::ConstantBufferKindForName(buffer.name.c_str());
-        const int32_t roundedSize = (buffer.m_Size + 15) & ~15;
-        const int index = params.AddConstantBuffer(buffer.name.c_str(), roundedSize, bindIndex, kind);
+        // The parameters check the stored size and round it; the device gets what they keep.
+        const int index = params.AddConstantBuffer(buffer.name.c_str(), buffer.m_Size, bindIndex, kind);
+        if (index < 0)
+            continue;
         if (IsGfxDeviceCreated())
-            GetGfxDevice().UpdateConstantBuffer(MakeFastPropertyName(buffer.name.c_str()).index, static_cast<size_t>(roundedSize), nullptr);
-        if (index >= 0)
-            AddProgramParameters(params, buffer.m_MatrixParams, buffer.m_VectorParams, index, propertyNames);
+            GetGfxDevice().UpdateConstantBuffer(MakeFastPropertyName(buffer.name.c_str()).index,
+                                                static_cast<size_t>(params.GetConstantBuffers()[size_t(index)].m_Size), nullptr);
+        AddProgramParameters(params, buffer.m_MatrixParams, buffer.m_VectorParams, index, propertyNames);
     }
 
     for (const SerializedTextureParameter& texture : sub.m_TextureParams)

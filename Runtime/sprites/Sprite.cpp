@@ -381,10 +381,15 @@ void Sprite::GenerateOutline(int alphaThreshold, bool holeDetection, dynamic_arr
     const int wd = tex->GetDataWidth(), hd = tex->GetDataHeight();
     if (!std::isfinite(m_Rect.x) || !std::isfinite(m_Rect.y) || !std::isfinite(m_Rect.width) || !std::isfinite(m_Rect.height))
         return;
-    const int x0 = int(std::floor(m_Rect.x)), y0 = int(std::floor(m_Rect.y));
-    int x1 = int(std::ceil(double(m_Rect.x) + m_Rect.width)), y1 = int(std::ceil(double(m_Rect.y) + m_Rect.height));
-    if (x0 < 0 || y0 < 0 || y1 > hd + 1 || x1 > wd + 1)
+    // A stored rectangle can hold any float: it is checked against the
+    // texture before it becomes pixel positions.
+    const double left = std::floor(double(m_Rect.x)), bottom = std::floor(double(m_Rect.y));
+    const double right = std::ceil(double(m_Rect.x) + m_Rect.width), top = std::ceil(double(m_Rect.y) + m_Rect.height);
+    if (left < 0 || bottom < 0 || left > double(wd) || bottom > double(hd) || right < 0 || top < 0 || top > double(hd) + 1 ||
+        right > double(wd) + 1)
         return;
+    const int x0 = int(left), y0 = int(bottom);
+    int x1 = int(right), y1 = int(top);
     x1 = std::min(x1, wd);
     y1 = std::min(y1, hd);
     const int cw = x1 - x0, ch = y1 - y0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <queue>
 #include <vector>
@@ -101,11 +102,18 @@ void OutlineBitGrid::Toggle(int x, int y)
     m_Words[size_t(i / 32)] ^= 1u << (i % 32);
 }
 
-int64_t OutlineBitGrid::FindFirstSet() const
+int64_t OutlineBitGrid::FindFirstSet(int64_t from, int64_t& visited) const
 {
-    for (size_t w = 0; w < m_Words.size(); ++w)
-        if (m_Words[w] != 0)
-            return int64_t(w * 32 + size_t(__builtin_ctz(m_Words[w])));
+    if (from < 0)
+        from = 0;
+    for (size_t w = size_t(from / 32); w < m_Words.size(); ++w)
+    {
+        ++visited;
+        // Bits before from in the first word are not looked at.
+        const uint32_t bits = w == size_t(from / 32) ? m_Words[w] & (~0u << (from % 32)) : m_Words[w];
+        if (bits != 0)
+            return int64_t(w * 32 + size_t(__builtin_ctz(bits)));
+    }
     return -1;
 }
 
@@ -677,9 +685,10 @@ bool OutlineGenerator::TraceNextContour(dynamic_array<Vector2f>& points, int32_t
     while (m_TracesLeft-- > 0)
     {
         points.clear();
-        const int64_t first = m_Working.FindFirstSet();
+        const int64_t first = m_Working.FindFirstSet(m_SearchFrom, m_GridWork);
         if (first < 0)
             return false;
+        m_SearchFrom = first;
         const int gw = m_Working.GetWidth();
         const int sx = int(first % gw), sy = int(first / gw);
         type = m_Untouched.Get(sx, sy) ? OutlinePath::kOuter : OutlinePath::kHole;
@@ -691,6 +700,7 @@ bool OutlineGenerator::TraceNextContour(dynamic_array<Vector2f>& points, int32_t
         const int64_t maxSteps = int64_t(gw) * m_Working.GetHeight() * 4 + 8;
         for (int64_t step = 0; step < maxSteps; ++step)
         {
+            ++m_GridWork;
             const int code = DirectionCode(float(px - cx), float(py - cy));
             int nx = 0, ny = 0;
             bool found = false;
@@ -738,6 +748,7 @@ void OutlineGenerator::EraseContour(const dynamic_array<Vector2f>& points)
         return;
     const int x0 = int(points[0].x);
     auto toggleSpan = [&](int y, int x) {
+        m_GridWork += std::abs(x - x0);
         for (int v = std::min(x, x0); v < std::max(x, x0); ++v)
             m_Working.Toggle(v, y);
     };
@@ -769,6 +780,7 @@ void OutlineGenerator::Generate(const uint8_t* rgbaPixels, int width, int height
                                 float detail, float offset)
 {
     m_Paths.clear();
+    m_GridWork = 0;
     if (rgbaPixels == nullptr || width <= 0 || height <= 0)
         return;
     if (!BuildGrid(rgbaPixels, width, height, alphaTolerance, extrude, m_Untouched) ||
@@ -781,6 +793,7 @@ void OutlineGenerator::Generate(const uint8_t* rgbaPixels, int width, int height
     // Every trace clears its own corners; the count of corners bounds the
     // traces even should erasing ever set corners again.
     m_TracesLeft = int64_t(width + 1) * int64_t(height + 1);
+    m_SearchFrom = 0;
     while (TraceNextContour(traced, type, area))
     {
         if (type == OutlinePath::kHole && (holeDetection == 0 || (detail < 0.0f && area < float(width) * float(height) * 0.25f)))

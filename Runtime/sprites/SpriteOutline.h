@@ -21,8 +21,9 @@ public:
     void Toggle(int x, int y);
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
-    // Index of the first set bit, or -1.
-    int64_t FindFirstSet() const;
+    // Index of the first set bit at or after from, or -1; visited counts the
+    // words looked at.
+    int64_t FindFirstSet(int64_t from, int64_t& visited) const;
 
 private:
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_Width && y < m_Height; }
@@ -91,6 +92,9 @@ public:
     void Generate(const uint8_t* rgbaPixels, int width, int height, int alphaTolerance, int holeDetection, int extrude, int method, float detail,
                   float offset);
     bool GetBounds(Rectf& out) const;
+    // Grid cells and words the last Generate walked (the search for contours,
+    // their tracing and erasing): it grows with the pixels, not with their square.
+    int64_t GetGridWork() const { return m_GridWork; }
     // Welded vertices and 16-bit triangle indices of the paths, non-zero winding.
     void Triangulate(dynamic_array<Vector2f>& vertices, dynamic_array<uint16_t>& indices, int roundVertices) const;
     const dynamic_array<OutlinePath>& GetPaths() const { return m_Paths; }
@@ -105,4 +109,8 @@ private:
     OutlineBitGrid m_Untouched;
     OutlineBitGrid m_Working;
     int64_t m_TracesLeft = 0;
+    // Contours are found in index order and erasing one changes no bit
+    // before its first corner, so each search goes on from the last.
+    int64_t m_SearchFrom = 0;
+    int64_t m_GridWork = 0;
 };

@@ -1,5 +1,7 @@
 #include "Runtime/textures/Cubemap.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -92,10 +94,13 @@ void Cubemap::RebuildMipMap()
         return;
     }
     UnshareTextureData();
-    if (ComputeMipChainSize(m_TexData->GetWidth(), m_TexData->GetWidth(), m_TexData->GetFormat()) > m_TexData->GetImageSize())
+    // Only the levels each face holds are rebuilt.
+    const int width = m_TexData->GetWidth();
+    const int levels = std::clamp(m_TexData->GetMipCount(), 1, std::max(1, CalculateMipMapCount(width, width, 1)));
+    if (ComputeMipLevelOffset(width, width, m_TexData->GetFormat(), levels) > m_TexData->GetImageSize())
         return;
     for (int face = 0; face < 6; ++face)
-        CreateMipMap(m_TexData->GetImageData(face), m_TexData->GetWidth(), m_TexData->GetWidth(), 1, m_TexData->GetFormat());
+        CreateMipMapLevels(m_TexData->GetImageData(face), width, width, 1, m_TexData->GetFormat(), levels);
 }
 
 template<class TransferFunction>

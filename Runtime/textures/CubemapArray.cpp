@@ -1,5 +1,7 @@
 #include "Runtime/textures/CubemapArray.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -152,10 +154,13 @@ void CubemapArray::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
         return;
     }
-    if (m_FaceSize == 0)
+    // Each face holds the stored levels only.
+    const uint64_t faces = uint64_t(std::max(m_CubemapCount, 0)) * kFacesPerCube;
+    if (m_FaceSize == 0 || uint64_t(m_FaceSize) < ComputeMipLevelOffset(m_FaceWidth, m_FaceWidth, m_Format, m_MipCount) ||
+        uint64_t(m_FaceSize) * faces > m_Pixels.Size())
         return;
     for (int face = 0; face < m_CubemapCount * kFacesPerCube; ++face)
-        CreateMipMap(m_Pixels.Data() + uint64_t(face) * m_FaceSize, m_FaceWidth, m_FaceWidth, 1, m_Format);
+        CreateMipMapLevels(m_Pixels.Data() + uint64_t(face) * m_FaceSize, m_FaceWidth, m_FaceWidth, 1, m_Format, m_MipCount);
 }
 
 void CubemapArray::UploadTexture()

@@ -579,10 +579,10 @@ void Texture2D::RebuildMipMap()
     UnshareTextureData();
     // Only the levels the data holds are built.
     const int levels = DataMipCount(*m_TexData);
-    if (levels < 2 || ComputeMipChainSize(m_TexData->GetWidth(), m_TexData->GetHeight(), format) > m_TexData->GetImageSize())
+    if (levels < 2 || ComputeMipLevelOffset(m_TexData->GetWidth(), m_TexData->GetHeight(), format, levels) > m_TexData->GetImageSize())
         return;
     for (int image = 0; image < m_TexData->GetImageCount(); ++image)
-        CreateMipMap(m_TexData->GetImageData(image), m_TexData->GetWidth(), m_TexData->GetHeight(), 1, format);
+        CreateMipMapLevels(m_TexData->GetImageData(image), m_TexData->GetWidth(), m_TexData->GetHeight(), 1, format, levels);
 }
 
 void Texture2D::ApplyWithMipMaps()

@@ -147,8 +147,11 @@ void Texture2DArray::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
         return;
     }
+    // Each layer holds the stored levels only.
+    if (uint64_t(m_LayerSize) < ComputeMipLevelOffset(m_Width, m_Height, m_Format, m_MipCount) || uint64_t(m_LayerSize) * uint64_t(m_Depth) > m_Pixels.Size())
+        return;
     for (int layer = 0; layer < m_Depth; ++layer)
-        CreateMipMap(m_Pixels.Data() + uint64_t(layer) * m_LayerSize, m_Width, m_Height, 1, m_Format);
+        CreateMipMapLevels(m_Pixels.Data() + uint64_t(layer) * m_LayerSize, m_Width, m_Height, 1, m_Format, m_MipCount);
 }
 
 void Texture2DArray::UploadTexture()

@@ -143,7 +143,10 @@ void Texture3D::RebuildMipMap()
         ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
         return;
     }
-    CreateMipMap(m_Pixels.Data(), m_Width, m_Height, m_Depth, m_Format);
+    // Only the levels the buffer holds are rebuilt.
+    if (m_Pixels.Size() < ComputeVolumeSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount))
+        return;
+    CreateMipMapLevels(m_Pixels.Data(), m_Width, m_Height, m_Depth, m_Format, m_MipCount);
 }
 
 void Texture3D::UploadTexture()

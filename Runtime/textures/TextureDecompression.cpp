@@ -434,7 +434,8 @@ void DecodeEACAlphaBlock(uint64_t block, uint8_t* destination, int rowPitch, int
 
 uint64_t GetDecompressionSourceSize(TextureFormat format, int width, int height)
 {
-    if (width < 1 || height < 1)
+    // Past the largest texture side the block arithmetic below could overflow.
+    if (width < 1 || height < 1 || width > kMaxDecompressionSide || height > kMaxDecompressionSide)
         return 0;
     switch (format)
     {
@@ -462,9 +463,6 @@ bool DecompressTextureData(TextureFormat format, TextureFormat, int width, int h
 {
     const uint64_t needed = GetDecompressionSourceSize(format, width, height);
     if (needed == 0 || needed > sourceSize || src == nullptr || dst == nullptr || destWidth < 1 || destHeight < 1)
-        return false;
-    // Sizes up to the largest texture side keep every byte offset in range.
-    if (width > 65536 || height > 65536)
         return false;
     switch (format)
     {

@@ -14,8 +14,12 @@
 bool DecompressTextureData(TextureFormat format, TextureFormat requestedFormat, int width, int height, const uint8_t* src, size_t sourceSize,
                            int destWidth, int destHeight, uint8_t* dst);
 
+// Sides up to this keep every byte offset of the decoders in range.
+constexpr int kMaxDecompressionSide = 65536;
+
 // Bytes of source data the decoder reads for an image of that size; 0 for
-// formats it does not decode.
+// formats it does not decode and for sides outside 1 to kMaxDecompressionSide
+// (so the decoders refuse them).
 uint64_t GetDecompressionSourceSize(TextureFormat format, int width, int height);
 
 // True for compressed formats the device does not sample natively.

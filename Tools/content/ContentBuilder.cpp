@@ -1013,9 +1013,18 @@ private:
         const uintmax_t length = std::filesystem::file_size(path, code);
         if (code || !std::filesystem::is_regular_file(path, code))
             fail("\"" + source + "\" cannot be read");
+        // The text stays inside the folder, but a symbolic link on the way
+        // could still lead out of it: the resolved file must lie inside too.
+        const std::filesystem::path folder = std::filesystem::canonical(file.contentDir, code);
+        const std::filesystem::path resolved = code ? std::filesystem::path() : std::filesystem::canonical(path, code);
+        if (code)
+            fail("\"" + source + "\" cannot be read");
+        const auto [folderEnd, resolvedAt] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
+        if (folderEnd != folder.end() || resolvedAt == resolved.end())
+            fail("\"" + source + "\" leads outside the content folder through a symbolic link");
         if (length > kLargestPictureFile)
             fail("\"" + source + "\" is larger than " + std::to_string(kLargestPictureFile) + " bytes");
-        const std::string bytes = ReadTextFile(path);
+        const std::string bytes = ReadTextFile(resolved);
         Texture2D& texture = *static_cast<Texture2D*>(described.object);
         if (!LoadImageIntoTexture(texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
             fail("\"" + source + "\" is not a PNG or JPEG picture the engine can read");

@@ -335,10 +335,13 @@ private:
                 std::vector<std::string> keywords;
                 for (const auto& keyword : variant.GetArray())
                 {
-                    if (!keyword.IsString() || !IsKeywordName(keyword.GetString()))
+                    if (!keyword.IsString() || !IsShaderKeywordName(keyword.GetString()))
                         Fail(where + ": a keyword is a name of letters, digits and underscores");
                     keywords.push_back(keyword.GetString());
                 }
+                // The player refuses records with more.
+                if (keywords.size() > kMaxRecordKeywords)
+                    Fail(where + ": a variant has at most " + std::to_string(kMaxRecordKeywords) + " keywords");
                 variants.push_back(std::move(keywords));
             }
         }
@@ -380,16 +383,6 @@ private:
         for (const std::string& keyword : keywords)
             joined += (joined.empty() ? "" : " ") + keyword;
         return joined;
-    }
-
-    static bool IsKeywordName(const std::string& name)
-    {
-        if (name.empty() || name.size() > 64)
-            return false;
-        for (char c : name)
-            if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-                return false;
-        return true;
     }
 
     // After the "#version" and "#extension" lines that must come first.

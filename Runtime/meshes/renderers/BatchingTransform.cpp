@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/core/math/Matrix3x3.h"
+#include "Runtime/core/math/VectorKernels.h"
 
 namespace
 {
@@ -19,52 +20,6 @@ uint8_t* WriteBytes(uint8_t* out, const void* value, size_t size)
     return out + size;
 }
 
-// The specialised loops: position, optional normal at byte 12 and tangent,
-// and Words copied 32-bit words read with the vertex stride.
-template<bool kNormal, bool kTangent, uint32_t kWords>
-uint8_t* FastLoop(uint8_t* out, const Matrix4x4f& m, const Matrix3x3f& rotation, uint32_t count, const uint8_t* source, int32_t tangentOffset,
-                  uint32_t stride, const uint8_t* copySource)
-{
-    for (uint32_t v = 0; v < count; ++v, source += stride)
-    {
-        const Vector3f position = m.MultiplyPoint3(ReadVector3(source));
-        out = WriteBytes(out, &position, sizeof(position));
-        if constexpr (kNormal)
-        {
-            const Vector3f normal = rotation.MultiplyVector3(ReadVector3(source + 12));
-            out = WriteBytes(out, &normal, sizeof(normal));
-        }
-        if constexpr (kWords != 0)
-        {
-            out = WriteBytes(out, copySource, kWords * 4);
-            copySource += stride;
-        }
-        if constexpr (kTangent)
-        {
-            const Vector3f tangent = rotation.MultiplyVector3(ReadVector3(source + tangentOffset));
-            float w;
-            std::memcpy(&w, source + tangentOffset + 12, 4);
-            out = WriteBytes(out, &tangent, sizeof(tangent));
-            out = WriteBytes(out, &w, 4);
-        }
-    }
-    return out;
-}
-
-template<bool kNormal, bool kTangent>
-uint8_t* FastLoopWords(uint32_t words, uint8_t* out, const Matrix4x4f& m, const Matrix3x3f& rotation, uint32_t count, const uint8_t* source,
-                       int32_t tangentOffset, uint32_t stride, const uint8_t* copySource)
-{
-    switch (words)
-    {
-        case 0: return FastLoop<kNormal, kTangent, 0>(out, m, rotation, count, source, tangentOffset, stride, copySource);
-        case 1: return FastLoop<kNormal, kTangent, 1>(out, m, rotation, count, source, tangentOffset, stride, copySource);
-        case 2: return FastLoop<kNormal, kTangent, 2>(out, m, rotation, count, source, tangentOffset, stride, copySource);
-        case 3: return FastLoop<kNormal, kTangent, 3>(out, m, rotation, count, source, tangentOffset, stride, copySource);
-        case 4: return FastLoop<kNormal, kTangent, 4>(out, m, rotation, count, source, tangentOffset, stride, copySource);
-        default: return FastLoop<kNormal, kTangent, 5>(out, m, rotation, count, source, tangentOffset, stride, copySource);
-    }
-}
 } // namespace
 
 bool IsBatchingFastPath(int32_t normalOffset, int32_t tangentOffset, uint32_t sourceStride, const uint8_t* copySource, uint32_t copySize,
@@ -80,17 +35,20 @@ uint8_t* TransformVerticesForBatching(uint8_t* destination, const Matrix4x4f& ma
                                       int32_t normalOffset, int32_t tangentOffset, uint32_t sourceStride, const uint8_t* copySource,
                                       uint32_t copySize, uint32_t copyStride, uint32_t flags)
 {
-    const Matrix3x3f rotation(matrix);
     if (IsBatchingFastPath(normalOffset, tangentOffset, sourceStride, copySource, copySize, copyStride, flags))
     {
-        const uint32_t words = copySource != nullptr ? copySize / 4 : 0;
-        if (normalOffset < 0)
-            return FastLoopWords<false, false>(words, destination, matrix, rotation, count, source, tangentOffset, sourceStride, copySource);
-        if (tangentOffset < 0)
-            return FastLoopWords<true, false>(words, destination, matrix, rotation, count, source, tangentOffset, sourceStride, copySource);
-        return FastLoopWords<true, true>(words, destination, matrix, rotation, count, source, tangentOffset, sourceStride, copySource);
+        const int words = copySource != nullptr ? int(copySize / 4) : 0;
+        const int streams = normalOffset < 0 ? kKernelPosition : (tangentOffset < 0 ? kKernelPositionNormal : kKernelPositionNormalTangent);
+        if (count == 0)
+            return destination;
+        // The kernels step their copy and tangent pointers along with the
+        // source, so unused ones point into the source rather than at null.
+        TransformVerticesStrided[streams * 6 + words](source, source + size_t(count) * sourceStride, words != 0 ? copySource : source, matrix,
+                                                      destination, int(sourceStride), tangentOffset >= 0 ? source + tangentOffset : source);
+        return destination + size_t(count) * size_t(GetTransformVerticesStridedOutputStride(streams, words));
     }
 
+    const Matrix3x3f rotation(matrix);
     Matrix3x3f normalMatrix(matrix);
     if ((flags & kBatchingNormalsInverseTranspose) != 0)
         normalMatrix.InvertTranspose();

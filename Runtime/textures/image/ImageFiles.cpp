@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/files/FileUtilities.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/image/Image.h"
@@ -21,6 +23,10 @@ namespace
 
 // Pictures larger than any texture are refused by the libraries' own checks.
 constexpr int kLargestPicture = Texture2D::kMaxTextureSize;
+
+// A picture of more pixels than this would need hundreds of megabytes of
+// texture memory on the device; such a header is damage or an attack.
+constexpr uint64_t kMaxImagePixels = 8192ull * 8192ull;
 
 // Reads from a block of memory.
 struct MemoryImageReader
@@ -55,6 +61,9 @@ public:
     }
     virtual void ReadHeader() = 0;
     virtual void Decode(uint8_t* pixels, int rowBytes, bool flipRows, TextureFormat format) = 0;
+    // Whether a file of size bytes can hold the picture its header claims:
+    // a header is checked against the data before the texture is sized by it.
+    virtual bool DataCanHoldPicture(size_t size) const = 0;
 
     bool HasFailed() const { return m_Failed; }
     int GetWidth() const { return m_Width; }
@@ -107,6 +116,15 @@ public:
         png_read_info(m_Png, m_Info);
         m_Width = int(png_get_image_width(m_Png, m_Info));
         m_Height = int(png_get_image_height(m_Png, m_Info));
+        m_BitsPerPixel = int(png_get_channels(m_Png, m_Info)) * int(png_get_bit_depth(m_Png, m_Info));
+    }
+
+    bool DataCanHoldPicture(size_t size) const override
+    {
+        // The rows inflate to at least one filter byte per row plus the
+        // packed samples, and deflate shrinks data at most about 1032 times.
+        const uint64_t rows = uint64_t(m_Height) + (uint64_t(m_Width) * uint64_t(m_Height) * uint64_t(m_BitsPerPixel)) / 8;
+        return rows <= (uint64_t(size) + 1) * 1032;
     }
 
     void Decode(uint8_t* pixels, int rowBytes, bool flipRows, TextureFormat format) override
@@ -209,6 +227,7 @@ private:
     png_structp m_Png = nullptr;
     png_infop m_Info = nullptr;
     png_bytep* m_Rows = nullptr;
+    int m_BitsPerPixel = 0;
 };
 
 // ---- JPEG --------------------------------------------------------------------------
@@ -278,6 +297,14 @@ public:
         }
         m_Width = int(m_Info->image_width);
         m_Height = int(m_Info->image_height);
+    }
+
+    bool DataCanHoldPicture(size_t size) const override
+    {
+        // Entropy-coded data spends at least one bit on every 8 x 8 block it
+        // codes, 512 pixels a byte; twice that leaves room for what a cut
+        // file completes by itself.
+        return uint64_t(m_Width) * uint64_t(m_Height) <= (uint64_t(size) + 64) * 1024;
     }
 
     void Decode(uint8_t* pixels, int rowBytes, bool flipRows, TextureFormat format) override
@@ -391,6 +418,18 @@ bool DecodeInto(Texture2D& texture, ImageDecoder& decoder, const uint8_t* data, 
     MemoryImageReader reader{data, size};
     if (!decoder.Start(&reader, &MemoryImageReader::Read))
         return false;
+    const int width = decoder.GetWidth(), height = decoder.GetHeight();
+    if (!decoder.DataCanHoldPicture(size))
+    {
+        ErrorString(Format("Image of %dx%d pixels is refused: its %zu bytes of data cannot hold that many pixels", width, height, size));
+        return false;
+    }
+    if (uint64_t(width) * uint64_t(height) > kMaxImagePixels)
+    {
+        ErrorString(Format("Image of %dx%d pixels is refused: an image may have at most %llu pixels", width, height,
+                           static_cast<unsigned long long>(kMaxImagePixels)));
+        return false;
+    }
     ImageRef image;
     if (!PrepareTextureForImage(texture, target, decoder.GetWidth(), decoder.GetHeight(), false, image))
         return false;

@@ -45,13 +45,18 @@ void AverageSlices(uint8_t* target, const uint8_t* other, size_t bytes, TextureF
 
 void CreateMipMap(uint8_t* data, int width, int height, int depth, TextureFormat format)
 {
+    CreateMipMapLevels(data, width, height, depth, format, CalculateMipMapCount(width, height, depth));
+}
+
+void CreateMipMapLevels(uint8_t* data, int width, int height, int depth, TextureFormat format, int levelCount)
+{
     if (width == 0 || height == 0)
     {
         NORVA_LOG_WITH_MODE(Format("Invalid width (%d) or height (%d) used for creating mipmaps.", width, height), kLogModeWarning, 0);
         return;
     }
     const int bpp = GetBytesPerPixel(format);
-    const int levels = CalculateMipMapCount(width, height, depth);
+    const int levels = std::min(levelCount, CalculateMipMapCount(width, height, depth));
     if (levels < 2 || bpp == 0 || width < 0 || height < 0 || depth < 1)
         return;
     int w = width, h = height, d = depth;

@@ -99,30 +99,43 @@ TEST(DynamicBatching, QuadsBecomeTwoTriangles)
     EXPECT_EQ(std::memcmp(out, expected, sizeof(out)), 0);
 }
 
-TEST(DynamicBatching, TransformWritesDefaultsAndRenormalizes)
+TEST(DynamicBatching, TransformGeneratesWhatTheMeshLacksInTheBatchingOrder)
 {
-    // Position + normal mesh, scaled by 2 and moved by (1, 0, 0).
-    const float data[] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    // Position + normal + uv0 mesh, scaled by 2 and moved by (1, 0, 0); the
+    // pass also wants a colour and a tangent the mesh lacks.
+    const float data[] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.25f, 0.75f};
     DynamicBatchMeshData mesh;
     mesh.layout.channels[0] = {0, 0, 0, 3};
     mesh.layout.channels[1] = {0, 12, 0, 3};
-    mesh.stride = 24;
+    mesh.layout.channels[3] = {0, 24, 0, 2};
+    mesh.stride = 32;
     mesh.vertexData = reinterpret_cast<const uint8_t*>(data);
     Matrix4x4f m;
     m.SetIdentity();
     m.Get(0, 0) = m.Get(1, 1) = m.Get(2, 2) = 2.0f;
     m.Get(0, 3) = 1.0f;
-    const uint32_t flags = kBatchDefaultColor | kBatchRenormalizeNormals;
-    ASSERT_EQ(GetBatchOutputStride(mesh, 0x3, flags), 28u);
-    uint8_t out[28];
-    EXPECT_EQ(TransformVerticesForBatch(out, m, mesh, 0, 1, 0x3, flags), 1u);
-    float f[6];
-    std::memcpy(f, out, sizeof(f));
+    const uint32_t flags = kBatchDefaultColor | kBatchDefaultTangent | kBatchNormalsInverseTranspose;
+    // Position, normal, generated colour, the copied uv, generated tangent.
+    ASSERT_EQ(GetBatchOutputStride(mesh, 0x8F, flags), 12u + 12u + 4u + 8u + 16u);
+    uint32_t stride = 0;
+    const VertexChannelsInfo layout = BuildBatchOutputLayout(mesh.layout, 0x0B, 0x84, stride);
+    EXPECT_EQ(layout.channels[2].offset, 24);
+    EXPECT_EQ(layout.channels[3].offset, 28);
+    EXPECT_EQ(layout.channels[7].offset, 36);
+    uint8_t out[52];
+    EXPECT_EQ(TransformVerticesForBatch(out, m, mesh, 0, 1, 0x8F, flags), 1u);
+    float f[12];
+    std::memcpy(f, out, 24);
+    std::memcpy(f + 6, out + 28, 24);
     EXPECT_EQ(f[0], 3.0f);
-    EXPECT_FLOAT_EQ(f[4], 1.0f); // renormalised
+    EXPECT_FLOAT_EQ(f[4], 0.5f) << "the inverse transpose of a scale by 2, not renormalised";
     uint32_t color;
     std::memcpy(&color, out + 24, 4);
     EXPECT_EQ(color, 0xFFFFFFFFu);
+    EXPECT_EQ(f[6], 0.25f);
+    EXPECT_EQ(f[7], 0.75f);
+    // The generated tangent is the matrix's first column with w 1.
+    EXPECT_EQ(std::vector<float>(f + 8, f + 12), (std::vector<float>{2.0f, 0.0f, 0.0f, 1.0f}));
 }
 
 // A layout the strided kernels serve is written by them, byte for byte and
@@ -165,7 +178,7 @@ TEST(DynamicBatching, StridedKernelsTransformTheLayoutsTheyServe)
         {0x8B, 0, kKernelPositionNormalTangent * 6 + 2},  // uv0 alone, wherever it sits
         {0x0D, 0, kKernelPosition * 6 + 3},
         {0x8D, 0, -1},                                    // a tangent without a normal
-        {0x8F, kBatchRenormalizeNormals, -1},
+        {0x8F, kBatchNormalsInverseTranspose, -1},
     };
     for (const Case& c : cases)
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <vector>
 
@@ -148,6 +150,46 @@ TEST(RenderNodeBatching, SmallNeighboursBatchAndLargeMeshesDrawAlone)
     gDrawnAlone.clear();
     DrawRenderNodesBatched(device, nodes, items, 2, false, 0x1);
     EXPECT_EQ(gDrawnAlone, (std::vector<uint32_t>{0, 1}));
+    SetPrepareBatchDraw(nullptr);
+}
+
+TEST(RenderNodeBatching, NonUniformlyScaledMeshesGetInverseTransposeNormals)
+{
+    SetPrepareBatchDraw(PrepareAny);
+    // Three vertices of {position, normal}; the normal leans 45 degrees.
+    const float h = std::sqrt(0.5f);
+    const std::vector<float> vertices = {0, 0, 0, h, h, 0, 1, 0, 0, h, h, 0, 0, 1, 0, h, h, 0};
+    TestMesh mesh(3);
+    mesh.data.vertices.layout.channels[1] = {0, 12, 0, 3};
+    mesh.data.vertices.stride = 24;
+    mesh.data.vertices.vertexData = reinterpret_cast<const uint8_t*>(vertices.data());
+    BatchRenderNode a = MeshNode(mesh), b = MeshNode(mesh);
+    for (BatchRenderNode* node : {&a, &b})
+    {
+        node->worldMatrix.Get(0, 0) = 2.0f;
+        node->transformFlags = 2; // scaled along x only
+    }
+    b.worldMatrix.Get(1, 3) = 4.0f;
+    const BatchRenderNode nodes[] = {a, b};
+    const BatchRequestItem items[] = {{0, 0}, {1, 0}};
+    DrawingTestDevice device;
+    DrawRenderNodesBatched(device, nodes, items, 2, true, 0x3);
+    ASSERT_EQ(device.Vbo().draws.size(), 1u);
+    const std::vector<uint8_t>& written = device.Vbo().draws[0].vertices;
+    ASSERT_EQ(written.size(), 6u * 24u);
+    for (int v = 0; v < 6; ++v)
+    {
+        float normal[3];
+        std::memcpy(normal, written.data() + v * 24 + 12, sizeof(normal));
+        // The transpose of the inverse of diag(2, 1, 1) halves x and keeps
+        // the length it gives; the plain matrix would lean the other way.
+        EXPECT_FLOAT_EQ(normal[0], 0.5f * h) << v;
+        EXPECT_FLOAT_EQ(normal[1], h) << v;
+        EXPECT_EQ(normal[2], 0.0f) << v;
+    }
+    float y;
+    std::memcpy(&y, written.data() + 3 * 24 + 4, 4);
+    EXPECT_EQ(y, 4.0f);
     SetPrepareBatchDraw(nullptr);
 }
 

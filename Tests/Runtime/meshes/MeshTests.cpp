@@ -135,7 +135,7 @@ TEST(Mesh, EditingLimitsAndMessages)
         {"65536 vertices", [&] { return mesh->SetVertices(many.data(), 65536); },
          "Mesh.vertices is too large. A mesh may not have more than 65000 vertices."},
         {"fewer vertices than referenced", [&] { return mesh->SetVertices(many.data(), 3); },
-         "Mesh.vertices is too small. The supplied array has less vertices than are referenced by the triangles array."},
+         "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the triangles array."},
         {"seven triangle indices", [&] { return mesh->SetTriangles(seven, 7, 0, true); },
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
         {"index past the vertices", [&] { return mesh->SetTriangles(outside, 3, 0, true); },

@@ -305,6 +305,72 @@ TEST(ProgramBlobRecord, GroupsBindingsAndChannelsFillTheSubProgram)
     EXPECT_EQ(nullptr, ParseSubProgramRecord(cut.data(), cut.data() + cut.size()));
 }
 
+// A record of the smallest form whose group or binding list announces count
+// entries with empty names, every entry present.
+std::vector<uint8_t> RecordWithEmptyEntries(bool bindings, uint32_t count)
+{
+    const std::vector<uint8_t> smallest = Record(SubProgramRecordDesc{});
+    std::vector<uint8_t> out(smallest.begin(), smallest.end() - 8);
+    auto word = [&out](uint32_t value) {
+        const size_t at = out.size();
+        out.resize(at + 4);
+        std::memcpy(out.data() + at, &value, 4);
+    };
+    if (bindings)
+    {
+        word(0);
+        word(count);
+        out.resize(out.size() + size_t(count) * 16, 0);
+    }
+    else
+    {
+        word(1);
+        word(0);
+        word(0);
+        word(count);
+        out.resize(out.size() + size_t(count) * 28, 0);
+        word(0);
+    }
+    return out;
+}
+
+TEST(ProgramBlobRecord, KeywordNamesAndEntryCountsAreCheckedAsThePackerMakesThem)
+{
+    auto parses = [](const std::vector<uint8_t>& bytes) {
+        SerializedSubProgram* sub = ParseSubProgramRecord(bytes.data(), bytes.data() + bytes.size());
+        const bool parsed = sub != nullptr;
+        if (sub != nullptr)
+            NORVA_DELETE(sub, kMemShader);
+        return parsed;
+    };
+    auto withKeywords = [](std::vector<std::string> keywords) {
+        SubProgramRecordDesc desc;
+        desc.keywords = std::move(keywords);
+        return Record(desc);
+    };
+    std::vector<std::string> junk, many;
+    for (int i = 0; i < 300; ++i)
+    {
+        junk.push_back(std::string("junk keyword ") + char('!' + i % 90) + std::to_string(i));
+        many.push_back("RECORD_CAP_KEYWORD_" + std::to_string(i));
+    }
+    const int32_t before = ShaderKeywordRegistry::GetKeywordCount();
+    EXPECT_FALSE(parses(withKeywords(junk)));
+    EXPECT_FALSE(parses(withKeywords(many)));
+    EXPECT_FALSE(parses(withKeywords({"GOOD_NAME", std::string(65, 'A')})));
+    EXPECT_FALSE(parses(withKeywords({"GOOD_NAME", "semi;colon"})));
+    EXPECT_FALSE(parses(withKeywords({""})));
+    EXPECT_EQ(before, ShaderKeywordRegistry::GetKeywordCount()) << "refused records leave no name behind";
+    EXPECT_TRUE(parses(withKeywords({std::string(64, 'A'), "lower_1"})));
+    EXPECT_FALSE(IsShaderKeywordName("A-B"));
+    EXPECT_TRUE(IsShaderKeywordName("_9z"));
+
+    EXPECT_FALSE(parses(RecordWithEmptyEntries(false, 1000000)));
+    EXPECT_FALSE(parses(RecordWithEmptyEntries(true, 1000000)));
+    EXPECT_TRUE(parses(RecordWithEmptyEntries(false, 100)));
+    EXPECT_TRUE(parses(RecordWithEmptyEntries(true, 100)));
+}
+
 TEST(ProgramBlobRecord, EntriesOutsideTheBlobAreNotFound)
 {
     const std::vector<uint8_t> blob = WriteProgramBlob({std::vector<uint8_t>(12, 0)});
@@ -360,6 +426,26 @@ TEST(ShaderBuild, ABlobIndexPastTheRecordsIsReported)
     LogCapture log;
     Lumicode::SubProgram* built = BuildSubProgram(sub, nullptr, shader.get());
     EXPECT_TRUE(log.Contains("Failed to find expected binary shader data in 'Test/MissingRecord'."));
+    Lumicode::DestroySubProgramThroughDevice(built);
+}
+
+TEST(ShaderBuild, StoredConstantBufferSizesAreCheckedBeforeTheyAreRounded)
+{
+    ScopedTestDevice device(kGfxRendererNull);
+    SerializedSubProgram sub;
+    sub.m_GpuProgramType = 4;
+    sub.m_ShaderHardwareTier = 3;
+    sub.AddConstantBuffer("HugeBlock", 0x7FFFFFF5);
+    sub.AddConstantBuffer("NegativeBlock", -8);
+    sub.AddConstantBuffer("FineBlock", 30);
+    LogCapture log;
+    Lumicode::SubProgram* built = BuildSubProgram(sub, nullptr, nullptr);
+    ASSERT_NE(nullptr, built);
+    const std::vector<GpuProgramParameters::ConstantBuffer>& buffers = built->GetParameters().GetConstantBuffers();
+    ASSERT_EQ(1u, buffers.size());
+    EXPECT_EQ(32, buffers[0].m_Size);
+    EXPECT_TRUE(log.Contains("constant buffer size 'HugeBlock' of 2147483637 is outside 0 to 65535"));
+    EXPECT_TRUE(log.Contains("constant buffer size 'NegativeBlock' of -8"));
     Lumicode::DestroySubProgramThroughDevice(built);
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -172,19 +172,26 @@ TEST(SpriteOutline, ABlobIsSimplifiedToFewerPointsThatStayInsideTheArea)
     }
 }
 
-TEST(SpriteOutline, NoisyPixelsFinishPromptly)
+TEST(SpriteOutline, TheGridWalkGrowsWithThePixelsNotTheirSquare)
 {
-    Mask mask(256, 256);
-    uint32_t state = 12345;
-    for (size_t i = 0; i < mask.rgba.size(); i += 4)
+    // Noise traces into a great many contours; a search for each that starts
+    // over from the first corner walks the grid once per contour (25 and 72
+    // cells per corner at these sizes, against about 10).
+    for (int side : {256, 512})
     {
-        state = state * 1664525u + 1013904223u;
-        mask.rgba[i + 3] = uint8_t(state >> 24);
+        Mask mask(side, side);
+        uint32_t state = 12345;
+        for (size_t i = 0; i < mask.rgba.size(); i += 4)
+        {
+            state = state * 1664525u + 1013904223u;
+            mask.rgba[i + 3] = uint8_t(state >> 24);
+        }
+        OutlineGenerator generator;
+        generator.Generate(mask.rgba.data(), side, side, 200, 1, 0, 1, 0.0f, 1.0f);
+        EXPECT_GT(generator.GetPaths().size(), size_t(side));
+        const int64_t corners = int64_t(side + 1) * (side + 1);
+        EXPECT_LE(generator.GetGridWork(), 16 * corners) << side;
     }
-    const auto start = std::chrono::steady_clock::now();
-    OutlineGenerator generator;
-    generator.Generate(mask.rgba.data(), 256, 256, 200, 1, 0, 1, 0.0f, 1.0f);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
 TEST(SpriteOutline, ASpritesOutlineComesFromItsTexturePixelsInWorldUnits)
@@ -209,15 +216,20 @@ TEST(SpriteOutline, ASpritesOutlineComesFromItsTexturePixelsInWorldUnits)
         EXPECT_GE(std::fabs(p.x) + std::fabs(p.y), 0.45f);
     }
 
-    // A rectangle reaching left of the texture gives nothing, without a message.
-    sprite->SetRect(Rectf(-4, 0, 8, 8));
-    paths.clear();
+    // A rectangle reaching outside the texture gives nothing, without a
+    // message, also where its sides lie beyond what an int holds.
+    const float huge = 3.0e9f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Rectf& rect : {Rectf(-4, 0, 8, 8), Rectf(huge, 0, 8, 8), Rectf(0, huge, 8, 8), Rectf(0, 0, huge, 8), Rectf(0, 0, 8, huge),
+                              Rectf(huge, 0, -huge, 8), Rectf(0, -huge, 8, huge), Rectf(-huge, -huge, 8, 8), Rectf(nan, 0, 8, 8)})
     {
+        sprite->SetRect(rect);
+        paths.clear();
         LogCapture log;
         sprite->GenerateOutline(200, true, paths, 0, 0.25f);
-        EXPECT_TRUE(log.Messages().empty());
+        EXPECT_TRUE(log.Messages().empty()) << rect.x << " " << rect.y << " " << rect.width << " " << rect.height;
+        EXPECT_TRUE(paths.empty()) << rect.x << " " << rect.y << " " << rect.width << " " << rect.height;
     }
-    EXPECT_TRUE(paths.empty());
 
     // Pixels that cannot be read are reported.
     ScopedObject<Texture2D> empty;

@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tests/Runtime/textures/TextureTestFixture.h"
+#include "Tests/common/LogCapture.h"
 
 namespace
 {
@@ -23,22 +25,37 @@ void AppendPng(png_structp png, png_bytep data, size_t length)
 }
 
 // A PNG made with libpng: rows given top first, already packed.
+// Optional parts of a made PNG: a transparent colour key, interlacing, a gamma chunk.
+struct PngExtras
+{
+    const png_color_16* key = nullptr;
+    bool interlaced = false;
+    double gamma = 0.0;
+};
+
 std::vector<uint8_t> MakePng(int width, int height, int bitDepth, int colorType, const std::vector<std::vector<uint8_t>>& rows,
-                             const std::vector<png_color>& palette = {}, const std::vector<png_byte>& transparency = {})
+                             const std::vector<png_color>& palette = {}, const std::vector<png_byte>& transparency = {},
+                             const PngExtras& extras = PngExtras())
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, &AppendPng, nullptr);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colorType, extras.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
     if (!transparency.empty())
         png_set_tRNS(png, info, transparency.data(), int(transparency.size()), nullptr);
+    if (extras.key != nullptr)
+        png_set_tRNS(png, info, nullptr, 0, extras.key);
+    if (extras.gamma > 0.0)
+        png_set_gAMA(png, info, extras.gamma);
     png_write_info(png, info);
-    for (const auto& row : rows)
-        png_write_row(png, row.data());
+    const int passes = extras.interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (const auto& row : rows)
+            png_write_row(png, row.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -105,6 +122,34 @@ DecodedPng ReadPng(const std::vector<uint8_t>& data)
     return out;
 }
 
+void PutBigEndian(std::vector<uint8_t>& data, size_t at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        data[at + size_t(i)] = uint8_t(value >> (8 * (bytes - 1 - i)));
+}
+
+// The file with its header claiming another size (the IHDR's check sum kept right).
+std::vector<uint8_t> WithPngSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
+{
+    PutBigEndian(png, 16, width, 4);
+    PutBigEndian(png, 20, height, 4);
+    PutBigEndian(png, 29, uint32_t(crc32(0, png.data() + 12, 17)), 4);
+    return png;
+}
+
+std::vector<uint8_t> WithJpegSize(std::vector<uint8_t> jpeg, uint32_t width, uint32_t height)
+{
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0)
+        {
+            PutBigEndian(jpeg, at + 5, height, 2);
+            PutBigEndian(jpeg, at + 7, width, 2);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no SOF0 marker";
+    return jpeg;
+}
+
 std::vector<uint8_t> Pixel(Texture2D& texture, int x, int y)
 {
     ImageRef image;
@@ -140,6 +185,56 @@ TEST_F(ImageFilesTest, PngPictures)
     EXPECT_TRUE(palette->IsNoReload());
 }
 
+TEST_F(ImageFilesTest, EveryPngKindLoadsAsARGB32)
+{
+    // One row of two pixels each (top row first); the expected ARGB bytes of pixel 0 and 1.
+    png_color_16 rgbKey{};
+    rgbKey.red = 10;
+    rgbKey.green = 20;
+    rgbKey.blue = 30;
+    png_color_16 greyKey{};
+    greyKey.gray = 7;
+    PngExtras rgbKeyed, greyKeyed, interlaced, gamma;
+    rgbKeyed.key = &rgbKey;
+    greyKeyed.key = &greyKey;
+    interlaced.interlaced = true;
+    gamma.gamma = 1.0 / 2.2;
+    struct Case
+    {
+        const char* name;
+        int bitDepth, colorType;
+        std::vector<uint8_t> row;
+        PngExtras extras;
+        std::vector<uint8_t> first, second;
+    };
+    const Case cases[] = {
+        {"16-bit RGB keeps the high bytes", 16, PNG_COLOR_TYPE_RGB, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0xFF, 0, 0, 0x80, 0x01}, {},
+         {255, 0x12, 0x56, 0x9A}, {255, 0xFF, 0, 0x80}},
+        {"grey with alpha", 8, PNG_COLOR_TYPE_GRAY_ALPHA, {40, 200, 90, 0}, {}, {200, 40, 40, 40}, {0, 90, 90, 90}},
+        {"an RGB colour key", 8, PNG_COLOR_TYPE_RGB, {10, 20, 30, 10, 20, 31}, rgbKeyed, {0, 10, 20, 30}, {255, 10, 20, 31}},
+        {"a grey key", 8, PNG_COLOR_TYPE_GRAY, {7, 8}, greyKeyed, {0, 7, 7, 7}, {255, 8, 8, 8}},
+        {"Adam7 interlacing", 8, PNG_COLOR_TYPE_RGB_ALPHA, {1, 2, 3, 4, 5, 6, 7, 8}, interlaced, {4, 1, 2, 3}, {8, 5, 6, 7}},
+        // Screen gamma 2 over a file gamma of 1/2.2: 255 * (128 / 255) ^ 1.1.
+        {"a gamma chunk", 8, PNG_COLOR_TYPE_GRAY, {128, 255}, gamma, {255, 120, 120, 120}, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = NewTexture();
+        const std::vector<uint8_t> png = MakePng(2, 1, c.bitDepth, c.colorType, {c.row}, {}, {}, c.extras);
+        ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size(), false, false)) << c.name;
+        EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32) << c.name;
+        // The gamma table rounds: one step either way.
+        const int tolerance = c.extras.gamma > 0.0 ? 1 : 0;
+        for (const auto& [x, expected] : {std::pair{0, c.first}, std::pair{1, c.second}})
+        {
+            const std::vector<uint8_t> got = Pixel(*texture, x, 0);
+            ASSERT_EQ(got.size(), 4u);
+            for (size_t i = 0; i < 4; ++i)
+                EXPECT_NEAR(int(got[i]), int(expected[i]), tolerance) << c.name << " pixel " << x << " byte " << i;
+        }
+    }
+}
+
 TEST_F(ImageFilesTest, UnreadableDataLeavesThePlaceholderAndAnswersFalse)
 {
     const std::vector<uint8_t> garbage = {0xFF, 0x12, 0x34, 0x56, 0x78};
@@ -157,6 +252,48 @@ TEST_F(ImageFilesTest, UnreadableDataLeavesThePlaceholderAndAnswersFalse)
         EXPECT_EQ(std::memcmp(texture->GetTextureData()->GetData(), kPlaceholderImage, 192), 0);
     }
     EXPECT_EQ(std::vector<uint8_t>(kPlaceholderImage + 3 * 3, kPlaceholderImage + 3 * 3 + 3), (std::vector<uint8_t>{255, 0, 0}));
+}
+
+TEST_F(ImageFilesTest, HeadersClaimingMorePixelsThanTheDataOrTheCapAreRefused)
+{
+    const std::vector<uint8_t> png = MakePng(1, 1, 8, PNG_COLOR_TYPE_RGBA, {{1, 2, 3, 4}});
+    const std::vector<uint8_t> jpeg = MakeJpeg(16, 16, 200, 100, 50);
+    // A large picture of one-bit grey needs 32 MiB of rows: 40 KB of data
+    // could hold it, so only the pixel cap refuses it.
+    std::vector<uint8_t> padded = WithPngSize(MakePng(1, 1, 1, PNG_COLOR_TYPE_GRAY, {{0}}), 16384, 16384);
+    padded.resize(padded.size() + 40000, 0);
+    struct Case
+    {
+        std::vector<uint8_t> data;
+        const char* message;
+    };
+    const Case cases[] = {
+        {WithPngSize(png, 16384, 16384), "bytes of data cannot hold that many pixels"},
+        {WithPngSize(png, 4096, 4096), "bytes of data cannot hold that many pixels"},
+        {WithJpegSize(jpeg, 16384, 16384), "bytes of data cannot hold that many pixels"},
+        {WithJpegSize(jpeg, 4096, 4096), "bytes of data cannot hold that many pixels"},
+        {padded, "an image may have at most 67108864 pixels"},
+    };
+    EXPECT_LT(png.size(), 100u);
+    EXPECT_LT(jpeg.size(), 1000u);
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = NewTexture();
+        LogCapture log;
+        EXPECT_FALSE(LoadImageIntoTexture(*texture, c.data.data(), c.data.size(), false, false));
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        EXPECT_EQ(texture->GetDataWidth(), 8);
+        EXPECT_EQ(texture->GetDataHeight(), 8);
+    }
+
+    // The same files at their own sizes load.
+    for (const std::vector<uint8_t>* data : {&png, &jpeg})
+    {
+        Texture2D* texture = NewTexture();
+        LogCapture log;
+        EXPECT_TRUE(LoadImageIntoTexture(*texture, data->data(), data->size(), false, false));
+        EXPECT_TRUE(log.Messages().empty());
+    }
 }
 
 TEST_F(ImageFilesTest, JpegPictures)

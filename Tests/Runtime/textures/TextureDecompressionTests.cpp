@@ -267,6 +267,22 @@ TEST(TextureDecompression, UndecodedFamiliesAreRefused)
     }
 }
 
+TEST(TextureDecompression, SidesPastTheLargestTextureAreRefusedBeforeTheirSizeIsComputed)
+{
+    // PVRTC, ETC, DXT, ASTC 4x4 and 12x12.
+    for (int format : {30, 33, 34, 10, 12, 48, 53})
+    {
+        EXPECT_EQ(0u, GetDecompressionSourceSize(format, 0x7fffffff, 0x7fffffff)) << format;
+        EXPECT_EQ(0u, GetDecompressionSourceSize(format, 65537, 4)) << format;
+        EXPECT_EQ(0u, GetDecompressionSourceSize(format, 4, 0x7fffffff)) << format;
+        EXPECT_GT(GetDecompressionSourceSize(format, 65536, 16), 0u) << format;
+        std::vector<uint8_t> data(256, 1);
+        std::vector<uint8_t> pixels(64, 0xAB);
+        EXPECT_FALSE(DecompressTextureData(format, 4, 0x7fffffff, 0x7fffffff, data.data(), data.size(), 4, 4, pixels.data())) << format;
+        EXPECT_EQ(pixels, std::vector<uint8_t>(64, 0xAB)) << format;
+    }
+}
+
 TEST(TextureDecompression, PVRTCBlocks)
 {
     // 4 bits per pixel, mode 1, every modulation value 2: punched through, half way.

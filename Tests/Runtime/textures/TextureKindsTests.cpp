@@ -529,3 +529,71 @@ TEST_F(TextureKindsTest, CubemapArrayIsNeverProducedFromAFile)
     DestroyAfterTest(id);
     EXPECT_EQ(static_cast<Object*>(PPtr<Object>(id)), nullptr);
 }
+
+TEST_F(TextureKindsTest, StoredChainsShorterThanFullRebuildOnlyTheirLevels)
+{
+    // 8x8 RGBA32 images that keep two of their four levels: 256 bytes of
+    // level 0, then 64 of level 1, per image; the buffer ends there.
+    struct Case
+    {
+        const char* kind;
+        const char* fields;
+        int images;
+    };
+    const Case cases[] = {
+        {"3D", R"("m_Width": 8, "m_Height": 8, "m_Depth": 1, "m_Format": 4, "m_MipCount": 2)", 1},
+        {"2DArray", R"("m_Width": 8, "m_Height": 8, "m_Depth": 2, "m_Format": 4, "m_MipCount": 2)", 2},
+        {"CubemapArray", R"("m_Width": 8, "m_CubemapCount": 1, "m_Format": 4, "m_MipCount": 2)", 6},
+        {"2D", R"("m_Width": 8, "m_Height": 8, "m_CompleteImageSize": 320, "m_TextureFormat": 4, "m_MipCount": 2, "m_ImageCount": 1)", 1},
+        {"Cube", R"("m_Width": 8, "m_Height": 8, "m_CompleteImageSize": 320, "m_TextureFormat": 4, "m_MipCount": 2, "m_ImageCount": 6)", 6},
+    };
+    for (const Case& c : cases)
+    {
+        std::string bytes;
+        for (int image = 0; image < c.images; ++image)
+            for (int i = 0; i < 320; ++i)
+                bytes += (bytes.empty() ? "" : ",") + std::to_string(i < 256 ? 200 : 0);
+        const std::string json = std::string("{") + c.fields + R"(, "image data": [)" + bytes + "]}";
+        JsonReadTransfer reader(json.c_str(), 0, kMemBaseObject, false);
+        uint8_t* pixels = nullptr;
+        uint32_t size = 0;
+        if (std::strcmp(c.kind, "3D") == 0)
+        {
+            Texture3D* volume = Make<Texture3D>();
+            volume->TransferJsonRead(reader);
+            volume->RebuildMipMap();
+            pixels = volume->GetPixelData();
+            size = volume->GetDataSize();
+        }
+        else if (std::strcmp(c.kind, "2DArray") == 0)
+        {
+            Texture2DArray* array = Make<Texture2DArray>();
+            array->TransferJsonRead(reader);
+            array->RebuildMipMap();
+            pixels = array->GetPixelData();
+            size = array->GetDataSize();
+        }
+        else if (std::strcmp(c.kind, "CubemapArray") == 0)
+        {
+            CubemapArray* cubes = Make<CubemapArray>();
+            cubes->TransferJsonRead(reader);
+            cubes->RebuildMipMap();
+            pixels = cubes->GetPixelData();
+            size = cubes->GetDataSize();
+        }
+        else
+        {
+            Texture2D* texture = std::strcmp(c.kind, "2D") == 0 ? Make<Texture2D>() : Make<Cubemap>();
+            texture->TransferJsonRead(reader);
+            texture->RebuildMipMap();
+            ASSERT_NE(texture->GetTextureData(), nullptr) << c.kind;
+            pixels = texture->GetTextureData()->GetData();
+            size = uint32_t(texture->GetTextureData()->GetImageSize() * uint64_t(texture->GetTextureData()->GetImageCount()));
+        }
+        ASSERT_NE(pixels, nullptr) << c.kind;
+        ASSERT_EQ(size, uint32_t(320 * c.images)) << c.kind;
+        for (int image = 0; image < c.images; ++image)
+            for (int i = 256; i < 320; ++i)
+                EXPECT_EQ(pixels[image * 320 + i], 200) << c.kind << " image " << image << " byte " << i;
+    }
+}

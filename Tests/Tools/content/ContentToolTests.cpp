@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <rapidjson/document.h>
+#include <zlib.h>
 
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
@@ -293,6 +294,10 @@ TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
     const std::string text = ReadFile(good);
     std::string broken = text;
     broken.replace(broken.find("fragColor = vec4(0.0, 1.0, 0.0, 1.0);"), 37, "fragColor = vec3(1.0);");
+    std::string manyKeywords = "[[";
+    for (int i = 0; i < 65; ++i)
+        manyKeywords += (i == 0 ? "\"K" : ", \"K") + std::to_string(i) + "\"";
+    manyKeywords += "]]";
     struct Case
     {
         const char* glslFile;
@@ -305,6 +310,7 @@ TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
         {"shaders/p.glsl", "#version 300 es\nvoid main() {}\n", "[[]]", R"("shaders/p.glsl" needs an #ifdef VERTEX and an #ifdef FRAGMENT part)"},
         {"shaders/p.glsl", broken, R"([[], ["VARIANT_B"]])", R"("shaders/p.glsl" with VARIANT_B does not compile on OpenGL ES 3)"},
         {"shaders/p.glsl", text, R"([["no spaces"]])", "a keyword is a name of letters, digits and underscores"},
+        {"shaders/p.glsl", text, manyKeywords.c_str(), "a variant has at most 64 keywords"},
     };
     for (const Case& c : cases)
     {
@@ -322,6 +328,29 @@ TEST_F(ContentTool, BrokenShaderDescriptionsFailNamingTheCause)
         EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output;
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "shaders"));
     }
+}
+
+TEST_F(ContentTool, ShaderChecksShowCompilerWarningsAndSayWhenTheyAreSkipped)
+{
+    std::string glsl = ReadFile(std::string(NORVA_SOURCE_DIR) + "/Tests/fixtures/shaderpack/TwoVariants.glsl");
+    glsl.insert(glsl.find('\n') + 1, "#extension GL_NORVA_made_up : warn\n");
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content / "shaders");
+    std::ofstream(content / "shaders" / "p.glsl") << glsl;
+    std::ofstream(content / "shaders" / "s.json") << R"({"name": "Test/Warned", "subShaders": [{"passes": [{"glsl": "shaders/p.glsl"}]}]})";
+    std::ofstream(content / "shaders.json") << R"({"file":"shaders","objects":[{"class":"Shader","pathID":1,"name":"S","shader":"shaders/s.json"}]})";
+
+    const Result checked = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    EXPECT_NE(checked.output.find("norva-content: shader 'Test/Warned', fragment program compiles with warnings:"), std::string::npos)
+        << checked.output;
+    EXPECT_NE(checked.output.find("GL_NORVA_made_up"), std::string::npos) << checked.output;
+
+    // No EGL vendor, so no context: the programs are packed, and the build says they went unchecked.
+    const Result unchecked = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content), "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent");
+    EXPECT_EQ(unchecked.status, 0) << unchecked.output;
+    EXPECT_NE(unchecked.output.find("no OpenGL ES context could be made; shader validation was skipped"), std::string::npos) << unchecked.output;
+    EXPECT_TRUE(std::filesystem::exists(m_Folder / "other" / "Data" / "shaders"));
 }
 
 TEST_F(ContentTool, FileNamesStayInsideTheBundle)
@@ -782,6 +811,24 @@ TEST_F(ContentTool, TexturePicturesAreImportedAndDumpedBack)
     ASSERT_TRUE(ConvertImageToPNGBuffer(ImageRef(2, 2, 8, kTexFormatRGBA32, const_cast<uint8_t*>(rgba)), png));
     std::ofstream(content / "art" / "tile.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     std::ofstream(content / "junk.png") << "not a picture";
+    // Links: one to a picture outside the folder, one to the picture inside it.
+    std::ofstream(m_Folder / "outside.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::filesystem::create_symlink(m_Folder / "outside.png", content / "art" / "away.png");
+    std::filesystem::create_directory_symlink(m_Folder, content / "up");
+    std::filesystem::create_symlink("tile.png", content / "art" / "near.png");
+    // The picture with a header claiming 16384 x 16384 pixels (its check sum kept right).
+    std::vector<uint8_t> huge(png.begin(), png.end());
+    for (size_t at : {size_t(16), size_t(20)})
+    {
+        huge[at] = 0;
+        huge[at + 1] = 0;
+        huge[at + 2] = 0x40;
+        huge[at + 3] = 0;
+    }
+    const uint32_t sum = uint32_t(crc32(0, huge.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        huge[size_t(29 + i)] = uint8_t(sum >> (24 - 8 * i));
+    std::ofstream(content / "huge.png", std::ios::binary).write(reinterpret_cast<const char*>(huge.data()), std::streamsize(huge.size()));
     auto describe = [&](const std::string& image) {
         std::ofstream(content / "sharedassets0.json")
             << R"({"file":"sharedassets0.assets","objects":[{"class":"Texture2D","pathID":1,"name":"Tile","image":)" << image
@@ -812,12 +859,18 @@ TEST_F(ContentTool, TexturePicturesAreImportedAndDumpedBack)
         {R"({"source":"../outside.png"})", R"(field "image": "../outside.png" must be a relative path inside the content folder)"},
         {R"({"source":"art/tile.png","format":10})", R"(field "image": format 10 cannot be made from a picture)"},
         {R"({"source":"missing.png"})", R"(field "image": "missing.png" cannot be read)"},
+        {R"({"source":"huge.png"})", "Image of 16384x16384 pixels is refused: its"},
+        {R"({"source":"art/away.png"})", R"(field "image": "art/away.png" leads outside the content folder through a symbolic link)"},
+        {R"({"source":"up/outside.png"})", R"(field "image": "up/outside.png" leads outside the content folder through a symbolic link)"},
     };
     for (const auto& [image, message] : failures)
     {
         describe(image);
         const Result failed = RunTool("--out " + Quoted(m_Folder / "other") + " " + Quoted(content));
-        EXPECT_NE(failed.status, 0) << image;
+        EXPECT_EQ(failed.status, 1) << image;
         EXPECT_NE(failed.output.find(message), std::string::npos) << failed.output;
     }
+    describe(R"({"source":"art/near.png"})");
+    const Result linked = RunTool("--out " + Quoted(m_Folder / "linked") + " " + Quoted(content));
+    EXPECT_EQ(linked.status, 0) << linked.output;
 }
