@@ -397,7 +397,6 @@ private:
         int dimension;
     };
     TextureUnit m_Units[GLLayerGLES::kMaxTextureUnits];
-    int m_ActiveUnit = -1;
     int m_UnitsUsed = 0;
     GLuint m_Samplers[4] = {};
     std::unordered_map<uint32_t, GLESTexture*> m_Textures;

@@ -118,11 +118,11 @@ void GfxDeviceGLES::BindTextureToUnit(GLuint name, int dimension, int unit, int 
         return;
     }
     TextureUnit& entry = m_Units[unit];
-    if (m_ActiveUnit != unit)
-    {
-        m_Api.ActiveTexture(unit);
-        m_ActiveUnit = unit;
-    }
+    // Which texture a unit holds is decided on the GL layer's mirror alone:
+    // it follows every bind and delete, also those made past the device (a
+    // re-upload that replaces the GL texture, the skinning textures), and a
+    // driver may give a deleted name to the next texture.
+    m_Api.ActiveTexture(unit);
     if (m_Api.CapsGL().hasComputeShader && m_Api.CapsGL().hasSamplerObjects && entry.samplerMode != samplerMode)
     {
         m_Api.BindSampler(unit, samplerMode < 4 ? SharedSampler(samplerMode) : 0);
@@ -130,8 +130,6 @@ void GfxDeviceGLES::BindTextureToUnit(GLuint name, int dimension, int unit, int 
     }
     if (unit >= m_UnitsUsed)
         m_UnitsUsed = unit + 1;
-    else if (entry.name == name && entry.dimension == dimension)
-        return;
     m_Api.BindTextureOnUnit(unit, name, dimension);
     entry.name = name;
     entry.dimension = dimension;
@@ -186,9 +184,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     GLESTexture* record = FindTexture(texture);
     if (record == nullptr)
         return;
-    for (TextureUnit& unit : m_Units)
-        if (unit.name == record->name)
-            unit = {kGLDeadName, 4, 0};
+    // The GL layer unbinds the texture from every unit as it deletes it.
     GLuint name = record->name;
     ForgetTexture(texture);
     if (name != 0)

@@ -740,6 +740,62 @@ TEST_F(GLESDeviceTextureTest, ReuploadingAtAnotherSizeOrFormatReplacesTheStorage
     Device().DeleteTexture(texture);
 }
 
+namespace
+{
+// A driver that hands a deleted texture name to the next texture.
+PFNGLGENTEXTURESPROC s_RealGenTextures = nullptr;
+PFNGLDELETETEXTURESPROC s_RealDeleteTextures = nullptr;
+GLuint s_FreedTexture = 0;
+
+void GL_APIENTRY ReusingDeleteTextures(GLsizei count, const GLuint* names)
+{
+    s_RealDeleteTextures(count, names);
+    if (count == 1)
+        s_FreedTexture = names[0];
+}
+
+void GL_APIENTRY ReusingGenTextures(GLsizei count, GLuint* names)
+{
+    if (count == 1 && s_FreedTexture != 0)
+    {
+        names[0] = s_FreedTexture;
+        s_FreedTexture = 0;
+        return;
+    }
+    s_RealGenTextures(count, names);
+}
+} // namespace
+
+TEST_F(GLESDeviceTextureTest, AReuploadGivenTheDeletedNameBackIsStillBound)
+{
+    GLFunctionsGLES& gl = Device().Api().MutableApi();
+    s_RealGenTextures = gl.glGenTextures;
+    s_RealDeleteTextures = gl.glDeleteTextures;
+    s_FreedTexture = 0;
+    gl.glGenTextures = &ReusingGenTextures;
+    gl.glDeleteTextures = &ReusingDeleteTextures;
+
+    const TextureID texture = Device().CreateTextureID();
+    const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    Device().UploadTexture2D(texture, kTexDim2D, red.data(), red.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    DrawTexture(texture);
+    EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 0, 255}), Pixel(3, 3));
+    const void* first = Device().GetNativeTexturePointer(texture);
+
+    std::vector<uint8_t> green;
+    for (int i = 0; i < 16; ++i)
+        green.insert(green.end(), {0, 255, 0, 255});
+    Device().UploadTexture2D(texture, kTexDim2D, green.data(), green.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(first, Device().GetNativeTexturePointer(texture)) << "new storage under the same name";
+    DrawTexture(texture);
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 0, 255}), Pixel(3, 3));
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+
+    Device().DeleteTexture(texture);
+    gl.glGenTextures = s_RealGenTextures;
+    gl.glDeleteTextures = s_RealDeleteTextures;
+}
+
 TEST_F(GLESDeviceTextureTest, TextureDataShorterThanItsLevelsIsNotReadPast)
 {
     const TextureID texture = Device().CreateTextureID();
