@@ -624,22 +624,55 @@ TEST(GlslStages, TextsSplitIntoStagesWithTheSharedPartAndAPrecision)
 
 TEST_F(GLESDeviceTest, DynamicGeometryStaysBoundedOverThousandsOfFrames)
 {
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    ASSERT_TRUE(program->IsSupported());
+    DrawEverything();
     GenericDynamicVBO& vbo = static_cast<GenericDynamicVBO&>(Device().GetDynamicVBO());
+    VertexDeclaration* declaration = Device().GetVertexDeclaration(ColoredLayout());
+    const ColoredVertex triangle[3] = {{-1, -1, 0, {0, 255, 0, 255}}, {1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}}};
     DynamicVBOChunkHandle last;
     for (int frame = 0; frame < 3000; ++frame)
     {
         Device().BeginFrame();
+        UseProgram(program, params, ScaleStream(*params, 1.0f));
         DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.GetChunk(16, 3, 3, kPrimitiveTriangles, handle));
-        vbo.ReleaseChunk(handle, 3, 3);
+        ASSERT_TRUE(vbo.GetChunk(sizeof(ColoredVertex), 3, 0, kPrimitiveTriangles, handle));
+        std::memcpy(handle.vbPtr, triangle, sizeof(triangle));
+        vbo.ReleaseChunk(handle, 3, 0);
+        vbo.DrawChunk(handle, 0x5, 0x5, declaration, nullptr, 0);
         Device().EndFrame();
         Device().PresentFrame(0);
         Device().DynamicVBONewFrame(AdvanceDynamicVBOFrame());
         last = handle;
     }
-    EXPECT_LE(vbo.GetVertexBufferCount(), 2u);
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 0, 255}), Pixel(1, 1)) << "every frame drew";
+    EXPECT_EQ(1u, vbo.GetVertexBufferCount()) << "one small chunk a frame fits one buffer";
     EXPECT_EQ(0, last.GetIndex());
-    EXPECT_LT(GetBufferPool()->GetFreeCount() + GetBufferPool()->GetPendingCount(), 16u);
+    EXPECT_LT(GetBufferPool()->GetFreeCount() + GetBufferPool()->GetPendingCount(), 8u);
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+}
+
+TEST_F(GLESDeviceTest, EachContextRecordMakesOneVertexArrayObject)
+{
+    const GLNativeContext second = 0x5eed;
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().SetActiveContext(second);
+    recorder.Detach();
+    EXPECT_EQ(2u, Device().GetContextCount());
+    EXPECT_EQ(1u, recorder.Count("glGenVertexArrays")) << recorder.Describe();
+    const GLuint name = Device().GetContextVertexArray().name;
+    EXPECT_TRUE(GL().glIsVertexArray(name)) << "the generated name names an object at once";
+
+    recorder.Clear();
+    recorder.Attach(Device().Api());
+    Device().SetActiveContext(1);
+    Device().SetActiveContext(second);
+    Device().SetActiveContext(1);
+    recorder.Detach();
+    EXPECT_EQ(0u, recorder.Count("glGenVertexArrays")) << "known records keep theirs";
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
 }
 
 // ---- Textures -------------------------------------------------------------------------------
