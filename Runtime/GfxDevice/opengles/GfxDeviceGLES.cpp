@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/shell/DisplaySurfaces.h"
+#include "Runtime/textures/image/Image.h"
 #include "Runtime/shell/EngineShellServices.h"
 
 namespace
@@ -570,12 +571,8 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return false;
-    FramebufferManagerGLES& framebuffers = GetFramebuffers();
-    framebuffers.ApplyPendingRenderTarget();
-    m_Api.BindFramebuffer(1, framebuffers.GetBoundFramebuffer());
-    m_Api.Api().glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    m_Api.Api().glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
+    ImageRef image(width, height, width * 4, kTexFormatRGBA32, rgba32);
+    return ReadbackImage(image, left, bottom, width, height, 0, 0);
 }
 
 void GfxDeviceGLES::AddPendingMips(RenderSurfaceBase* surface)
@@ -668,22 +665,3 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
     framebuffers.ApplyPendingRenderTarget();
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle, int x, int y, int width, int height)
-{
-    if (colorSurface == nullptr || colorSurface->backBuffer || width <= 0 || height <= 0)
-        return;
-    GLESTexture* texture = FindTexture(colorSurface->textureID);
-    if (texture == nullptr || texture->name == 0)
-        return;
-    FramebufferManagerGLES& framebuffers = GetFramebuffers();
-    framebuffers.ApplyPendingRenderTarget();
-    IssueBarrierNow(kBarrierTextureUpdate, texture->writeStamp);
-    m_Api.BindFramebuffer(1, framebuffers.GetBoundFramebuffer());
-    BindTextureToUnit(texture->name, kTexDim2D, 0, 4);
-    // The rectangle is clipped to the destination: a larger one would write
-    // outside the texture's storage.
-    const int copyWidth = std::min(width, colorSurface->width);
-    const int copyHeight = std::min(height, colorSurface->height);
-    m_Api.Api().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, copyWidth, copyHeight);
-    m_Stats.CountFramebufferCopy();
-}
