@@ -125,8 +125,7 @@ GfxDevice::~GfxDevice()
     {
         ErrorString("A graphics device was destroyed without tearing down its buffers first");
         DestroyDrawingHelperState();
-        delete m_DynamicVBO;
-        m_DynamicVBO = nullptr;
+        delete m_DynamicVBO.exchange(nullptr);
     }
     // Buffers still linked belong to their owners; only detach them.
     for (GfxBuffer* sentinel : m_LiveBuffers)
@@ -144,17 +143,23 @@ GfxDevice::~GfxDevice()
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
+    // Every draw of dynamic geometry asks for it: only its creation locks.
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        return *vbo;
     std::lock_guard<std::mutex> guard(DynamicVBOCreationMutex());
-    if (m_DynamicVBO == nullptr)
-        m_DynamicVBO = CreateDynamicVBO();
-    return *m_DynamicVBO;
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+    if (vbo == nullptr)
+    {
+        vbo = CreateDynamicVBO();
+        m_DynamicVBO.store(vbo, std::memory_order_release);
+    }
+    return *vbo;
 }
 
 void GfxDevice::DeleteDynamicVBO()
 {
     std::lock_guard<std::mutex> guard(DynamicVBOCreationMutex());
-    delete m_DynamicVBO;
-    m_DynamicVBO = nullptr;
+    delete m_DynamicVBO.exchange(nullptr);
 }
 
 VertexBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount)

@@ -6,6 +6,7 @@
 // behaviour to most operations so that a device only implements what its API
 // needs. The order of the virtual operations is binding: the threaded
 // command stream names operations by it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -373,7 +374,7 @@ public:
     virtual void ImmediateColor(float r, float g, float b, float a);
     virtual void ImmediateTexCoordAll(float x, float y, float z);
     virtual void ImmediateTexCoord(int unit, float x, float y, float z);
-    virtual void ImmediateBegin(GfxPrimitiveType type, const VertexChannelsInfo* channels);
+    virtual void ImmediateBegin(GfxPrimitiveType type, const uint32_t* channelMask);
     virtual void ImmediateEnd();
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) = 0;
     virtual bool ReadbackImage(ImageRef& image, int left, int bottom, int width, int height, int destX, int destY) = 0;
@@ -488,7 +489,8 @@ protected:
     GeometryJobState* m_GeometryJobs = nullptr;
     DynamicBatchState* m_DynamicBatch = nullptr;
     dynamic_array<uint8_t> m_ParamValueBuffer{kMemDynamicArray};
-    DynamicVBO* m_DynamicVBO = nullptr;
+    // Read without a lock once made; made under the creation lock.
+    std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     GfxBuffer* m_LiveBuffers[2] = {}; // sentinels of circular lists
     bool m_TornDown = false;
 
