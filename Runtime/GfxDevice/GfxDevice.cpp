@@ -599,6 +599,7 @@ void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
 }
 
 void GfxDevice::SetTextureName(TextureID, const char*) {}
+void GfxDevice::SetStereoTarget(int) {}
 void GfxDevice::SetRenderSurfaceName(RenderSurfaceHandle, const char*) {}
 void GfxDevice::SetBufferName(GfxBuffer*, const char*) {}
 void GfxDevice::SetGpuProgramName(GpuProgram*, const char*) {}
@@ -723,3 +724,4 @@ void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const*, const GpuProg
 }
 
 void GfxThreadableDevice::OnDeviceCreated(bool) {}
+void GfxThreadableDevice::SetLineAntialiasing(bool) {}

@@ -390,6 +390,8 @@ public:
     virtual void SynchronizeStats();
     virtual void SetGlobalDepthBias(float bias, float slopeBias);
     virtual void SetTextureName(TextureID texture, const char* name);
+    // Draws into the left (eye 0) or right back buffer of a stereo display.
+    virtual void SetStereoTarget(int eye);
     virtual void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name);
     virtual void SetBufferName(GfxBuffer* buffer, const char* name);
     virtual void SetGpuProgramName(GpuProgram* program, const char* name);
@@ -506,6 +508,7 @@ class GfxThreadableDevice : public GfxDevice
 public:
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* paramsBuffer) override;
     virtual void OnDeviceCreated(bool onRenderThread);
+    virtual void SetLineAntialiasing(bool on);
     // Per stage: the program, its parameters and the value block prepared
     // for it (null for a stage without a program).
     virtual void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* stageValues) = 0;

@@ -508,6 +508,39 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
     m_Api.SetObjectLabel(7, record->name, -1, name);
 }
 
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    if (surface == nullptr || name == nullptr || (surface->flags & kSurfaceFlagPlaceholder) != 0 || !m_Api.CapsGL().hasDebugLabel)
+        return;
+    const GLESTexture* texture = FindTexture(surface->textureID);
+    const GLuint renderbuffer = static_cast<const RenderSurfaceGLES*>(surface)->renderbuffer;
+    if (texture != nullptr && texture->name != 0)
+        m_Api.SetObjectLabel(7, texture->name, -1, name);
+    else if (renderbuffer != 0)
+        m_Api.SetObjectLabel(8, renderbuffer, -1, name);
+}
+
+void GfxDeviceGLES::SetStereoTarget(int eye)
+{
+    // Only a stereo desktop context has left and right back buffers; any
+    // other rejects them as draw buffers.
+    if (!m_Api.CapsGL().hasStereo)
+        return;
+    const GLenum buffer = eye != 0 ? GLenum(0x0403) : GLenum(0x0402);
+    m_Api.Api().glDrawBuffers(1, &buffer);
+}
+
+void GfxDeviceGLES::SetLineAntialiasing(bool on)
+{
+    if (!m_Api.CapsGL().hasPolygonMode)
+        return;
+    constexpr GLenum kLineSmooth = 0x0B20;
+    if (on)
+        m_Api.Api().glEnable(kLineSmooth);
+    else
+        m_Api.Api().glDisable(kLineSmooth);
+}
+
 void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     if (buffer == nullptr || name == nullptr || !m_Api.CapsGL().hasDebugLabel)

@@ -266,6 +266,9 @@ public:
                                int height) override;
     void BeforeDrawCall() override;
     void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
+    void SetStereoTarget(int eye) override;
+    void SetLineAntialiasing(bool on) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void ReloadResources() override;

@@ -183,6 +183,7 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
 
     // 6
     caps.videoMemoryMB = EstimateVideoMemoryMB();
+    gl.hasStereo = desktop && api.GetInteger(0x0C33) == 1; // GL_STEREO, unknown to OpenGL ES
     gl.deviceDataSet = QueryDeviceGeneration() > 17 ? 1 : 0;
 
     // 7

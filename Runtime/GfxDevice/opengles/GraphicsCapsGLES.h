@@ -116,6 +116,7 @@ struct GraphicsCapsGLES
     bool hasAdvancedBlend = false;
     bool hasAdvancedBlendCoherent = false;
     bool hasPolygonMode = false;
+    bool hasStereo = false; // a desktop context with left and right back buffers
     bool hasTimerQuery = false;
     bool hasDisjointTimerQuery = false;
     bool hasProgramBinary = false;

@@ -260,6 +260,63 @@ TEST_F(GLESDeviceTest, APlaceholderColourWithRealDepthMakesADepthOnlyFramebuffer
 
 // ---- Render states ------------------------------------------------------------------------
 
+// Debuggers show a framebuffer under the label all its surfaces share.
+TEST_F(GLESDeviceTest, FramebuffersTakeTheLabelAllTheirSurfacesShare)
+{
+    if (!Device().Api().CapsGL().hasDebugLabel)
+        GTEST_SKIP() << "the driver has no object labels";
+    const auto labelOf = [this](int kind, GLuint name) {
+        char text[129] = {};
+        GLsizei length = 0;
+        Device().Api().GetObjectLabel(kind, name, sizeof(text), &length, text);
+        return std::string(text, static_cast<size_t>(std::max<GLsizei>(length, 0)));
+    };
+    struct Case
+    {
+        const char* color;
+        const char* depth;
+        const char* expected;
+    };
+    const Case cases[] = {{"Glow", "Glow", "Glow"}, {"Glow", "Shadow", ""}};
+    for (const Case& c : cases)
+    {
+        RenderSurfaceBase* color = Device().CreateRenderColorSurface(Device().CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* depth = Device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2D, 2, 0);
+        Device().SetRenderSurfaceName(color, c.color);
+        Device().SetRenderSurfaceName(depth, c.depth);
+        EXPECT_EQ(c.color, labelOf(7, static_cast<GLuint>(reinterpret_cast<uintptr_t>(Device().GetNativeTexturePointer(color->textureID)))));
+        EXPECT_EQ(c.depth, labelOf(8, static_cast<RenderSurfaceGLES*>(depth)->renderbuffer));
+        RenderSurfaceSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        setup.cubeFace = -1;
+        Device().SetRenderTargets(setup);
+        const FramebufferHandleGLES framebuffer = Device().GetFramebuffers().FindFramebuffer(setup);
+        ASSERT_NE(0u, framebuffer.name);
+        EXPECT_EQ(c.expected, labelOf(9, framebuffer.name)) << c.color << " / " << c.depth;
+        Device().SetRenderTargets(BackBufferSetup());
+        Device().DestroyRenderSurface(color);
+        Device().DestroyRenderSurface(depth);
+    }
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+}
+
+// Left and right back buffers and line smoothing exist on a desktop context
+// only: elsewhere the device makes no GL call for them.
+TEST_F(GLESDeviceTest, StereoTargetsAndLineSmoothingNeedADesktopContext)
+{
+    ASSERT_FALSE(Device().Api().CapsGL().isDesktopContext);
+    EXPECT_FALSE(Device().Api().CapsGL().hasStereo);
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().SetStereoTarget(1);
+    Device().SetLineAntialiasing(true);
+    recorder.Detach();
+    EXPECT_EQ(0u, recorder.Count()) << recorder.Describe();
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+}
+
 TEST_F(GLESDeviceTest, TheSameBlendRecordTwiceIssuesNoCall)
 {
     GfxBlendState description;
