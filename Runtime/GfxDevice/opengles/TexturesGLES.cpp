@@ -678,9 +678,6 @@ bool GfxDeviceGLES::ReadIntoImage(ImageRef& image, uint32_t sourceRow, int left,
     const int pixelBytes = floatSource ? 16 : 4;
     const GLFunctionsGLES& gl = m_Api.Api();
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    while (gl.glGetError() != GL_NO_ERROR)
-    {
-    }
     const bool straight = image.GetFormat() == readFormat && width == image.GetWidth() && image.GetRowBytes() == width * pixelBytes;
     std::vector<uint8_t> pixels;
     if (straight)
@@ -693,7 +690,8 @@ bool GfxDeviceGLES::ReadIntoImage(ImageRef& image, uint32_t sourceRow, int left,
     const GLenum error = gl.glGetError();
     if (error != GL_NO_ERROR)
     {
-        while (gl.glGetError() != GL_NO_ERROR)
+        // A lost context keeps answering errors: drain a bounded number.
+        for (int drained = 0; drained < 16 && gl.glGetError() != GL_NO_ERROR; ++drained)
         {
         }
         ErrorString(Format("OpenGL: reading the render target back failed with GL error 0x%04x", error));
