@@ -20,8 +20,8 @@
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/shell/DisplaySurfaces.h"
-#include "Runtime/textures/image/Image.h"
 #include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/textures/image/Image.h"
 
 namespace
 {
