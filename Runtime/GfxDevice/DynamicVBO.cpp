@@ -418,10 +418,14 @@ void GenericDynamicVBO::NewFrame(uint32_t frameNumber)
     DynamicVBO::NewFrame(frameNumber);
     MainTable(frameNumber & 1).clear();
     OtherTable().clear();
+    // With a buffer per chunk every chunk first advances, so the rewind goes
+    // to just before buffer 0: the first chunk of the frame takes buffer 0
+    // again instead of leaving it unused for the rest of the run.
+    const int64_t rewound = m_BufferMode != 2 ? -1 : 0;
     if (m_CurrentVertexBuffer != -1)
-        m_CurrentVertexBuffer = 0;
+        m_CurrentVertexBuffer = rewound;
     if (m_CurrentIndexBuffer != -1)
-        m_CurrentIndexBuffer = 0;
+        m_CurrentIndexBuffer = rewound;
     m_VertexOffset = 0;
     m_IndexOffset = 0;
     m_FreshVertexFrame = true;

@@ -228,7 +228,7 @@ void GfxDevice::EndGeometryJob(GeometryJobFence& fence)
     m_GeometryJobs->handles.Free(handle);
     const uint32_t index = GenerationalIndexPool::GetIndex(handle);
     if (index < m_GeometryJobs->records.size())
-        EndRecord(*this, m_DynamicVBO, *m_GeometryJobs, m_GeometryJobs->records[index]);
+        EndRecord(*this, m_DynamicVBO.load(std::memory_order_acquire), *m_GeometryJobs, m_GeometryJobs->records[index]);
 }
 
 void GfxDevice::EndAllGeometryJobRecords()
@@ -236,7 +236,7 @@ void GfxDevice::EndAllGeometryJobRecords()
     if (m_GeometryJobs == nullptr)
         return;
     for (GeometryJobRecord& record : m_GeometryJobs->records)
-        EndRecord(*this, m_DynamicVBO, *m_GeometryJobs, record);
+        EndRecord(*this, m_DynamicVBO.load(std::memory_order_acquire), *m_GeometryJobs, record);
 }
 
 void GfxDevice::EndAllGeometryJobs()

@@ -125,8 +125,7 @@ GfxDevice::~GfxDevice()
     {
         ErrorString("A graphics device was destroyed without tearing down its buffers first");
         DestroyDrawingHelperState();
-        delete m_DynamicVBO;
-        m_DynamicVBO = nullptr;
+        delete m_DynamicVBO.exchange(nullptr);
     }
     // Buffers still linked belong to their owners; only detach them.
     for (GfxBuffer* sentinel : m_LiveBuffers)
@@ -144,17 +143,23 @@ GfxDevice::~GfxDevice()
 
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
+    // Every draw of dynamic geometry asks for it: only its creation locks.
+    if (DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire))
+        return *vbo;
     std::lock_guard<std::mutex> guard(DynamicVBOCreationMutex());
-    if (m_DynamicVBO == nullptr)
-        m_DynamicVBO = CreateDynamicVBO();
-    return *m_DynamicVBO;
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+    if (vbo == nullptr)
+    {
+        vbo = CreateDynamicVBO();
+        m_DynamicVBO.store(vbo, std::memory_order_release);
+    }
+    return *vbo;
 }
 
 void GfxDevice::DeleteDynamicVBO()
 {
     std::lock_guard<std::mutex> guard(DynamicVBOCreationMutex());
-    delete m_DynamicVBO;
-    m_DynamicVBO = nullptr;
+    delete m_DynamicVBO.exchange(nullptr);
 }
 
 VertexBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount)
@@ -594,6 +599,7 @@ void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
 }
 
 void GfxDevice::SetTextureName(TextureID, const char*) {}
+void GfxDevice::SetStereoTarget(int) {}
 void GfxDevice::SetRenderSurfaceName(RenderSurfaceHandle, const char*) {}
 void GfxDevice::SetBufferName(GfxBuffer*, const char*) {}
 void GfxDevice::SetGpuProgramName(GpuProgram*, const char*) {}
@@ -718,3 +724,4 @@ void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const*, const GpuProg
 }
 
 void GfxThreadableDevice::OnDeviceCreated(bool) {}
+void GfxThreadableDevice::SetLineAntialiasing(bool) {}

@@ -6,6 +6,7 @@
 // behaviour to most operations so that a device only implements what its API
 // needs. The order of the virtual operations is binding: the threaded
 // command stream names operations by it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -373,7 +374,7 @@ public:
     virtual void ImmediateColor(float r, float g, float b, float a);
     virtual void ImmediateTexCoordAll(float x, float y, float z);
     virtual void ImmediateTexCoord(int unit, float x, float y, float z);
-    virtual void ImmediateBegin(GfxPrimitiveType type, const VertexChannelsInfo* channels);
+    virtual void ImmediateBegin(GfxPrimitiveType type, const uint32_t* channelMask);
     virtual void ImmediateEnd();
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) = 0;
     virtual bool ReadbackImage(ImageRef& image, int left, int bottom, int width, int height, int destX, int destY) = 0;
@@ -389,6 +390,8 @@ public:
     virtual void SynchronizeStats();
     virtual void SetGlobalDepthBias(float bias, float slopeBias);
     virtual void SetTextureName(TextureID texture, const char* name);
+    // Draws into the left (eye 0) or right back buffer of a stereo display.
+    virtual void SetStereoTarget(int eye);
     virtual void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name);
     virtual void SetBufferName(GfxBuffer* buffer, const char* name);
     virtual void SetGpuProgramName(GpuProgram* program, const char* name);
@@ -488,7 +491,8 @@ protected:
     GeometryJobState* m_GeometryJobs = nullptr;
     DynamicBatchState* m_DynamicBatch = nullptr;
     dynamic_array<uint8_t> m_ParamValueBuffer{kMemDynamicArray};
-    DynamicVBO* m_DynamicVBO = nullptr;
+    // Read without a lock once made; made under the creation lock.
+    std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     GfxBuffer* m_LiveBuffers[2] = {}; // sentinels of circular lists
     bool m_TornDown = false;
 
@@ -504,6 +508,7 @@ class GfxThreadableDevice : public GfxDevice
 public:
     void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* paramsBuffer) override;
     virtual void OnDeviceCreated(bool onRenderThread);
+    virtual void SetLineAntialiasing(bool on);
     // Per stage: the program, its parameters and the value block prepared
     // for it (null for a stage without a program).
     virtual void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* stageValues) = 0;

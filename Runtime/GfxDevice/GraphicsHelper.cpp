@@ -94,7 +94,11 @@ void GraphicsHelper::ClearWithQuad(GfxDevice& device, uint32_t flags, const Colo
     {
         const bool wireframe = device.GetWireframe();
         device.SetWireframe(false);
-        device.ImmediateBegin(kPrimitiveQuads, &channels);
+        uint32_t mask = 0;
+        for (int i = 0; i < kShaderChannelCount; ++i)
+            if (channels.channels[i].dimension != 0)
+                mask |= 1u << i;
+        device.ImmediateBegin(kPrimitiveQuads, &mask);
         device.ImmediateColor(color.r, color.g, color.b, color.a);
         device.ImmediateVertex(0.0f, 0.0f, -100.0f);
         device.ImmediateVertex(0.0f, 1.0f, -100.0f);
@@ -108,12 +112,12 @@ void GraphicsHelper::ClearWithQuad(GfxDevice& device, uint32_t flags, const Colo
     device.SetWorldMatrix(savedWorld);
 }
 
-void GraphicsHelper::DrawQuad(GfxDevice& device, const VertexChannelsInfo* channels, bool flipV, const UVRect& r)
+void GraphicsHelper::DrawQuad(GfxDevice& device, const uint32_t* channelMask, bool flipV, const UVRect& r)
 {
     float v0 = r.y, v1 = r.y + r.height;
     if (flipV)
         std::swap(v0, v1);
-    device.ImmediateBegin(kPrimitiveQuads, channels);
+    device.ImmediateBegin(kPrimitiveQuads, channelMask);
     device.ImmediateColor(1.0f, 1.0f, 1.0f, 1.0f);
     device.ImmediateTexCoordAll(r.x, v0, 0.0f);
     device.ImmediateVertex(0.0f, 0.0f, 0.1f);
@@ -128,10 +132,10 @@ void GraphicsHelper::DrawQuad(GfxDevice& device, const VertexChannelsInfo* chann
 
 void GraphicsHelper::SetShaders(dynamic_array<uint8_t>& valueBuffer, GpuProgram* programsOut[6], const GpuProgramParameters* paramsOut[6],
                                 const uint8_t* valuesOut[6], GpuProgram* const stagePrograms[6], const GpuProgramParameters* const stageParams[6],
-                                const ShaderPropertySheet* sheet)
+                                const ShaderPropertySheet* sheet, const ShaderPropertySheet* extraValues)
 {
     const ShaderPropertyHooks& hooks = GetShaderPropertyHooks();
-    const ShaderPropertySheet* global = hooks.globalSheet != nullptr ? hooks.globalSheet() : nullptr;
+    const ShaderPropertySheet* global = extraValues != nullptr ? extraValues : hooks.globalSheet != nullptr ? hooks.globalSheet() : nullptr;
     size_t offsets[6] = {};
     for (int s = 0; s < 6; ++s)
     {

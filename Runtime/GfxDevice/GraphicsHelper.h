@@ -40,12 +40,14 @@ namespace GraphicsHelper
 {
 void Clear(GfxDevice& device, uint32_t flags, const ColorRGBAf& color, float depth, int stencil, const ShaderPropertySheet* sheet);
 void ClearWithQuad(GfxDevice& device, uint32_t flags, const ColorRGBAf& color, const ShaderPropertySheet* sheet);
-void DrawQuad(GfxDevice& device, const VertexChannelsInfo* channels, bool flipV, const UVRect& rect);
-// Appends each present stage's values to the buffer; the value pointers are
-// set once the buffer stopped growing.
+// channelMask null: every channel of the immediate vertex.
+void DrawQuad(GfxDevice& device, const uint32_t* channelMask, bool flipV, const UVRect& rect);
+// Appends each present stage's values, from the sheet and then the extra
+// values (null: the global sheet), to the buffer; the value pointers are set
+// once the buffer stopped growing.
 void SetShaders(dynamic_array<uint8_t>& valueBuffer, GpuProgram* programsOut[6], const GpuProgramParameters* paramsOut[6],
                 const uint8_t* valuesOut[6], GpuProgram* const stagePrograms[6], const GpuProgramParameters* const stageParams[6],
-                const ShaderPropertySheet* sheet);
+                const ShaderPropertySheet* sheet, const ShaderPropertySheet* extraValues = nullptr);
 void SetRenderTargets(GfxDevice& device, int count, RenderSurfaceBase* const* colors, RenderSurfaceBase* depth,
                       int mip, int face, int slice, uint32_t flags);
 } // namespace GraphicsHelper

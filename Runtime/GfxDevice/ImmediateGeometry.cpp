@@ -122,12 +122,12 @@ ImmediateModeData& GfxDevice::GetImmediateModeData()
     return *m_ImmediateData;
 }
 
-void GfxDevice::ImmediateBegin(GfxPrimitiveType type, const VertexChannelsInfo* channels)
+void GfxDevice::ImmediateBegin(GfxPrimitiveType type, const uint32_t* channelMask)
 {
     ImmediateModeData& data = GetImmediateModeData();
     if (data.writePointer != nullptr)
         return;
-    data.channelMask = channels != nullptr ? ChannelMaskOf(*channels) : data.defaultChannelMask;
+    data.channelMask = channelMask != nullptr ? *channelMask : data.defaultChannelMask;
     data.topology = type;
     OpenImmediateChunk(*this, data);
     ResetImmediateAttributes(data.current);

@@ -680,7 +680,8 @@ void RenderingCommandBuffer::Execute(GfxDevice& device, void* context, int32_t* 
                 if (!ResolveTarget(destination, "Blit destination"))
                     break;
                 if (Installed(gServices.blit, "blit"))
-                    gServices.blit(source, destination.resolved, r->materialData, r->shader, r->pass, r->flags);
+                    // A recorded blit keeps no material name for the message.
+                    gServices.blit(source, destination.resolved, r->materialData, r->shader, r->pass, r->flags, "(Unknown material)");
                 targetsChanged = true;
                 break;
             }

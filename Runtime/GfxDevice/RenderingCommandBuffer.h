@@ -234,7 +234,8 @@ struct CommandBufferServices
     void (*setFilterMode)(void* texture, int filterMode);
     // Makes colour and depth textures current together (null: back buffer).
     void (*setActiveTextures)(int count, void* const* colors, void* depth, int mip, int face, int slice);
-    void (*blit)(void* source, void* destination, void* materialData, void* shader, int pass, uint32_t flags);
+    // materialName: the name a material blit's invalid-pass message gives.
+    void (*blit)(void* source, void* destination, void* materialData, void* shader, int pass, uint32_t flags, const char* materialName);
     // False when the texture is no shadow map. With mode 1 the previous
     // filter mode is stored and the texture switched to point filtering.
     bool (*setShadowMapSampling)(void* texture, int mode, int* previousFilterMode);

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -225,6 +226,10 @@ DataBufferGLES* DataBufferPoolGLES::Acquire(int size, int usage, bool clear)
         auto fit = sizes.lower_bound(size);
         if (fit != sizes.end() && static_cast<int64_t>(fit->first) < static_cast<int64_t>(size) * 3 / 2)
         {
+            // Of the buffers of that size, the one freed last: the others
+            // then stay idle and age out once fewer are needed, instead of
+            // all taking turns and none ever getting old.
+            fit = std::prev(sizes.upper_bound(fit->first));
             DataBufferGLES* buffer = fit->second;
             sizes.erase(fit);
             if (clear)

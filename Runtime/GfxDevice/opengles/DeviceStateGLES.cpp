@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
+
 #include "Runtime/GfxDevice/opengles/FramebufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
@@ -22,6 +25,17 @@ DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
         return it->second.get();
     auto record = std::make_unique<DeviceBlendState>();
     record->gl = TranslateBlendState(state);
+    for (int i = 0; i < kGfxBlendTargetCount; ++i)
+    {
+        const GLBlendTargetGLES& target = record->gl.targets[i];
+        const GfxBlendTargetState& source = state.targets[i];
+        if (target.op == kGLNoEquivalent16 || target.opAlpha == kGLNoEquivalent16)
+        {
+            ErrorString(Format("OpenGL: blend operation %d has no equivalent on this device",
+                               target.op == kGLNoEquivalent16 ? source.blendOp : source.blendOpAlpha));
+            break;
+        }
+    }
     DeviceBlendState* result = record.get();
     m_BlendStates.emplace(state, std::move(record));
     return result;
@@ -104,7 +118,6 @@ void GfxDeviceGLES::ResetDeviceState()
     for (TextureUnit& unit : m_Units)
         unit = {kGLDeadName, 4, 0};
     m_UnitsUsed = 0;
-    m_ActiveUnit = -1;
     m_ActiveProgram = nullptr;
     m_ActiveParams = nullptr;
     m_StencilRefGL = -1;
@@ -164,7 +177,7 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendState* state, int targetCou
         }
         if ((t.opClass & 1) != 0 && !m_Api.CapsGL().hasBlendMinMax)
             return;
-        if (t.op == kGLNoEquivalent || t.opAlpha == kGLNoEquivalent || t.op == 0xbeef)
+        if (t.op == kGLNoEquivalent16 || t.opAlpha == kGLNoEquivalent16)
             return;
         if (indexed)
             gl.glBlendEquationSeparatei(static_cast<GLuint>(i), t.op, t.opAlpha);

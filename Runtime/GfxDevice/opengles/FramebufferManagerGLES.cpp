@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -197,6 +198,41 @@ FramebufferHandleGLES FramebufferManagerGLES::FindFramebuffer(const RenderSurfac
     return it != m_Cache.end() ? it->second : kDeadFramebufferGLES;
 }
 
+// A framebuffer whose attachments all carry one label takes it, so debuggers
+// show which render texture it draws into.
+void FramebufferManagerGLES::LabelFramebuffer(const FramebufferHandleGLES& framebuffer, const RenderSurfaceSetup& setup,
+                                              const FramebufferKeyGLES& key)
+{
+    GLLayerGLES& layer = m_Device.Api();
+    const auto labelOf = [&](const RenderSurfaceBase* surface) {
+        char text[129] = {};
+        GLsizei length = 0;
+        const GLESTexture* texture = m_Device.FindTexture(surface->textureID);
+        if (texture != nullptr && texture->name != 0)
+            layer.GetObjectLabel(7, texture->name, sizeof(text), &length, text);
+        else if (AsGL(surface)->renderbuffer != 0)
+            layer.GetObjectLabel(8, AsGL(surface)->renderbuffer, sizeof(text), &length, text);
+        return std::string(text, static_cast<size_t>(std::clamp<GLsizei>(length, 0, 128)));
+    };
+    std::string label;
+    bool any = false;
+    const auto join = [&](const RenderSurfaceBase* surface) {
+        const std::string own = labelOf(surface);
+        if (!any)
+            label = own;
+        else if (own != label)
+            label.clear();
+        any = true;
+    };
+    for (int i = 0; i < key.colorCount; ++i)
+        if (!IsPlaceholder(setup.color[i]))
+            join(setup.color[i]);
+    if (key.hasDepth)
+        join(setup.depth);
+    if (any && !label.empty())
+        layer.SetObjectLabel(9, framebuffer.name, -1, label.c_str());
+}
+
 FramebufferHandleGLES FramebufferManagerGLES::MakeFramebuffer(const RenderSurfaceSetup& setup)
 {
     const FramebufferKeyGLES key = MakeKey(setup);
@@ -294,6 +330,9 @@ FramebufferHandleGLES FramebufferManagerGLES::MakeFramebuffer(const RenderSurfac
         const GLenum none = GL_NONE;
         layer.SetDrawBuffers(1, &none);
     }
+
+    if (caps.hasDebugLabel)
+        LabelFramebuffer(framebuffer, setup, key);
 
     layer.BindFramebuffer(0, previous);
     m_Cache[key] = framebuffer;

@@ -93,6 +93,7 @@ public:
     FramebufferHandleGLES FindFramebuffer(const RenderSurfaceSetup& setup) const;
 
 private:
+    void LabelFramebuffer(const FramebufferHandleGLES& framebuffer, const RenderSurfaceSetup& setup, const FramebufferKeyGLES& key);
     void BindTarget(const RenderSurfaceSetup& setup, const FramebufferHandleGLES& framebuffer);
     void ApplyViewportAndScissor();
     void InvalidateAttachments(const bool colors[kMaxSupportedRenderTargets], int colorCount, bool depth, bool explicitDepth,

@@ -15,6 +15,8 @@ struct GraphicsCaps;
 
 // A value without GL equivalent.
 constexpr uint32_t kGLNoEquivalent = 0xbeefbeefu;
+// The same marker as the 16-bit fields of blend and stencil records hold it.
+constexpr uint16_t kGLNoEquivalent16 = static_cast<uint16_t>(kGLNoEquivalent);
 // A render-texture format without a format row.
 constexpr uint32_t kGLFormatNoRow = 0xFFFFFFFFu;
 

@@ -344,6 +344,9 @@ VertexArrayHandleGLES GLLayerGLES::CreateVertexArray()
 {
     GLuint name = 0;
     m_Api.glGenVertexArrays(1, &name);
+    // A generated name names no object until it is first bound: GL would not
+    // recognise it, and the context record would make (and leak) another.
+    BindVertexArray(name, m_Context);
     return {name, m_Context};
 }
 

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/shell/DisplaySurfaces.h"
 #include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/textures/image/Image.h"
 
 namespace
 {
@@ -507,6 +508,39 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
     m_Api.SetObjectLabel(7, record->name, -1, name);
 }
 
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    if (surface == nullptr || name == nullptr || (surface->flags & kSurfaceFlagPlaceholder) != 0 || !m_Api.CapsGL().hasDebugLabel)
+        return;
+    const GLESTexture* texture = FindTexture(surface->textureID);
+    const GLuint renderbuffer = static_cast<const RenderSurfaceGLES*>(surface)->renderbuffer;
+    if (texture != nullptr && texture->name != 0)
+        m_Api.SetObjectLabel(7, texture->name, -1, name);
+    else if (renderbuffer != 0)
+        m_Api.SetObjectLabel(8, renderbuffer, -1, name);
+}
+
+void GfxDeviceGLES::SetStereoTarget(int eye)
+{
+    // Only a stereo desktop context has left and right back buffers; any
+    // other rejects them as draw buffers.
+    if (!m_Api.CapsGL().hasStereo)
+        return;
+    const GLenum buffer = eye != 0 ? GLenum(0x0403) : GLenum(0x0402);
+    m_Api.Api().glDrawBuffers(1, &buffer);
+}
+
+void GfxDeviceGLES::SetLineAntialiasing(bool on)
+{
+    if (!m_Api.CapsGL().hasPolygonMode)
+        return;
+    constexpr GLenum kLineSmooth = 0x0B20;
+    if (on)
+        m_Api.Api().glEnable(kLineSmooth);
+    else
+        m_Api.Api().glDisable(kLineSmooth);
+}
+
 void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
 {
     if (buffer == nullptr || name == nullptr || !m_Api.CapsGL().hasDebugLabel)
@@ -570,12 +604,8 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return false;
-    FramebufferManagerGLES& framebuffers = GetFramebuffers();
-    framebuffers.ApplyPendingRenderTarget();
-    m_Api.BindFramebuffer(1, framebuffers.GetBoundFramebuffer());
-    m_Api.Api().glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    m_Api.Api().glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
-    return true;
+    ImageRef image(width, height, width * 4, kTexFormatRGBA32, rgba32);
+    return ReadbackImage(image, left, bottom, width, height, 0, 0);
 }
 
 void GfxDeviceGLES::AddPendingMips(RenderSurfaceBase* surface)
@@ -668,22 +698,3 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
     framebuffers.ApplyPendingRenderTarget();
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle, int x, int y, int width, int height)
-{
-    if (colorSurface == nullptr || colorSurface->backBuffer || width <= 0 || height <= 0)
-        return;
-    GLESTexture* texture = FindTexture(colorSurface->textureID);
-    if (texture == nullptr || texture->name == 0)
-        return;
-    FramebufferManagerGLES& framebuffers = GetFramebuffers();
-    framebuffers.ApplyPendingRenderTarget();
-    IssueBarrierNow(kBarrierTextureUpdate, texture->writeStamp);
-    m_Api.BindFramebuffer(1, framebuffers.GetBoundFramebuffer());
-    BindTextureToUnit(texture->name, kTexDim2D, 0, 4);
-    // The rectangle is clipped to the destination: a larger one would write
-    // outside the texture's storage.
-    const int copyWidth = std::min(width, colorSurface->width);
-    const int copyHeight = std::min(height, colorSurface->height);
-    m_Api.Api().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, copyWidth, copyHeight);
-    m_Stats.CountFramebufferCopy();
-}

@@ -266,6 +266,9 @@ public:
                                int height) override;
     void BeforeDrawCall() override;
     void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
+    void SetStereoTarget(int eye) override;
+    void SetLineAntialiasing(bool on) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     void ReloadResources() override;
@@ -345,6 +348,21 @@ public:
     bool CreateSurfaceObjects(RenderSurfaceGLES& surface, uint32_t formatRow, bool depth);
     void DestroySurfaceObjects(RenderSurfaceGLES& surface);
 
+    // ---- Reading render targets back ------------------------------------------
+    // The GL format row a colour surface holds; the back buffer's is the row of
+    // the default render-texture format.
+    uint32_t ColorSurfaceFormatRow(const RenderSurfaceBase* surface) const;
+    // Whether reading the surface (into the destination of a grab, when given)
+    // needs a single-sample copy first.
+    bool NeedsResolve(const RenderSurfaceBase* source, const RenderSurfaceBase* destination);
+    // A single-sample copy of the bound framebuffer's first colour in the
+    // given format, bound as the read framebuffer; null when it cannot be made.
+    RenderSurfaceBase* CreateResolvedCopy(const RenderSurfaceBase* source, uint32_t formatRow);
+    void DestroyResolvedCopy(RenderSurfaceBase*& copy);
+    // Reads a rectangle of the read framebuffer, whose first colour is of the
+    // given row, into an image of any readable format.
+    bool ReadIntoImage(ImageRef& image, uint32_t sourceRow, int left, int bottom, int width, int height, int destX, int destY);
+
 private:
     friend class FramebufferManagerGLES;
     void ResetDeviceState();
@@ -397,7 +415,6 @@ private:
         int dimension;
     };
     TextureUnit m_Units[GLLayerGLES::kMaxTextureUnits];
-    int m_ActiveUnit = -1;
     int m_UnitsUsed = 0;
     GLuint m_Samplers[4] = {};
     std::unordered_map<uint32_t, GLESTexture*> m_Textures;

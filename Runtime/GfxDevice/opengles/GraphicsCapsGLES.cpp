@@ -178,9 +178,12 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
                                    "Tegra 3", "Tegra 4", "Vivante GC1000", "VideoCore IV", "Bluestacks"})
             gl.isLowEndGPU = gl.isLowEndGPU || Contains(r, lowEnd);
     gl.isPowerVR = true;
+    gl.isAdrenoFamily = gl.isAdreno;
+    gl.isPowerVROrMali = gl.isPowerVR || gl.isMali;
 
     // 6
     caps.videoMemoryMB = EstimateVideoMemoryMB();
+    gl.hasStereo = desktop && api.GetInteger(0x0C33) == 1; // GL_STEREO, unknown to OpenGL ES
     gl.deviceDataSet = QueryDeviceGeneration() > 17 ? 1 : 0;
 
     // 7
@@ -349,6 +352,12 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
     gl.hasFloatTexture = desktop || es3 || q.Unclamped("GL_OES_texture_float") || q.Unclamped("GL_ARB_texture_float");
     gl.hasRGTexture = desktop || es3 || q.Unclamped("GL_EXT_texture_rg") || q.Unclamped("GL_ARB_texture_rg");
 
+    // Separate alpha factors and equations and the subtract equations are
+    // core from OpenGL ES 2.0 and in every desktop core level.
+    caps.hasSeparateAlphaBlend = true;
+    caps.hasBlendSubtract = true;
+    caps.hasBlendMinMax = gl.hasBlendMinMax;
+    caps.hasSeparateMRTBlend = gl.hasPerTargetBlend;
     caps.hasAdvancedBlend = gl.hasAdvancedBlend;
     caps.hasCoherentAdvancedBlend = gl.hasAdvancedBlendCoherent;
     caps.supports3DTextures = gl.has3DTexture;

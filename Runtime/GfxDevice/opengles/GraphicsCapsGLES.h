@@ -45,6 +45,11 @@ struct GraphicsCapsGLES
     bool isAMD = false;
     bool isVivante = false;
     bool isLowEndGPU = false;
+    // GPU families that workarounds are keyed on: the Adreno family follows
+    // the Adreno flag; the tile-based family (PowerVR or Mali) is therefore
+    // always set, since the PowerVR flag is.
+    bool isAdrenoFamily = false;
+    bool isPowerVROrMali = false;
     bool forceClamped = false;
     // Selects between the two per-device data sets: 1 on device generations above 17.
     int32_t deviceDataSet = 0;
@@ -111,6 +116,7 @@ struct GraphicsCapsGLES
     bool hasAdvancedBlend = false;
     bool hasAdvancedBlendCoherent = false;
     bool hasPolygonMode = false;
+    bool hasStereo = false; // a desktop context with left and right back buffers
     bool hasTimerQuery = false;
     bool hasDisjointTimerQuery = false;
     bool hasProgramBinary = false;

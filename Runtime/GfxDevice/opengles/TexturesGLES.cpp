@@ -118,11 +118,11 @@ void GfxDeviceGLES::BindTextureToUnit(GLuint name, int dimension, int unit, int 
         return;
     }
     TextureUnit& entry = m_Units[unit];
-    if (m_ActiveUnit != unit)
-    {
-        m_Api.ActiveTexture(unit);
-        m_ActiveUnit = unit;
-    }
+    // Which texture a unit holds is decided on the GL layer's mirror alone:
+    // it follows every bind and delete, also those made past the device (a
+    // re-upload that replaces the GL texture, the skinning textures), and a
+    // driver may give a deleted name to the next texture.
+    m_Api.ActiveTexture(unit);
     if (m_Api.CapsGL().hasComputeShader && m_Api.CapsGL().hasSamplerObjects && entry.samplerMode != samplerMode)
     {
         m_Api.BindSampler(unit, samplerMode < 4 ? SharedSampler(samplerMode) : 0);
@@ -130,8 +130,6 @@ void GfxDeviceGLES::BindTextureToUnit(GLuint name, int dimension, int unit, int 
     }
     if (unit >= m_UnitsUsed)
         m_UnitsUsed = unit + 1;
-    else if (entry.name == name && entry.dimension == dimension)
-        return;
     m_Api.BindTextureOnUnit(unit, name, dimension);
     entry.name = name;
     entry.dimension = dimension;
@@ -186,9 +184,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
     GLESTexture* record = FindTexture(texture);
     if (record == nullptr)
         return;
-    for (TextureUnit& unit : m_Units)
-        if (unit.name == record->name)
-            unit = {kGLDeadName, 4, 0};
+    // The GL layer unbinds the texture from every unit as it deletes it.
     GLuint name = record->name;
     ForgetTexture(texture);
     if (name != 0)
@@ -560,6 +556,155 @@ void GfxDeviceGLES::CopyTextureRegion(TextureID source, int sourceElement, int s
                       destinationX, destinationY, 1, 1, width, height, 1);
 }
 
+// ---- Reading render targets back -------------------------------------------------------
+
+namespace
+{
+struct FormatChannels
+{
+    bool known;
+    int colors;
+    bool alpha;
+};
+
+// What a copy between two rows can keep: colour channels and alpha by the
+// row's GL format; formats not listed count as incompatible.
+FormatChannels ChannelsOfRow(const GLEnumTablesGLES& tables, uint32_t row)
+{
+    switch (tables.FormatRow(row).externalFormat)
+    {
+        case GL_DEPTH_COMPONENT: case GL_DEPTH_STENCIL: return {true, 0, false};
+        case GL_RGB: case GL_RGB_INTEGER: return {true, 3, false};
+        case GL_RGBA: case GL_RGBA_INTEGER: return {true, 3, true};
+        case GL_RG: case GL_RG_INTEGER: return {true, 2, false};
+        case GL_RED: case GL_RED_INTEGER: return {true, 1, false};
+        case GL_ALPHA: return {true, 0, true};
+        default: return {false, 0, false};
+    }
+}
+
+bool KeepsEveryChannel(const FormatChannels& from, const FormatChannels& to)
+{
+    return from.known && to.known && from.colors >= to.colors && (from.alpha || !to.alpha);
+}
+} // namespace
+
+uint32_t GfxDeviceGLES::ColorSurfaceFormatRow(const RenderSurfaceBase* surface) const
+{
+    const RenderSurfaceGLES* gl = static_cast<const RenderSurfaceGLES*>(surface);
+    if (gl != nullptr && gl->formatRow != 0)
+        return gl->formatRow;
+    if (gl != nullptr && gl->backBuffer)
+    {
+        const uint32_t row = RenderTextureFormatRow(m_Api.CapsGL().defaultRenderTextureFormat, gl->sRGB != 0);
+        if (row != 0 && row != kGLFormatNoRow)
+            return row;
+    }
+    return 3;
+}
+
+bool GfxDeviceGLES::NeedsResolve(const RenderSurfaceBase* source, const RenderSurfaceBase* destination)
+{
+    const GraphicsCapsGLES& caps = m_Api.CapsGL();
+    if (source == nullptr || !caps.hasMultisample)
+        return false;
+    const GLEnumTablesGLES& tables = m_Api.Tables();
+    if (destination != nullptr && caps.hasBlitFramebuffer &&
+        tables.IsFloatFormat(ColorSurfaceFormatRow(source)) != tables.IsFloatFormat(ColorSurfaceFormatRow(destination)))
+        return true;
+    if (source->backBuffer)
+        return m_Api.GetInteger(GL_SAMPLES) > 0;
+    // A multisampled renderbuffer always needs it; a texture rendered through
+    // multisampled render-to-texture resolves itself.
+    const bool renderbuffer = static_cast<const RenderSurfaceGLES*>(source)->renderbuffer != 0;
+    return source->samples > 1 && (renderbuffer || !caps.hasMultisampledRenderToTexture);
+}
+
+RenderSurfaceBase* GfxDeviceGLES::CreateResolvedCopy(const RenderSurfaceBase* source, uint32_t formatRow)
+{
+    if (!m_Api.CapsGL().hasBlitFramebuffer)
+    {
+        ErrorString("OpenGL: a multisampled render target cannot be resolved on this device");
+        return nullptr;
+    }
+    RenderSurfaceBase* copy = AllocRenderSurface(true);
+    if (copy == nullptr)
+        return nullptr;
+    copy->textureID = CreateTextureID();
+    copy->width = source->width;
+    copy->height = source->height;
+    copy->depth = 1;
+    copy->dim = kTexDim2D;
+    if (!CreateSurfaceObjects(*static_cast<RenderSurfaceGLES*>(copy), formatRow, false))
+    {
+        DestroyResolvedCopy(copy);
+        return nullptr;
+    }
+    FramebufferManagerGLES& framebuffers = GetFramebuffers();
+    RenderSurfaceSetup setup;
+    setup.color[0] = copy;
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    setup.depthSlice = -1;
+    const FramebufferHandleGLES resolved = framebuffers.MakeFramebuffer(setup);
+    m_Api.ResolveFramebuffer(framebuffers.GetBoundFramebuffer(), 1, resolved, copy->width, copy->height, 0);
+    m_Api.BindFramebuffer(1, resolved);
+    return copy;
+}
+
+void GfxDeviceGLES::DestroyResolvedCopy(RenderSurfaceBase*& copy)
+{
+    if (copy == nullptr)
+        return;
+    DestroySurface(copy);
+    DeallocRenderSurface(copy);
+    copy = nullptr;
+}
+
+bool GfxDeviceGLES::ReadIntoImage(ImageRef& image, uint32_t sourceRow, int left, int bottom, int width, int height, int destX, int destY)
+{
+    const GLEnumTablesGLES& tables = m_Api.Tables();
+    const uint32_t flags = tables.FormatRow(sourceRow).flags;
+    if ((flags & (kGLFormatInteger | kGLFormatDepth | kGLFormatStencil | kGLFormatCompressed)) != 0)
+    {
+        ErrorString(Format("Unsupported render texture format :%d", static_cast<int>(sourceRow)));
+        return false;
+    }
+    // GL reads a float target as floats and any other as bytes; the image's
+    // own format is reached by converting.
+    const bool floatSource = tables.IsFloatFormat(sourceRow);
+    const TextureFormat readFormat = floatSource ? kTexFormatRGBAFloat : kTexFormatRGBA32;
+    const GLenum readType = floatSource ? GL_FLOAT : GL_UNSIGNED_BYTE;
+    const int pixelBytes = floatSource ? 16 : 4;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const bool straight = image.GetFormat() == readFormat && width == image.GetWidth() && image.GetRowBytes() == width * pixelBytes;
+    std::vector<uint8_t> pixels;
+    if (straight)
+        gl.glReadPixels(left, bottom, width, height, GL_RGBA, readType, image.GetRowPtr(destY));
+    else
+    {
+        pixels.resize(size_t(width) * size_t(height) * size_t(pixelBytes));
+        gl.glReadPixels(left, bottom, width, height, GL_RGBA, readType, pixels.data());
+    }
+    const GLenum error = gl.glGetError();
+    if (error != GL_NO_ERROR)
+    {
+        // A lost context keeps answering errors: drain a bounded number.
+        for (int drained = 0; drained < 16 && gl.glGetError() != GL_NO_ERROR; ++drained)
+        {
+        }
+        ErrorString(Format("OpenGL: reading the render target back failed with GL error 0x%04x", error));
+        return false;
+    }
+    if (!straight)
+    {
+        const ImageRef read(width, height, width * pixelBytes, readFormat, pixels.data());
+        image.BlitImageAt(destX, destY, read);
+    }
+    return true;
+}
+
 bool GfxDeviceGLES::ReadbackImage(ImageRef& image, int left, int bottom, int width, int height, int destX, int destY)
 {
     switch (image.GetFormat())
@@ -582,13 +727,112 @@ bool GfxDeviceGLES::ReadbackImage(ImageRef& image, int left, int bottom, int wid
     framebuffers.ApplyPendingRenderTarget();
     const FramebufferHandleGLES previousRead = m_Api.GetFramebufferBinding(1);
     m_Api.BindFramebuffer(1, framebuffers.GetBoundFramebuffer());
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-    m_Api.Api().glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    m_Api.Api().glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const RenderSurfaceBase* source = GetActiveRenderColorSurface(0);
+    const uint32_t row = ColorSurfaceFormatRow(source);
+    RenderSurfaceBase* copy = nullptr;
+    bool read = true;
+    if (NeedsResolve(source, nullptr))
+    {
+        copy = CreateResolvedCopy(source, row);
+        read = copy != nullptr;
+    }
+    read = read && ReadIntoImage(image, row, left, bottom, width, height, destX, destY);
     m_Api.BindFramebuffer(1, previousRead);
-    const ImageRef read(width, height, width * 4, kTexFormatRGBA32, pixels.data());
-    image.BlitImageAt(destX, destY, read);
-    return true;
+    DestroyResolvedCopy(copy);
+    return read;
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle, int x, int y, int width, int height)
+{
+    if (colorSurface == nullptr || colorSurface->backBuffer || width <= 0 || height <= 0)
+        return;
+    GLESTexture* texture = FindTexture(colorSurface->textureID);
+    if (texture == nullptr || texture->name == 0)
+        return;
+    FramebufferManagerGLES& framebuffers = GetFramebuffers();
+    framebuffers.ApplyPendingRenderTarget();
+    const RenderSurfaceBase* source = GetActiveRenderColorSurface(0);
+    if (source == nullptr)
+        return;
+    // The rectangle is clipped to the source target, and what is left to the
+    // destination texture at the matching place: a rectangle partly off the
+    // target copies the part on it.
+    const int64_t left = std::max<int64_t>(x, 0), bottom = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t(x) + width, source->width);
+    const int64_t top = std::min<int64_t>(int64_t(y) + height, source->height);
+    const int offsetX = static_cast<int>(left - x), offsetY = static_cast<int>(bottom - y);
+    const int copyWidth = static_cast<int>(std::min<int64_t>(right - left, int64_t(colorSurface->width) - offsetX));
+    const int copyHeight = static_cast<int>(std::min<int64_t>(top - bottom, int64_t(colorSurface->height) - offsetY));
+    if (copyWidth <= 0 || copyHeight <= 0)
+        return;
+
+    const GLEnumTablesGLES& tables = m_Api.Tables();
+    const uint32_t sourceRow = ColorSurfaceFormatRow(source);
+    const uint32_t destinationRow = ColorSurfaceFormatRow(colorSurface);
+    const FramebufferHandleGLES previousRead = m_Api.GetFramebufferBinding(1);
+    m_Api.BindFramebuffer(1, framebuffers.GetBoundFramebuffer());
+    RenderSurfaceSetup destinationSetup;
+    destinationSetup.color[0] = colorSurface;
+    destinationSetup.colorCount = 1;
+    destinationSetup.cubeFace = -1;
+    destinationSetup.depthSlice = -1;
+
+    RenderSurfaceBase* copy = nullptr;
+    if (NeedsResolve(source, colorSurface))
+    {
+        IssueBarrierNow(kBarrierFramebuffer, texture->writeStamp);
+        const bool whole = x == 0 && y == 0 && width == source->width && height == source->height &&
+                           colorSurface->width == source->width && colorSurface->height == source->height;
+        if (whole && (sourceRow == destinationRow ||
+                      KeepsEveryChannel(ChannelsOfRow(tables, sourceRow), ChannelsOfRow(tables, destinationRow))))
+        {
+            m_Api.ResolveFramebuffer(framebuffers.GetBoundFramebuffer(), 1, framebuffers.MakeFramebuffer(destinationSetup), width, height, 0);
+            m_Api.BindFramebuffer(1, previousRead);
+            m_Stats.CountFramebufferCopy();
+            return;
+        }
+        copy = CreateResolvedCopy(source, destinationRow);
+        if (copy == nullptr)
+        {
+            m_Api.BindFramebuffer(1, previousRead);
+            return;
+        }
+    }
+    const uint32_t readRow = copy != nullptr ? destinationRow : sourceRow;
+    IssueBarrierNow(kBarrierTextureUpdate, texture->writeStamp);
+    BindTextureToUnit(texture->name, kTexDim2D, 0, 4);
+
+    const bool readFloat = tables.IsFloatFormat(readRow), destinationFloat = tables.IsFloatFormat(destinationRow);
+    const bool sameKind = tables.IsIntegerFormat(readRow) == tables.IsIntegerFormat(destinationRow);
+    const bool copyable = readRow == destinationRow ||
+                          (sameKind && (m_Api.CapsGL().isDesktopContext ||
+                                        (!readFloat && !destinationFloat &&
+                                         KeepsEveryChannel(ChannelsOfRow(tables, readRow), ChannelsOfRow(tables, destinationRow)))));
+    if (copyable)
+        m_Api.Api().glCopyTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, static_cast<GLint>(left), static_cast<GLint>(bottom), copyWidth,
+                                        copyHeight);
+    else if (m_Api.CapsGL().hasBlitFramebuffer && sameKind)
+    {
+        const GLRectGLES from = {static_cast<GLint>(left), static_cast<GLint>(bottom), copyWidth, copyHeight};
+        const GLRectGLES to = {offsetX, offsetY, copyWidth, copyHeight};
+        m_Api.BlitFramebuffer(m_Api.GetFramebufferBinding(1), 1, framebuffers.MakeFramebuffer(destinationSetup),
+                              FramebufferHandleGLES{0, kGLAnyNativeContext}, from, to, 0);
+    }
+    else if (destinationRow == 3 && !readFloat && !tables.IsIntegerFormat(readRow))
+    {
+        IssueBarrierNow(kBarrierPixelBuffer, texture->writeStamp);
+        std::vector<uint8_t> pixels(size_t(copyWidth) * size_t(copyHeight) * 4);
+        m_Api.Api().glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        m_Api.Api().glReadPixels(static_cast<GLint>(left), static_cast<GLint>(bottom), copyWidth, copyHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 pixels.data());
+        m_Api.UploadTextureRegion(texture->name, kTexDim2D, 3, 0, offsetX, offsetY, 0, copyWidth, copyHeight, 1,
+                                  static_cast<GLsizei>(pixels.size()), pixels.data());
+    }
+    else
+        ErrorString(Format("Unsupported render texture format :%d", static_cast<int>(destinationRow)));
+    m_Api.BindFramebuffer(1, previousRead);
+    DestroyResolvedCopy(copy);
+    m_Stats.CountFramebufferCopy();
 }
 
 // ---- Render-surface objects -----------------------------------------------------------

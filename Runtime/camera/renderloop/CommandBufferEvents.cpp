@@ -47,7 +47,7 @@ void* CameraTarget(void* camera, int kind)
 
 // With the material the command named, its pass (all for -1); without one
 // the built-in copy.
-void CommandBlit(void* source, void* destination, void* materialData, void*, int pass, uint32_t flags)
+void CommandBlit(void* source, void* destination, void* materialData, void*, int pass, uint32_t flags, const char* materialName)
 {
     Texture* from = As<Texture>(source);
     RenderTexture* to = As<RenderTexture>(destination);
@@ -58,7 +58,7 @@ void CommandBlit(void* source, void* destination, void* materialData, void*, int
     }
     const InstanceID id = static_cast<SharedMaterialData*>(materialData)->materialInstanceID;
     if (Material* material = As<Material>(FindObjectByInstanceID(id)))
-        BlitWithMaterial(from, to, *material, pass, flags & (kBlitSetRenderTarget | kBlitSetMainTexture));
+        BlitWithMaterial(from, to, *material, pass, flags & (kBlitSetRenderTarget | kBlitSetMainTexture), materialName);
 }
 
 // The nodes of one event's draws: the render nodes renderers fill into the

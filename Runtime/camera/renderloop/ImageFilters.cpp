@@ -382,7 +382,7 @@ RenderTexture* GetTemporaryImageEffectRT(bool depth, bool hdr, int antiAliasing)
     return texture;
 }
 
-bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags)
+bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags, const char* materialName)
 {
     Shader* shader = material.GetShader();
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
@@ -390,7 +390,8 @@ bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& mat
     const int passCount = subShader != nullptr ? subShader->GetPassCount() : 0;
     if (pass < -1 || pass >= passCount)
     {
-        ErrorStringObject(Format("Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass, material.GetName(), passCount),
+        ErrorStringObject(Format("Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass,
+                                 materialName != nullptr ? materialName : material.GetName(), passCount),
                           material.GetInstanceID());
         return false;
     }

@@ -122,6 +122,8 @@ enum BlitFlags : uint32_t
 // buffer) with pass `pass` of the material's shader, or all its passes for
 // -1. A pass out of range logs an error and draws nothing. Answers whether
 // anything was drawn.
-bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags);
+// materialName: the name an invalid pass is reported with (null: the material's own).
+bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& material, int pass, uint32_t flags,
+                      const char* materialName = nullptr);
 // The same through the built-in copy shader "Hidden/BlitCopy".
 bool BlitCopy(Texture* source, RenderTexture* destination);

@@ -4,7 +4,9 @@
 #include <random>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Tests/Runtime/GfxDevice/GfxDeviceTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -210,4 +212,43 @@ TEST(GpuProgramParameterSizes, ABufferWithoutANameRecordsNoPatch)
     GpuProgramPatchRecorder patches;
     params.PrepareValues(nullptr, nullptr, out, 0, &patches, nullptr);
     EXPECT_TRUE(patches.lists[GpuProgramPatchRecorder::kBuffer].empty());
+}
+
+// A pass's values come from its property sheet and then from the extra
+// values the caller hands over; each present stage points at its own part of
+// the buffer, computed once the buffer stopped growing.
+TEST_F(GpuProgramParametersTest, SetShadersTakesValuesFromTheSheetAndTheExtraValues)
+{
+    GpuProgramParameters params;
+    params.AddVectorParam("A", 0, 0, 0, 1, -1, nullptr);
+    params.AddVectorParam("B", 4, 0, 0, 1, -1, nullptr);
+    params.MakeReady();
+    FakeShaderPropertySheet sheet, extra;
+    sheet.SetFloats(GetShaderPropertyID("A"), {2.5f});
+    extra.SetFloats(GetShaderPropertyID("B"), {7.0f});
+    ScopedFakeSheetHooks hooks;
+
+    struct StageProgram : GpuProgram
+    {
+    } vertex, fragment;
+    GpuProgram* const stages[6] = {nullptr, &vertex, &fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* const stageParams[6] = {nullptr, &params, &params, nullptr, nullptr, nullptr};
+    dynamic_array<uint8_t> buffer;
+    GpuProgram* programs[6];
+    const GpuProgramParameters* outParams[6];
+    const uint8_t* values[6];
+    GraphicsHelper::SetShaders(buffer, programs, outParams, values, stages, stageParams, AsSheet(sheet), AsSheet(extra));
+
+    EXPECT_EQ(nullptr, programs[0]);
+    EXPECT_EQ(&vertex, programs[1]);
+    EXPECT_EQ(&params, outParams[2]);
+    ASSERT_NE(nullptr, values[1]);
+    ASSERT_NE(nullptr, values[2]);
+    EXPECT_EQ(buffer.data(), values[1]);
+    const size_t stageBytes = buffer.size() / 2;
+    EXPECT_EQ(buffer.data() + stageBytes, values[2]);
+    std::vector<uint32_t> stage(stageBytes / 4);
+    std::memcpy(stage.data(), values[2], stageBytes);
+    const std::vector<uint32_t> expected = {(1u << 16) | 0, Bits(2.5f), (1u << 16) | 1, Bits(7.0f), 0x0000FFFFu, 0, 0xFFFFFFFFu};
+    EXPECT_EQ(expected, stage);
 }

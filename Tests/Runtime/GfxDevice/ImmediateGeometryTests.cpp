@@ -85,8 +85,9 @@ TEST(ImmediateGeometry, BeginWhileOpenIsIgnoredAndVerticesOutsideAreDropped)
 {
     DrawingTestDevice device;
     device.ImmediateVertex(1.0f, 1.0f, 1.0f); // no primitive open
-    device.ImmediateBegin(kPrimitiveTriangles, nullptr);
-    device.ImmediateBegin(kPrimitiveLines, nullptr);
+    const uint32_t positionAndColor = 0x5, positionOnly = 0x1;
+    device.ImmediateBegin(kPrimitiveTriangles, &positionAndColor);
+    device.ImmediateBegin(kPrimitiveLines, &positionOnly);
     for (int i = 0; i < 3; ++i)
         device.ImmediateVertex(0.0f, 0.0f, 0.0f);
     device.ImmediateEnd();
@@ -94,6 +95,7 @@ TEST(ImmediateGeometry, BeginWhileOpenIsIgnoredAndVerticesOutsideAreDropped)
     const auto& draws = device.Vbo().draws;
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].topology, kPrimitiveTriangles);
+    EXPECT_EQ(draws[0].neededChannels, positionAndColor) << "the open primitive keeps its channel mask";
     EXPECT_EQ(draws[0].vertexCount, 3u);
 }
 

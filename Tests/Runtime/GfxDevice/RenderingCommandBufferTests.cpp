@@ -323,3 +323,48 @@ TEST(RenderingCommandBuffer, TargetsComeBackThroughTheRenderTexturesThatOwnThem)
     ASSERT_EQ(1u, gActivatedSetups.size());
     EXPECT_EQ(original, gActivatedSetups[0]);
 }
+
+// A recorded blit keeps no material name, so a material blit reports an
+// invalid pass as "(Unknown material)"; a blit without material copies.
+TEST(RenderingCommandBuffer, BlitsNameTheirMaterialUnknown)
+{
+    DrawingTestDevice device;
+    ServicesScope scope(device);
+    CommandBufferServices services = GetCommandBufferServices();
+    static std::vector<std::pair<bool, std::string>> blits;
+    blits.clear();
+    services.blit = [](void*, void*, void* materialData, void*, int, uint32_t, const char* materialName) {
+        blits.push_back({materialData != nullptr, materialName != nullptr ? materialName : "(null)"});
+    };
+    services.releaseMaterialData = [](void*) {};
+    services.currentCamera = []() -> void* { return nullptr; };
+    services.materialHasProperty = [](void*, int32_t) { return false; };
+    SetCommandBufferServices(services);
+    scope.world.objects[InstanceID(21)] = 0; // source texture
+    scope.world.objects[InstanceID(22)] = 0; // destination
+    scope.world.objects[InstanceID(23)] = 0; // material
+
+    RenderingCommandBuffer buffer(kMemRenderer, "blits");
+    for (InstanceID material : {InstanceID(23), InstanceID(0)})
+    {
+        RenderCommandBlit blit = {};
+        blit.source = InstanceID(21);
+        blit.sourceType = -1;
+        blit.sourceNameID = -1;
+        blit.destination = InstanceID(22);
+        blit.destinationType = -1;
+        blit.destinationNameID = -1;
+        blit.material = material;
+        blit.pass = 5;
+        buffer.AddCommand(kRenderCommandBlit, &blit, sizeof(blit));
+    }
+    int32_t queueSize = 0;
+    int32_t flag = 0;
+    buffer.Prepare(nullptr, queueSize);
+    buffer.Execute(device, nullptr, &flag);
+    buffer.ReleaseResources();
+    ASSERT_EQ(2u, blits.size());
+    EXPECT_TRUE(blits[0].first);
+    EXPECT_EQ("(Unknown material)", blits[0].second);
+    EXPECT_FALSE(blits[1].first);
+}

@@ -131,6 +131,32 @@ TEST_F(DataBufferPool, EvictionWeighsIdleFramesAndSize)
     pool.Release(smaller);
 }
 
+// A stretch of frames the GPU finished late leaves many buffers of one size;
+// once it keeps up, drawing reuses the one freed last, so the others sit idle
+// and are deleted instead of taking turns for ever.
+TEST_F(DataBufferPool, BuffersLeftByFenceLagAgeOutWhileDrawingGoesOn)
+{
+    TestGLLayer gl;
+    ASSERT_TRUE(gl.initialized);
+    FakeFences fences(true);
+    DataBufferPoolGLES pool(gl.layer, &fences);
+    const auto drawFrame = [&pool]() {
+        DataBufferGLES* buffer = pool.Acquire(1024, kDataBufferStreamVertex, false);
+        buffer->MarkUsed();
+        pool.Release(buffer);
+        pool.EndFrame();
+    };
+    for (int frame = 0; frame < 20; ++frame)
+        drawFrame();
+    EXPECT_EQ(20u, pool.GetPendingCount()) << "no frame finished yet";
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        fences.SignalAll();
+        drawFrame();
+    }
+    EXPECT_LE(pool.GetFreeCount() + pool.GetPendingCount(), 3u);
+}
+
 TEST_F(DataBufferPool, ClearForgetsBuffersWithoutAGLCall)
 {
     TestGLLayer gl;

@@ -44,6 +44,13 @@ TEST_F(GLCaps, ES3ContextOnLlvmpipe)
     EXPECT_TRUE(caps.gles.hasReadDrawFramebuffer);
     EXPECT_FALSE(caps.gles.hasComputeShader) << "compute starts at level 3";
     EXPECT_TRUE(caps.gles.isPowerVR);
+    EXPECT_TRUE(caps.gles.isPowerVROrMali);
+    EXPECT_FALSE(caps.gles.isAdrenoFamily);
+    EXPECT_TRUE(caps.hasSeparateAlphaBlend);
+    EXPECT_TRUE(caps.hasBlendSubtract);
+    EXPECT_TRUE(caps.hasBlendMinMax);
+    EXPECT_FALSE(caps.hasSeparateMRTBlend) << "per-target blending starts at desktop 4.0";
+    EXPECT_FALSE(caps.hasBlendLogicOps);
     EXPECT_EQ(2, caps.gles.swizzleLevel);
     EXPECT_EQ(1, caps.supportsRenderTextureFormat[0]);
     EXPECT_EQ(1, caps.supportsRenderTextureFormat[2]) << "half-float colour buffers render";
@@ -162,27 +169,52 @@ TEST(GLCapsRules, VersionString)
 }
 
 PFNGLGETSTRINGPROC s_RealGetString = nullptr;
+const char* s_Renderer = nullptr;
 
-const GLubyte* GL_APIENTRY MaliGetString(GLenum name)
+const GLubyte* GL_APIENTRY RendererGetString(GLenum name)
 {
     if (name == GL_RENDERER)
-        return reinterpret_cast<const GLubyte*>("Mali-400 MP");
+        return reinterpret_cast<const GLubyte*>(s_Renderer);
     return s_RealGetString(name);
 }
 
 TEST_F(GLCaps, VendorFlagsComeFromTheRendererString)
 {
+    struct Case
+    {
+        const char* renderer;
+        bool mali, adreno, lowEnd;
+    };
+    const Case cases[] = {
+        {"Mali-400 MP", true, false, true},
+        {"Adreno (TM) 330", false, true, false},
+        {"Adreno (TM) 205", false, true, true},
+    };
     TestGLLayer gl(kGfxLevelES2);
     ASSERT_TRUE(gl.initialized);
     s_RealGetString = gl.layer.Api().glGetString;
-    gl.layer.MutableApi().glGetString = &MaliGetString;
-    LogCapture quiet;
-    EXPECT_EQ(kGfxLevelES2, InitGLESCaps(gl.layer, gl.caps, kGfxLevelES2));
-    EXPECT_TRUE(gl.caps.gles.isMali);
-    EXPECT_TRUE(gl.caps.gles.isLowEndGPU);
-    EXPECT_TRUE(gl.caps.gles.isPowerVR) << "set whatever the renderer says";
-    EXPECT_TRUE(gl.caps.gles.useSingleBufferTarget);
-    EXPECT_FALSE(gl.caps.gles.isAdreno);
+    gl.layer.MutableApi().glGetString = &RendererGetString;
+    for (const Case& c : cases)
+    {
+        s_Renderer = c.renderer;
+        gl.caps.gles = GraphicsCapsGLES();
+        LogCapture quiet;
+        EXPECT_EQ(kGfxLevelES2, InitGLESCaps(gl.layer, gl.caps, kGfxLevelES2));
+        const GraphicsCapsGLES& flags = gl.caps.gles;
+        EXPECT_EQ(c.mali, flags.isMali) << c.renderer;
+        EXPECT_EQ(c.adreno, flags.isAdreno) << c.renderer;
+        EXPECT_EQ(c.adreno, flags.isAdrenoFamily) << c.renderer;
+        EXPECT_EQ(c.lowEnd, flags.isLowEndGPU) << c.renderer;
+        EXPECT_TRUE(flags.isPowerVR) << "set whatever the renderer says";
+        EXPECT_TRUE(flags.isPowerVROrMali) << c.renderer;
+        EXPECT_EQ(c.mali, flags.useSingleBufferTarget) << c.renderer;
+        // OpenGL ES 2.0 itself has separate alpha blending and the subtract
+        // equations; min and max come with GL_EXT_blend_minmax.
+        EXPECT_TRUE(gl.caps.hasSeparateAlphaBlend);
+        EXPECT_TRUE(gl.caps.hasBlendSubtract);
+        EXPECT_EQ(gl.layer.QueryExtension("GL_EXT_blend_minmax"), gl.caps.hasBlendMinMax);
+        EXPECT_FALSE(gl.caps.hasSeparateMRTBlend);
+    }
     gl.layer.MutableApi().glGetString = s_RealGetString;
 }
 } // namespace

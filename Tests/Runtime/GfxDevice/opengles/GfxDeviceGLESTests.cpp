@@ -260,6 +260,63 @@ TEST_F(GLESDeviceTest, APlaceholderColourWithRealDepthMakesADepthOnlyFramebuffer
 
 // ---- Render states ------------------------------------------------------------------------
 
+// Debuggers show a framebuffer under the label all its surfaces share.
+TEST_F(GLESDeviceTest, FramebuffersTakeTheLabelAllTheirSurfacesShare)
+{
+    if (!Device().Api().CapsGL().hasDebugLabel)
+        GTEST_SKIP() << "the driver has no object labels";
+    const auto labelOf = [this](int kind, GLuint name) {
+        char text[129] = {};
+        GLsizei length = 0;
+        Device().Api().GetObjectLabel(kind, name, sizeof(text), &length, text);
+        return std::string(text, static_cast<size_t>(std::max<GLsizei>(length, 0)));
+    };
+    struct Case
+    {
+        const char* color;
+        const char* depth;
+        const char* expected;
+    };
+    const Case cases[] = {{"Glow", "Glow", "Glow"}, {"Glow", "Shadow", ""}};
+    for (const Case& c : cases)
+    {
+        RenderSurfaceBase* color = Device().CreateRenderColorSurface(Device().CreateTextureID(), 8, 8, 1, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* depth = Device().CreateRenderDepthSurface(TextureID(), 8, 8, 1, kTexDim2D, 2, 0);
+        Device().SetRenderSurfaceName(color, c.color);
+        Device().SetRenderSurfaceName(depth, c.depth);
+        EXPECT_EQ(c.color, labelOf(7, static_cast<GLuint>(reinterpret_cast<uintptr_t>(Device().GetNativeTexturePointer(color->textureID)))));
+        EXPECT_EQ(c.depth, labelOf(8, static_cast<RenderSurfaceGLES*>(depth)->renderbuffer));
+        RenderSurfaceSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        setup.cubeFace = -1;
+        Device().SetRenderTargets(setup);
+        const FramebufferHandleGLES framebuffer = Device().GetFramebuffers().FindFramebuffer(setup);
+        ASSERT_NE(0u, framebuffer.name);
+        EXPECT_EQ(c.expected, labelOf(9, framebuffer.name)) << c.color << " / " << c.depth;
+        Device().SetRenderTargets(BackBufferSetup());
+        Device().DestroyRenderSurface(color);
+        Device().DestroyRenderSurface(depth);
+    }
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+}
+
+// Left and right back buffers and line smoothing exist on a desktop context
+// only: elsewhere the device makes no GL call for them.
+TEST_F(GLESDeviceTest, StereoTargetsAndLineSmoothingNeedADesktopContext)
+{
+    ASSERT_FALSE(Device().Api().CapsGL().isDesktopContext);
+    EXPECT_FALSE(Device().Api().CapsGL().hasStereo);
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().SetStereoTarget(1);
+    Device().SetLineAntialiasing(true);
+    recorder.Detach();
+    EXPECT_EQ(0u, recorder.Count()) << recorder.Describe();
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+}
+
 TEST_F(GLESDeviceTest, TheSameBlendRecordTwiceIssuesNoCall)
 {
     GfxBlendState description;
@@ -624,22 +681,55 @@ TEST(GlslStages, TextsSplitIntoStagesWithTheSharedPartAndAPrecision)
 
 TEST_F(GLESDeviceTest, DynamicGeometryStaysBoundedOverThousandsOfFrames)
 {
+    const GpuProgramParameters* params = nullptr;
+    GlslGpuProgramGLES* program = MakeProgram(kColorProgram, &params);
+    ASSERT_TRUE(program->IsSupported());
+    DrawEverything();
     GenericDynamicVBO& vbo = static_cast<GenericDynamicVBO&>(Device().GetDynamicVBO());
+    VertexDeclaration* declaration = Device().GetVertexDeclaration(ColoredLayout());
+    const ColoredVertex triangle[3] = {{-1, -1, 0, {0, 255, 0, 255}}, {1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}}};
     DynamicVBOChunkHandle last;
     for (int frame = 0; frame < 3000; ++frame)
     {
         Device().BeginFrame();
+        UseProgram(program, params, ScaleStream(*params, 1.0f));
         DynamicVBOChunkHandle handle;
-        ASSERT_TRUE(vbo.GetChunk(16, 3, 3, kPrimitiveTriangles, handle));
-        vbo.ReleaseChunk(handle, 3, 3);
+        ASSERT_TRUE(vbo.GetChunk(sizeof(ColoredVertex), 3, 0, kPrimitiveTriangles, handle));
+        std::memcpy(handle.vbPtr, triangle, sizeof(triangle));
+        vbo.ReleaseChunk(handle, 3, 0);
+        vbo.DrawChunk(handle, 0x5, 0x5, declaration, nullptr, 0);
         Device().EndFrame();
         Device().PresentFrame(0);
         Device().DynamicVBONewFrame(AdvanceDynamicVBOFrame());
         last = handle;
     }
-    EXPECT_LE(vbo.GetVertexBufferCount(), 2u);
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 0, 255}), Pixel(1, 1)) << "every frame drew";
+    EXPECT_EQ(1u, vbo.GetVertexBufferCount()) << "one small chunk a frame fits one buffer";
     EXPECT_EQ(0, last.GetIndex());
-    EXPECT_LT(GetBufferPool()->GetFreeCount() + GetBufferPool()->GetPendingCount(), 16u);
+    EXPECT_LT(GetBufferPool()->GetFreeCount() + GetBufferPool()->GetPendingCount(), 8u);
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+}
+
+TEST_F(GLESDeviceTest, EachContextRecordMakesOneVertexArrayObject)
+{
+    const GLNativeContext second = 0x5eed;
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    Device().SetActiveContext(second);
+    recorder.Detach();
+    EXPECT_EQ(2u, Device().GetContextCount());
+    EXPECT_EQ(1u, recorder.Count("glGenVertexArrays")) << recorder.Describe();
+    const GLuint name = Device().GetContextVertexArray().name;
+    EXPECT_TRUE(GL().glIsVertexArray(name)) << "the generated name names an object at once";
+
+    recorder.Clear();
+    recorder.Attach(Device().Api());
+    Device().SetActiveContext(1);
+    Device().SetActiveContext(second);
+    Device().SetActiveContext(1);
+    recorder.Detach();
+    EXPECT_EQ(0u, recorder.Count("glGenVertexArrays")) << "known records keep theirs";
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
 }
 
 // ---- Textures -------------------------------------------------------------------------------
@@ -738,6 +828,62 @@ TEST_F(GLESDeviceTextureTest, ReuploadingAtAnotherSizeOrFormatReplacesTheStorage
         EXPECT_EQ(c.expected, Pixel(3, 3)) << c.width << "x" << c.height << " format " << c.format;
     }
     Device().DeleteTexture(texture);
+}
+
+namespace
+{
+// A driver that hands a deleted texture name to the next texture.
+PFNGLGENTEXTURESPROC s_RealGenTextures = nullptr;
+PFNGLDELETETEXTURESPROC s_RealDeleteTextures = nullptr;
+GLuint s_FreedTexture = 0;
+
+void GL_APIENTRY ReusingDeleteTextures(GLsizei count, const GLuint* names)
+{
+    s_RealDeleteTextures(count, names);
+    if (count == 1)
+        s_FreedTexture = names[0];
+}
+
+void GL_APIENTRY ReusingGenTextures(GLsizei count, GLuint* names)
+{
+    if (count == 1 && s_FreedTexture != 0)
+    {
+        names[0] = s_FreedTexture;
+        s_FreedTexture = 0;
+        return;
+    }
+    s_RealGenTextures(count, names);
+}
+} // namespace
+
+TEST_F(GLESDeviceTextureTest, AReuploadGivenTheDeletedNameBackIsStillBound)
+{
+    GLFunctionsGLES& gl = Device().Api().MutableApi();
+    s_RealGenTextures = gl.glGenTextures;
+    s_RealDeleteTextures = gl.glDeleteTextures;
+    s_FreedTexture = 0;
+    gl.glGenTextures = &ReusingGenTextures;
+    gl.glDeleteTextures = &ReusingDeleteTextures;
+
+    const TextureID texture = Device().CreateTextureID();
+    const std::vector<uint8_t> red = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    Device().UploadTexture2D(texture, kTexDim2D, red.data(), red.size(), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    DrawTexture(texture);
+    EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 0, 255}), Pixel(3, 3));
+    const void* first = Device().GetNativeTexturePointer(texture);
+
+    std::vector<uint8_t> green;
+    for (int i = 0; i < 16; ++i)
+        green.insert(green.end(), {0, 255, 0, 255});
+    Device().UploadTexture2D(texture, kTexDim2D, green.data(), green.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    EXPECT_EQ(first, Device().GetNativeTexturePointer(texture)) << "new storage under the same name";
+    DrawTexture(texture);
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 0, 255}), Pixel(3, 3));
+    EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+
+    Device().DeleteTexture(texture);
+    gl.glGenTextures = s_RealGenTextures;
+    gl.glDeleteTextures = s_RealDeleteTextures;
 }
 
 TEST_F(GLESDeviceTextureTest, TextureDataShorterThanItsLevelsIsNotReadPast)

@@ -242,5 +242,9 @@ TEST_F(FilterFixture, ABlitWithAnInvalidPassIsRefused)
     const int passes = material->GetPassCount();
     EXPECT_TRUE(log.Contains("Invalid pass number (3) for Graphics.Blit (Material \"Grey\" with " + std::to_string(passes) + " passes)"));
     EXPECT_FALSE(BlitWithMaterial(nullptr, nullptr, *material, -2, kBlitSetRenderTarget));
+    // A command buffer's blit knows no material name.
+    EXPECT_FALSE(BlitWithMaterial(nullptr, nullptr, *material, 4, kBlitSetRenderTarget, "(Unknown material)"));
+    EXPECT_TRUE(log.Contains("Invalid pass number (4) for Graphics.Blit (Material \"(Unknown material)\" with " + std::to_string(passes) +
+                             " passes)"));
     DestroyObjectChecked(material);
 }
