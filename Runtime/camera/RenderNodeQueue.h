@@ -84,7 +84,14 @@ struct NodePrepareContext
     uint32_t flags = 0;
     dynamic_array<size_t>* deferred = nullptr;
     uint32_t nodesWritten = 0;
+    // Fade per LOD group of the culling results (index 0: no group).
+    const float* lodFades = nullptr;
+    size_t lodFadeCount = 0;
 };
+
+// The LOD fade of the renderer at the context's position: its group's fade
+// when it belongs to one, else 0. Both node paths take it from here.
+float GetContextLODFade(const NodePrepareContext& context);
 
 // Processes, from the context's position, the run of renderers of its
 // type, and advances the position past it.

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/effects/HaloManager.h"
@@ -25,6 +26,7 @@
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/meshes/renderers/LODGroupManager.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/serialize/transfer/BitField.h"
@@ -332,6 +334,8 @@ void Camera::CleanupBeforeDestroy()
         static_cast<RenderTexture*>(target)->Release();
     ForgetCameraImageFilters(GetInstanceID());
     ClearPerFrameData();
+    if (LODGroupManager* lod = GetLODGroupManager())
+        lod->RemoveCamera(this);
     m_CommandBuffers->Clear();
     Super::CleanupBeforeDestroy();
 }
@@ -519,7 +523,7 @@ int32_t Camera::GetRenderingPath() const
     if (path == -1)
     {
         GraphicsSettings* settings = GetGraphicsSettingsPtr();
-        path = settings != nullptr ? settings->GetTierSettings(1).renderingPath : 1;
+        path = settings != nullptr ? settings->GetTierSettings(GetGraphicsCaps().activeTier).renderingPath : 1;
     }
     if (path == 0 || path == 1)
         return path;

@@ -84,6 +84,8 @@ RenderNodeSources SourcesOf(const CameraCullingData& culling)
         sources.lists[i].indices = culling.visible[i].indices.data();
         sources.lists[i].count = culling.visible[i].count > 0 ? size_t(culling.visible[i].count) : 0;
     }
+    sources.lodFades = culling.lodFades.data();
+    sources.lodFadeCount = culling.lodFades.size();
     return sources;
 }
 
@@ -323,6 +325,14 @@ void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, Share
     ActivateCameraTarget(camera);
 }
 
+struct RendererRegistryRenderScope
+{
+    RendererRegistryRenderScope() { GetRendererRegistry().BeginRender(); }
+    ~RendererRegistryRenderScope() { GetRendererRegistry().EndRender(); }
+    RendererRegistryRenderScope(const RendererRegistryRenderScope&) = delete;
+    RendererRegistryRenderScope& operator=(const RendererRegistryRenderScope&) = delete;
+};
+
 // Held by instance ID: a script callback may destroy the camera mid-render.
 struct RenderingGuard
 {
@@ -372,6 +382,9 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         device.BeginFrame();
     const InstanceID self = camera.GetInstanceID();
     RenderingGuard guard(camera);
+    // Render nodes point at renderers: one removed by a callback of this
+    // render keeps its registry node (without it) until the render is over.
+    RendererRegistryRenderScope registryScope;
     GetCameraRegistry().SetCurrentCamera(&camera);
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {

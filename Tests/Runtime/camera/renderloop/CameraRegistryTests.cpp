@@ -13,6 +13,8 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
@@ -69,8 +71,59 @@ PreRenderMeddler::Action PreRenderMeddler::s_Action = PreRenderMeddler::kNothing
 uint32_t PreRenderMeddler::s_HideFlagsSeen = 0;
 bool PreRenderMeddler::s_RegistryRenderingSeen = false;
 
+// A component beside a renderer that, when told the renderer will be drawn
+// or became visible or invisible, destroys its game object or disables the
+// renderer, as a script may.
+class RendererMeddler : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(RendererMeddler, Norva::Component)
+public:
+    enum Action
+    {
+        kDestroyGameObject,
+        kDisableRenderer,
+    };
+    RendererMeddler(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler<RendererMeddler, &OnWillRender>(Messages::kOnWillRenderObject, nullptr);
+        RegisterMessageHandler<RendererMeddler, &OnVisible>(Messages::kOnBecameVisible, nullptr);
+        RegisterMessageHandler<RendererMeddler, &OnInvisible>(Messages::kOnBecameInvisible, nullptr);
+    }
+    // The renderer's node asks for "OnWillRenderObject" only for such components.
+    uint32_t GetSupportedMessageMask() const override { return 16; }
+    static void OnWillRender(RendererMeddler& self, MessageData&) { self.Meddle(Messages::kOnWillRenderObject); }
+    static void OnVisible(RendererMeddler& self, MessageData&) { self.Meddle(Messages::kOnBecameVisible); }
+    static void OnInvisible(RendererMeddler& self, MessageData&) { self.Meddle(Messages::kOnBecameInvisible); }
+    void Meddle(const MessageRecord& message)
+    {
+        s_Heard.push_back(message.name);
+        if (&message != s_On || s_Done)
+            return;
+        s_Done = true;
+        if (s_Action == kDestroyGameObject)
+            DestroyObjectChecked(&GetGameObject());
+        else
+            GetGameObject().QueryComponent<MeshRenderer>()->SetEnabled(false);
+    }
+    static const MessageRecord* s_On;
+    static Action s_Action;
+    static bool s_Done;
+    static std::vector<std::string> s_Heard;
+};
+NORVA_IMPLEMENT_OBJECT(RendererMeddler)
+NORVA_IMPLEMENT_OBJECT_FACTORY(RendererMeddler)
+const MessageRecord* RendererMeddler::s_On = nullptr;
+RendererMeddler::Action RendererMeddler::s_Action = RendererMeddler::kDestroyGameObject;
+bool RendererMeddler::s_Done = false;
+std::vector<std::string> RendererMeddler::s_Heard;
+
 namespace
 {
+NativeClassRegistrar s_RendererMeddlerRegistrar([] {
+    TypeRegistry::RegisterType(MakeTypeDescriptor<RendererMeddler>(2340, "RendererMeddler", "", &RendererMeddler::InitializeClass));
+});
+
 NativeClassRegistrar s_PreRenderMeddlerRegistrar([] {
     TypeRegistry::RegisterType(MakeTypeDescriptor<PreRenderMeddler>(2320, "PreRenderMeddler", "", &PreRenderMeddler::InitializeClass));
 });
@@ -557,4 +610,74 @@ TEST_F(RegistryFixture, AStandaloneRenderRestoresTheDeviceAndSkipsCallbacksWithA
     EXPECT_EQ(RenderTexture::GetActive(), nullptr);
     DestroyObjectChecked(replacement);
     DestroyObject(texture);
+}
+
+// A renderer that its own visibility messages destroy or disable, seen by a
+// screen camera or only by a render-texture camera (no removal pass runs
+// then): nothing reads the renderer after it is gone, its node waits without
+// it, and the next removal pass takes the node away.
+TEST_F(RegistryFixture, ARendererRemovedByItsOwnVisibilityMessagesLeavesNoDanglingNode)
+{
+    RecordingDeviceScope device;
+    CameraHooksScope hooks;
+    const struct
+    {
+        const MessageRecord* on;
+        RendererMeddler::Action action;
+        bool screen;
+    } cases[] = {
+        {&Messages::kOnWillRenderObject, RendererMeddler::kDestroyGameObject, true},
+        {&Messages::kOnWillRenderObject, RendererMeddler::kDestroyGameObject, false},
+        {&Messages::kOnWillRenderObject, RendererMeddler::kDisableRenderer, true},
+        {&Messages::kOnBecameVisible, RendererMeddler::kDestroyGameObject, true},
+        {&Messages::kOnBecameVisible, RendererMeddler::kDestroyGameObject, false},
+        {&Messages::kOnBecameVisible, RendererMeddler::kDisableRenderer, false},
+    };
+    RendererRegistry& registry = GetRendererRegistry();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.on->name) + (c.action == RendererMeddler::kDestroyGameObject ? " destroys" : " disables") +
+                     (c.screen ? " on screen" : " off screen"));
+        RendererMeddler::s_On = c.on;
+        RendererMeddler::s_Action = c.action;
+        RendererMeddler::s_Done = false;
+        RendererMeddler::s_Heard.clear();
+        CameraObject camera(0);
+        RenderTexture* texture = c.screen ? nullptr : MakeRenderTexture(64, 64);
+        if (texture != nullptr)
+        {
+            camera.camera->SetTargetSizeOverride(0, 0);
+            camera.camera->SetTargetTexture(texture);
+        }
+        GameObject* go = CreateGameObject("Meddled", "Transform", "MeshRenderer", nullptr);
+        ASSERT_NE(nullptr, AddComponent(*go, "RendererMeddler", nullptr));
+        go->GetTransform()->SetPosition(Vector3f(0, 0, 5));
+        const InstanceID goID = go->GetInstanceID();
+        ProcessPendingRendererRegistrations(true);
+        ASSERT_EQ(1u, registry.GetNodeCount());
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            registry.AdvanceVisibilityFrame();
+            GetCameraRegistry().RenderOffscreenCameras();
+            GetCameraRegistry().RenderDisplay(0);
+        }
+        EXPECT_TRUE(RendererMeddler::s_Done);
+        if (c.screen)
+            EXPECT_EQ(0u, registry.GetNodeCount());
+        else
+        {
+            // No screen camera: the node waits, without its renderer.
+            ASSERT_EQ(1u, registry.GetNodeCount());
+            EXPECT_EQ(nullptr, registry.GetNode(0).renderer);
+            registry.ProcessPendingRemovals();
+            EXPECT_EQ(0u, registry.GetNodeCount());
+        }
+        if (Object* left = FindObjectByInstanceID(goID))
+            DestroyObjectChecked(left);
+        if (texture != nullptr)
+        {
+            camera.camera->SetTargetTexture(nullptr);
+            DestroyObjectChecked(texture);
+        }
+    }
 }
