@@ -715,6 +715,13 @@ void CameraRegistry::OnRenderTextureReleased(RenderTexture* owner, RenderSurface
                 camera->OnRenderTextureReleased(owner, surface);
 }
 
+void CameraRegistry::OnScreenSizeChanged()
+{
+    for (InstanceID id : m_ScreenCameras)
+        if (Camera* camera = Resolve(id); camera != nullptr && camera->IsImplicitAspect())
+            camera->ResetAspect();
+}
+
 void CameraRegistry::OnRenderTextureDestroyed(RenderTexture* texture)
 {
     // Walked over a copy: a camera that loses its texture moves to the screen list.

@@ -72,6 +72,9 @@ public:
     // cameras drawing into it drop it.
     void OnRenderTextureReleased(RenderTexture* owner, RenderSurfaceBase* surface);
     void OnRenderTextureDestroyed(RenderTexture* texture);
+    // The screen's size changed: screen cameras whose aspect follows their
+    // pixel rect take the new one.
+    void OnScreenSizeChanged();
 
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);

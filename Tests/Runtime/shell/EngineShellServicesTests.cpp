@@ -6,7 +6,10 @@
 
 #include <vector>
 
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -158,6 +161,24 @@ TEST_F(EngineShellServicesTest, TheBackBufferPairBecomesTheTargetAndTheScreensRe
     EXPECT_EQ(depth, device.GetActiveRenderDepthSurface());
     EXPECT_EQ(640, GetScreenManager().GetWidth());
     EXPECT_EQ(3, Screen().GetCurrentOrientation()) << "the orientation stays";
+    DestroyRenderSurface(color);
+    DestroyRenderSurface(depth);
+
+    // A new pair of another shape (a rotation): the screen's cameras follow
+    // it unless a script fixed their aspect.
+    GameObject* follows = CreateGameObject("Follows", "Transform", "Camera", nullptr);
+    GameObject* fixed = CreateGameObject("Fixed", "Transform", "Camera", nullptr);
+    Camera* following = follows->QueryComponent<Camera>();
+    fixed->QueryComponent<Camera>()->SetAspect(2.0f);
+    EXPECT_FLOAT_EQ(640.0f / 360.0f, following->GetAspect());
+    const DisplaySurfaceDescription portrait = {360, 640, 1, 1, 1};
+    color = CreateDummyRenderSurface(nullptr, true, portrait);
+    depth = CreateDummyRenderSurface(nullptr, false, portrait);
+    NorvaSetBackBufferSurfaces(color, depth);
+    EXPECT_FLOAT_EQ(360.0f / 640.0f, following->GetAspect());
+    EXPECT_FLOAT_EQ(2.0f, fixed->QueryComponent<Camera>()->GetAspect());
+    DestroyObjectChecked(follows);
+    DestroyObjectChecked(fixed);
     DestroyRenderSurface(color);
     DestroyRenderSurface(depth);
     DestroyGfxDevice();
