@@ -77,9 +77,24 @@ bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, Rende
     {
         materials[i] = RenderNodeMaterial{nullptr, -1};
         const InstanceID id = renderer.GetMaterial(i).GetInstanceID();
-        if (s_MaterialServices.acquire == nullptr || id == kInstanceIDNone)
+        if (s_MaterialServices.acquire != nullptr && id != kInstanceIDNone && s_MaterialServices.acquire(id, mayLoad, materials[i]))
             continue;
-        if (!s_MaterialServices.acquire(id, mayLoad, materials[i]) && !mayLoad)
+        // A job may not load: what is not in memory yet waits for the main thread.
+        if (!mayLoad && s_MaterialServices.acquire != nullptr && id != kInstanceIDNone)
+        {
+            ReleaseMaterials(materials, i);
+            node.materialCount = 0;
+            return false;
+        }
+        // A slot naming nothing, or a material that cannot be had, draws with
+        // the built-in fallback material at its shader's queue.
+        materials[i] = RenderNodeMaterial{nullptr, -1};
+        if (s_MaterialServices.acquireFallback != nullptr && s_MaterialServices.acquireFallback(mayLoad, materials[i]))
+        {
+            materials[i].customRenderQueue = -1;
+            continue;
+        }
+        if (!mayLoad && s_MaterialServices.acquireFallback != nullptr)
         {
             ReleaseMaterials(materials, i);
             node.materialCount = 0;
