@@ -165,6 +165,8 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
     m_CommandBuffers = NORVA_NEW(RenderEventCommandBuffers, kMemRenderer)(kCameraEventCount);
     m_CurrentTarget = kInstanceIDNone;
     m_CurrentRenderLoop = nullptr;
+    m_UsingHDRNow = false;
+    m_PostRenderCallbacks.set_memory_label(label);
     ResetFields();
 }
 
@@ -315,7 +317,7 @@ void Camera::AddToManager()
         ResetAspect();
     m_LastPosition = GetPosition();
     m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
-    m_PreviousViewProjection = GetWorldToClipMatrix();
+    StorePreviousViewProjection();
     GetCameraRegistry().AddCamera(*this);
 }
 
@@ -900,6 +902,32 @@ void Camera::CalculateShaderParameters(bool flippedProjection, bool reversedDept
     out.orthoParams = Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, IsOrthographicMatrix(projection) ? 1.0f : 0.0f);
     out.projection = projection;
     Matrix4x4f::Invert_Full(projection, out.inverseProjection);
+}
+
+void Camera::StorePreviousViewProjection()
+{
+    Matrix4x4f projection = GetProjectionMatrix();
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLClipSpace, false);
+    MultiplyMatrices4x4(projection, GetWorldToCameraMatrix(), m_PreviousViewProjection);
+}
+
+void Camera::AddPostRenderCallback(PostRenderCallback callback, void* userData)
+{
+    if (callback != nullptr)
+        m_PostRenderCallbacks.push_back(PostRenderEntry{callback, userData});
+}
+
+void Camera::InvokePostRenderCallbacks()
+{
+    // By index: a callback may add another, which runs too, or destroy the camera.
+    const InstanceID self = GetInstanceID();
+    for (size_t i = 0; i < m_PostRenderCallbacks.size(); ++i)
+    {
+        m_PostRenderCallbacks[i].callback(*this, m_PostRenderCallbacks[i].userData);
+        if (FindObjectByInstanceID(self) != this)
+            return;
+    }
 }
 
 void Camera::UpdateVelocity(float inverseFrameTime)

@@ -12,7 +12,10 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -680,4 +683,144 @@ TEST_F(RegistryFixture, ARendererRemovedByItsOwnVisibilityMessagesLeavesNoDangli
             DestroyObjectChecked(texture);
         }
     }
+}
+
+namespace
+{
+std::vector<std::string> s_Steps;
+void BeforeCameraRender()
+{
+    s_Steps.push_back("before render");
+}
+void PostRender(Camera&, void* steps)
+{
+    static_cast<std::vector<std::string>*>(steps)->push_back("post-render callback");
+}
+void CanvasHookFirst()
+{
+    s_Steps.push_back("hook 99");
+}
+void CanvasHookSecond()
+{
+    s_Steps.push_back("hook 100");
+}
+void BeforeStandaloneRender()
+{
+    s_Steps.push_back("before standalone render");
+}
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (a.Get(r, c) != b.Get(r, c))
+                return false;
+    return true;
+}
+} // namespace
+
+// Around one render: the engine's before-render list first, the camera's
+// own post-render callbacks before its "OnPostRender"; a standalone render
+// first runs the canvas hooks and the before-standalone-render list, unless
+// the camera is of type 4.
+TEST_F(RegistryFixture, RenderCallbacksAndHooksRunInTheirOrder)
+{
+    RecordingDeviceScope device;
+    PlayerLoopCallbacks& slots = GetPlayerLoopCallbacks();
+    const PlayerLoopFunction saved[2] = {slots.slots[99], slots.slots[100]};
+    SetPlayerLoopSlot(99, &CanvasHookFirst);
+    SetPlayerLoopSlot(100, &CanvasHookSecond);
+    GetGlobalCallbacks().cameraEvent.Register(&BeforeCameraRender);
+    GetGlobalCallbacks().cameraRenderingSetup.Register(&BeforeStandaloneRender);
+    CameraObject a(0);
+    ASSERT_NE(AddComponent(*a.go, "PreRenderMeddler", nullptr), nullptr);
+    a.camera->AddPostRenderCallback(&PostRender, &s_Steps);
+    s_Steps.clear();
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ((std::vector<std::string>{"before render", "post-render callback"}), s_Steps);
+    EXPECT_EQ((std::vector<std::string>{"OnPreRender", "OnPostRender"}), PreRenderMeddler::s_Log);
+
+    s_Steps.clear();
+    ASSERT_TRUE(StandaloneRender(*a.camera, kCameraRenderSetTarget, nullptr, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"hook 99", "hook 100", "before standalone render", "before render", "post-render callback"}), s_Steps);
+    s_Steps.clear();
+    a.camera->SetCameraType(4);
+    ASSERT_TRUE(StandaloneRender(*a.camera, kCameraRenderSetTarget, nullptr, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"before render", "post-render callback"}), s_Steps);
+
+    GetGlobalCallbacks().cameraEvent.Unregister(&BeforeCameraRender);
+    GetGlobalCallbacks().cameraRenderingSetup.Unregister(&BeforeStandaloneRender);
+    SetPlayerLoopSlot(99, saved[0]);
+    SetPlayerLoopSlot(100, saved[1]);
+    s_Steps.clear();
+}
+
+// A camera asking for HDR renders with "NORVA_HDR_ON" on where the device has
+// the half-float format and the quality level does not multisample; a
+// multisampling level in the forward path turns it off.
+TEST_F(RegistryFixture, TheHDRDecisionFollowsTheDeviceAndTheQualityLevel)
+{
+    RecordingDeviceScope device;
+    const bool ownsGlobal = GetGlobalShaderState() == nullptr;
+    if (ownsGlobal)
+        GlobalShaderState::Create();
+    ShaderKeywordSet& keywords = GetGlobalShaderState()->GetKeywords();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint8_t savedFormat = caps.supportsRenderTextureFormat[2];
+    Object* savedQuality = GetGameManager(kQualitySettingsIndex);
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), 0, kMemManager, kCreateOnMainThread));
+    quality->Reset();
+    SetGameManager(kQualitySettingsIndex, quality);
+    CameraObject a(0);
+    a.camera->SetHDR(true);
+    const struct
+    {
+        bool format;
+        int antiAliasing;
+        bool hdr;
+    } cases[] = {{true, 0, true}, {false, 0, false}, {true, 2, false}};
+    for (const auto& c : cases)
+    {
+        caps.supportsRenderTextureFormat[2] = c.format ? 1 : 0;
+        quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = c.antiAliasing;
+        keywords.Disable(21);
+        GetCameraRegistry().RenderDisplay(0);
+        EXPECT_EQ(c.hdr, a.camera->IsUsingHDR()) << c.format << " " << c.antiAliasing;
+        EXPECT_EQ(c.hdr, keywords.IsEnabled(21)) << c.format << " " << c.antiAliasing;
+    }
+    caps.supportsRenderTextureFormat[2] = savedFormat;
+    SetGameManager(kQualitySettingsIndex, savedQuality);
+    DestroyObject(quality);
+    keywords.Disable(21);
+    if (ownsGlobal)
+        GlobalShaderState::Destroy();
+}
+
+// At frame begin, once some camera asks for motion vectors, renderers keep
+// their world matrix and cameras their view-projection (as the device takes
+// the projection) for the next frame; without one nothing is stored.
+TEST_F(RegistryFixture, PreviousFrameMatricesAreKeptOnlyForMotionVectors)
+{
+    RecordingDeviceScope device;
+    CameraObject a(0);
+    GameObject* drawn = CreateGameObject("Moved", "Transform", "MeshRenderer", nullptr);
+    ProcessPendingRendererRegistrations(true);
+    MeshRenderer* renderer = drawn->QueryComponent<MeshRenderer>();
+    const Matrix4x4f before = a.camera->GetPreviousViewProjection();
+    a.go->GetTransform()->SetPosition(Vector3f(0, 0, -2));
+    drawn->GetTransform()->SetPosition(Vector3f(3, 0, 0));
+    renderer->UpdateTransformInfoIfDirty();
+    GetCameraRegistry().UpdatePreviousFrameMatrices();
+    EXPECT_TRUE(SameMatrix(before, a.camera->GetPreviousViewProjection()));
+    EXPECT_EQ(0.0f, renderer->GetRendererData().previousWorldMatrix.Get(0, 3));
+
+    a.camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+    GetCameraRegistry().UpdatePreviousFrameMatrices();
+    EXPECT_EQ(3.0f, renderer->GetRendererData().previousWorldMatrix.Get(0, 3));
+    Matrix4x4f projection = a.camera->GetProjectionMatrix();
+    GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLClipSpace, false);
+    Matrix4x4f expected = projection;
+    expected *= a.camera->GetWorldToCameraMatrix();
+    EXPECT_TRUE(SameMatrix(expected, a.camera->GetPreviousViewProjection()));
+    EXPECT_FALSE(SameMatrix(before, a.camera->GetPreviousViewProjection()));
+    DestroyObjectChecked(drawn);
 }
