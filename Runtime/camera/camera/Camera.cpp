@@ -30,6 +30,7 @@
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/serialize/transfer/BitField.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Runtime/textures/RenderTexture.h"
 
@@ -710,7 +711,14 @@ void Camera::GetTargetSize(float& width, float& height) const
         height = float(m_TargetColorBuffers[0]->height);
         return;
     }
-    // Only display 0 exists on this platform: other displays never render.
+    // Another display that exists has its own rendering size.
+    if (m_TargetDisplay != 0)
+        if (const NorvaDisplayRecord* display = NorvaDisplayRenderingSize(m_TargetDisplay))
+        {
+            width = float(display->width);
+            height = float(display->height);
+            return;
+        }
     const ScreenManager* screen = GetScreenManagerPtr();
     width = screen != nullptr ? float(screen->GetWidth()) : 0.0f;
     height = screen != nullptr ? float(screen->GetHeight()) : 0.0f;

@@ -34,6 +34,7 @@
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -835,7 +836,8 @@ void CameraRegistry::RenderDisplay(int32_t displayIndex)
     for (size_t i = 0; i < m_ScreenCameras.size(); ++i)
     {
         Camera* camera = Resolve(m_ScreenCameras[i]);
-        if (camera == nullptr || camera->GetTargetDisplay() != displayIndex)
+        // Only the displays the platform renders (display 0 here) draw their cameras.
+        if (camera == nullptr || camera->GetTargetDisplay() != displayIndex || !NorvaIsDisplayRendered(displayIndex))
             continue;
         RenderOne(*camera);
         GetRendererRegistry().ProcessPendingRemovals();

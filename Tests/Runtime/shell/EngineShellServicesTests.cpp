@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -26,6 +28,11 @@ namespace
 {
 int32_t s_Screens = 0;
 std::vector<const void*> s_Published;
+int s_Culls = 0;
+void CountCull(CameraCullingData&)
+{
+    ++s_Culls;
+}
 
 class EngineShellServicesTest : public testing::Test
 {
@@ -143,6 +150,27 @@ TEST_F(EngineShellServicesTest, ThePointerIsInsideWhileItLiesOnTheScreen)
         services.updateCursorInsideWindow();
         EXPECT_EQ(c.inside, GetScreenManager().IsCursorInsideWindow()) << c.x << "," << c.y;
     }
+}
+
+// A camera aimed at another display takes that display's size while the
+// display exists and the screen's otherwise; it is never rendered, since
+// only display 0 renders here.
+TEST_F(EngineShellServicesTest, CamerasOfAnotherDisplayTakeItsSizeButAreNotRendered)
+{
+    GameObject* go = CreateGameObject("Second", "Transform", "Camera", nullptr);
+    Camera* camera = go->QueryComponent<Camera>();
+    camera->SetTargetDisplay(1);
+    s_Screens = 2;
+    EXPECT_EQ(Rectf(0, 0, 101, 50), camera->GetPixelRect());
+    s_Screens = 1;
+    EXPECT_EQ(Rectf(0, 0, 1024, 768), camera->GetPixelRect());
+    s_Screens = 2;
+    s_Culls = 0;
+    RegisterPostCullCallback(&CountCull);
+    GetCameraRegistry().RenderDisplay(1);
+    UnregisterPostCullCallback(&CountCull);
+    EXPECT_EQ(0, s_Culls);
+    DestroyObjectChecked(go);
 }
 
 TEST_F(EngineShellServicesTest, TheBackBufferPairBecomesTheTargetAndTheScreensResolution)

@@ -824,3 +824,28 @@ TEST_F(RegistryFixture, PreviousFrameMatricesAreKeptOnlyForMotionVectors)
     EXPECT_FALSE(SameMatrix(before, a.camera->GetPreviousViewProjection()));
     DestroyObjectChecked(drawn);
 }
+
+namespace
+{
+void* s_CallbackCamera = nullptr;
+void RecordCallbackCamera(BaseRenderer&, void* camera)
+{
+    s_CallbackCamera = camera;
+}
+} // namespace
+
+// A renderer telling its type's culling callbacks that it is visible names
+// the camera being rendered.
+TEST_F(RegistryFixture, VisibleCallbacksNameTheCurrentCamera)
+{
+    CameraObject a(0);
+    GameObject* drawn = CreateGameObject("Seen", "Transform", "MeshRenderer", nullptr);
+    MeshRenderer* renderer = drawn->QueryComponent<MeshRenderer>();
+    RegisterRendererCullingCallback(renderer->GetRendererType(), &RecordCallbackCamera);
+    GetCameraRegistry().SetCurrentCamera(a.camera);
+    s_CallbackCamera = nullptr;
+    renderer->InvokeCullingCallbacks();
+    EXPECT_EQ(s_CallbackCamera, a.camera);
+    UnregisterRendererCullingCallback(renderer->GetRendererType(), &RecordCallbackCamera);
+    DestroyObjectChecked(drawn);
+}
