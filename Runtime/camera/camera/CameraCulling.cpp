@@ -84,6 +84,7 @@ void CullLODGroups(const Camera& camera, CameraCullingData& results)
     results.lodFades.clear();
     results.parameters.lodActiveLevels = nullptr;
     results.parameters.lodDataSetCount = 0;
+    results.parameters.lodGroupCount = 0;
     dynamic_array<LODGroupManager*> providers(kMemTempAlloc);
     BuildLODDataProviders(&camera, providers, false);
     // The manager is the only provider there is; it holds data set 0.
@@ -104,6 +105,7 @@ void CullLODGroups(const Camera& camera, CameraCullingData& results)
         results.lodActiveLevels[0] = results.lodResults.data();
         results.parameters.lodActiveLevels = results.lodActiveLevels;
         results.parameters.lodDataSetCount = 1;
+        results.parameters.lodGroupCount = view.count;
     }
     manager->DropStaleCameraData();
 }

@@ -329,6 +329,15 @@ TEST(CameraCulling, ATwoLevelLODGroupSwitchesWithDistanceAndLODBias)
         ASSERT_EQ(data.lodFades.size(), manager->GetLODGroupRecordCount());
         manager->RemoveLODGroup(index);
     }
+    // A group the manager never had is an empty slot: its renderers are culled.
+    registry.GetNode(levels[0]->GetSceneHandle()).lodGroupIndex = 60000;
+    registry.GetNode(levels[1]->GetSceneHandle()).lodGroupIndex = 0;
+    {
+        CameraCullingData data;
+        camera->Cull(data, kCullFlagForceEvenIfDisabled);
+        ASSERT_EQ(data.visible[kDynamicRenderers].count, 1);
+        EXPECT_EQ(data.GetVisibleRenderer(kDynamicRenderers, 0), levels[1].get());
+    }
     manager->RemoveCamera(camera.Get());
     quality->Reset();
     quality->ApplyCurrentLevel();
