@@ -20,6 +20,7 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -374,10 +375,8 @@ void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, Share
         ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventBeforeDepthTexture);
         GlobalShaderState passState(*global);
         RenderDepthPassOverScene(scene->renderNodeQueue, state.worldToCamera, culling.replacementShader, culling.replacementTag, passState);
-        static const FastPropertyName cameraDepth = MakeFastPropertyName("_CameraDepthTexture");
-        static const FastPropertyName lastCameraDepth = MakeFastPropertyName("_LastCameraDepthTexture");
-        global->GetProperties().SetTexture(cameraDepth, depth);
-        global->GetProperties().SetTexture(lastCameraDepth, depth);
+        global->GetProperties().SetTexture(CameraPropertyNames::kCameraDepthTexture, depth);
+        global->GetProperties().SetTexture(CameraPropertyNames::kLastCameraDepthTexture, depth);
         ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventAfterDepthTexture);
     }
     if ((wanted & kDepthTextureDepthNormals) != 0)
@@ -605,8 +604,7 @@ struct CameraRenderOldState
     }
     static FastPropertyName DepthTextureName(int i)
     {
-        static const FastPropertyName names[2] = {MakeFastPropertyName("_CameraDepthTexture"), MakeFastPropertyName("_CameraDepthNormalsTexture")};
-        return names[i];
+        return i == 0 ? CameraPropertyNames::kCameraDepthTexture : CameraPropertyNames::kCameraDepthNormalsTexture;
     }
 
     RectInt viewport;

@@ -528,7 +528,10 @@ TEST_F(RegistryFixture, ADepthTextureModeDrawsTheDepthTextureBeforeTheCamera)
     device.targets.clear();
     CameraCullingData second;
     a.camera->Cull(second);
+    // Every name the render sets was made at start-up.
+    const int32_t namesBefore = FastPropertyNameRegistry::GetRegisteredNameCount();
     RenderCamera(*a.camera, second, kCameraRenderSetTarget);
+    EXPECT_EQ(FastPropertyNameRegistry::GetRegisteredNameCount(), namesBefore);
     EXPECT_EQ(pool.GetCreatedCount(), createdBefore + 1);
     EXPECT_EQ(pool.GetInUseCount(), 0u) << "returned when the render ended";
     dynamic_array<Object*> textures(kMemTempAlloc);
