@@ -344,3 +344,20 @@ TEST(CameraCulling, ATwoLevelLODGroupSwitchesWithDistanceAndLODBias)
     for (int i = 1; i >= 0; --i)
         registry.RemoveRenderer(levels[i]->GetSceneHandle());
 }
+
+// A camera's LOD data is made by its culling and goes when it is destroyed.
+TEST(CameraCulling, ADestroyedCamerasLODDataGoesWithIt)
+{
+    LODGroupManager* manager = GetLODGroupManager();
+    ASSERT_NE(manager, nullptr);
+    const Camera* culled = nullptr;
+    {
+        ScopedManager<Camera> camera;
+        camera->SetTargetSizeOverride(64, 64);
+        CameraCullingData data;
+        camera->Cull(data, kCullFlagForceEvenIfDisabled);
+        culled = camera.Get();
+        EXPECT_NE(manager->FindCameraData(culled), nullptr);
+    }
+    EXPECT_EQ(manager->FindCameraData(culled), nullptr);
+}
