@@ -301,11 +301,13 @@ void InvokePostCullCallbacks(CameraCullingData& data)
 void RunPostCullStep(CameraCullingData& data, Camera* camera)
 {
     ScheduleVisibleRendererSplit(data);
+    // The split's jobs read the nodes' renderers, which the callbacks and
+    // handlers below may take away: they finish first. The split then holds
+    // nodes of the registry; while the handlers run, removals leave the nodes
+    // in place without their renderers, and no renderer joins.
+    SyncJobFence(data.splitFence);
     // No light is registered in this runtime: the visible light list stays empty.
     InvokePostCullCallbacks(data);
-    // The split holds nodes of the registry: while the handlers below run,
-    // removals leave the nodes in place without their renderers, and no
-    // renderer joins.
     RendererRegistry& registry = GetRendererRegistry();
     registry.BeginRender();
     if (data.fromRendererRegistry)
@@ -314,7 +316,6 @@ void RunPostCullStep(CameraCullingData& data, Camera* camera)
         const VisibleIndexList& dynamics = data.visible[kDynamicRenderers];
         registry.MarkVisible(statics.indices.data(), size_t(statics.count), dynamics.indices.data(), size_t(dynamics.count));
     }
-    SyncJobFence(data.splitFence);
     SendWillRenderObject(data.willRenderRenderers);
     for (uint32_t type = 0; type < kCullingCallbackRendererTypes; ++type)
         for (const SceneNode* node : data.typeRenderers[type])
