@@ -35,12 +35,12 @@
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
-#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 
@@ -301,7 +301,6 @@ struct PreRenderCallbackScope
     InstanceID m_Camera;
     bool m_WasHidden;
 };
-
 
 // The depth textures of the render in progress, returned to the pool when
 // the render ends.

@@ -80,7 +80,8 @@ uint8_t ComputeLODMask(const LODGroupRecord& group, const CameraLODParameters& c
     }
     relativeHeight *= lodBias;
     const int32_t count = std::min(group.lodCount, int32_t(kMaximumLODLevels));
-    for (int32_t level = std::clamp(maximumLODLevel, 0, count); level < count; ++level)
+    // A group with fewer levels than the quality level skips keeps its last.
+    for (int32_t level = std::clamp(maximumLODLevel, 0, count - 1); level < count; ++level)
         if (relativeHeight >= group.screenRelativeHeights[level])
             return uint8_t(1u << level);
     return 0;

@@ -265,7 +265,8 @@ TEST(CameraCulling, CullThroughTheRendererRegistry)
 // view height: under a 60 degree view the detailed renderer is culled in
 // favour of the coarse one beyond about 1.7 units and both beyond 8.7; the
 // quality level's LOD bias scales the group's share of the view and its
-// maximum LOD level skips the detailed level.
+// maximum LOD level skips the detailed level (past the group's levels, it
+// keeps the last).
 TEST(CameraCulling, ATwoLevelLODGroupSwitchesWithDistanceAndLODBias)
 {
     LODGroupManager* manager = GetLODGroupManager();
@@ -297,7 +298,7 @@ TEST(CameraCulling, ATwoLevelLODGroupSwitchesWithDistanceAndLODBias)
         bool detailed, coarse;
     } cases[] = {
         {1.5f, 1.0f, 0, true, false}, {5.0f, 1.0f, 0, false, true}, {5.0f, 4.0f, 0, true, false}, {20.0f, 1.0f, 0, false, false},
-        {20.0f, 3.0f, 0, false, true}, {1.5f, 1.0f, 1, false, true},
+        {20.0f, 3.0f, 0, false, true}, {1.5f, 1.0f, 1, false, true}, {1.5f, 1.0f, 5, false, true},
     };
     for (const auto& c : cases)
     {
