@@ -170,6 +170,12 @@ void OpaqueImageCopier::OnRenderImage(NorvaEngine::RenderTexture* source, NorvaE
         Say(destination != nullptr ? "OpaqueImageCopier copied the opaque picture into a texture" : "OpaqueImageCopier copied the opaque picture to the screen");
 }
 
+void Vanisher::OnBecameVisible()
+{
+    Say("Vanisher destroys its game object as it becomes visible");
+    NorvaEngine::Object::DestroyImmediate(get_gameObject());
+}
+
 void RegisterFirstRunScriptsImage()
 {
     trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
@@ -197,6 +203,9 @@ void RegisterFirstRunScriptsImage()
     trx::RegisterClass<OpaqueImageCopier>(kFirstRunScriptsImageName, "FirstRun", "OpaqueImageCopier")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Method("OnRenderImage", &OpaqueImageCopier::OnRenderImage, trx::kMethodPublic, {trx::ClassOf<NorvaEngine::ImageEffectOpaque>()});
+    trx::RegisterClass<Vanisher>(kFirstRunScriptsImageName, "FirstRun", "Vanisher")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnBecameVisible", &Vanisher::OnBecameVisible);
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)

@@ -82,6 +82,13 @@ public:
 private:
     int32_t m_Copies = 0;
 };
+// Destroys its game object, renderer and all, when told its renderer became
+// visible, and says so.
+class Vanisher : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnBecameVisible();
+};
 // Asks for one screenshot in its second update, "super.png" at super size
 // 40 (taken at 16 times the screen's size), and says so.
 class Photographer : public NorvaEngine::ManagedBehaviour

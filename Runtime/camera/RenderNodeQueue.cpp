@@ -23,7 +23,7 @@ void DeferRun(NodePrepareContext& context)
         DeferToMainThread(context);
 }
 
-void FillOwnNodes(NodePrepareContext& context, const RenderNodeSources* sources)
+void FillOwnNodes(NodePrepareContext& context)
 {
     for (; context.position < context.end; ++context.position)
     {
@@ -33,9 +33,7 @@ void FillOwnNodes(NodePrepareContext& context, const RenderNodeSources* sources)
         RenderNodeRequest request;
         request.renderer = renderer;
         request.allocator = context.allocator;
-        const VisibleRenderer& visible = context.visible[context.position];
-        if (sources != nullptr && visible.lodGroupIndex != 0 && visible.lodMask != 0 && visible.lodGroupIndex < sources->lodFadeCount)
-            request.lodFade = sources->lodFades[visible.lodGroupIndex];
+        request.lodFade = GetContextLODFade(context);
         if (renderer->FillRenderNode(*context.queue, request) >= 0)
             ++context.nodesWritten;
     }
@@ -79,9 +77,24 @@ bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, Rende
     {
         materials[i] = RenderNodeMaterial{nullptr, -1};
         const InstanceID id = renderer.GetMaterial(i).GetInstanceID();
-        if (s_MaterialServices.acquire == nullptr || id == kInstanceIDNone)
+        if (s_MaterialServices.acquire != nullptr && id != kInstanceIDNone && s_MaterialServices.acquire(id, mayLoad, materials[i]))
             continue;
-        if (!s_MaterialServices.acquire(id, mayLoad, materials[i]) && !mayLoad)
+        // A job may not load: what is not in memory yet waits for the main thread.
+        if (!mayLoad && s_MaterialServices.acquire != nullptr && id != kInstanceIDNone)
+        {
+            ReleaseMaterials(materials, i);
+            node.materialCount = 0;
+            return false;
+        }
+        // A slot naming nothing, or a material that cannot be had, draws with
+        // the built-in fallback material at its shader's queue.
+        materials[i] = RenderNodeMaterial{nullptr, -1};
+        if (s_MaterialServices.acquireFallback != nullptr && s_MaterialServices.acquireFallback(mayLoad, materials[i]))
+        {
+            materials[i].customRenderQueue = -1;
+            continue;
+        }
+        if (!mayLoad && s_MaterialServices.acquireFallback != nullptr)
         {
             ReleaseMaterials(materials, i);
             node.materialCount = 0;
@@ -136,6 +149,16 @@ const RendererTypeCallbacks& GetRendererTypeCallbacks(uint32_t rendererType)
     return rendererType < kRendererTypeCount ? s_TypeCallbacks[rendererType] : kNone;
 }
 
+float GetContextLODFade(const NodePrepareContext& context)
+{
+    if (context.lodFades == nullptr || context.visible == nullptr || context.position >= context.end)
+        return 0.0f;
+    const VisibleRenderer& visible = context.visible[context.position];
+    if (visible.lodGroupIndex == 0 || visible.lodMask == 0 || visible.lodGroupIndex >= context.lodFadeCount)
+        return 0.0f;
+    return context.lodFades[visible.lodGroupIndex];
+}
+
 void DeferToMainThread(NodePrepareContext& context)
 {
     if (context.deferred != nullptr)
@@ -170,18 +193,35 @@ struct RenderNodePreparation
             return;
         size_t item = size_t(job.range.startIndex);
         size_t out = 0;
+        size_t consumed = 0;
         for (const RenderNodeSourceList& list : sources.lists)
         {
-            for (; item < list.count && out < job.flat.size(); ++item, ++out)
+            size_t taken = 0;
+            for (; item < list.count && taken < size_t(job.range.rangeSize) - consumed; ++item, ++taken)
             {
                 const SceneNode& node = list.nodes[list.indices[item]];
-                VisibleRenderer& visible = job.flat[out];
+                // Removed since culling (by a script told of its visibility,
+                // say): the renderer may be gone already.
+                if (node.renderer == nullptr || (node.flags & kSceneNodeRemovalPending) != 0)
+                    continue;
+                VisibleRenderer& visible = job.flat[out++];
                 visible.renderer = node.renderer;
                 visible.lodDataSet = node.lodDataSet;
                 visible.lodGroupIndex = node.lodGroupIndex;
                 visible.lodMask = node.lodMask;
             }
+            consumed += taken;
             item = item >= list.count ? item - list.count : 0;
+        }
+        job.flat.resize_initialized(out);
+    }
+
+    void SetLODFades(NodePrepareContext& context) const
+    {
+        if (sources != nullptr)
+        {
+            context.lodFades = sources->lodFades;
+            context.lodFadeCount = sources->lodFades != nullptr ? sources->lodFadeCount : 0;
         }
     }
 
@@ -207,7 +247,8 @@ struct RenderNodePreparation
         context.allocator = &allocator;
         context.flags = self.flags;
         context.deferred = &job.deferred;
-        const size_t count = job.visible != nullptr ? size_t(job.range.rangeSize) : 0;
+        self.SetLODFades(context);
+        const size_t count = job.visible == nullptr ? 0 : self.sources != nullptr ? job.flat.size() : size_t(job.range.rangeSize);
         const uint32_t first = context.writeIndex;
         size_t position = 0;
         while (position < count)
@@ -279,6 +320,7 @@ struct RenderNodePreparation
         context.queue = queue;
         context.allocator = &queue->GetAllocator();
         context.flags = flags;
+        SetLODFades(context);
         uint32_t mainThreadItems = 0;
         for (int i = 0; i < jobCount; ++i)
         {
@@ -292,7 +334,7 @@ struct RenderNodePreparation
                 if (callbacks.mainThreadNodeFunction != nullptr)
                     callbacks.mainThreadNodeFunction(context);
                 else
-                    FillOwnNodes(context, sources);
+                    FillOwnNodes(context);
                 ++mainThreadItems;
             }
         }
@@ -407,7 +449,7 @@ bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator
 JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& context, RenderNode*& written)
 {
     RenderNode node;
-    FillRenderNodeBase(renderer, node, 0.0f);
+    FillRenderNodeBase(renderer, node, GetContextLODFade(context));
     if ((context.flags & kRenderContextComputeLighting) != 0)
         FillRenderNodeLighting(renderer, node);
     if (!AddRenderNodeMaterialsThreaded(renderer, *context.allocator, node))

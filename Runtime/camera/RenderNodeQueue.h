@@ -84,7 +84,14 @@ struct NodePrepareContext
     uint32_t flags = 0;
     dynamic_array<size_t>* deferred = nullptr;
     uint32_t nodesWritten = 0;
+    // Fade per LOD group of the culling results (index 0: no group).
+    const float* lodFades = nullptr;
+    size_t lodFadeCount = 0;
 };
+
+// The LOD fade of the renderer at the context's position: its group's fade
+// when it belongs to one, else 0. Both node paths take it from here.
+float GetContextLODFade(const NodePrepareContext& context);
 
 // Processes, from the context's position, the run of renderers of its
 // type, and advances the position past it.
@@ -159,8 +166,10 @@ void FillRenderNodeBase(BaseRenderer& renderer, RenderNode& node, float lodFade)
 // Probe selection; without reflection probes and light probes in this build
 // the node gets none, and a proxy-volume usage falls back to plain probes.
 void FillRenderNodeLighting(BaseRenderer& renderer, RenderNode& node);
-// Main thread: the material slots (a missing or unresolved material gives
-// an empty slot with queue -1). Always succeeds unless memory runs out.
+// Main thread: the material slots, each a counted reference and the
+// material's own queue (-1 when it has none); a missing or unresolved
+// material gives the built-in fallback material with queue -1, or an empty
+// slot while there is none. Always succeeds unless memory runs out.
 bool AddRenderNodeMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node);
 // Jobs: the same without loading; false (and no references kept) on the
 // first material that is not ready.
@@ -186,5 +195,8 @@ struct RenderNodeMaterialServices
     // A counted reference to the material's shared data and its queue;
     // false when the material is missing (mayLoad false: or not yet built).
     bool (*acquire)(InstanceID material, bool mayLoad, RenderNodeMaterial& out) = nullptr;
+    // The same for the built-in fallback material; false while there is none
+    // (mayLoad false: or it is not built yet).
+    bool (*acquireFallback)(bool mayLoad, RenderNodeMaterial& out) = nullptr;
 };
 void SetRenderNodeMaterialServices(const RenderNodeMaterialServices* services);

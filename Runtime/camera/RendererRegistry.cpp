@@ -37,6 +37,7 @@ RendererRegistry::RendererRegistry()
     , m_PendingRemovals(kMemDynamicArray)
     , m_DirtyBounds(kMemDynamicArray)
     , m_RenderDepth(0)
+    , m_DeferRemovalDepth(0)
 {
 }
 
@@ -73,11 +74,16 @@ BaseRenderer* RendererRegistry::RemoveRenderer(int32_t handle)
         ErrorString("Invalid SceneHandle");
         return nullptr;
     }
-    BaseRenderer* renderer = m_Nodes[size_t(handle)].renderer;
-    if (m_RenderDepth != 0)
+    SceneNode& node = m_Nodes[size_t(handle)];
+    BaseRenderer* renderer = node.renderer;
+    if (m_RenderDepth != 0 || m_DeferRemovalDepth != 0)
     {
-        m_PendingRemovals.push_back(handle);
-        m_Nodes[size_t(handle)].flags |= kSceneNodeRemovalPending;
+        // The renderer may be freed before the node goes: a walk that meets
+        // the node finds no renderer rather than a dangling one.
+        if ((node.flags & kSceneNodeRemovalPending) == 0)
+            m_PendingRemovals.push_back(handle);
+        node.flags |= kSceneNodeRemovalPending;
+        node.renderer = nullptr;
         return renderer;
     }
     RemoveNow(handle);
@@ -104,7 +110,8 @@ void RendererRegistry::RemoveNow(int32_t handle)
 
 void RendererRegistry::ProcessPendingRemovals()
 {
-    if (m_PendingRemovals.empty())
+    // Moving nodes while a walk or a render reads them is what deferring avoids.
+    if (m_PendingRemovals.empty() || m_RenderDepth != 0 || m_DeferRemovalDepth != 0)
         return;
     std::sort(m_PendingRemovals.begin(), m_PendingRemovals.end());
     // Highest first, so moving the last node never disturbs a handle still to go.
@@ -169,14 +176,17 @@ void RendererRegistry::MarkVisible(const int32_t* staticHandles, size_t staticCo
 
 void RendererRegistry::AdvanceVisibilityFrame()
 {
+    // A handler that disables a renderer would move the last node into a
+    // slot already walked, which would then miss its own message: removals
+    // wait until the walk is over (renderers may still be enabled meanwhile).
+    ++m_DeferRemovalDepth;
     for (size_t i = 0; i < m_Visibility.size(); ++i)
     {
         if (m_Visibility[i] == kVisibleLastFrame && m_Nodes[i].renderer != nullptr)
             m_Nodes[i].renderer->RendererBecameInvisible();
-        // The handler may have removed nodes.
-        if (i < m_Visibility.size())
-            m_Visibility[i] = uint8_t((m_Visibility[i] & kVisibleThisFrame) << 1);
+        m_Visibility[i] = uint8_t((m_Visibility[i] & kVisibleThisFrame) << 1);
     }
+    --m_DeferRemovalDepth;
 }
 
 void RendererRegistry::UpdatePreviousFrameMatrices()

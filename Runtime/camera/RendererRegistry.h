@@ -48,9 +48,13 @@ public:
 
     // The new handle, or -1 (with an error) while a camera renders.
     int32_t AddRenderer(BaseRenderer* renderer);
-    // The node's renderer, or null (with "Invalid SceneHandle").
+    // The node's renderer, or null (with "Invalid SceneHandle"). While a
+    // camera renders the node stays until ProcessPendingRemovals, flagged
+    // and without its renderer.
     BaseRenderer* RemoveRenderer(int32_t handle);
+    // Does nothing while a camera renders.
     void ProcessPendingRemovals();
+    bool HasPendingRemovals() const { return !m_PendingRemovals.empty(); }
     // The renderer's bounds changed: its node is refreshed before culling.
     void QueueBoundsUpdate(int32_t handle);
     void RefreshDirtyBounds();
@@ -86,6 +90,8 @@ private:
     dynamic_array<int32_t> m_PendingRemovals;
     dynamic_array<int32_t> m_DirtyBounds;
     int32_t m_RenderDepth;
+    // Above 0 while the registry itself walks its nodes and tells renderers.
+    int32_t m_DeferRemovalDepth;
 };
 
 RendererRegistry& GetRendererRegistry();

@@ -935,14 +935,20 @@ bool AcquireNodeMaterial(InstanceID id, bool mayLoad, RenderNodeMaterial& out)
     if (record == nullptr)
         return false;
     out.sharedMaterialData = record;
-    int32_t queue = material->GetCustomRenderQueue();
-    if (queue < 0)
-    {
-        Shader* shader = material->GetShader();
-        queue = shader != nullptr && shader->GetRuntimeShader() != nullptr ? shader->GetRuntimeShader()->m_Queue : -1;
-    }
-    out.customRenderQueue = queue;
+    // Only a queue the material sets is its own: the render loops take the
+    // shader's (or a replacement sub-shader's) otherwise.
+    out.customRenderQueue = material->GetCustomRenderQueue();
     return true;
+}
+
+bool AcquireFallbackMaterial(bool mayLoad, RenderNodeMaterial& out)
+{
+    out = RenderNodeMaterial{nullptr, -1};
+    Material* material = Material::GetDefaultMaterial();
+    if (material == nullptr)
+        return false;
+    out.sharedMaterialData = mayLoad ? material->AcquireSharedMaterialData() : material->TryAcquireSharedMaterialData();
+    return out.sharedMaterialData != nullptr;
 }
 
 Shader* AsShader(Object* object)
@@ -963,6 +969,7 @@ void InstallMaterialServices()
 {
     RenderNodeMaterialServices nodes;
     nodes.acquire = &AcquireNodeMaterial;
+    nodes.acquireFallback = &AcquireFallbackMaterial;
     SetRenderNodeMaterialServices(&nodes);
 
     ShaderMaterialServices settings;

@@ -6,6 +6,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLLayerGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
@@ -185,6 +186,8 @@ void NorvaSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dep
     {
         if (ScreenManagerIPhone* screen = GetPlatformScreenManager())
             screen->SetScreenResolution(color->width, color->height);
+        // A resize or rotation: the screen's cameras keep square pixels square.
+        GetCameraRegistry().OnScreenSizeChanged();
     }
 
     SetRenderSurfacesForTarget(color, depth);

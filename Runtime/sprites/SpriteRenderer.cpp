@@ -319,7 +319,7 @@ void SpriteRenderer::PrepareNodesMainThread(NodePrepareContext& context)
         if (index < 0)
             return;
         RenderNode& node = context.queue->GetNode(size_t(index));
-        FillRenderNodeBase(renderer, node, 0.0f);
+        FillRenderNodeBase(renderer, node, GetContextLODFade(context));
         if ((context.flags & kRenderContextComputeLighting) != 0)
             FillRenderNodeLighting(renderer, node);
         if (!AddRenderNodeMaterials(renderer, *context.allocator, node) || !AttachSpriteRecord(node, renderer, *context.allocator))

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/effects/HaloManager.h"
@@ -25,9 +26,11 @@
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/meshes/renderers/LODGroupManager.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/serialize/transfer/BitField.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Runtime/textures/RenderTexture.h"
 
@@ -163,6 +166,8 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
     m_CommandBuffers = NORVA_NEW(RenderEventCommandBuffers, kMemRenderer)(kCameraEventCount);
     m_CurrentTarget = kInstanceIDNone;
     m_CurrentRenderLoop = nullptr;
+    m_UsingHDRNow = false;
+    m_PostRenderCallbacks.set_memory_label(label);
     ResetFields();
 }
 
@@ -313,7 +318,7 @@ void Camera::AddToManager()
         ResetAspect();
     m_LastPosition = GetPosition();
     m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
-    m_PreviousViewProjection = GetWorldToClipMatrix();
+    StorePreviousViewProjection();
     GetCameraRegistry().AddCamera(*this);
 }
 
@@ -332,6 +337,8 @@ void Camera::CleanupBeforeDestroy()
         static_cast<RenderTexture*>(target)->Release();
     ForgetCameraImageFilters(GetInstanceID());
     ClearPerFrameData();
+    if (LODGroupManager* lod = GetLODGroupManager())
+        lod->RemoveCamera(this);
     m_CommandBuffers->Clear();
     Super::CleanupBeforeDestroy();
 }
@@ -519,7 +526,7 @@ int32_t Camera::GetRenderingPath() const
     if (path == -1)
     {
         GraphicsSettings* settings = GetGraphicsSettingsPtr();
-        path = settings != nullptr ? settings->GetTierSettings(1).renderingPath : 1;
+        path = settings != nullptr ? settings->GetTierSettings(GetGraphicsCaps().activeTier).renderingPath : 1;
     }
     if (path == 0 || path == 1)
         return path;
@@ -704,7 +711,14 @@ void Camera::GetTargetSize(float& width, float& height) const
         height = float(m_TargetColorBuffers[0]->height);
         return;
     }
-    // Only display 0 exists on this platform: other displays never render.
+    // Another display that exists has its own rendering size.
+    if (m_TargetDisplay != 0)
+        if (const NorvaDisplayRecord* display = NorvaDisplayRenderingSize(m_TargetDisplay))
+        {
+            width = float(display->width);
+            height = float(display->height);
+            return;
+        }
     const ScreenManager* screen = GetScreenManagerPtr();
     width = screen != nullptr ? float(screen->GetWidth()) : 0.0f;
     height = screen != nullptr ? float(screen->GetHeight()) : 0.0f;
@@ -896,6 +910,32 @@ void Camera::CalculateShaderParameters(bool flippedProjection, bool reversedDept
     out.orthoParams = Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, IsOrthographicMatrix(projection) ? 1.0f : 0.0f);
     out.projection = projection;
     Matrix4x4f::Invert_Full(projection, out.inverseProjection);
+}
+
+void Camera::StorePreviousViewProjection()
+{
+    Matrix4x4f projection = GetProjectionMatrix();
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLClipSpace, false);
+    MultiplyMatrices4x4(projection, GetWorldToCameraMatrix(), m_PreviousViewProjection);
+}
+
+void Camera::AddPostRenderCallback(PostRenderCallback callback, void* userData)
+{
+    if (callback != nullptr)
+        m_PostRenderCallbacks.push_back(PostRenderEntry{callback, userData});
+}
+
+void Camera::InvokePostRenderCallbacks()
+{
+    // By index: a callback may add another, which runs too, or destroy the camera.
+    const InstanceID self = GetInstanceID();
+    for (size_t i = 0; i < m_PostRenderCallbacks.size(); ++i)
+    {
+        m_PostRenderCallbacks[i].callback(*this, m_PostRenderCallbacks[i].userData);
+        if (FindObjectByInstanceID(self) != this)
+            return;
+    }
 }
 
 void Camera::UpdateVelocity(float inverseFrameTime)

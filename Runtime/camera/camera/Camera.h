@@ -15,6 +15,7 @@
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/object/Behaviour.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/player/settings/SettingsSerializeTypes.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
@@ -236,6 +237,17 @@ public:
     // is 1 / delta time.
     void UpdateVelocity(float inverseFrameTime);
     const Vector3f& GetVelocity() const { return m_Velocity; }
+    // The projection as the device takes it times the view: what the next
+    // frame's motion vectors start from.
+    void StorePreviousViewProjection();
+    const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
+    // The HDR decision of the render in progress.
+    bool IsUsingHDR() const { return m_UsingHDRNow; }
+    void SetUsingHDR(bool hdr) { m_UsingHDRNow = hdr; }
+    // Native functions called with the camera after each of its renders.
+    typedef void (*PostRenderCallback)(Camera& camera, void* userData);
+    void AddPostRenderCallback(PostRenderCallback callback, void* userData);
+    void InvokePostRenderCallbacks();
 
     // Copies the other camera's transform, layer and every camera setting.
     void CopyFrom(const Camera& other);
@@ -327,6 +339,7 @@ private:
     bool m_OcclusionCulling;
     bool m_LayerCullSpherical;
     bool m_HDR;
+    bool m_UsingHDRNow;
     bool m_StereoMirrorMode;
     bool m_IsRendering;
     CameraShadowCache* m_ShadowCache;
@@ -335,4 +348,10 @@ private:
     // Held by ID: an intermediate texture may go back to the pool first.
     InstanceID m_CurrentTarget;
     const CameraRenderLoop* m_CurrentRenderLoop;
+    struct PostRenderEntry
+    {
+        PostRenderCallback callback;
+        void* userData;
+    };
+    dynamic_array<PostRenderEntry> m_PostRenderCallbacks;
 };

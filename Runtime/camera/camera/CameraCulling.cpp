@@ -15,7 +15,9 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/meshes/renderers/LODGroupManager.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/player/loop/TimeManager.h"
 
 namespace
 {
@@ -72,6 +74,43 @@ void FillCameraCullingParameters(const Camera& camera, CullingParameters& out)
     }
 }
 
+namespace
+{
+// The active levels and fades of every LOD group for this camera, handed
+// to the culling filters and to node preparation.
+void CullLODGroups(const Camera& camera, CameraCullingData& results)
+{
+    results.lodResults.clear();
+    results.lodFades.clear();
+    results.parameters.lodActiveLevels = nullptr;
+    results.parameters.lodDataSetCount = 0;
+    results.parameters.lodGroupCount = 0;
+    dynamic_array<LODGroupManager*> providers(kMemTempAlloc);
+    BuildLODDataProviders(&camera, providers, false);
+    // The manager is the only provider there is; it holds data set 0.
+    LODGroupManager* manager = providers.empty() ? nullptr : providers[0];
+    if (manager == nullptr)
+        return;
+    CameraLODParameters parameters;
+    parameters.orthographic = results.parameters.orthographic;
+    parameters.position = results.parameters.lodPosition;
+    parameters.fieldOfView = results.parameters.fieldOfView;
+    parameters.orthographicSize = results.parameters.orthographicSize;
+    const TimeManager* time = GetTimeManager();
+    const LODDataView view = manager->GetCameraLODData(parameters, &camera, time != nullptr ? time->GetDeltaTime() : 0.0f);
+    if (view.count != 0 && results.lodResults.resize_uninitialized(view.count) && results.lodFades.resize_uninitialized(view.count))
+    {
+        std::copy(view.masks, view.masks + view.count, results.lodResults.begin());
+        std::copy(view.fades, view.fades + view.count, results.lodFades.begin());
+        results.lodActiveLevels[0] = results.lodResults.data();
+        results.parameters.lodActiveLevels = results.lodActiveLevels;
+        results.parameters.lodDataSetCount = 1;
+        results.parameters.lodGroupCount = view.count;
+    }
+    manager->DropStaleCameraData();
+}
+} // namespace
+
 void Camera::Cull(CameraCullingData& results, int32_t flags)
 {
     flags |= kCullFlagShadowCasters;
@@ -124,6 +163,7 @@ void Camera::CustomCull(int32_t flags, CameraCullingData& results)
     results.lists[kStaticRenderers] = SceneCullingList{registry.GetNodes(), registry.GetNodeBounds(), int32_t(staticCount)};
     results.lists[kDynamicRenderers] = SceneCullingList{registry.GetNodes() + staticCount, registry.GetNodeBounds() + staticCount, int32_t(registry.DynamicNodeCount())};
     results.fromRendererRegistry = true;
+    CullLODGroups(*this, results);
 
     if (results.cullShadowCasters)
     {

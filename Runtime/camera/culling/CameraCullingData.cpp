@@ -137,10 +137,10 @@ void CompleteSplit(void* userData)
         {
             const SceneNode& node = nodes[indices[p]];
             if ((node.flags & kSceneNodeWillRenderObject) != 0)
-                data.willRenderRenderers.push_back(node.renderer);
+                data.willRenderRenderers.push_back(&node);
             const uint32_t type = node.renderer != nullptr ? node.renderer->GetRendererType() : kCullingCallbackRendererTypes;
             if (type < kCullingCallbackRendererTypes && job->typeHasCallbacks[type])
-                data.typeRenderers[type].push_back(node.renderer);
+                data.typeRenderers[type].push_back(&node);
         }
     }
     NORVA_DELETE(job, kMemTempJobAlloc);
@@ -149,7 +149,7 @@ void CompleteSplit(void* userData)
 
 CameraCullingData::CameraCullingData() : jobSystem(GetJobSystem())
 {
-    for (dynamic_array<BaseRenderer*>& list : typeRenderers)
+    for (dynamic_array<const SceneNode*>& list : typeRenderers)
         list.set_memory_label(kMemTempJobAlloc);
 }
 
@@ -263,14 +263,16 @@ void ScheduleVisibleRendererSplit(CameraCullingData& data)
     data.splitFence = ScheduleForEach(data.jobSystem, &SplitBlockJob, job, unsigned(job->blockCount), &CompleteSplit);
 }
 
-void SendWillRenderObject(const dynamic_array<BaseRenderer*>& renderers)
+void SendWillRenderObject(const dynamic_array<const SceneNode*>& nodes)
 {
-    if (renderers.empty())
+    if (nodes.empty())
         return;
     RendererRegistry& registry = GetRendererRegistry();
     registry.BeginRender();
-    for (BaseRenderer* renderer : renderers)
+    for (const SceneNode* node : nodes)
     {
+        // Read at the call: an earlier handler may have destroyed this renderer.
+        BaseRenderer* renderer = node->renderer;
         const InstanceID id = renderer != nullptr ? renderer->GetRendererInstanceID() : kInstanceIDNone;
         Object* object = id != kInstanceIDNone ? FindObjectByInstanceID(id) : nullptr;
         if (object == nullptr || !object->Is<Norva::Component>())
@@ -299,18 +301,25 @@ void InvokePostCullCallbacks(CameraCullingData& data)
 void RunPostCullStep(CameraCullingData& data, Camera* camera)
 {
     ScheduleVisibleRendererSplit(data);
+    // The split's jobs read the nodes' renderers, which the callbacks and
+    // handlers below may take away: they finish first. The split then holds
+    // nodes of the registry; while the handlers run, removals leave the nodes
+    // in place without their renderers, and no renderer joins.
+    SyncJobFence(data.splitFence);
     // No light is registered in this runtime: the visible light list stays empty.
     InvokePostCullCallbacks(data);
+    RendererRegistry& registry = GetRendererRegistry();
+    registry.BeginRender();
     if (data.fromRendererRegistry)
     {
-        RendererRegistry& registry = GetRendererRegistry();
         const VisibleIndexList& statics = data.visible[kStaticRenderers];
         const VisibleIndexList& dynamics = data.visible[kDynamicRenderers];
         registry.MarkVisible(statics.indices.data(), size_t(statics.count), dynamics.indices.data(), size_t(dynamics.count));
     }
-    SyncJobFence(data.splitFence);
     SendWillRenderObject(data.willRenderRenderers);
     for (uint32_t type = 0; type < kCullingCallbackRendererTypes; ++type)
-        for (BaseRenderer* renderer : data.typeRenderers[type])
-            InvokeRendererCullingCallbacks(type, *renderer, camera);
+        for (const SceneNode* node : data.typeRenderers[type])
+            if (BaseRenderer* renderer = node->renderer)
+                InvokeRendererCullingCallbacks(type, *renderer, camera);
+    registry.EndRender();
 }

@@ -16,6 +16,7 @@ struct ActiveLightList;
 class BaseRenderer;
 class Camera;
 class JobSystem;
+struct SceneNode;
 class Shader;
 struct ShadowCullData;
 struct SharedRendererScene;
@@ -42,8 +43,10 @@ struct CameraCullingData
     VisibleIndexList visible[kSceneCullingListCount];
     bool occlusionInUse = false;
     JobFence splitFence;
-    dynamic_array<BaseRenderer*> willRenderRenderers{kMemTempJobAlloc};
-    dynamic_array<BaseRenderer*> typeRenderers[kCullingCallbackRendererTypes];
+    // Nodes of the culled lists, whose renderer is read when it is told:
+    // a handler may remove (and destroy) renderers told after it.
+    dynamic_array<const SceneNode*> willRenderRenderers{kMemTempJobAlloc};
+    dynamic_array<const SceneNode*> typeRenderers[kCullingCallbackRendererTypes];
 
     // The camera part, then the scene part.
     CullingParameters parameters;
@@ -56,8 +59,12 @@ struct CameraCullingData
     // The static and dynamic lists are the renderer registry's: culling
     // results mark its nodes visible.
     bool fromRendererRegistry = false;
-    // One byte of active levels per LOD group (no LOD groups in this runtime).
+    // The LOD group manager's results for this camera, copied so that a
+    // camera (and its LOD data) destroyed mid-render leaves nothing dangling:
+    // one byte of active levels and one fade per LOD group, entry 0 no group.
     dynamic_array<uint8_t> lodResults{kMemTempJobAlloc};
+    dynamic_array<float> lodFades{kMemTempJobAlloc};
+    const uint8_t* lodActiveLevels[1] = {nullptr};
 
     // Null unless the culling included shadow casters.
     ShadowCullData* shadowCullData = nullptr;
@@ -100,7 +107,7 @@ int SplitVisibleRenderersIntoBlocks(BlockRange* out, int visibleCount, uint32_t 
 void ScheduleVisibleRendererSplit(CameraCullingData& data);
 // "OnWillRenderObject" to each renderer's component, while the renderer
 // registry defers additions and removals.
-void SendWillRenderObject(const dynamic_array<BaseRenderer*>& renderers);
+void SendWillRenderObject(const dynamic_array<const SceneNode*>& nodes);
 
 // Post-cull callbacks: told once per cull, after the scene culling is complete.
 typedef void (*PostCullCallback)(CameraCullingData& data);

@@ -31,6 +31,7 @@ void SetCullingParametersFromPlanes(CullingParameters& out, const CullingParamet
     out.orthographicSize = source.orthographicSize;
     out.pixelHeight = source.pixelHeight;
     out.lodActiveLevels = source.lodActiveLevels;
+    out.lodGroupCount = source.lodGroupCount;
     out.lodDataSetCount = source.lodDataSetCount;
     out.planeCount = std::clamp(count, 0, int32_t(kMaxCullingPlanes));
     std::copy(planes, planes + out.planeCount, out.planes);
@@ -62,7 +63,9 @@ bool IsLayerAndLODVisible(const SceneNode& node, const CullingParameters& parame
     if (node.lodGroupIndex == 0 || parameters.lodActiveLevels == nullptr || node.lodDataSet >= parameters.lodDataSetCount)
         return true;
     const uint8_t* levels = parameters.lodActiveLevels[node.lodDataSet];
-    return levels == nullptr || (levels[node.lodGroupIndex] & node.lodMask) != 0;
+    if (levels == nullptr)
+        return true;
+    return node.lodGroupIndex < parameters.lodGroupCount && (levels[node.lodGroupIndex] & node.lodMask) != 0;
 }
 
 bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& bounds, const CullingParameters& parameters)

@@ -50,6 +50,9 @@ struct CullingParameters
     // the culling has no LOD results (every group then counts as active).
     const uint8_t* const* lodActiveLevels = nullptr;
     uint32_t lodDataSetCount = 0;
+    // Groups each data set's byte array holds; a node naming a group past
+    // them belongs to an empty slot and is culled.
+    uint32_t lodGroupCount = 0;
 
     CullingCallerTest callerTest = nullptr;
     void* callerData = nullptr;

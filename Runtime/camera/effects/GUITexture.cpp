@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/effects/EffectsCommon.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/VertexFormat.h"
@@ -132,7 +133,7 @@ void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, 
 
     // The material's own copy of its values takes the texture.
     material->UnshareMaterialData();
-    static const FastPropertyName kMainTex = MakeFastPropertyName("_MainTex");
+    const FastPropertyName kMainTex = CameraPropertyNames::kBlitMainTex;
     material->SetTexture(kMainTex, texture);
     if (material->HasProperty(kMainTex))
         material->SetTextureScaleOffset(kMainTex, CalculateGUITextureScale(*texture), Vector2f(0.0f, 0.0f));

@@ -20,27 +20,45 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingStartup.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/player/loop/BehaviourManager.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
+#include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 
 namespace
 {
+// The canvas preparation hooks of the player loop, and the camera type
+// whose standalone renders skip them.
+const int kPlayerLoopCanvasHookFirst = 99;
+const int kPlayerLoopCanvasHookSecond = 100;
+const int32_t kCameraTypeSkipsStandaloneHooks = 4;
+
+// Built-in keyword indices of the global keyword set.
+enum
+{
+    kKeywordSoftParticlesOn = 20,
+    kKeywordHDROn = 21,
+};
+
 BehaviourList& RenderObjectListeners()
 {
     static BehaviourList listeners;
@@ -84,6 +102,8 @@ RenderNodeSources SourcesOf(const CameraCullingData& culling)
         sources.lists[i].indices = culling.visible[i].indices.data();
         sources.lists[i].count = culling.visible[i].count > 0 ? size_t(culling.visible[i].count) : 0;
     }
+    sources.lodFades = culling.lodFades.data();
+    sources.lodFadeCount = culling.lodFades.size();
     return sources;
 }
 
@@ -162,24 +182,74 @@ struct CameraFilterTargets
     RenderTexture* intermediate = nullptr;
     bool needsIntermediate = false;
     bool directToTarget = false;
+    bool hdr = false;
 };
 
-CameraFilterTargets PrepareImageFilters(const Camera& camera, RenderLoopCameraState& state)
+// The HDR decision, whether multisampling applies and with how many
+// samples, for the camera's path and the current quality level.
+struct CameraSampling
+{
+    bool hdr = false;
+    bool multisampling = false;
+    int sampleCount = 1;
+};
+
+CameraSampling DecideCameraSampling(const Camera& camera, int32_t path)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const QualitySettings* quality = GetQualitySettings();
+    const int antiAliasing = quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+    const bool deferred = path == 2 || path == 3;
+    // ARGBHalf is the device's HDR render texture format; no device here
+    // renders deferred shading in HDR.
+    const int kHDRFormat = 2;
+    CameraSampling sampling;
+    sampling.hdr = camera.GetHDR() && caps.supportsRenderTextureFormat[kHDRFormat] != 0 && path != 3 && (antiAliasing == 0 || deferred);
+    sampling.multisampling = caps.hasMultisampledRenderTargets && antiAliasing >= 2;
+    if (!deferred && caps.hasMultisampledRenderTargets)
+    {
+        if (const RenderTexture* target = camera.GetTargetTexture())
+            sampling.sampleCount = std::max(target->GetAntiAliasing(), 1);
+        else if (antiAliasing > 1)
+            sampling.sampleCount = antiAliasing;
+    }
+    return sampling;
+}
+
+void SetHDRKeyword(bool on)
+{
+    if (GlobalShaderState* global = GetGlobalShaderState())
+    {
+        if (on)
+            global->GetKeywords().Enable(kKeywordHDROn);
+        else
+            global->GetKeywords().Disable(kKeywordHDROn);
+    }
+}
+
+CameraFilterTargets PrepareImageFilters(Camera& camera, RenderLoopCameraState& state)
 {
     CameraFilterTargets targets;
+    const CameraSampling sampling = DecideCameraSampling(camera, state.renderingPath);
+    camera.SetUsingHDR(sampling.hdr);
+    SetHDRKeyword(sampling.hdr);
+    targets.hdr = sampling.hdr;
     targets.filters = FindCameraImageFilters(camera);
     if (targets.filters == nullptr)
         return targets;
     ImageFilters& filters = *targets.filters;
-    // Multisampled render textures are not used, so only filters that run
-    // after the opaque objects need the picture in a texture of its own.
-    targets.needsIntermediate = state.renderingPath == 2 || state.renderingPath == 3 || !filters.GetAfterOpaqueFilters().empty();
+    if (state.renderingPath == 2 || state.renderingPath == 3)
+        targets.needsIntermediate = true;
+    else if (sampling.multisampling)
+        targets.needsIntermediate = GetGraphicsCaps().canSampleMultisampledSurfaces && !filters.IsEmpty();
+    else
+        targets.needsIntermediate = !filters.GetAfterOpaqueFilters().empty();
     if (filters.IsEmpty() && !targets.needsIntermediate)
         return targets;
-    filters.Prepare(targets.needsIntermediate, false, 1);
+    filters.Prepare(targets.needsIntermediate, sampling.hdr, sampling.sampleCount);
     RenderSurfaceHandle first = camera.GetTargetColorBuffer(0);
     targets.directToTarget = !targets.needsIntermediate && camera.GetTargetTexture() == nullptr && (first == nullptr || first->backBuffer != 0) &&
-                             (state.clearFlags == 3 || state.clearFlags == 4);
+                             (sampling.multisampling || state.clearFlags == 3 || state.clearFlags == 4);
     if (targets.directToTarget || filters.GetFirstTarget() == nullptr)
         return targets;
     targets.intermediate = filters.GetFirstTarget();
@@ -230,12 +300,6 @@ struct PreRenderCallbackScope
     PreRenderCallbackScope& operator=(const PreRenderCallbackScope&) = delete;
     InstanceID m_Camera;
     bool m_WasHidden;
-};
-
-// Built-in keyword indices of the global keyword set.
-enum
-{
-    kKeywordSoftParticlesOn = 20,
 };
 
 // The depth textures of the render in progress, returned to the pool when
@@ -310,10 +374,8 @@ void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, Share
         ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventBeforeDepthTexture);
         GlobalShaderState passState(*global);
         RenderDepthPassOverScene(scene->renderNodeQueue, state.worldToCamera, culling.replacementShader, culling.replacementTag, passState);
-        static const FastPropertyName cameraDepth = MakeFastPropertyName("_CameraDepthTexture");
-        static const FastPropertyName lastCameraDepth = MakeFastPropertyName("_LastCameraDepthTexture");
-        global->GetProperties().SetTexture(cameraDepth, depth);
-        global->GetProperties().SetTexture(lastCameraDepth, depth);
+        global->GetProperties().SetTexture(CameraPropertyNames::kCameraDepthTexture, depth);
+        global->GetProperties().SetTexture(CameraPropertyNames::kLastCameraDepthTexture, depth);
         ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventAfterDepthTexture);
     }
     if ((wanted & kDepthTextureDepthNormals) != 0)
@@ -322,6 +384,14 @@ void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, Share
     // What the camera draws next goes to its own target again.
     ActivateCameraTarget(camera);
 }
+
+struct RendererRegistryRenderScope
+{
+    RendererRegistryRenderScope() { GetRendererRegistry().BeginRender(); }
+    ~RendererRegistryRenderScope() { GetRendererRegistry().EndRender(); }
+    RendererRegistryRenderScope(const RendererRegistryRenderScope&) = delete;
+    RendererRegistryRenderScope& operator=(const RendererRegistryRenderScope&) = delete;
+};
 
 // Held by instance ID: a script callback may destroy the camera mid-render.
 struct RenderingGuard
@@ -372,7 +442,13 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         device.BeginFrame();
     const InstanceID self = camera.GetInstanceID();
     RenderingGuard guard(camera);
+    // Render nodes point at renderers: one removed by a callback of this
+    // render keeps its registry node (without it) until the render is over.
+    RendererRegistryRenderScope registryScope;
     GetCameraRegistry().SetCurrentCamera(&camera);
+    GetGlobalCallbacks().cameraEvent.Invoke();
+    if (FindObjectByInstanceID(self) != &camera)
+        return;
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
         bool alive = false;
@@ -407,6 +483,7 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     CopyRect(camera.GetScreenViewportRect(), filterStep.pixelRect);
     filterStep.intermediate = filterTargets.needsIntermediate;
     filterStep.directToTarget = filterTargets.directToTarget;
+    filterStep.hdr = filterTargets.hdr;
     CameraRenderLoop holder;
     camera.SetCurrentTarget(filterTargets.intermediate != nullptr ? filterTargets.intermediate : camera.GetTargetTexture());
     camera.SetCurrentRenderLoop(&holder);
@@ -418,10 +495,16 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     }
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
-        SendCameraMessage(camera, Messages::kOnPostRender);
+        camera.InvokePostRenderCallbacks();
+        if (FindObjectByInstanceID(self) == &camera)
+            SendCameraMessage(camera, Messages::kOnPostRender);
         if (FindObjectByInstanceID(self) == &camera)
             FireManagedCameraCallback(camera, CameraScriptCallback::kPostRender);
     }
+    // The loops may have changed the winding; materials and shaders changed
+    // during the render are brought up to date before the next one.
+    device.SetUserBackfaceMode(false);
+    Shader::ProcessPendingUpdates();
     // A replacement-shader render skips halos, flares and the listeners.
     const bool drawsOverlays = FindObjectByInstanceID(self) == &camera && ((flags & kCameraRenderEvenIfDisabled) != 0 || camera.GetEnabled());
     if (drawsOverlays && culling.replacementShader == nullptr)
@@ -520,8 +603,7 @@ struct CameraRenderOldState
     }
     static FastPropertyName DepthTextureName(int i)
     {
-        static const FastPropertyName names[2] = {MakeFastPropertyName("_CameraDepthTexture"), MakeFastPropertyName("_CameraDepthNormalsTexture")};
-        return names[i];
+        return i == 0 ? CameraPropertyNames::kCameraDepthTexture : CameraPropertyNames::kCameraDepthNormalsTexture;
     }
 
     RectInt viewport;
@@ -540,6 +622,17 @@ bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader,
     if (!IsGfxDeviceCreated())
         return false;
     GetRendererRegistry().PrepareRenderersForRendering();
+    // Canvases and whoever else draws for cameras get ready first, unless
+    // the camera is of the kind that skips them.
+    const InstanceID self = camera.GetInstanceID();
+    if (camera.GetCameraType() != kCameraTypeSkipsStandaloneHooks)
+    {
+        CallPlayerLoopHook(kPlayerLoopCanvasHookFirst);
+        CallPlayerLoopHook(kPlayerLoopCanvasHookSecond);
+        GetGlobalCallbacks().cameraRenderingSetup.Invoke();
+        if (FindObjectByInstanceID(self) != &camera)
+            return false;
+    }
     GfxDevice& device = GetGfxDevice();
     const bool keepState = (flags & kCameraRenderStandaloneNoRestore) == 0;
     std::optional<CameraRenderOldState> saved;
@@ -551,7 +644,6 @@ bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader,
     CameraCullingData culling;
     culling.replacementShader = replacementShader;
     culling.replacementTag = replacementShader != nullptr && replacementTag != nullptr && replacementTag[0] != 0 ? Lumicode::GetShaderTagID(replacementTag) : -1;
-    const InstanceID self = camera.GetInstanceID();
     camera.Cull(culling, kCullFlagForceEvenIfDisabled);
     const bool beganFrame = !device.IsInsideFrame();
     if (beganFrame)
@@ -702,6 +794,30 @@ void CameraRegistry::OnRenderTextureReleased(RenderTexture* owner, RenderSurface
                 camera->OnRenderTextureReleased(owner, surface);
 }
 
+void CameraRegistry::UpdatePreviousFrameMatrices()
+{
+    bool motionVectors = false;
+    for (const dynamic_array<InstanceID>* list : {&m_ScreenCameras, &m_RenderTextureCameras})
+        for (InstanceID id : *list)
+            if (Camera* camera = Resolve(id); camera != nullptr && IsActiveAndEnabled(*camera) &&
+                                              (camera->GetDepthTextureMode() & kDepthTextureMotionVectors) != 0)
+                motionVectors = true;
+    if (!motionVectors)
+        return;
+    GetRendererRegistry().UpdatePreviousFrameMatrices();
+    for (const dynamic_array<InstanceID>* list : {&m_ScreenCameras, &m_RenderTextureCameras})
+        for (InstanceID id : *list)
+            if (Camera* camera = Resolve(id))
+                camera->StorePreviousViewProjection();
+}
+
+void CameraRegistry::OnScreenSizeChanged()
+{
+    for (InstanceID id : m_ScreenCameras)
+        if (Camera* camera = Resolve(id); camera != nullptr && camera->IsImplicitAspect())
+            camera->ResetAspect();
+}
+
 void CameraRegistry::OnRenderTextureDestroyed(RenderTexture* texture)
 {
     // Walked over a copy: a camera that loses its texture moves to the screen list.
@@ -717,7 +833,8 @@ void CameraRegistry::RenderDisplay(int32_t displayIndex)
     for (size_t i = 0; i < m_ScreenCameras.size(); ++i)
     {
         Camera* camera = Resolve(m_ScreenCameras[i]);
-        if (camera == nullptr || camera->GetTargetDisplay() != displayIndex)
+        // Only the displays the platform renders (display 0 here) draw their cameras.
+        if (camera == nullptr || camera->GetTargetDisplay() != displayIndex || !NorvaIsDisplayRendered(displayIndex))
             continue;
         RenderOne(*camera);
         GetRendererRegistry().ProcessPendingRemovals();

@@ -72,6 +72,13 @@ public:
     // cameras drawing into it drop it.
     void OnRenderTextureReleased(RenderTexture* owner, RenderSurfaceBase* surface);
     void OnRenderTextureDestroyed(RenderTexture* texture);
+    // Frame begin: when an active camera asks for motion vectors, every
+    // renderer keeps this frame's world matrix and every camera its
+    // view-projection for the next frame.
+    void UpdatePreviousFrameMatrices();
+    // The screen's size changed: screen cameras whose aspect follows their
+    // pixel rect take the new one.
+    void OnScreenSizeChanged();
 
     Camera* GetCurrentCamera() const;
     void SetCurrentCamera(Camera* camera);

@@ -10,6 +10,7 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/ReplacementPass.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
@@ -51,10 +52,8 @@ RenderTexture* RenderDepthNormalsTexture(const Camera& camera, const RenderLoopC
     ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventBeforeDepthNormalsTexture);
     GlobalShaderState passState(global);
     RenderReplacementPassOverScene(queue, state.worldToCamera, shader, "RenderType", passState);
-    static const FastPropertyName cameraDepthNormals = MakeFastPropertyName("_CameraDepthNormalsTexture");
-    static const FastPropertyName lastCameraDepthNormals = MakeFastPropertyName("_LastCameraDepthNormalsTexture");
-    global.GetProperties().SetTexture(cameraDepthNormals, texture);
-    global.GetProperties().SetTexture(lastCameraDepthNormals, texture);
+    global.GetProperties().SetTexture(CameraPropertyNames::kCameraDepthNormalsTexture, texture);
+    global.GetProperties().SetTexture(CameraPropertyNames::kLastCameraDepthNormalsTexture, texture);
     ExecuteCommandBufferEvent(&camera.GetCommandBuffers(), kCameraEventAfterDepthNormalsTexture);
     return texture;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -408,9 +409,8 @@ bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& mat
     bool drawn = false;
     if ((flags & kBlitSetRenderTarget) == 0 || SetRenderTargetForBlit(destination))
     {
-        static const FastPropertyName mainTex = MakeFastPropertyName("_MainTex");
         if ((flags & kBlitSetMainTexture) != 0)
-            material.SetTexture(mainTex, source);
+            material.SetTexture(CameraPropertyNames::kBlitMainTex, source);
         const bool flip = source != nullptr && source->GetTexelSizeY() < 0.0f;
         GlobalShaderState state(*global);
         const int first = pass < 0 ? 0 : pass, last = pass < 0 ? passCount : pass + 1;

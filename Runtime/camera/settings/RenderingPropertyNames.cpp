@@ -45,6 +45,16 @@ const NameEntry kCameraUnit[] = {
     {nullptr, "_CameraDepthNormalsTexture_ST"},
     {nullptr, "_LastCameraDepthTexture_ST"},
     {nullptr, "_LastCameraDepthNormalsTexture_ST"},
+    // The companions a property sheet adds when the depth textures are set,
+    // so the render that sets them registers nothing.
+    {nullptr, "_CameraDepthTexture_TexelSize"},
+    {nullptr, "_CameraDepthTexture_HDR"},
+    {nullptr, "_CameraDepthNormalsTexture_TexelSize"},
+    {nullptr, "_CameraDepthNormalsTexture_HDR"},
+    {nullptr, "_LastCameraDepthTexture_TexelSize"},
+    {nullptr, "_LastCameraDepthTexture_HDR"},
+    {nullptr, "_LastCameraDepthNormalsTexture_TexelSize"},
+    {nullptr, "_LastCameraDepthNormalsTexture_HDR"},
 };
 
 const NameEntry kLightingUnit[] = {

@@ -1,6 +1,7 @@
 #include "Runtime/meshes/renderers/BaseRenderer.h"
 
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/object/CallbackArray.h"
 
 namespace
@@ -48,7 +49,7 @@ void BaseRenderer::InvokeCullingCallbacks()
 {
     const uint32_t type = GetRendererType();
     if (type < kRendererTypeCount)
-        s_CullingCallbacks[type].Invoke(*this, nullptr);
+        s_CullingCallbacks[type].Invoke(*this, GetCameraRegistry().GetCurrentCamera());
 }
 
 void BaseRenderer::RendererBecameVisible()

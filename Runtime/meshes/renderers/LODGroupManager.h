@@ -2,7 +2,8 @@
 // The level-of-detail bookkeeping culling asks for every camera: one mask
 // byte and one fade per LOD group, refreshed at most once a millisecond and
 // dropped when a camera has not culled for the cross-fade duration. No
-// component registers LOD groups here, so only the reserved entry 0 exists.
+// component registers LOD groups in the game, so in a running player only
+// the reserved entry 0 exists; the group record below is what one would add.
 #include <cstdint>
 
 #include "Runtime/core/math/Vector3.h"
@@ -18,6 +19,24 @@ struct CameraLODParameters
     float fieldOfView = 60.0f;
     float orthographicSize = 5.0f;
 };
+
+enum { kMaximumLODLevels = 8 };
+
+// One LOD group: its levels by the part of the view height the group's
+// size covers. Level i is chosen while that part, scaled by the LOD bias,
+// is at least screenRelativeHeights[i] (descending); below the last the
+// group is culled.
+struct LODGroupRecord
+{
+    Vector3f worldReferencePoint = Vector3f(0, 0, 0);
+    float worldSize = 1.0f;
+    int32_t lodCount = 0;
+    float screenRelativeHeights[kMaximumLODLevels] = {};
+};
+
+// The active level bit of one group for a camera (0: none), with the bias
+// and the lowest level allowed.
+uint8_t ComputeLODMask(const LODGroupRecord& group, const CameraLODParameters& camera, float lodBias, int32_t maximumLODLevel);
 
 struct CameraLODData
 {
@@ -50,6 +69,12 @@ public:
     int32_t GetMaximumLODLevel() const { return m_MaximumLODLevel; }
     int32_t GetProviderIndex() const { return m_ProviderIndex; }
 
+    // The group's index (from 1), or 0 when no more groups fit.
+    uint16_t AddLODGroup(const LODGroupRecord& group);
+    // The slot stays, empty: renderers naming it are culled.
+    void RemoveLODGroup(uint16_t index);
+    uint32_t GetLODGroupRecordCount() const { return uint32_t(m_GroupRecords.size()); }
+
     LODDataView GetCameraLODData(const CameraLODParameters& parameters, const Camera* camera, float deltaTime);
     void DropStaleCameraData();
     void RemoveCamera(const Camera* camera);
@@ -60,7 +85,7 @@ private:
     double Now() const;
 
     int32_t m_ProviderIndex;
-    dynamic_array<uint8_t> m_GroupRecords;
+    dynamic_array<LODGroupRecord> m_GroupRecords;
     float m_LODBias;
     int32_t m_MaximumLODLevel;
     float m_CrossFadeDuration;

@@ -435,7 +435,7 @@ void MeshRenderer::PrepareNodesMainThread(NodePrepareContext& context)
         if (index < 0)
             return;
         RenderNode& node = context.queue->GetNode(size_t(index));
-        FillRenderNodeBase(renderer, node, 0.0f);
+        FillRenderNodeBase(renderer, node, GetContextLODFade(context));
         if ((context.flags & kRenderContextComputeLighting) != 0)
             FillRenderNodeLighting(renderer, node);
         if (!AddRenderNodeMaterials(renderer, *context.allocator, node) || !AttachMeshData(node, renderer, *context.allocator))

@@ -13,6 +13,9 @@
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/meshes/renderers/BaseRenderer.h"
+#include "Runtime/meshes/renderers/LODGroupManager.h"
+#include "Runtime/player/loop/TimeSinceStartup.h"
+#include "Runtime/player/settings/QualitySettings.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -242,7 +245,7 @@ TEST(CameraCulling, CullThroughTheRendererRegistry)
         EXPECT_TRUE(data.valid);
         EXPECT_EQ(data.visible[kDynamicRenderers].count, 1200);
         ASSERT_EQ(data.typeRenderers[kTestRendererType].size(), 1200u);
-        EXPECT_EQ(data.typeRenderers[kTestRendererType][599], renderers[599].get());
+        EXPECT_EQ(data.typeRenderers[kTestRendererType][599]->renderer, renderers[599].get());
         EXPECT_EQ(s_CallbackCalls, 1200);
         EXPECT_EQ(log.Count("Recursive culling with the same camera is not possible."), 1u);
         EXPECT_TRUE(renderers[0]->IsVisibleInScene());
@@ -256,4 +259,106 @@ TEST(CameraCulling, CullThroughTheRendererRegistry)
     registry.AdvanceVisibilityFrame();
     registry.AdvanceVisibilityFrame();
     EXPECT_EQ(registry.GetNodeCount(), 0u);
+}
+
+// A two-level LOD group of one unit whose levels end at 0.5 and 0.1 of the
+// view height: under a 60 degree view the detailed renderer is culled in
+// favour of the coarse one beyond about 1.7 units and both beyond 8.7; the
+// quality level's LOD bias scales the group's share of the view and its
+// maximum LOD level skips the detailed level (past the group's levels, it
+// keeps the last).
+TEST(CameraCulling, ATwoLevelLODGroupSwitchesWithDistanceAndLODBias)
+{
+    LODGroupManager* manager = GetLODGroupManager();
+    ASSERT_NE(manager, nullptr) << "made at start-up";
+    // New camera data is first computed a millisecond after the clock starts.
+    while (GetTimeSinceStartup() < 0.01)
+    {
+    }
+    LODGroupRecord group;
+    group.lodCount = 2;
+    group.screenRelativeHeights[0] = 0.5f;
+    group.screenRelativeHeights[1] = 0.1f;
+    RendererRegistry& registry = GetRendererRegistry();
+    std::unique_ptr<BoxRenderer> levels[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        levels[i] = std::make_unique<BoxRenderer>(AABB(Vector3f(0, 0, 3), Vector3f(0.5f, 0.5f, 0.5f)), 0);
+        levels[i]->SetSceneHandle(registry.AddRenderer(levels[i].get()));
+    }
+    ScopedManager<Camera> camera;
+    camera->SetTargetSizeOverride(640, 480);
+    ScopedManager<QualitySettings> quality;
+    quality->Reset();
+    const struct
+    {
+        float distance;
+        float bias;
+        int32_t maximumLOD;
+        bool detailed, coarse;
+    } cases[] = {
+        {1.5f, 1.0f, 0, true, false}, {5.0f, 1.0f, 0, false, true}, {5.0f, 4.0f, 0, true, false}, {20.0f, 1.0f, 0, false, false},
+        {20.0f, 3.0f, 0, false, true}, {1.5f, 1.0f, 1, false, true}, {1.5f, 1.0f, 5, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "distance " << c.distance << " bias " << c.bias << " maximum LOD " << c.maximumLOD);
+        group.worldReferencePoint = Vector3f(0, 0, c.distance);
+        const uint16_t index = manager->AddLODGroup(group);
+        ASSERT_NE(index, 0);
+        for (int i = 0; i < 2; ++i)
+        {
+            SceneNode& node = registry.GetNode(levels[i]->GetSceneHandle());
+            node.lodGroupIndex = index;
+            node.lodMask = 1u << i;
+        }
+        QualitySetting& level = quality->GetLevels()[size_t(quality->GetCurrentIndex())];
+        level.lodBias = c.bias;
+        level.maximumLODLevel = c.maximumLOD;
+        quality->ApplyCurrentLevel();
+        EXPECT_EQ(manager->GetLODBias(), c.bias);
+        // The camera's data was made for another group and time: start afresh.
+        manager->RemoveCamera(camera.Get());
+        CameraCullingData data;
+        camera->Cull(data, kCullFlagForceEvenIfDisabled);
+        ASSERT_TRUE(data.valid);
+        std::vector<BaseRenderer*> seen;
+        for (int32_t p = 0; p < data.visible[kDynamicRenderers].count; ++p)
+            seen.push_back(data.GetVisibleRenderer(kDynamicRenderers, p));
+        EXPECT_EQ(c.detailed, std::count(seen.begin(), seen.end(), levels[0].get()) == 1);
+        EXPECT_EQ(c.coarse, std::count(seen.begin(), seen.end(), levels[1].get()) == 1);
+        ASSERT_EQ(data.lodFades.size(), manager->GetLODGroupRecordCount());
+        manager->RemoveLODGroup(index);
+    }
+    // A group the manager never had is an empty slot: its renderers are culled.
+    registry.GetNode(levels[0]->GetSceneHandle()).lodGroupIndex = 60000;
+    registry.GetNode(levels[1]->GetSceneHandle()).lodGroupIndex = 0;
+    {
+        CameraCullingData data;
+        camera->Cull(data, kCullFlagForceEvenIfDisabled);
+        ASSERT_EQ(data.visible[kDynamicRenderers].count, 1);
+        EXPECT_EQ(data.GetVisibleRenderer(kDynamicRenderers, 0), levels[1].get());
+    }
+    manager->RemoveCamera(camera.Get());
+    quality->Reset();
+    quality->ApplyCurrentLevel();
+    for (int i = 1; i >= 0; --i)
+        registry.RemoveRenderer(levels[i]->GetSceneHandle());
+}
+
+// A camera's LOD data is made by its culling and goes when it is destroyed.
+TEST(CameraCulling, ADestroyedCamerasLODDataGoesWithIt)
+{
+    LODGroupManager* manager = GetLODGroupManager();
+    ASSERT_NE(manager, nullptr);
+    const Camera* culled = nullptr;
+    {
+        ScopedManager<Camera> camera;
+        camera->SetTargetSizeOverride(64, 64);
+        CameraCullingData data;
+        camera->Cull(data, kCullFlagForceEvenIfDisabled);
+        culled = camera.Get();
+        EXPECT_NE(manager->FindCameraData(culled), nullptr);
+    }
+    EXPECT_EQ(manager->FindCameraData(culled), nullptr);
 }

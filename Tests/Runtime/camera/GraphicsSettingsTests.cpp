@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/ShaderMaterialSeam.h"
 #include "Runtime/core/object/GameManagerLoading.h"
@@ -344,4 +346,30 @@ TEST_F(GlobalManagersFileTest, GraphicsSettingsLoadsAsManagerSix)
     EXPECT_EQ(loaded->GetTierSettings(0).renderingPath, 3);
     EXPECT_TRUE(loaded->GetTierSettings(0).useCascadedShadowMaps);
     EXPECT_EQ(loaded->m_AlwaysIncludedShaders.size(), 2u);
+}
+
+// A camera that takes its path from the graphics settings reads the record
+// of the tier the device runs at, whichever that is; without deferred
+// support on this device a deferred record still renders forward.
+TEST(GraphicsSettingsTiers, CamerasTakeThePathOfTheActiveTier)
+{
+    ScopedManager<GraphicsSettings> settings;
+    settings->m_TierSettings_Tier1 = {0, false};
+    settings->m_TierSettings_Tier2 = {3, false};
+    settings->m_TierSettings_Tier3 = {1, false};
+    Object* saved = GetGameManager(kGraphicsSettingsIndex);
+    SetGameManager(kGraphicsSettingsIndex, settings.Get());
+    ScopedManager<Camera> camera;
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t savedTier = caps.activeTier;
+    for (const auto& [tier, path] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 1}})
+    {
+        caps.activeTier = tier;
+        EXPECT_EQ(camera->GetRenderingPath(), path) << "tier " << tier;
+    }
+    settings->m_TierSettings_Tier3 = {0, false};
+    caps.activeTier = 2;
+    EXPECT_EQ(camera->GetRenderingPath(), 0) << "vertex lit on the third tier";
+    caps.activeTier = savedTier;
+    SetGameManager(kGraphicsSettingsIndex, saved);
 }

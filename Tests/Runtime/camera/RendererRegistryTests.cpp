@@ -2,6 +2,7 @@
 // deferred while a camera renders, dirty bounds and visibility frames.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     {
         BaseRenderer::RendererBecameInvisible();
         ++invisible;
+        if (onInvisible)
+            onInvisible(*this);
     }
     void Move(float x)
     {
@@ -36,6 +39,7 @@ public:
     }
     int visible = 0;
     int invisible = 0;
+    std::function<void(CountingRenderer&)> onInvisible;
 };
 
 struct RegistryFixture : public ::testing::Test
@@ -118,4 +122,28 @@ TEST_F(RegistryFixture, VisibilityIsReportedOncePerChange)
     EXPECT_EQ(1, renderers[0]->invisible);
     EXPECT_FALSE(renderers[0]->IsVisibleInScene());
     EXPECT_EQ(0, renderers[1]->visible);
+}
+
+// Two renderers stop being seen in one frame and the first one's handler
+// disables it: the other still hears of it, and the first one's node goes
+// once the walk is over.
+TEST_F(RegistryFixture, ARendererDisabledByItsInvisibleMessageLeavesTheOthersTheirs)
+{
+    AddRenderers(2);
+    const int32_t both[2] = {0, 1};
+    registry.MarkVisible(nullptr, 0, both, 2);
+    registry.AdvanceVisibilityFrame();
+    renderers[0]->onInvisible = [this](CountingRenderer& self) {
+        registry.RemoveRenderer(self.GetSceneHandle());
+        self.SetSceneHandle(-1);
+    };
+    registry.AdvanceVisibilityFrame();
+    EXPECT_EQ(1, renderers[0]->invisible);
+    EXPECT_EQ(1, renderers[1]->invisible);
+    EXPECT_EQ(2u, registry.GetNodeCount());
+    EXPECT_EQ(nullptr, registry.GetNode(0).renderer);
+    registry.ProcessPendingRemovals();
+    ASSERT_EQ(1u, registry.GetNodeCount());
+    EXPECT_EQ(renderers[1].get(), registry.GetNode(0).renderer);
+    EXPECT_EQ(0, renderers[1]->GetSceneHandle());
 }

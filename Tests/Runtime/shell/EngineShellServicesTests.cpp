@@ -6,7 +6,12 @@
 
 #include <vector>
 
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -23,6 +28,11 @@ namespace
 {
 int32_t s_Screens = 0;
 std::vector<const void*> s_Published;
+int s_Culls = 0;
+void CountCull(CameraCullingData&)
+{
+    ++s_Culls;
+}
 
 class EngineShellServicesTest : public testing::Test
 {
@@ -142,6 +152,27 @@ TEST_F(EngineShellServicesTest, ThePointerIsInsideWhileItLiesOnTheScreen)
     }
 }
 
+// A camera aimed at another display takes that display's size while the
+// display exists and the screen's otherwise; it is never rendered, since
+// only display 0 renders here.
+TEST_F(EngineShellServicesTest, CamerasOfAnotherDisplayTakeItsSizeButAreNotRendered)
+{
+    GameObject* go = CreateGameObject("Second", "Transform", "Camera", nullptr);
+    Camera* camera = go->QueryComponent<Camera>();
+    camera->SetTargetDisplay(1);
+    s_Screens = 2;
+    EXPECT_EQ(Rectf(0, 0, 101, 50), camera->GetPixelRect());
+    s_Screens = 1;
+    EXPECT_EQ(Rectf(0, 0, 1024, 768), camera->GetPixelRect());
+    s_Screens = 2;
+    s_Culls = 0;
+    RegisterPostCullCallback(&CountCull);
+    GetCameraRegistry().RenderDisplay(1);
+    UnregisterPostCullCallback(&CountCull);
+    EXPECT_EQ(0, s_Culls);
+    DestroyObjectChecked(go);
+}
+
 TEST_F(EngineShellServicesTest, TheBackBufferPairBecomesTheTargetAndTheScreensResolution)
 {
     SetGfxDeviceFactory(kGfxRendererNull, &CreateNullGfxDevice);
@@ -158,6 +189,24 @@ TEST_F(EngineShellServicesTest, TheBackBufferPairBecomesTheTargetAndTheScreensRe
     EXPECT_EQ(depth, device.GetActiveRenderDepthSurface());
     EXPECT_EQ(640, GetScreenManager().GetWidth());
     EXPECT_EQ(3, Screen().GetCurrentOrientation()) << "the orientation stays";
+    DestroyRenderSurface(color);
+    DestroyRenderSurface(depth);
+
+    // A new pair of another shape (a rotation): the screen's cameras follow
+    // it unless a script fixed their aspect.
+    GameObject* follows = CreateGameObject("Follows", "Transform", "Camera", nullptr);
+    GameObject* fixed = CreateGameObject("Fixed", "Transform", "Camera", nullptr);
+    Camera* following = follows->QueryComponent<Camera>();
+    fixed->QueryComponent<Camera>()->SetAspect(2.0f);
+    EXPECT_FLOAT_EQ(640.0f / 360.0f, following->GetAspect());
+    const DisplaySurfaceDescription portrait = {360, 640, 1, 1, 1};
+    color = CreateDummyRenderSurface(nullptr, true, portrait);
+    depth = CreateDummyRenderSurface(nullptr, false, portrait);
+    NorvaSetBackBufferSurfaces(color, depth);
+    EXPECT_FLOAT_EQ(360.0f / 640.0f, following->GetAspect());
+    EXPECT_FLOAT_EQ(2.0f, fixed->QueryComponent<Camera>()->GetAspect());
+    DestroyObjectChecked(follows);
+    DestroyObjectChecked(fixed);
     DestroyRenderSurface(color);
     DestroyRenderSurface(depth);
     DestroyGfxDevice();

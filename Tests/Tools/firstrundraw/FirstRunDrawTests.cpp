@@ -35,6 +35,7 @@
 #include "Runtime/camera/renderloop/SkyboxComponent.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/NorvaScene.h"
@@ -330,6 +331,72 @@ TEST_F(FirstRunDraw, QuadDrawsThroughTheForwardLoop)
     EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 2u);
     ExpectNoMessages(log);
     ExpectTintedCheckerOnClearColour();
+}
+
+// Material slots in the render queue: the quad's material has no queue of
+// its own, so its node slot says none and its entry takes the shader's
+// (opaque); one the material sets is its own (transparent); a slot naming
+// nothing holds the built-in fallback material (what it draws is the
+// player's error shader: player_e2e_missing_material).
+TEST_F(FirstRunDraw, SlotsTakeTheMaterialsOwnQueueAndAMissingMaterialDrawsWithTheFallback)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    // Made as the engine's graphics start.
+    if (Material::GetDefaultMaterial() == nullptr)
+        GetGlobalCallbacks().initializedEngineGraphics.Invoke();
+    Material* fallback = Material::GetDefaultMaterial();
+    ASSERT_NE(fallback, nullptr);
+    SceneNode sceneNode;
+    sceneNode.renderer = m_Renderer;
+    const int32_t visible[] = {0};
+    RenderNodeSources sources;
+    sources.lists[0] = RenderNodeSourceList{&sceneNode, visible, 1};
+    RenderLoopCameraState camera;
+    camera.worldToCamera.SetScale(Vector3f(1, 1, -1));
+    camera.projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
+    camera.orthographic = true;
+    camera.clearFlags = 2;
+    camera.backgroundColor = ColorRGBAf(0, 0, 1, 1);
+    camera.viewport[2] = kWidth;
+    camera.viewport[3] = kHeight;
+    struct Slot
+    {
+        const ThreadSharedObject* material = nullptr;
+        int32_t queue = -2;
+    };
+    // The first slot of the quad's node, then the loop's lists and drawing.
+    const auto render = [&](size_t opaque, size_t transparent) {
+        Slot slot;
+        SharedRendererScene* held = nullptr;
+        SharedRendererScene* scene = GetOrCreateSharedRendererScene(held, sources);
+        EXPECT_NE(scene, nullptr);
+        if (scene == nullptr)
+            return slot;
+        if (scene->renderNodeQueue.GetNodeCount() == 1)
+            slot = Slot{scene->renderNodeQueue.GetNode(0).firstMaterial, scene->renderNodeQueue.GetNode(0).firstMaterialQueue};
+        Device().SetRenderTargets(BackBufferSetup());
+        Device().SetViewport(RectInt(0, 0, kWidth, kHeight));
+        CameraRenderLoop holder;
+        EXPECT_NE(RenderLoopContext::Create(camera, scene, holder), nullptr);
+        ReleaseSharedRendererScene(held);
+        DoRenderLoop(holder);
+        EXPECT_EQ(holder.context->opaque.size(), opaque);
+        EXPECT_EQ(holder.context->transparent.size(), transparent);
+        holder.EndFrame();
+        return slot;
+    };
+    LogCapture log;
+    EXPECT_EQ(render(1, 0).queue, -1);
+    m_Material->SetCustomRenderQueue(3000);
+    EXPECT_EQ(render(0, 1).queue, 3000);
+    m_Material->SetCustomRenderQueue(-1);
+
+    m_Renderer->SetMaterial(PPtr<Material>(), 0);
+    const Slot missing = render(1, 0);
+    EXPECT_EQ(missing.material, fallback->GetSharedMaterialData());
+    EXPECT_EQ(missing.queue, -1);
+    ExpectNoMessages(log);
 }
 
 // The rendering phase of the player's frame: a camera object in the

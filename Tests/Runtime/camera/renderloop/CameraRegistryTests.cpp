@@ -12,7 +12,12 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/MessageHandler.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
@@ -69,8 +74,59 @@ PreRenderMeddler::Action PreRenderMeddler::s_Action = PreRenderMeddler::kNothing
 uint32_t PreRenderMeddler::s_HideFlagsSeen = 0;
 bool PreRenderMeddler::s_RegistryRenderingSeen = false;
 
+// A component beside a renderer that, when told the renderer will be drawn
+// or became visible or invisible, destroys its game object or disables the
+// renderer, as a script may.
+class RendererMeddler : public Norva::Component
+{
+    NORVA_DECLARE_OBJECT(RendererMeddler, Norva::Component)
+public:
+    enum Action
+    {
+        kDestroyGameObject,
+        kDisableRenderer,
+    };
+    RendererMeddler(MemoryLabel label, ObjectCreationMode mode) : Norva::Component(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler<RendererMeddler, &OnWillRender>(Messages::kOnWillRenderObject, nullptr);
+        RegisterMessageHandler<RendererMeddler, &OnVisible>(Messages::kOnBecameVisible, nullptr);
+        RegisterMessageHandler<RendererMeddler, &OnInvisible>(Messages::kOnBecameInvisible, nullptr);
+    }
+    // The renderer's node asks for "OnWillRenderObject" only for such components.
+    uint32_t GetSupportedMessageMask() const override { return 16; }
+    static void OnWillRender(RendererMeddler& self, MessageData&) { self.Meddle(Messages::kOnWillRenderObject); }
+    static void OnVisible(RendererMeddler& self, MessageData&) { self.Meddle(Messages::kOnBecameVisible); }
+    static void OnInvisible(RendererMeddler& self, MessageData&) { self.Meddle(Messages::kOnBecameInvisible); }
+    void Meddle(const MessageRecord& message)
+    {
+        s_Heard.push_back(message.name);
+        if (&message != s_On || s_Done)
+            return;
+        s_Done = true;
+        if (s_Action == kDestroyGameObject)
+            DestroyObjectChecked(&GetGameObject());
+        else
+            GetGameObject().QueryComponent<MeshRenderer>()->SetEnabled(false);
+    }
+    static const MessageRecord* s_On;
+    static Action s_Action;
+    static bool s_Done;
+    static std::vector<std::string> s_Heard;
+};
+NORVA_IMPLEMENT_OBJECT(RendererMeddler)
+NORVA_IMPLEMENT_OBJECT_FACTORY(RendererMeddler)
+const MessageRecord* RendererMeddler::s_On = nullptr;
+RendererMeddler::Action RendererMeddler::s_Action = RendererMeddler::kDestroyGameObject;
+bool RendererMeddler::s_Done = false;
+std::vector<std::string> RendererMeddler::s_Heard;
+
 namespace
 {
+NativeClassRegistrar s_RendererMeddlerRegistrar([] {
+    TypeRegistry::RegisterType(MakeTypeDescriptor<RendererMeddler>(2340, "RendererMeddler", "", &RendererMeddler::InitializeClass));
+});
+
 NativeClassRegistrar s_PreRenderMeddlerRegistrar([] {
     TypeRegistry::RegisterType(MakeTypeDescriptor<PreRenderMeddler>(2320, "PreRenderMeddler", "", &PreRenderMeddler::InitializeClass));
 });
@@ -472,7 +528,10 @@ TEST_F(RegistryFixture, ADepthTextureModeDrawsTheDepthTextureBeforeTheCamera)
     device.targets.clear();
     CameraCullingData second;
     a.camera->Cull(second);
+    // Every name the render sets was made at start-up.
+    const int32_t namesBefore = FastPropertyNameRegistry::GetRegisteredNameCount();
     RenderCamera(*a.camera, second, kCameraRenderSetTarget);
+    EXPECT_EQ(FastPropertyNameRegistry::GetRegisteredNameCount(), namesBefore);
     EXPECT_EQ(pool.GetCreatedCount(), createdBefore + 1);
     EXPECT_EQ(pool.GetInUseCount(), 0u) << "returned when the render ended";
     dynamic_array<Object*> textures(kMemTempAlloc);
@@ -557,4 +616,239 @@ TEST_F(RegistryFixture, AStandaloneRenderRestoresTheDeviceAndSkipsCallbacksWithA
     EXPECT_EQ(RenderTexture::GetActive(), nullptr);
     DestroyObjectChecked(replacement);
     DestroyObject(texture);
+}
+
+// A renderer that its own visibility messages destroy or disable, seen by a
+// screen camera or only by a render-texture camera (no removal pass runs
+// then): nothing reads the renderer after it is gone, its node waits without
+// it, and the next removal pass takes the node away.
+TEST_F(RegistryFixture, ARendererRemovedByItsOwnVisibilityMessagesLeavesNoDanglingNode)
+{
+    RecordingDeviceScope device;
+    CameraHooksScope hooks;
+    const struct
+    {
+        const MessageRecord* on;
+        RendererMeddler::Action action;
+        bool screen;
+    } cases[] = {
+        {&Messages::kOnWillRenderObject, RendererMeddler::kDestroyGameObject, true},
+        {&Messages::kOnWillRenderObject, RendererMeddler::kDestroyGameObject, false},
+        {&Messages::kOnWillRenderObject, RendererMeddler::kDisableRenderer, true},
+        {&Messages::kOnBecameVisible, RendererMeddler::kDestroyGameObject, true},
+        {&Messages::kOnBecameVisible, RendererMeddler::kDestroyGameObject, false},
+        {&Messages::kOnBecameVisible, RendererMeddler::kDisableRenderer, false},
+    };
+    RendererRegistry& registry = GetRendererRegistry();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.on->name) + (c.action == RendererMeddler::kDestroyGameObject ? " destroys" : " disables") +
+                     (c.screen ? " on screen" : " off screen"));
+        RendererMeddler::s_On = c.on;
+        RendererMeddler::s_Action = c.action;
+        RendererMeddler::s_Done = false;
+        RendererMeddler::s_Heard.clear();
+        CameraObject camera(0);
+        RenderTexture* texture = c.screen ? nullptr : MakeRenderTexture(64, 64);
+        if (texture != nullptr)
+        {
+            camera.camera->SetTargetSizeOverride(0, 0);
+            camera.camera->SetTargetTexture(texture);
+        }
+        GameObject* go = CreateGameObject("Meddled", "Transform", "MeshRenderer", nullptr);
+        ASSERT_NE(nullptr, AddComponent(*go, "RendererMeddler", nullptr));
+        go->GetTransform()->SetPosition(Vector3f(0, 0, 5));
+        const InstanceID goID = go->GetInstanceID();
+        ProcessPendingRendererRegistrations(true);
+        ASSERT_EQ(1u, registry.GetNodeCount());
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            registry.AdvanceVisibilityFrame();
+            GetCameraRegistry().RenderOffscreenCameras();
+            GetCameraRegistry().RenderDisplay(0);
+        }
+        EXPECT_TRUE(RendererMeddler::s_Done);
+        if (c.screen)
+            EXPECT_EQ(0u, registry.GetNodeCount());
+        else
+        {
+            // No screen camera: the node waits, without its renderer.
+            ASSERT_EQ(1u, registry.GetNodeCount());
+            EXPECT_EQ(nullptr, registry.GetNode(0).renderer);
+            registry.ProcessPendingRemovals();
+            EXPECT_EQ(0u, registry.GetNodeCount());
+        }
+        if (Object* left = FindObjectByInstanceID(goID))
+            DestroyObjectChecked(left);
+        if (texture != nullptr)
+        {
+            camera.camera->SetTargetTexture(nullptr);
+            DestroyObjectChecked(texture);
+        }
+    }
+}
+
+namespace
+{
+std::vector<std::string> s_Steps;
+void BeforeCameraRender()
+{
+    s_Steps.push_back("before render");
+}
+void PostRender(Camera&, void* steps)
+{
+    static_cast<std::vector<std::string>*>(steps)->push_back("post-render callback");
+}
+void CanvasHookFirst()
+{
+    s_Steps.push_back("hook 99");
+}
+void CanvasHookSecond()
+{
+    s_Steps.push_back("hook 100");
+}
+void BeforeStandaloneRender()
+{
+    s_Steps.push_back("before standalone render");
+}
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (a.Get(r, c) != b.Get(r, c))
+                return false;
+    return true;
+}
+} // namespace
+
+// Around one render: the engine's before-render list first, the camera's
+// own post-render callbacks before its "OnPostRender"; a standalone render
+// first runs the canvas hooks and the before-standalone-render list, unless
+// the camera is of type 4.
+TEST_F(RegistryFixture, RenderCallbacksAndHooksRunInTheirOrder)
+{
+    RecordingDeviceScope device;
+    PlayerLoopCallbacks& slots = GetPlayerLoopCallbacks();
+    const PlayerLoopFunction saved[2] = {slots.slots[99], slots.slots[100]};
+    SetPlayerLoopSlot(99, &CanvasHookFirst);
+    SetPlayerLoopSlot(100, &CanvasHookSecond);
+    GetGlobalCallbacks().cameraEvent.Register(&BeforeCameraRender);
+    GetGlobalCallbacks().cameraRenderingSetup.Register(&BeforeStandaloneRender);
+    CameraObject a(0);
+    ASSERT_NE(AddComponent(*a.go, "PreRenderMeddler", nullptr), nullptr);
+    a.camera->AddPostRenderCallback(&PostRender, &s_Steps);
+    s_Steps.clear();
+    GetCameraRegistry().RenderDisplay(0);
+    EXPECT_EQ((std::vector<std::string>{"before render", "post-render callback"}), s_Steps);
+    EXPECT_EQ((std::vector<std::string>{"OnPreRender", "OnPostRender"}), PreRenderMeddler::s_Log);
+
+    s_Steps.clear();
+    ASSERT_TRUE(StandaloneRender(*a.camera, kCameraRenderSetTarget, nullptr, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"hook 99", "hook 100", "before standalone render", "before render", "post-render callback"}), s_Steps);
+    s_Steps.clear();
+    a.camera->SetCameraType(4);
+    ASSERT_TRUE(StandaloneRender(*a.camera, kCameraRenderSetTarget, nullptr, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"before render", "post-render callback"}), s_Steps);
+
+    GetGlobalCallbacks().cameraEvent.Unregister(&BeforeCameraRender);
+    GetGlobalCallbacks().cameraRenderingSetup.Unregister(&BeforeStandaloneRender);
+    SetPlayerLoopSlot(99, saved[0]);
+    SetPlayerLoopSlot(100, saved[1]);
+    s_Steps.clear();
+}
+
+// A camera asking for HDR renders with "NORVA_HDR_ON" on where the device has
+// the half-float format and the quality level does not multisample; a
+// multisampling level in the forward path turns it off.
+TEST_F(RegistryFixture, TheHDRDecisionFollowsTheDeviceAndTheQualityLevel)
+{
+    RecordingDeviceScope device;
+    const bool ownsGlobal = GetGlobalShaderState() == nullptr;
+    if (ownsGlobal)
+        GlobalShaderState::Create();
+    ShaderKeywordSet& keywords = GetGlobalShaderState()->GetKeywords();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint8_t savedFormat = caps.supportsRenderTextureFormat[2];
+    Object* savedQuality = GetGameManager(kQualitySettingsIndex);
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), 0, kMemManager, kCreateOnMainThread));
+    quality->Reset();
+    SetGameManager(kQualitySettingsIndex, quality);
+    CameraObject a(0);
+    a.camera->SetHDR(true);
+    const struct
+    {
+        bool format;
+        int antiAliasing;
+        bool hdr;
+    } cases[] = {{true, 0, true}, {false, 0, false}, {true, 2, false}};
+    for (const auto& c : cases)
+    {
+        caps.supportsRenderTextureFormat[2] = c.format ? 1 : 0;
+        quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = c.antiAliasing;
+        keywords.Disable(21);
+        GetCameraRegistry().RenderDisplay(0);
+        EXPECT_EQ(c.hdr, a.camera->IsUsingHDR()) << c.format << " " << c.antiAliasing;
+        EXPECT_EQ(c.hdr, keywords.IsEnabled(21)) << c.format << " " << c.antiAliasing;
+    }
+    caps.supportsRenderTextureFormat[2] = savedFormat;
+    SetGameManager(kQualitySettingsIndex, savedQuality);
+    DestroyObject(quality);
+    keywords.Disable(21);
+    if (ownsGlobal)
+        GlobalShaderState::Destroy();
+}
+
+// At frame begin, once some camera asks for motion vectors, renderers keep
+// their world matrix and cameras their view-projection (as the device takes
+// the projection) for the next frame; without one nothing is stored.
+TEST_F(RegistryFixture, PreviousFrameMatricesAreKeptOnlyForMotionVectors)
+{
+    RecordingDeviceScope device;
+    CameraObject a(0);
+    GameObject* drawn = CreateGameObject("Moved", "Transform", "MeshRenderer", nullptr);
+    ProcessPendingRendererRegistrations(true);
+    MeshRenderer* renderer = drawn->QueryComponent<MeshRenderer>();
+    const Matrix4x4f before = a.camera->GetPreviousViewProjection();
+    a.go->GetTransform()->SetPosition(Vector3f(0, 0, -2));
+    drawn->GetTransform()->SetPosition(Vector3f(3, 0, 0));
+    renderer->UpdateTransformInfoIfDirty();
+    GetCameraRegistry().UpdatePreviousFrameMatrices();
+    EXPECT_TRUE(SameMatrix(before, a.camera->GetPreviousViewProjection()));
+    EXPECT_EQ(0.0f, renderer->GetRendererData().previousWorldMatrix.Get(0, 3));
+
+    a.camera->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+    GetCameraRegistry().UpdatePreviousFrameMatrices();
+    EXPECT_EQ(3.0f, renderer->GetRendererData().previousWorldMatrix.Get(0, 3));
+    Matrix4x4f projection = a.camera->GetProjectionMatrix();
+    GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLClipSpace, false);
+    Matrix4x4f expected = projection;
+    expected *= a.camera->GetWorldToCameraMatrix();
+    EXPECT_TRUE(SameMatrix(expected, a.camera->GetPreviousViewProjection()));
+    EXPECT_FALSE(SameMatrix(before, a.camera->GetPreviousViewProjection()));
+    DestroyObjectChecked(drawn);
+}
+
+namespace
+{
+void* s_CallbackCamera = nullptr;
+void RecordCallbackCamera(BaseRenderer&, void* camera)
+{
+    s_CallbackCamera = camera;
+}
+} // namespace
+
+// A renderer telling its type's culling callbacks that it is visible names
+// the camera being rendered.
+TEST_F(RegistryFixture, VisibleCallbacksNameTheCurrentCamera)
+{
+    CameraObject a(0);
+    GameObject* drawn = CreateGameObject("Seen", "Transform", "MeshRenderer", nullptr);
+    MeshRenderer* renderer = drawn->QueryComponent<MeshRenderer>();
+    RegisterRendererCullingCallback(renderer->GetRendererType(), &RecordCallbackCamera);
+    GetCameraRegistry().SetCurrentCamera(a.camera);
+    s_CallbackCamera = nullptr;
+    renderer->InvokeCullingCallbacks();
+    EXPECT_EQ(s_CallbackCamera, a.camera);
+    UnregisterRendererCullingCallback(renderer->GetRendererType(), &RecordCallbackCamera);
+    DestroyObjectChecked(drawn);
 }

@@ -10,11 +10,13 @@
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
+#include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/player/application/FramePresentation.h"
 #include "Runtime/player/application/PlayerEntryPhases.h"
+#include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
@@ -51,13 +53,14 @@ struct FilterCall
     RenderTexture* destination;
     int sourceFormat;
     int destinationFormat;
+    int sourceSamples;
 };
 std::vector<FilterCall> s_Calls;
 
 void RecordFilter(Object* component, RenderTexture* source, RenderTexture* destination)
 {
     s_Calls.push_back(FilterCall{component, source, destination, source != nullptr ? source->GetColorFormat() : -1,
-                                 destination != nullptr ? destination->GetColorFormat() : -1});
+                                 destination != nullptr ? destination->GetColorFormat() : -1, source != nullptr ? source->GetAntiAliasing() : 0});
 }
 
 void OtherFilter(Object* component, RenderTexture* source, RenderTexture* destination)
@@ -214,6 +217,45 @@ TEST_F(FilterFixture, AFilterThatLeavesHighRangeSwitchesTheChainToLowRange)
     EXPECT_EQ(s_Calls[2].source, s_Calls[1].destination);
     EXPECT_EQ(s_Calls[2].destination, nullptr);
     EXPECT_EQ(GetTemporaryRenderTexturePool()->GetInUseCount(), 0u);
+}
+
+// The picture a camera's filters read is in the half-float format when the
+// camera renders in HDR, and multisampled as the quality level asks when
+// the device can make such targets; a multisampling level turns HDR off in
+// the forward path.
+TEST_F(FilterFixture, TheFiltersReadThePictureInTheCamerasRangeAndSamples)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint8_t savedFormat = caps.supportsRenderTextureFormat[2];
+    const bool savedMSAA = caps.hasMultisampledRenderTargets;
+    caps.supportsRenderTextureFormat[2] = 1;
+    caps.hasMultisampledRenderTargets = true;
+    Object* savedQuality = GetGameManager(kQualitySettingsIndex);
+    QualitySettings* quality = static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), 0, kMemManager, kCreateOnMainThread));
+    quality->Reset();
+    SetGameManager(kQualitySettingsIndex, quality);
+    camera->SetHDR(true);
+    GetCameraImageFilters(*camera).AddImageFilter(Filter(first));
+    const struct
+    {
+        int antiAliasing;
+        int format, samples;
+    } cases[] = {{0, 2, 1}, {4, 0, 4}};
+    for (const auto& c : cases)
+    {
+        quality->GetLevels()[size_t(quality->GetCurrentIndex())].antiAliasing = c.antiAliasing;
+        s_Calls.clear();
+        CameraCullingData culling;
+        camera->Cull(culling);
+        RenderCamera(*camera, culling, kCameraRenderSetTarget);
+        ASSERT_EQ(s_Calls.size(), 1u) << c.antiAliasing;
+        EXPECT_EQ(s_Calls[0].sourceFormat, c.format) << c.antiAliasing;
+        EXPECT_EQ(s_Calls[0].sourceSamples, c.samples) << c.antiAliasing;
+    }
+    SetGameManager(kQualitySettingsIndex, savedQuality);
+    DestroyObject(quality);
+    caps.supportsRenderTextureFormat[2] = savedFormat;
+    caps.hasMultisampledRenderTargets = savedMSAA;
 }
 
 // Without render-texture support the filters never run and say so once.

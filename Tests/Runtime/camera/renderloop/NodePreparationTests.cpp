@@ -54,7 +54,7 @@ void MainNodes(NodePrepareContext& context)
     for (; context.position < context.end; ++context.position)
     {
         const int32_t index = context.queue->AddNode();
-        FillRenderNodeBase(*context.visible[context.position].renderer, context.queue->GetNode(size_t(index)), 0.0f);
+        FillRenderNodeBase(*context.visible[context.position].renderer, context.queue->GetNode(size_t(index)), GetContextLODFade(context));
     }
 }
 
@@ -160,6 +160,42 @@ TEST_F(PreparationFixture, TypesWithoutNodeFunctionsFillTheirOwnNodesOnTheMainTh
     ASSERT_EQ(3u, queue.GetNodeCount());
     EXPECT_EQ(2u, queue.GetNode(0).layer);
     EXPECT_EQ(renderers[2].get(), queue.GetNode(0).renderer);
+}
+
+// Renderers of one LOD group get its fade whichever path fills their nodes:
+// the job path, or the main thread (a renderer a job hands over, a type
+// without node functions); renderers of no group fade 0. Nodes whose
+// renderer was removed since culling are left out.
+TEST_F(PreparationFixture, NodesTakeTheirLODGroupsFadeOnEveryPath)
+{
+    const float fades[3] = {0.0f, 0.25f, 0.75f};
+    for (uint32_t type : {kJobType, kPlainType})
+    {
+        SCOPED_TRACE(type);
+        renderers.clear();
+        sceneNodes.clear();
+        indices.clear();
+        RenderNodeSources sources = Make({6}, type);
+        for (size_t i = 0; i < sceneNodes.size(); ++i)
+        {
+            sceneNodes[i].lodGroupIndex = uint16_t(i < 4 ? 1 + i % 2 : 0);
+            sceneNodes[i].lodMask = 1;
+        }
+        // Removed while the camera rendered: no renderer, flagged.
+        sceneNodes[5].renderer = nullptr;
+        sceneNodes[5].flags = kSceneNodeRemovalPending;
+        sources.lodFades = fades;
+        sources.lodFadeCount = 3;
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        ASSERT_TRUE(PrepareRenderNodeQueue(sources, 0, queue));
+        ASSERT_EQ(queue.GetNodeCount(), 5u);
+        for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+        {
+            const RenderNode& node = queue.GetNode(n);
+            const int index = static_cast<const TestRenderer*>(node.renderer)->index;
+            EXPECT_EQ(node.lodFade, index < 4 ? fades[1 + index % 2] : 0.0f) << "renderer " << index;
+        }
+    }
 }
 
 TEST_F(PreparationFixture, NoVisibleRendererLeavesTheQueueEmpty)
