@@ -170,6 +170,18 @@ void OpaqueImageCopier::OnRenderImage(NorvaEngine::RenderTexture* source, NorvaE
         Say(destination != nullptr ? "OpaqueImageCopier copied the opaque picture into a texture" : "OpaqueImageCopier copied the opaque picture to the screen");
 }
 
+void Faller::FixedUpdate()
+{
+    const int32_t steps = fixedUpdates++;
+    if (steps != 0 && steps != 50)
+        return;
+    const NorvaEngine::Vector3 position = get_transform()->get_position();
+    char text[128];
+    std::snprintf(text, sizeof(text), "Faller after %d fixed steps at (%.4f, %.4f, %.4f)", static_cast<int>(steps), static_cast<double>(position.x),
+                  static_cast<double>(position.y), static_cast<double>(position.z));
+    Say(text);
+}
+
 void RegisterFirstRunScriptsImage()
 {
     trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
@@ -197,6 +209,10 @@ void RegisterFirstRunScriptsImage()
     trx::RegisterClass<OpaqueImageCopier>(kFirstRunScriptsImageName, "FirstRun", "OpaqueImageCopier")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Method("OnRenderImage", &OpaqueImageCopier::OnRenderImage, trx::kMethodPublic, {trx::ClassOf<NorvaEngine::ImageEffectOpaque>()});
+    trx::RegisterClass<Faller>(kFirstRunScriptsImageName, "FirstRun", "Faller")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("fixedUpdates", &Faller::fixedUpdates)
+        .Method("FixedUpdate", &Faller::FixedUpdate);
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)
