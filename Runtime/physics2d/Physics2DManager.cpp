@@ -95,6 +95,20 @@ void Physics2DManager::AddRigidbody(Rigidbody2D& body)
     m_InterpolationListDirty = true;
 }
 
+void Physics2DManager::DetachAllRigidbodies()
+{
+    for (Physics2DList<Rigidbody2D>& list : m_DepthLists)
+    {
+        while (Physics2DListNode<Rigidbody2D>* node = list.Front())
+        {
+            node->owner->DetachFromWorld();
+            Physics2DList<Rigidbody2D>::Unlink(*node);
+        }
+    }
+    m_InterpolationList.Clear();
+    m_InterpolationListDirty = true;
+}
+
 void Physics2DManager::RemoveRigidbody(Rigidbody2D& body)
 {
     Physics2DList<Rigidbody2D>::Unlink(body.GetDepthNode());
@@ -254,6 +268,9 @@ void DestroyPhysics2DModule()
 {
     if (s_World == nullptr)
         return;
+    // Rigid bodies that outlive the world must not reach into it later.
+    if (Physics2DManager* manager = s_World->manager)
+        manager->DetachAllRigidbodies();
     DestroySolverWorld(*s_World);
     s_World->manager = nullptr;
     s_World->~Physics2DWorld();

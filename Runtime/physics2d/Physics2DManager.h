@@ -35,6 +35,8 @@ public:
     // Files the body by the depth of its Transform (also after a re-parent).
     void AddRigidbody(Rigidbody2D& body);
     void RemoveRigidbody(Rigidbody2D& body);
+    // The world is going away: every filed body forgets its solver body.
+    void DetachAllRigidbodies();
     // Switches "OnTransformChanged" off for colliders while poses are written.
     void SetColliderTransformMessages(bool enabled);
     bool GetColliderTransformMessages() const { return m_ColliderTransformMessages; }

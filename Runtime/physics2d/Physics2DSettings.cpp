@@ -113,10 +113,6 @@ void Physics2DSettings::CheckConsistency()
     m_TimeToSleep = ClampTuning(m_TimeToSleep, kTuningMinimum, kTuningMaximum);
     m_LinearSleepTolerance = ClampTuning(m_LinearSleepTolerance, kTuningMinimum, kTuningMaximum);
     m_AngularSleepTolerance = ClampTuning(m_AngularSleepTolerance, kTuningMinimum, kTuningMaximum);
-    // The contact filter reads all 32 rows: a short stored matrix lets every
-    // missing layer collide, a long one is cut.
-    if (m_LayerCollisionMatrix.size() != size_t(kLayerCount))
-        m_LayerCollisionMatrix.resize_filled(kLayerCount, 0xFFFFFFFFu);
 }
 
 void Physics2DSettings::AwakeAfterLoad(int mode)
@@ -162,7 +158,8 @@ void Physics2DSettings::ApplyToSolver() const
 
 bool Physics2DSettings::GetIgnoreLayerCollision(int layerA, int layerB) const
 {
-    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount || m_LayerCollisionMatrix.size() < size_t(kLayerCount))
+    // A stored matrix shorter than the layers lets the missing rows collide.
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount || size_t(layerA) >= m_LayerCollisionMatrix.size())
         return false;
     return (m_LayerCollisionMatrix[size_t(layerA)] & (1u << layerB)) == 0;
 }

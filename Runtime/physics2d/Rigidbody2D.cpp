@@ -152,7 +152,7 @@ Rigidbody2D::~Rigidbody2D()
 {
     // Deactivation destroys the body; a component torn down without it must
     // not leave a body that names it in the world.
-    if (m_Body != nullptr && GetPhysics2DSolverWorld() == m_Body->GetWorld())
+    if (m_Body != nullptr)
         DestroyBody();
     Physics2DList<Rigidbody2D>::Unlink(m_DepthNode);
     Physics2DList<Rigidbody2D>::Unlink(m_InterpolationNode);
@@ -311,6 +311,14 @@ void Rigidbody2D::DestroyBody()
         Physics2DList<Rigidbody2D>::Unlink(m_DepthNode);
         Physics2DList<Rigidbody2D>::Unlink(m_InterpolationNode);
     }
+}
+
+void Rigidbody2D::DetachFromWorld()
+{
+    m_Body = nullptr;
+    m_FreezeJointX = nullptr;
+    m_FreezeJointY = nullptr;
+    Physics2DList<Rigidbody2D>::Unlink(m_InterpolationNode);
 }
 
 void Rigidbody2D::SetBodyType(int32_t type, bool force)

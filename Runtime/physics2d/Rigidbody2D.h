@@ -84,6 +84,8 @@ public:
     // --- body lifetime ---
     void CreateBody();
     void DestroyBody();
+    // The world was destroyed under the body: forget it without touching it.
+    void DetachFromWorld();
     b2Body* GetBody() const { return m_Body; }
 
     // --- settings ---

@@ -166,3 +166,18 @@ TEST_F(Physics2DManagerTest, TheSlotsAreInstalledAndDoNothingWhileNotPlaying)
     EXPECT_EQ(0.0f, body->GetVelocity().y);
     EXPECT_EQ(Vector3f(0, 0, 0), body->GetGameObject().GetTransform()->GetPosition());
 }
+
+TEST_F(Physics2DManagerTest, ABodyThatOutlivesItsWorldForgetsIt)
+{
+    Rigidbody2D* body = MakeBody("Outliving", Vector3f(0, 0, 0));
+    body->SetConstraints(kFreezePositionX);
+    DestroyPhysics2DModule();
+    EXPECT_EQ(nullptr, body->GetBody());
+    EXPECT_EQ(nullptr, body->GetFreezeJointX());
+    EXPECT_FALSE(body->GetDepthNode().IsInList());
+    CreatePhysics2DModule();
+    ASSERT_NE(nullptr, GetPhysics2DManager());
+    // Destroying the component afterwards touches no freed world.
+    DestroyObjectChecked(&body->GetGameObject());
+    EXPECT_EQ(1, GetPhysics2DSolverWorld()->GetBodyCount());
+}
