@@ -181,3 +181,35 @@ TEST_F(Physics2DManagerTest, ABodyThatOutlivesItsWorldForgetsIt)
     DestroyObjectChecked(&body->GetGameObject());
     EXPECT_EQ(1, GetPhysics2DSolverWorld()->GetBodyCount());
 }
+
+TEST_F(Physics2DManagerTest, AKinematicChildFollowsTheWriteBackButNotTheSmoothing)
+{
+    Rigidbody2D* parent = MakeBody("Parent", Vector3f(0, 0, 0));
+    parent->SetInterpolation(kInterpolateInterpolate);
+    Rigidbody2D* child = MakeBody("Child", Vector3f(1, 0, 0), &parent->GetGameObject());
+    child->SetBodyType(kRigidbodyKinematic, false);
+
+    Step(3);
+    // The parent's write-back carried the child's Transform, and the child's
+    // solver body followed it.
+    const float parentY = parent->GetBody()->GetPosition().y;
+    EXPECT_LT(parentY, -0.01f);
+    EXPECT_NEAR(parentY, child->GetBody()->GetPosition().y, 1e-5f);
+
+    // The per-frame smoothing moves the Transforms only.
+    Manager().InterpolateAt(0.0f, 0.02f);
+    EXPECT_NEAR(parent->GetPreviousPose().position.y, child->GetGameObject().GetTransform()->GetPosition().y, 1e-5f);
+    EXPECT_NEAR(parentY, child->GetBody()->GetPosition().y, 1e-5f);
+}
+
+TEST_F(Physics2DManagerTest, TransformsDeeperThanTheListsShareTheLastList)
+{
+    GameObject* parent = nullptr;
+    for (int depth = 0; depth < 66; ++depth)
+        parent = MakeObject("Link", Vector3f(0, 0, 0), parent);
+    Rigidbody2D* deepest = AddBody(*parent);
+    Rigidbody2D* nextDeepest = AddBody(*parent->GetTransform()->GetParent()->GetGameObjectPtr());
+    EXPECT_TRUE(Manager().GetDepthList(63).Contains(deepest->GetDepthNode()));
+    EXPECT_TRUE(Manager().GetDepthList(63).Contains(nextDeepest->GetDepthNode()));
+    EXPECT_EQ(&nextDeepest->GetDepthNode(), Manager().GetDepthList(63).Front());
+}

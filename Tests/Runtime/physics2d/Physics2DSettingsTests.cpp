@@ -111,6 +111,7 @@ TEST_F(Physics2DSettingsTest, TheStoredFieldsFollowTheStoredOrder)
     ASSERT_TRUE(material);
     EXPECT_STREQ("PPtr<PhysicsMaterial2D>", tree.GetString(material.GetNode().typeOffset));
     EXPECT_EQ(2, tree.GetNode(0).version);
+    EXPECT_NE(0u, TypeTree::FindNodeByPath(tree.Root(), "m_Gravity").GetNode().metaFlags & 0x200000u);
 }
 
 TEST_F(Physics2DSettingsTest, OldDataNamesTheQuerySwitchesAfterRaycasts)

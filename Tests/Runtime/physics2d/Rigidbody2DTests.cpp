@@ -390,3 +390,20 @@ TEST_F(Rigidbody2DTest, ARotatedTransformKeepsItsTiltWhileTheBodySpins)
     EXPECT_NEAR(expected.z, q.z, 1e-5f);
     EXPECT_NEAR(expected.w, q.w, 1e-5f);
 }
+
+TEST_F(Rigidbody2DTest, AnInterpolatingBodyPutBackWhereItWasShownIsNotTeleported)
+{
+    Rigidbody2D* body = MakeBody("Smooth", Vector3f(0, 0, 0));
+    body->SetInterpolation(kInterpolateInterpolate);
+    Step(3);
+    Manager().InterpolateAt(0.01f, 0.02f);
+    const Vector3f shown = PositionOf(*body);
+    const b2Vec2 solver = body->GetBody()->GetPosition();
+    ASSERT_GT(std::fabs(shown.y - solver.y), 0.001f);
+
+    body->GetGameObject().GetTransform()->SetPosition(Vector3f(shown.x + 0.00005f, shown.y, shown.z));
+    EXPECT_FLOAT_EQ(solver.y, body->GetBody()->GetPosition().y) << "within 0.0001 of the shown pose: no teleport";
+    body->GetGameObject().GetTransform()->SetPosition(Vector3f(shown.x + 0.5f, shown.y, shown.z));
+    EXPECT_FLOAT_EQ(shown.x + 0.5f, body->GetBody()->GetPosition().x);
+    EXPECT_FALSE(body->IsPreviousPoseValid()) << "a teleport starts the smoothing over";
+}
