@@ -407,3 +407,60 @@ TEST_F(Rigidbody2DTest, AnInterpolatingBodyPutBackWhereItWasShownIsNotTeleported
     EXPECT_FLOAT_EQ(shown.x + 0.5f, body->GetBody()->GetPosition().x);
     EXPECT_FALSE(body->IsPreviousPoseValid()) << "a teleport starts the smoothing over";
 }
+
+TEST_F(Rigidbody2DTest, TheSleepingModeDecidesHowAnAwakenedBodyStarts)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool asleep;
+        bool mayFallAsleep;
+    };
+    const Case cases[] = {{kSleepNeverSleep, false, false}, {kSleepStartAwake, false, true}, {kSleepStartAsleep, true, true}};
+    for (const Case& c : cases)
+    {
+        Rigidbody2D* body = MakeBody("Sleepy", Vector3f(0, 0, 0));
+        body->SetSleepMode(c.mode);
+        body->AwakeAfterLoad(8);
+        EXPECT_EQ(c.asleep, body->IsSleeping()) << c.mode;
+        EXPECT_EQ(c.mayFallAsleep, body->GetBody()->IsSleepingAllowed()) << c.mode;
+    }
+}
+
+TEST_F(Rigidbody2DTest, ALayerChangeWakesTheBody)
+{
+    Rigidbody2D* body = MakeBody("Layered", Vector3f(0, 0, 0));
+    body->SetSleeping(true);
+    body->GetGameObject().SetLayer(3);
+    EXPECT_FALSE(body->IsSleeping());
+}
+
+TEST_F(Rigidbody2DTest, ATypeChangeKeepsTheBodyWhereItIs)
+{
+    Rigidbody2D* body = MakeBody("Changing", Vector3f(0, 0, 0));
+    Step(5);
+    const b2Vec2 before = body->GetBody()->GetPosition();
+    body->SetBodyType(kRigidbodyKinematic, false);
+    EXPECT_EQ(b2_kinematicBody, body->GetBody()->GetType());
+    EXPECT_EQ(before.y, body->GetBody()->GetPosition().y);
+    EXPECT_FALSE(body->IsPreviousPoseValid());
+    body->SetBodyType(kRigidbodyStatic, false);
+    EXPECT_EQ(b2_staticBody, body->GetBody()->GetType());
+    EXPECT_EQ(Vector2f(0, 0), body->GetVelocity());
+    EXPECT_TRUE(body->IsSleeping()) << "a static body never wakes";
+}
+
+TEST_F(Rigidbody2DTest, AnAnimationInThePhysicsUpdateMovesTheBodyByVelocity)
+{
+    Rigidbody2D* body = MakeBody("Animated", Vector3f(0, 0, 0));
+    body->SetGravityScale(0.0f);
+    Transform* transform = body->GetGameObject().GetTransform();
+    transform->SetPositionWithoutNotification(Vector3f(1.0f, 0.0f, 0.0f));
+    body->OnTransformChanged(0x1 | 0x20);
+    EXPECT_EQ(0.0f, body->GetBody()->GetPosition().x) << "not teleported";
+    EXPECT_TRUE(body->IsMovePending());
+    EXPECT_NEAR(50.0f, body->GetBody()->GetLinearVelocity().x, 1e-3f);
+    Step(1);
+    EXPECT_NEAR(1.0f, body->GetBody()->GetPosition().x, 1e-4f);
+    EXPECT_EQ(0.0f, body->GetVelocity().x) << "the move lasts one step";
+}
