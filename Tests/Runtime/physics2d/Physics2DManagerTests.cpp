@@ -15,6 +15,15 @@ namespace
 {
 using Physics2DManagerTest = Physics2DEngineTest;
 
+// The fixtures start the module the way the player's start-up does; it stops
+// with the test process, as it does at the player's shutdown.
+class Physics2DModuleEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { Physics2DModuleCleanup(); }
+};
+const ::testing::Environment* const s_ModuleEnvironment = ::testing::AddGlobalTestEnvironment(new Physics2DModuleEnvironment);
+
 Quaternionf AboutX(float degrees)
 {
     const float half = degrees * 0.017453292f * 0.5f;
