@@ -176,6 +176,18 @@ void Vanisher::OnBecameVisible()
     NorvaEngine::Object::DestroyImmediate(get_gameObject());
 }
 
+void Faller::FixedUpdate()
+{
+    const int32_t steps = fixedUpdates++;
+    if (steps != 0 && steps != 50)
+        return;
+    const NorvaEngine::Vector3 position = get_transform()->get_position();
+    char text[128];
+    std::snprintf(text, sizeof(text), "Faller after %d fixed steps at (%.4f, %.4f, %.4f)", static_cast<int>(steps), static_cast<double>(position.x),
+                  static_cast<double>(position.y), static_cast<double>(position.z));
+    Say(text);
+}
+
 void RegisterFirstRunScriptsImage()
 {
     trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
@@ -206,6 +218,10 @@ void RegisterFirstRunScriptsImage()
     trx::RegisterClass<Vanisher>(kFirstRunScriptsImageName, "FirstRun", "Vanisher")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Method("OnBecameVisible", &Vanisher::OnBecameVisible);
+    trx::RegisterClass<Faller>(kFirstRunScriptsImageName, "FirstRun", "Faller")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("fixedUpdates", &Faller::fixedUpdates)
+        .Method("FixedUpdate", &Faller::FixedUpdate);
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)

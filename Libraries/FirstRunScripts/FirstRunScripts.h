@@ -97,4 +97,13 @@ public:
     int32_t updates = 0;
     void Update();
 };
+// Rides on a falling 2D body and says where its Transform is before the
+// first fixed step and after the fiftieth (its FixedUpdate runs before the
+// step's physics, so fixed update n sees n - 1 steps).
+class Faller : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t fixedUpdates = 0;
+    void FixedUpdate();
+};
 } // namespace FirstRun

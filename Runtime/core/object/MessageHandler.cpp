@@ -223,6 +223,19 @@ void MessageHandlerTable::Clear()
     m_Initialized = false;
 }
 
+void MessageHandlerTable::SetHandlerBit(uint32_t typeIndex, int messageIndex, bool enabled)
+{
+    if (messageIndex < 0 || messageIndex >= m_MessageCount || typeIndex >= m_TypeCount || m_Matrix.empty())
+        return;
+    const TypeEntry& entry = m_Types[typeIndex];
+    const bool hasHandler = size_t(messageIndex) < entry.handlers.size() && entry.handlers[messageIndex] != nullptr;
+    const size_t bit = size_t(typeIndex) + size_t(messageIndex) * m_TypeCount;
+    if (enabled && hasHandler)
+        m_Matrix[bit >> 5] |= 1u << (bit & 31);
+    else if (!enabled)
+        m_Matrix[bit >> 5] &= ~(1u << (bit & 31));
+}
+
 bool MessageHandlerTable::HasHandler(uint32_t typeIndex, Norva::Component* component, const MessageRecord& message) const
 {
     const int m = message.messageIndex;

@@ -50,6 +50,9 @@ public:
         const size_t bit = size_t(typeIndex) + size_t(messageIndex) * m_TypeCount;
         return (m_Matrix[bit >> 5] & (1u << (bit & 31))) != 0;
     }
+    // Switches delivery of one message to one type off, or back on where the
+    // type has a handler (modules silence messages while they cause them).
+    void SetHandlerBit(uint32_t typeIndex, int messageIndex, bool enabled);
     // The type's handler, or its forwarder's answer for messages scripts receive.
     bool HasHandler(uint32_t typeIndex, Norva::Component* component, const MessageRecord& message) const;
     // Calls the handler at (type, message), or the type's forwarder.

@@ -37,6 +37,8 @@
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/physics2d/Physics2DSettings.h"
+#include "Runtime/physics2d/Rigidbody2D.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
@@ -95,7 +97,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::AudioManager, "AudioManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::InputManager, "InputManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(InputManager, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass)},
     {ClassID::EditorExtension, "EditorExtension", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(EditorExtension, nullptr, nullptr, nullptr)},
-    {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(Physics2DSettings, &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass)},
     {ClassID::Camera, "Camera", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(Camera, &Camera::InitializeClass, nullptr, &Camera::CleanupClass)},
     {ClassID::Material, "Material", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Material, nullptr, nullptr, &Material::CleanupClass)},
     {ClassID::MeshRenderer, "MeshRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(MeshRenderer, &MeshRenderer::InitializeClass, nullptr, &MeshRenderer::CleanupClass)},
@@ -109,7 +111,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::QualitySettings, "QualitySettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(QualitySettings, nullptr, nullptr, nullptr)},
     {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Shader, nullptr, nullptr, nullptr)},
     {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(TextAsset, nullptr, nullptr, nullptr)},
-    {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, nullptr},
+    {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(Rigidbody2D, &Rigidbody2D::InitializeClass, nullptr, nullptr)},
     {ClassID::Collider2D, "Collider2D", "", ClassID::Behaviour, true, false, nullptr},
     {ClassID::PhysicsManager, "PhysicsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::Collider, "Collider", "", ClassID::Component, true, false, nullptr},

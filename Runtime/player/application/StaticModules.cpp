@@ -1,5 +1,7 @@
 #include "Runtime/player/application/StaticModules.h"
 
+#include "Runtime/physics2d/Physics2DManager.h"
+
 namespace
 {
 // Each module's steps do nothing until the module's own code exists; the
@@ -35,6 +37,17 @@ enum StaticModule
     kModuleJSONSerialize,
     kModuleWebRequest,
 };
+
+template<>
+void ModuleInitialize<kModulePhysics2D>()
+{
+    Physics2DModuleInitialize();
+}
+template<>
+void ModuleCleanup<kModulePhysics2D>()
+{
+    Physics2DModuleCleanup();
+}
 } // namespace
 
 ModuleCallbacks& GetModuleCallbacks()

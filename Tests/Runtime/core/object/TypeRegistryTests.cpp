@@ -222,4 +222,6 @@ TEST(StaticModules, EachModuleAddsOneStepToTheFirstThreeLists)
     EXPECT_EQ(callbacks.cleanup.GetCount(), cleanup + kStaticModuleCount);
     EXPECT_EQ(callbacks.afterRegistration.GetCount(), afterRegistration);
     callbacks.initialize.Invoke();
+    // Modules that install themselves must not outlive the test.
+    callbacks.cleanup.Invoke();
 }

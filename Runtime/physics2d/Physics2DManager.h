@@ -1,0 +1,90 @@
+#pragma once
+// The 2D physics module: the one solver world of the process with its static
+// ground body (Physics2DWorld), and the manager that steps it from the
+// player loop and keeps the registries the fixed step walks.
+#include <cstdint>
+
+#include "Runtime/core/object/IPhysics2D.h"
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/physics2d/Physics2DLists.h"
+#include "Runtime/physics2d/solver/b2Math.h"
+
+class b2Body;
+class b2World;
+class Rigidbody2D;
+struct TypeRecord;
+
+class Physics2DManager : public IPhysics2D
+{
+public:
+    static constexpr int kDepthListCount = 64;
+
+    Physics2DManager();
+    ~Physics2DManager() override;
+    Physics2DManager(const Physics2DManager&) = delete;
+    Physics2DManager& operator=(const Physics2DManager&) = delete;
+
+    void Simulate() override;
+    void Interpolate() override;
+    // The interpolation with the time since the last fixed step given (the
+    // frame's own clock reading is what Interpolate passes).
+    void InterpolateAt(float elapsed, float fixedDelta);
+    Vector2f GetRigidbodyVelocity(const Rigidbody2D& body) override;
+    bool GetUseFullKinematicContacts(const Rigidbody2D& body) override;
+
+    // Files the body by the depth of its Transform (also after a re-parent).
+    void AddRigidbody(Rigidbody2D& body);
+    void RemoveRigidbody(Rigidbody2D& body);
+    // The world is going away: every filed body forgets its solver body.
+    void DetachAllRigidbodies();
+    // Switches "OnTransformChanged" off for colliders while poses are written.
+    void SetColliderTransformMessages(bool enabled);
+    bool GetColliderTransformMessages() const { return m_ColliderTransformMessages; }
+
+    // After a scene unload: an empty world is replaced by a fresh one with the
+    // settings' gravity.
+    static void RenewWorldIfEmpty();
+
+    const Physics2DList<Rigidbody2D>& GetDepthList(int depth) const { return m_DepthLists[depth]; }
+    const Physics2DList<Rigidbody2D>& GetInterpolationList() const { return m_InterpolationList; }
+
+private:
+    void SetTypeTransformMessages(const TypeRecord* type, bool enabled);
+
+    Physics2DList<Rigidbody2D> m_DepthLists[kDepthListCount];
+    Physics2DList<Rigidbody2D> m_InterpolationList;
+    dynamic_array<const TypeRecord*> m_ColliderTypes;
+    bool m_ColliderTransformMessages;
+    bool m_InterpolationListDirty;
+};
+
+// The record of the one world: the module object, the solver world and its
+// static ground body. Null before the settings class starts and after it stops.
+struct Physics2DWorld
+{
+    Physics2DManager* manager;
+    b2World* world;
+    b2Body* groundBody;
+};
+
+Physics2DWorld* GetPhysics2DWorld();
+// The world and the ground body of the record; null without a record.
+b2World* GetPhysics2DSolverWorld();
+b2Body* GetPhysics2DGroundBody();
+// The manager of the record, or null.
+Physics2DManager* GetPhysics2DManager();
+
+// Makes the world record, the world with gravity (0, -9.81) and fills the
+// fixed-step and interpolation slots of the player loop.
+void CreatePhysics2DModule();
+void DestroyPhysics2DModule();
+
+// The module's start-up and shutdown steps: the manager as the IPhysics2D module.
+void Physics2DModuleInitialize();
+void Physics2DModuleCleanup();
+
+// The player-loop slots of the module (40: fixed step; 44: interpolation).
+constexpr int kPhysics2DFixedStepSlot = 40;
+constexpr int kPhysics2DInterpolationSlot = 44;
+void Physics2DFixedStepSlot();
+void Physics2DInterpolationSlot();
