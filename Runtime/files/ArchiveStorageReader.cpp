@@ -399,6 +399,10 @@ bool ArchiveStorageReader::OpenFile()
     if (!m_Accessor.Open(m_Entry, kFileOpenRead))
     {
         m_Accessor.Close();
+        // The accessor counts as open from its attempt on; the openers that
+        // share this failed opening must hear that it failed, and reads
+        // must not reach a handler that opened nothing.
+        m_Accessor.isOpen = false;
         ErrorString(Format("Unable to open archive file: %s", m_Entry.Path()));
         return false;
     }

@@ -93,6 +93,32 @@ TEST_F(ArchiveStorageReaderTest, ArchiveWithoutBlocksFailsEveryRead)
     EXPECT_FALSE(ok);
 }
 
+// Openers that share a failed opening all hear of the failure; once the
+// last of them has closed, the next opening tries the file again.
+TEST_F(ArchiveStorageReaderTest, AFailedOpeningAnswersEveryOpenerUntilClosed)
+{
+    const std::string data = CompressibleBytes(1000, 5);
+    const std::string archive = BuildArchive({{data, 0}}, {{"x", 0, data.size(), 0}});
+    ASSERT_EQ(Open(archive), kArchiveReadOk);
+    m_Reader->CloseFile();
+    const std::string path = Path("archive0");
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Reader->OpenFile());
+        EXPECT_FALSE(m_Reader->OpenFile());
+        EXPECT_TRUE(log.Contains("Unable to open archive file"));
+        bool ok = true;
+        EXPECT_EQ(Read(0, 10, &ok), "");
+        EXPECT_FALSE(ok);
+    }
+    m_Reader->CloseFile();
+    m_Reader->CloseFile();
+    WriteFile(path, archive);
+    ASSERT_TRUE(m_Reader->OpenFile());
+    EXPECT_EQ(Read(0, 10), data.substr(0, 10));
+}
+
 TEST_F(ArchiveStorageReaderTest, TwoThreadsOnOneChunkDecodeItOnce)
 {
     const std::string data = CompressibleBytes(1 << 20, 5);
