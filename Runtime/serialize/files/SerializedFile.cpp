@@ -651,11 +651,12 @@ void SerializedFile::ReportMismatch(Object& object, const SerializedTypeRecord& 
                        int(expected)));
 }
 
-void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, const TypeTree** typeTreeOut, bool* convertedOut, Object& object)
+bool SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, const TypeTree** typeTreeOut, bool* convertedOut, Object& object)
 {
     const SerializedObjectInfo* info = FindObject(localID);
     if (info == nullptr || m_Reader == nullptr)
-        return;
+        return true;
+    const uint64_t failedBefore = m_Reader->GetFailedReadCount();
     SerializedTypeRecord& type = m_Types[info->typeIndex];
     if (m_HasTypeTrees && type.comparable && type.comparison == -1)
     {
@@ -720,4 +721,11 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
         *typeTreeOut = type.tree.get();
     if (m_Options & kLoadingBuiltinResources)
         object.SetHideFlags(63);
+    // Zeros in place of stored bytes are not the object: it keeps its
+    // defaults instead. Deleting it is not an option, since objects read
+    // with it may already point at it.
+    if (m_Reader->GetFailedReadCount() == failedBefore)
+        return true;
+    object.Reset();
+    return false;
 }
