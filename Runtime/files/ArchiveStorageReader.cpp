@@ -22,6 +22,13 @@ constexpr float kMinCompressionRatio = 1.0f / 1024.0f;
 constexpr uint32_t kMaxReadAheadHint = 64u << 20;
 // LZ4 cannot expand data more than this much (plus a small constant).
 constexpr uint64_t kLz4MaxRatio = 255;
+// LZMA can claim any size from a few bytes, and a read that moves back in a
+// block decoded in windows decodes it again from its start: a block may
+// declare at most this many times its stored size (small blocks, which are
+// decoded whole and cheaply, are let through), so each such read costs time
+// in proportion to the archive.
+constexpr uint64_t kLzmaMaxRatio = 1000;
+constexpr uint64_t kLzmaRatioAllowance = 1u << 20;
 constexpr uint64_t kBlockRecordSize = 10;
 constexpr uint64_t kDirectoryBytesPerArchiveByte = 64;
 constexpr uint64_t kDirectoryAllowance = 64 * 1024;
@@ -705,6 +712,8 @@ bool ArchiveStorageReader::CheckBlockSizes(uint32_t block)
         if (info.Kind() != kCompressionLzma && info.compressedSize != info.uncompressedSize)
             ok = ok && info.uncompressedSize <= uint64_t(info.compressedSize) * kLz4MaxRatio + 16;
     }
+    if (info.Kind() == kCompressionLzma && (info.IsStreamed() || info.compressedSize != info.uncompressedSize))
+        ok = ok && info.uncompressedSize <= uint64_t(info.compressedSize) * kLzmaMaxRatio + kLzmaRatioAllowance;
     if (!ok)
         ErrorString(Format("Archive block %u declares sizes %u/%u beyond what can be decoded: %s", block, info.compressedSize, info.uncompressedSize, m_Entry.Path()));
     return ok;
