@@ -372,8 +372,17 @@ uint64_t ArchiveStorageReader::KnownArchiveLength()
 uint64_t ArchiveStorageReader::BlocksInfoSizeLimit()
 {
     // Hash and count, 10 bytes per block of at least one byte, and room for a
-    // directory of names several times the archive's own size.
-    const uint64_t length = std::min<uint64_t>(KnownArchiveLength(), UINT32_MAX);
+    // directory of names several times the archive's own size. A download is
+    // measured by the bytes it has delivered as well as by its declared
+    // length: the blocks info is decoded from what arrived, and a declared
+    // length costs nothing to forge.
+    uint64_t length = KnownArchiveLength();
+    if (!m_SourceComplete)
+    {
+        const uint64_t size = m_Accessor.Size();
+        length = std::min(length, size > m_BaseOffset ? size - m_BaseOffset : 0);
+    }
+    length = std::min<uint64_t>(length, UINT32_MAX);
     return 20 + kBlockRecordSize * length + kDirectoryBytesPerArchiveByte * length + kDirectoryAllowance;
 }
 
