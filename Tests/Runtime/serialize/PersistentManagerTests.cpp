@@ -347,7 +347,8 @@ TEST_F(PersistentManagerTest, FilesReadTheSameFromDiskMemoryAndThePackedArchive)
 }
 
 // A file cut short after it was opened: the bytes that are gone are
-// reported once, and the read of an object that needed them says so.
+// reported once, the read of an object that needed them says so, and a
+// reference to that object finds nothing.
 TEST_F(PersistentManagerTest, BytesLostAfterOpeningAreReportedAndTheReadFails)
 {
     LoadTestValue* first = MakeValue(5);
@@ -384,4 +385,9 @@ TEST_F(PersistentManagerTest, BytesLostAfterOpeningAreReportedAndTheReadFails)
     }
     m_Manager->Unlock();
     DestroyObject(cut);
+
+    // Loaded through a reference, such an object is not loaded at all.
+    const InstanceID secondID = m_Manager->GetInstanceIDFromPathAndLocalID("assets", 2);
+    EXPECT_EQ(static_cast<Object*>(PPtr<LoadTestValue>(secondID)), nullptr);
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 0u);
 }
