@@ -733,9 +733,9 @@ bool SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
         *typeTreeOut = type.tree.get();
     if (m_Options & kLoadingBuiltinResources)
         object.SetHideFlags(63);
-    // Zeros in place of stored bytes are not the object: it keeps its
-    // defaults instead. Deleting it is not an option, since objects read
-    // with it may already point at it.
+    // Zeros in place of stored bytes are not the object: it is reset. Only
+    // the caller knows whether objects read before it already point at it,
+    // so dropping it is left to the caller.
     if (m_Reader->GetFailedReadCount() == failedBefore)
         return true;
     object.Reset();

@@ -181,7 +181,7 @@ void FileCacherRead::AcquireBlock(int block, uint8_t*& begin, uint8_t*& end)
 void FileCacherRead::NoteFailedRead(uint64_t offset)
 {
     if (m_FailedReads++ == 0)
-        ErrorString(Format("Could not read '%s' at byte %llu: the file failed or changed after it was opened; objects read from there keep their defaults.",
+        ErrorString(Format("Could not read '%s' at byte %llu: the file failed or changed after it was opened, and objects stored there cannot be loaded.",
                            m_Path.c_str(), (unsigned long long)offset));
 }
 
