@@ -214,6 +214,16 @@ void WriteArchiveSeeds()
     WriteArchiveSeed("web-lzma", BuildLegacyStreamArchive(true, {{"CAB-first", scene}, {"second.resS", text}}));
     WriteArchiveSeed("raw", BuildLegacyStreamArchive(false, {{"CAB-first", scene}, {"second.resS", text}}));
     WriteArchiveSeed("legacy", BuildLegacyArchive({scene, text}, nodes));
+
+    // About 70 KB whose blocks info claims 50 million blocks, in an archive
+    // said to be 1 TiB long: a download must be measured by what arrived.
+    ArchiveOptions declared;
+    declared.blocksInfoKind = kCompressionLzma;
+    declared.storedBlocksInfo = EncodeLzma(std::string(1 << 20, '\0'));
+    declared.storedBlocksInfo += RandomBytes(70600 - declared.storedBlocksInfo.size(), 11);
+    declared.declaredBlocksInfoSize = 20 + 10 * 50000000u;
+    declared.declaredTotalSize = uint64_t(1) << 40;
+    WriteArchiveSeed("declared-length-blocks-info", BuildArchive({}, {}, declared));
 }
 
 void WriteJsonSeeds()

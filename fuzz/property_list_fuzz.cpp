@@ -79,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PlayerPrefs::GetFloat(key, 1.0f);
         PlayerPrefs::GetString(key, "default");
     }
+    // What was taken in is saved and dropped again, as a game does.
+    PlayerPrefs::SetInt("score", 2);
+    PlayerPrefs::Sync();
+    PlayerPrefs::DeleteAll();
     PlayerPrefs::ReloadFromDisk();
     // A refused file was moved aside; the next input starts from a clean folder.
     unlink(store.c_str());

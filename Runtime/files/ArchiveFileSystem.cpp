@@ -38,10 +38,12 @@ bool StartsWith(const char* text, const EngineString& prefix)
 }
 
 // A node name becomes a path below the prefix, so it must not climb out of
-// it, start at the root or hide components behind empty ones.
+// it, start at the root or hide components behind empty ones. Lookups turn
+// backslashes into slashes and drop "." components, so names holding
+// either could never be opened.
 bool IsUsableNodeName(const EngineString& name)
 {
-    if (name.empty() || name.front() == '/')
+    if (name.empty() || name.front() == '/' || name.find('\\') != EngineString::npos)
         return false;
     size_t start = 0;
     for (;;)
@@ -49,7 +51,7 @@ bool IsUsableNodeName(const EngineString& name)
         const size_t slash = name.find('/', start);
         const size_t end = slash == EngineString::npos ? name.size() : slash;
         const size_t length = end - start;
-        if (length == 0 || (length == 2 && name.compare(start, 2, "..") == 0))
+        if (length == 0 || (length == 1 && name[start] == '.') || (length == 2 && name.compare(start, 2, "..") == 0))
             return false;
         if (slash == EngineString::npos)
             return true;

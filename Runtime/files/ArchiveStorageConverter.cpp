@@ -167,7 +167,15 @@ int ArchiveStorageConverter::ReadHeader()
         if (result != 0)
             return result;
         m_ReceivedHeader = header;
-        m_BytesNeeded = GetArchiveMetadataSize(header);
+        const uint64_t needed = GetArchiveMetadataSize(header);
+        // Everything up to the end of the metadata is held before it can be
+        // read; a header may not make the download pile up without bound.
+        if (needed > GetArchiveBlockSizeLimit())
+        {
+            ErrorString(Format("Archive metadata of %llu bytes is more than a download may hold before it is read", (unsigned long long)needed));
+            return -1;
+        }
+        m_BytesNeeded = needed;
         if (m_BytesNeeded == 0)
             return 1;
     }
@@ -322,6 +330,13 @@ bool ArchiveStorageConverter::OpenOutput(const char* path, uint32_t kind, uint32
             return false;
         }
         m_End = m_Reader->GetHeader().totalSize;
+        // The copy moves one step at a time; a feeder that outruns it waits
+        // rather than letting the received bytes pile up.
+        if (m_Threaded)
+        {
+            m_Ring->SetUnbounded(false);
+            m_Ring->SetMaxBlocks(uint64_t(kCopyStep) * 2 / RingBufferMemoryFileData::kBlockSize + 2);
+        }
         return true;
     }
     m_ChunkSize = kind == 0 ? 0xFFFFFFFFu : chunkSize;

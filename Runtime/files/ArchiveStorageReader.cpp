@@ -22,6 +22,13 @@ constexpr float kMinCompressionRatio = 1.0f / 1024.0f;
 constexpr uint32_t kMaxReadAheadHint = 64u << 20;
 // LZ4 cannot expand data more than this much (plus a small constant).
 constexpr uint64_t kLz4MaxRatio = 255;
+// LZMA can claim any size from a few bytes, and a read that moves back in a
+// block decoded in windows decodes it again from its start: a block may
+// declare at most this many times its stored size (small blocks, which are
+// decoded whole and cheaply, are let through), so each such read costs time
+// in proportion to the archive.
+constexpr uint64_t kLzmaMaxRatio = 1000;
+constexpr uint64_t kLzmaRatioAllowance = 1u << 20;
 constexpr uint64_t kBlockRecordSize = 10;
 constexpr uint64_t kDirectoryBytesPerArchiveByte = 64;
 constexpr uint64_t kDirectoryAllowance = 64 * 1024;
@@ -365,8 +372,17 @@ uint64_t ArchiveStorageReader::KnownArchiveLength()
 uint64_t ArchiveStorageReader::BlocksInfoSizeLimit()
 {
     // Hash and count, 10 bytes per block of at least one byte, and room for a
-    // directory of names several times the archive's own size.
-    const uint64_t length = std::min<uint64_t>(KnownArchiveLength(), UINT32_MAX);
+    // directory of names several times the archive's own size. A download is
+    // measured by the bytes it has delivered as well as by its declared
+    // length: the blocks info is decoded from what arrived, and a declared
+    // length costs nothing to forge.
+    uint64_t length = KnownArchiveLength();
+    if (!m_SourceComplete)
+    {
+        const uint64_t size = m_Accessor.Size();
+        length = std::min(length, size > m_BaseOffset ? size - m_BaseOffset : 0);
+    }
+    length = std::min<uint64_t>(length, UINT32_MAX);
     return 20 + kBlockRecordSize * length + kDirectoryBytesPerArchiveByte * length + kDirectoryAllowance;
 }
 
@@ -399,6 +415,10 @@ bool ArchiveStorageReader::OpenFile()
     if (!m_Accessor.Open(m_Entry, kFileOpenRead))
     {
         m_Accessor.Close();
+        // The accessor counts as open from its attempt on; the openers that
+        // share this failed opening must hear that it failed, and reads
+        // must not reach a handler that opened nothing.
+        m_Accessor.isOpen = false;
         ErrorString(Format("Unable to open archive file: %s", m_Entry.Path()));
         return false;
     }
@@ -701,6 +721,8 @@ bool ArchiveStorageReader::CheckBlockSizes(uint32_t block)
         if (info.Kind() != kCompressionLzma && info.compressedSize != info.uncompressedSize)
             ok = ok && info.uncompressedSize <= uint64_t(info.compressedSize) * kLz4MaxRatio + 16;
     }
+    if (info.Kind() == kCompressionLzma && (info.IsStreamed() || info.compressedSize != info.uncompressedSize))
+        ok = ok && info.uncompressedSize <= uint64_t(info.compressedSize) * kLzmaMaxRatio + kLzmaRatioAllowance;
     if (!ok)
         ErrorString(Format("Archive block %u declares sizes %u/%u beyond what can be decoded: %s", block, info.compressedSize, info.uncompressedSize, m_Entry.Path()));
     return ok;

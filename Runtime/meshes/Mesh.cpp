@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/TriangleStrip.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Component.h"
 #include "Runtime/core/object/GameObject.h"
@@ -50,31 +51,6 @@ void ReleaseShared(T*& object)
     object = nullptr;
 }
 
-// The triangle list a strip gives: degenerate positions dropped, odd
-// positions with their first two indices swapped.
-uint32_t AppendStripTriangles(const uint16_t* strip, uint32_t count, dynamic_array<uint16_t>& out)
-{
-    uint32_t added = 0;
-    for (uint32_t t = 0; t + 2 < count; ++t)
-    {
-        const uint16_t a = strip[t], b = strip[t + 1], c = strip[t + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        if ((t & 1) == 0)
-        {
-            out.push_back(a);
-            out.push_back(b);
-        }
-        else
-        {
-            out.push_back(b);
-            out.push_back(a);
-        }
-        out.push_back(c);
-        added += 3;
-    }
-    return added;
-}
 } // namespace
 
 SharedMeshData::SharedMeshData()
@@ -355,7 +331,13 @@ void Mesh::CreateMeshBuffers()
                     {
                         if (sub.indexCount <= 2)
                             continue;
-                        const uint32_t added = AppendStripTriangles(first, sub.indexCount, converted);
+                        const uint32_t added = uint32_t(CountStripTriangles(first, sub.indexCount) * 3);
+                        if (!converted.resize_uninitialized(start + added))
+                        {
+                            range.indexCount = 0;
+                            continue;
+                        }
+                        ConvertStripToTriangleList(first, sub.indexCount, converted.data() + start);
                         range.firstByte = start * 2;
                         range.indexCount = added;
                     }

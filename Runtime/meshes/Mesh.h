@@ -194,11 +194,6 @@ void NotifyAndClear(ListenerList& list, int event);
 // wrote; every other sub-mesh as stored. Zero past the last sub-mesh.
 SubMeshDrawRange GetSubMeshDrawRange(const SharedMeshData& data, const SharedMeshRenderingData& rendering, uint32_t subMesh, bool stripsAsLists);
 
-// Triangles of a strip: the positions whose three indices differ.
-uint32_t CountTrianglesInStrip(const uint16_t* strip, uint32_t count);
-// Those triangles, odd positions with their first two indices swapped; out
-// holds 3 x CountTrianglesInStrip entries.
-void ConvertStripToTriangles(const uint16_t* strip, uint32_t count, uint32_t* out);
 // Editing walks use 256-bit registers where the CPU has them; turned off,
 // they take the 128-bit and plain paths every CPU has (tests run both).
 void SetMeshWideWalksAllowed(bool allowed);

@@ -11,6 +11,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix3x3.h"
+#include "Runtime/core/math/TriangleStrip.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/utility/Format.h"
@@ -560,28 +561,6 @@ const MinMaxAABB* KeptPositionsBox(const MinMaxAABB& box, const void* block, uin
 }
 } // namespace
 
-uint32_t CountTrianglesInStrip(const uint16_t* strip, uint32_t count)
-{
-    uint32_t triangles = 0;
-    for (uint32_t t = 0; t + 2 < count; ++t)
-        if (strip[t] != strip[t + 1] && strip[t + 1] != strip[t + 2] && strip[t] != strip[t + 2])
-            ++triangles;
-    return triangles;
-}
-
-void ConvertStripToTriangles(const uint16_t* strip, uint32_t count, uint32_t* out)
-{
-    for (uint32_t t = 0; t + 2 < count; ++t)
-    {
-        const uint16_t a = strip[t], b = strip[t + 1], c = strip[t + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        *out++ = (t & 1) == 0 ? a : b;
-        *out++ = (t & 1) == 0 ? b : a;
-        *out++ = c;
-    }
-}
-
 void Mesh::ResizeVertices(uint32_t vertexCount, uint32_t channels, uint32_t forceChannels, const ChannelFormat* formats,
                           const VertexStreamLayout& layout, uint32_t unsetChannels)
 {
@@ -1052,15 +1031,7 @@ bool Mesh::AppendTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh) const
                     out.push_back(indices[q + k]);
             return true;
         case kPrimitiveTriangleStrip:
-        {
-            const uint32_t triangles = count != 0 ? CountTrianglesInStrip(indices, count) : 0;
-            const size_t start = out.size();
-            if (!out.resize_initialized(start + size_t(triangles) * 3))
-                return false;
-            if (triangles != 0)
-                ConvertStripToTriangles(indices, count, out.data() + start);
-            return true;
-        }
+            return count == 0 || AppendStripAsTriangleList(indices, count, out);
         default:
             ErrorStringObject("Failed getting triangles. Submesh topology is lines or points.", GetInstanceID());
             return false;

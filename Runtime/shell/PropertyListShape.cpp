@@ -103,26 +103,110 @@ bool IsBinaryWithinDepth(const unsigned char* bytes, uint64_t size, int maxDepth
     return true;
 }
 
+// Whether a tag or processing instruction ends at its first terminator
+// under every reading of quotes: none, double, single or both kinds. The
+// parser honours double quotes there, so a terminator inside quotes would
+// hide what follows from one reading and not from the other.
+bool QuotesClosed(std::string_view body)
+{
+    bool inDouble = false;
+    bool inSingle = false;
+    char open = 0;
+    for (const char c : body)
+    {
+        if (c == '"')
+            inDouble = !inDouble;
+        else if (c == '\'')
+            inSingle = !inSingle;
+        if (open == 0 && (c == '"' || c == '\''))
+            open = c;
+        else if (open != 0 && c == open)
+            open = 0;
+    }
+    return !inDouble && !inSingle && open == 0;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Reads the markup as the parser does: comments, CDATA sections, processing
+// instructions and the document type hide what they hold, so only real
+// element tags count. Whatever could be read two ways (an unterminated
+// section, a document type with an internal subset, other declarations,
+// closing tags beyond the top) makes the file count as malformed.
 bool IsXmlWithinDepth(std::string_view text, int maxDepth)
 {
     int depth = 0;
-    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1))
+    size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos)
     {
-        const std::string_view tag = text.substr(at + 1);
-        const size_t close = tag.find('>');
-        if (close == std::string_view::npos)
-            return false;
-        const bool selfClosing = close > 0 && tag[close - 1] == '/';
-        if (tag.starts_with("dict") || tag.starts_with("array"))
+        const std::string_view rest = text.substr(at);
+        size_t end = std::string_view::npos;
+        if (rest.starts_with("<!--"))
         {
-            if (!selfClosing && ++depth > maxDepth)
+            end = text.find("-->", at + 4);
+            if (end == std::string_view::npos)
                 return false;
+            at = end + 3;
+            continue;
         }
-        else if (tag.starts_with("/dict") || tag.starts_with("/array"))
+        if (rest.starts_with("<![CDATA["))
         {
-            --depth;
+            end = text.find("]]>", at + 9);
+            if (end == std::string_view::npos)
+                return false;
+            at = end + 3;
+            continue;
         }
-        at += close;
+        if (rest.starts_with("<?"))
+        {
+            end = text.find("?>", at + 2);
+            if (end == std::string_view::npos || !QuotesClosed(text.substr(at + 2, end - at - 2)))
+                return false;
+            at = end + 2;
+            continue;
+        }
+        end = text.find('>', at + 1);
+        if (end == std::string_view::npos)
+            return false;
+        const std::string_view body = text.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (!QuotesClosed(body))
+            return false;
+        if (body.starts_with("!"))
+        {
+            if (!body.starts_with("!DOCTYPE") || body.find('[') != std::string_view::npos)
+                return false;
+            continue;
+        }
+        const bool closing = body.starts_with("/");
+        const std::string_view afterSlash = body.substr(closing ? 1 : 0);
+        size_t nameEnd = 0;
+        while (nameEnd < afterSlash.size() && !IsSpace(afterSlash[nameEnd]) && afterSlash[nameEnd] != '/')
+            ++nameEnd;
+        const std::string_view name = afterSlash.substr(0, nameEnd);
+        if (closing)
+        {
+            if (name == "dict" || name == "array")
+            {
+                if (depth == 0)
+                    return false;
+                --depth;
+            }
+            continue;
+        }
+        // Counted by prefix: a name the parser might still take for a
+        // container is never let through uncounted.
+        if (!name.starts_with("dict") && !name.starts_with("array"))
+            continue;
+        std::string_view tail = afterSlash.substr(nameEnd);
+        while (!tail.empty() && IsSpace(tail.front()))
+            tail.remove_prefix(1);
+        const bool empty = (name == "dict" || name == "array") && tail == "/";
+        if (!empty && ++depth > maxDepth)
+            return false;
     }
     return true;
 }

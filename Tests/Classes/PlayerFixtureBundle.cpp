@@ -8,6 +8,8 @@
 // (content with an Info.plist naming com.norva.e2e-prefs, a preferences
 // store nested 100,000 deep under that identifier in $XDG_DATA_HOME and a
 // damaged store of another game, com.norva.e2e-other, beside it),
+// preferences-hidden (the same, the store's depth hidden from a count of
+// tags behind a comment of closing tags),
 // fifo-level0 and fifo-sharedassets (a FIFO in place of the file),
 // hostile-level0 (content whose level0 also holds a 4 KB object with a forged
 // type tree that costs quadratic work to step over), archive-endless-name (a
@@ -314,7 +316,24 @@ std::string DeeplyNestedPreferences(uint32_t depth)
     return out;
 }
 
-int WritePreferencesCase(const std::string& bundle)
+// An XML store whose comment holds more closing tags than the nesting that
+// follows it: a shape check that counts tags inside comments lets it in.
+std::string HiddenNestedPreferences(int depth)
+{
+    std::string out = "<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- ";
+    for (int i = 0; i < depth + 2; ++i)
+        out += "</array>";
+    out += " --><dict><key>k</key>";
+    for (int i = 0; i < depth; ++i)
+        out += "<array>";
+    out += "<integer>1</integer>";
+    for (int i = 0; i < depth; ++i)
+        out += "</array>";
+    return out + "</dict></plist>";
+}
+
+// hidden: the store nested too deep hides its depth behind a comment.
+int WritePreferencesCase(const std::string& bundle, bool hidden)
 {
     static const char kInfo[] =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
@@ -331,7 +350,7 @@ int WritePreferencesCase(const std::string& bundle)
     std::filesystem::create_directories(stores / "com.norva.e2e-prefs", ignored);
     std::filesystem::create_directories(stores / "com.norva.e2e-other", ignored);
     static const char kDamaged[] = "bplist00 damaged";
-    const std::string nested = DeeplyNestedPreferences(100000);
+    const std::string nested = hidden ? HiddenNestedPreferences(100000) : DeeplyNestedPreferences(100000);
     return WriteBytes(bundle + "/Info.plist", kInfo, sizeof(kInfo) - 1) &&
                    WriteBytes((stores / "com.norva.e2e-prefs" / "PlayerPrefs.plist").string(), nested.data(), nested.size()) &&
                    WriteBytes((stores / "com.norva.e2e-other" / "PlayerPrefs.plist").string(), kDamaged, sizeof(kDamaged) - 1)
@@ -545,15 +564,15 @@ int Run(const std::string& kind, const std::string& bundle)
         const std::string archive = kind == "archive-endless-name" ? EndlessNameArchive() : BlocksInfoBombArchive();
         return WriteBytes(data + "/data.norva3d", archive.data(), archive.size()) ? 0 : 1;
     }
-    if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0" || kind == "preferences" || kind == "fifo-level0" || kind == "fifo-sharedassets"
-        || kind == "hostile-level0" || kind == "large-level0" || kind == "repeated-child" || kind == "self-parent" || kind == "deep-chain"
-        || kind == "many-components")
+    if (kind == "content" || kind == "corrupt-level0" || kind == "truncated-level0" || kind == "preferences" || kind == "preferences-hidden"
+        || kind == "fifo-level0" || kind == "fifo-sharedassets" || kind == "hostile-level0" || kind == "large-level0" || kind == "repeated-child"
+        || kind == "self-parent" || kind == "deep-chain" || kind == "many-components")
     {
         const int result = WriteContent(data);
         if (result != 0 || kind == "content")
             return result;
-        if (kind == "preferences")
-            return WritePreferencesCase(bundle);
+        if (kind == "preferences" || kind == "preferences-hidden")
+            return WritePreferencesCase(bundle, kind == "preferences-hidden");
         if (kind == "fifo-level0" || kind == "fifo-sharedassets")
             return MakeFifo(data + (kind == "fifo-level0" ? "/level0" : "/sharedassets0.assets")) ? 0 : 1;
         if (kind == "hostile-level0")

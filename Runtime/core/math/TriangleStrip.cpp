@@ -8,20 +8,9 @@ inline bool IsDegenerate(uint16_t a, uint16_t b, uint16_t c)
 {
     return a == b || b == c || a == c;
 }
-}
 
-size_t CountStripTriangles(const uint16_t* indices, size_t count)
-{
-    size_t triangles = 0;
-    for (size_t j = 0; j + 2 < count; ++j)
-    {
-        if (!IsDegenerate(indices[j], indices[j + 1], indices[j + 2]))
-            ++triangles;
-    }
-    return triangles;
-}
-
-void ConvertStripToTriangleList(const uint16_t* indices, size_t count, uint32_t* out)
+template<class Index>
+void WriteStripTriangles(const uint16_t* indices, size_t count, Index* out)
 {
     for (size_t j = 0; j + 2 < count; ++j)
     {
@@ -42,6 +31,28 @@ void ConvertStripToTriangleList(const uint16_t* indices, size_t count, uint32_t*
         }
         *out++ = c;
     }
+}
+} // namespace
+
+size_t CountStripTriangles(const uint16_t* indices, size_t count)
+{
+    size_t triangles = 0;
+    for (size_t j = 0; j + 2 < count; ++j)
+    {
+        if (!IsDegenerate(indices[j], indices[j + 1], indices[j + 2]))
+            ++triangles;
+    }
+    return triangles;
+}
+
+void ConvertStripToTriangleList(const uint16_t* indices, size_t count, uint32_t* out)
+{
+    WriteStripTriangles(indices, count, out);
+}
+
+void ConvertStripToTriangleList(const uint16_t* indices, size_t count, uint16_t* out)
+{
+    WriteStripTriangles(indices, count, out);
 }
 
 bool AppendStripAsTriangleList(const uint16_t* indices, size_t count, dynamic_array<uint32_t>& triangles)

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Object.h"
@@ -642,20 +644,31 @@ void SerializedFile::ReportMismatch(Object& object, const SerializedTypeRecord& 
 {
     if (type.classID == kManagedBehaviourClassID)
     {
+        // Only a script already in memory is named: loading one here would
+        // read another object in the middle of this one.
+        std::string script = "script unknown or not yet loaded";
+        if (object.Is<ManagedBehaviour>())
+        {
+            const InstanceID id = static_cast<ManagedBehaviour&>(object).GetScript().GetInstanceID();
+            Object* found = id != kInstanceIDNone ? FindObjectByInstanceID(id, true) : nullptr;
+            if (found != nullptr && found->Is<ManagedScript>() && !static_cast<ManagedScript*>(found)->GetScriptClassName().empty())
+                script = Format("probably %s?", static_cast<ManagedScript*>(found)->GetScriptFullClassName().c_str());
+        }
         ErrorString(Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but expected %d bytes)\n"
                            "Did you #ifdef NORVA_EDITOR a section of your serialized properties in any of your scripts?",
-                           "script unknown or not yet loaded", int(consumed), int(expected)));
+                           script.c_str(), int(consumed), int(expected)));
         return;
     }
     ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)", object.GetClassName(), int(consumed),
                        int(expected)));
 }
 
-void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, const TypeTree** typeTreeOut, bool* convertedOut, Object& object)
+bool SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, const TypeTree** typeTreeOut, bool* convertedOut, Object& object)
 {
     const SerializedObjectInfo* info = FindObject(localID);
     if (info == nullptr || m_Reader == nullptr)
-        return;
+        return true;
+    const uint64_t failedBefore = m_Reader->GetFailedReadCount();
     SerializedTypeRecord& type = m_Types[info->typeIndex];
     if (m_HasTypeTrees && type.comparable && type.comparison == -1)
     {
@@ -720,4 +733,11 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
         *typeTreeOut = type.tree.get();
     if (m_Options & kLoadingBuiltinResources)
         object.SetHideFlags(63);
+    // Zeros in place of stored bytes are not the object: it is reset. Only
+    // the caller knows whether objects read before it already point at it,
+    // so dropping it is left to the caller.
+    if (m_Reader->GetFailedReadCount() == failedBefore)
+        return true;
+    object.Reset();
+    return false;
 }

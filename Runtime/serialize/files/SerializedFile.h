@@ -79,7 +79,9 @@ public:
     void Release();
 
     // Mode 1 sets the deferred-reference bit for references met while reading.
-    void ReadObject(int64_t localID, int mode, bool persistent, const TypeTree** typeTreeOut, bool* convertedOut, Object& object);
+    // False when the file could not give the object's bytes (they read as
+    // zeros): the object is reset, and the caller drops it where it can.
+    bool ReadObject(int64_t localID, int mode, bool persistent, const TypeTree** typeTreeOut, bool* convertedOut, Object& object);
 
     bool HasObject(int64_t localID) const { return FindObject(localID) != nullptr; }
     const TypeRecord* GetTypeRecordOfObject(int64_t localID) const;

@@ -606,6 +606,20 @@ void PersistentManager::MarkQueuedObjectComplete(InstanceID id)
     it->second.completed = true;
 }
 
+void PersistentManager::DiscardQueuedObject(InstanceID id)
+{
+    Object* object = nullptr;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        const auto it = m_Queue->map.find(id);
+        if (it == m_Queue->map.end())
+            return;
+        object = it->second.object;
+        m_Queue->map.erase(it);
+    }
+    DeleteObjectWithoutUnregister(object);
+}
+
 Object* PersistentManager::CreateObjectFromFile(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, InstanceID& script)
 {
     script = kInstanceIDNone;
@@ -631,8 +645,10 @@ Object* PersistentManager::CreateObjectFromFile(SerializedFile& file, int32_t fi
     return object;
 }
 
-QueuedObject* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool markLoadStarted)
+QueuedObject* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool markLoadStarted, bool* created)
 {
+    if (created != nullptr)
+        *created = false;
     Object* object = nullptr;
     InstanceID script = kInstanceIDNone;
     QueuedObject* entry = nullptr;
@@ -650,6 +666,8 @@ QueuedObject* PersistentManager::ProduceObject(SerializedFile& file, int32_t fil
             return nullptr;
         auto inserted = m_Queue->map.insert(std::make_pair(id, QueuedObject{id, object, false, markLoadStarted}));
         entry = &inserted.first->second;
+        if (created != nullptr)
+            *created = true;
     }
     // A script component learns its script before its data is read, so the
     // stored fields land in an instance of the right class. Outside the
@@ -673,13 +691,21 @@ Object* PersistentManager::LoadObjectData(InstanceID id)
     SerializedFile* file = GetFileHoldingObject(pair.fileIndex, pair.localID);
     if (file == nullptr)
         return nullptr;
-    QueuedObject* entry = ProduceObject(*file, pair.fileIndex, pair.localID, id, true);
+    bool created = false;
+    QueuedObject* entry = ProduceObject(*file, pair.fileIndex, pair.localID, id, true, &created);
     if (entry == nullptr)
         return nullptr;
     Object* object = entry->object;
     m_ActiveReadingFileIndex = pair.fileIndex;
-    file->ReadObject(pair.localID, kLoadObjectMode, true, nullptr, nullptr, *object);
+    const bool read = file->ReadObject(pair.localID, kLoadObjectMode, true, nullptr, nullptr, *object);
     m_ActiveReadingFileIndex = -1;
+    // An object whose bytes could not be read is not loaded, unless objects
+    // read before it already point at it (then it has to stay).
+    if (!read && created)
+    {
+        DiscardQueuedObject(id);
+        return nullptr;
+    }
     MarkQueuedObjectComplete(id);
     return object;
 }

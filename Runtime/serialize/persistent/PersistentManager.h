@@ -131,11 +131,16 @@ public:
 
     // --- loading ---
     Object* LoadObjectData(InstanceID id);
-    QueuedObject* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool markLoadStarted);
+    // created: set when the entry was made by this call (no other object
+    // read so far can point at it).
+    QueuedObject* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, bool markLoadStarted, bool* created = nullptr);
     // script: the instance ID of a script component's script from the
     // file's script types, none otherwise.
     Object* CreateObjectFromFile(SerializedFile& file, int32_t fileIndex, int64_t localID, InstanceID id, InstanceID& script);
     void MarkQueuedObjectComplete(InstanceID id);
+    // Takes an object out of the queue and deletes it; it was never
+    // registered and nothing points at it.
+    void DiscardQueuedObject(InstanceID id);
     Object* GetQueuedObject(InstanceID id);
     Object* TakeCompletedQueuedObject(InstanceID id);
     void LoadObjects(const InstanceID* ids, int count, LoadProgress& progress);

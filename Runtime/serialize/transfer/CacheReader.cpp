@@ -5,6 +5,7 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/files/AsyncReadManager.h"
 #include "Runtime/files/FileAccessor.h"
 #include "Runtime/files/FileEntry.h"
@@ -65,7 +66,7 @@ void MemoryCacherReadBlocks::AcquireBlock(int block, uint8_t*& begin, uint8_t*& 
 // --- FileCacherRead ---
 
 FileCacherRead::FileCacherRead(const char* path, size_t blockSize)
-    : m_BlockSize(blockSize), m_FileLength(0), m_Exists(false), m_DirectRequest(nullptr), m_File(nullptr)
+    : m_BlockSize(blockSize), m_FileLength(0), m_Exists(false), m_DirectRequest(nullptr), m_File(nullptr), m_FailedReads(0)
 {
     const EngineString absolute = GetFileSystem() != nullptr ? GetFileSystem()->ToAbsolute(path != nullptr ? path : "") : EngineString(path != nullptr ? path : "");
     m_Path = absolute.c_str();
@@ -167,12 +168,21 @@ void FileCacherRead::AcquireBlock(int block, uint8_t*& begin, uint8_t*& end)
     slot->locked = 1;
     begin = slot->buffer;
     end = slot->buffer != nullptr ? slot->buffer + request.size : nullptr;
-    // A block the file could not give (it shrank or failed) reads as zeros.
+    // A block the file could not give (it shrank or failed) reads as zeros,
+    // and the readers of the objects in it hear of the failure.
     if (request.status != kAsyncReadDone && slot->buffer != nullptr)
     {
         std::memset(slot->buffer, 0, size_t(request.size));
         request.status = kAsyncReadDone;
+        NoteFailedRead(request.offset);
     }
+}
+
+void FileCacherRead::NoteFailedRead(uint64_t offset)
+{
+    if (m_FailedReads++ == 0)
+        ErrorString(Format("Could not read '%s' at byte %llu: the file failed or changed after it was opened, and objects stored there cannot be loaded.",
+                           m_Path.c_str(), (unsigned long long)offset));
 }
 
 void FileCacherRead::ReleaseBlock(int block)
@@ -196,7 +206,11 @@ void FileCacherRead::ReadRange(void* buffer, size_t position, size_t size)
     if (m_Exists && available > 0 && Submit(request))
         GetAsyncReadManager()->WaitForRequest(&request);
     if (request.status != kAsyncReadDone)
+    {
         std::memset(buffer, 0, size);
+        if (m_Exists && available > 0)
+            NoteFailedRead(position);
+    }
     else if (available < size)
         std::memset(static_cast<uint8_t*>(buffer) + available, 0, size - available);
 }

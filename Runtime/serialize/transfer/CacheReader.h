@@ -22,6 +22,10 @@ public:
     virtual size_t GetLength() const = 0;
     // Base address when the whole source is one memory block; null otherwise.
     virtual void* GetAddressOfMemory();
+    // Reads the source could not serve (a file that failed or shrank after
+    // it was opened); their bytes read as zeros and the reads are counted,
+    // so a reader learns that what it read is not the stored data.
+    virtual uint64_t GetFailedReadCount() const { return 0; }
 
     // Locks the blocks one after the other and copies the range out of them.
     void ReadThroughBlocks(void* buffer, size_t position, size_t size);
@@ -71,6 +75,7 @@ public:
     size_t GetBlockSize() const override { return m_BlockSize; }
     std::string GetSourcePath() const override { return m_Path; }
     size_t GetLength() const override { return m_FileLength; }
+    uint64_t GetFailedReadCount() const override { return m_FailedReads; }
 
 private:
     struct Slot
@@ -86,6 +91,8 @@ private:
     // True while the request runs on the read thread.
     bool Submit(AsyncReadRequest& request);
     void Wait(Slot& slot);
+    // Counts a read that failed and reports the first.
+    void NoteFailedRead(uint64_t offset);
 
     size_t m_BlockSize;
     size_t m_FileLength;
@@ -95,6 +102,7 @@ private:
     AsyncReadRequest* m_DirectRequest;
     // Reads without the async read manager (tools and tests that do not run it).
     File* m_File;
+    uint64_t m_FailedReads;
 };
 
 class CachedBlockReader

@@ -26,7 +26,7 @@ constexpr uint64_t kSkipStepsSlack = 4096;
 
 ConvertingReadTransfer::ConvertingReadTransfer()
     : TransferBase(0), m_DataPosition(0), m_DataEnd(0), m_SkipSteps(0), m_SkipBudget(0), m_Fields(kMemTempAlloc), m_Arrays(kMemTempAlloc),
-      m_LastFieldRead(false)
+      m_Searches(kMemTempAlloc), m_LastFieldRead(false)
 {
     m_Fields.reserve(64);
     m_Arrays.reserve(64);
@@ -44,6 +44,7 @@ void ConvertingReadTransfer::Setup(const TypeTreeIterator& storedRoot, int64_t d
     m_MemoryLabel = label;
     m_Fields.clear();
     m_Arrays.clear();
+    m_Searches.clear();
     m_LastFieldRead = false;
 }
 
@@ -74,40 +75,23 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
         return 1;
     }
 
+    // Once the budget is spent nothing more is read: every search would
+    // cost a walk over siblings that no longer advances the position.
+    if (m_SkipSteps > m_SkipBudget)
+        return 0;
     const size_t parentIndex = m_Fields.size() - 1;
     const FieldRecord parent = m_Fields[parentIndex];
     TypeTreeIterator found;
     int64_t position = 0;
-
-    // In stored order: continue from where the last search stopped.
-    int64_t cursor = parent.childPosition;
-    for (TypeTreeIterator it = parent.childCursor; !it.IsNull(); it = it.Next())
+    // In stored order the field is where the last search stopped.
+    if (!parent.childCursor.IsNull() && std::strcmp(parent.childCursor.Name(), name) == 0)
     {
-        if (std::strcmp(it.Name(), name) == 0)
-        {
-            found = it;
-            position = cursor;
-            break;
-        }
-        cursor = SkipField(it, cursor);
+        found = parent.childCursor;
+        position = parent.childPosition;
     }
-    if (found.IsNull())
+    else if (!FindStoredChild(parent, name, found, position))
     {
-        const FieldRenameSet* renames = FindFieldRenames(parent.expectedType, name);
-        cursor = parent.position;
-        for (TypeTreeIterator it = parent.node.Children(); !it.IsNull(); it = it.Next())
-        {
-            const char* storedName = it.Name();
-            if (std::strcmp(storedName, name) == 0 || (renames != nullptr && renames->count(storedName) != 0))
-            {
-                found = it;
-                position = cursor;
-                break;
-            }
-            cursor = SkipField(it, cursor);
-        }
-        if (found.IsNull())
-            return 0;
+        return 0;
     }
     m_Fields[parentIndex].childCursor = found;
     m_Fields[parentIndex].childPosition = position;
@@ -149,6 +133,101 @@ int ConvertingReadTransfer::BeginTransfer(const char* name, const char* typeName
     if (converter != nullptr)
         *converter = FindConverter(found.Type(), typeName);
     return -1;
+}
+
+namespace
+{
+uint64_t HashText(const char* text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (; text != nullptr && *text != 0; ++text)
+        hash = (hash ^ uint8_t(*text)) * 1099511628211ull;
+    return hash;
+}
+
+bool HasFixedStoredSize(const TypeTreeNode& node)
+{
+    return node.byteSize >= 0 && (node.metaFlags & kAlignFlags) == 0;
+}
+}
+
+bool ConvertingReadTransfer::FindStoredChild(const FieldRecord& parent, const char* name, TypeTreeIterator& found, int64_t& position)
+{
+    // Elements of an array share their stored node, so the same search comes
+    // back once per element: where the fields it steps over all have one
+    // size, its answer is remembered as a node and an offset, and the search
+    // costs one step instead of a walk over every sibling.
+    const size_t parentNode = parent.node.GetNodeIndex();
+    const size_t cursorNode = parent.childCursor.IsNull() ? SIZE_MAX : parent.childCursor.GetNodeIndex();
+    const uint64_t key = HashText(name) * 31 + HashText(parent.expectedType);
+    if (m_Searches.empty())
+        m_Searches.resize_initialized(kRememberedSearches);
+    RememberedSearch& memo = m_Searches[(parentNode * 131 + cursorNode * 7 + key) % kRememberedSearches];
+    if (memo.parent == parentNode && memo.cursor == cursorNode && memo.key == key)
+    {
+        if (!TakeSkipStep() || memo.found == SIZE_MAX)
+            return false;
+        found = TypeTreeIterator(parent.node.GetTree(), memo.found);
+        position = (memo.fromCursor ? parent.childPosition : parent.position) + memo.offset;
+        return true;
+    }
+
+    // In stored order: continue from where the last search stopped. Every
+    // comparison is charged, so forged trees cannot make searches the cost.
+    bool fromCursor = true;
+    bool fixed = true;
+    int64_t sizes = 0;
+    int64_t cursor = parent.childPosition;
+    for (TypeTreeIterator it = parent.childCursor; !it.IsNull(); it = it.Next())
+    {
+        if (!TakeSkipStep())
+            return false;
+        if (std::strcmp(it.Name(), name) == 0)
+        {
+            found = it;
+            position = cursor;
+            break;
+        }
+        fixed = fixed && HasFixedStoredSize(it.GetNode());
+        sizes += it.GetNode().byteSize;
+        cursor = SkipField(it, cursor);
+    }
+    if (found.IsNull())
+    {
+        const FieldRenameSet* renames = FindFieldRenames(parent.expectedType, name);
+        fromCursor = false;
+        fixed = true;
+        sizes = 0;
+        cursor = parent.position;
+        for (TypeTreeIterator it = parent.node.Children(); !it.IsNull(); it = it.Next())
+        {
+            if (!TakeSkipStep())
+                return false;
+            const char* storedName = it.Name();
+            if (std::strcmp(storedName, name) == 0 || (renames != nullptr && renames->count(storedName) != 0))
+            {
+                found = it;
+                position = cursor;
+                break;
+            }
+            fixed = fixed && HasFixedStoredSize(it.GetNode());
+            sizes += it.GetNode().byteSize;
+            cursor = SkipField(it, cursor);
+        }
+    }
+    const int64_t start = fromCursor ? parent.childPosition : parent.position;
+    // Only steps that each added a fixed size (none stopped at the end of
+    // the data) give an offset that holds for every element.
+    if (found.IsNull() || (fixed && position == start + sizes))
+    {
+        memo.parent = parentNode;
+        memo.cursor = cursorNode;
+        memo.key = key;
+        memo.found = found.IsNull() ? SIZE_MAX : found.GetNodeIndex();
+        memo.offset = position - start;
+        memo.fromCursor = fromCursor;
+    }
+    return !found.IsNull();
 }
 
 void ConvertingReadTransfer::EndTransfer()

@@ -97,6 +97,17 @@ private:
         int64_t childPosition;
         TypeTreeIterator childCursor;
     };
+    // The answer of one search among a stored node's children.
+    struct RememberedSearch
+    {
+        size_t parent = SIZE_MAX;
+        size_t cursor = SIZE_MAX;
+        uint64_t key = 0;
+        size_t found = SIZE_MAX;  // SIZE_MAX: not stored
+        int64_t offset = 0;       // from the cursor's position, or the parent's
+        bool fromCursor = true;
+    };
+    static constexpr size_t kRememberedSearches = 64;
     struct ArrayRecord
     {
         int32_t counter;
@@ -106,6 +117,9 @@ private:
 
     int64_t CurrentPosition() const { return m_Fields.empty() ? m_DataPosition : m_Fields.back().position; }
     void PushField(const TypeTreeIterator& node, const char* typeName, int64_t position);
+    // The stored child of parent named name (or one of its old names) and
+    // its data position; false when it is not stored or the budget ran out.
+    bool FindStoredChild(const FieldRecord& parent, const char* name, TypeTreeIterator& found, int64_t& position);
     int32_t ReadStoredCount(int64_t position);
     // Checks a stored element count against the bytes left after position.
     bool CountFits(int64_t position, int32_t count, int64_t elementSize);
@@ -134,6 +148,7 @@ private:
     CachedBlockReader m_Cache;
     dynamic_array<FieldRecord> m_Fields;
     dynamic_array<ArrayRecord> m_Arrays;
+    dynamic_array<RememberedSearch> m_Searches;
     bool m_LastFieldRead;
 };
 

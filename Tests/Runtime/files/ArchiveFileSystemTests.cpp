@@ -167,12 +167,16 @@ TEST_F(ArchiveFileSystemTest, PlayerDataArchiveServesOnlyItsOwnFolder)
     WriteFile(data + "/data.norva3d", ArchiveOf({{"level0", "archive"},
                                                   {"X/notes.txt", "archive"},
                                                   {"../outside.txt", "archive"},
+                                                  {"./level0", "shadow"},
+                                                  {"X/./notes.txt", "shadow"},
+                                                  {"..\\..\\outside.txt", "archive"},
                                                   {m_Root.substr(1) + "/outside.txt", "archive"}}));
     WriteFile(Path("DataX/notes.txt"), "disk");
     WriteFile(Path("outside.txt"), "disk");
     LogCapture log;
     GetFileSystem()->MountPlayerDataArchive(data.c_str(), (data + "/data.norva3d").c_str());
-    EXPECT_TRUE(log.Contains("Archive node '../outside.txt' cannot name a file and is left out"));
+    for (const char* name : {"../outside.txt", "./level0", "X/./notes.txt", "..\\..\\outside.txt"})
+        EXPECT_TRUE(log.Contains(std::string("Archive node '") + name + "' cannot name a file and is left out")) << name;
     ASSERT_NE(GetFileSystem()->PlayerDataArchive(), nullptr);
     EXPECT_EQ(ReadAll((data + "/level0").c_str()), "archive");
     EXPECT_EQ(ReadAll((data + "//./level0").c_str()), "archive");

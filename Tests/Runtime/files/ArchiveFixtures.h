@@ -138,6 +138,8 @@ struct ArchiveOptions
     std::string playerVersion;
     std::string engineVersion;
     bool writeTotalSize = true;
+    // Stated total size instead of the true one (forged downloads).
+    uint64_t declaredTotalSize = 0;
 };
 
 inline std::string BuildArchive(const std::vector<Block>& blocks, const std::vector<Node>& nodes, const ArchiveOptions& options = ArchiveOptions())
@@ -173,7 +175,7 @@ inline std::string BuildArchive(const std::vector<Block>& blocks, const std::vec
     PutText(header, options.playerVersion);
     PutText(header, options.engineVersion);
     const uint64_t total = header.size() + 20 + storedInfo.size() + data.size();
-    PutU64(header, options.writeTotalSize ? total : 0);
+    PutU64(header, !options.writeTotalSize ? 0 : options.declaredTotalSize != 0 ? options.declaredTotalSize : total);
     PutU32(header, uint32_t(storedInfo.size()));
     PutU32(header, options.declaredBlocksInfoSize != 0 ? options.declaredBlocksInfoSize : uint32_t(info.size()));
     PutU32(header, options.flags | options.blocksInfoKind);

@@ -11,6 +11,7 @@
 #include "Runtime/files/ArchiveStorageReader.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tests/Runtime/files/FilesTestFixture.h"
+#include "Tests/common/LogCapture.h"
 
 using namespace archive_fixtures;
 
@@ -291,6 +292,46 @@ TEST_F(ArchiveStorageConverterTest, CopyRefusedWhenTheDeclaredLengthDoesNotHoldT
             listener.path = Path(std::string(row.name) + ".out");
             listener.kind = row.kind;
             EXPECT_LT(Convert(row.download, listener, threaded), 0) << row.name << (threaded ? " threaded" : "");
+        }
+    }
+}
+
+// Downloads whose header states a length they need not have: the blocks info
+// is measured against the bytes that arrived, and a header that would make
+// the download pile up before its metadata can be read is refused.
+TEST_F(ArchiveStorageConverterTest, ADeclaredLengthCannotMakeTheMetadataUnbounded)
+{
+    // About 70 KB whose blocks info claims 50 million blocks (500 MB once
+    // decoded), in an archive said to be 1 TiB long.
+    ArchiveOptions bomb;
+    bomb.blocksInfoKind = 1;
+    bomb.storedBlocksInfo = EncodeLzma(std::string(1 << 20, '\0'));
+    bomb.storedBlocksInfo += RandomBytes(70600 - bomb.storedBlocksInfo.size(), 11);
+    bomb.declaredBlocksInfoSize = 20 + 10 * 50000000u;
+    bomb.declaredTotalSize = uint64_t(1) << 40;
+    // The blocks info at the end of a 1 TiB archive.
+    ArchiveOptions atEnd;
+    atEnd.flags = 0xC0;
+    atEnd.declaredTotalSize = uint64_t(1) << 40;
+    const std::string data = CompressibleBytes(1000, 6);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } table[] = {
+        {"blocks info", BuildArchive({}, {}, bomb), "cannot belong to an archive of"},
+        {"metadata at the end", BuildArchive({{data, 0}}, {}, atEnd), "more than a download may hold"},
+    };
+    for (const auto& row : table)
+    {
+        for (const bool threaded : {false, true})
+        {
+            OutputListener listener;
+            listener.path = Path(std::string(row.name) + (threaded ? ".threaded" : ".out"));
+            LogCapture log;
+            EXPECT_LT(Convert(row.bytes, listener, threaded), 0) << row.name;
+            EXPECT_TRUE(log.Contains(row.message)) << row.name << threaded;
         }
     }
 }

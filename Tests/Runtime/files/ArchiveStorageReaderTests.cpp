@@ -93,6 +93,32 @@ TEST_F(ArchiveStorageReaderTest, ArchiveWithoutBlocksFailsEveryRead)
     EXPECT_FALSE(ok);
 }
 
+// Openers that share a failed opening all hear of the failure; once the
+// last of them has closed, the next opening tries the file again.
+TEST_F(ArchiveStorageReaderTest, AFailedOpeningAnswersEveryOpenerUntilClosed)
+{
+    const std::string data = CompressibleBytes(1000, 5);
+    const std::string archive = BuildArchive({{data, 0}}, {{"x", 0, data.size(), 0}});
+    ASSERT_EQ(Open(archive), kArchiveReadOk);
+    m_Reader->CloseFile();
+    const std::string path = Path("archive0");
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Reader->OpenFile());
+        EXPECT_FALSE(m_Reader->OpenFile());
+        EXPECT_TRUE(log.Contains("Unable to open archive file"));
+        bool ok = true;
+        EXPECT_EQ(Read(0, 10, &ok), "");
+        EXPECT_FALSE(ok);
+    }
+    m_Reader->CloseFile();
+    m_Reader->CloseFile();
+    WriteFile(path, archive);
+    ASSERT_TRUE(m_Reader->OpenFile());
+    EXPECT_EQ(Read(0, 10), data.substr(0, 10));
+}
+
 TEST_F(ArchiveStorageReaderTest, TwoThreadsOnOneChunkDecodeItOnce)
 {
     const std::string data = CompressibleBytes(1 << 20, 5);
@@ -221,13 +247,15 @@ size_t ResidentBytes()
 
 TEST_F(ArchiveStorageReaderTest, LargeLzmaChunkIsDecodedOnlyAsFarAsItIsRead)
 {
-    // A chunk that claims 512 MiB (within the block limit) and a dictionary as
-    // large: a few kilobytes that would make every reader decode it whole.
+    // A chunk that claims 512 MiB (within the block limit and a thousand
+    // times its stored size) and a dictionary as large: bytes that would make
+    // every reader decode it whole. Reads stay within its first 8 MiB.
     Block bomb{std::string(), 1};
     bomb.stored = EncodeLzma(std::string(8 << 20, '\0'));
     const uint32_t dictionary = 512u << 20;
     std::memcpy(&bomb.stored[1], &dictionary, 4);
     bomb.declaredSize = 512u << 20;
+    bomb.stored += RandomBytes(bomb.declaredSize / 1000 - bomb.stored.size(), 12);
     ASSERT_EQ(Open(BuildArchive({bomb}, {})), kArchiveReadOk);
     const size_t before = ResidentBytes();
     std::vector<std::thread> readers;
@@ -245,6 +273,38 @@ TEST_F(ArchiveStorageReaderTest, LargeLzmaChunkIsDecodedOnlyAsFarAsItIsRead)
     // One reading: memory may shrink between two.
     const size_t after = ResidentBytes();
     EXPECT_LT(after - std::min(before, after), size_t(64) << 20);
+}
+
+// A few kilobytes that claim 512 MiB, as a chunk and as a stream: reading
+// such a block backwards would decode it again from its start each time, so
+// it is refused however it is read.
+TEST_F(ArchiveStorageReaderTest, LzmaBlocksClaimingFarMoreThanTheirBytesAreRefused)
+{
+    const std::string zeros(8 << 20, '\0');
+    const std::string stream = EncodeLzma(zeros);
+    for (const bool streamed : {false, true})
+    {
+        SCOPED_TRACE(streamed);
+        Block bomb{std::string(), 1, streamed};
+        bomb.stored = stream;
+        bomb.declaredSize = 512u << 20;
+        ASSERT_EQ(Open(BuildArchive({bomb}, {{"x", 0, bomb.declaredSize, 0}})), kArchiveReadOk);
+        LogCapture log;
+        for (int step = 0; step < 8; ++step)
+        {
+            bool ok = true;
+            EXPECT_EQ(Read(bomb.declaredSize - 1 - uint64_t(step) * 4096, 1, &ok), "");
+            EXPECT_FALSE(ok);
+        }
+        EXPECT_TRUE(log.Contains("beyond what can be decoded"));
+
+        // A small block decodes cheaply whatever its ratio.
+        const std::string small(1 << 20, '\0');
+        Block fair{small, 1, streamed};
+        ASSERT_EQ(Open(BuildArchive({fair}, {{"x", 0, small.size(), 0}})), kArchiveReadOk);
+        EXPECT_EQ(Read(small.size() - 10, 10), std::string(10, '\0'));
+        EXPECT_EQ(Read(5, 10), std::string(10, '\0'));
+    }
 }
 
 TEST_F(ArchiveStorageReaderTest, InvalidMetadataIsRefused)
@@ -307,10 +367,11 @@ TEST_F(ArchiveStorageReaderTest, BlocksInfoLargerThanTheArchiveCanHoldIsRefusedU
 
 TEST_F(ArchiveStorageReaderTest, LegacyDirectoryWithAnEndlessNameIsGivenUp)
 {
-    // A few hundred bytes decoding to 4 MiB: one name that never ends.
+    // A few hundred bytes decoding to 1 MiB (as much as a block of that size
+    // may claim): one name that never ends.
     std::string plain;
     PutU32(plain, 1);
-    plain += std::string(4 << 20, 'n');
+    plain += std::string((1 << 20) - 64, 'n');
     const std::string archive = BuildLegacyStreamArchiveOf(true, plain);
     ASSERT_LT(archive.size(), 2000u);
     ASSERT_EQ(Open(archive), kArchiveReadOk);

@@ -348,3 +348,56 @@ TEST(ConvertingRead, ElementsOfNoBytesCannotBeCounted)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(capture.Count("is corrupted"), 1u);
 }
+
+namespace
+{
+struct CodePair
+{
+    int32_t component = -1;
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(component, "component"); }
+};
+
+struct CodePairList
+{
+    dynamic_array<CodePair> m_Component{kMemTempAlloc};
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(m_Component, "m_Component"); }
+};
+}
+
+// 32,000 elements whose stored type has 8,000 fields, the one read last.
+// Elements of one size are read whole (each search is answered from the
+// first); elements whose size varies cost the budget and are refused
+// from there on, none read any further.
+TEST(ConvertingRead, ElementsWithManyStoredSiblingsAreReadOrRefusedInLinearTime)
+{
+    constexpr uint32_t kCount = 32000;
+    for (const bool variable : {false, true})
+    {
+        SCOPED_TRACE(variable);
+        PaddedPairList shape;
+        TypeTree tree = BuildTypeTree(shape, "GameObject");
+        ClaimPaddingTakesNoBytes(tree, variable);
+        dynamic_array<uint8_t> data(kMemTempAlloc);
+        AppendPaddedPairs(data, kCount);
+        const Bytes bytes(data.begin(), data.end());
+
+        LogCapture capture;
+        CodePairList code;
+        ConvertValue(bytes, tree, code, "GameObject");
+        ASSERT_EQ(code.m_Component.size(), kCount);
+        EXPECT_EQ(code.m_Component[0].component, 1);
+        if (!variable)
+        {
+            EXPECT_EQ(code.m_Component[kCount - 1].component, int32_t(kCount));
+            EXPECT_FALSE(capture.Contains("is corrupted"));
+        }
+        else
+        {
+            EXPECT_EQ(code.m_Component[kCount - 1].component, -1);
+            EXPECT_EQ(capture.Count("is corrupted"), 1u);
+        }
+    }
+}

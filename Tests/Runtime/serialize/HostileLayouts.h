@@ -59,3 +59,53 @@ inline void AppendHostileCounts(dynamic_array<uint8_t>& data)
     for (uint32_t i = 0; i < inner; ++i)
         put(4 + 4 * inner - 8 - 4 * i);
 }
+
+// A component list whose stored element carries thousands of fields of no
+// bytes before the one the code reads: every element's search would walk
+// all of them. The element keeps a fixed size unless variable is set.
+struct PaddedPair
+{
+    int32_t component = 0;
+    static const char* GetTypeString() { return "ComponentPair"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        uint8_t pad = 0;
+        for (int i = 0; i < 7999; ++i)
+            transfer.Transfer(pad, "z");
+        transfer.Transfer(component, "component");
+    }
+};
+
+struct PaddedPairList
+{
+    dynamic_array<PaddedPair> m_Component{kMemTempAlloc};
+    PaddedPairList() { m_Component.resize_initialized(1); }
+    template<class T>
+    void Transfer(T& transfer) { transfer.Transfer(m_Component, "m_Component"); }
+};
+
+inline void ClaimPaddingTakesNoBytes(TypeTree& tree, bool variable)
+{
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        if (std::strcmp(TypeTreeIterator(&tree, i).Type(), "ComponentPair") != 0)
+            continue;
+        tree.GetNode(i).byteSize = variable ? -1 : 4;
+        for (TypeTreeIterator child = TypeTreeIterator(&tree, i).Children(); !child.IsNull(); child = child.Next())
+            if (std::strcmp(child.Name(), "z") == 0)
+                tree.GetNode(child.GetNodeIndex()).byteSize = 0;
+    }
+}
+
+// The count, then 1, 2, 3 ... as the elements' components.
+inline void AppendPaddedPairs(dynamic_array<uint8_t>& data, uint32_t count)
+{
+    auto put = [&data](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            data.push_back(uint8_t(value >> shift));
+    };
+    put(count);
+    for (uint32_t i = 0; i < count; ++i)
+        put(i + 1);
+}

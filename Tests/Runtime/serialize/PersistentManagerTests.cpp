@@ -14,6 +14,7 @@
 #include "Runtime/files/MemoryFileSystem.h"
 #include "Runtime/serialize/files/SerializedFile.h"
 #include "Tests/Runtime/serialize/LoadingTestFixture.h"
+#include "Tests/Runtime/serialize/SerializeTestClasses.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -343,4 +344,50 @@ TEST_F(PersistentManagerTest, FilesReadTheSameFromDiskMemoryAndThePackedArchive)
     GetFileSystem()->Unmount(packed);
     NORVA_DELETE(packed, kMemFile);
     GetFileSystem()->ReleaseMemoryFileSystem();
+}
+
+// A file cut short after it was opened: the bytes that are gone are
+// reported once, the read of an object that needed them says so, and a
+// reference to that object finds nothing.
+TEST_F(PersistentManagerTest, BytesLostAfterOpeningAreReportedAndTheReadFails)
+{
+    LoadTestValue* first = MakeValue(5);
+    LoadTestValue* second = MakeValue(6);
+    // Long enough to lie beyond the blocks the opening reads.
+    second->SetName(std::string(60000, 'n').c_str());
+    SerializedFileWriter writer;
+    ASSERT_TRUE(writer.AddObject(*first, 1));
+    ASSERT_TRUE(writer.AddObject(*second, 2));
+    ASSERT_TRUE(writer.WriteToFile(Path("assets").c_str()));
+
+    const InstanceID firstID = m_Manager->GetInstanceIDFromPathAndLocalID("assets", 1);
+    DestroyAfterTest(firstID);
+    LoadTestValue* loaded = PPtr<LoadTestValue>(firstID);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->m_Value, 5);
+
+    dynamic_array<uint8_t> bytes = ReadAll(Path("assets"));
+    bytes.resize_uninitialized(bytes.size() - 20000);
+    WriteAll(Path("assets"), bytes);
+    m_Manager->Lock();
+    SerializedFile* file = m_Manager->GetSerializedFile("assets");
+    ASSERT_NE(file, nullptr);
+    LoadTestValue* cut = ProduceTestObject<LoadTestValue>();
+    {
+        LogCapture log;
+        EXPECT_FALSE(file->ReadObject(2, 0, false, nullptr, nullptr, *cut));
+        EXPECT_EQ(log.Count("the file failed or changed after it was opened"), 1u);
+        // The object read before the loss still reads.
+        LoadTestValue* again = ProduceTestObject<LoadTestValue>();
+        EXPECT_TRUE(file->ReadObject(1, 0, false, nullptr, nullptr, *again));
+        EXPECT_EQ(again->m_Value, 5);
+        DestroyObject(again);
+    }
+    m_Manager->Unlock();
+    DestroyObject(cut);
+
+    // Loaded through a reference, such an object is not loaded at all.
+    const InstanceID secondID = m_Manager->GetInstanceIDFromPathAndLocalID("assets", 2);
+    EXPECT_EQ(static_cast<Object*>(PPtr<LoadTestValue>(secondID)), nullptr);
+    EXPECT_EQ(m_Manager->GetQueuedObjectCount(), 0u);
 }

@@ -78,9 +78,10 @@ std::string NestedBinaryPlist(uint32_t depth)
     return BinaryPlist(objects);
 }
 
-std::string NestedXmlPlist(int depth)
+// hidden: markup placed before the dictionary, which the parser skips.
+std::string NestedXmlPlist(int depth, const std::string& hidden = std::string())
 {
-    std::string out = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>";
+    std::string out = "<?xml version=\"1.0\"?><plist version=\"1.0\">" + hidden + "<dict><key>k</key>";
     for (int i = 0; i < depth; ++i)
         out += "<array>";
     out += "<integer>1</integer>";
@@ -306,8 +307,18 @@ TEST_F(PlayerPrefsTest, UnreadableStoresAreKeptAsideUnderNamesOfTheirOwn)
     const std::string nestedBinary = NestedBinaryPlist(100000);
     const std::string nestedXml = NestedXmlPlist(100000);
     const std::string truncated = NestedBinaryPlist(1).substr(0, 20);
+    // Closing tags that the parser never sees, before nesting it does see.
+    std::string closings;
+    for (int i = 0; i < 100002; ++i)
+        closings += "</array>";
+    const std::string hiddenInComment = NestedXmlPlist(100000, "<!-- " + closings + " -->");
+    const std::string hiddenInCdata =
+        "<plist><dict><key>s</key><string><![CDATA[</array></array>]]></string><key>k</key><array><array><integer>1</integer></array></array></dict></plist>";
+    const std::string hiddenInInstruction = NestedXmlPlist(2, "<?note \"?>\" </array></array></array> ?>");
+    const std::string hiddenInAttribute = "<plist><dict note=\"</array></array>\"><key>k</key><array><array/></array></dict></plist>";
     const std::string cases[] = {"not a property list", std::string("bplist00\xff\xff\xff"), "<?xml version=\"1.0\"?><plist><array/></plist>",
-                                 nestedBinary, nestedXml, truncated, NestedBinaryPlist(1)};
+                                 nestedBinary, nestedXml, truncated, NestedBinaryPlist(1), hiddenInComment, hiddenInCdata,
+                                 hiddenInInstruction, hiddenInAttribute, NestedXmlPlist(2, "</array></array></array>")};
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         WriteFile(path, cases[i]);
@@ -320,12 +331,30 @@ TEST_F(PlayerPrefsTest, UnreadableStoresAreKeptAsideUnderNamesOfTheirOwn)
         const std::string aside = i == 0 ? path + ".corrupt" : path + ".corrupt." + std::to_string(i);
         EXPECT_EQ(ReadFile(aside), cases[i]) << i;
         EXPECT_FALSE(std::filesystem::exists(path)) << i;
+        // Saving what was loaded works: nothing too deep was taken in.
+        PlayerPrefs::SetInt("after", int32_t(i));
+        EXPECT_TRUE(PlayerPrefs::Sync()) << i;
     }
     // The store works on: a new file replaces the damaged one.
     PlayerPrefs::SetInt("fresh", 1);
     ASSERT_TRUE(PlayerPrefs::Sync());
     PlayerPrefs::ReloadFromDisk();
     EXPECT_EQ(PlayerPrefs::GetInt("fresh", 0), 1);
+}
+
+// Comments, CDATA sections, processing instructions and the document type
+// of a hand-edited store are read past, not counted.
+TEST_F(PlayerPrefsTest, FlatStoresWithCommentsAndCdataLoad)
+{
+    WriteFile(PlayerPrefs::GetStorePath(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\"><!-- <dict><array> -->"
+              "<dict><key>text</key><string><![CDATA[<array><dict>]]></string><key>empty</key><string/></dict></plist>");
+    PlayerPrefs::ReloadFromDisk();
+    LogCapture log;
+    EXPECT_EQ(PlayerPrefs::GetString("text"), "<array><dict>");
+    EXPECT_TRUE(PlayerPrefs::HasKey("empty"));
+    EXPECT_FALSE(log.Contains("is unreadable"));
 }
 
 TEST_F(PlayerPrefsTest, AFifoInPlaceOfTheStoreIsNotWaitedOn)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -1004,6 +1005,70 @@ TEST_F(ManagedFieldTest, ALoadedScriptComponentKnowsItsScriptBeforeItIsRead)
     Object* loaded = PPtr<ManagedBehaviour>(componentID);
     EXPECT_EQ(loaded, made);
 
+    DestroyObject(FindObjectByInstanceID(componentID, true));
+    DestroyObject(FindObjectByInstanceID(scriptID, true));
+    delete manager;
+    SetPersistentManager(nullptr);
+    if (ownsFileSystem)
+        DestroyFileSystem();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// A script component whose stored size disagrees with what it reads names
+// the script it runs when that script is loaded.
+TEST_F(ManagedFieldTest, ALayoutMismatchOfAScriptComponentNamesItsLoadedScript)
+{
+    char pattern[] = "/tmp/norva-script-mismatch-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const bool ownsFileSystem = GetFileSystem() == nullptr;
+    if (ownsFileSystem)
+        CreateFileSystem();
+    std::string scriptName;
+    {
+        ManagedScript* script = CreateManagedScriptForClass(Script("BoolInt"));
+        scriptName = script->GetScriptFullClassName();
+        auto* component = static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+        component->SetScript(PPtr<ManagedScript>(script), nullptr);
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.AddObject(*script, 10));
+        ASSERT_TRUE(writer.AddObject(*component, 1));
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(writer.WriteToMemory(bytes));
+        DestroyObject(component);
+        DestroyObject(script);
+
+        // The component's record claims four bytes more than it holds.
+        auto* source = new TestBlockSource(Bytes(bytes.begin(), bytes.end()), 256);
+        source->SetLength(bytes.size());
+        auto* opened = NORVA_NEW(SerializedFile, kMemSerialization)();
+        ASSERT_EQ(opened->CreateFromReader(source, 0, 0, -1), 0);
+        const SerializedObjectInfo& info = opened->GetObjects()[0];
+        ASSERT_EQ(info.localID, 1);
+        const uint32_t dataOffset = uint32_t(bytes[12]) << 24 | uint32_t(bytes[13]) << 16 | uint32_t(bytes[14]) << 8 | bytes[15];
+        const uint32_t record[3] = {1, 0, uint32_t(info.position) - dataOffset};
+        const uint32_t size = info.byteSize;
+        opened->Release();
+        std::string wanted(reinterpret_cast<const char*>(record), sizeof(record));
+        wanted.append(reinterpret_cast<const char*>(&size), 4);
+        const std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find(wanted);
+        ASSERT_NE(at, std::string::npos);
+        const uint32_t larger = size + 4;
+        std::memcpy(bytes.data() + at + 12, &larger, 4);
+        std::ofstream((folder + "/assets").c_str(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    auto* manager = new PathNamePersistentManager();
+    manager->SetDataFolder(folder);
+    const InstanceID scriptID = manager->GetInstanceIDFromPathAndLocalID("assets", 10);
+    const InstanceID componentID = manager->GetInstanceIDFromPathAndLocalID("assets", 1);
+    ASSERT_NE(static_cast<Object*>(PPtr<ManagedScript>(scriptID)), nullptr);
+    {
+        LogCapture log;
+        EXPECT_NE(static_cast<Object*>(PPtr<ManagedBehaviour>(componentID)), nullptr);
+        EXPECT_TRUE(log.Contains("A script behaviour (probably " + scriptName + "?) has a different serialization layout when loading."));
+    }
     DestroyObject(FindObjectByInstanceID(componentID, true));
     DestroyObject(FindObjectByInstanceID(scriptID, true));
     delete manager;

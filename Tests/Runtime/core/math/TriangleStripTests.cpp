@@ -26,6 +26,10 @@ TEST(TriangleStrip, ConvertsKeepingWindingAndDroppingDegenerates)
         std::vector<uint32_t> out(count * 3);
         ConvertStripToTriangleList(c.strip.data(), c.strip.size(), out.data());
         EXPECT_EQ(out, c.triangles);
+        // Index buffers of 16 bits get the same triangles.
+        std::vector<uint16_t> narrow(count * 3);
+        ConvertStripToTriangleList(c.strip.data(), c.strip.size(), narrow.data());
+        EXPECT_EQ(std::vector<uint32_t>(narrow.begin(), narrow.end()), c.triangles);
     }
 }
 
