@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/Trevix/Object.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/Coroutine.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
@@ -134,9 +135,20 @@ void ManagedBehaviour_CUSTOM_set_useGUILayout(ScriptingObjectPtr self, bool valu
     NativeObjectOrThrow<ManagedBehaviour>(self).SetUseGUILayout(value);
 }
 
+void ReleaseCoroutineRecord(void* record)
+{
+    ReleaseCoroutineFromManaged(static_cast<Coroutine*>(record));
+}
+
+// Reached from the handle's finaliser: the record's count and mark belong to
+// the main thread, which frees the record there.
 void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectPtr self)
 {
-    ReleaseCoroutineFromManaged(CoroutineOfHandle(self));
+    Coroutine* record = CoroutineOfHandle(self);
+    if (record == nullptr)
+        return;
+    std::memset(reinterpret_cast<char*>(self) + trx::kHeaderSize, 0, sizeof(record));
+    ReleaseOnMainThread(&ReleaseCoroutineRecord, record);
 }
 
 InternalCallBindingTable GetBehaviourBindings()

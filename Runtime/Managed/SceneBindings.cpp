@@ -7,6 +7,7 @@
 
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedManager.h"
@@ -172,7 +173,9 @@ void AsyncOperation_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
     if (operation == nullptr)
         return;
     std::memset(field, 0, sizeof(operation));
-    operation->Release();
+    // Reached from the handle's finaliser; the last reference may free the
+    // operation, which the main thread owns.
+    ReleaseOnMainThread([](void* record) { static_cast<AsyncOperation*>(record)->Release(); }, operation);
 }
 
 void ScriptableObject_CUSTOM_Internal_CreateScriptableObject(ScriptingObjectPtr self)

@@ -6,6 +6,7 @@
 #include "Platform/Trevix/Runtime.h"
 #include "Runtime/Managed/CullingGroupBindings.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingSeam.h"
@@ -90,6 +91,9 @@ void ShutdownScripting()
         return;
     SetStackTraceHook(nullptr);
     trx::Shutdown();
+    // The last finalisers ran inside the shutdown; what they handed back is
+    // freed here, on the main thread.
+    RunQueuedNativeReleases();
     RemoveRuntimeSeams();
     s_Domain = nullptr;
 }

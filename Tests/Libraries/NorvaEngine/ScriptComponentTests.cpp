@@ -10,6 +10,7 @@
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/LazyScriptCache.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
@@ -65,6 +66,7 @@ protected:
         // Coroutine handles give their records back when finalised.
         trx::CollectGarbage();
         trx::WaitForPendingFinalizers();
+        RunQueuedNativeReleases();
         SetGameManager(kTimeManagerIndex, m_PreviousTime);
         DestroyObject(m_Time);
     }
@@ -231,6 +233,39 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingNullThreeTimesRunsFourStepsOnePerF
         LoopFrame();
         EXPECT_EQ(TestScripts::Steps::s_Steps, std::min(frame + 1, 4)) << "frame " << frame;
     }
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+}
+
+// Starts coroutines whose handles nothing keeps: out of line, so no handle
+// stays on the caller's stack for the collector to find.
+[[gnu::noinline]] void StartWithDroppedHandles(ManagedBehaviour& script, int count)
+{
+    auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(managed->StartCoroutineNamedWithValue(trx::String::FromUtf8("YieldNullThrice"), nullptr), nullptr);
+}
+
+// Handles are finalised on the runtime's own thread while the main thread
+// steps the coroutines and releases their records: the finaliser leaves the
+// record alone and hands it to the main thread, which frees it.
+TEST_F(ScriptComponentTest, CoroutineHandlesFinalisedWhileTheirCoroutinesRunAreReleasedOnTheMainThread)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    for (int round = 0; round < 4; ++round)
+    {
+        StartWithDroppedHandles(script, 32);
+        trx::CollectGarbage();
+        LoopFrame();
+        LoopFrame();
+    }
+    for (int frame = 0; frame < 4; ++frame)
+        LoopFrame();
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    EXPECT_GT(GetQueuedNativeReleaseCount(), 0u);
+    RunQueuedNativeReleases();
+    EXPECT_EQ(GetQueuedNativeReleaseCount(), 0u);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 4 * 32 * 4);
     EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
 }
 
