@@ -126,6 +126,14 @@ void Drifter::OnRenderObject()
         Say("Drifter OnRenderObject " + std::to_string(++m_RenderObjectCalls) + " after update 1");
 }
 
+void Drifter::OnWillRenderObject()
+{
+    // Once a frame while the main camera sees the sprite; the first two
+    // frames are enough to show it.
+    if (++m_WillRenderCalls <= 2)
+        Say("Drifter will render " + std::to_string(m_WillRenderCalls) + " after update " + std::to_string(updates));
+}
+
 trx::Ref<trx::IEnumerator> Drifter::Announce()
 {
     Say("Drifter Announce by message at " + Describe(get_transform()->get_position()));
@@ -190,6 +198,7 @@ void RegisterFirstRunScriptsImage()
         .Method("OnActiveSceneChanged", &Drifter::OnActiveSceneChanged, trx::kMethodPrivate)
         .Method("OnDestroy", &Drifter::OnDestroy)
         .Method("OnRenderObject", &Drifter::OnRenderObject)
+        .Method("OnWillRenderObject", &Drifter::OnWillRenderObject)
         .Method("Announce", &Drifter::Announce);
     trx::RegisterClass<ImageCopier>(kFirstRunScriptsImageName, "FirstRun", "ImageCopier")
         .Parent<NorvaEngine::ManagedBehaviour>()

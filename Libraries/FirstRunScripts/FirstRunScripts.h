@@ -55,10 +55,13 @@ public:
     static void OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Scene next);
     void OnDestroy();
     void OnRenderObject();
+    // Sent by its sprite's renderer before each frame draws it.
+    void OnWillRenderObject();
 
 private:
     NorvaEngine::CameraCallback* m_SeenByCamera = nullptr;
     int32_t m_RenderObjectCalls = 0;
+    int32_t m_WillRenderCalls = 0;
 
     friend void RegisterFirstRunScriptsImage();
 };

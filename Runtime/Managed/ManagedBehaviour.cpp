@@ -455,9 +455,39 @@ void ManagedBehaviour::CallAwake()
     }
 }
 
+uint32_t ManagedBehaviour::GetSupportedMessageMask() const
+{
+    if (GetInstance() == nullptr || m_Cache == nullptr)
+        return 0;
+    // Messages the dispatcher has not numbered have no slot.
+    const auto handles = [this](const MessageRecord& message) {
+        return message.messageIndex >= 0 && GetMethod(kScriptMessageSlotBase + message.messageIndex) != nullptr;
+    };
+    uint32_t mask = 0;
+    if (handles(Messages::kOnCollisionStay))
+        mask |= 0x1;
+    if (handles(Messages::kOnCollisionEnter) || handles(Messages::kOnCollisionExit))
+        mask |= 0x2;
+    if (handles(Messages::kOnWillRenderObject))
+        mask |= 0x10;
+    if (handles(Messages::kOnAnimatorMove))
+        mask |= 0x40;
+    if (handles(Messages::kOnAnimatorIK))
+        mask |= 0x80;
+    if (handles(Messages::kOnCollisionEnter2D) || handles(Messages::kOnCollisionExit2D) || handles(Messages::kOnCollisionStay2D))
+        mask |= 0x100;
+    if (handles(Messages::kOnTriggerStay))
+        mask |= 0x200;
+    return mask;
+}
+
 void ManagedBehaviour::AwakeAfterLoad(int mode)
 {
     BindPendingScript();
+    // Renderers and physics ask the game object which gated messages its
+    // components take; the script's answer is known only now.
+    if (GameObject* owner = GetGameObjectPtr())
+        owner->UpdateSupportedMessages();
     if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
     {
         Behaviour::AwakeAfterLoad(mode);

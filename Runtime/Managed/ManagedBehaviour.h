@@ -44,6 +44,9 @@ public:
     void LateUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    // The gated messages the script implements (collisions, will-render,
+    // animator moves); 0 without an instance.
+    uint32_t GetSupportedMessageMask() const override;
     bool ClassTraitB() const override { return true; }
     // The game object's name; the component's own without one.
     const char* GetName() const override;
