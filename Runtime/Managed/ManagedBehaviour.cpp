@@ -1168,25 +1168,6 @@ constexpr int kElementValueType = 0x11;
 constexpr int kElementClass = 0x12;
 constexpr int kElementObject = 0x1c;
 
-// One converted primitive, passed by address.
-union PrimitiveValue
-{
-    int32_t i;
-    float f;
-    double d;
-};
-
-double ReadNumber(ScriptingObjectPtr box, int kind)
-{
-    const void* value = UnboxManagedValue(box);
-    switch (kind)
-    {
-    case kElementInt32: return *static_cast<const int32_t*>(value);
-    case kElementSingle: return *static_cast<const float*>(value);
-    default: return *static_cast<const double*>(value);
-    }
-}
-
 bool IsNumber(int kind)
 {
     return kind == kElementInt32 || kind == kElementSingle || kind == kElementDouble;
@@ -1203,7 +1184,6 @@ ScriptingObjectPtr ManagedBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr
     void* arguments[1] = {nullptr};
     int argumentCount = 0;
     bool added = true;
-    PrimitiveValue converted{};
     if (parameterCount > 0)
     {
         if (argument == nullptr || parameterCount > 1)
@@ -1227,14 +1207,11 @@ ScriptingObjectPtr ManagedBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr
                 arguments[0] = UnboxManagedValue(argument);
             else if (IsNumber(p) && IsNumber(v))
             {
-                const double number = ReadNumber(argument, v);
-                if (p == kElementInt32)
-                    converted.i = static_cast<int32_t>(number);
-                else if (p == kElementSingle)
-                    converted.f = static_cast<float>(number);
-                else
-                    converted.d = number;
-                arguments[0] = &converted;
+                // The runtime's converting call: it truncates toward zero and
+                // raises ArgumentException for NaN, infinities and values the
+                // parameter cannot hold.
+                void* boxed[1] = {argument};
+                return InvokeManagedMethod(method, instance, boxed, 1, exception, true);
             }
             else
                 added = false;

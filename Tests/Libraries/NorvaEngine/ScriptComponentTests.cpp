@@ -1,6 +1,7 @@
 // Script components in the update passes: the life-cycle order, failing
 // callbacks, and callbacks of the wrong shape.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -470,6 +471,37 @@ TEST_F(ScriptComponentTest, MessageLookupsGoThroughTheScriptCacheMissesAndBaseCl
     EXPECT_EQ(LazyScriptCache::GetEntryCount(), 2u);
     EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("", "Wheel"), "SetSpeed"), LazyScriptCache::FindMethod(TestClass("", "Mover"), "SetSpeed"));
 }
+// A number sent by name to an int parameter goes through the runtime's
+// checked conversion: truncated toward zero, or refused with
+// ArgumentException (logged for the receiver) when no int can hold it.
+TEST_F(ScriptComponentTest, ANumberSentByNameToAnIntParameterIsTruncatedOrRefusedWhenNoIntHoldsIt)
+{
+    ManagedBehaviour& script = AddScript("Taker", "Mover");
+    auto* mover = static_cast<TestScripts::Mover*>(script.GetInstance());
+    const struct
+    {
+        float value;
+        int32_t taken; // -1: refused
+    } cases[] = {
+        {3.9f, 3},
+        {-3.9f, -3},
+        {std::numeric_limits<float>::quiet_NaN(), -1},
+        {std::numeric_limits<float>::infinity(), -1},
+        {-std::numeric_limits<float>::infinity(), -1},
+        {1e30f, -1},
+        {-1e30f, -1},
+        {2147483648.0f, -1},
+    };
+    for (const auto& c : cases)
+    {
+        mover->taken = -1;
+        LogCapture log;
+        mover->SendMessageWithValue(trx::String::FromUtf8("TakeInt"), trx::BoxValue(trx::ClassOf<float>(), &c.value));
+        EXPECT_EQ(mover->taken, c.taken) << c.value;
+        EXPECT_EQ(log.Contains("ArgumentException"), c.taken == -1) << c.value;
+    }
+}
+
 // The GUI module as far as script components reach it: it keeps the nodes
 // it was given and records each OnGUI call it is asked to run.
 class RecordingGUIModule : public IIMGUI

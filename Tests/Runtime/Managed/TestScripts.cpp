@@ -147,7 +147,8 @@ void RegisterTestScriptsImage()
         .Method("Update", &Mover::Update)
         .Method("SetSpeed", &Mover::SetSpeed)
         .Method("Add", &Mover::Add)
-        .Method("IsFast", &Mover::IsFast);
+        .Method("IsFast", &Mover::IsFast)
+        .Method("TakeInt", &Mover::TakeInt);
     RegisterClass<Receiver>(image, "", "Receiver")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("hits", &Receiver::hits)

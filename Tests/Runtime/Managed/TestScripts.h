@@ -27,6 +27,9 @@ public:
     void SetSpeed(float value) { speed = value; }
     int32_t Add(int32_t a, int32_t b) { return a + b; }
     bool IsFast() { return speed > 10.0f; }
+    // Not stored: what the last by-name call handed over.
+    int32_t taken = -1;
+    void TakeInt(int32_t value) { taken = value; }
 };
 
 // Records each "OnRenderObject" call by its game object's name; with
