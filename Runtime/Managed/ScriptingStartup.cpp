@@ -8,6 +8,7 @@
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -34,12 +35,14 @@ void InstallRuntimeSeams()
     s_RuntimeSeam.invoke = &InvokeWithManagedRuntime;
     SetManagedRuntimeSeam(&s_RuntimeSeam);
     InstallManagedWrapperSeams();
+    InstallManagedScriptSeam();
     InstallCullingGroupEventSink();
 }
 
 void RemoveRuntimeSeams()
 {
     RemoveCullingGroupEventSink();
+    RemoveManagedScriptSeam();
     RemoveManagedWrapperSeams();
     SetManagedRuntimeSeam(nullptr);
 }

@@ -471,6 +471,32 @@ TEST_F(ScriptComponentTest, MessageLookupsGoThroughTheScriptCacheMissesAndBaseCl
     EXPECT_EQ(LazyScriptCache::GetEntryCount(), 2u);
     EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("", "Wheel"), "SetSpeed"), LazyScriptCache::FindMethod(TestClass("", "Mover"), "SetSpeed"));
 }
+// The add rules read a script class's attributes: a class that allows one
+// instance per game object is refused a second time, and what a class and
+// its bases require is added before it.
+TEST_F(ScriptComponentTest, AddingAScriptHonoursItsSingleInstanceAndRequiredComponentAttributes)
+{
+    const auto typeOf = [](const char* name) { return trx::GetTypeObject(TestClass("", name)); };
+    NorvaEngine::GameObject* single = NewGameObject("Holder");
+    LogCapture log;
+    ASSERT_NE(single->AddComponent(typeOf("Single")), nullptr);
+    EXPECT_EQ(single->AddComponent(typeOf("Single")), nullptr);
+    EXPECT_EQ(log.Count("Can't add 'Single' to Holder because a 'Single' is already added to the game object!"), 1u);
+    EXPECT_EQ(static_cast<::GameObject*>(FindObjectByInstanceID(single->GetInstanceID()))->GetComponentCount(), 2u);
+
+    // Cart requires a Mover; Mover itself requires nothing.
+    NorvaEngine::GameObject* cart = NewGameObject("Cart");
+    ASSERT_NE(cart->AddComponent(typeOf("Cart")), nullptr);
+    auto& native = *static_cast<::GameObject*>(FindObjectByInstanceID(cart->GetInstanceID()));
+    std::vector<std::string> scripts;
+    for (size_t i = 0; i < native.GetComponentCount(); ++i)
+    {
+        if (native.GetComponentAtIndex(i).Is<ManagedBehaviour>())
+            scripts.push_back(static_cast<ManagedBehaviour&>(native.GetComponentAtIndex(i)).GetScriptClassName());
+    }
+    EXPECT_EQ(scripts, (std::vector<std::string>{"Mover", "Cart"}));
+}
+
 // A number sent by name to an int parameter goes through the runtime's
 // checked conversion: truncated toward zero, or refused with
 // ArgumentException (logged for the receiver) when no int can hold it.
