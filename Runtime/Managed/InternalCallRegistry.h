@@ -37,6 +37,10 @@ InternalCallBindingTable GetGUIStyleBindings();
 InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();
+// Delivery of the queued SendMessage requests to scripts; installed while
+// scripting runs.
+void InstallQueuedSendMessageSeam();
+void RemoveQueuedSendMessageSeam();
 InternalCallBindingTable GetCullingGroupBindings();
 InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetBehaviourBindings();

@@ -36,12 +36,14 @@ void InstallRuntimeSeams()
     SetManagedRuntimeSeam(&s_RuntimeSeam);
     InstallManagedWrapperSeams();
     InstallManagedScriptSeam();
+    InstallQueuedSendMessageSeam();
     InstallCullingGroupEventSink();
 }
 
 void RemoveRuntimeSeams()
 {
     RemoveCullingGroupEventSink();
+    RemoveQueuedSendMessageSeam();
     RemoveManagedScriptSeam();
     RemoveManagedWrapperSeams();
     SetManagedRuntimeSeam(nullptr);

@@ -24,6 +24,8 @@
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/QueuedSendMessage.h"
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
@@ -495,6 +497,35 @@ TEST_F(ScriptComponentTest, AddingAScriptHonoursItsSingleInstanceAndRequiredComp
             scripts.push_back(static_cast<ManagedBehaviour&>(native.GetComponentAtIndex(i)).GetScriptClassName());
     }
     EXPECT_EQ(scripts, (std::vector<std::string>{"Mover", "Cart"}));
+}
+
+// Requests queued from outside the scripts reach the scripts of the game
+// object they name at the next delivery, their argument made managed; one
+// that no script takes is reported.
+TEST_F(ScriptComponentTest, AQueuedSendMessageReachesTheHandlerOfTheNamedGameObjectsScript)
+{
+    ManagedBehaviour& script = AddScript("Taker", "Mover");
+    auto* mover = static_cast<TestScripts::Mover*>(script.GetInstance());
+    SendMessageArgument seven;
+    seven.kind = SendMessageArgument::kInt;
+    seven.intValue = 7;
+    QueueSendMessage("Taker", "TakeInt", seven);
+    QueueSendMessage("Taker", "Missing", SendMessageArgument());
+    EXPECT_EQ(mover->taken, -1);
+    static std::vector<std::string> s_Printed;
+    s_Printed.clear();
+    const ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook([](int, const char* format, va_list arguments) {
+        char text[256];
+        vsnprintf(text, sizeof(text), format, arguments);
+        s_Printed.push_back(text);
+        return false;
+    });
+    DeliverQueuedSendMessages();
+    SetConsolePrintHook(previous);
+    EXPECT_EQ(mover->taken, 7);
+    EXPECT_EQ(s_Printed, (std::vector<std::string>{"SendMessage: object Taker does not have receiver for function Missing!\n"}));
+    EXPECT_EQ(GetQueuedSendMessageCount(), 0u);
 }
 
 // A number sent by name to an int parameter goes through the runtime's
