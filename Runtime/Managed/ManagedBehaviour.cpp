@@ -794,6 +794,32 @@ void ManagedBehaviour::WillDestroy()
         CallMethod(onDestroy);
 }
 
+bool ManagedBehaviour::DisableBeforeUnload()
+{
+    if (m_Script.IsNull() || GetInstance() == nullptr)
+        return true;
+    if (GetScriptType() != kScriptTypeScriptableObject)
+        return true;
+    const InstanceID id = GetInstanceID();
+    if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable))
+        CallMethod(onDisable);
+    if (!StillAlive(id))
+        return false;
+    if (ScriptingMethodPtr onDisableInternal = GetMethod(kSlotOnDisableInternal))
+        CallMethod(onDisableInternal);
+    return StillAlive(id);
+}
+
+void FinishScriptObjectCreation(ManagedBehaviour& behaviour, bool awake)
+{
+    // The awakening mode of an object made from code.
+    constexpr int kAwakeCreatedFromCode = 4;
+    behaviour.Reset();
+    behaviour.ResetForNewObject();
+    if (awake)
+        behaviour.AwakeAfterLoad(kAwakeCreatedFromCode);
+}
+
 void ManagedBehaviour::CleanupBeforeDestroy()
 {
     StopAllCoroutines();

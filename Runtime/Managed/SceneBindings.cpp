@@ -72,9 +72,6 @@ ManagedBehaviour* NewHostlessScriptComponent()
 {
     return static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemScriptManager, kCreateOnMainThread));
 }
-
-// What finishing the creation of a script data object runs: Awake and OnEnable.
-constexpr int kAwakeCreatedObject = 4;
 } // namespace
 
 ScriptingObjectPtr Resources_CUSTOM_Load(ScriptingStringPtr path, ScriptingObjectPtr type)
@@ -192,7 +189,7 @@ void ScriptableObject_CUSTOM_Internal_CreateScriptableObject(ScriptingObjectPtr 
                          nameSpace[0] != 0 ? "." : "", name, name));
     ManagedBehaviour* behaviour = NewHostlessScriptComponent();
     behaviour->SetScriptClass(klass, self);
-    behaviour->AwakeAfterLoad(kAwakeCreatedObject);
+    FinishScriptObjectCreation(*behaviour, true);
 }
 
 ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstance(ScriptingStringPtr className)
@@ -216,7 +213,7 @@ ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstance(ScriptingStringPtr cla
     }
     ManagedBehaviour* behaviour = NewHostlessScriptComponent();
     behaviour->SetScript(PPtr<ManagedScript>(script), nullptr);
-    behaviour->AwakeAfterLoad(kAwakeCreatedObject);
+    FinishScriptObjectCreation(*behaviour, true);
     return behaviour->GetInstance();
 }
 
@@ -227,7 +224,7 @@ ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstanceFromType(ScriptingObjec
         return nullptr;
     ManagedBehaviour* behaviour = NewHostlessScriptComponent();
     behaviour->SetScriptClass(klass, nullptr);
-    behaviour->AwakeAfterLoad(kAwakeCreatedObject);
+    FinishScriptObjectCreation(*behaviour, true);
     return behaviour->GetInstance();
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Managed/CullingGroupBindings.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/MainThreadReleases.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -26,6 +27,12 @@ ScriptingMethodPtr FindMethodAnyParameters(ScriptingClassPtr klass, const char* 
 
 ManagedRuntimeSeam s_RuntimeSeam;
 
+void DisableScriptBeforeUnload(Object& object)
+{
+    if (object.Is<ManagedBehaviour>())
+        static_cast<ManagedBehaviour&>(object).DisableBeforeUnload();
+}
+
 void InstallRuntimeSeams()
 {
     // The heap walks keep what was installed until the liveness walk is the host's.
@@ -33,6 +40,7 @@ void InstallRuntimeSeams()
     s_RuntimeSeam.getClassByName = &FindManagedClass;
     s_RuntimeSeam.findMethod = &FindMethodAnyParameters;
     s_RuntimeSeam.invoke = &InvokeWithManagedRuntime;
+    s_RuntimeSeam.beforeUnload = &DisableScriptBeforeUnload;
     SetManagedRuntimeSeam(&s_RuntimeSeam);
     InstallManagedWrapperSeams();
     InstallManagedScriptSeam();

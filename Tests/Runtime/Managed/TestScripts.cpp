@@ -196,6 +196,11 @@ void RegisterTestScriptsImage()
         .Method("FixedUpdate", &Recorder::FixedUpdate)
         .Method("OnDisable", &Recorder::OnDisable)
         .Method("OnDestroy", &Recorder::OnDestroy);
+    RegisterClass<Journal>(image, "", "Journal")
+        .Parent<NorvaEngine::ScriptableObject>()
+        .Method("Awake", &Journal::Awake)
+        .Method("OnEnable", &Journal::OnEnable)
+        .Method("OnDisable", &Journal::OnDisable);
     RegisterClass<AwakeThrows>(image, "", "AwakeThrows").Parent<Recorder>().Method("Awake", &AwakeThrows::Awake);
     RegisterClass<UpdateThrows>(image, "", "UpdateThrows").Parent<Recorder>().Method("Update", &UpdateThrows::Update);
     RegisterClass<GUIUser>(image, "", "GUIUser").Parent<Recorder>().Method("OnGUI", &GUIUser::OnGUI);

@@ -166,6 +166,14 @@ public:
     void OnDisable() { s_Log += "OnDisable "; }
     void OnDestroy() { s_Log += "OnDestroy "; }
 };
+// A script data object that records its life cycle in Recorder's log.
+class Journal : public NorvaEngine::ScriptableObject
+{
+public:
+    void Awake() { Recorder::s_Log += "Awake "; }
+    void OnEnable() { Recorder::s_Log += "OnEnable "; }
+    void OnDisable() { Recorder::s_Log += "OnDisable "; }
+};
 class AwakeThrows : public Recorder
 {
 public:
