@@ -306,6 +306,9 @@ bool IsMetadataSealed();
 using ImageRegistration = void (*)();
 bool AddImageRegistration(ImageRegistration registration);
 
+// The code address of a registered method's C++ function; 0 for virtual
+// member functions and for no method.
+uintptr_t GetMethodFunctionAddress(const Method* method);
 // The registered method whose C++ function starts at address (stack traces
 // name frames by it); null for virtual member functions, whose address a
 // member pointer doesn't hold, and for addresses of no method.

@@ -186,6 +186,48 @@ TEST_F(ScriptComponentTest, AnExceptionInOneUpdateDoesNotStopTheOthersOfItsOrder
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
 }
 
+// A coroutine body that raises after it yielded is logged once for its
+// component, its trace naming the script method first and none of the
+// runtime's machinery; nothing resumes it again.
+TEST_F(ScriptComponentTest, ACoroutineRaisingAfterAYieldIsLoggedWithTheScriptMethodFirstInItsTrace)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    static std::vector<LogEntry> s_Entries;
+    s_Entries.clear();
+    const LogEntryObserver previous = SetLogEntryObserver([](const LogEntry& entry) { s_Entries.push_back(entry); });
+    Run(script, "RaiseAfterYield");
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    for (int frame = 0; frame < 3; ++frame)
+        LoopFrame();
+    SetLogEntryObserver(previous);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 2);
+    ASSERT_EQ(s_Entries.size(), 1u);
+    EXPECT_NE(s_Entries[0].message.find("raised after a yield"), std::string::npos);
+    EXPECT_EQ(s_Entries[0].instanceID, script.GetInstanceID());
+    const std::string& trace = s_Entries[0].strippedStackTrace;
+    EXPECT_EQ(trace.rfind("Runner:RaiseAfterYield()", 0), 0u) << trace;
+    EXPECT_EQ(trace.find("trx."), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("actor"), std::string::npos) << trace;
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+}
+
+// A C++ exception out of a script method is logged as the engine's
+// exception, traced to the method the engine called.
+TEST_F(ScriptComponentTest, ACppExceptionFromUpdateIsLoggedWithTheMethodAsItsTrace)
+{
+    ManagedBehaviour& script = AddScript("Native", "UpdateThrowsNative");
+    RunDelayedCalls();
+    static std::vector<LogEntry> s_Entries;
+    s_Entries.clear();
+    const LogEntryObserver previous = SetLogEntryObserver([](const LogEntry& entry) { s_Entries.push_back(entry); });
+    GetBehaviourManager().Update();
+    SetLogEntryObserver(previous);
+    ASSERT_EQ(s_Entries.size(), 1u);
+    EXPECT_NE(s_Entries[0].message.find("a C++ exception from Update"), std::string::npos) << s_Entries[0].message;
+    EXPECT_EQ(s_Entries[0].instanceID, script.GetInstanceID());
+    EXPECT_EQ(s_Entries[0].strippedStackTrace, "UpdateThrowsNative:Update()\n");
+}
+
 TEST_F(ScriptComponentTest, AnUpdatePassOnAThreadNotAttachedToTheRuntimeCallsNoScript)
 {
     AddScript("Walker", "Recorder");

@@ -3,12 +3,14 @@
 // host's tests, built as a static library the way game images are and added
 // by the test executable before the runtime starts.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Libraries/NorvaEngine/CullingGroup.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Graphics.h"
+#include "Platform/Trevix/Ref.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Collections.h"
 
@@ -185,6 +187,11 @@ public:
     void Update();
 };
 // Draws an immediate-mode GUI.
+class UpdateThrowsNative : public Recorder
+{
+public:
+    void Update() { throw std::runtime_error("a C++ exception from Update"); }
+};
 class GUIUser : public Recorder
 {
 public:
@@ -280,6 +287,8 @@ public:
     // Yields the value once, then ends.
     trx::IEnumerator* WaitFor(trx::Object* value);
     void Ping() { ++s_Pings; }
+    // A coroutine body that raises in its second step.
+    trx::Ref<trx::IEnumerator> RaiseAfterYield();
 };
 
 // Records the anchors' x each time its rectangle changes size.
