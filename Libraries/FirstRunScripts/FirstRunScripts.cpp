@@ -83,6 +83,8 @@ void Drifter::OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Sce
 void Drifter::Start()
 {
     Say("Drifter Start at " + Describe(get_transform()->get_position()));
+    if (anchor != nullptr)
+        Say("Drifter anchored at " + Describe(anchor->get_position()));
     std::string named = "Drifter waypoints";
     const int64_t count = waypoints != nullptr ? waypoints->Length() : 0;
     for (int64_t i = 0; i < count; ++i)
@@ -190,6 +192,7 @@ void RegisterFirstRunScriptsImage()
         .Field("updates", &Drifter::updates)
         .Field("speed", &Drifter::speed)
         .Field("waypoints", &Drifter::waypoints)
+        .Field("anchor", &Drifter::anchor)
         .Field("m_SeenByCamera", &Drifter::m_SeenByCamera, trx::kFieldPrivate)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)

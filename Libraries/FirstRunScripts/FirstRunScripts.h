@@ -43,6 +43,8 @@ public:
     int32_t updates = 0;
     float speed = kStep;
     trx::Array<Waypoint>* waypoints = nullptr;
+    // A transform the scene may name for the drifter to report at its start.
+    NorvaEngine::Transform* anchor = nullptr;
 
     void Awake();
     void Start();
