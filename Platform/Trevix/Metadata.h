@@ -1,8 +1,8 @@
 #pragma once
 // The compiled-in metadata of the managed layer: images, classes, fields,
-// methods and attributes, filled by static registration next to each class
-// (see ClassBuilder.h) and answered by name at run time. Nothing here is ever
-// read from data files.
+// methods and attributes, filled by each image's registration function (see
+// AddImageRegistration below and ClassBuilder.h) and answered by name at run
+// time. Nothing here is ever read from data files.
 
 #include <atomic>
 #include <cstdint>
