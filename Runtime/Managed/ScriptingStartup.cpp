@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/MetadataFile.h"
 #include "Platform/Trevix/Runtime.h"
 #include "Runtime/Managed/CullingGroupBindings.h"
@@ -103,9 +104,13 @@ void ShutdownScripting()
     if (s_Domain == nullptr)
         return;
     SetStackTraceHook(nullptr);
+    // What finalisers hand back is freed on the main thread while the
+    // collector still runs, and once more for the finalisers of the
+    // runtime's own last collection.
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    RunQueuedNativeReleases();
     trx::Shutdown();
-    // The last finalisers ran inside the shutdown; what they handed back is
-    // freed here, on the main thread.
     RunQueuedNativeReleases();
     RemoveRuntimeSeams();
     s_Domain = nullptr;
