@@ -83,6 +83,8 @@ void Drifter::OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Sce
 void Drifter::Start()
 {
     Say("Drifter Start at " + Describe(get_transform()->get_position()));
+    if (anchor != nullptr)
+        Say("Drifter anchored at " + Describe(anchor->get_position()));
     std::string named = "Drifter waypoints";
     const int64_t count = waypoints != nullptr ? waypoints->Length() : 0;
     for (int64_t i = 0; i < count; ++i)
@@ -124,6 +126,14 @@ void Drifter::OnRenderObject()
     // Once after each camera's render: the monitor camera's, then the main one's.
     if (updates == 1)
         Say("Drifter OnRenderObject " + std::to_string(++m_RenderObjectCalls) + " after update 1");
+}
+
+void Drifter::OnWillRenderObject()
+{
+    // Once a frame while the main camera sees the sprite; the first two
+    // frames are enough to show it.
+    if (++m_WillRenderCalls <= 2)
+        Say("Drifter will render " + std::to_string(m_WillRenderCalls) + " after update " + std::to_string(updates));
 }
 
 trx::Ref<trx::IEnumerator> Drifter::Announce()
@@ -200,6 +210,7 @@ void RegisterFirstRunScriptsImage()
         .Field("updates", &Drifter::updates)
         .Field("speed", &Drifter::speed)
         .Field("waypoints", &Drifter::waypoints)
+        .Field("anchor", &Drifter::anchor)
         .Field("m_SeenByCamera", &Drifter::m_SeenByCamera, trx::kFieldPrivate)
         .Method("Awake", &Drifter::Awake)
         .Method("Start", &Drifter::Start)
@@ -208,6 +219,7 @@ void RegisterFirstRunScriptsImage()
         .Method("OnActiveSceneChanged", &Drifter::OnActiveSceneChanged, trx::kMethodPrivate)
         .Method("OnDestroy", &Drifter::OnDestroy)
         .Method("OnRenderObject", &Drifter::OnRenderObject)
+        .Method("OnWillRenderObject", &Drifter::OnWillRenderObject)
         .Method("Announce", &Drifter::Announce);
     trx::RegisterClass<ImageCopier>(kFirstRunScriptsImageName, "FirstRun", "ImageCopier")
         .Parent<NorvaEngine::ManagedBehaviour>()

@@ -43,6 +43,8 @@ public:
     int32_t updates = 0;
     float speed = kStep;
     trx::Array<Waypoint>* waypoints = nullptr;
+    // A transform the scene may name for the drifter to report at its start.
+    NorvaEngine::Transform* anchor = nullptr;
 
     void Awake();
     void Start();
@@ -55,10 +57,13 @@ public:
     static void OnActiveSceneChanged(NorvaEngine::Scene previous, NorvaEngine::Scene next);
     void OnDestroy();
     void OnRenderObject();
+    // Sent by its sprite's renderer before each frame draws it.
+    void OnWillRenderObject();
 
 private:
     NorvaEngine::CameraCallback* m_SeenByCamera = nullptr;
     int32_t m_RenderObjectCalls = 0;
+    int32_t m_WillRenderCalls = 0;
 
     friend void RegisterFirstRunScriptsImage();
 };

@@ -3,6 +3,7 @@
 // its internal call.
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/BehaviourCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/String.h"
@@ -12,93 +13,91 @@ namespace NorvaEngine
 {
 bool Behaviour::get_enabled()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.Behaviour::get_enabled()")(this);
+    return NORVA_CHECKED_CALL(Behaviour, get_enabled)(this);
 }
 
 void Behaviour::set_enabled(bool value)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, bool), "NorvaEngine.Behaviour::set_enabled(System.Boolean)")(this, value);
+    NORVA_CHECKED_CALL(Behaviour, set_enabled)(this, value);
 }
 
 bool Behaviour::get_isActiveAndEnabled()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.Behaviour::get_isActiveAndEnabled()")(this);
+    return NORVA_CHECKED_CALL(Behaviour, get_isActiveAndEnabled)(this);
 }
 
 void ManagedBehaviour::Invoke(trx::String* methodName, float time)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, float), "NorvaEngine.ManagedBehaviour::Invoke(System.String,System.Single)")(this, methodName, time);
+    NORVA_CHECKED_CALL(ManagedBehaviour, Invoke)(this, methodName, time);
 }
 
 void ManagedBehaviour::InvokeRepeating(trx::String* methodName, float time, float repeatRate)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, float, float), "NorvaEngine.ManagedBehaviour::InvokeRepeating(System.String,System.Single,System.Single)")(
+    NORVA_CHECKED_CALL(ManagedBehaviour, InvokeRepeating)(
         this, methodName, time, repeatRate);
 }
 
 void ManagedBehaviour::CancelInvokeNamed(trx::String* methodName)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*), "NorvaEngine.ManagedBehaviour::CancelInvoke(System.String)")(this, methodName);
+    NORVA_CHECKED_CALL(ManagedBehaviour, CancelInvoke)(this, methodName);
 }
 
 void ManagedBehaviour::Internal_CancelInvokeAll()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.ManagedBehaviour::Internal_CancelInvokeAll()")(this);
+    NORVA_CHECKED_CALL(ManagedBehaviour, Internal_CancelInvokeAll)(this);
 }
 
 bool ManagedBehaviour::IsInvokingNamed(trx::String* methodName)
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*, trx::String*), "NorvaEngine.ManagedBehaviour::IsInvoking(System.String)")(this, methodName);
+    return NORVA_CHECKED_CALL(ManagedBehaviour, IsInvoking)(this, methodName);
 }
 
 bool ManagedBehaviour::get_useGUILayout()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.ManagedBehaviour::get_useGUILayout()")(this);
+    return NORVA_CHECKED_CALL(ManagedBehaviour, get_useGUILayout)(this);
 }
 
 void ManagedBehaviour::set_useGUILayout(bool value)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, bool), "NorvaEngine.ManagedBehaviour::set_useGUILayout(System.Boolean)")(this, value);
+    NORVA_CHECKED_CALL(ManagedBehaviour, set_useGUILayout)(this, value);
 }
 
 bool ManagedBehaviour::Internal_IsInvokingAll()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.ManagedBehaviour::Internal_IsInvokingAll()")(this);
+    return NORVA_CHECKED_CALL(ManagedBehaviour, Internal_IsInvokingAll)(this);
 }
 
 Coroutine* ManagedBehaviour::StartCoroutine_Auto_Internal(trx::IEnumerator* routine)
 {
     trx::Object* enumerator = routine != nullptr ? dynamic_cast<trx::Object*>(routine) : nullptr;
-    return static_cast<Coroutine*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*),
-                                                       "NorvaEngine.ManagedBehaviour::StartCoroutine_Auto_Internal(System.Collections.IEnumerator)")(this, enumerator));
+    return static_cast<Coroutine*>(NORVA_CHECKED_CALL(ManagedBehaviour, StartCoroutine_Auto_Internal)(this, enumerator));
 }
 
 Coroutine* ManagedBehaviour::StartCoroutineNamedWithValue(trx::String* methodName, trx::Object* value)
 {
-    return static_cast<Coroutine*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::String*, trx::Object*),
-                                                       "NorvaEngine.ManagedBehaviour::StartCoroutine(System.String,System.Object)")(this, methodName, value));
+    return static_cast<Coroutine*>(NORVA_CHECKED_CALL(ManagedBehaviour, StartCoroutine)(this, methodName, value));
 }
 
 void ManagedBehaviour::StopCoroutineNamed(trx::String* methodName)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*), "NorvaEngine.ManagedBehaviour::StopCoroutine(System.String)")(this, methodName);
+    NORVA_CHECKED_CALL(ManagedBehaviour, StopCoroutine)(this, methodName);
 }
 
 void ManagedBehaviour::StopCoroutineViaEnumerator_Auto(trx::IEnumerator* routine)
 {
     trx::Object* enumerator = routine != nullptr ? dynamic_cast<trx::Object*>(routine) : nullptr;
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::Object*), "NorvaEngine.ManagedBehaviour::StopCoroutineViaEnumerator_Auto(System.Collections.IEnumerator)")(
+    NORVA_CHECKED_CALL(ManagedBehaviour, StopCoroutineViaEnumerator_Auto)(
         this, enumerator);
 }
 
 void ManagedBehaviour::StopCoroutine_Auto(Coroutine* routine)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::Object*), "NorvaEngine.ManagedBehaviour::StopCoroutine_Auto(NorvaEngine.Coroutine)")(this, routine);
+    NORVA_CHECKED_CALL(ManagedBehaviour, StopCoroutine_Auto)(this, routine);
 }
 
 void ManagedBehaviour::StopAllCoroutines()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.ManagedBehaviour::StopAllCoroutines()")(this);
+    NORVA_CHECKED_CALL(ManagedBehaviour, StopAllCoroutines)(this);
 }
 
 void ManagedBehaviour::print(trx::Object* message)
@@ -108,7 +107,7 @@ void ManagedBehaviour::print(trx::Object* message)
 
 void Coroutine::ReleaseCoroutine()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.Coroutine::ReleaseCoroutine()")(this);
+    NORVA_CHECKED_CALL(Coroutine, ReleaseCoroutine)(this);
 }
 
 void RegisterBehaviourApi()

@@ -63,3 +63,39 @@ Function ResolveInternalCallOrRaise(std::atomic<const void*>& slot, const char* 
         static std::atomic<const void*> s_Slot{nullptr};                                            \
         return ::NorvaEngine::ResolveInternalCallOrRaise<std::add_pointer_t<Signature>>(s_Slot, lookupName); \
     }())
+
+// Checked tables. A group of API classes lists each of its internal calls
+// once, in an X-macro table of rows X(Class, Method, "(parameter list)",
+// Result, parameter types...), for example
+//   X(Behaviour, set_enabled, "(System.Boolean)", void, trx::Object*, bool)
+// naming "NorvaEngine.Class::Method", its lookup parameter list and its
+// signature. NORVA_DECLARE_INTERNAL_CALLS(Table) makes one record per row;
+// the managed member calls NORVA_CHECKED_CALL(Class, Method)(arguments), and
+// the bindings file binds the body Class_CUSTOM_Method with
+// NORVA_BIND_INTERNAL_CALLS(Table). Both sides take the signature from the
+// row, so a body or a call that does not match it does not compile.
+namespace NorvaEngine::InternalCalls
+{
+template<class Result, class... Parameters>
+struct CallRecord
+{
+    using Signature = Result(Parameters...);
+};
+} // namespace NorvaEngine::InternalCalls
+
+#define NORVA_INTERNAL_CALL_RECORD(Class, Method, parameterList, Result, ...)                            \
+    struct Class##_##Method : ::NorvaEngine::InternalCalls::CallRecord<Result, __VA_ARGS__>              \
+    {                                                                                                    \
+        static constexpr const char* kName = "NorvaEngine." #Class "::" #Method;                         \
+        static constexpr const char* kLookupName = "NorvaEngine." #Class "::" #Method parameterList;     \
+    };
+
+#define NORVA_DECLARE_INTERNAL_CALLS(Table)   \
+    namespace NorvaEngine::InternalCalls      \
+    {                                         \
+    Table(NORVA_INTERNAL_CALL_RECORD)         \
+    }
+
+#define NORVA_CHECKED_CALL(Class, Method)                                                        \
+    NORVA_INTERNAL_CALL(::NorvaEngine::InternalCalls::Class##_##Method::Signature,                \
+                        ::NorvaEngine::InternalCalls::Class##_##Method::kLookupName)

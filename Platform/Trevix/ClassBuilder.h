@@ -1,11 +1,21 @@
 #pragma once
-// Static registration of managed classes. Next to each class:
+// Registration of managed classes. An image registers all of its classes
+// from one function, which the program adds before the runtime starts:
 //
-//   static const auto kPlayerClass = trx::RegisterClass<Game::Player>("Game.dll", "Game", "Player")
-//       .Parent<NorvaEngine::ManagedBehaviour>()
-//       .Field("speed", &Game::Player::speed)
-//       .Field("body", &Game::Player::body, trx::kFieldPrivate, {trx::ClassOf<SerializeField>()})
-//       .Method("Update", &Game::Player::Update);
+//   void RegisterGameImage()
+//   {
+//       trx::RegisterClass<Game::Player>("Game.dll", "Game", "Player")
+//           .Parent<NorvaEngine::ManagedBehaviour>()
+//           .Field("speed", &Game::Player::speed)
+//           .Field("body", &Game::Player::body, trx::kFieldPrivate, {trx::ClassOf<SerializeField>()})
+//           .Method("Update", &Game::Player::Update);
+//   }
+//   ...
+//   trx::AddImageRegistration(&RegisterGameImage); // the program's image list (Libraries/LinkedImages.cpp)
+//
+// Not from a static initialiser beside the class: the linker drops the
+// objects of a static library that nothing references, and their
+// registrations with them, so the classes would silently not exist.
 //
 // Fields must be registered in declaration order: that order is the stored
 // order of serialized data. Element type codes, parameter types and invoke

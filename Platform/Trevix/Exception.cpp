@@ -183,11 +183,17 @@ void RaiseOutOfMemoryException()
 
 namespace
 {
+// Taken where the C++ exception is caught: inside a coroutine body that is
+// still the body's frame; at a call boundary it names nothing, and the call
+// names the method instead (ExceptionFromCurrent with the method).
 Exception* EngineExceptionOrOutOfMemory(const char* message)
 {
     try
     {
-        return CreateEngineException(message);
+        Exception* exception = CreateEngineException(message);
+        if (exception != nullptr)
+            CaptureTrace(exception);
+        return exception;
     }
     catch (...)
     {
@@ -220,6 +226,17 @@ Exception* ExceptionFromCurrent()
             throw;
         return EngineExceptionOrOutOfMemory("Unknown native exception.");
     }
+}
+
+Exception* ExceptionFromCurrent(const Method* calledMethod)
+{
+    Exception* exception = ExceptionFromCurrent();
+    if (exception == nullptr || calledMethod == nullptr || exception == PreallocatedOutOfMemory())
+        return exception;
+    String* trace = exception->get_StackTrace();
+    if (trace == nullptr || trace->Length() == 0)
+        exception->_stackTraceString = String::FromUtf8(ManagedMethodName(calledMethod) + "\n");
+    return exception;
 }
 
 void PrepareExceptionSupport()

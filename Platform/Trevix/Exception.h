@@ -93,6 +93,10 @@ template<class Body>
 Exception* CatchAsManaged(Body&& body);
 
 Exception* ExceptionFromCurrent();
+// The same for a call of calledMethod that failed: an exception that carries
+// no trace of its own (a C++ exception caught at the call) is traced to the
+// method.
+Exception* ExceptionFromCurrent(const Method* calledMethod);
 // Makes what raising needs ahead of time (the out-of-memory exception).
 void PrepareExceptionSupport();
 

@@ -64,7 +64,7 @@ Object* InvokeBoxed(const Method* method, Object* target, Object** args, int32_t
     {
         if (abi::__cxa_current_exception_type() == nullptr)
             throw;
-        Exception* thrown = ExceptionFromCurrent();
+        Exception* thrown = ExceptionFromCurrent(method);
         if (exception != nullptr)
             *exception = thrown;
         return nullptr;

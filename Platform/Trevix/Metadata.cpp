@@ -694,19 +694,21 @@ bool HasAttribute(const std::vector<Class*>& attributes, const Class* attributeC
     return false;
 }
 
-namespace
+// A plain function pointer is the address; a member pointer holds it in its
+// first word unless it is virtual (odd: a vtable offset).
+uintptr_t GetMethodFunctionAddress(const Method* method)
 {
-// The code address a method's function pointer holds: a plain pointer is
-// one; a member pointer holds it in its first word unless it is virtual
-// (odd: a vtable offset).
-uintptr_t FunctionAddress(const Method* method)
-{
+    if (method == nullptr)
+        return 0;
     uintptr_t word = 0;
     std::memcpy(&word, method->function, sizeof(word));
     if (method->memberFunction && (word & 1) != 0)
         return 0;
     return word;
 }
+
+namespace
+{
 
 struct MethodAddresses
 {
@@ -726,7 +728,7 @@ const Method* FindMethodAtAddress(uintptr_t address)
     {
         for (const Method* method : classes[i]->methods)
         {
-            if (const uintptr_t start = FunctionAddress(method))
+            if (const uintptr_t start = GetMethodFunctionAddress(method))
                 addresses->byAddress.emplace(start, method);
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The compiled-in metadata of the managed layer: images, classes, fields,
-// methods and attributes, filled by static registration next to each class
-// (see ClassBuilder.h) and answered by name at run time. Nothing here is ever
-// read from data files.
+// methods and attributes, filled by each image's registration function (see
+// AddImageRegistration below and ClassBuilder.h) and answered by name at run
+// time. Nothing here is ever read from data files.
 
 #include <atomic>
 #include <cstdint>
@@ -306,6 +306,9 @@ bool IsMetadataSealed();
 using ImageRegistration = void (*)();
 bool AddImageRegistration(ImageRegistration registration);
 
+// The code address of a registered method's C++ function; 0 for virtual
+// member functions and for no method.
+uintptr_t GetMethodFunctionAddress(const Method* method);
 // The registered method whose C++ function starts at address (stack traces
 // name frames by it); null for virtual member functions, whose address a
 // member pointer doesn't hold, and for addresses of no method.

@@ -1,6 +1,11 @@
 #include "Platform/Trevix/MetadataFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -112,12 +117,30 @@ uint64_t ComputeClassHash(const Class* klass)
 MetadataCheck CheckMetadataFile(const std::string& dataFolder)
 {
     const std::string path = MetadataPath(dataFolder);
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    // Opened without blocking and read only as a regular file: a FIFO
+    // without a writer would hold start-up forever, a device never ends.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
         return MetadataCheck::kMissing;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        close(descriptor);
+        TRX_LOG_WARNING("The managed metadata file " + path + " is not a regular file.");
+        return MetadataCheck::kUnreadable;
+    }
     unsigned char header[kMetadataFileSize];
-    const size_t read = std::fread(header, 1, sizeof(header), file);
-    std::fclose(file);
+    size_t read = 0;
+    while (read < sizeof(header))
+    {
+        const ssize_t got = ::read(descriptor, header + read, sizeof(header) - read);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        read += size_t(got);
+    }
+    close(descriptor);
     return CheckMetadataBytes(header, read, path);
 }
 

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Platform/Trevix/Metadata.h"
 
@@ -39,6 +41,10 @@ struct Symbolizer
     std::mutex lock;
     backtrace_state* state = nullptr;
     std::unordered_map<uintptr_t, DescribedFrame> cache;
+    // Registered methods by the linkage name of their function, for the
+    // bodies of coroutines, which run in a function split off from it.
+    std::unordered_map<std::string, const Method*> methodsBySymbol;
+    size_t classesSymbolized = 0;
 };
 
 Symbolizer& GetSymbolizer()
@@ -56,6 +62,7 @@ struct FrameInfo
 {
     std::string function;  // from the line table (inlined frames too)
     std::string qualified; // from the symbol table: the full linkage name
+    std::string symbol;    // the same, as the linker spells it
     std::string file;
     int line = 0;
     uintptr_t symbolStart = 0;
@@ -105,7 +112,8 @@ FrameKind KindOf(const std::string& function)
         "trx::ManagedThrow::", "CaptureTrace(",         "trx::CaptureStackAddresses(",       "trx::InstanceThunk<",
         "trx::StaticThunk<",   "trx::SelfThunk<",       "trx::ClosureThunk<",                "trx::CallAndWrap<",
         "trx::ThunkTarget<",   "trx::ManagedArgument<", "trx::Delegate::Invoke(",            "trx::Delegate::InvokeWith<",
-        "trx::TypedDelegate<", "trx::CatchAsManaged<"};
+        "trx::TypedDelegate<", "trx::CatchAsManaged<", "trx::CoroutineEnumerator::", "trx::EnumeratorPromise", "::coroutine_handle<",
+        "trx::ExceptionFromCurrent(", "EngineExceptionOrOutOfMemory("};
     for (const char* marker : kBoundaries)
     {
         if (function.find(marker) != std::string::npos)
@@ -132,6 +140,62 @@ size_t CaptureStackAddresses(uintptr_t* addresses, size_t capacity, size_t skip)
 
 namespace
 {
+// GCC names the body of a coroutine after its frame type, a local name of
+// the function the coroutine was written as: "...<n><function>.Frame.actor",
+// n the length of "<function>.Frame". The function's own linkage name, or
+// empty for any other symbol.
+std::string RampOfCoroutineBody(const std::string& symbol)
+{
+    static const std::string kSuffix = ".Frame.actor";
+    if (symbol.size() <= kSuffix.size() || symbol.compare(symbol.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        return std::string();
+    const size_t end = symbol.size() - 6; // after ".Frame"
+    for (size_t q = symbol.rfind("_Z", end); q != std::string::npos && q > 0; q = symbol.rfind("_Z", q - 1))
+    {
+        size_t length = 0;
+        size_t scale = 1;
+        size_t d = q;
+        while (d > 0 && q - d < 6 && symbol[d - 1] >= '0' && symbol[d - 1] <= '9')
+        {
+            length += size_t(symbol[d - 1] - '0') * scale;
+            scale *= 10;
+            --d;
+        }
+        if (d < q && length == end - q)
+            return symbol.substr(q, end - q - 6);
+    }
+    return std::string();
+}
+
+// Called with the symbolizer's lock held. Classes are only ever added: the
+// methods of new ones are named on the next call.
+const Method* FindMethodWithSymbol(Symbolizer& symbolizer, const std::string& symbol)
+{
+    const std::vector<Class*> classes = GetAllClasses();
+    for (size_t i = symbolizer.classesSymbolized; i < classes.size() && symbolizer.state != nullptr; ++i)
+    {
+        for (const Method* method : classes[i]->methods)
+        {
+            const uintptr_t start = GetMethodFunctionAddress(method);
+            if (start == 0)
+                continue;
+            std::string name;
+            backtrace_syminfo(
+                symbolizer.state, start,
+                [](void* data, uintptr_t, const char* found, uintptr_t, uintptr_t) {
+                    if (found != nullptr)
+                        *static_cast<std::string*>(data) = found;
+                },
+                [](void*, const char*, int) {}, &name);
+            if (!name.empty())
+                symbolizer.methodsBySymbol.emplace(std::move(name), method);
+        }
+    }
+    symbolizer.classesSymbolized = classes.size();
+    auto found = symbolizer.methodsBySymbol.find(symbol);
+    return found != symbolizer.methodsBySymbol.end() ? found->second : nullptr;
+}
+
 DescribedFrame DescribeFrame(uintptr_t address)
 {
     Symbolizer& symbolizer = GetSymbolizer();
@@ -163,7 +227,10 @@ DescribedFrame DescribeFrame(uintptr_t address)
                 FrameInfo* frame = static_cast<FrameInfo*>(data);
                 frame->symbolStart = start;
                 if (symbol != nullptr)
+                {
+                    frame->symbol = symbol;
                     frame->qualified = Demangle(symbol);
+                }
             },
             [](void*, const char*, int) {}, &info);
     }
@@ -182,8 +249,16 @@ DescribedFrame DescribeFrame(uintptr_t address)
         // table still names the invoke as the innermost function there.
         if (frame.kind == FrameKind::kShown && !info.function.empty() && KindOf(info.function) == FrameKind::kBoundary)
             frame.kind = FrameKind::kBoundary;
-        // A registered method reads by its managed name.
+        // A registered method reads by its managed name; so does the body of
+        // a coroutine method, which the compiler moves into "<name>.actor".
         const Method* method = info.symbolStart != 0 ? FindMethodAtAddress(info.symbolStart) : nullptr;
+        if (method == nullptr)
+        {
+            const std::string ramp = RampOfCoroutineBody(info.symbol);
+            method = ramp.empty() ? nullptr : FindMethodWithSymbol(symbolizer, ramp);
+            if (method != nullptr)
+                frame.kind = FrameKind::kShown;
+        }
         frame.text = method != nullptr ? ManagedMethodName(method) : ManagedStyle(name);
         frame.managed = method != nullptr;
         if (!info.file.empty())

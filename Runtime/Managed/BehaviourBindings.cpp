@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "Libraries/NorvaEngine/BehaviourCalls.h"
 #include "Platform/Trevix/Object.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/Coroutine.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
@@ -134,32 +136,24 @@ void ManagedBehaviour_CUSTOM_set_useGUILayout(ScriptingObjectPtr self, bool valu
     NativeObjectOrThrow<ManagedBehaviour>(self).SetUseGUILayout(value);
 }
 
+void ReleaseCoroutineRecord(void* record)
+{
+    ReleaseCoroutineFromManaged(static_cast<Coroutine*>(record));
+}
+
+// Reached from the handle's finaliser: the record's count and mark belong to
+// the main thread, which frees the record there.
 void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectPtr self)
 {
-    ReleaseCoroutineFromManaged(CoroutineOfHandle(self));
+    Coroutine* record = CoroutineOfHandle(self);
+    if (record == nullptr)
+        return;
+    std::memset(reinterpret_cast<char*>(self) + trx::kHeaderSize, 0, sizeof(record));
+    ReleaseOnMainThread(&ReleaseCoroutineRecord, record);
 }
 
 InternalCallBindingTable GetBehaviourBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.Behaviour::get_enabled", &Behaviour_CUSTOM_get_enabled),
-        BindInternalCall("NorvaEngine.Behaviour::set_enabled", &Behaviour_CUSTOM_set_enabled),
-        BindInternalCall("NorvaEngine.Behaviour::get_isActiveAndEnabled", &Behaviour_CUSTOM_get_isActiveAndEnabled),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::Invoke", &ManagedBehaviour_CUSTOM_Invoke),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::InvokeRepeating", &ManagedBehaviour_CUSTOM_InvokeRepeating),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::CancelInvoke", &ManagedBehaviour_CUSTOM_CancelInvoke),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::Internal_CancelInvokeAll", &ManagedBehaviour_CUSTOM_Internal_CancelInvokeAll),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::IsInvoking", &ManagedBehaviour_CUSTOM_IsInvoking),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::Internal_IsInvokingAll", &ManagedBehaviour_CUSTOM_Internal_IsInvokingAll),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::StartCoroutine_Auto_Internal", &ManagedBehaviour_CUSTOM_StartCoroutine_Auto_Internal),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::StartCoroutine", &ManagedBehaviour_CUSTOM_StartCoroutine),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::StopCoroutine", &ManagedBehaviour_CUSTOM_StopCoroutine),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::StopCoroutineViaEnumerator_Auto", &ManagedBehaviour_CUSTOM_StopCoroutineViaEnumerator_Auto),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::StopCoroutine_Auto", &ManagedBehaviour_CUSTOM_StopCoroutine_Auto),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::StopAllCoroutines", &ManagedBehaviour_CUSTOM_StopAllCoroutines),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::get_useGUILayout", &ManagedBehaviour_CUSTOM_get_useGUILayout),
-        BindInternalCall("NorvaEngine.ManagedBehaviour::set_useGUILayout", &ManagedBehaviour_CUSTOM_set_useGUILayout),
-        BindInternalCall("NorvaEngine.Coroutine::ReleaseCoroutine", &Coroutine_CUSTOM_ReleaseCoroutine),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_BEHAVIOUR_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

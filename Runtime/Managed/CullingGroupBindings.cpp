@@ -5,6 +5,7 @@
 
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/CullingGroupBindings.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedInvocation.h"
@@ -31,8 +32,15 @@ void CullingGroup_CUSTOM_Dispose(ScriptingObjectPtr self)
     if (group == nullptr)
         return;
     std::memset(field, 0, sizeof(group));
-    FreeManagedGCHandle(group->GetManagedHandle());
-    NORVA_DELETE(group, kMemCulling);
+    // The finaliser's failure path comes here too; the group belongs to the
+    // main thread, which frees it there.
+    ReleaseOnMainThread(
+        [](void* record) {
+            auto* owned = static_cast<CullingGroup*>(record);
+            FreeManagedGCHandle(owned->GetManagedHandle());
+            NORVA_DELETE(owned, kMemCulling);
+        },
+        group);
 }
 
 void CullingGroup_CUSTOM_FinalizerFailure(ScriptingObjectPtr self)

@@ -4,6 +4,7 @@
 // references they hold, resolved without loading).
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
@@ -47,8 +48,10 @@ void CleanupRecord(ScriptingObjectPtr self)
     intptr_t* handle = HandleField(self);
     if (handle == nullptr || *handle == 0)
         return;
-    delete reinterpret_cast<Native*>(*handle);
+    // Finalisers call this; the record belongs to the main thread.
+    void* record = reinterpret_cast<void*>(*handle);
     *handle = 0;
+    ReleaseOnMainThread([](void* owned) { delete static_cast<Native*>(owned); }, record);
 }
 
 // The loading thread may not load: only objects alive or already produced.

@@ -15,6 +15,7 @@
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/QueuedSendMessage.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -286,11 +287,12 @@ constexpr uint32_t kRestrictionAwakening = 4;
 // Each script component with an instance whose class has the method gets
 // the call, in list order; a receiver that destroys the game object ends it.
 // A method that returns an enumerator runs on as a coroutine of its
-// component. A message nobody receives is dropped silently.
-void SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr value)
+// component. A message nobody receives is dropped silently; the answer says
+// whether a script had the method.
+bool SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr value)
 {
     if (!gameObject.IsActiveInHierarchy())
-        return;
+        return false;
     // Receivers may not be awake yet; the message still goes out.
     if ((IsImmediateDestructionDisabled() & kRestrictionAwakening) != 0)
         ErrorStringObject("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.", gameObject.GetInstanceID());
@@ -302,6 +304,7 @@ void SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObject
         if (component.Is<ManagedBehaviour>())
             receivers.push_back(component.GetInstanceID());
     }
+    bool received = false;
     for (InstanceID id : receivers)
     {
         Object* object = FindObjectByInstanceID(id, true);
@@ -312,10 +315,14 @@ void SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObject
         if (instance == nullptr || behaviour.GetGameObjectPtr() != &gameObject)
             continue;
         if (ScriptingMethodPtr method = FindMessageMethod(GetManagedObjectClass(instance), name))
+        {
+            received = true;
             behaviour.CallMethodOrStartCoroutine(method, value);
+        }
         if (!IsObjectStillRegistered(gameObjectID, &gameObject))
-            return;
+            return received;
     }
+    return received;
 }
 
 void SendScriptMessageUpwards(GameObject& gameObject, const char* name, ScriptingObjectPtr value)
@@ -700,6 +707,56 @@ void Component_CUSTOM_BroadcastMessage(ScriptingObjectPtr self, ScriptingStringP
     GameObject& gameObject = GameObjectOfComponent(self);
     CheckNotNull(name);
     SendMessageFrom(gameObject, name, value, MessageDirection::kBroadcast);
+}
+
+namespace
+{
+// Requests queued from outside the scripts (plug-ins, the shell) are
+// delivered once a frame to the target's scripts, with their argument made
+// managed here.
+ScriptingObjectPtr BoxQueuedInt(int32_t value)
+{
+    return BoxManagedValue(GetManagedManager() != nullptr ? GetManagedManager()->GetCommonClasses().int32 : nullptr, &value);
+}
+
+ScriptingObjectPtr BoxQueuedFloat(float value)
+{
+    return BoxManagedValue(GetManagedManager() != nullptr ? GetManagedManager()->GetCommonClasses().single : nullptr, &value);
+}
+
+ScriptingObjectPtr NewQueuedString(const char* text, int32_t length)
+{
+    return reinterpret_cast<ScriptingObjectPtr>(NewManagedStringWithLength(text, length > 0 ? static_cast<size_t>(length) : 0));
+}
+
+ScriptingObjectPtr NewQueuedArray(int32_t length)
+{
+    ScriptingClassPtr element = GetManagedManager() != nullptr ? GetManagedManager()->GetCommonClasses().systemObject : nullptr;
+    return element != nullptr && length >= 0 ? reinterpret_cast<ScriptingObjectPtr>(NewManagedArray(element, length)) : nullptr;
+}
+
+void SetQueuedArrayElement(ScriptingObjectPtr array, int32_t index, ScriptingObjectPtr value)
+{
+    SetManagedArrayObject(reinterpret_cast<ScriptingArrayPtr>(array), index, value);
+}
+
+bool SendQueuedScriptMessage(GameObject& target, const char* methodName, ScriptingObjectPtr argument)
+{
+    return SendScriptMessage(target, methodName, argument);
+}
+
+const SendMessageScriptingSeam kQueuedSendMessageSeam = {&BoxQueuedInt, &BoxQueuedFloat, &NewQueuedString, &NewQueuedArray, &SetQueuedArrayElement,
+                                                         &SendQueuedScriptMessage};
+} // namespace
+
+void InstallQueuedSendMessageSeam()
+{
+    SetSendMessageScriptingSeam(&kQueuedSendMessageSeam);
+}
+
+void RemoveQueuedSendMessageSeam()
+{
+    SetSendMessageScriptingSeam(nullptr);
 }
 
 InternalCallBindingTable GetGameObjectBindings()

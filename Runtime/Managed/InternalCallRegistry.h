@@ -26,6 +26,19 @@ InternalCallBinding BindInternalCall(const char* name, R (*function)(A...))
     return {name, reinterpret_cast<ManagedInternalCall>(function)};
 }
 
+// A row of a checked table (Libraries/NorvaEngine/InternalCall.h): the body
+// must have exactly the signature the table gives the call.
+template<class Call>
+InternalCallBinding BindCheckedInternalCall(typename Call::Signature* function)
+{
+    return {Call::kName, reinterpret_cast<ManagedInternalCall>(function)};
+}
+
+#define NORVA_BIND_INTERNAL_CALL(Class, Method, parameterList, Result, ...) \
+    BindCheckedInternalCall<::NorvaEngine::InternalCalls::Class##_##Method>(&Class##_CUSTOM_##Method),
+// The rows of a checked table, each binding its body Class_CUSTOM_Method.
+#define NORVA_BIND_INTERNAL_CALLS(Table) Table(NORVA_BIND_INTERNAL_CALL)
+
 struct InternalCallBindingTable
 {
     const InternalCallBinding* bindings;
@@ -37,6 +50,10 @@ InternalCallBindingTable GetGUIStyleBindings();
 InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();
+// Delivery of the queued SendMessage requests to scripts; installed while
+// scripting runs.
+void InstallQueuedSendMessageSeam();
+void RemoveQueuedSendMessageSeam();
 InternalCallBindingTable GetCullingGroupBindings();
 InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetBehaviourBindings();

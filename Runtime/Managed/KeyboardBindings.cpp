@@ -9,6 +9,7 @@
 
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/math/Vector2.h"
@@ -116,7 +117,8 @@ void TouchScreenKeyboard_CUSTOM_Destroy(ScriptingObjectPtr self)
     if (record == nullptr)
         return;
     SetRecordOf(self, nullptr);
-    DeleteRecord(record);
+    // The finaliser calls this; the record belongs to the main thread.
+    ReleaseOnMainThread([](void* owned) { DeleteRecord(static_cast<TouchKeyboardRecord*>(owned)); }, record);
 }
 
 ScriptingStringPtr TouchScreenKeyboard_CUSTOM_get_text(ScriptingObjectPtr self)

@@ -455,9 +455,39 @@ void ManagedBehaviour::CallAwake()
     }
 }
 
+uint32_t ManagedBehaviour::GetSupportedMessageMask() const
+{
+    if (GetInstance() == nullptr || m_Cache == nullptr)
+        return 0;
+    // Messages the dispatcher has not numbered have no slot.
+    const auto handles = [this](const MessageRecord& message) {
+        return message.messageIndex >= 0 && GetMethod(kScriptMessageSlotBase + message.messageIndex) != nullptr;
+    };
+    uint32_t mask = 0;
+    if (handles(Messages::kOnCollisionStay))
+        mask |= 0x1;
+    if (handles(Messages::kOnCollisionEnter) || handles(Messages::kOnCollisionExit))
+        mask |= 0x2;
+    if (handles(Messages::kOnWillRenderObject))
+        mask |= 0x10;
+    if (handles(Messages::kOnAnimatorMove))
+        mask |= 0x40;
+    if (handles(Messages::kOnAnimatorIK))
+        mask |= 0x80;
+    if (handles(Messages::kOnCollisionEnter2D) || handles(Messages::kOnCollisionExit2D) || handles(Messages::kOnCollisionStay2D))
+        mask |= 0x100;
+    if (handles(Messages::kOnTriggerStay))
+        mask |= 0x200;
+    return mask;
+}
+
 void ManagedBehaviour::AwakeAfterLoad(int mode)
 {
     BindPendingScript();
+    // Renderers and physics ask the game object which gated messages its
+    // components take; the script's answer is known only now.
+    if (GameObject* owner = GetGameObjectPtr())
+        owner->UpdateSupportedMessages();
     if (GetInstance() == nullptr || m_Cache == nullptr || m_Cache->IsStateMachineBehaviour())
     {
         Behaviour::AwakeAfterLoad(mode);
@@ -762,6 +792,32 @@ void ManagedBehaviour::WillDestroy()
     }
     if (ScriptingMethodPtr onDestroy = GetMethod(kSlotOnDestroy))
         CallMethod(onDestroy);
+}
+
+bool ManagedBehaviour::DisableBeforeUnload()
+{
+    if (m_Script.IsNull() || GetInstance() == nullptr)
+        return true;
+    if (GetScriptType() != kScriptTypeScriptableObject)
+        return true;
+    const InstanceID id = GetInstanceID();
+    if (ScriptingMethodPtr onDisable = GetMethod(kSlotOnDisable))
+        CallMethod(onDisable);
+    if (!StillAlive(id))
+        return false;
+    if (ScriptingMethodPtr onDisableInternal = GetMethod(kSlotOnDisableInternal))
+        CallMethod(onDisableInternal);
+    return StillAlive(id);
+}
+
+void FinishScriptObjectCreation(ManagedBehaviour& behaviour, bool awake)
+{
+    // The awakening mode of an object made from code.
+    constexpr int kAwakeCreatedFromCode = 4;
+    behaviour.Reset();
+    behaviour.ResetForNewObject();
+    if (awake)
+        behaviour.AwakeAfterLoad(kAwakeCreatedFromCode);
 }
 
 void ManagedBehaviour::CleanupBeforeDestroy()
@@ -1138,25 +1194,6 @@ constexpr int kElementValueType = 0x11;
 constexpr int kElementClass = 0x12;
 constexpr int kElementObject = 0x1c;
 
-// One converted primitive, passed by address.
-union PrimitiveValue
-{
-    int32_t i;
-    float f;
-    double d;
-};
-
-double ReadNumber(ScriptingObjectPtr box, int kind)
-{
-    const void* value = UnboxManagedValue(box);
-    switch (kind)
-    {
-    case kElementInt32: return *static_cast<const int32_t*>(value);
-    case kElementSingle: return *static_cast<const float*>(value);
-    default: return *static_cast<const double*>(value);
-    }
-}
-
 bool IsNumber(int kind)
 {
     return kind == kElementInt32 || kind == kElementSingle || kind == kElementDouble;
@@ -1173,7 +1210,6 @@ ScriptingObjectPtr ManagedBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr
     void* arguments[1] = {nullptr};
     int argumentCount = 0;
     bool added = true;
-    PrimitiveValue converted{};
     if (parameterCount > 0)
     {
         if (argument == nullptr || parameterCount > 1)
@@ -1197,14 +1233,11 @@ ScriptingObjectPtr ManagedBehaviour::InvokeMethodWithArgument(ScriptingMethodPtr
                 arguments[0] = UnboxManagedValue(argument);
             else if (IsNumber(p) && IsNumber(v))
             {
-                const double number = ReadNumber(argument, v);
-                if (p == kElementInt32)
-                    converted.i = static_cast<int32_t>(number);
-                else if (p == kElementSingle)
-                    converted.f = static_cast<float>(number);
-                else
-                    converted.d = number;
-                arguments[0] = &converted;
+                // The runtime's converting call: it truncates toward zero and
+                // raises ArgumentException for NaN, infinities and values the
+                // parameter cannot hold.
+                void* boxed[1] = {argument};
+                return InvokeManagedMethod(method, instance, boxed, 1, exception, true);
             }
             else
                 added = false;

@@ -44,6 +44,15 @@ public:
     void LateUpdate() override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    // The gated messages the script implements (collisions, will-render,
+    // animator moves); 0 without an instance.
+    uint32_t GetSupportedMessageMask() const override;
+    // Nothing: the engine is always playing, and a new script object keeps
+    // the values its class gives it.
+    void ResetForNewObject() override {}
+    // Before an asset nothing references is unloaded: a scripted asset is
+    // disabled (OnDisable, OnDisableINTERNAL). False when that destroyed it.
+    bool DisableBeforeUnload();
     bool ClassTraitB() const override { return true; }
     // The game object's name; the component's own without one.
     const char* GetName() const override;
@@ -212,3 +221,8 @@ private:
     std::atomic<AudioScriptFilter*> m_AudioFilter{nullptr};
     Coroutine* m_CoroutineHead;
 };
+
+// Finishes a script object made from code (a scripted asset created by its
+// class or name): the object's reset steps, then, with awake set, its
+// awakening as a created object.
+void FinishScriptObjectCreation(ManagedBehaviour& behaviour, bool awake);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/ScriptingApi.h"
@@ -142,12 +143,19 @@ void ManagedManager::LoadAssemblies()
 {
     m_AssemblyImages.assign(m_AssemblyNames.size(), nullptr);
     trx::Domain* domain = GetManagedDomain();
+    std::unordered_set<std::string> reported;
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
     {
         const std::string& name = m_AssemblyNames[i];
         // Only images built into the player open; a name is never a path to load.
         if (!name.empty() && name.size() <= kMaxManagedAssemblyNameLength)
             m_AssemblyImages[i] = GetManagedAssemblyImage(OpenManagedAssembly(domain, name.c_str()));
+        // An image whose classes never registered (its registration left to
+        // static initialisers that the linker dropped with their static
+        // library, or never added) would leave its scripts silently missing.
+        if (m_AssemblyImages[i] == nullptr && !name.empty() && name.size() <= kMaxManagedAssemblyNameLength && reported.insert(name).second)
+            ErrorString("The scripting manager names the assembly '" + name +
+                        "', which this build does not hold: no class of it is registered. An image registers its classes from the function the program adds with AddImageRegistration.");
     }
 }
 

@@ -1,11 +1,17 @@
 #include "Runtime/Managed/ManagedScript.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/settings/SettingsSerializeTypes.h"
@@ -225,4 +231,90 @@ std::string GetScriptTypeWarning(int32_t code, std::string_view className)
     case -7: return "The referenced script on this Behaviour is missing!";
     default: return std::string();
     }
+}
+
+namespace
+{
+// A class's attributes never change while the runtime runs, and the add
+// rules hold on to one answer while they recurse into the classes it
+// names: each class is asked once and its answer stays where it is.
+struct ScriptAttributeAnswers
+{
+    ScriptingClassPtr singleInstanceClass = nullptr;
+    std::vector<ScriptingClassPtr> requiredTypes;
+};
+
+std::unordered_map<ScriptingClassPtr, ScriptAttributeAnswers>& AttributeAnswers()
+{
+    static auto* answers = new std::unordered_map<ScriptingClassPtr, ScriptAttributeAnswers>();
+    return *answers;
+}
+
+const ScriptAttributeAnswers& AnswersFor(ScriptingClassPtr klass)
+{
+    auto& answers = AttributeAnswers();
+    auto found = answers.find(klass);
+    if (found != answers.end())
+        return found->second;
+    ScriptAttributeAnswers answer;
+    if (const ManagedAttributeManager* attributes = GetManagedAttributeManager())
+    {
+        answer.singleInstanceClass = attributes->GetParentTypeDisallowingMultipleInclusion(klass);
+        if (ScriptingArrayPtr required = attributes->GetRequiredComponents(klass))
+        {
+            const int64_t count = GetManagedArrayLength(required);
+            for (int64_t i = 0; i < count; ++i)
+            {
+                ScriptingObjectPtr type = *static_cast<ScriptingObjectPtr*>(GetManagedArrayElementPtr(required, i, sizeof(ScriptingObjectPtr)));
+                answer.requiredTypes.push_back(type != nullptr ? GetClassFromSystemType(type) : nullptr);
+            }
+        }
+    }
+    return answers.emplace(klass, std::move(answer)).first->second;
+}
+
+bool GetScriptInfoForRules(ScriptingClassPtr klass, ManagedScriptInfo& out)
+{
+    ManagedScript* script = FindScriptForClass(klass);
+    // A script component runs a listed script: a behaviour class that has
+    // none (added by type, or required by another script) gets one.
+    ScriptingClassPtr behaviourClass = GetCoreScriptingClasses().managedBehaviour;
+    if (script == nullptr && behaviourClass != nullptr && klass != behaviourClass && IsManagedSubclassOf(klass, behaviourClass))
+        script = CreateManagedScriptForClass(klass);
+    if (script == nullptr)
+        return false;
+    out.state = script->GetScriptType();
+    out.isEditorScript = script->IsEditorScript();
+    out.scriptName = script->GetScriptClassName().c_str();
+    const ScriptAttributeAnswers& answers = AnswersFor(klass);
+    out.singleInstanceClass = answers.singleInstanceClass;
+    out.requiredTypes = answers.requiredTypes.data();
+    out.requiredTypeCount = answers.requiredTypes.size();
+    return true;
+}
+
+ScriptingClassPtr FindListedScriptClass(const char* name)
+{
+    ManagedScript* script = FindScriptByClassName(name);
+    return script != nullptr ? script->GetClass() : nullptr;
+}
+
+ScriptingClassPtr ManagedClassOfClassID(int32_t classID)
+{
+    const TypeRecord* type = FindTypeByClassID(classID);
+    return type != nullptr ? GetManagedClassOfNativeType(type) : nullptr;
+}
+
+const ManagedScriptSeam kScriptSeam = {&GetScriptInfoForRules, &FindListedScriptClass, &ManagedClassOfClassID};
+} // namespace
+
+void InstallManagedScriptSeam()
+{
+    SetManagedScriptSeam(&kScriptSeam);
+}
+
+void RemoveManagedScriptSeam()
+{
+    SetManagedScriptSeam(nullptr);
+    AttributeAnswers().clear();
 }

@@ -85,3 +85,10 @@ inline bool IsValidScriptType(int32_t code)
 {
     return code >= 0 && code <= 2;
 }
+
+// What the engine's component rules ask of scripts (script state, the
+// single-instance and required-component attributes, classes by name and of
+// native types), answered from the listed scripts and the managed attribute
+// manager. Installed when scripting starts.
+void InstallManagedScriptSeam();
+void RemoveManagedScriptSeam();

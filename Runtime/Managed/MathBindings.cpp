@@ -8,6 +8,7 @@
 
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
@@ -80,8 +81,10 @@ void CleanupHolder(ScriptingObjectPtr self, const char* handleName)
     intptr_t* handle = HandleField(self, handleName);
     if (handle == nullptr || *handle == 0)
         return;
-    delete reinterpret_cast<Native*>(*handle);
+    // Finalisers call this; the record belongs to the main thread.
+    void* record = reinterpret_cast<void*>(*handle);
     *handle = 0;
+    ReleaseOnMainThread([](void* owned) { delete static_cast<Native*>(owned); }, record);
 }
 
 constexpr const char* kRectOffsetHandle = "nativeHandle";
@@ -216,10 +219,12 @@ void AnimationCurve_CUSTOM_Cleanup(ScriptingObjectPtr self)
     intptr_t* handle = CurveHandleField(self);
     if (handle == nullptr || *handle == 0)
         return;
-    delete reinterpret_cast<AnimationCurve*>(*handle);
-    // Cleared, so a second release or a late call finds no curve instead of
-    // freed memory.
+    // Cleared first, so a second release or a late call finds no curve
+    // instead of freed memory; the finaliser hands the curve to the main
+    // thread, which owns it.
+    void* record = reinterpret_cast<void*>(*handle);
     *handle = 0;
+    ReleaseOnMainThread([](void* curve) { delete static_cast<AnimationCurve*>(curve); }, record);
 }
 
 float AnimationCurve_CUSTOM_Evaluate(ScriptingObjectPtr self, float time)

@@ -7,6 +7,7 @@
 
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedManager.h"
@@ -71,9 +72,6 @@ ManagedBehaviour* NewHostlessScriptComponent()
 {
     return static_cast<ManagedBehaviour*>(Object::Produce(TypeOf<ManagedBehaviour>(), kInstanceIDNone, kMemScriptManager, kCreateOnMainThread));
 }
-
-// What finishing the creation of a script data object runs: Awake and OnEnable.
-constexpr int kAwakeCreatedObject = 4;
 } // namespace
 
 ScriptingObjectPtr Resources_CUSTOM_Load(ScriptingStringPtr path, ScriptingObjectPtr type)
@@ -172,7 +170,9 @@ void AsyncOperation_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
     if (operation == nullptr)
         return;
     std::memset(field, 0, sizeof(operation));
-    operation->Release();
+    // Reached from the handle's finaliser; the last reference may free the
+    // operation, which the main thread owns.
+    ReleaseOnMainThread([](void* record) { static_cast<AsyncOperation*>(record)->Release(); }, operation);
 }
 
 void ScriptableObject_CUSTOM_Internal_CreateScriptableObject(ScriptingObjectPtr self)
@@ -189,7 +189,7 @@ void ScriptableObject_CUSTOM_Internal_CreateScriptableObject(ScriptingObjectPtr 
                          nameSpace[0] != 0 ? "." : "", name, name));
     ManagedBehaviour* behaviour = NewHostlessScriptComponent();
     behaviour->SetScriptClass(klass, self);
-    behaviour->AwakeAfterLoad(kAwakeCreatedObject);
+    FinishScriptObjectCreation(*behaviour, true);
 }
 
 ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstance(ScriptingStringPtr className)
@@ -213,7 +213,7 @@ ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstance(ScriptingStringPtr cla
     }
     ManagedBehaviour* behaviour = NewHostlessScriptComponent();
     behaviour->SetScript(PPtr<ManagedScript>(script), nullptr);
-    behaviour->AwakeAfterLoad(kAwakeCreatedObject);
+    FinishScriptObjectCreation(*behaviour, true);
     return behaviour->GetInstance();
 }
 
@@ -224,7 +224,7 @@ ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstanceFromType(ScriptingObjec
         return nullptr;
     ManagedBehaviour* behaviour = NewHostlessScriptComponent();
     behaviour->SetScriptClass(klass, nullptr);
-    behaviour->AwakeAfterLoad(kAwakeCreatedObject);
+    FinishScriptObjectCreation(*behaviour, true);
     return behaviour->GetInstance();
 }
 

@@ -2,11 +2,15 @@
 
 #include <string>
 
+#include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/MetadataFile.h"
 #include "Platform/Trevix/Runtime.h"
 #include "Runtime/Managed/CullingGroupBindings.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/MainThreadReleases.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -24,6 +28,12 @@ ScriptingMethodPtr FindMethodAnyParameters(ScriptingClassPtr klass, const char* 
 
 ManagedRuntimeSeam s_RuntimeSeam;
 
+void DisableScriptBeforeUnload(Object& object)
+{
+    if (object.Is<ManagedBehaviour>())
+        static_cast<ManagedBehaviour&>(object).DisableBeforeUnload();
+}
+
 void InstallRuntimeSeams()
 {
     // The heap walks keep what was installed until the liveness walk is the host's.
@@ -31,14 +41,19 @@ void InstallRuntimeSeams()
     s_RuntimeSeam.getClassByName = &FindManagedClass;
     s_RuntimeSeam.findMethod = &FindMethodAnyParameters;
     s_RuntimeSeam.invoke = &InvokeWithManagedRuntime;
+    s_RuntimeSeam.beforeUnload = &DisableScriptBeforeUnload;
     SetManagedRuntimeSeam(&s_RuntimeSeam);
     InstallManagedWrapperSeams();
+    InstallManagedScriptSeam();
+    InstallQueuedSendMessageSeam();
     InstallCullingGroupEventSink();
 }
 
 void RemoveRuntimeSeams()
 {
     RemoveCullingGroupEventSink();
+    RemoveQueuedSendMessageSeam();
+    RemoveManagedScriptSeam();
     RemoveManagedWrapperSeams();
     SetManagedRuntimeSeam(nullptr);
 }
@@ -89,7 +104,14 @@ void ShutdownScripting()
     if (s_Domain == nullptr)
         return;
     SetStackTraceHook(nullptr);
+    // What finalisers hand back is freed on the main thread while the
+    // collector still runs, and once more for the finalisers of the
+    // runtime's own last collection.
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    RunQueuedNativeReleases();
     trx::Shutdown();
+    RunQueuedNativeReleases();
     RemoveRuntimeSeams();
     s_Domain = nullptr;
 }

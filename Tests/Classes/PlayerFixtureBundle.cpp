@@ -515,13 +515,20 @@ int Run(const std::string& kind, const std::string& bundle)
         if (!WriteBytes(data + "/Managed/Metadata/global-metadata.dat", kDamaged, sizeof(kDamaged) - 1))
             return 1;
     }
+    // A FIFO without a writer in place of the metadata file.
+    if (kind == "metadata-fifo")
+    {
+        const std::string path = data + "/Managed/Metadata/global-metadata.dat";
+        if (std::remove(path.c_str()) != 0 || !MakeFifo(path))
+            return 1;
+    }
     if (kind == "managed-without-engine")
         s_AssemblyNames = {"Game.dll"};
     if (kind == "managed-crowded")
         s_AssemblyNames.assign(300, "Game.dll");
     s_ThrowOnLoad = kind == "on-load-exception";
-    if (kind == "metadata-missing" || kind == "metadata-corrupt" || kind == "managed-without-engine" || kind == "managed-crowded" ||
-        kind == "on-load-exception")
+    if (kind == "metadata-missing" || kind == "metadata-corrupt" || kind == "metadata-fifo" || kind == "managed-without-engine" ||
+        kind == "managed-crowded" || kind == "on-load-exception")
         return WriteContent(data);
     if (kind == "empty")
         return 0;

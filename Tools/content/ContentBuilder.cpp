@@ -31,6 +31,7 @@
 
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedImages.h"
+#include "Platform/Trevix/Metadata.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
@@ -738,6 +739,39 @@ private:
         }
     };
 
+    // A script naming an assembly the scripting manager doesn't open, or a
+    // class of its assembly under the wrong namespace, is a mistake in the
+    // description: every component of it would run without an instance.
+    // Refused here, naming what is wrong. A class that no image holds at all
+    // (a script whose code is gone) still builds: the player keeps its
+    // components and says the script is missing.
+    void CheckScriptClass(const DescribedFile& file, const DescribedObject& described)
+    {
+        auto& script = *static_cast<ManagedScript*>(described.object);
+        script.FindClassAndRebuildCache();
+        if (script.GetClass() != nullptr)
+            return;
+        const ManagedManager* manager = GetScriptingManager();
+        const std::string& assembly = script.GetAssemblyName();
+        const auto stem = [](const std::string& name) { return std::filesystem::path(name).stem().string(); };
+        const trx::Image* image = nullptr;
+        for (int i = 0; manager != nullptr && i < manager->GetAssemblyCount() && image == nullptr; ++i)
+        {
+            if (manager->GetAssemblyImage(i) != nullptr && stem(manager->m_AssemblyNames[size_t(i)]) == stem(assembly))
+                image = manager->GetAssemblyImage(i);
+        }
+        const std::string klass = script.GetNamespace().empty() ? script.GetScriptClassName() : script.GetNamespace() + "." + script.GetScriptClassName();
+        if (image == nullptr)
+            FailField(file, described, "m_AssemblyName",
+                      "the assembly \"" + assembly + "\" of class \"" + klass + "\" is not one of the scripting manager's m_AssemblyNames");
+        for (const trx::Class* candidate : image->classes)
+        {
+            if (candidate->name == script.GetScriptClassName())
+                FailField(file, described, "m_Namespace",
+                          "the assembly \"" + assembly + "\" has no class \"" + klass + "\"; its class of that name is \"" + candidate->FullName() + "\"");
+        }
+    }
+
     bool DescribesScriptComponents() const
     {
         for (const DescribedFile& file : m_Files)
@@ -802,7 +836,7 @@ private:
                 if (phase == ReadPhase::kScriptingManager)
                     AwakeContentScriptingManager(*described.object);
                 else
-                    static_cast<ManagedScript*>(described.object)->FindClassAndRebuildCache();
+                    CheckScriptClass(file, described);
             }
         }
         if (phase != ReadPhase::kOthers)

@@ -368,6 +368,17 @@ private:
 
     ScriptingObjectPtr Resolve(InstanceID id, ScriptingClassPtr expected) { return GetManagedObjectForInstanceID(id, m_Transfer.GetTransferOptions(), expected); }
 
+    // A description naming an object of another class reads as null like
+    // damaged data, and the reader is told so (the content builder refuses it).
+    ScriptingObjectPtr ResolveDescribed(InstanceID id, ScriptingClassPtr expected, const char* name)
+    {
+        ScriptingObjectPtr found = Resolve(id, nullptr);
+        if (found == nullptr || expected == nullptr || IsManagedSubclassOf(GetManagedObjectClass(found), expected))
+            return found;
+        m_Transfer.ReportWrongReference(name, GetManagedClassName(expected), GetManagedClassName(GetManagedObjectClass(found)));
+        return nullptr;
+    }
+
     // --- single values ---
     void Single(const ManagedFieldCommand& command, const ManagedTarget& target)
     {
@@ -449,6 +460,11 @@ private:
             m_Transfer.Transfer(reference, name, metaFlags);
             if constexpr (kRemap)
                 *slot = Resolve(reference.GetInstanceID(), command.klass);
+            else if constexpr (kReading && kJson)
+            {
+                if (m_Transfer.LastFieldWasRead())
+                    *slot = ResolveDescribed(reference.GetInstanceID(), command.klass, name);
+            }
             else if constexpr (kReading)
             {
                 if (m_Transfer.LastFieldWasRead())

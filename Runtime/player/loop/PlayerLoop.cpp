@@ -1,5 +1,6 @@
 #include "Runtime/player/loop/PlayerLoop.h"
 
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManager.h"
@@ -188,6 +189,9 @@ void SendMouseEventsSlot()  // 47
 
 void BehaviourUpdateSlot()  // 50
 {
+    // What finalisers handed back since the last frame is freed before the
+    // scripts run again.
+    RunQueuedNativeReleases();
     if (BaseBehaviourManager* manager = GetBehaviourManagerPtr())
         manager->Update();
 }

@@ -236,6 +236,23 @@ void JsonReadTransfer::CheckKind(ExpectedKind kind)
     }
     if (fits)
         return;
+    m_MismatchHandler->OnKindMismatch(CurrentPath(), expected);
+}
+
+void JsonReadTransfer::ReportWrongReference(const char* field, const char* expectedClass, const char* foundClass)
+{
+    if (m_MismatchHandler == nullptr)
+        return;
+    std::string path = CurrentPath();
+    if (field != nullptr && field[0] != '\0')
+        path += (path.empty() ? "" : ".") + std::string(field);
+    const std::string expected = std::string("a reference to a ") + (expectedClass != nullptr ? expectedClass : "") + ", not a " +
+                                 (foundClass != nullptr ? foundClass : "");
+    m_MismatchHandler->OnKindMismatch(path, expected.c_str());
+}
+
+std::string JsonReadTransfer::CurrentPath() const
+{
     std::string path;
     for (const PathEntry& entry : m_Path)
     {
@@ -248,7 +265,7 @@ void JsonReadTransfer::CheckKind(ExpectedKind kind)
             path += '.';
         path += entry.name;
     }
-    m_MismatchHandler->OnKindMismatch(path, expected);
+    return path;
 }
 
 const JsonValue* JsonReadTransfer::FindMember(const char* name) const
@@ -288,6 +305,12 @@ int JsonReadTransfer::GetStoredVersion()
 
 void JsonReadTransfer::ReportUnexpectedNode()
 {
+    // A reader that checks kinds (the content builder's) names the field.
+    if (m_MismatchHandler != nullptr)
+    {
+        m_MismatchHandler->OnKindMismatch(CurrentPath(), "an array");
+        return;
+    }
     LogString("Unexpected node type.", 0, "", kUnexpectedNodeLine, kLogModeError, 0, 0);
 }
 

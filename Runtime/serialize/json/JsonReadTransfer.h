@@ -50,6 +50,9 @@ public:
     void Align() {}
 
     void SetMismatchHandler(JsonReadMismatchHandler* handler) { m_MismatchHandler = handler; }
+    // A stored reference to an object of another class than the field's;
+    // the mismatch handler (when there is one) hears of it.
+    void ReportWrongReference(const char* field, const char* expectedClass, const char* foundClass);
 
 private:
     enum ExpectedKind
@@ -92,6 +95,8 @@ private:
     template<class Traits, class Container>
     void ReadArray(Container& data);
     void ReportUnexpectedNode();
+    // The field being read, as "name.name[index]".
+    std::string CurrentPath() const;
     bool CurrentIsNull() const;
     bool CurrentIsArray() const;
     size_t CurrentArraySize() const;

@@ -15,6 +15,7 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/Managed/TextAsset.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -120,6 +121,26 @@ TEST_F(ResourcesApiTest, NewOfAScriptDataClassWarnsOnceAndStillWorks)
     EXPECT_EQ(created->GetClass(), settings);
     ASSERT_NE(GetNativeObject(created), nullptr);
     Keep(GetNativeObject(created));
+}
+
+// A scripted asset made from code is awakened as a created object (Awake,
+// OnEnable); before the asset is unloaded it is disabled.
+TEST_F(ResourcesApiTest, AScriptDataObjectMadeFromCodeIsAwakenedAndDisabledBeforeItIsUnloaded)
+{
+    const trx::Class* journal = TestClass("", "Journal");
+    ASSERT_NE(journal, nullptr);
+    Keep(CreateManagedScriptForClass(journal));
+    TestScripts::Recorder::s_Log.clear();
+    NorvaEngine::ScriptableObject* made = NorvaEngine::ScriptableObject::CreateInstance(Text("Journal"));
+    ASSERT_NE(made, nullptr);
+    Object* host = GetNativeObject(made);
+    ASSERT_NE(host, nullptr);
+    Keep(host);
+    EXPECT_EQ(TestScripts::Recorder::s_Log, "Awake OnEnable ");
+    CallManagedBeforeUnload(*host);
+    EXPECT_EQ(TestScripts::Recorder::s_Log, "Awake OnEnable OnDisable ");
+    EXPECT_TRUE(static_cast<ManagedBehaviour*>(host)->DisableBeforeUnload());
+    TestScripts::Recorder::s_Log.clear();
 }
 
 TEST_F(ResourcesApiTest, CreateInstanceByNameFindsTheScriptOrSaysWhyNot)

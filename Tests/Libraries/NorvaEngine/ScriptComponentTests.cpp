@@ -1,6 +1,7 @@
 // Script components in the update passes: the life-cycle order, failing
 // callbacks, and callbacks of the wrong shape.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/LazyScriptCache.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
@@ -22,6 +24,8 @@
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/QueuedSendMessage.h"
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
@@ -65,6 +69,7 @@ protected:
         // Coroutine handles give their records back when finalised.
         trx::CollectGarbage();
         trx::WaitForPendingFinalizers();
+        RunQueuedNativeReleases();
         SetGameManager(kTimeManagerIndex, m_PreviousTime);
         DestroyObject(m_Time);
     }
@@ -181,6 +186,48 @@ TEST_F(ScriptComponentTest, AnExceptionInOneUpdateDoesNotStopTheOthersOfItsOrder
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 1) << trace;
 }
 
+// A coroutine body that raises after it yielded is logged once for its
+// component, its trace naming the script method first and none of the
+// runtime's machinery; nothing resumes it again.
+TEST_F(ScriptComponentTest, ACoroutineRaisingAfterAYieldIsLoggedWithTheScriptMethodFirstInItsTrace)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    static std::vector<LogEntry> s_Entries;
+    s_Entries.clear();
+    const LogEntryObserver previous = SetLogEntryObserver([](const LogEntry& entry) { s_Entries.push_back(entry); });
+    Run(script, "RaiseAfterYield");
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    for (int frame = 0; frame < 3; ++frame)
+        LoopFrame();
+    SetLogEntryObserver(previous);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 2);
+    ASSERT_EQ(s_Entries.size(), 1u);
+    EXPECT_NE(s_Entries[0].message.find("raised after a yield"), std::string::npos);
+    EXPECT_EQ(s_Entries[0].instanceID, script.GetInstanceID());
+    const std::string& trace = s_Entries[0].strippedStackTrace;
+    EXPECT_EQ(trace.rfind("Runner:RaiseAfterYield()", 0), 0u) << trace;
+    EXPECT_EQ(trace.find("trx."), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("actor"), std::string::npos) << trace;
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+}
+
+// A C++ exception out of a script method is logged as the engine's
+// exception, traced to the method the engine called.
+TEST_F(ScriptComponentTest, ACppExceptionFromUpdateIsLoggedWithTheMethodAsItsTrace)
+{
+    ManagedBehaviour& script = AddScript("Native", "UpdateThrowsNative");
+    RunDelayedCalls();
+    static std::vector<LogEntry> s_Entries;
+    s_Entries.clear();
+    const LogEntryObserver previous = SetLogEntryObserver([](const LogEntry& entry) { s_Entries.push_back(entry); });
+    GetBehaviourManager().Update();
+    SetLogEntryObserver(previous);
+    ASSERT_EQ(s_Entries.size(), 1u);
+    EXPECT_NE(s_Entries[0].message.find("a C++ exception from Update"), std::string::npos) << s_Entries[0].message;
+    EXPECT_EQ(s_Entries[0].instanceID, script.GetInstanceID());
+    EXPECT_EQ(s_Entries[0].strippedStackTrace, "UpdateThrowsNative:Update()\n");
+}
+
 TEST_F(ScriptComponentTest, AnUpdatePassOnAThreadNotAttachedToTheRuntimeCallsNoScript)
 {
     AddScript("Walker", "Recorder");
@@ -231,6 +278,39 @@ TEST_F(ScriptComponentTest, ACoroutineYieldingNullThreeTimesRunsFourStepsOnePerF
         LoopFrame();
         EXPECT_EQ(TestScripts::Steps::s_Steps, std::min(frame + 1, 4)) << "frame " << frame;
     }
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+}
+
+// Starts coroutines whose handles nothing keeps: out of line, so no handle
+// stays on the caller's stack for the collector to find.
+[[gnu::noinline]] void StartWithDroppedHandles(ManagedBehaviour& script, int count)
+{
+    auto* managed = static_cast<NorvaEngine::ManagedBehaviour*>(script.GetInstance());
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(managed->StartCoroutineNamedWithValue(trx::String::FromUtf8("YieldNullThrice"), nullptr), nullptr);
+}
+
+// Handles are finalised on the runtime's own thread while the main thread
+// steps the coroutines and releases their records: the finaliser leaves the
+// record alone and hands it to the main thread, which frees it.
+TEST_F(ScriptComponentTest, CoroutineHandlesFinalisedWhileTheirCoroutinesRunAreReleasedOnTheMainThread)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    for (int round = 0; round < 4; ++round)
+    {
+        StartWithDroppedHandles(script, 32);
+        trx::CollectGarbage();
+        LoopFrame();
+        LoopFrame();
+    }
+    for (int frame = 0; frame < 4; ++frame)
+        LoopFrame();
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    EXPECT_GT(GetQueuedNativeReleaseCount(), 0u);
+    RunQueuedNativeReleases();
+    EXPECT_EQ(GetQueuedNativeReleaseCount(), 0u);
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 4 * 32 * 4);
     EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
 }
 
@@ -435,6 +515,92 @@ TEST_F(ScriptComponentTest, MessageLookupsGoThroughTheScriptCacheMissesAndBaseCl
     EXPECT_EQ(LazyScriptCache::GetEntryCount(), 2u);
     EXPECT_EQ(LazyScriptCache::FindMethod(TestClass("", "Wheel"), "SetSpeed"), LazyScriptCache::FindMethod(TestClass("", "Mover"), "SetSpeed"));
 }
+// The add rules read a script class's attributes: a class that allows one
+// instance per game object is refused a second time, and what a class and
+// its bases require is added before it.
+TEST_F(ScriptComponentTest, AddingAScriptHonoursItsSingleInstanceAndRequiredComponentAttributes)
+{
+    const auto typeOf = [](const char* name) { return trx::GetTypeObject(TestClass("", name)); };
+    NorvaEngine::GameObject* single = NewGameObject("Holder");
+    LogCapture log;
+    ASSERT_NE(single->AddComponent(typeOf("Single")), nullptr);
+    EXPECT_EQ(single->AddComponent(typeOf("Single")), nullptr);
+    EXPECT_EQ(log.Count("Can't add 'Single' to Holder because a 'Single' is already added to the game object!"), 1u);
+    EXPECT_EQ(static_cast<::GameObject*>(FindObjectByInstanceID(single->GetInstanceID()))->GetComponentCount(), 2u);
+
+    // Cart requires a Mover; Mover itself requires nothing.
+    NorvaEngine::GameObject* cart = NewGameObject("Cart");
+    ASSERT_NE(cart->AddComponent(typeOf("Cart")), nullptr);
+    auto& native = *static_cast<::GameObject*>(FindObjectByInstanceID(cart->GetInstanceID()));
+    std::vector<std::string> scripts;
+    for (size_t i = 0; i < native.GetComponentCount(); ++i)
+    {
+        if (native.GetComponentAtIndex(i).Is<ManagedBehaviour>())
+            scripts.push_back(static_cast<ManagedBehaviour&>(native.GetComponentAtIndex(i)).GetScriptClassName());
+    }
+    EXPECT_EQ(scripts, (std::vector<std::string>{"Mover", "Cart"}));
+}
+
+// Requests queued from outside the scripts reach the scripts of the game
+// object they name at the next delivery, their argument made managed; one
+// that no script takes is reported.
+TEST_F(ScriptComponentTest, AQueuedSendMessageReachesTheHandlerOfTheNamedGameObjectsScript)
+{
+    ManagedBehaviour& script = AddScript("Taker", "Mover");
+    auto* mover = static_cast<TestScripts::Mover*>(script.GetInstance());
+    SendMessageArgument seven;
+    seven.kind = SendMessageArgument::kInt;
+    seven.intValue = 7;
+    QueueSendMessage("Taker", "TakeInt", seven);
+    QueueSendMessage("Taker", "Missing", SendMessageArgument());
+    EXPECT_EQ(mover->taken, -1);
+    static std::vector<std::string> s_Printed;
+    s_Printed.clear();
+    const ConsolePrintHook previous = GetConsolePrintHook();
+    SetConsolePrintHook([](int, const char* format, va_list arguments) {
+        char text[256];
+        vsnprintf(text, sizeof(text), format, arguments);
+        s_Printed.push_back(text);
+        return false;
+    });
+    DeliverQueuedSendMessages();
+    SetConsolePrintHook(previous);
+    EXPECT_EQ(mover->taken, 7);
+    EXPECT_EQ(s_Printed, (std::vector<std::string>{"SendMessage: object Taker does not have receiver for function Missing!\n"}));
+    EXPECT_EQ(GetQueuedSendMessageCount(), 0u);
+}
+
+// A number sent by name to an int parameter goes through the runtime's
+// checked conversion: truncated toward zero, or refused with
+// ArgumentException (logged for the receiver) when no int can hold it.
+TEST_F(ScriptComponentTest, ANumberSentByNameToAnIntParameterIsTruncatedOrRefusedWhenNoIntHoldsIt)
+{
+    ManagedBehaviour& script = AddScript("Taker", "Mover");
+    auto* mover = static_cast<TestScripts::Mover*>(script.GetInstance());
+    const struct
+    {
+        float value;
+        int32_t taken; // -1: refused
+    } cases[] = {
+        {3.9f, 3},
+        {-3.9f, -3},
+        {std::numeric_limits<float>::quiet_NaN(), -1},
+        {std::numeric_limits<float>::infinity(), -1},
+        {-std::numeric_limits<float>::infinity(), -1},
+        {1e30f, -1},
+        {-1e30f, -1},
+        {2147483648.0f, -1},
+    };
+    for (const auto& c : cases)
+    {
+        mover->taken = -1;
+        LogCapture log;
+        mover->SendMessageWithValue(trx::String::FromUtf8("TakeInt"), trx::BoxValue(trx::ClassOf<float>(), &c.value));
+        EXPECT_EQ(mover->taken, c.taken) << c.value;
+        EXPECT_EQ(log.Contains("ArgumentException"), c.taken == -1) << c.value;
+    }
+}
+
 // The GUI module as far as script components reach it: it keeps the nodes
 // it was given and records each OnGUI call it is asked to run.
 class RecordingGUIModule : public IIMGUI

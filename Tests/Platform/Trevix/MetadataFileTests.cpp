@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/MetadataFile.h"
 #include "Tests/Platform/Trevix/TestClasses.h"
@@ -59,6 +61,22 @@ TEST(TrxMetadataFile, MissingMatchingAndMismatchedFiles)
     }
     EXPECT_EQ(CheckMetadataFile(folder.path.string()), MetadataCheck::kUnreadable);
     EXPECT_EQ(capture.Messages().size(), 2u);
+}
+
+// Start-up reads the file before anything else runs: a FIFO without a
+// writer, or a folder, is refused at once instead of blocking or reading
+// nothing.
+TEST(TrxMetadataFile, AFileThatIsNotRegularIsUnreadableWithoutWaiting)
+{
+    TempFolder folder;
+    LogCapture capture;
+    ASSERT_EQ(mkfifo(folder.File().c_str(), 0600), 0);
+    EXPECT_EQ(CheckMetadataFile(folder.path.string()), MetadataCheck::kUnreadable);
+    std::filesystem::remove(folder.File());
+    std::filesystem::create_directory(folder.File());
+    EXPECT_EQ(CheckMetadataFile(folder.path.string()), MetadataCheck::kUnreadable);
+    ASSERT_EQ(capture.Messages().size(), 2u);
+    EXPECT_EQ(capture.Messages()[0].message, "The managed metadata file " + folder.File() + " is not a regular file.");
 }
 
 TEST(TrxMetadataFile, BytesTooShortOrAbsentAreUnreadable)

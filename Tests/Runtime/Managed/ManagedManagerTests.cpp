@@ -115,14 +115,18 @@ TEST(ManagedManagerStored, CountsFromDamagedDataAreBounded)
 TEST(ManagedManagerAwake, OpensEachNamedAssemblySkippingEmptyAndUnknownNames)
 {
     trx::AppDomain::get_CurrentDomain()->UnhandledException = nullptr;
-    LogCapture quiet;
-    ScopedManagedManager manager({"NorvaEngine.dll", "", "TestScripts.dll", "../../Game.dll"});
-    ASSERT_EQ(manager->GetAssemblyCount(), 4);
+    LogCapture log;
+    ScopedManagedManager manager({"NorvaEngine.dll", "", "TestScripts.dll", "../../Game.dll", "../../Game.dll"});
+    ASSERT_EQ(manager->GetAssemblyCount(), 5);
+    // A named assembly whose classes this build never registered is
+    // reported once, however often it is named.
+    EXPECT_EQ(log.Count("The scripting manager names the assembly '../../Game.dll', which this build does not hold: no class of it is registered."), 1u);
+    EXPECT_EQ(log.Count("which this build does not hold"), 1u);
     EXPECT_STREQ(GetManagedImageName(manager->GetAssemblyImage(0)), "NorvaEngine.dll");
     EXPECT_EQ(manager->GetAssemblyImage(1), nullptr);
     EXPECT_STREQ(GetManagedImageName(manager->GetAssemblyImage(2)), "TestScripts.dll");
     EXPECT_EQ(manager->GetAssemblyImage(3), nullptr);
-    EXPECT_EQ(manager->GetAssemblyImage(4), nullptr);
+    EXPECT_EQ(manager->GetAssemblyImage(5), nullptr);
     EXPECT_EQ(manager->GetAssemblyIndex(manager->GetAssemblyImage(2)), 2);
     EXPECT_EQ(manager->GetAssemblyIndex(nullptr), -1);
     EXPECT_EQ(GetManagedManager(), &manager.Get());

@@ -5,6 +5,7 @@
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Coroutine.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
@@ -95,6 +96,14 @@ trx::IEnumerator* Runner::WaitNaN()
     return MakeSteps(1, wait);
 }
 
+trx::Ref<trx::IEnumerator> Runner::RaiseAfterYield()
+{
+    ++Steps::s_Steps;
+    co_yield nullptr;
+    ++Steps::s_Steps;
+    trx::RaiseInvalidOperationException("raised after a yield");
+}
+
 trx::IEnumerator* Runner::WaitFor(trx::Object* value)
 {
     return MakeSteps(1, value);
@@ -147,7 +156,8 @@ void RegisterTestScriptsImage()
         .Method("Update", &Mover::Update)
         .Method("SetSpeed", &Mover::SetSpeed)
         .Method("Add", &Mover::Add)
-        .Method("IsFast", &Mover::IsFast);
+        .Method("IsFast", &Mover::IsFast)
+        .Method("TakeInt", &Mover::TakeInt);
     RegisterClass<Receiver>(image, "", "Receiver")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("hits", &Receiver::hits)
@@ -195,8 +205,14 @@ void RegisterTestScriptsImage()
         .Method("FixedUpdate", &Recorder::FixedUpdate)
         .Method("OnDisable", &Recorder::OnDisable)
         .Method("OnDestroy", &Recorder::OnDestroy);
+    RegisterClass<Journal>(image, "", "Journal")
+        .Parent<NorvaEngine::ScriptableObject>()
+        .Method("Awake", &Journal::Awake)
+        .Method("OnEnable", &Journal::OnEnable)
+        .Method("OnDisable", &Journal::OnDisable);
     RegisterClass<AwakeThrows>(image, "", "AwakeThrows").Parent<Recorder>().Method("Awake", &AwakeThrows::Awake);
     RegisterClass<UpdateThrows>(image, "", "UpdateThrows").Parent<Recorder>().Method("Update", &UpdateThrows::Update);
+    RegisterClass<UpdateThrowsNative>(image, "", "UpdateThrowsNative").Parent<Recorder>().Method("Update", &UpdateThrowsNative::Update);
     RegisterClass<GUIUser>(image, "", "GUIUser").Parent<Recorder>().Method("OnGUI", &GUIUser::OnGUI);
     RegisterClass<PictureFilter>(image, "", "PictureFilter").Parent<Recorder>().Method("OnRenderImage", &PictureFilter::OnRenderImage);
     RegisterClass<AudioFilterUser>(image, "", "AudioFilterUser").Parent<Recorder>().Method("OnAudioFilterRead", &AudioFilterUser::OnAudioFilterRead);
@@ -239,6 +255,7 @@ void RegisterTestScriptsImage()
         .Method("YieldNullThrice", &Runner::YieldNullThrice)
         .Method("WaitEndOfFrame", &Runner::WaitEndOfFrame)
         .Method("WaitNaN", &Runner::WaitNaN)
+        .Method("RaiseAfterYield", &Runner::RaiseAfterYield)
         .Method("WaitFor", &Runner::WaitFor)
         .Method("Ping", &Runner::Ping);
     RegisterClass<LayoutWatcher>(image, "", "LayoutWatcher")

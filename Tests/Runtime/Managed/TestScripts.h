@@ -3,12 +3,14 @@
 // host's tests, built as a static library the way game images are and added
 // by the test executable before the runtime starts.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Libraries/NorvaEngine/CullingGroup.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Graphics.h"
+#include "Platform/Trevix/Ref.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Collections.h"
 
@@ -27,6 +29,9 @@ public:
     void SetSpeed(float value) { speed = value; }
     int32_t Add(int32_t a, int32_t b) { return a + b; }
     bool IsFast() { return speed > 10.0f; }
+    // Not stored: what the last by-name call handed over.
+    int32_t taken = -1;
+    void TakeInt(int32_t value) { taken = value; }
 };
 
 // Records each "OnRenderObject" call by its game object's name; with
@@ -163,6 +168,14 @@ public:
     void OnDisable() { s_Log += "OnDisable "; }
     void OnDestroy() { s_Log += "OnDestroy "; }
 };
+// A script data object that records its life cycle in Recorder's log.
+class Journal : public NorvaEngine::ScriptableObject
+{
+public:
+    void Awake() { Recorder::s_Log += "Awake "; }
+    void OnEnable() { Recorder::s_Log += "OnEnable "; }
+    void OnDisable() { Recorder::s_Log += "OnDisable "; }
+};
 class AwakeThrows : public Recorder
 {
 public:
@@ -174,6 +187,11 @@ public:
     void Update();
 };
 // Draws an immediate-mode GUI.
+class UpdateThrowsNative : public Recorder
+{
+public:
+    void Update() { throw std::runtime_error("a C++ exception from Update"); }
+};
 class GUIUser : public Recorder
 {
 public:
@@ -269,6 +287,8 @@ public:
     // Yields the value once, then ends.
     trx::IEnumerator* WaitFor(trx::Object* value);
     void Ping() { ++s_Pings; }
+    // A coroutine body that raises in its second step.
+    trx::Ref<trx::IEnumerator> RaiseAfterYield();
 };
 
 // Records the anchors' x each time its rectangle changes size.

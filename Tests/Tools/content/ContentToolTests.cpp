@@ -216,7 +216,7 @@ TEST_F(ContentTool, FirstRunContentSurvivesBuildAndDump)
         if (file == "level0")
         {
             EXPECT_NE(dump.output.find(R"("m_Script":{"m_FileID":2,"m_PathID":2},"m_Name":"","updates":0,"speed":0.25,)"
-                                       R"("waypoints":[{"x":1.5,"y":-2.0},{"x":3.0,"y":0.25}]})"),
+                                       R"("waypoints":[{"x":1.5,"y":-2.0},{"x":3.0,"y":0.25}],"anchor":{"m_FileID":0,"m_PathID":0}})"),
                       std::string::npos)
                 << dump.output;
         }
@@ -243,6 +243,49 @@ TEST_F(ContentTool, ScriptFieldOfTheWrongTypeFailsNamingObjectAndField)
               std::string::npos)
         << build.output;
     EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "level0"));
+}
+
+// Script content the player could not run stops the build naming the
+// object, the field and the class: an array field given an object or a
+// number, a reference field naming an object of another class, and a
+// script naming an assembly the scripting manager doesn't list or its
+// class under the wrong namespace.
+TEST_F(ContentTool, ScriptContentThePlayerCannotRunFailsNamingObjectFieldAndClass)
+{
+    const struct
+    {
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* expected;
+    } cases[] = {
+        {"level0.json", R"("waypoints": [{"x": 1.5, "y": -2}, {"x": 3, "y": 0.25}])", R"("waypoints": {"x": 1.5})",
+         R"(level0: object "DrifterBehaviour" (path ID 19) (ManagedBehaviour), field "waypoints": wrong type, expected an array)"},
+        {"level0.json", R"("waypoints": [{"x": 1.5, "y": -2}, {"x": 3, "y": 0.25}])", R"("waypoints": 3)",
+         R"(level0: object "DrifterBehaviour" (path ID 19) (ManagedBehaviour), field "waypoints": wrong type, expected an array)"},
+        {"level0.json", R"("speed": 0.25,)", R"("speed": 0.25, "anchor": {"ref": "Drifter"},)",
+         R"(level0: object "DrifterBehaviour" (path ID 19) (ManagedBehaviour), field "anchor": wrong type, expected a reference to a Transform, not a GameObject)"},
+        {"globalgamemanagers.assets.json", R"("m_AssemblyName": "FirstRunScripts.dll")", R"("m_AssemblyName": "Other.dll")",
+         R"(globalgamemanagers.assets: object "DrifterScript" (path ID 2), field "m_AssemblyName": the assembly "Other.dll" of class "FirstRun.Drifter" is not one of the scripting manager's m_AssemblyNames)"},
+        {"globalgamemanagers.assets.json", R"("m_Namespace": "FirstRun")", R"("m_Namespace": "SecondRun")",
+         R"(globalgamemanagers.assets: object "DrifterScript" (path ID 2), field "m_Namespace": the assembly "FirstRunScripts.dll" has no class "SecondRun.Drifter"; its class of that name is "FirstRun.Drifter")"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::filesystem::path content = m_Folder / "content";
+        std::filesystem::remove_all(content);
+        std::filesystem::copy(std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "firstrun", content);
+        std::string text = ReadFile(content / c.file);
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, std::strlen(c.from), c.to);
+        std::ofstream(content / c.file, std::ios::trunc) << text;
+
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        EXPECT_EQ(build.status, 1) << c.to;
+        EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output;
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "level0")) << c.to;
+    }
 }
 
 TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)

@@ -806,25 +806,70 @@ TEST_F(ManagedFieldTest, JsonReadsBooleansByTheirRuleAndVectorsFromArraysOnly)
     EXPECT_EQ(Text(all->item->label), "42");
 }
 
+// Whether the reader found the data shorter than it claimed.
+template<class Reader>
+bool ReadReportingCorruption(const Bytes& bytes, ScriptingObjectPtr instance, ScriptingClassPtr klass)
+{
+    TestBlockSource source(bytes, 64);
+    source.SetLength(bytes.size());
+    Reader transfer(0, kMemTempAlloc);
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    TransferManagedFields(transfer, instance, klass, nullptr);
+    const bool corrupt = transfer.GetCachedReader().IsOutOfRange();
+    transfer.GetCachedReader().End();
+    return corrupt;
+}
+
+// Every container read holds no more elements than the data has bytes.
+void ExpectContainersWithin(const AllKinds& k, size_t limit, size_t at)
+{
+    const auto length = [](const auto* container) { return container != nullptr ? size_t(container->Length()) : 0; };
+    const auto size = [](const auto* list) { return list != nullptr ? size_t(list->_size) : 0; };
+    const size_t lengths[] = {length(k.s), length(k.flags), length(k.bytes), length(k.shorts), length(k.ints), length(k.doubles),
+                              length(k.strings), length(k.vectors), length(k.colors), length(k.matrices), length(k.enemies),
+                              length(k.points), length(k.items), length(k.moods), length(k.masks), length(k.gradients),
+                              size(k.offsetList), size(k.intList), size(k.stringList), size(k.itemList), size(k.pointList)};
+    for (size_t i = 0; i < sizeof(lengths) / sizeof(lengths[0]); ++i)
+        EXPECT_LE(lengths[i], limit) << "container " << i << ", count forged at byte " << at;
+}
+
+// A count that the bytes left cannot hold is reported as corruption and
+// read as empty: nothing is allocated for it, and what follows reads as
+// zeros rather than as the forged data.
 TEST_F(ManagedFieldTest, ForgedCountsAreBoundedByTheData)
 {
     ScriptingClassPtr klass = Script("AllKinds");
     auto* source = New<AllKinds>("AllKinds");
     Fill(*source, nullptr);
     const Bytes bytes = Write(source, klass);
+    const uint32_t sourceInts = uint32_t(source->ints->Length());
     LogCapture log;
+    size_t reported = 0;
+    bool intsCountReported = false;
     // Every 4-byte word in turn becomes a huge count.
     for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
     {
         Bytes forged = bytes;
         const uint32_t huge = 0x7FFFFFF0u;
+        uint32_t original = 0;
+        std::memcpy(&original, forged.data() + at, 4);
         std::memcpy(forged.data() + at, &huge, 4);
         auto* target = New<AllKinds>("AllKinds");
-        Read<BinaryReadTransfer>(forged, target, klass);
+        const size_t messagesBefore = log.Count("is corrupted");
+        const bool corrupt = ReadReportingCorruption<BinaryReadTransfer>(forged, target, klass);
+        EXPECT_EQ(log.Count("is corrupted") > messagesBefore, corrupt) << "byte " << at;
+        ExpectContainersWithin(*target, bytes.size(), at);
+        // The word that held the ints' count, forged, leaves them empty.
+        if (original == sourceInts && target->ints != nullptr && target->ints->Length() == 0 && corrupt)
+            intsCountReported = true;
+        reported += corrupt ? 1 : 0;
         ReleaseCurves({target});
-        Read<SwappedBinaryReadTransfer>(forged, target, klass);
+        ReadReportingCorruption<SwappedBinaryReadTransfer>(forged, target, klass);
+        ExpectContainersWithin(*target, bytes.size(), at);
         ReleaseCurves({target});
     }
+    EXPECT_GT(reported, 0u);
+    EXPECT_TRUE(intsCountReported);
     ReleaseCurves({source});
 }
 
