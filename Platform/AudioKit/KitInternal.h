@@ -8,6 +8,7 @@
 #include "Platform/AudioKit/KitMemory.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -142,6 +143,7 @@ struct SystemImpl : System {
   unsigned streamBufferSize = 64000;
   bool initialized = false;
   int lastDriverCount = -1;
+  std::chrono::steady_clock::time_point lastDevicePoll{};
 
   // 3D.
   float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;

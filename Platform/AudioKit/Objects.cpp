@@ -887,11 +887,8 @@ Result DSP::release() {
     if (playing == nullptr) break;
     playing->stop();
   }
-  {
-    Guard guard(s->lock);
-    while (!u->inputs.empty()) s->Disconnect(u->inputs.back());
-    while (!u->outputs.empty()) s->Disconnect(u->outputs.back());
-  }
+  // A unit released inside a chain leaves the chain closed behind it.
+  remove();
   if (u->description.release != nullptr) u->description.release(&u->state);
   Guard guard(s->lock);
   s->ReleaseUnit(u);

@@ -263,18 +263,26 @@ Result System::getDriver(int* driver) {
 
 Result System::setDriver(int driver) {
   SystemImpl* s = Impl(this);
-  Guard guard(s->lock);
   int count = 0;
   getNumDrivers(&count);
   if (driver < 0 || (driver >= count && !(driver == 0 && count == 0))) return ERR_INVALID_PARAM;
-  if (s->initialized && driver != s->driver && Resolved(s->outputType) == OUTPUTTYPE_SDL) {
-    s->StopOutput();
-    s->output = detail::MakeSdlOutput(driver);
-    if (s->output->Start(*s) != OK) {
-      s->output.reset();
-      return ERR_OUTPUT_INIT;
+  bool reopen = false;
+  {
+    Guard guard(s->lock);
+    reopen = s->initialized && driver != s->driver && Resolved(s->outputType) == OUTPUTTYPE_SDL;
+    if (!reopen) {
+      s->driver = driver;
+      return OK;
     }
   }
+  // SDL waits for its callback to leave before the device closes, and the
+  // callback mixes under the lock: the old device goes without holding it.
+  s->StopOutput();
+  std::unique_ptr<detail::Output> fresh = detail::MakeSdlOutput(driver);
+  const Result started = fresh->Start(*s);
+  Guard guard(s->lock);
+  if (started != OK) return ERR_OUTPUT_INIT;
+  s->output = std::move(fresh);
   s->driver = driver;
   return OK;
 }
@@ -595,7 +603,10 @@ Result System::update() {
     if (!s->initialized) return OK;
     rolloff = s->rolloffCallback;
     systemCallback = s->systemCallback;
-    if (Resolved(s->outputType) == OUTPUTTYPE_SDL) {
+    // Asking SDL for its devices is slow on some backends: once a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (Resolved(s->outputType) == OUTPUTTYPE_SDL && now - s->lastDevicePoll >= std::chrono::seconds(1)) {
+      s->lastDevicePoll = now;
       const int count = detail::SdlDeviceCount();
       devicesChanged = s->lastDriverCount >= 0 && count != s->lastDriverCount;
       s->lastDriverCount = count;

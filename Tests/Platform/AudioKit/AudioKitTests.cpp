@@ -239,6 +239,18 @@ TEST_F(AudioKitTest, ChainRunsTheLastAddedUnitNearestTheOutput) {
   EXPECT_TRUE(ChainProbe::order.empty());
   head->getInput(0, &in, nullptr);
   EXPECT_EQ(in, first);
+
+  // Released inside the chain, it leaves the group's mix feeding the head.
+  ASSERT_EQ(first->release(), OK);
+  int inputs = 0;
+  head->getNumInputs(&inputs);
+  ASSERT_EQ(inputs, 1);
+  head->getInput(0, &in, nullptr);
+  in->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_STREQ(name, "ChannelGroup mix");
+  Channel* ch = Play(MakeSound(std::vector<float>(2 * kBlock, 0.5f)));
+  ASSERT_NE(ch, nullptr);
+  EXPECT_NEAR(Mix(1)[10], 0.5f, 1e-6f);
 }
 
 TEST_F(AudioKitTest, ConnectionsThatWouldMakeALoopAreRefused) {
@@ -269,16 +281,30 @@ TEST_F(AudioKitTest, DelayedStartBeginsOnTheExactClock) {
   EXPECT_NEAR(out[2 * 1500], 0.25f, 1e-6f);
 }
 
-TEST_F(AudioKitTest, DelayedEndStopsAndTellsTheOwnerOnUpdate) {
-  Channel* ch = Play(MakeSound(std::vector<float>(8 * kBlock, 0.25f)));
-  ASSERT_EQ(ch->setDelay(DELAYTYPE_DSPCLOCK_END, 0, 2000), OK);
-  const std::vector<float> out = Mix(3);
-  EXPECT_NEAR(out[2 * 1999], 0.25f, 1e-6f);
-  EXPECT_EQ(out[2 * 2000], 0.0f);
-  EXPECT_TRUE(g_Log.calls.empty());
-  m_System->update();
-  ASSERT_EQ(g_Log.calls.size(), 1u);
-  EXPECT_EQ(g_Log.calls[0].second, CHANNEL_CALLBACK_END);
+TEST_F(AudioKitTest, DelayedEndAndPauseTakeEffectOnTheExactClock) {
+  for (DelayType type : {DELAYTYPE_DSPCLOCK_END, DELAYTYPE_DSPCLOCK_PAUSE}) {
+    g_Log = CallbackLog{};
+    Channel* ch = Play(MakeSound(std::vector<float>(8 * kBlock, 0.25f)));
+    unsigned now = 0;
+    m_System->getDSPClock(nullptr, &now);
+    ASSERT_EQ(ch->setDelay(type, 0, now + 2000), OK);
+    const std::vector<float> out = Mix(3);
+    EXPECT_NEAR(out[2 * 1999], 0.25f, 1e-6f) << type;
+    EXPECT_EQ(out[2 * 2000], 0.0f) << type;
+    EXPECT_TRUE(g_Log.calls.empty());
+    m_System->update();
+    if (type == DELAYTYPE_DSPCLOCK_END) {
+      // Told on the update after the end, never from the mixer.
+      ASSERT_EQ(g_Log.calls.size(), 1u);
+      EXPECT_EQ(g_Log.calls[0].second, CHANNEL_CALLBACK_END);
+    } else {
+      bool paused = false;
+      ASSERT_EQ(ch->getPaused(&paused), OK);
+      EXPECT_TRUE(paused);
+      EXPECT_TRUE(g_Log.calls.empty());
+      ch->stop();
+    }
+  }
 }
 
 TEST_F(AudioKitTest, LengthFrequencyAndLoopingShapeThePlayback) {
