@@ -79,6 +79,7 @@ struct ChannelImpl : Channel {
   bool paused = false;
   bool mute = false;
   bool isVirtual = false;
+  bool stopping = false;
   int priority = 128;
   uint64_t delayStart = 0, delayEnd = 0, delayPause = 0;
   bool hasDelayStart = false, hasDelayEnd = false, hasDelayPause = false;

@@ -653,6 +653,8 @@ Result Channel::stop() {
   {
     Guard guard(s->lock);
     if (ch->state == ChannelImpl::State::Free) return ERR_INVALID_HANDLE;
+    if (ch->stopping) return OK;  // a stop from inside its own end callback
+    ch->stopping = true;
     // A new generation drops what update still holds for this voice; the end
     // is told here, before stop returns.
     ch->state = ChannelImpl::State::Ended;

@@ -111,6 +111,51 @@ TEST(AudioKitErrors, DebugLevelIsNotBuiltIn) {
   EXPECT_EQ(Debug_SetLevel(0x9000000), ERR_UNSUPPORTED);
 }
 
+TEST(AudioKitSetUp, RefusesWhatItCannotRunAndStartsAgainAfterClose) {
+  System* system = nullptr;
+  ASSERT_EQ(System_Create(&system), OK);
+  const struct {
+    const char* call;
+    Result result;
+  } refused[] = {
+      {"rate 200000", system->setSoftwareFormat(200000, SOUND_FORMAT_PCMFLOAT, 0, 8, 0)},
+      {"rate 4000", system->setSoftwareFormat(4000, SOUND_FORMAT_PCMFLOAT, 0, 8, 0)},
+      {"speaker mode 0", system->setSpeakerMode(0)},
+      {"speaker mode 8", system->setSpeakerMode(8)},
+      {"buffer 32", system->setDSPBufferSize(32, 4)},
+      {"one buffer", system->setDSPBufferSize(1024, 1)},
+      {"voices 0", system->init(0, 0, nullptr)},
+      {"voices 4096", system->init(4096, 0, nullptr)},
+      {"listener 1", system->set3DListenerAttributes(1, nullptr, nullptr, nullptr, nullptr)},
+  };
+  for (const auto& r : refused) EXPECT_EQ(r.result, ERR_INVALID_PARAM) << r.call;
+
+  ASSERT_EQ(system->setSoftwareFormat(44100, SOUND_FORMAT_PCMFLOAT, 0, 8, 0), OK);
+  ASSERT_EQ(system->setDSPBufferSize(512, 4), OK);
+  ASSERT_EQ(system->setOutput(OUTPUTTYPE_NOSOUND_NRT), OK);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(system->init(64, 0, nullptr), OK) << round;
+    // What only start-up may change is refused while running.
+    EXPECT_EQ(system->setSoftwareFormat(48000, SOUND_FORMAT_PCMFLOAT, 0, 8, 0), ERR_UNSUPPORTED);
+    EXPECT_EQ(system->setOutput(OUTPUTTYPE_NOSOUND), ERR_UNSUPPORTED);
+    int rate = 0;
+    unsigned length = 0;
+    system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr);
+    system->getDSPBufferSize(&length, nullptr);
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(length, 512u);
+    ASSERT_EQ(system->mixBlocks(2), OK);
+    unsigned lo = 0;
+    system->getDSPClock(nullptr, &lo);
+    EXPECT_EQ(lo, 1024u);
+    ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    EXPECT_NE(master, nullptr);
+    ASSERT_EQ(system->close(), OK);
+  }
+  system->release();
+}
+
 // ------------------------------------------------------------ graph and mixing
 
 struct ChainProbe {
@@ -368,6 +413,21 @@ TEST_F(AudioKitTest, StopCallsTheEndCallbackBeforeItReturns) {
   EXPECT_EQ(ch->isPlaying(&playing), ERR_INVALID_HANDLE);
   m_System->update();
   EXPECT_EQ(g_Log.calls.size(), 1u);  // told once
+}
+
+Result StopAgain(Channel* channel, int type, void*, void*) {
+  g_Log.calls.push_back({channel, type});
+  EXPECT_EQ(channel->stop(), OK);
+  return OK;
+}
+
+TEST_F(AudioKitTest, StopFromInsideTheEndCallbackTellsTheEndOnce) {
+  Channel* ch = Play(MakeSound(std::vector<float>(4 * kBlock, 0.5f)));
+  ch->setCallback(StopAgain);
+  ASSERT_EQ(ch->stop(), OK);
+  EXPECT_EQ(g_Log.calls.size(), 1u);
+  bool playing = true;
+  EXPECT_EQ(ch->isPlaying(&playing), ERR_INVALID_HANDLE);
 }
 
 TEST_F(AudioKitTest, NaturalEndWaitsForUpdateAndAnswersInvalidHandleMeanwhile) {
