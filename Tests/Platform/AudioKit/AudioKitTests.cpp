@@ -462,6 +462,31 @@ TEST_F(AudioKitTest, CustomDspRunsOnTheMixerThreadOfARealTimeOutput) {
   EXPECT_NE(ChainProbe::thread, std::this_thread::get_id());
 }
 
+TEST(AudioKitThreads, EndsMixedOnTheMixerThreadAreToldOnTheUpdatingThread) {
+  g_Log = CallbackLog{};
+  System* live = nullptr;
+  ASSERT_EQ(System_Create(&live), OK);
+  ASSERT_EQ(live->setOutput(OUTPUTTYPE_NOSOUND), OK);
+  ASSERT_EQ(live->init(32, 0, nullptr), OK);
+  std::vector<uint8_t> wav = MakeWav(std::vector<float>(256, 0.5f), 1, kRate);
+  CreateSoundExInfo ex = MemoryInfo(wav);
+  Sound* sound = nullptr;
+  ASSERT_EQ(live->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY, &ex, &sound), OK);
+  Channel* ch = nullptr;
+  ASSERT_EQ(live->playSound(CHANNEL_FREE, sound, true, &ch), OK);
+  ch->setCallback(RecordChannel);
+  ch->setPaused(false);
+  bool playing = true;
+  for (int i = 0; i < 1000 && ch->isPlaying(&playing) == OK; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(g_Log.calls.empty());  // the mixer never calls the host
+  ASSERT_EQ(live->update(), OK);
+  ASSERT_EQ(g_Log.calls.size(), 1u);
+  EXPECT_EQ(g_Log.thread, std::this_thread::get_id());
+  live->release();
+}
+
 // ------------------------------------------------------------ voices
 
 TEST_F(AudioKitTest, ThirtyThirdChannelOfLowestPriorityIsVirtual) {
