@@ -115,6 +115,7 @@ struct PendingEvent {
 struct LoadJob {
   SoundImpl* sound = nullptr;
   std::string name;
+  const char* rawName = nullptr;
   Mode mode = 0;
   CreateSoundExInfo exinfo{};
   bool hasExinfo = false;

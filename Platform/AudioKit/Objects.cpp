@@ -136,7 +136,8 @@ void SystemImpl::StartLoader() {
         loadJobs.pop_front();
       }
       const char* name = (job.mode & MODE_OPENMEMORY) ? reinterpret_cast<const char*>(job.memory.data())
-                                                      : job.name.c_str();
+                         : job.rawName != nullptr       ? job.rawName
+                                                        : job.name.c_str();
       Result r = LoadSound(job.sound, name, job.mode, job.hasExinfo ? &job.exinfo : nullptr);
       Guard guard(lock);
       job.sound->openState.store(r == OK ? OPENSTATE_READY : OPENSTATE_ERROR);
@@ -204,6 +205,10 @@ Result System::createSound(const char* nameOrData, Mode mode, CreateSoundExInfo*
         job.memory.assign(reinterpret_cast<const uint8_t*>(nameOrData),
                           reinterpret_cast<const uint8_t*>(nameOrData) + exinfo->length);
       }
+    } else if (exinfo != nullptr && exinfo->useropen != nullptr) {
+      // The sound's own open callback gets the name as it was given: it may
+      // be the caller's object rather than text.
+      job.rawName = nameOrData;
     } else if (nameOrData != nullptr) {
       job.name = nameOrData;
     }

@@ -285,6 +285,58 @@ TEST_F(AudioKitFiles, NonBlockingSoundsEndReadyOrFailed) {
   EXPECT_NE(m_System->playSound(CHANNEL_FREE, bad, true, &ch), OK);
 }
 
+// A sound's own file callbacks get the object the caller named it by.
+struct StreamSource {
+  std::vector<uint8_t> bytes;
+  int opens = 0;
+};
+
+Result SourceOpen(const char* name, int, unsigned* size, void** handle, void** userData) {
+  auto* source = reinterpret_cast<StreamSource*>(const_cast<char*>(name));
+  ++source->opens;
+  *size = static_cast<unsigned>(source->bytes.size());
+  *handle = new Handle{&source->bytes, 0};
+  *userData = source;
+  return OK;
+}
+Result SourceClose(void* handle, void*) {
+  delete static_cast<Handle*>(handle);
+  return OK;
+}
+Result SourceRead(void* handle, void* buffer, unsigned size, unsigned* read, void*) {
+  auto* h = static_cast<Handle*>(handle);
+  const size_t n = std::min<size_t>(size, h->bytes->size() - h->position);
+  std::memcpy(buffer, h->bytes->data() + h->position, n);
+  h->position += n;
+  *read = static_cast<unsigned>(n);
+  return n < size ? ERR_FILE_EOF : OK;
+}
+
+TEST_F(AudioKitFiles, UserFileCallbacksGetTheNamingObjectBlockingOrNot) {
+  StreamSource source;
+  source.bytes = MakeOgg(Sine(440.0f, 0.5f, 22050, 4000), 22050);
+  for (Mode extra : {Mode{0}, MODE_NONBLOCKING}) {
+    CreateSoundExInfo ex{};
+    ex.cbsize = sizeof ex;
+    ex.useropen = SourceOpen;
+    ex.userclose = SourceClose;
+    ex.userread = SourceRead;
+    ex.userdata = &source;
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(&source), MODE_CREATESTREAM | extra, &ex, &sound),
+              OK);
+    EXPECT_EQ(WaitWhileLoading(sound), OPENSTATE_READY);
+    void* userData = nullptr;
+    sound->getUserData(&userData);
+    EXPECT_EQ(userData, &source);
+    unsigned frames = 0;
+    sound->getLength(&frames, TIMEUNIT_PCM);
+    EXPECT_EQ(frames, 4000u);
+  }
+  EXPECT_EQ(source.opens, 2);
+  EXPECT_EQ(m_Files.opens, 0);  // the system's callbacks are not asked
+}
+
 // ------------------------------------------------------------ memory
 
 std::map<unsigned, int> g_Allocations;
