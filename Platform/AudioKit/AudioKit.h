@@ -7,7 +7,8 @@
 //
 // Threads: DSP read callbacks and file callbacks run on kit threads (the
 // mixer and the loader). Channel callbacks, the rolloff callback and system
-// events run only inside System::update, on the caller's thread.
+// events run only inside System::update, on the caller's thread; the one
+// exception is Channel::stop, which tells the end before it returns.
 #pragma once
 
 #include <cstddef>

@@ -18,6 +18,7 @@ using Guard = std::lock_guard<std::recursive_mutex>;
 
 namespace {
 
+// Bytes a sound file may have; a larger one is refused before it is read.
 constexpr size_t kMaxFileBytes = size_t{256} << 20;
 constexpr size_t kReadChunk = 64 * 1024;
 

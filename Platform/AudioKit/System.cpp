@@ -22,8 +22,6 @@ namespace {
 
 constexpr int kMaxUnitDepth = 256;
 constexpr int kMaxChannelsLimit = 4095;
-// Bytes a sound file may have; a larger one is refused before it is read.
-constexpr size_t kMaxFileBytes = size_t{256} << 20;
 constexpr unsigned kVersion = 0x00010000;
 
 bool Finite(float v) { return std::isfinite(v); }

@@ -172,7 +172,8 @@ Result FakeOpen(const char* name, int, unsigned* size, void** handle, void** use
   ++g_Files->opens;
   auto it = g_Files->files.find(name);
   if (it == g_Files->files.end()) return ERR_FILE_NOTFOUND;
-  *size = static_cast<unsigned>(it->second.size());
+  // "huge" claims far more than it holds, as a broken file system might.
+  *size = it->first == "huge" ? 0xF0000000u : static_cast<unsigned>(it->second.size());
   *handle = new Handle{&it->second, 0};
   *userData = nullptr;
   return OK;
@@ -241,6 +242,13 @@ TEST_F(AudioKitFiles, SoundsAreReadOnlyThroughTheInstalledCallbacks) {
   sound->getLength(&ms, TIMEUNIT_MS);
   EXPECT_EQ(ms, 100u);
   EXPECT_EQ(m_System->createSound("missing", MODE_CREATESAMPLE, nullptr, &sound), ERR_FILE_NOTFOUND);
+
+  // A size beyond what a sound may have is refused before anything is read.
+  m_Files.files["huge"] = wav;
+  const int reads = m_Files.reads;
+  EXPECT_EQ(m_System->createSound("huge", MODE_CREATESAMPLE, nullptr, &sound), ERR_FILE_BAD);
+  EXPECT_EQ(m_Files.reads, reads);
+  EXPECT_EQ(m_Files.closes, 2);  // every opened file is closed again
 }
 
 TEST_F(AudioKitFiles, ABankHintOnAPlainWavAnswersFormatAndTheRetryWithoutItSucceeds) {
