@@ -48,82 +48,21 @@ Result Debug_GetLevel(unsigned* level) {
 
 namespace detail {
 
-FloatBuffer::FloatBuffer(FloatBuffer&& other) noexcept
-    : m_Data(std::exchange(other.m_Data, nullptr)),
-      m_Size(std::exchange(other.m_Size, 0)),
-      m_Capacity(std::exchange(other.m_Capacity, 0)),
-      m_Type(other.m_Type),
-      m_Free(other.m_Free) {}
-
-FloatBuffer& FloatBuffer::operator=(FloatBuffer&& other) noexcept {
-  if (this != &other) {
-    Free();
-    m_Data = std::exchange(other.m_Data, nullptr);
-    m_Size = std::exchange(other.m_Size, 0);
-    m_Capacity = std::exchange(other.m_Capacity, 0);
-    m_Type = other.m_Type;
-    m_Free = other.m_Free;
-  }
-  return *this;
-}
-
-FloatBuffer::~FloatBuffer() { Free(); }
-
-void FloatBuffer::Free() {
-  if (m_Data != nullptr) {
-    if (m_Free != nullptr) {
-      m_Free(m_Data, m_Type);
-    } else {
-      std::free(m_Data);
-    }
-  }
-  m_Data = nullptr;
-  m_Size = m_Capacity = 0;
-  m_Free = nullptr;
-}
-
-bool FloatBuffer::Reserve(size_t count) {
-  if (count <= m_Capacity) return true;
-  if (count > std::numeric_limits<unsigned>::max() / sizeof(float)) return false;
-  const auto bytes = static_cast<unsigned>(count * sizeof(float));
+void* KitAllocate(size_t bytes, unsigned type, MemoryFreeCallback* freeWith) {
+  *freeWith = nullptr;
+  if (bytes == 0 || bytes > std::numeric_limits<unsigned>::max()) return nullptr;
   MemoryCallbacks* callbacks = g_Callbacks.load();
-  void* fresh = nullptr;
-  MemoryFreeCallback freeWith = nullptr;
-  if (callbacks != nullptr) {
-    fresh = callbacks->alloc(bytes, m_Type);
-    freeWith = callbacks->free;
+  if (callbacks == nullptr) return std::malloc(bytes);
+  *freeWith = callbacks->free;
+  return callbacks->alloc(static_cast<unsigned>(bytes), type);
+}
+
+void KitRelease(void* block, unsigned type, MemoryFreeCallback freeWith) {
+  if (freeWith != nullptr) {
+    freeWith(block, type);
   } else {
-    fresh = std::malloc(bytes);
+    std::free(block);
   }
-  if (fresh == nullptr) return false;
-  if (m_Size > 0) std::memcpy(fresh, m_Data, m_Size * sizeof(float));
-  const size_t size = m_Size;
-  Free();
-  m_Data = static_cast<float*>(fresh);
-  m_Size = size;
-  m_Capacity = count;
-  m_Free = freeWith;
-  return true;
-}
-
-bool FloatBuffer::Resize(size_t count) {
-  // Growing in steps keeps a decoder that appends block by block linear.
-  if (count > m_Capacity && !Reserve(std::max(count, m_Capacity * 2)) && !Reserve(count)) return false;
-  if (count > m_Size) std::memset(m_Data + m_Size, 0, (count - m_Size) * sizeof(float));
-  m_Size = count;
-  return true;
-}
-
-bool FloatBuffer::Append(const float* values, size_t count) {
-  if (count == 0) return true;
-  if (m_Size + count > m_Capacity) {
-    size_t grown = m_Capacity < 1024 ? 1024 : m_Capacity * 2;
-    if (grown < m_Size + count) grown = m_Size + count;
-    if (!Reserve(grown) && !Reserve(m_Size + count)) return false;
-  }
-  std::memcpy(m_Data + m_Size, values, count * sizeof(float));
-  m_Size += count;
-  return true;
 }
 
 }  // namespace detail

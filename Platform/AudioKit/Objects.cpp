@@ -33,7 +33,7 @@ struct FileAccess {
 };
 
 Result ReadFile(const FileAccess& files, const char* name, unsigned offset, unsigned length,
-                std::vector<uint8_t>& bytes) {
+                detail::ByteBuffer& bytes) {
   if (files.open == nullptr || files.read == nullptr) return ERR_FILE_NOTFOUND;
   unsigned fileSize = 0;
   void* handle = nullptr;
@@ -49,15 +49,18 @@ Result ReadFile(const FileAccess& files, const char* name, unsigned offset, unsi
   if (r == OK && wanted > kMaxFileBytes) r = ERR_FILE_BAD;
   if (r == OK && offset != 0) r = files.seek != nullptr ? files.seek(handle, offset, userData) : ERR_FILE_COULDNOTSEEK;
   if (r == OK) {
-    bytes.clear();
-    while (bytes.size() < wanted) {
-      const size_t chunk = std::min(kReadChunk, wanted - bytes.size());
-      const size_t at = bytes.size();
-      bytes.resize(at + chunk);
+    bytes.Clear();
+    while (bytes.Size() < wanted) {
+      const size_t chunk = std::min(kReadChunk, wanted - bytes.Size());
+      const size_t at = bytes.Size();
+      if (!bytes.Resize(at + chunk)) {
+        r = ERR_MEMORY;
+        break;
+      }
       unsigned got = 0;
-      const Result read = files.read(handle, bytes.data() + at, static_cast<unsigned>(chunk), &got, userData);
+      const Result read = files.read(handle, bytes.Data() + at, static_cast<unsigned>(chunk), &got, userData);
       got = std::min<unsigned>(got, static_cast<unsigned>(chunk));
-      bytes.resize(at + got);
+      bytes.Resize(at + got);
       if (read == ERR_FILE_EOF || (read == OK && got == 0)) break;  // shorter than said: the decoder judges
       if (read != OK) {
         r = read;
@@ -77,6 +80,7 @@ namespace detail {
 // decoder may take long, and the mixer must not wait for them.
 Result SystemImpl::LoadSound(SoundImpl* sound, const char* name, Mode mode, const CreateSoundExInfo* exinfo) {
   DecodedSound decoded;
+  decoded.samples = FloatBuffer((mode & MODE_CREATESTREAM) ? MEMORY_STREAM_DECODE : MEMORY_SAMPLEDATA);
   Result r = OK;
   if (mode & MODE_OPENUSER) {
     if (exinfo == nullptr) return ERR_INVALID_PARAM;
@@ -107,10 +111,11 @@ Result SystemImpl::LoadSound(SoundImpl* sound, const char* name, Mode mode, cons
     if (exinfo != nullptr && exinfo->useropen != nullptr) {
       files = FileAccess{exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek};
     }
-    std::vector<uint8_t> bytes;
+    // The file's bytes live only while they are decoded.
+    ByteBuffer bytes((mode & MODE_CREATESTREAM) ? MEMORY_STREAM_FILE : MEMORY_SAMPLEDATA);
     r = ReadFile(files, name, exinfo != nullptr ? exinfo->fileoffset : 0, exinfo != nullptr ? exinfo->length : 0,
                  bytes);
-    if (r == OK) r = DecodeAny(bytes.data(), bytes.size(), mode, exinfo, decoded);
+    if (r == OK) r = DecodeAny(bytes.Data(), bytes.Size(), mode, exinfo, decoded);
   }
   if (r != OK) return r;
   Guard guard(lock);
@@ -187,7 +192,6 @@ Result System::createSound(const char* nameOrData, Mode mode, CreateSoundExInfo*
     auto owned = std::make_unique<SoundImpl>();
     owned->system = s;
     owned->mode = mode;
-    owned->data.samples = detail::FloatBuffer((mode & MODE_CREATESTREAM) ? MEMORY_STREAM_DECODE : MEMORY_SAMPLEDATA);
     owned->userData = exinfo != nullptr ? exinfo->userdata : nullptr;
     made = owned.get();
     s->sounds.push_back(std::move(owned));

@@ -366,10 +366,17 @@ TEST(AudioKitMemory, SampleAndDspBuffersGoThroughTheMemoryCallbacks) {
   CreateSoundExInfo ex = MemoryInfo(wav);
   Sound* sound = nullptr;
   ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY, &ex, &sound), OK);
+  FakeFiles files;
+  files.files["music.wav"] = wav;
+  g_Files = &files;
+  system->setFileSystem(FakeOpen, FakeClose, FakeRead, FakeSeek, nullptr, nullptr, -1);
+  ASSERT_EQ(system->createSound("music.wav", MODE_CREATESTREAM, nullptr, &sound), OK);
   system->release();
+  g_Files = nullptr;
   ASSERT_EQ(Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0), OK);
-  EXPECT_GT(g_Allocations[MEMORY_SAMPLEDATA], 0);
-  EXPECT_GT(g_Allocations[MEMORY_DSP_BUFFER], 0);
+  for (unsigned type : {MEMORY_STREAM_FILE, MEMORY_STREAM_DECODE, MEMORY_SAMPLEDATA, MEMORY_DSP_BUFFER}) {
+    EXPECT_GT(g_Allocations[type], 0) << type;
+  }
   EXPECT_EQ(Memory_Initialize(reinterpret_cast<void*>(16), 64, nullptr, nullptr, nullptr, 0), ERR_UNSUPPORTED);
 }
 
