@@ -1,0 +1,35 @@
+// Decoding of whole sound files held in memory into interleaved floats.
+// Every size a file states is checked against the bytes that are there, and
+// the decoded length is capped, so a hostile file costs at most its cap.
+#pragma once
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/KitMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace audiokit::detail {
+
+// Samples (frames x channels) one sound may decode to.
+constexpr size_t kMaxDecodedSamples = size_t{1} << 26;
+constexpr int kMaxSoundChannels = 8;
+
+struct DecodedSound {
+  FloatBuffer samples;
+  int channels = 0;
+  int rate = 0;
+  SoundType type = SOUND_TYPE_UNKNOWN;
+};
+
+// ERR_FORMAT when the bytes are not of the format at all, ERR_FILE_BAD when
+// they are but break it (truncated, sizes that lie, impossible values).
+Result DecodeWav(const uint8_t* data, size_t size, DecodedSound& out);
+Result DecodeVorbis(const uint8_t* data, size_t size, DecodedSound& out);
+Result DecodeRaw(const uint8_t* data, size_t size, int format, int channels, int rate, DecodedSound& out);
+
+// Recognises the format; a suggested type that is not the file's answers
+// ERR_FORMAT (so the caller may retry without it).
+Result DecodeAny(const uint8_t* data, size_t size, Mode mode, const CreateSoundExInfo* exinfo, DecodedSound& out);
+
+}  // namespace audiokit::detail

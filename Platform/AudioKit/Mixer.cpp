@@ -1,0 +1,197 @@
+// The software mixer: one block at a time, pulled from the root unit. Runs on
+// the mixer thread with the system lock held, and allocates nothing.
+#include "Platform/AudioKit/KitInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace audiokit::detail {
+namespace {
+
+constexpr int kMaxUnitDepth = 256;
+
+struct Gains {
+  float left, right;
+};
+
+Gains ChannelGains(const ChannelImpl& ch) {
+  float pan = ch.pan;
+  float volume = ch.mute ? 0.0f : ch.volume;
+  if (ch.mode & MODE_3D) {
+    pan = (1.0f - ch.panLevel) * ch.pan + ch.panLevel * ch.pan3D;
+    volume *= 1.0f - ch.panLevel + ch.panLevel * ch.attenuation;
+  }
+  pan = std::clamp(pan, -1.0f, 1.0f);
+  return Gains{volume * std::min(1.0f, 1.0f - pan), volume * std::min(1.0f, 1.0f + pan)};
+}
+
+// Brings a play position that left the sound back into its loop. Returns
+// false when the channel ends there instead.
+bool Wrap(double& position, double frames, bool loop, double loopStart, double loopEnd) {
+  const double span = loopEnd - loopStart;
+  if (!loop || !(span > 0.0)) return position >= 0.0 && position < frames;
+  if (position >= loopEnd) {
+    position = loopStart + std::fmod(position - loopStart, span);
+  } else if (position < 0.0) {
+    position = loopEnd - std::fmod(-position, span);
+  }
+  // Rounding may land exactly on the end of the loop.
+  if (!(position >= 0.0 && position < loopEnd)) position = loopStart;
+  return true;
+}
+
+}  // namespace
+
+void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned frames, bool audible, uint64_t) {
+  const Gains g = ChannelGains(ch);
+  if (ch.dsp != nullptr) {
+    if (!audible) return;
+    ProcessUnit(ch.dsp, clock.load(std::memory_order_relaxed), 1);
+    const float* src = ch.dsp->buffer.Data();
+    for (unsigned i = 0; i < frames; ++i) {
+      dst[2 * i] += src[2 * i] * g.left;
+      dst[2 * i + 1] += src[2 * i + 1] * g.right;
+    }
+    return;
+  }
+  SoundImpl& snd = *ch.sound;
+  const double total = static_cast<double>(snd.Frames());
+  const bool loop = (ch.mode & MODE_LOOP_NORMAL) && !(ch.mode & MODE_LOOP_OFF);
+  const double loopStart = std::min<double>(snd.loopStart, total - 1);
+  const double loopEnd = std::min<double>(static_cast<double>(snd.loopEnd) + 1.0, total);
+  const double step = static_cast<double>(ch.frequency) / rate;
+
+  if (!audible) {
+    // A virtual voice keeps time without being heard.
+    ch.position += step * frames;
+    if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
+    return;
+  }
+  const int channels = snd.data.channels;
+  const float* data = snd.data.samples.Data();
+  const size_t last = snd.Frames() - 1;
+  for (unsigned i = 0; i < frames; ++i) {
+    if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) {
+      EndChannel(ch);
+      return;
+    }
+    const size_t index = static_cast<size_t>(ch.position);
+    const float frac = static_cast<float>(ch.position - static_cast<double>(index));
+    size_t next = index + 1;
+    if (next > last || (loop && static_cast<double>(next) >= loopEnd)) next = loop ? static_cast<size_t>(loopStart) : index;
+    const float* a = data + index * channels;
+    const float* b = data + next * channels;
+    float left, right;
+    if (channels == 1) {
+      left = right = a[0] + (b[0] - a[0]) * frac;
+    } else if (channels == 2) {
+      left = a[0] + (b[0] - a[0]) * frac;
+      right = a[1] + (b[1] - a[1]) * frac;
+    } else {
+      // Wider layouts fold down: even channels left, odd right.
+      left = right = 0.0f;
+      for (int c = 0; c < channels; ++c) {
+        const float v = a[c] + (b[c] - a[c]) * frac;
+        ((c & 1) ? right : left) += v;
+      }
+      const float scale = 2.0f / static_cast<float>(channels);
+      left *= scale;
+      right *= scale;
+    }
+    dst[2 * i] += left * g.left;
+    dst[2 * i + 1] += right * g.right;
+    ch.position += step;
+  }
+  if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
+}
+
+void SystemImpl::RenderChannel(ChannelImpl& ch, uint64_t blockStart, unsigned frames) {
+  if (ch.state != ChannelImpl::State::Playing || ch.group == nullptr) return;
+  const uint64_t blockEnd = blockStart + frames;
+  unsigned from = 0;
+  unsigned to = frames;
+  if (ch.hasDelayStart && ch.delayStart > blockStart) {
+    if (ch.delayStart >= blockEnd) return;
+    from = static_cast<unsigned>(ch.delayStart - blockStart);
+  }
+  bool endsHere = false;
+  if (ch.hasDelayEnd && ch.delayEnd < blockEnd) {
+    to = ch.delayEnd > blockStart ? static_cast<unsigned>(ch.delayEnd - blockStart) : 0;
+    endsHere = true;
+  }
+  bool pausesHere = false;
+  if (ch.hasDelayPause && ch.delayPause < blockEnd) {
+    const unsigned at = ch.delayPause > blockStart ? static_cast<unsigned>(ch.delayPause - blockStart) : 0;
+    if (at < to) to = at;
+    pausesHere = true;
+  }
+  if (!ch.paused && to > from) {
+    float* dst = ch.group->tail->scratch.Data() + size_t{from} * 2;
+    RenderChannelSamples(ch, dst, to - from, !ch.isVirtual, blockStart);
+  }
+  if (pausesHere && ch.state == ChannelImpl::State::Playing) {
+    ch.paused = true;
+    ch.hasDelayPause = false;
+  }
+  if (endsHere) EndChannel(ch);
+}
+
+void SystemImpl::ProcessUnit(DSPImpl* unit, uint64_t at, int depth) {
+  if (unit->processedAt == at) return;
+  unit->processedAt = at;
+  const size_t n = size_t{blockLength} * 2;
+  float* out = unit->buffer.Data();
+  if (depth > kMaxUnitDepth) {
+    std::memset(out, 0, n * sizeof(float));
+    return;
+  }
+  if (!unit->active) {
+    std::memset(out, 0, n * sizeof(float));
+    return;
+  }
+  // Tails carry their channels' mix in scratch already; other units sum
+  // their inputs there.
+  float* in = unit->scratch.Data();
+  if (unit->role != UnitRole::GroupTail) std::memset(in, 0, n * sizeof(float));
+  for (ConnectionImpl* c : unit->inputs) {
+    ProcessUnit(c->input, at, depth + 1);
+    const float* src = c->input->buffer.Data();
+    const float mix = c->mix;
+    for (size_t i = 0; i < n; ++i) in[i] += src[i] * mix;
+  }
+  if (unit->role == UnitRole::User && !unit->bypass && unit->description.read != nullptr) {
+    unit->description.read(&unit->state, in, out, blockLength, 2, 2);
+  } else {
+    std::memcpy(out, in, n * sizeof(float));
+  }
+  if (unit->role == UnitRole::GroupHead && unit->group != nullptr) {
+    GroupImpl& g = *unit->group;
+    const float volume = g.volume * g.audibilityFactor;
+    if (volume != 1.0f) {
+      for (size_t i = 0; i < n; ++i) out[i] *= volume;
+    }
+    if (g.history.Size() > 0) {
+      const size_t size = g.history.Size();
+      for (size_t i = 0; i < n; ++i) {
+        g.history[g.historyWrite] = out[i];
+        g.historyWrite = g.historyWrite + 1 == size ? 0 : g.historyWrite + 1;
+      }
+    }
+  }
+}
+
+void SystemImpl::MixBlock(float* out) {
+  const uint64_t start = clock.load(std::memory_order_relaxed);
+  const size_t n = size_t{blockLength} * 2;
+  for (auto& g : groups) std::memset(g->tail->scratch.Data(), 0, n * sizeof(float));
+  for (auto& ch : channels) RenderChannel(*ch, start, blockLength);
+  ProcessUnit(root, start, 0);
+  std::memcpy(out, root->buffer.Data(), n * sizeof(float));
+  if (speakerMode == 1) {
+    for (size_t i = 0; i < n; i += 2) out[i] = out[i + 1] = 0.5f * (out[i] + out[i + 1]);
+  }
+  clock.store(start + blockLength, std::memory_order_relaxed);
+}
+
+}  // namespace audiokit::detail

@@ -1,0 +1,384 @@
+#include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/Decoders.h"
+#include "Tests/Platform/AudioKit/TestSounds.h"
+
+#include <gtest/gtest.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace audiokit {
+namespace {
+
+using detail::DecodedSound;
+using test::MakeWav;
+using test::MemoryInfo;
+using test::Put32;
+using test::Sine;
+
+// An Ogg Vorbis file made with libvorbisenc.
+std::vector<uint8_t> MakeOgg(const std::vector<float>& mono, int rate) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  EXPECT_EQ(vorbis_encode_init_vbr(&info, 1, rate, 0.4f), 0);
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 7);
+  std::vector<uint8_t> out;
+  auto append = [&out](const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+  };
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&stream, &header);
+  ogg_stream_packetin(&stream, &headerComment);
+  ogg_stream_packetin(&stream, &headerCode);
+  ogg_page page;
+  while (ogg_stream_flush(&stream, &page) != 0) append(page);
+  for (size_t at = 0;; at += 1024) {
+    const size_t n = at < mono.size() ? std::min<size_t>(1024, mono.size() - at) : 0;
+    if (n == 0) {
+      vorbis_analysis_wrote(&dsp, 0);
+    } else {
+      float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+      std::copy(mono.begin() + at, mono.begin() + at + n, buffer[0]);
+      vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+    }
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) append(page);
+      }
+    }
+    if (n == 0) break;
+  }
+  while (ogg_stream_flush(&stream, &page) != 0) append(page);
+  ogg_stream_clear(&stream);
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return out;
+}
+
+TEST(AudioKitDecoders, WavLayoutsDecodeToTheirValues) {
+  const std::vector<float> samples{0.0f, 0.5f, -0.5f, 0.25f};
+  const struct {
+    int tag, bits;
+    float tolerance;
+  } cases[] = {{1, 8, 1.0f / 64}, {1, 16, 1e-4f}, {1, 24, 1e-6f}, {1, 32, 1e-6f}, {3, 32, 0.0f}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> wav = MakeWav(samples, 2, 22050, c.tag, c.bits);
+    DecodedSound out;
+    ASSERT_EQ(detail::DecodeWav(wav.data(), wav.size(), out), OK) << c.bits;
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_EQ(out.rate, 22050);
+    ASSERT_EQ(out.samples.Size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) EXPECT_NEAR(out.samples[i], samples[i], c.tolerance) << c.bits;
+  }
+}
+
+TEST(AudioKitDecoders, HostileWavFilesFailWithFormatOrFileCodes) {
+  const std::vector<uint8_t> good = MakeWav(Sine(440.0f, 0.5f, 8000, 400), 1, 8000);
+  auto with = [&good](size_t at, uint32_t value) {
+    std::vector<uint8_t> b = good;
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return b;
+  };
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() - 100));
+  std::vector<uint8_t> headerOnly(good.begin(), good.begin() + 30);
+  std::vector<uint8_t> extensibleShort = with(16, 18);  // an extensible tag with too short a format chunk
+  extensibleShort[20] = 0xFE;
+  extensibleShort[21] = 0xFF;
+  std::vector<uint8_t> noFormat = good;
+  noFormat[12] = 'j';
+  const std::map<std::string, std::pair<std::vector<uint8_t>, Result>> cases = {
+      {"data size beyond the file", {with(40, 0x7FFFFFF0u), ERR_FILE_BAD}},
+      {"truncated data", {truncated, ERR_FILE_BAD}},
+      {"huge format chunk", {with(16, 0xFFFFFFF0u), ERR_FILE_BAD}},
+      {"header cut", {headerOnly, ERR_FILE_BAD}},
+      {"zero channels", {with(22, 0), ERR_FILE_BAD}},
+      {"rate zero", {with(24, 0), ERR_FILE_BAD}},
+      {"block align lies", {with(32, 0x00100010u), ERR_FILE_BAD}},
+      {"data before format", {noFormat, ERR_FILE_BAD}},
+      {"extensible too short", {extensibleShort, ERR_FILE_BAD}},
+      {"compressed tag", {with(20, 0x00100002u), ERR_FORMAT}},
+      {"not RIFF", {std::vector<uint8_t>{'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, ERR_FORMAT}},
+      {"empty", {std::vector<uint8_t>{}, ERR_FORMAT}},
+  };
+  for (const auto& [name, c] : cases) {
+    DecodedSound out;
+    EXPECT_EQ(detail::DecodeWav(c.first.data(), c.first.size(), out), c.second) << name;
+  }
+}
+
+TEST(AudioKitDecoders, OggVorbisDecodesAndBrokenOnesFail) {
+  const std::vector<float> tone = Sine(1000.0f, 0.5f, 44100, 44100 / 2);
+  const std::vector<uint8_t> ogg = MakeOgg(tone, 44100);
+  DecodedSound out;
+  ASSERT_EQ(detail::DecodeVorbis(ogg.data(), ogg.size(), out), OK);
+  EXPECT_EQ(out.channels, 1);
+  EXPECT_EQ(out.rate, 44100);
+  ASSERT_EQ(out.samples.Size(), tone.size());
+  double sum = 0;
+  for (size_t i = 0; i < out.samples.Size(); ++i) sum += double{out.samples[i]} * out.samples[i];
+  EXPECT_NEAR(std::sqrt(sum / out.samples.Size()), 0.5 / std::sqrt(2.0), 0.02);
+
+  std::vector<uint8_t> headersCut(ogg.begin(), ogg.begin() + 60);
+  std::vector<uint8_t> garbled = ogg;
+  for (size_t i = 30; i < 200 && i < garbled.size(); ++i) garbled[i] ^= 0x5A;
+  const std::vector<uint8_t> notOgg{'O', 'g', 'g', 'X', 1, 2, 3};
+  for (const auto* bytes : {&headersCut, &garbled}) {
+    DecodedSound bad;
+    const Result r = detail::DecodeVorbis(bytes->data(), bytes->size(), bad);
+    EXPECT_TRUE(r == ERR_FILE_BAD || r == ERR_FORMAT) << r;
+  }
+  DecodedSound bad;
+  EXPECT_EQ(detail::DecodeVorbis(notOgg.data(), notOgg.size(), bad), ERR_FORMAT);
+}
+
+// ------------------------------------------------------------ files through the callbacks
+
+struct FakeFiles {
+  std::map<std::string, std::vector<uint8_t>> files;
+  int opens = 0, closes = 0, reads = 0, seeks = 0;
+  std::map<void*, size_t> positions;
+};
+FakeFiles* g_Files = nullptr;
+
+struct Handle {
+  const std::vector<uint8_t>* bytes;
+  size_t position;
+};
+
+Result FakeOpen(const char* name, int, unsigned* size, void** handle, void** userData) {
+  ++g_Files->opens;
+  auto it = g_Files->files.find(name);
+  if (it == g_Files->files.end()) return ERR_FILE_NOTFOUND;
+  // "huge" claims far more than it holds, as a broken file system might.
+  *size = it->first == "huge" ? 0xF0000000u : static_cast<unsigned>(it->second.size());
+  *handle = new Handle{&it->second, 0};
+  *userData = nullptr;
+  return OK;
+}
+Result FakeClose(void* handle, void*) {
+  ++g_Files->closes;
+  delete static_cast<Handle*>(handle);
+  return OK;
+}
+Result FakeRead(void* handle, void* buffer, unsigned size, unsigned* read, void*) {
+  ++g_Files->reads;
+  auto* h = static_cast<Handle*>(handle);
+  const size_t n = std::min<size_t>(size, h->bytes->size() - h->position);
+  std::memcpy(buffer, h->bytes->data() + h->position, n);
+  h->position += n;
+  *read = static_cast<unsigned>(n);
+  return n < size ? ERR_FILE_EOF : OK;
+}
+Result FakeSeek(void* handle, unsigned position, void*) {
+  ++g_Files->seeks;
+  auto* h = static_cast<Handle*>(handle);
+  if (position > h->bytes->size()) return ERR_FILE_COULDNOTSEEK;
+  h->position = position;
+  return OK;
+}
+
+class AudioKitFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_Files = &m_Files;
+    ASSERT_EQ(System_Create(&m_System), OK);
+    m_System->setOutput(OUTPUTTYPE_NOSOUND_NRT);
+    ASSERT_EQ(m_System->init(64, 0, nullptr), OK);
+  }
+  void TearDown() override {
+    m_System->release();
+    g_Files = nullptr;
+  }
+  void Install() {
+    ASSERT_EQ(m_System->setFileSystem(FakeOpen, FakeClose, FakeRead, FakeSeek, nullptr, nullptr, -1), OK);
+  }
+  FakeFiles m_Files;
+  System* m_System = nullptr;
+};
+
+TEST_F(AudioKitFiles, SoundsAreReadOnlyThroughTheInstalledCallbacks) {
+  Sound* sound = nullptr;
+  m_Files.files["bank"] = std::vector<uint8_t>(100, 0xEE);
+  const std::vector<uint8_t> wav = MakeWav(Sine(440.0f, 0.5f, 8000, 800), 1, 8000);
+  m_Files.files["bank"].insert(m_Files.files["bank"].end(), wav.begin(), wav.end());
+  EXPECT_EQ(m_System->createSound("bank", MODE_CREATESAMPLE, nullptr, &sound), ERR_FILE_NOTFOUND);  // none installed
+  Install();
+  CreateSoundExInfo ex{};
+  ex.cbsize = sizeof ex;
+  ex.fileoffset = 100;
+  ex.length = static_cast<unsigned>(wav.size());
+  ASSERT_EQ(m_System->createSound("bank", MODE_CREATESAMPLE, &ex, &sound), OK);
+  EXPECT_EQ(m_Files.opens, 1);
+  EXPECT_EQ(m_Files.closes, 1);
+  EXPECT_EQ(m_Files.seeks, 1);
+  EXPECT_GE(m_Files.reads, 1);
+  unsigned frames = 0;
+  sound->getLength(&frames, TIMEUNIT_PCM);
+  EXPECT_EQ(frames, 800u);
+  unsigned ms = 0;
+  sound->getLength(&ms, TIMEUNIT_MS);
+  EXPECT_EQ(ms, 100u);
+  EXPECT_EQ(m_System->createSound("missing", MODE_CREATESAMPLE, nullptr, &sound), ERR_FILE_NOTFOUND);
+
+  // A size beyond what a sound may have is refused before anything is read.
+  m_Files.files["huge"] = wav;
+  const int reads = m_Files.reads;
+  EXPECT_EQ(m_System->createSound("huge", MODE_CREATESAMPLE, nullptr, &sound), ERR_FILE_BAD);
+  EXPECT_EQ(m_Files.reads, reads);
+  EXPECT_EQ(m_Files.closes, 2);  // every opened file is closed again
+}
+
+TEST_F(AudioKitFiles, ABankHintOnAPlainWavAnswersFormatAndTheRetryWithoutItSucceeds) {
+  Install();
+  m_Files.files["clip.wav"] = MakeWav(Sine(440.0f, 0.5f, 8000, 80), 1, 8000);
+  CreateSoundExInfo ex{};
+  ex.cbsize = sizeof ex;
+  ex.suggestedsoundtype = SOUND_TYPE_BANK;
+  Sound* sound = nullptr;
+  EXPECT_EQ(m_System->createSound("clip.wav", MODE_CREATESAMPLE, &ex, &sound), ERR_FORMAT);
+  ex.suggestedsoundtype = SOUND_TYPE_UNKNOWN;
+  EXPECT_EQ(m_System->createSound("clip.wav", MODE_CREATESAMPLE, &ex, &sound), OK);
+  ex.cbsize = 100;
+  EXPECT_EQ(m_System->createSound("clip.wav", MODE_CREATESAMPLE, &ex, &sound), ERR_INVALID_PARAM);
+}
+
+OpenState WaitWhileLoading(Sound* sound) {
+  OpenState state = OPENSTATE_LOADING;
+  for (int i = 0; i < 2000 && state == OPENSTATE_LOADING; ++i) {
+    sound->getOpenState(&state);
+    if (state == OPENSTATE_LOADING) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return state;
+}
+
+TEST_F(AudioKitFiles, NonBlockingSoundsEndReadyOrFailed) {
+  Install();
+  m_Files.files["good.wav"] = MakeWav(Sine(440.0f, 0.5f, 8000, 8000), 1, 8000);
+  std::vector<uint8_t> corrupt = m_Files.files["good.wav"];
+  corrupt[40] = 0xFF;
+  corrupt[41] = 0xFF;
+  corrupt[42] = 0xFF;
+  m_Files.files["corrupt.wav"] = corrupt;
+  Sound* good = nullptr;
+  Sound* bad = nullptr;
+  ASSERT_EQ(m_System->createSound("good.wav", MODE_CREATESAMPLE | MODE_NONBLOCKING, nullptr, &good), OK);
+  ASSERT_EQ(m_System->createSound("corrupt.wav", MODE_CREATESAMPLE | MODE_NONBLOCKING, nullptr, &bad), OK);
+  EXPECT_EQ(WaitWhileLoading(good), OPENSTATE_READY);
+  EXPECT_EQ(WaitWhileLoading(bad), OPENSTATE_ERROR);
+  Channel* ch = nullptr;
+  EXPECT_EQ(m_System->playSound(CHANNEL_FREE, good, true, &ch), OK);
+  EXPECT_NE(m_System->playSound(CHANNEL_FREE, bad, true, &ch), OK);
+}
+
+// A sound's own file callbacks get the object the caller named it by.
+struct StreamSource {
+  std::vector<uint8_t> bytes;
+  int opens = 0;
+};
+
+Result SourceOpen(const char* name, int, unsigned* size, void** handle, void** userData) {
+  auto* source = reinterpret_cast<StreamSource*>(const_cast<char*>(name));
+  ++source->opens;
+  *size = static_cast<unsigned>(source->bytes.size());
+  *handle = new Handle{&source->bytes, 0};
+  *userData = source;
+  return OK;
+}
+Result SourceClose(void* handle, void*) {
+  delete static_cast<Handle*>(handle);
+  return OK;
+}
+Result SourceRead(void* handle, void* buffer, unsigned size, unsigned* read, void*) {
+  auto* h = static_cast<Handle*>(handle);
+  const size_t n = std::min<size_t>(size, h->bytes->size() - h->position);
+  std::memcpy(buffer, h->bytes->data() + h->position, n);
+  h->position += n;
+  *read = static_cast<unsigned>(n);
+  return n < size ? ERR_FILE_EOF : OK;
+}
+
+TEST_F(AudioKitFiles, UserFileCallbacksGetTheNamingObjectBlockingOrNot) {
+  StreamSource source;
+  source.bytes = MakeOgg(Sine(440.0f, 0.5f, 22050, 4000), 22050);
+  for (Mode extra : {Mode{0}, MODE_NONBLOCKING}) {
+    CreateSoundExInfo ex{};
+    ex.cbsize = sizeof ex;
+    ex.useropen = SourceOpen;
+    ex.userclose = SourceClose;
+    ex.userread = SourceRead;
+    ex.userdata = &source;
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(reinterpret_cast<const char*>(&source), MODE_CREATESTREAM | extra, &ex, &sound),
+              OK);
+    EXPECT_EQ(WaitWhileLoading(sound), OPENSTATE_READY);
+    void* userData = nullptr;
+    sound->getUserData(&userData);
+    EXPECT_EQ(userData, &source);
+    unsigned frames = 0;
+    sound->getLength(&frames, TIMEUNIT_PCM);
+    EXPECT_EQ(frames, 4000u);
+  }
+  EXPECT_EQ(source.opens, 2);
+  EXPECT_EQ(m_Files.opens, 0);  // the system's callbacks are not asked
+}
+
+// ------------------------------------------------------------ memory
+
+std::map<unsigned, int> g_Allocations;
+void* CountingAlloc(unsigned size, unsigned type) {
+  ++g_Allocations[type & 0xFFFF];
+  return std::malloc(size);
+}
+void* CountingRealloc(void* p, unsigned size, unsigned) { return std::realloc(p, size); }
+void CountingFree(void* p, unsigned) { std::free(p); }
+
+TEST(AudioKitMemory, SampleAndDspBuffersGoThroughTheMemoryCallbacks) {
+  g_Allocations.clear();
+  ASSERT_EQ(Memory_Initialize(nullptr, 0, CountingAlloc, CountingRealloc, CountingFree, 0xFFFFFFFFu), OK);
+  System* system = nullptr;
+  ASSERT_EQ(System_Create(&system), OK);
+  system->setOutput(OUTPUTTYPE_NOSOUND_NRT);
+  ASSERT_EQ(system->init(8, 0, nullptr), OK);
+  std::vector<uint8_t> wav = MakeWav(std::vector<float>(100, 0.1f), 1, 8000);
+  CreateSoundExInfo ex = MemoryInfo(wav);
+  Sound* sound = nullptr;
+  ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY, &ex, &sound), OK);
+  FakeFiles files;
+  files.files["music.wav"] = wav;
+  g_Files = &files;
+  system->setFileSystem(FakeOpen, FakeClose, FakeRead, FakeSeek, nullptr, nullptr, -1);
+  ASSERT_EQ(system->createSound("music.wav", MODE_CREATESTREAM, nullptr, &sound), OK);
+  system->release();
+  g_Files = nullptr;
+  ASSERT_EQ(Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0), OK);
+  for (unsigned type : {MEMORY_STREAM_FILE, MEMORY_STREAM_DECODE, MEMORY_SAMPLEDATA, MEMORY_DSP_BUFFER}) {
+    EXPECT_GT(g_Allocations[type], 0) << type;
+  }
+  EXPECT_EQ(Memory_Initialize(reinterpret_cast<void*>(16), 64, nullptr, nullptr, nullptr, 0), ERR_UNSUPPORTED);
+}
+
+}  // namespace
+}  // namespace audiokit
