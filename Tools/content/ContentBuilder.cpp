@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <plist/plist.h>
@@ -871,8 +872,10 @@ private:
     {
         if (!described.type->IsDerivedFrom(TypeOf<GameObject>()))
             return;
-        const auto layer = described.fields->FindMember("m_Layer");
-        if (layer != described.fields->MemberEnd() && layer->value.IsUint64() && layer->value.GetUint64() >= GameObject::kLayerCount)
+        // Through the const value: the library's mutable member iterators compare ambiguously in C++20.
+        const auto& fields = std::as_const(*described.fields);
+        const auto layer = fields.FindMember("m_Layer");
+        if (layer != fields.MemberEnd() && layer->value.IsUint64() && layer->value.GetUint64() >= GameObject::kLayerCount)
             FailField(file, described, "m_Layer",
                       std::to_string(layer->value.GetUint64()) + " is past the last layer (" + std::to_string(GameObject::kLayerCount - 1) + ")");
     }
