@@ -164,7 +164,10 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendState* state, int targetCou
         }
         if ((t.opClass & 1) != 0 && !m_Api.CapsGL().hasBlendMinMax)
             return;
-        if (t.op == kGLNoEquivalent || t.opAlpha == kGLNoEquivalent || t.op == 0xbeef)
+        // The record keeps equations in 16 bits, so a missing one reads as
+        // the marker cut to that width.
+        constexpr uint16_t kNoEquivalentInRecord = static_cast<uint16_t>(kGLNoEquivalent);
+        if (t.op == kNoEquivalentInRecord || t.opAlpha == kNoEquivalentInRecord)
             return;
         if (indexed)
             gl.glBlendEquationSeparatei(static_cast<GLuint>(i), t.op, t.opAlpha);
