@@ -20,7 +20,7 @@ endif()
 include(CheckLinkerFlag)
 
 # Every test, fuzz replay and benchmark links the whole engine with its debug
-# information: LLVM's linker does that several times faster than the GNU one.
+# information: LLVM's linker does that in under half the GNU one's time.
 check_linker_flag(CXX "-fuse-ld=lld" NORVA_LINKER_LLD)
 if(NORVA_LINKER_LLD)
   add_link_options(-fuse-ld=lld)
