@@ -7,7 +7,7 @@
 
 class GfxDevice;
 struct RenderNode;
-struct SharedSpriteRenderData;
+class SharedSpriteRenderData;
 struct SpriteNodeRecord;
 
 namespace SpriteBench

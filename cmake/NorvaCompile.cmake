@@ -17,9 +17,16 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   add_compile_options(-mcx16)
 endif()
 
-# Every test, fuzz replay and benchmark links the whole engine with its debug
-# information; compressed, a checkout's build takes a third of the disk.
 include(CheckLinkerFlag)
+
+# Every test, fuzz replay and benchmark links the whole engine with its debug
+# information: LLVM's linker does that in under half the GNU one's time.
+check_linker_flag(CXX "-fuse-ld=lld" NORVA_LINKER_LLD)
+if(NORVA_LINKER_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Compressed, a checkout's build takes a third of the disk.
 check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" NORVA_LINKER_COMPRESSES_DEBUG)
 if(NORVA_LINKER_COMPRESSES_DEBUG)
   add_link_options("$<$<CONFIG:Debug,RelWithDebInfo>:-Wl,--compress-debug-sections=zlib>")
@@ -31,6 +38,12 @@ endif()
 
 if(NORVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/cmake/sanitizer-ignorelist.txt)
+    # GCC names an address-sanitized compile this way and the code asks for
+    # it; this clang does not.
+    add_compile_definitions(__SANITIZE_ADDRESS__=1)
+  endif()
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(NORVA_SANITIZER_BUILD=1)
 endif()
@@ -39,6 +52,9 @@ if(NORVA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
   add_compile_definitions(NORVA_SANITIZER_BUILD=1)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_definitions(__SANITIZE_THREAD__=1)
+  endif()
 endif()
 
 # A fuzz build gives all code libFuzzer's coverage instrumentation; only the
@@ -51,8 +67,7 @@ if(NORVA_BUILD_FUZZ)
   if(NOT NORVA_SANITIZE)
     message(FATAL_ERROR "NORVA_BUILD_FUZZ needs -DNORVA_SANITIZE=ON.")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link
-    -fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/fuzz/sanitizer-ignorelist.txt)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 if(NORVA_REPLACE_GLOBAL_NEW)
@@ -67,5 +82,42 @@ function(norva_link_executable target)
   target_link_libraries(${target} PRIVATE norva_runtime)
   if(NORVA_REPLACE_GLOBAL_NEW)
     target_link_libraries(${target} PRIVATE norva_newdelete)
+  endif()
+endfunction()
+
+# Headers parsed once per target instead of once per source: the standard
+# library's and, for tests, the test framework's (the largest part of a test
+# source's compile). Only headers that seldom change belong here, so an edit
+# to the engine never rebuilds a target's every source through them.
+set(NORVA_PCH_STANDARD_HEADERS
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+  <limits> <map> <memory> <mutex> <string> <string_view> <unordered_map> <utility> <vector>)
+
+# ccache can reuse a precompiled header's users only if the header carries
+# no time stamp (clang) and the preprocessed text names it (GCC).
+if(NORVA_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+elseif(NORVA_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>")
+endif()
+
+function(norva_precompile_headers target)
+  if(NORVA_PCH)
+    target_precompile_headers(${target} PRIVATE ${NORVA_PCH_STANDARD_HEADERS} ${ARGN})
+    set_property(TARGET ${target} PROPERTY NORVA_PCH_EXTRA_HEADERS ${ARGN})
+  endif()
+endfunction()
+
+# A target compiled like donor shares donor's precompiled headers under
+# clang, which accepts them where only unrelated defines differ; GCC refuses
+# them there, so under GCC the target precompiles the same headers itself.
+function(norva_reuse_precompiled_headers target donor)
+  if(NORVA_PCH)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_precompile_headers(${target} REUSE_FROM ${donor})
+    else()
+      get_property(extra TARGET ${donor} PROPERTY NORVA_PCH_EXTRA_HEADERS)
+      norva_precompile_headers(${target} ${extra})
+    endif()
   endif()
 endfunction()

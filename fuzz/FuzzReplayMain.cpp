@@ -5,6 +5,9 @@
 // cannot pass unnoticed. An input that drives the resident memory past 1 GiB
 // or takes over 30 seconds fails the run too: a fuzzer would report it as an
 // out-of-memory or a hang.
+//
+// Every target is linked into this one program and named by the first
+// argument; one process still runs one target, as the fuzzer would.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -19,8 +22,9 @@
 #include <system_error>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include <cstring>
+
+#include "fuzz/FuzzReplayTargets.h"
 
 namespace
 {
@@ -36,19 +40,51 @@ bool ReadWhole(const std::filesystem::path& path, std::vector<char>& bytes)
     return !in.bad();
 }
 
-void RunOne(const std::vector<char>& bytes)
+void RunOne(const FuzzReplayTarget& target, const std::vector<char>& bytes)
 {
     // A buffer of exactly the input's size, so a read past its end is caught.
     std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
     std::copy(bytes.begin(), bytes.end(), copy.get());
-    LLVMFuzzerTestOneInput(copy.get(), bytes.size());
+    target.testOneInput(copy.get(), bytes.size());
+}
+
+const FuzzReplayTarget* FindTarget(const char* name)
+{
+    for (size_t i = 0; i < kFuzzReplayTargetCount; ++i)
+    {
+        if (std::strcmp(kFuzzReplayTargets[i].name, name) == 0)
+            return &kFuzzReplayTargets[i];
+    }
+    return nullptr;
+}
+
+int Usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s TARGET FILE_OR_FOLDER...\ntargets:", program);
+    for (size_t i = 0; i < kFuzzReplayTargetCount; ++i)
+        std::fprintf(stderr, " %s", kFuzzReplayTargets[i].name);
+    std::fprintf(stderr, "\n");
+    return 1;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (LLVMFuzzerInitialize != nullptr)
-        LLVMFuzzerInitialize(&argc, &argv);
+    if (argc < 2)
+        return Usage(argv[0]);
+    const FuzzReplayTarget* target = FindTarget(argv[1]);
+    if (target == nullptr)
+    {
+        std::fprintf(stderr, "replay: unknown target '%s'\n", argv[1]);
+        return Usage(argv[0]);
+    }
+    // The target sees the arguments the fuzzer would give it: the program
+    // name, then the inputs.
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+    if (target->initialize != nullptr)
+        target->initialize(&argc, &argv);
 
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i)
@@ -75,12 +111,9 @@ int main(int argc, char** argv)
         inputs.insert(inputs.end(), files.begin(), files.end());
     }
     if (inputs.empty())
-    {
-        std::fprintf(stderr, "usage: %s FILE_OR_FOLDER...\n", argv[0]);
-        return 1;
-    }
+        return Usage(argv[0]);
 
-    RunOne({});
+    RunOne(*target, {});
     for (const std::filesystem::path& input : inputs)
     {
         std::vector<char> bytes;
@@ -92,7 +125,7 @@ int main(int argc, char** argv)
         // Named first, so a crash report shows which input caused it.
         std::fprintf(stderr, "replay: %s (%zu bytes)\n", input.c_str(), bytes.size());
         const auto start = std::chrono::steady_clock::now();
-        RunOne(bytes);
+        RunOne(*target, bytes);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rusage usage = {};
         getrusage(RUSAGE_SELF, &usage);

@@ -51,7 +51,6 @@ private:
     int32_t m_CurOrientation = kOrientationUnknown;
     bool m_RecreateView = false;
     bool m_MultipleTouchEnabled = true;
-    bool m_ExclusiveTouch = true;
 };
 
 // Kind 0 rotates with the device among the enabled orientations; kinds 1 to

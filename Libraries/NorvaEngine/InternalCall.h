@@ -42,9 +42,9 @@
 namespace NorvaEngine
 {
 template<class Function>
-Function ResolveInternalCallOrRaise(std::atomic<const void*>& slot, const char* lookupName)
+Function ResolveInternalCallOrRaise(std::atomic<ManagedInternalCall>& slot, const char* lookupName)
 {
-    const void* function = slot.load(std::memory_order_relaxed);
+    ManagedInternalCall function = slot.load(std::memory_order_relaxed);
     if (function == nullptr)
     {
         function = ResolveManagedInternalCall(lookupName);
@@ -60,7 +60,7 @@ Function ResolveInternalCallOrRaise(std::atomic<const void*>& slot, const char* 
 // such as `int32_t(trx::Object*)`), resolved once per use site.
 #define NORVA_INTERNAL_CALL(Signature, lookupName)                                                  \
     ([]() -> std::add_pointer_t<Signature> {                                                        \
-        static std::atomic<const void*> s_Slot{nullptr};                                            \
+        static std::atomic<ManagedInternalCall> s_Slot{nullptr};                                    \
         return ::NorvaEngine::ResolveInternalCallOrRaise<std::add_pointer_t<Signature>>(s_Slot, lookupName); \
     }())
 

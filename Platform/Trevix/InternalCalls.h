@@ -8,7 +8,9 @@
 
 namespace trx
 {
-using InternalCallFunction = const void*;
+// A native body of any signature, kept as a function pointer so it converts
+// back to its own signature without passing through an object pointer.
+using InternalCallFunction = void (*)();
 
 // Registration names are "Namespace.Class::Method" without parameters. A
 // name registered again gets the new function.

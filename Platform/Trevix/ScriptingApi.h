@@ -26,7 +26,7 @@ struct Domain;
 struct ManagedThread;
 } // namespace trx
 
-using ManagedInternalCall = const void*;
+using ManagedInternalCall = void (*)();
 
 // ---- runtime, images and assemblies ----
 trx::Image* GetCoreLibraryImage();

@@ -520,7 +520,8 @@ bool BoundsOfReferencedRange(const PositionView& positions, const uint16_t* indi
     return AllReferenced(indices, count, onFace, wanted);
 }
 
-uint32_t IndexAt(const void* indices, bool sixteenBit, uint32_t i)
+// Read only where the host is big-endian.
+[[maybe_unused]] uint32_t IndexAt(const void* indices, bool sixteenBit, uint32_t i)
 {
     return sixteenBit ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
 }

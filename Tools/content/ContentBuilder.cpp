@@ -646,8 +646,12 @@ private:
             CheckReference(file, described, value, path);
             return;
         }
-        for (auto& member : value.GetObject())
+        // By index: the library's mutable member iterators compare ambiguously in C++20.
+        for (rapidjson::SizeType i = 0; i < value.MemberCount(); ++i)
+        {
+            auto& member = value.MemberBegin()[i];
             ResolveIn(file, described, member.value, path.empty() ? member.name.GetString() : path + "." + member.name.GetString(), allocator);
+        }
     }
 
     [[noreturn]] void FailField(const DescribedFile& file, const DescribedObject& described, const std::string& path, const std::string& what)
@@ -1007,7 +1011,7 @@ private:
     void CheckUnknownFields(const DescribedFile& file, const DescribedObject& described)
     {
         std::set<std::string> known = FieldNamesOf(*described.object);
-        for (const auto& member : described.fields->GetObject())
+        for (const auto& member : std::as_const(*described.fields).GetObject())
         {
             const std::string name = member.name.GetString();
             if (name != "serializedVersion" && known.count(name) == 0)
@@ -1215,7 +1219,7 @@ std::set<std::string> Builder::FieldNamesOf(Object& object)
     document.Parse(text.c_str());
     std::set<std::string> names;
     if (document.IsObject())
-        for (const auto& member : document.GetObject())
+        for (const auto& member : std::as_const(document).GetObject())
             names.insert(member.name.GetString());
     return names;
 }

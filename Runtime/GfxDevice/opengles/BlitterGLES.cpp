@@ -129,7 +129,10 @@ bool BlitterGLES::Create(bool keepAlpha, bool convertToSRGB)
     // success; the results are checked so the caller learns of it.
     GLuint vertex = api->CreateShader(kGLShaderStageVertex, vertexSource.c_str());
     GLuint fragment = api->CreateShader(kGLShaderStageFragment, fragmentSource.c_str());
-    const bool compiled = api->CheckShader(vertex) & api->CheckShader(fragment);
+    // Both are checked, so each one's compile log is reported.
+    const bool vertexCompiled = api->CheckShader(vertex);
+    const bool fragmentCompiled = api->CheckShader(fragment);
+    const bool compiled = vertexCompiled && fragmentCompiled;
     GLuint program = 0;
     if (compiled)
     {

@@ -4,7 +4,7 @@
 // the world transform that shaders read.
 #include <cstdint>
 
-class ShaderKeywordSet;
+struct ShaderKeywordSet;
 
 namespace DrawKeywords
 {

@@ -33,7 +33,6 @@
 namespace
 {
 const uint32_t kCubeChannels = kShaderChannelMaskPosition | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0;
-const uint32_t kSphereChannels = kCubeChannels;
 const uint32_t kCubeStride = 24;
 const uint32_t kSphereStride = 28;
 const uint32_t kWhite = 0xFFFFFFFFu;

@@ -23,7 +23,6 @@ StackAllocator::StackAllocator(size_t blockSize, MemoryLabel overflowLabel, cons
     : BaseAllocator(name)
     , m_Block(static_cast<char*>(malloc(blockSize)))
     , m_BlockSize(m_Block != nullptr ? blockSize : 0)
-    , m_ConfiguredBlockSize(blockSize)
     , m_OverflowLabel(overflowLabel)
     , m_LastAllocation(nullptr)
 {

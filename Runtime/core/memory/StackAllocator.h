@@ -44,7 +44,6 @@ private:
 
     char* m_Block;
     size_t m_BlockSize;
-    size_t m_ConfiguredBlockSize;
     MemoryLabel m_OverflowLabel;
     char* m_LastAllocation;
 };

@@ -6,13 +6,13 @@
 #include "Runtime/core/threads/JobGroup.h"
 #include "Runtime/core/threads/JobSystem.h"
 
-JobBatchDispatcher::JobBatchDispatcher(int flags, int maxJobsPerKick)
+// No flag changes how a batch is dispatched yet.
+JobBatchDispatcher::JobBatchDispatcher(int /*flags*/, int maxJobsPerKick)
     : m_System(GetJobSystem())
     , m_FirstGroup(nullptr)
     , m_LastGroup(nullptr)
     , m_MaxJobsPerKick(maxJobsPerKick)
     , m_JobsSinceKick(0)
-    , m_Flags(flags)
 {
     if (m_MaxJobsPerKick == -2)
         m_MaxJobsPerKick = std::max<int>(1, m_System != nullptr ? static_cast<int>(m_System->GetWorkerCount()) : 1);

@@ -29,5 +29,4 @@ private:
     JobFence m_DefaultDependency;
     int m_MaxJobsPerKick;
     int m_JobsSinceKick;
-    int m_Flags;
 };

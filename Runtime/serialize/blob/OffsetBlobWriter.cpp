@@ -21,11 +21,7 @@ bool IsEightBytePointerPlatform(int32_t platform)
 } // namespace
 
 OffsetBlobWriter::OffsetBlobWriter(dynamic_array<uint8_t>& output, uint32_t flags, int32_t targetPlatform)
-    : m_Flags(flags)
-    , m_ReservedPointer(nullptr)
-    , m_ReservedWord(0)
-    , m_Output(&output)
-    , m_TargetPlatform(targetPlatform)
+    : m_Output(&output)
     , m_OpensBlock(true)
     , m_ShareIdenticalData(false)
     , m_EightBytePointers(IsEightBytePointerPlatform(targetPlatform))

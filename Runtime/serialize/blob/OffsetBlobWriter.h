@@ -77,11 +77,7 @@ private:
     void StoreBytes(int64_t position, const void* value, int size);
     void StoreOffset(int64_t slot, int64_t offset);
 
-    uint32_t m_Flags;
-    void* m_ReservedPointer;
-    uint32_t m_ReservedWord;
     dynamic_array<uint8_t>* m_Output;
-    int32_t m_TargetPlatform;
     bool m_OpensBlock;
     bool m_ShareIdenticalData;
     bool m_EightBytePointers;

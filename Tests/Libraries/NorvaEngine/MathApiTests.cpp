@@ -114,7 +114,8 @@ TEST(MathVectors, EqualsIsExactAndHashesCombineTheBitPatterns)
     EXPECT_FALSE(v.Equals(trx::BoxValue(trx::ClassOf<Vector4>(), &other)));
     EXPECT_FALSE(v.Equals(nullptr));
     // 1.0f is 0x3F800000, 2.0f 0x40000000.
-    EXPECT_EQ((Vector2{1.0f, 2.0f}.GetHashCode()), 0x3F800000 ^ (0x40000000 << 2));
+    // The shift wraps in 32 bits, as the managed hash does.
+    EXPECT_EQ((Vector2{1.0f, 2.0f}.GetHashCode()), static_cast<int32_t>(0x3F800000u ^ (0x40000000u << 2)));
 }
 
 TEST(Mathf, ScalarRules)

@@ -13,11 +13,11 @@ int SecondBody() { return 2; }
 
 TEST(TrxInternalCalls, LookupWithParameterListFallsBackToRegisteredName)
 {
-    RegisterInternalCall("NorvaEngine.TestBehaviour::get_enabled", reinterpret_cast<const void*>(&FirstBody));
-    EXPECT_EQ(ResolveManagedInternalCall("NorvaEngine.TestBehaviour::get_enabled()"), reinterpret_cast<const void*>(&FirstBody));
-    EXPECT_EQ(ResolveManagedInternalCall("NorvaEngine.TestBehaviour::get_enabled"), reinterpret_cast<const void*>(&FirstBody));
+    RegisterInternalCall("NorvaEngine.TestBehaviour::get_enabled", reinterpret_cast<ManagedInternalCall>(&FirstBody));
+    EXPECT_EQ(ResolveManagedInternalCall("NorvaEngine.TestBehaviour::get_enabled()"), reinterpret_cast<ManagedInternalCall>(&FirstBody));
+    EXPECT_EQ(ResolveManagedInternalCall("NorvaEngine.TestBehaviour::get_enabled"), reinterpret_cast<ManagedInternalCall>(&FirstBody));
     // Cut at the first "(" only, and compared byte by byte.
-    EXPECT_EQ(ResolveManagedInternalCall("NorvaEngine.TestBehaviour::get_enabled(a(b))"), reinterpret_cast<const void*>(&FirstBody));
+    EXPECT_EQ(ResolveManagedInternalCall("NorvaEngine.TestBehaviour::get_enabled(a(b))"), reinterpret_cast<ManagedInternalCall>(&FirstBody));
     EXPECT_EQ(ResolveManagedInternalCall("NorvaEngine.TestBehaviour::get_Enabled()"), nullptr);
     // No "(" and not registered: no answer.
     EXPECT_EQ(ResolveManagedInternalCall("NorvaEngine.TestBehaviour::get_enable"), nullptr);
@@ -32,6 +32,6 @@ TEST(TrxInternalCalls, RegisteringTwiceKeepsTheSecond)
     const size_t before = trx::GetInternalCallCount();
     RegisterInternalCall(name.c_str(), &FirstBody);
     RegisterInternalCall(name.c_str(), &SecondBody);
-    EXPECT_EQ(ResolveManagedInternalCall((name + "(System.Int32)").c_str()), reinterpret_cast<const void*>(&SecondBody));
+    EXPECT_EQ(ResolveManagedInternalCall((name + "(System.Int32)").c_str()), reinterpret_cast<ManagedInternalCall>(&SecondBody));
     EXPECT_EQ(trx::GetInternalCallCount(), before + 1);
 }

@@ -301,28 +301,36 @@ TEST(TrxDelegates, ClosureDelegatesKeepWhatTheyCapture)
     EXPECT_EQ(RaisedClass([]() { MakeClosureDelegate<ObjectAction>([](float) {}); }), "System.ArgumentException");
 }
 
+namespace
+{
+// Its own frame, so no copy of the object's address outlives it on the
+// test's stack, where the collector would still see it.
+__attribute__((noinline)) void HoldRootedThroughCollections(int32_t id)
+{
+    Rooted<Finalizable> moved;
+    {
+        Rooted<Finalizable> root([id]() {
+            Finalizable* object = New<Finalizable>();
+            object->id = id;
+            return object;
+        }());
+        moved = std::move(root);
+        EXPECT_FALSE(root);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        ScrubStack();
+        CollectGarbage();
+        WaitForPendingFinalizers();
+    }
+    EXPECT_FALSE(WasFinalized(id, nullptr));
+    EXPECT_EQ(moved->id, id);
+}
+} // namespace
+
 TEST(TrxDelegates, RootedKeepsItsObjectUntilDestroyed)
 {
     const int32_t id = NextFinalizableId();
-    {
-        Rooted<Finalizable> moved;
-        {
-            Rooted<Finalizable> root([id]() {
-                Finalizable* object = New<Finalizable>();
-                object->id = id;
-                return object;
-            }());
-            moved = std::move(root);
-            EXPECT_FALSE(root);
-        }
-        for (int i = 0; i < 3; ++i)
-        {
-            ScrubStack();
-            CollectGarbage();
-            WaitForPendingFinalizers();
-        }
-        EXPECT_FALSE(WasFinalized(id, nullptr));
-        EXPECT_EQ(moved->id, id);
-    }
+    HoldRootedThroughCollections(id);
     EXPECT_TRUE(CollectUntilFinalized(id));
 }

@@ -332,6 +332,24 @@ TEST_F(GLESDeviceTest, TheSameBlendRecordTwiceIssuesNoCall)
     EXPECT_EQ(0u, recorder.Count()) << recorder.Describe();
 }
 
+TEST_F(GLESDeviceTest, AnAlphaEquationWithoutGLEquivalentIsNotSent)
+{
+    auto equationCalls = [this](int alphaOp) {
+        GfxBlendState description;
+        description.targets[0].srcBlend = 5;
+        description.targets[0].dstBlend = 10;
+        description.targets[0].blendOpAlpha = alphaOp;
+        Device().SetBlendState(Device().CreateBlendState(GfxBlendState()));
+        GLCallRecorder recorder;
+        recorder.Attach(Device().Api());
+        Device().SetBlendState(Device().CreateBlendState(description));
+        recorder.Detach();
+        return recorder.CallsTo("glBlendEquationSeparate").size() + recorder.CallsTo("glBlendEquationSeparatei").size();
+    };
+    EXPECT_EQ(1u, equationCalls(2)) << "subtract has a GL equation";
+    EXPECT_EQ(0u, equationCalls(7)) << "a logical operation has none";
+}
+
 TEST_F(GLESDeviceTest, GlobalDepthBiasAddsToTheRecordsBias)
 {
     GfxRasterState description;

@@ -185,7 +185,9 @@ TEST(GUIEvent, CopiesOwnTheirCommandName)
     destination = unnamed;
     EXPECT_EQ(destination.GetCommandName(), nullptr);
     destination = named;
-    destination = destination;
+    // Through a second name, as self-assignment reaches the operator in real code.
+    const GUIEvent& same = destination;
+    destination = same;
     EXPECT_STREQ(destination.GetCommandName(), "Changed");
 }
 
