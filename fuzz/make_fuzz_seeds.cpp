@@ -551,6 +551,36 @@ void WriteEventTapeSeeds()
               "11 resize 640 480\n12 close\n");
     WriteSeed("event_tape_fuzz", "malformed", "1 touch 0 began 10\nx key space down\n2 pad 99 button a down\n3 resize -1 0\n");
 }
+
+// A short 16-bit mono WAV: a rising ramp of 64 samples at 22050 Hz.
+void WriteAudioSeeds()
+{
+    std::string wav;
+    auto put32 = [&wav](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            wav.push_back(static_cast<char>((v >> (8 * i)) & 0xffu));
+    };
+    auto put16 = [&wav](uint16_t v) {
+        wav.push_back(static_cast<char>(v & 0xffu));
+        wav.push_back(static_cast<char>(v >> 8));
+    };
+    const uint32_t samples = 64;
+    wav += "RIFF";
+    put32(36 + samples * 2);
+    wav += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(22050);
+    put32(22050 * 2);
+    put16(2);
+    put16(16);
+    wav += "data";
+    put32(samples * 2);
+    for (uint32_t i = 0; i < samples; ++i)
+        put16(static_cast<uint16_t>(static_cast<int16_t>(i * 512 - 16384)));
+    WriteSeed("audio_decode_fuzz", "wav-ramp", wav);
+}
 // A script's stored managed fields, binary and JSON, written from a filled
 // instance with the scripting host up.
 void WriteManagedFieldSeeds()
@@ -601,6 +631,7 @@ int main(int argc, char** argv)
         WriteMetadataSeeds();
         WritePreferenceSeeds();
         WriteEventTapeSeeds();
+        WriteAudioSeeds();
         WriteManagedFieldSeeds();
     }
     CleanupEngineTypesForTests();

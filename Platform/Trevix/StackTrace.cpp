@@ -142,10 +142,16 @@ namespace
 {
 // GCC names the body of a coroutine after its frame type, a local name of
 // the function the coroutine was written as: "...<n><function>.Frame.actor",
-// n the length of "<function>.Frame". The function's own linkage name, or
-// empty for any other symbol.
+// n the length of "<function>.Frame"; clang appends ".resume" to the
+// function's own linkage name. That linkage name, or empty for any other
+// symbol.
 std::string RampOfCoroutineBody(const std::string& symbol)
 {
+    static const std::string kResume = ".resume";
+    if (symbol.size() > kResume.size() && symbol.compare(0, 2, "_Z") == 0 &&
+        symbol.compare(symbol.size() - kResume.size(), kResume.size(), kResume) == 0)
+        return symbol.substr(0, symbol.size() - kResume.size());
+
     static const std::string kSuffix = ".Frame.actor";
     if (symbol.size() <= kSuffix.size() || symbol.compare(symbol.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
         return std::string();
