@@ -575,6 +575,8 @@ void GfxDevice::DynamicVBONewFrame(uint32_t frameNumber)
     GetDynamicVBO().NewFrame(frameNumber);
 }
 
+bool GfxDevice::AfterRenderFrame() { return AreGraphicsJobsInactive(); }
+
 bool GfxDevice::HandleInvalidState() { return true; }
 void GfxDevice::ReservedHookA() {}
 void GfxDevice::FlushCommands() {}

@@ -358,6 +358,10 @@ public:
     virtual void PresentFrameImpl() = 0;
     virtual void PresentFrame(int presentArgs);
     virtual void DynamicVBONewFrame(uint32_t frameNumber);
+    // After every display of a frame has rendered. Answers whether the
+    // dynamic geometry starts its next frame now: a device without graphics
+    // jobs has no per-frame sync that would do it.
+    virtual bool AfterRenderFrame();
     virtual bool IsValidState() = 0;
     virtual bool HandleInvalidState();
     virtual void ReservedHookA();

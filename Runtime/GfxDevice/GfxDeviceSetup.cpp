@@ -197,15 +197,18 @@ void SyncMainDeviceAsyncTasks()
 
 void GfxDeviceFrameUpdate()
 {
-    if (gMainDevice == nullptr)
+    // A direct device's dynamic geometry advances after the frame has
+    // rendered (AfterRenderFrame); only graphics jobs sync and advance here.
+    if (gMainDevice == nullptr || gMainDevice->AreGraphicsJobsInactive())
         return;
-    // Graphics jobs finish their tasks first. A direct device has none, but
-    // its dynamic geometry still starts a new frame here, or chunk records
-    // and buffers would pile up frame after frame.
-    if (!gMainDevice->AreGraphicsJobsInactive())
-        gMainDevice->SyncAsyncTasks();
+    gMainDevice->SyncAsyncTasks();
+    AdvanceDynamicGeometryFrame(*gMainDevice);
+}
+
+void AdvanceDynamicGeometryFrame(GfxDevice& device)
+{
     const uint32_t frame = AdvanceDynamicVBOFrame();
-    gMainDevice->DynamicVBONewFrame(frame);
+    device.DynamicVBONewFrame(frame);
 }
 
 void SetGfxDeviceFactory(GfxRendererType renderer, GfxDeviceFactory factory)

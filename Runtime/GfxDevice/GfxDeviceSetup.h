@@ -58,6 +58,9 @@ int GetClientMode();
 void SyncMainDeviceAsyncTasks();
 // Player-loop slot 60.
 void GfxDeviceFrameUpdate();
+// The dynamic geometry of device starts the next frame: the frame renderer's
+// step after a device without graphics jobs has drawn every display.
+void AdvanceDynamicGeometryFrame(GfxDevice& device);
 
 // ---- Seams to the API devices, the client and the shell ------------------
 typedef GfxDevice* (*GfxDeviceFactory)();

@@ -319,6 +319,20 @@ const ParsedShaderForm* gEmptyParsedForm = nullptr;
 // The default material and the two other default objects of the renderers.
 Object* gDefaultObjects[3] = {};
 
+void ForgetDefaultObjects()
+{
+    for (Object*& object : gDefaultObjects)
+        object = nullptr;
+}
+
+InitCleanupRegistration s_DefaultMaterialRegistration(
+    [](void*) { GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Register(ForgetDefaultObjects); },
+    [](void*) {
+        GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Unregister(ForgetDefaultObjects);
+        ForgetDefaultObjects();
+    });
+} // namespace
+
 void CreateDefaultMaterial()
 {
     if (gDefaultObjects[0] != nullptr)
@@ -330,23 +344,10 @@ void CreateDefaultMaterial()
     gDefaultObjects[0] = material;
 }
 
-void ForgetDefaultObjects()
+void ForgetDefaultMaterial()
 {
-    for (Object*& object : gDefaultObjects)
-        object = nullptr;
+    gDefaultObjects[0] = nullptr;
 }
-
-InitCleanupRegistration s_DefaultMaterialRegistration(
-    [](void*) {
-        GetGlobalCallbacks().initializedEngineGraphics.Register(CreateDefaultMaterial);
-        GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Register(ForgetDefaultObjects);
-    },
-    [](void*) {
-        GetGlobalCallbacks().initializedEngineGraphics.Unregister(CreateDefaultMaterial);
-        GetGlobalCallbacks().shutdownBeforeDestroyingObjects.Unregister(ForgetDefaultObjects);
-        ForgetDefaultObjects();
-    });
-} // namespace
 
 void SetSharedEmptyParsedShaderForm(const ParsedShaderForm* form) { gEmptyParsedForm = form; }
 

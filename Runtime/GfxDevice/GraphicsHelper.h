@@ -80,6 +80,10 @@ bool ShaderHasParsedForm(const ParsedShaderForm* shaderParsedForm);
 // The hidden default material, created once graphics are initialised (null
 // until then, or when no material class is registered).
 Object* GetDefaultMaterial();
+// Makes the default material once (the material class registers this on the
+// engine's graphics start-up); forgetting it leaves the object alone.
+void CreateDefaultMaterial();
+void ForgetDefaultMaterial();
 
 // Marks the instance ID a record names first, then every ID of its ordered set.
 struct InstanceIDSetRecord

@@ -6,6 +6,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/MurmurHash.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/settings/ShaderMaterialSeam.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -303,8 +304,18 @@ Material::~Material()
         m_SharedData->Release(kMemMaterial);
 }
 
+void Material::InitializeClass()
+{
+    // The default material needs the graphics: it is made once they are up.
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    callbacks.initializedEngineGraphics.Unregister(&CreateDefaultMaterial);
+    callbacks.initializedEngineGraphics.Register(&CreateDefaultMaterial);
+}
+
 void Material::CleanupClass()
 {
+    GetGlobalCallbacks().initializedEngineGraphics.Unregister(&CreateDefaultMaterial);
+    ForgetDefaultMaterial();
     s_StandardMaterial = nullptr;
     s_StencilWriteMaterial = nullptr;
 }

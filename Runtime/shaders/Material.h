@@ -164,6 +164,7 @@ public:
     static Material* GetDefaultStandardMaterial();
     static Material* GetStencilWriteMaterial();
     // The class clean-up: forgets the cached materials.
+    static void InitializeClass();
     static void CleanupClass();
 
 private:

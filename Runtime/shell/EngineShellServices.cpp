@@ -183,17 +183,20 @@ void NorvaSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* dep
         device.SetBackBufferColorDepthSurface(color, depth);
 
     if (color != nullptr)
-    {
-        if (ScreenManagerIPhone* screen = GetPlatformScreenManager())
-            screen->SetScreenResolution(color->width, color->height);
-        // A resize or rotation: the screen's cameras keep square pixels square.
-        GetCameraRegistry().OnScreenSizeChanged();
-    }
+        SetRenderingSize(color->width, color->height);
 
     SetRenderSurfacesForTarget(color, depth);
 
     if (acquired)
         device.ReleaseThreadOwnership();
+}
+
+void SetRenderingSize(int32_t width, int32_t height)
+{
+    if (ScreenManagerIPhone* screen = GetPlatformScreenManager())
+        screen->SetScreenResolution(width, height);
+    // A resize or rotation: the screen's cameras keep square pixels square.
+    GetCameraRegistry().OnScreenSizeChanged();
 }
 
 void NorvaBindFramebuffer(int kind, uint32_t framebuffer)

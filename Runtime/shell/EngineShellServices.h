@@ -25,6 +25,9 @@ void NorvaFinishRendering();
 void NorvaRegisterGLESFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
 // Makes the pair the main display's back buffer and the current render target.
 void NorvaSetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// The size the engine renders at, after the rendering surface was recreated;
+// the screen's cameras take its aspect.
+void SetRenderingSize(int32_t width, int32_t height);
 // Binds a framebuffer as draw (kind 0) or read (kind 1) framebuffer so that
 // the device's cached binding stays true.
 void NorvaBindFramebuffer(int kind, uint32_t framebuffer);

@@ -402,9 +402,15 @@ void GfxDeviceGLES::EndFrame()
     // reaches the screen is the cleared image and not undefined contents.
     GetFramebuffers().ApplyPendingRenderTarget();
     GetFramebuffers().InvalidateDefaultDepthAtFrameEnd();
+    m_InsideFrame = false;
+}
+
+bool GfxDeviceGLES::AfterRenderFrame()
+{
+    // Pooled buffers of the frame just drawn may be reused from here on.
     if (DataBufferPoolGLES* pool = GetBufferPool())
         pool->EndFrame();
-    m_InsideFrame = false;
+    return GfxDevice::AfterRenderFrame();
 }
 
 void GfxDeviceGLES::PresentFrameImpl()

@@ -253,6 +253,7 @@ public:
     int GetPresentDecision() override;
     void BeginFrame() override;
     void EndFrame() override;
+    bool AfterRenderFrame() override;
     void PresentFrameImpl() override;
     bool IsValidState() override;
     bool HandleInvalidState() override;

@@ -213,15 +213,12 @@ void Camera::InitializeClass()
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
     RegisterMessageHandler<Camera, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
     RegisterRenderingPropertyNames();
-    CreateHaloManager();
 }
 
 void Camera::CleanupClass()
 {
-    // Every camera has left the registry with its object; its lists go with
-    // the class, before the memory manager checks for leaks.
-    GetCameraRegistry().Clear();
-    DestroyHaloManager();
+    // The registry and the halo manager belong to the graphics settings'
+    // class, which is cleaned up after this one.
 }
 
 void Camera::ResetFields()

@@ -1,5 +1,7 @@
 #include "Runtime/camera/settings/GraphicsSettings.h"
 
+#include "Runtime/camera/effects/HaloManager.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/settings/ShaderMaterialSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameManagerTable.h"
@@ -24,6 +26,19 @@ GraphicsSettings::GraphicsSettings(MemoryLabel label, ObjectCreationMode mode)
 }
 
 GraphicsSettings::~GraphicsSettings() = default;
+
+void GraphicsSettings::InitializeClass()
+{
+    CreateHaloManager();
+}
+
+void GraphicsSettings::CleanupClass()
+{
+    // Every camera has left the registry with its object; its lists go with
+    // the class, before the memory manager checks for leaks.
+    GetCameraRegistry().Clear();
+    DestroyHaloManager();
+}
 
 void GraphicsSettings::AwakeAfterLoad(int mode)
 {

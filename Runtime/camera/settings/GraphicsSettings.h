@@ -69,6 +69,11 @@ public:
     void AwakeAfterLoad(int mode) override;
     void ResetForNewObject() override;
 
+    // The camera registry's class-wide parts: the halo manager made, then
+    // every list cleared and the halo manager destroyed.
+    static void InitializeClass();
+    static void CleanupClass();
+
     // A kind outside 0..7 answers the deferred-shading entry.
     BuiltinShaderSettings& GetBuiltinShaderSettings(int kind);
     // A tier outside 0..2 answers tier 1's record.

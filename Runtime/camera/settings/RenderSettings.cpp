@@ -24,6 +24,7 @@
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/textures/TextureBuiltins.h"
 
 NORVA_IMPLEMENT_OBJECT(RenderSettings)
 NORVA_IMPLEMENT_OBJECT_FACTORY(RenderSettings)
@@ -170,6 +171,14 @@ void RenderSettings::InitializeClass()
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.activeSceneChanged.Unregister(&ApplyActiveSceneRenderSettings);
     callbacks.activeSceneChanged.Register(&ApplyActiveSceneRenderSettings);
+}
+
+void RenderSettings::PostInitializeClass()
+{
+    // Materials that leave a texture empty sample these; they are made on the
+    // device, so a start-up without graphics has none to make.
+    if (IsGfxDeviceCreated())
+        CreateBuiltinTextures();
 }
 
 void RenderSettings::CleanupClass()

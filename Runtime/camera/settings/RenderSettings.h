@@ -73,6 +73,8 @@ public:
     ~RenderSettings() override;
 
     static void InitializeClass();
+    // The built-in textures, once the graphics device exists.
+    static void PostInitializeClass();
     static void CleanupClass();
 
     void Reset() override;

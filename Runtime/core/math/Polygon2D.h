@@ -5,6 +5,9 @@
 
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/serialize/transfer/MathSerializeTraits.h"
+
+class Sprite;
 
 class Polygon2D
 {
@@ -32,6 +35,17 @@ public:
     void GenerateEllipse(int count, const Vector2f& radius, const Vector2f& center);
     // Points with a non-finite coordinate become (0, 0).
     void ZeroNonFinitePoints();
+
+    // The sprite's physics outline in its own units, moved by offset; no
+    // sprite leaves the polygon without paths.
+    void GenerateFromSprite(Sprite* sprite, int alphaTolerance, int holeDetection, const Vector2f& offset, float tolerance);
+
+    static const char* GetTypeString() { return "Polygon2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Paths, "m_Paths");
+    }
 
 private:
     dynamic_array<Path> m_Paths;

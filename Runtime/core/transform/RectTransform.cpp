@@ -1,5 +1,6 @@
 #include "Runtime/core/transform/RectTransform.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -13,8 +14,11 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/TransformChangeDispatch.h"
+#include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/utility/Checksum.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
+#include "Runtime/sprites/Sprite.h"
+#include "Runtime/sprites/SpriteRenderer.h"
 
 NORVA_IMPLEMENT_OBJECT(UI::RectTransform)
 NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)
@@ -22,6 +26,7 @@ NORVA_IMPLEMENT_OBJECT_FACTORY(UI::RectTransform)
 namespace
 {
 ReapplyDrivenPropertiesFunction* s_ReapplyDrivenProperties = nullptr;
+bool s_ReportedMissingReapplyHandler = false;
 
 // Animation curves reach the one rectangle property that the anchors do not
 // derive, the local position's z, through this binding.
@@ -93,6 +98,7 @@ bool ApproximatelyEqual(const Vector2f& a, const Vector2f& b)
 void SetReapplyDrivenPropertiesHandler(ReapplyDrivenPropertiesFunction* handler)
 {
     s_ReapplyDrivenProperties = handler;
+    s_ReportedMissingReapplyHandler = false;
 }
 
 namespace UI
@@ -180,9 +186,31 @@ void RectTransform::Reset()
 void RectTransform::ResetForNewObject()
 {
     Super::ResetForNewObject();
-    // A sprite renderer on the game object sizes the rectangle to its sprite;
-    // that class is not part of this engine build yet, so there is nothing to
-    // adopt.
+    GameObject* gameObject = GetGameObjectPtr();
+    SpriteRenderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<SpriteRenderer>() : nullptr;
+    if (renderer == nullptr)
+        return;
+    Sprite* sprite = renderer->GetSprite();
+    if (sprite == nullptr)
+    {
+        m_SizeDelta = Vector2f(1.0f, 1.0f);
+        m_RectDirty = 1;
+        return;
+    }
+    const Rectf& rect = sprite->GetRect();
+    const float pixelsPerUnit = sprite->GetPixelsToUnits();
+    const Vector2f size(rect.width / pixelsPerUnit, rect.height / pixelsPerUnit);
+    // A stored sprite can hold any float; a rectangle of infinite or NaN size
+    // would poison every layout below this transform.
+    if (!std::isfinite(size.x) || !std::isfinite(size.y))
+        return;
+    m_SizeDelta = size;
+    m_RectDirty = 1;
+    if (size.x == 0.0f || size.y == 0.0f)
+        return;
+    const AABB bounds = sprite->GetBounds(Vector2f(0.0f, 0.0f), false, false);
+    const Vector3f boundsMin = bounds.GetMin();
+    m_Pivot = Vector2f(-boundsMin.x / size.x, -boundsMin.y / size.y);
 }
 
 void RectTransform::Deactivate(int mode)
@@ -387,7 +415,18 @@ void RectTransform::RestoreRectAfterReparent(const Vector3f& worldPosition, cons
 
 void RectTransform::SendReapplyDrivenProperties()
 {
+    // Scripts can only drive properties once the scripting manager exists.
+    if (GetGameManagerPtr(kManagedManagerIndex) == nullptr)
+        return;
     if (s_ReapplyDrivenProperties != nullptr)
+    {
         s_ReapplyDrivenProperties(*this);
+        return;
+    }
+    if (!s_ReportedMissingReapplyHandler)
+    {
+        s_ReportedMissingReapplyHandler = true;
+        WarningString("RectTransform: no handler re-applies driven properties; layout driven by scripts is not restored.");
+    }
 }
 }

@@ -108,6 +108,9 @@ void RenderFrame(bool present)
             RenderDisplayOverlays(i);
     }
 
+    if (device.AfterRenderFrame())
+        AdvanceDynamicGeometryFrame(device);
+
     ActivateBackBuffer();
     SetFrameAwaitingPresent(true);
     if (present)

@@ -55,7 +55,6 @@
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/ShaderValueLookup.h"
-#include "Runtime/textures/TextureBuiltins.h"
 #include "Platform/Trevix/Gc.h"
 
 namespace
@@ -211,9 +210,6 @@ bool InitializeEngineGraphics()
 
     GlobalShaderState::Create();
     TypeRegistry::PostInitializeClasses();
-    // The render settings' class start-up step: materials that leave a
-    // texture empty sample these, so they exist before anything renders.
-    CreateBuiltinTextures();
     GetMessageHandlerTable().Initialize();
     InitializeBuiltinResources();
     // Shaders that cannot be built fall back to the error shader's runtime

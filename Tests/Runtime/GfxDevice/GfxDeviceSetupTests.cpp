@@ -136,9 +136,14 @@ TEST(GfxDeviceSetup, NullDeviceRunsHeadlessWhenInstalledForTypeFour)
     vbo.DrawChunk(handle, 1, 1, nullptr, nullptr, 0);
     EXPECT_EQ(1u, device.GetFrameStats().m_Draw.drawCalls);
     EXPECT_EQ(1u, device.GetFrameStats().m_Draw.triangles);
+    // Without graphics jobs the per-frame sync leaves dynamic geometry alone;
+    // the step after the frame's rendering moves it on.
+    GfxDeviceFrameUpdate();
+    EXPECT_TRUE(vbo.IsHandleValid(handle));
+    ASSERT_TRUE(device.AfterRenderFrame());
+    AdvanceDynamicGeometryFrame(device);
     device.EndFrame();
     device.PresentFrame(0);
-    GfxDeviceFrameUpdate();
     EXPECT_FALSE(vbo.IsHandleValid(handle)) << "the frame's chunks end with the frame";
 
     DestroyGfxDevice();
@@ -148,7 +153,7 @@ TEST(GfxDeviceSetup, NullDeviceRunsHeadlessWhenInstalledForTypeFour)
     SetPlayerLoopSlot(60, nullptr);
 }
 
-// A direct device's dynamic geometry starts a new frame at every frame end:
+// A direct device's dynamic geometry starts a new frame after every frame:
 // over thousands of frames its buffers and chunk records stay bounded and
 // chunks of earlier frames stop being valid.
 TEST(GfxDeviceSetup, DirectDeviceFramesKeepDynamicGeometryBounded)
@@ -167,6 +172,8 @@ TEST(GfxDeviceSetup, DirectDeviceFramesKeepDynamicGeometryBounded)
         vbo.ReleaseChunk(handle, 3, 3);
         vbo.DrawChunk(handle, 1, 1, nullptr, nullptr, 0);
         handles.push_back(handle);
+        if (device.AfterRenderFrame())
+            AdvanceDynamicGeometryFrame(device);
         device.EndFrame();
         device.PresentFrame(0);
         GfxDeviceFrameUpdate();

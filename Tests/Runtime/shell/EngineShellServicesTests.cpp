@@ -173,6 +173,19 @@ TEST_F(EngineShellServicesTest, CamerasOfAnotherDisplayTakeItsSizeButAreNotRende
     DestroyObjectChecked(go);
 }
 
+TEST_F(EngineShellServicesTest, TheRenderingSizeIsTheScreensSizeAndTheCamerasAspect)
+{
+    GameObject* gameObject = CreateGameObject("Follows", "Transform", "Camera", nullptr);
+    Camera* camera = gameObject->QueryComponent<Camera>();
+    SetRenderingSize(300, 100);
+    EXPECT_EQ(300, GetScreenManager().GetWidth());
+    EXPECT_EQ(100, GetScreenManager().GetHeight());
+    EXPECT_FLOAT_EQ(3.0f, camera->GetAspect());
+    SetRenderingSize(100, 400);
+    EXPECT_FLOAT_EQ(0.25f, camera->GetAspect());
+    DestroyObjectChecked(gameObject);
+}
+
 TEST_F(EngineShellServicesTest, TheBackBufferPairBecomesTheTargetAndTheScreensResolution)
 {
     SetGfxDeviceFactory(kGfxRendererNull, &CreateNullGfxDevice);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteOutline.h"
 #include "Tests/Runtime/sprites/SpriteTestUtility.h"
@@ -239,4 +240,40 @@ TEST(SpriteOutline, ASpritesOutlineComesFromItsTexturePixelsInWorldUnits)
     LogCapture log;
     unreadable->GenerateOutline(200, true, paths, 0, 0.25f);
     EXPECT_TRUE(log.Contains("Sprite outline generation failed - could not read texture pixel data."));
+}
+
+TEST(SpriteOutline, APolygonFromASpriteHoldsItsOutlineMovedByTheOffset)
+{
+    ScopedObject<Texture2D> texture;
+    ASSERT_TRUE(texture->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1));
+    std::vector<ColorRGBAf> pixels(16 * 16, ColorRGBAf(0, 0, 0, 0));
+    for (int y = 4; y < 12; ++y)
+        for (int x = 2; x < 10; ++x)
+            pixels[size_t(y) * 16 + x] = ColorRGBAf(1, 1, 1, 1);
+    texture->SetPixels(0, 0, 16, 16, int(pixels.size()), pixels.data(), 0, 0);
+    ScopedObject<Sprite> sprite;
+    MakeRectSprite(*sprite, texture.get(), 16, 16, 8);
+    dynamic_array<dynamic_array<Vector2f>> outline;
+    sprite->GenerateOutline(200, true, outline, 0, 0.25f);
+    ASSERT_EQ(outline.size(), 1u);
+
+    for (const Vector2f offset : {Vector2f(0, 0), Vector2f(10, -3)})
+    {
+        Polygon2D polygon;
+        polygon.GenerateFromSprite(sprite.get(), 200, 1, offset, 0.25f);
+        ASSERT_EQ(polygon.GetPathCount(), 1u);
+        ASSERT_EQ(polygon.GetPath(0).size(), outline[0].size());
+        for (size_t i = 0; i < outline[0].size(); ++i)
+            EXPECT_EQ(polygon.GetPath(0)[i], Vector2f(outline[0][i].x + offset.x, outline[0][i].y + offset.y));
+    }
+
+    // No sprite, or a sprite whose rectangle leaves its texture, gives no
+    // paths: the default square is not kept.
+    Polygon2D none;
+    none.GenerateFromSprite(nullptr, 200, 1, Vector2f(0, 0), 0.25f);
+    EXPECT_EQ(none.GetPathCount(), 0u);
+    sprite->SetRect(Rectf(0, 0, 3.0e9f, 16));
+    Polygon2D outside;
+    outside.GenerateFromSprite(sprite.get(), 200, 1, Vector2f(1, 1), 0.25f);
+    EXPECT_EQ(outside.GetPathCount(), 0u);
 }

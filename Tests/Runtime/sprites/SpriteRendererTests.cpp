@@ -11,6 +11,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -474,4 +475,42 @@ TEST(SpriteBatch, ADrawEndsBeforeItsVerticesOutgrowSixteenBitIndices)
         EXPECT_EQ(uint16_t(3 * c.vertices - 1), draws[0].indices[8]) << c.vertices;
         big->Release(kMemSprites);
     }
+}
+
+TEST_F(SpriteRendererTest, RectTransformAddedBesideASpriteTakesTheSpritesSizeAndPivot)
+{
+    GameObject* gameObject = CreateGameObject("Sized", "RectTransform", "SpriteRenderer", nullptr);
+    const InstanceID id = gameObject->GetInstanceID();
+    auto* rect = static_cast<UI::RectTransform*>(gameObject->GetTransform());
+    auto* renderer = gameObject->QueryComponent<SpriteRenderer>();
+
+    rect->ResetForNewObject();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(1, 1));
+    EXPECT_EQ(rect->GetPivot(), Vector2f(0.5f, 0.5f));
+
+    ScopedObject<Sprite> sprite;
+    sprite->SetRect(Rectf(0, 0, 200, 100));
+    sprite->SetOffset(Vector2f(30, 10));
+    renderer->SetSprite(sprite.get());
+    rect->ResetForNewObject();
+    EXPECT_FLOAT_EQ(rect->GetSizeDelta().x, 2.0f);
+    EXPECT_FLOAT_EQ(rect->GetSizeDelta().y, 1.0f);
+    // The bounds start at (-1.3, -0.6): the pivot is where the sprite's origin falls.
+    EXPECT_FLOAT_EQ(rect->GetPivot().x, 0.65f);
+    EXPECT_FLOAT_EQ(rect->GetPivot().y, 0.6f);
+    EXPECT_EQ(rect->GetRect().width, 2.0f);
+
+    // A zero-sized sprite sets the size but leaves the pivot; a sprite with
+    // no pixels-per-unit changes nothing.
+    rect->SetPivot(Vector2f(0.25f, 0.25f));
+    sprite->SetRect(Rectf(0, 0, 0, 100));
+    rect->ResetForNewObject();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(0, 1));
+    EXPECT_EQ(rect->GetPivot(), Vector2f(0.25f, 0.25f));
+    sprite->SetRect(Rectf(0, 0, 200, 100));
+    sprite->SetPixelsToUnits(0.0f);
+    rect->ResetForNewObject();
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(0, 1));
+
+    DestroyObjectChecked(FindObjectByInstanceID(id, true));
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCallRecorderGLES.h"
@@ -716,9 +717,12 @@ TEST_F(GLESDeviceTest, DynamicGeometryStaysBoundedOverThousandsOfFrames)
         std::memcpy(handle.vbPtr, triangle, sizeof(triangle));
         vbo.ReleaseChunk(handle, 3, 0);
         vbo.DrawChunk(handle, 0x5, 0x5, declaration, nullptr, 0);
+        // The frame renderer's order: the step after every display drew
+        // recycles the pooled buffers and moves the dynamic geometry on.
+        ASSERT_TRUE(Device().AfterRenderFrame());
+        AdvanceDynamicGeometryFrame(Device());
         Device().EndFrame();
         Device().PresentFrame(0);
-        Device().DynamicVBONewFrame(AdvanceDynamicVBOFrame());
         last = handle;
     }
     EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 0, 255}), Pixel(1, 1)) << "every frame drew";

@@ -10,6 +10,7 @@
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Tests/Runtime/core/math/MathTestUtility.h"
+#include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
 TEST(AABB, TouchingBoxesAndContainment)
@@ -306,4 +307,68 @@ TEST(Polygon2D, EllipseRunsClockwiseFromTheTop)
         EXPECT_NEAR(polygon.GetPath(0)[i].x, expected[i].x, 1e-6f);
         EXPECT_NEAR(polygon.GetPath(0)[i].y, expected[i].y, 1e-6f);
     }
+}
+
+namespace
+{
+struct PolygonHolder
+{
+    Polygon2D m_Points;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Points, "m_Points");
+    }
+};
+}
+
+TEST(Polygon2D, StoredPathsReadBackInOrder)
+{
+    PolygonHolder written;
+    const Vector2f triangle[3] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(0, 2)};
+    written.m_Points.SetPoints(triangle, 3);
+    written.m_Points.SetPathCount(2);
+    dynamic_array<Vector2f> hole;
+    hole.push_back(Vector2f(0.25f, 0.5f));
+    written.m_Points.SetPath(1, hole);
+
+    const TypeTree tree = BuildTypeTree(written, "PolygonCollider2D");
+    EXPECT_STREQ(TypeTree::FindNodeByPath(tree.Root(), "m_Points").Type(), "Polygon2D");
+    EXPECT_STREQ(TypeTree::FindNodeByPath(tree.Root(), "m_Points.m_Paths").Type(), "vector");
+    EXPECT_STREQ(TypeTree::FindNodeByPath(tree.Root(), "m_Points.m_Paths.Array.data").Type(), "vector");
+    EXPECT_STREQ(TypeTree::FindNodeByPath(tree.Root(), "m_Points.m_Paths.Array.data.Array.data").Type(), "Vector2f");
+    EXPECT_STREQ(TypeTree::FindNodeByPath(tree.Root(), "m_Points.m_Paths.Array.data.Array.data.y").Type(), "float");
+
+    const Bytes bytes = WriteValue(written);
+    // Path count, then per path its point count and points.
+    ASSERT_EQ(bytes.size(), 4u + 4u + 3u * 8u + 4u + 8u);
+    EXPECT_EQ(ReadU32(bytes, 0), 2u);
+    EXPECT_EQ(ReadU32(bytes, 4), 3u);
+
+    PolygonHolder read;
+    ReadValueWith<BinaryReadTransfer>(bytes, read);
+    ASSERT_EQ(read.m_Points.GetPathCount(), 2u);
+    ASSERT_EQ(read.m_Points.GetPath(0).size(), 3u);
+    EXPECT_EQ(read.m_Points.GetPath(0)[2], Vector2f(0, 2));
+    ASSERT_EQ(read.m_Points.GetPath(1).size(), 1u);
+    EXPECT_EQ(read.m_Points.GetPath(1)[0], Vector2f(0.25f, 0.5f));
+
+    PolygonHolder converted;
+    ConvertValue(bytes, tree, converted, "PolygonCollider2D");
+    ASSERT_EQ(converted.m_Points.GetPathCount(), 2u);
+    EXPECT_EQ(converted.m_Points.GetPath(0)[1], Vector2f(1, 0));
+}
+
+TEST(Polygon2D, HugeStoredCountsStopAtTheEndOfTheData)
+{
+    // Two billion paths claimed, one real path of two billion points claimed.
+    Bytes bytes = {0x00, 0x00, 0x00, 0x78, 0x00, 0x00, 0x00, 0x78, 0, 0, 0x80, 0x3f};
+    PolygonHolder read;
+    LogCapture capture;
+    ReadValueWith<BinaryReadTransfer>(bytes, read);
+    size_t points = 0;
+    for (size_t i = 0; i < read.m_Points.GetPathCount(); ++i)
+        points += read.m_Points.GetPath(i).size();
+    EXPECT_LE(read.m_Points.GetPathCount(), bytes.size() / 4);
+    EXPECT_LE(points, bytes.size() / 8);
 }

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/player/objects/GenericPropertyBinding.h"
 #include "Tests/Runtime/core/transform/TransformTestScene.h"
+#include "Tests/common/LogCapture.h"
 #include "Tests/common/RecordingAnimation.h"
 
 namespace
@@ -124,6 +126,43 @@ TEST_F(RectTransformTest, ReparentingKeepsWorldRectangle)
     // 200 wide under Small (span 100 plus the default 100); Large spans 400.
     EXPECT_EQ(child->GetSizeDelta(), Vector2f(-200, -200));
 }
+}
+
+static std::vector<InstanceID> s_Reapplied;
+static void RecordReapply(UI::RectTransform& rect)
+{
+    s_Reapplied.push_back(rect.GetInstanceID());
+}
+
+TEST_F(RectTransformTest, ReapplyingDrivenPropertiesNeedsScriptsAndReportsAMissingHandlerOnce)
+{
+    const char* kMissing = "no handler re-applies driven properties";
+    UI::RectTransform* rect = AddRect("Driven");
+    Object* previous = GetGameManager(kManagedManagerIndex);
+    SetGameManager(kManagedManagerIndex, nullptr);
+    {
+        LogCapture log;
+        rect->AwakeAfterLoad(0);
+        EXPECT_FALSE(log.Contains(kMissing));
+    }
+
+    // Any object stands in for the scripting manager: only its presence counts.
+    SetGameManager(kManagedManagerIndex, rect->GetGameObjectPtr());
+    SetReapplyDrivenPropertiesHandler(nullptr);
+    {
+        LogCapture log;
+        rect->AwakeAfterLoad(0);
+        rect->Deactivate(1);
+        EXPECT_EQ(log.Count(kMissing), 1u);
+    }
+    s_Reapplied.clear();
+    SetReapplyDrivenPropertiesHandler(&RecordReapply);
+    rect->AwakeAfterLoad(0);
+    rect->Deactivate(0);
+    EXPECT_EQ(s_Reapplied, std::vector<InstanceID>({rect->GetInstanceID(), rect->GetInstanceID()}));
+
+    SetReapplyDrivenPropertiesHandler(nullptr);
+    SetGameManager(kManagedManagerIndex, previous);
 }
 
 TEST_F(RectTransformTest, AnimationDrivesTheLocalDepthThroughBindingKind28)

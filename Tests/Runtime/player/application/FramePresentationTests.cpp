@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/player/application/FramePresentation.h"
@@ -16,6 +17,8 @@ namespace
 {
 const char kDeviceLost[] = "Skipped rendering frame because GfxDevice is in invalid state (device lost)";
 
+std::vector<std::string> s_Events;
+
 // A null device whose validity, recovery and present decision a test sets.
 class PresentationTestDevice : public NullGfxDevice
 {
@@ -26,7 +29,16 @@ public:
         ++beginFrames;
         NullGfxDevice::BeginFrame();
     }
-    void PresentFrameImpl() override { ++presents; }
+    void PresentFrameImpl() override
+    {
+        ++presents;
+        s_Events.push_back("present");
+    }
+    bool AfterRenderFrame() override
+    {
+        s_Events.push_back("after render");
+        return NullGfxDevice::AfterRenderFrame() && !graphicsJobs;
+    }
     bool IsValidState() override { return valid; }
     bool HandleInvalidState() override
     {
@@ -38,6 +50,7 @@ public:
     int presentsAtFrameEnd = 1;
     bool valid = true;
     bool recovers = false;
+    bool graphicsJobs = false;
     int beginFrames = 0;
     int presents = 0;
     int recoveryAttempts = 0;
@@ -54,6 +67,7 @@ protected:
     {
         PlayerTest::SetUp();
         s_RenderedDisplays.clear();
+        s_Events.clear();
         s_DisplayCountReads = 0;
         s_ScreenSizeChanged = false;
         SetSelectedGraphicsAPIProvider([] { return 0; });
@@ -64,7 +78,10 @@ protected:
         SetPresentAfterResize(false);
 
         FramePresentationServices services = {};
-        services.renderCamerasOfDisplay = [](int display) { s_RenderedDisplays.push_back(display); };
+        services.renderCamerasOfDisplay = [](int display) {
+            s_RenderedDisplays.push_back(display);
+            s_Events.push_back("display " + std::to_string(display));
+        };
         services.displayCount = [] {
             ++s_DisplayCountReads;
             return 2;
@@ -186,5 +203,22 @@ TEST_F(FramePresentationTest, AScreenSizeChangePresentsTheNextFrameAtItsEnd)
         EXPECT_EQ(presents, c.presentsAfterFrame);
         // The change is noticed after the present of its own frame.
         EXPECT_EQ(afterResize, std::vector<bool>({true, false, false, false}));
+    }
+}
+
+TEST_F(FramePresentationTest, DynamicGeometryMovesOnAfterTheDisplaysRenderedWhenTheDeviceAsks)
+{
+    DynamicVBO& vbo = m_Device->GetDynamicVBO();
+    for (const bool graphicsJobs : {false, true})
+    {
+        m_Device->graphicsJobs = graphicsJobs;
+        s_Events.clear();
+        m_Device->BeginFrame();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, handle));
+        vbo.ReleaseChunk(handle, 3, 3);
+        RenderFrame(true);
+        EXPECT_EQ(s_Events, std::vector<std::string>({"display 0", "after render", "present"}));
+        EXPECT_EQ(vbo.IsHandleValid(handle), graphicsJobs) << graphicsJobs;
     }
 }
