@@ -162,9 +162,9 @@ TEST(TypeRegistry, ClassCallbacksRunInClassIDOrder)
 
 TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
 {
-    const TypeRecord* placeholder = FindTypeByClassID(ClassID::PhysicsMaterial2D);
+    const TypeRecord* placeholder = FindTypeByClassID(ClassID::NetworkView);
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::NamedObject));
+    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::Behaviour));
     EXPECT_EQ(Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);
 }
 
