@@ -41,6 +41,7 @@
 #include "Runtime/physics2d/CircleCollider2D.h"
 #include "Runtime/physics2d/Physics2DSettings.h"
 #include "Runtime/physics2d/PhysicsMaterial2D.h"
+#include "Runtime/physics2d/PolygonCollider2D.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/settings/BuildSettings.h"
@@ -119,7 +120,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::PhysicsManager, "PhysicsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::Collider, "Collider", "", ClassID::Component, true, false, nullptr},
     {ClassID::CircleCollider2D, "CircleCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(CircleCollider2D, nullptr, nullptr, nullptr)},
-    {ClassID::PolygonCollider2D, "PolygonCollider2D", "", ClassID::Collider2D, false, true, nullptr},
+    {ClassID::PolygonCollider2D, "PolygonCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(PolygonCollider2D, &PolygonCollider2D::InitializeClass, nullptr, nullptr)},
     {ClassID::BoxCollider2D, "BoxCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(BoxCollider2D, nullptr, nullptr, nullptr)},
     {ClassID::PhysicsMaterial2D, "PhysicsMaterial2D", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(PhysicsMaterial2D, nullptr, nullptr, nullptr)},
     {ClassID::AnimationClip, "AnimationClip", "", ClassID::Motion, false, false, nullptr},
