@@ -530,3 +530,19 @@ TEST_F(Collider2DTest, BoxesAndCirclesFallStackAndSleepOnTheGround)
     EXPECT_TRUE(upper->IsSleeping());
     EXPECT_TRUE(ball->IsSleeping());
 }
+
+TEST_F(Collider2DTest, CollidersThatOutliveTheWorldForgetTheirFixtures)
+{
+    BoxCollider2D* ground = AddBox(*MakeObject("Ground", Vector3f(0, 0, 0)));
+    Rigidbody2D* body = MakeBody("Body", Vector3f(0, 3, 0));
+    CircleCollider2D* circle = AddCircle(body->GetGameObject());
+    DestroyPhysics2DModule();
+    EXPECT_TRUE(ground->GetFixtures().empty());
+    EXPECT_TRUE(circle->GetFixtures().empty());
+    CreatePhysics2DModule();
+    ASSERT_NE(nullptr, GetPhysics2DManager());
+    // Destroying them afterwards touches no freed world.
+    DestroyObjectChecked(&ground->GetGameObject());
+    DestroyObjectChecked(&body->GetGameObject());
+    EXPECT_EQ(0, GetPhysics2DGroundBody()->GetFixtureCount());
+}
