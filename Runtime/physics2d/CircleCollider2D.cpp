@@ -65,6 +65,9 @@ void CircleCollider2D::CreateShapes(Rigidbody2D* excluded)
     b2CircleShape shape;
     shape.m_p = b2Vec2(matrix(0, 0) * m_Offset.x + matrix(0, 1) * m_Offset.y + matrix(0, 3),
                        matrix(1, 0) * m_Offset.x + matrix(1, 1) * m_Offset.y + matrix(1, 3));
+    // A centre out of float range would poison the broad phase.
+    if (!std::isfinite(shape.m_p.x) || !std::isfinite(shape.m_p.y))
+        return;
     shape.m_radius = ClampRadius(std::fmax(m_Radius * std::fmax(std::fabs(scale.x), std::fabs(scale.y)), kMinimumRadius));
     b2FixtureDef definition;
     InitFixtureDefinition(definition);

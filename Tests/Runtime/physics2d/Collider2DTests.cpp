@@ -316,6 +316,11 @@ TEST_F(Collider2DTest, ACircleTakesTheLargerScaleAndTheFullMatrixForItsOffset)
     EXPECT_EQ(fixture, OnlyFixture(*circle));
     circle->SetRadius(-1.0f);
     EXPECT_FLOAT_EQ(0.0001f, circle->GetRadius());
+
+    // A centre beyond float range gives no fixture rather than an endless box.
+    object->GetTransform()->SetLocalScale(Vector3f(1e30f, 1e30f, 1));
+    circle->SetOffset(Vector2f(1e10f, 0));
+    EXPECT_TRUE(circle->GetFixtures().empty());
 }
 
 TEST_F(Collider2DTest, TheTriggerFlagRebuildsOnlyWhenItChanges)
