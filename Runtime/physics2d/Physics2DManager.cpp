@@ -1,5 +1,6 @@
 #include "Runtime/physics2d/Physics2DManager.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Runtime/core/memory/MemoryManager.h"
@@ -9,9 +10,11 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/physics2d/Collider2D.h"
 #include "Runtime/physics2d/Physics2DSettings.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
 #include "Runtime/physics2d/solver/b2Body.h"
+#include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/physics2d/solver/b2World.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
@@ -29,6 +32,7 @@ void CreateSolverWorld(Physics2DWorld& record, const b2Vec2& gravity)
 {
     void* memory = NORVA_MALLOC_ALIGNED(kMemPhysics2D, sizeof(b2World), alignof(b2World));
     record.world = new (memory) b2World(gravity);
+    record.world->SetContactFilter(&record.filter);
     b2BodyDef ground;
     ground.type = b2_staticBody;
     ground.position = b2Vec2(0.0f, 0.0f);
@@ -51,6 +55,15 @@ void DestroySolverWorld(Physics2DWorld& record)
 {
     if (record.world == nullptr)
         return;
+    // Colliders that outlive the world must not reach into it later.
+    for (b2Body* body = record.world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        {
+            if (Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData()))
+                collider->DetachFromWorld();
+        }
+    }
     if (record.groundBody != nullptr)
         record.world->DestroyBody(record.groundBody);
     record.groundBody = nullptr;
@@ -72,7 +85,7 @@ int DepthOf(const Rigidbody2D& body)
 }
 }
 
-Physics2DManager::Physics2DManager() : m_ColliderTypes(kMemPhysics), m_ColliderTransformMessages(true), m_InterpolationListDirty(true)
+Physics2DManager::Physics2DManager() : m_IgnoredPairs(kMemPhysics2D), m_ColliderTypes(kMemPhysics), m_ColliderTransformMessages(true), m_InterpolationListDirty(true)
 {
     if (const TypeRecord* collider = TypeRegistry::FindByName("Collider2D"))
         FindAllDerivedTypes(collider, m_ColliderTypes, true);
@@ -114,6 +127,60 @@ void Physics2DManager::RemoveRigidbody(Rigidbody2D& body)
     Physics2DList<Rigidbody2D>::Unlink(body.GetDepthNode());
     Physics2DList<Rigidbody2D>::Unlink(body.GetInterpolationNode());
     m_InterpolationListDirty = true;
+}
+
+namespace
+{
+uint64_t IgnoredPairKey(const Collider2D& a, const Collider2D& b)
+{
+    InstanceID first = a.GetInstanceID();
+    InstanceID second = b.GetInstanceID();
+    if (second < first)
+        std::swap(first, second);
+    return (uint64_t(uint32_t(first)) << 32) | uint64_t(uint32_t(second));
+}
+
+void RefilterFixtures(const Collider2D& collider)
+{
+    for (b2Fixture* fixture : collider.GetFixtures())
+        fixture->Refilter();
+}
+}
+
+void Physics2DManager::IgnoreCollision(Collider2D& a, Collider2D& b, bool ignore)
+{
+    if (&a == &b)
+        return;
+    const uint64_t key = IgnoredPairKey(a, b);
+    uint64_t* position = std::lower_bound(m_IgnoredPairs.begin(), m_IgnoredPairs.end(), key);
+    const bool stored = position != m_IgnoredPairs.end() && *position == key;
+    if (stored == ignore)
+        return;
+    if (ignore)
+    {
+        const size_t index = size_t(position - m_IgnoredPairs.begin());
+        m_IgnoredPairs.push_back(key);
+        std::rotate(m_IgnoredPairs.begin() + index, m_IgnoredPairs.end() - 1, m_IgnoredPairs.end());
+    }
+    else
+        m_IgnoredPairs.erase(position);
+    RefilterFixtures(a);
+    RefilterFixtures(b);
+}
+
+bool Physics2DManager::GetIgnoreCollision(const Collider2D* a, const Collider2D* b) const
+{
+    if (a == nullptr || b == nullptr || a == b || m_IgnoredPairs.empty())
+        return false;
+    return std::binary_search(m_IgnoredPairs.begin(), m_IgnoredPairs.end(), IgnoredPairKey(*a, *b));
+}
+
+void Physics2DManager::ForgetIgnoredPairs(const Collider2D& collider)
+{
+    const uint32_t id = uint32_t(collider.GetInstanceID());
+    uint64_t* kept = std::remove_if(m_IgnoredPairs.begin(), m_IgnoredPairs.end(),
+                                    [id](uint64_t key) { return uint32_t(key >> 32) == id || uint32_t(key) == id; });
+    m_IgnoredPairs.resize_uninitialized(size_t(kept - m_IgnoredPairs.begin()));
 }
 
 void Physics2DManager::SetTypeTransformMessages(const TypeRecord* type, bool enabled)
@@ -258,7 +325,7 @@ void CreatePhysics2DModule()
     if (s_World != nullptr)
         return;
     void* memory = NORVA_MALLOC_ALIGNED(kMemPhysics, sizeof(Physics2DWorld), alignof(Physics2DWorld));
-    s_World = new (memory) Physics2DWorld{static_cast<Physics2DManager*>(GetIPhysics2D()), nullptr, nullptr};
+    s_World = new (memory) Physics2DWorld{static_cast<Physics2DManager*>(GetIPhysics2D()), nullptr, nullptr, ContactFilter2D()};
     CreateSolverWorld(*s_World, b2Vec2(0.0f, kDefaultGravityY));
     SetPlayerLoopSlot(kPhysics2DFixedStepSlot, &Physics2DFixedStepSlot);
     SetPlayerLoopSlot(kPhysics2DInterpolationSlot, &Physics2DInterpolationSlot);

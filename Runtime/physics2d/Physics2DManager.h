@@ -6,11 +6,13 @@
 
 #include "Runtime/core/object/IPhysics2D.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/physics2d/ContactFilter2D.h"
 #include "Runtime/physics2d/Physics2DLists.h"
 #include "Runtime/physics2d/solver/b2Math.h"
 
 class b2Body;
 class b2World;
+class Collider2D;
 class Rigidbody2D;
 struct TypeRecord;
 
@@ -41,6 +43,13 @@ public:
     void SetColliderTransformMessages(bool enabled);
     bool GetColliderTransformMessages() const { return m_ColliderTransformMessages; }
 
+    // Pairs of colliders that never collide, whatever else the filter says;
+    // (a, b) and (b, a) are one pair. Changing a pair refilters both.
+    void IgnoreCollision(Collider2D& a, Collider2D& b, bool ignore);
+    bool GetIgnoreCollision(const Collider2D* a, const Collider2D* b) const;
+    // The collider leaves the world: no pair keeps its name.
+    void ForgetIgnoredPairs(const Collider2D& collider);
+
     // After a scene unload: an empty world is replaced by a fresh one with the
     // settings' gravity.
     static void RenewWorldIfEmpty();
@@ -53,18 +62,22 @@ private:
 
     Physics2DList<Rigidbody2D> m_DepthLists[kDepthListCount];
     Physics2DList<Rigidbody2D> m_InterpolationList;
+    // Instance IDs of the ignored pairs, the smaller first, sorted.
+    dynamic_array<uint64_t> m_IgnoredPairs;
     dynamic_array<const TypeRecord*> m_ColliderTypes;
     bool m_ColliderTransformMessages;
     bool m_InterpolationListDirty;
 };
 
-// The record of the one world: the module object, the solver world and its
-// static ground body. Null before the settings class starts and after it stops.
+// The record of the one world: the module object, the solver world, its
+// static ground body and the pair filter installed in every world it makes.
+// Null before the settings class starts and after it stops.
 struct Physics2DWorld
 {
     Physics2DManager* manager;
     b2World* world;
     b2Body* groundBody;
+    ContactFilter2D filter;
 };
 
 Physics2DWorld* GetPhysics2DWorld();

@@ -1,5 +1,6 @@
 #include "Runtime/physics2d/Rigidbody2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/core/logging/LogAssert.h"
@@ -9,7 +10,9 @@
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/physics2d/Collider2D.h"
 #include "Runtime/physics2d/Physics2DManager.h"
+#include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/physics2d/solver/b2WheelJoint.h"
 #include "Runtime/physics2d/solver/b2World.h"
 #include "Runtime/player/loop/TimeManager.h"
@@ -237,6 +240,8 @@ void Rigidbody2D::AwakeAfterLoad(int mode)
         else if ((mode & 0x8) != 0)
             SetSleeping(m_SleepingMode == kSleepStartAsleep);
     }
+    if ((mode & 0x4) != 0)
+        RecreateColliders();
     if (mode == 0 || (mode & (0x4 | 0x10)) != 0)
     {
         SetMaterial(m_Material);
@@ -300,6 +305,20 @@ void Rigidbody2D::DestroyBody()
 {
     if (m_Body == nullptr)
         return;
+    if (m_Body->GetFixtureCount() != 0)
+    {
+        // The colliders move to whichever body governs them without this one.
+        dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+        GetAttachedColliders(colliders);
+        for (Collider2D* collider : colliders)
+        {
+            GameObject* gameObject = collider->GetGameObjectPtr();
+            if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
+                collider->Recreate(false, this);
+            else
+                collider->DestroyFixtures(false);
+        }
+    }
     b2World* world = m_Body->GetWorld();
     UpdateConstraints(true);
     world->DestroyBody(m_Body);
@@ -327,6 +346,13 @@ void Rigidbody2D::SetBodyType(int32_t type, bool force)
     m_BodyType = type;
     if (!(force || changed) || m_Body == nullptr)
         return;
+    {
+        // Their densities depend on the body type.
+        dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+        GetAttachedColliders(colliders);
+        for (Collider2D* collider : colliders)
+            collider->Recreate(true, nullptr);
+    }
     m_Body->SetType(SolverType(type));
     if (type == kRigidbodyStatic)
     {
@@ -445,10 +471,78 @@ void Rigidbody2D::UpdateConstraints(bool onlyRemove)
 void Rigidbody2D::SetMaterial(PPtr<PhysicsMaterial2D> material)
 {
     m_Material = material;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+        collider->RefreshMaterial();
+}
+
+size_t Rigidbody2D::GetAttachedColliders(dynamic_array<Collider2D*>& colliders) const
+{
+    if (m_Body == nullptr || m_Body->GetFixtureCount() == 0)
+        return 0;
+    const size_t first = colliders.size();
+    for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+    {
+        Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData());
+        if (collider == nullptr || std::find(colliders.begin() + first, colliders.end(), collider) != colliders.end())
+            continue;
+        colliders.push_back(collider);
+    }
+    return colliders.size() - first;
 }
 
 void Rigidbody2D::RefreshAttachedColliders()
 {
+    if (m_Body == nullptr)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    if (GetAttachedColliders(colliders) == 0)
+        return;
+    for (Collider2D* collider : colliders)
+    {
+        if (!collider->GetEnabled() || collider->GetUsedByEffector() || collider->GetFixtures().empty())
+            continue;
+        for (b2Fixture* fixture : collider->GetFixtures())
+            fixture->Refilter();
+        collider->GetFixtures()[0]->GetBody()->SetAwake(true);
+        if (m_BodyType == kRigidbodyStatic)
+            collider->WakeTouchingBodies();
+    }
+    SetSleeping(false);
+}
+
+void Rigidbody2D::RecreateColliders()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Norva::Component& component = gameObject->GetComponentAtIndex(i);
+        if (component.IsDerivedFrom(TypeOf<Collider2D>()) && component.GetEnabled())
+            static_cast<Collider2D&>(component).Recreate(false, nullptr);
+    }
+}
+
+Rigidbody2D* Rigidbody2D::FindRigidbody(GameObject& gameObject, const Rigidbody2D* excluded)
+{
+    const auto usable = [excluded](GameObject* candidate) -> Rigidbody2D* {
+        if (candidate == nullptr)
+            return nullptr;
+        Rigidbody2D* body = candidate->QueryComponent<Rigidbody2D>();
+        if (body == nullptr || body == excluded || !candidate->IsActiveInHierarchy())
+            return nullptr;
+        return body;
+    };
+    if (Rigidbody2D* own = usable(&gameObject))
+        return own;
+    for (Transform* ancestor = gameObject.GetTransform()->GetParent(); ancestor != nullptr; ancestor = ancestor->GetParent())
+    {
+        if (Rigidbody2D* body = usable(ancestor->GetGameObjectPtr()))
+            return body;
+    }
+    return nullptr;
 }
 
 Vector2f Rigidbody2D::GetVelocity() const

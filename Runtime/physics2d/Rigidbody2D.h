@@ -10,12 +10,15 @@
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/object/Component.h"
+#include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/physics2d/Physics2DLists.h"
 #include "Runtime/physics2d/PhysicsMaterial2DReference.h"
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
 class b2Joint;
+class Collider2D;
+class GameObject;
 class Transform;
 
 enum RigidbodyType2D : int32_t
@@ -113,8 +116,15 @@ public:
     b2Joint* GetFreezeJointY() const { return m_FreezeJointY; }
     PPtr<PhysicsMaterial2D> GetMaterial() const { return m_Material; }
     void SetMaterial(PPtr<PhysicsMaterial2D> material);
-    // Colliders have no code in this runtime yet: no fixture has one to name.
+    // Each collider with fixtures on the body, once; answers how many were appended.
+    size_t GetAttachedColliders(dynamic_array<Collider2D*>& colliders) const;
+    // Refilters and wakes the attached colliders after a change of the body.
     void RefreshAttachedColliders();
+    // Rebuilds every enabled collider of the game object.
+    void RecreateColliders();
+    // The body that governs a game object: its own or the nearest ancestor's,
+    // active in the hierarchy and not the excluded one.
+    static Rigidbody2D* FindRigidbody(GameObject& gameObject, const Rigidbody2D* excluded);
 
     // --- pushing the body ---
     Vector2f GetVelocity() const;

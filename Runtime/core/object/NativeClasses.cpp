@@ -37,7 +37,11 @@
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/physics2d/BoxCollider2D.h"
+#include "Runtime/physics2d/CircleCollider2D.h"
 #include "Runtime/physics2d/Physics2DSettings.h"
+#include "Runtime/physics2d/PhysicsMaterial2D.h"
+#include "Runtime/physics2d/PolygonCollider2D.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/settings/BuildSettings.h"
@@ -112,13 +116,13 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Shader, "Shader", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Shader, nullptr, nullptr, nullptr)},
     {ClassID::TextAsset, "TextAsset", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(TextAsset, nullptr, nullptr, nullptr)},
     {ClassID::Rigidbody2D, "Rigidbody2D", "", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(Rigidbody2D, &Rigidbody2D::InitializeClass, nullptr, nullptr)},
-    {ClassID::Collider2D, "Collider2D", "", ClassID::Behaviour, true, false, nullptr},
+    {ClassID::Collider2D, "Collider2D", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(Collider2D, &Collider2D::InitializeClass, nullptr, nullptr)},
     {ClassID::PhysicsManager, "PhysicsManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::Collider, "Collider", "", ClassID::Component, true, false, nullptr},
-    {ClassID::CircleCollider2D, "CircleCollider2D", "", ClassID::Collider2D, false, true, nullptr},
-    {ClassID::PolygonCollider2D, "PolygonCollider2D", "", ClassID::Collider2D, false, true, nullptr},
-    {ClassID::BoxCollider2D, "BoxCollider2D", "", ClassID::Collider2D, false, true, nullptr},
-    {ClassID::PhysicsMaterial2D, "PhysicsMaterial2D", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::CircleCollider2D, "CircleCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(CircleCollider2D, nullptr, nullptr, nullptr)},
+    {ClassID::PolygonCollider2D, "PolygonCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(PolygonCollider2D, &PolygonCollider2D::InitializeClass, nullptr, nullptr)},
+    {ClassID::BoxCollider2D, "BoxCollider2D", "", ClassID::Collider2D, false, true, NORVA_CLASS_IMPLEMENTATION(BoxCollider2D, nullptr, nullptr, nullptr)},
+    {ClassID::PhysicsMaterial2D, "PhysicsMaterial2D", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(PhysicsMaterial2D, nullptr, nullptr, nullptr)},
     {ClassID::AnimationClip, "AnimationClip", "", ClassID::Motion, false, false, nullptr},
     {ClassID::TagManager, "TagManager", "", ClassID::GlobalGameManager, false, true, NORVA_CLASS_IMPLEMENTATION(TagManager, nullptr, nullptr, nullptr)},
     {ClassID::AudioListener, "AudioListener", "", ClassID::AudioBehaviour, false, false, nullptr},

@@ -162,7 +162,7 @@ TEST(TypeRegistry, ClassCallbacksRunInClassIDOrder)
 
 TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
 {
-    const TypeRecord* placeholder = FindTypeByClassID(ClassID::PhysicsMaterial2D);
+    const TypeRecord* placeholder = FindTypeByClassID(ClassID::SampleClip);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::NamedObject));
     EXPECT_EQ(Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);

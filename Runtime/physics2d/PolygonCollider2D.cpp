@@ -1,0 +1,191 @@
+#include "Runtime/physics2d/PolygonCollider2D.h"
+
+#include <cmath>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/physics2d/PolygonDecomposition2D.h"
+#include "Runtime/physics2d/solver/b2Fixture.h"
+#include "Runtime/physics2d/solver/b2PolygonShape.h"
+#include "Runtime/physics2d/solver/b2Settings.h"
+#include "Runtime/serialize/transfer/ConvertingReadTransfer.h"
+#include "Runtime/serialize/transfer/MathSerializeTraits.h"
+#include "Runtime/serialize/transfer/TransferImplementation.h"
+
+NORVA_IMPLEMENT_OBJECT(PolygonCollider2D)
+NORVA_IMPLEMENT_OBJECT_FACTORY(PolygonCollider2D)
+
+namespace
+{
+constexpr float kWeldSquared = 6.25e-6f;
+constexpr float kFarthestSquared = 1e12f;
+
+// The stored form of the paths: "m_Paths", a vector of point vectors.
+struct StoredPaths
+{
+    dynamic_array<dynamic_array<Vector2f>> paths{kMemDynamicArray};
+};
+}
+
+template<>
+struct SerializeTraits<StoredPaths>
+{
+    static constexpr TransferShape kShape = TransferShape::kComposite;
+    static const char* GetTypeString() { return "Polygon2D"; }
+    template<class TransferFunction>
+    static void Transfer(StoredPaths& value, TransferFunction& transfer)
+    {
+        transfer.Transfer(value.paths, "m_Paths");
+    }
+};
+
+PolygonCollider2D::PolygonCollider2D(MemoryLabel label, ObjectCreationMode mode) : Collider2D(label, mode)
+{
+}
+
+PolygonCollider2D::~PolygonCollider2D() = default;
+
+void PolygonCollider2D::InitializeClass()
+{
+    RegisterFieldRename("PolygonCollider2D", "m_Poly", "m_Points");
+}
+
+void PolygonCollider2D::Reset()
+{
+    Super::Reset();
+    m_Points.Clear();
+}
+
+void PolygonCollider2D::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_Points.ZeroNonFinitePoints();
+}
+
+void PolygonCollider2D::RefreshPaths()
+{
+    m_Points.ZeroNonFinitePoints();
+    Recreate(true, nullptr);
+}
+
+bool PolygonCollider2D::DecomposePaths(const Matrix4x4f& matrix, dynamic_array<b2PolygonShape>& shapes) const
+{
+    dynamic_array<b2Vec2> points(kMemTempAlloc);
+    dynamic_array<size_t> counts(kMemTempAlloc);
+    size_t total = 0;
+    for (size_t p = 0; p < m_Points.GetPathCount(); ++p)
+        total += m_Points.GetPath(p).size();
+    // The tessellator's work grows with the points: beyond the limit the
+    // paths are refused before anything is copied.
+    if (total > kMaxDecompositionPoints)
+    {
+        ErrorString(Format("A polygon collider's paths hold %zu points; at most %zu are decomposed.", total, kMaxDecompositionPoints));
+        return false;
+    }
+    for (size_t p = 0; p < m_Points.GetPathCount(); ++p)
+    {
+        const Polygon2D::Path& path = m_Points.GetPath(p);
+        if (path.size() < 3)
+            continue;
+        const size_t start = points.size();
+        bool valid = true;
+        for (const Vector2f& point : path)
+        {
+            const float x = point.x + m_Offset.x;
+            const float y = point.y + m_Offset.y;
+            const float qx = matrix(0, 0) * x + matrix(0, 1) * y + matrix(0, 3);
+            const float qy = matrix(1, 0) * x + matrix(1, 1) * y + matrix(1, 3);
+            const float qz = matrix(2, 0) * x + matrix(2, 1) * y + matrix(2, 3);
+            if (!std::isfinite(qx) || !std::isfinite(qy) || !std::isfinite(qz) || !(qx * qx + qy * qy + qz * qz <= kFarthestSquared))
+            {
+                valid = false;
+                break;
+            }
+            const b2Vec2 q(qx, qy);
+            if (points.size() > start && b2DistanceSquared(q, points.back()) <= kWeldSquared)
+                continue;
+            points.push_back(q);
+        }
+        if (!valid || points.size() - start < 3)
+        {
+            points.resize_uninitialized(start);
+            continue;
+        }
+        counts.push_back(points.size() - start);
+    }
+    if (counts.empty())
+        return false;
+
+    ConvexPieces2D pieces;
+    if (!DecomposeContours(points.data(), counts.data(), counts.size(), pieces))
+        return false;
+    for (size_t piece = 0; piece < pieces.GetPieceCount(); ++piece)
+    {
+        b2Vec2 gathered[8];
+        int count = 0;
+        for (int k = 0; k < 8; ++k)
+        {
+            const int index = pieces.pieces[piece * 8 + size_t(k)];
+            if (index < 0)
+                continue;
+            const b2Vec2& v = pieces.vertices[size_t(index)];
+            if (count > 0 && b2DistanceSquared(v, gathered[count - 1]) <= kWeldSquared)
+                continue;
+            gathered[count++] = v;
+        }
+        if (count < 3 || !IsValidPolygonShape(gathered, count))
+            continue;
+        b2PolygonShape shape;
+        shape.m_radius = GetBox2DTuning().polygonRadius;
+        shape.Set(gathered, count);
+        shapes.push_back(shape);
+    }
+    return !shapes.empty();
+}
+
+void PolygonCollider2D::CreateShapes(Rigidbody2D* excluded)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    if (m_Points.GetPathCount() == 0 || m_Points.GetPath(0).size() < 3)
+        return;
+    Matrix4x4f matrix;
+    b2Body* body = CalculateBodyTransform(excluded, matrix);
+    dynamic_array<b2PolygonShape> shapes(kMemTempAlloc);
+    if (!DecomposePaths(matrix, shapes))
+        return;
+    dynamic_array<const b2Shape*> list(kMemTempAlloc);
+    for (const b2PolygonShape& shape : shapes)
+        list.push_back(&shape);
+    b2FixtureDef definition;
+    InitFixtureDefinition(definition);
+    CreateFixtures(definition, matrix, body, list.data(), list.size());
+}
+
+template<class TransferFunction>
+void PolygonCollider2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(1);
+    if constexpr (!TransferFunction::kIsRemap)
+    {
+        StoredPaths stored;
+        if constexpr (TransferFunction::kIsReading)
+        {
+            transfer.Transfer(stored, "m_Points");
+            m_Points.SetPathCount(int(stored.paths.size()));
+            for (size_t p = 0; p < stored.paths.size(); ++p)
+                m_Points.SetPath(int(p), stored.paths[p]);
+        }
+        else
+        {
+            for (size_t p = 0; p < m_Points.GetPathCount(); ++p)
+                stored.paths.push_back(m_Points.GetPath(p));
+            transfer.Transfer(stored, "m_Points");
+        }
+    }
+}
+
+NORVA_IMPLEMENT_TRANSFER(PolygonCollider2D)

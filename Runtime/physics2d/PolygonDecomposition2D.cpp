@@ -1,0 +1,270 @@
+#include "Runtime/physics2d/PolygonDecomposition2D.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
+
+namespace
+{
+struct TessVertex
+{
+    GLdouble coordinates[3];
+    int index;
+};
+
+struct TessState
+{
+    // Stable addresses: the tessellator keeps pointers to the vertex records.
+    std::deque<TessVertex> vertices;
+    dynamic_array<int> triangles{kMemTempAlloc};
+    int pending[3] = {-1, -1, -1};
+    int pendingCount = 0;
+    bool failed = false;
+};
+
+void GLAPIENTRY OnBegin(GLenum, void*)
+{
+}
+
+void GLAPIENTRY OnVertex(void* vertexData, void* stateData)
+{
+    TessState& state = *static_cast<TessState*>(stateData);
+    state.pending[state.pendingCount++] = static_cast<TessVertex*>(vertexData)->index;
+    if (state.pendingCount == 3)
+    {
+        state.triangles.push_back(state.pending[0]);
+        state.triangles.push_back(state.pending[1]);
+        state.triangles.push_back(state.pending[2]);
+        state.pendingCount = 0;
+    }
+}
+
+void GLAPIENTRY OnEnd(void* stateData)
+{
+    static_cast<TessState*>(stateData)->pendingCount = 0;
+}
+
+// Only there so that the tessellator hands out plain triangles.
+void GLAPIENTRY OnEdgeFlag(GLboolean, void*)
+{
+}
+
+void GLAPIENTRY OnCombine(GLdouble coordinates[3], void*[4], GLfloat[4], void** outData, void* stateData)
+{
+    TessState& state = *static_cast<TessState*>(stateData);
+    TessVertex vertex;
+    vertex.coordinates[0] = coordinates[0];
+    vertex.coordinates[1] = coordinates[1];
+    vertex.coordinates[2] = 0.0;
+    vertex.index = int(state.vertices.size());
+    state.vertices.push_back(vertex);
+    *outData = &state.vertices.back();
+}
+
+void GLAPIENTRY OnError(GLenum, void* stateData)
+{
+    static_cast<TessState*>(stateData)->failed = true;
+}
+
+bool SegmentsCross(const b2Vec2& a, const b2Vec2& b, const b2Vec2& c, const b2Vec2& d)
+{
+    const float d1 = b2Cross(b - a, c - a);
+    const float d2 = b2Cross(b - a, d - a);
+    const float d3 = b2Cross(d - c, a - c);
+    const float d4 = b2Cross(d - c, b - c);
+    return ((d1 > 0.0f && d2 < 0.0f) || (d1 < 0.0f && d2 > 0.0f)) && ((d3 > 0.0f && d4 < 0.0f) || (d3 < 0.0f && d4 > 0.0f));
+}
+
+// Counts proper crossings between the contours' edges, stopping past the limit.
+size_t CountCrossings(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, size_t limit)
+{
+    dynamic_array<b2Vec2> from(kMemTempAlloc);
+    dynamic_array<b2Vec2> to(kMemTempAlloc);
+    size_t start = 0;
+    for (size_t c = 0; c < contourCount; ++c)
+    {
+        const size_t count = contourCounts[c];
+        for (size_t i = 0; i < count; ++i)
+        {
+            from.push_back(points[start + i]);
+            to.push_back(points[start + (i + 1) % count]);
+        }
+        start += count;
+    }
+    size_t crossings = 0;
+    for (size_t i = 0; i < from.size(); ++i)
+    {
+        for (size_t j = i + 1; j < from.size(); ++j)
+        {
+            if (SegmentsCross(from[i], to[i], from[j], to[j]) && ++crossings > limit)
+                return crossings;
+        }
+    }
+    return crossings;
+}
+
+uint64_t EdgeKey(int a, int b)
+{
+    return (uint64_t(uint32_t(a)) << 32) | uint64_t(uint32_t(b));
+}
+
+// Whether the counter-clockwise loop turns left (or goes straight) at every vertex.
+bool IsConvex(const dynamic_array<b2Vec2>& vertices, const dynamic_array<int>& loop)
+{
+    const size_t n = loop.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const b2Vec2& a = vertices[size_t(loop[i])];
+        const b2Vec2& b = vertices[size_t(loop[(i + 1) % n])];
+        const b2Vec2& c = vertices[size_t(loop[(i + 2) % n])];
+        if (b2Cross(b - a, c - b) < -1e-6f)
+            return false;
+    }
+    return true;
+}
+
+// Joins neighbouring pieces across shared edges while the join stays convex
+// and within eight vertices.
+void MergeTriangles(const dynamic_array<b2Vec2>& vertices, const dynamic_array<int>& triangles, ConvexPieces2D& out)
+{
+    const size_t triangleCount = triangles.size() / 3;
+    std::deque<dynamic_array<int>> loops;
+    dynamic_array<int> alive(kMemTempAlloc);
+    std::unordered_map<uint64_t, size_t> edgeOwner;
+    for (size_t t = 0; t < triangleCount; ++t)
+    {
+        dynamic_array<int> loop(kMemTempAlloc);
+        int a = triangles[t * 3], b = triangles[t * 3 + 1], c = triangles[t * 3 + 2];
+        // Counter-clockwise, whatever order the tessellator gave.
+        if (b2Cross(vertices[size_t(b)] - vertices[size_t(a)], vertices[size_t(c)] - vertices[size_t(a)]) < 0.0f)
+            std::swap(b, c);
+        loop.push_back(a);
+        loop.push_back(b);
+        loop.push_back(c);
+        for (int i = 0; i < 3; ++i)
+            edgeOwner[EdgeKey(loop[size_t(i)], loop[size_t((i + 1) % 3)])] = t;
+        loops.push_back(std::move(loop));
+        alive.push_back(1);
+    }
+
+    for (size_t p = 0; p < loops.size(); ++p)
+    {
+        bool merged = true;
+        while (merged && alive[p] != 0)
+        {
+            merged = false;
+            dynamic_array<int>& loop = loops[p];
+            for (size_t i = 0; i < loop.size() && !merged; ++i)
+            {
+                const int a = loop[i];
+                const int b = loop[(i + 1) % loop.size()];
+                const auto other = edgeOwner.find(EdgeKey(b, a));
+                if (other == edgeOwner.end() || other->second == p || alive[other->second] == 0)
+                    continue;
+                const dynamic_array<int>& neighbour = loops[other->second];
+                if (loop.size() + neighbour.size() - 2 > 8)
+                    continue;
+                // This loop from b round to a, then the neighbour's vertices between a and b.
+                dynamic_array<int> joined(kMemTempAlloc);
+                for (size_t k = 0; k < loop.size(); ++k)
+                    joined.push_back(loop[(i + 1 + k) % loop.size()]);
+                const size_t at = size_t(std::find(neighbour.begin(), neighbour.end(), a) - neighbour.begin());
+                for (size_t k = 1; k + 1 < neighbour.size(); ++k)
+                    joined.push_back(neighbour[(at + k) % neighbour.size()]);
+                if (!IsConvex(vertices, joined))
+                    continue;
+                const size_t q = other->second;
+                alive[q] = 0;
+                for (size_t k = 0; k < joined.size(); ++k)
+                    edgeOwner[EdgeKey(joined[k], joined[(k + 1) % joined.size()])] = p;
+                edgeOwner.erase(EdgeKey(a, b));
+                edgeOwner.erase(EdgeKey(b, a));
+                loop = std::move(joined);
+                merged = true;
+            }
+        }
+    }
+
+    out.vertices = vertices;
+    for (size_t p = 0; p < loops.size(); ++p)
+    {
+        if (alive[p] == 0)
+            continue;
+        for (size_t k = 0; k < 8; ++k)
+            out.pieces.push_back(k < loops[p].size() ? loops[p][k] : -1);
+    }
+}
+}
+
+bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out)
+{
+    out.vertices.clear();
+    out.pieces.clear();
+    size_t total = 0;
+    for (size_t c = 0; c < contourCount; ++c)
+        total += contourCounts[c];
+    if (total > kMaxDecompositionPoints)
+    {
+        ErrorString(Format("A polygon collider's paths hold %zu points; at most %zu are decomposed.", total, kMaxDecompositionPoints));
+        return false;
+    }
+    if (CountCrossings(points, contourCounts, contourCount, kMaxDecompositionCrossings) > kMaxDecompositionCrossings)
+    {
+        ErrorString(Format("A polygon collider's paths cross themselves more than %zu times; they are not decomposed.", kMaxDecompositionCrossings));
+        return false;
+    }
+
+    GLUtesselator* tess = gluNewTess();
+    if (tess == nullptr)
+    {
+        ErrorString("The polygon tessellator could not be created.");
+        return false;
+    }
+    TessState state;
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+    gluTessNormal(tess, 0.0, 0.0, 1.0);
+    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnBegin));
+    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnVertex));
+    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnEnd));
+    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnEdgeFlag));
+    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnCombine));
+    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&OnError));
+
+    for (size_t i = 0; i < total; ++i)
+    {
+        TessVertex vertex;
+        vertex.coordinates[0] = points[i].x;
+        vertex.coordinates[1] = points[i].y;
+        vertex.coordinates[2] = 0.0;
+        vertex.index = int(i);
+        state.vertices.push_back(vertex);
+    }
+    gluTessBeginPolygon(tess, &state);
+    size_t start = 0;
+    for (size_t c = 0; c < contourCount; ++c)
+    {
+        gluTessBeginContour(tess);
+        for (size_t i = 0; i < contourCounts[c]; ++i)
+            gluTessVertex(tess, state.vertices[start + i].coordinates, &state.vertices[start + i]);
+        gluTessEndContour(tess);
+        start += contourCounts[c];
+    }
+    gluTessEndPolygon(tess);
+    gluDeleteTess(tess);
+    if (state.failed)
+    {
+        ErrorString("The polygon tessellator refused a polygon collider's paths.");
+        return false;
+    }
+
+    dynamic_array<b2Vec2> vertices(kMemTempAlloc);
+    for (const TessVertex& vertex : state.vertices)
+        vertices.push_back(b2Vec2(float(vertex.coordinates[0]), float(vertex.coordinates[1])));
+    MergeTriangles(vertices, state.triangles, out);
+    return true;
+}

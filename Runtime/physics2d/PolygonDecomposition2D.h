@@ -1,0 +1,32 @@
+#pragma once
+// Splits closed 2D contours into convex pieces of at most 8 vertices for the
+// solver's polygons. Contours combine by the odd winding rule: a contour
+// inside another cuts a hole, overlaps covered an even number of times
+// cancel, and the direction of a contour plays no part. The polygon
+// tessellator triangulates; adjacent triangles are then merged while the
+// piece stays convex.
+#include <cstddef>
+
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/physics2d/solver/b2Math.h"
+
+struct ConvexPieces2D
+{
+    ConvexPieces2D() : vertices(kMemTempAlloc), pieces(kMemTempAlloc) {}
+
+    dynamic_array<b2Vec2> vertices;
+    // Eight vertex indices per piece, -1 in the empty slots.
+    dynamic_array<int> pieces;
+
+    size_t GetPieceCount() const { return pieces.size() / 8; }
+};
+
+// The most contour points and edge crossings one decomposition takes on; the
+// tessellator's work grows with both.
+constexpr size_t kMaxDecompositionPoints = 4096;
+constexpr size_t kMaxDecompositionCrossings = 4096;
+
+// contours: each a run of points given by its start in points and its count.
+// False (with an error in the log) when the input is beyond the limits or
+// the tessellator fails; an empty result is not a failure.
+bool DecomposeContours(const b2Vec2* points, const size_t* contourCounts, size_t contourCount, ConvexPieces2D& out);
