@@ -33,10 +33,14 @@ struct DrawRecord
     std::vector<uint32_t> nodes;
     size_t setPasses = 0;
     std::vector<float> values;
+    // The global keywords and the built-in textures bound when it was drawn.
+    ShaderKeywordSet keywords;
+    std::vector<uint32_t> textures;
     bool operator==(const DrawRecord& other) const
     {
         return callback == other.callback && nodes == other.nodes && setPasses == other.setPasses &&
-               std::memcmp(values.data(), other.values.data(), values.size() * sizeof(float)) == 0 && values.size() == other.values.size();
+               std::memcmp(values.data(), other.values.data(), values.size() * sizeof(float)) == 0 && values.size() == other.values.size() &&
+               keywords == other.keywords && textures == other.textures;
     }
 };
 
@@ -69,6 +73,10 @@ void Record(int callback, std::vector<uint32_t> nodes)
         const Vector4f& v = device.GetBuiltinVectors()[index];
         draw.values.insert(draw.values.end(), {v.x, v.y, v.z, v.w});
     }
+    if (const GlobalShaderState* state = GetGlobalShaderState(); state != nullptr)
+        draw.keywords = state->GetKeywords();
+    for (int t = 0; t < kBuiltinTextureCount; ++t)
+        draw.textures.push_back(device.GetBuiltinTextures()[t].textureID.m_ID);
     s_Draws.push_back(std::move(draw));
 }
 
@@ -219,7 +227,14 @@ std::string Describe(const std::vector<DrawRecord>& draws)
         text += " passes " + std::to_string(draw.setPasses) + " [";
         for (float value : draw.values)
             text += std::to_string(value) + " ";
-        text += "]\n";
+        text += "] keywords";
+        for (int k = 0; k < kShaderKeywordCount; ++k)
+            if (draw.keywords.IsEnabled(k))
+                text += " " + std::to_string(k);
+        text += " textures";
+        for (uint32_t texture : draw.textures)
+            text += " " + std::to_string(texture);
+        text += "\n";
     }
     return text;
 }
@@ -243,6 +258,9 @@ TEST_F(ForwardRuns, ANodeUnlikeItsNeighboursIsDrawnWithItsOwnState)
         {"mirror", [](RenderNode& node, ForwardRuns&) { node.transformType = kMirrorScaleBit; }, true, true},
         {"fade value", [](RenderNode& node, ForwardRuns&) { node.lodFade = 0.75f; }, true, true},
         {"fade in the same sixteenth", [](RenderNode& node, ForwardRuns&) { node.lodFade = 0.26f; }, true, false},
+        // The same sent values, fading the other way: only the keywords differ.
+        {"fade sign", [](RenderNode& node, ForwardRuns&) { node.lodFade = -0.25f; }, true, true},
+        {"realtime lightmap index", [](RenderNode& node, ForwardRuns&) { node.data.lightmapIndexDynamic = 2; }, true, true},
         {"lightmap index", [](RenderNode& node, ForwardRuns&) { node.data.lightmapIndex = 3; }, true, true},
         // The flags of a lightmapped node's items differ too; a realtime
         // lightmap in a static batch changes neither them nor the
