@@ -120,9 +120,11 @@ bool ItemContinues(const ForwardPassItem& earlierItem, const RenderQueueEntry& e
 [[gnu::noinline]] uint32_t AddRun(DrawBatcher& batcher, const RenderQueueEntry* entries, const ForwardPassItem* items, uint32_t first, uint32_t count)
 {
     const ForwardPassItem* const run = items + first;
+    // Copies: the walk writes the batcher's items, which could otherwise
+    // alias the head's lines and make them be read again for every item.
     const ForwardPassItem headItem = *run;
-    const RenderQueueEntry& head = entries[headItem.entryIndex];
-    return first + batcher.AddEntriesWhile(count - first, [=, &head](uint32_t k) -> const RenderQueueEntry* {
+    const RenderQueueEntry head = entries[headItem.entryIndex];
+    return first + batcher.AddEntriesWhile(count - first, [=](uint32_t k) -> const RenderQueueEntry* {
                const ForwardPassItem& item = run[k];
                const RenderQueueEntry& entry = entries[item.entryIndex];
                return ItemContinues(headItem, head, item, entry) ? &entry : nullptr;
@@ -503,27 +505,29 @@ void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const 
 }
 #if defined(__SSE2__)
 // The bytes of an entry EntriesSortAlike compares, with the given sub-shader
-// (20-21) besides, in the four 16-byte loads at 0, 16, 32 and 40 (bytes 40-47
-// load twice). Equal statically batched sub-mesh counts (50-51) are both
-// zero when the first entry's is.
+// (20-21) and the batch class (54-55) besides, in the four 16-byte loads at
+// 0, 16, 32 and 40 (bytes 40-47 load twice). Equal statically batched
+// sub-mesh counts (50-51) are both zero when the first entry's is.
 constexpr uint8_t kAlikeMask[4][16] = {
     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
     {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
-    {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
 };
 static_assert(sizeof(RenderQueueEntry) == 56 && offsetof(RenderQueueEntry, materialKey) == 8 && offsetof(RenderQueueEntry, nodeIndex) == 12 &&
                   offsetof(RenderQueueEntry, renderQueue) == 16 && offsetof(RenderQueueEntry, subShaderIndex) == 20 &&
                   offsetof(RenderQueueEntry, distanceKey) == 24 && offsetof(RenderQueueEntry, viewDepth) == 28 &&
                   offsetof(RenderQueueEntry, batchKey) == 32 && offsetof(RenderQueueEntry, sortKey) == 36 &&
                   offsetof(RenderQueueEntry, lightmapWord) == 40 && offsetof(RenderQueueEntry, nodeBatchKey) == 44 &&
-                  offsetof(RenderQueueEntry, staticBatchSubMeshCount) == 50 && offsetof(RenderQueueEntry, sortTieBreak) == 52,
+                  offsetof(RenderQueueEntry, staticBatchSubMeshCount) == 50 && offsetof(RenderQueueEntry, sortTieBreak) == 52 &&
+                  offsetof(RenderQueueEntry, batchClass) == 54,
               "the alike mask follows the entry's layout");
 
 // Goes on with a run of one-item entries (from entry end) while the entries
 // stay in order: an entry alike with the one before it (bit for bit on the
-// masked bytes, its given sub-shader included) has that entry's shader and
-// lightmaps, so without light probes it continues the run. Writes the items
+// masked bytes, its given sub-shader and batch class included) has that
+// entry's shader and a node of an equal draw key, so without light probes
+// its node flags, and its items, are those of the run. Writes the items
 // and sub-shaders of the entries it takes; answers the first entry it does
 // not. (Without SSE2 the caller's walk over the run keys takes them.)
 uint32_t ExtendAlikeRun(const RenderQueueEntry* entries, uint32_t end, uint32_t count, const ForwardPassItem& only, int16_t subShader,
