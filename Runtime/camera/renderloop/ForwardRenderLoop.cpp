@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
@@ -689,7 +690,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     sort.context.nodes = nodes;
     sort.opaque = opaque;
     if (opaque)
-        sort.context.coarseFrontToBack = context.camera.opaqueSortMode == 1 || context.camera.opaqueSortMode == 0;
+        sort.context.coarseFrontToBack =
+            context.camera.opaqueSortMode == 1 || (context.camera.opaqueSortMode == 0 && !GetGraphicsCaps().opaqueDistanceSortingUnnecessary);
     JobFence sorted;
     ScheduleForwardPassSort(sorted, sort);
 

@@ -407,3 +407,33 @@ TEST_F(ForwardRuns, NodesPastTheLastBatchClassDrawAsTheirOwn)
     for (const DrawRecord& draw : drawn)
         EXPECT_EQ(1u, draw.nodes.size());
 }
+
+// Objects of one queue in the opaque order: sorted coarsely front to back first, unless
+// the device removes hidden surfaces itself, when material comes first and
+// distance (nearer first) last.
+TEST_F(ForwardRuns, OpaqueObjectsSortFrontToBackFirstOnlyWhereTheDeviceNeedsIt)
+{
+    // Nodes 0 and 1 near (coarse byte 0x3F), 2 and 3 far (0x43); materials
+    // alternate.
+    const float depths[] = {1.0f, 1.0f, 256.0f, 256.0f};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        RenderNode& node = AddNode(depths[i]);
+        node.propertyHash = i + 1;
+        SetMaterial(node, int(i % 2));
+    }
+    struct Case
+    {
+        bool sortingUnnecessary;
+        std::vector<uint32_t> order;
+    };
+    for (const Case& c : {Case{false, {0, 1, 2, 3}}, Case{true, {2, 0, 3, 1}}})
+    {
+        SCOPED_TRACE(c.sortingUnnecessary ? "hidden surfaces removed by the device" : "no hidden-surface removal");
+        caps->opaqueDistanceSortingUnnecessary = c.sortingUnnecessary;
+        std::vector<uint32_t> order;
+        for (const DrawRecord& draw : Draw(false, nullptr, 0, nullptr, true))
+            order.insert(order.end(), draw.nodes.begin(), draw.nodes.end());
+        EXPECT_EQ(c.order, order);
+    }
+}
