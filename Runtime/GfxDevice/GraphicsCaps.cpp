@@ -112,6 +112,7 @@ void InitGraphicsCapsDefaults(GraphicsCaps& caps)
     caps.allowsRenderingPathDeferred = false;
     caps.allowsRenderingPathLegacy = false;
     caps.glesSubAllocatedDynamicBuffers = false;
+    caps.opaqueDistanceSortingUnnecessary = false;
     caps.contextLevel = 0;
     caps.glMajorVersion = 0;
     caps.glMinorVersion = 0;

@@ -84,6 +84,9 @@ struct GraphicsCaps
     bool allowsRenderingPathDeferred;   // camera rendering path 2
     bool allowsRenderingPathLegacy;     // camera rendering path 3
     bool glesSubAllocatedDynamicBuffers; // GenericDynamicVBO buffer mode 2
+    // The device removes hidden surfaces itself: opaque objects need no
+    // coarse front-to-back sort unless the camera asks for one.
+    bool opaqueDistanceSortingUnnecessary;
 
     int32_t contextLevel;
     int32_t glMajorVersion;

@@ -365,6 +365,7 @@ int InitGLESCaps(GLLayerGLES& api, GraphicsCaps& caps, int level)
     caps.supportsCubeArrayTextures = gl.hasCubeArrayTexture;
     caps.supportsComputeShaders = gl.hasComputeShader;
     caps.supportsInstancing = gl.hasInstancing;
+    caps.opaqueDistanceSortingUnnecessary = true;
     caps.supportsSparseTextures = gl.hasSparseTexture;
     caps.supportsDepthTextures = gl.hasDepthTexture;
     caps.supportsLinearRendering = gl.hasSRGB;

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/lighting/SHShaderConstants.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/shaders/Material.h"
@@ -246,9 +247,9 @@ void PerDrawValues::SetLODFade(DrawBatcher& batcher, float fade)
     lastFade = fade;
 }
 
-void PerDrawValues::SetLightmapST(DrawBatcher& batcher, const RenderNode& node)
+void PerDrawValues::SetLightmapST(DrawBatcher& batcher, const NodeDrawKey& node)
 {
-    if (DrawsIdentityLightmapST(GetNodeLightmapWord(node), node.data.staticBatchInfo.subMeshCount))
+    if (!node.SendsLightmapST())
     {
         if (lightmapIdentitySet)
             return;
@@ -260,8 +261,8 @@ void PerDrawValues::SetLightmapST(DrawBatcher& batcher, const RenderNode& node)
     }
     lightmapIdentitySet = false;
     batcher.Flush();
-    SendVector(&batcher, lightmapSTIndex, node.data.lightmapST);
-    SendVector(&batcher, dynamicLightmapSTIndex, node.data.lightmapSTDynamic);
+    SendVector(&batcher, lightmapSTIndex, node.LightmapST());
+    SendVector(&batcher, dynamicLightmapSTIndex, node.LightmapSTDynamic());
 }
 
 void PerDrawValues::SetSH(DrawBatcher& batcher, const SphericalHarmonicsL2& sh)

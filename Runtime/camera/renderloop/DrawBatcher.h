@@ -13,6 +13,7 @@
 #include "Runtime/meshes/renderers/RenderNode.h"
 
 class GlobalShaderState;
+struct NodeDrawKey;
 class RenderNodeQueue;
 class SharedMaterialData;
 class Shader;
@@ -176,7 +177,7 @@ struct PerDrawValues
     void SetLODFade(DrawBatcher& batcher, float fade);
     // "norva_LightmapST" and "norva_DynamicLightmapST": identity for nodes
     // without lightmaps and for statically batched ones.
-    void SetLightmapST(DrawBatcher& batcher, const RenderNode& node);
+    void SetLightmapST(DrawBatcher& batcher, const NodeDrawKey& node);
     // Sends the coefficients when they differ bit for bit from the last ones.
     void SetSH(DrawBatcher& batcher, const SphericalHarmonicsL2& sh);
     // Sends a node's proxy volume when its index differs from the last one.

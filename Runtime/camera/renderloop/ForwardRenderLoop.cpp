@@ -10,12 +10,14 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
+#include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderNodePrefetch.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
@@ -94,45 +96,39 @@ struct DrawState
     }
 };
 
-// Whether an item is drawn exactly like the one before it, known from the
-// entries alone: the same pass and pass flags, shader, chosen sub-shader and
-// first material slot, on a node of the same batch class, leave every value
-// the job derives from a node (and every per-draw value sent for it) as the
-// previous item left them. Per-pixel-light passes, and nodes whose draws
-// send their own lightmap scale-offsets (each one flushes), go the node's
-// way.
-bool ContinuesRun(const ForwardPassItem& previousItem, const RenderQueueEntry& previous, int16_t previousSubShader, const ForwardPassItem& item,
-                  const RenderQueueEntry& entry, int16_t subShader)
+// Whether an item is drawn exactly like an earlier one, known from the
+// entries alone: the same pass and pass flags and shader (a pass is its
+// sub-shader's own, so the chosen sub-shader comes with it), on a node of
+// the same batch class (nodes of one class have equal draw keys). Never for
+// per-pixel-light passes, for other material slots than the first (the node
+// holds only the first), or for nodes whose draws send their own lightmap
+// scale-offsets (each one flushes). The one rule both the job's look-ahead
+// and its runs follow.
+bool ItemContinues(const ForwardPassItem& earlierItem, const RenderQueueEntry& earlier, const ForwardPassItem& item, const RenderQueueEntry& entry)
 {
-    return entry.batchClass != 0 && entry.batchClass == previous.batchClass && item.pass == previousItem.pass && item.flags == previousItem.flags &&
-           entry.shader == previous.shader && subShader == previousSubShader && entry.materialIndex == 0 && previous.materialIndex == 0 &&
+    return entry.batchClass != 0 && entry.batchClass == earlier.batchClass && item.pass == earlierItem.pass && item.flags == earlierItem.flags &&
+           entry.shader == earlier.shader && entry.materialIndex == 0 && earlier.materialIndex == 0 &&
            int32_t((item.flags >> kPassItemLightModeShift) & 0xFF) != Lumicode::kPassForwardAdd &&
            DrawsIdentityLightmapST(entry.lightmapWord, entry.staticBatchSubMeshCount);
 }
 
 // Hands the run that items[first] continues to the batcher, from it up to
 // the first item that does not continue it; answers that item's index
-// (count at the end). Each item is tested against the first: the run's
-// items agree with one another on every line ContinuesRun compares between
-// two items, and the lines it reads from one alone are tested per item.
-// The chosen sub-shaders need no test: a pass is its sub-shader's own, so
-// items of one pass of one shader have the sub-shader. Kept out of the
-// job's walk, whose state would otherwise crowd this loop's registers.
+// (count at the end). Each item is tested against the first: the rule
+// compares the two items' lines for equality, so the run's items all agree
+// with its first. Kept out of the job's walk, whose state would otherwise
+// crowd this loop's registers.
 [[gnu::noinline]] uint32_t AddRun(DrawBatcher& batcher, const RenderQueueEntry* entries, const ForwardPassItem* items, uint32_t first, uint32_t count)
 {
     const ForwardPassItem* const run = items + first;
-    const RenderQueueEntry& head = entries[run->entryIndex];
-    const Lumicode::Pass* const pass = run->pass;
-    const uint32_t flags = run->flags;
-    Shader* const shader = head.shader;
-    const uint16_t batchClass = head.batchClass;
+    // Copies: the walk writes the batcher's items, which could otherwise
+    // alias the head's lines and make them be read again for every item.
+    const ForwardPassItem headItem = *run;
+    const RenderQueueEntry head = entries[headItem.entryIndex];
     return first + batcher.AddEntriesWhile(count - first, [=](uint32_t k) -> const RenderQueueEntry* {
                const ForwardPassItem& item = run[k];
                const RenderQueueEntry& entry = entries[item.entryIndex];
-               if (item.pass != pass || item.flags != flags || entry.batchClass != batchClass || entry.shader != shader || entry.materialIndex != 0 ||
-                   !DrawsIdentityLightmapST(entry.lightmapWord, entry.staticBatchSubMeshCount))
-                   return nullptr;
-               return &entry;
+               return ItemContinues(headItem, head, item, entry) ? &entry : nullptr;
            });
 }
 
@@ -158,8 +154,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
     const auto continuesRun = [&](uint32_t i) {
         if (i == 0)
             return false;
-        const uint32_t before = items[i - 1].entryIndex, at = items[i].entryIndex;
-        return ContinuesRun(items[i - 1], entries[before], subShaders[before], items[i], entries[at], subShaders[at]);
+        return ItemContinues(items[i - 1], entries[items[i - 1].entryIndex], items[i], entries[items[i].entryIndex]);
     };
     // Bit k: item i + k continues the run before it. Known as far ahead as
     // nodes are fetched, so only the nodes that will be read are.
@@ -209,20 +204,24 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
             i = end - 1;
             continue;
         }
+        // The node's values are read through its draw key only: the items
+        // that follow this one unread have nodes of an equal key.
         const RenderNode& node = nodes[entry.nodeIndex];
+        const NodeDrawKey nodeKey = NodeDrawKey::Of(node);
         const int32_t lightMode = int32_t((item.flags >> kPassItemLightModeShift) & 0xFF);
-        uint32_t batchingFlags = node.batchingFlags;
+        uint32_t batchingFlags = nodeKey.BatchingFlags();
         if ((item.flags & kEntryLightmappedOrProbeLit) != 0)
             batchingFlags &= ~2u;
-        const bool oddNegative = (node.transformType & kMirrorScaleBit) != 0;
-        const uint32_t fadeBits = node.lodFade != 0.0f ? (node.lodFade < 0.0f ? 3u : 1u) : 0u;
+        const bool oddNegative = nodeKey.Mirrored();
+        const uint32_t fadeBits = nodeKey.FadeBits();
         DrawState next;
-        next.material = static_cast<const SharedMaterialData*>(node.materials[entry.materialIndex].sharedMaterialData);
+        next.material = entry.materialIndex == 0 ? static_cast<const SharedMaterialData*>(nodeKey.FirstMaterial())
+                                                 : static_cast<const SharedMaterialData*>(node.materials[entry.materialIndex].sharedMaterialData);
         next.shader = entry.shader;
         next.pass = item.pass;
         next.drawFlags = (uint32_t(subShaders[item.entryIndex]) & 0x7FFF) | (oddNegative ? 1u << 15 : 0u) | (fadeBits << 16);
-        next.lightmaps[0] = node.data.lightmapIndex;
-        next.lightmaps[1] = node.data.lightmapIndexDynamic;
+        next.lightmaps[0] = nodeKey.StaticLightmapIndex();
+        next.lightmaps[1] = nodeKey.RealtimeLightmapIndex();
         next.valid = true;
         const bool changed = lightMode == Lumicode::kPassForwardAdd || previousMode == Lumicode::kPassForwardAdd || next != current ||
                              !batcher.CanJoinBatch(node);
@@ -234,11 +233,11 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
             SetWorldTransformSign(oddNegative);
         }
         previousMode = lightMode;
-        values.SetLightmapST(batcher, node);
-        values.SetLODFade(batcher, node.lodFade);
+        values.SetLightmapST(batcher, nodeKey);
+        values.SetLODFade(batcher, nodeKey.LODFade());
         values.SetSH(batcher, GetForwardDrawSH(lighting, lightMode, (item.flags & kEntryVertexLit) != 0, (item.flags & kEntryProbeLit) != 0));
         if ((lighting.flags & 1) != 0)
-            values.SetNodeProbeVolume(batcher, volumes, uint16_t(node.lightProbeProxyVolumeIndex));
+            values.SetNodeProbeVolume(batcher, volumes, uint16_t(nodeKey.LightProbeProxyVolumeIndex()));
         // Per-pixel-light passes are drawn once per pixel light: with no
         // light there is nothing to draw them for.
         if (lightMode == Lumicode::kPassForwardAdd)
@@ -254,7 +253,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 device.SetWorldMatrix(Matrix4x4f::identity);
                 SetVertexLitLightConstantsWithoutLights(state);
             }
-            SetupNodeLightmaps(LightmapData(), node.data.lightmapIndex, node.data.lightmapIndexDynamic, state);
+            SetupNodeLightmaps(LightmapData(), nodeKey.StaticLightmapIndex(), nodeKey.RealtimeLightmapIndex(), state);
             if (next.material == nullptr)
                 batcher.SetAppliedPass(nullptr, false, false, 0);
             else
@@ -507,27 +506,29 @@ void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const 
 }
 #if defined(__SSE2__)
 // The bytes of an entry EntriesSortAlike compares, with the given sub-shader
-// (20-21) besides, in the four 16-byte loads at 0, 16, 32 and 40 (bytes 40-47
-// load twice). Equal statically batched sub-mesh counts (50-51) are both
-// zero when the first entry's is.
+// (20-21) and the batch class (54-55) besides, in the four 16-byte loads at
+// 0, 16, 32 and 40 (bytes 40-47 load twice). Equal statically batched
+// sub-mesh counts (50-51) are both zero when the first entry's is.
 constexpr uint8_t kAlikeMask[4][16] = {
     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
     {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
-    {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
 };
 static_assert(sizeof(RenderQueueEntry) == 56 && offsetof(RenderQueueEntry, materialKey) == 8 && offsetof(RenderQueueEntry, nodeIndex) == 12 &&
                   offsetof(RenderQueueEntry, renderQueue) == 16 && offsetof(RenderQueueEntry, subShaderIndex) == 20 &&
                   offsetof(RenderQueueEntry, distanceKey) == 24 && offsetof(RenderQueueEntry, viewDepth) == 28 &&
                   offsetof(RenderQueueEntry, batchKey) == 32 && offsetof(RenderQueueEntry, sortKey) == 36 &&
                   offsetof(RenderQueueEntry, lightmapWord) == 40 && offsetof(RenderQueueEntry, nodeBatchKey) == 44 &&
-                  offsetof(RenderQueueEntry, staticBatchSubMeshCount) == 50 && offsetof(RenderQueueEntry, sortTieBreak) == 52,
+                  offsetof(RenderQueueEntry, staticBatchSubMeshCount) == 50 && offsetof(RenderQueueEntry, sortTieBreak) == 52 &&
+                  offsetof(RenderQueueEntry, batchClass) == 54,
               "the alike mask follows the entry's layout");
 
 // Goes on with a run of one-item entries (from entry end) while the entries
 // stay in order: an entry alike with the one before it (bit for bit on the
-// masked bytes, its given sub-shader included) has that entry's shader and
-// lightmaps, so without light probes it continues the run. Writes the items
+// masked bytes, its given sub-shader and batch class included) has that
+// entry's shader and a node of an equal draw key, so without light probes
+// its node flags, and its items, are those of the run. Writes the items
 // and sub-shaders of the entries it takes; answers the first entry it does
 // not. (Without SSE2 the caller's walk over the run keys takes them.)
 uint32_t ExtendAlikeRun(const RenderQueueEntry* entries, uint32_t end, uint32_t count, const ForwardPassItem& only, int16_t subShader,
@@ -689,7 +690,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     sort.context.nodes = nodes;
     sort.opaque = opaque;
     if (opaque)
-        sort.context.coarseFrontToBack = context.camera.opaqueSortMode == 1 || context.camera.opaqueSortMode == 0;
+        sort.context.coarseFrontToBack =
+            context.camera.opaqueSortMode == 1 || (context.camera.opaqueSortMode == 0 && !GetGraphicsCaps().opaqueDistanceSortingUnnecessary);
     JobFence sorted;
     ScheduleForwardPassSort(sorted, sort);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -91,28 +92,6 @@ int32_t MaterialTagOverride(const SharedMaterialData* material, int32_t tag)
     return found != tags.end() && found->first == tag ? found->second : -1;
 }
 
-// Whether two nodes are drawn alike: everything the draw batcher and the
-// forward render job derive from a node is equal between them (callbacks,
-// batching flags, property block, exact LOD fade, mirroring, lightmaps and
-// the scale-offsets a draw sends, probe proxy volume, first material slot).
-// Consecutive such nodes share a batch class, so a run of them needs only
-// its first node read.
-bool NodesDrawAlike(const RenderNode& a, const RenderNode& b)
-{
-    const uint32_t lightmapWord = GetNodeLightmapWord(a);
-    if (a.drawCallback != b.drawCallback || a.batchDrawCallback != b.batchDrawCallback || a.firstMaterial != b.firstMaterial ||
-        a.batchingFlags != b.batchingFlags || a.propertyHash != b.propertyHash || a.lodFade != b.lodFade || lightmapWord != GetNodeLightmapWord(b) ||
-        a.lightProbeProxyVolumeIndex != b.lightProbeProxyVolumeIndex || ((a.transformType ^ b.transformType) & kMirrorScaleBit) != 0)
-        return false;
-    // The scale-offsets are compared bit for bit, as they are sent, and read
-    // only where a draw sends them: most nodes never touch their line.
-    const bool sends = !DrawsIdentityLightmapST(lightmapWord, a.data.staticBatchInfo.subMeshCount);
-    if (sends != !DrawsIdentityLightmapST(lightmapWord, b.data.staticBatchInfo.subMeshCount))
-        return false;
-    return !sends || (std::memcmp(&a.data.lightmapST, &b.data.lightmapST, sizeof(Vector4f)) == 0 &&
-                      std::memcmp(&a.data.lightmapSTDynamic, &b.data.lightmapSTDynamic, sizeof(Vector4f)) == 0);
-}
-
 int32_t DefaultQueue(const Shader* shader)
 {
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
@@ -169,7 +148,8 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
     context.opaque.reserve(nodeCount);
     context.transparent.reserve(nodeCount);
     // Consecutive nodes drawn alike share a batch class; a new one starts
-    // wherever that changes, until the classes run out (0 from then on).
+    // wherever their draw keys differ, until the classes run out (0 from
+    // then on).
     const RenderNode* previous = nullptr;
     uint32_t classes = 0;
     uint16_t batchClass = 0;
@@ -181,11 +161,12 @@ void BuildRenderQueueEntries(RenderLoopContext& context)
         // that, and fetching ahead by hand only costs instructions here.
         if (((node.data.rendererFlags >> kRendererCastShadowsShift) & 3) == 3)
             continue;
-        if (previous == nullptr || !NodesDrawAlike(*previous, node))
+        const NodeDrawKey key = NodeDrawKey::Of(node);
+        if (previous == nullptr || key != NodeDrawKey::Of(*previous))
             batchClass = classes < 0xFFFF ? uint16_t(++classes) : 0;
         previous = &node;
         const uint32_t sortKey = GetNodeSortingWord(node);
-        const uint32_t lightmapWord = GetNodeLightmapWord(node);
+        const uint32_t lightmapWord = key.LightmapWord();
         const Vector3f centre = node.worldAABB.m_Center;
         const float z = ViewDepth(worldToCamera, centre);
         float baseKey = z;

@@ -39,8 +39,8 @@ struct RenderQueueEntry
     // 0 when the node is not part of a static batch.
     uint16_t staticBatchSubMeshCount;
     uint16_t sortTieBreak;
-    // Entries with the same non-zero class come from nodes drawn alike
-    // (NodesDrawAlike), so the draw batcher and the forward job can draw one
+    // Entries with the same non-zero class come from nodes of equal draw
+    // keys (NodeDrawKey), so the draw batcher and the forward job can draw one
     // after another without reading its node; 0 tells nothing.
     uint16_t batchClass = 0;
 };

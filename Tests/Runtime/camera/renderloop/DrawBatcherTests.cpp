@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
+#include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
@@ -439,15 +440,15 @@ TEST_F(CountingFixture, LightmappedNodesSendTheirScaleOffsetsAndBatchedOnesTheId
     PerDrawValues values;
     values.Init();
     const Vector4f* vectors = device.Device().GetBuiltinVectors();
-    values.SetLightmapST(batcher, lit);
+    values.SetLightmapST(batcher, NodeDrawKey::Of(lit));
     ExpectVector(Vector4f(0.5f, 0.25f, 0.125f, 0.0625f), vectors[VectorIndex("norva_LightmapST")], "norva_LightmapST");
     ExpectVector(Vector4f(2, 3, 4, 5), vectors[VectorIndex("norva_DynamicLightmapST")], "norva_DynamicLightmapST");
     EXPECT_EQ(2u, batcher.GetPerDrawProperties().GetPending().size());
     lit.data.staticBatchInfo.subMeshCount = 1;
-    values.SetLightmapST(batcher, lit);
+    values.SetLightmapST(batcher, NodeDrawKey::Of(lit));
     ExpectVector(Vector4f(1, 1, 0, 0), vectors[VectorIndex("norva_LightmapST")], "norva_LightmapST");
     EXPECT_EQ(4u, batcher.GetPerDrawProperties().GetPending().size());
-    values.SetLightmapST(batcher, lit);
+    values.SetLightmapST(batcher, NodeDrawKey::Of(lit));
     EXPECT_EQ(4u, batcher.GetPerDrawProperties().GetPending().size());
 }
 

@@ -33,10 +33,14 @@ struct DrawRecord
     std::vector<uint32_t> nodes;
     size_t setPasses = 0;
     std::vector<float> values;
+    // The global keywords and the built-in textures bound when it was drawn.
+    ShaderKeywordSet keywords;
+    std::vector<uint32_t> textures;
     bool operator==(const DrawRecord& other) const
     {
         return callback == other.callback && nodes == other.nodes && setPasses == other.setPasses &&
-               std::memcmp(values.data(), other.values.data(), values.size() * sizeof(float)) == 0 && values.size() == other.values.size();
+               std::memcmp(values.data(), other.values.data(), values.size() * sizeof(float)) == 0 && values.size() == other.values.size() &&
+               keywords == other.keywords && textures == other.textures;
     }
 };
 
@@ -69,6 +73,10 @@ void Record(int callback, std::vector<uint32_t> nodes)
         const Vector4f& v = device.GetBuiltinVectors()[index];
         draw.values.insert(draw.values.end(), {v.x, v.y, v.z, v.w});
     }
+    if (const GlobalShaderState* state = GetGlobalShaderState(); state != nullptr)
+        draw.keywords = state->GetKeywords();
+    for (int t = 0; t < kBuiltinTextureCount; ++t)
+        draw.textures.push_back(device.GetBuiltinTextures()[t].textureID.m_ID);
     s_Draws.push_back(std::move(draw));
 }
 
@@ -219,7 +227,14 @@ std::string Describe(const std::vector<DrawRecord>& draws)
         text += " passes " + std::to_string(draw.setPasses) + " [";
         for (float value : draw.values)
             text += std::to_string(value) + " ";
-        text += "]\n";
+        text += "] keywords";
+        for (int k = 0; k < kShaderKeywordCount; ++k)
+            if (draw.keywords.IsEnabled(k))
+                text += " " + std::to_string(k);
+        text += " textures";
+        for (uint32_t texture : draw.textures)
+            text += " " + std::to_string(texture);
+        text += "\n";
     }
     return text;
 }
@@ -243,6 +258,9 @@ TEST_F(ForwardRuns, ANodeUnlikeItsNeighboursIsDrawnWithItsOwnState)
         {"mirror", [](RenderNode& node, ForwardRuns&) { node.transformType = kMirrorScaleBit; }, true, true},
         {"fade value", [](RenderNode& node, ForwardRuns&) { node.lodFade = 0.75f; }, true, true},
         {"fade in the same sixteenth", [](RenderNode& node, ForwardRuns&) { node.lodFade = 0.26f; }, true, false},
+        // The same sent values, fading the other way: only the keywords differ.
+        {"fade sign", [](RenderNode& node, ForwardRuns&) { node.lodFade = -0.25f; }, true, true},
+        {"realtime lightmap index", [](RenderNode& node, ForwardRuns&) { node.data.lightmapIndexDynamic = 2; }, true, true},
         {"lightmap index", [](RenderNode& node, ForwardRuns&) { node.data.lightmapIndex = 3; }, true, true},
         // The flags of a lightmapped node's items differ too; a realtime
         // lightmap in a static batch changes neither them nor the
@@ -388,4 +406,34 @@ TEST_F(ForwardRuns, NodesPastTheLastBatchClassDrawAsTheirOwn)
     EXPECT_EQ(2u, unclassed);
     for (const DrawRecord& draw : drawn)
         EXPECT_EQ(1u, draw.nodes.size());
+}
+
+// Objects of one queue in the opaque order: sorted coarsely front to back first, unless
+// the device removes hidden surfaces itself, when material comes first and
+// distance (nearer first) last.
+TEST_F(ForwardRuns, OpaqueObjectsSortFrontToBackFirstOnlyWhereTheDeviceNeedsIt)
+{
+    // Nodes 0 and 1 near (coarse byte 0x3F), 2 and 3 far (0x43); materials
+    // alternate.
+    const float depths[] = {1.0f, 1.0f, 256.0f, 256.0f};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        RenderNode& node = AddNode(depths[i]);
+        node.propertyHash = i + 1;
+        SetMaterial(node, int(i % 2));
+    }
+    struct Case
+    {
+        bool sortingUnnecessary;
+        std::vector<uint32_t> order;
+    };
+    for (const Case& c : {Case{false, {0, 1, 2, 3}}, Case{true, {2, 0, 3, 1}}})
+    {
+        SCOPED_TRACE(c.sortingUnnecessary ? "hidden surfaces removed by the device" : "no hidden-surface removal");
+        caps->opaqueDistanceSortingUnnecessary = c.sortingUnnecessary;
+        std::vector<uint32_t> order;
+        for (const DrawRecord& draw : Draw(false, nullptr, 0, nullptr, true))
+            order.insert(order.end(), draw.nodes.begin(), draw.nodes.end());
+        EXPECT_EQ(c.order, order);
+    }
 }

@@ -467,3 +467,178 @@ TEST(RenderQueueSort, TheSortJobGivesTheMainThreadOrder)
     if (ownsJobs)
         DestroyJobSystem();
 }
+
+namespace
+{
+// One of two items, its entry and its node's keys copied into the entry.
+struct SortSide
+{
+    RenderQueueEntry entry = {};
+    ForwardPassItem item = {nullptr, 0, kPassItemFirstPass};
+};
+// Makes the first side the lesser by one line of an order (and only that
+// line's keys), leaving the lines before it equal.
+using SortLine = void (*)(SortSide& lesser, SortSide& greater);
+struct NamedLine
+{
+    const char* name;
+    SortLine line;
+};
+
+// Material keys whose signed and unsigned orders disagree.
+constexpr uint32_t kNegativeKey = 0x80000000u;
+
+const SortLine kSortingWord = [](SortSide& l, SortSide& g) { l.entry.sortKey = 1, g.entry.sortKey = 2; };
+const SortLine kQueue = [](SortSide& l, SortSide& g) { l.entry.renderQueue = -5, g.entry.renderQueue = 2000; };
+const SortLine kFirstPass = [](SortSide& l, SortSide& g) { l.item.flags |= kPassItemFirstPass, g.item.flags &= ~kPassItemFirstPass; };
+const SortLine kOneBatched = [](SortSide& l, SortSide& g) { l.entry.staticBatchSubMeshCount = 1, g.entry.staticBatchSubMeshCount = 0; };
+const SortLine kBatchedMaterial = [](SortSide& l, SortSide& g) {
+    l.entry.staticBatchSubMeshCount = g.entry.staticBatchSubMeshCount = 1;
+    l.entry.materialKey = 1, g.entry.materialKey = kNegativeKey;
+};
+const SortLine kBatchedKey = [](SortSide& l, SortSide& g) {
+    l.entry.staticBatchSubMeshCount = g.entry.staticBatchSubMeshCount = 1;
+    l.entry.materialKey = g.entry.materialKey = 1;
+    l.entry.nodeBatchKey = 0xFFFFFFFFu, g.entry.nodeBatchKey = 1;
+};
+const SortLine kBatchedFirstSubMesh = [](SortSide& l, SortSide& g) {
+    l.entry.staticBatchSubMeshCount = g.entry.staticBatchSubMeshCount = 1;
+    l.entry.materialKey = g.entry.materialKey = 1;
+    l.entry.nodeBatchKey = g.entry.nodeBatchKey = 1;
+    l.entry.staticBatchFirstSubMesh = 1, g.entry.staticBatchFirstSubMesh = 2;
+};
+// -1 and -256 differ in their coarse bytes (0xBF, 0xC3).
+const SortLine kCoarse = [](SortSide& l, SortSide& g) { l.entry.distanceKey = -1.0f, g.entry.distanceKey = -256.0f; };
+// +0 and -0 are one distance with two coarse bytes.
+const SortLine kCoarseOnly = [](SortSide& l, SortSide& g) { l.entry.distanceKey = 0.0f, g.entry.distanceKey = -0.0f; };
+const SortLine kLightmaps = [](SortSide& l, SortSide& g) { l.entry.lightmapWord = 0xFFFF0003u, g.entry.lightmapWord = 0xFFFFFFFFu; };
+const SortLine kMaterial = [](SortSide& l, SortSide& g) { l.entry.materialKey = kNegativeKey, g.entry.materialKey = 1; };
+const SortLine kPassIndex = [](SortSide& l, SortSide& g) { l.item.flags &= ~0xFFu, g.item.flags = (g.item.flags & ~0xFFu) | 1; };
+const SortLine kBatchKeyDown = [](SortSide& l, SortSide& g) { l.entry.batchKey = 2, g.entry.batchKey = 1; };
+// One coarse byte (0xBF): only the distance itself tells them apart.
+const SortLine kNearerFirst = [](SortSide& l, SortSide& g) { l.entry.distanceKey = -1.0f, g.entry.distanceKey = -1.5f; };
+const SortLine kFartherFirst = [](SortSide& l, SortSide& g) { l.entry.distanceKey = -9.0f, g.entry.distanceKey = -4.0f; };
+const SortLine kTieBreakDown = [](SortSide& l, SortSide& g) { l.entry.sortTieBreak = 2, g.entry.sortTieBreak = 1; };
+const SortLine kTieBreakUp = [](SortSide& l, SortSide& g) { l.entry.sortTieBreak = 1, g.entry.sortTieBreak = 2; };
+// The slot decides only between different materials: the later material
+// line would order these the other way.
+const SortLine kSlot = [](SortSide& l, SortSide& g) {
+    l.entry.materialIndex = 0, g.entry.materialIndex = 1;
+    l.entry.materialKey = 5, g.entry.materialKey = 3;
+};
+// The lesser is the first entry: nothing to set.
+const SortLine kEntryIndex = [](SortSide&, SortSide&) {};
+
+// Case by case for each line of an order: the line makes the first item
+// the lesser while every later line would make it the greater, so the
+// order (and the sort that applies it) must stop at that line.
+template<class Less, class Check>
+void CheckLines(const std::vector<NamedLine>& lines, bool coarse, Check&& check)
+{
+    for (size_t k = 0; k < lines.size(); ++k)
+    {
+        SCOPED_TRACE(std::string(lines[k].name) + (coarse ? " (coarse)" : ""));
+        SortSide a, b;
+        for (SortSide* side : {&a, &b})
+        {
+            side->entry.renderQueue = 2000;
+            side->entry.distanceKey = -4.0f;
+            side->entry.materialKey = 1;
+            side->entry.lightmapWord = 0xFFFFFFFFu;
+        }
+        for (size_t j = lines.size(); j-- > k + 1;)
+            lines[j].line(b, a);
+        lines[k].line(a, b);
+        a.entry.nodeIndex = a.item.entryIndex = 0;
+        b.entry.nodeIndex = b.item.entryIndex = 1;
+        check(a, b);
+    }
+}
+
+template<class Less>
+void CheckForwardOrder(const std::vector<NamedLine>& lines, bool coarse)
+{
+    CheckLines<Less>(lines, coarse, [&](const SortSide& a, const SortSide& b) {
+        const RenderNode nodes[2] = {};
+        const RenderQueueEntry entries[2] = {a.entry, b.entry};
+        const Less less{RenderQueueSortContext{entries, nodes, coarse}};
+        EXPECT_TRUE(less(a.item, b.item));
+        EXPECT_FALSE(less(b.item, a.item));
+        ForwardPassItem items[2] = {b.item, a.item};
+        SortForwardPassItems(items, 2, less);
+        EXPECT_EQ(0u, items[0].entryIndex);
+    });
+}
+
+template<class Less>
+void CheckEntryOrder(const std::vector<NamedLine>& lines, bool coarse)
+{
+    CheckLines<Less>(lines, coarse, [&](const SortSide& a, const SortSide& b) {
+        const RenderNode nodes[2] = {};
+        const Less less{RenderQueueSortContext{nullptr, nodes, coarse}};
+        EXPECT_TRUE(less(a.entry, b.entry));
+        EXPECT_FALSE(less(b.entry, a.entry));
+        RenderQueueEntry entries[2] = {b.entry, a.entry};
+        SortRenderQueueEntries(entries, 2, less);
+        EXPECT_EQ(0u, entries[0].nodeIndex);
+    });
+}
+} // namespace
+
+TEST(RenderQueueSort, EachLineOfTheForwardOpaqueOrderDecidesBeforeTheLinesAfterIt)
+{
+    for (bool coarse : {false, true})
+    {
+        std::vector<NamedLine> lines = {{"sorting word", kSortingWord}, {"render queue", kQueue}, {"first pass", kFirstPass},
+                                        {"one statically batched", kOneBatched}, {"batched material key", kBatchedMaterial},
+                                        {"batched static-batch key", kBatchedKey}, {"batched first sub-mesh", kBatchedFirstSubMesh}};
+        if (coarse)
+            lines.push_back({"coarse distance", kCoarse});
+        const std::vector<NamedLine> rest = {{"lightmap word", kLightmaps}, {"material key", kMaterial}, {"pass index", kPassIndex},
+                                             {"batch key", kBatchKeyDown}, {"distance", kNearerFirst}, {"tie-break", kTieBreakDown},
+                                             {"entry index", kEntryIndex}};
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        CheckForwardOrder<ForwardOpaquePassLess>(lines, coarse);
+    }
+}
+
+TEST(RenderQueueSort, EachLineOfTheForwardTransparentOrderDecidesBeforeTheLinesAfterIt)
+{
+    for (bool coarse : {false, true})
+    {
+        std::vector<NamedLine> lines = {{"sorting word", kSortingWord},
+                                        {"render queue", kQueue},
+                                        {"distance", kFartherFirst},
+                                        {"tie-break", kTieBreakUp},
+                                        {"material slot", kSlot},
+                                        {"first pass", kFirstPass},
+                                        {"one statically batched", kOneBatched},
+                                        {"batched material key", kBatchedMaterial},
+                                        {"batched static-batch key", kBatchedKey},
+                                        {"batched first sub-mesh", kBatchedFirstSubMesh}};
+        if (coarse)
+            lines.push_back({"coarse distance", kCoarseOnly});
+        const std::vector<NamedLine> rest = {{"lightmap word", kLightmaps}, {"material key", kMaterial}, {"pass index", kPassIndex},
+                                             {"entry index", kEntryIndex}};
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        CheckForwardOrder<ForwardTransparentPassLess>(lines, coarse);
+    }
+}
+
+TEST(RenderQueueSort, EachLineOfTheDeferredAndPrepassOrdersDecidesBeforeTheLinesAfterIt)
+{
+    for (bool coarse : {false, true})
+    {
+        std::vector<NamedLine> lines = {{"sorting word", kSortingWord}, {"render queue", kQueue}, {"one statically batched", kOneBatched},
+                                        {"batched material key", kBatchedMaterial}, {"batched static-batch key", kBatchedKey},
+                                        {"batched first sub-mesh", kBatchedFirstSubMesh}};
+        if (coarse)
+            lines.push_back({"coarse distance", kCoarse});
+        const std::vector<NamedLine> rest = {{"lightmap word", kLightmaps}, {"material key", kMaterial}, {"batch key", kBatchKeyDown},
+                                             {"distance", kNearerFirst}};
+        lines.insert(lines.end(), rest.begin(), rest.end());
+        CheckEntryOrder<DeferredNodeLess>(lines, coarse);
+        lines.push_back({"tie-break", kTieBreakDown});
+        CheckEntryOrder<PrepassNodeLess>(lines, coarse);
+    }
+}
