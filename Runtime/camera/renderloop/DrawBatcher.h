@@ -13,7 +13,7 @@
 #include "Runtime/meshes/renderers/RenderNode.h"
 
 class GlobalShaderState;
-struct NodeDrawKey;
+class NodeDrawKey;
 class RenderNodeQueue;
 class SharedMaterialData;
 class Shader;
