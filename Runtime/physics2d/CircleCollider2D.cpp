@@ -83,16 +83,7 @@ void CircleCollider2D::Transfer(TransferFunction& transfer)
     if constexpr (!TransferFunction::kIsRemap)
     {
         transfer.Transfer(m_Radius, "m_Radius");
-        if constexpr (TransferFunction::kIsConverting)
-        {
-            if (transfer.IsVersionSmallerOrEqual(1))
-            {
-                Vector2f center(0.0f, 0.0f);
-                transfer.Transfer(center, "m_Center");
-                if (transfer.LastFieldWasRead())
-                    m_Offset = std::isfinite(center.x) && std::isfinite(center.y) ? center : Vector2f(0.0f, 0.0f);
-            }
-        }
+        TransferOldCenter(transfer);
     }
 }
 

@@ -6,6 +6,7 @@
 // whenever anything they were built from changes. Friction, bounciness and
 // filtering are the only values it edits in place. The concrete classes only
 // build their shapes.
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/core/math/Matrix4x4.h"
@@ -81,6 +82,23 @@ protected:
     // The fixture definition every shape starts from: the solver's stock
     // values, which CreateFixtures overwrites except for the filter.
     static void InitFixtureDefinition(b2FixtureDef& definition);
+
+    // Data of version 1 or older stored the offset as "m_Center"; a value
+    // that is not finite leaves the collider at its body's origin.
+    template<class TransferFunction>
+    void TransferOldCenter(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::kIsConverting)
+        {
+            if (transfer.IsVersionSmallerOrEqual(1))
+            {
+                Vector2f center(0.0f, 0.0f);
+                transfer.Transfer(center, "m_Center");
+                if (transfer.LastFieldWasRead())
+                    m_Offset = std::isfinite(center.x) && std::isfinite(center.y) ? center : Vector2f(0.0f, 0.0f);
+            }
+        }
+    }
 
     float m_Density;
     PPtr<PhysicsMaterial2D> m_Material;
