@@ -110,28 +110,3 @@ typename Call::Signature* ResolveOrRaise(std::atomic<ManagedInternalCall>& slot)
         return ::NorvaEngine::InternalCalls::ResolveOrRaise<::NorvaEngine::InternalCalls::Class##_##Method>(s_Slot); \
     }())
 
-
-// The unchecked form of the groups not yet listed in a table: the native
-// body of lookupName as a pointer to Signature.
-#include <type_traits>
-namespace NorvaEngine
-{
-template<class Function>
-Function ResolveInternalCallOrRaise(std::atomic<ManagedInternalCall>& slot, const char* lookupName)
-{
-    ManagedInternalCall function = slot.load(std::memory_order_relaxed);
-    if (function == nullptr)
-    {
-        function = ResolveManagedInternalCall(lookupName);
-        if (function == nullptr)
-            trx::RaiseException("System", "MissingMethodException", lookupName);
-        slot.store(function, std::memory_order_relaxed);
-    }
-    return reinterpret_cast<Function>(function);
-}
-} // namespace NorvaEngine
-#define NORVA_INTERNAL_CALL(Signature, lookupName)                                                  \
-    ([]() -> std::add_pointer_t<Signature> {                                                        \
-        static std::atomic<ManagedInternalCall> s_Slot{nullptr};                                    \
-        return ::NorvaEngine::ResolveInternalCallOrRaise<std::add_pointer_t<Signature>>(s_Slot, lookupName); \
-    }())

@@ -94,14 +94,6 @@ struct CheckedBody<Call, Body, Result(Parameters...)>
 };
 } // namespace NorvaEngine::InternalCalls
 
-// A row of a bindings table not yet checked: the registration name and the
-// native body.
-template<class R, class... A>
-InternalCallBinding BindInternalCall(const char* name, R (*function)(A...))
-{
-    return {name, reinterpret_cast<ManagedInternalCall>(function)};
-}
-
 // A row of a checked table (Libraries/NorvaEngine/InternalCall.h): the body
 // must have exactly the signature the table gives the call, in the engine's
 // types.
