@@ -26,7 +26,7 @@ LogMessageHandlerAsyncResult* LogMessageHandler::BeginInvoke(trx::String* messag
     result->m_Exception = trx::CatchAsManaged([&] { DynamicInvoke(arguments); });
     result->m_IsCompleted = true;
     if (callback != nullptr)
-        callback->InvokeWith<trx::Object*>(result);
+        callback->Invoke<trx::Object*>(result);
     return result;
 }
 

@@ -59,7 +59,7 @@ bool SingleEquals(const Delegate* a, const Delegate* b)
 }
 } // namespace
 
-Object* Delegate::Invoke(void** args)
+Object* Delegate::CallBound(void** args)
 {
     Object* result = nullptr;
     const int32_t count = Count();
@@ -404,8 +404,7 @@ void RaiseUnhandledException(Exception* exception)
     Exception* failure = CatchAsManaged([&]() {
         UnhandledExceptionEventArgs* args = New<UnhandledExceptionEventArgs>();
         args->_exception = exception;
-        void* arguments[] = {domain, args};
-        handlers->Invoke(arguments);
+        handlers->Invoke<Object*, UnhandledExceptionEventArgs*>(domain, args);
     });
     if (failure != nullptr)
         TRX_LOG_ERROR("Exception in an unhandled-exception handler: " + DescribeException(failure));

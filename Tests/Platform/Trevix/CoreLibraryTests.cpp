@@ -283,9 +283,13 @@ TEST(TrxCoreLibrary, DelegatesCombineAndRemove)
     EventAdd(&event, b);
     EventAdd(&event, a);
     ASSERT_EQ(event->Count(), 3);
-    int32_t amount = 2;
-    void* args[] = {&amount};
-    event->Invoke(args);
+    event->Invoke(int32_t(2));
+    EXPECT_EQ(first->calls, 4);
+    EXPECT_EQ(second->calls, 2);
+    // Arguments that do not fit the bound methods are refused before any runs.
+    EXPECT_EQ(RaisedClass([event]() { event->Invoke(2.0f); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([event]() { event->Invoke(static_cast<Object*>(New<TestHandler>())); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([event]() { event->Invoke(int32_t(1), int32_t(1)); }), "System.ArgumentException");
     EXPECT_EQ(first->calls, 4);
     EXPECT_EQ(second->calls, 2);
     // Removing takes the last occurrence.

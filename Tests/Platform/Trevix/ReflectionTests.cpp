@@ -266,9 +266,9 @@ TEST(TrxDelegates, DelegatesFromMethodsAndTheirChecks)
     const int32_t number = 3;
     wrong->Data()[0] = BoxValue(ClassOf<int32_t>(), &number);
     EXPECT_EQ(RaisedClass([strings, wrong]() { strings->DynamicInvoke(wrong); }), "System.ArgumentException");
-    EXPECT_EQ(RaisedClass([strings]() { strings->InvokeWith<int32_t>(4); }), "System.ArgumentException");
-    EXPECT_EQ(RaisedClass([strings]() { strings->InvokeWith<Object*>(New<Outer>()); }), "System.ArgumentException");
-    strings->InvokeWith<Object*>(S("checked"));
+    EXPECT_EQ(RaisedClass([strings]() { strings->Invoke<int32_t>(4); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([strings]() { strings->Invoke<Object*>(New<Outer>()); }), "System.ArgumentException");
+    strings->Invoke<Object*>(S("checked"));
     EXPECT_EQ(ToUtf8(listener->lastText), "checked");
     EXPECT_EQ(listener->calls, 1010);
 }
