@@ -1,7 +1,7 @@
 #pragma once
 // The rest of the core library that managed code uses: delegates and
-// events, System.Math, DateTime and TimeSpan, and the domain's
-// unhandled-exception event.
+// events, System.Math, DateTime and TimeSpan, the domain's
+// unhandled-exception event, and the serialized data of exceptions.
 
 #include <cstdint>
 #include <new>
@@ -284,4 +284,44 @@ public:
 // Hands an exception that no managed code caught to the domain's handlers;
 // an exception thrown by a handler is logged, never thrown on.
 void RaiseUnhandledException(Exception* exception);
+
+template<class K, class V>
+class Dictionary;
+
+// System.Runtime.Serialization.StreamingContext: the source or destination
+// of serialized data, as its state bits. The additional context object is
+// not kept.
+struct StreamingContext
+{
+    int32_t m_state = 0;
+    int32_t get_State() { return m_state; }
+};
+
+// System.Runtime.Serialization.SerializationInfo: the named values of one
+// serialized object, kept boxed. A name is added once; reading a name that
+// is not there raises SerializationException.
+class SerializationInfo : public Object
+{
+public:
+    Dictionary<String*, Object*>* _values = nullptr;
+
+    static SerializationInfo* New();
+    void AddValue(String* name, Object* value);
+    void AddInt32(String* name, int32_t value);
+    Object* GetValue(String* name, SystemType* type);
+    String* GetString(String* name);
+    int32_t GetInt32(String* name);
+    int32_t get_MemberCount();
+
+private:
+    Dictionary<String*, Object*>* Values();
+    Object* Find(String* name);
+};
+
+// System.Exception's serialized form: its class name, message, inner
+// exception, stack trace text and result code. Restoring takes every one of
+// them from the data, the result code included; a null info raises
+// ArgumentNullException.
+void GetExceptionObjectData(Exception* exception, SerializationInfo* info, StreamingContext context);
+void RestoreException(Exception* exception, SerializationInfo* info, StreamingContext context);
 } // namespace trx
