@@ -113,7 +113,7 @@ FrameKind KindOf(const std::string& function)
         "trx::StaticThunk<",   "trx::SelfThunk<",       "trx::ClosureThunk<",                "trx::CallAndWrap<",
         "trx::ThunkTarget<",   "trx::ManagedArgument<", "trx::Delegate::Invoke", "trx::Delegate::CallBound(",
         "trx::TypedDelegate<", "trx::CatchAsManaged<", "trx::CoroutineEnumerator::", "trx::EnumeratorPromise", "::coroutine_handle<",
-        "trx::ExceptionFromCurrent(", "EngineExceptionOrOutOfMemory("};
+        "trx::ExceptionFromCurrent(", "EngineExceptionOrOutOfMemory(", "::InternalCalls::CheckedBody<"};
     for (const char* marker : kBoundaries)
     {
         if (function.find(marker) != std::string::npos)

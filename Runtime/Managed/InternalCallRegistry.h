@@ -24,8 +24,8 @@ namespace NorvaEngine::InternalCalls
 {
 // The engine's type a body takes for a script-side type of its row. Script
 // value structs pair with the engine struct of the same layout (specialised
-// beside the bodies that take them, with the layout checked there); every
-// other type crosses as itself.
+// beside the bodies that take them; ToNative checks that the two agree in
+// size and alignment); every other type crosses as itself.
 template<class T>
 struct NativeOf
 {

@@ -23,6 +23,9 @@
 #include "Libraries/NorvaEngine/RectTransformCalls.h"
 #include "Libraries/NorvaEngine/SceneCalls.h"
 #include "Libraries/NorvaEngine/TransformCalls.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
@@ -122,6 +125,23 @@ TEST_F(EngineApiTest, EveryRegistrationIsOneRowOfAGroupsCheckedTableAndItsLookup
     for (int i = 0; i < GetInternalCallRegistrationCount(); ++i)
         registered.insert(GetInternalCallRegistrationName(i));
     EXPECT_EQ(registered, rowNames);
+}
+
+// A body taking an engine struct is reached through the row's adapter; the
+// trace of what it raises names the script side's call, not the adapter.
+TEST_F(EngineApiTest, ABodyTakingAnEngineStructRaisesWithoutItsAdapterInTheTrace)
+{
+    NorvaEngine::Transform* transform = NewGameObject("Moved")->get_transform();
+    transform->set_position(NorvaEngine::Vector3{1.0f, 2.0f, 3.0f});
+    EXPECT_EQ(transform->get_position().y, 2.0f);
+    DestroyObjectChecked(FindObjectByInstanceID(transform->get_gameObject()->GetInstanceID()));
+    trx::Exception* raised = trx::CatchAsManaged([&] { transform->get_position(); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(raised->GetClass()->FullName(), "System.NullReferenceException");
+    trx::String* trace = raised->get_StackTrace();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->ToUtf8().find("CheckedBody"), std::string::npos) << trace->ToUtf8();
+    EXPECT_NE(trace->ToUtf8().find("get_position"), std::string::npos) << trace->ToUtf8();
 }
 
 TEST_F(EngineApiTest, NativeBodiesRefuseNullDestroyedAndWrongClassObjects)
