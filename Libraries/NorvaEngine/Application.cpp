@@ -1,5 +1,6 @@
 #include "Libraries/NorvaEngine/Application.h"
 
+#include "Libraries/NorvaEngine/ApplicationCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
@@ -25,7 +26,7 @@ LogMessageHandlerAsyncResult* LogMessageHandler::BeginInvoke(trx::String* messag
     result->m_Exception = trx::CatchAsManaged([&] { DynamicInvoke(arguments); });
     result->m_IsCompleted = true;
     if (callback != nullptr)
-        callback->InvokeWith<trx::Object*>(result);
+        callback->Invoke<trx::Object*>(result);
     return result;
 }
 
@@ -42,32 +43,32 @@ trx::Delegate* Application::s_LogCallbackHandlerThreaded = nullptr;
 
 void Application::Quit()
 {
-    NORVA_INTERNAL_CALL(void(), "NorvaEngine.Application::Quit()")();
+    NORVA_CHECKED_CALL(Application, Quit)();
 }
 
 bool Application::get_isPlaying()
 {
-    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.Application::get_isPlaying()")();
+    return NORVA_CHECKED_CALL(Application, get_isPlaying)();
 }
 
 bool Application::get_isEditor()
 {
-    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.Application::get_isEditor()")();
+    return NORVA_CHECKED_CALL(Application, get_isEditor)();
 }
 
 int32_t Application::get_platform()
 {
-    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Application::get_platform()")();
+    return NORVA_CHECKED_CALL(Application, get_platform)();
 }
 
 void Application::CaptureScreenshotScaled(trx::String* filename, int32_t superSize)
 {
-    NORVA_INTERNAL_CALL(void(trx::String*, int32_t), "NorvaEngine.Application::CaptureScreenshot(System.String,System.Int32)")(filename, superSize);
+    NORVA_CHECKED_CALL(Application, CaptureScreenshot)(filename, superSize);
 }
 
 void Application::OpenURL(trx::String* url)
 {
-    NORVA_INTERNAL_CALL(void(trx::String*), "NorvaEngine.Application::OpenURL(System.String)")(url);
+    NORVA_CHECKED_CALL(Application, OpenURL)(url);
 }
 
 void Application::CallLogCallback(trx::String* message, trx::String* stackTrace, int32_t type, bool invokedOnMainThread)
@@ -90,62 +91,62 @@ void Application::LoadSceneByName(trx::String* name)
 
 float Time::get_time()
 {
-    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_time()")();
+    return NORVA_CHECKED_CALL(Time, get_time)();
 }
 
 float Time::get_timeSinceLevelLoad()
 {
-    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_timeSinceLevelLoad()")();
+    return NORVA_CHECKED_CALL(Time, get_timeSinceLevelLoad)();
 }
 
 float Time::get_deltaTime()
 {
-    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_deltaTime()")();
+    return NORVA_CHECKED_CALL(Time, get_deltaTime)();
 }
 
 float Time::get_unscaledTime()
 {
-    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_unscaledTime()")();
+    return NORVA_CHECKED_CALL(Time, get_unscaledTime)();
 }
 
 float Time::get_unscaledDeltaTime()
 {
-    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_unscaledDeltaTime()")();
+    return NORVA_CHECKED_CALL(Time, get_unscaledDeltaTime)();
 }
 
 float Time::get_timeScale()
 {
-    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_timeScale()")();
+    return NORVA_CHECKED_CALL(Time, get_timeScale)();
 }
 
 void Time::set_timeScale(float value)
 {
-    NORVA_INTERNAL_CALL(void(float), "NorvaEngine.Time::set_timeScale(System.Single)")(value);
+    NORVA_CHECKED_CALL(Time, set_timeScale)(value);
 }
 
 int32_t Time::get_frameCount()
 {
-    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Time::get_frameCount()")();
+    return NORVA_CHECKED_CALL(Time, get_frameCount)();
 }
 
 float Time::get_realtimeSinceStartup()
 {
-    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Time::get_realtimeSinceStartup()")();
+    return NORVA_CHECKED_CALL(Time, get_realtimeSinceStartup)();
 }
 
 int32_t Screen::get_width()
 {
-    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Screen::get_width()")();
+    return NORVA_CHECKED_CALL(Screen, get_width)();
 }
 
 int32_t Screen::get_height()
 {
-    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Screen::get_height()")();
+    return NORVA_CHECKED_CALL(Screen, get_height)();
 }
 
 float Screen::get_dpi()
 {
-    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Screen::get_dpi()")();
+    return NORVA_CHECKED_CALL(Screen, get_dpi)();
 }
 
 void RegisterApplicationApi()

@@ -1,5 +1,6 @@
 #include "Libraries/NorvaEngine/CullingGroup.h"
 
+#include "Libraries/NorvaEngine/CullingGroupCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Exception.h"
@@ -8,7 +9,7 @@ namespace NorvaEngine
 {
 void CullingGroup::Dispose()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.CullingGroup::Dispose()")(this);
+    NORVA_CHECKED_CALL(CullingGroup, Dispose)(this);
 }
 
 void CullingGroup::Finalize()
@@ -19,7 +20,7 @@ void CullingGroup::Finalize()
 
 void CullingGroup::FinalizerFailure()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.CullingGroup::FinalizerFailure()")(this);
+    NORVA_CHECKED_CALL(CullingGroup, FinalizerFailure)(this);
 }
 
 void CullingGroup::SendEvents(CullingGroup* group, trx::IntPtr records, int32_t count)

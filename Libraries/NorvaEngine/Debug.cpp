@@ -1,5 +1,6 @@
 #include "Libraries/NorvaEngine/Debug.h"
 
+#include "Libraries/NorvaEngine/DebugCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Array.h"
@@ -82,13 +83,13 @@ void ScriptLogger::WriteException(trx::Exception* exception, EngineObject* conte
 void DebugLogHandler::WriteWithFormat(LogType type, EngineObject* context, trx::String* format, trx::Array<trx::Object*>* args)
 {
     trx::String* message = trx::StringFormat(format, args);
-    NORVA_INTERNAL_CALL(void(int32_t, trx::String*, trx::Object*), "NorvaEngine.DebugLogHandler::Internal_Log(NorvaEngine.LogType,System.String,NorvaEngine.Object)")(
+    NORVA_CHECKED_CALL(DebugLogHandler, Internal_Log)(
         static_cast<int32_t>(type), message, context);
 }
 
 void DebugLogHandler::WriteException(trx::Exception* exception, EngineObject* context)
 {
-    NORVA_INTERNAL_CALL(void(trx::Exception*, trx::Object*), "NorvaEngine.DebugLogHandler::Internal_LogException(System.Exception,NorvaEngine.Object)")(
+    NORVA_CHECKED_CALL(DebugLogHandler, Internal_LogException)(
         exception, context);
 }
 

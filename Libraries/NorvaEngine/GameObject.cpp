@@ -1,6 +1,7 @@
 // NorvaEngine.GameObject and NorvaEngine.Component: creating game objects,
 // adding and finding components, activity, layer and tag.
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/GameObjectCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Array.h"
@@ -18,9 +19,7 @@ using ComponentArray = trx::Array<Component*>;
 trx::Object* GetComponentsInternal(GameObject* self, trx::SystemType* type, bool useSearchTypeAsElementType, bool recursive, bool includeInactive,
                                    bool upward, trx::Object* results)
 {
-    return NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, bool, bool, bool, bool, trx::Object*),
-                               "NorvaEngine.GameObject::GetComponentsInternal(System.Type,System.Boolean,System.Boolean,System.Boolean,System.Boolean,"
-                               "System.Object)")(self, type, useSearchTypeAsElementType, recursive, includeInactive, upward, results);
+    return NORVA_CHECKED_CALL(GameObject, GetComponentsInternal)(self, type, useSearchTypeAsElementType, recursive, includeInactive, upward, results);
 }
 
 // The search answers an array of components; anything else is a cast the
@@ -37,7 +36,7 @@ ComponentArray* AsComponentArray(trx::Object* found)
 
 void CreateGameObject(GameObject* self, trx::String* name)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*), "NorvaEngine.GameObject::Internal_CreateGameObject(NorvaEngine.GameObject,System.String)")(self, name);
+    NORVA_CHECKED_CALL(GameObject, Internal_CreateGameObject)(self, name);
 }
 
 GameObject* GameObjectOrRaise(Component* self)
@@ -70,24 +69,23 @@ void GameObject::ConstructWithComponents(trx::String* name, trx::Array<trx::Syst
 Component* GameObject::AddComponent(trx::SystemType* type)
 {
     return static_cast<Component*>(
-        NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*), "NorvaEngine.GameObject::Internal_AddComponentWithType(System.Type)")(this, type));
+        NORVA_CHECKED_CALL(GameObject, Internal_AddComponentWithType)(this, type));
 }
 
 Component* GameObject::GetComponent(trx::SystemType* type)
 {
-    return static_cast<Component*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*), "NorvaEngine.GameObject::GetComponent(System.Type)")(this, type));
+    return static_cast<Component*>(NORVA_CHECKED_CALL(GameObject, GetComponent)(this, type));
 }
 
 Component* GameObject::GetComponentInChildrenIncluding(trx::SystemType* type, bool includeInactive)
 {
-    return static_cast<Component*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, bool),
-                                                       "NorvaEngine.GameObject::GetComponentInChildren(System.Type,System.Boolean)")(this, type, includeInactive));
+    return static_cast<Component*>(NORVA_CHECKED_CALL(GameObject, GetComponentInChildren)(this, type, includeInactive));
 }
 
 Component* GameObject::GetComponentInParent(trx::SystemType* type)
 {
     return static_cast<Component*>(
-        NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*), "NorvaEngine.GameObject::GetComponentInParent(System.Type)")(this, type));
+        NORVA_CHECKED_CALL(GameObject, GetComponentInParent)(this, type));
 }
 
 ComponentArray* GameObject::GetComponents(trx::SystemType* type)
@@ -107,71 +105,70 @@ ComponentArray* GameObject::GetComponentsInParentIncluding(trx::SystemType* type
 
 Transform* GameObject::get_transform()
 {
-    return static_cast<Transform*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.GameObject::get_transform()")(this));
+    return static_cast<Transform*>(NORVA_CHECKED_CALL(GameObject, get_transform)(this));
 }
 
 int32_t GameObject::get_layer()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.GameObject::get_layer()")(this);
+    return NORVA_CHECKED_CALL(GameObject, get_layer)(this);
 }
 
 void GameObject::set_layer(int32_t layer)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t), "NorvaEngine.GameObject::set_layer(System.Int32)")(this, layer);
+    NORVA_CHECKED_CALL(GameObject, set_layer)(this, layer);
 }
 
 void GameObject::SetActive(bool active)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, bool), "NorvaEngine.GameObject::SetActive(System.Boolean)")(this, active);
+    NORVA_CHECKED_CALL(GameObject, SetActive)(this, active);
 }
 
 bool GameObject::get_activeSelf()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.GameObject::get_activeSelf()")(this);
+    return NORVA_CHECKED_CALL(GameObject, get_activeSelf)(this);
 }
 
 bool GameObject::get_activeInHierarchy()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.GameObject::get_activeInHierarchy()")(this);
+    return NORVA_CHECKED_CALL(GameObject, get_activeInHierarchy)(this);
 }
 
 trx::String* GameObject::get_tag()
 {
-    return NORVA_INTERNAL_CALL(trx::String*(trx::Object*), "NorvaEngine.GameObject::get_tag()")(this);
+    return NORVA_CHECKED_CALL(GameObject, get_tag)(this);
 }
 
 void GameObject::set_tag(trx::String* tag)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*), "NorvaEngine.GameObject::set_tag(System.String)")(this, tag);
+    NORVA_CHECKED_CALL(GameObject, set_tag)(this, tag);
 }
 
 void GameObject::SendMessage(trx::String* name, trx::Object* value, int32_t options)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, trx::Object*, int32_t),
-                        "NorvaEngine.GameObject::SendMessage(System.String,System.Object,NorvaEngine.SendMessageOptions)")(this, name, value, options);
+    NORVA_CHECKED_CALL(GameObject, SendMessage)(this, name, value, options);
 }
 
 GameObject* GameObject::Find(trx::String* name)
 {
-    return static_cast<GameObject*>(NORVA_INTERNAL_CALL(trx::Object*(trx::String*), "NorvaEngine.GameObject::Find(System.String)")(name));
+    return static_cast<GameObject*>(NORVA_CHECKED_CALL(GameObject, Find)(name));
 }
 
 trx::Array<GameObject*>* GameObject::FindGameObjectsWithTag(trx::String* tag)
 {
     return static_cast<trx::Array<GameObject*>*>(
-        NORVA_INTERNAL_CALL(trx::ArrayBase*(trx::String*), "NorvaEngine.GameObject::FindGameObjectsWithTag(System.String)")(tag));
+        NORVA_CHECKED_CALL(GameObject, FindGameObjectsWithTag)(tag));
 }
 
 // --- Component: its own calls, and forwards to its game object ---
 
 Transform* Component::get_transform()
 {
-    return static_cast<Transform*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.Component::get_transform()")(this));
+    return static_cast<Transform*>(NORVA_CHECKED_CALL(Component, get_transform)(this));
 }
 
 GameObject* Component::get_gameObject()
 {
-    return static_cast<GameObject*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.Component::get_gameObject()")(this));
+    return static_cast<GameObject*>(NORVA_CHECKED_CALL(Component, get_gameObject)(this));
 }
 
 Component* Component::GetComponent(trx::SystemType* type)
@@ -182,7 +179,7 @@ Component* Component::GetComponent(trx::SystemType* type)
 Component* Component::GetComponentByName(trx::String* name)
 {
     return static_cast<Component*>(
-        NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::String*), "NorvaEngine.Component::GetComponent(System.String)")(this, name));
+        NORVA_CHECKED_CALL(Component, GetComponent)(this, name));
 }
 
 Component* Component::GetComponentInChildrenIncluding(trx::SystemType* type, bool includeInactive)
@@ -202,7 +199,7 @@ ComponentArray* Component::GetComponents(trx::SystemType* type)
 
 void Component::GetComponentsIntoList(trx::SystemType* type, trx::List<Component*>* results)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::Object*, trx::Object*), "NorvaEngine.Component::GetComponentsForListInternal(System.Type,System.Object)")(
+    NORVA_CHECKED_CALL(Component, GetComponentsForListInternal)(
         this, type, results);
 }
 
@@ -228,25 +225,22 @@ void Component::set_tag(trx::String* tag)
 
 bool Component::CompareTag(trx::String* tag)
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*, trx::String*), "NorvaEngine.Component::CompareTag(System.String)")(this, tag);
+    return NORVA_CHECKED_CALL(Component, CompareTag)(this, tag);
 }
 
 void Component::SendMessageWithOptions(trx::String* name, trx::Object* value, int32_t options)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, trx::Object*, int32_t),
-                        "NorvaEngine.Component::SendMessage(System.String,System.Object,NorvaEngine.SendMessageOptions)")(this, name, value, options);
+    NORVA_CHECKED_CALL(Component, SendMessage)(this, name, value, options);
 }
 
 void Component::SendMessageUpwardsWithOptions(trx::String* name, trx::Object* value, int32_t options)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, trx::Object*, int32_t),
-                        "NorvaEngine.Component::SendMessageUpwards(System.String,System.Object,NorvaEngine.SendMessageOptions)")(this, name, value, options);
+    NORVA_CHECKED_CALL(Component, SendMessageUpwards)(this, name, value, options);
 }
 
 void Component::BroadcastMessageWithOptions(trx::String* name, trx::Object* value, int32_t options)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*, trx::Object*, int32_t),
-                        "NorvaEngine.Component::BroadcastMessage(System.String,System.Object,NorvaEngine.SendMessageOptions)")(this, name, value, options);
+    NORVA_CHECKED_CALL(Component, BroadcastMessage)(this, name, value, options);
 }
 
 void RegisterGameObjectApi()

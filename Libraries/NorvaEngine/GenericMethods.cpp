@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Libraries/NorvaEngine/GameObjectCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Platform/Trevix/Attributes.h"
 #include "Platform/Trevix/Metadata.h"
@@ -38,13 +39,13 @@ void RaiseWrongEventDataType(trx::Object* data, const trx::Class* expected)
 
 trx::Object* GameObjectGetComponentFastPath(GameObject* self, trx::SystemType* type, void* slotEnd)
 {
-    return NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, void*), "NorvaEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)")(
+    return NORVA_CHECKED_CALL(GameObject, GetComponentFastPath)(
         self, type, slotEnd);
 }
 
 trx::Object* ComponentGetComponentFastPath(Component* self, trx::SystemType* type, void* slotEnd)
 {
-    return NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, void*), "NorvaEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)")(
+    return NORVA_CHECKED_CALL(Component, GetComponentFastPath)(
         self, type, slotEnd);
 }
 } // namespace NorvaEngine

@@ -1,5 +1,6 @@
 #include "Libraries/NorvaEngine/Graphics.h"
 
+#include "Libraries/NorvaEngine/CameraCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -8,7 +9,7 @@ namespace NorvaEngine
 {
 void Graphics::Blit(Texture* source, RenderTexture* dest)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::Object*), "NorvaEngine.Graphics::Blit(NorvaEngine.Texture,NorvaEngine.RenderTexture)")(source, dest);
+    NORVA_CHECKED_CALL(Graphics, Blit)(source, dest);
 }
 
 void RegisterGraphicsApi()

@@ -1,5 +1,6 @@
 #include "Libraries/NorvaEngine/Input.h"
 
+#include "Libraries/NorvaEngine/InputCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -9,107 +10,107 @@ namespace NorvaEngine
 {
 bool Input::GetKeyDownString(trx::String* name)
 {
-    return NORVA_INTERNAL_CALL(bool(trx::String*), "NorvaEngine.Input::GetKeyDownString(System.String)")(name);
+    return NORVA_CHECKED_CALL(Input, GetKeyDownString)(name);
 }
 
 float Input::GetAxisRaw(trx::String* axisName)
 {
-    return NORVA_INTERNAL_CALL(float(trx::String*), "NorvaEngine.Input::GetAxisRaw(System.String)")(axisName);
+    return NORVA_CHECKED_CALL(Input, GetAxisRaw)(axisName);
 }
 
 bool Input::GetButtonDown(trx::String* buttonName)
 {
-    return NORVA_INTERNAL_CALL(bool(trx::String*), "NorvaEngine.Input::GetButtonDown(System.String)")(buttonName);
+    return NORVA_CHECKED_CALL(Input, GetButtonDown)(buttonName);
 }
 
 bool Input::GetMouseButton(int32_t button)
 {
-    return NORVA_INTERNAL_CALL(bool(int32_t), "NorvaEngine.Input::GetMouseButton(System.Int32)")(button);
+    return NORVA_CHECKED_CALL(Input, GetMouseButton)(button);
 }
 
 bool Input::GetMouseButtonDown(int32_t button)
 {
-    return NORVA_INTERNAL_CALL(bool(int32_t), "NorvaEngine.Input::GetMouseButtonDown(System.Int32)")(button);
+    return NORVA_CHECKED_CALL(Input, GetMouseButtonDown)(button);
 }
 
 bool Input::GetMouseButtonUp(int32_t button)
 {
-    return NORVA_INTERNAL_CALL(bool(int32_t), "NorvaEngine.Input::GetMouseButtonUp(System.Int32)")(button);
+    return NORVA_CHECKED_CALL(Input, GetMouseButtonUp)(button);
 }
 
 Vector3 Input::get_mousePosition()
 {
     Vector3 value;
-    NORVA_INTERNAL_CALL(void(Vector3&), "NorvaEngine.Input::INTERNAL_get_mousePosition(NorvaEngine.Vector3&)")(value);
+    NORVA_CHECKED_CALL(Input, INTERNAL_get_mousePosition)(value);
     return value;
 }
 
 Vector2 Input::get_mouseScrollDelta()
 {
     Vector2 value;
-    NORVA_INTERNAL_CALL(void(Vector2&), "NorvaEngine.Input::INTERNAL_get_mouseScrollDelta(NorvaEngine.Vector2&)")(value);
+    NORVA_CHECKED_CALL(Input, INTERNAL_get_mouseScrollDelta)(value);
     return value;
 }
 
 bool Input::get_mousePresent()
 {
-    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.Input::get_mousePresent()")();
+    return NORVA_CHECKED_CALL(Input, get_mousePresent)();
 }
 
 Vector3 Input::get_acceleration()
 {
     Vector3 value;
-    NORVA_INTERNAL_CALL(void(Vector3&), "NorvaEngine.Input::INTERNAL_get_acceleration(NorvaEngine.Vector3&)")(value);
+    NORVA_CHECKED_CALL(Input, INTERNAL_get_acceleration)(value);
     return value;
 }
 
 ScriptTouch Input::GetTouch(int32_t index)
 {
     ScriptTouch touch;
-    NORVA_INTERNAL_CALL(void(int32_t, ScriptTouch&), "NorvaEngine.Input::INTERNAL_CALL_GetTouch(System.Int32,NorvaEngine.Touch&)")(index, touch);
+    NORVA_CHECKED_CALL(Input, INTERNAL_CALL_GetTouch)(index, touch);
     return touch;
 }
 
 int32_t Input::get_touchCount()
 {
-    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Input::get_touchCount()")();
+    return NORVA_CHECKED_CALL(Input, get_touchCount)();
 }
 
 bool Input::get_touchSupported()
 {
-    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.Input::get_touchSupported()")();
+    return NORVA_CHECKED_CALL(Input, get_touchSupported)();
 }
 
 int32_t Input::get_imeCompositionMode()
 {
-    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Input::get_imeCompositionMode()")();
+    return NORVA_CHECKED_CALL(Input, get_imeCompositionMode)();
 }
 
 void Input::set_imeCompositionMode(int32_t mode)
 {
-    NORVA_INTERNAL_CALL(void(int32_t), "NorvaEngine.Input::set_imeCompositionMode(NorvaEngine.IMECompositionMode)")(mode);
+    NORVA_CHECKED_CALL(Input, set_imeCompositionMode)(mode);
 }
 
 trx::String* Input::get_compositionString()
 {
-    return NORVA_INTERNAL_CALL(trx::String*(), "NorvaEngine.Input::get_compositionString()")();
+    return NORVA_CHECKED_CALL(Input, get_compositionString)();
 }
 
 Vector2 Input::get_compositionCursorPos()
 {
     Vector2 value;
-    NORVA_INTERNAL_CALL(void(Vector2&), "NorvaEngine.Input::INTERNAL_get_compositionCursorPos(NorvaEngine.Vector2&)")(value);
+    NORVA_CHECKED_CALL(Input, INTERNAL_get_compositionCursorPos)(value);
     return value;
 }
 
 void Input::set_compositionCursorPos(Vector2 position)
 {
-    NORVA_INTERNAL_CALL(void(Vector2&), "NorvaEngine.Input::INTERNAL_set_compositionCursorPos(NorvaEngine.Vector2&)")(position);
+    NORVA_CHECKED_CALL(Input, INTERNAL_set_compositionCursorPos)(position);
 }
 
 int32_t Cursor::get_lockState()
 {
-    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Cursor::get_lockState()")();
+    return NORVA_CHECKED_CALL(Cursor, get_lockState)();
 }
 
 void RegisterInputApi()

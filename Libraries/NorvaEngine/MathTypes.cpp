@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/MathCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -199,8 +200,7 @@ Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t)
 Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t)
 {
     Vector3 result;
-    NORVA_INTERNAL_CALL(void(Vector3&, Vector3&, float, Vector3&),
-                        "NorvaEngine.Vector3::INTERNAL_CALL_Slerp(NorvaEngine.Vector3&,NorvaEngine.Vector3&,System.Single,NorvaEngine.Vector3&)")(a, b, t, result);
+    NORVA_CHECKED_CALL(Vector3, INTERNAL_CALL_Slerp)(a, b, t, result);
     return result;
 }
 Vector3 Vector3::StepToward(Vector3 current, Vector3 target, float maxDelta)
@@ -294,36 +294,31 @@ Vector3 Quaternion::get_eulerDegrees() const
 Quaternion Quaternion::Internal_FromEulerRad(Vector3 euler)
 {
     Quaternion result;
-    NORVA_INTERNAL_CALL(void(Vector3&, Quaternion&),
-                        "NorvaEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(NorvaEngine.Vector3&,NorvaEngine.Quaternion&)")(euler, result);
+    NORVA_CHECKED_CALL(Quaternion, INTERNAL_CALL_Internal_FromEulerRad)(euler, result);
     return result;
 }
 Vector3 Quaternion::Internal_ToEulerRad(Quaternion rotation)
 {
     Vector3 result;
-    NORVA_INTERNAL_CALL(void(Quaternion&, Vector3&),
-                        "NorvaEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(NorvaEngine.Quaternion&,NorvaEngine.Vector3&)")(rotation, result);
+    NORVA_CHECKED_CALL(Quaternion, INTERNAL_CALL_Internal_ToEulerRad)(rotation, result);
     return result;
 }
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards)
 {
     Quaternion result;
-    NORVA_INTERNAL_CALL(void(Vector3&, Vector3&, Quaternion&),
-                        "NorvaEngine.Quaternion::INTERNAL_CALL_LookRotation(NorvaEngine.Vector3&,NorvaEngine.Vector3&,NorvaEngine.Quaternion&)")(forward, upwards, result);
+    NORVA_CHECKED_CALL(Quaternion, INTERNAL_CALL_LookRotation)(forward, upwards, result);
     return result;
 }
 Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t)
 {
     Quaternion result;
-    NORVA_INTERNAL_CALL(void(Quaternion&, Quaternion&, float, Quaternion&),
-                        "NorvaEngine.Quaternion::INTERNAL_CALL_Lerp(NorvaEngine.Quaternion&,NorvaEngine.Quaternion&,System.Single,NorvaEngine.Quaternion&)")(a, b, t, result);
+    NORVA_CHECKED_CALL(Quaternion, INTERNAL_CALL_Lerp)(a, b, t, result);
     return result;
 }
 Quaternion Quaternion::Inverse(Quaternion rotation)
 {
     Quaternion result;
-    NORVA_INTERNAL_CALL(void(Quaternion&, Quaternion&),
-                        "NorvaEngine.Quaternion::INTERNAL_CALL_Inverse(NorvaEngine.Quaternion&,NorvaEngine.Quaternion&)")(rotation, result);
+    NORVA_CHECKED_CALL(Quaternion, INTERNAL_CALL_Inverse)(rotation, result);
     return result;
 }
 Vector3 Quaternion::WrapEulerDegrees(Vector3 angles)
@@ -421,15 +416,13 @@ Vector3 Matrix4x4::TransformDirection(Vector3 v) const
 Matrix4x4 Matrix4x4::TRS(Vector3 position, Quaternion rotation, Vector3 scale)
 {
     Matrix4x4 result;
-    NORVA_INTERNAL_CALL(void(Vector3&, Quaternion&, Vector3&, Matrix4x4&),
-                        "NorvaEngine.Matrix4x4::INTERNAL_CALL_TRS(NorvaEngine.Vector3&,NorvaEngine.Quaternion&,NorvaEngine.Vector3&,NorvaEngine.Matrix4x4&)")(position, rotation, scale, result);
+    NORVA_CHECKED_CALL(Matrix4x4, INTERNAL_CALL_TRS)(position, rotation, scale, result);
     return result;
 }
 Matrix4x4 Matrix4x4::Inverse(Matrix4x4 matrix)
 {
     Matrix4x4 result;
-    NORVA_INTERNAL_CALL(void(Matrix4x4&, Matrix4x4&),
-                        "NorvaEngine.Matrix4x4::INTERNAL_CALL_Inverse(NorvaEngine.Matrix4x4&,NorvaEngine.Matrix4x4&)")(matrix, result);
+    NORVA_CHECKED_CALL(Matrix4x4, INTERNAL_CALL_Inverse)(matrix, result);
     return result;
 }
 bool Matrix4x4::Equals(trx::Object* other) const
@@ -566,7 +559,7 @@ float Mathf::SmoothApproach(float current, float target, float& velocity, float 
 }
 float Mathf::PerlinNoise(float x, float y)
 {
-    return NORVA_INTERNAL_CALL(float(float, float), "NorvaEngine.Mathf::PerlinNoise(System.Single,System.Single)")(x, y);
+    return NORVA_CHECKED_CALL(Mathf, PerlinNoise)(x, y);
 }
 
 // ---- Color and Color32 ----
@@ -710,48 +703,47 @@ bool Plane::IntersectRay(Ray ray, float& enter) const
 // ---- Random ----
 void Random::set_seed(int32_t seed)
 {
-    NORVA_INTERNAL_CALL(void(int32_t), "NorvaEngine.Random::set_seed(System.Int32)")(seed);
+    NORVA_CHECKED_CALL(Random, set_seed)(seed);
 }
 float Random::get_value()
 {
-    return NORVA_INTERNAL_CALL(float(), "NorvaEngine.Random::get_value()")();
+    return NORVA_CHECKED_CALL(Random, get_value)();
 }
 float Random::Range(float min, float max)
 {
-    return NORVA_INTERNAL_CALL(float(float, float), "NorvaEngine.Random::Range(System.Single,System.Single)")(min, max);
+    return NORVA_CHECKED_CALL(Random, Range)(min, max);
 }
 int32_t Random::Range(int32_t min, int32_t max)
 {
-    return NORVA_INTERNAL_CALL(int32_t(int32_t, int32_t), "NorvaEngine.Random::RandomRangeInt(System.Int32,System.Int32)")(min, max);
+    return NORVA_CHECKED_CALL(Random, RandomRangeInt)(min, max);
 }
 
 // ---- AnimationCurve ----
 void AnimationCurve::Construct(trx::Array<Keyframe>* keys)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::Array<Keyframe>*), "NorvaEngine.AnimationCurve::Init(NorvaEngine.Keyframe[])")(this, keys);
+    NORVA_CHECKED_CALL(AnimationCurve, Init)(this, keys);
 }
 void AnimationCurve::Finalize()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.AnimationCurve::Cleanup()")(this);
+    NORVA_CHECKED_CALL(AnimationCurve, Cleanup)(this);
 }
 float AnimationCurve::Evaluate(float time)
 {
-    return NORVA_INTERNAL_CALL(float(trx::Object*, float), "NorvaEngine.AnimationCurve::Evaluate(System.Single)")(this, time);
+    return NORVA_CHECKED_CALL(AnimationCurve, Evaluate)(this, time);
 }
 trx::Array<Keyframe>* AnimationCurve::get_keys()
 {
-    return NORVA_INTERNAL_CALL(trx::Array<Keyframe>*(trx::Object*), "NorvaEngine.AnimationCurve::GetKeys()")(this);
+    return static_cast<trx::Array<Keyframe>*>(NORVA_CHECKED_CALL(AnimationCurve, GetKeys)(this));
 }
 Keyframe AnimationCurve::get_Item(int32_t index)
 {
     Keyframe key;
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t, Keyframe&),
-                        "NorvaEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal(NorvaEngine.AnimationCurve,System.Int32,NorvaEngine.Keyframe&)")(this, index, key);
+    NORVA_CHECKED_CALL(AnimationCurve, INTERNAL_CALL_GetKey_Internal)(this, index, key);
     return key;
 }
 int32_t AnimationCurve::get_length()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.AnimationCurve::get_length()")(this);
+    return NORVA_CHECKED_CALL(AnimationCurve, get_length)(this);
 }
 
 // ---- text ----

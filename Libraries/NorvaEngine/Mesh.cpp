@@ -4,6 +4,7 @@
 
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/MeshCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
@@ -12,31 +13,27 @@ namespace NorvaEngine
 {
 bool Mesh::get_canAccess()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.Mesh::get_canAccess()")(this);
+    return NORVA_CHECKED_CALL(Mesh, get_canAccess)(this);
 }
 
 void Mesh::PrintErrorCantAccessMesh(int32_t channel)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t), "NorvaEngine.Mesh::PrintErrorCantAccessMesh(NorvaEngine.Mesh/InternalShaderChannel)")(this, channel);
+    NORVA_CHECKED_CALL(Mesh, PrintErrorCantAccessMesh)(this, channel);
 }
 
 bool Mesh::HasChannel(int32_t channel)
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*, int32_t), "NorvaEngine.Mesh::HasChannel(NorvaEngine.Mesh/InternalShaderChannel)")(this, channel);
+    return NORVA_CHECKED_CALL(Mesh, HasChannel)(this, channel);
 }
 
 trx::ArrayBase* Mesh::GetAllocArrayFromChannelImpl(int32_t channel, int32_t format, int32_t dimension)
 {
-    return NORVA_INTERNAL_CALL(trx::ArrayBase*(trx::Object*, int32_t, int32_t, int32_t),
-                               "NorvaEngine.Mesh::GetAllocArrayFromChannelImpl(NorvaEngine.Mesh/InternalShaderChannel,NorvaEngine.Mesh/"
-                               "InternalVertexChannelType,System.Int32)")(this, channel, format, dimension);
+    return NORVA_CHECKED_CALL(Mesh, GetAllocArrayFromChannelImpl)(this, channel, format, dimension);
 }
 
 void Mesh::SetArrayForChannelImpl(int32_t channel, int32_t format, int32_t dimension, trx::ArrayBase* values, int32_t arraySize)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t, int32_t, int32_t, trx::ArrayBase*, int32_t),
-                        "NorvaEngine.Mesh::SetArrayForChannelImpl(NorvaEngine.Mesh/InternalShaderChannel,NorvaEngine.Mesh/"
-                        "InternalVertexChannelType,System.Int32,System.Array,System.Int32)")(this, channel, format, dimension, values, arraySize);
+    NORVA_CHECKED_CALL(Mesh, SetArrayForChannelImpl)(this, channel, format, dimension, values, arraySize);
 }
 
 int32_t Mesh::DefaultDimensionForChannel(int32_t channel)

@@ -3,6 +3,7 @@
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/SceneCalls.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
@@ -22,7 +23,7 @@ class AsyncOperation : public YieldInstruction
 {
 public:
     trx::IntPtr m_Ptr;
-    void InternalDestroy() { NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.AsyncOperation::InternalDestroy()")(this); }
+    void InternalDestroy() { NORVA_CHECKED_CALL(AsyncOperation, InternalDestroy)(this); }
     void Finalize() override { InternalDestroy(); }
 };
 class AssetBundleCreateRequest : public AsyncOperation

@@ -29,6 +29,12 @@ void NorvaException::ConstructWithInner(trx::String* message, trx::Exception* in
     _HResult = kNorvaExceptionResult;
 }
 
+// Only the base's restoring runs: every value comes from the data.
+void NorvaException::ConstructFromSerialization(trx::SerializationInfo* info, trx::StreamingContext context)
+{
+    trx::RestoreException(this, info, context);
+}
+
 void RegisterExceptionClasses()
 {
     trx::RegisterClass<NorvaException>(kNorvaEngineImageName, "NorvaEngine", "NorvaException")
@@ -36,6 +42,7 @@ void RegisterExceptionClasses()
         .Flags(trx::kTypePublic | trx::kTypeSerializable)
         .Constructor(&NorvaException::Construct)
         .Constructor(&NorvaException::ConstructWithMessage)
-        .Constructor(&NorvaException::ConstructWithInner);
+        .Constructor(&NorvaException::ConstructWithInner)
+        .Constructor(&NorvaException::ConstructFromSerialization);
 }
 } // namespace NorvaEngine

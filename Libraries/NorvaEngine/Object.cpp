@@ -7,6 +7,7 @@
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/String.h"
@@ -55,7 +56,7 @@ int32_t Object::GetInstanceID()
     if (m_CachedPtr.m_value == 0)
         return 0;
     if (s_OffsetOfInstanceIDInCPlusPlusObject == -1)
-        s_OffsetOfInstanceIDInCPlusPlusObject = NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject()")();
+        s_OffsetOfInstanceIDInCPlusPlusObject = NORVA_CHECKED_CALL(Object, GetOffsetOfInstanceIDInCPlusPlusObject)();
     int32_t id;
     std::memcpy(&id, reinterpret_cast<const char*>(m_CachedPtr.m_value) + s_OffsetOfInstanceIDInCPlusPlusObject, sizeof(id));
     return id;
@@ -63,62 +64,62 @@ int32_t Object::GetInstanceID()
 
 trx::String* Object::get_name()
 {
-    return NORVA_INTERNAL_CALL(trx::String*(trx::Object*), "NorvaEngine.Object::get_name()")(this);
+    return NORVA_CHECKED_CALL(Object, get_name)(this);
 }
 
 void Object::set_name(trx::String* name)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*), "NorvaEngine.Object::set_name(System.String)")(this, name);
+    NORVA_CHECKED_CALL(Object, set_name)(this, name);
 }
 
 int32_t Object::get_hideFlags()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.Object::get_hideFlags()")(this);
+    return NORVA_CHECKED_CALL(Object, get_hideFlags)(this);
 }
 
 void Object::set_hideFlags(int32_t flags)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t), "NorvaEngine.Object::set_hideFlags(NorvaEngine.HideFlags)")(this, flags);
+    NORVA_CHECKED_CALL(Object, set_hideFlags)(this, flags);
 }
 
 trx::String* Object::ToString()
 {
-    return NORVA_INTERNAL_CALL(trx::String*(trx::Object*), "NorvaEngine.Object::ToString()")(this);
+    return NORVA_CHECKED_CALL(Object, ToString)(this);
 }
 
 void Object::DestroyAfter(Object* target, float delay)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, float), "NorvaEngine.Object::Destroy(NorvaEngine.Object,System.Single)")(target, delay);
+    NORVA_CHECKED_CALL(Object, Destroy)(target, delay);
 }
 
 void Object::DestroyObjectAfter(Object* target, float delay)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, float), "NorvaEngine.Object::DestroyObject(NorvaEngine.Object,System.Single)")(target, delay);
+    NORVA_CHECKED_CALL(Object, DestroyObject)(target, delay);
 }
 
 void Object::DestroyImmediateAllowingAssets(Object* target, bool allowDestroyingAssets)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, bool), "NorvaEngine.Object::DestroyImmediate(NorvaEngine.Object,System.Boolean)")(target, allowDestroyingAssets);
+    NORVA_CHECKED_CALL(Object, DestroyImmediate)(target, allowDestroyingAssets);
 }
 
 void Object::DontDestroyOnLoad(Object* target)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.Object::DontDestroyOnLoad(NorvaEngine.Object)")(target);
+    NORVA_CHECKED_CALL(Object, DontDestroyOnLoad)(target);
 }
 
 trx::ArrayBase* Object::FindObjectsOfType(trx::SystemType* type)
 {
-    return NORVA_INTERNAL_CALL(trx::ArrayBase*(trx::Object*), "NorvaEngine.Object::FindObjectsOfType(System.Type)")(type);
+    return NORVA_CHECKED_CALL(Object, FindObjectsOfType)(type);
 }
 
 trx::ArrayBase* Object::FindSceneObjectsOfType(trx::SystemType* type)
 {
-    return NORVA_INTERNAL_CALL(trx::ArrayBase*(trx::Object*), "NorvaEngine.Object::FindSceneObjectsOfType(System.Type)")(type);
+    return NORVA_CHECKED_CALL(Object, FindSceneObjectsOfType)(type);
 }
 
 trx::ArrayBase* Object::FindObjectsOfTypeIncludingAssets(trx::SystemType* type)
 {
-    return NORVA_INTERNAL_CALL(trx::ArrayBase*(trx::Object*), "NorvaEngine.Object::FindObjectsOfTypeIncludingAssets(System.Type)")(type);
+    return NORVA_CHECKED_CALL(Object, FindObjectsOfTypeIncludingAssets)(type);
 }
 
 Object* Object::FindObjectOfType(trx::SystemType* type)
@@ -134,27 +135,26 @@ Object* Object::FindObjectOfType(trx::SystemType* type)
 
 bool Object::DoesObjectWithInstanceIDExist(int32_t instanceID)
 {
-    return NORVA_INTERNAL_CALL(bool(int32_t), "NorvaEngine.Object::DoesObjectWithInstanceIDExist(System.Int32)")(instanceID);
+    return NORVA_CHECKED_CALL(Object, DoesObjectWithInstanceIDExist)(instanceID);
 }
 
 void Object::EnsureRunningOnMainThread()
 {
-    NORVA_INTERNAL_CALL(void(), "NorvaEngine.Object::EnsureRunningOnMainThread()")();
+    NORVA_CHECKED_CALL(Object, EnsureRunningOnMainThread)();
 }
 
 Object* Object::Instantiate(Object* original)
 {
     CheckSource(original);
-    return static_cast<Object*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.Object::Internal_CloneSingle(NorvaEngine.Object)")(original));
+    return static_cast<Object*>(NORVA_CHECKED_CALL(Object, Internal_CloneSingle)(original));
 }
 
 Object* Object::InstantiateUnderKeeping(Object* original, Transform* parent, bool worldPositionStays)
 {
     if (CompareObjects(parent, nullptr))
-        return static_cast<Object*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.Object::Internal_CloneSingle(NorvaEngine.Object)")(original));
+        return static_cast<Object*>(NORVA_CHECKED_CALL(Object, Internal_CloneSingle)(original));
     CheckSource(original);
-    return static_cast<Object*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, bool),
-                                                    "NorvaEngine.Object::Internal_CloneSingleWithParent(NorvaEngine.Object,NorvaEngine.Transform,System.Boolean)")(
+    return static_cast<Object*>(NORVA_CHECKED_CALL(Object, Internal_CloneSingleWithParent)(
         original, reinterpret_cast<trx::Object*>(parent), worldPositionStays));
 }
 
@@ -164,20 +164,17 @@ Object* Object::InstantiateAt(Object* original, Vector3 position, Quaternion rot
     // A scriptable object has no place in the world to put it at.
     if (IsManagedInstanceOf(original, trx::ClassOf<ScriptableObject>()))
         trx::RaiseArgumentException("Cannot instantiate a ScriptableObject with a position and rotation");
-    return static_cast<Object*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, Vector3&, Quaternion&),
-                                                    "NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(NorvaEngine.Object,NorvaEngine.Vector3&,NorvaEngine.Quaternion&)")(
+    return static_cast<Object*>(NORVA_CHECKED_CALL(Object, INTERNAL_CALL_Internal_InstantiateSingle)(
         original, position, rotation));
 }
 
 Object* Object::InstantiateAtUnder(Object* original, Vector3 position, Quaternion rotation, Transform* parent)
 {
     if (CompareObjects(parent, nullptr))
-        return static_cast<Object*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, Vector3&, Quaternion&),
-                                                        "NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(NorvaEngine.Object,NorvaEngine.Vector3&,NorvaEngine.Quaternion&)")(
+        return static_cast<Object*>(NORVA_CHECKED_CALL(Object, INTERNAL_CALL_Internal_InstantiateSingle)(
             original, position, rotation));
     CheckSource(original);
-    return static_cast<Object*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::Object*, Vector3&, Quaternion&),
-                                                    "NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(NorvaEngine.Object,NorvaEngine.Transform,NorvaEngine.Vector3&,NorvaEngine.Quaternion&)")(
+    return static_cast<Object*>(NORVA_CHECKED_CALL(Object, INTERNAL_CALL_Internal_InstantiateSingleWithParent)(
         original, reinterpret_cast<trx::Object*>(parent), position, rotation));
 }
 

@@ -3,6 +3,7 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/PlayerPrefsCalls.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -28,28 +29,28 @@ void RaiseIfRefused(bool stored)
 
 void PlayerPrefs::SetInt(trx::String* key, int32_t value)
 {
-    RaiseIfRefused(NORVA_INTERNAL_CALL(bool(trx::String*, int32_t), "NorvaEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)")(key, value));
+    RaiseIfRefused(NORVA_CHECKED_CALL(PlayerPrefs, TrySetInt)(key, value));
 }
 
 void PlayerPrefs::SetFloat(trx::String* key, float value)
 {
-    RaiseIfRefused(NORVA_INTERNAL_CALL(bool(trx::String*, float), "NorvaEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)")(key, value));
+    RaiseIfRefused(NORVA_CHECKED_CALL(PlayerPrefs, TrySetFloat)(key, value));
 }
 
 void PlayerPrefs::SetString(trx::String* key, trx::String* value)
 {
     RaiseIfRefused(
-        NORVA_INTERNAL_CALL(bool(trx::String*, trx::String*), "NorvaEngine.PlayerPrefs::TrySetSetString(System.String,System.String)")(key, value));
+        NORVA_CHECKED_CALL(PlayerPrefs, TrySetSetString)(key, value));
 }
 
 int32_t PlayerPrefs::GetIntOr(trx::String* key, int32_t defaultValue)
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::String*, int32_t), "NorvaEngine.PlayerPrefs::GetInt(System.String,System.Int32)")(key, defaultValue);
+    return NORVA_CHECKED_CALL(PlayerPrefs, GetInt)(key, defaultValue);
 }
 
 float PlayerPrefs::GetFloatOr(trx::String* key, float defaultValue)
 {
-    return NORVA_INTERNAL_CALL(float(trx::String*, float), "NorvaEngine.PlayerPrefs::GetFloat(System.String,System.Single)")(key, defaultValue);
+    return NORVA_CHECKED_CALL(PlayerPrefs, GetFloat)(key, defaultValue);
 }
 
 trx::String* PlayerPrefs::GetString(trx::String* key)
@@ -59,68 +60,68 @@ trx::String* PlayerPrefs::GetString(trx::String* key)
 
 trx::String* PlayerPrefs::GetStringOr(trx::String* key, trx::String* defaultValue)
 {
-    return NORVA_INTERNAL_CALL(trx::String*(trx::String*, trx::String*), "NorvaEngine.PlayerPrefs::GetString(System.String,System.String)")(key,
+    return NORVA_CHECKED_CALL(PlayerPrefs, GetString)(key,
                                                                                                                                          defaultValue);
 }
 
 bool PlayerPrefs::HasKey(trx::String* key)
 {
-    return NORVA_INTERNAL_CALL(bool(trx::String*), "NorvaEngine.PlayerPrefs::HasKey(System.String)")(key);
+    return NORVA_CHECKED_CALL(PlayerPrefs, HasKey)(key);
 }
 
 void PlayerPrefs::DeleteKey(trx::String* key)
 {
-    NORVA_INTERNAL_CALL(void(trx::String*), "NorvaEngine.PlayerPrefs::DeleteKey(System.String)")(key);
+    NORVA_CHECKED_CALL(PlayerPrefs, DeleteKey)(key);
 }
 
 void PlayerPrefs::DeleteAll()
 {
-    NORVA_INTERNAL_CALL(void(), "NorvaEngine.PlayerPrefs::DeleteAll()")();
+    NORVA_CHECKED_CALL(PlayerPrefs, DeleteAll)();
 }
 
 int32_t SystemInfo::get_operatingSystemFamily()
 {
-    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.SystemInfo::get_operatingSystemFamily()")();
+    return NORVA_CHECKED_CALL(SystemInfo, get_operatingSystemFamily)();
 }
 
 int32_t SystemInfo::get_graphicsShaderLevel()
 {
-    return NORVA_INTERNAL_CALL(int32_t(), "NorvaEngine.SystemInfo::get_graphicsShaderLevel()")();
+    return NORVA_CHECKED_CALL(SystemInfo, get_graphicsShaderLevel)();
 }
 
 bool SystemInfo::get_supportsRenderTextures()
 {
-    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.SystemInfo::get_supportsRenderTextures()")();
+    return NORVA_CHECKED_CALL(SystemInfo, get_supportsRenderTextures)();
 }
 
 bool SystemInfo::get_supportsImageEffects()
 {
-    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.SystemInfo::get_supportsImageEffects()")();
+    return NORVA_CHECKED_CALL(SystemInfo, get_supportsImageEffects)();
 }
 
 bool SystemInfo::get_supports3DTextures()
 {
-    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.SystemInfo::get_supports3DTextures()")();
+    return NORVA_CHECKED_CALL(SystemInfo, get_supports3DTextures)();
 }
 
 bool SystemInfo::get_supportsComputeShaders()
 {
-    return NORVA_INTERNAL_CALL(bool(), "NorvaEngine.SystemInfo::get_supportsComputeShaders()")();
+    return NORVA_CHECKED_CALL(SystemInfo, get_supportsComputeShaders)();
 }
 
 bool SystemInfo::SupportsRenderTextureFormat(int32_t format)
 {
-    return NORVA_INTERNAL_CALL(bool(int32_t), "NorvaEngine.SystemInfo::SupportsRenderTextureFormat(NorvaEngine.RenderTextureFormat)")(format);
+    return NORVA_CHECKED_CALL(SystemInfo, SupportsRenderTextureFormat)(format);
 }
 
 int32_t LayerMask::NameToLayer(trx::String* layerName)
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::String*), "NorvaEngine.LayerMask::NameToLayer(System.String)")(layerName);
+    return NORVA_CHECKED_CALL(LayerMask, NameToLayer)(layerName);
 }
 
 trx::String* TextAsset::get_text()
 {
-    return NORVA_INTERNAL_CALL(trx::String*(trx::Object*), "NorvaEngine.TextAsset::get_text()")(this);
+    return NORVA_CHECKED_CALL(TextAsset, get_text)(this);
 }
 
 void RegisterPlayerPrefsApi()

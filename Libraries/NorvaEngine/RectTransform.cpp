@@ -2,8 +2,10 @@
 // managed helpers of NorvaEngine.RectTransformUtility.
 #include "Libraries/NorvaEngine/RectTransform.h"
 
+#include "Libraries/NorvaEngine/CameraCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/RectTransformCalls.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 
@@ -13,12 +15,12 @@ namespace NorvaEngine
     Vector2 RectTransform::get_##Name()                                                                                           \
     {                                                                                                                             \
         Vector2 value;                                                                                                            \
-        NORVA_INTERNAL_CALL(void(trx::Object*, Vector2&), "NorvaEngine.RectTransform::INTERNAL_get_" #Name "(NorvaEngine.Vector2&)")(this, value); \
+        NORVA_CHECKED_CALL(RectTransform, INTERNAL_get_##Name)(this, value); \
         return value;                                                                                                             \
     }                                                                                                                             \
     void RectTransform::set_##Name(Vector2 value)                                                                                 \
     {                                                                                                                             \
-        NORVA_INTERNAL_CALL(void(trx::Object*, Vector2&), "NorvaEngine.RectTransform::INTERNAL_set_" #Name "(NorvaEngine.Vector2&)")(this, value); \
+        NORVA_CHECKED_CALL(RectTransform, INTERNAL_set_##Name)(this, value); \
     }
 
 NORVA_RECT_TRANSFORM_VALUE(anchorMin)
@@ -59,8 +61,7 @@ Ray RectTransformUtility::ScreenPointToRay(Behaviour* camera, Vector2 screenPoin
         // The camera's own ScreenPointToRay of (x, y, 0).
         Vector3 position{screenPoint.x, screenPoint.y, 0.0f};
         Ray ray;
-        NORVA_INTERNAL_CALL(void(trx::Object*, Vector3&, Ray&),
-                            "NorvaEngine.Camera::INTERNAL_CALL_ScreenPointToRay(NorvaEngine.Camera,NorvaEngine.Vector3&,NorvaEngine.Ray&)")(camera, position, ray);
+        NORVA_CHECKED_CALL(Camera, INTERNAL_CALL_ScreenPointToRay)(camera, position, ray);
         return ray;
     }
     return {{screenPoint.x, screenPoint.y, -100.0f}, Vector3::forward()};

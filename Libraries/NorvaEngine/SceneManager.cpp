@@ -3,6 +3,7 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/SceneCalls.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
@@ -22,23 +23,23 @@ NorvaEngine::Object* Resources::Load(trx::String* path)
 NorvaEngine::Object* Resources::LoadOfType(trx::String* path, trx::SystemType* type)
 {
     return static_cast<NorvaEngine::Object*>(
-        NORVA_INTERNAL_CALL(trx::Object*(trx::String*, trx::Object*), "NorvaEngine.Resources::Load(System.String,System.Type)")(path, type));
+        NORVA_CHECKED_CALL(Resources, Load)(path, type));
 }
 
 NorvaEngine::Object* Resources::GetBuiltinResource(trx::SystemType* type, trx::String* path)
 {
     return static_cast<NorvaEngine::Object*>(
-        NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, trx::String*), "NorvaEngine.Resources::GetBuiltinResource(System.Type,System.String)")(type, path));
+        NORVA_CHECKED_CALL(Resources, GetBuiltinResource)(type, path));
 }
 
 trx::Object* Resources::UnloadUnusedAssets()
 {
-    return NORVA_INTERNAL_CALL(trx::Object*(), "NorvaEngine.Resources::UnloadUnusedAssets()")();
+    return NORVA_CHECKED_CALL(Resources, UnloadUnusedAssets)();
 }
 
 trx::String* Scene::get_name() const
 {
-    return NORVA_INTERNAL_CALL(trx::String*(int32_t), "NorvaEngine.SceneManagement.Scene::GetNameInternal(System.Int32)")(m_Handle);
+    return NORVA_CHECKED_CALL(Scene, GetNameInternal)(m_Handle);
 }
 
 bool Scene::Equals(trx::Object* other) const
@@ -51,14 +52,13 @@ bool Scene::Equals(trx::Object* other) const
 Scene SceneManager::GetActiveScene()
 {
     Scene scene;
-    NORVA_INTERNAL_CALL(void(Scene&), "NorvaEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene(NorvaEngine.SceneManagement.Scene&)")(scene);
+    NORVA_CHECKED_CALL(SceneManager, INTERNAL_CALL_GetActiveScene)(scene.m_Handle);
     return scene;
 }
 
 trx::Object* SceneManager::LoadSceneAsyncNameIndexInternal(trx::String* name, int32_t buildIndex, bool additive, bool mustCompleteNextFrame)
 {
-    return NORVA_INTERNAL_CALL(trx::Object*(trx::String*, int32_t, bool, bool),
-                               "NorvaEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,System.Boolean,System.Boolean)")(
+    return NORVA_CHECKED_CALL(SceneManager, LoadSceneAsyncNameIndexInternal)(
         name, buildIndex, additive, mustCompleteNextFrame);
 }
 
@@ -112,19 +112,19 @@ void SceneManager::Internal_ActiveSceneChanged(Scene previous, Scene next)
 
 void ScriptableObject::Construct()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.ScriptableObject::Internal_CreateScriptableObject(NorvaEngine.ScriptableObject)")(this);
+    NORVA_CHECKED_CALL(ScriptableObject, Internal_CreateScriptableObject)(this);
 }
 
 ScriptableObject* ScriptableObject::CreateInstanceFromType(trx::SystemType* type)
 {
     return static_cast<ScriptableObject*>(
-        NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.ScriptableObject::CreateInstanceFromType(System.Type)")(type));
+        NORVA_CHECKED_CALL(ScriptableObject, CreateInstanceFromType)(type));
 }
 
 ScriptableObject* ScriptableObject::CreateInstance(trx::String* className)
 {
     return static_cast<ScriptableObject*>(
-        NORVA_INTERNAL_CALL(trx::Object*(trx::String*), "NorvaEngine.ScriptableObject::CreateInstance(System.String)")(className));
+        NORVA_CHECKED_CALL(ScriptableObject, CreateInstance)(className));
 }
 
 void RegisterSceneApi()

@@ -2,6 +2,7 @@
 
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/KeyboardCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
@@ -17,9 +18,7 @@ void TouchScreenKeyboard::Construct(trx::String* text, int32_t keyboardType, boo
     arguments.multiline = multiline ? 1 : 0;
     arguments.secure = secure ? 1 : 0;
     arguments.alert = alert ? 1 : 0;
-    NORVA_INTERNAL_CALL(void(trx::Object*, TouchScreenKeyboard_InternalConstructorHelperArguments&, trx::String*, trx::String*),
-                        "NorvaEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper(NorvaEngine."
-                        "TouchScreenKeyboard_InternalConstructorHelperArguments&,System.String,System.String)")(this, arguments, text, placeholder);
+    NORVA_CHECKED_CALL(TouchScreenKeyboard, TouchScreenKeyboard_InternalConstructorHelper)(this, arguments, text, placeholder);
 }
 
 TouchScreenKeyboard* TouchScreenKeyboard::Open(trx::String* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
@@ -42,42 +41,42 @@ TouchScreenKeyboard* TouchScreenKeyboard::OpenMultiline(trx::String* text, int32
 
 void TouchScreenKeyboard::Destroy()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.TouchScreenKeyboard::Destroy()")(this);
+    NORVA_CHECKED_CALL(TouchScreenKeyboard, Destroy)(this);
 }
 
 trx::String* TouchScreenKeyboard::get_text()
 {
-    return NORVA_INTERNAL_CALL(trx::String*(trx::Object*), "NorvaEngine.TouchScreenKeyboard::get_text()")(this);
+    return NORVA_CHECKED_CALL(TouchScreenKeyboard, get_text)(this);
 }
 
 void TouchScreenKeyboard::set_text(trx::String* text)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::String*), "NorvaEngine.TouchScreenKeyboard::set_text(System.String)")(this, text);
+    NORVA_CHECKED_CALL(TouchScreenKeyboard, set_text)(this, text);
 }
 
 void TouchScreenKeyboard::set_hideInput(bool hidden)
 {
-    NORVA_INTERNAL_CALL(void(bool), "NorvaEngine.TouchScreenKeyboard::set_hideInput(System.Boolean)")(hidden);
+    NORVA_CHECKED_CALL(TouchScreenKeyboard, set_hideInput)(hidden);
 }
 
 bool TouchScreenKeyboard::get_active()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.TouchScreenKeyboard::get_active()")(this);
+    return NORVA_CHECKED_CALL(TouchScreenKeyboard, get_active)(this);
 }
 
 void TouchScreenKeyboard::set_active(bool active)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, bool), "NorvaEngine.TouchScreenKeyboard::set_active(System.Boolean)")(this, active);
+    NORVA_CHECKED_CALL(TouchScreenKeyboard, set_active)(this, active);
 }
 
 bool TouchScreenKeyboard::get_done()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.TouchScreenKeyboard::get_done()")(this);
+    return NORVA_CHECKED_CALL(TouchScreenKeyboard, get_done)(this);
 }
 
 bool TouchScreenKeyboard::get_wasCanceled()
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*), "NorvaEngine.TouchScreenKeyboard::get_wasCanceled()")(this);
+    return NORVA_CHECKED_CALL(TouchScreenKeyboard, get_wasCanceled)(this);
 }
 
 bool TouchScreenKeyboard::get_isSupported()
@@ -110,7 +109,7 @@ void TouchScreenKeyboard::Finalize()
 
 void Handheld::Vibrate()
 {
-    NORVA_INTERNAL_CALL(void(), "NorvaEngine.Handheld::Vibrate()")();
+    NORVA_CHECKED_CALL(Handheld, Vibrate)();
 }
 
 void RegisterTouchScreenKeyboardApi()

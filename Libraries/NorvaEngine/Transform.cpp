@@ -1,15 +1,16 @@
 // NorvaEngine.Transform: position, rotation and scale in world and local
 // space, the parent and the ordered children. Every value crosses into the
 // engine by reference through a local copy.
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
-#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
+#include "Libraries/NorvaEngine/TransformCalls.h"
 #include "Platform/Trevix/ClassBuilder.h"
-#include "Platform/Trevix/String.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
 
 namespace NorvaEngine
 {
@@ -33,23 +34,23 @@ public:
 
 } // namespace
 
-#define NORVA_TRANSFORM_VALUE(Type, Name, ManagedType)                                                                          \
+#define NORVA_TRANSFORM_VALUE(Type, Name)                                                                                       \
     Type Transform::get_##Name()                                                                                                \
     {                                                                                                                           \
         Type value;                                                                                                             \
-        NORVA_INTERNAL_CALL(void(trx::Object*, Type&), "NorvaEngine.Transform::INTERNAL_get_" #Name "(" ManagedType "&)")(this, value); \
+        NORVA_CHECKED_CALL(Transform, INTERNAL_get_##Name)(this, value); \
         return value;                                                                                                           \
     }                                                                                                                           \
     void Transform::set_##Name(Type value)                                                                                      \
     {                                                                                                                           \
-        NORVA_INTERNAL_CALL(void(trx::Object*, Type&), "NorvaEngine.Transform::INTERNAL_set_" #Name "(" ManagedType "&)")(this, value); \
+        NORVA_CHECKED_CALL(Transform, INTERNAL_set_##Name)(this, value); \
     }
 
-NORVA_TRANSFORM_VALUE(Vector3, position, "NorvaEngine.Vector3")
-NORVA_TRANSFORM_VALUE(Vector3, localPosition, "NorvaEngine.Vector3")
-NORVA_TRANSFORM_VALUE(Quaternion, rotation, "NorvaEngine.Quaternion")
-NORVA_TRANSFORM_VALUE(Quaternion, localRotation, "NorvaEngine.Quaternion")
-NORVA_TRANSFORM_VALUE(Vector3, localScale, "NorvaEngine.Vector3")
+NORVA_TRANSFORM_VALUE(Vector3, position)
+NORVA_TRANSFORM_VALUE(Vector3, localPosition)
+NORVA_TRANSFORM_VALUE(Quaternion, rotation)
+NORVA_TRANSFORM_VALUE(Quaternion, localRotation)
+NORVA_TRANSFORM_VALUE(Vector3, localScale)
 #undef NORVA_TRANSFORM_VALUE
 
 Vector3 Transform::get_eulerDegrees()
@@ -79,7 +80,7 @@ Vector3 Transform::get_forward()
 
 Transform* Transform::get_parent()
 {
-    return static_cast<Transform*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.Transform::get_parentInternal()")(this));
+    return static_cast<Transform*>(NORVA_CHECKED_CALL(Transform, get_parentInternal)(this));
 }
 // The parent property keeps the world pose, which rescales UI elements
 // that move between canvases of different scale.
@@ -91,7 +92,7 @@ void Transform::set_parent(Transform* parent)
 {
     if (trx::IsSubclassOf(GetClass(), trx::ClassOf<RectTransform>()))
         Debug::LogWarningWithContext(trx::String::FromUtf8(kRectTransformParentWarning), this);
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::Object*), "NorvaEngine.Transform::set_parentInternal(NorvaEngine.Transform)")(this, parent);
+    NORVA_CHECKED_CALL(Transform, set_parentInternal)(this, parent);
 }
 void Transform::SetParent(Transform* parent)
 {
@@ -99,41 +100,38 @@ void Transform::SetParent(Transform* parent)
 }
 void Transform::SetParentKeeping(Transform* parent, bool worldPositionStays)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, trx::Object*, bool), "NorvaEngine.Transform::SetParent(NorvaEngine.Transform,System.Boolean)")(this, parent, worldPositionStays);
+    NORVA_CHECKED_CALL(Transform, SetParent)(this, parent, worldPositionStays);
 }
 
 Matrix4x4 Transform::get_worldToLocalMatrix()
 {
     Matrix4x4 value;
-    NORVA_INTERNAL_CALL(void(trx::Object*, Matrix4x4&), "NorvaEngine.Transform::INTERNAL_get_worldToLocalMatrix(NorvaEngine.Matrix4x4&)")(this, value);
+    NORVA_CHECKED_CALL(Transform, INTERNAL_get_worldToLocalMatrix)(this, value);
     return value;
 }
 Matrix4x4 Transform::get_localToWorldMatrix()
 {
     Matrix4x4 value;
-    NORVA_INTERNAL_CALL(void(trx::Object*, Matrix4x4&), "NorvaEngine.Transform::INTERNAL_get_localToWorldMatrix(NorvaEngine.Matrix4x4&)")(this, value);
+    NORVA_CHECKED_CALL(Transform, INTERNAL_get_localToWorldMatrix)(this, value);
     return value;
 }
 
 Vector3 Transform::TransformDirection(Vector3 direction)
 {
     Vector3 result;
-    NORVA_INTERNAL_CALL(void(trx::Object*, Vector3&, Vector3&),
-                        "NorvaEngine.Transform::INTERNAL_CALL_TransformDirection(NorvaEngine.Transform,NorvaEngine.Vector3&,NorvaEngine.Vector3&)")(this, direction, result);
+    NORVA_CHECKED_CALL(Transform, INTERNAL_CALL_TransformDirection)(this, direction, result);
     return result;
 }
 Vector3 Transform::TransformPoint(Vector3 position)
 {
     Vector3 result;
-    NORVA_INTERNAL_CALL(void(trx::Object*, Vector3&, Vector3&),
-                        "NorvaEngine.Transform::INTERNAL_CALL_TransformPoint(NorvaEngine.Transform,NorvaEngine.Vector3&,NorvaEngine.Vector3&)")(this, position, result);
+    NORVA_CHECKED_CALL(Transform, INTERNAL_CALL_TransformPoint)(this, position, result);
     return result;
 }
 Vector3 Transform::InverseTransformPoint(Vector3 position)
 {
     Vector3 result;
-    NORVA_INTERNAL_CALL(void(trx::Object*, Vector3&, Vector3&),
-                        "NorvaEngine.Transform::INTERNAL_CALL_InverseTransformPoint(NorvaEngine.Transform,NorvaEngine.Vector3&,NorvaEngine.Vector3&)")(this, position, result);
+    NORVA_CHECKED_CALL(Transform, INTERNAL_CALL_InverseTransformPoint)(this, position, result);
     return result;
 }
 
@@ -158,23 +156,23 @@ void Transform::Rotate(Vector3 eulerAngles, int32_t relativeTo)
 
 int32_t Transform::get_childCount()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.Transform::get_childCount()")(this);
+    return NORVA_CHECKED_CALL(Transform, get_childCount)(this);
 }
 Transform* Transform::GetChild(int32_t index)
 {
-    return static_cast<Transform*>(NORVA_INTERNAL_CALL(trx::Object*(trx::Object*, int32_t), "NorvaEngine.Transform::GetChild(System.Int32)")(this, index));
+    return static_cast<Transform*>(NORVA_CHECKED_CALL(Transform, GetChild)(this, index));
 }
 void Transform::SetAsFirstSibling()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.Transform::SetAsFirstSibling()")(this);
+    NORVA_CHECKED_CALL(Transform, SetAsFirstSibling)(this);
 }
 void Transform::SetAsLastSibling()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.Transform::SetAsLastSibling()")(this);
+    NORVA_CHECKED_CALL(Transform, SetAsLastSibling)(this);
 }
 bool Transform::IsChildOf(Transform* parent)
 {
-    return NORVA_INTERNAL_CALL(bool(trx::Object*, trx::Object*), "NorvaEngine.Transform::IsChildOf(NorvaEngine.Transform)")(this, parent);
+    return NORVA_CHECKED_CALL(Transform, IsChildOf)(this, parent);
 }
 trx::Object* Transform::GetEnumerator()
 {

@@ -1,6 +1,8 @@
 // NorvaEngine.UnhandledExceptionHandler: the last line of defence. An
 // exception that escapes every managed handler is logged, outermost first,
 // and on the main thread the process ends.
+#include "Libraries/NorvaEngine/CoreScriptCalls.h"
+#include "Libraries/NorvaEngine/DebugCalls.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
@@ -25,13 +27,13 @@ trx::Delegate* UnhandledExceptionHandler::s_Handler = nullptr;
 
 void InternalLogException(trx::Exception* exception, Object* context)
 {
-    NORVA_INTERNAL_CALL(void(trx::Exception*, trx::Object*), "NorvaEngine.DebugLogHandler::Internal_LogException(System.Exception,NorvaEngine.Object)")(
+    NORVA_CHECKED_CALL(DebugLogHandler, Internal_LogException)(
         exception, context);
 }
 
 void NativeUnhandledExceptionHandler()
 {
-    NORVA_INTERNAL_CALL(void(), "NorvaEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()")();
+    NORVA_CHECKED_CALL(UnhandledExceptionHandler, NativeUnhandledExceptionHandler)();
 }
 
 void UnhandledExceptionHandler::RegisterUECatcher()

@@ -1,6 +1,8 @@
 #include "Libraries/NorvaEngine/ValueHolders.h"
 
+#include "Libraries/NorvaEngine/GUIStyleCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/MathCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Gc.h"
@@ -9,77 +11,77 @@ namespace NorvaEngine
 {
 void Gradient::Construct()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.Gradient::Init()")(this);
+    NORVA_CHECKED_CALL(Gradient, Init)(this);
 }
 
 void Gradient::Finalize()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.Gradient::Cleanup()")(this);
+    NORVA_CHECKED_CALL(Gradient, Cleanup)(this);
 }
 
 void RectOffset::Construct()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.RectOffset::Init()")(this);
+    NORVA_CHECKED_CALL(RectOffset, Init)(this);
 }
 
 // A borrowed record belongs to its style.
 void RectOffset::Finalize()
 {
     if (m_SourceStyle == nullptr)
-        NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.RectOffset::Cleanup()")(this);
+        NORVA_CHECKED_CALL(RectOffset, Cleanup)(this);
 }
 
 int32_t RectOffset::get_left()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.RectOffset::get_left()")(this);
+    return NORVA_CHECKED_CALL(RectOffset, get_left)(this);
 }
 void RectOffset::set_left(int32_t value)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t), "NorvaEngine.RectOffset::set_left(System.Int32)")(this, value);
+    NORVA_CHECKED_CALL(RectOffset, set_left)(this, value);
 }
 int32_t RectOffset::get_right()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.RectOffset::get_right()")(this);
+    return NORVA_CHECKED_CALL(RectOffset, get_right)(this);
 }
 void RectOffset::set_right(int32_t value)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t), "NorvaEngine.RectOffset::set_right(System.Int32)")(this, value);
+    NORVA_CHECKED_CALL(RectOffset, set_right)(this, value);
 }
 int32_t RectOffset::get_top()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.RectOffset::get_top()")(this);
+    return NORVA_CHECKED_CALL(RectOffset, get_top)(this);
 }
 void RectOffset::set_top(int32_t value)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t), "NorvaEngine.RectOffset::set_top(System.Int32)")(this, value);
+    NORVA_CHECKED_CALL(RectOffset, set_top)(this, value);
 }
 int32_t RectOffset::get_bottom()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.RectOffset::get_bottom()")(this);
+    return NORVA_CHECKED_CALL(RectOffset, get_bottom)(this);
 }
 void RectOffset::set_bottom(int32_t value)
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t), "NorvaEngine.RectOffset::set_bottom(System.Int32)")(this, value);
+    NORVA_CHECKED_CALL(RectOffset, set_bottom)(this, value);
 }
 int32_t RectOffset::get_horizontal()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.RectOffset::get_horizontal()")(this);
+    return NORVA_CHECKED_CALL(RectOffset, get_horizontal)(this);
 }
 int32_t RectOffset::get_vertical()
 {
-    return NORVA_INTERNAL_CALL(int32_t(trx::Object*), "NorvaEngine.RectOffset::get_vertical()")(this);
+    return NORVA_CHECKED_CALL(RectOffset, get_vertical)(this);
 }
 
 void GUIStyleState::Construct()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.GUIStyleState::Init()")(this);
+    NORVA_CHECKED_CALL(GUIStyleState, Init)(this);
 }
 
 // A borrowed state belongs to its style.
 void GUIStyleState::Finalize()
 {
     if (m_SourceStyle == nullptr)
-        NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.GUIStyleState::Cleanup()")(this);
+        NORVA_CHECKED_CALL(GUIStyleState, Cleanup)(this);
 }
 
 GUIStyleState* GUIStyleState::FromStyleDuringLoad(GUIStyle* style, intptr_t source)
@@ -88,31 +90,31 @@ GUIStyleState* GUIStyleState::FromStyleDuringLoad(GUIStyle* style, intptr_t sour
     state->nativeHandle = source;
     state->m_SourceStyle = style;
     state->m_Background =
-        NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.GUIStyleState::GetBackgroundInternalFromDeserialization()")(state);
+        NORVA_CHECKED_CALL(GUIStyleState, GetBackgroundInternalFromDeserialization)(state);
     return state;
 }
 
 void GUIStyle::Construct()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.GUIStyle::Init()")(this);
+    NORVA_CHECKED_CALL(GUIStyle, Init)(this);
 }
 
 void GUIStyle::Finalize()
 {
-    NORVA_INTERNAL_CALL(void(trx::Object*), "NorvaEngine.GUIStyle::Cleanup()")(this);
+    NORVA_CHECKED_CALL(GUIStyle, Cleanup)(this);
 }
 
 intptr_t GUIStyle::GetStyleStatePtr(int32_t index)
 {
     intptr_t pointer = 0;
-    NORVA_INTERNAL_CALL(void(trx::Object*, int32_t, intptr_t&), "NorvaEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr(NorvaEngine.GUIStyle,System.Int32,System.IntPtr&)")
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_GetStyleStatePtr)
     (this, index, pointer);
     return pointer;
 }
 
 void GUIStyle::InternalOnAfterDeserialize()
 {
-    m_FontCache = NORVA_INTERNAL_CALL(trx::Object*(trx::Object*), "NorvaEngine.GUIStyle::GetFontInternalDuringLoadingThread()")(this);
+    m_FontCache = NORVA_CHECKED_CALL(GUIStyle, GetFontInternalDuringLoadingThread)(this);
     GUIStyleState** const states[] = {&m_Normal, &m_Hover, &m_Active, &m_Focused, &m_OnNormal, &m_OnHover, &m_OnActive, &m_OnFocused};
     for (int32_t i = 0; i < 8; ++i)
         *states[i] = GUIStyleState::FromStyleDuringLoad(this, GetStyleStatePtr(i));

@@ -4,6 +4,7 @@
 
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/StackTrace.h"
 #include "Platform/Trevix/String.h"
@@ -88,6 +89,21 @@ Exception* ManagedThrow::Get() const
     return static_cast<Exception*>(GetHandleTarget(m_Handle));
 }
 
+namespace
+{
+// The class's own constructor taking the message; null when it declares none.
+const Method* MessageConstructor(const Class* klass)
+{
+    for (const Method* method : klass->methods)
+    {
+        if (method->name == ".ctor" && method->parameters.size() == 1 && method->parameters[0]->klass == ClassOf<String>() &&
+            !method->parameters[0]->byRef)
+            return method;
+    }
+    return nullptr;
+}
+} // namespace
+
 Exception* CreateException(const Class* klass, const char* message)
 {
     if (klass == nullptr || !HasParent(klass, ClassOf<Exception>()))
@@ -96,8 +112,20 @@ Exception* CreateException(const Class* klass, const char* message)
         return nullptr;
     }
     Exception* exception = static_cast<Exception*>(AllocateObject(klass));
-    if (exception != nullptr && message != nullptr)
-        exception->_message = String::FromUtf8(message);
+    if (exception == nullptr || message == nullptr)
+        return exception;
+    String* text = String::FromUtf8(message);
+    // A class that declares a message constructor is made as a script would
+    // make it, so what that constructor sets (a result code) is there too.
+    if (const Method* constructor = MessageConstructor(klass))
+    {
+        void* arguments[] = {text};
+        Exception* failure = nullptr;
+        Invoke(constructor, exception, arguments, &failure);
+        if (failure == nullptr)
+            return exception;
+    }
+    exception->_message = text;
     return exception;
 }
 

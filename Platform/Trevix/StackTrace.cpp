@@ -111,9 +111,9 @@ FrameKind KindOf(const std::string& function)
         "trx::Raise",          "trx::CreateException(", "trx::CreateArgumentNullException(", "trx::CreateEngineException(",
         "trx::ManagedThrow::", "CaptureTrace(",         "trx::CaptureStackAddresses(",       "trx::InstanceThunk<",
         "trx::StaticThunk<",   "trx::SelfThunk<",       "trx::ClosureThunk<",                "trx::CallAndWrap<",
-        "trx::ThunkTarget<",   "trx::ManagedArgument<", "trx::Delegate::Invoke(",            "trx::Delegate::InvokeWith<",
+        "trx::ThunkTarget<",   "trx::ManagedArgument<", "trx::Delegate::Invoke", "trx::Delegate::CallBound(",
         "trx::TypedDelegate<", "trx::CatchAsManaged<", "trx::CoroutineEnumerator::", "trx::EnumeratorPromise", "::coroutine_handle<",
-        "trx::ExceptionFromCurrent(", "EngineExceptionOrOutOfMemory("};
+        "trx::ExceptionFromCurrent(", "EngineExceptionOrOutOfMemory(", "::InternalCalls::CheckedBody<"};
     for (const char* marker : kBoundaries)
     {
         if (function.find(marker) != std::string::npos)

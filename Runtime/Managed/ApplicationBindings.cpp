@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Libraries/NorvaEngine/ApplicationCalls.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -185,25 +186,6 @@ float Screen_CUSTOM_get_dpi()
 
 InternalCallBindingTable GetApplicationBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.Application::Quit", &Application_CUSTOM_Quit),
-        BindInternalCall("NorvaEngine.Application::get_isPlaying", &Application_CUSTOM_get_isPlaying),
-        BindInternalCall("NorvaEngine.Application::get_isEditor", &Application_CUSTOM_get_isEditor),
-        BindInternalCall("NorvaEngine.Application::get_platform", &Application_CUSTOM_get_platform),
-        BindInternalCall("NorvaEngine.Application::CaptureScreenshot", &Application_CUSTOM_CaptureScreenshot),
-        BindInternalCall("NorvaEngine.Application::OpenURL", &Application_CUSTOM_OpenURL),
-        BindInternalCall("NorvaEngine.Time::get_time", &Time_CUSTOM_get_time),
-        BindInternalCall("NorvaEngine.Time::get_timeSinceLevelLoad", &Time_CUSTOM_get_timeSinceLevelLoad),
-        BindInternalCall("NorvaEngine.Time::get_deltaTime", &Time_CUSTOM_get_deltaTime),
-        BindInternalCall("NorvaEngine.Time::get_unscaledTime", &Time_CUSTOM_get_unscaledTime),
-        BindInternalCall("NorvaEngine.Time::get_unscaledDeltaTime", &Time_CUSTOM_get_unscaledDeltaTime),
-        BindInternalCall("NorvaEngine.Time::get_timeScale", &Time_CUSTOM_get_timeScale),
-        BindInternalCall("NorvaEngine.Time::set_timeScale", &Time_CUSTOM_set_timeScale),
-        BindInternalCall("NorvaEngine.Time::get_frameCount", &Time_CUSTOM_get_frameCount),
-        BindInternalCall("NorvaEngine.Time::get_realtimeSinceStartup", &Time_CUSTOM_get_realtimeSinceStartup),
-        BindInternalCall("NorvaEngine.Screen::get_width", &Screen_CUSTOM_get_width),
-        BindInternalCall("NorvaEngine.Screen::get_height", &Screen_CUSTOM_get_height),
-        BindInternalCall("NorvaEngine.Screen::get_dpi", &Screen_CUSTOM_get_dpi),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_APPLICATION_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

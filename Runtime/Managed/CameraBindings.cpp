@@ -1,5 +1,7 @@
 // Native bodies of NorvaEngine.Camera and NorvaEngine.Graphics.
+#include "Libraries/NorvaEngine/CameraCalls.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/camera/camera/Camera.h"
@@ -24,9 +26,6 @@ void Graphics_CUSTOM_Blit(ScriptingObjectPtr source, ScriptingObjectPtr dest)
 
 InternalCallBindingTable GetCameraBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &Camera_CUSTOM_INTERNAL_CALL_ScreenPointToRay),
-        BindInternalCall("NorvaEngine.Graphics::Blit", &Graphics_CUSTOM_Blit),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_CAMERA_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Libraries/NorvaEngine/CoreScriptCalls.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/threads/Thread.h"
@@ -25,8 +26,6 @@ void RaiseWrongNativeObjectClass(const Object& object, const TypeRecord* expecte
 
 InternalCallBindingTable GetCoreScriptBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &UnhandledExceptionHandler_CUSTOM_NativeUnhandledExceptionHandler),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_CORE_SCRIPT_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

@@ -3,11 +3,12 @@
 // side through "SendEvents".
 #include <cstring>
 
+#include "Libraries/NorvaEngine/CullingGroupCalls.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/CullingGroupBindings.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/camera/culling/CullingGroup.h"
@@ -78,9 +79,6 @@ void RemoveCullingGroupEventSink()
 
 InternalCallBindingTable GetCullingGroupBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.CullingGroup::Dispose", &CullingGroup_CUSTOM_Dispose),
-        BindInternalCall("NorvaEngine.CullingGroup::FinalizerFailure", &CullingGroup_CUSTOM_FinalizerFailure),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_CULLING_GROUP_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

@@ -1,6 +1,7 @@
 // Native bodies of NorvaEngine.DebugLogHandler: a script's log message or
 // exception enters the engine's log here, naming its context object only on
 // the main thread (other threads must not touch engine objects).
+#include "Libraries/NorvaEngine/DebugCalls.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedInvocation.h"
@@ -44,9 +45,6 @@ void DebugLogHandler_CUSTOM_Internal_LogException(ScriptingExceptionPtr exceptio
 
 InternalCallBindingTable GetDebugBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.DebugLogHandler::Internal_Log", &DebugLogHandler_CUSTOM_Internal_Log),
-        BindInternalCall("NorvaEngine.DebugLogHandler::Internal_LogException", &DebugLogHandler_CUSTOM_Internal_LogException),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_DEBUG_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

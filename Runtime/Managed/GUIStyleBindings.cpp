@@ -2,10 +2,11 @@
 // stored script fields need: making and freeing the records, and what a
 // style runs after it was filled from stored data (its state records and the
 // references they hold, resolved without loading).
+#include "Libraries/NorvaEngine/GUIStyleCalls.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/serialization/ManagedFieldCommands.h"
 #include "Runtime/imgui/GUIStyle.h"
@@ -100,15 +101,6 @@ ScriptingObjectPtr GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization
 
 InternalCallBindingTable GetGUIStyleBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.GUIStyleState::Init", &GUIStyleState_CUSTOM_Init),
-        BindInternalCall("NorvaEngine.GUIStyleState::Cleanup", &GUIStyleState_CUSTOM_Cleanup),
-        BindInternalCall("NorvaEngine.GUIStyleState::GetBackgroundInternalFromDeserialization",
-                         &GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization),
-        BindInternalCall("NorvaEngine.GUIStyle::Init", &GUIStyle_CUSTOM_Init),
-        BindInternalCall("NorvaEngine.GUIStyle::Cleanup", &GUIStyle_CUSTOM_Cleanup),
-        BindInternalCall("NorvaEngine.GUIStyle::INTERNAL_CALL_GetStyleStatePtr", &GUIStyle_CUSTOM_INTERNAL_CALL_GetStyleStatePtr),
-        BindInternalCall("NorvaEngine.GUIStyle::GetFontInternalDuringLoadingThread", &GUIStyle_CUSTOM_GetFontInternalDuringLoadingThread),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_GUI_STYLE_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

@@ -5,25 +5,26 @@
 #include <string_view>
 #include <vector>
 
+#include "Libraries/NorvaEngine/GameObjectCalls.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/LazyScriptCache.h"
-#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
-#include "Runtime/Managed/ManagedScript.h"
+#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
-#include "Runtime/core/object/QueuedSendMessage.h"
+#include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
+#include "Runtime/core/object/QueuedSendMessage.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/tags/TagManager.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/core/object/GameObjectQueries.h"
 
 namespace
 {
@@ -761,34 +762,6 @@ void RemoveQueuedSendMessageSeam()
 
 InternalCallBindingTable GetGameObjectBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.GameObject::Internal_CreateGameObject", &GameObject_CUSTOM_Internal_CreateGameObject),
-        BindInternalCall("NorvaEngine.GameObject::Internal_AddComponentWithType", &GameObject_CUSTOM_Internal_AddComponentWithType),
-        BindInternalCall("NorvaEngine.GameObject::GetComponent", &GameObject_CUSTOM_GetComponent),
-        BindInternalCall("NorvaEngine.GameObject::GetComponentFastPath", &GameObject_CUSTOM_GetComponentFastPath),
-        BindInternalCall("NorvaEngine.GameObject::GetComponentInChildren", &GameObject_CUSTOM_GetComponentInChildren),
-        BindInternalCall("NorvaEngine.GameObject::GetComponentInParent", &GameObject_CUSTOM_GetComponentInParent),
-        BindInternalCall("NorvaEngine.GameObject::GetComponentsInternal", &GameObject_CUSTOM_GetComponentsInternal),
-        BindInternalCall("NorvaEngine.GameObject::get_transform", &GameObject_CUSTOM_get_transform),
-        BindInternalCall("NorvaEngine.GameObject::get_layer", &GameObject_CUSTOM_get_layer),
-        BindInternalCall("NorvaEngine.GameObject::set_layer", &GameObject_CUSTOM_set_layer),
-        BindInternalCall("NorvaEngine.GameObject::SetActive", &GameObject_CUSTOM_SetActive),
-        BindInternalCall("NorvaEngine.GameObject::get_activeSelf", &GameObject_CUSTOM_get_activeSelf),
-        BindInternalCall("NorvaEngine.GameObject::get_activeInHierarchy", &GameObject_CUSTOM_get_activeInHierarchy),
-        BindInternalCall("NorvaEngine.GameObject::get_tag", &GameObject_CUSTOM_get_tag),
-        BindInternalCall("NorvaEngine.GameObject::set_tag", &GameObject_CUSTOM_set_tag),
-        BindInternalCall("NorvaEngine.GameObject::FindGameObjectsWithTag", &GameObject_CUSTOM_FindGameObjectsWithTag),
-        BindInternalCall("NorvaEngine.GameObject::Find", &GameObject_CUSTOM_Find),
-        BindInternalCall("NorvaEngine.GameObject::SendMessage", &GameObject_CUSTOM_SendMessage),
-        BindInternalCall("NorvaEngine.Component::get_transform", &Component_CUSTOM_get_transform),
-        BindInternalCall("NorvaEngine.Component::get_gameObject", &Component_CUSTOM_get_gameObject),
-        BindInternalCall("NorvaEngine.Component::GetComponent", &Component_CUSTOM_GetComponent),
-        BindInternalCall("NorvaEngine.Component::GetComponentFastPath", &Component_CUSTOM_GetComponentFastPath),
-        BindInternalCall("NorvaEngine.Component::GetComponentsForListInternal", &Component_CUSTOM_GetComponentsForListInternal),
-        BindInternalCall("NorvaEngine.Component::CompareTag", &Component_CUSTOM_CompareTag),
-        BindInternalCall("NorvaEngine.Component::SendMessage", &Component_CUSTOM_SendMessage),
-        BindInternalCall("NorvaEngine.Component::SendMessageUpwards", &Component_CUSTOM_SendMessageUpwards),
-        BindInternalCall("NorvaEngine.Component::BroadcastMessage", &Component_CUSTOM_BroadcastMessage),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_GAME_OBJECT_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

@@ -4,13 +4,23 @@
 // reads as idle.
 #include <string>
 
+#include "Libraries/NorvaEngine/Input.h"
+#include "Libraries/NorvaEngine/InputCalls.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/shell/AccelerationInput.h"
 #include "Runtime/shell/TouchTable.h"
+
+// A script Touch is copied as the engine's touch record.
+template<>
+struct NorvaEngine::InternalCalls::NativeOf<NorvaEngine::ScriptTouch>
+{
+    using type = NorvaEngine::Touch;
+};
 
 namespace
 {
@@ -135,7 +145,7 @@ void Input_CUSTOM_INTERNAL_get_compositionCursorPos(Vector2f& value)
     value = input != nullptr ? input->GetCompositionCursorPosition() : Vector2f(0.0f, 0.0f);
 }
 
-void Input_CUSTOM_INTERNAL_set_compositionCursorPos(const Vector2f& value)
+void Input_CUSTOM_INTERNAL_set_compositionCursorPos(Vector2f& value)
 {
     if (InputManager* input = GetInputManager())
         input->SetCompositionCursorPosition(value);
@@ -149,26 +159,6 @@ int32_t Cursor_CUSTOM_get_lockState()
 
 InternalCallBindingTable GetInputBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.Input::GetKeyDownString", &Input_CUSTOM_GetKeyDownString),
-        BindInternalCall("NorvaEngine.Input::GetAxisRaw", &Input_CUSTOM_GetAxisRaw),
-        BindInternalCall("NorvaEngine.Input::GetButtonDown", &Input_CUSTOM_GetButtonDown),
-        BindInternalCall("NorvaEngine.Input::GetMouseButton", &Input_CUSTOM_GetMouseButton),
-        BindInternalCall("NorvaEngine.Input::GetMouseButtonDown", &Input_CUSTOM_GetMouseButtonDown),
-        BindInternalCall("NorvaEngine.Input::GetMouseButtonUp", &Input_CUSTOM_GetMouseButtonUp),
-        BindInternalCall("NorvaEngine.Input::INTERNAL_get_mousePosition", &Input_CUSTOM_INTERNAL_get_mousePosition),
-        BindInternalCall("NorvaEngine.Input::INTERNAL_get_mouseScrollDelta", &Input_CUSTOM_INTERNAL_get_mouseScrollDelta),
-        BindInternalCall("NorvaEngine.Input::get_mousePresent", &Input_CUSTOM_get_mousePresent),
-        BindInternalCall("NorvaEngine.Input::INTERNAL_get_acceleration", &Input_CUSTOM_INTERNAL_get_acceleration),
-        BindInternalCall("NorvaEngine.Input::INTERNAL_CALL_GetTouch", &Input_CUSTOM_INTERNAL_CALL_GetTouch),
-        BindInternalCall("NorvaEngine.Input::get_touchCount", &Input_CUSTOM_get_touchCount),
-        BindInternalCall("NorvaEngine.Input::get_touchSupported", &Input_CUSTOM_get_touchSupported),
-        BindInternalCall("NorvaEngine.Input::get_imeCompositionMode", &Input_CUSTOM_get_imeCompositionMode),
-        BindInternalCall("NorvaEngine.Input::set_imeCompositionMode", &Input_CUSTOM_set_imeCompositionMode),
-        BindInternalCall("NorvaEngine.Input::get_compositionString", &Input_CUSTOM_get_compositionString),
-        BindInternalCall("NorvaEngine.Input::INTERNAL_get_compositionCursorPos", &Input_CUSTOM_INTERNAL_get_compositionCursorPos),
-        BindInternalCall("NorvaEngine.Input::INTERNAL_set_compositionCursorPos", &Input_CUSTOM_INTERNAL_set_compositionCursorPos),
-        BindInternalCall("NorvaEngine.Cursor::get_lockState", &Cursor_CUSTOM_get_lockState),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_INPUT_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

@@ -7,10 +7,12 @@
 #include <string>
 #include <unordered_set>
 
+#include "Libraries/NorvaEngine/KeyboardCalls.h"
+#include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/shell/EngineShellServices.h"
@@ -37,6 +39,23 @@ struct KeyboardArguments
     int32_t secure;
     int32_t alert;
 };
+} // namespace
+
+// A script's keyboard arguments arrive as the record above, a script IntPtr
+// as its value.
+template<>
+struct NorvaEngine::InternalCalls::NativeOf<NorvaEngine::TouchScreenKeyboard_InternalConstructorHelperArguments>
+{
+    using type = KeyboardArguments;
+};
+template<>
+struct NorvaEngine::InternalCalls::NativeOf<trx::IntPtr>
+{
+    using type = intptr_t;
+};
+
+namespace
+{
 
 // Records live until their keyboard object is finalised, which may never
 // happen before the process ends; the live ones stay listed so they are
@@ -187,21 +206,6 @@ int32_t Display_CUSTOM_RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& rx, in
 
 InternalCallBindingTable GetKeyboardBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper",
-                         &TouchScreenKeyboard_CUSTOM_TouchScreenKeyboard_InternalConstructorHelper),
-        BindInternalCall("NorvaEngine.TouchScreenKeyboard::Destroy", &TouchScreenKeyboard_CUSTOM_Destroy),
-        BindInternalCall("NorvaEngine.TouchScreenKeyboard::get_text", &TouchScreenKeyboard_CUSTOM_get_text),
-        BindInternalCall("NorvaEngine.TouchScreenKeyboard::set_text", &TouchScreenKeyboard_CUSTOM_set_text),
-        BindInternalCall("NorvaEngine.TouchScreenKeyboard::set_hideInput", &TouchScreenKeyboard_CUSTOM_set_hideInput),
-        BindInternalCall("NorvaEngine.TouchScreenKeyboard::get_active", &TouchScreenKeyboard_CUSTOM_get_active),
-        BindInternalCall("NorvaEngine.TouchScreenKeyboard::set_active", &TouchScreenKeyboard_CUSTOM_set_active),
-        BindInternalCall("NorvaEngine.TouchScreenKeyboard::get_done", &TouchScreenKeyboard_CUSTOM_get_done),
-        BindInternalCall("NorvaEngine.TouchScreenKeyboard::get_wasCanceled", &TouchScreenKeyboard_CUSTOM_get_wasCanceled),
-        BindInternalCall("NorvaEngine.Handheld::Vibrate", &Handheld_CUSTOM_Vibrate),
-        BindInternalCall("NorvaEngine.Display::GetSystemExtImpl", &Display_CUSTOM_GetSystemExtImpl),
-        BindInternalCall("NorvaEngine.Display::GetRenderingExtImpl", &Display_CUSTOM_GetRenderingExtImpl),
-        BindInternalCall("NorvaEngine.Display::RelativeMouseAtImpl", &Display_CUSTOM_RelativeMouseAtImpl),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_KEYBOARD_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

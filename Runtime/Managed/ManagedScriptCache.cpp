@@ -60,6 +60,16 @@ InstanceID ContextID(const Object* context)
     return context != nullptr ? context->GetInstanceID() : kInstanceIDNone;
 }
 
+// A broken callback is an error of this file, on the context object, under
+// the scripting manager's instance ID, so a console can group the reports of
+// one script load.
+void ReportScriptError(const std::string& text, const Object* context, int line = __builtin_LINE())
+{
+    const ManagedManager* manager = GetScriptingManager();
+    LogString(text, 0, "Runtime/Managed/ManagedScriptCache", line, kLogModeErrorLevel3, ContextID(context),
+              manager != nullptr ? manager->GetInstanceID() : 0);
+}
+
 const CommonScriptingClasses* CommonClasses()
 {
     const ManagedManager* manager = GetScriptingManager();
@@ -123,8 +133,8 @@ bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass
     const char* methodName = GetManagedMethodName(method);
     if (GetManagedMethodParamCount(method) != count)
     {
-        ErrorStringObject(Format("Script error (%s): %s.\nThe function must have exactly %i parameters.\nThe function will be ignored.", className, methodName, count),
-                          ContextID(context));
+        ReportScriptError(Format("Script error (%s): %s.\nThe function must have exactly %i parameters.\nThe function will be ignored.", className, methodName, count),
+                          context);
         return false;
     }
     // A class the engine's image lacks can never be handed to the method.
@@ -145,7 +155,7 @@ bool ValidateMethodParameters(ScriptingMethodPtr method, ScriptingClassPtr klass
             text += j + 1 < count ? " and " : ".";
         }
         text += "\nThe function will be ignored.";
-        ErrorStringObject(text, ContextID(context));
+        ReportScriptError(text, context);
         return false;
     }
     return true;
@@ -262,7 +272,7 @@ void ManagedScriptCache::Build(const Object* context)
         }
         if (GetManagedMethodParamCount(method) > 0)
         {
-            ErrorStringObject(Format("Script error (%s): %s() can not take parameters.", className, name), ContextID(context));
+            ReportScriptError(Format("Script error (%s): %s() can not take parameters.", className, name), context);
             continue;
         }
         if (IsCoroutineMethod(method))
@@ -270,7 +280,7 @@ void ManagedScriptCache::Build(const Object* context)
             if (slot == kSlotStart || slot == kSlotMain)
                 m_Methods[size_t(slot)] = method;
             else if (slot != kSlotStartNotCoroutine && slot != kSlotMainNotCoroutine)
-                ErrorStringObject(Format("Script error (%s): %s() can not be a coroutine.", className, name), ContextID(context));
+                ReportScriptError(Format("Script error (%s): %s() can not be a coroutine.", className, name), context);
             continue;
         }
         m_Methods[size_t(slot)] = method;
@@ -285,15 +295,16 @@ void ManagedScriptCache::Build(const Object* context)
         if (found == byName.end())
             continue;
         if (std::strcmp(record.name, "OnLevelWasLoaded") == 0)
-            WarningString(Format("%s was found on %s\n%s", record.name, className,
+            LogString(Format("%s was found on %s\n%s", record.name, className,
                                  "This message has been deprecated and will be removed in a later version of Norva.\nAdd a delegate to SceneManager.sceneLoaded "
-                                 "instead to get notifications after scene loading has completed"));
+                                 "instead to get notifications after scene loading has completed"),
+                      0, "", 0, kLogModeWarning, 0, 0);
         ScriptingMethodPtr method = found->second;
         const std::string prefix = std::string("Script error: ") + record.name + "\n";
         const int parameterCount = GetManagedMethodParamCount(method);
         if (parameterCount >= 2)
         {
-            ErrorStringObject(prefix + "The message must have 0 or 1 parameters.\nThe message will be ignored.", ContextID(context));
+            ReportScriptError(prefix + "The message must have 0 or 1 parameters.\nThe message will be ignored.", context);
             continue;
         }
         if (parameterCount == 1)
@@ -301,13 +312,13 @@ void ManagedScriptCache::Build(const Object* context)
             const TypeRecord* parameterType = messages.GetMessageParameterType(i);
             if (parameterType == nullptr)
             {
-                ErrorStringObject(prefix + "The message may not have any parameters.\nThe message will be ignored.", ContextID(context));
+                ReportScriptError(prefix + "The message may not have any parameters.\nThe message will be ignored.", context);
                 continue;
             }
             ScriptingClassPtr parameter = GetManagedClassFromType(GetManagedMethodParamType(method, 0));
             if (!AcceptsMessageParameter(record, parameterType, parameter))
             {
-                ErrorStringObject(prefix + "This message parameter has to be of type: " + parameterType->name + "\nThe message will be ignored.", ContextID(context));
+                ReportScriptError(prefix + "This message parameter has to be of type: " + parameterType->name + "\nThe message will be ignored.", context);
                 continue;
             }
         }

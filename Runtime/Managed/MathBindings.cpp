@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Libraries/NorvaEngine/MathCalls.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/MainThreadReleases.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -301,40 +303,6 @@ int32_t RectOffset_CUSTOM_get_vertical(ScriptingObjectPtr self)
 
 InternalCallBindingTable GetMathBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.Vector3::INTERNAL_CALL_Slerp", &Vector3_CUSTOM_INTERNAL_CALL_Slerp),
-        BindInternalCall("NorvaEngine.Quaternion::INTERNAL_CALL_LookRotation", &Quaternion_CUSTOM_INTERNAL_CALL_LookRotation),
-        BindInternalCall("NorvaEngine.Quaternion::INTERNAL_CALL_Lerp", &Quaternion_CUSTOM_INTERNAL_CALL_Lerp),
-        BindInternalCall("NorvaEngine.Quaternion::INTERNAL_CALL_Inverse", &Quaternion_CUSTOM_INTERNAL_CALL_Inverse),
-        BindInternalCall("NorvaEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", &Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad),
-        BindInternalCall("NorvaEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", &Quaternion_CUSTOM_INTERNAL_CALL_Internal_FromEulerRad),
-        BindInternalCall("NorvaEngine.Matrix4x4::INTERNAL_CALL_Inverse", &Matrix4x4_CUSTOM_INTERNAL_CALL_Inverse),
-        BindInternalCall("NorvaEngine.Matrix4x4::INTERNAL_CALL_TRS", &Matrix4x4_CUSTOM_INTERNAL_CALL_TRS),
-        BindInternalCall("NorvaEngine.Mathf::PerlinNoise", &Mathf_CUSTOM_PerlinNoise),
-        BindInternalCall("NorvaEngine.Random::set_seed", &Random_CUSTOM_set_seed),
-        BindInternalCall("NorvaEngine.Random::get_value", &Random_CUSTOM_get_value),
-        BindInternalCall("NorvaEngine.Random::Range", &Random_CUSTOM_Range),
-        BindInternalCall("NorvaEngine.Random::RandomRangeInt", &Random_CUSTOM_RandomRangeInt),
-        BindInternalCall("NorvaEngine.AnimationCurve::Init", &AnimationCurve_CUSTOM_Init),
-        BindInternalCall("NorvaEngine.AnimationCurve::Cleanup", &AnimationCurve_CUSTOM_Cleanup),
-        BindInternalCall("NorvaEngine.AnimationCurve::Evaluate", &AnimationCurve_CUSTOM_Evaluate),
-        BindInternalCall("NorvaEngine.AnimationCurve::get_length", &AnimationCurve_CUSTOM_get_length),
-        BindInternalCall("NorvaEngine.AnimationCurve::INTERNAL_CALL_GetKey_Internal", &AnimationCurve_CUSTOM_INTERNAL_CALL_GetKey_Internal),
-        BindInternalCall("NorvaEngine.AnimationCurve::GetKeys", &AnimationCurve_CUSTOM_GetKeys),
-        BindInternalCall("NorvaEngine.Gradient::Init", &Gradient_CUSTOM_Init),
-        BindInternalCall("NorvaEngine.Gradient::Cleanup", &Gradient_CUSTOM_Cleanup),
-        BindInternalCall("NorvaEngine.RectOffset::Init", &RectOffset_CUSTOM_Init),
-        BindInternalCall("NorvaEngine.RectOffset::Cleanup", &RectOffset_CUSTOM_Cleanup),
-        BindInternalCall("NorvaEngine.RectOffset::get_left", &RectOffset_CUSTOM_get_left),
-        BindInternalCall("NorvaEngine.RectOffset::set_left", &RectOffset_CUSTOM_set_left),
-        BindInternalCall("NorvaEngine.RectOffset::get_right", &RectOffset_CUSTOM_get_right),
-        BindInternalCall("NorvaEngine.RectOffset::set_right", &RectOffset_CUSTOM_set_right),
-        BindInternalCall("NorvaEngine.RectOffset::get_top", &RectOffset_CUSTOM_get_top),
-        BindInternalCall("NorvaEngine.RectOffset::set_top", &RectOffset_CUSTOM_set_top),
-        BindInternalCall("NorvaEngine.RectOffset::get_bottom", &RectOffset_CUSTOM_get_bottom),
-        BindInternalCall("NorvaEngine.RectOffset::set_bottom", &RectOffset_CUSTOM_set_bottom),
-        BindInternalCall("NorvaEngine.RectOffset::get_horizontal", &RectOffset_CUSTOM_get_horizontal),
-        BindInternalCall("NorvaEngine.RectOffset::get_vertical", &RectOffset_CUSTOM_get_vertical),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_MATH_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

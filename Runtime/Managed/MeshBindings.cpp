@@ -3,6 +3,7 @@
 // and one channel read into a new typed array or written from one.
 #include <cstring>
 
+#include "Libraries/NorvaEngine/MeshCalls.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
@@ -127,12 +128,6 @@ void Mesh_CUSTOM_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel
 
 InternalCallBindingTable GetMeshBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.Mesh::get_canAccess", &Mesh_CUSTOM_get_canAccess),
-        BindInternalCall("NorvaEngine.Mesh::PrintErrorCantAccessMesh", &Mesh_CUSTOM_PrintErrorCantAccessMesh),
-        BindInternalCall("NorvaEngine.Mesh::HasChannel", &Mesh_CUSTOM_HasChannel),
-        BindInternalCall("NorvaEngine.Mesh::GetAllocArrayFromChannelImpl", &Mesh_CUSTOM_GetAllocArrayFromChannelImpl),
-        BindInternalCall("NorvaEngine.Mesh::SetArrayForChannelImpl", &Mesh_CUSTOM_SetArrayForChannelImpl),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_MESH_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

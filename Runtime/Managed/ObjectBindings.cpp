@@ -1,21 +1,23 @@
 // Native bodies of NorvaEngine.Object: names, hide flags, destruction,
 // cloning, searching live objects by type and the text form.
+#include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedManager.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/core/object/GameObjectQueries.h"
-#include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/player/loading/RuntimeSceneManager.h"
+#include "Runtime/player/objects/ObjectCloning.h"
 
 namespace
 {
@@ -210,28 +212,19 @@ bool Object_CUSTOM_DoesObjectWithInstanceIDExist(int32_t instanceID)
     return DoesObjectWithInstanceIDExist(instanceID);
 }
 
+// Older names the script API keeps for the same bodies.
+void Object_CUSTOM_DestroyObject(ScriptingObjectPtr target, float delay)
+{
+    Object_CUSTOM_Destroy(target, delay);
+}
+
+ScriptingArrayPtr Object_CUSTOM_FindSceneObjectsOfType(ScriptingObjectPtr type)
+{
+    return Object_CUSTOM_FindObjectsOfType(type);
+}
+
 InternalCallBindingTable GetObjectBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.Object::Internal_CloneSingle", &Object_CUSTOM_Internal_CloneSingle),
-        BindInternalCall("NorvaEngine.Object::Internal_CloneSingleWithParent", &Object_CUSTOM_Internal_CloneSingleWithParent),
-        BindInternalCall("NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle", &Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle),
-        BindInternalCall("NorvaEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent", &Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingleWithParent),
-        BindInternalCall("NorvaEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject", &Object_CUSTOM_GetOffsetOfInstanceIDInCPlusPlusObject),
-        BindInternalCall("NorvaEngine.Object::EnsureRunningOnMainThread", &Object_CUSTOM_EnsureRunningOnMainThread),
-        BindInternalCall("NorvaEngine.Object::Destroy", &Object_CUSTOM_Destroy),
-        BindInternalCall("NorvaEngine.Object::DestroyObject", &Object_CUSTOM_Destroy),
-        BindInternalCall("NorvaEngine.Object::DestroyImmediate", &Object_CUSTOM_DestroyImmediate),
-        BindInternalCall("NorvaEngine.Object::FindObjectsOfType", &Object_CUSTOM_FindObjectsOfType),
-        BindInternalCall("NorvaEngine.Object::FindSceneObjectsOfType", &Object_CUSTOM_FindObjectsOfType),
-        BindInternalCall("NorvaEngine.Object::FindObjectsOfTypeIncludingAssets", &Object_CUSTOM_FindObjectsOfTypeIncludingAssets),
-        BindInternalCall("NorvaEngine.Object::get_name", &Object_CUSTOM_get_name),
-        BindInternalCall("NorvaEngine.Object::set_name", &Object_CUSTOM_set_name),
-        BindInternalCall("NorvaEngine.Object::get_hideFlags", &Object_CUSTOM_get_hideFlags),
-        BindInternalCall("NorvaEngine.Object::set_hideFlags", &Object_CUSTOM_set_hideFlags),
-        BindInternalCall("NorvaEngine.Object::DontDestroyOnLoad", &Object_CUSTOM_DontDestroyOnLoad),
-        BindInternalCall("NorvaEngine.Object::ToString", &Object_CUSTOM_ToString),
-        BindInternalCall("NorvaEngine.Object::DoesObjectWithInstanceIDExist", &Object_CUSTOM_DoesObjectWithInstanceIDExist),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_OBJECT_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Libraries/NorvaEngine/PlayerPrefsCalls.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
@@ -121,25 +122,6 @@ ScriptingStringPtr TextAsset_CUSTOM_get_text(ScriptingObjectPtr self)
 
 InternalCallBindingTable GetPlayerPrefsBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.PlayerPrefs::TrySetInt", &PlayerPrefs_CUSTOM_TrySetInt),
-        BindInternalCall("NorvaEngine.PlayerPrefs::TrySetFloat", &PlayerPrefs_CUSTOM_TrySetFloat),
-        BindInternalCall("NorvaEngine.PlayerPrefs::TrySetSetString", &PlayerPrefs_CUSTOM_TrySetSetString),
-        BindInternalCall("NorvaEngine.PlayerPrefs::GetInt", &PlayerPrefs_CUSTOM_GetInt),
-        BindInternalCall("NorvaEngine.PlayerPrefs::GetFloat", &PlayerPrefs_CUSTOM_GetFloat),
-        BindInternalCall("NorvaEngine.PlayerPrefs::GetString", &PlayerPrefs_CUSTOM_GetString),
-        BindInternalCall("NorvaEngine.PlayerPrefs::HasKey", &PlayerPrefs_CUSTOM_HasKey),
-        BindInternalCall("NorvaEngine.PlayerPrefs::DeleteKey", &PlayerPrefs_CUSTOM_DeleteKey),
-        BindInternalCall("NorvaEngine.PlayerPrefs::DeleteAll", &PlayerPrefs_CUSTOM_DeleteAll),
-        BindInternalCall("NorvaEngine.SystemInfo::get_operatingSystemFamily", &SystemInfo_CUSTOM_get_operatingSystemFamily),
-        BindInternalCall("NorvaEngine.SystemInfo::get_graphicsShaderLevel", &SystemInfo_CUSTOM_get_graphicsShaderLevel),
-        BindInternalCall("NorvaEngine.SystemInfo::get_supportsRenderTextures", &SystemInfo_CUSTOM_get_supportsRenderTextures),
-        BindInternalCall("NorvaEngine.SystemInfo::get_supportsImageEffects", &SystemInfo_CUSTOM_get_supportsImageEffects),
-        BindInternalCall("NorvaEngine.SystemInfo::get_supports3DTextures", &SystemInfo_CUSTOM_get_supports3DTextures),
-        BindInternalCall("NorvaEngine.SystemInfo::get_supportsComputeShaders", &SystemInfo_CUSTOM_get_supportsComputeShaders),
-        BindInternalCall("NorvaEngine.SystemInfo::SupportsRenderTextureFormat", &SystemInfo_CUSTOM_SupportsRenderTextureFormat),
-        BindInternalCall("NorvaEngine.LayerMask::NameToLayer", &LayerMask_CUSTOM_NameToLayer),
-        BindInternalCall("NorvaEngine.TextAsset::get_text", &TextAsset_CUSTOM_get_text),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_PLAYER_PREFS_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

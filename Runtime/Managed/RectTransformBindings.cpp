@@ -1,7 +1,9 @@
 // Native bodies of NorvaEngine.RectTransform: the five stored layout values.
 // The engine's setters ignore changes within its tolerance and lay the
 // element and its children out on a real change.
+#include "Libraries/NorvaEngine/RectTransformCalls.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/transform/RectTransform.h"
 
@@ -22,19 +24,8 @@ NORVA_RECT_TRANSFORM_VALUE(sizeDelta, GetSizeDelta, SetSizeDelta)
 NORVA_RECT_TRANSFORM_VALUE(pivot, GetPivot, SetPivot)
 #undef NORVA_RECT_TRANSFORM_VALUE
 
-#define NORVA_BIND_RECT_TRANSFORM_VALUE(Name)                                                                            \
-    BindInternalCall("NorvaEngine.RectTransform::INTERNAL_get_" #Name, &RectTransform_CUSTOM_INTERNAL_get_##Name),      \
-        BindInternalCall("NorvaEngine.RectTransform::INTERNAL_set_" #Name, &RectTransform_CUSTOM_INTERNAL_set_##Name)
-
 InternalCallBindingTable GetRectTransformBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        NORVA_BIND_RECT_TRANSFORM_VALUE(anchorMin),
-        NORVA_BIND_RECT_TRANSFORM_VALUE(anchorMax),
-        NORVA_BIND_RECT_TRANSFORM_VALUE(anchoredPosition),
-        NORVA_BIND_RECT_TRANSFORM_VALUE(sizeDelta),
-        NORVA_BIND_RECT_TRANSFORM_VALUE(pivot),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_RECT_TRANSFORM_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }
-#undef NORVA_BIND_RECT_TRANSFORM_VALUE

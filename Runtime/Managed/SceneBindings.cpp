@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "Libraries/NorvaEngine/SceneCalls.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
-#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScript.h"
@@ -230,17 +231,6 @@ ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstanceFromType(ScriptingObjec
 
 InternalCallBindingTable GetSceneBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.Resources::Load", &Resources_CUSTOM_Load),
-        BindInternalCall("NorvaEngine.Resources::GetBuiltinResource", &Resources_CUSTOM_GetBuiltinResource),
-        BindInternalCall("NorvaEngine.Resources::UnloadUnusedAssets", &Resources_CUSTOM_UnloadUnusedAssets),
-        BindInternalCall("NorvaEngine.SceneManagement.Scene::GetNameInternal", &Scene_CUSTOM_GetNameInternal),
-        BindInternalCall("NorvaEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene", &SceneManager_CUSTOM_INTERNAL_CALL_GetActiveScene),
-        BindInternalCall("NorvaEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal", &SceneManager_CUSTOM_LoadSceneAsyncNameIndexInternal),
-        BindInternalCall("NorvaEngine.AsyncOperation::InternalDestroy", &AsyncOperation_CUSTOM_InternalDestroy),
-        BindInternalCall("NorvaEngine.ScriptableObject::Internal_CreateScriptableObject", &ScriptableObject_CUSTOM_Internal_CreateScriptableObject),
-        BindInternalCall("NorvaEngine.ScriptableObject::CreateInstance", &ScriptableObject_CUSTOM_CreateInstance),
-        BindInternalCall("NorvaEngine.ScriptableObject::CreateInstanceFromType", &ScriptableObject_CUSTOM_CreateInstanceFromType),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_SCENE_CALLS) NORVA_BIND_INTERNAL_CALLS(NORVA_SCENE_MANAGEMENT_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

@@ -1,6 +1,8 @@
 // Native bodies of NorvaEngine.Transform. Values cross by reference in the
 // engine's layouts; a missing Transform raises before anything changes.
+#include "Libraries/NorvaEngine/TransformCalls.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/core/math/Matrix4x4.h"
@@ -118,30 +120,6 @@ bool Transform_CUSTOM_IsChildOf(ScriptingObjectPtr self, ScriptingObjectPtr pare
 
 InternalCallBindingTable GetTransformBindings()
 {
-    static const InternalCallBinding kBindings[] = {
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_get_position", &Transform_CUSTOM_INTERNAL_get_position),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_set_position", &Transform_CUSTOM_INTERNAL_set_position),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_get_localPosition", &Transform_CUSTOM_INTERNAL_get_localPosition),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_set_localPosition", &Transform_CUSTOM_INTERNAL_set_localPosition),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_get_rotation", &Transform_CUSTOM_INTERNAL_get_rotation),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_set_rotation", &Transform_CUSTOM_INTERNAL_set_rotation),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_get_localRotation", &Transform_CUSTOM_INTERNAL_get_localRotation),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_set_localRotation", &Transform_CUSTOM_INTERNAL_set_localRotation),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_get_localScale", &Transform_CUSTOM_INTERNAL_get_localScale),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_set_localScale", &Transform_CUSTOM_INTERNAL_set_localScale),
-        BindInternalCall("NorvaEngine.Transform::get_parentInternal", &Transform_CUSTOM_get_parentInternal),
-        BindInternalCall("NorvaEngine.Transform::set_parentInternal", &Transform_CUSTOM_set_parentInternal),
-        BindInternalCall("NorvaEngine.Transform::SetParent", &Transform_CUSTOM_SetParent),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_get_worldToLocalMatrix", &Transform_CUSTOM_INTERNAL_get_worldToLocalMatrix),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_get_localToWorldMatrix", &Transform_CUSTOM_INTERNAL_get_localToWorldMatrix),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_CALL_TransformDirection", &Transform_CUSTOM_INTERNAL_CALL_TransformDirection),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_CALL_TransformPoint", &Transform_CUSTOM_INTERNAL_CALL_TransformPoint),
-        BindInternalCall("NorvaEngine.Transform::INTERNAL_CALL_InverseTransformPoint", &Transform_CUSTOM_INTERNAL_CALL_InverseTransformPoint),
-        BindInternalCall("NorvaEngine.Transform::get_childCount", &Transform_CUSTOM_get_childCount),
-        BindInternalCall("NorvaEngine.Transform::GetChild", &Transform_CUSTOM_GetChild),
-        BindInternalCall("NorvaEngine.Transform::SetAsFirstSibling", &Transform_CUSTOM_SetAsFirstSibling),
-        BindInternalCall("NorvaEngine.Transform::SetAsLastSibling", &Transform_CUSTOM_SetAsLastSibling),
-        BindInternalCall("NorvaEngine.Transform::IsChildOf", &Transform_CUSTOM_IsChildOf),
-    };
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_TRANSFORM_CALLS)};
     return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
 }

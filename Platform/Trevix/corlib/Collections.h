@@ -363,20 +363,20 @@ public:
     {
         if (comparison == nullptr)
             RaiseArgumentNullException("comparison");
-        Sort([comparison](T a, T b) { return UnboxInt32(comparison->InvokeWith<T, T>(a, b)); });
+        Sort([comparison](T a, T b) { return UnboxInt32(comparison->Invoke<T, T>(a, b)); });
     }
     T FindWith(Delegate* match)
     {
         if (match == nullptr)
             RaiseArgumentNullException("match");
-        const int32_t index = FindIndexIf([match](T value) { return UnboxBoolean(match->InvokeWith<T>(value)); });
+        const int32_t index = FindIndexIf([match](T value) { return UnboxBoolean(match->Invoke<T>(value)); });
         return index >= 0 ? _items->Data()[index] : T{};
     }
     int32_t RemoveAllWith(Delegate* match)
     {
         if (match == nullptr)
             RaiseArgumentNullException("match");
-        return RemoveAllIf([match](T value) { return UnboxBoolean(match->InvokeWith<T>(value)); });
+        return RemoveAllIf([match](T value) { return UnboxBoolean(match->Invoke<T>(value)); });
     }
 
     Array<T>* ToArray()

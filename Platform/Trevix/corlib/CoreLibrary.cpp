@@ -10,6 +10,7 @@
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/Values.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace trx
 {
@@ -169,7 +170,9 @@ void RegisterCoreLibrary()
         .Method("get_HResult", &Exception::get_HResult)
         .Method("get_InnerException", &Exception::get_InnerException)
         .Method("get_StackTrace", &Exception::get_StackTrace, kMethodPublic | kMethodVirtual)
-        .Method("ToString", &Exception::ToString, kMethodPublic | kMethodVirtual);
+        .Method("ToString", &Exception::ToString, kMethodPublic | kMethodVirtual)
+        .InstanceFunction("GetObjectData", &GetExceptionObjectData, kMethodPublic | kMethodVirtual)
+        .InstanceFunction(".ctor", &RestoreException, kMethodPublic | kMethodSpecialName);
     RegisterException<SystemException, Exception>("System", "SystemException");
     RegisterClass<ArgumentException>(kCore, "System", "ArgumentException")
         .Parent<SystemException>()

@@ -13,6 +13,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/corlib/Collections.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Platform/Trevix/corlib/Reflection.h"
 #include "Platform/Trevix/Log.h"
@@ -59,7 +60,7 @@ bool SingleEquals(const Delegate* a, const Delegate* b)
 }
 } // namespace
 
-Object* Delegate::Invoke(void** args)
+Object* Delegate::CallBound(void** args)
 {
     Object* result = nullptr;
     const int32_t count = Count();
@@ -404,8 +405,7 @@ void RaiseUnhandledException(Exception* exception)
     Exception* failure = CatchAsManaged([&]() {
         UnhandledExceptionEventArgs* args = New<UnhandledExceptionEventArgs>();
         args->_exception = exception;
-        void* arguments[] = {domain, args};
-        handlers->Invoke(arguments);
+        handlers->Invoke<Object*, UnhandledExceptionEventArgs*>(domain, args);
     });
     if (failure != nullptr)
         TRX_LOG_ERROR("Exception in an unhandled-exception handler: " + DescribeException(failure));
@@ -440,11 +440,112 @@ Delegate* CreateStaticDelegate(SystemType* type, MethodInfo* method)
     return CreateDelegate(type->klass, nullptr, bound);
 }
 
+class SerializationException : public SystemException
+{
+};
+
+[[noreturn]] void RaiseSerializationException(const std::string& message)
+{
+    RaiseException("System.Runtime.Serialization", "SerializationException", message.c_str());
+}
+
 // System.UnhandledExceptionEventHandler: (object sender, UnhandledExceptionEventArgs e).
 class UnhandledExceptionEventHandler : public TypedDelegate<void(Object*, UnhandledExceptionEventArgs*)>
 {
 };
 } // namespace
+
+SerializationInfo* SerializationInfo::New()
+{
+    return trx::New<SerializationInfo>();
+}
+
+Dictionary<String*, Object*>* SerializationInfo::Values()
+{
+    if (_values == nullptr)
+        _values = Dictionary<String*, Object*>::New();
+    return _values;
+}
+
+void SerializationInfo::AddValue(String* name, Object* value)
+{
+    if (name == nullptr)
+        RaiseArgumentNullException("name");
+    if (Values()->ContainsKey(name))
+        RaiseSerializationException("Cannot add the same member twice to a SerializationInfo object.");
+    Values()->Add(name, value);
+}
+
+void SerializationInfo::AddInt32(String* name, int32_t value)
+{
+    AddValue(name, BoxValue(ClassOf<int32_t>(), &value));
+}
+
+Object* SerializationInfo::Find(String* name)
+{
+    if (name == nullptr)
+        RaiseArgumentNullException("name");
+    Object* value = nullptr;
+    if (!Values()->TryGetValue(name, value))
+        RaiseSerializationException("Member '" + name->ToUtf8() + "' was not found.");
+    return value;
+}
+
+Object* SerializationInfo::GetValue(String* name, SystemType* type)
+{
+    if (type == nullptr)
+        RaiseArgumentNullException("type");
+    Object* value = Find(name);
+    if (value != nullptr && !IsInstanceOf(value, type->klass))
+        RaiseInvalidCastException(("Member '" + name->ToUtf8() + "' is not of type " + type->klass->FullName() + ".").c_str());
+    return value;
+}
+
+String* SerializationInfo::GetString(String* name)
+{
+    Object* value = Find(name);
+    if (value != nullptr && value->GetClass() != ClassOf<String>())
+        RaiseInvalidCastException(("Member '" + name->ToUtf8() + "' is not a string.").c_str());
+    return static_cast<String*>(value);
+}
+
+int32_t SerializationInfo::GetInt32(String* name)
+{
+    Object* value = Find(name);
+    if (value == nullptr || value->GetClass() != ClassOf<int32_t>())
+        RaiseInvalidCastException(("Member '" + name->ToUtf8() + "' is not an Int32.").c_str());
+    return *static_cast<int32_t*>(UnboxValue(value));
+}
+
+int32_t SerializationInfo::get_MemberCount()
+{
+    return _values != nullptr ? _values->get_Count() : 0;
+}
+
+void GetExceptionObjectData(Exception* exception, SerializationInfo* info, StreamingContext)
+{
+    if (info == nullptr)
+        RaiseArgumentNullException("info");
+    info->AddValue(String::FromUtf8("ClassName"), String::FromUtf8(exception->GetClass()->FullName()));
+    info->AddValue(String::FromUtf8("Message"), exception->_message);
+    info->AddValue(String::FromUtf8("InnerException"), exception->_innerException);
+    info->AddValue(String::FromUtf8("StackTraceString"), exception->get_StackTrace());
+    info->AddInt32(String::FromUtf8("HResult"), exception->_HResult);
+}
+
+void RestoreException(Exception* exception, SerializationInfo* info, StreamingContext)
+{
+    if (info == nullptr)
+        RaiseArgumentNullException("info");
+    String* message = info->GetString(String::FromUtf8("Message"));
+    Object* inner = info->GetValue(String::FromUtf8("InnerException"), GetTypeObject(ClassOf<Exception>()));
+    String* trace = info->GetString(String::FromUtf8("StackTraceString"));
+    const int32_t result = info->GetInt32(String::FromUtf8("HResult"));
+    exception->_message = message;
+    exception->_innerException = static_cast<Exception*>(inner);
+    exception->_stackTraceString = trace;
+    exception->_HResult = result;
+}
 
 void RegisterMiscClasses()
 {
@@ -468,6 +569,21 @@ void RegisterMiscClasses()
     ClassOf<Delegate>()->construct = nullptr;
     ClassOf<MulticastDelegate>()->construct = nullptr;
     RegisterClass<Closure>(kCoreLibraryImageName, "Trevix", "Closure").Visibility(kTypeNotPublic).Flags(kTypeSealed);
+    RegisterClass<StreamingContext>(kCoreLibraryImageName, "System.Runtime.Serialization", "StreamingContext")
+        .Field("m_state", &StreamingContext::m_state, kFieldPrivate)
+        .Method("get_State", &StreamingContext::get_State);
+    RegisterClass<SerializationInfo>(kCoreLibraryImageName, "System.Runtime.Serialization", "SerializationInfo")
+        .Flags(kTypePublic | kTypeSealed)
+        .Field("_values", &SerializationInfo::_values, kFieldPrivate)
+        .Method("AddValue", &SerializationInfo::AddValue)
+        .Method("AddValue", &SerializationInfo::AddInt32)
+        .Method("GetValue", &SerializationInfo::GetValue)
+        .Method("GetString", &SerializationInfo::GetString)
+        .Method("GetInt32", &SerializationInfo::GetInt32)
+        .Method("get_MemberCount", &SerializationInfo::get_MemberCount);
+    RegisterClass<SerializationException>(kCoreLibraryImageName, "System.Runtime.Serialization", "SerializationException")
+        .Parent<SystemException>()
+        .Flags(kTypePublic | kTypeSerializable);
 
     RegisterClass<Math>(kCoreLibraryImageName, "System", "Math")
         .Flags(kTypePublic | kTypeAbstract | kTypeSealed)

@@ -1,7 +1,7 @@
 #pragma once
 // The rest of the core library that managed code uses: delegates and
-// events, System.Math, DateTime and TimeSpan, and the domain's
-// unhandled-exception event.
+// events, System.Math, DateTime and TimeSpan, the domain's
+// unhandled-exception event, and the serialized data of exceptions.
 
 #include <cstdint>
 #include <new>
@@ -32,24 +32,25 @@ public:
 
     Object* get_Target() { return m_target; }
     MethodInfo* get_Method();
-    // Calls every method in order with the same arguments; returns the last
-    // result. Exceptions propagate (this is managed code calling managed
-    // code). The arguments are not checked: they must be what the bound
-    // methods take.
-    Object* Invoke(void** args);
+    // Calls every method in order with the same C++ arguments, checked
+    // against every bound method's parameters before any runs
+    // (ArgumentException on a mismatch); returns the last result. Exceptions
+    // propagate (this is managed code calling managed code).
+    template<class... A>
+    Object* Invoke(A... args);
     // The same with boxed arguments, converted and checked as a reflection
     // call does: an argument of the wrong type raises ArgumentException.
     Object* DynamicInvoke(Array<Object*>* args);
-    // The same with C++ arguments, checked against every bound method's
-    // parameters before any runs (ArgumentException on a mismatch).
-    template<class... A>
-    Object* InvokeWith(A... args);
     int32_t Count() const { return m_invocationList ? m_invocationList->Length() : 1; }
     Delegate* At(int32_t index) { return m_invocationList ? (*m_invocationList)[index] : this; }
 
     // Raises ArgumentException unless every bound method takes arguments of
     // these types (objects checked by their own classes).
     void CheckArguments(const Type* const* types, Object* const* objects, size_t count);
+
+private:
+    // The call itself, once the arguments are known to fit.
+    Object* CallBound(void** args);
 };
 
 // System.MulticastDelegate: the base of every delegate type.
@@ -99,7 +100,7 @@ class TypedDelegate<R(A...)> : public MulticastDelegate
 public:
     R Invoke(A... args)
     {
-        Object* result = InvokeWith<A...>(args...);
+        Object* result = Delegate::Invoke<A...>(args...);
         if constexpr (std::is_void_v<R>)
             (void)result;
         else if constexpr (std::is_pointer_v<R>)
@@ -189,13 +190,13 @@ Object* DelegateArgumentObject(A& argument)
 }
 
 template<class... A>
-Object* Delegate::InvokeWith(A... args)
+Object* Delegate::Invoke(A... args)
 {
     void* pointers[sizeof...(A) + 1] = {DelegateArgument<A>(args)...};
     const Type* types[sizeof...(A) + 1] = {TypeOf<A>()...};
     Object* objects[sizeof...(A) + 1] = {DelegateArgumentObject<A>(args)...};
     CheckArguments(types, objects, sizeof...(A));
-    return Invoke(pointers);
+    return CallBound(pointers);
 }
 // Null operands give the other; delegates of different classes raise
 // ArgumentException.
@@ -283,4 +284,44 @@ public:
 // Hands an exception that no managed code caught to the domain's handlers;
 // an exception thrown by a handler is logged, never thrown on.
 void RaiseUnhandledException(Exception* exception);
+
+template<class K, class V>
+class Dictionary;
+
+// System.Runtime.Serialization.StreamingContext: the source or destination
+// of serialized data, as its state bits. The additional context object is
+// not kept.
+struct StreamingContext
+{
+    int32_t m_state = 0;
+    int32_t get_State() { return m_state; }
+};
+
+// System.Runtime.Serialization.SerializationInfo: the named values of one
+// serialized object, kept boxed. A name is added once; reading a name that
+// is not there raises SerializationException.
+class SerializationInfo : public Object
+{
+public:
+    Dictionary<String*, Object*>* _values = nullptr;
+
+    static SerializationInfo* New();
+    void AddValue(String* name, Object* value);
+    void AddInt32(String* name, int32_t value);
+    Object* GetValue(String* name, SystemType* type);
+    String* GetString(String* name);
+    int32_t GetInt32(String* name);
+    int32_t get_MemberCount();
+
+private:
+    Dictionary<String*, Object*>* Values();
+    Object* Find(String* name);
+};
+
+// System.Exception's serialized form: its class name, message, inner
+// exception, stack trace text and result code. Restoring takes every one of
+// them from the data, the result code included; a null info raises
+// ArgumentNullException.
+void GetExceptionObjectData(Exception* exception, SerializationInfo* info, StreamingContext context);
+void RestoreException(Exception* exception, SerializationInfo* info, StreamingContext context);
 } // namespace trx

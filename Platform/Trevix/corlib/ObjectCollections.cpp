@@ -44,6 +44,18 @@ void Hashtable::Add(Object* key, Object* value) { _table->Add(key, value); }
 bool Hashtable::Contains(Object* key) { return _table->ContainsKey(key); }
 void Hashtable::Remove(Object* key) { _table->Remove(key); }
 void Hashtable::Clear() { _table->Clear(); }
+ArrayList* Hashtable::get_Keys()
+{
+    ArrayList* keys = ArrayList::New();
+    _table->ForEach([keys](Object* key, Object*) { keys->Add(key); });
+    return keys;
+}
+ArrayList* Hashtable::get_Values()
+{
+    ArrayList* values = ArrayList::New();
+    _table->ForEach([values](Object*, Object* value) { values->Add(value); });
+    return values;
+}
 IEnumerator* Hashtable::GetEnumerator() { return _table->GetEnumerator(); }
 
 ObjectStackBase* ObjectStackBase::New()
@@ -92,7 +104,9 @@ void RegisterObjectCollections()
         .Method("Add", &IDictionary::Add)
         .Method("Contains", &IDictionary::Contains)
         .Method("Remove", &IDictionary::Remove)
-        .Method("Clear", &IDictionary::Clear);
+        .Method("Clear", &IDictionary::Clear)
+        .Method("get_Keys", &IDictionary::get_Keys)
+        .Method("get_Values", &IDictionary::get_Values);
     // Each implementation is virtual: reached through the interface's
     // methods as well as its own.
     constexpr uint32_t kVirtual = kMethodPublic | kMethodVirtual;
@@ -126,6 +140,8 @@ void RegisterObjectCollections()
         .Method("Contains", &Hashtable::Contains, kVirtual)
         .Method("Remove", &Hashtable::Remove, kVirtual)
         .Method("Clear", &Hashtable::Clear, kVirtual)
+        .Method("get_Keys", &Hashtable::get_Keys, kVirtual)
+        .Method("get_Values", &Hashtable::get_Values, kVirtual)
         .Method("GetEnumerator", &Hashtable::GetEnumerator, kVirtual);
     RegisterClass<ObjectStackBase>(core, kCollections, "Stack")
         .Flags(kTypeSerializable)

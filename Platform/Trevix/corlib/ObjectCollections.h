@@ -25,6 +25,8 @@ public:
     virtual void RemoveAt(int32_t index) = 0;
 };
 
+class ArrayList;
+
 class IDictionary : public InterfaceBase
 {
 public:
@@ -36,6 +38,10 @@ public:
     virtual bool Contains(Object* key) = 0;
     virtual void Remove(Object* key) = 0;
     virtual void Clear() = 0;
+    // Copies of the keys and of the values, in the order of enumeration:
+    // later changes to the dictionary leave them as they are.
+    virtual ArrayList* get_Keys() = 0;
+    virtual ArrayList* get_Values() = 0;
 };
 
 class ArrayList : public Object, public IList, public IEnumerable
@@ -70,6 +76,8 @@ public:
     bool Contains(Object* key) override;
     void Remove(Object* key) override;
     void Clear() override;
+    ArrayList* get_Keys() override;
+    ArrayList* get_Values() override;
     // Current is a boxed KeyValuePair of the key and value.
     IEnumerator* GetEnumerator() override;
 };

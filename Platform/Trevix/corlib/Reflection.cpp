@@ -258,18 +258,27 @@ FieldInfo* GetFieldInfo(const Field* field)
     return CachedInfo<FieldInfo, Field>(field, &MakeFieldInfo);
 }
 
-Class* FindClassByQualifiedName(std::string_view name)
+namespace
 {
-    // Generic arguments in brackets are not resolved from text.
-    if (name.find('[') != std::string_view::npos)
-        return nullptr;
-    const size_t comma = name.find(',');
-    const std::string_view typeName = Trim(name.substr(0, comma));
+// Generic arguments nest no deeper than this in a type name; deeper text is
+// refused rather than followed.
+constexpr int kMaxGenericNesting = 16;
+
+Class* FindByName(std::string_view name, int depth);
+
+// The class "typeName" (no brackets) of the assembly named after the first
+// comma of rest, or of any image when rest names none.
+Class* FindInAssembly(std::string_view typeName, std::string_view rest)
+{
+    typeName = Trim(typeName);
     if (typeName.empty())
         return nullptr;
-    if (comma != std::string_view::npos)
+    rest = Trim(rest);
+    if (!rest.empty())
     {
-        std::string_view assembly = name.substr(comma + 1);
+        if (rest.front() != ',')
+            return nullptr;
+        std::string_view assembly = rest.substr(1);
         assembly = Trim(assembly.substr(0, assembly.find(',')));
         const Image* image = FindImage(assembly);
         return image != nullptr ? FindInImage(image, typeName) : nullptr;
@@ -284,6 +293,90 @@ Class* FindClassByQualifiedName(std::string_view name)
     return nullptr;
 }
 
+// "Name`2[[A, Asm],[B, Asm]], Asm" or "Name`2[A,B]": the definition, then
+// each argument, then the compiled instance over them.
+Class* FindGenericInstanceByName(std::string_view name, size_t open, int depth)
+{
+    if (depth >= kMaxGenericNesting)
+        return nullptr;
+    std::vector<const Class*> arguments;
+    size_t at = open + 1;
+    while (true)
+    {
+        while (at < name.size() && name[at] == ' ')
+            ++at;
+        if (at >= name.size())
+            return nullptr;
+        size_t end;
+        std::string_view argument;
+        if (name[at] == '[')
+        {
+            // A bracketed, assembly-qualified argument: up to its matching "]".
+            int level = 0;
+            end = at;
+            for (; end < name.size(); ++end)
+            {
+                if (name[end] == '[')
+                    ++level;
+                else if (name[end] == ']' && --level == 0)
+                    break;
+            }
+            if (end >= name.size())
+                return nullptr;
+            argument = name.substr(at + 1, end - at - 1);
+            ++end;
+        }
+        else
+        {
+            end = name.find_first_of(",]", at);
+            if (end == std::string_view::npos)
+                return nullptr;
+            argument = name.substr(at, end - at);
+        }
+        const Class* klass = FindByName(argument, depth + 1);
+        if (klass == nullptr)
+            return nullptr;
+        arguments.push_back(klass);
+        while (end < name.size() && name[end] == ' ')
+            ++end;
+        if (end >= name.size())
+            return nullptr;
+        if (name[end] == ']')
+        {
+            at = end + 1;
+            break;
+        }
+        if (name[end] != ',')
+            return nullptr;
+        at = end + 1;
+    }
+    const Class* definition = FindInAssembly(name.substr(0, open), name.substr(at));
+    if (definition == nullptr || !definition->isGenericDefinition)
+        return nullptr;
+    return FindGenericInstance(definition, arguments);
+}
+
+Class* FindByName(std::string_view name, int depth)
+{
+    const size_t open = name.find('[');
+    if (open != std::string_view::npos)
+    {
+        // Array suffixes ("[]", "[,]") are not resolved from text.
+        const size_t next = name.find_first_not_of(' ', open + 1);
+        if (next == std::string_view::npos || name[next] == ']' || name[next] == ',')
+            return nullptr;
+        return FindGenericInstanceByName(name, open, depth);
+    }
+    const size_t comma = name.find(',');
+    return FindInAssembly(name.substr(0, comma), comma != std::string_view::npos ? name.substr(comma) : std::string_view());
+}
+} // namespace
+
+Class* FindClassByQualifiedName(std::string_view name)
+{
+    return FindByName(name, 0);
+}
+
 std::string AssemblyQualifiedName(const Class* klass)
 {
     if (klass == nullptr)
@@ -293,6 +386,18 @@ std::string AssemblyQualifiedName(const Class* klass)
     {
         if (c == '/')
             c = '+';
+    }
+    // An instance shares its definition's name; its arguments follow it.
+    if (!klass->genericArguments.empty())
+    {
+        name += '[';
+        for (size_t i = 0; i < klass->genericArguments.size(); ++i)
+        {
+            name += i == 0 ? "[" : ",[";
+            name += AssemblyQualifiedName(klass->genericArguments[i]);
+            name += ']';
+        }
+        name += ']';
     }
     const std::string assembly = klass->image != nullptr ? klass->image->assemblyName : std::string();
     return name + ", " + assembly + ", Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";

@@ -2,9 +2,30 @@
 // against the registrations, native bodies check the objects they get.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "Libraries/NorvaEngine/ApplicationCalls.h"
+#include "Libraries/NorvaEngine/BehaviourCalls.h"
+#include "Libraries/NorvaEngine/CameraCalls.h"
+#include "Libraries/NorvaEngine/CoreScriptCalls.h"
+#include "Libraries/NorvaEngine/CullingGroupCalls.h"
+#include "Libraries/NorvaEngine/DebugCalls.h"
+#include "Libraries/NorvaEngine/GUIStyleCalls.h"
+#include "Libraries/NorvaEngine/GameObjectCalls.h"
+#include "Libraries/NorvaEngine/InputCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/KeyboardCalls.h"
+#include "Libraries/NorvaEngine/MathCalls.h"
+#include "Libraries/NorvaEngine/MeshCalls.h"
+#include "Libraries/NorvaEngine/ObjectCalls.h"
+#include "Libraries/NorvaEngine/PlayerPrefsCalls.h"
+#include "Libraries/NorvaEngine/RectTransformCalls.h"
+#include "Libraries/NorvaEngine/SceneCalls.h"
+#include "Libraries/NorvaEngine/TransformCalls.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
@@ -12,12 +33,47 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 
+#define NORVA_UNBOUND_TEST_CALLS(X) X(Nowhere, Missing, "(System.Int32)", int32_t, int32_t)
+NORVA_DECLARE_INTERNAL_CALLS(NORVA_UNBOUND_TEST_CALLS)
+
 namespace
 {
 int32_t CallUnregistered(int32_t value)
 {
-    return NORVA_INTERNAL_CALL(int32_t(int32_t), "NorvaEngine.Nowhere::Missing(System.Int32)")(value);
+    return NORVA_CHECKED_CALL(Nowhere, Missing)(value);
 }
+
+struct TableRow
+{
+    const char* name;
+    const char* lookupName;
+};
+
+#define NORVA_TEST_TABLE_ROW(Class, Method, ...) \
+    TableRow{::NorvaEngine::InternalCalls::Class##_##Method::kName, ::NorvaEngine::InternalCalls::Class##_##Method::kLookupName},
+
+// Every group's checked table, row by row.
+const TableRow kTableRows[] = {
+    NORVA_APPLICATION_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_BEHAVIOUR_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_CAMERA_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_CORE_SCRIPT_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_CULLING_GROUP_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_DEBUG_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_GUI_STYLE_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_GAME_OBJECT_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_INPUT_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_KEYBOARD_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_MATH_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_MESH_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_OBJECT_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_PLAYER_PREFS_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_RECT_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_SCENE_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_SCENE_MANAGEMENT_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
+};
+#undef NORVA_TEST_TABLE_ROW
 } // namespace
 
 TEST_F(EngineApiTest, AWrapperWithoutARegistrationRaisesMissingMethodWithItsLookupNameEveryTime)
@@ -49,6 +105,43 @@ TEST_F(EngineApiTest, EveryRegistrationIsOneShortNameAndResolvesFromItsLookupFor
         for (int j = i + 1; j < GetInternalCallRegistrationCount(); ++j)
             EXPECT_STRNE(GetInternalCallRegistrationName(i), GetInternalCallRegistrationName(j));
     }
+}
+
+// Every registration comes from a row of a checked table, so no body is bound
+// with a signature the compiler did not compare with its script-side call.
+TEST_F(EngineApiTest, EveryRegistrationIsOneRowOfAGroupsCheckedTableAndItsLookupNameResolvesToIt)
+{
+    std::set<std::string> rowNames;
+    for (const TableRow& row : kTableRows)
+    {
+        EXPECT_TRUE(rowNames.insert(row.name).second) << row.name;
+        const std::string lookup = row.lookupName;
+        EXPECT_EQ(lookup.substr(0, lookup.find('(')), row.name) << lookup;
+        EXPECT_EQ(lookup.back(), ')') << lookup;
+        EXPECT_NE(ResolveManagedInternalCall(row.lookupName), nullptr) << lookup;
+        EXPECT_EQ(ResolveManagedInternalCall(row.lookupName), ResolveManagedInternalCall(row.name)) << lookup;
+    }
+    std::set<std::string> registered;
+    for (int i = 0; i < GetInternalCallRegistrationCount(); ++i)
+        registered.insert(GetInternalCallRegistrationName(i));
+    EXPECT_EQ(registered, rowNames);
+}
+
+// A body taking an engine struct is reached through the row's adapter; the
+// trace of what it raises names the script side's call, not the adapter.
+TEST_F(EngineApiTest, ABodyTakingAnEngineStructRaisesWithoutItsAdapterInTheTrace)
+{
+    NorvaEngine::Transform* transform = NewGameObject("Moved")->get_transform();
+    transform->set_position(NorvaEngine::Vector3{1.0f, 2.0f, 3.0f});
+    EXPECT_EQ(transform->get_position().y, 2.0f);
+    DestroyObjectChecked(FindObjectByInstanceID(transform->get_gameObject()->GetInstanceID()));
+    trx::Exception* raised = trx::CatchAsManaged([&] { transform->get_position(); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_EQ(raised->GetClass()->FullName(), "System.NullReferenceException");
+    trx::String* trace = raised->get_StackTrace();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->ToUtf8().find("CheckedBody"), std::string::npos) << trace->ToUtf8();
+    EXPECT_NE(trace->ToUtf8().find("get_position"), std::string::npos) << trace->ToUtf8();
 }
 
 TEST_F(EngineApiTest, NativeBodiesRefuseNullDestroyedAndWrongClassObjects)

@@ -205,7 +205,7 @@ TEST_F(ResourcesApiTest, AnUnhandledExceptionLogsItAndItsInnerOnesOutermostFirst
     // Off the main thread the handler logs and the process goes on.
     std::thread worker([&] {
         trx::AttachCurrentThread();
-        catcher->InvokeWith(static_cast<trx::Object*>(nullptr), arguments);
+        catcher->Invoke(static_cast<trx::Object*>(nullptr), arguments);
         trx::DetachCurrentThread();
     });
     worker.join();

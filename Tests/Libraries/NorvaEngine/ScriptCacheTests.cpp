@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
@@ -31,9 +33,9 @@ protected:
         EngineApiTest::TearDown();
     }
 
-    const ManagedScriptCache& Record(const char* className)
+    const ManagedScriptCache& Record(const char* className, Object* context = nullptr)
     {
-        m_Records.push_back(GetOrCreateManagedScriptCache(TestClass("", className), false, nullptr, 0));
+        m_Records.push_back(GetOrCreateManagedScriptCache(TestClass("", className), false, context, 0));
         return *m_Records.back();
     }
 
@@ -83,6 +85,68 @@ TEST_F(ScriptCacheTest, TheDeprecatedLevelLoadedMessageWarnsAndStillTakesItsIntP
     EXPECT_EQ(log.Count("OnLevelWasLoaded was found on ParameterShapes\nThis message has been deprecated and will be removed in a later version of "
                         "Norva.\nAdd a delegate to SceneManager.sceneLoaded instead to get notifications after scene loading has completed"),
               1u);
+}
+
+// Keeps whole log entries (file, identifier), which LogCapture does not; the
+// capture behind it keeps the console quiet.
+class EntryCapture
+{
+public:
+    EntryCapture() : m_Previous(SetLogEntryObserver(&Record)) { s_Entries.clear(); }
+    ~EntryCapture()
+    {
+        SetLogEntryObserver(m_Previous);
+        s_Chained = nullptr;
+    }
+    void Chain() { s_Chained = m_Previous; }
+    const LogEntry* Find(const std::string& start) const
+    {
+        for (const LogEntry& entry : s_Entries)
+        {
+            if (entry.message.rfind(start, 0) == 0)
+                return &entry;
+        }
+        return nullptr;
+    }
+
+private:
+    static void Record(const LogEntry& entry)
+    {
+        s_Entries.push_back(entry);
+        if (s_Chained != nullptr)
+            s_Chained(entry);
+    }
+    static inline std::vector<LogEntry> s_Entries;
+    static inline LogEntryObserver s_Chained = nullptr;
+    LogEntryObserver m_Previous;
+};
+
+TEST_F(ScriptCacheTest, ReportsNameThisFileTheContextObjectAndTheScriptingManager)
+{
+    LogCapture quiet;
+    EntryCapture entries;
+    entries.Chain();
+    Object* context = FindObjectByInstanceID(NewGameObject("Context")->GetInstanceID());
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(GetScriptingManager(), nullptr);
+    Record("ParameterShapes", context);
+    Record("WrongFilter", context);
+
+    for (const char* start : {"Script error (ParameterShapes): OnSerializeNetworkView.", "Script error(WrongFilter): OnAudioFilterRead."})
+    {
+        const LogEntry* error = entries.Find(start);
+        ASSERT_NE(error, nullptr) << start;
+        EXPECT_EQ(error->file, "Runtime/Managed/ManagedScriptCache") << start;
+        EXPECT_EQ(error->mode, kLogModeErrorLevel3) << start;
+        EXPECT_EQ(error->instanceID, context->GetInstanceID()) << start;
+        EXPECT_EQ(error->identifier, GetScriptingManager()->GetInstanceID()) << start;
+    }
+    const LogEntry* notice = entries.Find("OnLevelWasLoaded was found on ParameterShapes");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->mode, kLogModeWarning);
+    EXPECT_EQ(notice->file, "");
+    EXPECT_EQ(notice->identifier, 0);
+    EXPECT_EQ(notice->instanceID, 0);
 }
 
 TEST_F(ScriptCacheTest, ASlotNamedAtStartUpIsFilledThroughItsValidator)

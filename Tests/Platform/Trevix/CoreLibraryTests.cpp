@@ -283,9 +283,13 @@ TEST(TrxCoreLibrary, DelegatesCombineAndRemove)
     EventAdd(&event, b);
     EventAdd(&event, a);
     ASSERT_EQ(event->Count(), 3);
-    int32_t amount = 2;
-    void* args[] = {&amount};
-    event->Invoke(args);
+    event->Invoke(int32_t(2));
+    EXPECT_EQ(first->calls, 4);
+    EXPECT_EQ(second->calls, 2);
+    // Arguments that do not fit the bound methods are refused before any runs.
+    EXPECT_EQ(RaisedClass([event]() { event->Invoke(2.0f); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([event]() { event->Invoke(static_cast<Object*>(New<TestHandler>())); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([event]() { event->Invoke(int32_t(1), int32_t(1)); }), "System.ArgumentException");
     EXPECT_EQ(first->calls, 4);
     EXPECT_EQ(second->calls, 2);
     // Removing takes the last occurrence.
@@ -468,6 +472,24 @@ TEST(TrxCoreLibrary, UntypedCollections)
     EXPECT_EQ(table->get_Item(S("missing")), nullptr);
     EXPECT_TRUE(Cast<IDictionary>(table)->Contains(S("key")));
     EXPECT_EQ(RaisedClass([table]() { table->Add(S("key"), nullptr); }), "System.ArgumentException");
+    // Keys and values are copies in the order of enumeration, reached through
+    // the interface as scripts reach them.
+    const Method* getKeys = FindMethod(ClassOf<IDictionary>(), "get_Keys", 0);
+    ASSERT_NE(getKeys, nullptr);
+    Exception* failure = nullptr;
+    auto* keys = static_cast<ArrayList*>(Invoke(getKeys, table, nullptr, &failure));
+    ASSERT_EQ(failure, nullptr);
+    ArrayList* values = Cast<IDictionary>(table)->get_Values();
+    ASSERT_EQ(keys->get_Count(), 2);
+    EXPECT_EQ(U(static_cast<String*>(keys->get_Item(0))), "key");
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(keys->get_Item(1))), 7);
+    ASSERT_EQ(values->get_Count(), 2);
+    EXPECT_EQ(U(static_cast<String*>(values->get_Item(1))), "seven");
+    table->Remove(S("key"));
+    table->Add(S("later"), nullptr);
+    EXPECT_EQ(keys->get_Count(), 2);
+    EXPECT_EQ(U(static_cast<String*>(keys->get_Item(0))), "key");
+    EXPECT_EQ(values->get_Count(), 2);
 
     ObjectStackBase* stack = ObjectStackBase::New();
     stack->Push(S("first"));
@@ -542,8 +564,17 @@ TEST(TrxCoreLibrary, DictionaryPairsKeysValuesAndTheOtherGenericCollections)
     EXPECT_EQ(*static_cast<int32_t*>(UnboxValue(Invoke(getValue, current, nullptr, &exception))), 1);
     ASSERT_TRUE(enumerator->MoveNext());
     EXPECT_FALSE(enumerator->MoveNext());
-    EXPECT_EQ(map->get_Keys()->get_Count(), 2);
-    EXPECT_EQ(map->get_Values()->get_Item(1), 2);
+    List<String*>* keys = map->get_Keys();
+    List<int32_t>* values = map->get_Values();
+    ASSERT_EQ(keys->get_Count(), 2);
+    EXPECT_EQ(U(keys->get_Item(1)), "two");
+    EXPECT_EQ(values->get_Item(1), 2);
+    // Snapshots: the dictionary changing later leaves them as they were.
+    map->Remove(S("one"));
+    map->Add(S("three"), 3);
+    EXPECT_EQ(keys->get_Count(), 2);
+    EXPECT_EQ(U(keys->get_Item(0)), "one");
+    EXPECT_EQ(values->get_Item(0), 1);
 
     HashSet<int32_t>* set = HashSet<int32_t>::New();
     EXPECT_TRUE(set->Add(4));

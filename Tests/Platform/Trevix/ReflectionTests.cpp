@@ -123,7 +123,17 @@ TEST(TrxReflection, TypesResolveByAssemblyQualifiedName)
         {"NorvaEngine.Sample", ClassOf<Sample>()}, // no assembly: every image is asked
         {"NorvaEngine.Sample, OtherAssembly", nullptr},
         {"NorvaEngine.Missing, TrevixTest", nullptr},
-        {"System.Collections.Generic.List`1[[System.Int32, mscorlib]]", nullptr},
+        {"System.Collections.Generic.List`1[[System.Int32, mscorlib]]", ClassOf<List<int32_t>>()},
+        {"System.Collections.Generic.List`1[System.Int32]", ClassOf<List<int32_t>>()},
+        {"System.Collections.Generic.Dictionary`2[[System.String, mscorlib],[System.Int32, mscorlib]], mscorlib", ClassOf<Dictionary<String*, int32_t>>()},
+        {"System.Collections.Generic.Dictionary`2[System.String,System.Int32]", ClassOf<Dictionary<String*, int32_t>>()},
+        {"System.Collections.Generic.List`1[[System.Collections.Generic.List`1[[System.Int32, mscorlib]], mscorlib]]", ClassOf<List<List<int32_t>*>>()},
+        {"System.Collections.Generic.List`1[[NorvaEngine.Missing, TrevixTest]]", nullptr},
+        {"System.Collections.Generic.List`1[[System.Int32, mscorlib]", nullptr},
+        {"System.Collections.Generic.List`1[[System.Int32, mscorlib]], OtherAssembly", nullptr},
+        {"System.Collections.Generic.Dictionary`2[[System.Int32, mscorlib]]", nullptr}, // one argument short
+        {"NorvaEngine.Sample[[System.Int32, mscorlib]]", nullptr},                     // not generic
+        {"System.Int32[]", nullptr},
         {"", nullptr},
     };
     for (const Case& c : cases)
@@ -136,6 +146,16 @@ TEST(TrxReflection, TypesResolveByAssemblyQualifiedName)
     const std::string qualified = AssemblyQualifiedName(ClassOf<Inner>());
     EXPECT_EQ(qualified, "NorvaEngine.Outer+Inner, TrevixTest, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null");
     EXPECT_EQ(FindClassByQualifiedName(qualified), ClassOf<Inner>());
+    const std::string generic = AssemblyQualifiedName(ClassOf<Dictionary<String*, int32_t>>());
+    EXPECT_EQ(generic, "System.Collections.Generic.Dictionary`2[[System.String, mscorlib, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null],"
+                       "[System.Int32, mscorlib, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null]], mscorlib, Version=0.0.0.0, "
+                       "Culture=neutral, PublicKeyToken=null");
+    EXPECT_EQ(FindClassByQualifiedName(generic), (ClassOf<Dictionary<String*, int32_t>>()));
+    // Nesting deeper than any compiled instance is refused, not followed.
+    std::string deep = "System.Int32";
+    for (int i = 0; i < 64; ++i)
+        deep = "System.Collections.Generic.List`1[[" + deep + ", mscorlib]]";
+    EXPECT_EQ(FindClassByQualifiedName(deep), nullptr);
 }
 
 TEST(TrxReflection, MethodsBindByNameFlagsAndParameterTypes)
@@ -266,9 +286,9 @@ TEST(TrxDelegates, DelegatesFromMethodsAndTheirChecks)
     const int32_t number = 3;
     wrong->Data()[0] = BoxValue(ClassOf<int32_t>(), &number);
     EXPECT_EQ(RaisedClass([strings, wrong]() { strings->DynamicInvoke(wrong); }), "System.ArgumentException");
-    EXPECT_EQ(RaisedClass([strings]() { strings->InvokeWith<int32_t>(4); }), "System.ArgumentException");
-    EXPECT_EQ(RaisedClass([strings]() { strings->InvokeWith<Object*>(New<Outer>()); }), "System.ArgumentException");
-    strings->InvokeWith<Object*>(S("checked"));
+    EXPECT_EQ(RaisedClass([strings]() { strings->Invoke<int32_t>(4); }), "System.ArgumentException");
+    EXPECT_EQ(RaisedClass([strings]() { strings->Invoke<Object*>(New<Outer>()); }), "System.ArgumentException");
+    strings->Invoke<Object*>(S("checked"));
     EXPECT_EQ(ToUtf8(listener->lastText), "checked");
     EXPECT_EQ(listener->calls, 1010);
 }

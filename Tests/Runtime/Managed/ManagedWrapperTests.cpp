@@ -10,6 +10,7 @@
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Collections.h"
+#include "Platform/Trevix/corlib/Misc.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -195,6 +196,67 @@ TEST_F(ScriptingTest, ScriptsConstructTheEngineExceptionWithItsResultCode)
     // Other exceptions keep the runtime's code.
     EXPECT_NE(static_cast<trx::Exception*>(NewManagedObject(FindManagedClass("mscorlib.dll", "System", "Exception")))->_HResult,
               NorvaEngine::kNorvaExceptionResult);
+}
+
+TEST_F(ScriptingTest, TheEngineExceptionRestoredFromSerializedDataCarriesTheSerializedCode)
+{
+    ScriptingClassPtr klass = EngineClass("NorvaException");
+    ASSERT_NE(klass, nullptr);
+    const trx::Method* restore = nullptr;
+    for (const trx::Method* method : klass->methods)
+    {
+        if (method->name == ".ctor" && method->parameters.size() == 2 && method->parameters[0]->klass == trx::ClassOf<trx::SerializationInfo>())
+            restore = method;
+    }
+    ASSERT_NE(restore, nullptr);
+    auto restored = [&](trx::SerializationInfo* info) {
+        auto* exception = static_cast<trx::Exception*>(NewManagedObject(klass));
+        trx::StreamingContext context;
+        void* arguments[] = {info, &context};
+        trx::Exception* failure = nullptr;
+        trx::Invoke(restore, exception, arguments, &failure);
+        return std::make_pair(exception, failure);
+    };
+
+    // Made without any constructor it keeps the runtime's code.
+    EXPECT_EQ(static_cast<trx::Exception*>(NewManagedObject(klass))->_HResult, int32_t(0x80131500u));
+
+    trx::SerializationInfo* info = trx::SerializationInfo::New();
+    info->AddValue(trx::String::FromUtf8("Message"), trx::String::FromUtf8("stored"));
+    info->AddValue(trx::String::FromUtf8("InnerException"), nullptr);
+    info->AddValue(trx::String::FromUtf8("StackTraceString"), nullptr);
+    info->AddInt32(trx::String::FromUtf8("HResult"), 0x1234);
+    auto [fromData, failure] = restored(info);
+    ASSERT_EQ(failure, nullptr);
+    EXPECT_EQ(fromData->_HResult, 0x1234);
+    EXPECT_EQ(trx::GetExceptionMessageUtf8(fromData), "stored");
+
+    // What an exception writes restores into an equal one, its code included.
+    auto* thrown = static_cast<trx::Exception*>(NewManagedObject(klass));
+    ManagedInvocation construct(thrown, FindManagedMethod(klass, ".ctor", 1));
+    construct.AddString("thrown by a script");
+    construct.Invoke();
+    trx::SerializationInfo* written = trx::SerializationInfo::New();
+    trx::GetExceptionObjectData(thrown, written, trx::StreamingContext{});
+    auto [again, againFailure] = restored(written);
+    ASSERT_EQ(againFailure, nullptr);
+    EXPECT_EQ(again->_HResult, NorvaEngine::kNorvaExceptionResult);
+    EXPECT_EQ(trx::GetExceptionMessageUtf8(again), "thrown by a script");
+
+    // Data without the code, and no data at all, are refused.
+    trx::SerializationInfo* partial = trx::SerializationInfo::New();
+    partial->AddValue(trx::String::FromUtf8("Message"), trx::String::FromUtf8("partial"));
+    partial->AddValue(trx::String::FromUtf8("InnerException"), nullptr);
+    partial->AddValue(trx::String::FromUtf8("StackTraceString"), nullptr);
+    trx::Exception* missing = restored(partial).second;
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->GetClass()->FullName(), "System.Runtime.Serialization.SerializationException");
+    EXPECT_EQ(trx::GetExceptionMessageUtf8(missing), "Member 'HResult' was not found.");
+    trx::Exception* noData = restored(nullptr).second;
+    ASSERT_NE(noData, nullptr);
+    EXPECT_EQ(noData->GetClass()->FullName(), "System.ArgumentNullException");
+    EXPECT_EQ(Raise([&] { partial->AddValue(trx::String::FromUtf8("Message"), nullptr); }).className,
+              "System.Runtime.Serialization.SerializationException");
 }
 
 TEST_F(ScriptingTest, ArrayHelpersRefuseWhatTheArrayCannotHold)
