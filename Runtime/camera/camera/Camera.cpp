@@ -30,6 +30,7 @@
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/serialize/transfer/BitField.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -147,6 +148,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
     std::fill(m_TargetBufferOwners, m_TargetBufferOwners + kMaxSupportedRenderTargets, kInstanceIDNone);
     m_TargetDepthBuffer = nullptr;
     m_TargetBufferCount = 1;
+    m_ReplacementShader = kInstanceIDNone;
     m_CullingMask = 0xFFFFFFFFu;
     m_EventMask = 0xFFFFFFFFu;
     m_Velocity = m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
@@ -942,6 +944,14 @@ void Camera::UpdateVelocity(float inverseFrameTime)
     m_LastPosition = position;
 }
 
+Shader* Camera::GetReplacementShader() const { return dynamic_cast<Shader*>(FindObjectByInstanceID(m_ReplacementShader)); }
+
+void Camera::SetReplacementShader(Shader* shader, const char* tag)
+{
+    m_ReplacementShader = shader != nullptr ? shader->GetInstanceID() : kInstanceIDNone;
+    m_ReplacementTag = tag != nullptr ? tag : "";
+}
+
 void Camera::CopyFrom(const Camera& other)
 {
     GameObject* go = GetGameObjectPtr();
@@ -969,6 +979,8 @@ void Camera::CopyFrom(const Camera& other)
     m_TargetBufferCount = other.m_TargetBufferCount;
     m_TargetDisplay = other.m_TargetDisplay;
     m_TargetEye = other.m_TargetEye;
+    m_ReplacementShader = other.m_ReplacementShader;
+    m_ReplacementTag = other.m_ReplacementTag;
     m_ClearFlags = other.m_ClearFlags;
     m_BackGroundColor = other.m_BackGroundColor;
     m_NormalizedViewPortRect = other.m_NormalizedViewPortRect;
