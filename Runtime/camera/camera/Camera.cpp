@@ -894,7 +894,11 @@ void Camera::CalculateShaderParameters(bool flippedProjection, bool reversedDept
     Matrix4x4f noTranslation = out.worldToCamera;
     noTranslation(0, 3) = noTranslation(1, 3) = noTranslation(2, 3) = 0.0f;
     out.reflection = Multiply(flipY, noTranslation);
-    const Matrix4x4f viewProjection = Multiply(projection, view);
+    // Shaders compare against the planes of the clip space they run in.
+    Matrix4x4f deviceProjection = projection;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().CalculateDeviceProjectionMatrix(deviceProjection, GetGraphicsCaps().usesOpenGLClipSpace, flippedProjection);
+    const Matrix4x4f viewProjection = Multiply(deviceProjection, view);
     Plane planes[6];
     ExtractFrustumPlanes(viewProjection, planes);
     for (int i = 0; i < 6; ++i)
