@@ -197,6 +197,33 @@ TEST(Flares, OnlyFlaresOnScreenFadeIn)
     EXPECT_FALSE(manager.HasCamera(camera));
 }
 
+// Many flares are judged in jobs of ten, each writing its own flares only.
+TEST(Flares, ManyFlaresAreJudgedInJobsOfTheirOwn)
+{
+    RecordingDeviceScope device;
+    GameObject* go = CreateGameObject("Flare Camera", "Transform", "Camera", "FlareLayer", nullptr);
+    ASSERT_NE(go, nullptr);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(64, 64);
+    FlareManager& manager = GetFlareManager();
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 25; ++i)
+    {
+        handles.push_back(manager.AddFlare());
+        manager.GetEntry(handles.back())->position = Vector3f(0, 0, i % 3 == 0 ? -10.0f : 10.0f);
+    }
+    manager.DeleteFlare(handles[7]);
+    manager.UpdateVisibility(camera, 0.1f);
+    for (int i = 0; i < 25; ++i)
+        if (i != 7)
+            EXPECT_NEAR(manager.GetBrightness(camera, handles[i]), i % 3 == 0 ? 0.0f : 0.3f, 1e-6f) << i;
+    EXPECT_EQ(manager.GetBrightness(camera, handles[7]), 0.0f) << "a freed slot is left alone";
+    for (int i = 0; i < 25; ++i)
+        if (i != 7)
+            manager.DeleteFlare(handles[i]);
+    DestroyObjectChecked(go);
+}
+
 TEST(Flares, RegistryIsMadeOnTheFirstFlareOperation)
 {
     StaticObjectHolder<FlareManager>& holder = GetFlareManagerHolder();
