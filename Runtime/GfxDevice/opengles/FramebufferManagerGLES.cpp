@@ -7,6 +7,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 
@@ -105,11 +106,15 @@ FramebufferManagerGLES::~FramebufferManagerGLES()
     GLLayerGLES& api = m_Device.Api();
     if (api.GetContext() == m_Context.key || m_Context.key == 1)
     {
+        if (m_Blitter != nullptr)
+            m_Blitter->Release();
         for (auto& entry : m_Cache)
             if (entry.second.name != 0 && entry.second.owner != kGLAnyNativeContext)
                 api.Api().glDeleteFramebuffers(1, &entry.second.name);
     }
     m_Cache.clear();
+    if (m_Blitter != nullptr)
+        NORVA_DELETE(m_Blitter, kMemGfxDevice);
     m_Device.DeallocRenderSurface(m_BackBufferColor);
     m_Device.DeallocRenderSurface(m_BackBufferDepth);
 }
@@ -742,4 +747,11 @@ void FramebufferManagerGLES::DropAll()
     m_Cache.clear();
     m_RequestedValid = m_AppliedValid = false;
     m_Pending = true;
+}
+
+BlitterGLES* FramebufferManagerGLES::GetBlitter()
+{
+    if (m_Blitter == nullptr)
+        m_Blitter = NORVA_NEW(BlitterGLES, kMemGfxDevice)();
+    return m_Blitter->Create(true, false) ? m_Blitter : nullptr;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GLTypesGLES.h"
 
+class BlitterGLES;
 class GfxDeviceGLES;
 struct ContextStateGLES;
 struct RenderSurfaceGLES;
@@ -68,6 +69,10 @@ public:
     // Depth and stencil of the default framebuffer are not needed after the frame.
     void InvalidateDefaultDepthAtFrameEnd();
     void DiscardContents(RenderSurfaceBase* surface);
+    // The blitter that grabs draw with when no copy can do it, built on first
+    // use for this context; it keeps alpha and converts nothing. Null when
+    // its program cannot be built.
+    BlitterGLES* GetBlitter();
 
     // Viewport and scissor as requested; applied unless a switch is pending.
     void SetViewport(const RectInt& rect);
@@ -123,6 +128,7 @@ private:
     bool m_Pending = false;
     bool m_AppliedValid = false;
     RenderSurfaceGLES* m_BackBufferColor = nullptr;
+    BlitterGLES* m_Blitter = nullptr;
     RenderSurfaceGLES* m_BackBufferDepth = nullptr;
     std::vector<uint32_t> m_PendingTextureDeletes;
     std::vector<uint32_t> m_PendingRenderbufferDeletes;

@@ -11,6 +11,7 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/textures/TextureDecompression.h"
@@ -800,6 +801,27 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, Rend
     }
     const uint32_t readRow = copy != nullptr ? destinationRow : sourceRow;
     IssueBarrierNow(kBarrierTextureUpdate, texture->writeStamp);
+    // A texture source of a non-integer format is drawn into the destination,
+    // which converts any format pair a copy cannot.
+    const RenderSurfaceGLES& read = *static_cast<const RenderSurfaceGLES*>(copy != nullptr ? copy : source);
+    const GLESTexture* readTexture = read.renderbuffer == 0 && !read.backBuffer ? FindTexture(read.textureID) : nullptr;
+    if (readTexture != nullptr && readTexture->name != 0 && !tables.IsIntegerFormat(readRow))
+    {
+        if (BlitterGLES* blitter = framebuffers.GetBlitter())
+        {
+            const FramebufferHandleGLES previousDraw = m_Api.GetFramebufferBinding(0);
+            const FramebufferHandleGLES destination = framebuffers.MakeFramebuffer(destinationSetup);
+            m_Api.BindFramebuffer(0, destination);
+            m_Api.BindFramebuffer(1, destination);
+            blitter->BlitRect(*this, read.width, read.height, read.textureID, static_cast<int>(left), static_cast<int>(bottom), copyWidth,
+                              copyHeight, RectInt(offsetX, offsetY, copyWidth, copyHeight));
+            m_Api.BindFramebuffer(0, previousDraw);
+        }
+        m_Api.BindFramebuffer(1, previousRead);
+        DestroyResolvedCopy(copy);
+        m_Stats.CountFramebufferCopy();
+        return;
+    }
     BindTextureToUnit(texture->name, kTexDim2D, 0, 4);
 
     const bool readFloat = tables.IsFloatFormat(readRow), destinationFloat = tables.IsFloatFormat(destinationRow);

@@ -30,6 +30,7 @@
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/serialize/transfer/BitField.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -147,6 +148,7 @@ Camera::Camera(MemoryLabel label, ObjectCreationMode mode) : Super(label, mode)
     std::fill(m_TargetBufferOwners, m_TargetBufferOwners + kMaxSupportedRenderTargets, kInstanceIDNone);
     m_TargetDepthBuffer = nullptr;
     m_TargetBufferCount = 1;
+    m_ReplacementShader = kInstanceIDNone;
     m_CullingMask = 0xFFFFFFFFu;
     m_EventMask = 0xFFFFFFFFu;
     m_Velocity = m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
@@ -892,7 +894,11 @@ void Camera::CalculateShaderParameters(bool flippedProjection, bool reversedDept
     Matrix4x4f noTranslation = out.worldToCamera;
     noTranslation(0, 3) = noTranslation(1, 3) = noTranslation(2, 3) = 0.0f;
     out.reflection = Multiply(flipY, noTranslation);
-    const Matrix4x4f viewProjection = Multiply(projection, view);
+    // Shaders compare against the planes of the clip space they run in.
+    Matrix4x4f deviceProjection = projection;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().CalculateDeviceProjectionMatrix(deviceProjection, GetGraphicsCaps().usesOpenGLClipSpace, flippedProjection);
+    const Matrix4x4f viewProjection = Multiply(deviceProjection, view);
     Plane planes[6];
     ExtractFrustumPlanes(viewProjection, planes);
     for (int i = 0; i < 6; ++i)
@@ -942,6 +948,14 @@ void Camera::UpdateVelocity(float inverseFrameTime)
     m_LastPosition = position;
 }
 
+Shader* Camera::GetReplacementShader() const { return dynamic_cast<Shader*>(FindObjectByInstanceID(m_ReplacementShader)); }
+
+void Camera::SetReplacementShader(Shader* shader, const char* tag)
+{
+    m_ReplacementShader = shader != nullptr ? shader->GetInstanceID() : kInstanceIDNone;
+    m_ReplacementTag = tag != nullptr ? tag : "";
+}
+
 void Camera::CopyFrom(const Camera& other)
 {
     GameObject* go = GetGameObjectPtr();
@@ -969,6 +983,8 @@ void Camera::CopyFrom(const Camera& other)
     m_TargetBufferCount = other.m_TargetBufferCount;
     m_TargetDisplay = other.m_TargetDisplay;
     m_TargetEye = other.m_TargetEye;
+    m_ReplacementShader = other.m_ReplacementShader;
+    m_ReplacementTag = other.m_ReplacementTag;
     m_ClearFlags = other.m_ClearFlags;
     m_BackGroundColor = other.m_BackGroundColor;
     m_NormalizedViewPortRect = other.m_NormalizedViewPortRect;

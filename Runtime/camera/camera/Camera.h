@@ -16,6 +16,7 @@
 #include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/core/utility/EngineString.h"
 #include "Runtime/player/settings/SettingsSerializeTypes.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
@@ -25,6 +26,7 @@ class CameraShadowCache;
 class RenderEventCommandBuffers;
 class RenderingCommandBuffer;
 class RenderTexture;
+class Shader;
 
 struct RenderTextureReferenceTag
 {
@@ -147,6 +149,12 @@ public:
     int32_t GetTargetDisplay() const { return m_TargetDisplay; }
     void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
     int32_t GetTargetEye() const { return m_TargetEye; }
+    // The camera-wide replacement shader culling falls back on when its
+    // caller names none, and the tag name choosing its sub-shaders. Nothing
+    // in the player sets them; CopyFrom carries them from camera to camera.
+    Shader* GetReplacementShader() const;
+    const EngineString& GetReplacementTag() const { return m_ReplacementTag; }
+    void SetReplacementShader(Shader* shader, const char* tag);
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
@@ -303,6 +311,9 @@ private:
     int32_t m_TargetBufferCount;
     int32_t m_TargetDisplay;
     int32_t m_TargetEye;
+    // Held by ID: the shader may be unloaded while the camera lives.
+    InstanceID m_ReplacementShader;
+    EngineString m_ReplacementTag;
     uint32_t m_ClearFlags;
     ColorRGBAf m_BackGroundColor;
     Rectf m_NormalizedViewPortRect;

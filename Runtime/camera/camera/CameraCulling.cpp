@@ -18,6 +18,8 @@
 #include "Runtime/meshes/renderers/LODGroupManager.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
 
 namespace
 {
@@ -164,6 +166,12 @@ void Camera::CustomCull(int32_t flags, CameraCullingData& results)
     results.lists[kDynamicRenderers] = SceneCullingList{registry.GetNodes() + staticCount, registry.GetNodeBounds() + staticCount, int32_t(registry.DynamicNodeCount())};
     results.fromRendererRegistry = true;
     CullLODGroups(*this, results);
+    // A render that names its own replacement keeps it; otherwise the camera's.
+    if (results.replacementShader == nullptr)
+    {
+        results.replacementShader = GetReplacementShader();
+        results.replacementTag = results.replacementShader != nullptr && !m_ReplacementTag.empty() ? Lumicode::GetShaderTagID(m_ReplacementTag.c_str()) : -1;
+    }
 
     if (results.cullShadowCasters)
     {

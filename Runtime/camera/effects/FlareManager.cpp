@@ -8,6 +8,7 @@
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/StaticObjectHolder.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/meshes/VertexFormat.h"
 #include "Runtime/player/loop/PlayerLoop.h"
 #include "Runtime/player/loop/TimeManager.h"
@@ -100,6 +101,44 @@ float StepFlareBrightness(float brightness, float target, float fadeSpeed, float
     return brightness;
 }
 
+namespace
+{
+// Flares per visibility job; each job writes only its own flares' slots.
+constexpr uint32_t kFlaresPerJob = 10;
+
+struct FlareVisibilityItem
+{
+    float* brightness;
+    Vector3f point;
+    float fadeSpeed;
+    bool directional;
+};
+
+struct FlareVisibilityJob
+{
+    FlareVisibilityItem items[kFlaresPerJob];
+    uint32_t count = 0;
+    float farPlane = 0.0f;
+    float deltaTime = 0.0f;
+};
+
+void RunFlareVisibilityJob(void* data, unsigned index)
+{
+    FlareVisibilityJob& job = static_cast<FlareVisibilityJob*>(data)[index];
+    // No raycast service is installed in this runtime, so nothing occludes
+    // a flare; the screen test alone sets its target.
+    for (uint32_t i = 0; i < job.count; ++i)
+    {
+        const FlareVisibilityItem& item = job.items[i];
+        // A light behind the camera projects onto the screen mirrored; it
+        // is not in view.
+        const bool inFront = item.directional || (item.point.z > 0.0f && item.point.z < job.farPlane);
+        const bool onScreen = item.point.x > 0.0f && item.point.x < 1.0f && item.point.y > 0.0f && item.point.y < 1.0f;
+        *item.brightness = StepFlareBrightness(*item.brightness, inFront && onScreen ? 1.0f : 0.0f, item.fadeSpeed, job.deltaTime);
+    }
+}
+} // namespace
+
 void FlareManager::UpdateVisibility(const Camera& camera, float deltaTime)
 {
     auto found = m_Brightness.find(&camera);
@@ -107,20 +146,33 @@ void FlareManager::UpdateVisibility(const Camera& camera, float deltaTime)
         return;
     dynamic_array<float>& brightness = found->second;
     const Vector3f cameraPosition = camera.GetPosition();
-    // No raycast service is installed in this runtime, so nothing occludes
-    // a flare; the screen test alone sets its target.
+    dynamic_array<FlareVisibilityJob> jobs(kMemTempJobAlloc);
     for (size_t i = 0; i < m_Entries.size() && i < brightness.size(); ++i)
     {
         const FlareEntry& entry = m_Entries[i];
         if (!entry.used)
             continue;
+        if (jobs.empty() || jobs.back().count == kFlaresPerJob)
+        {
+            jobs.push_back(FlareVisibilityJob());
+            jobs.back().farPlane = camera.GetFar();
+            jobs.back().deltaTime = deltaTime;
+        }
+        FlareVisibilityJob& job = jobs.back();
         const Vector3f point = camera.WorldToViewportPoint(entry.directional ? cameraPosition + entry.position : entry.position);
-        // A light behind the camera projects onto the screen mirrored; it
-        // is not in view.
-        const bool inFront = entry.directional || (point.z > 0.0f && point.z < camera.GetFar());
-        const float target = inFront && point.x > 0.0f && point.x < 1.0f && point.y > 0.0f && point.y < 1.0f ? 1.0f : 0.0f;
-        brightness[i] = StepFlareBrightness(brightness[i], target, entry.fadeSpeed, deltaTime);
+        job.items[job.count++] = FlareVisibilityItem{&brightness[i], point, entry.fadeSpeed, entry.directional};
     }
+    if (jobs.empty())
+        return;
+    if (GetJobSystem() == nullptr)
+    {
+        for (uint32_t j = 0; j < jobs.size(); ++j)
+            RunFlareVisibilityJob(jobs.data(), j);
+        return;
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, RunFlareVisibilityJob, jobs.data(), uint32_t(jobs.size()), nullptr, kScheduleImmediate);
+    SyncJobFence(fence);
 }
 
 void FlareManager::RenderFlares(const Camera& camera, const Matrix4x4f&)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
@@ -25,6 +26,49 @@ HaloManager* gHaloManager = nullptr;
 // Position, colour and one texture coordinate.
 StaticVertexFormat gHaloVertexFormat(kEffectsVertexChannels);
 Material* gHaloMaterial = nullptr;
+
+// Halos per geometry job; each job writes its own range of the chunk.
+constexpr uint32_t kHalosPerJob = 64;
+
+// What a job needs of a halo, copied so that the jobs read nothing the main
+// thread may change.
+struct HaloJobHalo
+{
+    Vector3f viewPosition;
+    float size;
+    ColorRGBA32 color;
+};
+
+// Freed by the device once its jobs ran.
+struct HaloJobData
+{
+    DynamicGeometryJobData header;
+    dynamic_array<DynamicGeometryJobEntry> entries{kMemTempJobAlloc};
+    dynamic_array<HaloJobHalo> halos{kMemTempJobAlloc};
+    bool linear = false;
+};
+
+void HaloGeometryJob(void* data, unsigned jobIndex)
+{
+    const HaloJobData& job = *static_cast<const HaloJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
+    const DynamicGeometryJobEntry& entry = job.entries[jobIndex];
+    if (entry.vertexData == nullptr)
+        return;
+    HaloVertex* out = static_cast<HaloVertex*>(entry.vertexData);
+    const uint32_t first = jobIndex * kHalosPerJob;
+    const uint32_t count = entry.vertexCount / kHaloVertexCount;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const HaloJobHalo& halo = job.halos[first + i];
+        BuildHaloVertices(halo.viewPosition, halo.size, halo.color, job.linear, out + i * kHaloVertexCount);
+    }
+}
+
+void FreeHaloGeometryJobs(void* data)
+{
+    HaloJobData* job = static_cast<HaloJobData*>(static_cast<DynamicGeometryJobData*>(data)->payload);
+    NORVA_DELETE(job, kMemTempJobAlloc);
+}
 
 uint8_t ToLinearByte(uint8_t value)
 {
@@ -111,36 +155,54 @@ void HaloManager::RenderHalos(const CameraCullingData& culling, const Matrix4x4f
     if (gHaloMaterial == nullptr)
         return;
 
-    dynamic_array<HaloEntry*> drawn(kMemTempAlloc);
+    HaloJobData* job = NORVA_NEW(HaloJobData, kMemTempJobAlloc)();
     for (HaloEntry& entry : m_Entries)
     {
         entry.viewPosition = worldToCamera.MultiplyPoint3(entry.worldPosition);
         if (entry.viewPosition.z > -entry.size || (entry.layerMask & cullingMask) == 0)
             continue;
-        drawn.push_back(&entry);
+        job->halos.push_back(HaloJobHalo{entry.viewPosition, entry.size, entry.color});
     }
     VertexFormat* format = gHaloVertexFormat.GetVertexFormat();
-    GfxDevice& device = GetGfxDevice();
-    DynamicVBO& vbo = device.GetDynamicVBO();
-    DynamicVBOChunkHandle chunk;
-    const uint32_t vertexCount = uint32_t(drawn.size()) * kHaloVertexCount;
-    if (drawn.empty() || format == nullptr || !vbo.GetChunk(sizeof(HaloVertex), vertexCount, 0, kPrimitiveTriangleStrip, chunk))
-        return;
-    const bool linear = GetActiveColorSpace() == kEffectsLinearColorSpace;
-    HaloVertex* vertices = static_cast<HaloVertex*>(chunk.vbPtr);
-    for (size_t i = 0; i < drawn.size(); ++i)
-        BuildHaloVertices(drawn[i]->viewPosition, drawn[i]->size, drawn[i]->color, linear, vertices + i * kHaloVertexCount);
-    vbo.ReleaseChunk(chunk, vertexCount, 0);
-
-    EffectsMatricesScope matrices(device);
     Shader* shader = gHaloMaterial->GetShader();
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     GlobalShaderState* state = GetGlobalShaderState();
-    if (runtime == nullptr || state == nullptr)
+    const uint32_t count = uint32_t(job->halos.size());
+    if (count == 0 || format == nullptr || runtime == nullptr || state == nullptr)
+    {
+        NORVA_DELETE(job, kMemTempJobAlloc);
         return;
+    }
+    job->linear = GetActiveColorSpace() == kEffectsLinearColorSpace;
+    const uint32_t jobCount = (count + kHalosPerJob - 1) / kHalosPerJob;
+    if (!job->entries.resize_filled(jobCount, DynamicGeometryJobEntry()))
+    {
+        NORVA_DELETE(job, kMemTempJobAlloc);
+        return;
+    }
+    for (uint32_t j = 0; j < jobCount; ++j)
+    {
+        job->entries[j].stride = sizeof(HaloVertex);
+        job->entries[j].vertexCount = std::min(kHalosPerJob, count - j * kHalosPerJob) * kHaloVertexCount;
+    }
+    GfxDevice& device = GetGfxDevice();
+    job->header.entries = job->entries.data();
+    job->header.payload = job;
+    job->header.handle = device.GetGeometryJobHandlePool().Allocate();
+    // The job data is the device's once scheduled.
+    GeometryJobFence fence{job->header.handle};
+    DynamicVBOChunkHandle chunk;
+    device.ScheduleDynamicGeometryJobs(&HaloGeometryJob, &FreeHaloGeometryJobs, &job->header, jobCount, kPrimitiveTriangleStrip, &chunk);
+    device.EndGeometryJob(fence);
+
+    EffectsMatricesScope matrices(device);
     const uint32_t* channels = gHaloMaterial->SetPass(0, *state, runtime->m_ActiveSubShader);
-    if (channels != nullptr)
-        vbo.DrawChunk(chunk, *channels, format->GetChannelMask(), format->GetVertexDeclaration(*channels, nullptr), nullptr, 0);
+    if (channels == nullptr)
+        return;
+    DynamicVBODrawParams params;
+    params.stride = sizeof(HaloVertex);
+    params.vertexCount = count * kHaloVertexCount;
+    device.GetDynamicVBO().DrawChunk(chunk, *channels, format->GetChannelMask(), format->GetVertexDeclaration(*channels, nullptr), &params, 1);
 }
 
 HaloManager* GetHaloManager()

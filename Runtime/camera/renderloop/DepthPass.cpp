@@ -9,9 +9,11 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
+#include "Runtime/camera/renderloop/IntroSort.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/shaders/Material.h"
@@ -34,6 +36,18 @@ Vector4f* BuiltinVector(const char* name)
     int index = -1;
     Vector4f* vectors = IsGfxDeviceCreated() ? GetGfxDevice().GetBuiltinVectors() : nullptr;
     return vectors != nullptr && FindBuiltinVectorParam(name, &index) ? &vectors[index] : nullptr;
+}
+
+struct DepthSortJob
+{
+    DepthPassEntry* entries;
+    uint32_t count;
+};
+
+void RunDepthSortJob(void* data)
+{
+    DepthSortJob& job = *static_cast<DepthSortJob*>(data);
+    SortDepthPassEntries(job.entries, job.count);
 }
 
 struct DepthDrawState
@@ -92,8 +106,12 @@ void BuildDepthPassEntries(const RenderNodeQueue& queue, const Matrix4x4f& world
             out.push_back(entry);
         }
     }
-    // Stable, so entries with equal keys keep the node order and a run is reproducible.
-    std::stable_sort(out.begin(), out.end(), [](const DepthPassEntry& a, const DepthPassEntry& b) { return a.sortKey < b.sortKey; });
+}
+
+void SortDepthPassEntries(DepthPassEntry* entries, uint32_t count)
+{
+    const auto less = [](const DepthPassEntry& a, const DepthPassEntry& b) { return a.sortKey < b.sortKey; };
+    IntroSort(entries, entries + count, less);
 }
 
 void RenderDepthPassOverScene(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader* replacement, int32_t replacementTag,
@@ -103,10 +121,20 @@ void RenderDepthPassOverScene(const RenderNodeQueue& queue, const Matrix4x4f& wo
         return;
     dynamic_array<DepthPassEntry> entries(kMemTempJobAlloc);
     BuildDepthPassEntries(queue, worldToCamera, replacement, replacementTag, entries);
+    // The sort runs on a worker while the device state is set up.
+    DepthSortJob sort{entries.data(), uint32_t(entries.size())};
+    JobFence sorted;
+    if (GetJobSystem() != nullptr)
+        ScheduleJob(sorted, RunDepthSortJob, &sort, kScheduleImmediate);
+    else
+        RunDepthSortJob(&sort);
     GfxDevice& device = GetGfxDevice();
     const BuildSettings* build = GetBuildSettings();
     DrawBatcher batcher;
-    batcher.Init(queue, build != nullptr && build->enableDynamicBatching);
+    // Jobified rendering draws from several jobs at once, which dynamic
+    // batching's shared vertex buffer cannot serve.
+    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
+    batcher.Init(queue, dynamicBatching, true);
     PerDrawValues values;
     values.Init();
     device.SetViewMatrix(worldToCamera);
@@ -114,6 +142,7 @@ void RenderDepthPassOverScene(const RenderNodeQueue& queue, const Matrix4x4f& wo
         bias->x = bias->z = 0.0f;
     ShaderKeywordSet& keywords = state.GetKeywords();
     const RenderNode* nodes = queue.GetNodes();
+    SyncJobFence(sorted);
     DepthDrawState current;
     for (const DepthPassEntry& entry : entries)
     {
@@ -133,7 +162,7 @@ void RenderDepthPassOverScene(const RenderNodeQueue& queue, const Matrix4x4f& wo
             batcher.Flush();
             SetLODFadeKeywords(keywords, fadeBits);
             SetWorldTransformSign(oddNegative);
-            batcher.SetPass(*next.material, state, next.shader, next.pass, int32_t(passIndex), false);
+            batcher.SetPass(*next.material, state, next.shader, next.pass, int32_t(passIndex), false, node.batchingFlags);
             current = next;
         }
         batcher.Add(entry.nodeIndex, int32_t(GetSubMeshIndexForMaterial(node.data.staticBatchInfo, int32_t(entry.materialIndex))));

@@ -32,9 +32,12 @@ uint64_t MakeDepthPassSortKey(int32_t subShaderIndex, bool staticBatched, uint32
 // One entry per material slot of every node that does not only cast
 // shadows, whose queue is opaque (2500 or below) and whose sub-shader (of
 // the replacement shader when one is given, chosen by the tag) has a
-// shadow-caster pass; sorted by key.
+// shadow-caster pass, in node and slot order.
 void BuildDepthPassEntries(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader* replacement, int32_t replacementTag,
                            dynamic_array<DepthPassEntry>& out);
+
+// Ascending by sort key (an introspective sort: equal keys have no set order).
+void SortDepthPassEntries(DepthPassEntry* entries, uint32_t count);
 
 // Builds the entries over the whole queue and draws them; nothing for an
 // empty queue. The device's view matrix becomes worldToCamera.

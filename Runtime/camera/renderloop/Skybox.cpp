@@ -24,6 +24,7 @@
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/meshes/VertexData.h"
 #include "Runtime/meshes/VertexFormat.h"
+#include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -194,6 +195,15 @@ void DrawVertices(const void* vertices, uint32_t count, uint32_t stride, VertexF
     vbo.DrawChunk(chunk, shaderChannels, format->GetChannelMask(), format->GetVertexDeclaration(shaderChannels, nullptr), nullptr, 0);
 }
 
+// A pass asking for soft vegetation is off while the quality level has it off.
+bool IsPassDisabled(const Lumicode::Pass* pass)
+{
+    if (pass == nullptr || (pass->m_PassFlags & Lumicode::kPassFlagSoftVegetation) == 0)
+        return false;
+    const QualitySettings* quality = GetQualitySettings();
+    return quality == nullptr || !quality->GetCurrent().softVegetation;
+}
+
 void SetBuiltinVector(const char* name, const Vector4f& value)
 {
     int index = -1;
@@ -234,7 +244,8 @@ void DrawSkyboxCubeFace(Material& material, int32_t face, GlobalShaderState& sta
 {
     Shader* shader = material.GetShader();
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-    if (runtime == nullptr || face < 0 || face >= 6)
+    const Lumicode::SubShader* subShader = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
+    if (subShader == nullptr || face < 0 || face >= subShader->GetPassCount() || IsPassDisabled(subShader->GetPass(face)))
         return;
     const uint32_t* channels = material.SetPass(face, state, runtime->m_ActiveSubShader);
     if (channels == nullptr)
@@ -261,7 +272,8 @@ void DrawSkyboxSphere(Material& material, GlobalShaderState& state)
     for (int32_t p = 0; p < subShader->GetPassCount(); ++p)
     {
         Lumicode::Pass* pass = subShader->GetPass(p);
-        if (pass->m_PassType != Lumicode::kPassAlways && pass->m_PassType != Lumicode::kPassVertex && pass->m_PassType != Lumicode::kPassForwardBase)
+        if ((pass->m_PassType != Lumicode::kPassAlways && pass->m_PassType != Lumicode::kPassVertex && pass->m_PassType != Lumicode::kPassForwardBase) ||
+            IsPassDisabled(pass))
             continue;
         const uint32_t* channels = material.ApplyPass(pass, state, shader, p);
         if (channels == nullptr)

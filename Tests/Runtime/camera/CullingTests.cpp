@@ -12,10 +12,13 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/meshes/renderers/BaseRenderer.h"
 #include "Runtime/meshes/renderers/LODGroupManager.h"
 #include "Runtime/player/loop/TimeSinceStartup.h"
 #include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -361,4 +364,45 @@ TEST(CameraCulling, ADestroyedCamerasLODDataGoesWithIt)
         EXPECT_NE(manager->FindCameraData(culled), nullptr);
     }
     EXPECT_EQ(manager->FindCameraData(culled), nullptr);
+}
+
+// Culling falls back on the camera's replacement shader and tag when its
+// caller names none; a copied camera brings them along, and a caller's own
+// replacement wins.
+TEST(CameraCulling, ACopiedCamerasReplacementShaderReachesItsCulling)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    Shader* other = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    ScopedManager<Camera> source;
+    ScopedManager<Camera> copy;
+    source->SetReplacementShader(shader, "RenderType");
+    copy->CopyFrom(*source.Get());
+    EXPECT_EQ(copy->GetReplacementShader(), shader);
+    EXPECT_EQ(copy->GetReplacementTag(), "RenderType");
+
+    CameraCullingData data;
+    copy->Cull(data, kCullFlagForceEvenIfDisabled);
+    ASSERT_TRUE(data.valid);
+    EXPECT_EQ(data.replacementShader, shader);
+    EXPECT_EQ(data.replacementTag, Lumicode::GetShaderTagID("RenderType"));
+
+    CameraCullingData named;
+    named.replacementShader = other;
+    named.replacementTag = -1;
+    copy->Cull(named, kCullFlagForceEvenIfDisabled);
+    EXPECT_EQ(named.replacementShader, other);
+    EXPECT_EQ(named.replacementTag, -1);
+
+    // An empty tag name chooses no tag; a shader gone leaves no replacement.
+    copy->SetReplacementShader(shader, "");
+    CameraCullingData untagged;
+    copy->Cull(untagged, kCullFlagForceEvenIfDisabled);
+    EXPECT_EQ(untagged.replacementShader, shader);
+    EXPECT_EQ(untagged.replacementTag, -1);
+    DestroyObjectChecked(shader);
+    CameraCullingData gone;
+    copy->Cull(gone, kCullFlagForceEvenIfDisabled);
+    EXPECT_EQ(gone.replacementShader, nullptr);
+    EXPECT_EQ(gone.replacementTag, -1);
+    DestroyObjectChecked(other);
 }

@@ -17,16 +17,24 @@
 #include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
+#include "Tests/Runtime/shaders/UsableShaderTestSupport.h"
+#include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -187,6 +195,33 @@ TEST(Flares, OnlyFlaresOnScreenFadeIn)
         manager.DeleteFlare(handle);
     DestroyObjectChecked(go);
     EXPECT_FALSE(manager.HasCamera(camera));
+}
+
+// Many flares are judged in jobs of ten, each writing its own flares only.
+TEST(Flares, ManyFlaresAreJudgedInJobsOfTheirOwn)
+{
+    RecordingDeviceScope device;
+    GameObject* go = CreateGameObject("Flare Camera", "Transform", "Camera", "FlareLayer", nullptr);
+    ASSERT_NE(go, nullptr);
+    Camera& camera = *go->QueryComponent<Camera>();
+    camera.SetTargetSizeOverride(64, 64);
+    FlareManager& manager = GetFlareManager();
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 25; ++i)
+    {
+        handles.push_back(manager.AddFlare());
+        manager.GetEntry(handles.back())->position = Vector3f(0, 0, i % 3 == 0 ? -10.0f : 10.0f);
+    }
+    manager.DeleteFlare(handles[7]);
+    manager.UpdateVisibility(camera, 0.1f);
+    for (int i = 0; i < 25; ++i)
+        if (i != 7)
+            EXPECT_NEAR(manager.GetBrightness(camera, handles[i]), i % 3 == 0 ? 0.0f : 0.3f, 1e-6f) << i;
+    EXPECT_EQ(manager.GetBrightness(camera, handles[7]), 0.0f) << "a freed slot is left alone";
+    for (int i = 0; i < 25; ++i)
+        if (i != 7)
+            manager.DeleteFlare(handles[i]);
+    DestroyObjectChecked(go);
 }
 
 TEST(Flares, RegistryIsMadeOnTheFirstFlareOperation)
@@ -429,4 +464,62 @@ TEST(GUITexture, PassBeyondTheMaterialsPassesIsRefused)
     LogCapture log;
     DrawGUITexture(Rectf(0, 0, 8, 8), texture.Get(), ColorRGBAf(1, 1, 1, 1), material.Get(), 5);
     EXPECT_TRUE(log.Contains("Invalid pass number (5) for Graphics.DrawTexture. Material=Plain, npasses=0"));
+}
+
+// Halos in front of the camera are drawn as one strip whose geometry the
+// jobs built, 64 halos a job; halos too close, behind or on unseen layers
+// are left out.
+TEST(Halos, HalosInViewAreDrawnAsOneStripBuiltInJobs)
+{
+    RecordingDeviceScope device;
+    lumicode_test::ScopedCaps caps;
+    caps->glslProgramKindCount = 1;
+    caps->glslProgramKinds[0] = 4;
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    if (ownsState)
+        GlobalShaderState::Create();
+    Object* savedSettings = GetGameManagerPtr(kGraphicsSettingsIndex);
+    GraphicsSettings* settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+    SetGameManager(kGraphicsSettingsIndex, settings);
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+    FillUsableParsedForm(*shader->GetParsedForm(), "Test/Halo");
+    shader->AwakeAfterLoad(0);
+    settings->m_LightHalo.m_Shader.instanceID = shader->GetInstanceID();
+    {
+        HaloManagerScope manager;
+        std::vector<Vector3f> drawn;
+        for (int i = 0; i < 72; ++i)
+        {
+            HaloEntry& entry = *manager->Find(manager->AddHalo());
+            entry.size = 1.0f;
+            entry.color = ColorRGBA32(255, 255, 255, 255);
+            entry.worldPosition = Vector3f(float(i), 0.0f, -10.0f);
+            if (i == 3)
+                entry.worldPosition.z = -0.5f; // closer than its size
+            if (i == 4)
+                entry.layerMask = 2;           // a layer the camera does not see
+            if (i != 3 && i != 4)
+                drawn.push_back(entry.worldPosition);
+        }
+        CameraCullingData culling;
+        manager->RenderHalos(culling, Matrix4x4f::identity, 1u);
+        const std::vector<RecordedChunkDraw>& draws = device.Device().Vbo().draws;
+        ASSERT_EQ(1u, draws.size());
+        EXPECT_EQ(int32_t(kPrimitiveTriangleStrip), draws[0].topology);
+        ASSERT_EQ(uint32_t(drawn.size() * kHaloVertexCount), draws[0].vertexCount);
+        ASSERT_EQ(draws[0].vertices.size(), size_t(draws[0].vertexCount) * sizeof(HaloVertex));
+        const HaloVertex* vertices = reinterpret_cast<const HaloVertex*>(draws[0].vertices.data());
+        for (size_t i : {size_t(0), size_t(63), size_t(64), drawn.size() - 1})
+        {
+            HaloVertex expected[kHaloVertexCount];
+            BuildHaloVertices(drawn[i], 1.0f, ColorRGBA32(255, 255, 255, 255), false, expected);
+            for (int v = 0; v < kHaloVertexCount; ++v)
+                EXPECT_EQ(expected[v].position, vertices[i * kHaloVertexCount + v].position) << i << " " << v;
+        }
+    }
+    SetGameManager(kGraphicsSettingsIndex, savedSettings);
+    DestroyObjectChecked(settings);
+    DestroyObjectChecked(shader);
+    if (ownsState)
+        GlobalShaderState::Destroy();
 }

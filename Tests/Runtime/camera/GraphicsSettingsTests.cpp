@@ -217,9 +217,12 @@ protected:
             s_MaterialShader = shader;
         };
         services.warmupVariantCollection = [](Object* collection) { s_WarmedUp.push_back(collection); };
+        m_Saved = GetShaderMaterialServices();
         SetShaderMaterialServices(&services);
     }
-    void TearDown() override { SetShaderMaterialServices(nullptr); }
+    // The shader module's own services come back for the tests after this one.
+    void TearDown() override { SetShaderMaterialServices(&m_Saved); }
+    ShaderMaterialServices m_Saved;
 };
 } // namespace
 

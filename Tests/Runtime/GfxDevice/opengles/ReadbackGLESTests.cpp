@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLCallRecorderGLES.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/image/Image.h"
 #include "Tests/common/LogCapture.h"
@@ -141,6 +142,50 @@ TEST_F(GLESReadbackTest, GrabsOfAMultisampledTargetAreResolvedAndClipped)
         EXPECT_TRUE(Device().CaptureScreenshot(1, 1, 1, 1, outside.data()));
         EXPECT_EQ(c.inside, inside) << "grab at " << c.x << ", " << c.y;
         EXPECT_EQ(c.outside, outside) << "grab at " << c.x << ", " << c.y;
+        EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
+    }
+}
+
+// A texture target is drawn into the destination, by one draw and no copy,
+// whole or from a rectangle partly off it; a half-float one is first
+// resolved into the destination's format.
+TEST_F(GLESReadbackTest, GrabsOfATextureTargetAreDrawnIntoTheTexture)
+{
+    const std::array<uint8_t, 4> green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
+    struct Case
+    {
+        int format, x, y;
+        std::array<uint8_t, 4> inside, outside; // at (5, 5) and (1, 1)
+        size_t blits, draws;
+    };
+    const Case cases[] = {
+        {kRTColor, 0, 0, green, green, 0, 1},
+        {kRTColor, -4, -4, green, blue, 0, 1},
+        {kRTHalf, 0, 0, green, green, 1, 0},
+        {kRTHalf, -4, -4, green, blue, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " grab at " << c.x << ", " << c.y);
+        RenderSurfaceBase* source = MakeTarget(1, c.format);
+        RenderSurfaceBase* grabbed = MakeTarget(1, kRTColor);
+        MakeActive(grabbed);
+        Device().Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        MakeActive(source);
+        Device().Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+        GLCallRecorder recorder;
+        recorder.Attach(Device().Api());
+        Device().GrabIntoRenderTexture(grabbed, nullptr, c.x, c.y, kSize, kSize);
+        recorder.Detach();
+        EXPECT_EQ(0u, recorder.Count("glCopyTexSubImage2D")) << recorder.Describe();
+        EXPECT_EQ(c.blits, recorder.Count("glBlitFramebuffer")) << recorder.Describe();
+        EXPECT_EQ(c.draws, recorder.Count("glDrawElements")) << recorder.Describe();
+        MakeActive(grabbed);
+        std::array<uint8_t, 4> inside = {}, outside = {};
+        EXPECT_TRUE(Device().CaptureScreenshot(5, 5, 1, 1, inside.data()));
+        EXPECT_TRUE(Device().CaptureScreenshot(1, 1, 1, 1, outside.data()));
+        EXPECT_EQ(c.inside, inside);
+        EXPECT_EQ(c.outside, outside);
         EXPECT_TRUE(TakeGLErrors(Device().Api()).empty());
     }
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/core/math/VectorKernels.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
@@ -78,4 +82,33 @@ TEST(CameraShaderParameters, ARenderLeavesTheCameraValuesAndBillboardFacingInThe
     DestroyObjectChecked(go);
     if (ownsState)
         GlobalShaderState::Destroy();
+}
+
+// The clip planes shaders read are those of the projection as the device
+// takes it: a flipped projection swaps the bottom and top planes.
+TEST(CameraShaderParameters, ClipPlanesFollowTheDevicesProjection)
+{
+    RecordingDeviceScope device;
+    GameObject* go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    Camera* camera = go->QueryComponent<Camera>();
+    camera->SetTargetSizeOverride(64, 32);
+    go->QueryComponent<Transform>()->SetPosition(Vector3f(1, 2, 3));
+    CameraShaderParameters upright, flipped;
+    camera->CalculateShaderParameters(false, false, upright);
+    camera->CalculateShaderParameters(true, false, flipped);
+    for (bool flip : {false, true})
+    {
+        Matrix4x4f projection = camera->GetProjectionMatrix();
+        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().usesOpenGLClipSpace, flip);
+        Matrix4x4f viewProjection;
+        MultiplyMatrices4x4(projection, camera->GetWorldToCameraMatrix(), viewProjection);
+        Plane expected[6];
+        ExtractFrustumPlanes(viewProjection, expected);
+        const CameraShaderParameters& values = flip ? flipped : upright;
+        for (int i = 0; i < 6; ++i)
+            ExpectVector(Vector4f(expected[i].normal.x, expected[i].normal.y, expected[i].normal.z, expected[i].d), values.clipPlanes[i]);
+    }
+    ExpectVector(upright.clipPlanes[3], flipped.clipPlanes[2]);
+    ExpectVector(upright.clipPlanes[2], flipped.clipPlanes[3]);
+    DestroyObjectChecked(go);
 }

@@ -9,7 +9,12 @@
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
+#include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 
 TEST(DepthPass, SortKeyPacksSubShaderBatchDistanceMaterialAndSubMesh)
 {
@@ -81,4 +86,64 @@ TEST(DepthNormalsTexture, ShaderComesFromTheGraphicsSettings)
     SetGameManager(kGraphicsSettingsIndex, savedSettings);
     DestroyObjectChecked(shader);
     DestroyObjectChecked(settings);
+}
+
+namespace
+{
+int s_SingleDraws = 0;
+int s_BatchDraws = 0;
+void DrawOne(const RenderNode*, uint32_t, uint32_t, int32_t) { ++s_SingleDraws; }
+void DrawMany(const RenderNode*, const RenderNodeDrawItem*, uint32_t, uint32_t) { ++s_BatchDraws; }
+} // namespace
+
+// A node asking for instancing is drawn instanced by the depth pass when its
+// shadow-caster pass has an instancing variant and the device instances; a
+// node that does not ask is drawn on its own.
+TEST(DepthPass, NodesAskingForInstancingAreDrawnInstanced)
+{
+    lumicode_test::ScopedTestDevice device;
+    lumicode_test::ScopedCaps caps;
+    caps->glslProgramKindCount = 1;
+    caps->glslProgramKinds[0] = 4;
+    caps->supportsInstancing = true;
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    if (ownsState)
+        GlobalShaderState::Create();
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+    SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Test/Depth Instancing";
+    SerializedSubShader subShader;
+    SerializedPass pass = lumicode_test::UsableSerializedPass();
+    pass.m_HasInstancingVariant = true;
+    pass.m_State.m_Tags.tags.Set(Lumicode::GetShaderTagID("LightMode"), Lumicode::GetShaderTagID("ShadowCaster"));
+    subShader.m_Passes.push_back(pass);
+    parsed.m_SubShaders.push_back(subShader);
+    shader->AwakeAfterLoad(0);
+    ASSERT_FALSE(shader->IsOnDefaultRuntimeShader());
+    SharedMaterialData* material = NORVA_NEW(SharedMaterialData, kMemMaterial)();
+    material->shader = shader;
+    material->materialInstanceID = 2;
+
+    for (uint32_t flags : {0u, 2u})
+    {
+        SCOPED_TRACE(flags);
+        s_SingleDraws = s_BatchDraws = 0;
+        RenderNodeQueue queue(kMemTempAlloc);
+        RenderNodeMaterial slot{material, -1};
+        RenderNode& node = queue.GetNode(size_t(queue.AddNode()));
+        node.worldAABB = AABB(Vector3f(0, 0, -5), Vector3f(1, 1, 1));
+        node.materials = &slot;
+        node.materialCount = 1;
+        node.drawCallback = DrawOne;
+        node.batchDrawCallback = DrawMany;
+        node.batchingFlags = flags;
+        RenderDepthPassOverScene(queue, Matrix4x4f::identity, nullptr, -1, *GetGlobalShaderState());
+        EXPECT_EQ(flags == 2 ? 0 : 1, s_SingleDraws);
+        EXPECT_EQ(flags == 2 ? 1 : 0, s_BatchDraws);
+        node.materials = nullptr;
+    }
+    material->Release(kMemMaterial);
+    DestroyObjectChecked(shader);
+    if (ownsState)
+        GlobalShaderState::Destroy();
 }

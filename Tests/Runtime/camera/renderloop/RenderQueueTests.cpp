@@ -13,7 +13,13 @@
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/SerializedShader.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
+#include "Tests/Runtime/shaders/UsableShaderTestSupport.h"
+#include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 
 namespace
 {
@@ -641,4 +647,64 @@ TEST(RenderQueueSort, EachLineOfTheDeferredAndPrepassOrdersDecidesBeforeTheLines
         lines.push_back({"tie-break", kTieBreakDown});
         CheckEntryOrder<PrepassNodeLess>(lines, coarse);
     }
+}
+
+namespace
+{
+Shader* MakeTaggedShader(const char* name, std::vector<std::vector<std::pair<const char*, const char*>>> subShaderTags)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+    SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = name;
+    for (const auto& tags : subShaderTags)
+    {
+        SerializedSubShader subShader;
+        subShader.m_Passes.push_back(lumicode_test::UsableSerializedPass());
+        for (const auto& [tag, value] : tags)
+            subShader.m_Tags.tags.Set(Lumicode::GetShaderTagID(tag), Lumicode::GetShaderTagID(value));
+        parsed.m_SubShaders.push_back(subShader);
+    }
+    shader->AwakeAfterLoad(0);
+    return shader;
+}
+} // namespace
+
+// A replacement sub-shader whose queue is transparent moves an opaque
+// object's slot to the transparent list; a slot whose material names its own
+// queue keeps it, and a slot the replacement has no match for is left out.
+TEST_F(EntryFixture, AReplacementsQueueDecidesTheListUnlessTheMaterialNamesOne)
+{
+    lumicode_test::ScopedCaps caps;
+    caps->glslProgramKindCount = 1;
+    caps->glslProgramKinds[0] = 4;
+    Shader* object = MakeTaggedShader("Test/Object", {{{"RenderType", "Opaque"}}});
+    Shader* unmatched = MakeTaggedShader("Test/Unmatched", {{{"RenderType", "Tree"}}});
+    Shader* replacement = MakeTaggedShader("Test/Replacement", {{{"RenderType", "Grass"}}, {{"RenderType", "Opaque"}, {"Queue", "Transparent"}}});
+    ASSERT_FALSE(object->IsOnDefaultRuntimeShader());
+    ASSERT_FALSE(replacement->IsOnDefaultRuntimeShader());
+    RenderNode& node = AddNode(Vector3f(0, 0, 5), {-1, 2000, -1});
+    static_cast<SharedMaterialData*>(node.materials[0].sharedMaterialData)->shader = object;
+    static_cast<SharedMaterialData*>(node.materials[1].sharedMaterialData)->shader = object;
+    static_cast<SharedMaterialData*>(node.materials[2].sharedMaterialData)->shader = unmatched;
+    MirrorFirstRenderNodeMaterial(node);
+
+    RenderLoopContext& plain = Build();
+    EXPECT_EQ(0u, plain.transparent.size());
+    EXPECT_EQ(3u, plain.opaque.size());
+
+    RenderLoopCameraState camera;
+    camera.replacementShader = replacement;
+    camera.replacementTag = Lumicode::GetShaderTagID("RenderType");
+    RenderLoopContext& replaced = Build(camera);
+    ASSERT_EQ(1u, replaced.transparent.size());
+    EXPECT_EQ(3000, replaced.transparent[0].renderQueue);
+    EXPECT_EQ(0u, replaced.transparent[0].materialIndex);
+    EXPECT_EQ(1, replaced.transparent[0].subShaderIndex);
+    EXPECT_EQ(replacement, replaced.transparent[0].shader);
+    ASSERT_EQ(1u, replaced.opaque.size());
+    EXPECT_EQ(2000, replaced.opaque[0].renderQueue);
+    EXPECT_EQ(1u, replaced.opaque[0].materialIndex);
+    DestroyObjectChecked(object);
+    DestroyObjectChecked(unmatched);
+    DestroyObjectChecked(replacement);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/camera/renderloop/SkyboxComponent.h"
 #include "Runtime/camera/settings/RenderSettings.h"
@@ -17,6 +18,12 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/SerializedShader.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
+#include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 #include "Tests/Runtime/camera/TypeTreeListing.h"
 #include "Tests/Runtime/player/SettingsTestSupport.h"
 
@@ -157,4 +164,47 @@ TEST(SkyboxComponent, CameraDrawsTheComponentsMaterialOverTheScenes)
     EXPECT_EQ(GetSkyboxMaterial(camera), nullptr);
     DestroyObjectChecked(go);
     DestroyObjectChecked(scene);
+}
+
+// A six-pass skybox draws one face per pass, six vertices each, except a
+// face whose pass asks for soft vegetation while the quality level has none.
+TEST(Skybox, SixPassesDrawSixFacesLeavingOutDisabledPasses)
+{
+    RecordingDeviceScope device;
+    lumicode_test::ScopedCaps caps;
+    caps->glslProgramKindCount = 1;
+    caps->glslProgramKinds[0] = 4;
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    if (ownsState)
+        GlobalShaderState::Create();
+    Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+    SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Test/Six Faces";
+    SerializedSubShader subShader;
+    for (int face = 0; face < 6; ++face)
+    {
+        SerializedPass pass = lumicode_test::UsableSerializedPass();
+        if (face == 2)
+            pass.m_State.m_Tags.tags.Set(Lumicode::GetShaderTagID("RequireOptions"), Lumicode::GetShaderTagID("SoftVegetation"));
+        subShader.m_Passes.push_back(pass);
+    }
+    parsed.m_SubShaders.push_back(subShader);
+    shader->AwakeAfterLoad(0);
+    ASSERT_FALSE(shader->IsOnDefaultRuntimeShader());
+    Material* material = MakeMaterial();
+    material->SetShader(shader);
+
+    RenderLoopCameraState camera;
+    camera.farClip = 100.0f;
+    camera.nearClip = 0.3f;
+    DrawSkybox(*material, camera, *GetGlobalShaderState());
+    const std::vector<RecordedChunkDraw>& draws = device.Device().Vbo().draws;
+    ASSERT_EQ(5u, draws.size());
+    for (const RecordedChunkDraw& draw : draws)
+        EXPECT_EQ(6u, draw.vertexCount);
+
+    DestroyObjectChecked(material);
+    DestroyObjectChecked(shader);
+    if (ownsState)
+        GlobalShaderState::Destroy();
 }
