@@ -192,6 +192,26 @@ VertexBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount)
     return buffer;
 }
 
+VertexBuffer* GfxDevice::GetStaticVertexBuffer(const void* key, const void* data, size_t bytes)
+{
+    for (const StaticVertexBuffer& entry : m_StaticVertexBuffers)
+        if (entry.key == key)
+            return entry.buffer;
+    if (m_TornDown || data == nullptr || bytes == 0)
+        return nullptr;
+    VertexBuffer* buffer = CreateVertexBuffer();
+    if (buffer == nullptr)
+        return nullptr;
+    UpdateBuffer(buffer, 0, 0, bytes, data, 0);
+    buffer->SetBufferSize(bytes);
+    if (!m_StaticVertexBuffers.push_back(StaticVertexBuffer{key, buffer}))
+    {
+        DeleteBuffer(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
 void GfxDevice::LinkBuffer(GfxBuffer& buffer)
 {
     const uint32_t kind = buffer.GetKind();
@@ -254,6 +274,9 @@ void GfxDevice::ReleaseBaseResources()
             DeleteBuffer(b);
         b = nullptr;
     }
+    for (const StaticVertexBuffer& entry : m_StaticVertexBuffers)
+        DeleteBuffer(entry.buffer);
+    m_StaticVertexBuffers.clear();
 }
 
 void GfxDevice::ReloadDeviceResources(uint32_t flags)

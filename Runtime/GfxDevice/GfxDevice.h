@@ -174,6 +174,10 @@ public:
     void DeleteDynamicVBO();
     // A stand-in stream for vertex channels a mesh lacks; stride 8.
     VertexBuffer* GetDefaultVertexBuffer(int kind, int vertexCount);
+    // Vertices that never change, uploaded once per device under the
+    // caller's key (the address of something it owns) and deleted when the
+    // device tears down; null when no buffer can be had.
+    VertexBuffer* GetStaticVertexBuffer(const void* key, const void* data, size_t bytes);
     void LinkBuffer(GfxBuffer& buffer);
     void UnlinkBuffer(GfxBuffer& buffer);
     // Live buffers of a kind, newest first; for tests and diagnostics.
@@ -478,6 +482,12 @@ protected:
     int m_ActiveDepthSlice = 0;
     int m_SinglePassStereo = 0;
     VertexBuffer* m_DefaultVertexBuffers[2] = {};
+    struct StaticVertexBuffer
+    {
+        const void* key;
+        VertexBuffer* buffer;
+    };
+    dynamic_array<StaticVertexBuffer> m_StaticVertexBuffers{kMemGfxDevice};
     const BuiltinMatrixBindings* m_StageMatrixBindings[kShaderTypeCount];
     BuiltinMatrixBindings m_DefaultMatrixBindings;
     float m_GlobalDepthBias = 0.0f;

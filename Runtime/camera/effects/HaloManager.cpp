@@ -25,7 +25,8 @@ namespace
 HaloManager* gHaloManager = nullptr;
 // Position, colour and one texture coordinate.
 StaticVertexFormat gHaloVertexFormat(kEffectsVertexChannels);
-Material* gHaloMaterial = nullptr;
+// Held by ID: whoever destroys the material leaves no dangling pointer here.
+InstanceID gHaloMaterial = kInstanceIDNone;
 
 // Halos per geometry job; each job writes its own range of the chunk.
 constexpr uint32_t kHalosPerJob = 64;
@@ -151,8 +152,10 @@ void HaloManager::RenderHalos(const CameraCullingData& culling, const Matrix4x4f
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return;
-    SetupCustomRenderPathMaterial(settings->m_LightHalo, gHaloMaterial, 1);
-    if (gHaloMaterial == nullptr)
+    Material* material = dynamic_cast<Material*>(FindObjectByInstanceID(gHaloMaterial));
+    SetupCustomRenderPathMaterial(settings->m_LightHalo, material, 1);
+    gHaloMaterial = material != nullptr ? material->GetInstanceID() : kInstanceIDNone;
+    if (material == nullptr)
         return;
 
     HaloJobData* job = NORVA_NEW(HaloJobData, kMemTempJobAlloc)();
@@ -164,7 +167,7 @@ void HaloManager::RenderHalos(const CameraCullingData& culling, const Matrix4x4f
         job->halos.push_back(HaloJobHalo{entry.viewPosition, entry.size, entry.color});
     }
     VertexFormat* format = gHaloVertexFormat.GetVertexFormat();
-    Shader* shader = gHaloMaterial->GetShader();
+    Shader* shader = material->GetShader();
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     GlobalShaderState* state = GetGlobalShaderState();
     const uint32_t count = uint32_t(job->halos.size());
@@ -196,7 +199,7 @@ void HaloManager::RenderHalos(const CameraCullingData& culling, const Matrix4x4f
     device.EndGeometryJob(fence);
 
     EffectsMatricesScope matrices(device);
-    const uint32_t* channels = gHaloMaterial->SetPass(0, *state, runtime->m_ActiveSubShader);
+    const uint32_t* channels = material->SetPass(0, *state, runtime->m_ActiveSubShader);
     if (channels == nullptr)
         return;
     DynamicVBODrawParams params;
@@ -221,7 +224,7 @@ void DestroyHaloManager()
     if (gHaloManager != nullptr)
         NORVA_DELETE(gHaloManager, kMemRenderer);
     gHaloManager = nullptr;
-    gHaloMaterial = nullptr;
+    gHaloMaterial = kInstanceIDNone;
 }
 
 void SetupHalo(SharedLightData& light, float haloStrength)

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -180,19 +179,23 @@ VertexFormat* SkyboxFormat(uint8_t texCoordDimension)
     return GetVertexFormatCache().GetVertexFormat(layout);
 }
 
-// Streams the vertices through the device's dynamic buffer and draws them
-// as triangles with the pass's channels.
-void DrawVertices(const void* vertices, uint32_t count, uint32_t stride, VertexFormat* format, uint32_t shaderChannels)
+// Draws count vertices from first of a mesh that never changes: uploaded
+// once per device under its key, drawn straight from that buffer.
+void DrawFixedVertices(const void* key, const void* vertices, uint32_t total, uint32_t first, uint32_t count, uint32_t stride,
+                       VertexFormat* format, uint32_t shaderChannels)
 {
     if (format == nullptr || count == 0)
         return;
-    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
-    DynamicVBOChunkHandle chunk;
-    if (!vbo.GetChunk(stride, count, 0, kPrimitiveTriangles, chunk))
+    GfxDevice& device = GetGfxDevice();
+    VertexBuffer* buffer = device.GetStaticVertexBuffer(key, vertices, size_t(total) * stride);
+    if (buffer == nullptr)
         return;
-    std::memcpy(chunk.vbPtr, vertices, size_t(count) * stride);
-    vbo.ReleaseChunk(chunk, count, 0);
-    vbo.DrawChunk(chunk, shaderChannels, format->GetChannelMask(), format->GetVertexDeclaration(shaderChannels, nullptr), nullptr, 0);
+    const VertexStreamSource stream{buffer, stride};
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.firstVertex = first;
+    range.vertexCount = count;
+    device.DrawBuffers(nullptr, &stream, 1, &range, 1, format->GetVertexDeclaration(shaderChannels, nullptr), shaderChannels);
 }
 
 // A pass asking for soft vegetation is off while the quality level has it off.
@@ -250,7 +253,7 @@ void DrawSkyboxCubeFace(Material& material, int32_t face, GlobalShaderState& sta
     const uint32_t* channels = material.SetPass(face, state, runtime->m_ActiveSubShader);
     if (channels == nullptr)
         return;
-    DrawVertices(CubeVertices() + face * 6, 6, kCubeStride, SkyboxFormat(2), *channels);
+    DrawFixedVertices(CubeVertices(), CubeVertices(), 36, uint32_t(face) * 6, 6, kCubeStride, SkyboxFormat(2), *channels);
 }
 
 void DrawSkyboxSphere(Material& material, GlobalShaderState& state)
@@ -260,7 +263,7 @@ void DrawSkyboxSphere(Material& material, GlobalShaderState& state)
     const Lumicode::SubShader* subShader = runtime != nullptr ? runtime->GetActiveSubShader() : nullptr;
     if (subShader == nullptr)
         return;
-    // Built once; streamed per draw.
+    // Built once, uploaded once per device.
     static const std::vector<SphereVertex> vertices = [] {
         const std::vector<Vector3f>& directions = GetSkyboxSphereTriangles();
         std::vector<SphereVertex> out;
@@ -278,7 +281,8 @@ void DrawSkyboxSphere(Material& material, GlobalShaderState& state)
         const uint32_t* channels = material.ApplyPass(pass, state, shader, p);
         if (channels == nullptr)
             continue;
-        DrawVertices(vertices.data(), uint32_t(vertices.size()), kSphereStride, SkyboxFormat(3), *channels);
+        DrawFixedVertices(&vertices, vertices.data(), uint32_t(vertices.size()), 0, uint32_t(vertices.size()), kSphereStride, SkyboxFormat(3),
+                          *channels);
     }
 }
 

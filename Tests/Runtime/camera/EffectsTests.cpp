@@ -2,6 +2,7 @@
 // and the per-frame shadow cache and default reflection behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -481,6 +482,8 @@ TEST(Halos, HalosInViewAreDrawnAsOneStripBuiltInJobs)
     Object* savedSettings = GetGameManagerPtr(kGraphicsSettingsIndex);
     GraphicsSettings* settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
     SetGameManager(kGraphicsSettingsIndex, settings);
+    dynamic_array<Object*> materialsBefore(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Material>(), materialsBefore);
     Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
     FillUsableParsedForm(*shader->GetParsedForm(), "Test/Halo");
     shader->AwakeAfterLoad(0);
@@ -517,6 +520,13 @@ TEST(Halos, HalosInViewAreDrawnAsOneStripBuiltInJobs)
                 EXPECT_EQ(expected[v].position, vertices[i * kHaloVertexCount + v].position) << i << " " << v;
         }
     }
+    // The halo material made for the shader goes with the test; the manager
+    // makes a new one when it next needs one.
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Material>(), materials);
+    for (Object* material : materials)
+        if (std::find(materialsBefore.begin(), materialsBefore.end(), material) == materialsBefore.end())
+            DestroyObjectChecked(material);
     SetGameManager(kGraphicsSettingsIndex, savedSettings);
     DestroyObjectChecked(settings);
     DestroyObjectChecked(shader);

@@ -167,7 +167,8 @@ TEST(SkyboxComponent, CameraDrawsTheComponentsMaterialOverTheScenes)
 }
 
 // A six-pass skybox draws one face per pass, six vertices each, except a
-// face whose pass asks for soft vegetation while the quality level has none.
+// face whose pass asks for soft vegetation while the quality level has none;
+// the cube is uploaded once and drawn from its buffer.
 TEST(Skybox, SixPassesDrawSixFacesLeavingOutDisabledPasses)
 {
     RecordingDeviceScope device;
@@ -198,10 +199,20 @@ TEST(Skybox, SixPassesDrawSixFacesLeavingOutDisabledPasses)
     camera.farClip = 100.0f;
     camera.nearClip = 0.3f;
     DrawSkybox(*material, camera, *GetGlobalShaderState());
-    const std::vector<RecordedChunkDraw>& draws = device.Device().Vbo().draws;
+    // Drawn from one buffer of the cube's 36 vertices, a face at a time.
+    const auto& draws = device.Device().bufferDraws;
     ASSERT_EQ(5u, draws.size());
-    for (const RecordedChunkDraw& draw : draws)
-        EXPECT_EQ(6u, draw.vertexCount);
+    const uint32_t firsts[5] = {0, 6, 18, 24, 30};
+    for (size_t i = 0; i < draws.size(); ++i)
+    {
+        ASSERT_EQ(1u, draws[i].ranges.size());
+        EXPECT_EQ(firsts[i], draws[i].ranges[0].firstVertex);
+        EXPECT_EQ(6u, draws[i].ranges[0].vertexCount);
+    }
+    EXPECT_TRUE(device.Device().Vbo().draws.empty()) << "nothing streamed";
+    const size_t buffers = device.Device().CountLiveBuffers(0);
+    DrawSkybox(*material, camera, *GetGlobalShaderState());
+    EXPECT_EQ(buffers, device.Device().CountLiveBuffers(0)) << "the cube is uploaded once";
 
     DestroyObjectChecked(material);
     DestroyObjectChecked(shader);
