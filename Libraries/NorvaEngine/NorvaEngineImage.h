@@ -31,4 +31,6 @@ void RegisterTouchScreenKeyboardApi();
 void RegisterDisplayApi();
 void RegisterMeshApi();
 void RegisterCullingGroupApi();
+void RegisterAsyncOperationApi();
+void RegisterScriptEventApi();
 } // namespace NorvaEngine

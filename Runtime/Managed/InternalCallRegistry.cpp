@@ -17,6 +17,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetRectTransformBindings,
     &GetCameraBindings,
     &GetSceneBindings,
+    &GetAsyncOperationBindings,
     &GetApplicationBindings,
     &GetInputBindings,
     &GetKeyboardBindings,
