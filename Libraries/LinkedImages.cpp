@@ -1,6 +1,7 @@
 #include "Libraries/LinkedImages.h"
 
 #include "Libraries/FirstRunScripts/FirstRunScripts.h"
+#include "Libraries/FirstRunScripts/MouseReporterScripts.h"
 #include "Libraries/FirstRunScripts/SceneLoaderScripts.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/Metadata.h"
@@ -11,4 +12,5 @@ void AddLinkedManagedImages()
     trx::AddImageRegistration(&NorvaEngine::RegisterNorvaEngineImage);
     trx::AddImageRegistration(&FirstRun::RegisterFirstRunScriptsImage);
     trx::AddImageRegistration(&FirstRun::RegisterSceneLoaderScripts);
+    trx::AddImageRegistration(&FirstRun::RegisterMouseReporterScripts);
 }

@@ -84,7 +84,7 @@ struct CallRecord
 } // namespace NorvaEngine::InternalCalls
 
 #define NORVA_INTERNAL_CALL_RECORD(Class, Method, parameterList, Result, ...)                            \
-    struct Class##_##Method : ::NorvaEngine::InternalCalls::CallRecord<Result, __VA_ARGS__>              \
+    struct Class##_##Method : ::NorvaEngine::InternalCalls::CallRecord<Result __VA_OPT__(, ) __VA_ARGS__>              \
     {                                                                                                    \
         static constexpr const char* kName = "NorvaEngine." #Class "::" #Method;                         \
         static constexpr const char* kLookupName = "NorvaEngine." #Class "::" #Method parameterList;     \

@@ -108,6 +108,7 @@ void RegisterNorvaEngineImage()
     RegisterSceneApi();
     RegisterAsyncOperationApi();
     RegisterScriptEventApi();
+    RegisterSendMouseEventsApi();
     RegisterPlayerPrefsApi();
     RegisterTransformApi();
     RegisterCameraApi();

@@ -33,4 +33,5 @@ void RegisterMeshApi();
 void RegisterCullingGroupApi();
 void RegisterAsyncOperationApi();
 void RegisterScriptEventApi();
+void RegisterSendMouseEventsApi();
 } // namespace NorvaEngine

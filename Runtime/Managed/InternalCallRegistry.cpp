@@ -18,6 +18,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetCameraBindings,
     &GetSceneBindings,
     &GetAsyncOperationBindings,
+    &GetMouseEventBindings,
     &GetApplicationBindings,
     &GetInputBindings,
     &GetKeyboardBindings,
