@@ -56,6 +56,12 @@ trx::Ref<trx::IEnumerator> SceneLoader::Load()
     Say(text);
     if (onLoaded != nullptr)
         onLoaded->Invoke();
+
+    NorvaEngine::ResourceRequest* request = NorvaEngine::LoadResourceAsync(trx::String::FromUtf8("Texts/Greeting"));
+    co_yield request;
+    NorvaEngine::Object* asset = request->get_asset();
+    Say("SceneLoader loaded the resource " + (asset != nullptr ? trx::ToUtf8(asset->get_name()) : std::string("(none)")) +
+        (request->get_isDone() ? ", done" : ", not done"));
 }
 
 void LoadAnnouncer::Announce(trx::String* text)

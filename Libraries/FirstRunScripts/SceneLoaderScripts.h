@@ -2,8 +2,8 @@
 // The scripts of the additive-load scene (Content/async-load): a loader that
 // loads a second scene additively, holds its activation back for a few
 // frames and reports the operation's progress every frame, then calls its
-// stored completion event; the event's listener; and a greeter in the
-// second scene that says when it wakes.
+// stored completion event and waits for a resource; the event's listener;
+// and a greeter in the second scene that says when it wakes.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
