@@ -67,8 +67,8 @@ GameObject* FindPointerHit2D(const Ray& ray, float distance, uint32_t layerMask)
         const Vector3f point = ray.origin + ray.direction * at;
         if (!fixture->TestPoint(b2Vec2(point.x, point.y)))
             continue;
-        // The nearest along the ray; between equals the older object, so a
-        // run decides alike whatever order the tree reports them in.
+        // The nearest along the ray; between equals the lower instance ID,
+        // so a run decides alike whatever order the tree reports them in.
         if (best == nullptr || at < bestAt || (at == bestAt && gameObject->GetInstanceID() < best->GetInstanceID()))
         {
             best = gameObject;
