@@ -11,7 +11,14 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/physics2d/Physics2DManager.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/input/KeyNames.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
@@ -159,5 +166,92 @@ TEST_F(MouseMessagesTest, AFrameUsedByTheGUISearchesNothing)
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     EXPECT_EQ(Received(), (Lines{"Held Drag", "Held Exit"}));
     EXPECT_FALSE(SendMouseEvents::mouseUsed);
+}
+
+// The whole pass over the engine's cameras: a 100 x 100 screen, orthographic
+// cameras of size 50 at the origin looking along z, and one large box
+// collider in front of them that every ray through the screen meets.
+class MouseCameraScanTest : public MouseMessagesTest
+{
+protected:
+    void SetUp() override
+    {
+        MouseMessagesTest::SetUp();
+        m_OwnsScreen = GetScreenManagerPtr() == nullptr;
+        InitScreenManager();
+        static_cast<ScreenManagerIPhone&>(GetScreenManager()).SetScreenSize(100, 100, 1);
+        // The test process starts classes without the engine's modules.
+        Physics2DModuleInitialize();
+        NorvaEngine::GameObject* wall = NewGameObject("Wall");
+        wall->AddComponent(trx::GetTypeObject(TestClass("Mouse", "MouseRecorder")));
+        auto& native = *static_cast<::GameObject*>(FindObjectByInstanceID(wall->GetInstanceID()));
+        native.GetTransform()->SetPosition(Vector3f(0, 0, 4));
+        native.GetTransform()->SetLocalScale(Vector3f(1000, 1000, 1));
+        ASSERT_NE(AddComponent(native, "BoxCollider2D", nullptr), nullptr);
+        DestroyTestCamera();
+    }
+    void TearDown() override
+    {
+        if (m_OwnsScreen)
+            ReleaseScreenManager();
+        MouseMessagesTest::TearDown();
+    }
+
+    // The fixture's own camera would see the wall too.
+    void DestroyTestCamera()
+    {
+        RaisedBy([&] { NorvaEngine::Object::DestroyImmediate(m_Camera->get_gameObject()); });
+    }
+
+    ::Camera& AddCamera(const char* name, uint32_t clearFlags)
+    {
+        NorvaEngine::GameObject* holder = NewGameObject(name);
+        auto* camera = static_cast<::Camera*>(GetNativeObject(holder->AddComponent(TypeOfClass("Camera"))));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(50.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(20.0f);
+        camera->SetClearFlags(clearFlags);
+        return *camera;
+    }
+
+    Lines Scan(float x, float y)
+    {
+        Received().clear();
+        m_Input->SetMousePosition(Vector2f(x, y));
+        const Raised raised = RaisedBy([&] { SendMouseEvents::DoSendMouseEvents(1); });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+        m_Input->EndFrame();
+        return Received();
+    }
+
+    bool m_OwnsScreen = false;
+};
+
+TEST_F(MouseCameraScanTest, ThePointerOnTheRightOrTopEdgeOfACameraIsOutsideItAndOnTheLeftOrBottomEdgeInside)
+{
+    AddCamera("Eye", 2).SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 0.5f));
+    EXPECT_EQ(Scan(0.0f, 0.0f), (Lines{"Wall Enter", "Wall Over"}));
+    EXPECT_EQ(Scan(49.5f, 49.5f), (Lines{"Wall Over"}));
+    EXPECT_EQ(Scan(50.0f, 10.0f), (Lines{"Wall Exit"}));
+    EXPECT_EQ(Scan(10.0f, 10.0f), (Lines{"Wall Enter", "Wall Over"}));
+    EXPECT_EQ(Scan(10.0f, 50.0f), (Lines{"Wall Exit"}));
+}
+
+TEST_F(MouseCameraScanTest, ALaterCameraThatFindsNothingHidesEarlierHitsOnlyWhenItClearsToASkyOrColour)
+{
+    AddCamera("Eye", 2);
+    ::Camera& blind = AddCamera("Blind", 3);
+    blind.SetCullingMask(0);
+    EXPECT_EQ(Scan(50.0f, 50.0f), (Lines{"Wall Enter", "Wall Over"}));
+    blind.SetClearFlags(1);
+    EXPECT_EQ(Scan(50.0f, 50.0f), (Lines{"Wall Exit"}));
+    blind.SetClearFlags(4);
+    EXPECT_EQ(Scan(50.0f, 50.0f), (Lines{"Wall Enter", "Wall Over"}));
+    blind.SetClearFlags(2);
+    EXPECT_EQ(Scan(50.0f, 50.0f), (Lines{"Wall Exit"}));
+    // A camera whose event mask is 0 takes no part in the physics hits.
+    blind.SetEventMask(0);
+    EXPECT_EQ(Scan(50.0f, 50.0f), (Lines{"Wall Enter", "Wall Over"}));
 }
 } // namespace
