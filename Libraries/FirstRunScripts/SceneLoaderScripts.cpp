@@ -74,6 +74,11 @@ void LoadAnnouncer::Cheer()
     Say("LoadAnnouncer cheers");
 }
 
+void LoadAnnouncer::PointAt(NorvaEngine::GameObject* target)
+{
+    Say("LoadAnnouncer points at " + (target != nullptr ? trx::ToUtf8(target->get_name()) : std::string("nothing")));
+}
+
 void ExtraSceneGreeter::Awake()
 {
     Say("ExtraSceneGreeter wakes in the extra scene");
@@ -93,7 +98,8 @@ void RegisterSceneLoaderScripts()
     trx::RegisterClass<LoadAnnouncer>(kFirstRunScriptsImageName, "FirstRun", "LoadAnnouncer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Method("Announce", &LoadAnnouncer::Announce)
-        .Method("Cheer", &LoadAnnouncer::Cheer);
+        .Method("Cheer", &LoadAnnouncer::Cheer)
+        .Method("PointAt", &LoadAnnouncer::PointAt);
     trx::RegisterClass<ExtraSceneGreeter>(kFirstRunScriptsImageName, "FirstRun", "ExtraSceneGreeter")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Method("Awake", &ExtraSceneGreeter::Awake);

@@ -41,6 +41,7 @@ class LoadAnnouncer : public NorvaEngine::ManagedBehaviour
 public:
     void Announce(trx::String* text);
     void Cheer();
+    void PointAt(NorvaEngine::GameObject* target);
 };
 
 class ExtraSceneGreeter : public NorvaEngine::ManagedBehaviour
