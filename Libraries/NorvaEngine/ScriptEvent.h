@@ -10,8 +10,10 @@
 // ScriptEvent takes no argument; ScriptEventOf<T0> to ScriptEventOf<T0, T1,
 // T2, T3> take one to four ("ScriptEvent`1" ... in managed code). Value
 // arguments are the API's value types (bool, int32_t, float, Color,
-// Vector2, ...); every reference argument is a pointer to a managed class,
-// and trx::Object* serves any of them, checked by class at run time.
+// Vector2, ...); a reference argument is a pointer to its managed class,
+// whose class a stored listener's method is looked up by. Listeners over
+// trx::Object* take any reference parameter and check each argument's class
+// when they call.
 //
 // A script that stores an event declares a field of a concrete event class
 // and registers it with SerializeField; the UI library derives its own named
