@@ -3,7 +3,7 @@
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
-#include "Libraries/NorvaEngine/SceneCalls.h"
+#include "Libraries/NorvaEngine/SerializationAttributes.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
@@ -17,24 +17,7 @@ constexpr const char* kImage = kNorvaEngineImageName;
 
 // Classes the engine's class table names whose members arrive with the
 // script API that uses them; until then they are known by name and place in
-// the class tree only. AsyncOperation's first field holds one reference to
-// the engine's operation, handed back when the handle is finalised.
-class AsyncOperation : public YieldInstruction
-{
-public:
-    trx::IntPtr m_Ptr;
-    void InternalDestroy() { NORVA_CHECKED_CALL(AsyncOperation, InternalDestroy)(this); }
-    void Finalize() override { InternalDestroy(); }
-};
-class AssetBundleCreateRequest : public AsyncOperation
-{
-};
-class AssetBundleRequest : public AsyncOperation
-{
-};
-class ResourceRequest : public AsyncOperation
-{
-};
+// the class tree only.
 class BitStream : public trx::Object
 {
 };
@@ -58,9 +41,6 @@ class GameCenterPlatform : public trx::Object
 };
 
 // Attributes read by field serialization and the message table.
-class SerializeField : public trx::Attribute
-{
-};
 class SerializePrivateVariables : public trx::Attribute
 {
 };
@@ -72,13 +52,6 @@ class PreferBinarySerialization : public trx::Attribute
 };
 class AssemblyIsEditorAssembly : public trx::Attribute
 {
-};
-class FormerlySerializedAsAttribute : public trx::Attribute
-{
-public:
-    trx::String* m_oldName = nullptr;
-    trx::String* get_oldName() { return m_oldName; }
-    void Construct(trx::String* oldName) { m_oldName = oldName; }
 };
 } // namespace
 
@@ -99,14 +72,6 @@ void RegisterEngineObjectClasses()
         .Method("ToString", &TextAsset::ToString, trx::kMethodPublic | trx::kMethodVirtual);
 
     RegisterValueHolderApi();
-    RegisterClass<AsyncOperation>(kImage, "NorvaEngine", "AsyncOperation")
-        .Parent<YieldInstruction>()
-        .Field("m_Ptr", &AsyncOperation::m_Ptr, trx::kFieldPrivate)
-        .Method("InternalDestroy", &AsyncOperation::InternalDestroy, trx::kMethodPrivate)
-        .Finalizer();
-    RegisterClass<AssetBundleCreateRequest>(kImage, "NorvaEngine", "AssetBundleCreateRequest").Parent<AsyncOperation>();
-    RegisterClass<AssetBundleRequest>(kImage, "NorvaEngine", "AssetBundleRequest").Parent<AsyncOperation>();
-    RegisterClass<ResourceRequest>(kImage, "NorvaEngine", "ResourceRequest").Parent<AsyncOperation>();
     RegisterClass<BitStream>(kImage, "NorvaEngine", "BitStream");
     RegisterClass<NetworkMessageInfo>(kImage, "NorvaEngine", "NetworkMessageInfo");
     RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
@@ -141,6 +106,9 @@ void RegisterNorvaEngineImage()
     RegisterDisplayApi();
     RegisterMeshApi();
     RegisterSceneApi();
+    RegisterAsyncOperationApi();
+    RegisterScriptEventApi();
+    RegisterSendMouseEventsApi();
     RegisterPlayerPrefsApi();
     RegisterTransformApi();
     RegisterCameraApi();

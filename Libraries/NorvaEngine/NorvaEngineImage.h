@@ -31,4 +31,7 @@ void RegisterTouchScreenKeyboardApi();
 void RegisterDisplayApi();
 void RegisterMeshApi();
 void RegisterCullingGroupApi();
+void RegisterAsyncOperationApi();
+void RegisterScriptEventApi();
+void RegisterSendMouseEventsApi();
 } // namespace NorvaEngine

@@ -17,6 +17,8 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetRectTransformBindings,
     &GetCameraBindings,
     &GetSceneBindings,
+    &GetAsyncOperationBindings,
+    &GetMouseEventBindings,
     &GetApplicationBindings,
     &GetInputBindings,
     &GetKeyboardBindings,

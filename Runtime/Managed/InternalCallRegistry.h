@@ -127,6 +127,8 @@ void RemoveQueuedSendMessageSeam();
 InternalCallBindingTable GetCullingGroupBindings();
 InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetBehaviourBindings();
+InternalCallBindingTable GetAsyncOperationBindings();
+InternalCallBindingTable GetMouseEventBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();

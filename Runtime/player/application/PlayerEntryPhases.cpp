@@ -11,6 +11,7 @@
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 #include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/Managed/MouseEventServices.h"
 #include "Runtime/player/input/InputLoopHooks.h"
 #include "Runtime/player/loading/LoadSceneOperation.h"
 #include "Runtime/player/application/PauseFocus.h"
@@ -169,6 +170,7 @@ void InstallPlayerEntryPhases(EngineEntryPhases& phases)
 void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
 {
     InstallInputPlayerLoopServices(services);
+    InstallMouseEventServices(services);
     services.deviceDefersPresents = &DeviceDefersPresents;
     services.presentFrame = &PresentFrame;
     services.resetFrameStats = &ResetFrameStats;

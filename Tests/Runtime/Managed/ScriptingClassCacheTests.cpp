@@ -102,7 +102,8 @@ TEST(ScriptingClassCaches, EntriesTheEngineImageLacksAreNamedOnOnePlainLine)
     {
         ScopedManagedManager manager({"NorvaEngine.dll"});
         EXPECT_NE(GetCoreScriptingClasses().coroutine, nullptr);
-        EXPECT_EQ(GetCoreScriptingClasses().doSendMouseEvents, nullptr);
+        EXPECT_NE(GetCoreScriptingClasses().doSendMouseEvents, nullptr);
+        EXPECT_EQ(GetCoreScriptingClasses().networkViewID, nullptr);
     }
     SetConsolePrintHook(previous);
     EXPECT_EQ(log.Count("Unable to find"), 0u);
@@ -111,7 +112,8 @@ TEST(ScriptingClassCaches, EntriesTheEngineImageLacksAreNamedOnOnePlainLine)
     const size_t end = s_Printed.find('\n', line);
     ASSERT_NE(end, std::string::npos);
     const std::string summary = s_Printed.substr(line, end - line);
-    EXPECT_NE(summary.find("NorvaEngine.SendMouseEvents::DoSendMouseEvents"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("NorvaEngine.NetworkViewID"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("SendMouseEvents"), std::string::npos) << summary;
     EXPECT_EQ(summary.find("AndroidJNIHelper"), std::string::npos) << summary;
     EXPECT_EQ(summary.find("Filename:"), std::string::npos) << summary;
 }

@@ -109,7 +109,7 @@ TEST(PlayerEntryPhasesTest, TheRealPlayerInstallsEveryLoopServiceItsTreeHas)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ListLiveLoopServicesAfterTheRealInstall(), testing::ExitedWithCode(0),
                 "live: prepareCameras applyAsyncUploadSettings updateCursorInsideWindow deviceDefersPresents presentFrame resetFrameStats "
-                "updatePreloading processChangedRenderers releaseUnusedRenderTextures updateInput prepareRenderersForFrame isDeviceValid "
+                "updatePreloading processChangedRenderers releaseUnusedRenderTextures updateInput usesOnMouseEvents sendMouseEvents prepareRenderersForFrame isDeviceValid "
                 "jobSystemMaintenance renderFrame renderCamerasOffscreen endFrameAndPresent rendererRegistryEndOfFrame "
                 "consumeScreenSizeChange inputEndFrame clearGUIEvents updatePendingShadersAndMaterials\\.");
 }

@@ -1,0 +1,107 @@
+#include "Libraries/FirstRunScripts/SceneLoaderScripts.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Libraries/FirstRunScripts/FirstRunScripts.h"
+#include "Libraries/NorvaEngine/AsyncOperation.h"
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/ScriptEvent.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/String.h"
+
+namespace FirstRun
+{
+namespace
+{
+void Say(const std::string& text)
+{
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
+}
+} // namespace
+
+void SceneLoader::Start()
+{
+    m_Loading = NorvaEngine::LoadSceneAsyncWithMode(trx::String::FromUtf8("Extra"), 1);
+    if (m_Loading == nullptr)
+        return;
+    m_Loading->set_allowSceneActivation(false);
+    Say("SceneLoader started loading Extra");
+    StartCoroutine(Load().Get());
+}
+
+void SceneLoader::Update()
+{
+    if (m_Loading == nullptr || m_Finished)
+        return;
+    char text[96];
+    std::snprintf(text, sizeof(text), "SceneLoader sees progress %.2f, done %s", static_cast<double>(m_Loading->get_progress()),
+                  m_Loading->get_isDone() ? "true" : "false");
+    Say(text);
+}
+
+trx::Ref<trx::IEnumerator> SceneLoader::Load()
+{
+    while (m_Loading->get_progress() < 0.9f)
+        co_yield nullptr;
+    Say("SceneLoader holds Extra back at 0.90");
+    for (int32_t i = 0; i < heldFrames; ++i)
+        co_yield nullptr;
+    m_Loading->set_allowSceneActivation(true);
+    co_yield m_Loading;
+    m_Finished = true;
+    char text[96];
+    std::snprintf(text, sizeof(text), "SceneLoader finished loading Extra: progress %.2f, done %s", static_cast<double>(m_Loading->get_progress()),
+                  m_Loading->get_isDone() ? "true" : "false");
+    Say(text);
+    if (onLoaded != nullptr)
+        onLoaded->Invoke();
+
+    NorvaEngine::ResourceRequest* request = NorvaEngine::LoadResourceAsync(trx::String::FromUtf8("Texts/Greeting"));
+    co_yield request;
+    NorvaEngine::Object* asset = request->get_asset();
+    Say("SceneLoader loaded the resource " + (asset != nullptr ? trx::ToUtf8(asset->get_name()) : std::string("(none)")) +
+        (request->get_isDone() ? ", done" : ", not done"));
+}
+
+void LoadAnnouncer::Announce(trx::String* text)
+{
+    Say("LoadAnnouncer says " + trx::ToUtf8(text));
+}
+
+void LoadAnnouncer::Cheer()
+{
+    Say("LoadAnnouncer cheers");
+}
+
+void LoadAnnouncer::PointAt(NorvaEngine::GameObject* target)
+{
+    Say("LoadAnnouncer points at " + (target != nullptr ? trx::ToUtf8(target->get_name()) : std::string("nothing")));
+}
+
+void ExtraSceneGreeter::Awake()
+{
+    Say("ExtraSceneGreeter wakes in the extra scene");
+}
+
+void RegisterSceneLoaderScripts()
+{
+    trx::RegisterClass<SceneLoader>(kFirstRunScriptsImageName, "FirstRun", "SceneLoader")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("onLoaded", &SceneLoader::onLoaded)
+        .Field("heldFrames", &SceneLoader::heldFrames)
+        .Field("m_Loading", &SceneLoader::m_Loading, trx::kFieldPrivate)
+        .Field("m_Finished", &SceneLoader::m_Finished, trx::kFieldPrivate)
+        .Method("Start", &SceneLoader::Start)
+        .Method("Update", &SceneLoader::Update)
+        .Method("Load", &SceneLoader::Load, trx::kMethodPrivate);
+    trx::RegisterClass<LoadAnnouncer>(kFirstRunScriptsImageName, "FirstRun", "LoadAnnouncer")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("Announce", &LoadAnnouncer::Announce)
+        .Method("Cheer", &LoadAnnouncer::Cheer)
+        .Method("PointAt", &LoadAnnouncer::PointAt);
+    trx::RegisterClass<ExtraSceneGreeter>(kFirstRunScriptsImageName, "FirstRun", "ExtraSceneGreeter")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("Awake", &ExtraSceneGreeter::Awake);
+}
+} // namespace FirstRun

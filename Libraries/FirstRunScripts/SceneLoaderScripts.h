@@ -1,0 +1,55 @@
+#pragma once
+// The scripts of the additive-load scene (Content/async-load): a loader that
+// loads a second scene additively, holds its activation back for a few
+// frames and reports the operation's progress every frame, then calls its
+// stored completion event and waits for a resource; the event's listener;
+// and a greeter in the second scene that says when it wakes.
+#include <cstdint>
+
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/Coroutine.h"
+
+namespace NorvaEngine
+{
+class AsyncOperation;
+class ScriptEvent;
+} // namespace NorvaEngine
+
+namespace FirstRun
+{
+class SceneLoader : public NorvaEngine::ManagedBehaviour
+{
+public:
+    // Called once the second scene is in.
+    NorvaEngine::ScriptEvent* onLoaded = nullptr;
+    // Frames the loaded scene is held back before it may activate.
+    int32_t heldFrames = 2;
+
+    void Start();
+    void Update();
+    trx::Ref<trx::IEnumerator> Load();
+
+private:
+    NorvaEngine::AsyncOperation* m_Loading = nullptr;
+    bool m_Finished = false;
+
+    friend void RegisterSceneLoaderScripts();
+};
+
+class LoadAnnouncer : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Announce(trx::String* text);
+    void Cheer();
+    void PointAt(NorvaEngine::GameObject* target);
+};
+
+class ExtraSceneGreeter : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Awake();
+};
+
+// Adds the classes to "FirstRunScripts.dll".
+void RegisterSceneLoaderScripts();
+} // namespace FirstRun

@@ -1,0 +1,148 @@
+// Native bodies of the camera members the pointer's script messages read,
+// and the player loop's mouse-message step, which runs the managed
+// SendMouseEvents pass once a frame.
+#include "Runtime/Managed/MouseEventServices.h"
+
+#include <cstring>
+
+#include "Libraries/NorvaEngine/MouseEventCalls.h"
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/NativeObjectOrThrow.h"
+#include "Runtime/Managed/PointerHitTest2D.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingStartup.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/core/math/FrustumGeometry.h"
+#include "Runtime/player/loop/PlayerLoop.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/player/settings/BuildSettings.h"
+#include "Runtime/textures/RenderTexture.h"
+
+namespace
+{
+Ray NativeRay(const NorvaEngine::Ray& ray)
+{
+    Ray native;
+    native.origin = Vector3f(ray.origin.x, ray.origin.y, ray.origin.z);
+    native.direction = Vector3f(ray.direction.x, ray.direction.y, ray.direction.z);
+    return native;
+}
+
+bool UsesOnMouseEvents()
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->usesOnMouseEvents;
+}
+
+void SendMouseEventsToScripts(int32_t skipRenderTextureCameras)
+{
+    if (!IsScriptingInitialized())
+        return;
+    // An engine image without the class leaves the messages out.
+    ScriptingMethodPtr method = GetCoreScriptingClasses().doSendMouseEvents;
+    if (method == nullptr)
+        return;
+    ManagedInvocation invocation(method);
+    invocation.AddInt(skipRenderTextureCameras);
+    invocation.Invoke();
+}
+} // namespace
+
+int32_t Camera_CUSTOM_get_allCamerasCount()
+{
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    GetCameraRegistry().GetCameras(cameras);
+    return static_cast<int32_t>(cameras.size());
+}
+
+int32_t Camera_CUSTOM_GetAllCameras(ScriptingObjectPtr into)
+{
+    if (into == nullptr)
+        RaiseArgumentNullException("cameras");
+    const ScriptingClassPtr arrayClass = into->GetClass();
+    const ScriptingClassPtr camera = GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "Camera");
+    if (!arrayClass->IsArray() || arrayClass->elementClass == nullptr || camera == nullptr || !trx::IsSubclassOf(camera, arrayClass->elementClass))
+        RaiseArgumentException("The array does not hold cameras.");
+    auto* array = static_cast<trx::ArrayBase*>(into);
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    GetCameraRegistry().GetCameras(cameras);
+    int32_t written = 0;
+    for (Camera* each : cameras)
+    {
+        if (written >= array->Length())
+            break;
+        ScriptingObjectPtr wrapper = GetManagedWrapper(each);
+        std::memcpy(GetManagedArrayElementPtr(array, written++, sizeof(wrapper)), &wrapper, sizeof(wrapper));
+    }
+    return written;
+}
+
+void Camera_CUSTOM_INTERNAL_get_pixelRect(ScriptingObjectPtr self, NorvaEngine::Rect& result)
+{
+    const Rectf rect = NativeObjectOrThrow<Camera>(self).GetPixelRect();
+    result.x = rect.x;
+    result.y = rect.y;
+    result.width = rect.width;
+    result.height = rect.height;
+}
+
+ScriptingObjectPtr Camera_CUSTOM_get_targetTexture(ScriptingObjectPtr self)
+{
+    return GetManagedWrapper(NativeObjectOrThrow<Camera>(self).GetTargetTexture());
+}
+
+int32_t Camera_CUSTOM_get_eventMask(ScriptingObjectPtr self)
+{
+    return static_cast<int32_t>(NativeObjectOrThrow<Camera>(self).GetEventMask());
+}
+
+int32_t Camera_CUSTOM_get_cullingMask(ScriptingObjectPtr self)
+{
+    return static_cast<int32_t>(NativeObjectOrThrow<Camera>(self).GetCullingMask());
+}
+
+int32_t Camera_CUSTOM_get_clearFlags(ScriptingObjectPtr self)
+{
+    return static_cast<int32_t>(NativeObjectOrThrow<Camera>(self).GetClearFlags());
+}
+
+float Camera_CUSTOM_get_nearClipPlane(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Camera>(self).GetNear();
+}
+
+float Camera_CUSTOM_get_farClipPlane(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Camera>(self).GetFar();
+}
+
+// This engine has no 3D physics world: the ray meets nothing.
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, NorvaEngine::Ray& /*ray*/, float /*distance*/, int32_t /*layerMask*/)
+{
+    NativeObjectOrThrow<Camera>(self);
+    return nullptr;
+}
+
+ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, NorvaEngine::Ray& ray, float distance, int32_t layerMask)
+{
+    NativeObjectOrThrow<Camera>(self);
+    return GetManagedWrapper(FindPointerHit2D(NativeRay(ray), distance, static_cast<uint32_t>(layerMask)));
+}
+
+InternalCallBindingTable GetMouseEventBindings()
+{
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_MOUSE_EVENT_CALLS)};
+    return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
+}
+
+void InstallMouseEventServices(PlayerLoopServices& services)
+{
+    services.usesOnMouseEvents = &UsesOnMouseEvents;
+    services.sendMouseEvents = &SendMouseEventsToScripts;
+}
