@@ -201,7 +201,7 @@ void DelegateListener::Invoke(trx::Array<trx::Object*>* /*args*/)
 {
     trx::Delegate* action = m_Delegate;
     if (action != nullptr && IsTargetAlive(action))
-        action->Invoke(nullptr);
+        action->Invoke();
 }
 
 bool DelegateListener::Find(trx::Object* target, const trx::Method* method)

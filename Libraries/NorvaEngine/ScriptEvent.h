@@ -390,6 +390,16 @@ private:
         }
     }
 
+    template<class T>
+    static T ArgumentValue(trx::Object* element, const trx::Delegate* action, size_t index)
+    {
+        void* pointer = ArgumentPointer<T>(element, action, index);
+        if constexpr (detail::kIsValueArgument<T>)
+            return *static_cast<T*>(pointer);
+        else
+            return static_cast<T>(static_cast<trx::Object*>(pointer));
+    }
+
     template<size_t... I>
     void InvokeChecked(trx::Array<trx::Object*>* args, std::index_sequence<I...>)
     {
@@ -399,8 +409,7 @@ private:
         trx::Delegate* action = m_Delegate;
         if (action == nullptr || !IsTargetAlive(action))
             return;
-        void* pointers[kArity] = {ArgumentPointer<A>((*args)[int64_t(I)], action, I)...};
-        action->Invoke(pointers);
+        action->Invoke<A...>(ArgumentValue<A>((*args)[int64_t(I)], action, I)...);
     }
 };
 

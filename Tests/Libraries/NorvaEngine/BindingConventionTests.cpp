@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/ApplicationCalls.h"
+#include "Libraries/NorvaEngine/AsyncOperationCalls.h"
 #include "Libraries/NorvaEngine/BehaviourCalls.h"
 #include "Libraries/NorvaEngine/CameraCalls.h"
 #include "Libraries/NorvaEngine/CoreScriptCalls.h"
@@ -18,6 +19,7 @@
 #include "Libraries/NorvaEngine/KeyboardCalls.h"
 #include "Libraries/NorvaEngine/MathCalls.h"
 #include "Libraries/NorvaEngine/MeshCalls.h"
+#include "Libraries/NorvaEngine/MouseEventCalls.h"
 #include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Libraries/NorvaEngine/PlayerPrefsCalls.h"
 #include "Libraries/NorvaEngine/RectTransformCalls.h"
@@ -55,6 +57,7 @@ struct TableRow
 // Every group's checked table, row by row.
 const TableRow kTableRows[] = {
     NORVA_APPLICATION_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_ASYNC_OPERATION_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_BEHAVIOUR_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_CAMERA_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_CORE_SCRIPT_CALLS(NORVA_TEST_TABLE_ROW)
@@ -66,6 +69,7 @@ const TableRow kTableRows[] = {
     NORVA_KEYBOARD_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_MATH_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_MESH_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_MOUSE_EVENT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_OBJECT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PLAYER_PREFS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RECT_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)

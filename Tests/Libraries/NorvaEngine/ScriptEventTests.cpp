@@ -385,7 +385,8 @@ TEST_F(ScriptEventTest, ListenersCalledDirectlyCheckTheirArguments)
 
 TEST_F(ScriptEventTest, TheGenericInstancesAreNamedByTheirDefinitionsAndArguments)
 {
-    EXPECT_EQ(trx::AssemblyQualifiedName(trx::ClassOf<ScriptEventOf<float>>()).substr(0, 40), "NorvaEngine.ScriptEvent`1, NorvaEngine, ");
+    const std::string name = trx::AssemblyQualifiedName(trx::ClassOf<ScriptEventOf<float>>());
+    EXPECT_EQ(name.substr(0, 40), "NorvaEngine.ScriptEvent`1[[System.Single") << name;
     const trx::Class* cached = trx::FindGenericInstance(trx::ClassOf<ScriptEventDefinition<kFamilyCachedArgumentListener, 1>>(), {trx::ClassOf<bool>()});
     EXPECT_EQ(cached, trx::ClassOf<CachedArgumentListener<bool>>());
     EXPECT_TRUE(trx::IsSubclassOf(trx::ClassOf<CachedArgumentListener<trx::Object*>>(), trx::ClassOf<InvokableListener>()));
