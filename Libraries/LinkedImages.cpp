@@ -2,6 +2,7 @@
 
 #include "Libraries/FirstRunScripts/FirstRunScripts.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 #include "Platform/Trevix/Metadata.h"
 
 void AddLinkedManagedImages()
@@ -9,4 +10,5 @@ void AddLinkedManagedImages()
     // In link order; the core library registers itself.
     trx::AddImageRegistration(&NorvaEngine::RegisterNorvaEngineImage);
     trx::AddImageRegistration(&FirstRun::RegisterFirstRunScriptsImage);
+    trx::AddImageRegistration(&VectorGraphics::RegisterVectorGraphicsImage);
 }

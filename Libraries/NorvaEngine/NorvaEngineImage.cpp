@@ -139,6 +139,7 @@ void RegisterNorvaEngineImage()
     RegisterApplicationApi();
     RegisterDisplayApi();
     RegisterMeshApi();
+    RegisterRenderingApi();
     RegisterSceneApi();
     RegisterPlayerPrefsApi();
     RegisterTransformApi();

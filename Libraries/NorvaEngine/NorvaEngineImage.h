@@ -30,5 +30,6 @@ void RegisterSupportClasses();
 void RegisterTouchScreenKeyboardApi();
 void RegisterDisplayApi();
 void RegisterMeshApi();
+void RegisterRenderingApi();
 void RegisterCullingGroupApi();
 } // namespace NorvaEngine

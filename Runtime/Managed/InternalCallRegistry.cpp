@@ -21,6 +21,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetInputBindings,
     &GetKeyboardBindings,
     &GetMeshBindings,
+    &GetRenderingBindings,
     &GetPlayerPrefsBindings,
 };
 
