@@ -1,7 +1,9 @@
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 
+#include "Libraries/VectorGraphics/SVGAsset.h"
 #include "Libraries/VectorGraphics/SVGGradient.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
+#include "Libraries/VectorGraphics/SVGMeshTools.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
 
 namespace VectorGraphics
@@ -11,5 +13,7 @@ void RegisterVectorGraphicsImage()
     RegisterGradientClasses();
     RegisterShaderSet();
     RegisterGradientAtlas();
+    RegisterMeshTools();
+    RegisterAssetClasses();
 }
 } // namespace VectorGraphics
