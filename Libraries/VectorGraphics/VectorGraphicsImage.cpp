@@ -1,9 +1,11 @@
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 
 #include "Libraries/VectorGraphics/SVGAsset.h"
+#include "Libraries/VectorGraphics/SVGFrameComponents.h"
 #include "Libraries/VectorGraphics/SVGGradient.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
+#include "Libraries/VectorGraphics/SVGRenderer.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
 
 namespace VectorGraphics
@@ -15,5 +17,7 @@ void RegisterVectorGraphicsImage()
     RegisterGradientAtlas();
     RegisterMeshTools();
     RegisterAssetClasses();
+    RegisterRendererClasses();
+    RegisterFrameComponents();
 }
 } // namespace VectorGraphics
