@@ -113,6 +113,9 @@ public:
         }
         if (!HasChannel(channel))
             return trx::Array<T>::New(0);
+        // The engine makes the array through its element class: described
+        // first, the array class makes it as the Array<T> it is read as.
+        (void)trx::ClassOf<trx::Array<T>>();
         return CastArray<T>(GetAllocArrayFromChannelImpl(channel, format, dimension));
     }
     template<class T>

@@ -200,6 +200,8 @@ bool Renderer::get_isPartOfStaticBatch()
 
 trx::Array<Material*>* Renderer::get_sharedMaterials()
 {
+    // Described first, so the engine makes the array as the Array it is read as.
+    (void)trx::ClassOf<trx::Array<Material*>>();
     return static_cast<trx::Array<Material*>*>(NORVA_CHECKED_CALL(Renderer, get_sharedMaterials)(this));
 }
 
