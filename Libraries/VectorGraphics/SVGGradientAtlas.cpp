@@ -272,6 +272,17 @@ SVGGradient* SVGGradientAtlas::AddGradient(SVGGradient* gradient, bool draw)
     {
         if (noPage)
             MakePage();
+        // A strip past the page's last row would be refused and its gradient
+        // drawn with whatever the shaders read there: the page grows instead
+        // and every strip is drawn again at its own index.
+        if (y > atlasHeight - gradientHeight && atlasHeight < kMaxAtlasHeight)
+        {
+            while (y > atlasHeight - gradientHeight && atlasHeight < kMaxAtlasHeight)
+                atlasHeight *= 2;
+            RebuildAtlas();
+            RefreshAtlasMaterials();
+            return gradient;
+        }
         Texture2D* page = currentPage < pages->Count() ? pages->get_Item(currentPage) : nullptr;
         DrawGradient(page, gradient, x, y, gradientWidth, gradientHeight);
         if (!IsNull(page))
@@ -321,6 +332,20 @@ void SVGGradientAtlas::RebuildAtlas()
     for (int32_t i = 0; i < pages->Count(); ++i)
         if (!IsNull(pages->get_Item(i)))
             pages->get_Item(i)->Apply(false);
+}
+
+void SVGGradientAtlas::RefreshAtlasMaterials()
+{
+    Texture2D* firstPage = pages != nullptr && pages->Count() > 0 ? pages->get_Item(0) : nullptr;
+    trx::String* atlasProperty = Name(kAtlasProperty);
+    auto refresh = [&](Material* material) {
+        if (!IsNull(material) && material->HasProperty(atlasProperty))
+            SetUpAtlasMaterial(material, firstPage);
+    };
+    for (Material* material : {gradientOpaqueMaterial, gradientTransparentMaterial, generalOpaqueMaterial, generalTransparentMaterial})
+        refresh(material);
+    for (int32_t i = 0; fillMaterials != nullptr && i < fillMaterials->Count(); ++i)
+        refresh(fillMaterials->get_Item(i));
 }
 
 NorvaEngine::Vector4 SVGGradientAtlas::get_layoutVector()

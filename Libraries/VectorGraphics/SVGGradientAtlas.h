@@ -20,6 +20,8 @@ public:
     static constexpr const char* kAtlasProperty = "_GradientAtlas";
     static constexpr const char* kParameterProperty = "_GradientParameters";
     static constexpr const char* kLayoutProperty = "_GradientAtlasLayout";
+    // The tallest a page grows to (4096 strips of the default size).
+    static constexpr int32_t kMaxAtlasHeight = 4096;
 
     NorvaEngine::Material* generalOpaqueMaterial = nullptr;
     NorvaEngine::Material* generalTransparentMaterial = nullptr;
@@ -77,6 +79,8 @@ public:
 
 private:
     void MakePage();
+    // The page and layout of every material that samples the atlas.
+    void RefreshAtlasMaterials();
     void SetUpAtlasMaterial(NorvaEngine::Material* material, NorvaEngine::Texture2D* page);
 };
 

@@ -200,3 +200,27 @@ TEST_F(GradientAtlasTest, ShadersAreFoundOnceAndLookedUpAgainWhenGone)
     Shader* replacement = MakeShader("Vector Graphics/Solid Opaque");
     EXPECT_EQ(GetNativeObject(SVGShaderSet::get_solidOpaqueShader()), replacement);
 }
+
+TEST_F(GradientAtlasTest, AFullPageGrowsAndKeepsEveryStripAtItsIndex)
+{
+    SVGGradientAtlas* atlas = SVGGradientAtlas::get_instance();
+    // Two rows: room for eight strips.
+    atlas->atlasHeight = 8;
+    atlas->RebuildAtlas();
+    for (int i = 1; i < 8; ++i)
+        atlas->AddGradient(Ramp(uint8_t(i), 255), true);
+    EXPECT_EQ(NativeTexture(atlas->pages->get_Item(0))->GetDataHeight(), 8);
+    LogCapture log;
+    SVGGradient* ninth = atlas->AddGradient(Ramp(9, 255), true);
+    EXPECT_EQ(log.Count("out of bounds"), 0u);
+    ASSERT_EQ(ninth->atlasIndex, 8);
+    EXPECT_EQ(atlas->atlasHeight, 16);
+    ASSERT_EQ(atlas->pages->Count(), 1);
+    Texture2D* page = NativeTexture(atlas->pages->get_Item(0));
+    EXPECT_EQ(page->GetDataHeight(), 16);
+    EXPECT_EQ(int(PixelAt(*page, 0, 8).r), 9);
+    EXPECT_EQ(int(PixelAt(*page, 128 + 1, 4).r), 5);
+    EXPECT_EQ(int(PixelAt(*page, 1, 0).r), 255);
+    EXPECT_EQ(atlas->nextIndex, 9);
+    EXPECT_EQ(atlas->get_layoutVector().y, 16.0f);
+}
