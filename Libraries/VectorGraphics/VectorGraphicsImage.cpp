@@ -4,6 +4,7 @@
 #include "Libraries/VectorGraphics/SVGFrameComponents.h"
 #include "Libraries/VectorGraphics/SVGGradient.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
+#include "Libraries/VectorGraphics/SVGImage.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
 #include "Libraries/VectorGraphics/SVGRenderer.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
@@ -19,5 +20,6 @@ void RegisterVectorGraphicsImage()
     RegisterAssetClasses();
     RegisterRendererClasses();
     RegisterFrameComponents();
+    RegisterImageClasses();
 }
 } // namespace VectorGraphics
