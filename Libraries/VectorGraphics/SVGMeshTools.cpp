@@ -1,5 +1,8 @@
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
@@ -40,6 +43,138 @@ trx::Array<T>* Filled(int32_t count, T value)
     return values;
 }
 } // namespace
+
+NorvaEngine::Vector2 SVGMeshTools::s_UVScale{1.0f, 1.0f};
+NorvaEngine::Vector2 SVGMeshTools::s_UVOffset{0.0f, 0.0f};
+
+void SVGMeshTools::ResetUVTransform()
+{
+    s_UVScale = {1.0f, 1.0f};
+    s_UVOffset = {0.0f, 0.0f};
+}
+
+namespace
+{
+Vector2 UVOf(const NorvaEngine::Matrix4x4& uvMatrix, Vector3 p)
+{
+    const Vector3 uv = uvMatrix.TransformPoint(p);
+    return {uv.x + 0.5f, uv.y + 0.5f};
+}
+
+trx::Array<int32_t>* IndicesOf(std::initializer_list<int32_t> list)
+{
+    auto* indices = trx::Array<int32_t>::New(int32_t(list.size()));
+    std::copy(list.begin(), list.end(), indices->Data());
+    return indices;
+}
+
+template<class Change>
+void ChangePositions(Mesh* mesh, Change change)
+{
+    trx::Array<Vector3>* positions = mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex);
+    for (int32_t i = 0; i < positions->Length(); ++i)
+        positions->Data()[i] = change(positions->Data()[i]);
+    mesh->SetArrayForChannel(Mesh::kVertex, positions);
+}
+} // namespace
+
+Mesh* SVGMeshTools::CreateUnitQuad(const NorvaEngine::Matrix4x4& vertexMatrix, const NorvaEngine::Matrix4x4& uvMatrix)
+{
+    const Vector3 corners[] = {{-0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}};
+    auto* positions = trx::Array<Vector3>::New(4);
+    auto* uv = trx::Array<Vector2>::New(4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Vector3 p = vertexMatrix.TransformPoint(corners[i]);
+        p.z = 0.0f;
+        positions->Data()[i] = p;
+        uv->Data()[i] = UVOf(uvMatrix, corners[i]);
+    }
+    auto* mesh = trx::New<Mesh>();
+    mesh->Construct();
+    mesh->SetArrayForChannel(Mesh::kVertex, positions);
+    mesh->SetArrayForChannel(Mesh::kTexCoord0, uv);
+    mesh->set_triangles(IndicesOf({0, 1, 2, 1, 3, 2}));
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+Mesh* SVGMeshTools::CreateDisc(int32_t segments, const NorvaEngine::Matrix4x4& vertexMatrix, const NorvaEngine::Matrix4x4& uvMatrix)
+{
+    // The ring repeats its first vertex and the mesh holds 65535 vertices.
+    const int32_t n = NorvaEngine::Mathf::Clamp(segments, 4, 65533);
+    auto* positions = trx::Array<Vector3>::New(n + 2);
+    auto* uv = trx::Array<Vector2>::New(n + 2);
+    for (int32_t k = 0; k <= n; ++k)
+    {
+        const float angle = float(k) / float(n) * 6.2831855f;
+        const Vector3 ring{0.5f * std::cos(angle), 0.5f * std::sin(angle), 0.0f};
+        Vector3 p = vertexMatrix.TransformPoint(ring);
+        p.z = 0.0f;
+        positions->Data()[k] = p;
+        uv->Data()[k] = UVOf(uvMatrix, ring);
+    }
+    positions->Data()[n + 1] = vertexMatrix.TransformPoint({0.0f, 0.0f, 0.0f});
+    uv->Data()[n + 1] = UVOf(uvMatrix, {0.0f, 0.0f, 0.0f});
+    auto* triangles = trx::Array<int32_t>::New((n + 1) * 3);
+    for (int32_t k = 0; k <= n; ++k)
+    {
+        triangles->Data()[k * 3] = k;
+        triangles->Data()[k * 3 + 1] = n + 1;
+        triangles->Data()[k * 3 + 2] = std::min(k + 1, n + 1);
+    }
+    auto* mesh = trx::New<Mesh>();
+    mesh->Construct();
+    mesh->SetArrayForChannel(Mesh::kVertex, positions);
+    mesh->SetArrayForChannel(Mesh::kTexCoord0, uv);
+    mesh->set_triangles(triangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+void SVGMeshTools::SetUV(Mesh* mesh, Vector2 value)
+{
+    CheckMesh(mesh)->SetArrayForChannel(Mesh::kTexCoord0, Filled(mesh->get_vertexCount(), value));
+}
+
+void SVGMeshTools::SetUV3(Mesh* mesh, Vector2 value)
+{
+    CheckMesh(mesh)->SetArrayForChannel(Mesh::kTexCoord0 + 2, Filled(mesh->get_vertexCount(), value));
+}
+
+void SVGMeshTools::TranslateVertices(Mesh* mesh, Vector3 offset)
+{
+    ChangePositions(CheckMesh(mesh), [offset](Vector3 p) { return Vector3{p.x + offset.x, p.y + offset.y, p.z + offset.z}; });
+}
+
+void SVGMeshTools::RotateVertices(Mesh* mesh, NorvaEngine::Quaternion rotation)
+{
+    ChangePositions(CheckMesh(mesh), [rotation](Vector3 p) { return rotation * p; });
+}
+
+void SVGMeshTools::ScaleVertices(Mesh* mesh, Vector3 factor)
+{
+    if (NorvaEngine::Object::op_Equality(mesh, nullptr) || factor == Vector3{1.0f, 1.0f, 1.0f})
+        return;
+    ChangePositions(mesh, [factor](Vector3 p) { return Vector3{p.x * factor.x, p.y * factor.y, p.z * factor.z}; });
+}
+
+void SVGMeshTools::ScaleVertices(Mesh* mesh, float factor)
+{
+    if (factor == 1.0f)
+        return;
+    ScaleVertices(mesh, Vector3{factor, factor, factor});
+}
+
+NorvaEngine::Material* SVGMeshTools::CopyMaterial(NorvaEngine::Material* source)
+{
+    if (NorvaEngine::Object::op_Equality(source, nullptr))
+        return nullptr;
+    auto* copy = trx::New<NorvaEngine::Material>();
+    copy->Construct(source->get_shader());
+    copy->CopyPropertiesFromMaterial(source);
+    return copy;
+}
 
 trx::Array<Color32>* SVGMeshTools::GetColors32(Mesh* mesh)
 {
@@ -210,6 +345,8 @@ void SVGMeshTools::WeldVertices(Mesh* mesh, float distance)
 
 void RegisterMeshTools()
 {
-    trx::RegisterClass<SVGMeshTools>(kVectorGraphicsImageName, "VectorGraphics", "SVGMeshTools");
+    trx::RegisterClass<SVGMeshTools>(kVectorGraphicsImageName, "VectorGraphics", "SVGMeshTools")
+        .StaticField("uvScale", &SVGMeshTools::s_UVScale)
+        .StaticField("uvOffset", &SVGMeshTools::s_UVOffset);
 }
 } // namespace VectorGraphics

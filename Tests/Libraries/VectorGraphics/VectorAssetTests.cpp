@@ -296,3 +296,37 @@ TEST_F(VectorAssetTest, MeshToolsBuildGridsSetChannelsWeldAndCopy)
     for (int32_t i = 0; i < 6; ++i)
         EXPECT_EQ(remapped->Data()[i], expected[i]);
 }
+
+TEST_F(VectorAssetTest, MeshToolsBuildDiscsAndQuadsAndMoveVertices)
+{
+    const NorvaEngine::Matrix4x4 identity = NorvaEngine::Matrix4x4::identity();
+    // Fewer than four segments build the four-segment disc; its last triangle has no area.
+    Mesh* disc = Keep(SVGMeshTools::CreateDisc(2, identity, identity));
+    EXPECT_EQ(disc->get_vertexCount(), 6);
+    trx::Array<int32_t>* triangles = disc->get_triangles();
+    ASSERT_EQ(triangles->Length(), 15);
+    EXPECT_EQ(triangles->Data()[12], 4);
+    EXPECT_EQ(triangles->Data()[13], 5);
+    EXPECT_EQ(triangles->Data()[14], 5);
+    EXPECT_FLOAT_EQ(disc->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex)->Data()[0].x, 0.5f);
+    EXPECT_FLOAT_EQ(disc->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0)->Data()[5].x, 0.5f);
+
+    Mesh* quad = Keep(SVGMeshTools::CreateUnitQuad(identity, identity));
+    EXPECT_EQ(quad->get_vertexCount(), 4);
+    EXPECT_EQ(quad->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0)->Data()[1].x, 1.0f);
+    EXPECT_EQ(quad->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex)->Data()[3].y, -0.5f);
+
+    SVGMeshTools::ScaleVertices(quad, 1.0f);
+    SVGMeshTools::ScaleVertices(quad, Vector3{1.0f, 1.0f, 1.000001f});
+    EXPECT_EQ(quad->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex)->Data()[1].x, 0.5f);
+    SVGMeshTools::ScaleVertices(quad, 4.0f);
+    SVGMeshTools::TranslateVertices(quad, {1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(quad->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex)->Data()[1].x, 3.0f);
+    SVGMeshTools::ScaleVertices(nullptr, Vector3{2.0f, 2.0f, 2.0f});
+    SVGMeshTools::SetUV(quad, {0.25f, 0.75f});
+    EXPECT_EQ(quad->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0)->Data()[2].y, 0.75f);
+    EXPECT_EQ(SVGMeshTools::CopyMaterial(nullptr), nullptr);
+    SVGMeshTools::s_UVScale = {2.0f, 2.0f};
+    SVGMeshTools::ResetUVTransform();
+    EXPECT_EQ(SVGMeshTools::s_UVScale.x, 1.0f);
+}
