@@ -126,6 +126,27 @@ TEST_F(VectorAssetTest, GradientIdsBecomeSharedStripIndices)
     EXPECT_EQ(firstMesh->get_bounds().extents.x, 1.0f);
 }
 
+TEST_F(VectorAssetTest, StoredGradientsAreKnownByTheirKeysNotByTheirStoredKeyText)
+{
+    // Stored without key texts (as hand-written assets are): two different
+    // ramps still get two strips.
+    SVGAsset* asset = NewAsset();
+    asset->sharedMesh = QuadNaming(2.0f);
+    SVGGradient* red = StoredRamp(1, 255);
+    SVGGradient* green = MakeGradient({{{0, 255, 0, 255}, 0.0f}}, {});
+    green->atlasIndex = 2;
+    red->key = trx::String::FromUtf8("");
+    green->key = trx::String::FromUtf8("");
+    asset->sharedGradients = Gradients({red, green});
+    Mesh* mesh = asset->get_runtimeMesh();
+    ASSERT_NE(mesh, nullptr);
+    const float strip = mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0 + 1)->Data()[0].x;
+    VectorGraphics::SVGGradientAtlas* atlas = SVGGradientAtlas::get_instance();
+    EXPECT_EQ(atlas->gradients->Count(), 3);
+    EXPECT_EQ(strip, 2.0f);
+    EXPECT_EQ(int(atlas->GetGradient(int32_t(strip))->Evaluate(0.5f).g), 255);
+}
+
 TEST_F(VectorAssetTest, SubMeshShaderNamesPickTheAtlasMaterials)
 {
     MakePackageShaders();
