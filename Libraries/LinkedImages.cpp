@@ -4,6 +4,7 @@
 #include "Libraries/FirstRunScripts/MouseReporterScripts.h"
 #include "Libraries/FirstRunScripts/SceneLoaderScripts.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 #include "Platform/Trevix/Metadata.h"
 
 void AddLinkedManagedImages()
@@ -13,4 +14,5 @@ void AddLinkedManagedImages()
     trx::AddImageRegistration(&FirstRun::RegisterFirstRunScriptsImage);
     trx::AddImageRegistration(&FirstRun::RegisterSceneLoaderScripts);
     trx::AddImageRegistration(&FirstRun::RegisterMouseReporterScripts);
+    trx::AddImageRegistration(&VectorGraphics::RegisterVectorGraphicsImage);
 }

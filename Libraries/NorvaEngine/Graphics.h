@@ -8,6 +8,13 @@ namespace NorvaEngine
 {
 class Texture : public Object
 {
+public:
+    // Sampling settings and size (members in Rendering.cpp).
+    void set_filterMode(int32_t mode);
+    void set_wrapMode(int32_t mode);
+    void set_anisoLevel(int32_t level);
+    int32_t get_width();
+    int32_t get_height();
 };
 
 class RenderTexture : public Texture

@@ -13,6 +13,7 @@
 namespace NorvaEngine
 {
 class Debug;
+struct Bounds;
 
 class Mesh : public Object
 {
@@ -30,6 +31,21 @@ public:
     };
     static constexpr int32_t kFormatFloat = 0;
     static constexpr int32_t kFormatColor32 = 2;
+
+    // Geometry (members in Rendering.cpp): new Mesh(), counts, indices by
+    // sub-mesh, bounds; the vertex channels go through the accessors below.
+    void Construct();
+    void Clear(bool keepVertexLayout);
+    int32_t get_vertexCount();
+    int32_t get_subMeshCount();
+    void set_subMeshCount(int32_t count);
+    trx::Array<int32_t>* get_triangles();
+    void set_triangles(trx::Array<int32_t>* triangles);
+    trx::Array<int32_t>* GetTriangles(int32_t subMesh);
+    void SetTriangles(trx::Array<int32_t>* triangles, int32_t subMesh);
+    Bounds get_bounds();
+    void set_bounds(Bounds bounds);
+    void RecalculateBounds();
 
     bool get_canAccess();
     void PrintErrorCantAccessMesh(int32_t channel);
@@ -97,6 +113,9 @@ public:
         }
         if (!HasChannel(channel))
             return trx::Array<T>::New(0);
+        // The engine makes the array through its element class: described
+        // first, the array class makes it as the Array<T> it is read as.
+        (void)trx::ClassOf<trx::Array<T>>();
         return CastArray<T>(GetAllocArrayFromChannelImpl(channel, format, dimension));
     }
     template<class T>

@@ -105,6 +105,7 @@ void RegisterNorvaEngineImage()
     RegisterApplicationApi();
     RegisterDisplayApi();
     RegisterMeshApi();
+    RegisterRenderingApi();
     RegisterSceneApi();
     RegisterAsyncOperationApi();
     RegisterScriptEventApi();

@@ -30,6 +30,7 @@ void RegisterSupportClasses();
 void RegisterTouchScreenKeyboardApi();
 void RegisterDisplayApi();
 void RegisterMeshApi();
+void RegisterRenderingApi();
 void RegisterCullingGroupApi();
 void RegisterAsyncOperationApi();
 void RegisterScriptEventApi();

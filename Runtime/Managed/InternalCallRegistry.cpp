@@ -23,6 +23,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetInputBindings,
     &GetKeyboardBindings,
     &GetMeshBindings,
+    &GetRenderingBindings,
     &GetPlayerPrefsBindings,
 };
 

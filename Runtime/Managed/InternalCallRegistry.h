@@ -138,6 +138,7 @@ InternalCallBindingTable GetApplicationBindings();
 InternalCallBindingTable GetInputBindings();
 InternalCallBindingTable GetKeyboardBindings();
 InternalCallBindingTable GetMeshBindings();
+InternalCallBindingTable GetRenderingBindings();
 InternalCallBindingTable GetPlayerPrefsBindings();
 
 // Registers every internal call in its fixed order (a name registered again

@@ -204,7 +204,8 @@ TEST_F(ScriptingTest, NativeClassesMapToTheManagedClassOfTheirNameOrNearestBase)
         // No managed class of its own: its nearest base's, and no pair.
         {ClassID::BoxCollider2D, "Behaviour", false},
         {ClassID::RectTransform, "RectTransform", true},
-        {ClassID::Texture2D, "Texture", false},
+        {ClassID::Texture2D, "Texture2D", true},
+        {ClassID::Cubemap, "Texture2D", false},
         // Below Object only managers: the walk stops before Object.
         {ClassID::TimeManager, nullptr, false},
     };

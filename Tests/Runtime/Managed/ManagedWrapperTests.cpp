@@ -56,12 +56,12 @@ Raised Raise(Body&& body)
 
 TEST_F(ScriptingTest, AnEngineObjectHasOneWrapperUntilItIsDestroyed)
 {
-    // A texture: its class has no managed class of its own, its base has.
+    // A texture, wrapped by the managed class of its own name.
     Texture2D* asset = Produce<Texture2D>();
     const InstanceID id = asset->GetInstanceID();
     ScriptingObjectPtr first = GetManagedWrapper(asset);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(GetManagedObjectClass(first), EngineClass("Texture"));
+    EXPECT_EQ(GetManagedObjectClass(first), EngineClass("Texture2D"));
     EXPECT_EQ(GetManagedWrapper(asset), first);
     EXPECT_EQ(GetManagedWrapperForInstanceID(id), first);
     EXPECT_EQ(FirstField(first), reinterpret_cast<intptr_t>(asset));

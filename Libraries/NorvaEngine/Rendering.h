@@ -1,0 +1,82 @@
+#pragma once
+// NorvaEngine.Shader, Material, Texture2D, MeshFilter, Renderer and
+// MeshRenderer: what a script needs to make its own textures and materials
+// and to put a mesh of its own on screen.
+#include <cstdint>
+
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Graphics.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+
+namespace NorvaEngine
+{
+class Mesh;
+
+class Shader : public Object
+{
+public:
+    // The shader of that name, or null when none is loaded.
+    static Shader* Find(trx::String* name);
+};
+
+class Material : public Object
+{
+public:
+    // new Material(shader).
+    void Construct(Shader* shader);
+    Shader* get_shader();
+    bool HasProperty(trx::String* name);
+    void SetTexture(trx::String* name, Texture* texture);
+    Texture* GetTexture(trx::String* name);
+    void SetColor(trx::String* name, Color value);
+    Color GetColor(trx::String* name);
+    // Vectors are stored as colours.
+    void SetVector(trx::String* name, Vector4 value) { SetColor(name, Color{value.x, value.y, value.z, value.w}); }
+    Vector4 GetVector(trx::String* name);
+    void CopyPropertiesFromMaterial(Material* source);
+};
+
+class Texture2D : public Texture
+{
+public:
+    static constexpr int32_t kFormatARGB32 = 5;
+    // new Texture2D(width, height, format, mipmaps).
+    void Construct(int32_t width, int32_t height, int32_t format, bool mipmaps);
+    void SetPixel(int32_t x, int32_t y, Color color);
+    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, trx::Array<Color>* colors);
+    void SetPixels32(trx::Array<Color32>* colors);
+    void Apply(bool updateMipmaps) { ApplyImpl(updateMipmaps, false); }
+    void Apply() { ApplyImpl(true, false); }
+
+private:
+    void ApplyImpl(bool updateMipmaps, bool makeNoLongerReadable);
+};
+
+class MeshFilter : public Component
+{
+public:
+    Mesh* get_sharedMesh();
+    void set_sharedMesh(Mesh* mesh);
+};
+
+class Renderer : public Component
+{
+public:
+    bool get_enabled();
+    void set_enabled(bool enabled);
+    bool get_isPartOfStaticBatch();
+    trx::Array<Material*>* get_sharedMaterials();
+    void set_sharedMaterials(trx::Array<Material*>* materials);
+    void set_sharedMaterial(Material* material);
+    int32_t get_sortingLayerID();
+    void set_sortingLayerID(int32_t id);
+    // The engine keeps the low 16 bits.
+    int32_t get_sortingOrder();
+    void set_sortingOrder(int32_t order);
+};
+
+class MeshRenderer : public Renderer
+{
+};
+
+} // namespace NorvaEngine

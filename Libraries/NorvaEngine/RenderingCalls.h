@@ -1,0 +1,62 @@
+#pragma once
+// The internal calls of the drawing classes scripts build their own geometry
+// and materials with (Shader, Material, Texture, Texture2D, the mesh's
+// geometry members, MeshFilter and Renderer): the one list both the script
+// side (Rendering.cpp) and the engine's bodies
+// (Runtime/Managed/RenderingBindings.cpp) are checked against.
+#include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/String.h"
+
+#define NORVA_RENDERING_CALLS(X)                                                                                              \
+    X(Shader, Find, "(System.String)", trx::Object*, trx::String*)                                                            \
+    X(Material, Internal_CreateWithShader, "(NorvaEngine.Material,NorvaEngine.Shader)", void, trx::Object*, trx::Object*)     \
+    X(Material, get_shader, "()", trx::Object*, trx::Object*)                                                                 \
+    X(Material, HasProperty, "(System.String)", bool, trx::Object*, trx::String*)                                             \
+    X(Material, SetTexture, "(System.String,NorvaEngine.Texture)", void, trx::Object*, trx::String*, trx::Object*)            \
+    X(Material, GetTexture, "(System.String)", trx::Object*, trx::Object*, trx::String*)                                      \
+    X(Material, INTERNAL_CALL_SetColor, "(NorvaEngine.Material,System.String,NorvaEngine.Color&)", void, trx::Object*,        \
+      trx::String*, const NorvaEngine::Color&)                                                                                \
+    X(Material, INTERNAL_CALL_GetColor, "(NorvaEngine.Material,System.String,NorvaEngine.Color&)", void, trx::Object*,        \
+      trx::String*, NorvaEngine::Color&)                                                                                      \
+    X(Material, CopyPropertiesFromMaterial, "(NorvaEngine.Material)", void, trx::Object*, trx::Object*)                       \
+    X(Texture, set_filterMode, "(NorvaEngine.FilterMode)", void, trx::Object*, int32_t)                                       \
+    X(Texture, set_wrapMode, "(NorvaEngine.TextureWrapMode)", void, trx::Object*, int32_t)                                    \
+    X(Texture, set_anisoLevel, "(System.Int32)", void, trx::Object*, int32_t)                                                 \
+    X(Texture, get_width, "()", int32_t, trx::Object*)                                                                        \
+    X(Texture, get_height, "()", int32_t, trx::Object*)                                                                       \
+    X(Texture2D, Internal_Create,                                                                                             \
+      "(NorvaEngine.Texture2D,System.Int32,System.Int32,NorvaEngine.TextureFormat,System.Boolean)", void, trx::Object*,       \
+      int32_t, int32_t, int32_t, bool)                                                                                        \
+    X(Texture2D, INTERNAL_CALL_SetPixel, "(NorvaEngine.Texture2D,System.Int32,System.Int32,NorvaEngine.Color&)", void,        \
+      trx::Object*, int32_t, int32_t, const NorvaEngine::Color&)                                                              \
+    X(Texture2D, SetPixels, "(System.Int32,System.Int32,System.Int32,System.Int32,NorvaEngine.Color[],System.Int32)", void,   \
+      trx::Object*, int32_t, int32_t, int32_t, int32_t, trx::ArrayBase*, int32_t)                                             \
+    X(Texture2D, SetPixels32, "(NorvaEngine.Color32[],System.Int32)", void, trx::Object*, trx::ArrayBase*, int32_t)           \
+    X(Texture2D, Apply, "(System.Boolean,System.Boolean)", void, trx::Object*, bool, bool)                                    \
+    X(Mesh, Internal_Create, "(NorvaEngine.Mesh)", void, trx::Object*)                                                        \
+    X(Mesh, Clear, "(System.Boolean)", void, trx::Object*, bool)                                                              \
+    X(Mesh, get_vertexCount, "()", int32_t, trx::Object*)                                                                     \
+    X(Mesh, get_subMeshCount, "()", int32_t, trx::Object*)                                                                    \
+    X(Mesh, set_subMeshCount, "(System.Int32)", void, trx::Object*, int32_t)                                                  \
+    X(Mesh, get_triangles, "()", trx::ArrayBase*, trx::Object*)                                                               \
+    X(Mesh, set_triangles, "(System.Int32[])", void, trx::Object*, trx::ArrayBase*)                                           \
+    X(Mesh, GetTriangles, "(System.Int32)", trx::ArrayBase*, trx::Object*, int32_t)                                           \
+    X(Mesh, SetTriangles, "(System.Int32[],System.Int32)", void, trx::Object*, trx::ArrayBase*, int32_t)                      \
+    X(Mesh, INTERNAL_get_bounds, "(NorvaEngine.Bounds&)", void, trx::Object*, NorvaEngine::Bounds&)                           \
+    X(Mesh, INTERNAL_set_bounds, "(NorvaEngine.Bounds&)", void, trx::Object*, const NorvaEngine::Bounds&)                     \
+    X(Mesh, RecalculateBounds, "()", void, trx::Object*)                                                                      \
+    X(MeshFilter, get_sharedMesh, "()", trx::Object*, trx::Object*)                                                           \
+    X(MeshFilter, set_sharedMesh, "(NorvaEngine.Mesh)", void, trx::Object*, trx::Object*)                                     \
+    X(Renderer, get_enabled, "()", bool, trx::Object*)                                                                        \
+    X(Renderer, set_enabled, "(System.Boolean)", void, trx::Object*, bool)                                                    \
+    X(Renderer, get_isPartOfStaticBatch, "()", bool, trx::Object*)                                                            \
+    X(Renderer, get_sharedMaterials, "()", trx::ArrayBase*, trx::Object*)                                                     \
+    X(Renderer, set_sharedMaterials, "(NorvaEngine.Material[])", void, trx::Object*, trx::ArrayBase*)                         \
+    X(Renderer, set_sharedMaterial, "(NorvaEngine.Material)", void, trx::Object*, trx::Object*)                               \
+    X(Renderer, get_sortingLayerID, "()", int32_t, trx::Object*)                                                              \
+    X(Renderer, set_sortingLayerID, "(System.Int32)", void, trx::Object*, int32_t)                                            \
+    X(Renderer, get_sortingOrder, "()", int32_t, trx::Object*)                                                                \
+    X(Renderer, set_sortingOrder, "(System.Int32)", void, trx::Object*, int32_t)
+
+NORVA_DECLARE_INTERNAL_CALLS(NORVA_RENDERING_CALLS)

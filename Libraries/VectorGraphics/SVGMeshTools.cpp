@@ -1,0 +1,352 @@
+#include "Libraries/VectorGraphics/SVGMeshTools.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Libraries/VectorGraphics/VectorGraphicsImage.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/corlib/Collections.h"
+
+namespace VectorGraphics
+{
+using NorvaEngine::Color32;
+using NorvaEngine::Mesh;
+using NorvaEngine::Vector2;
+using NorvaEngine::Vector3;
+using NorvaEngine::Vector4;
+
+namespace
+{
+Mesh* CheckMesh(Mesh* mesh)
+{
+    if (mesh == nullptr)
+        trx::RaiseNullReferenceException();
+    return mesh;
+}
+
+template<class T>
+void CopyChannel(Mesh* source, Mesh* target, int32_t channel, int32_t format, int32_t dimension)
+{
+    trx::Array<T>* values = source->GetAllocArrayFromChannel<T>(channel, format, dimension);
+    if (values != nullptr && values->Length() > 0)
+        target->SetArrayForChannel(channel, format, dimension, values);
+}
+
+template<class T>
+trx::Array<T>* Filled(int32_t count, T value)
+{
+    auto* values = trx::Array<T>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        values->Data()[i] = value;
+    return values;
+}
+} // namespace
+
+NorvaEngine::Vector2 SVGMeshTools::s_UVScale{1.0f, 1.0f};
+NorvaEngine::Vector2 SVGMeshTools::s_UVOffset{0.0f, 0.0f};
+
+void SVGMeshTools::ResetUVTransform()
+{
+    s_UVScale = {1.0f, 1.0f};
+    s_UVOffset = {0.0f, 0.0f};
+}
+
+namespace
+{
+Vector2 UVOf(const NorvaEngine::Matrix4x4& uvMatrix, Vector3 p)
+{
+    const Vector3 uv = uvMatrix.TransformPoint(p);
+    return {uv.x + 0.5f, uv.y + 0.5f};
+}
+
+trx::Array<int32_t>* IndicesOf(std::initializer_list<int32_t> list)
+{
+    auto* indices = trx::Array<int32_t>::New(int32_t(list.size()));
+    std::copy(list.begin(), list.end(), indices->Data());
+    return indices;
+}
+
+template<class Change>
+void ChangePositions(Mesh* mesh, Change change)
+{
+    trx::Array<Vector3>* positions = mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex);
+    for (int32_t i = 0; i < positions->Length(); ++i)
+        positions->Data()[i] = change(positions->Data()[i]);
+    mesh->SetArrayForChannel(Mesh::kVertex, positions);
+}
+} // namespace
+
+Mesh* SVGMeshTools::CreateUnitQuad(const NorvaEngine::Matrix4x4& vertexMatrix, const NorvaEngine::Matrix4x4& uvMatrix)
+{
+    const Vector3 corners[] = {{-0.5f, 0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f}};
+    auto* positions = trx::Array<Vector3>::New(4);
+    auto* uv = trx::Array<Vector2>::New(4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Vector3 p = vertexMatrix.TransformPoint(corners[i]);
+        p.z = 0.0f;
+        positions->Data()[i] = p;
+        uv->Data()[i] = UVOf(uvMatrix, corners[i]);
+    }
+    auto* mesh = trx::New<Mesh>();
+    mesh->Construct();
+    mesh->SetArrayForChannel(Mesh::kVertex, positions);
+    mesh->SetArrayForChannel(Mesh::kTexCoord0, uv);
+    mesh->set_triangles(IndicesOf({0, 1, 2, 1, 3, 2}));
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+Mesh* SVGMeshTools::CreateDisc(int32_t segments, const NorvaEngine::Matrix4x4& vertexMatrix, const NorvaEngine::Matrix4x4& uvMatrix)
+{
+    // The ring repeats its first vertex and the mesh holds 65535 vertices.
+    const int32_t n = NorvaEngine::Mathf::Clamp(segments, 4, 65533);
+    auto* positions = trx::Array<Vector3>::New(n + 2);
+    auto* uv = trx::Array<Vector2>::New(n + 2);
+    for (int32_t k = 0; k <= n; ++k)
+    {
+        const float angle = float(k) / float(n) * 6.2831855f;
+        const Vector3 ring{0.5f * std::cos(angle), 0.5f * std::sin(angle), 0.0f};
+        Vector3 p = vertexMatrix.TransformPoint(ring);
+        p.z = 0.0f;
+        positions->Data()[k] = p;
+        uv->Data()[k] = UVOf(uvMatrix, ring);
+    }
+    positions->Data()[n + 1] = vertexMatrix.TransformPoint({0.0f, 0.0f, 0.0f});
+    uv->Data()[n + 1] = UVOf(uvMatrix, {0.0f, 0.0f, 0.0f});
+    auto* triangles = trx::Array<int32_t>::New((n + 1) * 3);
+    for (int32_t k = 0; k <= n; ++k)
+    {
+        triangles->Data()[k * 3] = k;
+        triangles->Data()[k * 3 + 1] = n + 1;
+        triangles->Data()[k * 3 + 2] = std::min(k + 1, n + 1);
+    }
+    auto* mesh = trx::New<Mesh>();
+    mesh->Construct();
+    mesh->SetArrayForChannel(Mesh::kVertex, positions);
+    mesh->SetArrayForChannel(Mesh::kTexCoord0, uv);
+    mesh->set_triangles(triangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+void SVGMeshTools::SetUV(Mesh* mesh, Vector2 value)
+{
+    CheckMesh(mesh)->SetArrayForChannel(Mesh::kTexCoord0, Filled(mesh->get_vertexCount(), value));
+}
+
+void SVGMeshTools::SetUV3(Mesh* mesh, Vector2 value)
+{
+    CheckMesh(mesh)->SetArrayForChannel(Mesh::kTexCoord0 + 2, Filled(mesh->get_vertexCount(), value));
+}
+
+void SVGMeshTools::TranslateVertices(Mesh* mesh, Vector3 offset)
+{
+    ChangePositions(CheckMesh(mesh), [offset](Vector3 p) { return Vector3{p.x + offset.x, p.y + offset.y, p.z + offset.z}; });
+}
+
+void SVGMeshTools::RotateVertices(Mesh* mesh, NorvaEngine::Quaternion rotation)
+{
+    ChangePositions(CheckMesh(mesh), [rotation](Vector3 p) { return rotation * p; });
+}
+
+void SVGMeshTools::ScaleVertices(Mesh* mesh, Vector3 factor)
+{
+    if (NorvaEngine::Object::op_Equality(mesh, nullptr) || factor == Vector3{1.0f, 1.0f, 1.0f})
+        return;
+    ChangePositions(mesh, [factor](Vector3 p) { return Vector3{p.x * factor.x, p.y * factor.y, p.z * factor.z}; });
+}
+
+void SVGMeshTools::ScaleVertices(Mesh* mesh, float factor)
+{
+    if (factor == 1.0f)
+        return;
+    ScaleVertices(mesh, Vector3{factor, factor, factor});
+}
+
+NorvaEngine::Material* SVGMeshTools::CopyMaterial(NorvaEngine::Material* source)
+{
+    if (NorvaEngine::Object::op_Equality(source, nullptr))
+        return nullptr;
+    auto* copy = trx::New<NorvaEngine::Material>();
+    copy->Construct(source->get_shader());
+    copy->CopyPropertiesFromMaterial(source);
+    return copy;
+}
+
+trx::Array<Color32>* SVGMeshTools::GetColors32(Mesh* mesh)
+{
+    return CheckMesh(mesh)->GetAllocArrayFromChannel<Color32>(Mesh::kColor, Mesh::kFormatColor32, 4);
+}
+
+void SVGMeshTools::SetColors32(Mesh* mesh, trx::Array<Color32>* colors)
+{
+    CheckMesh(mesh)->SetArrayForChannel(Mesh::kColor, Mesh::kFormatColor32, 4, colors);
+}
+
+Mesh* SVGMeshTools::CopyMesh(Mesh* source)
+{
+    if (NorvaEngine::Object::op_Equality(source, nullptr))
+        return nullptr;
+    auto* copy = trx::New<Mesh>();
+    copy->Construct();
+    copy->set_name(source->get_name());
+    copy->SetArrayForChannel(Mesh::kVertex, source->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex));
+    copy->set_triangles(source->get_triangles());
+    CopyChannel<Color32>(source, copy, Mesh::kColor, Mesh::kFormatColor32, 4);
+    for (int32_t set = 0; set < 4; ++set)
+        CopyChannel<Vector2>(source, copy, Mesh::kTexCoord0 + set, Mesh::kFormatFloat, 2);
+    CopyChannel<Vector3>(source, copy, Mesh::kNormal, Mesh::kFormatFloat, 3);
+    CopyChannel<Vector4>(source, copy, Mesh::kTangent, Mesh::kFormatFloat, 4);
+    const int32_t subMeshes = source->get_subMeshCount();
+    copy->set_subMeshCount(subMeshes);
+    for (int32_t i = 0; i < subMeshes; ++i)
+        copy->SetTriangles(source->GetTriangles(i), i);
+    copy->set_bounds(source->get_bounds());
+    return copy;
+}
+
+Mesh* SVGMeshTools::CreateQuad(Vector2 halfSize)
+{
+    auto* mesh = trx::New<Mesh>();
+    mesh->Construct();
+    auto* positions = trx::Array<Vector3>::New(4);
+    positions->Data()[0] = {-halfSize.x, halfSize.y, 0.0f};
+    positions->Data()[1] = {halfSize.x, halfSize.y, 0.0f};
+    positions->Data()[2] = {-halfSize.x, -halfSize.y, 0.0f};
+    positions->Data()[3] = {halfSize.x, -halfSize.y, 0.0f};
+    mesh->SetArrayForChannel(Mesh::kVertex, positions);
+    auto* triangles = trx::Array<int32_t>::New(6);
+    const int32_t indices[] = {0, 1, 2, 1, 3, 2};
+    std::copy(indices, indices + 6, triangles->Data());
+    mesh->set_triangles(triangles);
+    auto* uv = trx::Array<Vector2>::New(4);
+    uv->Data()[0] = {0, 1};
+    uv->Data()[1] = {1, 1};
+    uv->Data()[2] = {0, 0};
+    uv->Data()[3] = {1, 0};
+    mesh->SetArrayForChannel(Mesh::kTexCoord0, uv);
+    SetColors32(mesh, Filled<Color32>(4, {0, 0, 0, 255}));
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+Mesh* SVGMeshTools::CreateGrid(int32_t columns, int32_t rows, Color32 color, float width, float height, Vector3 offset)
+{
+    const int32_t c = columns > 0 ? columns : 1, r = rows > 0 ? rows : 1;
+    // The engine's mesh holds at most 65535 vertices.
+    if (int64_t(c + 1) * (r + 1) > 65535)
+        trx::RaiseArgumentException("A grid of that many cells has more vertices than a mesh holds.");
+    const int32_t count = (c + 1) * (r + 1);
+    auto* positions = trx::Array<Vector3>::New(count);
+    auto* uv = trx::Array<Vector2>::New(count);
+    for (int32_t j = 0; j <= r; ++j)
+        for (int32_t i = 0; i <= c; ++i)
+        {
+            const int32_t v = j * (c + 1) + i;
+            positions->Data()[v] = {offset.x + width / float(c) * float(i) - width * 0.5f, offset.y + height / float(r) * float(j) - height * 0.5f,
+                                    offset.z};
+            uv->Data()[v] = {1.0f / float(c) * float(i), 1.0f / float(r) * float(j)};
+        }
+    auto* triangles = trx::Array<int32_t>::New(c * r * 6);
+    int32_t n = 0;
+    for (int32_t j = 0; j < r; ++j)
+        for (int32_t i = 0; i < c; ++i)
+        {
+            const int32_t t = j * (c + 1) + i, u = (j + 1) * (c + 1) + i;
+            const int32_t cell[] = {t, u, t + 1, u, u + 1, t + 1};
+            for (int32_t index : cell)
+                triangles->Data()[n++] = index;
+        }
+    auto* mesh = trx::New<Mesh>();
+    mesh->Construct();
+    mesh->SetArrayForChannel(Mesh::kVertex, positions);
+    mesh->SetArrayForChannel(Mesh::kTexCoord0, uv);
+    SetColors32(mesh, Filled(count, color));
+    mesh->set_triangles(triangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+void SVGMeshTools::SetUV2(Mesh* mesh, Vector2 value)
+{
+    CheckMesh(mesh)->SetArrayForChannel(Mesh::kTexCoord0 + 1, Filled(mesh->get_vertexCount(), value));
+}
+
+void SVGMeshTools::SetColor(Mesh* mesh, Color32 color)
+{
+    SetColors32(CheckMesh(mesh), Filled(mesh->get_vertexCount(), color));
+}
+
+void SVGMeshTools::SetColorChannel(Mesh* mesh, int32_t channel, uint8_t value)
+{
+    const int32_t count = CheckMesh(mesh)->get_vertexCount();
+    trx::Array<Color32>* colors = GetColors32(mesh);
+    if (colors->Length() != count)
+        colors = trx::Array<Color32>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Color32& color = colors->Data()[i];
+        switch (channel)
+        {
+        case 0: color.r = value; break;
+        case 1: color.g = value; break;
+        case 2: color.b = value; break;
+        case 3: color.a = value; break;
+        default: break;
+        }
+    }
+    SetColors32(mesh, colors);
+}
+
+void SVGMeshTools::SetColorChannel(Mesh* mesh, int32_t channel, float value)
+{
+    SetColorChannel(mesh, channel, uint8_t(NorvaEngine::Mathf::RoundToInt(255.0f * NorvaEngine::Mathf::Clamp01(value))));
+}
+
+void SVGMeshTools::WeldVertices(Mesh* mesh, float distance)
+{
+    trx::Array<Vector3>* positions = CheckMesh(mesh)->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex);
+    const float limit = distance * distance;
+    auto near = [limit](Vector3 a, Vector3 b) {
+        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return dx * dx + dy * dy + dz * dz <= limit;
+    };
+    auto* keep = trx::List<int32_t>::New();
+    for (int32_t i = 0; i < positions->Length(); ++i)
+    {
+        bool merged = false;
+        for (int32_t k = 0; k < keep->Count() && !merged; ++k)
+            merged = near(positions->Data()[keep->Data()[k]], positions->Data()[i]);
+        if (!merged)
+            keep->Add(i);
+    }
+    trx::Array<int32_t>* triangles = mesh->get_triangles();
+    for (int32_t n = 0; n < triangles->Length(); ++n)
+    {
+        const Vector3 p = (*positions)[triangles->Data()[n]];
+        for (int32_t k = 0; k < keep->Count(); ++k)
+            if (near(positions->Data()[keep->Data()[k]], p))
+            {
+                triangles->Data()[n] = k;
+                break;
+            }
+    }
+    auto* welded = trx::Array<Vector3>::New(keep->Count());
+    for (int32_t k = 0; k < keep->Count(); ++k)
+        welded->Data()[k] = positions->Data()[keep->Data()[k]];
+    // The mesh refuses positions its present indices point past.
+    mesh->set_triangles(trx::Array<int32_t>::New(0));
+    mesh->SetArrayForChannel(Mesh::kVertex, welded);
+    mesh->set_triangles(triangles);
+}
+
+void RegisterMeshTools()
+{
+    trx::RegisterClass<SVGMeshTools>(kVectorGraphicsImageName, "VectorGraphics", "SVGMeshTools")
+        .StaticField("uvScale", &SVGMeshTools::s_UVScale)
+        .StaticField("uvOffset", &SVGMeshTools::s_UVOffset);
+}
+} // namespace VectorGraphics

@@ -1,0 +1,59 @@
+#pragma once
+// SVGMeshTools: the package's toolbox for engine meshes, through the script
+// API's mesh. Every builder returns a new mesh the caller owns.
+#include <cstdint>
+
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/Mesh.h"
+#include "Libraries/NorvaEngine/Rendering.h"
+
+namespace VectorGraphics
+{
+class SVGMeshTools : public trx::Object
+{
+public:
+    // Scale and offset of the texture coordinates the next ribbon build
+    // computes; every ribbon build puts them back.
+    static NorvaEngine::Vector2 s_UVScale;
+    static NorvaEngine::Vector2 s_UVOffset;
+    static void ResetUVTransform();
+
+    // A new mesh with copies of all the source's data; null for null.
+    static NorvaEngine::Mesh* CopyMesh(NorvaEngine::Mesh* source);
+    // Four vertices (-hx, hy), (hx, hy), (-hx, -hy), (hx, -hy), two triangles,
+    // texture coordinates over the unit square, opaque black colours.
+    static NorvaEngine::Mesh* CreateQuad(NorvaEngine::Vector2 halfSize);
+    // (columns + 1) x (rows + 1) vertices, row by row, centred on offset;
+    // counts of 0 or less count as 1.
+    static NorvaEngine::Mesh* CreateGrid(int32_t columns, int32_t rows, NorvaEngine::Color32 color, float width, float height,
+                                         NorvaEngine::Vector3 offset);
+    static NorvaEngine::Mesh* CreateQuad(float halfSize) { return CreateQuad(NorvaEngine::Vector2{halfSize, halfSize}); }
+    static NorvaEngine::Mesh* CreateQuad() { return CreateQuad(1.0f); }
+    // Corners (+-0.5, +-0.5) through vertexMatrix (z then 0), texture
+    // coordinates through uvMatrix plus 0.5.
+    static NorvaEngine::Mesh* CreateUnitQuad(const NorvaEngine::Matrix4x4& vertexMatrix, const NorvaEngine::Matrix4x4& uvMatrix);
+    // A ring of segments + 1 vertices (at least 4 segments) and a centre.
+    static NorvaEngine::Mesh* CreateDisc(int32_t segments, const NorvaEngine::Matrix4x4& vertexMatrix, const NorvaEngine::Matrix4x4& uvMatrix);
+    static void SetUV(NorvaEngine::Mesh* mesh, NorvaEngine::Vector2 value);
+    static void SetUV2(NorvaEngine::Mesh* mesh, NorvaEngine::Vector2 value);
+    static void SetUV3(NorvaEngine::Mesh* mesh, NorvaEngine::Vector2 value);
+    static void TranslateVertices(NorvaEngine::Mesh* mesh, NorvaEngine::Vector3 offset);
+    static void RotateVertices(NorvaEngine::Mesh* mesh, NorvaEngine::Quaternion rotation);
+    // Nothing for a null mesh or a factor equal to one.
+    static void ScaleVertices(NorvaEngine::Mesh* mesh, NorvaEngine::Vector3 factor);
+    static void ScaleVertices(NorvaEngine::Mesh* mesh, float factor);
+    static NorvaEngine::Material* CopyMaterial(NorvaEngine::Material* source);
+    static void SetColor(NorvaEngine::Mesh* mesh, NorvaEngine::Color32 color);
+    // One byte of every colour: 0 r, 1 g, 2 b, 3 a; other channels store the
+    // colours back unchanged.
+    static void SetColorChannel(NorvaEngine::Mesh* mesh, int32_t channel, uint8_t value);
+    static void SetColorChannel(NorvaEngine::Mesh* mesh, int32_t channel, float value);
+    // Merges vertices within distance of a kept one (quadratic in the count).
+    static void WeldVertices(NorvaEngine::Mesh* mesh, float distance);
+
+    static trx::Array<NorvaEngine::Color32>* GetColors32(NorvaEngine::Mesh* mesh);
+    static void SetColors32(NorvaEngine::Mesh* mesh, trx::Array<NorvaEngine::Color32>* colors);
+};
+
+void RegisterMeshTools();
+} // namespace VectorGraphics

@@ -1,0 +1,25 @@
+#include "Libraries/VectorGraphics/VectorGraphicsImage.h"
+
+#include "Libraries/VectorGraphics/SVGAsset.h"
+#include "Libraries/VectorGraphics/SVGFrameComponents.h"
+#include "Libraries/VectorGraphics/SVGGradient.h"
+#include "Libraries/VectorGraphics/SVGGradientAtlas.h"
+#include "Libraries/VectorGraphics/SVGImage.h"
+#include "Libraries/VectorGraphics/SVGMeshTools.h"
+#include "Libraries/VectorGraphics/SVGRenderer.h"
+#include "Libraries/VectorGraphics/SVGShaderSet.h"
+
+namespace VectorGraphics
+{
+void RegisterVectorGraphicsImage()
+{
+    RegisterGradientClasses();
+    RegisterShaderSet();
+    RegisterGradientAtlas();
+    RegisterMeshTools();
+    RegisterAssetClasses();
+    RegisterRendererClasses();
+    RegisterFrameComponents();
+    RegisterImageClasses();
+}
+} // namespace VectorGraphics

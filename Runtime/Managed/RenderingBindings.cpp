@@ -1,0 +1,426 @@
+// Native bodies of NorvaEngine.Shader, Material, Texture, Texture2D, the
+// mesh's geometry members, MeshFilter and Renderer: scripts make textures,
+// materials and meshes of their own and hand them to renderers.
+#include <cmath>
+#include <cstring>
+
+#include "Libraries/NorvaEngine/RenderingCalls.h"
+#include "Platform/Trevix/Array.h"
+#include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedArrays.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/NativeObjectOrThrow.h"
+#include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshFilter.h"
+#include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/Texture2D.h"
+
+namespace
+{
+constexpr int kCreatedFromCode = 4;
+
+FastPropertyName PropertyOf(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        RaiseArgumentNullException("name");
+    return MakeFastPropertyName(ManagedStringArg(name).ToUtf8().c_str());
+}
+
+// self must be a fresh wrapper of the expected managed class.
+void CheckFreshWrapper(ScriptingObjectPtr self, const char* className)
+{
+    if (self == nullptr)
+        RaiseArgumentNullException("self");
+    if (GetNativeObject(self) != nullptr)
+        RaiseInvalidOperationException("This %s already has its engine object.", className);
+}
+
+// The int indices of a managed int array; false (logged) for another class.
+bool ReadIndices(ScriptingArrayPtr array, dynamic_array<uint32_t>& out)
+{
+    if (array == nullptr)
+        RaiseArgumentNullException("triangles");
+    const int64_t count = GetManagedArrayLength(array);
+    const auto* values = static_cast<const int32_t*>(GetManagedArrayElements(array, 4, count, "Mesh triangles"));
+    if (values == nullptr && count != 0)
+        return false;
+    out.resize_uninitialized(size_t(count));
+    for (int64_t i = 0; i < count; ++i)
+    {
+        if (values[i] < 0)
+        {
+            ErrorString(Format("Mesh triangles: index %lld is negative", static_cast<long long>(i)));
+            return false;
+        }
+        out[size_t(i)] = uint32_t(values[i]);
+    }
+    return true;
+}
+
+ScriptingArrayPtr IntArrayOf(const dynamic_array<uint32_t>& values)
+{
+    auto* array = trx::Array<int32_t>::New(int32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        array->Data()[i] = int32_t(values[i]);
+    return array;
+}
+} // namespace
+
+ScriptingObjectPtr Shader_CUSTOM_Find(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const std::string text = ManagedStringArg(name).ToUtf8();
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(text) : nullptr;
+    if (shader == nullptr)
+    {
+        // Shaders loaded with the scene or its assets are found by name too.
+        dynamic_array<Object*> loaded(kMemTempAlloc);
+        FindObjectsOfType(TypeOf<Shader>(), loaded, true);
+        for (Object* candidate : loaded)
+        {
+            if (candidate != nullptr && text == candidate->GetName())
+            {
+                shader = static_cast<Shader*>(candidate);
+                break;
+            }
+        }
+    }
+    return GetManagedWrapper(shader);
+}
+
+void Material_CUSTOM_Internal_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
+{
+    CheckFreshWrapper(self, "Material");
+    Shader* engineShader = static_cast<Shader*>(GetNativeObject(shader));
+    if (engineShader != nullptr && !engineShader->Is<Shader>())
+        RaiseArgumentException("A material is made on a shader.");
+    Material* material = Material::CreateMaterial(engineShader, 0);
+    LinkManagedWrapper(self, material);
+}
+
+ScriptingObjectPtr Material_CUSTOM_get_shader(ScriptingObjectPtr self)
+{
+    return GetManagedWrapper(NativeObjectOrThrow<Material>(self).GetShader());
+}
+
+bool Material_CUSTOM_HasProperty(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    return NativeObjectOrThrow<Material>(self).HasProperty(PropertyOf(name));
+}
+
+void Material_CUSTOM_SetTexture(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr texture)
+{
+    Material& material = NativeObjectOrThrow<Material>(self);
+    Object* object = GetNativeObject(texture);
+    material.SetTexture(PropertyOf(name), object != nullptr && object->Is<Texture>() ? static_cast<Texture*>(object) : nullptr);
+}
+
+ScriptingObjectPtr Material_CUSTOM_GetTexture(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    return GetManagedWrapper(NativeObjectOrThrow<Material>(self).GetTexture(PropertyOf(name)));
+}
+
+void Material_CUSTOM_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, ScriptingStringPtr name, const NorvaEngine::Color& value)
+{
+    NativeObjectOrThrow<Material>(self).SetColor(PropertyOf(name), ColorRGBAf(value.r, value.g, value.b, value.a));
+}
+
+void Material_CUSTOM_INTERNAL_CALL_GetColor(ScriptingObjectPtr self, ScriptingStringPtr name, NorvaEngine::Color& value)
+{
+    const ColorRGBAf color = NativeObjectOrThrow<Material>(self).GetColor(PropertyOf(name));
+    value = {color.r, color.g, color.b, color.a};
+}
+
+void Material_CUSTOM_CopyPropertiesFromMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)
+{
+    Material& material = NativeObjectOrThrow<Material>(self);
+    if (source == nullptr)
+        RaiseArgumentNullException("mat");
+    material.CopyPropertiesFromMaterial(NativeObjectOrThrow<Material>(source));
+}
+
+void Texture_CUSTOM_set_filterMode(ScriptingObjectPtr self, int32_t mode)
+{
+    NativeObjectOrThrow<Texture>(self).SetFilterMode(mode);
+}
+
+void Texture_CUSTOM_set_wrapMode(ScriptingObjectPtr self, int32_t mode)
+{
+    NativeObjectOrThrow<Texture>(self).SetWrapMode(mode);
+}
+
+void Texture_CUSTOM_set_anisoLevel(ScriptingObjectPtr self, int32_t level)
+{
+    NativeObjectOrThrow<Texture>(self).SetAnisoLevel(level);
+}
+
+int32_t Texture_CUSTOM_get_width(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Texture>(self).GetDataWidth();
+}
+
+int32_t Texture_CUSTOM_get_height(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Texture>(self).GetDataHeight();
+}
+
+void Texture2D_CUSTOM_Internal_Create(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t format, bool mipmaps)
+{
+    CheckFreshWrapper(self, "Texture2D");
+    // Sizes stay within what the device takes, so a bad size is refused
+    // before anything is allocated.
+    constexpr int32_t kMaxSize = 16384;
+    if (width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
+        RaiseArgumentException("Texture sizes must be between 1 and %d, not %dx%d.", kMaxSize, width, height);
+    Texture2D* texture = NewTexture2D(kCreatedFromCode);
+    if (texture == nullptr)
+        RaiseInvalidOperationException("Failed to create texture.");
+    if (!texture->InitTexture(width, height, TextureFormat(format), mipmaps ? Texture2D::kMipMapsFlag : 0, 1))
+    {
+        DestroyObject(texture);
+        RaiseArgumentException("Failed to create texture because of invalid parameters.");
+    }
+    LinkManagedWrapper(self, texture);
+}
+
+void Texture2D_CUSTOM_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, int32_t x, int32_t y, const NorvaEngine::Color& color)
+{
+    NativeObjectOrThrow<Texture2D>(self).SetPixel(0, x, y, ColorRGBAf(color.r, color.g, color.b, color.a));
+}
+
+void Texture2D_CUSTOM_SetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height, ScriptingArrayPtr colors, int32_t mip)
+{
+    Texture2D& texture = NativeObjectOrThrow<Texture2D>(self);
+    if (colors == nullptr)
+        RaiseArgumentNullException("colors");
+    const int64_t count = GetManagedArrayLength(colors);
+    const auto* values = static_cast<const ColorRGBAf*>(GetManagedArrayElements(colors, int32_t(sizeof(ColorRGBAf)), count, "Texture2D.SetPixels"));
+    if (values == nullptr && count != 0)
+        return;
+    texture.SetPixels(x, y, width, height, int(count), values, mip, 0);
+}
+
+void Texture2D_CUSTOM_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, int32_t mip)
+{
+    Texture2D& texture = NativeObjectOrThrow<Texture2D>(self);
+    if (colors == nullptr)
+        RaiseArgumentNullException("colors");
+    const int64_t count = GetManagedArrayLength(colors);
+    const auto* values = static_cast<const ColorRGBA32*>(GetManagedArrayElements(colors, 4, count, "Texture2D.SetPixels32"));
+    const int width = std::max(1, texture.GetDataWidth() >> mip), height = std::max(1, texture.GetDataHeight() >> mip);
+    if (values == nullptr || count != int64_t(width) * height)
+    {
+        ErrorStringObject("Texture2D.SetPixels32: the array's size does not match the texture's", texture.GetInstanceID());
+        return;
+    }
+    // Through the float path, which checks the block against the texture.
+    dynamic_array<ColorRGBAf> converted(kMemTempAlloc);
+    converted.resize_uninitialized(size_t(count));
+    for (int64_t i = 0; i < count; ++i)
+        converted[size_t(i)] = ColorRGBAf(values[i].r / 255.0f, values[i].g / 255.0f, values[i].b / 255.0f, values[i].a / 255.0f);
+    texture.SetPixels(0, 0, width, height, int(count), converted.data(), mip, 0);
+}
+
+void Texture2D_CUSTOM_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    NativeObjectOrThrow<Texture2D>(self).Apply(updateMipmaps, makeNoLongerReadable);
+}
+
+void Mesh_CUSTOM_Internal_Create(ScriptingObjectPtr self)
+{
+    CheckFreshWrapper(self, "Mesh");
+    auto* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    if (mesh == nullptr)
+        RaiseInvalidOperationException("Failed to create mesh.");
+    mesh->Reset();
+    mesh->AwakeAfterLoad(kCreatedFromCode);
+    LinkManagedWrapper(self, mesh);
+}
+
+void Mesh_CUSTOM_Clear(ScriptingObjectPtr self, bool keepVertexLayout)
+{
+    NativeObjectOrThrow<Mesh>(self).Clear(keepVertexLayout);
+}
+
+int32_t Mesh_CUSTOM_get_vertexCount(ScriptingObjectPtr self)
+{
+    return int32_t(NativeObjectOrThrow<Mesh>(self).GetVertexCount());
+}
+
+int32_t Mesh_CUSTOM_get_subMeshCount(ScriptingObjectPtr self)
+{
+    return int32_t(NativeObjectOrThrow<Mesh>(self).GetSubMeshCount());
+}
+
+void Mesh_CUSTOM_set_subMeshCount(ScriptingObjectPtr self, int32_t count)
+{
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    // Sub-meshes are what materials index: a few thousand is already absurd.
+    constexpr int32_t kMaxSubMeshes = 65535;
+    if (count < 0 || count > kMaxSubMeshes)
+    {
+        ErrorStringObject(Format("Mesh.subMeshCount: %d is outside 0..%d", count, kMaxSubMeshes), mesh.GetInstanceID());
+        return;
+    }
+    mesh.SetSubMeshCount(uint32_t(count), true);
+}
+
+ScriptingArrayPtr Mesh_CUSTOM_get_triangles(ScriptingObjectPtr self)
+{
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    NativeObjectOrThrow<Mesh>(self).GetTriangles(triangles);
+    return IntArrayOf(triangles);
+}
+
+void Mesh_CUSTOM_set_triangles(ScriptingObjectPtr self, ScriptingArrayPtr triangles)
+{
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    if (!ReadIndices(triangles, indices))
+        return;
+    mesh.SetSubMeshCount(1, false);
+    mesh.SetTriangles(indices.data(), uint32_t(indices.size()), 0, true);
+}
+
+ScriptingArrayPtr Mesh_CUSTOM_GetTriangles(ScriptingObjectPtr self, int32_t subMesh)
+{
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    if (subMesh >= 0 && uint32_t(subMesh) < mesh.GetSubMeshCount())
+        mesh.GetTriangles(triangles, uint32_t(subMesh));
+    return IntArrayOf(triangles);
+}
+
+void Mesh_CUSTOM_SetTriangles(ScriptingObjectPtr self, ScriptingArrayPtr triangles, int32_t subMesh)
+{
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    if (subMesh < 0 || uint32_t(subMesh) >= mesh.GetSubMeshCount())
+    {
+        ErrorStringObject(Format("Failed setting triangles. Submesh index is out of bounds."), mesh.GetInstanceID());
+        return;
+    }
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    if (ReadIndices(triangles, indices))
+        mesh.SetTriangles(indices.data(), uint32_t(indices.size()), uint32_t(subMesh), true);
+}
+
+void Mesh_CUSTOM_INTERNAL_get_bounds(ScriptingObjectPtr self, NorvaEngine::Bounds& bounds)
+{
+    const AABB& box = NativeObjectOrThrow<Mesh>(self).GetBounds();
+    bounds.center = {box.m_Center.x, box.m_Center.y, box.m_Center.z};
+    bounds.extents = {box.m_Extent.x, box.m_Extent.y, box.m_Extent.z};
+}
+
+void Mesh_CUSTOM_INTERNAL_set_bounds(ScriptingObjectPtr self, const NorvaEngine::Bounds& bounds)
+{
+    NativeObjectOrThrow<Mesh>(self).SetBounds(
+        AABB(Vector3f(bounds.center.x, bounds.center.y, bounds.center.z), Vector3f(bounds.extents.x, bounds.extents.y, bounds.extents.z)));
+}
+
+void Mesh_CUSTOM_RecalculateBounds(ScriptingObjectPtr self)
+{
+    NativeObjectOrThrow<Mesh>(self).RecalculateBounds();
+}
+
+ScriptingObjectPtr MeshFilter_CUSTOM_get_sharedMesh(ScriptingObjectPtr self)
+{
+    return GetManagedWrapper(static_cast<Mesh*>(NativeObjectOrThrow<MeshFilter>(self).GetSharedMesh()));
+}
+
+void MeshFilter_CUSTOM_set_sharedMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh)
+{
+    MeshFilter& filter = NativeObjectOrThrow<MeshFilter>(self);
+    Object* object = GetNativeObject(mesh);
+    filter.SetSharedMesh(PPtr<Mesh>(object != nullptr && object->Is<Mesh>() ? object->GetInstanceID() : kInstanceIDNone));
+}
+
+bool Renderer_CUSTOM_get_enabled(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Renderer>(self).GetEnabled();
+}
+
+void Renderer_CUSTOM_set_enabled(ScriptingObjectPtr self, bool enabled)
+{
+    NativeObjectOrThrow<Renderer>(self).SetEnabled(enabled);
+}
+
+bool Renderer_CUSTOM_get_isPartOfStaticBatch(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Renderer>(self).GetStaticBatchInfo().IsPartOfStaticBatch();
+}
+
+ScriptingArrayPtr Renderer_CUSTOM_get_sharedMaterials(ScriptingObjectPtr self)
+{
+    Renderer& renderer = NativeObjectOrThrow<Renderer>(self);
+    const int32_t count = renderer.GetMaterialCount();
+    ScriptingArrayPtr array = NewManagedArray(GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "Material"), uint32_t(count));
+    if (array == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i)
+        SetManagedArrayObject(array, i, GetManagedWrapper(static_cast<Material*>(renderer.GetMaterial(i))));
+    return array;
+}
+
+void Renderer_CUSTOM_set_sharedMaterials(ScriptingObjectPtr self, ScriptingArrayPtr materials)
+{
+    Renderer& renderer = NativeObjectOrThrow<Renderer>(self);
+    if (materials == nullptr)
+        RaiseArgumentNullException("value");
+    const int64_t count = GetManagedArrayLength(materials);
+    constexpr int64_t kMaxMaterials = 65535;
+    if (count > kMaxMaterials)
+    {
+        ErrorStringObject("Renderer.sharedMaterials: too many materials", renderer.GetInstanceID());
+        return;
+    }
+    renderer.SetMaterialCount(int32_t(count));
+    for (int64_t i = 0; i < count; ++i)
+    {
+        Object* object = GetNativeObject(GetManagedArrayObject(materials, i));
+        renderer.SetMaterial(PPtr<Material>(object != nullptr && object->Is<Material>() ? object->GetInstanceID() : kInstanceIDNone), int32_t(i));
+    }
+}
+
+void Renderer_CUSTOM_set_sharedMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    Renderer& renderer = NativeObjectOrThrow<Renderer>(self);
+    Object* object = GetNativeObject(material);
+    if (renderer.GetMaterialCount() == 0)
+        renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(object != nullptr && object->Is<Material>() ? object->GetInstanceID() : kInstanceIDNone), 0);
+}
+
+int32_t Renderer_CUSTOM_get_sortingLayerID(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Renderer>(self).GetSortingLayerID();
+}
+
+void Renderer_CUSTOM_set_sortingLayerID(ScriptingObjectPtr self, int32_t id)
+{
+    NativeObjectOrThrow<Renderer>(self).SetSortingLayerID(id);
+}
+
+int32_t Renderer_CUSTOM_get_sortingOrder(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Renderer>(self).GetSortingOrder();
+}
+
+void Renderer_CUSTOM_set_sortingOrder(ScriptingObjectPtr self, int32_t order)
+{
+    NativeObjectOrThrow<Renderer>(self).SetSortingOrder(int16_t(uint16_t(uint32_t(order) & 0xffffu)));
+}
+
+InternalCallBindingTable GetRenderingBindings()
+{
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_RENDERING_CALLS)};
+    return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
+}

@@ -1,0 +1,87 @@
+#include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
+
+#include "Libraries/VectorGraphics/SVGGradientAtlas.h"
+#include "Libraries/VectorGraphics/SVGShaderSet.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Tests/common/LogCapture.h"
+
+using VectorGraphics::SVGAlphaKey;
+using VectorGraphics::SVGColorKey;
+
+VectorGraphics::SVGGradient* MakeGradient(std::initializer_list<std::pair<NorvaEngine::Color32, float>> colors,
+                                          std::initializer_list<std::pair<float, float>> alphas)
+{
+    auto* colorKeys = trx::Array<SVGColorKey>::New(int32_t(colors.size()));
+    int32_t i = 0;
+    for (const auto& [color, time] : colors)
+        colorKeys->Data()[i++] = SVGColorKey::Make(color, time);
+    auto* alphaKeys = trx::Array<SVGAlphaKey>::New(int32_t(alphas.size()));
+    i = 0;
+    for (const auto& [alpha, time] : alphas)
+        alphaKeys->Data()[i++] = SVGAlphaKey::Make(alpha, time);
+    return VectorGraphics::SVGGradient::New(colorKeys, alphaKeys);
+}
+
+void VectorGraphicsTest::SetUp()
+{
+    EngineApiTest::SetUp();
+    delete m_Manager;
+    m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "VectorGraphics.dll", "TestScripts.dll"});
+}
+
+void VectorGraphicsTest::TearDown()
+{
+    {
+        LogCapture quiet;
+        VectorGraphics::SVGGradientAtlas::DestroyAtlas();
+        VectorGraphics::SVGGradientAtlas::DestroyParameterTexture();
+        if (!NorvaEngine::Object::op_Equality(VectorGraphics::SVGGradientAtlas::s_WhiteTexture, nullptr))
+            NorvaEngine::Object::DestroyImmediate(VectorGraphics::SVGGradientAtlas::s_WhiteTexture);
+        VectorGraphics::SVGGradientAtlas::s_WhiteTexture = nullptr;
+        VectorGraphics::SVGGradientAtlas::s_ParameterTextureSize = 512;
+        RunDelayedCalls();
+        for (int32_t id : m_Shaders)
+            if (Object* shader = FindObjectByInstanceID(id))
+                DestroyObject(shader);
+        m_Shaders.clear();
+        for (NorvaEngine::Shader*& slot : VectorGraphics::SVGShaderSet::s_Shaders)
+            slot = nullptr;
+    }
+    EngineApiTest::TearDown();
+}
+
+Shader* VectorGraphicsTest::MakeShader(const char* name)
+{
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    shader->Reset();
+    shader->SetName(name);
+    {
+        // A shader without programs says it falls back to the default one.
+        LogCapture quiet;
+        shader->AwakeAfterLoad(4);
+    }
+    m_Shaders.push_back(shader->GetInstanceID());
+    return shader;
+}
+
+void VectorGraphicsTest::MakePackageShaders()
+{
+    for (const char* name : VectorGraphics::SVGShaderSet::kNames)
+        MakeShader(name);
+}
+
+Texture2D* VectorGraphicsTest::NativeTexture(trx::Object* texture)
+{
+    Object* object = GetNativeObject(texture);
+    return object != nullptr && object->Is<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
+}
+
+NorvaEngine::Color32 VectorGraphicsTest::PixelAt(Texture2D& texture, int x, int y)
+{
+    ColorRGBA32 pixel;
+    texture.GetPixels32Rect(x, y, 1, 1, 0, &pixel, 0);
+    return {pixel.r, pixel.g, pixel.b, pixel.a};
+}
