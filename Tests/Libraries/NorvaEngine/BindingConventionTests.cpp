@@ -23,6 +23,7 @@
 #include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Libraries/NorvaEngine/PlayerPrefsCalls.h"
 #include "Libraries/NorvaEngine/RectTransformCalls.h"
+#include "Libraries/NorvaEngine/RenderingCalls.h"
 #include "Libraries/NorvaEngine/SceneCalls.h"
 #include "Libraries/NorvaEngine/TransformCalls.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -73,6 +74,7 @@ const TableRow kTableRows[] = {
     NORVA_OBJECT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_PLAYER_PREFS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_RECT_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_RENDERING_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SCENE_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SCENE_MANAGEMENT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
