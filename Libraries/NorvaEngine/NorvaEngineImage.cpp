@@ -154,4 +154,8 @@ void RegisterNorvaEngineImage()
     RegisterSupportClasses();
     RegisterCullingGroupApi();
 }
+
+// Before the images the engine's own classes are named from: every program
+// that links the managed layer has it.
+[[maybe_unused]] const bool kNorvaEngineImageAdded = trx::AddImageRegistration(&RegisterNorvaEngineImage);
 } // namespace NorvaEngine
