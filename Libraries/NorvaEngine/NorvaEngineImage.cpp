@@ -137,7 +137,6 @@ void RegisterNorvaEngineImage()
     RegisterInputApi();
     RegisterTouchScreenKeyboardApi();
     RegisterApplicationApi();
-    RegisterDisplayApi();
     RegisterMeshApi();
     RegisterSceneApi();
     RegisterPlayerPrefsApi();

@@ -29,7 +29,8 @@
 // member every file that includes the header shares; the image's folder is
 // linked whole (norva_add_managed_image in Libraries/CMakeLists.txt), so no
 // list of images or classes names it. A serializable value struct uses
-// TRX_DECLARE_STRUCT(Name) and TRX_FIELDS. Fields are stored in the order
+// TRX_DECLARE_STRUCT(Name) and TRX_FIELDS; TRX_CONSTRUCTORS names the
+// member functions that are the managed constructors. Fields are stored in the order
 // they sit in the class, whatever order the list gives. What the lists
 // can't say (an overloaded method, an attribute, a static field) goes in a
 // function of the class the registration calls last:
@@ -80,12 +81,16 @@ public:                                                                         
 // A reference class derived from Base (a registered managed class).
 #define TRX_DECLARE_CLASS(Name, Base) TRX_DECLARE_CLASS_WITH(Name, Base)
 // A serializable value struct: plain data, copied bytewise.
-#define TRX_DECLARE_STRUCT(Name) TRX_DECLARE_CLASS_WITH(Name, void)
+#define TRX_DECLARE_STRUCT(Name) TRX_DECLARE_CLASS_WITH(Name, ::trx::SerializableValue)
+// A value struct that is not serialized as a struct of its fields (one the
+// engine hands scripts, or stores in a form of its own).
+#define TRX_DECLARE_VALUE(Name) TRX_DECLARE_CLASS_WITH(Name, void)
 
 #define TRX_FIELD_PUBLIC(name) builder.Field(#name, &TrxSelf::name);
 #define TRX_FIELD_PRIVATE(name) builder.Field(#name, &TrxSelf::name, ::trx::kFieldPrivate);
 #define TRX_METHOD_PUBLIC(name) builder.Method(#name, &TrxSelf::name);
 #define TRX_METHOD_PRIVATE(name) builder.Method(#name, &TrxSelf::name, ::trx::kMethodPrivate);
+#define TRX_CONSTRUCTOR_EACH(name) builder.Constructor(&TrxSelf::name);
 
 #define TRX_FIELDS(...)                                                                                \
 public:                                                                                                \
@@ -102,8 +107,17 @@ public:                                                                         
 public:                                                                                                \
     static void TrxPrivateMethods(::trx::ClassBuilder<TrxSelf> builder) { TRX_FOR_EACH(TRX_METHOD_PRIVATE, __VA_ARGS__) }
 
+// The managed constructors (".ctor"), member functions that initialise the
+// object made beforehand.
+#define TRX_CONSTRUCTORS(...)                                                                          \
+public:                                                                                                \
+    static void TrxConstructors(::trx::ClassBuilder<TrxSelf> builder) { TRX_FOR_EACH(TRX_CONSTRUCTOR_EACH, __VA_ARGS__) }
+
 namespace trx
 {
+// The base TRX_DECLARE_STRUCT names: a value class flagged serializable.
+struct SerializableValue;
+
 // Image first, so an image's classes register together; the managed name
 // next, so the order is the same in every program.
 inline std::string DeclarationKey(const char* image, const char* nameSpace, const char* name)
@@ -117,9 +131,9 @@ template<class T, class Base, class ImageTag>
 void RegisterDeclaredClass(const char* name)
 {
     ClassBuilder<T> builder = RegisterClass<T>(ImageTag::kImage, ImageTag::kNamespace, name);
-    if constexpr (std::is_void_v<Base>)
+    if constexpr (std::is_same_v<Base, SerializableValue>)
         builder.Flags(kTypeSerializable);
-    else
+    else if constexpr (!std::is_void_v<Base>)
         builder.template Parent<Base>();
     const size_t inherited = builder.GetClass()->fields.size();
     if constexpr (requires { T::TrxFields(builder); })
@@ -130,6 +144,8 @@ void RegisterDeclaredClass(const char* name)
     // so listing the fields differently can't reorder what was stored.
     std::vector<Field*>& fields = builder.GetClass()->fields;
     std::stable_sort(fields.begin() + std::ptrdiff_t(inherited), fields.end(), [](const Field* a, const Field* b) { return a->offset < b->offset; });
+    if constexpr (requires { T::TrxConstructors(builder); })
+        T::TrxConstructors(builder);
     if constexpr (requires { T::TrxMethods(builder); })
         T::TrxMethods(builder);
     if constexpr (requires { T::TrxPrivateMethods(builder); })
