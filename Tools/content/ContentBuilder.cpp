@@ -768,7 +768,7 @@ private:
         }
         if (target == SIZE_MAX)
             target = managerFile;
-        const trx::Class* behaviour = trx::FindClassAnywhere("NorvaEngine", "ManagedBehaviour");
+        const trx::Class* behaviour = nullptr;
         std::map<std::string, std::string> recordOfClass;
         std::vector<DescribedObject> records;
         std::set<std::string> assemblies;
@@ -789,6 +789,8 @@ private:
                 const size_t dot = full.rfind('.');
                 const std::string nameSpace = dot == std::string::npos ? std::string() : full.substr(0, dot);
                 const std::string name = dot == std::string::npos ? full : full.substr(dot + 1);
+                if (behaviour == nullptr)
+                    behaviour = trx::FindClassAnywhere("NorvaEngine", "ManagedBehaviour");
                 const trx::Class* klass = trx::FindClassAnywhere(nameSpace, name);
                 if (klass == nullptr || klass->image == nullptr || klass->image == GetCoreLibraryImage())
                     FailField(file, described, "m_Script", "no managed image linked into this build has a class \"" + full + "\"" + SameNameHint(name));
