@@ -796,7 +796,7 @@ private:
                     FailField(file, described, "m_Script", "no managed image linked into this build has a class \"" + full + "\"" + SameNameHint(name));
                 if (behaviour == nullptr || !trx::IsSubclassOf(klass, behaviour) || klass == behaviour)
                     FailField(file, described, "m_Script", "the class \"" + full + "\" is not a ManagedBehaviour, so no script component can run it");
-                if (target == SIZE_MAX)
+                if (managerFile == SIZE_MAX)
                     FailField(file, described, "m_Script", "a script named by its class needs a described ManagedManager to open its image");
                 std::string& record = recordOfClass[full];
                 if (record.empty())

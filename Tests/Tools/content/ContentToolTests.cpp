@@ -368,6 +368,21 @@ TEST_F(ExampleGame, AScriptNamedByItsClassIsCheckedAgainstTheLinkedImages)
     }
 }
 
+// Without a scripting manager no image would be opened for the class.
+TEST_F(ExampleGame, AScriptNamedByItsClassNeedsAScriptingManager)
+{
+    const std::filesystem::path content = m_Folder / "alone";
+    std::filesystem::create_directories(content);
+    std::filesystem::copy(std::filesystem::path(NORVA_SOURCE_DIR) / "Libraries" / "ExampleScripts" / "content" / "level0.json", content / "level0.json");
+    std::filesystem::copy(std::filesystem::path(NORVA_SOURCE_DIR) / "Tests" / "fixtures" / "script-game-base" / "globalgamemanagers.assets.json",
+                          content / "globalgamemanagers.assets.json");
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    EXPECT_EQ(build.status, 1) << build.output;
+    EXPECT_NE(build.output.find(R"(level0: object "ShipMover" (path ID 7), field "m_Script": a script named by its class needs a described ManagedManager to open its image)"),
+              std::string::npos)
+        << build.output;
+}
+
 // A method named like a message is reported once as the build reads the
 // script, and the build goes on.
 TEST_F(ExampleGame, AMethodNamedLikeAMessageIsReportedByTheBuild)
