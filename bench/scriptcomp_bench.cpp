@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Libraries/LinkedImages.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Gc.h"
@@ -228,7 +227,6 @@ int main(int argc, char** argv)
     Thread::RecordMainThreadID();
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
-    AddLinkedManagedImages();
     trx::AddImageRegistration(&RegisterBenchImage);
     char pattern[] = "/tmp/norva-scriptcomp-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";

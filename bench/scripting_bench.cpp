@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Libraries/LinkedImages.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -163,7 +162,6 @@ int main(int argc, char** argv)
     Thread::RecordMainThreadID();
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
-    AddLinkedManagedImages();
     trx::AddImageRegistration(&RegisterBenchImage);
     char pattern[] = "/tmp/norva-scripting-bench-XXXXXX";
     const std::string folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";

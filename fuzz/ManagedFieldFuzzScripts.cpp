@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Libraries/LinkedImages.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
@@ -159,8 +158,6 @@ bool StartManagedFieldScripting()
     const char* folder = mkdtemp(pattern);
     if (folder == nullptr || !kImageAdded)
         return false;
-    if (!trx::IsMetadataSealed())
-        AddLinkedManagedImages();
     std::string error;
     const bool started = WriteManagedMetadataFile(folder, error) && InitializeScripting(folder, folder, 0, nullptr);
     std::error_code ignored;

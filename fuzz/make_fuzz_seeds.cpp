@@ -55,7 +55,6 @@
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tools/content/ContentTools.h"
-#include "Libraries/LinkedImages.h"
 #include "fuzz/JsonFuzzRecord.h"
 #include "fuzz/ManagedFieldFuzzScripts.h"
 
@@ -614,9 +613,6 @@ int main(int argc, char** argv)
     Thread::RecordMainThreadID();
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
-    // Before anything seals the managed metadata: the managed-field seeds
-    // need the engine's image beside the fuzz script image.
-    AddLinkedManagedImages();
     InitializeEngineTypesForTests();
     {
         ContentToolSession session;

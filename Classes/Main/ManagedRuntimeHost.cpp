@@ -1,6 +1,5 @@
 #include "Classes/Main/ManagedRuntimeHost.h"
 
-#include "Libraries/LinkedImages.h"
 #include "Platform/Trevix/Log.h"
 #include "Platform/Trevix/Runtime.h"
 #include "Runtime/Managed/ManagedRuntimeLog.h"
@@ -52,7 +51,6 @@ bool StartManagedRuntime(const char* managedFolder, int argc, const char* const*
     // First, so that what the runtime reports while it starts (the metadata
     // check) reaches the engine's log.
     InstallManagedRuntimeLogSink();
-    AddLinkedManagedImages();
     // Before any engine thread exists: the collector starts on the main thread.
     const bool started = InitializeScripting(managedFolder, managedFolder, argc, argv);
     if (IsScriptingInitialized())

@@ -12,7 +12,6 @@
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
 #include "Platform/Trevix/Gc.h"
-#include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
@@ -196,47 +195,5 @@ void Faller::FixedUpdate()
     std::snprintf(text, sizeof(text), "Faller after %d fixed steps at (%.4f, %.4f, %.4f)", static_cast<int>(steps), static_cast<double>(position.x),
                   static_cast<double>(position.y), static_cast<double>(position.z));
     Say(text);
-}
-
-void RegisterFirstRunScriptsImage()
-{
-    trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
-        .Flags(trx::kTypeSerializable)
-        .PointerFree()
-        .Field("x", &Waypoint::x)
-        .Field("y", &Waypoint::y);
-    trx::RegisterClass<Drifter>(kFirstRunScriptsImageName, "FirstRun", "Drifter")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Field("updates", &Drifter::updates)
-        .Field("speed", &Drifter::speed)
-        .Field("waypoints", &Drifter::waypoints)
-        .Field("anchor", &Drifter::anchor)
-        .Field("m_SeenByCamera", &Drifter::m_SeenByCamera, trx::kFieldPrivate)
-        .Method("Awake", &Drifter::Awake)
-        .Method("Start", &Drifter::Start)
-        .Method("Update", &Drifter::Update)
-        .Method("OnSceneLoaded", &Drifter::OnSceneLoaded, trx::kMethodPrivate)
-        .Method("OnActiveSceneChanged", &Drifter::OnActiveSceneChanged, trx::kMethodPrivate)
-        .Method("OnDestroy", &Drifter::OnDestroy)
-        .Method("OnRenderObject", &Drifter::OnRenderObject)
-        .Method("OnWillRenderObject", &Drifter::OnWillRenderObject)
-        .Method("Announce", &Drifter::Announce);
-    trx::RegisterClass<ImageCopier>(kFirstRunScriptsImageName, "FirstRun", "ImageCopier")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Method("OnRenderImage", &ImageCopier::OnRenderImage);
-    trx::RegisterClass<OpaqueImageCopier>(kFirstRunScriptsImageName, "FirstRun", "OpaqueImageCopier")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Method("OnRenderImage", &OpaqueImageCopier::OnRenderImage, trx::kMethodPublic, {trx::ClassOf<NorvaEngine::ImageEffectOpaque>()});
-    trx::RegisterClass<Vanisher>(kFirstRunScriptsImageName, "FirstRun", "Vanisher")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Method("OnBecameVisible", &Vanisher::OnBecameVisible);
-    trx::RegisterClass<Faller>(kFirstRunScriptsImageName, "FirstRun", "Faller")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Field("fixedUpdates", &Faller::fixedUpdates)
-        .Method("FixedUpdate", &Faller::FixedUpdate);
-    trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Field("updates", &Photographer::updates)
-        .Method("Update", &Photographer::Update);
 }
 } // namespace FirstRun

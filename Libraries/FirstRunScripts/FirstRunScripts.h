@@ -3,10 +3,12 @@
 // into the player as a game's own image is.
 #include <cstdint>
 
+#include "Libraries/FirstRunScripts/FirstRunImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/Coroutine.h"
 
 namespace NorvaEngine
@@ -16,16 +18,15 @@ class CameraCallback;
 
 namespace FirstRun
 {
-inline constexpr const char* kFirstRunScriptsImageName = "FirstRunScripts.dll";
-// Registers every class of the image (run by the metadata seal).
-void RegisterFirstRunScriptsImage();
-
 // A point the drifter names when it starts (a serializable struct, stored
 // inline in the drifter's fields).
 struct Waypoint
 {
     float x = 0.0f;
     float y = 0.0f;
+
+    TRX_DECLARE_STRUCT(Waypoint)
+    TRX_FIELDS(x, y)
 };
 
 // Moves its object along +x by its serialized speed every frame and says
@@ -65,7 +66,11 @@ private:
     int32_t m_RenderObjectCalls = 0;
     int32_t m_WillRenderCalls = 0;
 
-    friend void RegisterFirstRunScriptsImage();
+    TRX_DECLARE_CLASS(Drifter, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(updates, speed, waypoints, anchor)
+    TRX_PRIVATE_FIELDS(m_SeenByCamera)
+    TRX_METHODS(Awake, Start, Update, OnDestroy, OnRenderObject, OnWillRenderObject, Announce)
+    TRX_PRIVATE_METHODS(OnSceneLoaded, OnActiveSceneChanged)
 };
 // An image filter on its camera: copies the camera's picture to where the
 // picture goes, and says so the first time.
@@ -76,6 +81,9 @@ public:
 
 private:
     int32_t m_Copies = 0;
+
+    TRX_DECLARE_CLASS(ImageCopier, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(OnRenderImage)
 };
 // The same copy marked to run after the opaque objects: it writes the
 // texture the camera's transparent objects are then drawn into.
@@ -86,6 +94,13 @@ public:
 
 private:
     int32_t m_Copies = 0;
+
+    TRX_DECLARE_CLASS(OpaqueImageCopier, NorvaEngine::ManagedBehaviour)
+    // The attribute needs the long form.
+    static void TrxMore(trx::ClassBuilder<OpaqueImageCopier> builder)
+    {
+        builder.Method("OnRenderImage", &OpaqueImageCopier::OnRenderImage, trx::kMethodPublic, {trx::ClassOf<NorvaEngine::ImageEffectOpaque>()});
+    }
 };
 // Destroys its game object, renderer and all, when told its renderer became
 // visible, and says so.
@@ -93,6 +108,9 @@ class Vanisher : public NorvaEngine::ManagedBehaviour
 {
 public:
     void OnBecameVisible();
+
+    TRX_DECLARE_CLASS(Vanisher, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(OnBecameVisible)
 };
 // Asks for one screenshot in its second update, "super.png" at super size
 // 40 (taken at 16 times the screen's size), and says so.
@@ -101,6 +119,10 @@ class Photographer : public NorvaEngine::ManagedBehaviour
 public:
     int32_t updates = 0;
     void Update();
+
+    TRX_DECLARE_CLASS(Photographer, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(updates)
+    TRX_METHODS(Update)
 };
 // Rides on a falling 2D body and says where its Transform is before the
 // first fixed step and after the fiftieth (its FixedUpdate runs before the
@@ -110,5 +132,9 @@ class Faller : public NorvaEngine::ManagedBehaviour
 public:
     int32_t fixedUpdates = 0;
     void FixedUpdate();
+
+    TRX_DECLARE_CLASS(Faller, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(fixedUpdates)
+    TRX_METHODS(FixedUpdate)
 };
 } // namespace FirstRun

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Libraries/FirstRunScripts/FirstRunScripts.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -51,17 +50,4 @@ void MouseReporter::OnMouseUpAsButton()
     Report("OnMouseUpAsButton");
 }
 
-void RegisterMouseReporterScripts()
-{
-    trx::RegisterClass<MouseReporter>(kFirstRunScriptsImageName, "FirstRun", "MouseReporter")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Field("m_Overs", &MouseReporter::m_Overs, trx::kFieldPrivate)
-        .Method("OnMouseEnter", &MouseReporter::OnMouseEnter)
-        .Method("OnMouseOver", &MouseReporter::OnMouseOver)
-        .Method("OnMouseExit", &MouseReporter::OnMouseExit)
-        .Method("OnMouseDown", &MouseReporter::OnMouseDown)
-        .Method("OnMouseDrag", &MouseReporter::OnMouseDrag)
-        .Method("OnMouseUp", &MouseReporter::OnMouseUp)
-        .Method("OnMouseUpAsButton", &MouseReporter::OnMouseUpAsButton);
-}
 } // namespace FirstRun

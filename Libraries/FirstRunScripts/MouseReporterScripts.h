@@ -4,6 +4,7 @@
 // each exit how many over messages came since the enter.
 #include <cstdint>
 
+#include "Libraries/FirstRunScripts/FirstRunImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 
 namespace FirstRun

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "Libraries/FirstRunScripts/FirstRunScripts.h"
 #include "Libraries/NorvaEngine/AsyncOperation.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
@@ -84,24 +83,4 @@ void ExtraSceneGreeter::Awake()
     Say("ExtraSceneGreeter wakes in the extra scene");
 }
 
-void RegisterSceneLoaderScripts()
-{
-    trx::RegisterClass<SceneLoader>(kFirstRunScriptsImageName, "FirstRun", "SceneLoader")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Field("onLoaded", &SceneLoader::onLoaded)
-        .Field("heldFrames", &SceneLoader::heldFrames)
-        .Field("m_Loading", &SceneLoader::m_Loading, trx::kFieldPrivate)
-        .Field("m_Finished", &SceneLoader::m_Finished, trx::kFieldPrivate)
-        .Method("Start", &SceneLoader::Start)
-        .Method("Update", &SceneLoader::Update)
-        .Method("Load", &SceneLoader::Load, trx::kMethodPrivate);
-    trx::RegisterClass<LoadAnnouncer>(kFirstRunScriptsImageName, "FirstRun", "LoadAnnouncer")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Method("Announce", &LoadAnnouncer::Announce)
-        .Method("Cheer", &LoadAnnouncer::Cheer)
-        .Method("PointAt", &LoadAnnouncer::PointAt);
-    trx::RegisterClass<ExtraSceneGreeter>(kFirstRunScriptsImageName, "FirstRun", "ExtraSceneGreeter")
-        .Parent<NorvaEngine::ManagedBehaviour>()
-        .Method("Awake", &ExtraSceneGreeter::Awake);
-}
 } // namespace FirstRun

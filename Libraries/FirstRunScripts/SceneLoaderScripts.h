@@ -6,14 +6,11 @@
 // and a greeter in the second scene that says when it wakes.
 #include <cstdint>
 
+#include "Libraries/FirstRunScripts/FirstRunImage.h"
+#include "Libraries/NorvaEngine/AsyncOperation.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Platform/Trevix/Coroutine.h"
-
-namespace NorvaEngine
-{
-class AsyncOperation;
-class ScriptEvent;
-} // namespace NorvaEngine
 
 namespace FirstRun
 {
@@ -33,7 +30,11 @@ private:
     NorvaEngine::AsyncOperation* m_Loading = nullptr;
     bool m_Finished = false;
 
-    friend void RegisterSceneLoaderScripts();
+    TRX_DECLARE_CLASS(SceneLoader, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(onLoaded, heldFrames)
+    TRX_PRIVATE_FIELDS(m_Loading, m_Finished)
+    TRX_METHODS(Start, Update)
+    TRX_PRIVATE_METHODS(Load)
 };
 
 class LoadAnnouncer : public NorvaEngine::ManagedBehaviour
@@ -42,6 +43,9 @@ public:
     void Announce(trx::String* text);
     void Cheer();
     void PointAt(NorvaEngine::GameObject* target);
+
+    TRX_DECLARE_CLASS(LoadAnnouncer, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Announce, Cheer, PointAt)
 };
 
 class ExtraSceneGreeter : public NorvaEngine::ManagedBehaviour

@@ -110,18 +110,7 @@ void RegisterAttributeHelperEngine()
 {
     const char* image = kNorvaEngineImageName;
     trx::RegisterClass<DisallowMultipleInclusion>(image, "NorvaEngine", "DisallowMultipleInclusion").Parent<trx::Attribute>();
-    trx::RegisterClass<RequiredComponents>(image, "NorvaEngine", "RequiredComponents")
-        .Parent<trx::Attribute>()
-        .Field("m_Type0", &RequiredComponents::m_Type0)
-        .Field("m_Type1", &RequiredComponents::m_Type1)
-        .Field("m_Type2", &RequiredComponents::m_Type2)
-        .Constructor(&RequiredComponents::Construct);
     trx::RegisterClass<ExecuteInEditor>(image, "NorvaEngine", "ExecuteInEditor").Parent<trx::Attribute>();
-    trx::RegisterClass<DefaultExecutionOrder>(image, "NorvaEngine", "DefaultExecutionOrder")
-        .Parent<trx::Attribute>()
-        .Field("m_Order", &DefaultExecutionOrder::m_Order, trx::kFieldPrivate)
-        .Method("get_order", &DefaultExecutionOrder::get_order)
-        .Constructor(&DefaultExecutionOrder::Construct);
     trx::RegisterClass<AttributeHelperEngine>(image, "NorvaEngine", "AttributeHelperEngine")
         .Flags(trx::kTypeSealed | trx::kTypeAbstract)
         .Method("GetParentTypeDisallowingMultipleInclusion", &AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion)

@@ -4,6 +4,7 @@
 // class and its bases up to (not including) ManagedBehaviour.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 
 namespace NorvaEngine
@@ -25,6 +26,10 @@ public:
         m_Type1 = type1;
         m_Type2 = type2;
     }
+
+    TRX_DECLARE_CLASS(RequiredComponents, trx::Attribute)
+    TRX_FIELDS(m_Type0, m_Type1, m_Type2)
+    TRX_CONSTRUCTORS(Construct)
 };
 // The carrying class also runs in edit mode.
 class ExecuteInEditor : public trx::Attribute
@@ -36,6 +41,11 @@ public:
     int32_t m_Order = 0;
     void Construct(int32_t order) { m_Order = order; }
     int32_t get_order() { return m_Order; }
+
+    TRX_DECLARE_CLASS(DefaultExecutionOrder, trx::Attribute)
+    TRX_PRIVATE_FIELDS(m_Order)
+    TRX_CONSTRUCTORS(Construct)
+    TRX_METHODS(get_order)
 };
 // One instance of the carrying state-machine class serves every animator.
 class SharedBetweenAnimatorsAttribute : public trx::Attribute

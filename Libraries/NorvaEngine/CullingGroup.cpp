@@ -43,17 +43,6 @@ void CullingGroup::SendEvents(CullingGroup* group, trx::IntPtr records, int32_t 
 void RegisterCullingGroupApi()
 {
     const char* image = kNorvaEngineImageName;
-    trx::RegisterClass<CullingGroupEvent>(image, "NorvaEngine", "CullingGroupEvent")
-        .Field("m_Index", &CullingGroupEvent::m_Index, trx::kFieldPrivate)
-        .Field("m_PrevState", &CullingGroupEvent::m_PrevState, trx::kFieldPrivate)
-        .Field("m_ThisState", &CullingGroupEvent::m_ThisState, trx::kFieldPrivate)
-        .Method("get_index", &CullingGroupEvent::get_index)
-        .Method("get_isVisible", &CullingGroupEvent::get_isVisible)
-        .Method("get_wasVisible", &CullingGroupEvent::get_wasVisible)
-        .Method("get_hasBecomeVisible", &CullingGroupEvent::get_hasBecomeVisible)
-        .Method("get_hasBecomeInvisible", &CullingGroupEvent::get_hasBecomeInvisible)
-        .Method("get_currentDistance", &CullingGroupEvent::get_currentDistance)
-        .Method("get_previousDistance", &CullingGroupEvent::get_previousDistance);
     trx::RegisterClass<CullingGroup>(image, "NorvaEngine", "CullingGroup")
         .Field("nativeHandle", &CullingGroup::nativeHandle, trx::kFieldPrivate)
         .Field("onStateChanged", &CullingGroup::onStateChanged, trx::kFieldPrivate)

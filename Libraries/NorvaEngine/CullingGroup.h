@@ -5,6 +5,7 @@
 // spheres through "SendEvents", which hands each record to onStateChanged.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
@@ -25,6 +26,10 @@ struct CullingGroupEvent
     bool get_hasBecomeInvisible() const { return !get_isVisible() && get_wasVisible(); }
     int32_t get_currentDistance() const { return m_ThisState & 0x7F; }
     int32_t get_previousDistance() const { return m_PrevState & 0x7F; }
+
+    TRX_DECLARE_VALUE(CullingGroupEvent)
+    TRX_PRIVATE_FIELDS(m_Index, m_PrevState, m_ThisState)
+    TRX_METHODS(get_index, get_isVisible, get_wasVisible, get_hasBecomeVisible, get_hasBecomeInvisible, get_currentDistance, get_previousDistance)
 };
 static_assert(sizeof(CullingGroupEvent) == 8, "the engine hands 8-byte records");
 

@@ -22,15 +22,4 @@ int32_t Display::RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& rx, int32_t&
 {
     return NORVA_CHECKED_CALL(Display, RelativeMouseAtImpl)(x, y, rx, ry);
 }
-
-void RegisterDisplayApi()
-{
-    trx::RegisterClass<Display>(kNorvaEngineImageName, "NorvaEngine", "Display")
-        .Field("nativeDisplay", &Display::nativeDisplay, trx::kFieldPrivate)
-        .Constructor(&Display::Construct)
-        .Constructor(&Display::ConstructWithHandle)
-        .Method("GetSystemExtImpl", &Display::GetSystemExtImpl, trx::kMethodPrivate)
-        .Method("GetRenderingExtImpl", &Display::GetRenderingExtImpl, trx::kMethodPrivate)
-        .Method("RelativeMouseAtImpl", &Display::RelativeMouseAtImpl, trx::kMethodPrivate);
-}
 } // namespace NorvaEngine

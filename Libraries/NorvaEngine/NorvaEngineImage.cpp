@@ -103,7 +103,6 @@ void RegisterNorvaEngineImage()
     RegisterInputApi();
     RegisterTouchScreenKeyboardApi();
     RegisterApplicationApi();
-    RegisterDisplayApi();
     RegisterMeshApi();
     RegisterRenderingApi();
     RegisterSceneApi();
@@ -124,4 +123,8 @@ void RegisterNorvaEngineImage()
     RegisterSupportClasses();
     RegisterCullingGroupApi();
 }
+
+// Before the images the engine's own classes are named from: every program
+// that links the managed layer has it.
+[[maybe_unused]] const bool kNorvaEngineImageAdded = trx::AddImageRegistration(&RegisterNorvaEngineImage);
 } // namespace NorvaEngine

@@ -1,8 +1,12 @@
 #pragma once
 // "NorvaEngine.dll": the engine's managed image, the script API's classes.
+#include "Platform/Trevix/ClassDeclaration.h"
+
 namespace NorvaEngine
 {
 inline constexpr const char* kNorvaEngineImageName = "NorvaEngine.dll";
+// Classes of namespace NorvaEngine declared in themselves belong here.
+TRX_MANAGED_IMAGE("NorvaEngine.dll", "NorvaEngine");
 // Registers every class of the image (run by the metadata seal).
 void RegisterNorvaEngineImage();
 
@@ -28,7 +32,6 @@ void RegisterSceneApi();
 void RegisterPlayerPrefsApi();
 void RegisterSupportClasses();
 void RegisterTouchScreenKeyboardApi();
-void RegisterDisplayApi();
 void RegisterMeshApi();
 void RegisterRenderingApi();
 void RegisterCullingGroupApi();

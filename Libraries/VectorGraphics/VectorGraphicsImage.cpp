@@ -8,6 +8,8 @@
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
 #include "Libraries/VectorGraphics/SVGRenderer.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
+#include "Platform/Trevix/ClassDeclaration.h"
+#include "Platform/Trevix/Metadata.h"
 
 namespace VectorGraphics
 {
@@ -22,4 +24,11 @@ void RegisterVectorGraphicsImage()
     RegisterFrameComponents();
     RegisterImageClasses();
 }
+
+namespace
+{
+// Linked whole, so this object registers the image wherever it is linked.
+[[maybe_unused]] const bool kVectorGraphicsImageAdded =
+    trx::AddKeyedRegistration(trx::DeclarationKey(kVectorGraphicsImageName, "VectorGraphics", ""), &RegisterVectorGraphicsImage);
+} // namespace
 } // namespace VectorGraphics

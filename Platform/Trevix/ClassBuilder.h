@@ -1,6 +1,9 @@
 #pragma once
-// Registration of managed classes. An image registers all of its classes
-// from one function, which the program adds before the runtime starts:
+// Registration of managed classes by hand. A script class is declared in
+// the class itself instead (ClassDeclaration.h); this form is for what a
+// declaration can't say (generic instances, enums, classes whose managed
+// name differs from their C++ name). An image registers such classes from
+// one function, added by a static object of the image's own code:
 //
 //   void RegisterGameImage()
 //   {
@@ -10,12 +13,10 @@
 //           .Field("body", &Game::Player::body, trx::kFieldPrivate, {trx::ClassOf<SerializeField>()})
 //           .Method("Update", &Game::Player::Update);
 //   }
-//   ...
-//   trx::AddImageRegistration(&RegisterGameImage); // the program's image list (Libraries/LinkedImages.cpp)
+//   const bool kGameImageAdded = trx::AddKeyedRegistration("Game.dll", &RegisterGameImage);
 //
-// Not from a static initialiser beside the class: the linker drops the
-// objects of a static library that nothing references, and their
-// registrations with them, so the classes would silently not exist.
+// The image's folder is linked whole (norva_add_managed_image), so the
+// linker keeps that object although nothing references it.
 //
 // Fields must be registered in declaration order: that order is the stored
 // order of serialized data. Element type codes, parameter types and invoke

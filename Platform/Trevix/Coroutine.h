@@ -22,9 +22,10 @@
 // so managed pointers in the body's locals and parameters keep their targets
 // alive while the enumerator is alive, and an abandoned enumerator is
 // collected together with its frame. Since a collected frame is never
-// destroyed, locals must be managed references or trivially destructible,
-// and parameters must be taken by value (a reference parameter would outlive
-// what it refers to).
+// destroyed, locals must be managed references or trivially destructible
+// (unchecked), and parameters must be taken by value (a reference parameter
+// would outlive what it refers to); a parameter whose type needs its
+// destructor is refused when the coroutine compiles.
 
 #include <coroutine>
 #include <cstddef>
@@ -91,8 +92,21 @@ private:
 void RegisterCoroutineClasses();
 } // namespace trx
 
+namespace trx
+{
+// What a coroutine frame may keep: a collected frame is never destroyed, so
+// nothing in it may need its destructor (a std::string parameter would
+// leak). Locals are the body's own and can't be checked here.
+template<class T>
+concept CoroutineFrameValue = std::is_trivially_destructible_v<std::remove_cvref_t<T>> || std::is_base_of_v<Object, std::remove_cvref_t<T>> ||
+                              std::is_base_of_v<InterfaceBase, std::remove_cvref_t<T>>;
+} // namespace trx
+
 template<class... Args>
 struct std::coroutine_traits<trx::Ref<trx::IEnumerator>, Args...>
 {
+    static_assert((trx::CoroutineFrameValue<Args> && ...),
+                  "a managed coroutine's parameters (and the object it runs on) are kept in a frame that is never destroyed: "
+                  "take primitives, value structs or managed references");
     using promise_type = trx::EnumeratorPromise;
 };

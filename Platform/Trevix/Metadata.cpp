@@ -1,5 +1,6 @@
 #include "Platform/Trevix/Metadata.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -23,6 +24,7 @@ struct Registry
     std::unordered_set<const void*> classSet;
     std::map<std::pair<Class*, int>, Class*> arrayClasses;
     std::vector<ImageRegistration> imageRegistrations;
+    std::multimap<std::string, ImageRegistration> keyedRegistrations;
     bool imagesClosed = false; // the seal has taken the image list
     std::once_flag sealOnce;
     std::atomic<bool> sealed{false};
@@ -541,6 +543,21 @@ bool AddImageRegistration(ImageRegistration registration)
     return true;
 }
 
+bool AddKeyedRegistration(std::string_view key, ImageRegistration registration)
+{
+    Registry& registry = GetRegistry();
+    std::lock_guard<std::recursive_mutex> guard(registry.lock);
+    if (registration == nullptr)
+        return false;
+    if (registry.imagesClosed)
+    {
+        TRX_LOG_ERROR("A managed class was declared after the metadata was sealed; it is not registered.");
+        return false;
+    }
+    registry.keyedRegistrations.emplace(std::string(key), registration);
+    return true;
+}
+
 bool IsMetadataSealed()
 {
     return GetRegistry().sealed.load();
@@ -556,6 +573,9 @@ void EnsureMetadataSealed()
             std::lock_guard<std::recursive_mutex> guard(registry.lock);
             registry.imagesClosed = true;
             registrations = registry.imageRegistrations;
+            for (const auto& [key, registration] : registry.keyedRegistrations)
+                if (std::find(registrations.begin(), registrations.end(), registration) == registrations.end())
+                    registrations.push_back(registration);
         }
         for (ImageRegistration registration : registrations)
             registration();

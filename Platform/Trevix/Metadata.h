@@ -305,6 +305,13 @@ bool IsMetadataSealed();
 // after the core library. False (with an error) once the metadata is sealed.
 using ImageRegistration = void (*)();
 bool AddImageRegistration(ImageRegistration registration);
+// A registration that a static object of the image's own code adds as the
+// program starts (a class declared with TRX_DECLARE_CLASS, or an image's
+// registration function), keyed by image and class name. The seal runs them
+// after those added above, in key order, so every program that links the
+// same images registers them alike whatever order the linker put them in.
+// The image's objects must be linked whole (norva_add_managed_image does).
+bool AddKeyedRegistration(std::string_view key, ImageRegistration registration);
 
 // The code address of a registered method's C++ function; 0 for virtual
 // member functions and for no method.

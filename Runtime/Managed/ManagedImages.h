@@ -1,7 +1,7 @@
 #pragma once
-// The managed metadata file the content build writes for the player's
-// managed images (added beforehand: Libraries/LinkedImages.h), so the
-// player's check answers "match" for a bundle built alongside it.
+// The managed metadata file the content build writes for the managed images
+// linked into it (the player links the same, Libraries/CMakeLists.txt), so
+// the player's check answers "match" for a bundle built alongside it.
 #include <string>
 
 // Writes <managedFolder>/Metadata/global-metadata.dat for the images added

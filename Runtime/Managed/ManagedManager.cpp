@@ -150,12 +150,11 @@ void ManagedManager::LoadAssemblies()
         // Only images built into the player open; a name is never a path to load.
         if (!name.empty() && name.size() <= kMaxManagedAssemblyNameLength)
             m_AssemblyImages[i] = GetManagedAssemblyImage(OpenManagedAssembly(domain, name.c_str()));
-        // An image whose classes never registered (its registration left to
-        // static initialisers that the linker dropped with their static
-        // library, or never added) would leave its scripts silently missing.
+        // An image this build doesn't link (or whose classes never
+        // registered) would leave its scripts silently missing.
         if (m_AssemblyImages[i] == nullptr && !name.empty() && name.size() <= kMaxManagedAssemblyNameLength && reported.insert(name).second)
             ErrorString("The scripting manager names the assembly '" + name +
-                        "', which this build does not hold: no class of it is registered. An image registers its classes from the function the program adds with AddImageRegistration.");
+                        "', which this build does not hold: no class of it is registered. An image is a folder under Libraries whose classes register themselves; its scripts are missing.");
     }
 }
 

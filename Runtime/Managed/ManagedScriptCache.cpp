@@ -1,9 +1,13 @@
 #include "Runtime/Managed/ManagedScriptCache.h"
 
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedManager.h"
@@ -124,6 +128,61 @@ bool AcceptsMessageParameter(const MessageRecord& record, const TypeRecord* para
             return true;
     }
     return parameterType->classID == kManagedObjectPseudoClassID;
+}
+// True when name is message spelt with one letter wrong, missing, added
+// or two neighbours swapped, or in other case: a script that means the
+// message but is never sent it.
+bool NamedLikeMessage(std::string_view name, std::string_view message)
+{
+    if (name == message)
+        return false;
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    const size_t n = name.size(), m = message.size();
+    if (n + 1 < m || m + 1 < n)
+        return false;
+    size_t i = 0;
+    while (i < n && i < m && lower(name[i]) == lower(message[i]))
+        ++i;
+    if (i == n && i == m)
+        return true; // differs only in case
+    const auto sameFrom = [&](size_t a, size_t b) {
+        for (; a < n && b < m; ++a, ++b)
+            if (lower(name[a]) != lower(message[b]))
+                return false;
+        return a == n && b == m;
+    };
+    if (n == m)
+        return sameFrom(i + 1, i + 1) || (i + 1 < n && lower(name[i]) == lower(message[i + 1]) && lower(name[i + 1]) == lower(message[i]) && sameFrom(i + 2, i + 2));
+    return n > m ? sameFrom(i + 1, i) : sameFrom(i, i + 1);
+}
+
+// As a script class's record is built (once, shared by every script of the
+// class while one lives), each of its own methods named like a message it
+// doesn't match is reported.
+void WarnOfMethodsNamedLikeMessages(ScriptingClassPtr klass, const std::vector<const char*>& messages)
+{
+    const trx::Image* engine = GetCoreScriptingClasses().object != nullptr ? GetManagedClassImage(GetCoreScriptingClasses().object) : nullptr;
+    std::set<std::string_view> known(messages.begin(), messages.end());
+    std::vector<const trx::Method*> methods;
+    for (ScriptingClassPtr declaring = klass; declaring != nullptr && GetManagedClassImage(declaring) != engine; declaring = GetManagedClassParent(declaring))
+    {
+        methods.clear();
+        GetManagedClassMethods(declaring, methods);
+        for (const trx::Method* method : methods)
+        {
+            const char* name = GetManagedMethodName(method);
+            if (!IsManagedMethodInstance(method) || known.count(name) != 0)
+                continue;
+            for (const char* message : messages)
+            {
+                if (!NamedLikeMessage(name, message))
+                    continue;
+                WarningString(Format("The script %s.%s has a method %s, named like the message %s but not it: it is never called as that message.",
+                                     GetManagedClassNamespace(declaring), GetManagedClassName(declaring), name, message));
+                break;
+            }
+        }
+    }
 }
 } // namespace
 
@@ -324,6 +383,22 @@ void ManagedScriptCache::Build(const Object* context)
         }
         m_Methods[size_t(kScriptMessageSlotBase + i)] = method;
     }
+
+    // The messages this build sends scripts, without the host's own names.
+    std::vector<const char*> messageNames;
+    for (int slot = 0; slot < kScriptMessageSlotBase; ++slot)
+    {
+        const char* name = g_BuiltinSlotNames[slot];
+        if (name != nullptr && std::strcmp(name, "Main") != 0 && std::strncmp(name, "__", 2) != 0 && std::strstr(name, "INTERNAL") == nullptr)
+            messageNames.push_back(name);
+    }
+    for (int i = 0; i < messageCount; ++i)
+    {
+        const MessageRecord record = messages.GetMessageRecord(i);
+        if ((record.options & MessageRecord::kSendToScripts) != 0 && record.name != nullptr)
+            messageNames.push_back(record.name);
+    }
+    WarnOfMethodsNamedLikeMessages(m_Class, messageNames);
 
     ScriptingClassPtr rpc = GetCoreScriptingClasses().rpc;
     if (g_RPCMethodHook != nullptr && rpc != nullptr)

@@ -39,7 +39,6 @@
 #include <string>
 #include <vector>
 
-#include "Libraries/LinkedImages.h"
 #include "Runtime/Managed/ManagedImages.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -611,8 +610,6 @@ int main(int argc, char** argv)
     Thread::RecordMainThreadID();
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
-    // The metadata file describes the images the player links.
-    AddLinkedManagedImages();
     InitializeEngineTypesForTests();
     const int result = Run(argv[1], argv[2]);
     // The process ends here; the objects it made go with it.

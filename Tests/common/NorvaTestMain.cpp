@@ -2,7 +2,6 @@
 // the tests, then tears it down.
 #include <gtest/gtest.h>
 
-#include "Libraries/LinkedImages.h"
 #include "Runtime/Managed/ManagedRuntimeLog.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -18,8 +17,6 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
     InstallManagedRuntimeLogSink();
-    // Every test sees the managed images the player links.
-    AddLinkedManagedImages();
     InitializeEngineTypesForTests();
     int result = RUN_ALL_TESTS();
     CleanupEngineTypesForTests();

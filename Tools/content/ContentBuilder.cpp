@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <stdio.h>
 #include <fstream>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,10 +34,12 @@
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedImages.h"
 #include "Platform/Trevix/Metadata.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingStartup.h"
+#include "Runtime/player/loading/PreloadData.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObject.h"
@@ -264,6 +267,7 @@ public:
     void Run()
     {
         LoadDescriptions();
+        DescribeScriptsNamedByClass();
         for (DescribedFile& file : m_Files)
             if (!file.isPropertyList)
                 ProduceObjects(file);
@@ -744,12 +748,163 @@ private:
         }
     };
 
-    // A script naming an assembly the scripting manager doesn't open, or a
-    // class of its assembly under the wrong namespace, is a mistake in the
-    // description: every component of it would run without an instance.
-    // Refused here, naming what is wrong. A class that no image holds at all
-    // (a script whose code is gone) still builds: the player keeps its
-    // components and says the script is missing.
+    // A script component naming its class, "m_Script": {"class": "Game.Mover"},
+    // gets a script record (one per class) in its place, kept where the
+    // global managers keep scripts: in "globalgamemanagers.assets" when it is
+    // described (and in its preload data), else beside the scripting
+    // manager. The manager opens the class's image and lists the record, as
+    // if both were described. A name no linked image holds is refused here,
+    // before anything is made.
+    void DescribeScriptsNamedByClass()
+    {
+        size_t managerFile = SIZE_MAX, managerObject = SIZE_MAX, target = SIZE_MAX;
+        for (size_t f = 0; f < m_Files.size(); ++f)
+        {
+            if (m_Files[f].file == "globalgamemanagers.assets" && !m_Files[f].isPropertyList)
+                target = f;
+            for (size_t o = 0; o < m_Files[f].objects.size() && managerFile == SIZE_MAX; ++o)
+                if (m_Files[f].objects[o].type == TypeOf<ManagedManager>())
+                    managerFile = f, managerObject = o;
+        }
+        if (target == SIZE_MAX)
+            target = managerFile;
+        const trx::Class* behaviour = nullptr;
+        std::map<std::string, std::string> recordOfClass;
+        std::vector<DescribedObject> records;
+        std::set<std::string> assemblies;
+        for (DescribedFile& file : m_Files)
+        {
+            if (file.isPropertyList)
+                continue;
+            for (const DescribedObject& described : file.objects)
+            {
+                if (described.fields == nullptr || !described.type->IsDerivedFrom(TypeOf<ManagedBehaviour>()) || !described.fields->HasMember("m_Script"))
+                    continue;
+                rapidjson::Value& script = (*described.fields)["m_Script"];
+                if (!script.IsObject() || !script.HasMember("class"))
+                    continue;
+                if (!script["class"].IsString() || script.MemberCount() != 1)
+                    FailField(file, described, "m_Script", "names its class as {\"class\": \"Namespace.Class\"} and nothing else");
+                const std::string full = script["class"].GetString();
+                const size_t dot = full.rfind('.');
+                const std::string nameSpace = dot == std::string::npos ? std::string() : full.substr(0, dot);
+                const std::string name = dot == std::string::npos ? full : full.substr(dot + 1);
+                if (behaviour == nullptr)
+                    behaviour = trx::FindClassAnywhere("NorvaEngine", "ManagedBehaviour");
+                const trx::Class* klass = trx::FindClassAnywhere(nameSpace, name);
+                if (klass == nullptr || klass->image == nullptr || klass->image == GetCoreLibraryImage())
+                    FailField(file, described, "m_Script", "no managed image linked into this build has a class \"" + full + "\"" + SameNameHint(name));
+                if (behaviour == nullptr || !trx::IsSubclassOf(klass, behaviour) || klass == behaviour)
+                    FailField(file, described, "m_Script", "the class \"" + full + "\" is not a ManagedBehaviour, so no script component can run it");
+                if (managerFile == SIZE_MAX)
+                    FailField(file, described, "m_Script", "a script named by its class needs a described ManagedManager to open its image");
+                std::string& record = recordOfClass[full];
+                if (record.empty())
+                {
+                    record = full + " (script)";
+                    if (m_Files[target].byName.count(record) != 0)
+                        FailField(file, described, "m_Script", "the name \"" + record + "\" of the script record it needs is taken");
+                    rapidjson::Document& fields = m_MadeFields.emplace_back();
+                    fields.SetObject();
+                    auto& allocator = fields.GetAllocator();
+                    fields.AddMember("m_Name", rapidjson::Value(name.c_str(), allocator), allocator);
+                    fields.AddMember("m_ClassName", rapidjson::Value(name.c_str(), allocator), allocator);
+                    fields.AddMember("m_Namespace", rapidjson::Value(nameSpace.c_str(), allocator), allocator);
+                    fields.AddMember("m_AssemblyName", rapidjson::Value(klass->image->name.c_str(), allocator), allocator);
+                    DescribedObject object;
+                    object.name = record;
+                    object.type = TypeOf<ManagedScript>();
+                    object.fields = &fields;
+                    records.push_back(std::move(object));
+                    assemblies.insert(klass->image->name);
+                }
+                auto& allocator = file.document->GetAllocator();
+                script.SetObject();
+                script.AddMember("ref", rapidjson::Value(record.c_str(), allocator), allocator);
+                if (&file != &m_Files[target])
+                    script.AddMember("file", rapidjson::Value(m_Files[target].file.c_str(), allocator), allocator);
+            }
+        }
+        if (records.empty())
+            return;
+        DescribedFile& into = m_Files[target];
+        int64_t nextPathID = into.byPathID.empty() ? 1 : into.byPathID.rbegin()->first + 1;
+        std::vector<std::string> names;
+        for (DescribedObject& object : records)
+        {
+            object.pathID = nextPathID++;
+            names.push_back(object.name);
+            into.byPathID[object.pathID] = into.objects.size();
+            into.byName[object.name] = into.objects.size();
+            into.objects.push_back(std::move(object));
+        }
+        const auto references = [&](rapidjson::Value& list, rapidjson::Document::AllocatorType& allocator, bool sameFile) {
+            for (const std::string& name : names)
+            {
+                rapidjson::Value reference(rapidjson::kObjectType);
+                reference.AddMember("ref", rapidjson::Value(name.c_str(), allocator), allocator);
+                if (!sameFile)
+                    reference.AddMember("file", rapidjson::Value(into.file.c_str(), allocator), allocator);
+                list.PushBack(reference, allocator);
+            }
+        };
+        // Loaded with the global managers, before any scene's components.
+        for (DescribedObject& described : into.objects)
+        {
+            if (described.type == TypeOf<PreloadData>() && described.fields != nullptr && described.fields->HasMember("m_Assets") &&
+                (*described.fields)["m_Assets"].IsArray())
+            {
+                references((*described.fields)["m_Assets"], into.document->GetAllocator(), true);
+                break;
+            }
+        }
+        DescribedObject& manager = m_Files[managerFile].objects[managerObject];
+        rapidjson::Document::AllocatorType* allocator = &m_Files[managerFile].document->GetAllocator();
+        if (manager.fields == nullptr)
+        {
+            rapidjson::Document& fields = m_MadeFields.emplace_back();
+            fields.SetObject();
+            manager.fields = &fields;
+            allocator = &fields.GetAllocator();
+        }
+        rapidjson::Value& fields = *manager.fields;
+        if (!fields.HasMember("m_AssemblyNames"))
+            fields.AddMember("m_AssemblyNames", rapidjson::Value(rapidjson::kArrayType), *allocator);
+        if (!fields.HasMember("m_Scripts"))
+            fields.AddMember("m_Scripts", rapidjson::Value(rapidjson::kArrayType), *allocator);
+        rapidjson::Value& assemblyNames = fields["m_AssemblyNames"];
+        rapidjson::Value& scripts = fields["m_Scripts"];
+        if (!assemblyNames.IsArray() || !scripts.IsArray())
+            return; // the wrong type is reported when the manager is read
+        for (const std::string& assembly : assemblies)
+        {
+            bool listed = false;
+            for (const auto& listedName : assemblyNames.GetArray())
+                listed = listed || (listedName.IsString() && assembly == listedName.GetString());
+            if (!listed)
+                assemblyNames.PushBack(rapidjson::Value(assembly.c_str(), *allocator), *allocator);
+        }
+        references(scripts, *allocator, managerFile == target);
+    }
+
+    // Where a class of that name lives in another namespace.
+    static std::string SameNameHint(const std::string& name)
+    {
+        for (const trx::Class* candidate : trx::GetAllClasses())
+        {
+            if (candidate->registered && candidate->name == name && candidate->image != nullptr && candidate->image != GetCoreLibraryImage())
+                return "; the class of that name is \"" + candidate->FullName() + "\" of \"" + candidate->image->name + "\"";
+        }
+        return std::string();
+    }
+
+    // A script naming an assembly the scripting manager doesn't list, a class
+    // its linked image doesn't hold or one under the wrong namespace, is a
+    // mistake in the description: every component of it would run without
+    // an instance. Refused here, naming what is wrong. A script of an image
+    // the manager lists but this build doesn't link (code that is gone)
+    // still builds: the player keeps its components and says the script is
+    // missing.
     void CheckScriptClass(const DescribedFile& file, const DescribedObject& described)
     {
         auto& script = *static_cast<ManagedScript*>(described.object);
@@ -766,6 +921,11 @@ private:
                 image = manager->GetAssemblyImage(i);
         }
         const std::string klass = script.GetNamespace().empty() ? script.GetScriptClassName() : script.GetNamespace() + "." + script.GetScriptClassName();
+        bool listed = false;
+        for (int i = 0; manager != nullptr && i < manager->GetAssemblyCount(); ++i)
+            listed = listed || stem(manager->m_AssemblyNames[size_t(i)]) == stem(assembly);
+        if (image == nullptr && listed)
+            return;
         if (image == nullptr)
             FailField(file, described, "m_AssemblyName",
                       "the assembly \"" + assembly + "\" of class \"" + klass + "\" is not one of the scripting manager's m_AssemblyNames");
@@ -775,6 +935,7 @@ private:
                 FailField(file, described, "m_Namespace",
                           "the assembly \"" + assembly + "\" has no class \"" + klass + "\"; its class of that name is \"" + candidate->FullName() + "\"");
         }
+        FailField(file, described, "m_ClassName", "the assembly \"" + assembly + "\" has no class \"" + klass + "\"");
     }
 
     bool DescribesScriptComponents() const
@@ -1195,6 +1356,9 @@ private:
     std::filesystem::path m_WriteDir;
     bool m_WriteDirMoved = false;
     std::vector<DescribedFile> m_Files;
+    // Fields the builder describes itself (script records of classes named
+    // directly); a list, so the pointers described objects hold stay put.
+    std::list<rapidjson::Document> m_MadeFields;
     std::vector<InstanceID> m_Produced;
     InstanceID m_NextOutsideID = 0x7ffffff1;
     // The references into unbuilt files handed out while one object is read.

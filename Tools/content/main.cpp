@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Libraries/LinkedImages.h"
 #include "Runtime/Managed/ManagedRuntimeLog.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -67,8 +66,6 @@ int main(int argc, char** argv)
     GetMemoryManager().ThreadInitialize(1024 * 1024);
     RunInitEntries();
     InstallManagedRuntimeLogSink();
-    // The metadata file it writes describes the player's managed images.
-    AddLinkedManagedImages();
     InitializeEngineTypesForTests();
     int result;
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <stdexcept>
 
 #include "Platform/Trevix/Coroutine.h"
@@ -102,6 +104,15 @@ __attribute__((noinline)) int32_t FinishHold(int32_t handle)
     return current ? *static_cast<int32_t*>(UnboxManagedValue(current)) : -1;
 }
 } // namespace
+
+// A coroutine whose parameter needs its destructor does not compile: its
+// frame is never destroyed. The rule the coroutine traits apply:
+static_assert(!trx::CoroutineFrameValue<std::string>);
+static_assert(!trx::CoroutineFrameValue<const std::string&>);
+static_assert(trx::CoroutineFrameValue<int32_t>);
+static_assert(trx::CoroutineFrameValue<trx::Object*>);
+static_assert(trx::CoroutineFrameValue<trx::Ref<trx::IEnumerator>>);
+static_assert(trx::CoroutineFrameValue<trx::Object&>);
 
 TEST(TrxCoroutine, YieldsItsValuesThroughTheHostPath)
 {

@@ -9,10 +9,34 @@
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedScriptCache.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/ClassDeclaration.h"
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/Runtime/serialize/SerializeTestUtility.h"
 #include "Tests/common/LogCapture.h"
+
+namespace Misnamed
+{
+TRX_MANAGED_IMAGE("TestScripts.dll", "Misnamed");
+
+// Methods that mean messages and miss them: by case, a letter left out, two
+// letters swapped, one letter added; and names that are not near any.
+class Spelt : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void update() {}
+    void Updte() {}
+    void Upadte() {}
+    void Startt() {}
+    void Start() {}
+    void Jump() {}
+    void OnDestroyed2() {}
+
+    TRX_DECLARE_CLASS(Spelt, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(update, Updte, Upadte, Startt, Start, Jump, OnDestroyed2)
+};
+} // namespace Misnamed
 
 namespace
 {
@@ -220,5 +244,24 @@ TEST_F(ManagedScriptTest, TheAwakeOrderTableOrdersScriptComponentsByTheirScript)
     DestroyObject(other);
     DestroyObject(loose);
     DestroyObject(bound);
+    DestroyObject(script);
+}
+
+TEST_F(ManagedScriptTest, AMethodNamedLikeAMessageIsReportedOnceWhenItsClassIsBuilt)
+{
+    LogCapture log;
+    ManagedScript* script = NewScript("Spelt", "Misnamed");
+    ASSERT_NE(script->GetClass(), nullptr);
+    const char* const expected[][2] = {{"update", "Update"}, {"Updte", "Update"}, {"Upadte", "Update"}, {"Startt", "Start"}};
+    for (const auto& pair : expected)
+        EXPECT_EQ(log.Count(std::string("The script Misnamed.Spelt has a method ") + pair[0] + ", named like the message " + pair[1] +
+                            " but not it: it is never called as that message."),
+                  1u)
+            << pair[0];
+    EXPECT_EQ(log.Count("named like the message"), 4u);
+    // A second script of the class shares the record and says nothing new.
+    ManagedScript* again = NewScript("Spelt", "Misnamed");
+    EXPECT_EQ(log.Count("named like the message"), 4u);
+    DestroyObject(again);
     DestroyObject(script);
 }

@@ -248,8 +248,8 @@ TEST_F(ContentTool, ScriptFieldOfTheWrongTypeFailsNamingObjectAndField)
 // Script content the player could not run stops the build naming the
 // object, the field and the class: an array field given an object or a
 // number, a reference field naming an object of another class, and a
-// script naming an assembly the scripting manager doesn't list or its
-// class under the wrong namespace.
+// script naming an assembly the scripting manager doesn't list, a class its
+// image doesn't hold or its class under the wrong namespace.
 TEST_F(ContentTool, ScriptContentThePlayerCannotRunFailsNamingObjectFieldAndClass)
 {
     const struct
@@ -267,6 +267,8 @@ TEST_F(ContentTool, ScriptContentThePlayerCannotRunFailsNamingObjectFieldAndClas
          R"(level0: object "DrifterBehaviour" (path ID 19) (ManagedBehaviour), field "anchor": wrong type, expected a reference to a Transform, not a GameObject)"},
         {"globalgamemanagers.assets.json", R"("m_AssemblyName": "FirstRunScripts.dll")", R"("m_AssemblyName": "Other.dll")",
          R"(globalgamemanagers.assets: object "DrifterScript" (path ID 2), field "m_AssemblyName": the assembly "Other.dll" of class "FirstRun.Drifter" is not one of the scripting manager's m_AssemblyNames)"},
+        {"globalgamemanagers.assets.json", R"("m_ClassName": "Drifter")", R"("m_ClassName": "Driftr")",
+         R"(globalgamemanagers.assets: object "DrifterScript" (path ID 2), field "m_ClassName": the assembly "FirstRunScripts.dll" has no class "FirstRun.Driftr")"},
         {"globalgamemanagers.assets.json", R"("m_Namespace": "FirstRun")", R"("m_Namespace": "SecondRun")",
          R"(globalgamemanagers.assets: object "DrifterScript" (path ID 2), field "m_Namespace": the assembly "FirstRunScripts.dll" has no class "SecondRun.Drifter"; its class of that name is "FirstRun.Drifter")"},
     };
@@ -286,6 +288,111 @@ TEST_F(ContentTool, ScriptContentThePlayerCannotRunFailsNamingObjectFieldAndClas
         EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output;
         EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "level0")) << c.to;
     }
+}
+
+// The example game: the global managers of a game without scripts, and the
+// one scene of Libraries/ExampleScripts, whose script component names its
+// class directly. from -> to edits the scene first.
+class ExampleGame : public ContentTool
+{
+protected:
+    Result Build(const char* from = nullptr, const char* to = nullptr, const char* from2 = nullptr, const char* to2 = nullptr)
+    {
+        const std::filesystem::path scene = m_Folder / "scene";
+        std::filesystem::remove_all(scene);
+        std::filesystem::create_directories(scene);
+        std::filesystem::copy(std::filesystem::path(NORVA_SOURCE_DIR) / "Libraries" / "ExampleScripts" / "content", scene);
+        if (from != nullptr)
+        {
+            std::string text = ReadFile(scene / "level0.json");
+            size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos)
+                text.replace(at, std::strlen(from), to);
+            if (from2 != nullptr && (at = text.find(from2)) != std::string::npos)
+                text.replace(at, std::strlen(from2), to2);
+            std::ofstream(scene / "level0.json", std::ios::trunc) << text;
+        }
+        std::filesystem::remove_all(m_Folder / "bundle");
+        return RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(std::filesystem::path(NORVA_SOURCE_DIR) / "Tests" / "fixtures" / "script-game-base") +
+                       " " + Quoted(scene));
+    }
+};
+
+// The builder writes the script record of a class named directly, where the
+// global managers keep scripts and in their preload data, and the scripting
+// manager opens the class's image and lists the record.
+TEST_F(ExampleGame, AScriptNamedByItsClassGetsItsRecordAndItsImageOpened)
+{
+    const Result build = Build();
+    ASSERT_EQ(build.status, 0) << build.output;
+    const Result managers = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / "globalgamemanagers"));
+    ASSERT_EQ(managers.status, 0) << managers.output;
+    EXPECT_NE(managers.output.find(R"("m_AssemblyNames":["NorvaEngine.dll","ExampleScripts.dll"])"), std::string::npos) << managers.output;
+    EXPECT_NE(managers.output.find(R"("m_Scripts":[{"m_FileID":2,"m_PathID":2}])"), std::string::npos) << managers.output;
+    const Result assets = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / "globalgamemanagers.assets"));
+    ASSERT_EQ(assets.status, 0) << assets.output;
+    EXPECT_NE(assets.output.find(R"({"class":"ManagedScript","pathID":2,"fields":{"m_Name":"Mover")"), std::string::npos) << assets.output;
+    EXPECT_NE(assets.output.find(R"("m_ClassName":"Mover","m_Namespace":"Example","m_AssemblyName":"ExampleScripts.dll")"), std::string::npos)
+        << assets.output;
+    EXPECT_NE(assets.output.find(R"("m_Assets":[{"m_FileID":1,"m_PathID":10750},{"m_FileID":0,"m_PathID":2}])"), std::string::npos) << assets.output;
+}
+
+// A misspelt class, field or class kind stops the build naming the file, the
+// object and the field; nothing is written.
+TEST_F(ExampleGame, AScriptNamedByItsClassIsCheckedAgainstTheLinkedImages)
+{
+    const struct
+    {
+        const char* from;
+        const char* to;
+        const char* expected;
+    } cases[] = {
+        {R"("class": "Example.Mover")", R"("class": "Example.Mvoer")",
+         R"(level0: object "ShipMover" (path ID 7), field "m_Script": no managed image linked into this build has a class "Example.Mvoer")"},
+        {R"("class": "Example.Mover")", R"("class": "Game.Mover")",
+         R"(level0: object "ShipMover" (path ID 7), field "m_Script": no managed image linked into this build has a class "Game.Mover"; the class of that name is "Example.Mover" of "ExampleScripts.dll")"},
+        {R"("class": "Example.Mover")", R"("class": "FirstRun.Waypoint")",
+         R"(level0: object "ShipMover" (path ID 7), field "m_Script": the class "FirstRun.Waypoint" is not a ManagedBehaviour, so no script component can run it)"},
+        {R"("class": "Example.Mover")", R"("class": "Example.Mover", "ref": "Ship")",
+         R"(level0: object "ShipMover" (path ID 7), field "m_Script": names its class as {"class": "Namespace.Class"} and nothing else)"},
+        {R"("speed": 0.25)", R"("sped": 0.25)", R"(level0: object "ShipMover" (path ID 7) (ManagedBehaviour), field "sped": the class has no such field)"},
+        {R"("reportEvery": 3)", R"("reportEvery": 3.5)", R"(level0: object "ShipMover" (path ID 7) (ManagedBehaviour), field "reportEvery": )"},
+    };
+    for (const auto& c : cases)
+    {
+        const Result build = Build(c.from, c.to);
+        EXPECT_EQ(build.status, 1) << c.to;
+        EXPECT_NE(build.output.find(c.expected), std::string::npos) << build.output;
+        EXPECT_FALSE(std::filesystem::exists(m_Folder / "bundle" / "Data" / "level0")) << c.to;
+    }
+}
+
+// Without a scripting manager no image would be opened for the class.
+TEST_F(ExampleGame, AScriptNamedByItsClassNeedsAScriptingManager)
+{
+    const std::filesystem::path content = m_Folder / "alone";
+    std::filesystem::create_directories(content);
+    std::filesystem::copy(std::filesystem::path(NORVA_SOURCE_DIR) / "Libraries" / "ExampleScripts" / "content" / "level0.json", content / "level0.json");
+    std::filesystem::copy(std::filesystem::path(NORVA_SOURCE_DIR) / "Tests" / "fixtures" / "script-game-base" / "globalgamemanagers.assets.json",
+                          content / "globalgamemanagers.assets.json");
+    const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+    EXPECT_EQ(build.status, 1) << build.output;
+    EXPECT_NE(build.output.find(R"(level0: object "ShipMover" (path ID 7), field "m_Script": a script named by its class needs a described ManagedManager to open its image)"),
+              std::string::npos)
+        << build.output;
+}
+
+// A method named like a message is reported once as the build reads the
+// script, and the build goes on.
+TEST_F(ExampleGame, AMethodNamedLikeAMessageIsReportedByTheBuild)
+{
+    const Result build = Build(R"("class": "Example.Mover")", R"("class": "Example.Stray")", R"("speed": 0.25, "range": 1.5, "reportEvery": 3)", R"("updates": 2)");
+    EXPECT_EQ(build.status, 0) << build.output;
+    const std::string warning = "The script Example.Stray has a method Updte, named like the message Update but not it: it is never called as that message.";
+    const size_t at = build.output.find(warning);
+    EXPECT_NE(at, std::string::npos) << build.output;
+    EXPECT_EQ(build.output.find(warning, at + 1), std::string::npos) << build.output;
 }
 
 TEST_F(ContentTool, BrokenDescriptionsFailNamingObjectAndField)
