@@ -25,9 +25,8 @@ private:
 
     int32_t m_Overs = 0;
 
-    friend void RegisterMouseReporterScripts();
+    TRX_DECLARE_CLASS(MouseReporter, NorvaEngine::ManagedBehaviour)
+    TRX_PRIVATE_FIELDS(m_Overs)
+    TRX_METHODS(OnMouseEnter, OnMouseOver, OnMouseExit, OnMouseDown, OnMouseDrag, OnMouseUp, OnMouseUpAsButton)
 };
-
-// Adds the class to "FirstRunScripts.dll".
-void RegisterMouseReporterScripts();
 } // namespace FirstRun

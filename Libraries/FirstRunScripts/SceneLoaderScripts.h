@@ -52,8 +52,8 @@ class ExtraSceneGreeter : public NorvaEngine::ManagedBehaviour
 {
 public:
     void Awake();
-};
 
-// Adds the classes to "FirstRunScripts.dll".
-void RegisterSceneLoaderScripts();
+    TRX_DECLARE_CLASS(ExtraSceneGreeter, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Awake)
+};
 } // namespace FirstRun
