@@ -6,6 +6,7 @@
 
 #include "Runtime/core/object/IPhysics2D.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/physics2d/CollisionListener2D.h"
 #include "Runtime/physics2d/ContactFilter2D.h"
 #include "Runtime/physics2d/Physics2DLists.h"
 #include "Runtime/physics2d/solver/b2Math.h"
@@ -13,6 +14,7 @@
 class b2Body;
 class b2World;
 class Collider2D;
+class Effector2D;
 class Rigidbody2D;
 struct TypeRecord;
 
@@ -27,6 +29,7 @@ public:
     Physics2DManager& operator=(const Physics2DManager&) = delete;
 
     void Simulate() override;
+    void* MakeCollision2D(const void* record) override;
     void Interpolate() override;
     // The interpolation with the time since the last fixed step given (the
     // frame's own clock reading is what Interpolate passes).
@@ -37,6 +40,9 @@ public:
     // Files the body by the depth of its Transform (also after a re-parent).
     void AddRigidbody(Rigidbody2D& body);
     void RemoveRigidbody(Rigidbody2D& body);
+    // Effectors push the bodies they touch after each step while filed.
+    void AddEffector(Effector2D& effector);
+    const Physics2DList<Effector2D>& GetEffectors() const { return m_Effectors; }
     // The world is going away: every filed body forgets its solver body.
     void DetachAllRigidbodies();
     // Switches "OnTransformChanged" off for colliders while poses are written.
@@ -62,6 +68,7 @@ private:
 
     Physics2DList<Rigidbody2D> m_DepthLists[kDepthListCount];
     Physics2DList<Rigidbody2D> m_InterpolationList;
+    Physics2DList<Effector2D> m_Effectors;
     // Instance IDs of the ignored pairs, the smaller first, sorted.
     dynamic_array<uint64_t> m_IgnoredPairs;
     dynamic_array<const TypeRecord*> m_ColliderTypes;
@@ -70,7 +77,8 @@ private:
 };
 
 // The record of the one world: the module object, the solver world, its
-// static ground body and the pair filter installed in every world it makes.
+// static ground body, and the pair filter and contact listener installed in
+// every world it makes.
 // Null before the settings class starts and after it stops.
 struct Physics2DWorld
 {
@@ -78,6 +86,7 @@ struct Physics2DWorld
     b2World* world;
     b2Body* groundBody;
     ContactFilter2D filter;
+    CollisionListener2D listener;
 };
 
 Physics2DWorld* GetPhysics2DWorld();
