@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/core/object/IPhysics2D.h"
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/physics2d/CollisionListener2D.h"
 #include "Runtime/physics2d/ContactFilter2D.h"
@@ -16,6 +17,7 @@ class b2World;
 class Collider2D;
 class Effector2D;
 class Rigidbody2D;
+struct RaycastHit2D;
 struct TypeRecord;
 
 class Physics2DManager : public IPhysics2D
@@ -55,6 +57,31 @@ public:
     bool GetIgnoreCollision(const Collider2D* a, const Collider2D* b) const;
     // The collider leaves the world: no pair keeps its name.
     void ForgetIgnoredPairs(const Collider2D& collider);
+
+    // --- queries ---
+    // Every query passes the same filter: the settings' trigger switch, an
+    // ignored collider, a layer mask and a depth range on the collider's
+    // Transform z (swapped when given the wrong way round).
+
+    // Hits of the ray from origin along direction (normalised here) up to
+    // distance, nearest first; at most count are written. An infinite
+    // distance casts 100000 units and reports fractions as distances.
+    int Raycast(const Vector2f& origin, const Vector2f& direction, int32_t layerMask, const Collider2D* ignored, bool forceStartInColliders,
+                RaycastHit2D* results, int count, float distance, float minDepth, float maxDepth) const;
+    int Linecast(const Vector2f& a, const Vector2f& b, int32_t layerMask, const Collider2D* ignored, bool forceStartInColliders,
+                 dynamic_array<RaycastHit2D>& results, float minDepth, float maxDepth) const;
+    // The colliders a 3D ray meets as it passes through their depths, in
+    // the order it meets them.
+    int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, int32_t layerMask, const Collider2D* ignored,
+                              dynamic_array<RaycastHit2D>& results, float distance) const;
+    int GetRayIntersection(const Vector3f& origin, const Vector3f& direction, int32_t layerMask, const Collider2D* ignored, RaycastHit2D* results,
+                           int count, float distance) const;
+    // Flag bit 0x1 also passes over every collider on the ignored collider's body.
+    int CircleCast(const Vector2f& origin, const Vector2f& direction, int32_t layerMask, const Collider2D* ignored, int flags, RaycastHit2D* results,
+                   int count, float radius, float distance, float minDepth, float maxDepth) const;
+    // The colliders containing the point, by ascending Transform z.
+    int OverlapPoint(const Vector2f& point, int32_t layerMask, const Collider2D* ignored, dynamic_array<Collider2D*>& results, float minDepth,
+                     float maxDepth) const;
 
     // After a scene unload: an empty world is replaced by a fresh one with the
     // settings' gravity.
