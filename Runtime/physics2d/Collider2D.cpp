@@ -467,6 +467,14 @@ void Collider2D::OnLayersChanged()
     m_Fixtures[0]->GetBody()->SetAwake(true);
 }
 
+void Collider2D::SetUsedByEffector(bool used)
+{
+    if (used == m_UsedByEffector)
+        return;
+    m_UsedByEffector = used;
+    OnLayersChanged();
+}
+
 void Collider2D::OnDidAddComponent(Norva::Component* component)
 {
     if (component != nullptr && component->Is<Effector2D>())

@@ -70,6 +70,8 @@ public:
     bool GetIsTrigger() const { return m_IsTrigger; }
     void SetIsTrigger(bool isTrigger);
     bool GetUsedByEffector() const { return m_UsedByEffector; }
+    // Marks the collider as its effector's area; its pairs are filtered again.
+    void SetUsedByEffector(bool used);
     const Vector2f& GetOffset() const { return m_Offset; }
     void SetOffset(const Vector2f& offset);
 
