@@ -153,5 +153,6 @@ void RegisterNorvaEngineImage()
     RegisterCoroutineSupport();
     RegisterSupportClasses();
     RegisterCullingGroupApi();
+    RegisterPhysics2DApi();
 }
 } // namespace NorvaEngine

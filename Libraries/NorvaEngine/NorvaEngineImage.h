@@ -31,4 +31,5 @@ void RegisterTouchScreenKeyboardApi();
 void RegisterDisplayApi();
 void RegisterMeshApi();
 void RegisterCullingGroupApi();
+void RegisterPhysics2DApi();
 } // namespace NorvaEngine

@@ -22,6 +22,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetKeyboardBindings,
     &GetMeshBindings,
     &GetPlayerPrefsBindings,
+    &GetPhysics2DBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)
