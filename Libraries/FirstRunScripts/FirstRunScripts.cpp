@@ -9,6 +9,7 @@
 #include "Libraries/NorvaEngine/Display.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
 #include "Platform/Trevix/Gc.h"
@@ -198,6 +199,28 @@ void Faller::FixedUpdate()
     Say(text);
 }
 
+void ContactLogger::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
+{
+    Say(get_name()->ToUtf8() + " saw " + other->get_name()->ToUtf8() + " enter in frame " + std::to_string(NorvaEngine::Time::get_frameCount()));
+}
+
+void ContactLogger::OnTriggerExit2D(NorvaEngine::Collider2D* other)
+{
+    Say(get_name()->ToUtf8() + " saw " + other->get_name()->ToUtf8() + " leave in frame " + std::to_string(NorvaEngine::Time::get_frameCount()));
+}
+
+void ContactLogger::OnCollisionEnter2D(NorvaEngine::Collision2D* collision)
+{
+    trx::Array<NorvaEngine::ContactPoint2D>* contacts = collision->get_contacts();
+    const int64_t count = contacts != nullptr ? contacts->Length() : 0;
+    const NorvaEngine::Vector2 normal = count > 0 ? contacts->Data()[0].m_Normal : NorvaEngine::Vector2{};
+    char text[160];
+    std::snprintf(text, sizeof(text), " in frame %d with %d contacts, normal (%.2f, %.2f)", NorvaEngine::Time::get_frameCount(), static_cast<int>(count),
+                  // Adding 0 prints a negative zero as 0.00.
+                  static_cast<double>(normal.x + 0.0f), static_cast<double>(normal.y + 0.0f));
+    Say(get_name()->ToUtf8() + " hit by " + collision->get_collider()->get_name()->ToUtf8() + text);
+}
+
 void RegisterFirstRunScriptsImage()
 {
     trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
@@ -234,6 +257,11 @@ void RegisterFirstRunScriptsImage()
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("fixedUpdates", &Faller::fixedUpdates)
         .Method("FixedUpdate", &Faller::FixedUpdate);
+    trx::RegisterClass<ContactLogger>(kFirstRunScriptsImageName, "FirstRun", "ContactLogger")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnTriggerEnter2D", &ContactLogger::OnTriggerEnter2D)
+        .Method("OnTriggerExit2D", &ContactLogger::OnTriggerExit2D)
+        .Method("OnCollisionEnter2D", &ContactLogger::OnCollisionEnter2D);
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)

@@ -12,6 +12,8 @@
 namespace NorvaEngine
 {
 class CameraCallback;
+class Collider2D;
+class Collision2D;
 }
 
 namespace FirstRun
@@ -110,5 +112,14 @@ class Faller : public NorvaEngine::ManagedBehaviour
 public:
     int32_t fixedUpdates = 0;
     void FixedUpdate();
+};
+// Says which collider entered or left its trigger, and which hit it with
+// how many contact points and which normal, in which frame.
+class ContactLogger : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnTriggerEnter2D(NorvaEngine::Collider2D* other);
+    void OnTriggerExit2D(NorvaEngine::Collider2D* other);
+    void OnCollisionEnter2D(NorvaEngine::Collision2D* collision);
 };
 } // namespace FirstRun
