@@ -104,6 +104,13 @@ Vector2f ToVector(const b2Vec2& v)
     return Vector2f(v.x, v.y);
 }
 
+// A point that is not a number is inside every shape by the solver's
+// tests: such a query has no answer.
+bool IsFinitePoint(const Vector2f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
 Vector2f Normalised(const Vector2f& v)
 {
     const float length = std::sqrt(v.x * v.x + v.y * v.y);
@@ -155,7 +162,7 @@ int RunOverlapPoint(const Vector2f& point, const QueryFilter& filter, dynamic_ar
 {
     results.clear();
     const b2World* world = GetPhysics2DSolverWorld();
-    if (world == nullptr)
+    if (world == nullptr || !IsFinitePoint(point))
         return 0;
     OverlapPointQuery2D query(ToB2(point), filter, results);
     b2AABB box;
@@ -203,7 +210,7 @@ public:
     {
         m_Results.clear();
         const b2World* world = GetPhysics2DSolverWorld();
-        if (world == nullptr)
+        if (world == nullptr || !IsFinitePoint(m_A) || !IsFinitePoint(m_B))
             return 0;
         const Vector2f along = m_B - m_A;
         const float lengthSquared = SqrMagnitude(along);

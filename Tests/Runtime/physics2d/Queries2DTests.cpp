@@ -150,3 +150,30 @@ TEST_F(Queries2DTest, CircleCastsFindTheFirstTouchAndOverlapsAtTheStart)
     EXPECT_EQ(0, Manager().CircleCast(Vector2f(0, 0), Vector2f(1, 0), kAllLayers, nullptr, 0, &hit, 1, 0.0001f, 10.0f, -INFINITY, INFINITY));
 }
 }
+
+namespace
+{
+TEST_F(Queries2DTest, NonFiniteQueriesFindNothingAndNeverFail)
+{
+    MakeBox("Box", Vector3f(0, 0, 0), Vector2f(4, 4));
+    const float values[] = {NAN, INFINITY, -INFINITY, 1e38f};
+    RaycastHit2D hit = {};
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    dynamic_array<Collider2D*> found(kMemTempAlloc);
+    for (float v : values)
+    {
+        Ray(Vector2f(v, 0), Vector2f(1, 0), &hit, 1, 10.0f);
+        Ray(Vector2f(0, 0), Vector2f(v, v), &hit, 1, 10.0f);
+        Ray(Vector2f(-5, 0), Vector2f(1, 0), &hit, 1, v);
+        Manager().CircleCast(Vector2f(v, 0), Vector2f(1, 0), kAllLayers, nullptr, 0, &hit, 1, 0.5f, 10.0f, -INFINITY, INFINITY);
+        Manager().CircleCast(Vector2f(-5, 0), Vector2f(1, 0), kAllLayers, nullptr, 0, &hit, 1, v, 10.0f, -INFINITY, INFINITY);
+        Manager().OverlapPoint(Vector2f(v, v), kAllLayers, nullptr, found, v, -v);
+        Manager().GetRayIntersectionAll(Vector3f(v, 0, -5), Vector3f(0, 0, 1), kAllLayers, nullptr, hits, 10.0f);
+        Manager().GetRayIntersectionAll(Vector3f(0, 0, -5), Vector3f(v, 0, 1), kAllLayers, nullptr, hits, v);
+    }
+    // A point that is not a number would pass the shapes' point tests.
+    EXPECT_EQ(0, Manager().OverlapPoint(Vector2f(NAN, 0), kAllLayers, nullptr, found, -INFINITY, INFINITY));
+    EXPECT_EQ(0, Ray(Vector2f(NAN, 0), Vector2f(0, 0), &hit, 1, 5.0f));
+    EXPECT_EQ(0, Manager().Linecast(Vector2f(0, 0), Vector2f(NAN, 0), kAllLayers, nullptr, true, hits, -INFINITY, INFINITY));
+}
+}
