@@ -19,6 +19,7 @@
 #include "Runtime/physics2d/PolygonCollider2D.h"
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Tests/Runtime/physics2d/Physics2DTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 // Records "<game object>:<message>:<other collider's game object>" for every
 // 2D contact message its game object receives.
@@ -318,4 +319,24 @@ TEST_P(ChangeStopsCallbacksTest, DeactivatingThePartnerInTheFirstCallbackStopsTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Setting, ChangeStopsCallbacksTest, ::testing::Bool());
+}
+
+namespace
+{
+TEST_F(ContactMessages2DTest, ImmediateDestructionIsRefusedWhileMessagesAreDelivered)
+{
+    MakeGround();
+    Rigidbody2D* body = AddBody(*MakeRecorded("Box", Vector3f(0.0f, 0.45f, 0.0f)));
+    AddBox(body->GetGameObject());
+    const InstanceID boxID = body->GetGameObject().GetInstanceID();
+    ContactMessageRecorder::s_Action = [&](ContactMessageRecorder& recorder) {
+        if (recorder.GetGameObject().GetName() == std::string("Ground"))
+            DestroyObjectChecked(FindObjectByInstanceID(boxID, true));
+    };
+    LogCapture log;
+    Step(1);
+    EXPECT_TRUE(log.Contains("Destroying GameObjects immediately is not permitted during physics trigger/contact"));
+    EXPECT_NE(nullptr, FindObjectByInstanceID(boxID, true));
+    EXPECT_EQ(2u, TakeLog().size());
+}
 }
