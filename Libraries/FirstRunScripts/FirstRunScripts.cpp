@@ -219,6 +219,13 @@ void ContactLogger::OnCollisionEnter2D(NorvaEngine::Collision2D* collision)
                   // Adding 0 prints a negative zero as 0.00.
                   static_cast<double>(normal.x + 0.0f), static_cast<double>(normal.y + 0.0f));
     Say(get_name()->ToUtf8() + " hit by " + collision->get_collider()->get_name()->ToUtf8() + text);
+    // What a ray straight down from the origin meets first (triggers count).
+    const NorvaEngine::RaycastHit2D hit = NorvaEngine::Physics2D::Raycast(NorvaEngine::Vector2{0.0f, 0.0f}, NorvaEngine::Vector2{0.0f, -1.0f});
+    if (hit.get_collider() != nullptr)
+    {
+        std::snprintf(text, sizeof(text), " %.2f below the origin", static_cast<double>(hit.get_fraction()));
+        Say("A ray down from the origin meets " + hit.get_collider()->get_name()->ToUtf8() + text);
+    }
 }
 
 void RegisterFirstRunScriptsImage()

@@ -114,7 +114,8 @@ public:
     void FixedUpdate();
 };
 // Says which collider entered or left its trigger, and which hit it with
-// how many contact points and which normal, in which frame.
+// how many contact points and which normal, in which frame, and then what a
+// ray down from the origin meets first.
 class ContactLogger : public NorvaEngine::ManagedBehaviour
 {
 public:
