@@ -7,6 +7,7 @@
 #include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/physics2d/AreaEffector2D.h"
 #include "Runtime/physics2d/BoxCollider2D.h"
 #include "Runtime/physics2d/CircleCollider2D.h"
@@ -14,6 +15,7 @@
 #include "Runtime/physics2d/PolygonCollider2D.h"
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Tests/Runtime/physics2d/Physics2DTestSupport.h"
+#include "Tests/Runtime/shaders/StoredFormTestSupport.h"
 
 namespace
 {
@@ -152,5 +154,50 @@ TEST_F(Effectors2DTest, AHandedPolygonResizesABoxAndReplacesAPolygonsFirstPath)
     polygon->GetGameObject().DispatchMessage(Messages::kOnSetPolygon2D, data);
     ASSERT_EQ(3u, polygon->GetPolygon().GetPath(0).size());
     EXPECT_EQ(1u, polygon->GetFixtures().size());
+}
+
+TEST_F(Effectors2DTest, StoredFieldsClampedValuesAndOldAreaAngles)
+{
+    struct Case
+    {
+        const char* className;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"AreaEffector2D",
+         {"m_GameObject", "m_Enabled", "m_UseColliderMask", "m_ColliderMask", "m_UseGlobalAngle", "m_ForceAngle", "m_ForceMagnitude", "m_ForceVariation",
+          "m_ForceTarget", "m_Drag", "m_AngularDrag"}},
+        {"PointEffector2D",
+         {"m_GameObject", "m_Enabled", "m_UseColliderMask", "m_ColliderMask", "m_ForceMagnitude", "m_ForceVariation", "m_DistanceScale", "m_ForceSource",
+          "m_ForceTarget", "m_ForceMode", "m_Drag", "m_AngularDrag"}},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeRecord* type = TypeRegistry::FindByName(c.className);
+        ASSERT_NE(nullptr, type);
+        Object* effector = Object::Produce(type, 0, kMemBaseObject, kCreateOnMainThread);
+        effector->Reset();
+        const TypeTree tree = ObjectTypeTree(*effector, type->size);
+        std::vector<std::string> names;
+        for (TypeTreeIterator child = tree.Root().Children(); child; child = child.Next())
+            names.emplace_back(child.Name());
+        EXPECT_EQ(c.fields, names) << c.className;
+        DestroyObjectChecked(effector);
+    }
+
+    AreaEffector2D* area = static_cast<AreaEffector2D*>(Object::Produce(TypeOf<AreaEffector2D>(), 0, kMemBaseObject, kCreateOnMainThread));
+    area->Reset();
+    area->SetForceMagnitude(5e6f);
+    EXPECT_EQ(1000000.0f, area->GetForceMagnitude());
+    TypeTree tree = ObjectTypeTree(*area, sizeof(AreaEffector2D));
+    const Bytes bytes = WriteObjectBytes(*area);
+    tree.GetNode(0).version = 1;
+    AreaEffector2D* old = static_cast<AreaEffector2D*>(Object::Produce(TypeOf<AreaEffector2D>(), 0, kMemBaseObject, kCreateOnMainThread));
+    old->Reset();
+    ConvertObjectBytes(bytes, tree, *old);
+    EXPECT_TRUE(old->GetUseGlobalAngle());
+    EXPECT_FALSE(area->GetUseGlobalAngle());
+    DestroyObjectChecked(old);
+    DestroyObjectChecked(area);
 }
 }
