@@ -12,6 +12,10 @@
 
 #include <chipmunk/chipmunk.h>
 
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/TypeRegistry.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/physics2d/solver/b2Body.h"
 #include "Runtime/physics2d/solver/b2CircleShape.h"
 #include "Runtime/physics2d/solver/b2EdgeShape.h"
@@ -324,4 +328,18 @@ void BM_Bullets(benchmark::State& state)
 BENCHMARK(BM_Bullets)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+// The component scenes (Physics2DComponentScenes.cpp) run on the engine's
+// objects, so the engine's types start first.
+int main(int argc, char** argv)
+{
+    Thread::RecordMainThreadID();
+    GetMemoryManager().ThreadInitialize(1024 * 1024);
+    RunInitEntries();
+    InitializeEngineTypesForTests();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CleanupEngineTypesForTests();
+    RunCleanupEntries();
+    return 0;
+}

@@ -9,6 +9,7 @@
 #include "Libraries/NorvaEngine/Display.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
 #include "Platform/Trevix/Gc.h"
@@ -195,5 +196,34 @@ void Faller::FixedUpdate()
     std::snprintf(text, sizeof(text), "Faller after %d fixed steps at (%.4f, %.4f, %.4f)", static_cast<int>(steps), static_cast<double>(position.x),
                   static_cast<double>(position.y), static_cast<double>(position.z));
     Say(text);
+}
+
+void ContactLogger::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
+{
+    Say(get_name()->ToUtf8() + " saw " + other->get_name()->ToUtf8() + " enter in frame " + std::to_string(NorvaEngine::Time::get_frameCount()));
+}
+
+void ContactLogger::OnTriggerExit2D(NorvaEngine::Collider2D* other)
+{
+    Say(get_name()->ToUtf8() + " saw " + other->get_name()->ToUtf8() + " leave in frame " + std::to_string(NorvaEngine::Time::get_frameCount()));
+}
+
+void ContactLogger::OnCollisionEnter2D(NorvaEngine::Collision2D* collision)
+{
+    trx::Array<NorvaEngine::ContactPoint2D>* contacts = collision->get_contacts();
+    const int64_t count = contacts != nullptr ? contacts->Length() : 0;
+    const NorvaEngine::Vector2 normal = count > 0 ? contacts->Data()[0].m_Normal : NorvaEngine::Vector2{};
+    char text[160];
+    std::snprintf(text, sizeof(text), " in frame %d with %d contacts, normal (%.2f, %.2f)", NorvaEngine::Time::get_frameCount(), static_cast<int>(count),
+                  // Adding 0 prints a negative zero as 0.00.
+                  static_cast<double>(normal.x + 0.0f), static_cast<double>(normal.y + 0.0f));
+    Say(get_name()->ToUtf8() + " hit by " + collision->get_collider()->get_name()->ToUtf8() + text);
+    // What a ray straight down from the origin meets first (triggers count).
+    const NorvaEngine::RaycastHit2D hit = NorvaEngine::Physics2D::Raycast(NorvaEngine::Vector2{0.0f, 0.0f}, NorvaEngine::Vector2{0.0f, -1.0f});
+    if (hit.get_collider() != nullptr)
+    {
+        std::snprintf(text, sizeof(text), " %.2f below the origin", static_cast<double>(hit.get_fraction()));
+        Say("A ray down from the origin meets " + hit.get_collider()->get_name()->ToUtf8() + text);
+    }
 }
 } // namespace FirstRun

@@ -14,6 +14,8 @@
 namespace NorvaEngine
 {
 class CameraCallback;
+class Collider2D;
+class Collision2D;
 }
 
 namespace FirstRun
@@ -136,5 +138,18 @@ public:
     TRX_DECLARE_CLASS(Faller, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(fixedUpdates)
     TRX_METHODS(FixedUpdate)
+};
+// Says which collider entered or left its trigger, and which hit it with
+// how many contact points and which normal, in which frame, and then what a
+// ray down from the origin meets first.
+class ContactLogger : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnTriggerEnter2D(NorvaEngine::Collider2D* other);
+    void OnTriggerExit2D(NorvaEngine::Collider2D* other);
+    void OnCollisionEnter2D(NorvaEngine::Collision2D* collision);
+
+    TRX_DECLARE_CLASS(ContactLogger, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(OnTriggerEnter2D, OnTriggerExit2D, OnCollisionEnter2D)
 };
 } // namespace FirstRun

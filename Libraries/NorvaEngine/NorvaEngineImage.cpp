@@ -122,6 +122,7 @@ void RegisterNorvaEngineImage()
     RegisterCoroutineSupport();
     RegisterSupportClasses();
     RegisterCullingGroupApi();
+    RegisterPhysics2DApi();
 }
 
 // Before the images the engine's own classes are named from: every program

@@ -38,4 +38,5 @@ void RegisterCullingGroupApi();
 void RegisterAsyncOperationApi();
 void RegisterScriptEventApi();
 void RegisterSendMouseEventsApi();
+void RegisterPhysics2DApi();
 } // namespace NorvaEngine

@@ -25,6 +25,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetMeshBindings,
     &GetRenderingBindings,
     &GetPlayerPrefsBindings,
+    &GetPhysics2DBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

@@ -129,6 +129,7 @@ InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetBehaviourBindings();
 InternalCallBindingTable GetAsyncOperationBindings();
 InternalCallBindingTable GetMouseEventBindings();
+InternalCallBindingTable GetPhysics2DBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();

@@ -22,6 +22,7 @@
 #include "Runtime/core/object/IAnimation.h"
 #include "Runtime/core/object/IAudio.h"
 #include "Runtime/core/object/IIMGUI.h"
+#include "Runtime/core/object/IPhysics2D.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/MessageData.h"
@@ -1166,6 +1167,13 @@ void ManagedBehaviour::ForwardMessage(Norva::Component* receiver, int messageInd
                 return;
             }
             arguments[0] = value;
+        }
+        else if (std::strcmp(typeName, "Collision2D") == 0)
+        {
+            // The record is made managed only for a script that takes it.
+            IPhysics2D* physics = GetIPhysics2D();
+            const void* record = reinterpret_cast<const void*>(uintptr_t(data.payload.raw));
+            arguments[0] = physics != nullptr ? static_cast<ScriptingObjectPtr>(physics->MakeCollision2D(record)) : nullptr;
         }
         else
             arguments[0] = GetManagedWrapper(data.GetObject());

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "Runtime/core/math/AABB.h"
+#include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/physics2d/solver/b2PolygonShape.h"
 #include "Runtime/physics2d/solver/b2Settings.h"
@@ -42,6 +45,40 @@ void BoxCollider2D::CheckConsistency()
         m_Size = Vector2f(std::fmax(m_Size.x, kMinimumSide), std::fmax(m_Size.y, kMinimumSide));
     else
         m_Size = Vector2f(1.0f, 1.0f);
+}
+
+void BoxCollider2D::ResetForNewObject()
+{
+    Super::ResetForNewObject();
+    AABB bounds;
+    if (GameObject* gameObject = GetGameObjectPtr(); gameObject != nullptr && GetRendererLocalAABB(*gameObject, bounds))
+    {
+        m_Size = Vector2f(2.0f * bounds.m_Extent.x, 2.0f * bounds.m_Extent.y);
+        m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+    }
+}
+
+void BoxCollider2D::OnSetPolygon(const Polygon2D& polygon)
+{
+    // A polygon without points leaves the box as it is.
+    bool any = false;
+    Vector2f low(0.0f, 0.0f);
+    Vector2f high(0.0f, 0.0f);
+    for (size_t p = 0; p < polygon.GetPathCount(); ++p)
+    {
+        for (const Vector2f& point : polygon.GetPath(p))
+        {
+            if (!any)
+                low = high = point;
+            low = Vector2f(std::fmin(low.x, point.x), std::fmin(low.y, point.y));
+            high = Vector2f(std::fmax(high.x, point.x), std::fmax(high.y, point.y));
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    SetOffset(Vector2f((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f));
+    SetSize(Vector2f(high.x - low.x, high.y - low.y));
 }
 
 void BoxCollider2D::SetSize(const Vector2f& size)

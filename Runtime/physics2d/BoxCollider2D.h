@@ -15,6 +15,9 @@ public:
     void Reset() override;
     void CheckConsistency() override;
     void CreateShapes(Rigidbody2D* excluded) override;
+    // Fits the shape to the game object's renderer (or sprite) when added.
+    void ResetForNewObject() override;
+    void OnSetPolygon(const Polygon2D& polygon) override;
 
     const Vector2f& GetSize() const { return m_Size; }
     void SetSize(const Vector2f& size);

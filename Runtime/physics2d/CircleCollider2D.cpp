@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "Runtime/core/math/AABB.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/physics2d/solver/b2CircleShape.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
@@ -43,6 +45,17 @@ void CircleCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
     m_Radius = ClampRadius(m_Radius);
+}
+
+void CircleCollider2D::ResetForNewObject()
+{
+    Super::ResetForNewObject();
+    AABB bounds;
+    if (GameObject* gameObject = GetGameObjectPtr(); gameObject != nullptr && GetRendererLocalAABB(*gameObject, bounds))
+    {
+        m_Radius = ClampRadius(std::fmax(bounds.m_Extent.x, bounds.m_Extent.y));
+        m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+    }
 }
 
 void CircleCollider2D::SetRadius(float radius)

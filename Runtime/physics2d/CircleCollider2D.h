@@ -14,6 +14,8 @@ public:
     void Reset() override;
     void CheckConsistency() override;
     void CreateShapes(Rigidbody2D* excluded) override;
+    // Fits the shape to the game object's renderer (or sprite) when added.
+    void ResetForNewObject() override;
 
     float GetRadius() const { return m_Radius; }
     void SetRadius(float radius);

@@ -6,7 +6,10 @@
 #include "Runtime/core/object/MessageData.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
+#include "Runtime/core/math/Polygon2D.h"
 #include "Runtime/core/transform/Transform.h"
+#include "Runtime/physics2d/CollisionListener2D.h"
+#include "Runtime/physics2d/Effector2D.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/physics2d/Physics2DSettings.h"
 #include "Runtime/physics2d/PhysicsMaterial2D.h"
@@ -79,6 +82,34 @@ void HandleLayersChanged(Collider2D& collider, MessageData&)
 {
     collider.OnLayersChanged();
 }
+
+Norva::Component* MessageComponent(MessageData& data)
+{
+    Object* object = data.GetObject();
+    return object != nullptr && object->Is<Norva::Component>() ? static_cast<Norva::Component*>(object) : nullptr;
+}
+
+void HandleDidAddComponent(Collider2D& collider, MessageData& data)
+{
+    collider.OnDidAddComponent(MessageComponent(data));
+}
+
+void HandleDidRemoveComponent(Collider2D& collider, MessageData& data)
+{
+    collider.OnDidRemoveComponent(MessageComponent(data));
+}
+
+void HandleSetPolygon(Collider2D& collider, MessageData& data)
+{
+    // The message carries the polygon itself, which is no engine object.
+    if (const Polygon2D* polygon = reinterpret_cast<const Polygon2D*>(uintptr_t(data.payload.raw)))
+        collider.OnSetPolygon(*polygon);
+}
+
+Effector2D* FirstEffector(const GameObject& gameObject)
+{
+    return gameObject.QueryComponent<Effector2D>();
+}
 }
 
 Collider2D::Collider2D(MemoryLabel label, ObjectCreationMode mode)
@@ -90,6 +121,7 @@ Collider2D::Collider2D(MemoryLabel label, ObjectCreationMode mode)
     , m_Fixtures(kMemPhysics2D)
     , m_BodyMatrix(Matrix4x4f::identity)
     , m_BodyScale(0.0f, 0.0f, 0.0f)
+    , m_Effector(nullptr)
 {
 }
 
@@ -99,12 +131,17 @@ Collider2D::~Collider2D()
     // not leave fixtures that name it in the world.
     if (!m_Fixtures.empty())
         DestroyFixtures(false);
+    if (CollisionListener2D* listener = GetCollisionListener2D())
+        listener->ForgetCollider(*this);
 }
 
 void Collider2D::InitializeClass()
 {
     RegisterMessageHandler<Collider2D, &HandleTransformChanged>(Messages::kOnTransformChanged, Messages::kOnTransformChanged.parameterType);
     RegisterMessageHandler<Collider2D, &HandleLayersChanged>(Messages::kOnLayersChanged, Messages::kOnLayersChanged.parameterType);
+    RegisterMessageHandler<Collider2D, &HandleDidAddComponent>(Messages::kOnDidAddComponent, Messages::kOnDidAddComponent.parameterType);
+    RegisterMessageHandler<Collider2D, &HandleDidRemoveComponent>(Messages::kOnDidRemoveComponent, Messages::kOnDidRemoveComponent.parameterType);
+    RegisterMessageHandler<Collider2D, &HandleSetPolygon>(Messages::kOnSetPolygon2D, Messages::kOnSetPolygon2D.parameterType);
 }
 
 void Collider2D::Reset()
@@ -144,12 +181,15 @@ void Collider2D::AwakeAfterLoad(int mode)
                 body->SetSleeping(false);
         }
     }
+    m_Effector = FirstEffector(*gameObject);
 }
 
 void Collider2D::Deactivate(int mode)
 {
     Super::Deactivate(mode);
     DestroyFixtures(false);
+    if (CollisionListener2D* listener = GetCollisionListener2D())
+        listener->ForgetCollider(*this);
     if (Physics2DManager* manager = GetPhysics2DManager())
         manager->ForgetIgnoredPairs(*this);
 }
@@ -314,10 +354,12 @@ void Collider2D::CreateFixtures(const b2FixtureDef& definition, const Matrix4x4f
     m_BodyScale = owner != nullptr ? owner->GetGameObject().GetTransform()->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
 }
 
-void Collider2D::DestroyFixtures(bool /*recreating*/)
+void Collider2D::DestroyFixtures(bool recreating)
 {
     if (!m_Fixtures.empty())
     {
+        if (CollisionListener2D* listener = GetCollisionListener2D())
+            listener->SetColliderPairsState(*this, recreating ? kContactPairRebuilt : kContactPairNone);
         b2Body* body = m_Fixtures[0]->GetBody();
         for (b2Fixture* fixture : m_Fixtures)
             body->DestroyFixture(fixture, false);
@@ -423,6 +465,26 @@ void Collider2D::OnLayersChanged()
     for (b2Fixture* fixture : m_Fixtures)
         fixture->Refilter();
     m_Fixtures[0]->GetBody()->SetAwake(true);
+}
+
+void Collider2D::SetUsedByEffector(bool used)
+{
+    if (used == m_UsedByEffector)
+        return;
+    m_UsedByEffector = used;
+    OnLayersChanged();
+}
+
+void Collider2D::OnDidAddComponent(Norva::Component* component)
+{
+    if (component != nullptr && component->Is<Effector2D>())
+        m_Effector = static_cast<Effector2D*>(component);
+}
+
+void Collider2D::OnDidRemoveComponent(Norva::Component* component)
+{
+    if (component != nullptr && component->Is<Effector2D>() && m_Effector != nullptr)
+        m_Effector = nullptr;
 }
 
 template<class TransferFunction>

@@ -21,6 +21,8 @@
 class b2Body;
 class b2Fixture;
 class b2Shape;
+class Effector2D;
+class Polygon2D;
 class Rigidbody2D;
 struct b2FixtureDef;
 
@@ -44,6 +46,8 @@ public:
 
     // Builds the solver shapes in body space and hands them to CreateFixtures.
     virtual void CreateShapes(Rigidbody2D* excluded) = 0;
+    // A polygon was handed to the game object; the shapes that can follow it do.
+    virtual void OnSetPolygon(const Polygon2D&) {}
 
     // Rebuilds the fixtures now; the excluded body is one going away.
     void Recreate(bool recreating, Rigidbody2D* excluded);
@@ -66,6 +70,8 @@ public:
     bool GetIsTrigger() const { return m_IsTrigger; }
     void SetIsTrigger(bool isTrigger);
     bool GetUsedByEffector() const { return m_UsedByEffector; }
+    // Marks the collider as its effector's area; its pairs are filtered again.
+    void SetUsedByEffector(bool used);
     const Vector2f& GetOffset() const { return m_Offset; }
     void SetOffset(const Vector2f& offset);
 
@@ -74,9 +80,15 @@ public:
     // The world went away under the fixtures: forget them without touching them.
     void DetachFromWorld();
 
+    // The effector on the same game object, or null.
+    Effector2D* GetEffector() const { return m_Effector; }
+    void SetEffector(Effector2D* effector) { m_Effector = effector; }
+
     // --- message handlers ---
     void OnTransformChanged(int flags);
     void OnLayersChanged();
+    void OnDidAddComponent(Norva::Component* component);
+    void OnDidRemoveComponent(Norva::Component* component);
 
 protected:
     // The fixture definition every shape starts from: the solver's stock
@@ -112,6 +124,7 @@ private:
     dynamic_array<b2Fixture*> m_Fixtures;
     Matrix4x4f m_BodyMatrix;
     Vector3f m_BodyScale;
+    Effector2D* m_Effector;
 };
 
 // Tests of a shape's corners against what the solver's polygon can build:

@@ -2,6 +2,7 @@
 
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/physics2d/Collider2D.h"
+#include "Runtime/physics2d/Effector2D.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/physics2d/Physics2DSettings.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
@@ -16,6 +17,13 @@ bool AsksForFullKinematicContacts(const b2Body* body)
         return false;
     const Rigidbody2D* owner = static_cast<const Rigidbody2D*>(body->GetUserData());
     return owner != nullptr && owner->GetUseFullKinematicContacts();
+}
+
+// An effector's area that uses its collider mask decides its own contacts.
+bool UsesColliderMask(const Collider2D& collider)
+{
+    const Effector2D* effector = collider.GetEffector();
+    return collider.GetUsedByEffector() && effector != nullptr && effector->GetUseColliderMask();
 }
 
 int LayerOf(const Collider2D& collider)
@@ -43,7 +51,12 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
             return false;
     }
 
-    if (const Physics2DSettings* settings = GetPhysics2DSettings())
+    if (UsesColliderMask(*colliderA) || UsesColliderMask(*colliderB))
+    {
+        if (!Effector2D::CollidersMayTouch(*colliderA, *colliderB))
+            return false;
+    }
+    else if (const Physics2DSettings* settings = GetPhysics2DSettings())
     {
         if (settings->GetIgnoreLayerCollision(LayerOf(*colliderA), LayerOf(*colliderB)))
             return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "Runtime/Managed/Physics2DClassCache.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/MessageHandler.h"
 #include "Runtime/core/object/MessageIdentifiers.h"
@@ -11,6 +12,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/physics2d/Collider2D.h"
+#include "Runtime/physics2d/Effector2D.h"
 #include "Runtime/physics2d/Physics2DSettings.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
 #include "Runtime/physics2d/solver/b2Body.h"
@@ -33,6 +35,7 @@ void CreateSolverWorld(Physics2DWorld& record, const b2Vec2& gravity)
     void* memory = NORVA_MALLOC_ALIGNED(kMemPhysics2D, sizeof(b2World), alignof(b2World));
     record.world = new (memory) b2World(gravity);
     record.world->SetContactFilter(&record.filter);
+    record.world->SetContactListener(&record.listener);
     b2BodyDef ground;
     ground.type = b2_staticBody;
     ground.position = b2Vec2(0.0f, 0.0f);
@@ -55,6 +58,8 @@ void DestroySolverWorld(Physics2DWorld& record)
 {
     if (record.world == nullptr)
         return;
+    // Pairs name colliders whose fixtures go with the world.
+    record.listener.Clear();
     // Colliders that outlive the world must not reach into it later.
     for (b2Body* body = record.world->GetBodyList(); body != nullptr; body = body->GetNext())
     {
@@ -96,6 +101,15 @@ Physics2DManager::~Physics2DManager()
     for (Physics2DList<Rigidbody2D>& list : m_DepthLists)
         list.Clear();
     m_InterpolationList.Clear();
+    m_Effectors.Clear();
+}
+
+void Physics2DManager::AddEffector(Effector2D& effector)
+{
+    Physics2DListNode<Effector2D>& node = effector.GetListNode();
+    node.owner = &effector;
+    if (!m_Effectors.Contains(node))
+        m_Effectors.PushBack(node);
 }
 
 void Physics2DManager::AddRigidbody(Rigidbody2D& body)
@@ -242,6 +256,18 @@ void Physics2DManager::Simulate()
 
     m_InterpolationListDirty = false;
     SetColliderTransformMessages(true);
+
+    for (Physics2DListNode<Effector2D>* node = m_Effectors.Front(); node != nullptr; node = node->next)
+    {
+        if (!node->owner->GetContacts().empty())
+            node->owner->ApplyForces(dt);
+    }
+
+    // Scripts destroying objects in their callbacks are deferred until
+    // every message of the step is out.
+    const uint32_t restriction = SetDisableImmediateDestruction(IsImmediateDestructionDisabled() | 1u);
+    record->listener.SendMessages();
+    SetDisableImmediateDestruction(restriction);
 }
 
 void Physics2DManager::Interpolate()
@@ -277,6 +303,11 @@ void Physics2DManager::InterpolateAt(float elapsed, float fixedDelta)
 Vector2f Physics2DManager::GetRigidbodyVelocity(const Rigidbody2D& body)
 {
     return body.GetVelocity();
+}
+
+void* Physics2DManager::MakeCollision2D(const void* record)
+{
+    return record != nullptr ? MakeManagedCollision2D(*static_cast<const ContactPair2D*>(record)) : nullptr;
 }
 
 bool Physics2DManager::GetUseFullKinematicContacts(const Rigidbody2D& body)
@@ -325,7 +356,10 @@ void CreatePhysics2DModule()
     if (s_World != nullptr)
         return;
     void* memory = NORVA_MALLOC_ALIGNED(kMemPhysics, sizeof(Physics2DWorld), alignof(Physics2DWorld));
-    s_World = new (memory) Physics2DWorld{static_cast<Physics2DManager*>(GetIPhysics2D()), nullptr, nullptr, ContactFilter2D()};
+    s_World = new (memory) Physics2DWorld();
+    s_World->manager = static_cast<Physics2DManager*>(GetIPhysics2D());
+    s_World->world = nullptr;
+    s_World->groundBody = nullptr;
     CreateSolverWorld(*s_World, b2Vec2(0.0f, kDefaultGravityY));
     SetPlayerLoopSlot(kPhysics2DFixedStepSlot, &Physics2DFixedStepSlot);
     SetPlayerLoopSlot(kPhysics2DInterpolationSlot, &Physics2DInterpolationSlot);

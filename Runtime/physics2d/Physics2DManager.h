@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "Runtime/core/object/IPhysics2D.h"
+#include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/physics2d/CollisionListener2D.h"
 #include "Runtime/physics2d/ContactFilter2D.h"
 #include "Runtime/physics2d/Physics2DLists.h"
 #include "Runtime/physics2d/solver/b2Math.h"
@@ -13,7 +15,9 @@
 class b2Body;
 class b2World;
 class Collider2D;
+class Effector2D;
 class Rigidbody2D;
+struct RaycastHit2D;
 struct TypeRecord;
 
 class Physics2DManager : public IPhysics2D
@@ -27,6 +31,7 @@ public:
     Physics2DManager& operator=(const Physics2DManager&) = delete;
 
     void Simulate() override;
+    void* MakeCollision2D(const void* record) override;
     void Interpolate() override;
     // The interpolation with the time since the last fixed step given (the
     // frame's own clock reading is what Interpolate passes).
@@ -37,6 +42,9 @@ public:
     // Files the body by the depth of its Transform (also after a re-parent).
     void AddRigidbody(Rigidbody2D& body);
     void RemoveRigidbody(Rigidbody2D& body);
+    // Effectors push the bodies they touch after each step while filed.
+    void AddEffector(Effector2D& effector);
+    const Physics2DList<Effector2D>& GetEffectors() const { return m_Effectors; }
     // The world is going away: every filed body forgets its solver body.
     void DetachAllRigidbodies();
     // Switches "OnTransformChanged" off for colliders while poses are written.
@@ -50,6 +58,31 @@ public:
     // The collider leaves the world: no pair keeps its name.
     void ForgetIgnoredPairs(const Collider2D& collider);
 
+    // --- queries ---
+    // Every query passes the same filter: the settings' trigger switch, an
+    // ignored collider, a layer mask and a depth range on the collider's
+    // Transform z (swapped when given the wrong way round).
+
+    // Hits of the ray from origin along direction (normalised here) up to
+    // distance, nearest first; at most count are written. An infinite
+    // distance casts 100000 units and reports fractions as distances.
+    int Raycast(const Vector2f& origin, const Vector2f& direction, int32_t layerMask, const Collider2D* ignored, bool forceStartInColliders,
+                RaycastHit2D* results, int count, float distance, float minDepth, float maxDepth) const;
+    int Linecast(const Vector2f& a, const Vector2f& b, int32_t layerMask, const Collider2D* ignored, bool forceStartInColliders,
+                 dynamic_array<RaycastHit2D>& results, float minDepth, float maxDepth) const;
+    // The colliders a 3D ray meets as it passes through their depths, in
+    // the order it meets them.
+    int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, int32_t layerMask, const Collider2D* ignored,
+                              dynamic_array<RaycastHit2D>& results, float distance) const;
+    int GetRayIntersection(const Vector3f& origin, const Vector3f& direction, int32_t layerMask, const Collider2D* ignored, RaycastHit2D* results,
+                           int count, float distance) const;
+    // Flag bit 0x1 also passes over every collider on the ignored collider's body.
+    int CircleCast(const Vector2f& origin, const Vector2f& direction, int32_t layerMask, const Collider2D* ignored, int flags, RaycastHit2D* results,
+                   int count, float radius, float distance, float minDepth, float maxDepth) const;
+    // The colliders containing the point, by ascending Transform z.
+    int OverlapPoint(const Vector2f& point, int32_t layerMask, const Collider2D* ignored, dynamic_array<Collider2D*>& results, float minDepth,
+                     float maxDepth) const;
+
     // After a scene unload: an empty world is replaced by a fresh one with the
     // settings' gravity.
     static void RenewWorldIfEmpty();
@@ -62,6 +95,7 @@ private:
 
     Physics2DList<Rigidbody2D> m_DepthLists[kDepthListCount];
     Physics2DList<Rigidbody2D> m_InterpolationList;
+    Physics2DList<Effector2D> m_Effectors;
     // Instance IDs of the ignored pairs, the smaller first, sorted.
     dynamic_array<uint64_t> m_IgnoredPairs;
     dynamic_array<const TypeRecord*> m_ColliderTypes;
@@ -70,7 +104,8 @@ private:
 };
 
 // The record of the one world: the module object, the solver world, its
-// static ground body and the pair filter installed in every world it makes.
+// static ground body, and the pair filter and contact listener installed in
+// every world it makes.
 // Null before the settings class starts and after it stops.
 struct Physics2DWorld
 {
@@ -78,6 +113,7 @@ struct Physics2DWorld
     b2World* world;
     b2Body* groundBody;
     ContactFilter2D filter;
+    CollisionListener2D listener;
 };
 
 Physics2DWorld* GetPhysics2DWorld();

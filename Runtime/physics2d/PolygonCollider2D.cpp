@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/AABB.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/sprites/Sprite.h"
+#include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/physics2d/PolygonDecomposition2D.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
@@ -61,6 +65,40 @@ void PolygonCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
     m_Points.ZeroNonFinitePoints();
+}
+
+void PolygonCollider2D::ResetForNewObject()
+{
+    Super::ResetForNewObject();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    if (const SpriteRenderer* renderer = gameObject->QueryComponent<SpriteRenderer>())
+    {
+        if (Sprite* sprite = renderer->GetSprite())
+        {
+            m_Points.GenerateFromSprite(sprite, 200, 1, Vector2f(0.0f, 0.0f), 0.25f);
+            if (m_Points.GetPathCount() > 0)
+                return;
+        }
+    }
+    AABB bounds;
+    if (GetRendererLocalAABB(*gameObject, bounds))
+    {
+        const float extent = std::fmax(bounds.m_Extent.x, bounds.m_Extent.y);
+        const float radius = extent > 0.0f ? extent : 1.0f;
+        m_Points.GenerateEllipse(5, Vector2f(radius, radius), Vector2f(bounds.m_Center.x, bounds.m_Center.y));
+    }
+    else
+        m_Points.GenerateEllipse(5, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+void PolygonCollider2D::OnSetPolygon(const Polygon2D& polygon)
+{
+    if (polygon.GetPathCount() == 0)
+        return;
+    m_Points.SetPath(0, polygon.GetPath(0));
+    RefreshPaths();
 }
 
 void PolygonCollider2D::RefreshPaths()

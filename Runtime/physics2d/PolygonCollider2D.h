@@ -21,6 +21,9 @@ public:
     void Reset() override;
     void CheckConsistency() override;
     void CreateShapes(Rigidbody2D* excluded) override;
+    // Fits the shape to the game object's renderer (or sprite) when added.
+    void ResetForNewObject() override;
+    void OnSetPolygon(const Polygon2D& polygon) override;
 
     const Polygon2D& GetPolygon() const { return m_Points; }
     // The paths changed: repaired and rebuilt.

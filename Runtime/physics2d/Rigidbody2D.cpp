@@ -11,6 +11,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/physics2d/Collider2D.h"
+#include "Runtime/physics2d/CollisionListener2D.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/physics2d/solver/b2Fixture.h"
 #include "Runtime/physics2d/solver/b2WheelJoint.h"
@@ -319,6 +320,8 @@ void Rigidbody2D::DestroyBody()
                 collider->DestroyFixtures(false);
         }
     }
+    if (CollisionListener2D* listener = GetCollisionListener2D())
+        listener->ForgetRigidbody(*this);
     b2World* world = m_Body->GetWorld();
     UpdateConstraints(true);
     world->DestroyBody(m_Body);

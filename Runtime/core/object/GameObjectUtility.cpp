@@ -471,6 +471,8 @@ Norva::Component* AddComponentToGameObject(GameObject& gameObject, int32_t class
         component->Reset();
         component->ResetForNewObject();
     }
+    else
+        component->ResetForNewObject();
     if (FindObjectByInstanceID(id, true) != component)
         return nullptr;
 

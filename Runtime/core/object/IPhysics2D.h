@@ -15,4 +15,8 @@ public:
     virtual void Interpolate() = 0;
     virtual Vector2f GetRigidbodyVelocity(const Rigidbody2D& body) = 0;
     virtual bool GetUseFullKinematicContacts(const Rigidbody2D& body) = 0;
+    // The managed Collision2D of the contact record a collision message
+    // carries, seen from the recipient it is being delivered to; null when
+    // the managed classes are missing.
+    virtual void* MakeCollision2D(const void* record) = 0;
 };

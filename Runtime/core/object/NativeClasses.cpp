@@ -37,10 +37,12 @@
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/physics2d/AreaEffector2D.h"
 #include "Runtime/physics2d/BoxCollider2D.h"
 #include "Runtime/physics2d/CircleCollider2D.h"
 #include "Runtime/physics2d/Physics2DSettings.h"
 #include "Runtime/physics2d/PhysicsMaterial2D.h"
+#include "Runtime/physics2d/PointEffector2D.h"
 #include "Runtime/physics2d/PolygonCollider2D.h"
 #include "Runtime/physics2d/Rigidbody2D.h"
 #include "Runtime/player/loop/BehaviourManager.h"
@@ -168,9 +170,9 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Canvas, "Canvas", "UI", ClassID::Behaviour, false, true, nullptr},
     {ClassID::RectTransform, "RectTransform", "UI", ClassID::Transform, false, true, NORVA_CLASS_IMPLEMENTATION(UI::RectTransform, &UI::RectTransform::InitializeClass, nullptr, &UI::RectTransform::CleanupClass)},
     {ClassID::CanvasGroup, "CanvasGroup", "UI", ClassID::Behaviour, false, true, nullptr},
-    {ClassID::Effector2D, "Effector2D", "", ClassID::Behaviour, true, false, nullptr},
-    {ClassID::AreaEffector2D, "AreaEffector2D", "", ClassID::Effector2D, false, true, nullptr},
-    {ClassID::PointEffector2D, "PointEffector2D", "", ClassID::Effector2D, false, true, nullptr},
+    {ClassID::Effector2D, "Effector2D", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(Effector2D, nullptr, nullptr, nullptr)},
+    {ClassID::AreaEffector2D, "AreaEffector2D", "", ClassID::Effector2D, false, true, NORVA_CLASS_IMPLEMENTATION(AreaEffector2D, &AreaEffector2D::InitializeClass, nullptr, nullptr)},
+    {ClassID::PointEffector2D, "PointEffector2D", "", ClassID::Effector2D, false, true, NORVA_CLASS_IMPLEMENTATION(PointEffector2D, nullptr, nullptr, nullptr)},
     {ClassID::SampleClip, "SampleClip", "", ClassID::NamedObject, false, false, nullptr},
     {ClassID::RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterSceneLoadHandlers, nullptr, &RuntimeInitializeOnLoadManager::UnregisterSceneLoadHandlers)},
     {ClassID::CloudWebServicesManager, "CloudWebServicesManager", "", ClassID::GlobalGameManager, false, false, nullptr},

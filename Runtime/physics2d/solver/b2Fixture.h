@@ -73,6 +73,9 @@ public:
     const b2FixtureProxy& GetProxy(int32_t index) const { return m_proxies[index]; }
     bool TestPoint(const b2Vec2& p) const;
     bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, int32_t childIndex) const;
+    // The blank fixture of a shape cast carries the cast shape; it belongs
+    // to no body and is never put into a world.
+    void SetQueryShape(b2Shape* shape) { m_shape = shape; }
     // The fat box the broad phase keeps for a child.
     const b2AABB& GetAABB(int32_t childIndex) const { return m_proxies[childIndex].aabb; }
 

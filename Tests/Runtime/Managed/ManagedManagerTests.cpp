@@ -202,7 +202,7 @@ TEST_F(ScriptingTest, NativeClassesMapToTheManagedClassOfTheirNameOrNearestBase)
         {ClassID::GameObject, "GameObject", true},
         {ClassID::ManagedBehaviour, "ManagedBehaviour", true},
         // No managed class of its own: its nearest base's, and no pair.
-        {ClassID::BoxCollider2D, "Behaviour", false},
+        {ClassID::BoxCollider2D, "Collider2D", false},
         {ClassID::RectTransform, "RectTransform", true},
         {ClassID::Texture2D, "Texture2D", true},
         {ClassID::Cubemap, "Texture2D", false},

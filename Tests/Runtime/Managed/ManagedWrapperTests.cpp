@@ -83,7 +83,7 @@ TEST_F(ScriptingTest, WrappersTakeTheNearestManagedClassAndScriptComponentsGetNo
 {
     GameObject* ui = CreateGameObject("Panel", "RectTransform", "BoxCollider2D", nullptr);
     EXPECT_EQ(GetManagedObjectClass(GetManagedWrapper(ui->GetTransform())), EngineClass("RectTransform"));
-    EXPECT_EQ(GetManagedObjectClass(GetManagedWrapper(&ui->GetComponentAtIndex(1))), EngineClass("Behaviour"));
+    EXPECT_EQ(GetManagedObjectClass(GetManagedWrapper(&ui->GetComponentAtIndex(1))), EngineClass("Collider2D"));
     EXPECT_EQ(GetManagedObjectClass(GetManagedWrapper(ui)), EngineClass("GameObject"));
 
     // A script component's wrapper is its script instance, made with it.

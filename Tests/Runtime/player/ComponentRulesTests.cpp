@@ -297,7 +297,9 @@ TEST_F(ComponentRulesTest, NewComponentIsResetAnnouncedAndThenAwakenedWithMode4)
     GameObject* gameObject = NewGameObject();
     AddStepRecorder::s_Steps.clear();
     ASSERT_NE(nullptr, AddComponent(*gameObject, kAddStepRecorderClassID, nullptr));
-    EXPECT_EQ(AddStepRecorder::s_Steps, (std::vector<std::string>{"Reset", "OnDidAddComponent", "awake4"}));
+    // The defaults step fits the component to its game object (colliders to
+    // the renderer, renderers get their material slot) before the others hear of it.
+    EXPECT_EQ(AddStepRecorder::s_Steps, (std::vector<std::string>{"Reset", "ResetForNewObject", "OnDidAddComponent", "awake4"}));
 
     GameObject* other = NewGameObject();
     AddStepRecorder::s_Steps.clear();
