@@ -102,6 +102,11 @@ private:
 
 CameraRegistry& GetCameraRegistry();
 
+// What draws a camera's canvases after its render loop (the canvas module
+// installs it); nothing is drawn while none is installed.
+typedef void CameraCanvasDrawFunction(Camera& camera);
+void SetCameraCanvasDrawFunction(CameraCanvasDrawFunction* function);
+
 // Script behaviours with an "OnRenderObject" method, called in the order
 // they joined after each camera's render. A node leaves by unlinking itself
 // (BehaviourListNode::RemoveFromList), during the calls too.

@@ -1,0 +1,277 @@
+#include "Runtime/ui/CanvasManager.h"
+
+#include <algorithm>
+
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/core/transform/TransformChangeDispatch.h"
+#include "Runtime/player/application/FramePresentation.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/ui/Canvas.h"
+#include "Runtime/ui/CanvasBatching.h"
+#include "Runtime/ui/CanvasDrawing.h"
+#include "Runtime/ui/CanvasRenderer.h"
+
+namespace UI
+{
+namespace
+{
+CanvasManager* s_Manager = nullptr;
+
+constexpr int kFrameBeginSlot = 22;
+constexpr int kLateUpdateSlot = 64;
+constexpr int kCameraPlacementHook = 99;
+constexpr int kCanvasUpdateHook = 100;
+constexpr int kOnScreenCamerasHook = 101;
+constexpr int kRenderTextureCamerasHook = 102;
+constexpr int kOverlayHook = 103;
+
+void RectTransformsSlot()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdateRectTransforms();
+}
+
+void CameraPlacementHook()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdateCameraPlacements();
+}
+
+void CanvasUpdateHook()
+{
+    if (s_Manager != nullptr)
+        s_Manager->UpdateCanvases();
+}
+
+// Cameras draw their canvases themselves (DrawCanvasesForCamera); the two
+// hand-off hooks only set the depth test those draws use.
+void CameraCanvasesHook()
+{
+    SetGUIZTestMode(4.0f);
+}
+
+void OverlayHook()
+{
+    DrawOverlayCanvases(GetPresentationHookArguments().displayIndex);
+}
+
+void DrawForCamera(Camera& camera)
+{
+    DrawCanvasesForCamera(camera, false);
+}
+} // namespace
+
+CanvasManager::CanvasManager() = default;
+
+CanvasManager::~CanvasManager()
+{
+    for (DirtySet* set : m_DirtySets)
+        NORVA_DELETE(set, kMemRenderer);
+}
+
+CanvasManager* GetCanvasManagerPtr()
+{
+    return s_Manager;
+}
+
+void CreateCanvasManager()
+{
+    if (s_Manager == nullptr)
+        s_Manager = NORVA_NEW(CanvasManager, kMemRenderer)();
+}
+
+void DestroyCanvasManager()
+{
+    if (s_Manager != nullptr)
+        NORVA_DELETE(s_Manager, kMemRenderer);
+    s_Manager = nullptr;
+    ReleaseDefaultCanvasMaterials();
+}
+
+bool RootCanvasGoesBefore(const Canvas& p, const Canvas& q)
+{
+    const RenderMode a = p.GetRenderMode(), b = q.GetRenderMode();
+    if (a != b)
+        return a < b;
+    if (a == kScreenSpaceCamera && p.GetRootCanvas().GetPlaneDistance() != q.GetRootCanvas().GetPlaneDistance())
+        return p.GetRootCanvas().GetPlaneDistance() > q.GetRootCanvas().GetPlaneDistance();
+    if (a == kScreenSpaceOverlay && p.GetSortingOrder() != q.GetSortingOrder())
+        return p.GetSortingOrder() < q.GetSortingOrder();
+    return p.GetInstanceID() < q.GetInstanceID();
+}
+
+bool CanvasManager::ContainsRootCanvas(const Canvas& canvas) const
+{
+    return std::find(m_RootCanvases.begin(), m_RootCanvases.end(), &canvas) != m_RootCanvases.end();
+}
+
+void CanvasManager::InsertRootCanvas(Canvas& canvas)
+{
+    if (ContainsRootCanvas(canvas))
+        return;
+    if (canvas.GetRenderMode() == kScreenSpaceOverlay)
+    {
+        const int32_t order = canvas.GetSortingOrder();
+        for (size_t i = 0; i < m_RootCanvases.size(); ++i)
+            if (m_RootCanvases[i]->GetSortingOrder() > order)
+            {
+                m_RootCanvases.push_back(&canvas);
+                std::rotate(m_RootCanvases.begin() + i, m_RootCanvases.end() - 1, m_RootCanvases.end());
+                return;
+            }
+    }
+    m_RootCanvases.push_back(&canvas);
+}
+
+void CanvasManager::RemoveRootCanvas(Canvas& canvas)
+{
+    auto it = std::find(m_RootCanvases.begin(), m_RootCanvases.end(), &canvas);
+    if (it != m_RootCanvases.end())
+        m_RootCanvases.erase(it);
+    DropDirtyRenderers(canvas);
+}
+
+void CanvasManager::SortRootCanvases()
+{
+    std::stable_sort(m_RootCanvases.begin(), m_RootCanvases.end(), [](Canvas* p, Canvas* q) { return RootCanvasGoesBefore(*p, *q); });
+}
+
+CanvasManager::DirtySet* CanvasManager::FindDirtySet(InstanceID canvas)
+{
+    for (DirtySet* set : m_DirtySets)
+        if (set->canvas == canvas)
+            return set;
+    return nullptr;
+}
+
+const CanvasManager::DirtySet* CanvasManager::FindDirtySet(InstanceID canvas) const
+{
+    for (const DirtySet* set : m_DirtySets)
+        if (set->canvas == canvas)
+            return set;
+    return nullptr;
+}
+
+void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
+{
+    if (canvas == nullptr)
+        return;
+    GameObject* go = canvas->GetGameObjectPtr();
+    if (go == nullptr || !go->IsActiveInHierarchy())
+        return;
+    DirtySet* set = FindDirtySet(canvas->GetInstanceID());
+    if (set == nullptr)
+    {
+        set = NORVA_NEW(DirtySet, kMemRenderer)();
+        set->canvas = canvas->GetInstanceID();
+        m_DirtySets.push_back(set);
+    }
+    // A renderer is queued once; its bits gather until the sync.
+    const InstanceID id = renderer.GetInstanceID();
+    if (set->members.insert(id).second)
+        set->renderers.push_back(id);
+}
+
+void CanvasManager::UnmarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
+{
+    if (canvas == nullptr)
+        return;
+    if (DirtySet* set = FindDirtySet(canvas->GetInstanceID()))
+        set->members.erase(renderer.GetInstanceID());
+}
+
+bool CanvasManager::IsRendererDirty(const Canvas& canvas, const CanvasRenderer& renderer) const
+{
+    const DirtySet* set = FindDirtySet(canvas.GetInstanceID());
+    return set != nullptr && set->members.count(renderer.GetInstanceID()) != 0;
+}
+
+void CanvasManager::DropDirtyRenderers(Canvas& canvas)
+{
+    for (auto it = m_DirtySets.begin(); it != m_DirtySets.end(); ++it)
+        if ((*it)->canvas == canvas.GetInstanceID())
+        {
+            NORVA_DELETE(*it, kMemRenderer);
+            m_DirtySets.erase(it);
+            return;
+        }
+}
+
+void CanvasManager::TakeDirtyRenderers(Canvas& canvas)
+{
+    DirtySet* set = FindDirtySet(canvas.GetInstanceID());
+    if (set == nullptr)
+        return;
+    // The set is taken first: a sync never adds to it, but a renderer that
+    // another one's sync destroyed is looked up again and skipped.
+    dynamic_array<InstanceID> renderers(kMemTempAlloc);
+    renderers.assign(set->renderers.begin(), set->renderers.end());
+    std::unordered_set<InstanceID> members;
+    members.swap(set->members);
+    set->renderers.clear();
+    for (InstanceID id : renderers)
+    {
+        if (members.count(id) == 0)
+            continue;
+        Object* object = FindObjectByInstanceID(id);
+        if (object != nullptr && object->Is<CanvasRenderer>())
+            static_cast<CanvasRenderer*>(object)->SyncToRecords();
+    }
+}
+
+void CanvasManager::UpdateRectTransforms()
+{
+    dynamic_array<Canvas*> roots(kMemTempAlloc);
+    roots.assign(m_RootCanvases.begin(), m_RootCanvases.end());
+    for (Canvas* canvas : roots)
+        if (ContainsRootCanvas(*canvas))
+            Canvas::UpdateCanvasRectTransform(*canvas, false);
+}
+
+void CanvasManager::UpdateCameraPlacements()
+{
+    dynamic_array<Canvas*> roots(kMemTempAlloc);
+    roots.assign(m_RootCanvases.begin(), m_RootCanvases.end());
+    for (Canvas* canvas : roots)
+    {
+        if (!ContainsRootCanvas(*canvas) || canvas->GetRenderMode() != kScreenSpaceCamera)
+            continue;
+        const uint32_t changed = canvas->UpdateCameraPlacement();
+        if (changed != 0)
+            if (Transform* t = canvas->GetTransformPtr())
+                t->MarkHierarchyChanged(changed);
+    }
+}
+
+void CanvasManager::UpdateCanvases()
+{
+    dynamic_array<Canvas*> roots(kMemTempAlloc);
+    roots.assign(m_RootCanvases.begin(), m_RootCanvases.end());
+    for (Canvas* canvas : roots)
+        if (ContainsRootCanvas(*canvas))
+            UpdateCanvasBatches(*canvas, false);
+}
+
+void InstallCanvasFrameHooks()
+{
+    SetPlayerLoopSlot(kFrameBeginSlot, &RectTransformsSlot);
+    SetPlayerLoopSlot(kLateUpdateSlot, &RectTransformsSlot);
+    SetPlayerLoopSlot(kCameraPlacementHook, &CameraPlacementHook);
+    SetPlayerLoopSlot(kCanvasUpdateHook, &CanvasUpdateHook);
+    SetPlayerLoopSlot(kOnScreenCamerasHook, &CameraCanvasesHook);
+    SetPlayerLoopSlot(kRenderTextureCamerasHook, &CameraCanvasesHook);
+    SetPlayerLoopSlot(kOverlayHook, &OverlayHook);
+    SetCameraCanvasDrawFunction(&DrawForCamera);
+}
+
+void RemoveCanvasFrameHooks()
+{
+    SetCameraCanvasDrawFunction(nullptr);
+    for (int slot : {kFrameBeginSlot, kLateUpdateSlot, kCameraPlacementHook, kCanvasUpdateHook, kOnScreenCamerasHook, kRenderTextureCamerasHook, kOverlayHook})
+        SetPlayerLoopSlot(slot, nullptr);
+}
+} // namespace UI
