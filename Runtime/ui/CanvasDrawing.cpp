@@ -199,13 +199,21 @@ void DrawOverlayCanvases(int32_t displayIndex)
         const Vector2f canvasSize = Canvas::GetCanvasDisplaySize(canvas->GetTargetDisplay());
         projection.SetOrtho(0.0f, canvasSize.x, 0.0f, canvasSize.y, -1000.0f, 1000.0f);
         projection *= canvas->GetRootCanvasLocalToWorld();
-        WalkCanvas(*canvas, [&](Canvas& owner, const CanvasBatch& batch) {
-            device.SetProjectionMatrix(projection);
-            device.SetViewMatrix(Matrix4x4f::identity);
-            device.SetWorldMatrix(Matrix4x4f::identity);
-            DrawBatch(owner, batch);
-        }, 0);
+        DrawCanvasWithProjection(*canvas, projection);
     }
+}
+
+void DrawCanvasWithProjection(Canvas& canvas, const Matrix4x4f& projection)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    WalkCanvas(canvas, [&](Canvas& owner, const CanvasBatch& batch) {
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        device.SetWorldMatrix(Matrix4x4f::identity);
+        DrawBatch(owner, batch);
+    }, 0);
 }
 
 void DrawCanvasesForCamera(Camera& camera, bool forced)

@@ -7,6 +7,7 @@
 
 class Camera;
 class Material;
+class Matrix4x4f;
 
 namespace UI
 {
@@ -17,6 +18,9 @@ Material* GetETC1SupportedCanvasMaterial();
 // Forgets the built-in materials (shutdown).
 void ReleaseDefaultCanvasMaterials();
 
+// One overlay canvas and its nested canvases under the given projection
+// (view and world identity).
+void DrawCanvasWithProjection(Canvas& canvas, const Matrix4x4f& projection);
 // The overlay canvases of one display.
 void DrawOverlayCanvases(int32_t displayIndex);
 // The world-space canvases and the camera-space canvases of this camera,
