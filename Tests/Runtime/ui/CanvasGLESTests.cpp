@@ -1,5 +1,6 @@
 // A canvas drawn on the real OpenGL ES device (headless on Mesa) with the
-// built-in UI shader: its panel lands at its rectangle in its colour.
+// built-in UI shader: its panels land at their rectangles in their colours,
+// and a clip rectangle cuts one of them.
 #include <gtest/gtest.h>
 
 #include "Runtime/core/object/GameObject.h"
@@ -81,9 +82,20 @@ TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
     // As the UI library does for an image without a sprite.
     renderer->SetTexture(GetBuiltinWhiteTexture());
 
+    // A green panel on the right, clipped to x 20..26 of canvas space.
+    GameObject* clipped = CreateGameObject("Clipped", "RectTransform", "CanvasRenderer", nullptr);
+    clipped->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+    UI::CanvasRenderer* green = clipped->QueryComponent<UI::CanvasRenderer>();
+    green->SetMesh(Panel(16, 2, 14, 10));
+    green->SetMaterialCount(1);
+    green->SetMaterial(material, 0);
+    green->SetColor(ColorRGBAf(0, 1, 0, 1));
+    green->SetTexture(GetBuiltinWhiteTexture());
+    green->EnableRectClipping(Vector4f(20, 0, 6, 16));
+
     UI::GetCanvasManagerPtr()->UpdateCanvases();
     canvas->SyncBatchJobs();
-    ASSERT_EQ(1u, canvas->GetBatchData().drawCallCount);
+    ASSERT_EQ(2u, canvas->GetBatchData().drawCallCount);
     s_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, float(kWidth), 0.0f, float(kHeight), -1000.0f, 1000.0f);
@@ -94,4 +106,9 @@ TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
     EXPECT_EQ(blue, ReadPixel(1, 1));
     EXPECT_EQ(blue, ReadPixel(15, 3));
     EXPECT_EQ(blue, ReadPixel(3, 13));
+    const std::array<uint8_t, 4> greenPixel = {0, 255, 0, 255};
+    EXPECT_EQ(greenPixel, ReadPixel(21, 5));
+    EXPECT_EQ(greenPixel, ReadPixel(25, 10));
+    EXPECT_EQ(blue, ReadPixel(18, 5));
+    EXPECT_EQ(blue, ReadPixel(28, 5));
 }

@@ -20,6 +20,7 @@
 #include "Runtime/ui/CanvasManager.h"
 #include "Runtime/ui/CanvasRenderer.h"
 #include "Runtime/ui/RectTransformUtility.h"
+#include "Tests/Runtime/shaders/StoredFormTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
 using namespace UI;
@@ -296,4 +297,54 @@ TEST_F(CanvasTest, DestroyingACanvasWhileItsJobsRunIsSound)
             root->QueryComponent<Canvas>()->SetEnabled(false);
         DestroyObjectChecked(root);
     }
+}
+
+TEST_F(CanvasTest, TheCanvasStoredFormRoundTripsWithItsLayout)
+{
+    Canvas* source = Make("Stored", nullptr, "Canvas")->QueryComponent<Canvas>();
+    source->SetRenderMode(kScreenSpaceCamera);
+    source->SetPlaneDistance(42.0f);
+    source->SetPixelPerfect(true);
+    source->SetSortingBucketNormalizedSize(0.25f);
+    source->SetTargetDisplay(3);
+    source->SetSortingOrder(-7);
+    const Bytes bytes = WriteObjectBytes(*source);
+    // Behaviour part (game object reference 12, enabled byte aligned to 4),
+    // mode 4, camera 4 + 8, distance 4, four bools, bucket size 4 and the
+    // alignment after it, layer 4, order 2 and display 1, unpadded.
+    const size_t head = 12 + 4;
+    ASSERT_EQ(head + 4 + 12 + 4 + 4 + 4 + 4 + 2 + 1, bytes.size());
+    EXPECT_EQ(1u, ReadU32(bytes, head));
+    Canvas* copy = Make("Copy", nullptr, "Canvas")->QueryComponent<Canvas>();
+    ReadObjectBytes<BinaryReadTransfer>(bytes, *copy);
+    EXPECT_EQ(kScreenSpaceCamera, copy->GetStoredRenderMode());
+    EXPECT_FLOAT_EQ(42.0f, copy->GetPlaneDistance());
+    EXPECT_FLOAT_EQ(0.25f, copy->GetSortingBucketNormalizedSize());
+    EXPECT_EQ(-7, copy->GetOwnSortingOrder());
+    EXPECT_EQ(3, copy->GetTargetDisplay());
+    EXPECT_TRUE(copy->GetPixelPerfect());
+}
+
+TEST_F(CanvasTest, TheCanvasGroupStoredFormRoundTrips)
+{
+    CanvasGroup* source = Make("Group", nullptr, "CanvasGroup")->QueryComponent<CanvasGroup>();
+    source->SetAlpha(0.5f);
+    source->SetIgnoreParentGroups(true);
+    const Bytes bytes = WriteObjectBytes(*source);
+    EXPECT_EQ(size_t(12 + 4 + 4 + 4), bytes.size());
+    CanvasGroup* copy = Make("Copy", nullptr, "CanvasGroup")->QueryComponent<CanvasGroup>();
+    ReadObjectBytes<BinaryReadTransfer>(bytes, *copy);
+    EXPECT_FLOAT_EQ(0.5f, copy->GetAlpha());
+    EXPECT_TRUE(copy->GetIgnoreParentGroups());
+    EXPECT_TRUE(copy->GetInteractable());
+}
+
+// Stored data may carry any bucket size; a tiny one made the depth grid
+// insert every element into millions of cells.
+TEST(CanvasBatchingGrid, TheCellSizeKeepsTheGridSmall)
+{
+    dynamic_array<BatchElement> elements(kMemTest);
+    elements.resize_initialized(2);
+    const MinMaxAABB bounds(Vector3f(0, 0, 0), Vector3f(100000, 100000, 0));
+    EXPECT_GE(ComputeCellSize(elements, bounds, 1e-9f, 1), int32_t(100000 / 256));
 }
