@@ -87,7 +87,10 @@ Canvas::Canvas(MemoryLabel label, ObjectCreationMode mode)
 {
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    ++s_DestructionGeneration;
+}
 
 void Canvas::InitializeClass()
 {
@@ -550,6 +553,7 @@ void Canvas::RemoveFromManager()
 void Canvas::CleanupBeforeDestroy()
 {
     m_BeingDestroyed = true;
+    ++s_DestructionGeneration;
     LeaveTree();
     // Canvases below that took this one as their parent (a disabled canvas
     // stays a parent) look for another before it goes.

@@ -29,6 +29,9 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // Grows whenever a canvas is destroyed, so pointers kept to canvases
+    // are known to need a fresh lookup.
+    static uint32_t GetDestructionGeneration() { return s_DestructionGeneration; }
 
     void CleanupBeforeDestroy() override;
     void AwakeAfterLoad(int mode) override;
@@ -143,5 +146,6 @@ private:
     bool m_CachedOverrideSorting;
     float m_CachedBucketSize;
     bool m_BeingDestroyed;
+    static inline uint32_t s_DestructionGeneration = 1;
 };
 } // namespace UI

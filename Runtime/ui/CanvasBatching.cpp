@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -314,39 +313,79 @@ int32_t ComputeCellSize(const dynamic_array<BatchElement>& elements, const MinMa
 
 namespace
 {
-struct GridEntry
-{
-    int32_t element;
-    int32_t depth; // relative to the grid's base depth
-};
-
+// The depth grid: cells over the flat elements' bounds, each a list of the
+// elements already placed in it (depth relative to the grid's base). A cell
+// whose stamp is old is empty, so emptying the grid is one increment.
 struct DepthGrid
 {
-    std::unordered_map<uint64_t, dynamic_array<GridEntry>> cells;
+    float originX = 0.0f, originY = 0.0f, cell = 1.0f;
+    int32_t columns = 1, rows = 1;
+    uint32_t stamp = 1;
     int32_t baseDepth = 0;
+    dynamic_array<int32_t> heads{kMemTempAlloc};
+    dynamic_array<uint32_t> stamps{kMemTempAlloc};
+    struct Entry
+    {
+        int32_t element;
+        int32_t depth;
+        int32_t next;
+    };
+    dynamic_array<Entry> entries{kMemTempAlloc};
 
-    static uint64_t Key(int32_t x, int32_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+    int32_t Column(float x) const { return Index(x, originX, columns); }
+    int32_t Row(float y) const { return Index(y, originY, rows); }
+    int32_t Index(float v, float origin, int32_t count) const
+    {
+        const double i = std::floor((double(v) - origin) / cell);
+        return int32_t(std::clamp(std::isfinite(i) ? i : 0.0, 0.0, double(count - 1)));
+    }
+    int32_t Head(int32_t c) const { return stamps[size_t(c)] == stamp ? heads[size_t(c)] : -1; }
+    void Add(int32_t c, int32_t element, int32_t depth)
+    {
+        entries.push_back(Entry{element, depth, Head(c)});
+        heads[size_t(c)] = int32_t(entries.size() - 1);
+        stamps[size_t(c)] = stamp;
+    }
+    void Empty(int32_t base)
+    {
+        ++stamp;
+        entries.clear();
+        baseDepth = base;
+    }
 };
 
-// Cells from floor(min / s) to ceil(max / s) - 1, clamped so that bounds at
-// the edge of float range give a bounded walk.
-void CellRange(float lo, float hi, float s, int32_t& first, int32_t& last)
-{
-    const double a = std::floor(double(lo) / s), b = std::ceil(double(hi) / s) - 1.0;
-    first = int32_t(std::clamp(std::isfinite(a) ? a : 0.0, -1e6, 1e6));
-    last = int32_t(std::clamp(std::isfinite(b) ? b : 0.0, -1e6, 1e6));
-    if (last < first)
-        last = first;
-    if (last - first > int32_t(kMaxCellsPerAxis) * 4)
-        last = first + int32_t(kMaxCellsPerAxis) * 4;
-}
+// Any partition into cells gives the same depths (overlapping elements
+// always share a cell); this bounds the grid whatever the cell size is.
+constexpr int32_t kMaxGridSide = 1024;
 } // namespace
 
 void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize, dynamic_array<ElementSortKey>& keys)
 {
     keys.resize_uninitialized(elements.size());
     DepthGrid grid;
-    const float s = float(std::max(cellSize, 1));
+    grid.cell = float(std::max(cellSize, 1));
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const BatchElement& e : elements)
+        if (e.isFlat && !e.isNestedCanvas)
+        {
+            minX = std::fmin(minX, e.canvasBounds.m_Min.x);
+            minY = std::fmin(minY, e.canvasBounds.m_Min.y);
+            maxX = std::fmax(maxX, e.canvasBounds.m_Max.x);
+            maxY = std::fmax(maxY, e.canvasBounds.m_Max.y);
+        }
+    if (minX <= maxX && minY <= maxY && std::isfinite(minX) && std::isfinite(minY))
+    {
+        grid.originX = minX;
+        grid.originY = minY;
+        auto side = [&](float extent) {
+            const double n = std::ceil(double(extent) / grid.cell) + 1.0;
+            return int32_t(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaxGridSide)));
+        };
+        grid.columns = side(maxX - minX);
+        grid.rows = side(maxY - minY);
+    }
+    grid.heads.resize_uninitialized(size_t(grid.columns) * size_t(grid.rows));
+    grid.stamps.resize_filled(size_t(grid.columns) * size_t(grid.rows), 0);
     int32_t highest = 0;
     bool gridStale = false;
     for (size_t i = 0; i < elements.size(); ++i)
@@ -357,24 +396,20 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
         {
             if (gridStale)
             {
-                grid.cells.clear();
-                grid.baseDepth = highest + 1;
+                grid.Empty(highest + 1);
                 gridStale = false;
             }
-            int32_t x0, x1, y0, y1;
-            CellRange(e.canvasBounds.m_Min.x, e.canvasBounds.m_Max.x, s, x0, x1);
-            CellRange(e.canvasBounds.m_Min.y, e.canvasBounds.m_Max.y, s, y0, y1);
+            const int32_t x0 = grid.Column(e.canvasBounds.m_Min.x), x1 = grid.Column(e.canvasBounds.m_Max.x);
+            const int32_t y0 = grid.Row(e.canvasBounds.m_Min.y), y1 = grid.Row(e.canvasBounds.m_Max.y);
             int32_t relative = 0;
-            for (int32_t x = x0; x <= x1; ++x)
-                for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
                 {
-                    auto found = grid.cells.find(DepthGrid::Key(x, y));
-                    if (found == grid.cells.end())
-                        continue;
                     int32_t h = -1;
                     bool batchable = true;
-                    for (const GridEntry& placed : found->second)
+                    for (int32_t k = grid.Head(y * grid.columns + x); k >= 0; k = grid.entries[size_t(k)].next)
                     {
+                        const DepthGrid::Entry& placed = grid.entries[size_t(k)];
                         const BatchElement& p = elements[size_t(placed.element)];
                         if (!RectsOverlap(p.rect, e.rect))
                             continue;
@@ -390,12 +425,9 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
                         relative = std::max(relative, batchable ? h : h + 1);
                 }
             depth = relative + grid.baseDepth;
-            for (int32_t x = x0; x <= x1; ++x)
-                for (int32_t y = y0; y <= y1; ++y)
-                {
-                    dynamic_array<GridEntry>& cell = grid.cells[DepthGrid::Key(x, y)];
-                    cell.push_back(GridEntry{int32_t(i), relative});
-                }
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                    grid.Add(y * grid.columns + x, int32_t(i), relative);
             highest = std::max(highest, depth);
         }
         else

@@ -171,23 +171,36 @@ void CanvasManager::MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
         m_DirtySets.push_back(set);
     }
     // A renderer is queued once; its bits gather until the sync.
-    const InstanceID id = renderer.GetInstanceID();
-    if (set->members.insert(id).second)
-        set->renderers.push_back(id);
+    if (renderer.m_DirtySlotCanvas == set->canvas)
+        return;
+    if (renderer.m_DirtySlotCanvas != kInstanceIDNone)
+        UnmarkRendererDirty(renderer);
+    renderer.m_DirtySlotCanvas = set->canvas;
+    renderer.m_DirtySlot = uint32_t(set->renderers.size());
+    set->renderers.push_back(&renderer);
 }
 
 void CanvasManager::UnmarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer)
 {
-    if (canvas == nullptr)
+    if (canvas == nullptr || renderer.m_DirtySlotCanvas != canvas->GetInstanceID())
         return;
-    if (DirtySet* set = FindDirtySet(canvas->GetInstanceID()))
-        set->members.erase(renderer.GetInstanceID());
+    UnmarkRendererDirty(renderer);
+}
+
+void CanvasManager::UnmarkRendererDirty(CanvasRenderer& renderer)
+{
+    if (renderer.m_DirtySlotCanvas == kInstanceIDNone)
+        return;
+    if (DirtySet* set = FindDirtySet(renderer.m_DirtySlotCanvas))
+        if (renderer.m_DirtySlot < set->renderers.size() && set->renderers[renderer.m_DirtySlot] == &renderer)
+            set->renderers[renderer.m_DirtySlot] = nullptr;
+    renderer.m_DirtySlotCanvas = kInstanceIDNone;
 }
 
 bool CanvasManager::IsRendererDirty(const Canvas& canvas, const CanvasRenderer& renderer) const
 {
     const DirtySet* set = FindDirtySet(canvas.GetInstanceID());
-    return set != nullptr && set->members.count(renderer.GetInstanceID()) != 0;
+    return set != nullptr && renderer.m_DirtySlotCanvas == set->canvas;
 }
 
 void CanvasManager::DropDirtyRenderers(Canvas& canvas)
@@ -195,6 +208,9 @@ void CanvasManager::DropDirtyRenderers(Canvas& canvas)
     for (auto it = m_DirtySets.begin(); it != m_DirtySets.end(); ++it)
         if ((*it)->canvas == canvas.GetInstanceID())
         {
+            for (CanvasRenderer* renderer : (*it)->renderers)
+                if (renderer != nullptr)
+                    renderer->m_DirtySlotCanvas = kInstanceIDNone;
             NORVA_DELETE(*it, kMemRenderer);
             m_DirtySets.erase(it);
             return;
@@ -206,21 +222,16 @@ void CanvasManager::TakeDirtyRenderers(Canvas& canvas)
     DirtySet* set = FindDirtySet(canvas.GetInstanceID());
     if (set == nullptr)
         return;
-    // The set is taken first: a sync never adds to it, but a renderer that
-    // another one's sync destroyed is looked up again and skipped.
-    dynamic_array<InstanceID> renderers(kMemTempAlloc);
-    renderers.assign(set->renderers.begin(), set->renderers.end());
-    std::unordered_set<InstanceID> members;
-    members.swap(set->members);
-    set->renderers.clear();
-    for (InstanceID id : renderers)
+    // A sync sends no messages and calls no scripts, so nothing in the set
+    // goes away while it runs.
+    for (CanvasRenderer* renderer : set->renderers)
     {
-        if (members.count(id) == 0)
+        if (renderer == nullptr)
             continue;
-        Object* object = FindObjectByInstanceID(id);
-        if (object != nullptr && object->Is<CanvasRenderer>())
-            static_cast<CanvasRenderer*>(object)->SyncToRecords();
+        renderer->m_DirtySlotCanvas = kInstanceIDNone;
+        renderer->SyncToRecords();
     }
+    set->renderers.clear();
 }
 
 void CanvasManager::UpdateRectTransforms()

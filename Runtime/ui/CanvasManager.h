@@ -5,7 +5,6 @@
 // canvas class's start-up makes it and fills the player-loop hooks that
 // update and draw every canvas once a frame. Main thread only.
 #include <cstdint>
-#include <unordered_set>
 
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -33,6 +32,8 @@ public:
 
     void MarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer);
     void UnmarkRendererDirty(Canvas* canvas, CanvasRenderer& renderer);
+    // Out of whichever set holds it.
+    void UnmarkRendererDirty(CanvasRenderer& renderer);
     void DropDirtyRenderers(Canvas& canvas);
     // SyncToRecords for each renderer of the canvas's set, in set order,
     // then empties the set.
@@ -48,12 +49,9 @@ private:
     struct DirtySet
     {
         InstanceID canvas;
-        // Renderers in the order they changed; by instance ID so one that
-        // was destroyed meanwhile is skipped.
-        dynamic_array<InstanceID> renderers{kMemRenderer};
-        // Membership; an ID taken out here is skipped where it stands in
-        // the list, so neither marking nor unmarking walks the list.
-        std::unordered_set<InstanceID> members;
+        // Renderers in the order they changed. A renderer knows its slot, so
+        // one that leaves (or is destroyed) empties it without a walk.
+        dynamic_array<CanvasRenderer*> renderers{kMemRenderer};
     };
     DirtySet* FindDirtySet(InstanceID canvas);
     const DirtySet* FindDirtySet(InstanceID canvas) const;

@@ -77,13 +77,17 @@ void CanvasRenderList::Clear()
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Super(label, mode), m_Color(1, 1, 1, 1), m_MeshData(nullptr), m_SubMeshes(kMemRenderer), m_Materials(kMemRenderer), m_PopMaterials(kMemRenderer),
       m_TextureID(0), m_AlphaTextureID(0), m_TexelSize(0, 0, 0, 0), m_IsAlpha8Texture(false), m_DirtyFlags(0), m_Cull(false), m_HasRectClipping(false),
-      m_ClipRect(0, 0, 0, 0), m_HasPopInstruction(false), m_CanvasID(kInstanceIDNone), m_VertexCountInCanvas(0), m_IndexCountInCanvas(0),
-      m_CanvasMoved(false)
+      m_ClipRect(0, 0, 0, 0), m_HasPopInstruction(false), m_CanvasID(kInstanceIDNone), m_CanvasCache(nullptr), m_CanvasCacheGeneration(0),
+      m_DirtySlotCanvas(kInstanceIDNone), m_DirtySlot(0), m_VertexCountInCanvas(0), m_IndexCountInCanvas(0), m_CanvasMoved(false)
 {
 }
 
 CanvasRenderer::~CanvasRenderer()
 {
+    // Never left in a dirty set it could be read from after it is gone.
+    if (m_DirtySlotCanvas != kInstanceIDNone)
+        if (CanvasManager* manager = GetCanvasManagerPtr())
+            manager->UnmarkRendererDirty(*this);
     ReleaseMesh();
 }
 
@@ -102,8 +106,13 @@ Canvas* CanvasRenderer::GetCanvas() const
 {
     if (m_CanvasID == kInstanceIDNone)
         return nullptr;
+    const uint32_t generation = Canvas::GetDestructionGeneration();
+    if (m_CanvasCache != nullptr && m_CanvasCacheGeneration == generation && m_CanvasCache->GetInstanceID() == m_CanvasID)
+        return m_CanvasCache;
     Object* object = FindObjectByInstanceID(m_CanvasID);
-    return object != nullptr && object->Is<Canvas>() ? static_cast<Canvas*>(object) : nullptr;
+    m_CanvasCache = object != nullptr && object->Is<Canvas>() ? static_cast<Canvas*>(object) : nullptr;
+    m_CanvasCacheGeneration = generation;
+    return m_CanvasCache;
 }
 
 Canvas* CanvasRenderer::FindNearestCanvas() const
@@ -527,18 +536,16 @@ void CanvasRenderer::CleanupBeforeDestroy()
     ReleaseMesh();
     m_SubMeshes.clear();
     m_Materials.clear();
-    if (canvas != nullptr)
-        if (CanvasManager* manager = GetCanvasManagerPtr())
-            manager->UnmarkRendererDirty(canvas, *this);
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        manager->UnmarkRendererDirty(*this);
     m_CanvasID = kInstanceIDNone;
     Super::CleanupBeforeDestroy();
 }
 
 void CanvasRenderer::WillDestroyGameObject()
 {
-    if (Canvas* canvas = GetCanvas())
-        if (CanvasManager* manager = GetCanvasManagerPtr())
-            manager->UnmarkRendererDirty(canvas, *this);
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        manager->UnmarkRendererDirty(*this);
     m_CanvasID = kInstanceIDNone;
 }
 

@@ -92,6 +92,7 @@ public:
     void OnCanvasHierarchyChanged();
 
 private:
+    friend class CanvasManager;
     void Recount();
     void ReleaseMesh();
     void FindCanvasAndMarkOrder();
@@ -113,6 +114,12 @@ private:
     Vector4f m_ClipRect;
     bool m_HasPopInstruction;
     InstanceID m_CanvasID;
+    // The canvas as last resolved, trusted while no canvas was destroyed since.
+    mutable Canvas* m_CanvasCache;
+    mutable uint32_t m_CanvasCacheGeneration;
+    // Where the manager's dirty set of that canvas holds this renderer.
+    InstanceID m_DirtySlotCanvas;
+    uint32_t m_DirtySlot;
     uint32_t m_VertexCountInCanvas;
     uint32_t m_IndexCountInCanvas;
     bool m_CanvasMoved;
