@@ -77,11 +77,6 @@ bool RectIsEmpty(const Vector4f* rect)
     return !(rect[0].x < rect[1].x && rect[0].y < rect[1].y);
 }
 
-bool RectsOverlap(const Vector4f* a, const Vector4f* b)
-{
-    return a[0].x < b[1].x && b[0].x < a[1].x && a[0].y < b[1].y && b[0].y < a[1].y;
-}
-
 bool ClipRectsMatch(const Vector4f& a, const Vector4f& b)
 {
     return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f && std::fabs(a.z - b.z) <= 1e-6f && std::fabs(a.w - b.w) <= 1e-6f;
@@ -324,8 +319,10 @@ struct DepthGrid
     int32_t baseDepth = 0;
     dynamic_array<int32_t> heads{kMemTempAlloc};
     dynamic_array<uint32_t> stamps{kMemTempAlloc};
+    // The rectangle rides in the entry: the overlap test is the inner loop.
     struct Entry
     {
+        float minX, minY, maxX, maxY;
         int32_t element;
         int32_t depth;
         int32_t next;
@@ -340,9 +337,9 @@ struct DepthGrid
         return int32_t(std::clamp(std::isfinite(i) ? i : 0.0, 0.0, double(count - 1)));
     }
     int32_t Head(int32_t c) const { return stamps[size_t(c)] == stamp ? heads[size_t(c)] : -1; }
-    void Add(int32_t c, int32_t element, int32_t depth)
+    void Add(int32_t c, const Vector4f* rect, int32_t element, int32_t depth)
     {
-        entries.push_back(Entry{element, depth, Head(c)});
+        entries.push_back(Entry{rect[0].x, rect[0].y, rect[1].x, rect[1].y, element, depth, Head(c)});
         heads[size_t(c)] = int32_t(entries.size() - 1);
         stamps[size_t(c)] = stamp;
     }
@@ -410,9 +407,9 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
                     for (int32_t k = grid.Head(y * grid.columns + x); k >= 0; k = grid.entries[size_t(k)].next)
                     {
                         const DepthGrid::Entry& placed = grid.entries[size_t(k)];
-                        const BatchElement& p = elements[size_t(placed.element)];
-                        if (!RectsOverlap(p.rect, e.rect))
+                        if (!(placed.minX < e.rect[1].x && e.rect[0].x < placed.maxX && placed.minY < e.rect[1].y && e.rect[0].y < placed.maxY))
                             continue;
+                        const BatchElement& p = elements[size_t(placed.element)];
                         if (placed.depth > h)
                         {
                             h = placed.depth;
@@ -427,7 +424,7 @@ void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize,
             depth = relative + grid.baseDepth;
             for (int32_t y = y0; y <= y1; ++y)
                 for (int32_t x = x0; x <= x1; ++x)
-                    grid.Add(y * grid.columns + x, int32_t(i), relative);
+                    grid.Add(y * grid.columns + x, e.rect, int32_t(i), relative);
             highest = std::max(highest, depth);
         }
         else
