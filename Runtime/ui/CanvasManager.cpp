@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingStartup.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
@@ -41,8 +44,29 @@ void CameraPlacementHook()
         s_Manager->UpdateCameraPlacements();
 }
 
+// The UI library rebuilds its layouts and meshes first; the host reports a
+// managed exception itself, and the canvases update in any case. An engine
+// image without the canvas class has nothing to call.
+ScriptingMethodPtr s_SendWillRenderCanvases = nullptr;
+
+void FillCanvasClassCache()
+{
+    s_SendWillRenderCanvases = FindManagedMethodInAssembly("NorvaEngine.dll", "NorvaEngine", "Canvas", "SendWillRenderCanvases");
+}
+
+void ClearCanvasClassCache()
+{
+    s_SendWillRenderCanvases = nullptr;
+}
+
 void CanvasUpdateHook()
 {
+    if (IsScriptingInitialized())
+        if (ScriptingMethodPtr method = s_SendWillRenderCanvases)
+        {
+            ManagedInvocation invocation(method);
+            invocation.Invoke();
+        }
     if (s_Manager != nullptr)
         s_Manager->UpdateCanvases();
 }
@@ -277,6 +301,7 @@ void InstallCanvasFrameHooks()
     SetPlayerLoopSlot(kRenderTextureCamerasHook, &CameraCanvasesHook);
     SetPlayerLoopSlot(kOverlayHook, &OverlayHook);
     SetCameraCanvasDrawFunction(&DrawForCamera);
+    RegisterScriptingClassCache(&FillCanvasClassCache, &ClearCanvasClassCache);
 }
 
 void RemoveCanvasFrameHooks()
