@@ -3,8 +3,10 @@
 // and a clip rectangle cuts one of them.
 #include <gtest/gtest.h>
 
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/shaders/Material.h"
@@ -111,4 +113,59 @@ TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
     EXPECT_EQ(greenPixel, ReadPixel(25, 10));
     EXPECT_EQ(blue, ReadPixel(18, 5));
     EXPECT_EQ(blue, ReadPixel(28, 5));
+}
+
+// A world-space canvas is drawn by a camera that sees its layer, with the
+// camera's matrices and the canvas's own placement; a camera-space canvas of
+// another camera is not.
+TEST_F(CanvasGLESTest, ACameraDrawsTheWorldCanvasesItSees)
+{
+    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
+    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    ASSERT_NE(nullptr, shader);
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Objects.push_back(material->GetInstanceID());
+    GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    m_Objects.push_back(cameraObject->GetInstanceID());
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+
+    GameObject* world = CreateGameObject("World", "RectTransform", "Canvas", nullptr);
+    m_Objects.push_back(world->GetInstanceID());
+    GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
+    panel->QueryComponent<Transform>()->SetParent(world->QueryComponent<Transform>());
+    // The canvas moves, its panel with it.
+    world->QueryComponent<UI::RectTransform>()->SetAnchoredPosition(Vector2f(4, 0));
+    UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
+    renderer->SetMesh(Panel(0, 2, 8, 8));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material, 0);
+    renderer->SetColor(ColorRGBAf(1, 1, 0, 1));
+    renderer->SetTexture(GetBuiltinWhiteTexture());
+
+    GameObject* other = CreateGameObject("Other", "RectTransform", "Canvas", nullptr);
+    m_Objects.push_back(other->GetInstanceID());
+    GameObject* otherCamera = CreateGameObject("Other Camera", "Transform", "Camera", nullptr);
+    m_Objects.push_back(otherCamera->GetInstanceID());
+    other->QueryComponent<UI::Canvas>()->SetRenderMode(UI::kScreenSpaceCamera);
+    other->QueryComponent<UI::Canvas>()->SetWorldCamera(otherCamera->QueryComponent<Camera>());
+    GameObject* hidden = CreateGameObject("Hidden", "RectTransform", "CanvasRenderer", nullptr);
+    hidden->QueryComponent<Transform>()->SetParent(other->QueryComponent<Transform>());
+    UI::CanvasRenderer* hiddenRenderer = hidden->QueryComponent<UI::CanvasRenderer>();
+    hiddenRenderer->SetMesh(Panel(-100, -100, 200, 200));
+    hiddenRenderer->SetMaterialCount(1);
+    hiddenRenderer->SetMaterial(material, 0);
+    hiddenRenderer->SetTexture(GetBuiltinWhiteTexture());
+
+    UI::GetCanvasManagerPtr()->UpdateCanvases();
+    s_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, float(kWidth), 0.0f, float(kHeight), -1000.0f, 1000.0f);
+    s_Device->SetProjectionMatrix(projection);
+    s_Device->SetViewMatrix(Matrix4x4f::identity);
+    UI::DrawCanvasesForCamera(*camera, true);
+    const std::array<uint8_t, 4> yellow = {255, 255, 0, 255}, blue = {0, 0, 255, 255};
+    EXPECT_EQ(yellow, ReadPixel(5, 3));
+    EXPECT_EQ(yellow, ReadPixel(11, 9));
+    EXPECT_EQ(blue, ReadPixel(2, 3));
+    EXPECT_EQ(blue, ReadPixel(20, 8));
 }

@@ -12,6 +12,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/loading/BatchDelete.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/ui/Canvas.h"
@@ -347,4 +348,49 @@ TEST(CanvasBatchingGrid, TheCellSizeKeepsTheGridSmall)
     elements.resize_initialized(2);
     const MinMaxAABB bounds(Vector3f(0, 0, 0), Vector3f(100000, 100000, 0));
     EXPECT_GE(ComputeCellSize(elements, bounds, 1e-9f, 1), int32_t(100000 / 256));
+}
+
+TEST_F(CanvasTest, AnOverlayRootCoversTheScreenAtItsScale)
+{
+    const bool ownScreen = GetScreenManagerPtr() == nullptr;
+    if (ownScreen)
+        InitScreenManager();
+    static_cast<ScreenManagerIPhone&>(GetScreenManager()).SetScreenResolution(1024, 768);
+    Canvas* canvas = Make("Overlay", nullptr, "Canvas")->QueryComponent<Canvas>();
+    canvas->SetRenderMode(kScreenSpaceOverlay);
+    canvas->SetScaleFactor(2.0f);
+    RectTransform* rect = canvas->GetRectTransformPtr();
+    EXPECT_FLOAT_EQ(512.0f, rect->GetSizeDelta().x);
+    EXPECT_FLOAT_EQ(384.0f, rect->GetSizeDelta().y);
+    EXPECT_FLOAT_EQ(512.0f, rect->GetPosition().x);
+    EXPECT_FLOAT_EQ(384.0f, rect->GetPosition().y);
+    EXPECT_FLOAT_EQ(2.0f, rect->GetLocalScale().z);
+    if (ownScreen)
+        ReleaseScreenManager();
+}
+
+TEST_F(CanvasTest, ARendererUnderADisabledCanvasIsNotRegistered)
+{
+    GameObject* root = Make("Canvas", nullptr, "Canvas");
+    GameObject* off = Make("Off", root, "Canvas");
+    off->QueryComponent<Canvas>()->SetEnabled(false);
+    Material* material = MakeMaterial();
+    CanvasRenderer* hidden = Element(off, MakeQuad(10), material);
+    CanvasRenderer* shown = Element(root, MakeQuad(10), material);
+    Update();
+    root->QueryComponent<Canvas>()->SyncBatchJobs();
+    EXPECT_EQ(-1, hidden->GetAbsoluteDepth());
+    EXPECT_EQ(0, shown->GetAbsoluteDepth());
+}
+
+TEST_F(CanvasTest, MovingTheRootRefreshesItsRenderersRecordsOnly)
+{
+    GameObject* root = Make("Canvas", nullptr, "Canvas");
+    CanvasRenderer* r = Element(root, MakeQuad(10), MakeMaterial());
+    Update();
+    root->QueryComponent<Canvas>()->SyncBatchJobs();
+    ASSERT_EQ(0, r->GetDirtyFlags());
+    root->QueryComponent<Transform>()->SetPosition(Vector3f(5, 0, 0));
+    root->QueryComponent<Transform>()->FlushPendingChangeMessages();
+    EXPECT_EQ(kDirtyBounds | kDirtyTransform | kDirtyClipping, r->GetDirtyFlags());
 }
