@@ -5,6 +5,7 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingStartup.h"
+#include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
@@ -83,9 +84,21 @@ void OverlayHook()
     DrawOverlayCanvases(GetPresentationHookArguments().displayIndex);
 }
 
-void DrawForCamera(Camera& camera)
+void DrawForCamera(Camera& camera, bool forced)
 {
-    DrawCanvasesForCamera(camera, false);
+    DrawCanvasesForCamera(camera, forced);
+}
+
+// The graphics layer's resource-release list: every canvas lets go of its
+// buffers and rebuilds them at its next update.
+constexpr int kResourceReleaseList = 2;
+
+void ReleaseAllCanvasBatchResources()
+{
+    dynamic_array<Object*> canvases(kMemTempAlloc);
+    FindObjectsOfType(TypeOf<Canvas>(), canvases);
+    for (Object* object : canvases)
+        static_cast<Canvas*>(object)->ReleaseBatchResources();
 }
 } // namespace
 
@@ -302,10 +315,14 @@ void InstallCanvasFrameHooks()
     SetPlayerLoopSlot(kOverlayHook, &OverlayHook);
     SetCameraCanvasDrawFunction(&DrawForCamera);
     RegisterScriptingClassCache(&FillCanvasClassCache, &ClearCanvasClassCache);
+    if (CallbackArray* release = GetGfxDeviceEventCallbacks(kResourceReleaseList))
+        release->Register(&ReleaseAllCanvasBatchResources);
 }
 
 void RemoveCanvasFrameHooks()
 {
+    if (CallbackArray* release = GetGfxDeviceEventCallbacks(kResourceReleaseList))
+        release->Unregister(&ReleaseAllCanvasBatchResources);
     SetCameraCanvasDrawFunction(nullptr);
     for (int slot : {kFrameBeginSlot, kLateUpdateSlot, kCameraPlacementHook, kCanvasUpdateHook, kOnScreenCamerasHook, kRenderTextureCamerasHook, kOverlayHook})
         SetPlayerLoopSlot(slot, nullptr);

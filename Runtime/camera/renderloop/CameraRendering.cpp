@@ -494,7 +494,7 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         holder.context->commandBuffers = &camera.GetCommandBuffers();
         DoRenderLoop(holder);
         if (s_CameraCanvasDraw != nullptr && FindObjectByInstanceID(self) == &camera)
-            s_CameraCanvasDraw(camera);
+            s_CameraCanvasDraw(camera, (flags & kCameraRenderEvenIfDisabled) != 0);
     }
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {

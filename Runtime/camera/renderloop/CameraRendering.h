@@ -103,8 +103,9 @@ private:
 CameraRegistry& GetCameraRegistry();
 
 // What draws a camera's canvases after its render loop (the canvas module
-// installs it); nothing is drawn while none is installed.
-typedef void CameraCanvasDrawFunction(Camera& camera);
+// installs it); nothing is drawn while none is installed. forced: a render
+// on request, which draws even for a disabled camera.
+typedef void CameraCanvasDrawFunction(Camera& camera, bool forced);
 void SetCameraCanvasDrawFunction(CameraCanvasDrawFunction* function);
 
 // Script behaviours with an "OnRenderObject" method, called in the order

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/RectTransform.h"
@@ -393,4 +394,19 @@ TEST_F(CanvasTest, MovingTheRootRefreshesItsRenderersRecordsOnly)
     root->QueryComponent<Transform>()->SetPosition(Vector3f(5, 0, 0));
     root->QueryComponent<Transform>()->FlushPendingChangeMessages();
     EXPECT_EQ(kDirtyBounds | kDirtyTransform | kDirtyClipping, r->GetDirtyFlags());
+}
+
+TEST_F(CanvasTest, ReleasedGraphicsResourcesAreRebuiltAtTheNextUpdate)
+{
+    GameObject* root = Make("Canvas", nullptr, "Canvas");
+    Element(root, MakeQuad(10), MakeMaterial());
+    Update();
+    Canvas* canvas = root->QueryComponent<Canvas>();
+    canvas->SyncBatchJobs();
+    ASSERT_EQ(1u, canvas->GetBatchData().batches.size());
+    GetGfxDeviceEventCallbacks(2)->Invoke();
+    EXPECT_TRUE(canvas->GetBatchData().batches.empty());
+    Update();
+    canvas->SyncBatchJobs();
+    EXPECT_EQ(1u, canvas->GetBatchData().batches.size());
 }
