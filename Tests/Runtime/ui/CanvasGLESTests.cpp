@@ -9,6 +9,7 @@
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
@@ -99,9 +100,14 @@ TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
     canvas->SyncBatchJobs();
     ASSERT_EQ(2u, canvas->GetBatchData().drawCallCount);
     s_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
-    Matrix4x4f projection;
-    projection.SetOrtho(0.0f, float(kWidth), 0.0f, float(kHeight), -1000.0f, 1000.0f);
-    UI::DrawCanvasWithProjection(*canvas, projection);
+    // Display 0's overlays over a screen of the target's size.
+    const bool ownScreen = GetScreenManagerPtr() == nullptr;
+    if (ownScreen)
+        InitScreenManager();
+    static_cast<ScreenManagerIPhone&>(GetScreenManager()).SetScreenResolution(kWidth, kHeight);
+    UI::DrawOverlayCanvases(0);
+    if (ownScreen)
+        ReleaseScreenManager();
     const std::array<uint8_t, 4> red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
     EXPECT_EQ(red, ReadPixel(3, 3));
     EXPECT_EQ(red, ReadPixel(13, 11));
