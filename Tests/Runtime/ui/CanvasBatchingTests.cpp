@@ -210,3 +210,29 @@ TEST(CanvasBatching, TheVertexWriterFillsMissingChannelsAndRemapsIndices)
     data->Release(kMemVertexData);
     DestroyObjectChecked(mesh);
 }
+
+TEST(CanvasBatching, LinearColourSpaceConvertsVertexColours)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    mesh->Reset();
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(positions, 3);
+    const ColorRGBA32 colors[3] = {ColorRGBA32(128, 0, 0, 255), ColorRGBA32(128, 0, 0, 255), ColorRGBA32(128, 0, 0, 255)};
+    mesh->SetColors32(colors, 3);
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetIndices(indices, 3, 0, 0, 0);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+    dynamic_array<CanvasDrawRecord> records(kMemTest);
+    CanvasDrawRecord& r = *records.emplace_back();
+    r.meshData = data;
+    r.subMesh = UISubMesh{0, 3, 0, 3};
+    r.drawable = true;
+    uint8_t vertices[3 * kCanvasVertexStride];
+    uint16_t out[3];
+    ASSERT_TRUE(WriteCanvasVertices(records, true, vertices, sizeof(vertices), out, sizeof(out)));
+    EXPECT_EQ(55, vertices[24]);
+    ASSERT_TRUE(WriteCanvasVertices(records, false, vertices, sizeof(vertices), out, sizeof(out)));
+    EXPECT_EQ(128, vertices[24]);
+    data->Release(kMemVertexData);
+    DestroyObjectChecked(mesh);
+}

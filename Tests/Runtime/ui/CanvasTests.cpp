@@ -168,6 +168,11 @@ TEST_F(CanvasTest, OverlayRootsAreListedBySortingOrder)
     EXPECT_EQ(c[0], listed[1]);
     EXPECT_EQ(c[2], listed[2]);
     EXPECT_TRUE(RootCanvasGoesBefore(*c[1], *c[0]));
+    // An overlay canvas goes before a world-space one whatever their orders.
+    Canvas* world = Make("World", nullptr, "Canvas")->QueryComponent<Canvas>();
+    world->SetSortingOrder(-100);
+    EXPECT_TRUE(RootCanvasGoesBefore(*c[0], *world));
+    EXPECT_FALSE(RootCanvasGoesBefore(*world, *c[0]));
 }
 
 TEST_F(CanvasTest, RendererStateAndItsRecords)
