@@ -415,3 +415,24 @@ TEST_F(CanvasTest, ReleasedGraphicsResourcesAreRebuiltAtTheNextUpdate)
     canvas->SyncBatchJobs();
     EXPECT_EQ(1u, canvas->GetBatchData().batches.size());
 }
+
+TEST_F(CanvasTest, PixelPerfectCanvasesSnapPointsToTheirPixelGrid)
+{
+    GameObject* go = Make("Snapping", nullptr, "Canvas");
+    Canvas* canvas = go->QueryComponent<Canvas>();
+    canvas->SetRenderMode(kScreenSpaceOverlay);
+    canvas->SetPixelPerfect(true);
+    Transform* t = go->QueryComponent<Transform>();
+    Vector2f p = PixelAdjustPoint(Vector2f(10.4f, 7.6f), t, canvas);
+    EXPECT_NEAR(10.0f, p.x, 1e-4f);
+    EXPECT_NEAR(8.0f, p.y, 1e-4f);
+    canvas->SetScaleFactor(2.0f);
+    p = PixelAdjustPoint(Vector2f(10.4f, 7.6f), t, canvas);
+    EXPECT_NEAR(10.5f, p.x, 1e-4f);
+    EXPECT_NEAR(7.5f, p.y, 1e-4f);
+    canvas->SetPixelPerfect(false);
+    const Rectf rect = PixelAdjustRect(canvas->GetRectTransformPtr(), canvas);
+    const Rectf own = canvas->GetRectTransformPtr()->GetRect();
+    EXPECT_FLOAT_EQ(own.width, rect.width);
+    EXPECT_FLOAT_EQ(own.x, rect.x);
+}
