@@ -674,7 +674,6 @@ void ReleaseCanvasBatchData(CanvasBatchData& data)
     data.bounds.Init();
     data.vertexDeclaration = nullptr;
     data.vertexStride = 0;
-    ++data.buildSerial;
 }
 
 namespace
@@ -853,7 +852,6 @@ void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
     data.drawCallCount = 0;
     data.batches.clear();
     data.bounds.Init();
-    ++data.buildSerial;
     PrepareGeometryBuffers(data, list.vertexCount, list.indexCount);
     if (settings.recordCount == 0 || list.vertexCount == 0 || list.indexCount == 0)
         return;

@@ -62,14 +62,14 @@ Material* BuiltinMaterial(Material*& slot, const char* shaderName, const char* m
     return slot;
 }
 
-// The per-draw sheet of a draw call, made and filled on first use after
-// the build that wrote its values.
-ShaderPropertySheet& PropertiesOf(CanvasDrawCall& call, uint32_t buildSerial)
+// The per-draw sheet of a draw call: made once and kept with the call,
+// filled from the values the batch job wrote (on the main thread, so the
+// jobs never touch a sheet).
+ShaderPropertySheet& PropertiesOf(CanvasDrawCall& call)
 {
     if (call.properties == nullptr)
         call.properties = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     ShaderPropertySheet& sheet = *call.properties;
-    (void)buildSerial;
     sheet.Clear(true);
     const PropertyNames& n = Names();
     const CanvasDrawParameters& p = call.parameters;
@@ -119,7 +119,7 @@ void DrawBatch(Canvas& canvas, const CanvasBatch& batch)
             CanvasDrawCall& call = data.drawCalls[index];
             if (call.range.indexCount == 0)
                 continue;
-            device.ApplySharedShaderProperties(PropertiesOf(call, data.buildSerial));
+            device.ApplySharedShaderProperties(PropertiesOf(call));
             device.DrawBuffers(data.indexBuffer->GetBuffer(), &stream, 1, &call.range, 1, declaration, *channels);
         }
     }

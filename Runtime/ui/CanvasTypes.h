@@ -158,7 +158,5 @@ struct CanvasBatchData
     bool buffersMapped = false;
     // The jobs' shared data; freed once both fences were waited on.
     CanvasBuildContext* context = nullptr;
-    // Counts builds, so a hand-off to a camera made before a rebuild is known stale.
-    uint32_t buildSerial = 0;
 };
 } // namespace UI
