@@ -757,8 +757,9 @@ void RebuildRenderOrder(Canvas& canvas)
                     d = d->GetParentCanvas();
                 if (d->GetNestedOrder() == -1.0f && std::find(nested.begin(), nested.end(), d) != nested.end())
                 {
+                    // A record without a handle: depths number the nested
+                    // canvas where its record stands.
                     UIRenderRecord& record = *list.records.emplace_back();
-                    list.handles.push_back(nullptr);
                     record.isNestedCanvas = true;
                     record.order = uint32_t(list.records.size() - 1);
                     Transform* dt = d->GetTransformPtr();

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/RectTransform.h"
@@ -435,4 +436,41 @@ TEST_F(CanvasTest, PixelPerfectCanvasesSnapPointsToTheirPixelGrid)
     const Rectf own = canvas->GetRectTransformPtr()->GetRect();
     EXPECT_FLOAT_EQ(own.width, rect.width);
     EXPECT_FLOAT_EQ(own.x, rect.x);
+}
+
+// A nested canvas between two renderers is drawn between them: its
+// placeholder batch stands there, and its renderers are numbered there.
+TEST_F(CanvasTest, ANestedCanvasIsDrawnAndNumberedWhereItStands)
+{
+    GameObject* root = Make("Root", nullptr, "Canvas");
+    Material* material = MakeMaterial();
+    CanvasRenderer* first = Element(root, MakeQuad(10), material);
+    GameObject* nestedObject = Make("Nested", root, "Canvas");
+    CanvasRenderer* inner = Element(nestedObject, MakeQuad(10), material);
+    CanvasRenderer* last = Element(root, MakeQuad(10), material);
+    last->GetGameObjectPtr()->QueryComponent<Transform>()->SetLocalPosition(Vector3f(500, 0, 0));
+    Update();
+    Canvas* canvas = root->QueryComponent<Canvas>();
+    canvas->SyncBatchJobs();
+    nestedObject->QueryComponent<Canvas>()->SyncBatchJobs();
+    const dynamic_array<CanvasBatch>& batches = canvas->GetBatchData().batches;
+    ASSERT_EQ(3u, batches.size());
+    EXPECT_FALSE(batches[0].isNestedCanvas);
+    EXPECT_TRUE(batches[1].isNestedCanvas);
+    EXPECT_FALSE(batches[2].isNestedCanvas);
+    EXPECT_EQ(0, first->GetAbsoluteDepth());
+    EXPECT_EQ(1, inner->GetAbsoluteDepth());
+    EXPECT_EQ(2, last->GetAbsoluteDepth());
+    EXPECT_EQ(1u, nestedObject->QueryComponent<Canvas>()->GetBatchData().batches.size());
+}
+
+TEST_F(CanvasTest, ACameraCanvasWithoutItsCameraIsAnOverlay)
+{
+    GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    Canvas* canvas = Make("Canvas", nullptr, "Canvas")->QueryComponent<Canvas>();
+    canvas->SetRenderMode(kScreenSpaceCamera);
+    canvas->SetWorldCamera(cameraObject->QueryComponent<Camera>());
+    EXPECT_EQ(kScreenSpaceCamera, canvas->GetRenderMode());
+    DestroyObjectChecked(cameraObject);
+    EXPECT_EQ(kScreenSpaceOverlay, canvas->GetRenderMode());
 }
