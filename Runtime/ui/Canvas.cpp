@@ -546,7 +546,7 @@ void Canvas::RemoveFromManager()
     m_ParentCanvas = nullptr;
     // The batch jobs may still read the records being released.
     SyncBatchJobs();
-    m_RenderList.Clear();
+    m_RenderList.Release();
     m_RenderList.dirtyFlags |= kListAllDirty;
 }
 
@@ -580,7 +580,7 @@ void Canvas::CleanupBeforeDestroy()
         manager->DropDirtyRenderers(*this);
     }
     SyncBatchJobs();
-    m_RenderList.Clear();
+    m_RenderList.Release();
     ReleaseCanvasBatchData(m_BatchData);
     Super::CleanupBeforeDestroy();
 }

@@ -74,6 +74,13 @@ void CanvasRenderList::Clear()
     vertexCount = indexCount = 0;
 }
 
+void CanvasRenderList::Release()
+{
+    Clear();
+    handles.clear_and_free();
+    records.clear_and_free();
+}
+
 CanvasRenderer::CanvasRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Super(label, mode), m_Color(1, 1, 1, 1), m_MeshData(nullptr), m_SubMeshes(kMemRenderer), m_Materials(kMemRenderer), m_PopMaterials(kMemRenderer),
       m_TextureID(0), m_AlphaTextureID(0), m_TexelSize(0, 0, 0, 0), m_IsAlpha8Texture(false), m_DirtyFlags(0), m_Cull(false), m_HasRectClipping(false),

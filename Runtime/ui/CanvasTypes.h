@@ -108,6 +108,8 @@ struct CanvasRenderList
     // Detaches every handle, gives back every record's mesh data and zeroes
     // the totals.
     void Clear();
+    // Clear, and the storage goes too (the canvas leaves or goes away).
+    void Release();
 };
 
 // The per-draw values of one draw call; the property sheet is made from
