@@ -50,6 +50,7 @@ namespace
 // whose standalone renders skip them.
 const int kPlayerLoopCanvasHookFirst = 99;
 const int kPlayerLoopCanvasHookSecond = 100;
+CameraCanvasDrawFunction* s_CameraCanvasDraw = nullptr;
 const int32_t kCameraTypeSkipsStandaloneHooks = 4;
 
 // Built-in keyword indices of the global keyword set.
@@ -492,6 +493,8 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     {
         holder.context->commandBuffers = &camera.GetCommandBuffers();
         DoRenderLoop(holder);
+        if (s_CameraCanvasDraw != nullptr && FindObjectByInstanceID(self) == &camera)
+            s_CameraCanvasDraw(camera, (flags & kCameraRenderEvenIfDisabled) != 0);
     }
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
@@ -616,6 +619,11 @@ struct CameraRenderOldState
     TexturePropertyValue depthTextures[2];
 };
 } // namespace
+
+void SetCameraCanvasDrawFunction(CameraCanvasDrawFunction* function)
+{
+    s_CameraCanvasDraw = function;
+}
 
 bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag)
 {

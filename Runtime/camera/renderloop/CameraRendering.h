@@ -102,6 +102,12 @@ private:
 
 CameraRegistry& GetCameraRegistry();
 
+// What draws a camera's canvases after its render loop (the canvas module
+// installs it); nothing is drawn while none is installed. forced: a render
+// on request, which draws even for a disabled camera.
+typedef void CameraCanvasDrawFunction(Camera& camera, bool forced);
+void SetCameraCanvasDrawFunction(CameraCanvasDrawFunction* function);
+
 // Script behaviours with an "OnRenderObject" method, called in the order
 // they joined after each camera's render. A node leaves by unlinking itself
 // (BehaviourListNode::RemoveFromList), during the calls too.

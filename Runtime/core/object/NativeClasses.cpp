@@ -60,6 +60,9 @@
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderVariantCollection.h"
+#include "Runtime/ui/Canvas.h"
+#include "Runtime/ui/CanvasGroup.h"
+#include "Runtime/ui/CanvasRenderer.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/textures/LowerResBlitTexture.h"
@@ -166,10 +169,10 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Motion, "Motion", "", ClassID::NamedObject, true, false, nullptr},
     {ClassID::SpriteRenderer, "SpriteRenderer", "", ClassID::Renderer, false, true, NORVA_CLASS_IMPLEMENTATION(SpriteRenderer, &SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass)},
     {ClassID::Sprite, "Sprite", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(Sprite, nullptr, nullptr, nullptr)},
-    {ClassID::CanvasRenderer, "CanvasRenderer", "UI", ClassID::Component, false, true, nullptr},
-    {ClassID::Canvas, "Canvas", "UI", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::CanvasRenderer, "CanvasRenderer", "UI", ClassID::Component, false, true, NORVA_CLASS_IMPLEMENTATION(UI::CanvasRenderer, &UI::CanvasRenderer::InitializeClass, nullptr, &UI::CanvasRenderer::CleanupClass)},
+    {ClassID::Canvas, "Canvas", "UI", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(UI::Canvas, &UI::Canvas::InitializeClass, nullptr, &UI::Canvas::CleanupClass)},
     {ClassID::RectTransform, "RectTransform", "UI", ClassID::Transform, false, true, NORVA_CLASS_IMPLEMENTATION(UI::RectTransform, &UI::RectTransform::InitializeClass, nullptr, &UI::RectTransform::CleanupClass)},
-    {ClassID::CanvasGroup, "CanvasGroup", "UI", ClassID::Behaviour, false, true, nullptr},
+    {ClassID::CanvasGroup, "CanvasGroup", "UI", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(UI::CanvasGroup, &UI::CanvasGroup::InitializeClass, nullptr, &UI::CanvasGroup::CleanupClass)},
     {ClassID::Effector2D, "Effector2D", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(Effector2D, nullptr, nullptr, nullptr)},
     {ClassID::AreaEffector2D, "AreaEffector2D", "", ClassID::Effector2D, false, true, NORVA_CLASS_IMPLEMENTATION(AreaEffector2D, &AreaEffector2D::InitializeClass, nullptr, nullptr)},
     {ClassID::PointEffector2D, "PointEffector2D", "", ClassID::Effector2D, false, true, NORVA_CLASS_IMPLEMENTATION(PointEffector2D, nullptr, nullptr, nullptr)},

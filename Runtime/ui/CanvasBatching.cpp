@@ -1,0 +1,909 @@
+#include "Runtime/ui/CanvasBatching.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/threads/BlockRange.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/core/transform/RectTransform.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/SharedGfxBuffer.h"
+#include "Runtime/meshes/VertexFormat.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/ui/Canvas.h"
+#include "Runtime/ui/CanvasGroup.h"
+#include "Runtime/ui/CanvasManager.h"
+#include "Runtime/ui/CanvasRenderer.h"
+
+namespace UI
+{
+struct CanvasBuildContext
+{
+    const UIRenderRecord* records = nullptr;
+    dynamic_array<uint8_t> liveMaterials{kMemRenderer};
+    // One reference per record's mesh data, given back on the main thread
+    // once every job of the build is done.
+    dynamic_array<SharedMeshData*> heldMeshes{kMemRenderer};
+    BlockRange blocks[16] = {};
+    int blockCount = 0;
+    dynamic_array<BatchElement> blockElements[16];
+    dynamic_array<BatchElement> elements{kMemRenderer};
+    MinMaxAABB bounds;
+    dynamic_array<ElementSortKey> keys{kMemRenderer};
+    dynamic_array<CanvasDrawRecord> drawRecords{kMemRenderer};
+    CanvasBuildSettings settings;
+    CanvasBatchData* out = nullptr;
+    uint32_t skippedElements = 0;
+    void* vertexMemory = nullptr;
+    uint32_t vertexBytes = 0;
+    void* indexMemory = nullptr;
+    uint32_t indexBytes = 0;
+    bool wroteEverything = true;
+};
+
+namespace
+{
+constexpr int kMinRecordsPerBlock = 1024;
+constexpr int kMaxBlocks = 16;
+// More cells per axis than this never changes a depth (overlapping elements
+// always share a cell), it only multiplies the work.
+constexpr float kMaxCellsPerAxis = 256.0f;
+
+struct CanvasVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    float uv0[2];
+    float uv1[2];
+    float tangent[4];
+};
+static_assert(sizeof(CanvasVertex) == kCanvasVertexStride, "the canvas vertex is 60 bytes");
+
+StaticVertexFormat s_CanvasVertexFormat(kCanvasShaderChannels);
+bool s_ReportedOversizeElement = false;
+
+bool RectIsEmpty(const Vector4f* rect)
+{
+    // rect[0] = (min x, min y, -max x, -max y), rect[1] = (max x, max y, ...)
+    return !(rect[0].x < rect[1].x && rect[0].y < rect[1].y);
+}
+
+bool ClipRectsMatch(const Vector4f& a, const Vector4f& b)
+{
+    return std::fabs(a.x - b.x) <= 1e-6f && std::fabs(a.y - b.y) <= 1e-6f && std::fabs(a.z - b.z) <= 1e-6f && std::fabs(a.w - b.w) <= 1e-6f;
+}
+
+float ToLinear(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return std::pow((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return 1.0f;
+    return std::pow(value, 2.2f);
+}
+
+ColorRGBAf DrawColorOf(const BatchElement& e, float canvasAlpha, bool linear)
+{
+    // The canvas alpha goes through a byte, as every vertex colour does.
+    const float scaled = canvasAlpha * 255.0f + 0.5f;
+    const float alphaByte = std::clamp(std::floor(scaled), 0.0f, 255.0f);
+    ColorRGBAf c(1.0f, 1.0f, 1.0f, alphaByte / 255.0f);
+    ColorRGBAf color = e.color;
+    if (linear)
+    {
+        color.r = ToLinear(color.r);
+        color.g = ToLinear(color.g);
+        color.b = ToLinear(color.b);
+    }
+    return ColorRGBAf(c.r * color.r, c.g * color.g, c.b * color.b, c.a * color.a * e.inheritedAlpha);
+}
+
+void GatherJob(void* userData, unsigned block)
+{
+    CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
+    const BlockRange& range = context.blocks[block];
+    dynamic_array<BatchElement>& out = context.blockElements[block];
+    out.clear();
+    GatherBatchElements(context.records, context.liveMaterials.data(), uint32_t(range.startIndex), uint32_t(range.startIndex + range.rangeSize),
+                        context.settings.screenSpace, out);
+}
+
+void CombineJob(void* userData)
+{
+    CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
+    size_t total = 0;
+    for (int b = 0; b < context.blockCount; ++b)
+        total += context.blockElements[b].size();
+    context.elements.clear();
+    context.elements.reserve(total);
+    context.bounds.Init();
+    for (int b = 0; b < context.blockCount; ++b)
+        for (const BatchElement& e : context.blockElements[b])
+        {
+            BatchElement& placed = *context.elements.emplace_back(e);
+            placed.elementIndex = int32_t(context.elements.size() - 1);
+            if (!e.isNestedCanvas && e.subMesh.vertexCount > 0)
+            {
+                context.bounds.Encapsulate(e.canvasBounds.m_Min);
+                context.bounds.Encapsulate(e.canvasBounds.m_Max);
+            }
+        }
+}
+
+void SortAndBatchJob(void* userData)
+{
+    CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
+    const int32_t cell = ComputeCellSize(context.elements, context.bounds, context.settings.bucketFraction, context.settings.bucketPixels);
+    AssignDepths(context.elements, cell, context.keys);
+    SortElementKeys(context.keys);
+    context.skippedElements =
+        BuildBatches(context.elements, context.keys, context.settings.canvasAlpha, context.settings.linearColorSpace, *context.out, context.drawRecords);
+}
+
+void VertexJob(void* userData)
+{
+    CanvasBuildContext& context = *static_cast<CanvasBuildContext*>(userData);
+    if (context.vertexMemory == nullptr || context.indexMemory == nullptr)
+        return;
+    context.wroteEverything = WriteCanvasVertices(context.drawRecords, context.settings.linearColorSpace, context.vertexMemory,
+                                                  context.vertexBytes, context.indexMemory, context.indexBytes);
+}
+
+void DestroyContext(CanvasBatchData& data)
+{
+    CanvasBuildContext* context = data.context;
+    if (context == nullptr)
+        return;
+    data.context = nullptr;
+    if (context->skippedElements > 0 && !s_ReportedOversizeElement)
+    {
+        s_ReportedOversizeElement = true;
+        WarningString(Format("A canvas element of more than %u vertices cannot be drawn with 16-bit indices; it is left out.", kMaxDrawCallVertices));
+    }
+    if (!context->wroteEverything)
+        ErrorString("Canvas geometry did not fit the buffers it was built for; the rest of it is not drawn.");
+    for (SharedMeshData* mesh : context->heldMeshes)
+        mesh->Release(kMemVertexData);
+    NORVA_DELETE(context, kMemRenderer);
+}
+
+void EndBufferWrites(CanvasBatchData& data)
+{
+    if (!data.buffersMapped)
+        return;
+    data.buffersMapped = false;
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (data.mappedVertexBytes != 0 && data.vertexBuffer != nullptr && data.vertexBuffer->GetBuffer() != nullptr)
+        device.EndBufferWrite(data.vertexBuffer->GetBuffer(), data.mappedVertexBytes);
+    if (data.mappedIndexBytes != 0 && data.indexBuffer != nullptr && data.indexBuffer->GetBuffer() != nullptr)
+        device.EndBufferWrite(data.indexBuffer->GetBuffer(), data.mappedIndexBytes);
+    data.mappedVertexBytes = data.mappedIndexBytes = 0;
+}
+
+// A buffer an earlier frame's draw still holds is replaced, not overwritten.
+void PrepareBuffer(SharedGfxBuffer*& shared, bool vertex, size_t bytes)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (shared != nullptr && shared->GetRefCount() > 1)
+    {
+        shared->Release(kMemGeometry);
+        shared = nullptr;
+    }
+    if (shared == nullptr)
+    {
+        GfxBuffer* buffer = vertex ? static_cast<GfxBuffer*>(device.CreateVertexBuffer()) : static_cast<GfxBuffer*>(device.CreateIndexBuffer());
+        if (buffer == nullptr)
+            return;
+        shared = NORVA_NEW(SharedGfxBuffer, kMemGeometry)(buffer);
+    }
+    if (shared->GetBuffer()->GetBufferSize() < bytes)
+        device.UpdateBuffer(shared->GetBuffer(), 1, 0, bytes, nullptr, 0);
+}
+
+void PrepareGeometryBuffers(CanvasBatchData& data, uint32_t vertexCount, uint32_t indexCount)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    if (data.vertexDeclaration == nullptr)
+    {
+        if (VertexFormat* format = s_CanvasVertexFormat.GetVertexFormat())
+        {
+            data.vertexDeclaration = format->GetVertexDeclaration(kCanvasShaderChannels, nullptr);
+            data.vertexStride = kCanvasVertexStride;
+        }
+    }
+    PrepareBuffer(data.vertexBuffer, true, size_t(vertexCount) * kCanvasVertexStride);
+    PrepareBuffer(data.indexBuffer, false, size_t(indexCount) * 2);
+}
+} // namespace
+
+// --- elements ---
+
+void GatherBatchElements(const UIRenderRecord* records, const uint8_t* liveMaterials, uint32_t first, uint32_t end, bool screenSpace,
+                         dynamic_array<BatchElement>& out)
+{
+    for (uint32_t r = first; r < end; ++r)
+    {
+        const UIRenderRecord& record = records[r];
+        const uint32_t count = std::max<uint32_t>(std::min<uint32_t>(record.elementCount, kMaxRecordElements), 1);
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            BatchElement e;
+            if (k < record.elementCount)
+            {
+                e.materialID = record.materials[k];
+                e.subMesh = record.subMeshes[k];
+            }
+            e.textureID = record.textureID;
+            e.alphaTextureID = record.alphaTextureID;
+            e.texelSize = record.texelSize;
+            e.meshData = record.meshData;
+            e.transform = record.transform;
+            e.rect[0] = record.rect[0];
+            e.rect[1] = record.rect[1];
+            e.canvasBounds = record.canvasBounds;
+            e.color = record.color;
+            e.inheritedAlpha = record.inheritedAlpha;
+            e.clipRect = record.clipRect;
+            e.isAlpha8Texture = record.isAlpha8Texture;
+            e.hasRectClipping = record.hasRectClipping;
+            e.isNestedCanvas = record.isNestedCanvas;
+            e.isFlat = record.isFlat;
+            e.cull = record.cull;
+            bool visible = true;
+            if (!e.isNestedCanvas)
+            {
+                const bool live = k < record.elementCount && liveMaterials != nullptr && (liveMaterials[r] & (1u << k)) != 0;
+                visible = (!screenSpace || !RectIsEmpty(e.rect)) && e.meshData != nullptr && e.subMesh.vertexCount > 0 &&
+                          e.subMesh.indexCount > 0 && !e.cull && e.color.a > 0.0f && e.inheritedAlpha > 0.0f && live;
+            }
+            if (!visible)
+                continue;
+            e.elementIndex = int32_t(out.size());
+            out.push_back(e);
+        }
+    }
+}
+
+bool CanBatchWith(const BatchElement& placed, const BatchElement& element)
+{
+    if (&placed == &element)
+        return true;
+    if (!element.isFlat || element.isNestedCanvas)
+        return false;
+    if (placed.materialID != element.materialID || placed.textureID != element.textureID || placed.hasRectClipping != element.hasRectClipping ||
+        placed.isAlpha8Texture != element.isAlpha8Texture)
+        return false;
+    return !element.hasRectClipping || ClipRectsMatch(placed.clipRect, element.clipRect);
+}
+
+int32_t ComputeCellSize(const dynamic_array<BatchElement>& elements, const MinMaxAABB& bounds, float bucketFraction, int32_t bucketPixels)
+{
+    const bool emptyBounds = !(bounds.m_Min.x <= bounds.m_Max.x && bounds.m_Min.y <= bounds.m_Max.y);
+    float extent = 0.0f;
+    int32_t b = 120;
+    if (elements.size() >= 2 && !emptyBounds)
+    {
+        extent = std::max(bounds.m_Max.x - bounds.m_Min.x, bounds.m_Max.y - bounds.m_Min.y);
+        b = int32_t(std::min(bucketFraction * extent, 1e9f));
+    }
+    int32_t cell = std::max(std::max(bucketPixels, b), 1);
+    if (extent > 0.0f && std::isfinite(extent))
+        cell = std::max(cell, int32_t(std::min(std::ceil(extent / kMaxCellsPerAxis), 1e9f)));
+    return cell;
+}
+
+namespace
+{
+// The depth grid: cells over the flat elements' bounds, each a list of the
+// elements already placed in it (depth relative to the grid's base). A cell
+// whose stamp is old is empty, so emptying the grid is one increment.
+struct DepthGrid
+{
+    float originX = 0.0f, originY = 0.0f, cell = 1.0f;
+    int32_t columns = 1, rows = 1;
+    uint32_t stamp = 1;
+    int32_t baseDepth = 0;
+    dynamic_array<int32_t> heads{kMemTempAlloc};
+    dynamic_array<uint32_t> stamps{kMemTempAlloc};
+    // The rectangle rides in the entry: the overlap test is the inner loop.
+    struct Entry
+    {
+        float minX, minY, maxX, maxY;
+        int32_t element;
+        int32_t depth;
+        int32_t next;
+    };
+    dynamic_array<Entry> entries{kMemTempAlloc};
+
+    int32_t Column(float x) const { return Index(x, originX, columns); }
+    int32_t Row(float y) const { return Index(y, originY, rows); }
+    int32_t Index(float v, float origin, int32_t count) const
+    {
+        const double i = std::floor((double(v) - origin) / cell);
+        return int32_t(std::clamp(std::isfinite(i) ? i : 0.0, 0.0, double(count - 1)));
+    }
+    int32_t Head(int32_t c) const { return stamps[size_t(c)] == stamp ? heads[size_t(c)] : -1; }
+    void Add(int32_t c, const Vector4f* rect, int32_t element, int32_t depth)
+    {
+        entries.push_back(Entry{rect[0].x, rect[0].y, rect[1].x, rect[1].y, element, depth, Head(c)});
+        heads[size_t(c)] = int32_t(entries.size() - 1);
+        stamps[size_t(c)] = stamp;
+    }
+    void Empty(int32_t base)
+    {
+        ++stamp;
+        entries.clear();
+        baseDepth = base;
+    }
+};
+
+// Any partition into cells gives the same depths (overlapping elements
+// always share a cell); this bounds the grid whatever the cell size is.
+constexpr int32_t kMaxGridSide = 1024;
+} // namespace
+
+void AssignDepths(const dynamic_array<BatchElement>& elements, int32_t cellSize, dynamic_array<ElementSortKey>& keys)
+{
+    keys.resize_uninitialized(elements.size());
+    DepthGrid grid;
+    grid.cell = float(std::max(cellSize, 1));
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const BatchElement& e : elements)
+        if (e.isFlat && !e.isNestedCanvas)
+        {
+            minX = std::fmin(minX, e.canvasBounds.m_Min.x);
+            minY = std::fmin(minY, e.canvasBounds.m_Min.y);
+            maxX = std::fmax(maxX, e.canvasBounds.m_Max.x);
+            maxY = std::fmax(maxY, e.canvasBounds.m_Max.y);
+        }
+    if (minX <= maxX && minY <= maxY && std::isfinite(minX) && std::isfinite(minY))
+    {
+        grid.originX = minX;
+        grid.originY = minY;
+        auto side = [&](float extent) {
+            const double n = std::ceil(double(extent) / grid.cell) + 1.0;
+            return int32_t(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaxGridSide)));
+        };
+        grid.columns = side(maxX - minX);
+        grid.rows = side(maxY - minY);
+    }
+    grid.heads.resize_uninitialized(size_t(grid.columns) * size_t(grid.rows));
+    grid.stamps.resize_filled(size_t(grid.columns) * size_t(grid.rows), 0);
+    int32_t highest = 0;
+    bool gridStale = false;
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        const BatchElement& e = elements[i];
+        int32_t depth;
+        if (e.isFlat && !e.isNestedCanvas)
+        {
+            if (gridStale)
+            {
+                grid.Empty(highest + 1);
+                gridStale = false;
+            }
+            const int32_t x0 = grid.Column(e.canvasBounds.m_Min.x), x1 = grid.Column(e.canvasBounds.m_Max.x);
+            const int32_t y0 = grid.Row(e.canvasBounds.m_Min.y), y1 = grid.Row(e.canvasBounds.m_Max.y);
+            int32_t relative = 0;
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                {
+                    int32_t h = -1;
+                    bool batchable = true;
+                    for (int32_t k = grid.Head(y * grid.columns + x); k >= 0; k = grid.entries[size_t(k)].next)
+                    {
+                        const DepthGrid::Entry& placed = grid.entries[size_t(k)];
+                        if (!(placed.minX < e.rect[1].x && e.rect[0].x < placed.maxX && placed.minY < e.rect[1].y && e.rect[0].y < placed.maxY))
+                            continue;
+                        const BatchElement& p = elements[size_t(placed.element)];
+                        if (placed.depth > h)
+                        {
+                            h = placed.depth;
+                            batchable = CanBatchWith(p, e);
+                        }
+                        else if (placed.depth == h)
+                            batchable = batchable && CanBatchWith(p, e);
+                    }
+                    if (h >= 0)
+                        relative = std::max(relative, batchable ? h : h + 1);
+                }
+            depth = relative + grid.baseDepth;
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                    grid.Add(y * grid.columns + x, e.rect, int32_t(i), relative);
+            highest = std::max(highest, depth);
+        }
+        else
+        {
+            depth = highest + 1;
+            highest = depth;
+            gridStale = true;
+        }
+        keys[i] = ElementSortKey{e.elementIndex, depth, e.materialID, e.textureID};
+    }
+}
+
+void SortElementKeys(dynamic_array<ElementSortKey>& keys)
+{
+    std::sort(keys.begin(), keys.end(), [](const ElementSortKey& a, const ElementSortKey& b) {
+        if (a.depth != b.depth)
+            return a.depth < b.depth;
+        if (a.materialID != b.materialID)
+            return a.materialID < b.materialID;
+        if (a.textureID != b.textureID)
+            return a.textureID < b.textureID;
+        return a.elementIndex < b.elementIndex;
+    });
+}
+
+namespace
+{
+bool JoinsDrawCall(const BatchElement& q, const BatchElement& e)
+{
+    return !e.isNestedCanvas && e.materialID == q.materialID && e.hasRectClipping == q.hasRectClipping && e.textureID == q.textureID &&
+           e.isAlpha8Texture == q.isAlpha8Texture && (!q.hasRectClipping || ClipRectsMatch(q.clipRect, e.clipRect));
+}
+} // namespace
+
+uint32_t BuildBatches(const dynamic_array<BatchElement>& elements, const dynamic_array<ElementSortKey>& keys, float canvasAlpha,
+                      bool linearColorSpace, CanvasBatchData& out, dynamic_array<CanvasDrawRecord>& records)
+{
+    out.batches.clear();
+    out.drawCallCount = 0;
+    out.bounds.Init();
+    records.clear();
+    records.resize_initialized(keys.size());
+    uint32_t skipped = 0;
+    uint32_t vertexTotal = 0, indexTotal = 0;
+    const size_t n = keys.size();
+    size_t i = 0;
+    auto at = [&](size_t k) -> const BatchElement& { return elements[size_t(keys[k].elementIndex)]; };
+    while (i < n)
+    {
+        const BatchElement& p = at(i);
+        CanvasBatch& batch = *out.batches.emplace_back();
+        if (p.isNestedCanvas)
+        {
+            batch.isNestedCanvas = true;
+            records[i].drawable = false;
+            ++i;
+            continue;
+        }
+        batch.materialID = p.materialID;
+        batch.firstDrawCall = out.drawCallCount;
+        while (i < n && !at(i).isNestedCanvas && at(i).materialID == p.materialID)
+        {
+            const BatchElement& q = at(i);
+            // No draw call of 16-bit indices holds it: left out, so the
+            // loop always moves on.
+            if (q.subMesh.vertexCount > kMaxDrawCallVertices)
+            {
+                records[i].drawable = false;
+                ++skipped;
+                ++i;
+                continue;
+            }
+            if (out.drawCalls.size() <= out.drawCallCount)
+                out.drawCalls.emplace_back();
+            CanvasDrawCall& call = out.drawCalls[out.drawCallCount++];
+            call.parameters = CanvasDrawParameters{q.textureID, q.alphaTextureID, q.texelSize, q.isAlpha8Texture, q.hasRectClipping, q.clipRect};
+            call.range = DrawBuffersRange();
+            call.range.topology = kPrimitiveTriangles;
+            call.range.firstIndexByte = 2 * indexTotal;
+            call.range.baseVertex = vertexTotal;
+            call.range.firstVertex = 0;
+            const uint32_t baseVertex = vertexTotal, firstIndex = indexTotal;
+            while (i < n && JoinsDrawCall(q, at(i)) && (vertexTotal - baseVertex) + at(i).subMesh.vertexCount <= kMaxDrawCallVertices)
+            {
+                const BatchElement& e = at(i);
+                CanvasDrawRecord& record = records[i];
+                record.meshData = e.meshData;
+                record.subMesh = e.subMesh;
+                record.transform = e.transform;
+                record.baseVertex = baseVertex;
+                record.color = DrawColorOf(e, canvasAlpha, linearColorSpace);
+                record.drawable = true;
+                vertexTotal += e.subMesh.vertexCount;
+                indexTotal += e.subMesh.indexCount;
+                out.bounds.Encapsulate(e.canvasBounds.m_Min);
+                out.bounds.Encapsulate(e.canvasBounds.m_Max);
+                ++i;
+            }
+            call.range.vertexCount = vertexTotal - baseVertex;
+            call.range.indexCount = indexTotal - firstIndex;
+        }
+        batch.drawCallCount = out.drawCallCount - batch.firstDrawCall;
+    }
+    return skipped;
+}
+
+bool WriteCanvasVertices(const dynamic_array<CanvasDrawRecord>& records, bool linearColorSpace, void* vertices, uint32_t vertexBytes,
+                         void* indices, uint32_t indexBytes)
+{
+    const uint32_t vertexCapacity = vertexBytes / kCanvasVertexStride;
+    const uint32_t indexCapacity = indexBytes / 2;
+    CanvasVertex* outVertices = static_cast<CanvasVertex*>(vertices);
+    uint16_t* outIndices = static_cast<uint16_t*>(indices);
+    uint32_t p = 0, q = 0;
+    for (const CanvasDrawRecord& record : records)
+    {
+        if (!record.drawable || record.meshData == nullptr)
+            continue;
+        const SharedMeshData& mesh = *record.meshData;
+        const VertexData& data = mesh.m_VertexData;
+        const UISubMesh& sub = record.subMesh;
+        // A stale or damaged record never writes past the mapped memory or
+        // reads past its mesh.
+        if (uint64_t(p) + sub.vertexCount > vertexCapacity || uint64_t(q) + sub.indexCount > indexCapacity ||
+            uint64_t(sub.firstVertex) + sub.vertexCount > data.GetVertexCount() ||
+            uint64_t(sub.firstIndexByte) + uint64_t(sub.indexCount) * 2 > mesh.m_IndexBuffer.size() || (sub.firstIndexByte & 1) != 0 ||
+            p < record.baseVertex)
+            return false;
+        const StridedChannelPointer positions = data.GetChannelPointerIfFormat(kVertexChannelPosition, kChannelFormatFloat, 3);
+        if (positions.pointer == nullptr)
+            return false;
+        const StridedChannelPointer normals = data.GetChannelPointerIfFormat(kVertexChannelNormal, kChannelFormatFloat, 3);
+        const StridedChannelPointer colors = data.GetChannelPointerIfFormat(kVertexChannelColor, kChannelFormatColor, 4);
+        const StridedChannelPointer uv0 = data.GetChannelPointerIfFormat(kVertexChannelTexCoord0, kChannelFormatFloat, 2);
+        const StridedChannelPointer uv1 = data.GetChannelPointerIfFormat(kVertexChannelTexCoord1, kChannelFormatFloat, 2);
+        const StridedChannelPointer tangents = data.GetChannelPointerIfFormat(kVertexChannelTangent, kChannelFormatFloat, 4);
+        const Matrix4x4f& m = record.transform;
+        const float axisLength = m.GetAxisXLength();
+        const float normalScale = axisLength > 1e-6f ? 1.0f / axisLength : 1.0f;
+        const ColorRGBAf& tint = record.color;
+        auto at = [](const StridedChannelPointer& c, uint32_t i) -> const uint8_t* {
+            return static_cast<const uint8_t*>(c.pointer) + uint64_t(i) * c.stride;
+        };
+        for (uint32_t k = 0; k < sub.vertexCount; ++k)
+        {
+            const uint32_t i = sub.firstVertex + k;
+            CanvasVertex& v = outVertices[p + k];
+            Vector3f position;
+            std::memcpy(&position, at(positions, i), sizeof(position));
+            v.position = m.MultiplyPoint3(position);
+            Vector3f normal(0.0f, 0.0f, -1.0f);
+            if (normals.pointer != nullptr)
+                std::memcpy(&normal, at(normals, i), sizeof(normal));
+            v.normal = m.MultiplyVector3(normal) * normalScale;
+            ColorRGBAf c(1.0f, 1.0f, 1.0f, 1.0f);
+            if (colors.pointer != nullptr)
+            {
+                const uint8_t* bytes = at(colors, i);
+                c = ColorRGBAf(bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f);
+                if (linearColorSpace)
+                    c = ColorRGBAf(ToLinear(c.r), ToLinear(c.g), ToLinear(c.b), c.a);
+            }
+            v.color = ColorRGBA32::FromColorRGBAf(ColorRGBAf(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a));
+            if (uv0.pointer != nullptr)
+                std::memcpy(v.uv0, at(uv0, i), sizeof(v.uv0));
+            else
+                v.uv0[0] = v.uv0[1] = 0.0f;
+            if (uv1.pointer != nullptr)
+                std::memcpy(v.uv1, at(uv1, i), sizeof(v.uv1));
+            else
+                v.uv1[0] = v.uv1[1] = 0.0f;
+            float tangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+            if (tangents.pointer != nullptr)
+                std::memcpy(tangent, at(tangents, i), sizeof(tangent));
+            const Vector3f t = m.MultiplyVector3(Vector3f(tangent[0], tangent[1], tangent[2])) * normalScale;
+            v.tangent[0] = t.x;
+            v.tangent[1] = t.y;
+            v.tangent[2] = t.z;
+            v.tangent[3] = tangent[3];
+        }
+        const uint16_t* source = reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + sub.firstIndexByte);
+        const uint32_t offset = p - record.baseVertex;
+        for (uint32_t k = 0; k < sub.indexCount; ++k)
+        {
+            const uint32_t s = source[k];
+            // An index outside the element's own vertices would reach another
+            // element's: it collapses onto the element's first vertex.
+            const uint32_t local = s >= sub.firstVertex && s < sub.firstVertex + sub.vertexCount ? s - sub.firstVertex : 0;
+            outIndices[q + k] = uint16_t(offset + local);
+        }
+        p += sub.vertexCount;
+        q += sub.indexCount;
+    }
+    return true;
+}
+
+// --- the canvas side ---
+
+void MarkCanvasRenderersMoved(Canvas& canvas)
+{
+    Transform* root = canvas.GetTransformPtr();
+    if (root == nullptr)
+        return;
+    dynamic_array<Transform*> stack(kMemTempAlloc);
+    stack.push_back(root);
+    while (!stack.empty())
+    {
+        Transform* t = stack.back();
+        stack.pop_back();
+        GameObject* go = t->GetGameObjectPtr();
+        if (go == nullptr)
+            continue;
+        if (t != root && go->QueryComponent<Canvas>() != nullptr)
+            continue;
+        if (CanvasRenderer* renderer = go->QueryComponent<CanvasRenderer>())
+            renderer->SetCanvasMoved();
+        for (size_t c = 0; c < t->GetChildrenCount(); ++c)
+            stack.push_back(&t->GetChild(c));
+    }
+}
+
+void SyncCanvasBatchJobs(CanvasBatchData& data)
+{
+    SyncJobFence(data.buildFence);
+    SyncJobFence(data.bufferWriteFence);
+    EndBufferWrites(data);
+    DestroyContext(data);
+}
+
+void ReleaseCanvasBatchData(CanvasBatchData& data)
+{
+    SyncCanvasBatchJobs(data);
+    for (CanvasDrawCall& call : data.drawCalls)
+        if (call.properties != nullptr)
+        {
+            call.properties->Release(kMemShader);
+            call.properties = nullptr;
+        }
+    if (data.vertexBuffer != nullptr)
+        data.vertexBuffer->Release(kMemGeometry);
+    if (data.indexBuffer != nullptr)
+        data.indexBuffer->Release(kMemGeometry);
+    data.vertexBuffer = data.indexBuffer = nullptr;
+    data.batches.clear();
+    data.drawCalls.clear();
+    data.drawCallCount = 0;
+    data.bounds.Init();
+    data.vertexDeclaration = nullptr;
+    data.vertexStride = 0;
+}
+
+namespace
+{
+// The canvas of the nearest canvas component of t's game object or above.
+Canvas* NearestCanvasOf(Transform* t)
+{
+    for (int depth = 0; t != nullptr && depth < 100000; ++depth, t = t->GetParent())
+        if (GameObject* go = t->GetGameObjectPtr())
+            if (Canvas* c = go->QueryComponent<Canvas>())
+                return c;
+    return nullptr;
+}
+
+void NumberTree(Canvas& canvas, int32_t& counter)
+{
+    CanvasRenderList& list = canvas.GetRenderList();
+    dynamic_array<Canvas*>& nested = canvas.GetNestedCanvases();
+    size_t nextNested = 0;
+    int32_t j = 0;
+    for (CanvasRendererHandle* handle : list.handles)
+    {
+        if (handle == nullptr)
+        {
+            ++j;
+            continue;
+        }
+        while (handle->recordIndex > j && nextNested < nested.size())
+        {
+            NumberTree(*nested[nextNested++], counter);
+            ++j;
+        }
+        handle->absoluteDepth = counter++;
+        ++j;
+    }
+    while (nextNested < nested.size())
+        NumberTree(*nested[nextNested++], counter);
+}
+} // namespace
+
+void RebuildRenderOrder(Canvas& canvas)
+{
+    CanvasRenderList& list = canvas.GetRenderList();
+    if ((list.dirtyFlags & kListOrderDirty) == 0)
+        return;
+    list.Clear();
+    dynamic_array<Canvas*>& nested = canvas.GetNestedCanvases();
+    for (Canvas* c : nested)
+        c->SetNestedOrder(-1.0f);
+    float n = 0.0f;
+    Transform* root = canvas.GetTransformPtr();
+    if (root != nullptr)
+    {
+        struct Visit
+        {
+            Transform* transform;
+            CanvasRenderer* pop;
+        };
+        dynamic_array<Visit> stack(kMemTempAlloc);
+        stack.push_back(Visit{root, nullptr});
+        while (!stack.empty())
+        {
+            const Visit visit = stack.back();
+            stack.pop_back();
+            if (visit.pop != nullptr)
+            {
+                visit.pop->Register(canvas, CanvasRenderer::kPop);
+                continue;
+            }
+            Transform* t = visit.transform;
+            GameObject* go = t->GetGameObjectPtr();
+            if (go == nullptr)
+                continue;
+            CanvasRenderer* r = go->QueryComponent<CanvasRenderer>();
+            Canvas* c = NearestCanvasOf(t);
+            if (c != nullptr && c != &canvas)
+            {
+                // Walk up to the canvas whose parent is this one.
+                Canvas* d = c;
+                for (int guard = 0; d->GetParentCanvas() != nullptr && d->GetParentCanvas() != &canvas && guard < 100000; ++guard)
+                    d = d->GetParentCanvas();
+                if (d->GetNestedOrder() == -1.0f && std::find(nested.begin(), nested.end(), d) != nested.end())
+                {
+                    // A record without a handle: depths number the nested
+                    // canvas where its record stands.
+                    UIRenderRecord& record = *list.records.emplace_back();
+                    record.isNestedCanvas = true;
+                    record.order = uint32_t(list.records.size() - 1);
+                    Transform* dt = d->GetTransformPtr();
+                    record.transform = list.rootWorldToLocal;
+                    if (dt != nullptr)
+                        record.transform *= dt->GetLocalToWorldMatrix();
+                    Rectf rect(0, 0, 0, 0);
+                    if (RectTransform* rt = d->GetRectTransformPtr())
+                        rect = rt->GetRect();
+                    record.localBounds = MinMaxAABB(Vector3f(rect.x, rect.y, 0.0f), Vector3f(rect.x + rect.width, rect.y + rect.height, 0.0f));
+                    MinMaxAABB bounds;
+                    for (int corner = 0; corner < 4; ++corner)
+                        bounds.Encapsulate(record.transform.MultiplyPoint3(Vector3f(corner & 1 ? rect.x + rect.width : rect.x,
+                                                                                    corner & 2 ? rect.y + rect.height : rect.y, 0.0f)));
+                    record.canvasBounds = bounds;
+                    record.rect[0] = Vector4f(bounds.m_Min.x, bounds.m_Min.y, -bounds.m_Max.x, -bounds.m_Max.y);
+                    record.rect[1] = Vector4f(bounds.m_Max.x, bounds.m_Max.y, -bounds.m_Min.x, -bounds.m_Min.y);
+                    d->SetNestedOrder(n);
+                    n += 1.0f;
+                }
+                continue;
+            }
+            const bool active = go->IsActiveInHierarchy();
+            if (r != nullptr && active && c == &canvas)
+            {
+                r->Register(canvas, CanvasRenderer::kMain);
+                if (r->GetHasPopInstruction())
+                    stack.push_back(Visit{t, r});
+            }
+            // Children in order: pushed last first.
+            for (size_t i = t->GetChildrenCount(); i-- > 0;)
+                stack.push_back(Visit{&t->GetChild(i), nullptr});
+        }
+    }
+    const bool overlay = canvas.GetRenderMode() == kScreenSpaceOverlay;
+    std::stable_sort(nested.begin(), nested.end(), [overlay](Canvas* p, Canvas* q) {
+        if (!overlay && p->GetSortingLayerValue() != q->GetSortingLayerValue())
+            return p->GetSortingLayerValue() < q->GetSortingLayerValue();
+        if (p->GetSortingOrder() != q->GetSortingOrder())
+            return p->GetSortingOrder() < q->GetSortingOrder();
+        if (p->GetNestedOrder() == -1.0f)
+            return false;
+        return p->GetNestedOrder() < q->GetNestedOrder() || q->GetNestedOrder() == -1.0f;
+    });
+    int32_t counter = 0;
+    NumberTree(canvas.GetSortingRoot(), counter);
+    list.dirtyFlags = uint16_t((list.dirtyFlags & ~kListOrderDirty) | kListBatchesDirty);
+}
+
+void UpdateCanvasBatches(Canvas& canvas, bool updateRectTransform)
+{
+    canvas.SyncBatchJobs();
+    if (updateRectTransform)
+        Canvas::UpdateCanvasRectTransform(canvas, true);
+    const float alpha = GetCanvasAlpha(canvas);
+    CanvasRenderList& list = canvas.GetRenderList();
+    if ((list.dirtyFlags & kListOrderDirty) != 0)
+        RebuildRenderOrder(canvas);
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        manager->TakeDirtyRenderers(canvas);
+    if ((list.dirtyFlags & kListBatchesDirty) != 0)
+    {
+        CanvasBuildSettings settings;
+        settings.screenSpace = canvas.GetRenderMode() != kWorldSpace;
+        const float bucket = canvas.GetRootCanvas().GetSortingBucketNormalizedSize();
+        settings.bucketFraction = bucket == 0.0f ? 0.1f : bucket;
+        settings.bucketPixels = 120;
+        if (RectTransform* rt = canvas.GetRectTransformPtr())
+        {
+            const Rectf rect = rt->GetRect();
+            const float size = std::max(rect.width, rect.height) * settings.bucketFraction;
+            settings.bucketPixels = std::max(1, int32_t(std::clamp(std::isfinite(size) ? size : 0.0f, 0.0f, 1e9f)));
+        }
+        settings.recordCount = alpha > 0.0f ? uint32_t(list.records.size()) : 0;
+        settings.canvasAlpha = alpha;
+        settings.linearColorSpace = GetActiveColorSpace() == 1;
+        ScheduleBatchBuild(canvas, settings);
+        list.dirtyFlags = uint16_t(list.dirtyFlags & ~kListBatchesDirty);
+        for (Canvas* c = &canvas; c != nullptr; c = c->GetParentCanvas())
+            c->MarkBoundsDirty();
+    }
+    for (size_t i = 0; i < canvas.GetNestedCanvases().size(); ++i)
+        UpdateCanvasBatches(*canvas.GetNestedCanvases()[i], false);
+}
+
+void ScheduleBatchBuild(Canvas& canvas, const CanvasBuildSettings& settings)
+{
+    CanvasBatchData& data = canvas.GetBatchData();
+    CanvasRenderList& list = canvas.GetRenderList();
+    SyncCanvasBatchJobs(data);
+    data.drawCallCount = 0;
+    data.batches.clear();
+    data.bounds.Init();
+    PrepareGeometryBuffers(data, list.vertexCount, list.indexCount);
+    if (settings.recordCount == 0 || list.vertexCount == 0 || list.indexCount == 0)
+        return;
+    CanvasBuildContext* context = NORVA_NEW(CanvasBuildContext, kMemRenderer)();
+    context->records = list.records.data();
+    context->settings = settings;
+    context->out = &data;
+    const uint32_t recordCount = std::min<uint32_t>(settings.recordCount, uint32_t(list.records.size()));
+    context->liveMaterials.resize_filled(recordCount, 0);
+    for (uint32_t r = 0; r < recordCount; ++r)
+    {
+        const UIRenderRecord& record = list.records[r];
+        uint8_t live = 0;
+        for (uint32_t k = 0; k < std::min<uint32_t>(record.elementCount, kMaxRecordElements); ++k)
+        {
+            if (record.materials[k] == kInstanceIDNone)
+                continue;
+            // Repeated materials of one record are looked up once.
+            bool seen = false;
+            for (uint32_t e = 0; e < k && !seen; ++e)
+                if (record.materials[e] == record.materials[k])
+                {
+                    seen = true;
+                    if ((live & (1u << e)) != 0)
+                        live = uint8_t(live | (1u << k));
+                }
+            if (!seen && FindObjectByInstanceID(record.materials[k]) != nullptr)
+                live = uint8_t(live | (1u << k));
+        }
+        context->liveMaterials[r] = live;
+        if (record.meshData != nullptr)
+        {
+            record.meshData->Retain();
+            context->heldMeshes.push_back(record.meshData);
+        }
+    }
+    context->blockCount = std::clamp(ConfigureJobBlockRanges(context->blocks, int(recordCount), kMinRecordsPerBlock), 0, kMaxBlocks);
+    data.context = context;
+    JobFence gathered;
+    ScheduleJobForEach(gathered, GatherJob, context, unsigned(context->blockCount), CombineJob);
+    ScheduleJobDepends(data.buildFence, SortAndBatchJob, context, gathered);
+    if (!IsGfxDeviceCreated() || data.vertexBuffer == nullptr || data.indexBuffer == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    context->vertexBytes = list.vertexCount * kCanvasVertexStride;
+    context->indexBytes = list.indexCount * 2;
+    context->vertexMemory = device.BeginBufferWrite(data.vertexBuffer->GetBuffer(), 0, context->vertexBytes);
+    context->indexMemory = device.BeginBufferWrite(data.indexBuffer->GetBuffer(), 0, context->indexBytes);
+    data.mappedVertexBytes = context->vertexMemory != nullptr ? context->vertexBytes : 0;
+    data.mappedIndexBytes = context->indexMemory != nullptr ? context->indexBytes : 0;
+    data.buffersMapped = true;
+    ScheduleJobDepends(data.bufferWriteFence, VertexJob, context, data.buildFence);
+}
+} // namespace UI

@@ -1,0 +1,238 @@
+// Canvas batch building on its own: depths from overlaps, the draw-call
+// split rules, the vertex limit, and the vertex writer's defaults, index
+// remapping and bounds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/ui/CanvasBatching.h"
+
+using namespace UI;
+
+namespace
+{
+BatchElement Quad(float x, float y, float w, float h, InstanceID material, uint32_t texture, uint32_t vertices = 4, uint32_t indices = 6)
+{
+    BatchElement e;
+    e.materialID = material;
+    e.textureID = texture;
+    e.canvasBounds = MinMaxAABB(Vector3f(x, y, 0), Vector3f(x + w, y + h, 0));
+    e.rect[0] = Vector4f(x, y, -(x + w), -(y + h));
+    e.rect[1] = Vector4f(x + w, y + h, -x, -y);
+    e.subMesh = UISubMesh{0, indices, 0, vertices};
+    return e;
+}
+
+dynamic_array<BatchElement> Numbered(std::initializer_list<BatchElement> list)
+{
+    dynamic_array<BatchElement> elements(kMemTest);
+    for (const BatchElement& e : list)
+    {
+        elements.push_back(e);
+        elements.back().elementIndex = int32_t(elements.size() - 1);
+    }
+    return elements;
+}
+
+struct Built
+{
+    dynamic_array<ElementSortKey> keys{kMemTest};
+    CanvasBatchData data;
+    dynamic_array<CanvasDrawRecord> records{kMemTest};
+    uint32_t skipped = 0;
+};
+
+void Build(const dynamic_array<BatchElement>& elements, Built& out)
+{
+    AssignDepths(elements, 120, out.keys);
+    SortElementKeys(out.keys);
+    out.skipped = BuildBatches(elements, out.keys, 1.0f, false, out.data, out.records);
+}
+
+int32_t DepthOf(const Built& built, int32_t element)
+{
+    for (const ElementSortKey& key : built.keys)
+        if (key.elementIndex == element)
+            return key.depth;
+    return -1;
+}
+} // namespace
+
+TEST(CanvasBatching, OverlappingElementsOfOneMaterialShareADepthAndADrawCall)
+{
+    Built built;
+    Build(Numbered({Quad(0, 0, 100, 100, 7, 1), Quad(50, 50, 100, 100, 7, 1)}), built);
+    EXPECT_EQ(0, DepthOf(built, 0));
+    EXPECT_EQ(0, DepthOf(built, 1));
+    ASSERT_EQ(1u, built.data.batches.size());
+    EXPECT_EQ(1u, built.data.drawCallCount);
+    EXPECT_EQ(8u, built.data.drawCalls[0].range.vertexCount);
+    EXPECT_EQ(12u, built.data.drawCalls[0].range.indexCount);
+}
+
+TEST(CanvasBatching, AnOverlappingElementOfAnotherTextureBetweenThemForcesThreeDepths)
+{
+    Built built;
+    Build(Numbered({Quad(0, 0, 100, 100, 7, 1), Quad(20, 20, 100, 100, 7, 2), Quad(40, 40, 100, 100, 7, 1)}), built);
+    EXPECT_EQ(0, DepthOf(built, 0));
+    EXPECT_EQ(1, DepthOf(built, 1));
+    EXPECT_EQ(2, DepthOf(built, 2));
+    EXPECT_EQ(3u, built.data.drawCallCount);
+}
+
+TEST(CanvasBatching, ApartElementsAllLieAtDepthZeroGroupedByMaterialThenTexture)
+{
+    Built built;
+    Build(Numbered({Quad(0, 0, 10, 10, 9, 1), Quad(500, 0, 10, 10, 7, 2), Quad(0, 500, 10, 10, 9, 0), Quad(500, 500, 10, 10, 7, 1)}), built);
+    for (const ElementSortKey& key : built.keys)
+        EXPECT_EQ(0, key.depth);
+    const int32_t expected[] = {3, 1, 2, 0};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(expected[i], built.keys[i].elementIndex);
+    EXPECT_EQ(2u, built.data.batches.size());
+}
+
+TEST(CanvasBatching, ARotatedElementGetsItsOwnDepthAndWhatFollowsLiesAbove)
+{
+    BatchElement rotated = Quad(500, 500, 10, 10, 7, 1);
+    rotated.isFlat = false;
+    Built built;
+    Build(Numbered({Quad(0, 0, 10, 10, 7, 1), rotated, Quad(900, 900, 10, 10, 7, 1)}), built);
+    EXPECT_EQ(0, DepthOf(built, 0));
+    EXPECT_EQ(1, DepthOf(built, 1));
+    EXPECT_EQ(2, DepthOf(built, 2));
+}
+
+TEST(CanvasBatching, DrawCallsEndBeforeTheyPassTheVertexLimit)
+{
+    Built built;
+    Build(Numbered({Quad(0, 0, 10, 10, 7, 1, 40000, 6), Quad(0, 0, 10, 10, 7, 1, 30000, 6)}), built);
+    EXPECT_EQ(2u, built.data.drawCallCount);
+    EXPECT_EQ(40000u, built.data.drawCalls[1].range.baseVertex);
+}
+
+// An element no draw call of 16-bit indices can hold used to stall the
+// batch loop for good; it is left out and the rest still draws.
+TEST(CanvasBatching, AnElementPastTheVertexLimitIsLeftOutAndTheLoopEnds)
+{
+    Built built;
+    Build(Numbered({Quad(0, 0, 10, 10, 7, 1, 70000, 6), Quad(0, 0, 10, 10, 7, 1, 4, 6)}), built);
+    EXPECT_EQ(1u, built.skipped);
+    EXPECT_EQ(1u, built.data.drawCallCount);
+    EXPECT_EQ(4u, built.data.drawCalls[0].range.vertexCount);
+    EXPECT_FALSE(built.records[0].drawable);
+    EXPECT_TRUE(built.records[1].drawable);
+}
+
+TEST(CanvasBatching, ClipRectanglesWithinTheToleranceJoin)
+{
+    BatchElement a = Quad(0, 0, 10, 10, 7, 1), b = Quad(0, 0, 10, 10, 7, 1), c = Quad(0, 0, 10, 10, 7, 1);
+    a.hasRectClipping = b.hasRectClipping = c.hasRectClipping = true;
+    a.clipRect = Vector4f(0, 0, 50, 50);
+    b.clipRect = Vector4f(1e-7f, 0, 50, 50);
+    c.clipRect = Vector4f(1.0f, 0, 50, 50);
+    Built built;
+    Build(Numbered({a, b, c}), built);
+    EXPECT_EQ(2u, built.data.drawCallCount);
+}
+
+TEST(CanvasBatching, GatherSkipsInvisibleElementsAndKeepsOnePerSubMesh)
+{
+    dynamic_array<UIRenderRecord> records(kMemTest);
+    records.resize_initialized(3);
+    SharedMeshData* mesh = NORVA_NEW(SharedMeshData, kMemVertexData)();
+    for (UIRenderRecord& r : records)
+    {
+        r.meshData = mesh;
+        r.rect[0] = Vector4f(0, 0, -10, -10);
+        r.rect[1] = Vector4f(10, 10, 0, 0);
+        for (int k = 0; k < 3; ++k)
+            r.subMeshes[k] = UISubMesh{0, 6, 0, 4};
+    }
+    records[0].elementCount = 2;  // three sub-meshes, two materials
+    records[0].materials[0] = records[0].materials[1] = 5;
+    records[1].elementCount = 0;  // no materials: one invisible element
+    records[2].elementCount = 1;
+    records[2].materials[0] = 5;
+    records[2].rect[1] = Vector4f(0, 10, 0, 0);  // zero width
+    const uint8_t live[3] = {3, 0, 1};
+    dynamic_array<BatchElement> screen(kMemTest), world(kMemTest);
+    GatherBatchElements(records.data(), live, 0, 3, true, screen);
+    GatherBatchElements(records.data(), live, 0, 3, false, world);
+    EXPECT_EQ(2u, screen.size());
+    EXPECT_EQ(3u, world.size());
+    for (UIRenderRecord& r : records)
+        r.meshData = nullptr;
+    mesh->Release(kMemVertexData);
+}
+
+TEST(CanvasBatching, TheVertexWriterFillsMissingChannelsAndRemapsIndices)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    mesh->Reset();
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+    mesh->SetVertices(positions, 4);
+    const uint32_t indices[6] = {0, 1, 2, 2, 1, 3};
+    mesh->SetIndices(indices, 6, 0, 0, 0);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+    dynamic_array<CanvasDrawRecord> records(kMemTest);
+    for (int i = 0; i < 2; ++i)
+    {
+        CanvasDrawRecord& r = *records.emplace_back();
+        r.meshData = data;
+        r.subMesh = UISubMesh{0, 6, 0, 4};
+        r.transform.SetScale(Vector3f(2, 2, 2));
+        r.drawable = true;
+    }
+    uint8_t vertices[8 * kCanvasVertexStride];
+    uint16_t out[12];
+    ASSERT_TRUE(WriteCanvasVertices(records, false, vertices, sizeof(vertices), out, sizeof(out)));
+    float normal[3], tangent[4];
+    uint8_t color[4];
+    std::memcpy(normal, vertices + 12, sizeof(normal));
+    std::memcpy(color, vertices + 24, sizeof(color));
+    std::memcpy(tangent, vertices + 44, sizeof(tangent));
+    EXPECT_FLOAT_EQ(-1.0f, normal[2]);
+    EXPECT_EQ(255, color[0]);
+    EXPECT_EQ(255, color[3]);
+    EXPECT_FLOAT_EQ(1.0f, tangent[0]);
+    EXPECT_FLOAT_EQ(-1.0f, tangent[3]);
+    float x;
+    std::memcpy(&x, vertices + 3 * kCanvasVertexStride, sizeof(x));
+    EXPECT_FLOAT_EQ(2.0f, x);
+    EXPECT_EQ(4, out[6]);
+    EXPECT_EQ(7, out[11]);
+    // Too little mapped memory: nothing past it is written.
+    EXPECT_FALSE(WriteCanvasVertices(records, false, vertices, 6 * kCanvasVertexStride, out, sizeof(out)));
+    data->Release(kMemVertexData);
+    DestroyObjectChecked(mesh);
+}
+
+TEST(CanvasBatching, LinearColourSpaceConvertsVertexColours)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    mesh->Reset();
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(positions, 3);
+    const ColorRGBA32 colors[3] = {ColorRGBA32(128, 0, 0, 255), ColorRGBA32(128, 0, 0, 255), ColorRGBA32(128, 0, 0, 255)};
+    mesh->SetColors32(colors, 3);
+    const uint32_t indices[3] = {0, 1, 2};
+    mesh->SetIndices(indices, 3, 0, 0, 0);
+    SharedMeshData* data = mesh->AcquireSharedMeshData();
+    dynamic_array<CanvasDrawRecord> records(kMemTest);
+    CanvasDrawRecord& r = *records.emplace_back();
+    r.meshData = data;
+    r.subMesh = UISubMesh{0, 3, 0, 3};
+    r.drawable = true;
+    uint8_t vertices[3 * kCanvasVertexStride];
+    uint16_t out[3];
+    ASSERT_TRUE(WriteCanvasVertices(records, true, vertices, sizeof(vertices), out, sizeof(out)));
+    EXPECT_EQ(55, vertices[24]);
+    ASSERT_TRUE(WriteCanvasVertices(records, false, vertices, sizeof(vertices), out, sizeof(out)));
+    EXPECT_EQ(128, vertices[24]);
+    data->Release(kMemVertexData);
+    DestroyObjectChecked(mesh);
+}

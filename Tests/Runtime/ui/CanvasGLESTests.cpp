@@ -1,0 +1,177 @@
+// A canvas drawn on the real OpenGL ES device (headless on Mesa) with the
+// built-in UI shader: its panels land at their rectangles in their colours,
+// and a clip rectangle cuts one of them.
+#include <gtest/gtest.h>
+
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/transform/RectTransform.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/player/application/ScreenManager.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/textures/TextureBuiltins.h"
+#include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/ui/Canvas.h"
+#include "Runtime/ui/CanvasDrawing.h"
+#include "Runtime/ui/CanvasManager.h"
+#include "Runtime/ui/CanvasRenderer.h"
+#include "Tests/Runtime/shaders/ShaderDrawTestSupport.h"
+
+namespace
+{
+class CanvasGLESTest : public ShaderVariantDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        ShaderVariantDrawTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The UI shader's main texture defaults to the built-in white one.
+        CreateBuiltinTextures();
+        if (GetJobSystem() == nullptr)
+        {
+            CreateJobSystem();
+            m_OwnsJobs = true;
+        }
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            if (Object* object = FindObjectByInstanceID(*it, true))
+                DestroyObjectChecked(object);
+        if (m_OwnsJobs)
+            DestroyJobSystem();
+        DestroyBuiltinTexturesForTests();
+        ShaderVariantDrawTest::TearDown();
+    }
+    Mesh* Panel(float x, float y, float w, float h)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+        mesh->Reset();
+        const Vector3f positions[4] = {Vector3f(x, y, 0), Vector3f(x + w, y, 0), Vector3f(x, y + h, 0), Vector3f(x + w, y + h, 0)};
+        const uint32_t indices[6] = {0, 2, 1, 1, 2, 3};
+        mesh->SetVertices(positions, 4);
+        mesh->SetIndices(indices, 6, 0, 0, 0);
+        m_Objects.push_back(mesh->GetInstanceID());
+        return mesh;
+    }
+    std::vector<InstanceID> m_Objects;
+    bool m_OwnsJobs = false;
+};
+} // namespace
+
+TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
+{
+    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
+    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    ASSERT_NE(nullptr, shader);
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Objects.push_back(material->GetInstanceID());
+
+    GameObject* root = CreateGameObject("Canvas", "RectTransform", "Canvas", nullptr);
+    m_Objects.push_back(root->GetInstanceID());
+    UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
+    canvas->SetRenderMode(UI::kScreenSpaceOverlay);
+    GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
+    panel->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+    UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
+    renderer->SetMesh(Panel(2, 2, 12, 10));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material, 0);
+    renderer->SetColor(ColorRGBAf(1, 0, 0, 1));
+    // As the UI library does for an image without a sprite.
+    renderer->SetTexture(GetBuiltinWhiteTexture());
+
+    // A green panel on the right, clipped to x 20..26 of canvas space.
+    GameObject* clipped = CreateGameObject("Clipped", "RectTransform", "CanvasRenderer", nullptr);
+    clipped->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+    UI::CanvasRenderer* green = clipped->QueryComponent<UI::CanvasRenderer>();
+    green->SetMesh(Panel(16, 2, 14, 10));
+    green->SetMaterialCount(1);
+    green->SetMaterial(material, 0);
+    green->SetColor(ColorRGBAf(0, 1, 0, 1));
+    green->SetTexture(GetBuiltinWhiteTexture());
+    green->EnableRectClipping(Vector4f(20, 0, 6, 16));
+
+    UI::GetCanvasManagerPtr()->UpdateCanvases();
+    canvas->SyncBatchJobs();
+    ASSERT_EQ(2u, canvas->GetBatchData().drawCallCount);
+    s_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    // Display 0's overlays over a screen of the target's size.
+    const bool ownScreen = GetScreenManagerPtr() == nullptr;
+    if (ownScreen)
+        InitScreenManager();
+    static_cast<ScreenManagerIPhone&>(GetScreenManager()).SetScreenResolution(kWidth, kHeight);
+    UI::DrawOverlayCanvases(0);
+    if (ownScreen)
+        ReleaseScreenManager();
+    const std::array<uint8_t, 4> red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+    EXPECT_EQ(red, ReadPixel(3, 3));
+    EXPECT_EQ(red, ReadPixel(13, 11));
+    EXPECT_EQ(blue, ReadPixel(1, 1));
+    EXPECT_EQ(blue, ReadPixel(15, 3));
+    EXPECT_EQ(blue, ReadPixel(3, 13));
+    const std::array<uint8_t, 4> greenPixel = {0, 255, 0, 255};
+    EXPECT_EQ(greenPixel, ReadPixel(21, 5));
+    EXPECT_EQ(greenPixel, ReadPixel(25, 10));
+    EXPECT_EQ(blue, ReadPixel(18, 5));
+    EXPECT_EQ(blue, ReadPixel(28, 5));
+}
+
+// A world-space canvas is drawn by a camera that sees its layer, with the
+// camera's matrices and the canvas's own placement; a camera-space canvas of
+// another camera is not.
+TEST_F(CanvasGLESTest, ACameraDrawsTheWorldCanvasesItSees)
+{
+    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
+    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    ASSERT_NE(nullptr, shader);
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Objects.push_back(material->GetInstanceID());
+    GameObject* cameraObject = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    m_Objects.push_back(cameraObject->GetInstanceID());
+    Camera* camera = cameraObject->QueryComponent<Camera>();
+
+    GameObject* world = CreateGameObject("World", "RectTransform", "Canvas", nullptr);
+    m_Objects.push_back(world->GetInstanceID());
+    GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
+    panel->QueryComponent<Transform>()->SetParent(world->QueryComponent<Transform>());
+    // The canvas moves, its panel with it.
+    world->QueryComponent<UI::RectTransform>()->SetAnchoredPosition(Vector2f(4, 0));
+    UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
+    renderer->SetMesh(Panel(0, 2, 8, 8));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material, 0);
+    renderer->SetColor(ColorRGBAf(1, 1, 0, 1));
+    renderer->SetTexture(GetBuiltinWhiteTexture());
+
+    GameObject* other = CreateGameObject("Other", "RectTransform", "Canvas", nullptr);
+    m_Objects.push_back(other->GetInstanceID());
+    GameObject* otherCamera = CreateGameObject("Other Camera", "Transform", "Camera", nullptr);
+    m_Objects.push_back(otherCamera->GetInstanceID());
+    other->QueryComponent<UI::Canvas>()->SetRenderMode(UI::kScreenSpaceCamera);
+    other->QueryComponent<UI::Canvas>()->SetWorldCamera(otherCamera->QueryComponent<Camera>());
+    GameObject* hidden = CreateGameObject("Hidden", "RectTransform", "CanvasRenderer", nullptr);
+    hidden->QueryComponent<Transform>()->SetParent(other->QueryComponent<Transform>());
+    UI::CanvasRenderer* hiddenRenderer = hidden->QueryComponent<UI::CanvasRenderer>();
+    hiddenRenderer->SetMesh(Panel(-100, -100, 200, 200));
+    hiddenRenderer->SetMaterialCount(1);
+    hiddenRenderer->SetMaterial(material, 0);
+    hiddenRenderer->SetTexture(GetBuiltinWhiteTexture());
+
+    UI::GetCanvasManagerPtr()->UpdateCanvases();
+    s_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, float(kWidth), 0.0f, float(kHeight), -1000.0f, 1000.0f);
+    s_Device->SetProjectionMatrix(projection);
+    s_Device->SetViewMatrix(Matrix4x4f::identity);
+    UI::DrawCanvasesForCamera(*camera, true);
+    const std::array<uint8_t, 4> yellow = {255, 255, 0, 255}, blue = {0, 0, 255, 255};
+    EXPECT_EQ(yellow, ReadPixel(5, 3));
+    EXPECT_EQ(yellow, ReadPixel(11, 9));
+    EXPECT_EQ(blue, ReadPixel(2, 3));
+    EXPECT_EQ(blue, ReadPixel(20, 8));
+}
