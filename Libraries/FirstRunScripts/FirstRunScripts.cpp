@@ -198,6 +198,22 @@ void Faller::FixedUpdate()
     Say(text);
 }
 
+void SpectrumProbe::Update()
+{
+    if (source == nullptr || reported)
+        return;
+    trx::Array<float>* spectrum = trx::Array<float>::New(kBins);
+    source->GetSpectrumData(spectrum, 0, NorvaEngine::FFTWindow::Hanning);
+    int32_t loudest = 0;
+    for (int32_t i = 1; i < kBins; ++i)
+        if ((*spectrum)[i] > (*spectrum)[loudest])
+            loudest = i;
+    if ((*spectrum)[loudest] < 0.01f)
+        return;
+    reported = true;
+    Say("SpectrumProbe peak at bin " + std::to_string(loudest) + " of " + std::to_string(kBins));
+}
+
 void RegisterFirstRunScriptsImage()
 {
     trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
@@ -234,6 +250,10 @@ void RegisterFirstRunScriptsImage()
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("fixedUpdates", &Faller::fixedUpdates)
         .Method("FixedUpdate", &Faller::FixedUpdate);
+    trx::RegisterClass<SpectrumProbe>(kFirstRunScriptsImageName, "FirstRun", "SpectrumProbe")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Field("source", &SpectrumProbe::source)
+        .Method("Update", &SpectrumProbe::Update);
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)

@@ -3,6 +3,7 @@
 // into the player as a game's own image is.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
@@ -110,5 +111,17 @@ class Faller : public NorvaEngine::ManagedBehaviour
 public:
     int32_t fixedUpdates = 0;
     void FixedUpdate();
+};
+
+// Reads the spectrum of its scene's audio source every frame and says, the
+// first time the source is heard, which frequency bin is the loudest.
+class SpectrumProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static constexpr int32_t kBins = 1024;
+
+    NorvaEngine::AudioSource* source = nullptr;
+    bool reported = false;
+    void Update();
 };
 } // namespace FirstRun

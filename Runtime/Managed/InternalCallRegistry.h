@@ -57,6 +57,7 @@ void RemoveQueuedSendMessageSeam();
 InternalCallBindingTable GetCullingGroupBindings();
 InternalCallBindingTable GetDebugBindings();
 InternalCallBindingTable GetBehaviourBindings();
+InternalCallBindingTable GetAudioBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();
