@@ -81,7 +81,7 @@ protected:
     {
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             if (Object* object = FindObjectByInstanceID(*it, true))
-                DestroyObject(object);
+                DestroyObjectChecked(object);
         m_Objects.clear();
         RemoveManager();
         if (m_TimeID != kInstanceIDNone)
