@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Camera.h"
@@ -214,6 +215,37 @@ void SpectrumProbe::Update()
     Say("SpectrumProbe peak at bin " + std::to_string(loudest) + " of " + std::to_string(kBins));
 }
 
+namespace
+{
+std::thread::id s_MainThread;
+}
+
+void AudioHalver::Awake()
+{
+    s_MainThread = std::this_thread::get_id();
+}
+
+void AudioHalver::OnAudioFilterRead(trx::Array<float>* data, int32_t channelCount)
+{
+    for (float& sample : *data)
+        sample *= 0.5f;
+    // Read by the main thread: each value on its own, relaxed.
+    __atomic_store_n(&samples, data->Length(), __ATOMIC_RELAXED);
+    __atomic_store_n(&channels, channelCount, __ATOMIC_RELAXED);
+    __atomic_store_n(&offMainThread, std::this_thread::get_id() != s_MainThread, __ATOMIC_RELAXED);
+    __atomic_fetch_add(&blocks, 1, __ATOMIC_RELEASE);
+}
+
+void AudioHalver::Update()
+{
+    if (reported || __atomic_load_n(&blocks, __ATOMIC_ACQUIRE) == 0)
+        return;
+    reported = true;
+    Say("AudioHalver filtered blocks of " + std::to_string(__atomic_load_n(&samples, __ATOMIC_RELAXED)) + " samples in " +
+        std::to_string(__atomic_load_n(&channels, __ATOMIC_RELAXED)) + " channels " +
+        (__atomic_load_n(&offMainThread, __ATOMIC_RELAXED) ? "on the mixer thread" : "on the main thread"));
+}
+
 void RegisterFirstRunScriptsImage()
 {
     trx::RegisterClass<Waypoint>(kFirstRunScriptsImageName, "FirstRun", "Waypoint")
@@ -254,6 +286,11 @@ void RegisterFirstRunScriptsImage()
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("source", &SpectrumProbe::source)
         .Method("Update", &SpectrumProbe::Update);
+    trx::RegisterClass<AudioHalver>(kFirstRunScriptsImageName, "FirstRun", "AudioHalver")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("Awake", &AudioHalver::Awake)
+        .Method("Update", &AudioHalver::Update)
+        .Method("OnAudioFilterRead", &AudioHalver::OnAudioFilterRead);
     trx::RegisterClass<Photographer>(kFirstRunScriptsImageName, "FirstRun", "Photographer")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .Field("updates", &Photographer::updates)

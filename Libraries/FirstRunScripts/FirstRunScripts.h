@@ -124,4 +124,19 @@ public:
     bool reported = false;
     void Update();
 };
+
+// A script audio filter that halves what passes it. The mixer thread notes
+// the layout of the blocks it was handed; the main thread says it once.
+class AudioHalver : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t blocks = 0;
+    int32_t samples = 0;
+    int32_t channels = 0;
+    bool offMainThread = false;
+    bool reported = false;
+    void Awake();
+    void Update();
+    void OnAudioFilterRead(trx::Array<float>* data, int32_t channelCount);
+};
 } // namespace FirstRun
