@@ -737,7 +737,8 @@ void AudioManager::NotifyConfigurationChanged()
     if (previousDepth < 2)
     {
         GetGlobalCallbacks().audioConfigurationChanged.Invoke();
-        if (IsScriptingInitialized())
+        // Scripts hear it once their manager has loaded the script images.
+        if (IsScriptingInitialized() && GetManagedManager() != nullptr)
         {
             if (ScriptingMethodPtr method = GetCoreScriptingClasses().invokeOnAudioConfigurationChanged)
             {
