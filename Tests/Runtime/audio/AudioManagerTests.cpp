@@ -374,3 +374,17 @@ TEST_F(AudioTest, AnEffectWithoutProcessStillAdvancesItsPreviousTick)
     EXPECT_EQ(state->currentDSPTick, state->previousDSPTick);
     unit->release();
 }
+
+TEST_F(AudioTest, AnOutputTheKitRefusesLeavesAudioOffWithoutAHalfStartedKit)
+{
+    LogCapture log;
+    AudioManager& manager = StartManager([](AudioManager& m) { m.SetSettingsForTests(0, 32, 2, 512, 32); });
+    EXPECT_TRUE(log.Contains("FMOD failed to set DSP Buffer size ... An invalid parameter was passed to this function."));
+    EXPECT_EQ(nullptr, manager.GetFMODSystem());
+    EXPECT_EQ(nullptr, manager.GetChannelGroup_FX_UseVolume());
+    EXPECT_TRUE(manager.IsAudioDisabled());
+    EXPECT_EQ("An invalid parameter was passed to this function.", manager.GetLastErrorString());
+    Frame();
+    manager.AwakeAfterLoad(0);
+    EXPECT_EQ(nullptr, manager.GetFMODSystem()) << "audio stays off for good";
+}

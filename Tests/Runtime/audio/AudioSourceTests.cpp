@@ -301,3 +301,15 @@ TEST_F(AudioSourceTest, ARestartReleasesPlayingSourcesWhichThenPlayAgain)
     EXPECT_NE(nullptr, source->GetDryGroup());
     EXPECT_NEAR(0.5f, Peak(Mix(*m_Manager, 4)), 0.01f) << "played again after the restart";
 }
+
+TEST_F(AudioSourceTest, StartTimesOutsideTheClockSaturate)
+{
+    AudioSource* far = MakeSource(Vector3f(0, 0, 0));
+    AudioSource* undefined = MakeSource(Vector3f(0, 0, 0));
+    far->Play(1e30);
+    undefined->Play(std::numeric_limits<double>::quiet_NaN());
+    const uint64_t clock = m_Manager->GetRawDSPClock();
+    Frame();
+    EXPECT_EQ(UINT64_MAX, StartDelay(*far->GetChannelInstance()));
+    EXPECT_EQ(clock, StartDelay(*undefined->GetChannelInstance()));
+}
