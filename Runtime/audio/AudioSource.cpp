@@ -149,6 +149,9 @@ AudioSource::~AudioSource()
 {
     m_ScheduledNode.Unlink();
     m_SourceNode.Unlink();
+    // A channel that still names this source must not call it back.
+    if (SoundChannelInstance* channel = m_Channel.GetInstance(); channel != nullptr && channel->m_Source == this)
+        channel->m_Source = nullptr;
     m_Channel.Clear();
 }
 

@@ -313,3 +313,25 @@ TEST_F(AudioSourceTest, StartTimesOutsideTheClockSaturate)
     EXPECT_EQ(UINT64_MAX, StartDelay(*far->GetChannelInstance()));
     EXPECT_EQ(clock, StartDelay(*undefined->GetChannelInstance()));
 }
+
+TEST_F(AudioSourceTest, SpatialBlendSpreadAndPanComeFromTheCurvesAtTheListenerDistance)
+{
+    MakeListener(Vector3f(0, 0, 0));
+    AudioSource* source = MakeSource(Vector3f(0, 0, 30));
+    source->SetMaxDistance(100.0f);
+    AnimationCurve& blend = source->GetCustomCurve(1);
+    blend.RemoveKeys(0, blend.GetKeyCount());
+    blend.AddKey(Keyframe(0.0f, 0.0f));
+    blend.AddKey(Keyframe(1.0f, 1.0f));
+    blend.SetLinear();
+    source->GetCustomCurve(2).GetKeys()[0].value = 0.5f;  // one key: the same at every distance
+    source->SetPan2D(-3.0f);
+    source->Play();
+    Frame();
+    const SoundChannelInstance::ParameterBuffer& sent = source->GetChannelInstance()->GetBuffer();
+    EXPECT_NEAR(0.3f, sent.panlevel, 1e-4f) << "the blend curve at 30 / 100";
+    EXPECT_FLOAT_EQ(180.0f, sent.spread);
+    EXPECT_FLOAT_EQ(-1.0f, sent.pan);
+    EXPECT_FLOAT_EQ(0.0f, sent.pos.x);
+    EXPECT_FLOAT_EQ(30.0f, sent.pos.z);
+}
