@@ -321,3 +321,22 @@ TEST_F(AudioDeathTest, AChannelCallFromAnotherThreadEndsTheProcess)
         "may only be called from main thread");
     channel->Stop();
 }
+
+TEST_F(AudioTest, AClipWithEncoderPrimingLoopsPastThePrimingFrames)
+{
+    AudioManager& manager = StartManager();
+    AudioClip* clip = MakeClip(MakeWav(kRate, 1, 8000, 440.0, 0.5), kRate, 1, 0.1f);
+    SampleClip::StoredFields fields;
+    fields.channels = 1;
+    fields.frequency = kRate;
+    fields.length = 0.1f;
+    fields.resource = clip->GetResource();
+    fields.compressionFormat = 7;
+    clip->SetStoredFields(fields);
+    SoundHandle handle = manager.GetSoundManager()->GetHandle(clip->GetResource(), 0, clip->GetMode(), 0, clip);
+    ASSERT_FALSE(handle.IsNull());
+    unsigned start = 0, end = 0;
+    ASSERT_EQ(audiokit::OK, handle->GetSound()->getLoopPoints(&start, audiokit::TIMEUNIT_PCM, &end, audiokit::TIMEUNIT_PCM));
+    EXPECT_EQ(2112u, start);
+    EXPECT_EQ(unsigned(0.1f * kRate + 2112.0), end);
+}
