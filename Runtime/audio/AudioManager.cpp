@@ -469,6 +469,12 @@ void AudioManager::StopAudioSystem()
     CollectObjects(listeners);
     for (AudioListener* listener : listeners)
         listener->ReleaseFilters();
+    // The kit frees every unit when it closes: a filter that neither a
+    // source nor a listener used lets go of its unit here too, so none is
+    // touched after the kit is gone (a restart makes it again).
+    for (ManagedBehaviour* behaviour : behaviours)
+        if (AudioCustomFilter* customFilter = AudioCustomFilter::FromScriptFilter(behaviour->GetAudioFilter()))
+            customFilter->Cleanup();
     audiokit::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                           &m_ChannelGroup_NoFX_UseVolume};
     for (audiokit::ChannelGroup** group : groups)

@@ -352,11 +352,20 @@ SoundManager::~SoundManager()
         if (!m_LoadingSounds.Empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    while (AudioListNode<SoundHandle::Instance>* node = m_LoadedSounds.First())
-        node->GetOwner()->Dispose();
-    // Still loading after the wait: disposed all the same, so none outlives us.
-    while (AudioListNode<SoundHandle::Instance>* node = m_LoadingSounds.First())
-        node->GetOwner()->Dispose();
+    // Still loading after the wait: disposed all the same, so none outlives
+    // us (through this manager, whether or not the audio manager still
+    // names it).
+    for (AudioList<SoundHandle::Instance>* list : {&m_LoadedSounds, &m_LoadingSounds})
+        while (AudioListNode<SoundHandle::Instance>* node = list->First())
+        {
+            SoundHandle::Instance* instance = node->GetOwner();
+            instance->Dispose();
+            if (node->GetList() == list)
+            {
+                instance->m_Disposed = false;
+                DisposeSound(instance);
+            }
+        }
     FlushDisposedSounds();
     while (AudioListNode<SoundHandle::Instance>* node = m_DisposedSounds.First())
         NORVA_DELETE(node->GetOwner(), kMemAudio);

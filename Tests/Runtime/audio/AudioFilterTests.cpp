@@ -146,3 +146,17 @@ TEST_F(AudioFilterTest, SampleBuffersAreReusedOnlyForTheirOwnLengths)
     m_Manager->AwakeAfterLoad(0);
     EXPECT_EQ(512 * std::max(outChannels, inChannels), buffers.GetFilterLength());
 }
+
+TEST_F(AudioFilterTest, AFilterThatNoSourceOrListenerUsesGetsANewUnitAfterARestart)
+{
+    GameObject* go = MakeObject("Alone", Vector3f(0, 0, 0));
+    ManagedBehaviour* behaviour = AddFilterScript(*go);
+    audiokit::DSP* before = GetOrCreateScriptFilterDSP(*behaviour);
+    ASSERT_NE(nullptr, before);
+    m_Manager->RestartAudioSystem();
+    audiokit::DSP* after = UnitOf(*behaviour);
+    ASSERT_NE(nullptr, after) << "fetched again after the restart";
+    bool bypass = true;
+    EXPECT_EQ(audiokit::OK, after->getBypass(&bypass));
+    EXPECT_FALSE(bypass) << "the saved state of an enabled behaviour";
+}
