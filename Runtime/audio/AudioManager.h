@@ -90,6 +90,8 @@ public:
     bool SelectOutputDevice(const AudioDeviceGuid* guid);
     void SetRequestedOutputDevice(const AudioDeviceGuid* guid);
     const AudioDeviceGuid& GetCurrentOutputDevice() const { return m_CurrentOutputDevice; }
+    // Tests stand in for a device that went away.
+    void SetCurrentOutputDeviceForTests(const AudioDeviceGuid& guid) { m_CurrentOutputDevice = guid; }
 
     bool HasSpatializerPlugin() const { return !m_SpatializerPlugin.empty(); }
     AudioEffectDefinitionHolder* GetSpatializerDefinition();

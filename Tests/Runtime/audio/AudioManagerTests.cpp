@@ -388,3 +388,23 @@ TEST_F(AudioTest, AnOutputTheKitRefusesLeavesAudioOffWithoutAHalfStartedKit)
     manager.AwakeAfterLoad(0);
     EXPECT_EQ(nullptr, manager.GetFMODSystem()) << "audio stays off for good";
 }
+
+TEST_F(AudioTest, ADeviceListChangeTheKitCannotFollowRestartsAtTheNextUpdate)
+{
+    AudioManager& manager = StartManager();
+    AudioDeviceGuid gone;
+    gone.words[0] = 0xDEADu;
+    manager.SetCurrentOutputDeviceForTests(gone);
+    s_Notifications = 0;
+    GetGlobalCallbacks().audioConfigurationChanged.Register(&CountNotification);
+    LogCapture log;
+    AudioManager::OnKitSystemEvent(manager.GetFMODSystem(), audiokit::SYSTEM_CALLBACK_DEVICELISTCHANGED, nullptr, nullptr);
+    EXPECT_TRUE(log.Contains("Default audio device was changed, but the audio system failed to initialize it (No errors.). Attempting to reset sound "
+                             "system."));
+    Frame();
+    GetGlobalCallbacks().audioConfigurationChanged.Unregister(&CountNotification);
+    EXPECT_EQ(1, s_Notifications) << "the restart's notification";
+    EXPECT_NE(nullptr, manager.GetSoundManager());
+    EXPECT_EQ(audiokit::ERR_INVALID_PARAM, AudioManager::OnKitSystemEvent(manager.GetFMODSystem(), 7, nullptr, &manager));
+    EXPECT_EQ(audiokit::OK, AudioManager::OnKitSystemEvent(manager.GetFMODSystem(), 7, nullptr, nullptr));
+}
