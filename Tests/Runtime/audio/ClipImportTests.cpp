@@ -48,3 +48,38 @@ TEST_F(AudioTest, TheImporterRefusesWhatIsNoSoundOrLiesOutsideTheFolder)
     EXPECT_FALSE(ImportAudioClip(m_Folder.string(), "missing.wav", resource, "r", *clip, error));
     EXPECT_TRUE(resource.empty());
 }
+
+TEST_F(AudioTest, AnOggVorbisSoundImportsAndPlays)
+{
+    std::ifstream in(NORVA_AUDIO_OGG_FIXTURE, std::ios::binary);
+    const std::string ogg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(0, ogg.compare(0, 4, "OggS"));
+    WriteFile("voice.ogg", ogg);
+    AudioClip* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_Objects.push_back(clip->GetInstanceID());
+    std::string resource, error;
+    ASSERT_TRUE(ImportAudioClip(m_Folder.string(), "voice.ogg", resource, "sharedassets0.resource", *clip, error)) << error;
+    EXPECT_EQ(1, clip->GetCompressionFormat());
+    EXPECT_EQ(1, clip->GetChannels());
+    EXPECT_EQ(8000, clip->GetFrequency());
+    EXPECT_GT(clip->GetStoredLength(), 0.0f);
+
+    // Played from its resource file as the player would.
+    AudioManager& manager = StartManager();
+    SampleClip::StoredFields fields;
+    fields.channels = clip->GetChannels();
+    fields.frequency = clip->GetFrequency();
+    fields.length = clip->GetStoredLength();
+    fields.compressionFormat = clip->GetCompressionFormat();
+    fields.resource = clip->GetResource();
+    fields.resource.m_Source = WriteFile("sharedassets0.resource", resource);
+    clip->SetStoredFields(fields);
+    ASSERT_TRUE(clip->LoadAudioData());
+    ASSERT_EQ(3, clip->GetLoadState());
+    SoundChannel channel = clip->CreateChannel(true);
+    ASSERT_TRUE(channel.HasInstance());
+    channel->setChannelGroup(manager.GetChannelGroup_FX_UseVolume());
+    channel->m_Paused = false;
+    channel->UpdatePauseState();
+    EXPECT_GT(Peak(Mix(manager, 4)), 0.01f);
+}
