@@ -71,11 +71,21 @@ int main(int argc, char** argv)
         std::printf("%s is silent (%zu frames, peak %.4f)\n", argv[1], frames, double(peak));
         return 1;
     }
+    // Periods between the first and the last upward zero crossing, each
+    // placed between its two frames.
     size_t crossings = 0;
+    double firstCrossing = 0.0, lastCrossing = 0.0;
     for (size_t i = first + 1; i <= last; ++i)
-        crossings += left[i - 1] <= 0.0f && left[i] > 0.0f ? 1 : 0;
+    {
+        if (!(left[i - 1] <= 0.0f && left[i] > 0.0f))
+            continue;
+        const double at = double(i - 1) + double(-left[i - 1]) / double(left[i] - left[i - 1]);
+        if (crossings++ == 0)
+            firstCrossing = at;
+        lastCrossing = at;
+    }
     const double length = double(last - first) / double(rate);
-    const double frequency = length > 0.0 ? double(crossings) / length : 0.0;
+    const double frequency = crossings > 1 ? double(crossings - 1) * double(rate) / (lastCrossing - firstCrossing) : 0.0;
     const double start = double(first) / double(rate);
     std::printf("sound from %.3f s for %.3f s, peak %.4f, %.1f Hz\n", start, length, double(peak), frequency);
     const double wantLength = std::atof(argv[2]), wantPeak = std::atof(argv[3]), wantFrequency = std::atof(argv[4]);
