@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Camera.h"
@@ -225,5 +226,52 @@ void ContactLogger::OnCollisionEnter2D(NorvaEngine::Collision2D* collision)
         std::snprintf(text, sizeof(text), " %.2f below the origin", static_cast<double>(hit.get_fraction()));
         Say("A ray down from the origin meets " + hit.get_collider()->get_name()->ToUtf8() + text);
     }
+}
+
+void SpectrumProbe::Update()
+{
+    if (source == nullptr || reported)
+        return;
+    trx::Array<float>* spectrum = trx::Array<float>::New(kBins);
+    source->GetSpectrumData(spectrum, 0, NorvaEngine::FFTWindow::Hanning);
+    int32_t loudest = 0;
+    for (int32_t i = 1; i < kBins; ++i)
+        if ((*spectrum)[i] > (*spectrum)[loudest])
+            loudest = i;
+    if ((*spectrum)[loudest] < 0.01f)
+        return;
+    reported = true;
+    Say("SpectrumProbe peak at bin " + std::to_string(loudest) + " of " + std::to_string(kBins));
+}
+
+namespace
+{
+std::thread::id s_MainThread;
+}
+
+void AudioHalver::Awake()
+{
+    s_MainThread = std::this_thread::get_id();
+}
+
+void AudioHalver::OnAudioFilterRead(trx::Array<float>* data, int32_t channelCount)
+{
+    for (float& sample : *data)
+        sample *= 0.5f;
+    // Read by the main thread: each value on its own, relaxed.
+    __atomic_store_n(&samples, data->Length(), __ATOMIC_RELAXED);
+    __atomic_store_n(&channels, channelCount, __ATOMIC_RELAXED);
+    __atomic_store_n(&offMainThread, std::this_thread::get_id() != s_MainThread, __ATOMIC_RELAXED);
+    __atomic_fetch_add(&blocks, 1, __ATOMIC_RELEASE);
+}
+
+void AudioHalver::Update()
+{
+    if (reported || __atomic_load_n(&blocks, __ATOMIC_ACQUIRE) == 0)
+        return;
+    reported = true;
+    Say("AudioHalver filtered blocks of " + std::to_string(__atomic_load_n(&samples, __ATOMIC_RELAXED)) + " samples in " +
+        std::to_string(__atomic_load_n(&channels, __ATOMIC_RELAXED)) + " channels " +
+        (__atomic_load_n(&offMainThread, __ATOMIC_RELAXED) ? "on the mixer thread" : "on the main thread"));
 }
 } // namespace FirstRun

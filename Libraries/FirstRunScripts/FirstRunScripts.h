@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Libraries/FirstRunScripts/FirstRunImage.h"
+#include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
@@ -151,5 +152,39 @@ public:
 
     TRX_DECLARE_CLASS(ContactLogger, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(OnTriggerEnter2D, OnTriggerExit2D, OnCollisionEnter2D)
+};
+
+// Reads the spectrum of its scene's audio source every frame and says, the
+// first time the source is heard, which frequency bin is the loudest.
+class SpectrumProbe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static constexpr int32_t kBins = 1024;
+
+    NorvaEngine::AudioSource* source = nullptr;
+    bool reported = false;
+    void Update();
+
+    TRX_DECLARE_CLASS(SpectrumProbe, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(source)
+    TRX_METHODS(Update)
+};
+
+// A script audio filter that halves what passes it. The mixer thread notes
+// the layout of the blocks it was handed; the main thread says it once.
+class AudioHalver : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t blocks = 0;
+    int32_t samples = 0;
+    int32_t channels = 0;
+    bool offMainThread = false;
+    bool reported = false;
+    void Awake();
+    void Update();
+    void OnAudioFilterRead(trx::Array<float>* data, int32_t channelCount);
+
+    TRX_DECLARE_CLASS(AudioHalver, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Awake, Update, OnAudioFilterRead)
 };
 } // namespace FirstRun

@@ -1,4 +1,5 @@
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/Audio.h"
 
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -112,6 +113,7 @@ void RegisterNorvaEngineImage()
     RegisterPlayerPrefsApi();
     RegisterTransformApi();
     RegisterCameraApi();
+    RegisterAudioApi();
     RegisterGraphicsApi();
     RegisterRectTransformApi();
     RegisterDebugApi();

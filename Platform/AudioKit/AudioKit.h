@@ -35,7 +35,9 @@ enum : int {
   ERR_UNSUPPORTED = 80,
 };
 // The text of a result code; "Unknown error." for codes outside the table.
-const char* ErrorString(Result result);
+// The name is parenthesised so that a function-like macro of that name in
+// the includer's headers leaves the declaration alone.
+const char* (ErrorString)(Result result);
 
 using Mode = uint32_t;
 constexpr Mode MODE_DEFAULT = 0x0;

@@ -106,7 +106,7 @@ constexpr const char* kTexts[96] = {
 
 }  // namespace
 
-const char* ErrorString(Result result) {
+const char* (ErrorString)(Result result) {
   if (result < 0 || result > 95) return "Unknown error.";
   return kTexts[result];
 }

@@ -16,6 +16,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetTransformBindings,
     &GetRectTransformBindings,
     &GetCameraBindings,
+    &GetAudioBindings,
     &GetSceneBindings,
     &GetAsyncOperationBindings,
     &GetMouseEventBindings,

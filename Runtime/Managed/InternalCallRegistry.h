@@ -130,6 +130,7 @@ InternalCallBindingTable GetBehaviourBindings();
 InternalCallBindingTable GetAsyncOperationBindings();
 InternalCallBindingTable GetMouseEventBindings();
 InternalCallBindingTable GetPhysics2DBindings();
+InternalCallBindingTable GetAudioBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();

@@ -4,7 +4,8 @@
 #         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] [-DPNG_SIZE=WxH] [-DWINDOWED=1]
 #         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
-#         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] -P RunPlayerCase.cmake
+#         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DDAMAGE=file;...]
+#         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
 # EXISTS ending in .png is a PNG image of that size.
@@ -38,6 +39,12 @@ if(CONTENT_TOOL)
     message(FATAL_ERROR "norva-content failed (${made}): ${made_out}${made_err}")
   endif()
 endif()
+
+# DAMAGE=file;...: those files of the built bundle are overwritten with
+# bytes of no known format before the run.
+foreach(path IN LISTS DAMAGE)
+  file(WRITE "${BUNDLE}/${path}" "RIFF damaged audio data that is no sound at all")
+endforeach()
 
 if(DATA_FILES)
   file(GLOB data_files RELATIVE "${BUNDLE}/Data" "${BUNDLE}/Data/*")
@@ -181,5 +188,14 @@ if(PNG_PIXELS)
   if(NOT probed EQUAL 0 OR NOT probe_out STREQUAL expected)
     fail("${pixels_png} holds\n${probe_out}${probe_err}expected\n${expected}")
   endif()
+endif()
+# WAV_PROBE with WAV_ARGS=file;length;peak;frequency: the audio the player
+# wrote holds one sound of that length, peak and frequency.
+if(WAV_PROBE)
+  execute_process(COMMAND "${WAV_PROBE}" ${WAV_ARGS} RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
+  if(NOT probed EQUAL 0)
+    fail("the written audio is off: ${probe_out}${probe_err}(expected ${WAV_ARGS})")
+  endif()
+  message("${probe_out}")
 endif()
 message("${all}")

@@ -51,6 +51,8 @@
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Runtime/audio/AudioClip.h"
+#include "Tools/content/ContentAudioImport.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
@@ -104,6 +106,8 @@ struct DescribedObject
     const rapidjson::Value* image = nullptr;
     // A shader description the shader is packed from (Shader only).
     std::string shader;
+    // A sound file a clip takes its audio from (AudioClip only).
+    const rapidjson::Value* audio = nullptr;
     Object* object = nullptr;
 };
 
@@ -311,6 +315,9 @@ public:
                 else
                     WriteSerializedFile(file);
             }
+            for (const auto& [name, bytes] : m_Resources)
+                if (!WriteResourceFile((m_WriteDir / "Data" / name).string(), bytes))
+                    Fail(name + ": cannot be written");
             // Packed before the move, so a pack that fails leaves the bundle as it was too.
             std::string packError;
             if (m_Pack && !PackBundleData(m_WriteDir.string(), packError))
@@ -464,6 +471,14 @@ private:
                 if (!entry["image"].IsObject())
                     Fail(described + ", field \"image\": must be an object {\"source\", \"format\", \"mipmaps\"}");
                 object.image = &entry["image"];
+            }
+            if (entry.HasMember("audio"))
+            {
+                if (object.type != TypeOf<AudioClip>())
+                    Fail(described + ", field \"audio\": only an AudioClip takes its audio from a sound file");
+                if (!entry["audio"].IsObject() || !entry["audio"].HasMember("source") || !entry["audio"]["source"].IsString())
+                    Fail(described + ", field \"audio\": must be an object {\"source\"}");
+                object.audio = &entry["audio"];
             }
             if (entry.HasMember("shader"))
             {
@@ -1015,6 +1030,17 @@ private:
             if (described.image != nullptr)
                 ImportImage(file, described);
         for (DescribedObject& described : file.objects)
+            if (described.audio != nullptr)
+            {
+                // Beside the serialized file: "sharedassets0.assets" keeps its clips' audio in "sharedassets0.resource".
+                const std::string base = file.file.substr(0, file.file.find('.'));
+                const std::string resourceName = base + ".resource";
+                std::string error;
+                if (!ImportAudioClip(file.contentDir, (*described.audio)["source"].GetString(), m_Resources[resourceName], resourceName,
+                                     *static_cast<AudioClip*>(described.object), error))
+                    FailField(file, described, "audio", error);
+            }
+        for (DescribedObject& described : file.objects)
         {
             std::string error;
             if (!described.shader.empty() &&
@@ -1359,6 +1385,8 @@ private:
     // Fields the builder describes itself (script records of classes named
     // directly); a list, so the pointers described objects hold stay put.
     std::list<rapidjson::Document> m_MadeFields;
+    // Resource files (clips' audio) by name, written beside the serialized files.
+    std::map<std::string, std::string> m_Resources;
     std::vector<InstanceID> m_Produced;
     InstanceID m_NextOutsideID = 0x7ffffff1;
     // The references into unbuilt files handed out while one object is read.

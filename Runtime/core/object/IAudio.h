@@ -2,6 +2,8 @@
 // Interface of the audio module, reached through GetIAudio() (null when the
 // module is absent). The module declares its operations here.
 
+#include <cstdint>
+
 class ManagedBehaviour;
 // The module's filter of a script's OnAudioFilterRead, and the processing
 // unit through which it runs; both opaque outside the module.
@@ -28,4 +30,20 @@ public:
     virtual void ReleaseScriptFilter(AudioScriptFilter* /*filter*/) {}
     virtual AudioProcessingUnit* GetExistingFilterUnit(AudioScriptFilter* /*filter*/) { return nullptr; }
     virtual void SetBypass(AudioProcessingUnit* /*unit*/, bool /*bypass*/) {}
+
+    // The player loop's audio slots and the audio manager's own switches.
+    virtual void SetPause(bool /*paused*/) {}
+    virtual void SetApplicationPause(bool /*paused*/) {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void OnPlayerShutdown() {}
+    virtual void OnFrameRendered() {}
+    virtual void OnSceneLoading() {}
+    virtual bool IsFormatSupported(const char* /*path*/) { return false; }
+    virtual void AwakeAudioManager(int /*mode*/) {}
+    // Output devices by their 16-byte identifier (null: the default device).
+    virtual bool SelectOutputDevice(const uint32_t* /*guid*/) { return false; }
+    virtual void SetPreferredOutputDevice(const uint32_t* /*guid*/) {}
+    virtual int GetOutputDeviceCount() { return 0; }
+    virtual bool IsAudioDisabled() { return true; }
 };

@@ -13,6 +13,10 @@
 #include "Runtime/Managed/ManagedManager.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/TextAsset.h"
+#include "Runtime/audio/AudioClip.h"
+#include "Runtime/audio/AudioListener.h"
+#include "Runtime/audio/AudioManager.h"
+#include "Runtime/audio/AudioSource.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/effects/FlareLayer.h"
@@ -103,7 +107,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::GlobalGameManager, "GlobalGameManager", "", ClassID::GameManager, true, false, NORVA_CLASS_IMPLEMENTATION(GlobalGameManager, nullptr, nullptr, nullptr)},
     {ClassID::Behaviour, "Behaviour", "", ClassID::Component, true, false, NORVA_CLASS_IMPLEMENTATION(Behaviour, &InitializeBehaviourManagers, nullptr, &CleanupBehaviourManagers)},
     {ClassID::GameManager, "GameManager", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(GameManager, nullptr, nullptr, nullptr)},
-    {ClassID::AudioManager, "AudioManager", "", ClassID::GlobalGameManager, false, false, nullptr},
+    {ClassID::AudioManager, "AudioManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(AudioManager, nullptr, nullptr, nullptr)},
     {ClassID::InputManager, "InputManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(InputManager, &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass)},
     {ClassID::EditorExtension, "EditorExtension", "", ClassID::Object, true, false, NORVA_CLASS_IMPLEMENTATION(EditorExtension, nullptr, nullptr, nullptr)},
     {ClassID::Physics2DSettings, "Physics2DSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(Physics2DSettings, &Physics2DSettings::InitializeClass, nullptr, &Physics2DSettings::CleanupClass)},
@@ -130,9 +134,9 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::PhysicsMaterial2D, "PhysicsMaterial2D", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(PhysicsMaterial2D, nullptr, nullptr, nullptr)},
     {ClassID::AnimationClip, "AnimationClip", "", ClassID::Motion, false, false, nullptr},
     {ClassID::TagManager, "TagManager", "", ClassID::GlobalGameManager, false, true, NORVA_CLASS_IMPLEMENTATION(TagManager, nullptr, nullptr, nullptr)},
-    {ClassID::AudioListener, "AudioListener", "", ClassID::AudioBehaviour, false, false, nullptr},
-    {ClassID::AudioSource, "AudioSource", "", ClassID::AudioBehaviour, false, false, nullptr},
-    {ClassID::AudioClip, "AudioClip", "", ClassID::SampleClip, false, false, nullptr},
+    {ClassID::AudioListener, "AudioListener", "", ClassID::AudioBehaviour, false, false, NORVA_CLASS_IMPLEMENTATION(AudioListener, &AudioListener::InitializeClass, nullptr, nullptr)},
+    {ClassID::AudioSource, "AudioSource", "", ClassID::AudioBehaviour, false, false, NORVA_CLASS_IMPLEMENTATION(AudioSource, &AudioSource::InitializeClass, nullptr, nullptr)},
+    {ClassID::AudioClip, "AudioClip", "", ClassID::SampleClip, false, false, NORVA_CLASS_IMPLEMENTATION(AudioClip, nullptr, nullptr, nullptr)},
     {ClassID::RenderTexture, "RenderTexture", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(RenderTexture, nullptr, nullptr, nullptr)},
     {ClassID::Cubemap, "Cubemap", "", ClassID::Texture2D, false, false, NORVA_CLASS_IMPLEMENTATION(Cubemap, nullptr, nullptr, nullptr)},
     {ClassID::AnimatorController, "AnimatorController", "", ClassID::RuntimeAnimatorController, false, false, nullptr},
@@ -161,7 +165,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::PreloadData, "PreloadData", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(PreloadData, nullptr, nullptr, nullptr)},
     {ClassID::MasterServerInterface, "MasterServerInterface", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::LightmapSettings, "LightmapSettings", "", ClassID::LevelGameManager, false, false, nullptr},
-    {ClassID::AudioBehaviour, "AudioBehaviour", "", ClassID::Behaviour, true, false, nullptr},
+    {ClassID::AudioBehaviour, "AudioBehaviour", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(AudioBehaviour, nullptr, nullptr, nullptr)},
     {ClassID::Texture2DArray, "Texture2DArray", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture2DArray, nullptr, nullptr, nullptr)},
     {ClassID::ParticleSystem, "ParticleSystem", "", ClassID::Component, false, true, nullptr},
     {ClassID::ParticleSystemRenderer, "ParticleSystemRenderer", "", ClassID::Renderer, false, true, nullptr},
@@ -176,7 +180,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::Effector2D, "Effector2D", "", ClassID::Behaviour, true, false, NORVA_CLASS_IMPLEMENTATION(Effector2D, nullptr, nullptr, nullptr)},
     {ClassID::AreaEffector2D, "AreaEffector2D", "", ClassID::Effector2D, false, true, NORVA_CLASS_IMPLEMENTATION(AreaEffector2D, &AreaEffector2D::InitializeClass, nullptr, nullptr)},
     {ClassID::PointEffector2D, "PointEffector2D", "", ClassID::Effector2D, false, true, NORVA_CLASS_IMPLEMENTATION(PointEffector2D, nullptr, nullptr, nullptr)},
-    {ClassID::SampleClip, "SampleClip", "", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::SampleClip, "SampleClip", "", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(SampleClip, nullptr, nullptr, nullptr)},
     {ClassID::RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RuntimeInitializeOnLoadManager, &RuntimeInitializeOnLoadManager::RegisterSceneLoadHandlers, nullptr, &RuntimeInitializeOnLoadManager::UnregisterSceneLoadHandlers)},
     {ClassID::CloudWebServicesManager, "CloudWebServicesManager", "", ClassID::GlobalGameManager, false, false, nullptr},
     {ClassID::NorvaAnalyticsManager, "NorvaAnalyticsManager", "", ClassID::GlobalGameManager, false, false, nullptr},

@@ -1,5 +1,6 @@
 #include "Runtime/player/application/StaticModules.h"
 
+#include "Runtime/audio/AudioModule.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 
 namespace
@@ -38,6 +39,16 @@ enum StaticModule
     kModuleWebRequest,
 };
 
+template<>
+void ModuleInitialize<kModuleAudio>()
+{
+    AudioModuleInitialize();
+}
+template<>
+void ModuleCleanup<kModuleAudio>()
+{
+    AudioModuleCleanup();
+}
 template<>
 void ModuleInitialize<kModulePhysics2D>()
 {

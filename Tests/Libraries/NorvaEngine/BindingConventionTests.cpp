@@ -7,6 +7,7 @@
 
 #include "Libraries/NorvaEngine/ApplicationCalls.h"
 #include "Libraries/NorvaEngine/AsyncOperationCalls.h"
+#include "Libraries/NorvaEngine/AudioCalls.h"
 #include "Libraries/NorvaEngine/BehaviourCalls.h"
 #include "Libraries/NorvaEngine/CameraCalls.h"
 #include "Libraries/NorvaEngine/CoreScriptCalls.h"
@@ -60,6 +61,7 @@ struct TableRow
 const TableRow kTableRows[] = {
     NORVA_APPLICATION_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_ASYNC_OPERATION_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_AUDIO_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_BEHAVIOUR_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_CAMERA_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_CORE_SCRIPT_CALLS(NORVA_TEST_TABLE_ROW)

@@ -162,7 +162,7 @@ TEST(TypeRegistry, ClassCallbacksRunInClassIDOrder)
 
 TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
 {
-    const TypeRecord* placeholder = FindTypeByClassID(ClassID::SampleClip);
+    const TypeRecord* placeholder = FindTypeByClassID(ClassID::Font);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::NamedObject));
     EXPECT_EQ(Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);

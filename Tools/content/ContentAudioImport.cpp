@@ -1,0 +1,110 @@
+#include "Tools/content/ContentAudioImport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "Platform/AudioKit/Decoders.h"
+#include "Runtime/audio/AudioClip.h"
+#include "Tools/content/ContentTools.h"
+
+namespace
+{
+constexpr uintmax_t kLargestSoundFile = 64u << 20;
+
+bool ReadSoundFile(const std::string& contentDir, const std::string& source, std::vector<uint8_t>& bytes, std::string& error)
+{
+    if (!IsContentRelativePath(source))
+    {
+        error = "\"" + source + "\" must be a relative path inside the content folder";
+        return false;
+    }
+    std::error_code code;
+    const std::filesystem::path folder = std::filesystem::canonical(contentDir, code);
+    const std::filesystem::path resolved = code ? std::filesystem::path() : std::filesystem::canonical(std::filesystem::path(contentDir) / source, code);
+    if (code || !std::filesystem::is_regular_file(resolved, code))
+    {
+        error = "\"" + source + "\" cannot be read";
+        return false;
+    }
+    // A symbolic link on the way must not lead out of the folder.
+    const auto [folderEnd, resolvedAt] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
+    if (folderEnd != folder.end() || resolvedAt == resolved.end())
+    {
+        error = "\"" + source + "\" leads outside the content folder through a symbolic link";
+        return false;
+    }
+    const uintmax_t length = std::filesystem::file_size(resolved, code);
+    if (code || length > kLargestSoundFile)
+    {
+        error = "\"" + source + "\" is larger than " + std::to_string(kLargestSoundFile) + " bytes";
+        return false;
+    }
+    std::ifstream in(resolved, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+    {
+        error = "\"" + source + "\" cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// The stored bit depth of a WAV file's format chunk (16 when not found).
+int WavBitsPerSample(const std::vector<uint8_t>& bytes)
+{
+    size_t at = 12;
+    while (at + 8 <= bytes.size())
+    {
+        const uint32_t size = uint32_t(bytes[at + 4]) | uint32_t(bytes[at + 5]) << 8 | uint32_t(bytes[at + 6]) << 16 | uint32_t(bytes[at + 7]) << 24;
+        if (std::equal(bytes.begin() + long(at), bytes.begin() + long(at) + 4, "fmt ") && size >= 16 && at + 8 + 16 <= bytes.size())
+            return int(bytes[at + 8 + 14]) | int(bytes[at + 8 + 15]) << 8;
+        if (size > bytes.size() - at - 8)
+            break;
+        at += 8 + size + (size & 1u);
+    }
+    return 16;
+}
+}
+
+bool ImportAudioClip(const std::string& contentDir, const std::string& source, std::string& resourceBytes, const std::string& resourceName,
+                     AudioClip& clip, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadSoundFile(contentDir, source, bytes, error))
+        return false;
+    audiokit::detail::DecodedSound decoded;
+    const audiokit::Result result = audiokit::detail::DecodeAny(bytes.data(), bytes.size(), audiokit::MODE_DEFAULT, nullptr, decoded);
+    if (result != audiokit::OK || decoded.channels <= 0 || decoded.rate <= 0)
+    {
+        error = "\"" + source + "\" is not a WAV or Ogg Vorbis sound the engine can play (" + (audiokit::ErrorString)(result) + ")";
+        return false;
+    }
+    resourceBytes.append((16 - resourceBytes.size() % 16) % 16, '\0');
+    const uint64_t offset = resourceBytes.size();
+    resourceBytes.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const size_t frames = decoded.samples.Size() / size_t(decoded.channels);
+    SampleClip::StoredFields fields;
+    fields.loadType = 0;
+    fields.channels = decoded.channels;
+    fields.frequency = decoded.rate;
+    fields.bitsPerSample = decoded.type == audiokit::SOUND_TYPE_WAV ? WavBitsPerSample(bytes) : 16;
+    fields.length = float(double(frames) / double(decoded.rate));
+    fields.preloadAudioData = true;
+    fields.resource.m_Source = resourceName;
+    fields.resource.m_Offset = offset;
+    fields.resource.m_Size = bytes.size();
+    fields.compressionFormat = decoded.type == audiokit::SOUND_TYPE_OGGVORBIS ? 1 : 0;
+    clip.SetStoredFields(fields);
+    return true;
+}
+
+bool WriteResourceFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    return bool(out);
+}
