@@ -1,6 +1,7 @@
 #include "Runtime/player/application/StaticModules.h"
 
 #include "Runtime/physics2d/Physics2DManager.h"
+#include "Runtime/text/TextRenderingModule.h"
 
 namespace
 {
@@ -47,6 +48,16 @@ template<>
 void ModuleCleanup<kModulePhysics2D>()
 {
     Physics2DModuleCleanup();
+}
+template<>
+void ModuleInitialize<kModuleTextRendering>()
+{
+    TextRendering::CreateTextRenderingModule();
+}
+template<>
+void ModuleCleanup<kModuleTextRendering>()
+{
+    TextRendering::DestroyTextRenderingModule();
 }
 } // namespace
 
