@@ -5,6 +5,7 @@
 // quad spans 0 to 10 across and 11 above to 1 below the baseline).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -18,9 +19,11 @@ namespace
 {
 std::vector<uint8_t> s_Pixels(1024 * 1024, 255);
 int s_LastStyle = -1;
+int s_LargestSize = 0;
 
 bool SizedGlyph(uint32_t c, int size, int style, float, RenderedGlyph& out)
 {
+    s_LargestSize = std::max(s_LargestSize, size);
     if (c != ' ')
         s_LastStyle = style;
     if (c == ' ')
@@ -281,4 +284,42 @@ TEST(TextGenerator, PopulateFitsTheBestSizeAndFlipsToOutputSpace)
     PopulateText(result, "AB", 2, none);
     EXPECT_EQ(4u, result.error);
     EXPECT_FALSE(result.valid);
+}
+
+TEST(TextGenerator, HugeAndZeroSizesAndMegabyteTextsStayBounded)
+{
+    ScopedGlyphSource source(&SizedGlyph);
+    TestFont test(10, true);
+    s_LargestSize = 0;
+    // A megabyte of text with markup: laid out up to the index limit only.
+    std::string text;
+    while (text.size() < (1u << 20))
+        text += "<size=99999999>AB</size> <b>word</b>\t";
+    PopulateSettings settings;
+    settings.font = test.font.get();
+    settings.fontSize = 2000000000;
+    settings.extents = Vector2f(1e6f, 1e6f);
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    PopulateResult result;
+    LogCapture log;
+    PopulateText(result, text.data(), text.size(), settings);
+    EXPECT_TRUE(result.valid);
+    EXPECT_TRUE(log.Contains("String too long for TextMeshGenerator. Cutting off characters."));
+    EXPECT_LE(result.vertices.size(), 65536u);
+    EXPECT_LE(result.characters.size(), 16383u);
+    EXPECT_LE(s_LargestSize, 500);
+    EXPECT_LE(uint32_t(test.texture->GetDataWidth()), 4096u);
+    for (const UIVertex& v : result.vertices)
+        ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y));
+
+    // Size 0 is the font's own; a negative size as well.
+    for (int size : {0, -5})
+    {
+        settings.fontSize = size;
+        PopulateText(result, "A", 1, settings);
+        EXPECT_TRUE(result.valid);
+        ASSERT_GE(result.characters.size(), 2u);
+        EXPECT_FLOAT_EQ(10, result.characters[0].charWidth) << size;
+    }
 }
