@@ -2,7 +2,10 @@
 // width queries, over glyphs of known sizes.
 #include <gtest/gtest.h>
 
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/text/Font.h"
+#include "Runtime/text/TextRenderingModule.h"
 #include "Tests/Runtime/text/TextTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
@@ -143,4 +146,33 @@ TEST(DynamicFontTexture, RealGlyphsArePackedFromDejaVu)
     EXPECT_EQ(5u, test.impl().m_CharacterRects.size());
     for (uint16_t c : text)
         EXPECT_GT(test.impl().GetCharacterAdvance(c, 0, 0), 0) << c;
+}
+
+TEST(DynamicFontTexture, GrowthForASparseTextureStopsAtTheLimit)
+{
+    ScopedGlyphSource source(&FixedGlyph);
+    TestFont test(16, true);
+    // One tiny record makes the texture look almost empty, so the estimate
+    // of what the text needs runs far past what any texture can hold.
+    test.impl().AddCharacterRecord(Rectf(0, 0, 0, 0), Rectf(0, 0, 0, 0), 'z', false, 1, 0, 1, 1.0f);
+    GlyphSize huge(300, 300);
+    std::vector<uint16_t> text;
+    for (uint16_t c = 'A'; c < 'A' + 40; ++c)
+        text.push_back(c);
+    LogCapture log;
+    EXPECT_FALSE(test.impl().CacheFontForText(text.data(), int(text.size()), 500, 0, nullptr, 1.0f));
+    EXPECT_EQ(1u, log.Count("Failed to update dynamic font (TestFont) texture"));
+    EXPECT_EQ(4096u, test.impl().textureWidth);
+    EXPECT_EQ(4096u, test.impl().textureHeight);
+}
+
+TEST(DynamicFontTexture, TheModuleIsPublishedAndWithdrawn)
+{
+    ASSERT_EQ(nullptr, GetITextRendering());
+    CreateTextRenderingModule();
+    ASSERT_NE(nullptr, GetITextRendering());
+    EXPECT_NE(nullptr, GetPlayerLoopCallbacks().slots[107]);
+    DestroyTextRenderingModule();
+    EXPECT_EQ(nullptr, GetITextRendering());
+    SetPlayerLoopSlot(107, nullptr);
 }
