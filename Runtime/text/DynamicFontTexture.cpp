@@ -190,6 +190,10 @@ bool FontImpl::AddCharacterToTexture(uint32_t character, int size, int style, fl
     const int32_t cw = w + m_CharacterSpacing + 2 * m_CharacterPadding;
     const int32_t ch = h + m_CharacterSpacing + 2 * m_CharacterPadding;
 
+    // A cell larger than a block fits into none of them: the texture counts
+    // as full at once rather than after trying every block.
+    if (int64_t(cw) > int64_t(blockSize) || int64_t(ch) > int64_t(blockSize))
+        return false;
     int32_t x = 0, y = 0;
     for (;;)
     {

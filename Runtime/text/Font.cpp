@@ -211,9 +211,10 @@ int32_t FontImpl::ConvertCharacter(uint32_t character) const
             low = uint8_t(low + ('a' - 'A'));
         if (m_ConvertCase == kUpperCase && low >= 'a' && low <= 'z')
             low = uint8_t(low - ('a' - 'A'));
-        return int32_t(int8_t(low)) - m_AsciiStartOffset;
+        return int32_t(uint32_t(int32_t(int8_t(low))) - uint32_t(m_AsciiStartOffset));
     }
-    return int32_t(character) - m_AsciiStartOffset;
+    // Record indices are unsigned: a stored offset of any size wraps them.
+    return int32_t(character - uint32_t(m_AsciiStartOffset));
 }
 
 void FontImpl::NormalizeSizeAndStyle(int& size, int& style, uint32_t* flags) const
@@ -275,7 +276,7 @@ bool FontImpl::HasCharacter(uint32_t character)
 void FontImpl::AddCharacterRecord(const Rectf& uv, const Rectf& vert, uint32_t character, bool flipped, int size, int style, float advance, float scale)
 {
     CharacterInfo record;
-    record.index = uint32_t(int32_t(character) - m_AsciiStartOffset);
+    record.index = character - uint32_t(m_AsciiStartOffset);
     record.uv = uv;
     record.vert = vert;
     record.advance = advance;

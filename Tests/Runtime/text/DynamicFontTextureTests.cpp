@@ -176,3 +176,16 @@ TEST(DynamicFontTexture, TheModuleIsPublishedAndWithdrawn)
     EXPECT_EQ(nullptr, GetITextRendering());
     SetPlayerLoopSlot(107, nullptr);
 }
+
+TEST(DynamicFontTexture, CellsLargerThanEveryBlockFillTheTextureAtOnce)
+{
+    ScopedGlyphSource source(&FixedGlyph);
+    // A font of size 0 makes blocks of one pixel, which no padded cell fits:
+    // growth runs to the limit without walking millions of blocks.
+    TestFont test(0, true);
+    EXPECT_EQ(1u, test.impl().blockSize);
+    const uint16_t text[] = {'a', 'b'};
+    LogCapture log;
+    EXPECT_FALSE(test.impl().CacheFontForText(text, 2, 0, 0, nullptr, 1.0f));
+    EXPECT_TRUE(log.Contains("Failed to update dynamic font (TestFont) texture"));
+}

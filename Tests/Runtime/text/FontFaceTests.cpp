@@ -128,6 +128,11 @@ TEST(FontFaces, CharacterCodesAreConvertedByCase)
     EXPECT_EQ('a' - 32, impl.ConvertCharacter('A'));
     impl.m_ConvertCase = 0;
     EXPECT_EQ(0x0161 - 32, impl.ConvertCharacter(0x0161));
+    // A stored offset of any size wraps the unsigned record index.
+    impl.m_AsciiStartOffset = INT32_MIN;
+    EXPECT_EQ(int32_t(0x80000041u), impl.ConvertCharacter('A'));
+    impl.m_ConvertCase = kUpperCase;
+    EXPECT_EQ(int32_t(0x80000041u), impl.ConvertCharacter('a'));
 }
 
 TEST(FontFaces, LookupsCapTheSizeAndBitmapFontsReportOverrides)
