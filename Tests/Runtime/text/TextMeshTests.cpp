@@ -5,6 +5,7 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/serialize/typetree/TypeTreeBuildTransfer.h"
 #include "Runtime/text/TextMesh.h"
 #include "Runtime/text/TextMeshGenerator.h"
 #include "Tests/Runtime/text/TextTestUtility.h"
@@ -129,5 +130,20 @@ TEST_F(CacheTest, TextMeshBuildsItsMeshAndHandsItToTheRenderer)
     text->SetCharacterSize(0.5f);
     text->ApplyToMesh();
     EXPECT_NEAR(1.25f, text->GetMesh()->GetBounds().m_Extent.x, 1e-4);
+    DestroyObjectChecked(object);
+}
+
+TEST(TextMeshTransfer, StoredFieldsInOrderWithTheColourAsOneWord)
+{
+    GameObject* object = CreateGameObject("Text", "Transform", "MeshRenderer", "TextMesh", nullptr);
+    TextMesh& text = *object->QueryComponent<TextMesh>();
+    TypeTree tree;
+    GenerateTypeTree(text, tree, 0);
+    std::vector<std::string> names;
+    for (TypeTreeIterator field = tree.Root().Children(); field; field = field.Next())
+        names.push_back(field.Name());
+    const std::vector<std::string> expected = {"m_GameObject", "m_Text", "m_OffsetZ", "m_CharacterSize", "m_LineSpacing", "m_Anchor", "m_Alignment",
+                                               "m_TabSize", "m_FontSize", "m_FontStyle", "m_RichText", "m_Font", "m_Color"};
+    EXPECT_EQ(expected, names);
     DestroyObjectChecked(object);
 }
