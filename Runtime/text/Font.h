@@ -13,6 +13,7 @@
 #include "Runtime/core/object/NamedObject.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/text/FontAllocator.h"
 
 class Material;
 class Texture;
@@ -89,7 +90,7 @@ struct KerningKey
         transfer.Transfer(second, "second");
     }
 };
-typedef std::map<KerningKey, float> KerningMap;
+typedef std::map<KerningKey, float, std::less<KerningKey>, FontAllocator<std::pair<const KerningKey, float>>> KerningMap;
 
 // A FreeType face by family name and style bits.
 struct FontFaceKey
@@ -98,7 +99,7 @@ struct FontFaceKey
     int32_t style = 0;
     bool operator<(const FontFaceKey& other) const { return name != other.name ? name < other.name : style < other.style; }
 };
-typedef std::map<FontFaceKey, FT_FaceRec_*> FontFaceMap;
+typedef std::map<FontFaceKey, FT_FaceRec_*, std::less<FontFaceKey>, FontAllocator<std::pair<const FontFaceKey, FT_FaceRec_*>>> FontFaceMap;
 
 struct PackRect
 {
@@ -183,14 +184,14 @@ public:
     int32_t m_ConvertCase = 0;
     float m_PixelScale = 0.1f;
     dynamic_array<CharacterInfo> m_CharacterRects;
-    std::vector<CharacterInfo> characterSet;  // sorted by key
+    std::vector<CharacterInfo, FontAllocator<CharacterInfo>> characterSet;  // sorted by key
     dynamic_array<char> m_FontData;
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
 
-    std::vector<PackRect> packedRects;
-    std::set<PackAnchor> packAnchors;
-    std::set<PackAnchor>::iterator packCursor;
+    std::vector<PackRect, FontAllocator<PackRect>> packedRects;
+    std::set<PackAnchor, std::less<PackAnchor>, FontAllocator<PackAnchor>> packAnchors;
+    std::set<PackAnchor, std::less<PackAnchor>, FontAllocator<PackAnchor>>::iterator packCursor;
     uint32_t textureWidth = 256;
     uint32_t textureHeight = 256;
     uint32_t blockSize = 1;

@@ -29,8 +29,8 @@ constexpr size_t kLongestFontPath = 256;
 
 struct SystemFontCache
 {
-    std::map<FontFaceKey, SystemFontLocation> faces;
-    std::set<std::string> scannedPaths;
+    std::map<FontFaceKey, SystemFontLocation, std::less<FontFaceKey>, FontAllocator<std::pair<const FontFaceKey, SystemFontLocation>>> faces;
+    std::set<std::string, std::less<std::string>, FontAllocator<std::string>> scannedPaths;
 };
 
 std::vector<std::string>* s_FallbackFamilies = nullptr;

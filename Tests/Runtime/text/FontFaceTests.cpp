@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 
+#include "Runtime/core/memory/BaseAllocator.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/text/Font.h"
 #include "Runtime/text/FontFallback.h"
 #include "Runtime/text/FreeTypeLibrary.h"
@@ -210,4 +215,77 @@ TEST(FontFaces, SystemFontsAreFoundThroughFontconfigAndRemembered)
     TestFont test(16, true);
     test.impl().m_FontNames = {"No Such Norva Family"};
     EXPECT_NE(nullptr, test.impl().FindFaceForCharacter(0, 'A'));
+}
+
+namespace
+{
+// Serves the Font label while it lives and counts what is asked of it.
+class RecordingFontLabel : public BaseAllocator
+{
+public:
+    RecordingFontLabel() : BaseAllocator("FONT_RECORDING"), m_Previous(GetMemoryManager().SetAllocatorForTesting(kMemFont, this)) {}
+    ~RecordingFontLabel() override
+    {
+        GetMemoryManager().SetAllocatorForTesting(kMemFont, m_Previous);
+        for (auto& block : m_Live)
+            std::free(block.first);
+    }
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        void* p = std::aligned_alloc(alignment, (std::max<size_t>(size, 1) + alignment - 1) / alignment * alignment);
+        m_Live[p] = size;
+        ++m_Allocations;
+        return p;
+    }
+    void* Reallocate(void* pointer, size_t size, size_t alignment) override
+    {
+        void* p = Allocate(size, alignment);
+        if (pointer != nullptr)
+        {
+            std::memcpy(p, pointer, std::min(size, m_Live[pointer]));
+            Deallocate(pointer);
+        }
+        return p;
+    }
+    void Deallocate(void* p) override
+    {
+        m_Live.erase(p);
+        std::free(p);
+    }
+    bool Contains(const void* p) const override { return m_Live.count(const_cast<void*>(p)) != 0; }
+    size_t GetPtrSize(const void* p) const override
+    {
+        auto it = m_Live.find(const_cast<void*>(p));
+        return it != m_Live.end() ? it->second : 0;
+    }
+    size_t LiveCount() const { return m_Live.size(); }
+    int Allocations() const { return m_Allocations; }
+
+private:
+    BaseAllocator* m_Previous;
+    std::map<void*, size_t> m_Live;
+    int m_Allocations = 0;
+};
+} // namespace
+
+TEST(FontFaces, FaceAndGlyphMemoryCarriesTheFontLabel)
+{
+    auto render = []() {
+        TestFont test(16, false);
+        RenderedGlyph glyph;
+        return test.impl().RenderGlyph('g', 40, kStyleBold | kStyleItalic, 1.0f, glyph);
+    };
+    // FreeType keeps some memory of its own once a first face was used: that
+    // is made before the label is watched.
+    GetFontFallbackFamilies();
+    ASSERT_TRUE(render());
+    RecordingFontLabel label;
+    {
+        TestFont test(16, false);
+        RenderedGlyph glyph;
+        ASSERT_TRUE(test.impl().RenderGlyph('g', 40, kStyleBold | kStyleItalic, 1.0f, glyph));
+        EXPECT_GT(label.Allocations(), 10);
+        EXPECT_GT(label.LiveCount(), 0u);
+    }
+    EXPECT_EQ(0u, label.LiveCount());
 }
