@@ -8,7 +8,7 @@
 // against a peer loop that asks FreeType for the advance of every character
 // of the paragraph from its glyph cache-free face (FT_Get_Advance), the least
 // work that measures a paragraph's lines. The counters vs_freetype_advances
-// are each run's time over the peer's.
+// are each run's time over the peer's (averaged before the run).
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -99,6 +99,16 @@ double FreeTypeAdvanceSeconds(FT_Face face, const std::u16string& text)
     return Seconds(start);
 }
 
+// The peer's time for one paragraph, averaged over many runs.
+double FreeTypeAdvanceAverage(FT_Face face, const std::u16string& text)
+{
+    constexpr int kRuns = 200;
+    double total = 0;
+    for (int i = 0; i < kRuns; ++i)
+        total += FreeTypeAdvanceSeconds(face, text);
+    return total / kRuns;
+}
+
 struct Peer
 {
     FT_Library library = nullptr;
@@ -134,7 +144,8 @@ void BM_TextLayoutUncached(benchmark::State& state)
     Peer peer;
     const std::u16string text = Paragraph();
     std::vector<UIVertex> vertices(4 * text.size() + 4);
-    double ours = 0, theirs = 0;
+    const double peerSeconds = FreeTypeAdvanceAverage(peer.face, text);
+    double ours = 0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -145,9 +156,8 @@ void BM_TextLayoutUncached(benchmark::State& state)
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         ours += seconds;
-        theirs += FreeTypeAdvanceSeconds(peer.face, text);
     }
-    state.counters["vs_freetype_advances"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["vs_freetype_advances"] = ours / double(state.iterations()) / peerSeconds;
 }
 BENCHMARK(BM_TextLayoutUncached)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -159,7 +169,8 @@ void RunMeshCache(benchmark::State& state, bool flush)
     const UTF16String units(reinterpret_cast<const uint16_t*>(text.data()), int(text.size()));
     const ColorRGBA32 white(255, 255, 255, 255);
     TextMeshGenerator::Get(units, bench.font, 0, 0, true, false, white, 0, 400, 4, 1, 1, 0);
-    double ours = 0, theirs = 0;
+    const double peerSeconds = FreeTypeAdvanceAverage(peer.face, text);
+    double ours = 0;
     for (auto _ : state)
     {
         if (flush)
@@ -169,9 +180,8 @@ void RunMeshCache(benchmark::State& state, bool flush)
         const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         ours += seconds;
-        theirs += FreeTypeAdvanceSeconds(peer.face, text);
     }
-    state.counters["vs_freetype_advances"] = theirs > 0 ? ours / theirs : 0;
+    state.counters["vs_freetype_advances"] = ours / double(state.iterations()) / peerSeconds;
 }
 
 void BM_TextMeshCached(benchmark::State& state)
