@@ -2,9 +2,13 @@
 // width queries, over glyphs of known sizes.
 #include <gtest/gtest.h>
 
+#include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/ITextRendering.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/core/utility/UTF16String.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/text/Font.h"
+#include "Runtime/text/TextMeshGenerator.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Tests/Runtime/text/TextTestUtility.h"
 #include "Tests/common/LogCapture.h"
@@ -172,6 +176,19 @@ TEST(DynamicFontTexture, TheModuleIsPublishedAndWithdrawn)
     CreateTextRenderingModule();
     ASSERT_NE(nullptr, GetITextRendering());
     EXPECT_NE(nullptr, GetPlayerLoopCallbacks().slots[107]);
+    {
+        // Generators asked for through the interface are flushed when a scene load finishes.
+        ScopedGlyphSource source(&FixedGlyph);
+        TestFont test(16, true);
+        TextMeshGenerator::Flush();
+        ASSERT_NE(nullptr, GetITextRendering()->GetGenerator(UTF16String("Norva"), test.font.get(), 0, 0, true, false,
+                                                             ColorRGBA32(255, 255, 255, 255), 0, 0, 4, 1, 1, 0));
+        EXPECT_EQ(1u, TextMeshGenerator::GetCachedCount());
+        GetGlobalCallbacks().sceneLoadFinished.Invoke();
+        EXPECT_EQ(0u, TextMeshGenerator::GetCachedCount());
+        const uint16_t abc[] = {'a', 'b', 'c'};
+        EXPECT_EQ(1, GetITextRendering()->GetCharacterIndexAtWidth(*test.font, abc, 3, 16, 0, 10));
+    }
     DestroyTextRenderingModule();
     EXPECT_EQ(nullptr, GetITextRendering());
     SetPlayerLoopSlot(107, nullptr);
