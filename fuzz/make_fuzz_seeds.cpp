@@ -37,6 +37,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/shell/PlayerPrefs.h"
 #include "Runtime/sprites/Sprite.h"
+#include "Runtime/text/Font.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderVariantCollection.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
@@ -512,6 +513,126 @@ void WriteSpriteSeeds()
     }
 }
 
+// The smallest TrueType font FreeType opens: one square glyph for every
+// printable ASCII character but the space, under the family "Seed Sans",
+// made here so the seeds stay small.
+std::string MakeSeedFontFile()
+{
+    auto be16 = [](std::string& out, uint32_t v) {
+        out.push_back(char((v >> 8) & 0xFF));
+        out.push_back(char(v & 0xFF));
+    };
+    auto be32 = [&](std::string& out, uint32_t v) {
+        be16(out, v >> 16);
+        be16(out, v & 0xFFFF);
+    };
+    std::string cmap, glyf, head, hhea, hmtx, loca, maxp, name, post;
+    // cmap: one Windows Unicode format-4 table whose first segment maps the
+    // printable ASCII characters through its glyph array, all to glyph 1.
+    be16(cmap, 0), be16(cmap, 1), be16(cmap, 3), be16(cmap, 1), be32(cmap, 12);
+    for (uint32_t v : {4u, 32u + 94u * 2u, 0u, 4u, 4u, 1u, 0u, 0x7Eu, 0xFFFFu, 0u, 0x21u, 0xFFFFu, 0u, 1u, 4u, 0u})
+        be16(cmap, v);
+    for (int c = 0x21; c <= 0x7E; ++c)
+        be16(cmap, 1);
+    // glyf: glyph 0 is empty, glyph 1 a square from (100, 0) to (500, 700).
+    for (uint32_t v : {1u, 100u, 0u, 500u, 700u, 3u, 0u})
+        be16(glyf, v);
+    glyf.append(4, char(0x01));
+    for (uint32_t v : {100u, 400u, 0u, uint32_t(uint16_t(-400)), 0u, 0u, 700u, 0u})
+        be16(glyf, v);
+    glyf.append(2, '\0');
+    be32(head, 0x00010000), be32(head, 0x00010000), be32(head, 0), be32(head, 0x5F0F3CF5);
+    be16(head, 0x000B), be16(head, 1000);
+    head.append(16, '\0');
+    for (uint32_t v : {0u, 0u, 600u, 700u, 0u, 8u, 2u, 0u, 0u})
+        be16(head, v);
+    be32(hhea, 0x00010000);
+    for (uint32_t v : {800u, uint32_t(uint16_t(-200)), 0u, 600u, 0u, 0u, 600u, 1u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 2u})
+        be16(hhea, v);
+    for (uint32_t v : {600u, 0u, 600u, 100u})
+        be16(hmtx, v);
+    for (uint32_t v : {0u, 0u, 18u, 0u})
+        be16(loca, v);
+    be32(maxp, 0x00010000);
+    for (uint32_t v : {2u, 4u, 1u, 0u, 0u, 2u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u})
+        be16(maxp, v);
+    const std::string family = "Seed Sans";
+    for (uint32_t v : {0u, 1u, 18u, 3u, 1u, 0x409u, 1u, uint32_t(family.size() * 2), 0u})
+        be16(name, v);
+    for (char c : family)
+        be16(name, uint8_t(c));
+    while (name.size() % 4 != 0)
+        name.push_back('\0');
+    be32(post, 0x00030000), be32(post, 0);
+    be16(post, uint16_t(-100)), be16(post, 50);
+    post.append(20, '\0');
+
+    const std::pair<const char*, const std::string*> tables[] = {{"cmap", &cmap}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx},
+                                                                  {"loca", &loca}, {"maxp", &maxp}, {"name", &name}, {"post", &post}};
+    std::string font;
+    be32(font, 0x00010000), be16(font, 9), be16(font, 128), be16(font, 3), be16(font, 16);
+    uint32_t offset = 12 + 16 * 9;
+    for (const auto& [tag, data] : tables)
+    {
+        font.append(tag, 4);
+        be32(font, 0);
+        be32(font, offset);
+        be32(font, uint32_t(data->size()));
+        offset += uint32_t((data->size() + 3) / 4 * 4);
+    }
+    for (const auto& table : tables)
+    {
+        font += *table.second;
+        font.append((4 - table.second->size() % 4) % 4, '\0');
+    }
+    return font;
+}
+
+// Fonts behind the byte that picks the read: a bitmap font's stored form
+// with records and kerning, a dynamic font's carrying the seed font file,
+// and the font file alone.
+void WriteFontSeeds()
+{
+    const std::string file = MakeSeedFontFile();
+    for (int dynamic = 0; dynamic < 2; ++dynamic)
+    {
+        Object* object = Object::Produce(TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateOnMainThread);
+        if (object == nullptr)
+        {
+            Fail("making a font");
+            return;
+        }
+        TextRendering::Font& font = *static_cast<TextRendering::Font*>(object);
+        font.Reset();
+        font.SetName(dynamic ? "Seed Sans" : "Bitmap");
+        font.SetFontSize(16);
+        TextRendering::FontImpl& impl = font.GetImpl();
+        impl.m_FontNames = {"Seed Sans"};
+        if (dynamic)
+        {
+            impl.m_ConvertCase = TextRendering::kDynamicFont;
+            impl.m_FontData.assign(file.data(), file.data() + file.size());
+        }
+        else
+        {
+            for (uint32_t c : {'A', 'V', ' '})
+            {
+                TextRendering::CharacterInfo record;
+                record.index = c;
+                record.uv = Rectf(0, 0, 0.5f, 0.5f);
+                record.vert = Rectf(0, 12, 10, -12);
+                record.advance = 11;
+                impl.m_CharacterRects.push_back(record);
+            }
+            impl.m_KerningValues[TextRendering::KerningKey{'A', 'V'}] = -2;
+        }
+        auto write = [&font](BinaryWriteTransfer& transfer) { font.TransferWrite(transfer); };
+        WriteSeed("font_fuzz", dynamic ? "dynamic" : "bitmap", '\0' + StoredForm(write));
+        DestroyObject(object);
+    }
+    WriteSeed("font_fuzz", "font-file", '\2' + file);
+}
+
 void WriteMetadataSeeds()
 {
     const fs::path path = s_Scratch / "global-metadata.dat";
@@ -624,6 +745,7 @@ int main(int argc, char** argv)
         WriteMeshSeeds();
         WriteShaderSeeds(fs::path(argv[2]).parent_path() / "builtin");
         WriteSpriteSeeds();
+        WriteFontSeeds();
         WriteMetadataSeeds();
         WritePreferenceSeeds();
         WriteEventTapeSeeds();

@@ -62,6 +62,7 @@
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/sprites/Sprite.h"
+#include "Runtime/text/Font.h"
 #include "Runtime/textures/image/Image.h"
 #include "Runtime/textures/image/ImageFiles.h"
 #include "Tools/content/ContentPersistentManager.h"
@@ -108,6 +109,8 @@ struct DescribedObject
     std::string shader;
     // A sound file a clip takes its audio from (AudioClip only).
     const rapidjson::Value* audio = nullptr;
+    // The font file a dynamic font takes its bytes from (Font only).
+    const rapidjson::Value* font = nullptr;
     Object* object = nullptr;
 };
 
@@ -487,6 +490,12 @@ private:
                 if (!entry["shader"].IsString())
                     Fail(described + ", field \"shader\": must be the path of a shader description");
                 object.shader = entry["shader"].GetString();
+            }
+            if (entry.HasMember("font"))
+            {
+                if (object.type != TypeOf<TextRendering::Font>())
+                    Fail(described + ", field \"font\": only a Font takes the bytes of a font file");
+                object.font = &entry["font"];
             }
             if (file.byPathID.count(object.pathID) != 0)
                 Fail(described + ": path ID used twice");
@@ -1046,6 +1055,13 @@ private:
             if (!described.shader.empty() &&
                 !PackShaderDescription(file.contentDir, described.shader, *static_cast<Shader*>(described.object), error))
                 FailField(file, described, "shader", error);
+        }
+        for (DescribedObject& described : file.objects)
+        {
+            std::string error;
+            if (described.font != nullptr &&
+                !ImportFontDescription(file.contentDir, *described.font, *static_cast<TextRendering::Font*>(described.object), error))
+                FailField(file, described, "font", error);
         }
         // A sprite described by its rectangle alone gets the quad that draws it.
         for (DescribedObject& described : file.objects)

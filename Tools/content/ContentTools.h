@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/fwd.h>
+
 class ContentPersistentManager;
 class Object;
 class Shader;
+namespace TextRendering
+{
+class Font;
+}
 
 // Registers the engine's types, creates the file system and installs the
 // tools' persistent manager for its lifetime.
@@ -61,6 +67,11 @@ void SetShaderProgramValidator(ShaderProgramValidator validator);
 // Fills the shader from the shader description at source (relative to
 // contentDir): its parsed form and its packed programs.
 bool PackShaderDescription(const std::string& contentDir, const std::string& source, Shader& shader, std::string& error);
+
+// Fills a dynamic font from a font description: the bytes of a font file of
+// contentDir ("source") or of an installed family ("family"); false with the
+// reason.
+bool ImportFontDescription(const std::string& contentDir, const rapidjson::Value& description, TextRendering::Font& font, std::string& error);
 
 // Packs the files of bundleDir/Data into bundleDir/Data/data.norva3d (LZ4
 // chunks, one node per file) and removes the loose files.

@@ -69,6 +69,8 @@
 #include "Runtime/ui/CanvasRenderer.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteRenderer.h"
+#include "Runtime/text/Font.h"
+#include "Runtime/text/TextMesh.h"
 #include "Runtime/textures/LowerResBlitTexture.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/CubemapArray.h"
@@ -146,7 +148,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::ScriptMapper, "ScriptMapper", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ScriptMapper, nullptr, nullptr, nullptr)},
     {ClassID::Animator, "Animator", "", ClassID::DirectorPlayer, false, false, nullptr},
     {ClassID::DelayedCallManager, "DelayedCallManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(DelayedCallManager, nullptr, nullptr, nullptr)},
-    {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, nullptr},
+    {ClassID::TextMesh, "TextMesh", "TextRenderingPrivate", ClassID::Component, false, false, NORVA_CLASS_IMPLEMENTATION(TextRenderingPrivate::TextMesh, &TextRenderingPrivate::TextMesh::InitializeClass, nullptr, nullptr)},
     {ClassID::RenderSettings, "RenderSettings", "", ClassID::LevelGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(RenderSettings, &RenderSettings::InitializeClass, &RenderSettings::PostInitializeClass, &RenderSettings::CleanupClass)},
     {ClassID::Animation, "Animation", "", ClassID::Behaviour, false, true, nullptr},
     {ClassID::ManagedBehaviour, "ManagedBehaviour", "", ClassID::Behaviour, false, true, NORVA_CLASS_IMPLEMENTATION(ManagedBehaviour, &ManagedBehaviour::InitializeClass, nullptr, &ManagedBehaviour::CleanupClass)},
@@ -154,7 +156,7 @@ const NativeClassRow kNativeClasses[] = {
     {ClassID::ManagedManager, "ManagedManager", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(ManagedManager, nullptr, nullptr, nullptr)},
     {ClassID::Texture3D, "Texture3D", "", ClassID::Texture, false, false, NORVA_CLASS_IMPLEMENTATION(Texture3D, nullptr, nullptr, nullptr)},
     {ClassID::FlareLayer, "FlareLayer", "", ClassID::Behaviour, false, false, NORVA_CLASS_IMPLEMENTATION(FlareLayer, nullptr, nullptr, nullptr)},
-    {ClassID::Font, "Font", "TextRendering", ClassID::NamedObject, false, false, nullptr},
+    {ClassID::Font, "Font", "TextRendering", ClassID::NamedObject, false, false, NORVA_CLASS_IMPLEMENTATION(TextRendering::Font, &TextRendering::Font::InitializeClass, nullptr, &TextRendering::Font::CleanupClass)},
     {ClassID::PlayerSettings, "PlayerSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(PlayerSettings, &PlayerSettings::InitializeClass, nullptr, nullptr)},
     {ClassID::NamedObject, "NamedObject", "", ClassID::EditorExtension, true, false, NORVA_CLASS_IMPLEMENTATION(NamedObject, nullptr, nullptr, nullptr)},
     {ClassID::BuildSettings, "BuildSettings", "", ClassID::GlobalGameManager, false, false, NORVA_CLASS_IMPLEMENTATION(BuildSettings, nullptr, nullptr, nullptr)},

@@ -2,6 +2,7 @@
 
 #include "Runtime/audio/AudioModule.h"
 #include "Runtime/physics2d/Physics2DManager.h"
+#include "Runtime/text/TextRenderingModule.h"
 
 namespace
 {
@@ -58,6 +59,16 @@ template<>
 void ModuleCleanup<kModulePhysics2D>()
 {
     Physics2DModuleCleanup();
+}
+template<>
+void ModuleInitialize<kModuleTextRendering>()
+{
+    TextRendering::CreateTextRenderingModule();
+}
+template<>
+void ModuleCleanup<kModuleTextRendering>()
+{
+    TextRendering::DestroyTextRenderingModule();
 }
 } // namespace
 

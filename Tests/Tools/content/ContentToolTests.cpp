@@ -1024,3 +1024,46 @@ TEST_F(ContentTool, TexturePicturesAreImportedAndDumpedBack)
     const Result linked = RunTool("--out " + Quoted(m_Folder / "linked") + " " + Quoted(content));
     EXPECT_EQ(linked.status, 0) << linked.output;
 }
+
+TEST_F(ContentTool, FontsTakeTheBytesOfAnInstalledFamilyOrAContentFile)
+{
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::create_directories(content);
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", content / "Face.ttf");
+    std::ofstream(m_Folder / "outside.ttf") << "not inside";
+    auto describe = [&](const std::string& font) {
+        std::ofstream(content / "sharedassets0.json")
+            << R"({"file":"sharedassets0.assets","objects":[{"class":"Font","pathID":1,"name":"Face","font":)" << font
+            << R"(,"fields":{"m_Name":"Face","m_FontSize":16,"m_FontNames":["Arial"]}}]})";
+    };
+    const uintmax_t fileSize = std::filesystem::file_size(content / "Face.ttf");
+    for (const char* font : {R"({"family":"DejaVu Sans"})", R"({"source":"Face.ttf"})"})
+    {
+        SCOPED_TRACE(font);
+        describe(font);
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle") + " " + Quoted(content));
+        ASSERT_EQ(build.status, 0) << build.output;
+        const Result dump = RunTool("--dump " + Quoted(m_Folder / "bundle" / "Data" / "sharedassets0.assets"));
+        ASSERT_EQ(dump.status, 0) << dump.output;
+        rapidjson::Document dumped;
+        dumped.Parse(dump.output.c_str());
+        ASSERT_TRUE(dumped.IsObject());
+        const rapidjson::Value& fields = dumped["objects"][0]["fields"];
+        EXPECT_EQ(fields["m_ConvertCase"].GetInt(), -2);
+        EXPECT_EQ(fields["m_FontData"].Size(), fileSize);
+        EXPECT_EQ(fields["m_FontSize"].GetDouble(), 16.0);
+    }
+    const std::pair<std::string, std::string> failures[] = {
+        {R"({"family":"No Such Norva Family"})", R"(field "font": no installed font of the family "No Such Norva Family")"},
+        {R"({"source":"../outside.ttf"})", R"(field "font": "../outside.ttf" must be a relative path inside the content folder)"},
+        {R"({"source":"missing.ttf"})", R"(field "font": "missing.ttf" cannot be read)"},
+        {R"("DejaVu Sans")", R"(field "font": must be an object)"},
+    };
+    for (const auto& [font, message] : failures)
+    {
+        describe(font);
+        const Result build = RunTool("--out " + Quoted(m_Folder / "bundle2") + " " + Quoted(content));
+        EXPECT_EQ(build.status, 1) << font;
+        EXPECT_NE(build.output.find(message), std::string::npos) << build.output;
+    }
+}
