@@ -162,9 +162,10 @@ TEST(TypeRegistry, ClassCallbacksRunInClassIDOrder)
 
 TEST(TypeRegistry, PlaceholderClassesHaveNoFactory)
 {
-    const TypeRecord* placeholder = FindTypeByClassID(ClassID::Font);
+    // Animation clips wait for the animation module: known by name and place only.
+    const TypeRecord* placeholder = FindTypeByClassID(ClassID::AnimationClip);
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::NamedObject));
+    EXPECT_EQ(placeholder->base, FindTypeByClassID(ClassID::Motion));
     EXPECT_EQ(Object::Produce(placeholder, kInstanceIDNone, kMemBaseObject, kCreateOnMainThread), nullptr);
 }
 
