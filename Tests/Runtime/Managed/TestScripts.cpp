@@ -216,6 +216,7 @@ void RegisterTestScriptsImage()
     RegisterClass<GUIUser>(image, "", "GUIUser").Parent<Recorder>().Method("OnGUI", &GUIUser::OnGUI);
     RegisterClass<PictureFilter>(image, "", "PictureFilter").Parent<Recorder>().Method("OnRenderImage", &PictureFilter::OnRenderImage);
     RegisterClass<AudioFilterUser>(image, "", "AudioFilterUser").Parent<Recorder>().Method("OnAudioFilterRead", &AudioFilterUser::OnAudioFilterRead);
+    RegisterClass<AudioFilterThrower>(image, "", "AudioFilterThrower").Parent<Recorder>().Method("OnAudioFilterRead", &AudioFilterThrower::OnAudioFilterRead);
     RegisterClass<BadShapes>(image, "", "BadShapes")
         .Parent<NorvaEngine::ManagedBehaviour>()
         .StaticField("s_Calls", &BadShapes::s_Calls)

@@ -209,6 +209,12 @@ class AudioFilterUser : public Recorder
 public:
     void OnAudioFilterRead(trx::Array<float>*, int32_t) {}
 };
+// An audio filter that fails on every block it is handed.
+class AudioFilterThrower : public Recorder
+{
+public:
+    void OnAudioFilterRead(trx::Array<float>*, int32_t) { trx::RaiseInvalidOperationException("this filter fails on every block"); }
+};
 // Callbacks of the wrong shapes: each is left out of the method table.
 class BadShapes : public NorvaEngine::ManagedBehaviour
 {

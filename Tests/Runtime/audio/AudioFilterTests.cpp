@@ -160,3 +160,35 @@ TEST_F(AudioFilterTest, AFilterThatNoSourceOrListenerUsesGetsANewUnitAfterAResta
     EXPECT_EQ(audiokit::OK, after->getBypass(&bypass));
     EXPECT_FALSE(bypass) << "the saved state of an enabled behaviour";
 }
+
+// A filter script that raises on every block is reported through the log
+// with the behaviour as its context, and the mixer goes on: each block is
+// mixed and the next one asks the filter again.
+TEST_F(AudioFilterTest, AFilterThatRaisesOnEveryBlockIsReportedAndMixingGoesOn)
+{
+    ManagedScript* thrower = static_cast<ManagedScript*>(Object::Produce(TypeOf<ManagedScript>(), 0, kMemBaseObject, kCreateOnMainThread));
+    thrower->Init("", "AudioFilterThrower", "", "TestScripts.dll", false);
+    thrower->AwakeAfterLoad(4);
+    // Destroyed after the objects that use it.
+    m_Objects.insert(m_Objects.begin(), thrower->GetInstanceID());
+    GameObject* go = MakeObject("Generator", Vector3f(0, 0, 0));
+    ManagedBehaviour* behaviour = nullptr;
+    {
+        LogCapture scriptless;
+        behaviour = Add<ManagedBehaviour>(*go, "ManagedBehaviour");
+    }
+    behaviour->SetScript(PPtr<ManagedScript>(thrower), nullptr);
+    AudioSource* source = Add<AudioSource>(*go, "AudioSource");
+    source->SetPlayOnAwake(false);
+    source->Play();
+    ASSERT_NE(nullptr, source->GetChannelInstance());
+    Frame();
+    LogCapture log;
+    const std::vector<float> first = Mix(*m_Manager, 3);
+    const size_t raisedOnce = log.Count("this filter fails on every block");
+    EXPECT_GE(raisedOnce, 3u) << "one report a block";
+    const std::vector<float> second = Mix(*m_Manager, 3);
+    EXPECT_EQ(first.size(), second.size()) << "every block is mixed";
+    EXPECT_GT(log.Count("this filter fails on every block"), raisedOnce) << "the filter is asked again";
+    EXPECT_NE(nullptr, source->GetChannelInstance()) << "the source plays on";
+}

@@ -4,7 +4,11 @@
 // the listener's velocity, and a source heard through its groups.
 #include "Tests/Runtime/audio/AudioTestSupport.h"
 
+#include <atomic>
+#include <cstring>
+
 #include "Runtime/audio/AudioCommon.h"
+#include "Runtime/audio/AudioEffectHost.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -334,4 +338,77 @@ TEST_F(AudioSourceTest, SpatialBlendSpreadAndPanComeFromTheCurvesAtTheListenerDi
     EXPECT_FLOAT_EQ(-1.0f, sent.pan);
     EXPECT_FLOAT_EQ(0.0f, sent.pos.x);
     EXPECT_FLOAT_EQ(30.0f, sent.pos.z);
+}
+
+namespace
+{
+// A spatializer plug-in that passes its input through and notes where the
+// source it serves stands.
+std::atomic<int> s_SpatialBlocks{0};
+std::atomic<float> s_SpatialSourceX{0.0f};
+int SpatialCreate(AudioEffectState*) { return 0; }
+int SpatialProcess(AudioEffectState* state, float* input, float* output, unsigned length, int inChannels, int outChannels)
+{
+    for (unsigned i = 0; i < length; ++i)
+        for (int c = 0; c < outChannels; ++c)
+            output[i * unsigned(outChannels) + unsigned(c)] = c < inChannels ? input[i * unsigned(inChannels) + unsigned(c)] : 0.0f;
+    if (state->spatializerData != nullptr)
+        s_SpatialSourceX.store(state->spatializerData->sourceMatrix[12], std::memory_order_relaxed);
+    s_SpatialBlocks.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+AudioEffectDefinition MakeSpatializer()
+{
+    AudioEffectDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    definition.structSize = sizeof(AudioEffectDefinition);
+    definition.parameterStructSize = sizeof(AudioEffectParameterDefinition);
+    std::strncpy(definition.name, "TestSpatializer", sizeof(definition.name) - 1);
+    definition.flags = kAudioEffectIsSpatializer;
+    definition.create = &SpatialCreate;
+    definition.process = &SpatialProcess;
+    return definition;
+}
+AudioEffectDefinition s_Spatializer = MakeSpatializer();
+int SpatializerLibrary(AudioEffectDefinition*** out)
+{
+    static AudioEffectDefinition* list[1] = {&s_Spatializer};
+    *out = list;
+    return 1;
+}
+} // namespace
+
+// A source asked to spatialize plays through the project's spatializer,
+// which reads the source's place from the data the 3D update writes; asked
+// no longer, it plays without it. A spatializer the project names but no
+// library reports leaves the source as it was, with the warning.
+TEST_F(AudioSourceTest, ASpatializedSourcePlaysThroughTheSpatializerItsProjectNames)
+{
+    RegisterAudioPluginLibrary(&SpatializerLibrary);
+    StartManagerOnce().SetSpatializerPlugin("TestSpatializer");
+    int count = 0;
+    m_Manager->GetEffectDefinitions(&count);
+    MakeListener(Vector3f(0, 0, 0));
+    AudioSource* source = MakeSource(Vector3f(3, 0, 0));
+    source->SetSpatialize(true);
+    source->Play();
+    Frame();
+    s_SpatialBlocks = 0;
+    Mix(*m_Manager, 4);
+    EXPECT_GT(s_SpatialBlocks.load(), 0) << "the source plays through the spatializer";
+    EXPECT_EQ(3.0f, s_SpatialSourceX.load()) << "the spatializer sees where the source stands";
+
+    source->SetSpatialize(false);
+    Frame();
+    Mix(*m_Manager, 1);
+    const int before = s_SpatialBlocks.load();
+    Mix(*m_Manager, 4);
+    EXPECT_EQ(before, s_SpatialBlocks.load()) << "no longer spatialized";
+
+    m_Manager->SetSpatializerPlugin("NoSuchSpatializer");
+    m_Manager->GetEffectDefinitions(&count);
+    LogCapture log;
+    source->SetSpatialize(true);
+    EXPECT_EQ(1u, log.Count("Audio source failed to initialize audio spatializer."));
+    UnregisterAudioPluginLibrary(&SpatializerLibrary);
 }

@@ -112,3 +112,49 @@ TEST_F(AudioTest, VersionTwoCurvesKeyedByDistanceAreNormalised)
     DestroyObject(read);
     DestroyObject(current);
 }
+
+// Data older than the current version whose pan curve has one key plays its
+// clip as a 2D sound unless the clip was made for the old 3D rule: the pan
+// and reverb mix keys drop to 0 then, and stay as read otherwise.
+TEST_F(AudioTest, OldDataOfAClipNotMadeForThe3DRulePlaysIn2D)
+{
+    for (const bool legacy3D : {false, true})
+    {
+        SCOPED_TRACE(legacy3D ? "a legacy 3D clip" : "a clip not made for 3D");
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(TypeOf<AudioClip>(), 0, kMemBaseObject, kCreateOnMainThread));
+        SampleClip::StoredFields fields;
+        fields.channels = 1;
+        fields.frequency = 44100;
+        fields.bitsPerSample = 16;
+        fields.legacy3D = legacy3D;
+        clip->SetStoredFields(fields);
+        AudioSource* written = Make<AudioSource>();
+        written->SetAudioClip(clip);
+        AnimationCurve& pan = written->GetCustomCurve(1);
+        pan.RemoveKeys(0, pan.GetKeyCount());
+        pan.AddKey(Keyframe(0.0f, 1.0f));
+        TypeTree tree = ObjectTypeTree(*written, sizeof(AudioSource));
+        tree.GetNode(0).version = 3;
+        const Bytes bytes = WriteObjectBytes(*written);
+
+        AudioSource* read = Make<AudioSource>();
+        ConvertObjectBytes(bytes, tree, *read);
+        ASSERT_TRUE(read->NeedsUpgrade());
+        ASSERT_EQ(clip, read->GetAudioClip());
+        read->CheckConsistency();
+        ASSERT_EQ(1, read->GetCustomCurve(1).GetKeyCount());
+        EXPECT_EQ(legacy3D ? 1.0f : 0.0f, read->GetCustomCurve(1).GetKey(0).value);
+        EXPECT_EQ(legacy3D ? 1.0f : 0.0f, read->GetCustomCurve(3).GetKey(0).value);
+
+        // Current data is never upgraded.
+        tree.GetNode(0).version = 4;
+        AudioSource* current = Make<AudioSource>();
+        ConvertObjectBytes(bytes, tree, *current);
+        current->CheckConsistency();
+        EXPECT_EQ(1.0f, current->GetCustomCurve(1).GetKey(0).value);
+        DestroyObject(written);
+        DestroyObject(read);
+        DestroyObject(current);
+        DestroyObject(clip);
+    }
+}
