@@ -292,6 +292,13 @@ public:
             for (DescribedFile& file : m_Files)
                 if (!file.isPropertyList)
                     ReadFields(file, phase);
+        // A script's field naming a script object described after it (later
+        // in its file or in a file read after it) found no instance to hold
+        // on the first read; every instance exists now.
+        if (IsScriptingInitialized())
+            for (DescribedFile& file : m_Files)
+                if (!file.isPropertyList)
+                    ReadFields(file, ReadPhase::kScriptFieldsAgain);
         CheckTransformLinks();
 
         // Everything is written into a folder beside the bundle and moved
@@ -975,7 +982,8 @@ private:
     {
         kScriptingManager,
         kScripts,
-        kOthers
+        kOthers,
+        kScriptFieldsAgain
     };
 
     static ReadPhase PhaseOf(const TypeRecord* type)
@@ -991,7 +999,8 @@ private:
         SetIncompatibleBuildExitFunction(&RecordIncompatibleBuild);
         for (DescribedObject& described : file.objects)
         {
-            if (described.fields == nullptr || PhaseOf(described.type) != phase)
+            const bool again = phase == ReadPhase::kScriptFieldsAgain;
+            if (described.fields == nullptr || (again ? !described.type->IsDerivedFrom(TypeOf<ManagedBehaviour>()) : PhaseOf(described.type) != phase))
                 continue;
             rapidjson::StringBuffer text;
             rapidjson::Writer<rapidjson::StringBuffer> writer(text);
@@ -1021,7 +1030,7 @@ private:
             // script is known: they are checked after the read.
             if (described.type->IsDerivedFrom(TypeOf<ManagedBehaviour>()))
                 CheckRanges(file, described);
-            if (phase != ReadPhase::kOthers && IsScriptingInitialized())
+            if ((phase == ReadPhase::kScriptingManager || phase == ReadPhase::kScripts) && IsScriptingInitialized())
             {
                 if (phase == ReadPhase::kScriptingManager)
                     AwakeContentScriptingManager(*described.object);
