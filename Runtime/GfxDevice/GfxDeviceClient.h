@@ -1,0 +1,190 @@
+#pragma once
+// The device the main thread talks to when the real device is driven from a
+// render thread. Each operation answers from the client's own state, records
+// a command for the render thread's worker, or calls the real device
+// directly (no render thread, or the main thread owns the API context).
+// Operations without a command of their own take the API context for the
+// call, so they run on the real device after everything recorded before.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxRenderStates.h"
+#include "Runtime/GfxDevice/ThreadedResources.h"
+
+class GfxDeviceWorker;
+class ThreadedCommandStream;
+
+class GfxDeviceClient : public GfxDevice
+{
+public:
+    static constexpr uint32_t kRingSize = 0x800000;
+
+    GfxDeviceClient(bool threaded, uint32_t flags);
+    ~GfxDeviceClient() override;
+
+    // Takes the real device (made by CreateRealGfxDevice) and, threaded,
+    // starts the render thread on it.
+    void AdoptRealDevice(GfxDevice* real);
+
+    GfxDevice* GetRealDevice() const { return m_RealDevice; }
+    GfxDeviceWorker* GetWorker() const { return m_Worker; }
+    bool IsThreaded() const { return m_Threaded; }
+    bool IsRecordingCommands() const { return m_Recording; }
+    // The main ring; null without a render thread.
+    ThreadedCommandStream* GetCommandStream() const { return m_Stream; }
+
+    void InvalidateState() override;
+    void SetMaxBufferedFrames(int frames) override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override;
+    void BlendBarrier() override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(int mode) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    void SetInvertFrontFace(bool invert) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
+    RectInt GetScissorRect() const override { return m_Scissor; }
+    void SetTextures(ShaderType stage, int count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, TextureDimension dim, int filter, int wrapU, int wrapV, int wrapW, int anisoLevel, float mipBias, bool hasMipMaps, int colorSpace,
+                          int shadowSamplingMode) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override;
+    void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* paramsBuffer) override;
+    bool IsShaderActive(ShaderType stage) const override;
+    void DestroySubProgram(Lumicode::SubProgram* subProgram) override;
+    IndexBuffer* CreateIndexBuffer() override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int mode, int usage, size_t size, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     uint32_t channelMask) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void MarkRestoreExpectedOnActiveTargets() override;
+    void MarkRestoreExpected(RenderSurfaceHandle surface) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override { return m_ActiveDepth; }
+    int GetActiveRenderTargetCount() const override { return m_ActiveColorCount; }
+    int GetCurrentTargetWidth() const override;
+    int GetCurrentTargetHeight() const override;
+    size_t GetRenderSurfaceRecordSize(bool) const override { return sizeof(ClientSurface); }
+    RenderSurfaceBase* AllocRenderSurface(bool colorSurface) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    bool CreateColorSurface(RenderSurfaceBase* surface, int colorFormat) override;
+    bool CreateDepthSurface(RenderSurfaceBase* surface, int depthFormat) override;
+    void DestroySurface(RenderSurfaceBase* surface) override;
+    void SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags, uint32_t keepMask) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount, uint32_t uploadFlags, int unusedValue,
+                         int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height, int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize, int format, int mipCount, uint32_t uploadFlags,
+                           int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    int GetPresentDecision() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameImpl() override;
+    void PresentFrame(int presentArgs) override;
+    bool IsValidState() override;
+    void FlushCommands() override;
+    void FinishCommands() override;
+    uint32_t InsertCPUFence() override;
+    uint32_t GetNextCPUFence() override;
+    void WaitOnCPUFence(uint32_t fence) override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(GfxPrimitiveType type, const uint32_t* channelMask) override;
+    void ImmediateEnd() override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageRef& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface, int x, int y, int width, int height) override;
+    void BeforeDrawCall() override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void ReloadResources() override {}
+    uint64_t GetFrameTag() const override { return m_FrameTag; }
+    RenderSurfaceBase* GetPlatformSurface(RenderSurfaceBase* surface) override { return RealSurface(surface); }
+    DynamicVBO* CreateDynamicVBO() override;
+    void SetRenderTargetsImpl(const RenderSurfaceSetup& setup) override;
+
+private:
+    template<class T>
+    void Write(const T& value);
+    void WriteCommand(uint32_t id);
+    void Submit();
+    void WaitForReply();
+    void WriteDataBlock(const void* data, size_t size, bool byReference);
+    template<class Record, class Description>
+    Record* FindOrCreateState(std::map<std::string, Record*>& map, const Description& description, uint32_t command);
+    void FreeSurfaceRecord(ClientSurface* surface);
+    // Runs the base's own bookkeeping on the client's copies; virtual calls
+    // it makes stay on the client and record nothing.
+    template<class F>
+    void ApplyBase(F&& apply)
+    {
+        const bool previous = m_ApplyingBase;
+        m_ApplyingBase = true;
+        apply();
+        m_ApplyingBase = previous;
+    }
+    bool m_ApplyingBase = false;
+
+    uint32_t m_Flags;
+    bool m_Threaded;
+    bool m_Recording;
+    GfxDevice* m_RealDevice = nullptr;
+    GfxDeviceWorker* m_Worker = nullptr;
+    ThreadedCommandStream* m_Stream = nullptr;
+
+    std::map<std::string, ClientBlendState*> m_BlendStates;
+    std::map<std::string, ClientDepthState*> m_DepthStates;
+    std::map<std::string, ClientStencilState*> m_StencilStates;
+    std::map<std::string, ClientRasterState*> m_RasterStates;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    int m_ScissorEnabled = -1;
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
+
+    RenderSurfaceHandle m_ActiveColor[kMaxSupportedRenderTargets] = {};
+    RenderSurfaceHandle m_ActiveDepth = nullptr;
+    int m_ActiveColorCount = 1;
+
+    int m_ThreadOwnershipCount = 0;
+    uint32_t m_CPUFence = 0;
+    bool m_PresentPending = false;
+    uint32_t m_PresentCount = 0;
+    uint64_t m_FrameTag = 0;
+};
+
+// Builds the device the main thread uses for renderer (creation flags as
+// CreateClientGfxDevice takes them); null when the real device cannot be
+// made. Installed as the client factory of device creation.
+GfxDevice* CreateGfxDeviceClient(GfxRendererType renderer, uint32_t flags);
