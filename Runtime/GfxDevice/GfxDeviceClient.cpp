@@ -57,7 +57,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags)
     m_WorldViewMatrix.SetIdentity();
     m_TransformDirtyFlags = kWorldMatrixDirty | kViewMatrixDirty | kProjMatrixDirty;
     if (threaded)
-        m_Worker = new GfxDeviceWorker(*m_Stream);
+        m_Worker = new GfxDeviceWorker(m_Stream);
     ClientSurface* color = NewClientSurface(true);
     ClientSurface* depth = NewClientSurface(false);
     color->backBuffer = depth->backBuffer = 1;
@@ -71,7 +71,7 @@ void GfxDeviceClient::AdoptRealDevice(GfxDevice* real)
 {
     m_RealDevice = real;
     if (m_Worker == nullptr)
-        m_Worker = new GfxDeviceWorker(*m_Stream);
+        m_Worker = new GfxDeviceWorker(m_Stream);
     m_Worker->Start(real, m_Threaded);
     m_Renderer = real->GetRenderer();
     m_MaxBufferedFrames = real->GetMaxBufferedFrames();

@@ -156,6 +156,7 @@ private:
     }
     bool m_ApplyingBase = false;
 
+    friend class GfxDeviceClientTestAccess;
     uint32_t m_Flags;
     bool m_Threaded;
     bool m_Recording;

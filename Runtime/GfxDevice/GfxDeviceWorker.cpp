@@ -23,9 +23,9 @@ const size_t kMaxTrackedChunks = 65536;
 uint32_t RoundUp4(size_t size) { return static_cast<uint32_t>((size + 3) & ~size_t(3)); }
 } // namespace
 
-GfxDeviceWorker::GfxDeviceWorker(ThreadedCommandStream& mainStream)
-    : m_CurrentStream(&mainStream)
-    , m_MainStream(&mainStream)
+GfxDeviceWorker::GfxDeviceWorker(ThreadedCommandStream* mainStream)
+    : m_CurrentStream(mainStream)
+    , m_MainStream(mainStream)
 {
 }
 
@@ -73,6 +73,8 @@ void* GfxDeviceWorker::ThreadEntry(void* userData)
 
 void GfxDeviceWorker::RunCommandLoop()
 {
+    if (m_MainStream == nullptr)
+        return;
     const bool ring = m_MainStream->GetMode() == ThreadedCommandStream::kModeRing;
     int count = 0;
     while (!m_Quit)

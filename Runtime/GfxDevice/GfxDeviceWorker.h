@@ -18,7 +18,8 @@ class ThreadedCommandStream;
 class GfxDeviceWorker
 {
 public:
-    explicit GfxDeviceWorker(ThreadedCommandStream& mainStream);
+    // mainStream may be null: without a render thread nothing is replayed.
+    explicit GfxDeviceWorker(ThreadedCommandStream* mainStream);
     virtual ~GfxDeviceWorker();
     GfxDeviceWorker(const GfxDeviceWorker&) = delete;
     GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
@@ -53,6 +54,7 @@ private:
     template<class T>
     T Read(ThreadedCommandStream& stream);
 
+    friend class GfxDeviceClientTestAccess;
     std::vector<uint8_t> m_Scratch;
     // Chunks of the real dynamic vertex buffer by the client's chunk id,
     // for the draws that name them; emptied at each new frame.
