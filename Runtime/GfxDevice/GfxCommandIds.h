@@ -70,6 +70,8 @@ enum GfxCommandId : uint32_t
     kGfxCmdDynamicVBOChunk = 10116,
     kGfxCmdDynamicVBODraw = 10117,
     kGfxCmdDynamicVBONewFrame = 10118,
+    kGfxCmdDisplayListCall = 10119,
+    kGfxCmdDisplayListEnd = 10120,
     kGfxCmdAllocRenderSurface = 10127,
     kGfxCmdDeallocRenderSurface = 10129,
     kGfxCmdReleaseThreadOwnership = 10130,

@@ -6,12 +6,14 @@
 
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/ThreadedCommandStream.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxCommandIds.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 
 namespace
@@ -52,6 +54,8 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags)
 {
     if (threaded)
         m_Stream = new ThreadedCommandStream(ThreadedCommandStream::kModeRing, kRingSize);
+    m_ListStream = new ThreadedCommandStream(ThreadedCommandStream::kModeGrowable, 0);
+    m_CurrentStream = m_Stream;
     m_WorldMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
     m_WorldViewMatrix.SetIdentity();
@@ -86,8 +90,8 @@ GfxDeviceClient::~GfxDeviceClient()
     TeardownBase();
     if (m_Threaded && m_RealDevice != nullptr)
     {
-        WriteCommand(kGfxCmdQuit);
-        Submit();
+        WriteMainCommand(kGfxCmdQuit);
+        m_Stream->WriteSubmitData();
         WaitForReply();
     }
     for (auto& entry : m_BlendStates)
@@ -105,6 +109,9 @@ GfxDeviceClient::~GfxDeviceClient()
     m_Worker = nullptr;
     delete m_Stream;
     m_Stream = nullptr;
+    delete m_ListStream;
+    m_ListStream = nullptr;
+    m_CurrentStream = nullptr;
     SetClientMode(0);
 }
 
@@ -114,11 +121,18 @@ template<class T>
 void GfxDeviceClient::Write(const T& value)
 {
     static_assert(sizeof(T) % 4 == 0, "stream values take whole 4-byte units");
-    m_Stream->WriteValue(value);
+    m_CurrentStream->WriteValue(value);
 }
 
 void GfxDeviceClient::WriteCommand(uint32_t id) { Write<uint32_t>(id); }
-void GfxDeviceClient::Submit() { m_Stream->WriteSubmitData(); }
+void GfxDeviceClient::WriteMainCommand(uint32_t id) { m_Stream->WriteValue<uint32_t>(id); }
+void GfxDeviceClient::Submit() { m_CurrentStream->WriteSubmitData(); }
+
+void GfxDeviceClient::MarkNotReusable()
+{
+    if (m_RecordingDepth > 0)
+        m_ListNotReusable = true;
+}
 
 void GfxDeviceClient::WaitForReply()
 {
@@ -133,14 +147,15 @@ void GfxDeviceClient::WriteDataBlock(const void* data, size_t size, bool byRefer
         Write<const void*>(data);
         return;
     }
-    if (size > m_Stream->GetCapacity() / 2)
+    // A display list holds its data whole.
+    if (m_RecordingDepth == 0 && size > kRingSize / 2)
     {
-        m_Stream->WriteStreamingData(data, static_cast<uint32_t>(size), 4, kStreamChunk);
+        m_CurrentStream->WriteStreamingData(data, static_cast<uint32_t>(size), 4, kStreamChunk);
         return;
     }
     Submit();
     const uint32_t padded = static_cast<uint32_t>((size + 3) & ~size_t(3));
-    uint8_t* target = static_cast<uint8_t*>(m_Stream->GetWritePointer(padded, 4));
+    uint8_t* target = static_cast<uint8_t*>(m_CurrentStream->GetWritePointer(padded, 4));
     if (target != nullptr)
     {
         if (size > 0)
@@ -403,7 +418,7 @@ void GfxDeviceClient::SetTextures(ShaderType stage, int count, const GfxTextureP
     Write<int32_t>(stage);
     Write<int32_t>(count);
     const uint32_t bytes = static_cast<uint32_t>(std::max(count, 0)) * sizeof(GfxTextureParam);
-    void* target = m_Stream->GetWritePointer(bytes, 4);
+    void* target = m_CurrentStream->GetWritePointer(bytes, 4);
     if (target != nullptr && bytes != 0)
         std::memcpy(target, textures, bytes);
 }
@@ -448,6 +463,7 @@ bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
 
 void GfxDeviceClient::DestroySubProgram(Lumicode::SubProgram* subProgram)
 {
+    MarkNotReusable();
     if (!m_Recording)
         return m_RealDevice->DestroySubProgram(subProgram);
     WriteCommand(kGfxCmdDestroySubProgram);
@@ -581,7 +597,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     for (int i = 0; i < streamCount; ++i)
         Write<VertexStreamSource>(streams[i]);
     const uint32_t bytes = static_cast<uint32_t>(std::max(rangeCount, 0)) * sizeof(DrawBuffersRange);
-    void* target = m_Stream->GetWritePointer(bytes, 4);
+    void* target = m_CurrentStream->GetWritePointer(bytes, 4);
     if (target != nullptr && bytes != 0)
         std::memcpy(target, ranges, bytes);
     Submit();
@@ -796,6 +812,7 @@ void GfxDeviceClient::BeforeDrawCall()
 void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount,
                                       uint32_t uploadFlags, int unusedValue, int colorSpace)
 {
+    MarkNotReusable();
     if (!m_Threaded && !m_Recording)
         return m_RealDevice->UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags, unusedValue, colorSpace);
     WriteCommand(kGfxCmdUploadTexture2D);
@@ -953,8 +970,8 @@ void GfxDeviceClient::AcquireThreadOwnership()
         return;
     if (++m_ThreadOwnershipCount != 1)
         return;
-    WriteCommand(kGfxCmdAcquireThreadOwnership);
-    Submit();
+    WriteMainCommand(kGfxCmdAcquireThreadOwnership);
+    m_Stream->WriteSubmitData();
     WaitForReply();
     m_RealDevice->AcquireThreadOwnership();
     SetRealGfxDeviceThreadOwnership();
@@ -969,8 +986,8 @@ void GfxDeviceClient::ReleaseThreadOwnership()
         return;
     m_RealDevice->ReleaseThreadOwnership();
     m_Recording = true;
-    WriteCommand(kGfxCmdReleaseThreadOwnership);
-    Submit();
+    WriteMainCommand(kGfxCmdReleaseThreadOwnership);
+    m_Stream->WriteSubmitData();
     WaitForReply();
 }
 
@@ -1075,6 +1092,69 @@ void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
     WriteCommand(kGfxCmdSetGlobalDepthBias);
     Write<float>(bias);
     Write<float>(slopeBias);
+}
+
+// ---- Display lists ----------------------------------------------------------
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (m_RecordingDepth > 0)
+    {
+        // One list at a time: the lists a recording calls are made before it.
+        ErrorString("A display list is already being recorded");
+        return false;
+    }
+    ++m_RecordingDepth;
+    m_IsRecording = true;
+    m_ListNotReusable = false;
+    m_ListCallees.clear();
+    m_ListStream->ResetState();
+    m_CurrentStream = m_ListStream;
+    m_Recording = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** list)
+{
+    if (list != nullptr)
+        *list = nullptr;
+    if (m_RecordingDepth == 0)
+        return false;
+    WriteCommand(kGfxCmdDisplayListEnd);
+    ThreadedDisplayList* recorded = NORVA_NEW(ThreadedDisplayList, kMemGfxDevice)(m_ListStream->GetBuffer(), m_ListStream->GetWriteOffset());
+    recorded->TakeCallees(m_ListCallees);
+    m_ListCallees.clear();
+    const bool reusable = !m_ListNotReusable;
+    m_ListStream->ResetState();
+    m_ListNotReusable = false;
+    --m_RecordingDepth;
+    m_IsRecording = false;
+    m_CurrentStream = m_Stream;
+    m_Recording = m_Threaded && m_ThreadOwnershipCount == 0;
+    recorded->Call(*this);
+    if (!reusable)
+    {
+        recorded->Release(kMemGfxDevice);
+        return false;
+    }
+    if (list != nullptr)
+        *list = recorded;
+    else
+        recorded->Release(kMemGfxDevice);
+    return reusable;
+}
+
+void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList& list)
+{
+    // A call recorded into a list is owned by that list, and each replay of
+    // it takes its own reference; a call in the ring holds one until the
+    // render thread reaches the called list's end.
+    list.Retain();
+    if (m_RecordingDepth > 0)
+        m_ListCallees.push_back(&list);
+    WriteCommand(kGfxCmdDisplayListCall);
+    Write<ThreadedDisplayList*>(&list);
+    Submit();
 }
 
 // ---- Creation ---------------------------------------------------------------

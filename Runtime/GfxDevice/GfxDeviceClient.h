@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
 #include "Runtime/GfxDevice/ThreadedResources.h"
 
 class GfxDeviceWorker;
+class ThreadedDisplayList;
 class ThreadedCommandStream;
 
 class GfxDeviceClient : public GfxDevice
@@ -32,8 +34,20 @@ public:
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
     bool IsThreaded() const { return m_Threaded; }
     bool IsRecordingCommands() const { return m_Recording; }
-    // The main ring; null without a render thread.
-    ThreadedCommandStream* GetCommandStream() const { return m_Stream; }
+    // Where commands go now: the main ring, or the stream of the display
+    // list being recorded; null without either.
+    ThreadedCommandStream* GetCommandStream() const { return m_CurrentStream; }
+    ThreadedCommandStream* GetMainStream() const { return m_Stream; }
+
+    // Display lists: operations between the two calls are recorded into a
+    // list, which EndRecording runs once. The list is kept (true, stored
+    // through list) unless it holds a command that cannot run again.
+    bool BeginRecording();
+    bool EndRecording(ThreadedDisplayList** list);
+    int GetRecordingDepth() const { return m_RecordingDepth; }
+    // Records a call of list into the current stream; the render thread
+    // drops the reference this adds when it reaches the list's end.
+    void WriteDisplayListCall(ThreadedDisplayList& list);
 
     void InvalidateState() override;
     void SetMaxBufferedFrames(int frames) override;
@@ -138,6 +152,9 @@ private:
     template<class T>
     void Write(const T& value);
     void WriteCommand(uint32_t id);
+    // Commands that belong to the main ring even while a list is recorded.
+    void WriteMainCommand(uint32_t id);
+    void MarkNotReusable();
     void Submit();
     void WaitForReply();
     void WriteDataBlock(const void* data, size_t size, bool byReference);
@@ -163,6 +180,11 @@ private:
     GfxDevice* m_RealDevice = nullptr;
     GfxDeviceWorker* m_Worker = nullptr;
     ThreadedCommandStream* m_Stream = nullptr;
+    ThreadedCommandStream* m_CurrentStream = nullptr;
+    ThreadedCommandStream* m_ListStream = nullptr;
+    int m_RecordingDepth = 0;
+    bool m_ListNotReusable = false;
+    std::vector<ThreadedDisplayList*> m_ListCallees;
 
     std::map<std::string, ClientBlendState*> m_BlendStates;
     std::map<std::string, ClientDepthState*> m_DepthStates;

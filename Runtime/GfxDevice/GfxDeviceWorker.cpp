@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxCommandIds.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedResources.h"
 
 namespace
@@ -27,6 +28,8 @@ GfxDeviceWorker::GfxDeviceWorker(ThreadedCommandStream* mainStream)
     : m_CurrentStream(mainStream)
     , m_MainStream(mainStream)
 {
+    for (ThreadedCommandStream*& nested : m_NestedStreams)
+        nested = new ThreadedCommandStream();
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
@@ -43,6 +46,34 @@ GfxDeviceWorker::~GfxDeviceWorker()
         DestroyRealGfxDevice();
         m_RealDevice = nullptr;
     }
+    for (int depth = m_Depth - 1; depth >= 0; --depth)
+        m_ExecutingLists[depth]->Release(kMemGfxDevice);
+    for (ThreadedCommandStream* nested : m_NestedStreams)
+        delete nested;
+}
+
+void GfxDeviceWorker::EnterDisplayList(ThreadedDisplayList& list)
+{
+    if (m_Depth >= kNestingLevels)
+    {
+        // Deeper calls are dropped whole rather than read past their slots.
+        ErrorString("Display lists are nested too deeply");
+        list.Release(kMemGfxDevice);
+        return;
+    }
+    m_ExecutingLists[m_Depth] = &list;
+    m_NestedStreams[m_Depth]->CreateReadOnly(list.GetData(), list.GetSize());
+    m_CurrentStream = m_NestedStreams[m_Depth];
+    ++m_Depth;
+}
+
+void GfxDeviceWorker::ExecuteDisplayList(ThreadedDisplayList& list)
+{
+    list.Retain();
+    const int outer = m_Depth;
+    EnterDisplayList(list);
+    while (m_Depth > outer)
+        ReplayCommand(*m_CurrentStream);
 }
 
 void GfxDeviceWorker::Start(GfxDevice* realDevice, bool threaded)
@@ -521,6 +552,33 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             device.DynamicVBONewFrame(Read<uint32_t>(stream));
             release = true;
             break;
+        case kGfxCmdDisplayListCall:
+        {
+            ThreadedDisplayList* list = Read<ThreadedDisplayList*>(stream);
+            if (list == nullptr)
+                break;
+            // Called from inside a list: the calling list owns its reference,
+            // so this replay takes one of its own for the end to drop.
+            if (m_Depth > 0)
+                list->Retain();
+            EnterDisplayList(*list);
+            break;
+        }
+        case kGfxCmdDisplayListEnd:
+        {
+            if (m_Depth == 0)
+            {
+                OnUnhandledCommand(m_LastCommand, id, stream);
+                break;
+            }
+            --m_Depth;
+            ThreadedDisplayList* list = m_ExecutingLists[m_Depth];
+            m_ExecutingLists[m_Depth] = nullptr;
+            m_NestedStreams[m_Depth]->Destroy();
+            m_CurrentStream = m_Depth > 0 ? m_NestedStreams[m_Depth - 1] : m_MainStream;
+            list->Release(kMemGfxDevice);
+            break;
+        }
         case kGfxCmdAllocRenderSurface:
         {
             ClientSurface* record = Read<ClientSurface*>(stream);

@@ -14,6 +14,7 @@
 class GfxDevice;
 class Thread;
 class ThreadedCommandStream;
+class ThreadedDisplayList;
 
 class GfxDeviceWorker
 {
@@ -35,6 +36,11 @@ public:
     static void* ThreadEntry(void* worker);
     // Performs exactly one command read from stream.
     void ReplayCommand(ThreadedCommandStream& stream);
+
+    // Runs list on the calling thread (a client without a render thread).
+    void ExecuteDisplayList(ThreadedDisplayList& list);
+    int GetNestingDepth() const { return m_Depth; }
+    bool IsReadingMainStream() const { return m_CurrentStream == m_MainStream; }
 
     GfxDevice* GetRealDevice() const { return m_RealDevice; }
     Thread* GetThread() const { return m_Thread; }
@@ -66,4 +72,10 @@ private:
     ThreadedCommandStream* m_MainStream;
     std::atomic<uint32_t> m_PassedFence{0};
     bool m_Quit = false;
+    static constexpr int kNestingLevels = 4;
+    // Lists being replayed, by nesting depth, and the views reading them.
+    ThreadedCommandStream* m_NestedStreams[kNestingLevels] = {};
+    ThreadedDisplayList* m_ExecutingLists[kNestingLevels] = {};
+    int m_Depth = 0;
+    void EnterDisplayList(ThreadedDisplayList& list);
 };

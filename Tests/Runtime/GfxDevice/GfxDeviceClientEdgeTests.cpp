@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Tests/Runtime/GfxDevice/MockGfxDevice.h"
 #include "Tests/common/LogCapture.h"
 
@@ -308,4 +309,47 @@ TEST(GfxDeviceClient, MissingRealDeviceGivesNoClient)
     LogCapture quiet;
     EXPECT_EQ(CreateGfxDeviceClient(kGfxRendererMetal, kGfxCreateThreaded), nullptr);
     EXPECT_EQ(GetClientMode(), 0);
+}
+
+TEST_F(ThreadedClientFixture, DisplayListHoldingATextureUploadIsNotKept)
+{
+    ASSERT_TRUE(m_Client->BeginRecording());
+    const uint8_t pixels[16] = {0x5A, 0, 0, 0xA5};
+    m_Client->UploadTexture2D(TextureID(60), kTexDim2D, pixels, 4, 1, 1, 4, 1, 0, 0, 0);
+    ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(1);
+    EXPECT_FALSE(m_Client->EndRecording(&list));
+    EXPECT_EQ(list, nullptr);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("UploadTexture2D"), 1u); // run once all the same
+}
+
+TEST_F(ThreadedClientFixture, NestedDisplayListsReturnToTheMainStream)
+{
+    ThreadedDisplayList* inner = nullptr;
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetViewport(RectInt(1, 1, 1, 1));
+    ASSERT_TRUE(m_Client->EndRecording(&inner));
+    ThreadedDisplayList* middle = nullptr;
+    ASSERT_TRUE(m_Client->BeginRecording());
+    inner->Call(*m_Client);
+    ASSERT_TRUE(m_Client->EndRecording(&middle));
+    ThreadedDisplayList* outer = nullptr;
+    ASSERT_TRUE(m_Client->BeginRecording());
+    middle->Call(*m_Client);
+    ASSERT_TRUE(m_Client->EndRecording(&outer));
+    m_Client->FinishCommands();
+    m_Mock->ClearCalls();
+
+    outer->Call(*m_Client);
+    m_Client->InvalidateState();
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CallNames(), (std::vector<std::string>{"SetViewport", "InvalidateState", "FinishCommands"}));
+    EXPECT_EQ(m_Client->GetWorker()->GetNestingDepth(), 0);
+    EXPECT_TRUE(m_Client->GetWorker()->IsReadingMainStream());
+    // Each list is referenced by the caller alone once the replays are done.
+    EXPECT_EQ(inner->GetRefCount(), 2); // the caller's and the middle list's recorded call
+    EXPECT_EQ(outer->GetRefCount(), 1);
+    outer->Release(kMemGfxDevice);
+    middle->Release(kMemGfxDevice);
+    inner->Release(kMemGfxDevice);
 }

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Tests/Runtime/GfxDevice/MockGfxDevice.h"
 #include "Tests/common/LogCapture.h"
 
@@ -112,6 +113,28 @@ Matrix4x4f MakeMatrix(float seed)
     return m;
 }
 
+// A display list recorded once and called twice; on the device itself the
+// same section simply runs three times (the recording runs it once too).
+template<class Section>
+void RunDisplayList(GfxDevice& device, Section section)
+{
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(&device);
+    if (client == nullptr)
+    {
+        for (int i = 0; i < 3; ++i)
+            section();
+        return;
+    }
+    ASSERT_TRUE(client->BeginRecording());
+    section();
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndRecording(&list));
+    ASSERT_NE(list, nullptr);
+    list->Call(*client);
+    list->Call(*client);
+    list->Release(kMemGfxDevice);
+}
+
 // Everything a frame asks of a device, in one script.
 void RunWorkload(GfxDevice& device, RenderSurfaceHandle backColor, RenderSurfaceHandle backDepth, WorkloadResult& result)
 {
@@ -165,6 +188,14 @@ void RunWorkload(GfxDevice& device, RenderSurfaceHandle backColor, RenderSurface
     ranges[1].firstIndexByte = 6;
     ranges[1].indexCount = 3;
     device.DrawBuffers(ib, &stream, 1, ranges, 2, nullptr, 1);
+
+    RunDisplayList(device, [&] {
+        device.SetWorldMatrix(MakeMatrix(7));
+        device.SetViewport(RectInt(4, 4, 16, 16));
+        device.SetTextures(kShaderVertex, 1, textures);
+        device.Clear(kGfxClearDepth, ColorRGBAf(0, 1, 0, 1), 0.5f, 3);
+        device.DrawBuffers(ib, &stream, 1, ranges, 1, nullptr, 1);
+    });
 
     DynamicVBO& dynamic = device.GetDynamicVBO();
     DynamicVBOChunkHandle chunk;
