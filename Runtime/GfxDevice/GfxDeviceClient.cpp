@@ -443,12 +443,14 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dim, 
 // context held on the main thread: their values live in the caller's memory.
 void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& sheet)
 {
+    MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     m_RealDevice->ApplyShaderProperties(sheet);
 }
 
 void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* paramsBuffer)
 {
+    MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     m_RealDevice->SetShadersMainThread(programs, params, paramsBuffer);
 }
@@ -825,6 +827,7 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dim, c
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y, int width, int height, int format, int colorSpace)
 {
+    MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace);
 }
@@ -832,12 +835,14 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* d
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceDataSize, int faceSize, int format, int mipCount, uint32_t uploadFlags,
                                         int colorSpace)
 {
+    MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, faceSize, format, mipCount, uploadFlags, colorSpace);
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth, int format, int mipCount, uint32_t uploadFlags)
 {
+    MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
 }
@@ -923,12 +928,16 @@ void GfxDeviceClient::FlushCommands()
     Submit();
 }
 
+// Calls that wait for the render thread's answer travel in the main ring
+// even while a list is recorded: a list holds nothing anyone waits for.
+bool GfxDeviceClient::WaitsForRenderThread() const { return m_Threaded && m_ThreadOwnershipCount == 0; }
+
 void GfxDeviceClient::FinishCommands()
 {
-    if (!m_Recording)
+    if (!WaitsForRenderThread())
         return m_RealDevice->FinishCommands();
-    WriteCommand(kGfxCmdFinishCommands);
-    Submit();
+    WriteMainCommand(kGfxCmdFinishCommands);
+    m_Stream->WriteSubmitData();
     WaitForReply();
 }
 
@@ -1065,21 +1074,22 @@ void GfxDeviceClient::ImmediateEnd()
 
 bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
 {
-    if (!m_Recording)
+    if (!WaitsForRenderThread())
         return m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
     uint8_t result = 0;
-    WriteCommand(kGfxCmdCaptureScreenshot);
+    m_Stream->WriteValue<uint32_t>(kGfxCmdCaptureScreenshot);
     for (int32_t value : {left, bottom, width, height})
-        Write<int32_t>(value);
-    Write<uint8_t*>(rgba32);
-    Write<uint8_t*>(&result);
-    Submit();
+        m_Stream->WriteValue<int32_t>(value);
+    m_Stream->WriteValue<uint8_t*>(rgba32);
+    m_Stream->WriteValue<uint8_t*>(&result);
+    m_Stream->WriteSubmitData();
     WaitForReply();
     return result != 0;
 }
 
 bool GfxDeviceClient::ReadbackImage(ImageRef& image, int left, int bottom, int width, int height, int destX, int destY)
 {
+    MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     return m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
 }

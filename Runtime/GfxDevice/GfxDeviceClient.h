@@ -4,7 +4,8 @@
 // a command for the render thread's worker, or calls the real device
 // directly (no render thread, or the main thread owns the API context).
 // Operations without a command of their own take the API context for the
-// call, so they run on the real device after everything recorded before.
+// call, so they run on the real device after everything recorded before;
+// inside a display list they run at once and the list is not kept.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -155,6 +156,7 @@ private:
     // Commands that belong to the main ring even while a list is recorded.
     void WriteMainCommand(uint32_t id);
     void MarkNotReusable();
+    bool WaitsForRenderThread() const;
     void Submit();
     void WaitForReply();
     void WriteDataBlock(const void* data, size_t size, bool byReference);

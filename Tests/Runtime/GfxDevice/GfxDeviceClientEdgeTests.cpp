@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "Runtime/core/threads/ThreadedCommandStream.h"
 #include "Runtime/GfxDevice/GfxCommandIds.h"
@@ -352,4 +353,44 @@ TEST_F(ThreadedClientFixture, NestedDisplayListsReturnToTheMainStream)
     outer->Release(kMemGfxDevice);
     middle->Release(kMemGfxDevice);
     inner->Release(kMemGfxDevice);
+}
+
+TEST_F(ThreadedClientFixture, WaitingCallsInsideARecordingUseTheRing)
+{
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetViewport(RectInt(2, 2, 2, 2));
+    m_Client->FinishCommands();
+    uint8_t pixels[4 * 4 * 4] = {};
+    m_Client->CaptureScreenshot(0, 0, 4, 4, pixels);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list));
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CallNames(), (std::vector<std::string>{"FinishCommands", "CaptureScreenshot", "SetViewport", "FinishCommands"}));
+    list->Release(kMemGfxDevice);
+}
+
+TEST(GfxDeviceClient, DisplayListWithoutARenderThreadRunsOnTheCallingThread)
+{
+    SetGfxDeviceFactory(kGfxRendererMetal, CreateUploadMock);
+    GfxDeviceClient* client = nullptr;
+    {
+        LogCapture quiet;
+        client = static_cast<GfxDeviceClient*>(CreateGfxDeviceClient(kGfxRendererMetal, 0));
+    }
+    ASSERT_NE(client, nullptr);
+    MockGfxDevice* mock = static_cast<MockGfxDevice*>(client->GetRealDevice());
+    mock->ClearCalls();
+    ASSERT_TRUE(client->BeginRecording());
+    client->SetViewport(RectInt(3, 3, 3, 3));
+    client->FinishCommands();
+    EXPECT_EQ(mock->CallNames(), (std::vector<std::string>{"FinishCommands"}));
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndRecording(&list));
+    list->Call(*client);
+    EXPECT_EQ(mock->CallLog(), (std::vector<std::string>{"FinishCommands()", "SetViewport({3,3,3,3})", "SetViewport({3,3,3,3})"}));
+    for (const MockGfxCall& call : mock->Calls())
+        EXPECT_EQ(call.thread, std::this_thread::get_id());
+    list->Release(kMemGfxDevice);
+    delete client;
+    SetGfxDeviceFactory(kGfxRendererMetal, nullptr);
 }
