@@ -476,45 +476,44 @@ void GfxDeviceClient::DestroySubProgram(Lumicode::SubProgram* subProgram)
 
 IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
-    ThreadedBuffer* proxy = new ThreadedBuffer(1);
-    LinkBuffer(*proxy);
+    ThreadedIndexBuffer* buffer = new ThreadedIndexBuffer();
+    LinkBuffer(*buffer);
     if (m_Recording)
     {
         WriteCommand(kGfxCmdCreateIndexBuffer);
-        Write<ThreadedBuffer*>(proxy);
+        Write<GfxBuffer*>(buffer);
         Submit();
     }
     else
-        proxy->real = m_RealDevice->CreateIndexBuffer();
-    // The client's buffers answer the index-buffer kind through the proxy.
-    return reinterpret_cast<IndexBuffer*>(static_cast<GfxBuffer*>(proxy));
+        buffer->real = m_RealDevice->CreateIndexBuffer();
+    return buffer;
 }
 
 VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
-    ThreadedBuffer* proxy = new ThreadedBuffer(0);
-    LinkBuffer(*proxy);
+    ThreadedVertexBuffer* buffer = new ThreadedVertexBuffer();
+    LinkBuffer(*buffer);
     if (m_Recording)
     {
         WriteCommand(kGfxCmdCreateVertexBuffer);
-        Write<ThreadedBuffer*>(proxy);
+        Write<GfxBuffer*>(buffer);
         Submit();
     }
     else
-        proxy->real = m_RealDevice->CreateVertexBuffer();
-    return reinterpret_cast<VertexBuffer*>(static_cast<GfxBuffer*>(proxy));
+        buffer->real = m_RealDevice->CreateVertexBuffer();
+    return buffer;
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int mode, int usage, size_t size, const void* data, uint32_t flags)
 {
-    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+    ThreadedBufferState* proxy = ProxyOf(buffer);
     proxy->mode = mode;
     proxy->usage = usage;
-    proxy->SetBufferSize(size);
+    buffer->SetBufferSize(size);
     if (!m_Recording)
         return m_RealDevice->UpdateBuffer(proxy->real, mode, usage, size, data, flags);
     WriteCommand(kGfxCmdUpdateBuffer);
-    Write<ThreadedBuffer*>(proxy);
+    Write<GfxBuffer*>(buffer);
     Write<int32_t>(mode);
     Write<int32_t>(usage);
     Write<uint64_t>(size);
@@ -527,11 +526,11 @@ void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int mode, int usage, size_
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
 {
-    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+    ThreadedBufferState* proxy = ProxyOf(buffer);
     if (!m_Recording)
         return m_RealDevice->BeginBufferWrite(proxy->real, offset, size);
     if (offset == 0 && size == 0)
-        size = proxy->GetBufferSize();
+        size = buffer->GetBufferSize();
     std::free(proxy->staging);
     proxy->staging = static_cast<uint8_t*>(std::aligned_alloc(32, std::max<size_t>((size + 31) & ~size_t(31), 32)));
     proxy->writeOffset = offset;
@@ -541,13 +540,13 @@ void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t
 
 void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+    ThreadedBufferState* proxy = ProxyOf(buffer);
     if (!m_Recording)
         return m_RealDevice->EndBufferWrite(proxy->real, bytesWritten);
     if (bytesWritten != 0 && proxy->staging != nullptr)
     {
         WriteCommand(kGfxCmdEndBufferWrite);
-        Write<ThreadedBuffer*>(proxy);
+        Write<GfxBuffer*>(buffer);
         Write<uint64_t>(proxy->writeOffset);
         Write<uint64_t>(bytesWritten);
         WriteDataBlock(proxy->staging, bytesWritten, false);
@@ -562,20 +561,20 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
-    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
-    UnlinkBuffer(*proxy);
+    ThreadedBufferState* proxy = ProxyOf(buffer);
+    UnlinkBuffer(*buffer);
     std::free(proxy->staging);
     proxy->staging = nullptr;
     if (m_Recording)
     {
         WriteCommand(kGfxCmdDeleteBuffer);
-        Write<ThreadedBuffer*>(proxy);
+        Write<GfxBuffer*>(buffer);
         Submit();
         return;
     }
     if (proxy->real != nullptr)
         m_RealDevice->DeleteBuffer(proxy->real);
-    delete proxy;
+    delete buffer;
 }
 
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,

@@ -439,22 +439,25 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
         case kGfxCmdCreateIndexBuffer:
         case kGfxCmdCreateVertexBuffer:
         {
-            ThreadedBuffer* proxy = Read<ThreadedBuffer*>(stream);
+            GfxBuffer* buffer = Read<GfxBuffer*>(stream);
+            ThreadedBufferState* proxy = ProxyOf(buffer);
             proxy->real = id == kGfxCmdCreateIndexBuffer ? static_cast<GfxBuffer*>(device.CreateIndexBuffer())
                                                          : static_cast<GfxBuffer*>(device.CreateVertexBuffer());
             break;
         }
         case kGfxCmdDeleteBuffer:
         {
-            ThreadedBuffer* proxy = Read<ThreadedBuffer*>(stream);
+            GfxBuffer* buffer = Read<GfxBuffer*>(stream);
+            ThreadedBufferState* proxy = ProxyOf(buffer);
             if (proxy->real != nullptr)
                 device.DeleteBuffer(proxy->real);
-            delete proxy;
+            delete buffer;
             break;
         }
         case kGfxCmdUpdateBuffer:
         {
-            ThreadedBuffer* proxy = Read<ThreadedBuffer*>(stream);
+            GfxBuffer* buffer = Read<GfxBuffer*>(stream);
+            ThreadedBufferState* proxy = ProxyOf(buffer);
             const int32_t mode = Read<int32_t>(stream);
             const int32_t usage = Read<int32_t>(stream);
             const uint64_t size = Read<uint64_t>(stream);
@@ -466,7 +469,8 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
         }
         case kGfxCmdEndBufferWrite:
         {
-            ThreadedBuffer* proxy = Read<ThreadedBuffer*>(stream);
+            GfxBuffer* buffer = Read<GfxBuffer*>(stream);
+            ThreadedBufferState* proxy = ProxyOf(buffer);
             const uint64_t offset = Read<uint64_t>(stream);
             const uint64_t size = Read<uint64_t>(stream);
             const uint8_t* data = ReadDataBlock(stream, size, false);
@@ -487,7 +491,7 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
         }
         case kGfxCmdDrawBuffers:
         {
-            GfxBuffer* indexBuffer = RealBuffer(Read<ThreadedBuffer*>(stream));
+            GfxBuffer* indexBuffer = RealBuffer(Read<GfxBuffer*>(stream));
             const int32_t streamCount = Read<int32_t>(stream);
             const int32_t rangeCount = Read<int32_t>(stream);
             VertexDeclaration* declaration = Read<VertexDeclaration*>(stream);

@@ -22,12 +22,10 @@ typedef ClientStateRecord<GfxStencilState, DeviceStencilState, 16> ClientStencil
 typedef ClientStateRecord<GfxRasterState, DeviceRasterState, 16> ClientRasterState;
 static_assert(sizeof(ClientBlendState) == 80, "a blend record is its padded description and the real state");
 
-// An index or vertex buffer of the client; the staging fields hold a write
-// in progress between BeginBufferWrite and EndBufferWrite.
-class ThreadedBuffer : public GfxBuffer
+// The client's side of an index or vertex buffer; the staging fields hold a
+// write in progress between BeginBufferWrite and EndBufferWrite.
+struct ThreadedBufferState
 {
-public:
-    explicit ThreadedBuffer(uint32_t kind) : GfxBuffer(kind) {}
     int mode = 0;
     int usage = 0;
     uint8_t* staging = nullptr;
@@ -35,6 +33,24 @@ public:
     size_t writeSize = 0;
     GfxBuffer* real = nullptr;
 };
+
+class ThreadedVertexBuffer : public VertexBuffer, public ThreadedBufferState
+{
+};
+
+class ThreadedIndexBuffer : public IndexBuffer, public ThreadedBufferState
+{
+};
+
+// The client state of one of the client's buffers (its kind tells which).
+inline ThreadedBufferState* ProxyOf(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    if (buffer->GetKind() == 0)
+        return static_cast<ThreadedVertexBuffer*>(buffer);
+    return static_cast<ThreadedIndexBuffer*>(buffer);
+}
 
 // A render surface record of the client (48 bytes).
 struct ClientSurface : RenderSurfaceBase
@@ -61,5 +77,6 @@ inline RenderSurfaceBase* RealSurface(RenderSurfaceBase* surface)
 
 inline GfxBuffer* RealBuffer(GfxBuffer* buffer)
 {
-    return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->real : nullptr;
+    ThreadedBufferState* proxy = ProxyOf(buffer);
+    return proxy != nullptr ? proxy->real : nullptr;
 }

@@ -109,7 +109,7 @@ TEST(GfxDeviceWorker, BufferWritePastTheEndIsRefused)
     DirectWorker w;
     VertexBuffer* real = w.mock->CreateVertexBuffer();
     w.mock->UpdateBuffer(real, 0, 0, 16, nullptr, 0);
-    ThreadedBuffer proxy(0);
+    ThreadedVertexBuffer proxy;
     proxy.real = real;
     const uint8_t bytes[16] = {1, 2, 3};
     struct Case
@@ -123,7 +123,7 @@ TEST(GfxDeviceWorker, BufferWritePastTheEndIsRefused)
         w.mock->ClearCalls();
         LogCapture log;
         w.Write<uint32_t>(kGfxCmdEndBufferWrite);
-        w.Write<ThreadedBuffer*>(&proxy);
+        w.Write<GfxBuffer*>(&proxy);
         w.Write<uint64_t>(c.offset);
         w.Write<uint64_t>(c.size);
         const uint32_t padded = static_cast<uint32_t>((std::min<uint64_t>(c.size, 16) + 3) & ~3ull);
