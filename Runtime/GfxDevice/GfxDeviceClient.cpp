@@ -11,6 +11,7 @@
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxCommandIds.h"
+#include "Runtime/GfxDevice/GfxDeviceClientInternal.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
@@ -19,16 +20,6 @@
 namespace
 {
 const uint32_t kStreamChunk = 4096;
-
-// Holds the API context on the main thread for one direct call.
-class ScopedThreadOwnership
-{
-public:
-    explicit ScopedThreadOwnership(GfxDevice& device) : m_Device(device) { m_Device.AcquireThreadOwnership(); }
-    ~ScopedThreadOwnership() { m_Device.ReleaseThreadOwnership(); }
-private:
-    GfxDevice& m_Device;
-};
 
 template<class Description>
 std::string KeyOf(const Description& description)
@@ -1101,6 +1092,114 @@ void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
     WriteCommand(kGfxCmdSetGlobalDepthBias);
     Write<float>(bias);
     Write<float>(slopeBias);
+}
+
+// ---- Statistics -------------------------------------------------------------
+
+void GfxDeviceClient::AddSetPassCall()
+{
+    if (!m_Threaded)
+        return m_RealDevice->AddSetPassCall();
+    WriteCommand(kGfxCmdAddSetPassCall);
+}
+
+void GfxDeviceClient::ResetFrameStats()
+{
+    GfxDevice::ResetFrameStats();
+    if (!m_Recording)
+        return m_RealDevice->ResetFrameStats();
+    WriteCommand(kGfxCmdResetFrameStats);
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    GfxDevice::BeginFrameStats();
+    MarkRestoreExpected(m_BackBufferColor);
+    MarkRestoreExpected(m_BackBufferDepth);
+    if (!m_Recording)
+        return m_RealDevice->BeginFrameStats();
+    WriteCommand(kGfxCmdBeginFrameStats);
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    GfxDevice::EndFrameStats();
+    if (!m_Recording)
+        return m_RealDevice->EndFrameStats();
+    WriteCommand(kGfxCmdEndFrameStats);
+}
+
+void GfxDeviceClient::SaveDrawStats()
+{
+    GfxDevice::SaveDrawStats();
+    if (!m_Recording)
+        return m_RealDevice->SaveDrawStats();
+    WriteCommand(kGfxCmdSaveDrawStats);
+}
+
+void GfxDeviceClient::RestoreDrawStats()
+{
+    GfxDevice::RestoreDrawStats();
+    if (!m_Recording)
+        return m_RealDevice->RestoreDrawStats();
+    WriteCommand(kGfxCmdRestoreDrawStats);
+}
+
+void GfxDeviceClient::SynchronizeStats()
+{
+    // The render thread's figures, once everything recorded so far has run.
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SynchronizeStats();
+    m_Stats = m_RealDevice->GetFrameStats();
+}
+
+// ---- Calls that need proxies replaced by hand --------------------------------
+
+void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* secondBuffer, GPUSkinPoseBuffer* poseBuffer, VertexBuffer* destination, int vertexCount,
+                                int boneCount, int layout, bool lastThisFrame)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    VertexStreamSource real = source;
+    real.buffer = static_cast<VertexBuffer*>(RealBuffer(source.buffer));
+    m_RealDevice->SkinOnGPU(real, static_cast<VertexBuffer*>(RealBuffer(secondBuffer)), poseBuffer, static_cast<VertexBuffer*>(RealBuffer(destination)), vertexCount,
+                            boneCount, layout, lastThisFrame);
+}
+
+void GfxDeviceClient::SetBackBufferColorDepthSurface(const RenderSurfaceBase* color, const RenderSurfaceBase* depth)
+{
+    // The arguments are descriptions (possibly a caller's stack copies), not
+    // client records: the real device takes them as they are.
+    MarkNotReusable();
+    {
+        ScopedThreadOwnership owner(*this);
+        m_RealDevice->SetBackBufferColorDepthSurface(color, depth);
+    }
+    if (color != nullptr && color != m_BackBufferColor)
+        std::memcpy(static_cast<void*>(m_BackBufferColor), color, sizeof(RenderSurfaceBase));
+    if (depth != nullptr && depth != m_BackBufferDepth)
+        std::memcpy(static_cast<void*>(m_BackBufferDepth), depth, sizeof(RenderSurfaceBase));
+    m_BackBufferColor->backBuffer = m_BackBufferDepth->backBuffer = 1;
+}
+
+void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    std::memcpy(static_cast<void*>(destination), source, sizeof(RenderSurfaceBase));
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->CopyRenderSurfaceDesc(RealSurface(destination), RealSurface(const_cast<RenderSurfaceBase*>(source)));
+}
+
+void GfxDeviceClient::AliasRenderSurface(RenderSurfaceBase* surface, TextureID previousID)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    RenderSurfaceBase* real = RealSurface(surface);
+    if (real != nullptr)
+        std::memcpy(static_cast<void*>(real), surface, sizeof(RenderSurfaceBase));
+    m_RealDevice->AliasRenderSurface(real, previousID);
 }
 
 // ---- Display lists ----------------------------------------------------------

@@ -583,6 +583,12 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             list->Release(kMemGfxDevice);
             break;
         }
+        case kGfxCmdAddSetPassCall: device.AddSetPassCall(); break;
+        case kGfxCmdResetFrameStats: device.ResetFrameStats(); break;
+        case kGfxCmdBeginFrameStats: device.BeginFrameStats(); break;
+        case kGfxCmdEndFrameStats: device.EndFrameStats(); break;
+        case kGfxCmdSaveDrawStats: device.SaveDrawStats(); break;
+        case kGfxCmdRestoreDrawStats: device.RestoreDrawStats(); break;
         case kGfxCmdAllocRenderSurface:
         {
             ClientSurface* record = Read<ClientSurface*>(stream);

@@ -394,3 +394,20 @@ TEST(GfxDeviceClient, DisplayListWithoutARenderThreadRunsOnTheCallingThread)
     delete client;
     SetGfxDeviceFactory(kGfxRendererMetal, nullptr);
 }
+
+TEST_F(ThreadedClientFixture, CallsWithoutACommandRunAfterEverythingRecordedBefore)
+{
+    m_Client->SetViewport(RectInt(5, 5, 5, 5));
+    m_Client->DrawNullGeometry(kPrimitivePoints, 3, 1);
+    m_Client->CopyTexture(TextureID(1), TextureID(2));
+    m_Client->AddSetPassCall();
+    m_Client->BeginFrameStats();
+    m_Client->EndFrameStats();
+    m_Client->FinishCommands();
+    std::vector<std::string> names = m_Mock->CallNames();
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n == "AcquireThreadOwnership" || n == "ReleaseThreadOwnership"; }),
+                names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"SetViewport", "DrawNullGeometry", "CopyTexture", "AddSetPassCall", "BeginFrameStats", "EndFrameStats",
+                                               "FinishCommands"}));
+}
