@@ -179,8 +179,21 @@ void GfxDeviceClient::SetMaxBufferedFrames(int frames)
     Write<int32_t>(frames);
 }
 
+void GfxDeviceClient::MarkActiveTargets(uint32_t clearFlags, int mark)
+{
+    if (!m_CollectingFrameStats)
+        return;
+    if (clearFlags & kGfxClearColor)
+        for (int i = 0; i < m_ActiveColorCount && i < kMaxSupportedRenderTargets; ++i)
+            if (m_ActiveColor[i] != nullptr)
+                static_cast<ClientSurface*>(m_ActiveColor[i])->usageMark = mark;
+    if ((clearFlags & (kGfxClearDepth | kGfxClearStencil)) && m_ActiveDepth != nullptr)
+        static_cast<ClientSurface*>(m_ActiveDepth)->usageMark = mark;
+}
+
 void GfxDeviceClient::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil)
 {
+    MarkActiveTargets(clearFlags, kSurfaceUsageCleared);
     if (!m_Recording)
         return m_RealDevice->Clear(clearFlags, color, depth, stencil);
     WriteCommand(kGfxCmdClear);
@@ -753,6 +766,19 @@ int GfxDeviceClient::GetCurrentTargetHeight() const
 void GfxDeviceClient::SetRenderTargetsImpl(const RenderSurfaceSetup& setup)
 {
     const int count = std::clamp(setup.colorCount, 0, static_cast<int>(kMaxSupportedRenderTargets));
+    if (m_CollectingFrameStats)
+    {
+        // Targets left after use keep that in their mark.
+        for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        {
+            ClientSurface* active = static_cast<ClientSurface*>(m_ActiveColor[i]);
+            if (active != nullptr && (i >= count || setup.color[i] != active) && active->usageMark != kSurfaceUsageNone)
+                active->usageMark = kSurfaceUsageSwitchedAway;
+        }
+        ClientSurface* activeDepth = static_cast<ClientSurface*>(m_ActiveDepth);
+        if (activeDepth != nullptr && setup.depth != activeDepth && activeDepth->usageMark != kSurfaceUsageNone)
+            activeDepth->usageMark = kSurfaceUsageSwitchedAway;
+    }
     for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
         m_ActiveColor[i] = i < count ? setup.color[i] : nullptr;
     m_ActiveDepth = setup.depth;
@@ -796,6 +822,7 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, Re
 void GfxDeviceClient::BeforeDrawCall()
 {
     // The real device prepares its own draws when they replay.
+    MarkActiveTargets(kGfxClearAll, kSurfaceUsageDrawn);
     ClearDirtyFlags(kWorldMatrixDirty | kViewMatrixDirty | kProjMatrixDirty);
 }
 
@@ -1114,6 +1141,7 @@ void GfxDeviceClient::ResetFrameStats()
 void GfxDeviceClient::BeginFrameStats()
 {
     GfxDevice::BeginFrameStats();
+    m_CollectingFrameStats = true;
     MarkRestoreExpected(m_BackBufferColor);
     MarkRestoreExpected(m_BackBufferDepth);
     if (!m_Recording)
@@ -1124,6 +1152,7 @@ void GfxDeviceClient::BeginFrameStats()
 void GfxDeviceClient::EndFrameStats()
 {
     GfxDevice::EndFrameStats();
+    m_CollectingFrameStats = false;
     if (!m_Recording)
         return m_RealDevice->EndFrameStats();
     WriteCommand(kGfxCmdEndFrameStats);

@@ -247,6 +247,9 @@ private:
     template<class Record, class Description>
     Record* FindOrCreateState(std::map<std::string, Record*>& map, const Description& description, uint32_t command);
     void FreeSurfaceRecord(ClientSurface* surface);
+    // Usage marks for the frame statistics, only while they are collected.
+    void MarkActiveTargets(uint32_t clearFlags, int mark);
+    bool m_CollectingFrameStats = false;
     // Runs the base's own bookkeeping on the client's copies; virtual calls
     // it makes stay on the client and record nothing.
     template<class F>

@@ -411,3 +411,42 @@ TEST_F(ThreadedClientFixture, CallsWithoutACommandRunAfterEverythingRecordedBefo
     EXPECT_EQ(names, (std::vector<std::string>{"SetViewport", "DrawNullGeometry", "CopyTexture", "AddSetPassCall", "BeginFrameStats", "EndFrameStats",
                                                "FinishCommands"}));
 }
+
+TEST_F(ThreadedClientFixture, RenderTargetsAreTrackedWithTheirUsage)
+{
+    RenderSurfaceHandle color = m_Client->CreateRenderColorSurface(TextureID(310), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = m_Client->CreateRenderDepthSurface(TextureID(311), 8, 8, 1, kTexDim2D, 1, 0);
+    RenderSurfaceSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = m_Client->GetBackBufferColorSurface();
+    setup.depth = depth;
+    {
+        LogCapture log;
+        m_Client->SetRenderTargets(setup); // a back buffer may pair with any depth
+        setup.color[0] = color;
+        m_Client->SetRenderTargets(setup);
+        EXPECT_EQ(log.Count("Dimensions of color surface does not match dimensions of depth surface"), 1u);
+    }
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), color);
+    EXPECT_EQ(m_Client->GetActiveRenderDepthSurface(), depth);
+    EXPECT_EQ(m_Client->GetCurrentTargetWidth(), 16);
+
+    m_Client->BeginFrameStats();
+    m_Client->Clear(kGfxClearColor, ColorRGBAf(), 1, 0);
+    EXPECT_EQ(static_cast<ClientSurface*>(color)->usageMark, kSurfaceUsageCleared);
+    EXPECT_EQ(static_cast<ClientSurface*>(depth)->usageMark, kSurfaceUsageNone);
+    m_Client->ImmediateBegin(kPrimitiveTriangles, nullptr);
+    m_Client->ImmediateEnd();
+    EXPECT_EQ(static_cast<ClientSurface*>(depth)->usageMark, kSurfaceUsageDrawn);
+    setup.color[0] = m_Client->GetBackBufferColorSurface();
+    setup.depth = m_Client->GetBackBufferDepthSurface();
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(static_cast<ClientSurface*>(color)->usageMark, kSurfaceUsageSwitchedAway);
+    EXPECT_EQ(static_cast<ClientSurface*>(depth)->usageMark, kSurfaceUsageSwitchedAway);
+    m_Client->MarkRestoreExpected(color);
+    EXPECT_EQ(static_cast<ClientSurface*>(color)->usageMark, kSurfaceUsageNone);
+    m_Client->EndFrameStats();
+    m_Client->DestroyRenderSurface(color);
+    m_Client->DestroyRenderSurface(depth);
+    m_Client->FinishCommands();
+}
