@@ -1,3 +1,16 @@
+// The recording client's operations that record commands.
+// [SECTION] Stream writing: commands, data blocks, replies
+// [SECTION] State: render states, matrices, viewport, textures, programs
+// [SECTION] Buffers: proxies, staged writes, draws, dynamic geometry
+// [SECTION] Render surfaces: client records and render-target tracking
+// [SECTION] Textures
+// [SECTION] Frames, fences and ownership
+// [SECTION] Immediate geometry
+// [SECTION] Readback
+// [SECTION] Statistics
+// [SECTION] Calls that need proxies replaced by hand
+// [SECTION] Display lists
+// [SECTION] Creation
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 
 #include <algorithm>
@@ -106,7 +119,7 @@ GfxDeviceClient::~GfxDeviceClient()
     SetClientMode(0);
 }
 
-// ---- Stream writing ---------------------------------------------------------
+// [SECTION] Stream writing ---------------------------------------------------------
 
 template<class T>
 void GfxDeviceClient::Write(const T& value)
@@ -156,7 +169,7 @@ void GfxDeviceClient::WriteDataBlock(const void* data, size_t size, bool byRefer
     Submit();
 }
 
-// ---- State ------------------------------------------------------------------
+// [SECTION] State ------------------------------------------------------------------
 
 void GfxDeviceClient::InvalidateState()
 {
@@ -476,7 +489,7 @@ void GfxDeviceClient::DestroySubProgram(Lumicode::SubProgram* subProgram)
     Write<Lumicode::SubProgram*>(subProgram);
 }
 
-// ---- Buffers ----------------------------------------------------------------
+// [SECTION] Buffers ----------------------------------------------------------------
 
 IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
@@ -613,7 +626,7 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
     return new ThreadedDynamicVBO(*this);
 }
 
-// ---- Render surfaces --------------------------------------------------------
+// [SECTION] Render surfaces --------------------------------------------------------
 
 RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
 {
@@ -826,7 +839,7 @@ void GfxDeviceClient::BeforeDrawCall()
     ClearDirtyFlags(kWorldMatrixDirty | kViewMatrixDirty | kProjMatrixDirty);
 }
 
-// ---- Textures ---------------------------------------------------------------
+// [SECTION] Textures ---------------------------------------------------------------
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount,
                                       uint32_t uploadFlags, int unusedValue, int colorSpace)
@@ -873,7 +886,7 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
     Write<uint32_t>(texture.m_ID);
 }
 
-// ---- Frames, fences and ownership -------------------------------------------
+// [SECTION] Frames, fences and ownership -------------------------------------------
 
 int GfxDeviceClient::GetPresentDecision() { return m_Threaded ? 1 : m_RealDevice->GetPresentDecision(); }
 
@@ -1017,7 +1030,7 @@ void GfxDeviceClient::ReleaseThreadOwnership()
     WaitForReply();
 }
 
-// ---- Immediate geometry -----------------------------------------------------
+// [SECTION] Immediate geometry -----------------------------------------------------
 
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 {
@@ -1087,7 +1100,7 @@ void GfxDeviceClient::ImmediateEnd()
     Submit();
 }
 
-// ---- Readback ---------------------------------------------------------------
+// [SECTION] Readback ---------------------------------------------------------------
 
 bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
 {
@@ -1121,7 +1134,7 @@ void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
     Write<float>(slopeBias);
 }
 
-// ---- Statistics -------------------------------------------------------------
+// [SECTION] Statistics -------------------------------------------------------------
 
 void GfxDeviceClient::AddSetPassCall()
 {
@@ -1182,7 +1195,7 @@ void GfxDeviceClient::SynchronizeStats()
     m_Stats = m_RealDevice->GetFrameStats();
 }
 
-// ---- Calls that need proxies replaced by hand --------------------------------
+// [SECTION] Calls that need proxies replaced by hand --------------------------------
 
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* secondBuffer, GPUSkinPoseBuffer* poseBuffer, VertexBuffer* destination, int vertexCount,
                                 int boneCount, int layout, bool lastThisFrame)
@@ -1231,7 +1244,7 @@ void GfxDeviceClient::AliasRenderSurface(RenderSurfaceBase* surface, TextureID p
     m_RealDevice->AliasRenderSurface(real, previousID);
 }
 
-// ---- Display lists ----------------------------------------------------------
+// [SECTION] Display lists ----------------------------------------------------------
 
 bool GfxDeviceClient::BeginRecording()
 {
@@ -1294,7 +1307,7 @@ void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList& list)
     Submit();
 }
 
-// ---- Creation ---------------------------------------------------------------
+// [SECTION] Creation ---------------------------------------------------------------
 
 GfxDevice* CreateGfxDeviceClient(GfxRendererType renderer, uint32_t flags)
 {
