@@ -37,6 +37,7 @@
 #include "Runtime/files/ArchiveFileSystem.h"
 #include "Runtime/files/FileSystem.h"
 #include "Runtime/files/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -297,6 +298,7 @@ int RunShellPlayer(const PlayerOptions& options)
     SetGfxDeviceFactory(kGfxRendererNull, &CreateNullGfxDevice);
     SetGfxDeviceFactory(kGfxRendererOpenGLES20, &CreateGLES2GfxDevice);
     SetGfxDeviceFactory(kGfxRendererOpenGLES3x, &CreateGLES3GfxDevice);
+    SetGfxDeviceClientFactory(&CreateGfxDeviceClient);
     SetPlayerDataArchiveFactory(&CreatePlayerDataArchiveHandler);
     EngineEntryPhases hostPhases = {};
     hostPhases.startScripting = &StartManagedRuntime;

@@ -106,6 +106,7 @@ GfxDevice* CreateClientGfxDevice(GfxRendererType renderer, uint32_t flags)
 
 GfxDevice* InitializeGfxDevice(uint32_t flags)
 {
+    ParseGfxDeviceCommandLine();
     if (HasCommandLineArgument("force-gfx-jobs"))
     {
         if (PlayerSettings* settings = GetPlayerSettingsPtr())

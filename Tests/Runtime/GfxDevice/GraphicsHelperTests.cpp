@@ -193,7 +193,7 @@ struct TargetServicesScope
 TEST(GraphicsHelper, SetRenderTargetFromBuffersUsesAtMostEightAndFallsBackToScreen)
 {
     TargetServicesScope scope;
-    RenderSurfaceBase surfaces[10];
+    RenderSurfaceBase surfaces[10] = {};
     RenderBuffer colors[9];
     for (int i = 0; i < 9; ++i)
     {

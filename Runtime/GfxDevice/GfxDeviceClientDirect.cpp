@@ -1,0 +1,486 @@
+// The client's operations without a command of their own. Queries of fixed
+// device facts go straight to the real device; everything else takes the
+// API context for the call, so it runs on the real device after every
+// command recorded before it (inside a display list it runs at once, and the
+// list is not kept).
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+
+#include "Runtime/GfxDevice/GfxDeviceClientInternal.h"
+
+int GfxDeviceClient::GetContextLevel() const
+{
+    return m_RealDevice->GetContextLevel();
+}
+
+void GfxDeviceClient::ApplySharedShaderProperties(const ShaderPropertySheet& sheet)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->ApplySharedShaderProperties(sheet);
+}
+
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->CreateGpuProgram(programType, source, output);
+}
+
+void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DestroyGpuProgram(program);
+}
+
+void GfxDeviceClient::UpdateConstantBuffer(int id, size_t size, const void* data)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UpdateConstantBuffer(id, size, data);
+}
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->GetVertexDeclaration(channels);
+}
+
+void GfxDeviceClient::ReleaseVertexData(ThreadSharedObject* data)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->ReleaseVertexData(data);
+}
+
+void GfxDeviceClient::ReleaseTextureData(ThreadSharedObject* data)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->ReleaseTextureData(data);
+}
+
+void GfxDeviceClient::ReleaseAsyncArg(ThreadSharedObject* data)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->ReleaseAsyncArg(data);
+}
+
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->CreateGPUSkinPoseBuffer();
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DeleteGPUSkinPoseBuffer(poseBuffer);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const Matrix4x4f* bones, int boneCount)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UpdateSkinPoseBuffer(poseBuffer, bones, boneCount);
+}
+
+void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle colorSurface, RenderSurfaceHandle depthSurface)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->ResolveDepthIntoTexture(RealSurface(colorSurface), RealSurface(depthSurface));
+}
+
+bool GfxDeviceClient::IsRenderTargetSizeSupported(int width, int height, int colorFormat, int depthFormat) const
+{
+    return m_RealDevice->IsRenderTargetSizeSupported(width, height, colorFormat, depthFormat);
+}
+
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
+}
+
+void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UnregisterNativeTexture(texture);
+}
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int elementCount, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UploadTexture2DArray(texture, data, elementSize, width, height, elementCount, format, mipCount, uploadFlags, colorSpace);
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int faceSize, int cubeCount, int format, int mipCount, uint32_t uploadFlags, int colorSpace)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UploadTextureCubeArray(texture, data, elementSize, faceSize, cubeCount, format, mipCount, uploadFlags, colorSpace);
+}
+
+void GfxDeviceClient::GenerateSurfaceMips(RenderSurfaceHandle surface)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->GenerateSurfaceMips(RealSurface(surface));
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->CopyTexture(source, destination);
+}
+
+void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, int sourceValue, TextureID destination, int destinationElement, int destinationMip, int destinationValue)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, sourceValue, destination, destinationElement, destinationMip, destinationValue);
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceValue, int x, int y, int width, int height, TextureID destination, int destinationElement, int destinationMip, int destinationValue, int destinationX, int destinationY)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, sourceValue, x, y, width, height, destination, destinationElement, destinationMip, destinationValue, destinationX, destinationY);
+}
+
+SparseTextureInfo GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, bool alternateFormat)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, alternateFormat);
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const uint8_t* data, int dataSize, int rowPitch)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mipLevel, data, dataSize, rowPitch);
+}
+
+bool GfxDeviceClient::HandleInvalidState()
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->HandleInvalidState();
+}
+
+void GfxDeviceClient::ReservedHookA()
+{
+    m_RealDevice->ReservedHookA();
+}
+
+void GfxDeviceClient::ResetBackBufferSurfaces(int value)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->ResetBackBufferSurfaces(value);
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetTextureName(texture, name);
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetRenderSurfaceName(RealSurface(surface), name);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetBufferName(RealBuffer(buffer), name);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetGpuProgramName(program, name);
+}
+
+int GfxDeviceClient::GetDefaultRTFormat() const
+{
+    return m_RealDevice->GetDefaultRTFormat();
+}
+
+int GfxDeviceClient::GetDefaultHDRRTFormat() const
+{
+    return m_RealDevice->GetDefaultHDRRTFormat();
+}
+
+void* GfxDeviceClient::GetNativeGfxDevice()
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->GetNativeGfxDevice();
+}
+
+void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->GetNativeTexturePointer(texture);
+}
+
+void* GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->GetNativeVertexBufferPointer(RealBuffer(buffer));
+}
+
+void* GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->GetNativeIndexBufferPointer(RealBuffer(buffer));
+}
+
+void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->GetNativeComputeBufferPointer(buffer);
+}
+
+void GfxDeviceClient::SendEventToPlugins(int eventID)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SendEventToPlugins(eventID);
+}
+
+void GfxDeviceClient::IssuePluginEvent(GfxPluginEventCallback callback, int eventID)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->IssuePluginEvent(callback, eventID);
+}
+
+void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetComputeBufferData(buffer, data, size);
+}
+
+void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->GetComputeBufferData(buffer, destination, size);
+}
+
+void GfxDeviceClient::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetComputeBufferCounterValue(buffer, value);
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->CopyComputeBufferCount(source, destination, byteOffset);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->ClearRandomWriteTargets();
+}
+
+ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t length)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->CreateComputeProgram(code, length);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DestroyComputeProgram(program);
+}
+
+void GfxDeviceClient::ReflectComputeProgram(ComputeProgramHandle program, ComputeShaderKernel& kernel, ComputeShaderParameterList* firstList, ComputeShaderParameterList* secondList, uint32_t flags)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->ReflectComputeProgram(program, kernel, firstList, secondList, flags);
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->CreateComputeConstantBuffers(count, sizes, outBuffers);
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DestroyComputeConstantBuffers(count, buffers);
+}
+
+void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->CreateComputeBuffer(buffer, count, stride, flags);
+}
+
+void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DestroyComputeBuffer(buffer);
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UpdateComputeConstantBuffers(count, buffers, dirtyMask, data, sizes, offsets, bindPoints);
+}
+
+void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned samplerCount, const uint32_t* samplers, unsigned bufferCount, const ComputeBufferBinding* buffers, unsigned imageCount, const ComputeTextureBinding* images)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers, imageCount, images);
+}
+
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetComputeProgram(program);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DispatchComputeProgram(program, threadGroupsX, threadGroupsY, threadGroupsZ);
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DispatchComputeProgramIndirect(program, argsBuffer, argsOffset);
+}
+
+void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DrawNullGeometryIndirect(topology, argsBuffer, argsOffset);
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int baseVertex)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DrawIndexedNullGeometry(topology, RealBuffer(indexBuffer), indexCount, instanceCount, baseVertex);
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DrawIndexedNullGeometryIndirect(topology, RealBuffer(indexBuffer), argsBuffer, argsOffset);
+}
+
+void GfxDeviceClient::DiscardBackBuffer(bool colorOnly)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->DiscardBackBuffer(colorOnly);
+}
+
+void GfxDeviceClient::SetSinglePassStereo(int mode)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->SetSinglePassStereo(mode);
+}
+
+void GfxDeviceClient::NotifyVRDevice(int eventA, int eventB)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->NotifyVRDevice(eventA, eventB);
+}
+
+bool GfxDeviceClient::IsThreadedRenderingSupported() const
+{
+    return m_RealDevice->IsThreadedRenderingSupported();
+}
+
+int GfxDeviceClient::ReservedQueryB(int value)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    return m_RealDevice->ReservedQueryB(value);
+}
+
+void GfxDeviceClient::QueueAsyncTextureUpload(const AsyncTextureUploadArgs& args)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->QueueAsyncTextureUpload(args);
+}
+
+void GfxDeviceClient::WaitForAsyncTextureUpload(int valueA, AsyncUploadHandle handle, int valueB)
+{
+    MarkNotReusable();
+    ScopedThreadOwnership owner(*this);
+    m_RealDevice->WaitForAsyncTextureUpload(valueA, handle, valueB);
+}

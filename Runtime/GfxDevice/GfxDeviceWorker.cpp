@@ -1,0 +1,624 @@
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
+
+#include <cstring>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/threads/ThreadedCommandStream.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/GfxDevice/GfxCommandIds.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/ThreadedResources.h"
+
+namespace
+{
+const uint32_t kStreamChunk = 4096;
+const int kReleaseInterval = 128;
+const size_t kRenderThreadTempAllocatorBlock = 0x40000;
+// Far more chunks than a frame draws; a client that never starts a new
+// frame must not grow the table without bound.
+const size_t kMaxTrackedChunks = 65536;
+
+uint32_t RoundUp4(size_t size) { return static_cast<uint32_t>((size + 3) & ~size_t(3)); }
+} // namespace
+
+GfxDeviceWorker::GfxDeviceWorker(ThreadedCommandStream* mainStream)
+    : m_CurrentStream(mainStream)
+    , m_MainStream(mainStream)
+{
+    for (ThreadedCommandStream*& nested : m_NestedStreams)
+        nested = new ThreadedCommandStream();
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(true);
+        delete m_Thread;
+        m_Thread = nullptr;
+    }
+    if (m_RealDevice != nullptr)
+    {
+        SetRealGfxDeviceThreadOwnership();
+        DestroyRealGfxDevice();
+        m_RealDevice = nullptr;
+    }
+    for (int depth = m_Depth - 1; depth >= 0; --depth)
+        m_ExecutingLists[depth]->Release(kMemGfxDevice);
+    for (ThreadedCommandStream* nested : m_NestedStreams)
+        delete nested;
+}
+
+void GfxDeviceWorker::EnterDisplayList(ThreadedDisplayList& list)
+{
+    if (m_Depth >= kNestingLevels)
+    {
+        // Deeper calls are dropped whole rather than read past their slots.
+        ErrorString("Display lists are nested too deeply");
+        list.Release(kMemGfxDevice);
+        return;
+    }
+    m_ExecutingLists[m_Depth] = &list;
+    m_NestedStreams[m_Depth]->CreateReadOnly(list.GetData(), list.GetSize());
+    m_CurrentStream = m_NestedStreams[m_Depth];
+    ++m_Depth;
+}
+
+void GfxDeviceWorker::ExecuteDisplayList(ThreadedDisplayList& list)
+{
+    list.Retain();
+    const int outer = m_Depth;
+    EnterDisplayList(list);
+    while (m_Depth > outer)
+        ReplayCommand(*m_CurrentStream);
+}
+
+void GfxDeviceWorker::Start(GfxDevice* realDevice, bool threaded)
+{
+    m_RealDevice = realDevice;
+    SetRealGfxDevice(realDevice);
+    if (!threaded)
+        return;
+    m_Thread = new Thread();
+    m_Thread->SetName("NorvaGfxDeviceWorker");
+    m_Thread->SetTempAllocatorBlockSize(kRenderThreadTempAllocatorBlock);
+    // The render thread takes the API context as its first act.
+    realDevice->ReleaseThreadOwnership();
+    m_Thread->Run(&GfxDeviceWorker::ThreadEntry, this, 0, GetThreadProcessorMask());
+    m_Thread->SetPriority(GetThreadPriority());
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* userData)
+{
+    GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(userData);
+    worker->m_RealDevice->AcquireThreadOwnership();
+    SetRealGfxDeviceThreadOwnership();
+    if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(worker->m_RealDevice))
+        threadable->OnDeviceCreated(true);
+    worker->RunCommandLoop();
+    return nullptr;
+}
+
+void GfxDeviceWorker::RunCommandLoop()
+{
+    if (m_MainStream == nullptr)
+        return;
+    const bool ring = m_MainStream->GetMode() == ThreadedCommandStream::kModeRing;
+    int count = 0;
+    while (!m_Quit)
+    {
+        ReplayCommand(*m_CurrentStream);
+        if (ring && ++count >= kReleaseInterval)
+        {
+            m_CurrentStream->ReadReleaseData();
+            count = 0;
+        }
+    }
+}
+
+void GfxDeviceWorker::OnUnhandledCommand(uint32_t lastCommand, uint32_t id, ThreadedCommandStream&)
+{
+    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", static_cast<int>(id), static_cast<int>(lastCommand)));
+}
+
+template<class T>
+T GfxDeviceWorker::Read(ThreadedCommandStream& stream)
+{
+    T value{};
+    stream.ReadValue(value);
+    return value;
+}
+
+const uint8_t* GfxDeviceWorker::ReadDataBlock(ThreadedCommandStream& stream, size_t size, bool byPointer)
+{
+    if (byPointer)
+    {
+        const uint8_t* pointer = Read<const uint8_t*>(stream);
+        stream.ReadReleaseData();
+        return pointer;
+    }
+    if (size <= (stream.GetCapacity() >> 1) || stream.GetMode() != ThreadedCommandStream::kModeRing)
+    {
+        stream.ReadReleaseData();
+        return static_cast<const uint8_t*>(stream.GetReadPointer(RoundUp4(size), 4));
+    }
+    m_Scratch.resize(size);
+    if (!stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kStreamChunk))
+        return nullptr;
+    return m_Scratch.data();
+}
+
+void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
+{
+    GfxDevice& device = *m_RealDevice;
+    const uint32_t id = Read<uint32_t>(stream);
+    bool release = false;
+    switch (id)
+    {
+        case kGfxCmdInvalidateState: device.InvalidateState(); break;
+        case kGfxCmdSetMaxBufferedFrames: device.SetMaxBufferedFrames(Read<int32_t>(stream)); break;
+        case kGfxCmdClear:
+        {
+            const uint32_t flags = Read<uint32_t>(stream);
+            const ColorRGBAf color = Read<ColorRGBAf>(stream);
+            const float depth = Read<float>(stream);
+            const int32_t stencil = Read<int32_t>(stream);
+            device.Clear(flags, color, depth, stencil);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetUserBackfaceMode: device.SetUserBackfaceMode(Read<uint32_t>(stream) != 0); break;
+        case kGfxCmdSetForceCullMode: device.SetForceCullMode(Read<int32_t>(stream)); break;
+        case kGfxCmdSetInvertProjectionMatrix: device.SetInvertProjectionMatrix(Read<uint32_t>(stream) != 0); break;
+        case kGfxCmdBlendBarrier: device.BlendBarrier(); break;
+        case kGfxCmdCreateBlendState:
+        {
+            ClientBlendState* record = Read<ClientBlendState*>(stream);
+            record->real = device.CreateBlendState(record->description);
+            release = true;
+            break;
+        }
+        case kGfxCmdCreateDepthState:
+        {
+            ClientDepthState* record = Read<ClientDepthState*>(stream);
+            record->real = device.CreateDepthState(record->description);
+            release = true;
+            break;
+        }
+        case kGfxCmdCreateStencilState:
+        {
+            ClientStencilState* record = Read<ClientStencilState*>(stream);
+            record->real = device.CreateStencilState(record->description);
+            release = true;
+            break;
+        }
+        case kGfxCmdCreateRasterState:
+        {
+            ClientRasterState* record = Read<ClientRasterState*>(stream);
+            record->real = device.CreateRasterState(record->description);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetBlendState:
+        {
+            const ClientBlendState* record = Read<const ClientBlendState*>(stream);
+            device.SetBlendState(record != nullptr ? record->real : nullptr);
+            break;
+        }
+        case kGfxCmdSetDepthState:
+        {
+            const ClientDepthState* record = Read<const ClientDepthState*>(stream);
+            device.SetDepthState(record != nullptr ? record->real : nullptr);
+            break;
+        }
+        case kGfxCmdSetStencilState:
+        {
+            const ClientStencilState* record = Read<const ClientStencilState*>(stream);
+            const int32_t reference = Read<int32_t>(stream);
+            device.SetStencilState(record != nullptr ? record->real : nullptr, reference);
+            break;
+        }
+        case kGfxCmdSetRasterState:
+        {
+            const ClientRasterState* record = Read<const ClientRasterState*>(stream);
+            device.SetRasterState(record != nullptr ? record->real : nullptr);
+            break;
+        }
+        case kGfxCmdSetSRGBWrite: device.SetSRGBWrite(Read<uint32_t>(stream) != 0); break;
+        case kGfxCmdSetWorldMatrix: device.SetWorldMatrix(Read<Matrix4x4f>(stream)); break;
+        case kGfxCmdSetViewMatrix: device.SetViewMatrix(Read<Matrix4x4f>(stream)); break;
+        case kGfxCmdSetProjectionMatrix: device.SetProjectionMatrix(Read<Matrix4x4f>(stream)); break;
+        case kGfxCmdUpdateViewProjectionMatrix: device.UpdateViewProjectionMatrix(); break;
+        case kGfxCmdSetInvertFrontFace: device.SetInvertFrontFace(Read<uint32_t>(stream) != 0); break;
+        case kGfxCmdSetViewport: device.SetViewport(Read<RectInt>(stream)); break;
+        case kGfxCmdSetScissorRect: device.SetScissorRect(Read<RectInt>(stream)); break;
+        case kGfxCmdDisableScissor: device.DisableScissor(); break;
+        case kGfxCmdSetTextures:
+        {
+            const ShaderType stage = static_cast<ShaderType>(Read<int32_t>(stream));
+            const int32_t count = Read<int32_t>(stream);
+            const GfxTextureParam* textures = static_cast<const GfxTextureParam*>(
+                stream.GetReadPointer(static_cast<uint32_t>(count) * sizeof(GfxTextureParam), 4));
+            device.SetTextures(stage, count, textures);
+            break;
+        }
+        case kGfxCmdSetTextureParams:
+        {
+            const uint32_t texture = Read<uint32_t>(stream);
+            int32_t values[6];
+            for (int32_t& v : values)
+                v = Read<int32_t>(stream);
+            const float mipBias = Read<float>(stream);
+            const bool hasMips = Read<uint32_t>(stream) != 0;
+            const int32_t colorSpace = Read<int32_t>(stream);
+            const int32_t shadowMode = Read<int32_t>(stream);
+            device.SetTextureParams(TextureID(texture), static_cast<TextureDimension>(values[0]), values[1], values[2], values[3], values[4],
+                                    values[5], mipBias, hasMips, colorSpace, shadowMode);
+            release = true;
+            break;
+        }
+        case kGfxCmdDestroySubProgram: device.DestroySubProgram(Read<Lumicode::SubProgram*>(stream)); break;
+        case kGfxCmdCreateColorSurface:
+        case kGfxCmdCreateDepthSurface:
+        {
+            ClientSurface* record = Read<ClientSurface*>(stream);
+            const int32_t format = Read<int32_t>(stream);
+            std::memcpy(static_cast<void*>(record->real), static_cast<const RenderSurfaceBase*>(record), sizeof(RenderSurfaceBase));
+            const bool created = id == kGfxCmdCreateColorSurface ? device.CreateColorSurface(record->real, format)
+                                                                 : device.CreateDepthSurface(record->real, format);
+            if (!created)
+            {
+                record->real->flags |= kSurfaceCreateNoTexture;
+                record->flags |= kSurfaceCreateNoTexture;
+            }
+            release = true;
+            break;
+        }
+        case kGfxCmdDestroySurface: device.DestroySurface(RealSurface(Read<ClientSurface*>(stream))); break;
+        case kGfxCmdDiscardContents:
+        {
+            RenderSurfaceHandle real = RealSurface(Read<ClientSurface*>(stream));
+            device.DiscardContents(real);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetRenderTargets:
+        {
+            RenderSurfaceSetup setup = Read<RenderSurfaceSetup>(stream);
+            for (int i = 0; i < setup.colorCount && i < kMaxSupportedRenderTargets; ++i)
+            {
+                setup.color[i] = RealSurface(setup.color[i]);
+                if (setup.color[i] == nullptr)
+                    setup.color[i] = device.GetBackBufferColorSurface();
+            }
+            setup.depth = RealSurface(setup.depth);
+            if (setup.depth == nullptr)
+                setup.depth = device.GetBackBufferDepthSurface();
+            device.SetRenderTargets(setup);
+            release = true;
+            break;
+        }
+        case kGfxCmdResolveColorSurface:
+        {
+            RenderSurfaceBase* source = RealSurface(Read<ClientSurface*>(stream));
+            RenderSurfaceBase* destination = RealSurface(Read<ClientSurface*>(stream));
+            device.ResolveColorSurface(source, destination);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetSurfaceFlags:
+        {
+            RenderSurfaceBase* surface = RealSurface(Read<ClientSurface*>(stream));
+            const uint32_t flags = Read<uint32_t>(stream);
+            const uint32_t keep = Read<uint32_t>(stream);
+            device.SetSurfaceFlags(surface, flags, keep);
+            release = true;
+            break;
+        }
+        case kGfxCmdUploadTexture2D:
+        {
+            uint32_t v[10];
+            for (uint32_t& value : v)
+                value = Read<uint32_t>(stream);
+            const uint8_t* data = ReadDataBlock(stream, v[2], (v[7] & 1) != 0);
+            device.UploadTexture2D(TextureID(v[0]), static_cast<TextureDimension>(v[1]), data, v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
+            release = true;
+            m_Scratch.clear();
+            m_Scratch.shrink_to_fit();
+            break;
+        }
+        case kGfxCmdDeleteTexture: device.DeleteTexture(TextureID(Read<uint32_t>(stream))); break;
+        case kGfxCmdBeginFrame: device.BeginFrame(); break;
+        case kGfxCmdEndFrame: device.EndFrame(); break;
+        case kGfxCmdPresentFrame:
+        {
+            const uint32_t header = Read<uint32_t>(stream);
+            Read<uint32_t>(stream); // present count
+            if ((header >> 8) & 1)
+                device.PresentFrame(Read<int32_t>(stream));
+            else
+                device.PresentFrameImpl();
+            if (header & 1)
+                m_PresentSemaphore.Signal();
+            release = true;
+            break;
+        }
+        case kGfxCmdFlushCommands: device.FlushCommands(); release = true; break;
+        case kGfxCmdFinishCommands:
+            device.FinishCommands();
+            m_ReplySemaphore.Signal();
+            break;
+        case kGfxCmdInsertCPUFence:
+        {
+            stream.ReadReleaseData();
+            uint32_t next = m_PassedFence.load(std::memory_order_relaxed) + 1;
+            if (next == 0)
+                next = 1;
+            m_PassedFence.store(next, std::memory_order_release);
+            m_FenceSemaphore.Signal();
+            break;
+        }
+        case kGfxCmdImmediateVertex:
+        case kGfxCmdImmediateNormal:
+        case kGfxCmdImmediateTexCoordAll:
+        {
+            const float x = Read<float>(stream), y = Read<float>(stream), z = Read<float>(stream);
+            if (id == kGfxCmdImmediateVertex)
+                device.ImmediateVertex(x, y, z);
+            else if (id == kGfxCmdImmediateNormal)
+                device.ImmediateNormal(x, y, z);
+            else
+                device.ImmediateTexCoordAll(x, y, z);
+            release = true;
+            break;
+        }
+        case kGfxCmdImmediateColor:
+        {
+            const float r = Read<float>(stream), g = Read<float>(stream), b = Read<float>(stream), a = Read<float>(stream);
+            device.ImmediateColor(r, g, b, a);
+            release = true;
+            break;
+        }
+        case kGfxCmdImmediateTexCoord:
+        {
+            const int32_t unit = Read<int32_t>(stream);
+            const float x = Read<float>(stream), y = Read<float>(stream), z = Read<float>(stream);
+            device.ImmediateTexCoord(unit, x, y, z);
+            release = true;
+            break;
+        }
+        case kGfxCmdImmediateBegin:
+        {
+            const GfxPrimitiveType type = static_cast<GfxPrimitiveType>(Read<int32_t>(stream));
+            const bool hasMask = Read<uint32_t>(stream) != 0;
+            uint32_t mask = 0;
+            if (hasMask)
+                mask = Read<uint32_t>(stream);
+            device.ImmediateBegin(type, hasMask ? &mask : nullptr);
+            break;
+        }
+        case kGfxCmdImmediateEnd: device.ImmediateEnd(); release = true; break;
+        case kGfxCmdCaptureScreenshot:
+        {
+            int32_t rect[4];
+            for (int32_t& v : rect)
+                v = Read<int32_t>(stream);
+            uint8_t* pixels = Read<uint8_t*>(stream);
+            uint8_t* result = Read<uint8_t*>(stream);
+            *result = device.CaptureScreenshot(rect[0], rect[1], rect[2], rect[3], pixels) ? 1 : 0;
+            stream.ReadReleaseData();
+            m_ReplySemaphore.Signal();
+            break;
+        }
+        case kGfxCmdGrabIntoRenderTexture:
+        {
+            RenderSurfaceBase* color = RealSurface(Read<ClientSurface*>(stream));
+            RenderSurfaceBase* depth = RealSurface(Read<ClientSurface*>(stream));
+            int32_t rect[4];
+            for (int32_t& v : rect)
+                v = Read<int32_t>(stream);
+            device.GrabIntoRenderTexture(color, depth, rect[0], rect[1], rect[2], rect[3]);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetGlobalDepthBias:
+        {
+            const float bias = Read<float>(stream), slope = Read<float>(stream);
+            device.SetGlobalDepthBias(bias, slope);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetWireframe: device.SetWireframe(Read<uint32_t>(stream) != 0); break;
+        case kGfxCmdQuit:
+            m_Quit = true;
+            m_ReplySemaphore.Signal();
+            break;
+        case kGfxCmdCreateIndexBuffer:
+        case kGfxCmdCreateVertexBuffer:
+        {
+            GfxBuffer* buffer = Read<GfxBuffer*>(stream);
+            ThreadedBufferState* proxy = ProxyOf(buffer);
+            proxy->real = id == kGfxCmdCreateIndexBuffer ? static_cast<GfxBuffer*>(device.CreateIndexBuffer())
+                                                         : static_cast<GfxBuffer*>(device.CreateVertexBuffer());
+            break;
+        }
+        case kGfxCmdDeleteBuffer:
+        {
+            GfxBuffer* buffer = Read<GfxBuffer*>(stream);
+            ThreadedBufferState* proxy = ProxyOf(buffer);
+            if (proxy->real != nullptr)
+                device.DeleteBuffer(proxy->real);
+            delete buffer;
+            break;
+        }
+        case kGfxCmdUpdateBuffer:
+        {
+            GfxBuffer* buffer = Read<GfxBuffer*>(stream);
+            ThreadedBufferState* proxy = ProxyOf(buffer);
+            const int32_t mode = Read<int32_t>(stream);
+            const int32_t usage = Read<int32_t>(stream);
+            const uint64_t size = Read<uint64_t>(stream);
+            const uint32_t flags = Read<uint32_t>(stream);
+            const bool hasData = Read<uint32_t>(stream) != 0;
+            const uint8_t* data = hasData ? ReadDataBlock(stream, size, (flags & 1) != 0) : nullptr;
+            device.UpdateBuffer(proxy->real, mode, usage, size, data, flags);
+            break;
+        }
+        case kGfxCmdEndBufferWrite:
+        {
+            GfxBuffer* buffer = Read<GfxBuffer*>(stream);
+            ThreadedBufferState* proxy = ProxyOf(buffer);
+            const uint64_t offset = Read<uint64_t>(stream);
+            const uint64_t size = Read<uint64_t>(stream);
+            const uint8_t* data = ReadDataBlock(stream, size, false);
+            GfxBuffer* real = proxy->real;
+            const uint64_t capacity = real != nullptr ? real->GetBufferSize() : 0;
+            if (offset > capacity || size > capacity || offset + size > capacity)
+            {
+                ErrorString("Illegal offset/size in BeginBufferWrite()");
+                break;
+            }
+            if (void* target = device.BeginBufferWrite(real, offset, size))
+            {
+                if (data != nullptr)
+                    std::memcpy(target, data, size);
+                device.EndBufferWrite(real, size);
+            }
+            break;
+        }
+        case kGfxCmdDrawBuffers:
+        {
+            GfxBuffer* indexBuffer = RealBuffer(Read<GfxBuffer*>(stream));
+            const int32_t streamCount = Read<int32_t>(stream);
+            const int32_t rangeCount = Read<int32_t>(stream);
+            VertexDeclaration* declaration = Read<VertexDeclaration*>(stream);
+            const uint32_t channelMask = Read<uint32_t>(stream);
+            VertexStreamSource streams[kShaderChannelCount];
+            for (int32_t i = 0; i < streamCount; ++i)
+            {
+                VertexStreamSource source = Read<VertexStreamSource>(stream);
+                if (i < kShaderChannelCount)
+                    streams[i] = {static_cast<VertexBuffer*>(RealBuffer(source.buffer)), source.stride};
+            }
+            const DrawBuffersRange* ranges = static_cast<const DrawBuffersRange*>(
+                stream.GetReadPointer(static_cast<uint32_t>(rangeCount) * sizeof(DrawBuffersRange), 4));
+            device.DrawBuffers(indexBuffer, streams, streamCount < kShaderChannelCount ? streamCount : kShaderChannelCount, ranges, rangeCount,
+                               declaration, channelMask);
+            release = true;
+            break;
+        }
+        case kGfxCmdDynamicVBOChunk:
+        {
+            const uint32_t stride = Read<uint32_t>(stream);
+            const uint32_t vertices = Read<uint32_t>(stream);
+            const uint32_t indices = Read<uint32_t>(stream);
+            const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(Read<int32_t>(stream));
+            const uint64_t clientId = Read<uint64_t>(stream);
+            DynamicVBOChunkHandle handle;
+            bool reserved = false;
+            if (device.IsValidState())
+                reserved = device.GetDynamicVBO().GetChunk(stride, vertices, indices, topology, handle);
+            if (!reserved)
+                handle.vbPtr = handle.ibPtr = nullptr;
+            stream.ReadStreamingData(handle.vbPtr, stride * vertices, 4, kStreamChunk);
+            if (indices != 0)
+                stream.ReadStreamingData(handle.ibPtr, indices * 2, 4, kStreamChunk);
+            if (reserved)
+            {
+                device.GetDynamicVBO().ReleaseChunk(handle, vertices, indices);
+                if (m_Chunks.size() >= kMaxTrackedChunks)
+                    m_Chunks.clear();
+                m_Chunks[clientId] = handle;
+            }
+            release = true;
+            break;
+        }
+        case kGfxCmdDynamicVBODraw:
+        {
+            const uint32_t needed = Read<uint32_t>(stream);
+            const uint32_t provided = Read<uint32_t>(stream);
+            VertexDeclaration* declaration = Read<VertexDeclaration*>(stream);
+            const uint64_t clientId = Read<uint64_t>(stream);
+            const int32_t count = Read<int32_t>(stream);
+            const DynamicVBODrawParams* params = static_cast<const DynamicVBODrawParams*>(
+                stream.GetReadPointer(static_cast<uint32_t>(count) * sizeof(DynamicVBODrawParams), 4));
+            auto found = m_Chunks.find(clientId);
+            if (found != m_Chunks.end() && device.IsValidState())
+                device.GetDynamicVBO().DrawChunk(found->second, needed, provided, declaration, count > 0 ? params : nullptr, count);
+            release = true;
+            break;
+        }
+        case kGfxCmdDynamicVBONewFrame:
+            m_Chunks.clear();
+            device.DynamicVBONewFrame(Read<uint32_t>(stream));
+            release = true;
+            break;
+        case kGfxCmdDisplayListCall:
+        {
+            ThreadedDisplayList* list = Read<ThreadedDisplayList*>(stream);
+            if (list == nullptr)
+                break;
+            // Called from inside a list: the calling list owns its reference,
+            // so this replay takes one of its own for the end to drop.
+            if (m_Depth > 0)
+                list->Retain();
+            EnterDisplayList(*list);
+            break;
+        }
+        case kGfxCmdDisplayListEnd:
+        {
+            if (m_Depth == 0)
+            {
+                OnUnhandledCommand(m_LastCommand, id, stream);
+                break;
+            }
+            --m_Depth;
+            ThreadedDisplayList* list = m_ExecutingLists[m_Depth];
+            m_ExecutingLists[m_Depth] = nullptr;
+            m_NestedStreams[m_Depth]->Destroy();
+            m_CurrentStream = m_Depth > 0 ? m_NestedStreams[m_Depth - 1] : m_MainStream;
+            list->Release(kMemGfxDevice);
+            break;
+        }
+        case kGfxCmdAddSetPassCall: device.AddSetPassCall(); break;
+        case kGfxCmdResetFrameStats: device.ResetFrameStats(); break;
+        case kGfxCmdBeginFrameStats: device.BeginFrameStats(); break;
+        case kGfxCmdEndFrameStats: device.EndFrameStats(); break;
+        case kGfxCmdSaveDrawStats: device.SaveDrawStats(); break;
+        case kGfxCmdRestoreDrawStats: device.RestoreDrawStats(); break;
+        case kGfxCmdAllocRenderSurface:
+        {
+            ClientSurface* record = Read<ClientSurface*>(stream);
+            const bool color = Read<uint32_t>(stream) != 0;
+            record->real = device.AllocRenderSurface(color);
+            release = true;
+            break;
+        }
+        case kGfxCmdDeallocRenderSurface:
+        {
+            ClientSurface* record = Read<ClientSurface*>(stream);
+            device.DeallocRenderSurface(record->real);
+            delete record;
+            release = true;
+            break;
+        }
+        case kGfxCmdReleaseThreadOwnership:
+            device.AcquireThreadOwnership();
+            SetRealGfxDeviceThreadOwnership();
+            m_ReplySemaphore.Signal();
+            break;
+        case kGfxCmdAcquireThreadOwnership:
+            device.ReleaseThreadOwnership();
+            m_ReplySemaphore.Signal();
+            break;
+        default:
+            OnUnhandledCommand(m_LastCommand, id, stream);
+            break;
+    }
+    if (release)
+        stream.ReadReleaseData();
+    m_LastCommand = id;
+}

@@ -1,0 +1,452 @@
+// Edge cases of the recording client and the worker: stream forms of bulk
+// data, unknown commands, bad buffer writes, fences, ownership nesting,
+// state deduplication and frame pacing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "Runtime/core/threads/ThreadedCommandStream.h"
+#include "Runtime/GfxDevice/GfxCommandIds.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/ThreadedDisplayList.h"
+#include "Tests/Runtime/GfxDevice/MockGfxDevice.h"
+#include "Tests/common/LogCapture.h"
+
+class GfxDeviceClientTestAccess
+{
+public:
+    static void SetFenceCounter(GfxDeviceClient& client, uint32_t value) { client.m_CPUFence = value; }
+    static void SetPassedFence(GfxDeviceWorker& worker, uint32_t value) { worker.m_PassedFence.store(value); }
+};
+
+namespace
+{
+// The mock with the data pointer of the last 2D upload kept.
+class UploadMockDevice : public MockGfxDevice
+{
+public:
+    UploadMockDevice() : MockGfxDevice(kGfxRendererMetal) {}
+    void UploadTexture2D(TextureID texture, TextureDimension dim, const uint8_t* data, size_t dataSize, int width, int height, int format, int mipCount, uint32_t uploadFlags,
+                         int unusedValue, int colorSpace) override
+    {
+        lastUpload = data;
+        lastUploadMatches = data != nullptr && dataSize > 0 && data[0] == 0x5A && data[dataSize - 1] == 0xA5;
+        MockGfxDevice::UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags, unusedValue, colorSpace);
+    }
+    const uint8_t* lastUpload = nullptr;
+    bool lastUploadMatches = false;
+};
+
+GfxDevice* CreateUploadMock() { return new UploadMockDevice(); }
+
+class ThreadedClientFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetGfxDeviceFactory(kGfxRendererMetal, CreateUploadMock);
+        LogCapture quiet;
+        m_Client = static_cast<GfxDeviceClient*>(CreateGfxDeviceClient(kGfxRendererMetal, kGfxCreateThreaded));
+        ASSERT_NE(m_Client, nullptr);
+        m_Mock = static_cast<UploadMockDevice*>(m_Client->GetRealDevice());
+        m_Client->FinishCommands();
+        m_Mock->ClearCalls();
+    }
+    void TearDown() override
+    {
+        delete m_Client;
+        SetGfxDeviceFactory(kGfxRendererMetal, nullptr);
+    }
+    GfxDeviceClient* m_Client = nullptr;
+    UploadMockDevice* m_Mock = nullptr;
+};
+
+// A worker replaying a stream on the calling thread.
+struct DirectWorker
+{
+    DirectWorker() : stream(ThreadedCommandStream::kModeRing, 1 << 16), worker(&stream)
+    {
+        mock = new MockGfxDevice(kGfxRendererMetal);
+        worker.Start(mock, false);
+    }
+    template<class T>
+    void Write(const T& value) { stream.WriteValue(value); }
+    void Replay()
+    {
+        stream.WriteSubmitData();
+        worker.ReplayCommand(stream);
+    }
+    ThreadedCommandStream stream;
+    GfxDeviceWorker worker;
+    MockGfxDevice* mock;
+};
+} // namespace
+
+TEST(GfxDeviceWorker, UnknownCommandsAreReportedWithThePreviousOne)
+{
+    DirectWorker w;
+    LogCapture log;
+    w.Write<uint32_t>(kGfxCmdInvalidateState);
+    w.Replay();
+    w.Write<uint32_t>(10000);
+    w.Replay();
+    EXPECT_EQ(w.worker.GetLastCommand(), 10000u);
+    w.Write<uint32_t>(10181);
+    w.Replay();
+    w.Write<uint32_t>(10002);
+    w.Replay();
+    EXPECT_TRUE(log.Contains("Gfx command not handled: 10000 (Last command: 10001)"));
+    EXPECT_TRUE(log.Contains("Gfx command not handled: 10181 (Last command: 10000)"));
+    EXPECT_TRUE(log.Contains("Gfx command not handled: 10002 (Last command: 10181)"));
+    EXPECT_EQ(w.worker.GetLastCommand(), 10002u);
+}
+
+TEST(GfxDeviceWorker, BufferWritePastTheEndIsRefused)
+{
+    DirectWorker w;
+    VertexBuffer* real = w.mock->CreateVertexBuffer();
+    w.mock->UpdateBuffer(real, 0, 0, 16, nullptr, 0);
+    ThreadedVertexBuffer proxy;
+    proxy.real = real;
+    const uint8_t bytes[16] = {1, 2, 3};
+    struct Case
+    {
+        uint64_t offset;
+        uint64_t size;
+        bool accepted;
+    } cases[] = {{0, 16, true}, {1, 16, false}, {17, 0, false}, {0, 17, false}, {~0ull, 2, false}};
+    for (const Case& c : cases)
+    {
+        w.mock->ClearCalls();
+        LogCapture log;
+        w.Write<uint32_t>(kGfxCmdEndBufferWrite);
+        w.Write<GfxBuffer*>(&proxy);
+        w.Write<uint64_t>(c.offset);
+        w.Write<uint64_t>(c.size);
+        const uint32_t padded = static_cast<uint32_t>((std::min<uint64_t>(c.size, 16) + 3) & ~3ull);
+        if (c.size <= 16)
+            std::memcpy(w.stream.GetWritePointer(padded, 4), bytes, c.size);
+        else
+            std::memset(w.stream.GetWritePointer(20, 4), 0, 20);
+        w.Replay();
+        EXPECT_EQ(w.mock->CountCalls("BeginBufferWrite"), c.accepted ? 1u : 0u) << c.offset << "+" << c.size;
+        EXPECT_EQ(log.Contains("Illegal offset/size in BeginBufferWrite()"), !c.accepted) << c.offset << "+" << c.size;
+        if (!c.accepted)
+            break; // the refused record's block is left unread, as the replay does
+    }
+    w.mock->DeleteBuffer(real);
+}
+
+TEST(GfxDeviceWorker, QuitEndsTheLoopBeforeLaterCommands)
+{
+    DirectWorker w;
+    w.Write<uint32_t>(kGfxCmdQuit);
+    w.Write<uint32_t>(kGfxCmdInvalidateState);
+    w.stream.WriteSubmitData();
+    w.worker.RunCommandLoop();
+    EXPECT_TRUE(w.worker.IsQuitting());
+    EXPECT_EQ(w.mock->CountCalls("InvalidateState"), 0u);
+}
+
+TEST(GfxDeviceWorker, FenceCounterSkipsZero)
+{
+    DirectWorker w;
+    GfxDeviceClientTestAccess::SetPassedFence(w.worker, 0xFFFFFFFFu);
+    w.Write<uint32_t>(kGfxCmdInsertCPUFence);
+    w.Replay();
+    EXPECT_EQ(w.worker.GetPassedFence(), 1u);
+}
+
+TEST_F(ThreadedClientFixture, BulkDataOfHalfTheRingGoesInlineAndMoreIsStreamed)
+{
+    for (size_t size : {size_t(GfxDeviceClient::kRingSize / 2), size_t(GfxDeviceClient::kRingSize / 2 + 1)})
+    {
+        std::vector<uint8_t> data(size, 0);
+        data.front() = 0x5A;
+        data.back() = 0xA5;
+        m_Client->UploadTexture2D(TextureID(50), kTexDim2D, data.data(), data.size(), 16, 16, 4, 1, 0, 0, 0);
+        m_Client->FinishCommands();
+        const uint8_t* ring = m_Client->GetCommandStream()->GetBuffer();
+        const bool inRing = m_Mock->lastUpload >= ring && m_Mock->lastUpload < ring + GfxDeviceClient::kRingSize;
+        EXPECT_EQ(inRing, size == GfxDeviceClient::kRingSize / 2) << size;
+        EXPECT_TRUE(m_Mock->lastUploadMatches) << size;
+    }
+    // By reference: the caller's memory itself.
+    std::vector<uint8_t> data(64, 0);
+    data.front() = 0x5A;
+    data.back() = 0xA5;
+    m_Client->UploadTexture2D(TextureID(51), kTexDim2D, data.data(), data.size(), 4, 4, 4, 1, 1, 0, 0);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->lastUpload, data.data());
+}
+
+TEST_F(ThreadedClientFixture, FencesWrapPastZeroAndFutureFencesAreRefused)
+{
+    GfxDeviceClientTestAccess::SetFenceCounter(*m_Client, 0xFFFFFFFEu);
+    GfxDeviceClientTestAccess::SetPassedFence(*m_Client->GetWorker(), 0xFFFFFFFEu);
+    EXPECT_EQ(m_Client->GetNextCPUFence(), 0xFFFFFFFFu);
+    EXPECT_EQ(m_Client->InsertCPUFence(), 0xFFFFFFFFu);
+    EXPECT_EQ(m_Client->GetNextCPUFence(), 1u);
+    const uint32_t fence = m_Client->InsertCPUFence();
+    EXPECT_EQ(fence, 1u);
+    m_Client->WaitOnCPUFence(fence);
+    EXPECT_EQ(m_Client->GetWorker()->GetPassedFence(), 1u);
+
+    LogCapture log;
+    m_Client->WaitOnCPUFence(5);
+    EXPECT_TRUE(log.Contains("CPU fence is invalid or very old!"));
+}
+
+TEST_F(ThreadedClientFixture, NestedOwnershipHandsTheContextOverOnce)
+{
+    m_Client->AcquireThreadOwnership();
+    m_Client->AcquireThreadOwnership();
+    EXPECT_FALSE(m_Client->IsRecordingCommands());
+    m_Client->SetViewport(RectInt(0, 0, 8, 8)); // straight to the device
+    m_Client->ReleaseThreadOwnership();
+    EXPECT_FALSE(m_Client->IsRecordingCommands());
+    m_Client->ReleaseThreadOwnership();
+    EXPECT_TRUE(m_Client->IsRecordingCommands());
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("AcquireThreadOwnership"), 2u); // main thread once, render thread once
+    EXPECT_EQ(m_Mock->CountCalls("ReleaseThreadOwnership"), 2u);
+    EXPECT_EQ(m_Mock->CountCalls("SetViewport"), 1u);
+}
+
+TEST_F(ThreadedClientFixture, StateDescriptionsAreCreatedOnce)
+{
+    GfxBlendState blend;
+    blend.flags = 9;
+    DeviceBlendState* first = m_Client->CreateBlendState(blend);
+    EXPECT_EQ(m_Client->CreateBlendState(blend), first);
+    blend.flags = 10;
+    EXPECT_NE(m_Client->CreateBlendState(blend), first);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("CreateBlendState"), 2u);
+    EXPECT_NE(reinterpret_cast<const ClientBlendState*>(first)->real, nullptr);
+}
+
+TEST_F(ThreadedClientFixture, WholeBufferWriteAndEmptyWrite)
+{
+    VertexBuffer* vb = m_Client->CreateVertexBuffer();
+    m_Client->UpdateBuffer(vb, 0, 0, 64, nullptr, 0);
+    uint8_t* staging = static_cast<uint8_t*>(m_Client->BeginBufferWrite(vb, 0, 0));
+    ASSERT_NE(staging, nullptr);
+    std::memset(staging, 7, 64);
+    m_Client->EndBufferWrite(vb, 64);
+    ASSERT_NE(m_Client->BeginBufferWrite(vb, 0, 0), nullptr);
+    m_Client->EndBufferWrite(vb, 0);
+    m_Client->FinishCommands();
+    const std::vector<std::string> log = m_Mock->CallLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "BeginBufferWrite(ptr, 0, 64)"), 1);
+    EXPECT_EQ(m_Mock->CountCalls("EndBufferWrite"), 1u);
+    m_Client->DeleteBuffer(vb);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("DeleteBuffer"), 1u);
+}
+
+TEST_F(ThreadedClientFixture, FramesEndOnceAndPresentsPaceTheNextFrame)
+{
+    m_Client->BeginFrame();
+    m_Client->EndFrame();
+    m_Client->EndFrame();
+    m_Client->PresentFrame(0);
+    m_Client->PresentFrame(0);
+    // Only the first present signals: this frame waits for one signal.
+    m_Client->BeginFrame();
+    m_Client->EndFrame();
+    m_Client->PresentFrame(0);
+    m_Client->BeginFrame();
+    m_Client->EndFrame();
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("EndFrame"), 3u);
+    EXPECT_EQ(m_Mock->CountCalls("PresentFrame"), 3u);
+    EXPECT_EQ(m_Mock->CountCalls("BeginFrame"), 3u);
+}
+
+TEST_F(ThreadedClientFixture, SurfacesGetTheirRealRecordsOnTheRenderThread)
+{
+    RenderSurfaceHandle surface = m_Client->CreateRenderColorSurface(TextureID(300), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(surface, nullptr);
+    m_Client->FinishCommands();
+    EXPECT_NE(m_Client->GetPlatformSurface(surface), nullptr);
+    EXPECT_EQ(surface->flags & kSurfaceCreateNoTexture, 0u);
+    m_Client->DestroyRenderSurface(surface);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("DeallocRenderSurface"), 1u);
+}
+
+TEST(GfxDeviceClient, WithoutARenderThreadCallsGoStraightToTheDevice)
+{
+    SetGfxDeviceFactory(kGfxRendererMetal, CreateUploadMock);
+    GfxDevice* device = nullptr;
+    {
+        LogCapture quiet;
+        device = CreateGfxDeviceClient(kGfxRendererMetal, 0);
+    }
+    ASSERT_NE(device, nullptr);
+    GfxDeviceClient* client = static_cast<GfxDeviceClient*>(device);
+    EXPECT_EQ(GetClientMode(), 2);
+    EXPECT_EQ(client->GetCommandStream(), nullptr);
+    EXPECT_EQ(client->InsertCPUFence(), 0u);
+    EXPECT_EQ(client->GetNextCPUFence(), 0u);
+    client->WaitOnCPUFence(3);
+    MockGfxDevice* mock = static_cast<MockGfxDevice*>(client->GetRealDevice());
+    mock->ClearCalls();
+    VertexBuffer* vb = client->CreateVertexBuffer();
+    client->DeleteBuffer(vb);
+    client->SetViewport(RectInt(1, 2, 3, 4));
+    EXPECT_EQ(mock->CallLog(), (std::vector<std::string>{"CreateVertexBuffer()", "DeleteBuffer(ptr)", "SetViewport({1,2,3,4})"}));
+    delete device;
+    SetGfxDeviceFactory(kGfxRendererMetal, nullptr);
+}
+
+TEST(GfxDeviceClient, MissingRealDeviceGivesNoClient)
+{
+    SetGfxDeviceFactory(kGfxRendererMetal, nullptr);
+    LogCapture quiet;
+    EXPECT_EQ(CreateGfxDeviceClient(kGfxRendererMetal, kGfxCreateThreaded), nullptr);
+    EXPECT_EQ(GetClientMode(), 0);
+}
+
+TEST_F(ThreadedClientFixture, DisplayListHoldingATextureUploadIsNotKept)
+{
+    ASSERT_TRUE(m_Client->BeginRecording());
+    const uint8_t pixels[16] = {0x5A, 0, 0, 0xA5};
+    m_Client->UploadTexture2D(TextureID(60), kTexDim2D, pixels, 4, 1, 1, 4, 1, 0, 0, 0);
+    ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(1);
+    EXPECT_FALSE(m_Client->EndRecording(&list));
+    EXPECT_EQ(list, nullptr);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("UploadTexture2D"), 1u); // run once all the same
+}
+
+TEST_F(ThreadedClientFixture, NestedDisplayListsReturnToTheMainStream)
+{
+    ThreadedDisplayList* inner = nullptr;
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetViewport(RectInt(1, 1, 1, 1));
+    ASSERT_TRUE(m_Client->EndRecording(&inner));
+    ThreadedDisplayList* middle = nullptr;
+    ASSERT_TRUE(m_Client->BeginRecording());
+    inner->Call(*m_Client);
+    ASSERT_TRUE(m_Client->EndRecording(&middle));
+    ThreadedDisplayList* outer = nullptr;
+    ASSERT_TRUE(m_Client->BeginRecording());
+    middle->Call(*m_Client);
+    ASSERT_TRUE(m_Client->EndRecording(&outer));
+    m_Client->FinishCommands();
+    m_Mock->ClearCalls();
+
+    outer->Call(*m_Client);
+    m_Client->InvalidateState();
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CallNames(), (std::vector<std::string>{"SetViewport", "InvalidateState", "FinishCommands"}));
+    EXPECT_EQ(m_Client->GetWorker()->GetNestingDepth(), 0);
+    EXPECT_TRUE(m_Client->GetWorker()->IsReadingMainStream());
+    // Each list is referenced by the caller alone once the replays are done.
+    EXPECT_EQ(inner->GetRefCount(), 2); // the caller's and the middle list's recorded call
+    EXPECT_EQ(outer->GetRefCount(), 1);
+    outer->Release(kMemGfxDevice);
+    middle->Release(kMemGfxDevice);
+    inner->Release(kMemGfxDevice);
+}
+
+TEST_F(ThreadedClientFixture, WaitingCallsInsideARecordingUseTheRing)
+{
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetViewport(RectInt(2, 2, 2, 2));
+    m_Client->FinishCommands();
+    uint8_t pixels[4 * 4 * 4] = {};
+    m_Client->CaptureScreenshot(0, 0, 4, 4, pixels);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list));
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CallNames(), (std::vector<std::string>{"FinishCommands", "CaptureScreenshot", "SetViewport", "FinishCommands"}));
+    list->Release(kMemGfxDevice);
+}
+
+TEST(GfxDeviceClient, DisplayListWithoutARenderThreadRunsOnTheCallingThread)
+{
+    SetGfxDeviceFactory(kGfxRendererMetal, CreateUploadMock);
+    GfxDeviceClient* client = nullptr;
+    {
+        LogCapture quiet;
+        client = static_cast<GfxDeviceClient*>(CreateGfxDeviceClient(kGfxRendererMetal, 0));
+    }
+    ASSERT_NE(client, nullptr);
+    MockGfxDevice* mock = static_cast<MockGfxDevice*>(client->GetRealDevice());
+    mock->ClearCalls();
+    ASSERT_TRUE(client->BeginRecording());
+    client->SetViewport(RectInt(3, 3, 3, 3));
+    client->FinishCommands();
+    EXPECT_EQ(mock->CallNames(), (std::vector<std::string>{"FinishCommands"}));
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client->EndRecording(&list));
+    list->Call(*client);
+    EXPECT_EQ(mock->CallLog(), (std::vector<std::string>{"FinishCommands()", "SetViewport({3,3,3,3})", "SetViewport({3,3,3,3})"}));
+    for (const MockGfxCall& call : mock->Calls())
+        EXPECT_EQ(call.thread, std::this_thread::get_id());
+    list->Release(kMemGfxDevice);
+    delete client;
+    SetGfxDeviceFactory(kGfxRendererMetal, nullptr);
+}
+
+TEST_F(ThreadedClientFixture, CallsWithoutACommandRunAfterEverythingRecordedBefore)
+{
+    m_Client->SetViewport(RectInt(5, 5, 5, 5));
+    m_Client->DrawNullGeometry(kPrimitivePoints, 3, 1);
+    m_Client->CopyTexture(TextureID(1), TextureID(2));
+    m_Client->AddSetPassCall();
+    m_Client->BeginFrameStats();
+    m_Client->EndFrameStats();
+    m_Client->FinishCommands();
+    std::vector<std::string> names = m_Mock->CallNames();
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n == "AcquireThreadOwnership" || n == "ReleaseThreadOwnership"; }),
+                names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"SetViewport", "DrawNullGeometry", "CopyTexture", "AddSetPassCall", "BeginFrameStats", "EndFrameStats",
+                                               "FinishCommands"}));
+}
+
+TEST_F(ThreadedClientFixture, RenderTargetsAreTrackedWithTheirUsage)
+{
+    RenderSurfaceHandle color = m_Client->CreateRenderColorSurface(TextureID(310), 16, 16, 1, 1, kTexDim2D, 0, 0);
+    RenderSurfaceHandle depth = m_Client->CreateRenderDepthSurface(TextureID(311), 8, 8, 1, kTexDim2D, 1, 0);
+    RenderSurfaceSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = m_Client->GetBackBufferColorSurface();
+    setup.depth = depth;
+    {
+        LogCapture log;
+        m_Client->SetRenderTargets(setup); // a back buffer may pair with any depth
+        setup.color[0] = color;
+        m_Client->SetRenderTargets(setup);
+        EXPECT_EQ(log.Count("Dimensions of color surface does not match dimensions of depth surface"), 1u);
+    }
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), color);
+    EXPECT_EQ(m_Client->GetActiveRenderDepthSurface(), depth);
+    EXPECT_EQ(m_Client->GetCurrentTargetWidth(), 16);
+
+    m_Client->BeginFrameStats();
+    m_Client->Clear(kGfxClearColor, ColorRGBAf(), 1, 0);
+    EXPECT_EQ(static_cast<ClientSurface*>(color)->usageMark, kSurfaceUsageCleared);
+    EXPECT_EQ(static_cast<ClientSurface*>(depth)->usageMark, kSurfaceUsageNone);
+    m_Client->ImmediateBegin(kPrimitiveTriangles, nullptr);
+    m_Client->ImmediateEnd();
+    EXPECT_EQ(static_cast<ClientSurface*>(depth)->usageMark, kSurfaceUsageDrawn);
+    setup.color[0] = m_Client->GetBackBufferColorSurface();
+    setup.depth = m_Client->GetBackBufferDepthSurface();
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(static_cast<ClientSurface*>(color)->usageMark, kSurfaceUsageSwitchedAway);
+    EXPECT_EQ(static_cast<ClientSurface*>(depth)->usageMark, kSurfaceUsageSwitchedAway);
+    m_Client->MarkRestoreExpected(color);
+    EXPECT_EQ(static_cast<ClientSurface*>(color)->usageMark, kSurfaceUsageNone);
+    m_Client->EndFrameStats();
+    m_Client->DestroyRenderSurface(color);
+    m_Client->DestroyRenderSurface(depth);
+    m_Client->FinishCommands();
+}
