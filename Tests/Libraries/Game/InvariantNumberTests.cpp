@@ -45,7 +45,8 @@ private:
 void ExpectInvariantResults()
 {
     EXPECT_DOUBLE_EQ(ParseInvariantDouble("1.1").value_or(-1), 1.1);
-    EXPECT_FALSE(ParseInvariantDouble("1,1.").has_value() && *ParseInvariantDouble("1,1.") == 1.1);
+    // The comma is a group separator here, never a decimal point.
+    EXPECT_DOUBLE_EQ(ParseInvariantDouble("1,5").value_or(-1), 15.0);
     EXPECT_EQ(FormatInvariantFloat(1.5f), "1.5");
     EXPECT_EQ(FormatInvariantDouble(-0.25), "-0.25");
     JsonNodePtr level = JsonTreeParser::Parse(R"({"factor":1.1,"rows":[2.5]})");
