@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/util/InvariantNumber.h"
 
@@ -48,6 +49,11 @@ void OptionFlags::Set(GameOption option, bool on)
         soundOptionChanged(on);
     if (option == GameOption::ClassicCamera)
         Set(GameOption::CameraFraming, !on);
+}
+
+int32_t OptionFlags::WorldPoints()
+{
+    return GameSession::Instance().WorldFactor();
 }
 
 std::string PlayerName::Get()
@@ -204,10 +210,17 @@ std::string RewardTable::TextOfReward(int32_t index)
     return r < 0 ? kTexts[2] : kTexts[r];
 }
 
+TextAction RewardTable::EntryFor(int32_t index)
+{
+    const int32_t level = LevelOfReward(index);
+    return TextAction{TextOfReward(index), [level] { UpgradeStore::AddToLevel(level, 0.3f); }};
+}
+
 std::string RewardTable::Grant(int32_t index)
 {
-    UpgradeStore::AddToLevel(LevelOfReward(index), 0.3f);
-    return TextOfReward(index);
+    TextAction entry = EntryFor(index);
+    entry.action();
+    return entry.text;
 }
 
 // ---- experience ------------------------------------------------------------

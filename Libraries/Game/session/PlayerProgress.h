@@ -40,6 +40,8 @@ struct OptionFlags
     static bool Get(GameOption option);
     static void Set(GameOption option, bool on);
     static int32_t NextNumber() { return nextNumber++; }
+    // The point factor of the current world (the session's world factor, rounded up).
+    static int32_t WorldPoints();
     static Color DarkTint() { return Color{9 / 255.0f, 46 / 255.0f, 67 / 255.0f, 1}; }
 };
 
@@ -87,8 +89,16 @@ struct UpgradeStore
     static std::string Describe();
 };
 
+// A display text with the action it stands for (rewards, goals).
+struct TextAction
+{
+    std::string text;
+    std::function<void()> action;
+};
+
 struct RewardTable
 {
+    static TextAction EntryFor(int32_t index);
     // The upgrade level reward index raises (a negative remainder gives reward 2).
     static int32_t LevelOfReward(int32_t index);
     static std::string TextOfReward(int32_t index);
@@ -105,6 +115,11 @@ struct ExperienceStore
     static int32_t ExperienceNeeded();
     static void AddExperience(int32_t amount);
     static void LevelUp();
+};
+
+struct UpgradeIndices
+{
+    static std::vector<int32_t> All() { return {0, 1, 2, 3, 4}; }
 };
 
 struct BestScoreStore

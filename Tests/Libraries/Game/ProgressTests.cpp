@@ -43,6 +43,7 @@ TEST_F(ProgressModel, ADamagedOptionReadsAsItsDefault)
     EXPECT_FALSE(OptionFlags::Get(GameOption::Ghost));
     EXPECT_EQ(OptionFlags::NextNumber(), 0);
     EXPECT_EQ(OptionFlags::NextNumber(), 1);
+    EXPECT_EQ(OptionFlags::WorldPoints(), 1); // no course started: world 0, factor 1
 }
 
 TEST_F(ProgressModel, PlayerTypes)
@@ -92,6 +93,15 @@ TEST_F(ProgressModel, UpgradesAreClamped)
         EXPECT_FLOAT_EQ(UpgradeStore::GetLevel(3), before + 0.3f) << index;
     }
     EXPECT_NE(UpgradeStore::Describe().find("Speed 1.9"), std::string::npos);
+    // An entry's action runs only when asked.
+    TextAction entry = RewardTable::EntryFor(3);
+    const float turn = UpgradeStore::GetLevel(0);
+    EXPECT_EQ(entry.text, RewardTable::TextOfReward(3));
+    EXPECT_EQ(UpgradeStore::GetLevel(0), turn);
+    UpgradeStore::SetLevel(0, 1.0f);
+    entry.action();
+    EXPECT_FLOAT_EQ(UpgradeStore::GetLevel(0), 1.3f);
+    EXPECT_EQ(UpgradeIndices::All(), (std::vector<int32_t>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(ProgressModel, ExperienceCarriesOver)
