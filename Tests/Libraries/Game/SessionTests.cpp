@@ -28,7 +28,9 @@ TEST_F(SessionModel, GradesFollowTheWorldThresholds)
             level->RaiseBestScore(c.bestScore);
         EXPECT_EQ(LevelRecord::GradeOfScore(c.world, c.bestScore), c.grade) << c.world << " " << c.bestScore;
         if (c.bestScore >= 0)
+        {
             EXPECT_EQ(level->GetGrade(), LevelRecord::GradeOfScore(c.world, std::max(c.bestScore, 0))) << c.world;
+        }
         prefs.values.clear();
     }
     SceneLoader::currentLevel = WorldCatalog::ByNumber(3)->GetLevel(1);
