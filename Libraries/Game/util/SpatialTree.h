@@ -104,6 +104,11 @@ public:
     SpatialTree<T>* tree = nullptr;
     int32_t depth = 0;
 
+    // Past this depth items stay where they are: rectangles that all fit one
+    // shrinking quadrant (the same point many times) would otherwise make
+    // one level per item.
+    static constexpr int32_t kMaxDepth = 64;
+
     int32_t Depth() const { return depth; }
 
     static NodePtr GetRoot(NodePtr node)
@@ -117,19 +122,23 @@ public:
 
     ItemPtr Insert(const ItemPtr& item)
     {
-        if (!items)
-            items = std::make_unique<List>();
         const BoundsRect& r = item->bounds;
-        if (bounds.Contains(r) && int32_t(items->size()) >= capacity)
+        SpatialTreeNode* node = this;
+        for (;;)
         {
-            const bool straddlesVertical = r.xMin < bounds.centerX && r.xMax > bounds.centerX;
-            const bool straddlesHorizontal = r.yMax > bounds.centerY && r.yMin < bounds.centerY;
-            if (!straddlesVertical && !straddlesHorizontal)
-                return ChildFor(r)->Insert(item);
+            if (!node->items)
+                node->items = std::make_unique<List>();
+            if (!node->bounds.Contains(r) || int32_t(node->items->size()) < node->capacity || node->depth >= kMaxDepth)
+                break;
+            const bool straddlesVertical = r.xMin < node->bounds.centerX && r.xMax > node->bounds.centerX;
+            const bool straddlesHorizontal = r.yMax > node->bounds.centerY && r.yMin < node->bounds.centerY;
+            if (straddlesVertical || straddlesHorizontal)
+                break;
+            node = node->ChildFor(r).get();
         }
-        item->m_Node = this->shared_from_this();
-        item->m_Depth = depth;
-        items->push_back(item);
+        item->m_Node = node->shared_from_this();
+        item->m_Depth = node->depth;
+        node->items->push_back(item);
         return item;
     }
 
@@ -137,33 +146,39 @@ public:
     {
         if (!bounds.Contains(x, y))
             return nullptr;
-        return Collect([&](const BoundsRect& r) { return r.Contains(x, y); }, [&](const SpatialTreeNode& child) { return child.QueryPoint(x, y); });
+        return Collect([&](const BoundsRect& node) { return node.Contains(x, y); }, [&](const BoundsRect& r) { return r.Contains(x, y); });
     }
 
     std::unique_ptr<List> QueryContained(const BoundsRect& rect) const
     {
-        if (!bounds.Overlaps(rect))
-            return nullptr;
-        return Collect([&](const BoundsRect& r) { return rect.Contains(r); }, [&](const SpatialTreeNode& child) { return child.QueryContained(rect); });
+        return Collect([&](const BoundsRect& node) { return node.Overlaps(rect); }, [&](const BoundsRect& r) { return rect.Contains(r); });
     }
 
     std::unique_ptr<List> QueryIntersecting(const BoundsRect& rect) const
     {
-        if (!bounds.Overlaps(rect))
-            return nullptr;
-        return Collect([&](const BoundsRect& r) { return rect.Overlaps(r); }, [&](const SpatialTreeNode& child) { return child.QueryIntersecting(rect); });
+        return Collect([&](const BoundsRect& node) { return node.Overlaps(rect); }, [&](const BoundsRect& r) { return rect.Overlaps(r); });
     }
 
     void Clear()
     {
+        std::vector<NodePtr> pending;
+        auto takeChildren = [&pending](SpatialTreeNode& node) {
+            for (NodePtr* child : {&node.upperLeft, &node.upperRight, &node.lowerLeft, &node.lowerRight})
+                if (*child)
+                    pending.push_back(std::move(*child));
+        };
         items.reset();
-        for (NodePtr* child : {&upperLeft, &upperRight, &lowerLeft, &lowerRight})
-        {
-            if (*child)
-                (*child)->Clear();
-            child->reset();
-        }
+        takeChildren(*this);
         depth = 0;
+        // Children are released one by one, not by a chain of destructors.
+        while (!pending.empty())
+        {
+            NodePtr node = std::move(pending.back());
+            pending.pop_back();
+            node->items.reset();
+            node->depth = 0;
+            takeChildren(*node);
+        }
     }
 
     void RemoveFromParent()
@@ -216,20 +231,28 @@ private:
         return slot;
     }
 
-    template<class Match, class Recurse>
-    std::unique_ptr<List> Collect(Match match, Recurse recurse) const
+    // Visits this node and its children in the order upper-left, upper-right,
+    // lower-left, lower-right, depth first (an explicit stack: trees of
+    // degenerate rectangles grow deep), entering a node only when enter
+    // accepts its bounds.
+    template<class Enter, class Match>
+    std::unique_ptr<List> Collect(Enter enter, Match match) const
     {
         auto found = std::make_unique<List>();
-        if (items)
-            for (const ItemPtr& item : *items)
-                if (match(item->bounds))
-                    found->push_back(item);
-        for (const NodePtr* child : {&upperLeft, &upperRight, &lowerLeft, &lowerRight})
+        std::vector<const SpatialTreeNode*> pending{this};
+        while (!pending.empty())
         {
-            if (!*child)
+            const SpatialTreeNode* node = pending.back();
+            pending.pop_back();
+            if (!enter(node->bounds))
                 continue;
-            if (std::unique_ptr<List> more = recurse(**child))
-                found->insert(found->end(), more->begin(), more->end());
+            if (node->items)
+                for (const ItemPtr& item : *node->items)
+                    if (match(item->bounds))
+                        found->push_back(item);
+            for (const NodePtr* child : {&node->lowerRight, &node->lowerLeft, &node->upperRight, &node->upperLeft})
+                if (*child)
+                    pending.push_back(child->get());
         }
         if (found->empty())
             return nullptr;

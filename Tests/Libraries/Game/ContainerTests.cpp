@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Libraries/Game/GameError.h"
@@ -83,6 +84,25 @@ TEST(SpatialTree, MovingAnItemReinsertsItFromTheRoot)
     EXPECT_THROW(item->SetBounds(BoundsRect(1, 1, 2, 2)), GameError);
     auto never = std::make_shared<SpatialTreeItem<std::string>>("never", BoundsRect(1, 1, 2, 2));
     EXPECT_THROW(never->Remove(), GameError);
+}
+
+TEST(SpatialTree, ManyEqualRectanglesStayShallow)
+{
+    Tree tree(BoundsRect(0, 0, 100, 100));
+    std::vector<std::shared_ptr<SpatialTreeItem<std::string>>> items;
+    for (int i = 0; i < 20000; ++i)
+        items.push_back(tree.Insert("dot", BoundsRect(1, 1, 1, 1)));
+    int32_t deepest = 0;
+    for (const auto& item : items)
+        deepest = std::max(deepest, item->Depth());
+    EXPECT_EQ(deepest, SpatialTreeNode<std::string>::kMaxDepth);
+    auto found = tree.QueryPoint(1, 1);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->size(), items.size());
+    EXPECT_EQ((*found)[0], items[0]); // the root's items come first
+    tree.Clear(); // a deep chain of nodes is released without deep recursion
+    EXPECT_TRUE(tree.Root()->IsEmpty());
+    EXPECT_THROW(items.back()->Remove(), GameError);
 }
 
 TEST(PooledStack, SlotsAreReused)
