@@ -23,6 +23,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "Libraries/Game/json/JsonTree.h"
 #include "Platform/Trevix/MetadataFile.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Object.h"
@@ -257,6 +258,11 @@ void WriteJsonSeeds()
     LabelledString text(kMemTempAlloc);
     writer.WriteToString(text, false);
     WriteSeed("json_read_fuzz", "record", std::string(text.c_str(), text.size()));
+    // The game's JSON library: a level file's text and its binary form.
+    Game::JsonNodePtr level = Game::JsonTreeNode::Parse(R"({"levels":[{"id":1,"factor":1.1,"turn":"left","rows":[{"y":2,"cells":",,,coin"}]}]})");
+    WriteSeed("game_json_fuzz", "level-text", level->ToCompactText());
+    const std::vector<uint8_t> binary = level->SaveToBytes();
+    WriteSeed("game_json_fuzz", "level-binary", std::string(binary.begin(), binary.end()));
 }
 
 // What write writes through the binary writer, as a release build stores it.

@@ -1,0 +1,57 @@
+#include "Libraries/Game/round/GameClock.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "Libraries/Game/util/InvariantNumber.h"
+
+namespace Game
+{
+std::string GameClock::TimeToText(float seconds)
+{
+    if (std::isnan(seconds))
+        return "--";
+    // The longest time a label shows; a larger one (1e10 for "no ghost")
+    // would leave the int range when turned into hundredths.
+    constexpr double kLongest = 5999.99;
+    const double x = std::fmin(std::fmax(double(seconds), 0.0), kLongest);
+    const int32_t whole = SaturatingTruncate(x);
+    const int32_t hundredths = SaturatingTruncate(double(float(x) * 100.0f)) % 100;
+    char text[32];
+    if (x >= 60.0)
+        std::snprintf(text, sizeof(text), "%d:%02d.%02d", whole / 60, whole % 60, hundredths);
+    else
+        std::snprintf(text, sizeof(text), "%d.%02d", whole, hundredths);
+    return text;
+}
+
+int32_t TimeBonusRule::TimeBonus(float shownTime, int32_t worldFactor, bool roundFinished)
+{
+    if (roundFinished)
+        return 0;
+    const int32_t t = SaturatingCeilToInt(shownTime);
+    const int32_t c = SaturatingMultiply(worldFactor, SaturatingAdd(30, t == INT32_MIN ? INT32_MAX : -t));
+    const double f = c >= 1 ? 0.5 : 0.2;
+    return SaturatingMultiply(SaturatingRoundToInt(double(float(c) * float(f))), 75);
+}
+
+int32_t WeeklyLevelSource::WeekNumberOf(int32_t year, int32_t dayOfYear)
+{
+    return SaturatingAdd(SaturatingAdd(SaturatingMultiply(year, 52), dayOfYear / 7), -104832);
+}
+
+int32_t WeeklyLevelSource::WeekNumber()
+{
+    const LocalDate today = LocalDate::Now();
+    return WeekNumberOf(today.year, today.dayOfYear);
+}
+
+LocalDate LocalDate::Now()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return LocalDate{local.tm_year + 1900, local.tm_yday + 1};
+}
+} // namespace Game

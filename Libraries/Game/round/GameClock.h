@@ -1,0 +1,39 @@
+#pragma once
+// The game's time texts and the rules built on the clock: the round time as
+// text, the time bonus at the end of a round and the week identifier of the
+// weekly level.
+#include <cstdint>
+#include <string>
+
+namespace Game
+{
+struct GameClock
+{
+    // "s.hh" below a minute, "m:ss.hh" from one; clamped to 0..99:59.99,
+    // "--" for NaN (a time never set reads as no time, not as garbage).
+    static std::string TimeToText(float seconds);
+};
+
+struct TimeBonusRule
+{
+    // RoundToInt(c × f) × 75 with c = worldFactor × (30 − ceil(shownTime)),
+    // f = 0.5 for c ≥ 1, else 0.2; 0 once the round's time ran out.
+    static int32_t TimeBonus(float shownTime, int32_t worldFactor, bool roundFinished);
+};
+
+struct WeeklyLevelSource
+{
+    // year × 52 + dayOfYear / 7 − 104832 (dayOfYear 1..366).
+    static int32_t WeekNumberOf(int32_t year, int32_t dayOfYear);
+    // Of the device's local date now.
+    static int32_t WeekNumber();
+};
+
+// The device's local calendar: year and day of the year (1..366).
+struct LocalDate
+{
+    int32_t year = 0;
+    int32_t dayOfYear = 0;
+    static LocalDate Now();
+};
+} // namespace Game

@@ -1,0 +1,83 @@
+#pragma once
+// What the game's model asks of the engine: the preference store, the
+// engine's one global random generator and the log. The running game
+// installs the engine's script API behind them (EngineServices.cpp); tests
+// install their own. A service nobody installed raises at first use rather
+// than answering as if it had worked.
+#include <cstdint>
+#include <string>
+
+namespace Game
+{
+class PrefStore
+{
+public:
+    virtual ~PrefStore() = default;
+    virtual bool HasKey(const std::string& key) = 0;
+    // A missing key, or one holding another type, answers the default.
+    virtual int32_t GetInt(const std::string& key, int32_t defaultValue) = 0;
+    virtual float GetFloat(const std::string& key, float defaultValue) = 0;
+    virtual std::string GetString(const std::string& key, const std::string& defaultValue) = 0;
+    // Raise (GameError or the engine's preference exception) when the
+    // store refuses the value.
+    virtual void SetInt(const std::string& key, int32_t value) = 0;
+    virtual void SetFloat(const std::string& key, float value) = 0;
+    virtual void SetString(const std::string& key, const std::string& value) = 0;
+    virtual void DeleteKey(const std::string& key) = 0;
+};
+
+class RandomSource
+{
+public:
+    virtual ~RandomSource() = default;
+    virtual void SetSeed(int32_t seed) = 0;
+    // A float from min to max, both ends included.
+    virtual float Range(float min, float max) = 0;
+};
+
+class GameLog
+{
+public:
+    virtual ~GameLog() = default;
+    virtual void Log(const std::string& text) = 0;
+    virtual void LogWarning(const std::string& text) = 0;
+};
+
+struct GameServices
+{
+    PrefStore* prefs = nullptr;
+    RandomSource* random = nullptr;
+    GameLog* log = nullptr;
+};
+
+// The installed services; Install replaces them and answers the old ones.
+GameServices InstallGameServices(const GameServices& services);
+PrefStore& Prefs();
+RandomSource& EngineRandom();
+GameLog& Log();
+
+// An integer preference that stores its default on first read.
+class IntPref
+{
+public:
+    IntPref() = default;
+    IntPref(std::string key, int32_t defaultValue) { Init(std::move(key), defaultValue); }
+    void Init(std::string key, int32_t defaultValue)
+    {
+        m_Key = std::move(key);
+        m_Default = defaultValue;
+    }
+    int32_t Get() const;
+    void Set(int32_t value) const;
+    const std::string& Key() const { return m_Key; }
+
+private:
+    std::string m_Key;
+    int32_t m_Default = 0;
+};
+
+// Reads of stored values that create the key with its default when it is
+// missing, the rule most of the game's integer preferences follow.
+int32_t GetIntCreated(const std::string& key, int32_t defaultValue);
+float GetFloatCreated(const std::string& key, float defaultValue);
+} // namespace Game

@@ -1,0 +1,100 @@
+#pragma once
+// One playable level and everything the game remembers of it, read from
+// and written to the preferences on every call (two records of one level
+// see the same values), and the world catalogue: ten worlds of nine levels,
+// the order of levels and world completion.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Libraries/Game/session/WorldData.h"
+
+namespace Game
+{
+class LevelRecord
+{
+public:
+    LevelRecord(int32_t level, int32_t levelSeed, int32_t pieces, std::shared_ptr<WorldSpawnTables> table,
+                std::shared_ptr<WorldTheme> levelTheme, int32_t levelWorld);
+
+    int32_t levelNumber;
+    int32_t seed;
+    int32_t pieceCount;
+    std::shared_ptr<WorldSpawnTables> spawnTable;
+    std::shared_ptr<WorldTheme> theme;
+    int32_t world;
+
+    std::string LevelKey() const;
+    std::string PlayCountKey() const;
+    std::string GetTitle() const;
+    std::string GetWorldName() const { return WorldName(world); }
+    static std::string WorldName(int32_t world);
+
+    // A hand-made course exists for world 1 levels 1-2 and world 3 levels 1-8.
+    static bool HasHandMadeCourse(int32_t world, int32_t level);
+    bool HasCourse() const { return HasHandMadeCourse(world, levelNumber); }
+
+    int32_t GetPlayCount() const;
+    void SetPlayCount(int32_t value) const;
+    int32_t GetBestScore() const;
+    void RaiseBestScore(int32_t score) const;
+    int32_t GetGrade() const;
+    bool IsPassed() const { return GetGrade() <= 2; }
+    int32_t GetThreeStarScore() const { return ThreeStarScore(world); }
+    int32_t GetTwoStarScore() const { return TwoStarScore(world); }
+    int32_t GetOneStarScore() const { return OneStarScore(world); }
+    static int32_t ScoreFactor(int32_t world);
+    static int32_t ThreeStarScore(int32_t world);
+    static int32_t TwoStarScore(int32_t world);
+    static int32_t OneStarScore(int32_t world);
+    static int32_t GradeOfScore(int32_t world, int32_t score);
+
+    std::optional<float> GetLocalBestTime() const;
+    void SetLocalBestTimeIfLower(std::optional<float> time) const;
+    std::optional<std::string> GetLocalBestName() const;
+    void SetLocalBestName(const std::string& name) const;
+    std::optional<float> GetBoard1Time() const;
+    std::optional<float> GetBoard2Time() const;
+    void SetBoard1Time(std::optional<float> time) const;
+    void SetBoard2Time(std::optional<float> time) const;
+    std::optional<std::string> GetBoard1Name() const;
+    std::optional<std::string> GetBoard2Name() const;
+    void SetBoard1Name(const std::optional<std::string>& name) const;
+    void SetBoard2Name(const std::optional<std::string>& name) const;
+    bool IsSubmitPending() const;
+    void SetSubmitPending(bool pending) const;
+    bool IsUnlocked() const;
+    void SetUnlocked(int32_t value) const;
+    bool IsIntroPlayed() const;
+    void SetIntroPlayed(int32_t value) const;
+};
+
+class WorldCatalog
+{
+public:
+    WorldCatalog(int32_t world, std::shared_ptr<WorldSpawnTables> table, std::shared_ptr<WorldTheme> worldTheme);
+
+    int32_t number;
+    std::shared_ptr<WorldSpawnTables> spawnTable;
+    std::shared_ptr<WorldTheme> theme;
+    std::vector<std::shared_ptr<LevelRecord>> levels;
+
+    // Levels past the list are made on request and not kept; n < 1 raises
+    // IndexOutOfRange.
+    std::shared_ptr<LevelRecord> GetLevel(int32_t n) const;
+    bool IsUnlocked() const;
+    void SetUnlocked(int32_t value) const;
+
+    static std::shared_ptr<LevelRecord> CreateLevel(int32_t n, std::shared_ptr<WorldSpawnTables> table, std::shared_ptr<WorldTheme> theme, int32_t world);
+    // Raises NorvaException outside 1..10.
+    static std::shared_ptr<WorldCatalog> ByNumber(int32_t world);
+    static std::shared_ptr<WorldCatalog> ByName(const std::string& name);
+    // The level after this one; levels below 9 continue in the current
+    // world (currentWorld null is a NullReference).
+    static std::shared_ptr<LevelRecord> NextLevel(const LevelRecord& level, const WorldCatalog* currentWorld);
+    static bool IsComplete(int32_t world);
+    static bool HasCompletionReward(int32_t world) { return world != 1 && world != 2 && world != 9; }
+};
+} // namespace Game

@@ -1,0 +1,61 @@
+#pragma once
+// A stack over a list whose slots are kept when entries are popped, so a
+// stack that grows and shrinks every frame stops allocating.
+#include <cstdint>
+#include <vector>
+
+namespace Game
+{
+template<class T>
+class PooledStack
+{
+public:
+    void Push(const T& value)
+    {
+        const int32_t c = m_Count;
+        ++m_Count;
+        if (size_t(c) < m_Slots.size())
+            m_Slots[size_t(c)] = value;
+        else
+            m_Slots.push_back(value);
+    }
+    T Peek() const { return m_Count >= 1 ? m_Slots[size_t(m_Count - 1)] : T{}; }
+    T Pop()
+    {
+        T value = Peek();
+        if (m_Count < 1)
+            return value;
+        --m_Count;
+        m_Slots[size_t(m_Count)] = T{};
+        return value;
+    }
+    int32_t Count() const { return m_Count; }
+    void Clear()
+    {
+        m_Slots.clear();
+        m_Count = 0;
+    }
+    const std::vector<T>& Slots() const { return m_Slots; }
+
+private:
+    int32_t m_Count = 0;
+    std::vector<T> m_Slots;
+};
+
+// Assigns value when it differs; true when it did.
+template<class T>
+bool SetIfChanged(T& field, const T& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+// An array of count copies of value; a count of 0 or less gives an empty one.
+template<class T>
+std::vector<T> FilledArray(const T& value, int32_t count)
+{
+    return count > 0 ? std::vector<T>(size_t(count), value) : std::vector<T>();
+}
+} // namespace Game
