@@ -1,6 +1,7 @@
 #include "Runtime/player/application/StaticModules.h"
 
 #include "Runtime/physics2d/Physics2DManager.h"
+#include "Runtime/web/WebRequestModule.h"
 
 namespace
 {
@@ -47,6 +48,16 @@ template<>
 void ModuleCleanup<kModulePhysics2D>()
 {
     Physics2DModuleCleanup();
+}
+template<>
+void ModuleInitialize<kModuleWebRequest>()
+{
+    WebRequestModuleInitialize();
+}
+template<>
+void ModuleCleanup<kModuleWebRequest>()
+{
+    WebRequestModuleShutdown();
 }
 } // namespace
 
