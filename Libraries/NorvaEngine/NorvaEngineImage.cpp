@@ -110,6 +110,7 @@ void RegisterNorvaEngineImage()
     RegisterScriptEventApi();
     RegisterSendMouseEventsApi();
     RegisterPlayerPrefsApi();
+    RegisterWWWApi();
     RegisterTransformApi();
     RegisterCameraApi();
     RegisterGraphicsApi();

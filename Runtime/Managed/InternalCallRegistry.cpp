@@ -25,6 +25,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetMeshBindings,
     &GetRenderingBindings,
     &GetPlayerPrefsBindings,
+    &GetWWWBindings,
     &GetPhysics2DBindings,
 };
 

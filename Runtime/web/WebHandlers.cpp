@@ -13,7 +13,7 @@ void DownloadHandler::Release()
 
 uint32_t DownloadHandlerBuffer::ReceiveData(const void* data, uint32_t length)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (m_Data.size() + length > kMaxBodySize)
     {
         ErrorString("Web response body is larger than the download limit; the download stops");
@@ -37,7 +37,7 @@ uint32_t DownloadHandlerBuffer::ReceiveData(const void* data, uint32_t length)
 
 void DownloadHandlerBuffer::OnContentLength(uint64_t length)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (length > m_Capacity)
         m_Capacity = length;
     const uint64_t reserve = length < kMaxReservation ? length : kMaxReservation;
@@ -52,13 +52,13 @@ void DownloadHandlerBuffer::CompleteContent()
 
 uint64_t DownloadHandlerBuffer::GetCapacity()
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     return m_Capacity;
 }
 
 uint64_t DownloadHandlerBuffer::GetSize()
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     return m_Data.size();
 }
 
@@ -66,7 +66,7 @@ float DownloadHandlerBuffer::GetProgress()
 {
     if (IsDone())
         return 1.0f;
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (m_Capacity == 0)
         return 0.0f;
     const float progress = static_cast<float>(m_Data.size()) / static_cast<float>(m_Capacity);

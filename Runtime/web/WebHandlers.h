@@ -61,7 +61,8 @@ public:
     void Unlock() { m_Lock.unlock(); }
 
 protected:
-    std::mutex m_Lock;
+    // Recursive: a reader holding Lock may still ask for the size.
+    std::recursive_mutex m_Lock;
     uint64_t m_TotalReceived = 0;
     uint64_t m_Capacity = 0; // the announced or reserved capacity
     std::vector<uint8_t> m_Data;

@@ -1,0 +1,85 @@
+#include "Libraries/NorvaEngine/WWW.h"
+
+#include <string_view>
+
+#include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Libraries/NorvaEngine/WWWCalls.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace NorvaEngine
+{
+void WWW::Construct(trx::String* url)
+{
+    NORVA_CHECKED_CALL(WWW, InitWWW)(this, url, nullptr, nullptr);
+}
+
+void WWW::ConstructPost(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers)
+{
+    NORVA_CHECKED_CALL(WWW, InitWWW)(this, url, postData, headers);
+}
+
+WWW* WWW::New(trx::String* url)
+{
+    WWW* www = trx::New<WWW>();
+    www->Construct(url);
+    return www;
+}
+
+bool WWW::get_isDone()
+{
+    return NORVA_CHECKED_CALL(WWW, get_isDone)(this);
+}
+
+trx::String* WWW::get_error()
+{
+    return NORVA_CHECKED_CALL(WWW, get_error)(this);
+}
+
+trx::String* WWW::get_responseHeadersString()
+{
+    return NORVA_CHECKED_CALL(WWW, get_responseHeadersString)(this);
+}
+
+trx::Array<uint8_t>* WWW::get_bytes()
+{
+    return static_cast<trx::Array<uint8_t>*>(NORVA_CHECKED_CALL(WWW, get_bytes)(this));
+}
+
+trx::String* WWW::get_text()
+{
+    if (!get_isDone())
+        trx::RaiseException("NorvaEngine", "NorvaException", "WWW is not ready downloading yet");
+    trx::Array<uint8_t>* bytes = get_bytes();
+    if (bytes == nullptr)
+        return trx::String::FromUtf8("");
+    return trx::String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Length())));
+}
+
+void WWW::Dispose()
+{
+    NORVA_CHECKED_CALL(WWW, DestroyWWW)(this, true);
+}
+
+void WWW::Finalize()
+{
+    NORVA_CHECKED_CALL(WWW, DestroyWWW)(this, false);
+}
+
+void RegisterWWWApi()
+{
+    trx::RegisterClass<WWW>(kNorvaEngineImageName, "NorvaEngine", "WWW")
+        .Field("m_Ptr", &WWW::m_Ptr, trx::kFieldPrivate)
+        .Constructor(&WWW::Construct)
+        .Constructor(&WWW::ConstructPost)
+        .Method("get_isDone", &WWW::get_isDone)
+        .Method("get_error", &WWW::get_error)
+        .Method("get_responseHeadersString", &WWW::get_responseHeadersString)
+        .Method("get_bytes", &WWW::get_bytes)
+        .Method("get_text", &WWW::get_text)
+        .Method("Dispose", &WWW::Dispose)
+        .Finalizer();
+}
+} // namespace NorvaEngine
