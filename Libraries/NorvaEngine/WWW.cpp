@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/NorvaException.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/WWWCalls.h"
 #include "Platform/Trevix/ClassBuilder.h"
@@ -51,7 +52,7 @@ trx::Array<uint8_t>* WWW::get_bytes()
 trx::String* WWW::get_text()
 {
     if (!get_isDone())
-        trx::RaiseException("NorvaEngine", "NorvaException", "WWW is not ready downloading yet");
+        trx::Raise(trx::CreateException(trx::ClassOf<NorvaException>(), "WWW is not ready downloading yet"));
     trx::Array<uint8_t>* bytes = get_bytes();
     if (bytes == nullptr)
         return trx::String::FromUtf8("");
