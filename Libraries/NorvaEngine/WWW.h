@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/corlib/Collections.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
@@ -32,6 +33,10 @@ public:
     trx::Array<uint8_t>* get_bytes();
     // The body as UTF-8 text; raises while the request runs.
     trx::String* get_text();
+    // The response headers by upper-case name (the status line under
+    // "STATUS"); raises while the request runs.
+    trx::Dictionary<trx::String*, trx::String*>* get_responseHeaders();
+    static trx::Dictionary<trx::String*, trx::String*>* ParseHeaderText(trx::String* text);
     void Dispose();
     void Finalize() override;
 };

@@ -72,6 +72,25 @@ TEST_F(WWWApiTest, BytesAreEmptyWhileRunningAndADisposedRequestRaises)
     EXPECT_EQ("WWW class has already been disposed.", raised.message);
 }
 
+TEST_F(WWWApiTest, HeaderTextBecomesADictionaryByUpperCaseName)
+{
+    auto* headers = WWW::ParseHeaderText(Text("HTTP/1.1 200 OK\r\nX-Dup: a\r\nx-dup: b\r\nno separator\r\nA:b\n"));
+    trx::String* value = nullptr;
+    ASSERT_TRUE(headers->TryGetValue(Text("X-DUP"), value));
+    EXPECT_EQ("a, b", value->ToUtf8());
+    ASSERT_TRUE(headers->TryGetValue(Text("STATUS"), value));
+    EXPECT_EQ("HTTP/1.1 200 OK", value->ToUtf8());
+    EXPECT_EQ(2, headers->get_Count());
+    EXPECT_EQ("System.ArgumentException", RaisedBy([] { WWW::ParseHeaderText(nullptr); }).className);
+
+    LoopbackServer server;
+    WWW* www = WWW::New(Text(server.Url("/ok")));
+    ASSERT_TRUE(WaitDone(www));
+    ASSERT_TRUE(www->get_responseHeaders()->TryGetValue(Text("CONTENT-TYPE"), value));
+    EXPECT_EQ("text/plain", value->ToUtf8());
+    www->Dispose();
+}
+
 TEST_F(WWWApiTest, AMissingPageGivesItsErrorAndBody)
 {
     LoopbackServer server;
