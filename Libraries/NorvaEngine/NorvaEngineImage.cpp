@@ -111,6 +111,7 @@ void RegisterNorvaEngineImage()
     RegisterScriptEventApi();
     RegisterSendMouseEventsApi();
     RegisterPlayerPrefsApi();
+    RegisterWWWApi();
     RegisterTransformApi();
     RegisterCameraApi();
     RegisterAudioApi();

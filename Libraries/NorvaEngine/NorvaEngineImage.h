@@ -30,6 +30,7 @@ void RegisterInputApi();
 void RegisterApplicationApi();
 void RegisterSceneApi();
 void RegisterPlayerPrefsApi();
+void RegisterWWWApi();
 void RegisterSupportClasses();
 void RegisterTouchScreenKeyboardApi();
 void RegisterMeshApi();

@@ -26,6 +26,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetMeshBindings,
     &GetRenderingBindings,
     &GetPlayerPrefsBindings,
+    &GetWWWBindings,
     &GetPhysics2DBindings,
 };
 

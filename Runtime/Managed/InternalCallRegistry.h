@@ -142,6 +142,7 @@ InternalCallBindingTable GetKeyboardBindings();
 InternalCallBindingTable GetMeshBindings();
 InternalCallBindingTable GetRenderingBindings();
 InternalCallBindingTable GetPlayerPrefsBindings();
+InternalCallBindingTable GetWWWBindings();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).

@@ -3,6 +3,7 @@
 #include "Runtime/audio/AudioModule.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/text/TextRenderingModule.h"
+#include "Runtime/web/WebRequestModule.h"
 
 namespace
 {
@@ -69,6 +70,16 @@ template<>
 void ModuleCleanup<kModuleTextRendering>()
 {
     TextRendering::DestroyTextRenderingModule();
+}
+template<>
+void ModuleInitialize<kModuleWebRequest>()
+{
+    WebRequestModuleInitialize();
+}
+template<>
+void ModuleCleanup<kModuleWebRequest>()
+{
+    WebRequestModuleShutdown();
 }
 } // namespace
 

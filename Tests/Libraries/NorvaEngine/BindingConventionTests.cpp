@@ -28,6 +28,7 @@
 #include "Libraries/NorvaEngine/RenderingCalls.h"
 #include "Libraries/NorvaEngine/SceneCalls.h"
 #include "Libraries/NorvaEngine/TransformCalls.h"
+#include "Libraries/NorvaEngine/WWWCalls.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Exception.h"
@@ -82,6 +83,7 @@ const TableRow kTableRows[] = {
     NORVA_SCENE_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SCENE_MANAGEMENT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_WWW_CALLS(NORVA_TEST_TABLE_ROW)
 };
 #undef NORVA_TEST_TABLE_ROW
 } // namespace

@@ -22,7 +22,7 @@
 #include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/player/objects/ObjectCloning.h"
 #include "Runtime/player/application/PlatformIdentity.h"
-#include "Runtime/files/WWW.h"
+#include "Runtime/web/WWW.h"
 #include "Tests/common/LogCapture.h"
 
 // A concrete 3D collider (the engine has none yet): registered under the
@@ -355,11 +355,11 @@ TEST(PlayerUtilities, CapabilityBitsAndWebRequestBase)
     EXPECT_EQ(6u, GetDeviceCapabilityBits(false, false, false));
     EXPECT_EQ(1u | 6u | 16u | 64u, GetDeviceCapabilityBits(true, true, true));
 
-    WWW* request = new WWW(1, 2, 3, 4);
-    EXPECT_EQ("", request->GetUrl());
-    EXPECT_EQ(2, request->GetState());
+    // A request that cannot be sent still ends, with its error, and lives by its references.
+    WWW* request = CreateWWW("unknown-scheme://x", nullptr, -1, {}, false, 0, 0, 0);
     EXPECT_EQ(1, request->GetRefCount());
-    EXPECT_EQ(3u, request->GetConstructionValue3());
+    EXPECT_EQ(2, request->GetPriority());
+    request->BlockUntilDone();
     request->Retain();
     EXPECT_FALSE(request->Release());
     EXPECT_TRUE(request->Release());

@@ -1,0 +1,45 @@
+#pragma once
+// NorvaEngine.WWW: the script's web request. Made with a URL (and a body and
+// headers when posting), it downloads at once and is polled until isDone.
+// The engine request lives behind the first field; Dispose lets it go.
+#include <cstdint>
+
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/corlib/Collections.h"
+#include "Platform/Trevix/Object.h"
+#include "Platform/Trevix/corlib/Misc.h"
+
+namespace trx
+{
+class String;
+}
+
+namespace NorvaEngine
+{
+class WWW : public trx::Object
+{
+public:
+    trx::IntPtr m_Ptr;
+
+    void Construct(trx::String* url);
+    void ConstructPost(trx::String* url, trx::Array<uint8_t>* postData, trx::Array<trx::String*>* headers);
+    // For engine-side C++ scripts: new WWW(url).
+    static WWW* New(trx::String* url);
+
+    bool get_isDone();
+    // Null when there is no error.
+    trx::String* get_error();
+    trx::String* get_responseHeadersString();
+    trx::Array<uint8_t>* get_bytes();
+    // The body as UTF-8 text; raises while the request runs.
+    trx::String* get_text();
+    // The response headers by upper-case name (the status line under
+    // "STATUS"); raises while the request runs.
+    trx::Dictionary<trx::String*, trx::String*>* get_responseHeaders();
+    static trx::Dictionary<trx::String*, trx::String*>* ParseHeaderText(trx::String* text);
+    void Dispose();
+    void Finalize() override;
+};
+
+void RegisterWWWApi();
+} // namespace NorvaEngine

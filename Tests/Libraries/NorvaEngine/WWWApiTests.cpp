@@ -1,0 +1,103 @@
+// NorvaEngine.WWW against a server on 127.0.0.1 in the test process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "Libraries/NorvaEngine/WWW.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/web/LoopbackServer.h"
+
+using NorvaEngine::WWW;
+
+namespace
+{
+trx::String* Text(const std::string& text)
+{
+    return trx::String::FromUtf8(text);
+}
+
+bool WaitDone(WWW* www)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!www->get_isDone() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return www->get_isDone();
+}
+
+using WWWApiTest = EngineApiTest;
+} // namespace
+
+TEST_F(WWWApiTest, PostsItsBodyAndThePairsOfItsHeaders)
+{
+    LoopbackServer server;
+    trx::Array<uint8_t>* body = trx::Array<uint8_t>::New(3);
+    std::memcpy(body->begin(), "a=1", 3);
+    trx::Array<trx::String*>* headers = trx::Array<trx::String*>::New(3);
+    (*headers)[0] = Text("X-One");
+    (*headers)[1] = Text("1");
+    (*headers)[2] = Text("X-Dangling");
+    WWW* www = trx::New<WWW>();
+    www->ConstructPost(Text(server.Url("/echo")), body, headers);
+    ASSERT_TRUE(WaitDone(www));
+    EXPECT_EQ(nullptr, www->get_error());
+    ASSERT_EQ(1u, server.Requests().size());
+    const LoopbackRequest request = server.Requests()[0];
+    EXPECT_EQ("POST", request.method);
+    EXPECT_EQ("a=1", request.body);
+    EXPECT_EQ("1", request.Header("X-One"));
+    EXPECT_FALSE(request.HasHeader("X-Dangling"));
+    EXPECT_NE(std::string::npos, www->get_text()->ToUtf8().find("POST /echo"));
+    EXPECT_NE(std::string::npos, www->get_responseHeadersString()->ToUtf8().find("Content-Length: "));
+    www->Dispose();
+}
+
+TEST_F(WWWApiTest, BytesAreEmptyWhileRunningAndADisposedRequestRaises)
+{
+    LoopbackServer server;
+    WWW* www = WWW::New(Text(server.Url("/slow?ms=2000")));
+    ASSERT_TRUE(server.WaitForRequest("/slow", 10.0));
+    trx::Array<uint8_t>* running = www->get_bytes();
+    ASSERT_NE(nullptr, running);
+    EXPECT_EQ(0, running->Length());
+    const Raised early = RaisedBy([&] { www->get_text(); });
+    EXPECT_EQ("NorvaEngine.NorvaException", early.className);
+    www->Dispose();
+    www->Dispose();
+    const Raised raised = RaisedBy([&] { www->get_error(); });
+    EXPECT_EQ("System.NullReferenceException", raised.className);
+    EXPECT_EQ("WWW class has already been disposed.", raised.message);
+}
+
+TEST_F(WWWApiTest, HeaderTextBecomesADictionaryByUpperCaseName)
+{
+    auto* headers = WWW::ParseHeaderText(Text("HTTP/1.1 200 OK\r\nX-Dup: a\r\nx-dup: b\r\nno separator\r\nA:b\n"));
+    trx::String* value = nullptr;
+    ASSERT_TRUE(headers->TryGetValue(Text("X-DUP"), value));
+    EXPECT_EQ("a, b", value->ToUtf8());
+    ASSERT_TRUE(headers->TryGetValue(Text("STATUS"), value));
+    EXPECT_EQ("HTTP/1.1 200 OK", value->ToUtf8());
+    EXPECT_EQ(2, headers->get_Count());
+    EXPECT_EQ("System.ArgumentException", RaisedBy([] { WWW::ParseHeaderText(nullptr); }).className);
+
+    LoopbackServer server;
+    WWW* www = WWW::New(Text(server.Url("/ok")));
+    ASSERT_TRUE(WaitDone(www));
+    ASSERT_TRUE(www->get_responseHeaders()->TryGetValue(Text("CONTENT-TYPE"), value));
+    EXPECT_EQ("text/plain", value->ToUtf8());
+    www->Dispose();
+}
+
+TEST_F(WWWApiTest, AMissingPageGivesItsErrorAndBody)
+{
+    LoopbackServer server;
+    WWW* www = WWW::New(Text(server.Url("/missing")));
+    ASSERT_TRUE(WaitDone(www));
+    ASSERT_NE(nullptr, www->get_error());
+    EXPECT_EQ("not found", www->get_error()->ToUtf8());
+    EXPECT_EQ(12, www->get_bytes()->Length());
+    www->Dispose();
+}
