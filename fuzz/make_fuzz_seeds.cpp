@@ -55,6 +55,7 @@
 #include "Runtime/textures/Texture2DArray.h"
 #include "Runtime/textures/Texture3D.h"
 #include "Runtime/textures/image/ImageFiles.h"
+#include "Runtime/web/WWWHeaders.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tools/content/ContentTools.h"
 #include "fuzz/JsonFuzzRecord.h"
@@ -280,6 +281,17 @@ std::string StoredForm(Write write)
 }
 
 // The other stored texture kinds, each behind the byte that picks it.
+// Response header texts as a server sends them, and the form the header map
+// writes back.
+void WriteWebHeaderSeeds()
+{
+    const std::string response = "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\nX-Dup: a\r\nx-dup: b\r\n\r\n";
+    WriteSeed("web_headers_fuzz", "status-line", response);
+    WWWHeaders headers;
+    ParseHeaders(headers, response);
+    WriteSeed("web_headers_fuzz", "formatted", FormatHeaders(headers));
+}
+
 void WriteTextureKindSeeds()
 {
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -747,6 +759,7 @@ int main(int argc, char** argv)
         WriteClassSeeds();
         WriteArchiveSeeds();
         WriteJsonSeeds();
+        WriteWebHeaderSeeds();
         WriteTextureSeeds();
         WriteMeshSeeds();
         WriteShaderSeeds(fs::path(argv[2]).parent_path() / "builtin");
