@@ -146,14 +146,17 @@ bool CreateDirectoryRecursive(std::string_view path)
             return false;
         return CreateDirectory(path);
     }
+    // Nothing above to make: the path itself is made or fails here.
     if (parent.empty())
-        return true;
+        return !FileExists(path) && CreateDirectory(path);
     // A parent equal to the path (only separators) would recurse forever.
     if (parent == path)
         return false;
-    if (!CreateDirectoryRecursive(parent))
+    if (!CreateDirectoryRecursive(parent) || FileExists(path))
         return false;
-    return CreateDirectoryRecursive(path);
+    // Made once: where the parent then still reads as missing (no file
+    // system), asking again would never end.
+    return CreateDirectory(path);
 }
 
 bool CreateDirectoryIfMissing(std::string_view path)

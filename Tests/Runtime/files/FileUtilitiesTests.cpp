@@ -123,6 +123,15 @@ TEST_F(FileUtilitiesTest, TextAndBytesRoundTrip)
     EXPECT_FALSE(ReadTextFile(text, Path("missing")));
 }
 
+// Without a file system nothing can be made: the answer is false, at once.
+TEST(FileUtilities, MakingFoldersWithoutAFileSystemFails)
+{
+    ASSERT_EQ(GetFileSystem(), nullptr);
+    EXPECT_FALSE(CreateDirectoryRecursive("/tmp/norva-no-file-system/a/b"));
+    EXPECT_FALSE(CreateDirectoryRecursive("relative/a"));
+    EXPECT_FALSE(CreateDirectoryRecursive("single"));
+}
+
 TEST_F(FileUtilitiesTest, ExistenceAndCreation)
 {
     EXPECT_FALSE(PathExists(""));
