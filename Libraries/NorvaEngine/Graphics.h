@@ -13,12 +13,50 @@ public:
     void set_filterMode(int32_t mode);
     void set_wrapMode(int32_t mode);
     void set_anisoLevel(int32_t level);
+    int32_t get_wrapMode();
     int32_t get_width();
     int32_t get_height();
+    // Only the kinds that can be resized take a new size.
+    void set_width(int32_t width);
+    void set_height(int32_t height);
 };
 
+// A render target: sized and formatted freely until its surfaces exist
+// (members in Rendering.cpp).
 class RenderTexture : public Texture
 {
+public:
+    static constexpr int32_t kFormatDefault = 7;
+
+    // new RenderTexture(width, height, depth, format).
+    void Construct(int32_t width, int32_t height, int32_t depth, int32_t format);
+    void Construct(int32_t width, int32_t height, int32_t depth) { Construct(width, height, depth, kFormatDefault); }
+    // A texture of the engine's pool (null for an invalid anti-aliasing or a
+    // camera-relative size with no current camera); a size below 1 is the
+    // current camera's, divided by the negated value when negative.
+    static RenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthBits, int32_t format, int32_t readWrite,
+                                       int32_t antiAliasing);
+    static RenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthBits = 0, int32_t format = kFormatDefault)
+    {
+        return GetTemporary(width, height, depthBits, format, 0, 1);
+    }
+    static void ReleaseTemporary(RenderTexture* texture);
+    int32_t get_width();
+    void set_width(int32_t width);
+    int32_t get_height();
+    void set_height(int32_t height);
+    void set_depth(int32_t depthBits);
+    int32_t get_format();
+    void set_format(int32_t format);
+    // Null: the back buffer.
+    static void set_active(RenderTexture* texture);
+};
+
+class QualitySettings : public trx::Object
+{
+public:
+    // 1: linear.
+    static int32_t get_activeColorSpace();
 };
 
 class Graphics : public trx::Object

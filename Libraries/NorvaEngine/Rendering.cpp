@@ -1,5 +1,7 @@
 #include "Libraries/NorvaEngine/Rendering.h"
 
+#include <algorithm>
+
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/RenderingCalls.h"
@@ -61,6 +63,11 @@ void Material::CopyPropertiesFromMaterial(Material* source)
     NORVA_CHECKED_CALL(Material, CopyPropertiesFromMaterial)(this, source);
 }
 
+bool Material::SetPass(int32_t pass)
+{
+    return NORVA_CHECKED_CALL(Material, SetPass)(this, pass);
+}
+
 void Texture::set_filterMode(int32_t mode)
 {
     NORVA_CHECKED_CALL(Texture, set_filterMode)(this, mode);
@@ -76,6 +83,21 @@ void Texture::set_anisoLevel(int32_t level)
     NORVA_CHECKED_CALL(Texture, set_anisoLevel)(this, level);
 }
 
+int32_t Texture::get_wrapMode()
+{
+    return NORVA_CHECKED_CALL(Texture, get_wrapMode)(this);
+}
+
+void Texture::set_width(int32_t)
+{
+    trx::RaiseException("System", "Exception", "This texture's width cannot be set.");
+}
+
+void Texture::set_height(int32_t)
+{
+    trx::RaiseException("System", "Exception", "This texture's height cannot be set.");
+}
+
 int32_t Texture::get_width()
 {
     return NORVA_CHECKED_CALL(Texture, get_width)(this);
@@ -86,9 +108,9 @@ int32_t Texture::get_height()
     return NORVA_CHECKED_CALL(Texture, get_height)(this);
 }
 
-void Texture2D::Construct(int32_t width, int32_t height, int32_t format, bool mipmaps)
+void Texture2D::Construct(int32_t width, int32_t height, int32_t format, bool mipmaps, bool linear)
 {
-    NORVA_CHECKED_CALL(Texture2D, Internal_Create)(this, width, height, format, mipmaps);
+    NORVA_CHECKED_CALL(Texture2D, Internal_Create)(this, width, height, format, mipmaps, linear);
 }
 
 void Texture2D::SetPixel(int32_t x, int32_t y, Color color)
@@ -96,19 +118,121 @@ void Texture2D::SetPixel(int32_t x, int32_t y, Color color)
     NORVA_CHECKED_CALL(Texture2D, INTERNAL_CALL_SetPixel)(this, x, y, color);
 }
 
-void Texture2D::SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, trx::Array<Color>* colors)
+Color Texture2D::GetPixelBilinear(float u, float v)
 {
-    NORVA_CHECKED_CALL(Texture2D, SetPixels)(this, x, y, blockWidth, blockHeight, colors, 0);
+    Color color{};
+    NORVA_CHECKED_CALL(Texture2D, INTERNAL_CALL_GetPixelBilinear)(this, u, v, color);
+    return color;
 }
 
-void Texture2D::SetPixels32(trx::Array<Color32>* colors)
+void Texture2D::SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, trx::Array<Color>* colors, int32_t mipLevel)
 {
-    NORVA_CHECKED_CALL(Texture2D, SetPixels32)(this, colors, 0);
+    NORVA_CHECKED_CALL(Texture2D, SetPixels)(this, x, y, blockWidth, blockHeight, colors, mipLevel);
 }
 
-void Texture2D::ApplyImpl(bool updateMipmaps, bool makeNoLongerReadable)
+void Texture2D::SetPixels32(trx::Array<Color32>* colors, int32_t mipLevel)
+{
+    NORVA_CHECKED_CALL(Texture2D, SetAllPixels32)(this, colors, mipLevel);
+}
+
+trx::Array<Color>* Texture2D::GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t mipLevel)
+{
+    (void)trx::ClassOf<trx::Array<Color>>();
+    return static_cast<trx::Array<Color>*>(NORVA_CHECKED_CALL(Texture2D, GetPixels)(this, x, y, blockWidth, blockHeight, mipLevel));
+}
+
+trx::Array<Color>* Texture2D::GetPixels(int32_t mipLevel)
+{
+    const int32_t width = get_width(), height = get_height();
+    const int shift = mipLevel & 31;
+    return GetPixels(0, 0, std::max(1, width >> shift), std::max(1, height >> shift), mipLevel);
+}
+
+void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
 {
     NORVA_CHECKED_CALL(Texture2D, Apply)(this, updateMipmaps, makeNoLongerReadable);
+}
+
+void Texture3D::Construct(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmaps)
+{
+    NORVA_CHECKED_CALL(Texture3D, Internal_Create)(this, width, height, depth, format, mipmaps);
+}
+
+void Texture3D::SetPixels(trx::Array<Color>* colors, int32_t mipLevel)
+{
+    NORVA_CHECKED_CALL(Texture3D, SetPixels)(this, colors, mipLevel);
+}
+
+void Texture3D::Apply(bool updateMipmaps, bool makeNoLongerReadable)
+{
+    NORVA_CHECKED_CALL(Texture3D, Apply)(this, updateMipmaps, makeNoLongerReadable);
+}
+
+void RenderTexture::Construct(int32_t width, int32_t height, int32_t depth, int32_t format)
+{
+    NORVA_CHECKED_CALL(RenderTexture, Internal_CreateRenderTexture)(this);
+    set_width(width);
+    set_height(height);
+    set_depth(depth);
+    set_format(format);
+    NORVA_CHECKED_CALL(RenderTexture, Internal_SetSRGBReadWrite)(this, QualitySettings::get_activeColorSpace() == 1);
+}
+
+RenderTexture* RenderTexture::GetTemporary(int32_t width, int32_t height, int32_t depthBits, int32_t format, int32_t readWrite,
+                                           int32_t antiAliasing)
+{
+    return static_cast<RenderTexture*>(
+        NORVA_CHECKED_CALL(RenderTexture, GetTemporary)(width, height, depthBits, format, readWrite, antiAliasing));
+}
+
+void RenderTexture::ReleaseTemporary(RenderTexture* texture)
+{
+    NORVA_CHECKED_CALL(RenderTexture, ReleaseTemporary)(texture);
+}
+
+int32_t RenderTexture::get_width()
+{
+    return NORVA_CHECKED_CALL(RenderTexture, Internal_GetWidth)(this);
+}
+
+void RenderTexture::set_width(int32_t width)
+{
+    NORVA_CHECKED_CALL(RenderTexture, Internal_SetWidth)(this, width);
+}
+
+int32_t RenderTexture::get_height()
+{
+    return NORVA_CHECKED_CALL(RenderTexture, Internal_GetHeight)(this);
+}
+
+void RenderTexture::set_height(int32_t height)
+{
+    NORVA_CHECKED_CALL(RenderTexture, Internal_SetHeight)(this, height);
+}
+
+void RenderTexture::set_depth(int32_t depthBits)
+{
+    NORVA_CHECKED_CALL(RenderTexture, set_depth)(this, depthBits);
+}
+
+int32_t RenderTexture::get_format()
+{
+    return NORVA_CHECKED_CALL(RenderTexture, get_format)(this);
+}
+
+void RenderTexture::set_format(int32_t format)
+{
+    NORVA_CHECKED_CALL(RenderTexture, set_format)(this, format);
+}
+
+void RenderTexture::set_active(RenderTexture* texture)
+{
+    NORVA_CHECKED_CALL(RenderTexture, set_active)(texture);
+}
+
+int32_t QualitySettings::get_activeColorSpace()
+{
+    return NORVA_CHECKED_CALL(QualitySettings, get_activeColorSpace)();
 }
 
 void Mesh::Construct()
@@ -243,7 +367,13 @@ void RegisterRenderingApi()
     RegisterClass<Texture2D>(kNorvaEngineImageName, "NorvaEngine", "Texture2D")
         .Parent<Texture>()
         .Flags(trx::kTypeSealed)
-        .Constructor(&Texture2D::Construct);
+        .Constructor(static_cast<void (Texture2D::*)(int32_t, int32_t, int32_t, bool)>(&Texture2D::Construct))
+        .Constructor(static_cast<void (Texture2D::*)(int32_t, int32_t, int32_t, bool, bool)>(&Texture2D::Construct));
+    RegisterClass<Texture3D>(kNorvaEngineImageName, "NorvaEngine", "Texture3D")
+        .Parent<Texture>()
+        .Flags(trx::kTypeSealed)
+        .Constructor(&Texture3D::Construct);
+    RegisterClass<QualitySettings>(kNorvaEngineImageName, "NorvaEngine", "QualitySettings").Flags(trx::kTypeSealed);
     RegisterClass<MeshFilter>(kNorvaEngineImageName, "NorvaEngine", "MeshFilter").Parent<Component>().Flags(trx::kTypeSealed);
     RegisterClass<Renderer>(kNorvaEngineImageName, "NorvaEngine", "Renderer").Parent<Component>();
     RegisterClass<MeshRenderer>(kNorvaEngineImageName, "NorvaEngine", "MeshRenderer").Parent<Renderer>();

@@ -34,22 +34,48 @@ public:
     void SetVector(trx::String* name, Vector4 value) { SetColor(name, Color{value.x, value.y, value.z, value.w}); }
     Vector4 GetVector(trx::String* name);
     void CopyPropertiesFromMaterial(Material* source);
+    // Makes the pass current for drawing; false (logged) for a pass the
+    // shader does not have.
+    bool SetPass(int32_t pass);
 };
 
 class Texture2D : public Texture
 {
 public:
     static constexpr int32_t kFormatARGB32 = 5;
-    // new Texture2D(width, height, format, mipmaps).
-    void Construct(int32_t width, int32_t height, int32_t format, bool mipmaps);
+    // new Texture2D(width, height, format, mipmaps[, linear]).
+    void Construct(int32_t width, int32_t height, int32_t format, bool mipmaps) { Construct(width, height, format, mipmaps, false); }
+    void Construct(int32_t width, int32_t height, int32_t format, bool mipmaps, bool linear);
+    // Outside the image: wrapped with wrap mode 0 (repeat), clamped otherwise.
     void SetPixel(int32_t x, int32_t y, Color color);
-    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, trx::Array<Color>* colors);
-    void SetPixels32(trx::Array<Color32>* colors);
-    void Apply(bool updateMipmaps) { ApplyImpl(updateMipmaps, false); }
-    void Apply() { ApplyImpl(true, false); }
+    Color GetPixelBilinear(float u, float v);
+    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, trx::Array<Color>* colors, int32_t mipLevel);
+    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, trx::Array<Color>* colors)
+    {
+        SetPixels(x, y, blockWidth, blockHeight, colors, 0);
+    }
+    void SetPixels32(trx::Array<Color32>* colors, int32_t mipLevel);
+    void SetPixels32(trx::Array<Color32>* colors) { SetPixels32(colors, 0); }
+    trx::Array<Color>* GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t mipLevel);
+    // The whole level; a level past the chain reads one (zero) colour and logs.
+    trx::Array<Color>* GetPixels(int32_t mipLevel);
+    trx::Array<Color>* GetPixels() { return GetPixels(0); }
+    // Making it no longer readable is for good: later pixel calls raise.
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    void Apply(bool updateMipmaps) { Apply(updateMipmaps, false); }
+    void Apply() { Apply(true, false); }
+};
 
-private:
-    void ApplyImpl(bool updateMipmaps, bool makeNoLongerReadable);
+class Texture3D : public Texture
+{
+public:
+    // new Texture3D(width, height, depth, format, mipmaps): sizes are powers
+    // of two.
+    void Construct(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmaps);
+    void SetPixels(trx::Array<Color>* colors, int32_t mipLevel);
+    void SetPixels(trx::Array<Color>* colors) { SetPixels(colors, 0); }
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    void Apply() { Apply(true, false); }
 };
 
 class MeshFilter : public Component

@@ -23,17 +23,44 @@
     X(Texture, set_filterMode, "(NorvaEngine.FilterMode)", void, trx::Object*, int32_t)                                       \
     X(Texture, set_wrapMode, "(NorvaEngine.TextureWrapMode)", void, trx::Object*, int32_t)                                    \
     X(Texture, set_anisoLevel, "(System.Int32)", void, trx::Object*, int32_t)                                                 \
+    X(Texture, get_wrapMode, "()", int32_t, trx::Object*)                                                                     \
     X(Texture, get_width, "()", int32_t, trx::Object*)                                                                        \
     X(Texture, get_height, "()", int32_t, trx::Object*)                                                                       \
     X(Texture2D, Internal_Create,                                                                                             \
-      "(NorvaEngine.Texture2D,System.Int32,System.Int32,NorvaEngine.TextureFormat,System.Boolean)", void, trx::Object*,       \
-      int32_t, int32_t, int32_t, bool)                                                                                        \
+      "(NorvaEngine.Texture2D,System.Int32,System.Int32,NorvaEngine.TextureFormat,System.Boolean,System.Boolean)", void,      \
+      trx::Object*, int32_t, int32_t, int32_t, bool, bool)                                                                    \
+    X(Texture2D, INTERNAL_CALL_GetPixelBilinear, "(NorvaEngine.Texture2D,System.Single,System.Single,NorvaEngine.Color&)",    \
+      void, trx::Object*, float, float, NorvaEngine::Color&)                                                                  \
+    X(Texture2D, GetPixels, "(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)", trx::ArrayBase*,           \
+      trx::Object*, int32_t, int32_t, int32_t, int32_t, int32_t)                                                              \
     X(Texture2D, INTERNAL_CALL_SetPixel, "(NorvaEngine.Texture2D,System.Int32,System.Int32,NorvaEngine.Color&)", void,        \
       trx::Object*, int32_t, int32_t, const NorvaEngine::Color&)                                                              \
     X(Texture2D, SetPixels, "(System.Int32,System.Int32,System.Int32,System.Int32,NorvaEngine.Color[],System.Int32)", void,   \
       trx::Object*, int32_t, int32_t, int32_t, int32_t, trx::ArrayBase*, int32_t)                                             \
-    X(Texture2D, SetPixels32, "(NorvaEngine.Color32[],System.Int32)", void, trx::Object*, trx::ArrayBase*, int32_t)           \
+    X(Texture2D, SetAllPixels32, "(NorvaEngine.Color32[],System.Int32)", void, trx::Object*, trx::ArrayBase*, int32_t)        \
     X(Texture2D, Apply, "(System.Boolean,System.Boolean)", void, trx::Object*, bool, bool)                                    \
+    X(Texture3D, Internal_Create,                                                                                             \
+      "(NorvaEngine.Texture3D,System.Int32,System.Int32,System.Int32,NorvaEngine.TextureFormat,System.Boolean)", void,        \
+      trx::Object*, int32_t, int32_t, int32_t, int32_t, bool)                                                                 \
+    X(Texture3D, SetPixels, "(NorvaEngine.Color[],System.Int32)", void, trx::Object*, trx::ArrayBase*, int32_t)               \
+    X(Texture3D, Apply, "(System.Boolean,System.Boolean)", void, trx::Object*, bool, bool)                                    \
+    X(RenderTexture, Internal_CreateRenderTexture, "(NorvaEngine.RenderTexture)", void, trx::Object*)                         \
+    X(RenderTexture, GetTemporary,                                                                                            \
+      "(System.Int32,System.Int32,System.Int32,NorvaEngine.RenderTextureFormat,NorvaEngine.RenderTextureReadWrite,"          \
+      "System.Int32)",                                                                                                        \
+      trx::Object*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)                                                     \
+    X(RenderTexture, ReleaseTemporary, "(NorvaEngine.RenderTexture)", void, trx::Object*)                                     \
+    X(RenderTexture, Internal_GetWidth, "(NorvaEngine.RenderTexture)", int32_t, trx::Object*)                                 \
+    X(RenderTexture, Internal_SetWidth, "(NorvaEngine.RenderTexture,System.Int32)", void, trx::Object*, int32_t)              \
+    X(RenderTexture, Internal_GetHeight, "(NorvaEngine.RenderTexture)", int32_t, trx::Object*)                                \
+    X(RenderTexture, Internal_SetHeight, "(NorvaEngine.RenderTexture,System.Int32)", void, trx::Object*, int32_t)             \
+    X(RenderTexture, set_depth, "(System.Int32)", void, trx::Object*, int32_t)                                                \
+    X(RenderTexture, get_format, "()", int32_t, trx::Object*)                                                                 \
+    X(RenderTexture, set_format, "(NorvaEngine.RenderTextureFormat)", void, trx::Object*, int32_t)                            \
+    X(RenderTexture, Internal_SetSRGBReadWrite, "(NorvaEngine.RenderTexture,System.Boolean)", void, trx::Object*, bool)       \
+    X(RenderTexture, set_active, "(NorvaEngine.RenderTexture)", void, trx::Object*)                                           \
+    X(QualitySettings, get_activeColorSpace, "()", int32_t)                                                                   \
+    X(Material, SetPass, "(System.Int32)", bool, trx::Object*, int32_t)                                                       \
     X(Mesh, Internal_Create, "(NorvaEngine.Mesh)", void, trx::Object*)                                                        \
     X(Mesh, Clear, "(System.Boolean)", void, trx::Object*, bool)                                                              \
     X(Mesh, get_vertexCount, "()", int32_t, trx::Object*)                                                                     \

@@ -10,17 +10,24 @@
 #include "Runtime/Managed/ManagedArrays.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/Texture3D.h"
 
 namespace
 {
@@ -62,6 +69,46 @@ bool ReadIndices(ScriptingArrayPtr array, dynamic_array<uint32_t>& out)
         out[size_t(i)] = uint32_t(values[i]);
     }
     return true;
+}
+
+// Pixel calls on a texture whose memory was given up raise, so a script
+// never reads the zeros of a copy that is gone.
+template<class TextureClass>
+TextureClass& ReadableTextureOrThrow(ScriptingObjectPtr self)
+{
+    TextureClass& texture = NativeObjectOrThrow<TextureClass>(self);
+    if (!texture.IsReadable())
+        RaiseNorvaException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You can make the texture "
+                            "readable in the Texture Import Settings.",
+                            texture.GetName());
+    return texture;
+}
+
+// The colours of a managed Color array; a null array is an empty one.
+const ColorRGBAf* ColorsOf(ScriptingArrayPtr colors, int64_t& count, const char* what)
+{
+    count = GetManagedArrayLength(colors);
+    if (count == 0)
+        return nullptr;
+    const auto* values = static_cast<const ColorRGBAf*>(GetManagedArrayElements(colors, int32_t(sizeof(ColorRGBAf)), count, what));
+    if (values == nullptr)
+        count = 0;
+    return values;
+}
+
+// Render texture sizes stay within what the device takes.
+bool CheckRenderTextureSize(const RenderTexture& texture, const char* property, int32_t size)
+{
+    if (size >= 1 && size <= Texture2D::kMaxTextureSize)
+        return true;
+    ErrorStringObject(Format("RenderTexture %s %d is outside 1..%d", property, size, Texture2D::kMaxTextureSize), texture.GetInstanceID());
+    return false;
+}
+
+// Depth bits as scripts give them, as the depth buffer kind.
+int DepthKindOfBits(int32_t bits)
+{
+    return bits <= 0 ? 0 : bits <= 16 ? 1 : 2;
 }
 
 ScriptingArrayPtr IntArrayOf(const dynamic_array<uint32_t>& values)
@@ -148,6 +195,25 @@ void Material_CUSTOM_CopyPropertiesFromMaterial(ScriptingObjectPtr self, Scripti
     material.CopyPropertiesFromMaterial(NativeObjectOrThrow<Material>(source));
 }
 
+bool Material_CUSTOM_SetPass(ScriptingObjectPtr self, int32_t pass)
+{
+    Material& material = NativeObjectOrThrow<Material>(self);
+    const int32_t passCount = material.GetPassCount();
+    if (pass < 0 || pass >= passCount)
+    {
+        ErrorStringObject(Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass, material.GetName(),
+                                 passCount),
+                          material.GetInstanceID());
+        return false;
+    }
+    Shader* shader = material.GetShader();
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    GlobalShaderState* state = GetGlobalShaderState();
+    if (runtime == nullptr || state == nullptr)
+        return false;
+    return material.SetPass(pass, *state, runtime->m_ActiveSubShader) != nullptr;
+}
+
 void Texture_CUSTOM_set_filterMode(ScriptingObjectPtr self, int32_t mode)
 {
     NativeObjectOrThrow<Texture>(self).SetFilterMode(mode);
@@ -163,6 +229,11 @@ void Texture_CUSTOM_set_anisoLevel(ScriptingObjectPtr self, int32_t level)
     NativeObjectOrThrow<Texture>(self).SetAnisoLevel(level);
 }
 
+int32_t Texture_CUSTOM_get_wrapMode(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Texture>(self).GetSettings().m_WrapMode;
+}
+
 int32_t Texture_CUSTOM_get_width(ScriptingObjectPtr self)
 {
     return NativeObjectOrThrow<Texture>(self).GetDataWidth();
@@ -173,56 +244,59 @@ int32_t Texture_CUSTOM_get_height(ScriptingObjectPtr self)
     return NativeObjectOrThrow<Texture>(self).GetDataHeight();
 }
 
-void Texture2D_CUSTOM_Internal_Create(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t format, bool mipmaps)
+void Texture2D_CUSTOM_Internal_Create(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t format, bool mipmaps, bool linear)
 {
     CheckFreshWrapper(self, "Texture2D");
-    // Sizes stay within what the device takes, so a bad size is refused
-    // before anything is allocated.
-    constexpr int32_t kMaxSize = 16384;
-    if (width <= 0 || height <= 0 || width > kMaxSize || height > kMaxSize)
-        RaiseArgumentException("Texture sizes must be between 1 and %d, not %dx%d.", kMaxSize, width, height);
     Texture2D* texture = NewTexture2D(kCreatedFromCode);
     if (texture == nullptr)
         RaiseInvalidOperationException("Failed to create texture.");
+    // The texture checks the size, format and byte size, and logs why it
+    // refuses, before it allocates anything.
     if (!texture->InitTexture(width, height, TextureFormat(format), mipmaps ? Texture2D::kMipMapsFlag : 0, 1))
     {
         DestroyObject(texture);
-        RaiseArgumentException("Failed to create texture because of invalid parameters.");
+        RaiseNorvaException("Failed to create texture because of invalid parameters.");
     }
+    texture->SetStoredColorSpace(linear ? 0 : 1);
     LinkManagedWrapper(self, texture);
 }
 
 void Texture2D_CUSTOM_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, int32_t x, int32_t y, const NorvaEngine::Color& color)
 {
-    NativeObjectOrThrow<Texture2D>(self).SetPixel(0, x, y, ColorRGBAf(color.r, color.g, color.b, color.a));
+    ReadableTextureOrThrow<Texture2D>(self).SetPixel(0, x, y, ColorRGBAf(color.r, color.g, color.b, color.a));
+}
+
+void Texture2D_CUSTOM_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, float u, float v, NorvaEngine::Color& color)
+{
+    const ColorRGBAf value = ReadableTextureOrThrow<Texture2D>(self).GetPixelBilinear(0, u, v);
+    color = {value.r, value.g, value.b, value.a};
 }
 
 void Texture2D_CUSTOM_SetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height, ScriptingArrayPtr colors, int32_t mip)
 {
-    Texture2D& texture = NativeObjectOrThrow<Texture2D>(self);
-    if (colors == nullptr)
-        RaiseArgumentNullException("colors");
-    const int64_t count = GetManagedArrayLength(colors);
-    const auto* values = static_cast<const ColorRGBAf*>(GetManagedArrayElements(colors, int32_t(sizeof(ColorRGBAf)), count, "Texture2D.SetPixels"));
-    if (values == nullptr && count != 0)
-        return;
+    Texture2D& texture = ReadableTextureOrThrow<Texture2D>(self);
+    int64_t count = 0;
+    const ColorRGBAf* values = ColorsOf(colors, count, "Texture2D.SetPixels");
     texture.SetPixels(x, y, width, height, int(count), values, mip, 0);
 }
 
-void Texture2D_CUSTOM_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, int32_t mip)
+void Texture2D_CUSTOM_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, int32_t mip)
 {
-    Texture2D& texture = NativeObjectOrThrow<Texture2D>(self);
-    if (colors == nullptr)
-        RaiseArgumentNullException("colors");
-    const int64_t count = GetManagedArrayLength(colors);
-    const auto* values = static_cast<const ColorRGBA32*>(GetManagedArrayElements(colors, 4, count, "Texture2D.SetPixels32"));
-    const int width = std::max(1, texture.GetDataWidth() >> mip), height = std::max(1, texture.GetDataHeight() >> mip);
-    if (values == nullptr || count != int64_t(width) * height)
+    Texture2D& texture = ReadableTextureOrThrow<Texture2D>(self);
+    if (mip < 0 || mip >= texture.GetMipmapCount())
     {
-        ErrorStringObject("Texture2D.SetPixels32: the array's size does not match the texture's", texture.GetInstanceID());
+        ErrorStringObject(Format("SetPixels32 failed: invalid miplevel, must be between 0 and %d", texture.GetMipmapCount()), texture.GetInstanceID());
         return;
     }
-    // Through the float path, which checks the block against the texture.
+    const int64_t count = GetManagedArrayLength(colors);
+    const int width = std::max(1, texture.GetDataWidth() >> mip), height = std::max(1, texture.GetDataHeight() >> mip);
+    // Only a whole level is written; any other length changes nothing.
+    if (count != int64_t(width) * height)
+        return;
+    const auto* values = static_cast<const ColorRGBA32*>(GetManagedArrayElements(colors, 4, count, "Texture2D.SetPixels32"));
+    if (values == nullptr)
+        return;
+    // Through the float path, which checks the format.
     dynamic_array<ColorRGBAf> converted(kMemTempAlloc);
     converted.resize_uninitialized(size_t(count));
     for (int64_t i = 0; i < count; ++i)
@@ -230,9 +304,154 @@ void Texture2D_CUSTOM_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr col
     texture.SetPixels(0, 0, width, height, int(count), converted.data(), mip, 0);
 }
 
+ScriptingArrayPtr Texture2D_CUSTOM_GetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip)
+{
+    Texture2D& texture = ReadableTextureOrThrow<Texture2D>(self);
+    // The block is bounded by the largest texture before the array is made.
+    const int64_t count = int64_t(width) * int64_t(height);
+    if (width < 0 || height < 0 || width > Texture2D::kMaxTextureSize || height > Texture2D::kMaxTextureSize)
+    {
+        ErrorStringObject("Texture rectangle is out of bounds", texture.GetInstanceID());
+        return NewManagedArray(GetCoreScriptingClasses().color, 0);
+    }
+    ScriptingArrayPtr array = NewManagedArray(GetCoreScriptingClasses().color, count);
+    if (array == nullptr || count == 0)
+        return array;
+    if (size_t(GetManagedArrayElementSize(GetCoreScriptingClasses().color)) == sizeof(ColorRGBAf))
+        texture.GetPixels(x, y, width, height, mip, static_cast<ColorRGBAf*>(array->RawData()), 0);
+    return array;
+}
+
 void Texture2D_CUSTOM_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
 {
-    NativeObjectOrThrow<Texture2D>(self).Apply(updateMipmaps, makeNoLongerReadable);
+    ReadableTextureOrThrow<Texture2D>(self).Apply(updateMipmaps, makeNoLongerReadable);
+}
+
+void Texture3D_CUSTOM_Internal_Create(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmaps)
+{
+    CheckFreshWrapper(self, "Texture3D");
+    auto* texture = static_cast<Texture3D*>(Object::Produce(TypeOf<Texture3D>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    if (texture == nullptr)
+        RaiseInvalidOperationException("Failed to create texture.");
+    texture->Reset();
+    // The volume checks its sizes (powers of two, at most 2048), format and
+    // byte size, and logs why it refuses.
+    if (!texture->InitTexture(width, height, depth, TextureFormat(format), mipmaps))
+    {
+        DestroyObject(texture);
+        RaiseNorvaException("Failed to create texture because of invalid parameters.");
+    }
+    LinkManagedWrapper(self, texture);
+    texture->AwakeAfterLoad(kCreatedFromCode);
+}
+
+void Texture3D_CUSTOM_SetPixels(ScriptingObjectPtr self, ScriptingArrayPtr colors, int32_t mip)
+{
+    Texture3D& texture = ReadableTextureOrThrow<Texture3D>(self);
+    int64_t count = 0;
+    const ColorRGBAf* values = ColorsOf(colors, count, "Texture3D.SetPixels");
+    texture.SetPixels(int(count), values, mip);
+}
+
+void Texture3D_CUSTOM_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
+{
+    Texture3D& texture = ReadableTextureOrThrow<Texture3D>(self);
+    if (makeNoLongerReadable)
+        texture.SetIsReadable(false);
+    texture.Apply(updateMipmaps);
+}
+
+void RenderTexture_CUSTOM_Internal_CreateRenderTexture(ScriptingObjectPtr self)
+{
+    CheckFreshWrapper(self, "RenderTexture");
+    auto* texture = static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    if (texture == nullptr)
+        RaiseInvalidOperationException("Failed to create render texture.");
+    texture->SetScriptCreated(true);
+    texture->Reset();
+    LinkManagedWrapper(self, texture);
+    texture->AwakeAfterLoad(kCreatedFromCode);
+}
+
+ScriptingObjectPtr RenderTexture_CUSTOM_GetTemporary(int32_t width, int32_t height, int32_t depthBits, int32_t format, int32_t readWrite,
+                                                     int32_t antiAliasing)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr)
+    {
+        ErrorString("RenderTexture.GetTemporary: the engine's texture services are not running");
+        return nullptr;
+    }
+    if (width > Texture2D::kMaxTextureSize || height > Texture2D::kMaxTextureSize)
+    {
+        ErrorString(Format("RenderTexture.GetTemporary: %dx%d is larger than %d", width, height, Texture2D::kMaxTextureSize));
+        return nullptr;
+    }
+    return GetManagedWrapper(pool->GetTemporary(width, height, DepthKindOfBits(depthBits), format, TemporaryRenderTexturePool::kOptionDeferSurfaces,
+                                                readWrite, 0, antiAliasing));
+}
+
+void RenderTexture_CUSTOM_ReleaseTemporary(ScriptingObjectPtr texture)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    Object* object = GetNativeObject(texture);
+    if (pool != nullptr && object != nullptr && object->Is<RenderTexture>())
+        pool->ReleaseTemporary(static_cast<RenderTexture*>(object));
+}
+
+int32_t RenderTexture_CUSTOM_Internal_GetWidth(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<RenderTexture>(self).GetDataWidth();
+}
+
+void RenderTexture_CUSTOM_Internal_SetWidth(ScriptingObjectPtr self, int32_t width)
+{
+    RenderTexture& texture = NativeObjectOrThrow<RenderTexture>(self);
+    if (CheckRenderTextureSize(texture, "width", width))
+        texture.SetWidth(width);
+}
+
+int32_t RenderTexture_CUSTOM_Internal_GetHeight(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<RenderTexture>(self).GetDataHeight();
+}
+
+void RenderTexture_CUSTOM_Internal_SetHeight(ScriptingObjectPtr self, int32_t height)
+{
+    RenderTexture& texture = NativeObjectOrThrow<RenderTexture>(self);
+    if (CheckRenderTextureSize(texture, "height", height))
+        texture.SetHeight(height);
+}
+
+void RenderTexture_CUSTOM_set_depth(ScriptingObjectPtr self, int32_t depthBits)
+{
+    NativeObjectOrThrow<RenderTexture>(self).SetDepthFormat(DepthKindOfBits(depthBits));
+}
+
+int32_t RenderTexture_CUSTOM_get_format(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<RenderTexture>(self).GetColorFormat();
+}
+
+void RenderTexture_CUSTOM_set_format(ScriptingObjectPtr self, int32_t format)
+{
+    NativeObjectOrThrow<RenderTexture>(self).SetColorFormat(format);
+}
+
+void RenderTexture_CUSTOM_Internal_SetSRGBReadWrite(ScriptingObjectPtr self, bool sRGB)
+{
+    NativeObjectOrThrow<RenderTexture>(self).SetSRGBReadWrite(sRGB);
+}
+
+void RenderTexture_CUSTOM_set_active(ScriptingObjectPtr texture)
+{
+    Object* object = GetNativeObject(texture);
+    RenderTexture::SetActive(object != nullptr && object->Is<RenderTexture>() ? static_cast<RenderTexture*>(object) : nullptr, 0, -1, 0, 0);
+}
+
+int32_t QualitySettings_CUSTOM_get_activeColorSpace()
+{
+    return GetActiveColorSpace();
 }
 
 void Mesh_CUSTOM_Internal_Create(ScriptingObjectPtr self)

@@ -1,0 +1,320 @@
+// The render-side script API over its internal calls: textures made in code
+// (their size checks, pixel reads and writes by mip level, the one-way
+// readable switch), render textures (pool depth kinds and camera-relative
+// sizes, late configuration), renderers' sorting values and materials'
+// passes, with what a script sees when it misuses them.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "Libraries/NorvaEngine/Graphics.h"
+#include "Libraries/NorvaEngine/Rendering.h"
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
+#include "Runtime/textures/Texture2D.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/common/LogCapture.h"
+
+using NorvaEngine::Color;
+
+namespace
+{
+constexpr int32_t kARGB32 = NorvaEngine::Texture2D::kFormatARGB32;
+
+class RenderingApiTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        m_Device.emplace();
+        m_OwnsPool = GetTemporaryRenderTexturePool() == nullptr;
+        CreateTemporaryRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        if (m_OwnsPool)
+            DestroyTemporaryRenderTexturePool();
+        else if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+            pool->DestroyAllTemporaries();
+        for (int32_t id : m_Made)
+        {
+            if (Object* object = FindObjectByInstanceID(id))
+                DestroyObject(object);
+        }
+        m_Made.clear();
+        m_Device.reset();
+        EngineApiTest::TearDown();
+    }
+
+    template<class T>
+    T* Keep(T* object)
+    {
+        if (object != nullptr && object->GetInstanceID() != 0)
+            m_Made.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    // new Texture2D(width, height, ARGB32, mipmaps) as a script makes it.
+    NorvaEngine::Texture2D* NewTexture(int32_t width, int32_t height, bool mipmaps, const char* name = "Painted")
+    {
+        auto* texture = trx::New<NorvaEngine::Texture2D>();
+        texture->Construct(width, height, kARGB32, mipmaps);
+        texture->set_name(trx::String::FromUtf8(name));
+        return Keep(texture);
+    }
+
+    template<class T>
+    static T& Native(NorvaEngine::Object* object)
+    {
+        return *static_cast<T*>(FindObjectByInstanceID(object->GetInstanceID()));
+    }
+
+    static Color At(trx::Array<Color>* pixels, int32_t index) { return (*pixels)[index]; }
+
+    std::optional<RecordingDeviceScope> m_Device;
+    std::vector<int32_t> m_Made;
+    bool m_OwnsPool = false;
+};
+
+// A current camera of 1024 x 768 pixels for the pool's relative sizes.
+class ScopedCurrentCamera
+{
+public:
+    ScopedCurrentCamera()
+        : m_Previous(GetCameraTargetHooks())
+    {
+        CameraTargetHooks hooks = m_Previous;
+        hooks.currentCameraPixelRect = [](float rect[4], bool* renderingNow) {
+            rect[0] = 0.0f;
+            rect[1] = 0.0f;
+            rect[2] = 1024.0f;
+            rect[3] = 768.0f;
+            if (renderingNow != nullptr)
+                *renderingNow = false;
+            return true;
+        };
+        SetCameraTargetHooks(hooks);
+    }
+    ~ScopedCurrentCamera() { SetCameraTargetHooks(m_Previous); }
+
+private:
+    CameraTargetHooks m_Previous;
+};
+} // namespace
+
+TEST_F(RenderingApiTest, ATextureOfBadSizesIsRefusedWithTheTexturesReasonAndTheCreationException)
+{
+    struct Case
+    {
+        int32_t width, height;
+    };
+    for (const Case c : {Case{20000, 4}, Case{-1, 4}, Case{4, 16385}})
+    {
+        LogCapture log;
+        auto* texture = trx::New<NorvaEngine::Texture2D>();
+        const Raised raised = RaisedBy([&] { texture->Construct(c.width, c.height, kARGB32, false); });
+        EXPECT_EQ(raised.className, "NorvaEngine.NorvaException") << c.width << "x" << c.height;
+        EXPECT_EQ(raised.message, "Failed to create texture because of invalid parameters.");
+        EXPECT_EQ(log.Count("Texture has out of range width / height"), 1u) << c.width << "x" << c.height;
+        // The engine object made for it is gone; the wrapper stays unlinked.
+        EXPECT_EQ(texture->GetInstanceID(), 0);
+    }
+
+    LogCapture log;
+    auto* volume = trx::New<NorvaEngine::Texture3D>();
+    const Raised raised = RaisedBy([&] { volume->Construct(3, 4, 4, kARGB32, false); });
+    EXPECT_EQ(raised.className, "NorvaEngine.NorvaException");
+    EXPECT_EQ(raised.message, "Failed to create texture because of invalid parameters.");
+    EXPECT_EQ(log.Count("Texture3D has non-power of two size (3x4x4)"), 1u);
+}
+
+TEST_F(RenderingApiTest, PixelsAreReadAndWrittenByMipLevelWithTheLevelsChecked)
+{
+    NorvaEngine::Texture2D* texture = NewTexture(16, 8, true);
+    LogCapture log;
+    trx::Array<Color>* level3 = texture->GetPixels(3);
+    ASSERT_NE(level3, nullptr);
+    EXPECT_EQ(level3->Length(), 2);
+    EXPECT_EQ(texture->GetPixels()->Length(), 16 * 8);
+    EXPECT_TRUE(log.Messages().empty());
+
+    // Past the chain (levels 0 to 4): one zero colour and the error.
+    trx::Array<Color>* level5 = texture->GetPixels(5);
+    ASSERT_EQ(level5->Length(), 1);
+    EXPECT_EQ(At(level5, 0).a, 0.0f);
+    EXPECT_EQ(log.Count("Invalid mip level"), 1u);
+
+    // A level written whole from Color32 values; one element short writes
+    // nothing and says nothing.
+    log.Clear();
+    auto* level1 = trx::Array<NorvaEngine::Color32>::New(8 * 4);
+    for (int32_t i = 0; i < level1->Length(); ++i)
+        (*level1)[i] = NorvaEngine::Color32{255, 0, 0, 255};
+    texture->SetPixels32(level1, 1);
+    EXPECT_EQ(At(texture->GetPixels(1), 31).r, 1.0f);
+    texture->SetPixels32(trx::Array<NorvaEngine::Color32>::New(16 * 8 - 1));
+    EXPECT_EQ(At(texture->GetPixels(), 0).a, 0.0f);
+    EXPECT_TRUE(log.Messages().empty());
+    texture->SetPixels32(level1, -1);
+    EXPECT_EQ(log.Count("SetPixels32 failed: invalid miplevel, must be between 0 and 5"), 1u);
+
+    // Blocks larger than any texture are refused before an array is made.
+    log.Clear();
+    EXPECT_EQ(texture->GetPixels(0, 0, 70000, 70000, 0)->Length(), 0);
+    EXPECT_EQ(texture->GetPixels(0, 0, -2, 4, 0)->Length(), 0);
+    EXPECT_EQ(log.Count("Texture rectangle is out of bounds"), 2u);
+}
+
+TEST_F(RenderingApiTest, SetPixelOutsideTheImageWrapsOrClampsByTheWrapMode)
+{
+    NorvaEngine::Texture2D* texture = NewTexture(4, 2, false);
+    const Color red{1, 0, 0, 1};
+    texture->set_wrapMode(0);
+    EXPECT_EQ(texture->get_wrapMode(), 0);
+    texture->SetPixel(-1, 0, red);
+    trx::Array<Color>* pixels = texture->GetPixels();
+    EXPECT_EQ(At(pixels, 3).r, 1.0f);
+    EXPECT_EQ(At(pixels, 0).r, 0.0f);
+
+    NorvaEngine::Texture2D* clamped = NewTexture(4, 2, false, "Clamped");
+    clamped->set_wrapMode(1);
+    clamped->SetPixel(-1, 0, red);
+    pixels = clamped->GetPixels();
+    EXPECT_EQ(At(pixels, 0).r, 1.0f);
+    EXPECT_EQ(At(pixels, 3).r, 0.0f);
+}
+
+TEST_F(RenderingApiTest, ATextureMadeNoLongerReadableRefusesEveryPixelCall)
+{
+    NorvaEngine::Texture2D* texture = NewTexture(4, 4, false, "Sealed");
+    texture->SetPixel(1, 1, Color{0, 1, 0, 1});
+    texture->Apply(false, true);
+    const std::string text =
+        "Texture 'Sealed' is not readable, the texture memory can not be accessed from scripts. You can make the texture readable in the "
+        "Texture Import Settings.";
+    const Raised raisedBy[] = {
+        RaisedBy([&] { texture->GetPixels(); }),
+        RaisedBy([&] { texture->SetPixel(0, 0, Color{}); }),
+        RaisedBy([&] { texture->GetPixelBilinear(0.5f, 0.5f); }),
+        RaisedBy([&] { texture->SetPixels(0, 0, 1, 1, trx::Array<Color>::New(1)); }),
+        RaisedBy([&] { texture->SetPixels32(trx::Array<NorvaEngine::Color32>::New(16)); }),
+        RaisedBy([&] { texture->Apply(); }),
+    };
+    for (const Raised& raised : raisedBy)
+    {
+        EXPECT_EQ(raised.className, "NorvaEngine.NorvaException");
+        EXPECT_EQ(raised.message, text);
+    }
+    // A plain texture's size is not the script's to set.
+    EXPECT_EQ(RaisedBy([&] { texture->set_width(8); }).className, "System.Exception");
+}
+
+TEST_F(RenderingApiTest, DestroyedTexturesRaiseANullReferenceAndReturnedObjectsKeepOneWrapper)
+{
+    NorvaEngine::Texture2D* texture = NewTexture(2, 2, false);
+    auto* material = trx::New<NorvaEngine::Material>();
+    material->Construct(nullptr);
+    Keep(material);
+    auto* renderer = static_cast<NorvaEngine::Renderer*>(NewGameObject("Drawn")->AddComponent(TypeOfClass("MeshRenderer")));
+    ASSERT_NE(renderer, nullptr);
+    renderer->set_sharedMaterial(material);
+    EXPECT_EQ((*renderer->get_sharedMaterials())[0], material);
+    EXPECT_EQ((*renderer->get_sharedMaterials())[0], (*renderer->get_sharedMaterials())[0]);
+
+    DestroyObject(&Native<::Texture2D>(texture));
+    for (const Raised& raised : {RaisedBy([&] { texture->get_width(); }), RaisedBy([&] { texture->GetPixels(); }),
+                                 RaisedBy([&] { texture->SetPixel(0, 0, Color{}); })})
+    {
+        EXPECT_EQ(raised.className, "System.NullReferenceException");
+        EXPECT_EQ(raised.message, "");
+    }
+}
+
+TEST_F(RenderingApiTest, TemporariesMapDepthBitsToKindsAndTakeTheCamerasSize)
+{
+    struct Case
+    {
+        int32_t bits;
+        int kind;
+    };
+    for (const Case c : {Case{24, 2}, Case{16, 1}, Case{1, 1}, Case{-5, 0}, Case{0, 0}})
+    {
+        NorvaEngine::RenderTexture* texture = NorvaEngine::RenderTexture::GetTemporary(256, 256, c.bits);
+        ASSERT_NE(texture, nullptr) << c.bits;
+        EXPECT_EQ(Native<::RenderTexture>(texture).GetDepthFormat(), c.kind) << c.bits;
+        EXPECT_EQ(texture->get_width(), 256);
+        NorvaEngine::RenderTexture::ReleaseTemporary(texture);
+    }
+    // A texture handed back comes out again as the same wrapper.
+    NorvaEngine::RenderTexture* first = NorvaEngine::RenderTexture::GetTemporary(64, 32);
+    NorvaEngine::RenderTexture::ReleaseTemporary(first);
+    EXPECT_EQ(NorvaEngine::RenderTexture::GetTemporary(64, 32), first);
+
+    EXPECT_EQ(NorvaEngine::RenderTexture::GetTemporary(64, 64, 0, 7, 0, 3), nullptr);
+    // Relative sizes need a current camera.
+    EXPECT_EQ(NorvaEngine::RenderTexture::GetTemporary(-2, -2), nullptr);
+    ScopedCurrentCamera camera;
+    NorvaEngine::RenderTexture* half = NorvaEngine::RenderTexture::GetTemporary(-2, -2);
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->get_width(), 512);
+    EXPECT_EQ(half->get_height(), 384);
+
+    LogCapture log;
+    EXPECT_EQ(NorvaEngine::RenderTexture::GetTemporary(20000, 4), nullptr);
+    EXPECT_EQ(log.Messages().size(), 1u);
+}
+
+TEST_F(RenderingApiTest, ARenderTextureIsConfiguredUntilItsSurfacesExist)
+{
+    auto* texture = trx::New<NorvaEngine::RenderTexture>();
+    texture->Construct(64, 32, 24);
+    Keep(texture);
+    EXPECT_EQ(texture->get_width(), 64);
+    EXPECT_EQ(texture->get_height(), 32);
+    ::RenderTexture& native = Native<::RenderTexture>(texture);
+    EXPECT_EQ(native.GetDepthFormat(), 2);
+    EXPECT_NE(texture->get_format(), NorvaEngine::RenderTexture::kFormatDefault);
+
+    LogCapture log;
+    texture->set_width(-4);
+    texture->set_height(100000);
+    EXPECT_EQ(texture->get_width(), 64);
+    EXPECT_EQ(texture->get_height(), 32);
+    EXPECT_EQ(log.Messages().size(), 2u);
+
+    log.Clear();
+    texture->set_width(128);
+    EXPECT_EQ(texture->get_width(), 128);
+    ASSERT_TRUE(native.Create());
+    texture->set_width(16);
+    EXPECT_EQ(log.Count("Setting width of already created render texture is not supported!"), 1u);
+    EXPECT_EQ(texture->get_width(), 128);
+
+    NorvaEngine::RenderTexture::set_active(texture);
+    NorvaEngine::RenderTexture::set_active(nullptr);
+    DestroyObject(&native);
+    EXPECT_EQ(RaisedBy([&] { texture->get_width(); }).className, "System.NullReferenceException");
+}
+
+TEST_F(RenderingApiTest, RendererSortingOrderWrapsToSixteenBitsAndUnknownLayerIdsAreRefused)
+{
+    NorvaEngine::GameObject* gameObject = NewGameObject("Drawn");
+    auto* renderer = static_cast<NorvaEngine::Renderer*>(gameObject->AddComponent(TypeOfClass("MeshRenderer")));
+    ASSERT_NE(renderer, nullptr);
+    renderer->set_sortingOrder(40000);
+    EXPECT_EQ(renderer->get_sortingOrder(), -25536);
+
+    LogCapture log;
+    // A position in the list, not a layer's unique ID.
+    renderer->set_sortingLayerID(1);
+    EXPECT_EQ(log.Count("Invalid layer id. Please use the unique id of the layer (which is not the same as its index in the list)."), 1u);
+    EXPECT_EQ(renderer->get_sortingLayerID(), 0);
+}
