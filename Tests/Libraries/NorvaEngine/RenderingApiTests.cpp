@@ -13,8 +13,13 @@
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
+#include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture2D.h"
@@ -317,4 +322,44 @@ TEST_F(RenderingApiTest, RendererSortingOrderWrapsToSixteenBitsAndUnknownLayerId
     renderer->set_sortingLayerID(1);
     EXPECT_EQ(log.Count("Invalid layer id. Please use the unique id of the layer (which is not the same as its index in the list)."), 1u);
     EXPECT_EQ(renderer->get_sortingLayerID(), 0);
+}
+
+TEST_F(RenderingApiTest, AShaderIsFoundByItsNameOrAnOldNameThroughTheScriptMapper)
+{
+    Object* previous = GetGameManager(kScriptMapperIndex);
+    auto* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+    mapper->Reset();
+    SetGameManager(kScriptMapperIndex, mapper);
+    auto* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    shader->Reset();
+    shader->SetName("Legacy Shaders/Diffuse");
+    mapper->GetShaders().m_ObjectToName.emplace(PPtr<Shader>(shader->GetInstanceID()), "Legacy Shaders/Diffuse");
+    mapper->GetShaders().RebuildIndex();
+
+    NorvaEngine::Shader* found = NorvaEngine::Shader::Find(trx::String::FromUtf8("Diffuse"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetInstanceID(), shader->GetInstanceID());
+    EXPECT_EQ(NorvaEngine::Shader::Find(trx::String::FromUtf8("Legacy Shaders/Diffuse")), found);
+    EXPECT_EQ(NorvaEngine::Shader::Find(trx::String::FromUtf8("Nothing/Of That Name")), nullptr);
+    EXPECT_EQ(NorvaEngine::Shader::Find(nullptr), nullptr);
+
+    SetGameManager(kScriptMapperIndex, previous);
+    DestroyObject(mapper);
+    DestroyObject(shader);
+}
+
+TEST_F(RenderingApiTest, SetPassOutsideTheMaterialsPassesIsLoggedAndRefused)
+{
+    auto* material = trx::New<NorvaEngine::Material>();
+    material->Construct(nullptr);
+    material->set_name(trx::String::FromUtf8("Plain"));
+    Keep(material);
+    const int32_t passCount = Native<::Material>(material).GetPassCount();
+    LogCapture log;
+    for (int32_t pass : {passCount, -1})
+    {
+        EXPECT_FALSE(material->SetPass(pass));
+        EXPECT_EQ(log.Count(Format("Trying to access pass %d, but material 'Plain' subshader (0) has only %d valid passes.", pass, passCount)), 1u)
+            << pass << " of " << passCount;
+    }
 }
