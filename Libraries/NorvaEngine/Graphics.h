@@ -59,12 +59,46 @@ public:
     static int32_t get_activeColorSpace();
 };
 
+class Material;
+class Mesh;
+struct Color;
+struct Matrix4x4;
+
 class Graphics : public trx::Object
 {
 public:
     // Copies source into dest (null: the screen) through the built-in copy
     // shader.
     static void Blit(Texture* source, RenderTexture* dest);
+    // Through pass `pass` of the material, or all its passes for -1.
+    static void Blit(Texture* source, RenderTexture* dest, Material* material, int32_t pass = -1);
+    // With the pass the last Material.SetPass applied; every sub-mesh for -1.
+    static void DrawMeshNow(Mesh* mesh, const Matrix4x4& matrix, int32_t materialIndex = -1);
+};
+
+// Immediate-mode drawing on the device with the pass of the last
+// Material.SetPass (members in Rendering.cpp).
+class GL : public trx::Object
+{
+public:
+    static constexpr int32_t LINES = 1;
+    static constexpr int32_t TRIANGLES = 4;
+    static constexpr int32_t TRIANGLE_STRIP = 5;
+    static constexpr int32_t QUADS = 7;
+
+    static void Vertex3(float x, float y, float z);
+    static void TexCoord2(float x, float y);
+    // Units above 3 are ignored.
+    static void MultiTexCoord2(int32_t unit, float x, float y);
+    static void Begin(int32_t mode);
+    static void End();
+    static void LoadOrtho();
+    static void LoadIdentity();
+    static void LoadProjectionMatrix(const Matrix4x4& matrix);
+    // The view, world and projection matrices, 16 deep each.
+    static void PushMatrix();
+    static void PopMatrix();
+    static void Clear(bool clearDepth, bool clearColor, const Color& color, float depth = 1.0f);
 };
 
 // Marks an OnRenderImage method: the filter runs after the opaque objects.

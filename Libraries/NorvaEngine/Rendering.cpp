@@ -235,6 +235,74 @@ int32_t QualitySettings::get_activeColorSpace()
     return NORVA_CHECKED_CALL(QualitySettings, get_activeColorSpace)();
 }
 
+void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material, int32_t pass)
+{
+    NORVA_CHECKED_CALL(Graphics, Internal_BlitMaterial)(source, dest, material, pass, true);
+}
+
+void Graphics::DrawMeshNow(Mesh* mesh, const Matrix4x4& matrix, int32_t materialIndex)
+{
+    const Matrix4x4 copy = matrix;
+    NORVA_CHECKED_CALL(Graphics, INTERNAL_CALL_Internal_DrawMeshNow2)(mesh, copy, materialIndex);
+}
+
+void GL::Vertex3(float x, float y, float z)
+{
+    NORVA_CHECKED_CALL(GL, Vertex3)(x, y, z);
+}
+
+void GL::TexCoord2(float x, float y)
+{
+    NORVA_CHECKED_CALL(GL, TexCoord2)(x, y);
+}
+
+void GL::MultiTexCoord2(int32_t unit, float x, float y)
+{
+    NORVA_CHECKED_CALL(GL, MultiTexCoord2)(unit, x, y);
+}
+
+void GL::Begin(int32_t mode)
+{
+    NORVA_CHECKED_CALL(GL, BeginInternal)(mode);
+}
+
+void GL::End()
+{
+    NORVA_CHECKED_CALL(GL, End)();
+}
+
+void GL::LoadOrtho()
+{
+    NORVA_CHECKED_CALL(GL, LoadOrtho)();
+}
+
+void GL::LoadIdentity()
+{
+    NORVA_CHECKED_CALL(GL, LoadIdentity)();
+}
+
+void GL::LoadProjectionMatrix(const Matrix4x4& matrix)
+{
+    const Matrix4x4 copy = matrix;
+    NORVA_CHECKED_CALL(GL, INTERNAL_CALL_LoadProjectionMatrix)(copy);
+}
+
+void GL::PushMatrix()
+{
+    NORVA_CHECKED_CALL(GL, PushMatrix)();
+}
+
+void GL::PopMatrix()
+{
+    NORVA_CHECKED_CALL(GL, PopMatrix)();
+}
+
+void GL::Clear(bool clearDepth, bool clearColor, const Color& color, float depth)
+{
+    const Color copy = color;
+    NORVA_CHECKED_CALL(GL, INTERNAL_CALL_Internal_Clear)(clearDepth, clearColor, copy, depth);
+}
+
 void Mesh::Construct()
 {
     NORVA_CHECKED_CALL(Mesh, Internal_Create)(this);

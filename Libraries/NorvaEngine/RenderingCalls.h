@@ -61,6 +61,23 @@
     X(RenderTexture, set_active, "(NorvaEngine.RenderTexture)", void, trx::Object*)                                           \
     X(QualitySettings, get_activeColorSpace, "()", int32_t)                                                                   \
     X(Material, SetPass, "(System.Int32)", bool, trx::Object*, int32_t)                                                       \
+    X(GL, Vertex3, "(System.Single,System.Single,System.Single)", void, float, float, float)                                  \
+    X(GL, TexCoord2, "(System.Single,System.Single)", void, float, float)                                                     \
+    X(GL, MultiTexCoord2, "(System.Int32,System.Single,System.Single)", void, int32_t, float, float)                          \
+    X(GL, BeginInternal, "(System.Int32)", void, int32_t)                                                                     \
+    X(GL, End, "()", void)                                                                                                    \
+    X(GL, LoadOrtho, "()", void)                                                                                              \
+    X(GL, LoadIdentity, "()", void)                                                                                           \
+    X(GL, INTERNAL_CALL_LoadProjectionMatrix, "(NorvaEngine.Matrix4x4&)", void, const NorvaEngine::Matrix4x4&)                \
+    X(GL, PushMatrix, "()", void)                                                                                             \
+    X(GL, PopMatrix, "()", void)                                                                                              \
+    X(GL, INTERNAL_CALL_Internal_Clear, "(System.Boolean,System.Boolean,NorvaEngine.Color&,System.Single)", void, bool, bool, \
+      const NorvaEngine::Color&, float)                                                                                       \
+    X(Graphics, INTERNAL_CALL_Internal_DrawMeshNow2, "(NorvaEngine.Mesh,NorvaEngine.Matrix4x4&,System.Int32)", void,          \
+      trx::Object*, const NorvaEngine::Matrix4x4&, int32_t)                                                                   \
+    X(Graphics, Internal_BlitMaterial,                                                                                        \
+      "(NorvaEngine.Texture,NorvaEngine.RenderTexture,NorvaEngine.Material,System.Int32,System.Boolean)", void, trx::Object*, \
+      trx::Object*, trx::Object*, int32_t, bool)                                                                              \
     X(Mesh, Internal_Create, "(NorvaEngine.Mesh)", void, trx::Object*)                                                        \
     X(Mesh, Clear, "(System.Boolean)", void, trx::Object*, bool)                                                              \
     X(Mesh, get_vertexCount, "()", int32_t, trx::Object*)                                                                     \

@@ -6,16 +6,26 @@
 
 #include "Libraries/NorvaEngine/RenderingCalls.h"
 #include "Platform/Trevix/Array.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/MatrixStack.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedArrays.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
@@ -32,6 +42,24 @@
 namespace
 {
 constexpr int kCreatedFromCode = 4;
+
+// What the last Material.SetPass applied, for GL and Graphics.DrawMeshNow
+// to draw with: the material and the channels of its pass (none when the
+// pass could not be applied).
+struct CurrentPass
+{
+    InstanceID material = kInstanceIDNone;
+    uint32_t channels = 0;
+    bool hasChannels = false;
+};
+CurrentPass s_CurrentPass;
+
+// The three stacks scripts push the device's matrices onto.
+struct ScriptMatrixStacks
+{
+    MatrixStack view, world, projection;
+};
+ScriptMatrixStacks s_MatrixStacks;
 
 FastPropertyName PropertyOf(ScriptingStringPtr name)
 {
@@ -211,7 +239,11 @@ bool Material_CUSTOM_SetPass(ScriptingObjectPtr self, int32_t pass)
     GlobalShaderState* state = GetGlobalShaderState();
     if (runtime == nullptr || state == nullptr)
         return false;
-    return material.SetPass(pass, *state, runtime->m_ActiveSubShader) != nullptr;
+    s_CurrentPass.material = material.GetInstanceID();
+    const uint32_t* channels = material.SetPass(pass, *state, runtime->m_ActiveSubShader);
+    s_CurrentPass.hasChannels = channels != nullptr;
+    s_CurrentPass.channels = channels != nullptr ? *channels : 0;
+    return channels != nullptr;
 }
 
 void Texture_CUSTOM_set_filterMode(ScriptingObjectPtr self, int32_t mode)
@@ -447,6 +479,154 @@ void RenderTexture_CUSTOM_set_active(ScriptingObjectPtr texture)
 {
     Object* object = GetNativeObject(texture);
     RenderTexture::SetActive(object != nullptr && object->Is<RenderTexture>() ? static_cast<RenderTexture*>(object) : nullptr, 0, -1, 0, 0);
+}
+
+void GL_CUSTOM_Vertex3(float x, float y, float z)
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ImmediateVertex(x, y, z);
+}
+
+void GL_CUSTOM_TexCoord2(float x, float y)
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ImmediateTexCoordAll(x, y, 0.0f);
+}
+
+void GL_CUSTOM_MultiTexCoord2(int32_t unit, float x, float y)
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ImmediateTexCoord(unit, x, y, 0.0f);
+}
+
+void GL_CUSTOM_BeginInternal(int32_t mode)
+{
+    GfxPrimitiveType type;
+    switch (mode)
+    {
+        case 1: type = kPrimitiveLines; break;
+        case 4: type = kPrimitiveTriangles; break;
+        case 5: type = kPrimitiveTriangleStrip; break;
+        case 7: type = kPrimitiveQuads; break;
+        default: RaiseNorvaException("Invalid mode for GL.Begin");
+    }
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ImmediateBegin(type, s_CurrentPass.hasChannels ? &s_CurrentPass.channels : nullptr);
+}
+
+void GL_CUSTOM_End()
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ImmediateEnd();
+}
+
+void GL_CUSTOM_LoadOrtho()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+void GL_CUSTOM_LoadIdentity()
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetViewMatrix(Matrix4x4f::identity);
+}
+
+void GL_CUSTOM_INTERNAL_CALL_LoadProjectionMatrix(const Matrix4x4f& matrix)
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(matrix);
+    device.UpdateViewProjectionMatrix();
+}
+
+void GL_CUSTOM_PushMatrix()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    const GfxDevice& device = GetGfxDevice();
+    s_MatrixStacks.view.Push(device.GetViewMatrix());
+    s_MatrixStacks.world.Push(device.GetWorldMatrix());
+    s_MatrixStacks.projection.Push(device.GetProjectionMatrix());
+}
+
+void GL_CUSTOM_PopMatrix()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    s_MatrixStacks.view.Pop();
+    s_MatrixStacks.world.Pop();
+    s_MatrixStacks.projection.Pop();
+    device.SetProjectionMatrix(s_MatrixStacks.projection.Top());
+    device.SetViewMatrix(s_MatrixStacks.view.Top());
+    device.SetWorldMatrix(s_MatrixStacks.world.Top());
+}
+
+void GL_CUSTOM_INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, const NorvaEngine::Color& color, float depth)
+{
+    if (IsGfxDeviceCreated())
+        GraphicsHelper::Clear(GetGfxDevice(), (clearColor ? 1u : 0u) + (clearDepth ? 6u : 0u), ColorRGBAf(color.r, color.g, color.b, color.a), depth,
+                              0, nullptr);
+}
+
+void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(ScriptingObjectPtr mesh, const Matrix4x4f& matrix, int32_t materialIndex)
+{
+    Mesh& engineMesh = NativeObjectOrThrow<Mesh>(mesh);
+    if (s_CurrentPass.material == kInstanceIDNone || FindObjectByInstanceID(s_CurrentPass.material) == nullptr)
+    {
+        ErrorString("DrawMesh requires material.SetPass before!");
+        return;
+    }
+    if (!IsGfxDeviceCreated() || !s_CurrentPass.hasChannels)
+        return;
+    const uint32_t subMeshCount = engineMesh.GetSubMeshCount();
+    if (materialIndex < -1 || (materialIndex >= 0 && uint32_t(materialIndex) >= subMeshCount))
+    {
+        ErrorStringObject(Format("Graphics.DrawMeshNow: sub-mesh %d is outside the mesh's %u", materialIndex, subMeshCount), engineMesh.GetInstanceID());
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    const CameraRegistry& cameras = GetCameraRegistry();
+    if (cameras.IsRendering())
+    {
+        if (const Camera* camera = cameras.GetCurrentCamera())
+            device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    }
+    RenderNodeQueue queue(kMemTempAlloc);
+    const int32_t node = AddMeshRenderNode(queue, engineMesh, matrix);
+    if (node >= 0)
+    {
+        device.SetWorldMatrix(matrix);
+        const uint32_t first = materialIndex < 0 ? 0 : uint32_t(materialIndex);
+        const uint32_t last = materialIndex < 0 ? subMeshCount : first + 1;
+        for (uint32_t subMesh = first; subMesh < last; ++subMesh)
+            DrawMeshNode(queue.GetNodes(), uint32_t(node), s_CurrentPass.channels, int32_t(subMesh));
+        ReleaseMeshNode(queue, uint32_t(node));
+    }
+    device.SetWorldMatrix(savedWorld);
+    device.SetViewMatrix(savedView);
+}
+
+void Graphics_CUSTOM_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr material, int32_t pass,
+                                           bool setRenderTarget)
+{
+    Object* materialObject = GetNativeObject(material);
+    if (materialObject == nullptr || !materialObject->Is<Material>())
+        RaiseArgumentException("material is null");
+    Object* from = GetNativeObject(source);
+    Object* to = GetNativeObject(dest);
+    BlitWithMaterial(from != nullptr && from->IsDerivedFrom(TypeOf<Texture>()) ? static_cast<Texture*>(from) : nullptr,
+                     to != nullptr && to->Is<RenderTexture>() ? static_cast<RenderTexture*>(to) : nullptr, *static_cast<Material*>(materialObject),
+                     pass, kBlitSetMainTexture | (setRenderTarget ? kBlitSetRenderTarget : 0u));
 }
 
 int32_t QualitySettings_CUSTOM_get_activeColorSpace()

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "Libraries/NorvaEngine/Graphics.h"
+#include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/utility/Format.h"
@@ -362,4 +364,65 @@ TEST_F(RenderingApiTest, SetPassOutsideTheMaterialsPassesIsLoggedAndRefused)
         EXPECT_EQ(log.Count(Format("Trying to access pass %d, but material 'Plain' subshader (0) has only %d valid passes.", pass, passCount)), 1u)
             << pass << " of " << passCount;
     }
+}
+
+TEST_F(RenderingApiTest, GLTakesItsFourPrimitiveModesAndRefusesTheOthers)
+{
+    for (int32_t mode : {2, 3, 0, 6, 8, -1})
+    {
+        const Raised raised = RaisedBy([&] { NorvaEngine::GL::Begin(mode); });
+        EXPECT_EQ(raised.className, "NorvaEngine.NorvaException") << mode;
+        EXPECT_EQ(raised.message, "Invalid mode for GL.Begin") << mode;
+    }
+    LogCapture log;
+    for (int32_t mode : {NorvaEngine::GL::LINES, NorvaEngine::GL::TRIANGLES, NorvaEngine::GL::TRIANGLE_STRIP, NorvaEngine::GL::QUADS})
+    {
+        EXPECT_EQ(RaisedBy([&] { NorvaEngine::GL::Begin(mode); }).className, "(nothing)") << mode;
+        NorvaEngine::GL::TexCoord2(0.5f, 0.25f);
+        NorvaEngine::GL::MultiTexCoord2(4, 1.0f, 1.0f);
+        NorvaEngine::GL::Vertex3(0, 0, 0);
+        NorvaEngine::GL::End();
+    }
+    EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(RenderingApiTest, TheMatrixStacksHoldSixteenAndRestoreWhatWasPushed)
+{
+    GfxDevice& device = m_Device->Device();
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    device.SetWorldMatrix(moved);
+    LogCapture log;
+    NorvaEngine::GL::PushMatrix();
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    NorvaEngine::GL::PopMatrix();
+    EXPECT_EQ(device.GetWorldMatrix().GetPosition().y, 2.0f);
+    EXPECT_TRUE(log.Messages().empty());
+
+    // Fifteen fit above the first entry; the sixteenth is refused by all three.
+    for (int i = 0; i < 15; ++i)
+        NorvaEngine::GL::PushMatrix();
+    EXPECT_TRUE(log.Messages().empty());
+    NorvaEngine::GL::PushMatrix();
+    EXPECT_EQ(log.Count("Matrix stack full depth reached"), 3u);
+    for (int i = 0; i < 15; ++i)
+        NorvaEngine::GL::PopMatrix();
+    EXPECT_EQ(log.Count("Matrix stack empty"), 0u);
+    NorvaEngine::GL::PopMatrix();
+    EXPECT_EQ(log.Count("Matrix stack empty"), 3u);
+}
+
+TEST_F(RenderingApiTest, DrawMeshNowWithoutAPassIsLoggedAndABlitNeedsItsMaterial)
+{
+    auto* mesh = trx::New<NorvaEngine::Mesh>();
+    mesh->Construct();
+    Keep(mesh);
+    LogCapture log;
+    NorvaEngine::Graphics::DrawMeshNow(mesh, NorvaEngine::Matrix4x4{});
+    EXPECT_EQ(log.Count("DrawMesh requires material.SetPass before!"), 1u);
+    EXPECT_EQ(RaisedBy([] { NorvaEngine::Graphics::DrawMeshNow(nullptr, NorvaEngine::Matrix4x4{}); }).className, "System.NullReferenceException");
+
+    const Raised raised = RaisedBy([] { NorvaEngine::Graphics::Blit(nullptr, nullptr, nullptr); });
+    EXPECT_EQ(raised.className, "System.ArgumentException");
+    EXPECT_EQ(raised.message, "material is null");
 }
