@@ -1,6 +1,9 @@
 #include "Libraries/NorvaEngine/Camera.h"
 
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/MouseEventCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
 
 namespace NorvaEngine
@@ -31,6 +34,35 @@ void Camera::FireOnPreRender(Camera* camera)
 void Camera::FireOnPostRender(Camera* camera)
 {
     Fire(onPostRender, camera);
+}
+
+int32_t Camera::get_allCamerasCount()
+{
+    return NORVA_CHECKED_CALL(Camera, get_allCamerasCount)();
+}
+
+trx::Array<Camera*>* Camera::get_allCameras()
+{
+    auto* cameras = trx::Array<Camera*>::New(get_allCamerasCount());
+    GetAllCameras(cameras);
+    return cameras;
+}
+
+int32_t Camera::GetAllCameras(trx::Array<Camera*>* cameras)
+{
+    return NORVA_CHECKED_CALL(Camera, GetAllCameras)(cameras);
+}
+
+GameObject* Camera::RaycastTry(const Ray& ray, float distance, int32_t layerMask)
+{
+    Ray copy = ray;
+    return static_cast<GameObject*>(NORVA_CHECKED_CALL(Camera, INTERNAL_CALL_RaycastTry)(this, copy, distance, layerMask));
+}
+
+GameObject* Camera::RaycastTry2D(const Ray& ray, float distance, int32_t layerMask)
+{
+    Ray copy = ray;
+    return static_cast<GameObject*>(NORVA_CHECKED_CALL(Camera, INTERNAL_CALL_RaycastTry2D)(this, copy, distance, layerMask));
 }
 
 void RegisterCameraApi()

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Libraries/NorvaEngine/Camera.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/camera/camera/Camera.h"
@@ -127,4 +129,41 @@ TEST_F(CameraApiTest, RenderObjectListenersAreCalledAfterEachCameraRender)
     watchers[1]->set_enabled(true);
     GetCameraRegistry().RenderDisplay(0);
     EXPECT_EQ(RenderObjectWatcher::s_Seen, (std::vector<std::string>{"First", "Last", "Leaver"}));
+}
+
+TEST_F(CameraApiTest, AllCamerasFillAnArrayLongEnoughAndRefuseAShortOne)
+{
+    std::vector<ManagedCamera*> made;
+    for (const char* name : {"One", "Two", "Three"})
+        made.push_back(NewCamera(name));
+    ASSERT_EQ(ManagedCamera::get_allCamerasCount(), 3);
+    auto* roomy = trx::Array<ManagedCamera*>::New(5);
+    (*roomy)[4] = made[0];
+    EXPECT_EQ(ManagedCamera::GetAllCameras(roomy), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NE((*roomy)[i], nullptr) << i;
+    EXPECT_EQ((*roomy)[3], nullptr);
+    EXPECT_EQ((*roomy)[4], nullptr);
+    EXPECT_EQ(ManagedCamera::get_allCameras()->Length(), 3);
+
+    auto* shortArray = trx::Array<ManagedCamera*>::New(2);
+    const Raised raised = RaisedBy([&] { ManagedCamera::GetAllCameras(shortArray); });
+    EXPECT_EQ(raised.className, "System.ArgumentException");
+    EXPECT_EQ(raised.message,
+              "Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size.");
+    EXPECT_EQ((*shortArray)[0], nullptr);
+    const Raised null = RaisedBy([] { ManagedCamera::GetAllCameras(nullptr); });
+    EXPECT_EQ(null.className, "System.NullReferenceException");
+    EXPECT_EQ(null.message, "(null)");
+}
+
+TEST_F(CameraApiTest, PointerRaycastsWithoutReachOrDirectionFindNothing)
+{
+    ManagedCamera* camera = NewCamera("Eye");
+    ASSERT_NE(camera, nullptr);
+    const NorvaEngine::Ray forward{{0, 0, -10}, {0, 0, 1}};
+    const NorvaEngine::Ray still{{0, 0, -10}, {0, 0, 0}};
+    EXPECT_EQ(camera->RaycastTry(forward, 0.0f, -1), nullptr);
+    EXPECT_EQ(camera->RaycastTry2D(forward, 0.0f, -1), nullptr);
+    EXPECT_EQ(camera->RaycastTry2D(still, 100.0f, -1), nullptr);
 }
