@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/RenderingCalls.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/ScriptingApi.h"
 
 namespace NorvaEngine
 {
@@ -370,6 +373,49 @@ Mesh* MeshFilter::get_sharedMesh()
     return static_cast<Mesh*>(NORVA_CHECKED_CALL(MeshFilter, get_sharedMesh)(this));
 }
 
+void ComputeBuffer::Construct(int32_t count, int32_t stride, int32_t type)
+{
+    if (count <= 0)
+        trx::RaiseException("System", "ArgumentException", "Attempting to create a zero length compute buffer\nParameter name: count");
+    if (stride < 0)
+        trx::RaiseException("System", "ArgumentException", "Attempting to create a compute buffer with a negative stride\nParameter name: stride");
+    nativeHandle.m_value = 0;
+    NORVA_CHECKED_CALL(ComputeBuffer, InitBuffer)(this, count, stride, type);
+}
+
+void ComputeBuffer::Dispose()
+{
+    // The handle is 0 afterwards, so the finalizer finds nothing to report.
+    DisposeImpl(true);
+}
+
+void ComputeBuffer::Finalize()
+{
+    DisposeImpl(false);
+}
+
+void ComputeBuffer::DisposeImpl(bool disposing)
+{
+    if (disposing)
+        NORVA_CHECKED_CALL(ComputeBuffer, DestroyBuffer)(this);
+    else if (nativeHandle.m_value != 0)
+        Debug::LogWarning(trx::String::FromUtf8(
+            "GarbageCollector disposing of ComputeBuffer. Please use ComputeBuffer.Release() or .Dispose() to manually release the buffer."));
+    nativeHandle.m_value = 0;
+}
+
+void ComputeBuffer::SetData(trx::ArrayBase* data)
+{
+    if (data == nullptr)
+        trx::RaiseNullReferenceException();
+    NORVA_CHECKED_CALL(ComputeBuffer, InternalSetData)(this, data, GetManagedArrayClassElementSize(data->GetClass()));
+}
+
+void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination, int32_t destinationOffset)
+{
+    NORVA_CHECKED_CALL(ComputeBuffer, CopyCount)(source, destination, destinationOffset);
+}
+
 void MeshFilter::set_sharedMesh(Mesh* mesh)
 {
     NORVA_CHECKED_CALL(MeshFilter, set_sharedMesh)(this, mesh);
@@ -442,6 +488,15 @@ void RegisterRenderingApi()
         .Flags(trx::kTypeSealed)
         .Constructor(&Texture3D::Construct);
     RegisterClass<QualitySettings>(kNorvaEngineImageName, "NorvaEngine", "QualitySettings").Flags(trx::kTypeSealed);
+    RegisterClass<ComputeBuffer>(kNorvaEngineImageName, "NorvaEngine", "ComputeBuffer")
+        .Flags(trx::kTypeSealed)
+        .Field("nativeHandle", &ComputeBuffer::nativeHandle, trx::kFieldPrivate)
+        .Constructor(static_cast<void (ComputeBuffer::*)(int32_t, int32_t, int32_t)>(&ComputeBuffer::Construct))
+        .Constructor(static_cast<void (ComputeBuffer::*)(int32_t, int32_t)>(&ComputeBuffer::Construct))
+        .Method("Release", &ComputeBuffer::Release)
+        .Method("Dispose", &ComputeBuffer::Dispose)
+        .Method("SetData", &ComputeBuffer::SetData)
+        .Finalizer();
     RegisterClass<MeshFilter>(kNorvaEngineImageName, "NorvaEngine", "MeshFilter").Parent<Component>().Flags(trx::kTypeSealed);
     RegisterClass<Renderer>(kNorvaEngineImageName, "NorvaEngine", "Renderer").Parent<Component>();
     RegisterClass<MeshRenderer>(kNorvaEngineImageName, "NorvaEngine", "MeshRenderer").Parent<Renderer>();

@@ -7,6 +7,7 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
 {
@@ -76,6 +77,30 @@ public:
     void SetPixels(trx::Array<Color>* colors) { SetPixels(colors, 0); }
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     void Apply() { Apply(true, false); }
+};
+
+// A device buffer for compute work and indirect draws, owned through
+// nativeHandle (0 once released). Release it: a buffer that is only
+// collected is reported and left to the device.
+class ComputeBuffer : public trx::Object
+{
+public:
+    trx::IntPtr nativeHandle;
+
+    // new ComputeBuffer(count, stride[, type]): count above 0, stride not
+    // negative.
+    void Construct(int32_t count, int32_t stride, int32_t type);
+    void Construct(int32_t count, int32_t stride) { Construct(count, stride, 0); }
+    void Release() { Dispose(); }
+    void Dispose();
+    void Finalize() override;
+    // Uploads as many whole elements as both the data and the buffer hold.
+    void SetData(trx::ArrayBase* data);
+    // Only append and counter buffers have a count to copy.
+    static void CopyCount(ComputeBuffer* source, ComputeBuffer* destination, int32_t destinationOffset);
+
+private:
+    void DisposeImpl(bool disposing);
 };
 
 class MeshFilter : public Component

@@ -61,6 +61,12 @@
     X(RenderTexture, set_active, "(NorvaEngine.RenderTexture)", void, trx::Object*)                                           \
     X(QualitySettings, get_activeColorSpace, "()", int32_t)                                                                   \
     X(Material, SetPass, "(System.Int32)", bool, trx::Object*, int32_t)                                                       \
+    X(ComputeBuffer, InitBuffer, "(NorvaEngine.ComputeBuffer,System.Int32,System.Int32,NorvaEngine.ComputeBufferType)", void, \
+      trx::Object*, int32_t, int32_t, int32_t)                                                                                \
+    X(ComputeBuffer, DestroyBuffer, "(NorvaEngine.ComputeBuffer)", void, trx::Object*)                                        \
+    X(ComputeBuffer, InternalSetData, "(System.Array,System.Int32)", void, trx::Object*, trx::ArrayBase*, int32_t)           \
+    X(ComputeBuffer, CopyCount, "(NorvaEngine.ComputeBuffer,NorvaEngine.ComputeBuffer,System.Int32)", void, trx::Object*,    \
+      trx::Object*, int32_t)                                                                                                  \
     X(GL, Vertex3, "(System.Single,System.Single,System.Single)", void, float, float, float)                                  \
     X(GL, TexCoord2, "(System.Single,System.Single)", void, float, float)                                                     \
     X(GL, MultiTexCoord2, "(System.Int32,System.Single,System.Single)", void, int32_t, float, float)                          \

@@ -6,6 +6,8 @@
 
 #include "Libraries/NorvaEngine/RenderingCalls.h"
 #include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Object.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
@@ -22,6 +24,7 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
@@ -479,6 +482,81 @@ void RenderTexture_CUSTOM_set_active(ScriptingObjectPtr texture)
 {
     Object* object = GetNativeObject(texture);
     RenderTexture::SetActive(object != nullptr && object->Is<RenderTexture>() ? static_cast<RenderTexture*>(object) : nullptr, 0, -1, 0, 0);
+}
+
+namespace
+{
+// The engine buffer of a script buffer: null when the object or its
+// handle is gone.
+::ComputeBuffer* ComputeBufferOf(ScriptingObjectPtr buffer)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    ::ComputeBuffer* native = nullptr;
+    std::memcpy(&native, reinterpret_cast<const char*>(buffer) + trx::kHeaderSize, sizeof(native));
+    return native;
+}
+
+::ComputeBuffer& ComputeBufferOrThrow(ScriptingObjectPtr buffer)
+{
+    ::ComputeBuffer* native = ComputeBufferOf(buffer);
+    if (native == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return *native;
+}
+
+// Far beyond any device's buffer, and small enough that count x stride
+// stays exact.
+constexpr int64_t kMaxComputeBufferBytes = int64_t(1) << 31;
+} // namespace
+
+void ComputeBuffer_CUSTOM_InitBuffer(ScriptingObjectPtr self, int32_t count, int32_t stride, int32_t type)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("GetRef");
+    if (count <= 0 || stride < 0 || int64_t(count) * stride > kMaxComputeBufferBytes)
+        RaiseArgumentException("A compute buffer of %d elements of %d bytes cannot be made.", count, stride);
+    if (ComputeBufferOf(self) != nullptr)
+        RaiseInvalidOperationException("This ComputeBuffer already has its buffer.");
+    auto* buffer = NORVA_NEW(::ComputeBuffer, kMemGfxDevice)();
+    ComputeBufferCreate(*buffer, uint32_t(count), uint32_t(stride), uint32_t(type));
+    std::memcpy(reinterpret_cast<char*>(self) + trx::kHeaderSize, &buffer, sizeof(buffer));
+}
+
+void ComputeBuffer_CUSTOM_DestroyBuffer(ScriptingObjectPtr self)
+{
+    ::ComputeBuffer* buffer = ComputeBufferOf(self);
+    if (buffer == nullptr)
+        return;
+    std::memset(reinterpret_cast<char*>(self) + trx::kHeaderSize, 0, sizeof(buffer));
+    ComputeBufferRelease(*buffer);
+    NORVA_DELETE(buffer, kMemGfxDevice);
+}
+
+void ComputeBuffer_CUSTOM_InternalSetData(ScriptingObjectPtr self, ScriptingArrayPtr data, int32_t elementSize)
+{
+    ::ComputeBuffer& buffer = ComputeBufferOrThrow(self);
+    const int64_t length = GetManagedArrayLength(data);
+    if (length == 0 || elementSize <= 0)
+        return;
+    // The array's own bytes bound the upload; the buffer's size bounds it again.
+    const void* bytes = GetManagedArrayElements(data, elementSize, length, "ComputeBuffer.SetData");
+    if (bytes != nullptr)
+        ComputeBufferSetData(buffer, bytes, size_t(length) * size_t(elementSize));
+}
+
+void ComputeBuffer_CUSTOM_CopyCount(ScriptingObjectPtr source, ScriptingObjectPtr destination, int32_t destinationOffset)
+{
+    ::ComputeBuffer* from = ComputeBufferOf(source);
+    ::ComputeBuffer* to = ComputeBufferOf(destination);
+    if (from == nullptr || to == nullptr || !from->id.IsValid() || !to->id.IsValid() || !from->HasCounter())
+        return;
+    if (destinationOffset < 0 || int64_t(destinationOffset) + 4 > int64_t(to->count) * to->stride)
+    {
+        ErrorString(Format("ComputeBuffer.CopyCount: offset %d is outside the destination buffer", destinationOffset));
+        return;
+    }
+    ComputeBufferCopyCount(from, to, uint32_t(destinationOffset));
 }
 
 void GL_CUSTOM_Vertex3(float x, float y, float z)

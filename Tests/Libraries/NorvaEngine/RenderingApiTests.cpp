@@ -14,7 +14,9 @@
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/utility/Format.h"
@@ -35,13 +37,35 @@ namespace
 {
 constexpr int32_t kARGB32 = NorvaEngine::Texture2D::kFormatARGB32;
 
+// Records what compute-buffer uploads and counter copies reach the device.
+class ComputeRecordingDevice : public DrawingTestDevice
+{
+public:
+    static inline std::vector<size_t> s_Uploads;
+    static inline int s_CountCopies = 0;
+
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override
+    {
+        s_Uploads.push_back(size);
+        DrawingTestDevice::SetComputeBufferData(buffer, data, size);
+    }
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset) override
+    {
+        ++s_CountCopies;
+        DrawingTestDevice::CopyComputeBufferCount(source, destination, byteOffset);
+    }
+    static GfxDevice* Make() { return new ComputeRecordingDevice(); }
+};
+
 class RenderingApiTest : public EngineApiTest
 {
 protected:
     void SetUp() override
     {
         EngineApiTest::SetUp();
-        m_Device.emplace();
+        ComputeRecordingDevice::s_Uploads.clear();
+        ComputeRecordingDevice::s_CountCopies = 0;
+        m_Device.emplace(&ComputeRecordingDevice::Make);
         m_OwnsPool = GetTemporaryRenderTexturePool() == nullptr;
         CreateTemporaryRenderTexturePool();
     }
@@ -425,4 +449,71 @@ TEST_F(RenderingApiTest, DrawMeshNowWithoutAPassIsLoggedAndABlitNeedsItsMaterial
     const Raised raised = RaisedBy([] { NorvaEngine::Graphics::Blit(nullptr, nullptr, nullptr); });
     EXPECT_EQ(raised.className, "System.ArgumentException");
     EXPECT_EQ(raised.message, "material is null");
+}
+
+TEST_F(RenderingApiTest, ComputeBuffersCheckTheirSizesAndUploadOnlyWholeElementsThatFit)
+{
+    struct Case
+    {
+        int32_t count, stride;
+        const char* parameter;
+    };
+    for (const Case c : {Case{0, 4, "count"}, Case{-3, 4, "count"}, Case{4, -1, "stride"}})
+    {
+        auto* refused = trx::New<NorvaEngine::ComputeBuffer>();
+        const Raised raised = RaisedBy([&] { refused->Construct(c.count, c.stride); });
+        EXPECT_EQ(raised.className, "System.ArgumentException") << c.count << " " << c.stride;
+        EXPECT_NE(raised.message.find(c.parameter), std::string::npos) << raised.message;
+        EXPECT_EQ(refused->nativeHandle.m_value, 0);
+    }
+    // Sizes whose product overflows are refused by the engine too.
+    EXPECT_EQ(RaisedBy([] { trx::New<NorvaEngine::ComputeBuffer>()->Construct(1 << 20, 1 << 20); }).className, "System.ArgumentException");
+
+    const size_t liveBefore = GetLiveComputeBufferCount();
+    auto* buffer = trx::New<NorvaEngine::ComputeBuffer>();
+    buffer->Construct(4, 8);
+    ASSERT_NE(buffer->nativeHandle.m_value, 0);
+    EXPECT_EQ(GetLiveComputeBufferCount(), liveBefore + 1);
+    // Ten floats (40 bytes) into 4 x 8: 32 bytes; seven floats: three whole elements.
+    buffer->SetData(trx::Array<float>::New(10));
+    buffer->SetData(trx::Array<float>::New(7));
+    buffer->SetData(trx::Array<float>::New(0));
+    EXPECT_EQ(ComputeRecordingDevice::s_Uploads, (std::vector<size_t>{32, 24}));
+    EXPECT_EQ(RaisedBy([&] { buffer->SetData(nullptr); }).className, "System.NullReferenceException");
+
+    // A plain buffer has no count to copy.
+    auto* counter = trx::New<NorvaEngine::ComputeBuffer>();
+    counter->Construct(4, 4, 4);
+    NorvaEngine::ComputeBuffer::CopyCount(buffer, counter, 0);
+    EXPECT_EQ(ComputeRecordingDevice::s_CountCopies, 0);
+    LogCapture log;
+    NorvaEngine::ComputeBuffer::CopyCount(counter, buffer, 64);
+    EXPECT_EQ(log.Messages().size(), 1u);
+    NorvaEngine::ComputeBuffer::CopyCount(counter, buffer, 28);
+    EXPECT_EQ(ComputeRecordingDevice::s_CountCopies, 1);
+
+    buffer->Release();
+    counter->Dispose();
+    EXPECT_EQ(buffer->nativeHandle.m_value, 0);
+    EXPECT_EQ(GetLiveComputeBufferCount(), liveBefore);
+    const Raised released = RaisedBy([&] { buffer->SetData(trx::Array<float>::New(1)); });
+    EXPECT_EQ(released.className, "System.NullReferenceException");
+    EXPECT_EQ(released.message, "GetRef");
+    // Finalizing a released buffer reports nothing.
+    buffer->Finalize();
+    EXPECT_EQ(log.Messages().size(), 1u);
+
+    // One only collected is reported and its handle dropped; the device
+    // buffer is left alone (freed here by hand).
+    auto* forgotten = trx::New<NorvaEngine::ComputeBuffer>();
+    forgotten->Construct(2, 4);
+    auto* native = reinterpret_cast<::ComputeBuffer*>(forgotten->nativeHandle.m_value);
+    log.Clear();
+    forgotten->Finalize();
+    EXPECT_EQ(forgotten->nativeHandle.m_value, 0);
+    EXPECT_EQ(log.Count("GarbageCollector disposing of ComputeBuffer. Please use ComputeBuffer.Release() or .Dispose() to manually release the buffer."),
+              1u);
+    EXPECT_EQ(GetLiveComputeBufferCount(), liveBefore + 1);
+    ComputeBufferRelease(*native);
+    NORVA_DELETE(native, kMemGfxDevice);
 }
