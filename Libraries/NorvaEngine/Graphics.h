@@ -6,6 +6,8 @@
 
 namespace NorvaEngine
 {
+struct Vector2;
+
 class Texture : public Object
 {
 public:
@@ -14,6 +16,7 @@ public:
     void set_wrapMode(int32_t mode);
     void set_anisoLevel(int32_t level);
     int32_t get_wrapMode();
+    Vector2 get_texelSize();
     int32_t get_width();
     int32_t get_height();
     // Only the kinds that can be resized take a new size.
@@ -50,6 +53,8 @@ public:
     void set_format(int32_t format);
     // Null: the back buffer.
     static void set_active(RenderTexture* texture);
+    void DiscardContents();
+    void MarkRestoreExpected();
 };
 
 class QualitySettings : public trx::Object

@@ -18,6 +18,78 @@ Shader* Shader::Find(trx::String* name)
     return static_cast<Shader*>(NORVA_CHECKED_CALL(Shader, Find)(name));
 }
 
+bool Shader::get_isSupported()
+{
+    return NORVA_CHECKED_CALL(Shader, get_isSupported)(this);
+}
+
+int32_t Shader::PropertyToID(trx::String* name)
+{
+    return NORVA_CHECKED_CALL(Shader, PropertyToID)(name);
+}
+
+void Material::ConstructCopy(Material* source)
+{
+    NORVA_CHECKED_CALL(Material, Internal_CreateWithMaterial)(this, source);
+}
+
+int32_t Material::get_passCount()
+{
+    return NORVA_CHECKED_CALL(Material, get_passCount)(this);
+}
+
+void Material::SetFloat(trx::String* name, float value)
+{
+    NORVA_CHECKED_CALL(Material, SetFloat)(this, name, value);
+}
+
+void Material::EnableKeyword(trx::String* keyword)
+{
+    NORVA_CHECKED_CALL(Material, EnableKeyword)(this, keyword);
+}
+
+void Material::DisableKeyword(trx::String* keyword)
+{
+    NORVA_CHECKED_CALL(Material, DisableKeyword)(this, keyword);
+}
+
+Vector2 Texture::get_texelSize()
+{
+    Vector2 size{};
+    NORVA_CHECKED_CALL(Texture, INTERNAL_get_texelSize)(this, size);
+    return size;
+}
+
+Texture2D* Texture2D::get_whiteTexture()
+{
+    return static_cast<Texture2D*>(NORVA_CHECKED_CALL(Texture2D, get_whiteTexture)());
+}
+
+void RenderTexture::DiscardContents()
+{
+    NORVA_CHECKED_CALL(RenderTexture, INTERNAL_CALL_DiscardContents)(this);
+}
+
+void RenderTexture::MarkRestoreExpected()
+{
+    NORVA_CHECKED_CALL(RenderTexture, INTERNAL_CALL_MarkRestoreExpected)(this);
+}
+
+Material* Renderer::get_sharedMaterial()
+{
+    return static_cast<Material*>(NORVA_CHECKED_CALL(Renderer, get_sharedMaterial)(this));
+}
+
+bool Renderer::get_isVisible()
+{
+    return NORVA_CHECKED_CALL(Renderer, get_isVisible)(this);
+}
+
+void Renderer::set_sortingLayerName(trx::String* name)
+{
+    NORVA_CHECKED_CALL(Renderer, set_sortingLayerName)(this, name);
+}
+
 void Material::Construct(Shader* shader)
 {
     NORVA_CHECKED_CALL(Material, Internal_CreateWithShader)(this, shader);
@@ -477,7 +549,10 @@ void RegisterRenderingApi()
 {
     using trx::RegisterClass;
     RegisterClass<Shader>(kNorvaEngineImageName, "NorvaEngine", "Shader").Parent<Object>().Flags(trx::kTypeSealed).Method("Find", &Shader::Find);
-    RegisterClass<Material>(kNorvaEngineImageName, "NorvaEngine", "Material").Parent<Object>().Constructor(&Material::Construct);
+    RegisterClass<Material>(kNorvaEngineImageName, "NorvaEngine", "Material")
+        .Parent<Object>()
+        .Constructor(&Material::Construct)
+        .Constructor(&Material::ConstructCopy);
     RegisterClass<Texture2D>(kNorvaEngineImageName, "NorvaEngine", "Texture2D")
         .Parent<Texture>()
         .Flags(trx::kTypeSealed)

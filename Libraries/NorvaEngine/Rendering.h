@@ -7,6 +7,7 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
@@ -18,6 +19,10 @@ class Shader : public Object
 public:
     // The shader of that name, or null when none is loaded.
     static Shader* Find(trx::String* name);
+    // False for a shader that fell back to the engine's error shader.
+    bool get_isSupported();
+    // The shader-wide ID of a property name (-1 for null).
+    static int32_t PropertyToID(trx::String* name);
 };
 
 class Material : public Object
@@ -25,6 +30,14 @@ class Material : public Object
 public:
     // new Material(shader).
     void Construct(Shader* shader);
+    // new Material(source): a copy of its shader, properties and keywords.
+    void ConstructCopy(Material* source);
+    int32_t get_passCount();
+    Texture* get_mainTexture() { return GetTexture(trx::String::FromUtf8("_MainTex")); }
+    void SetFloat(trx::String* name, float value);
+    void SetInt(trx::String* name, int32_t value) { SetFloat(name, float(value)); }
+    void EnableKeyword(trx::String* keyword);
+    void DisableKeyword(trx::String* keyword);
     Shader* get_shader();
     bool HasProperty(trx::String* name);
     void SetTexture(trx::String* name, Texture* texture);
@@ -43,6 +56,8 @@ public:
 class Texture2D : public Texture
 {
 public:
+    // The engine's own white texture.
+    static Texture2D* get_whiteTexture();
     static constexpr int32_t kFormatARGB32 = 5;
     // new Texture2D(width, height, format, mipmaps[, linear]).
     void Construct(int32_t width, int32_t height, int32_t format, bool mipmaps) { Construct(width, height, format, mipmaps, false); }
@@ -119,6 +134,9 @@ public:
     trx::Array<Material*>* get_sharedMaterials();
     void set_sharedMaterials(trx::Array<Material*>* materials);
     void set_sharedMaterial(Material* material);
+    Material* get_sharedMaterial();
+    bool get_isVisible();
+    void set_sortingLayerName(trx::String* name);
     int32_t get_sortingLayerID();
     void set_sortingLayerID(int32_t id);
     // The engine keeps the low 16 bits.

@@ -10,6 +10,20 @@
 
 #define NORVA_RENDERING_CALLS(X)                                                                                              \
     X(Shader, Find, "(System.String)", trx::Object*, trx::String*)                                                            \
+    X(Shader, get_isSupported, "()", bool, trx::Object*)                                                                      \
+    X(Shader, PropertyToID, "(System.String)", int32_t, trx::String*)                                                         \
+    X(Material, Internal_CreateWithMaterial, "(NorvaEngine.Material,NorvaEngine.Material)", void, trx::Object*, trx::Object*) \
+    X(Material, get_passCount, "()", int32_t, trx::Object*)                                                                   \
+    X(Material, SetFloat, "(System.String,System.Single)", void, trx::Object*, trx::String*, float)                           \
+    X(Material, EnableKeyword, "(System.String)", void, trx::Object*, trx::String*)                                           \
+    X(Material, DisableKeyword, "(System.String)", void, trx::Object*, trx::String*)                                          \
+    X(Texture, INTERNAL_get_texelSize, "(NorvaEngine.Vector2&)", void, trx::Object*, NorvaEngine::Vector2&)                   \
+    X(Texture2D, get_whiteTexture, "()", trx::Object*)                                                                        \
+    X(RenderTexture, INTERNAL_CALL_DiscardContents, "(NorvaEngine.RenderTexture)", void, trx::Object*)                        \
+    X(RenderTexture, INTERNAL_CALL_MarkRestoreExpected, "(NorvaEngine.RenderTexture)", void, trx::Object*)                    \
+    X(Renderer, get_sharedMaterial, "()", trx::Object*, trx::Object*)                                                         \
+    X(Renderer, get_isVisible, "()", bool, trx::Object*)                                                                      \
+    X(Renderer, set_sortingLayerName, "(System.String)", void, trx::Object*, trx::String*)                                    \
     X(Material, Internal_CreateWithShader, "(NorvaEngine.Material,NorvaEngine.Shader)", void, trx::Object*, trx::Object*)     \
     X(Material, get_shader, "()", trx::Object*, trx::Object*)                                                                 \
     X(Material, HasProperty, "(System.String)", bool, trx::Object*, trx::String*)                                             \

@@ -7,6 +7,7 @@
 #include "Libraries/NorvaEngine/RenderingCalls.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Object.h"
+#include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -175,6 +176,91 @@ ScriptingObjectPtr Shader_CUSTOM_Find(ScriptingStringPtr name)
     return GetManagedWrapper(shader);
 }
 
+bool Shader_CUSTOM_get_isSupported(ScriptingObjectPtr self)
+{
+    return !NativeObjectOrThrow<Shader>(self).IsOnDefaultRuntimeShader();
+}
+
+int32_t Shader_CUSTOM_PropertyToID(ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        return -1;
+    return MakeFastPropertyName(ManagedStringArg(name).ToUtf8().c_str()).index;
+}
+
+void Material_CUSTOM_Internal_CreateWithMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)
+{
+    CheckFreshWrapper(self, "Material");
+    Material& original = NativeObjectOrThrow<Material>(source);
+    Material* material = Material::CreateMaterialCopy(original, 0);
+    if (material == nullptr)
+        RaiseInvalidOperationException("Failed to copy material.");
+    LinkManagedWrapper(self, material);
+}
+
+int32_t Material_CUSTOM_get_passCount(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Material>(self).GetPassCount();
+}
+
+void Material_CUSTOM_SetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
+{
+    NativeObjectOrThrow<Material>(self).SetFloat(PropertyOf(name), value);
+}
+
+void Material_CUSTOM_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)
+{
+    Material& material = NativeObjectOrThrow<Material>(self);
+    material.EnableKeyword(keyword != nullptr ? ManagedStringArg(keyword).ToUtf8().c_str() : "");
+}
+
+void Material_CUSTOM_DisableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)
+{
+    Material& material = NativeObjectOrThrow<Material>(self);
+    material.DisableKeyword(keyword != nullptr ? ManagedStringArg(keyword).ToUtf8().c_str() : "");
+}
+
+void Texture_CUSTOM_INTERNAL_get_texelSize(ScriptingObjectPtr self, Vector2f& size)
+{
+    const Texture& texture = NativeObjectOrThrow<Texture>(self);
+    size = Vector2f(texture.GetTexelSizeX(), texture.GetTexelSizeY());
+}
+
+ScriptingObjectPtr Texture2D_CUSTOM_get_whiteTexture()
+{
+    return GetManagedWrapper(GetBuiltinWhiteTexture());
+}
+
+void RenderTexture_CUSTOM_INTERNAL_CALL_DiscardContents(ScriptingObjectPtr self)
+{
+    NativeObjectOrThrow<RenderTexture>(self).DiscardContents(true, true);
+}
+
+void RenderTexture_CUSTOM_INTERNAL_CALL_MarkRestoreExpected(ScriptingObjectPtr self)
+{
+    NativeObjectOrThrow<RenderTexture>(self).MarkRestoreExpected();
+}
+
+ScriptingObjectPtr Renderer_CUSTOM_get_sharedMaterial(ScriptingObjectPtr self)
+{
+    Renderer& renderer = NativeObjectOrThrow<Renderer>(self);
+    if (renderer.GetMaterialCount() == 0)
+        return nullptr;
+    return GetManagedWrapper(static_cast<Material*>(renderer.GetMaterial(0)));
+}
+
+bool Renderer_CUSTOM_get_isVisible(ScriptingObjectPtr self)
+{
+    return NativeObjectOrThrow<Renderer>(self).IsVisibleInScene();
+}
+
+void Renderer_CUSTOM_set_sortingLayerName(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Renderer& renderer = NativeObjectOrThrow<Renderer>(self);
+    const std::string text = name != nullptr ? ManagedStringArg(name).ToUtf8() : std::string();
+    renderer.SetSortingLayerName(LabelledString(text.c_str(), kMemString));
+}
+
 void Material_CUSTOM_Internal_CreateWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader)
 {
     CheckFreshWrapper(self, "Material");
@@ -221,9 +307,13 @@ void Material_CUSTOM_INTERNAL_CALL_GetColor(ScriptingObjectPtr self, ScriptingSt
 void Material_CUSTOM_CopyPropertiesFromMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)
 {
     Material& material = NativeObjectOrThrow<Material>(self);
-    if (source == nullptr)
-        RaiseArgumentNullException("mat");
-    material.CopyPropertiesFromMaterial(NativeObjectOrThrow<Material>(source));
+    Object* object = GetNativeObject(source);
+    if (object == nullptr || !object->Is<Material>())
+    {
+        ErrorStringObject("Trying to copy properties from null material.", material.GetInstanceID());
+        return;
+    }
+    material.CopyPropertiesFromMaterial(*static_cast<Material*>(object));
 }
 
 bool Material_CUSTOM_SetPass(ScriptingObjectPtr self, int32_t pass)
@@ -851,7 +941,7 @@ void Renderer_CUSTOM_set_sharedMaterials(ScriptingObjectPtr self, ScriptingArray
 {
     Renderer& renderer = NativeObjectOrThrow<Renderer>(self);
     if (materials == nullptr)
-        RaiseArgumentNullException("value");
+        RaiseNullReferenceException("material array is null");
     const int64_t count = GetManagedArrayLength(materials);
     constexpr int64_t kMaxMaterials = 65535;
     if (count > kMaxMaterials)

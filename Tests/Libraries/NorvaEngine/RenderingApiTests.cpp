@@ -517,3 +517,69 @@ TEST_F(RenderingApiTest, ComputeBuffersCheckTheirSizesAndUploadOnlyWholeElements
     ComputeBufferRelease(*native);
     NORVA_DELETE(native, kMemGfxDevice);
 }
+
+TEST_F(RenderingApiTest, RenderersShareTheirFirstMaterialAndRefuseANullMaterialArray)
+{
+    auto* renderer = static_cast<NorvaEngine::Renderer*>(NewGameObject("Drawn")->AddComponent(TypeOfClass("MeshRenderer")));
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->get_sharedMaterial(), nullptr);
+    auto* first = trx::New<NorvaEngine::Material>();
+    first->Construct(nullptr);
+    Keep(first);
+    auto* three = trx::Array<NorvaEngine::Material*>::New(3);
+    renderer->set_sharedMaterials(three);
+    renderer->set_sharedMaterial(first);
+    EXPECT_EQ(renderer->get_sharedMaterials()->Length(), 3);
+    EXPECT_EQ(renderer->get_sharedMaterial(), first);
+
+    renderer->set_sharedMaterials(trx::Array<NorvaEngine::Material*>::New(0));
+    EXPECT_EQ(renderer->get_sharedMaterial(), nullptr);
+    const Raised raised = RaisedBy([&] { renderer->set_sharedMaterials(nullptr); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(raised.message, "material array is null");
+    // An unknown layer name is the default layer.
+    renderer->set_sortingLayerName(trx::String::FromUtf8("Nowhere"));
+    EXPECT_EQ(renderer->get_sortingLayerID(), 0);
+    EXPECT_FALSE(renderer->get_isVisible());
+}
+
+TEST_F(RenderingApiTest, MaterialsCopyOneAnotherAndCopyingFromNullIsLogged)
+{
+    auto* source = trx::New<NorvaEngine::Material>();
+    source->Construct(nullptr);
+    source->set_name(trx::String::FromUtf8("Source"));
+    Keep(source);
+    source->SetColor(trx::String::FromUtf8("_Color"), Color{0.25f, 0.5f, 0.75f, 1.0f});
+    auto* copy = trx::New<NorvaEngine::Material>();
+    copy->ConstructCopy(source);
+    Keep(copy);
+    EXPECT_NE(copy->GetInstanceID(), source->GetInstanceID());
+    EXPECT_EQ(copy->get_passCount(), source->get_passCount());
+    EXPECT_EQ(RaisedBy([] { trx::New<NorvaEngine::Material>()->ConstructCopy(nullptr); }).className, "System.NullReferenceException");
+
+    LogCapture log;
+    copy->CopyPropertiesFromMaterial(nullptr);
+    EXPECT_EQ(log.Count("Trying to copy properties from null material."), 1u);
+
+    EXPECT_EQ(NorvaEngine::Shader::PropertyToID(nullptr), -1);
+    EXPECT_EQ(NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8("_Glow")), NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8("_Glow")));
+    EXPECT_NE(NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8("_Glow")), -1);
+}
+
+TEST_F(RenderingApiTest, TexturesReportTheirTexelSizeAndRenderTexturesTakeTheirHints)
+{
+    NorvaEngine::Texture2D* texture = NewTexture(4, 8, false);
+    const NorvaEngine::Vector2 texel = texture->get_texelSize();
+    EXPECT_EQ(texel.x, 0.25f);
+    EXPECT_EQ(texel.y, 0.125f);
+
+    auto* target = trx::New<NorvaEngine::RenderTexture>();
+    target->Construct(16, 16, 0);
+    Keep(target);
+    LogCapture log;
+    target->DiscardContents();
+    target->MarkRestoreExpected();
+    EXPECT_TRUE(log.Messages().empty());
+    DestroyObject(&Native<::RenderTexture>(target));
+    EXPECT_EQ(RaisedBy([&] { target->DiscardContents(); }).className, "System.NullReferenceException");
+}
