@@ -15,7 +15,11 @@ namespace NorvaEngine
 {
 class Camera;
 class GameObject;
+class RenderTexture;
+struct Color;
+struct Matrix4x4;
 struct Ray;
+struct Vector3;
 
 // Camera.CameraCallback: takes the camera, returns nothing.
 class CameraCallback : public trx::TypedDelegate<void(Camera*)>
@@ -35,6 +39,38 @@ public:
     static void FireOnPreCull(Camera* camera);
     static void FireOnPreRender(Camera* camera);
     static void FireOnPostRender(Camera* camera);
+
+    float get_fieldOfView();
+    void set_fieldOfView(float degrees);
+    float get_nearClipPlane();
+    float get_farClipPlane();
+    float get_orthographicSize();
+    void set_orthographicSize(float size);
+    bool get_orthographic();
+    float get_depth();
+    float get_aspect();
+    int32_t get_cullingMask();
+    void set_cullingMask(int32_t mask);
+    int32_t get_eventMask();
+    int32_t get_clearFlags();
+    void set_clearFlags(int32_t flags);
+    Color get_backgroundColor();
+    void set_backgroundColor(const Color& color);
+    RenderTexture* get_targetTexture();
+    // Null (or a destroyed texture): the screen.
+    void set_targetTexture(RenderTexture* texture);
+    Matrix4x4 get_worldToCameraMatrix();
+    Matrix4x4 get_projectionMatrix();
+    Vector3 WorldToScreenPoint(const Vector3& position);
+    Vector3 WorldToViewportPoint(const Vector3& position);
+    Vector3 ScreenToWorldPoint(const Vector3& position);
+    Vector3 ScreenToViewportPoint(const Vector3& position);
+    // The first enabled camera of an active game object tagged "MainCamera".
+    static Camera* get_main();
+    // A null or destroyed camera is logged and changes nothing.
+    void CopyFrom(Camera* other);
+    int32_t get_depthTextureMode();
+    void set_depthTextureMode(int32_t mode);
 
     // On-screen cameras first, then those drawing into textures.
     static int32_t get_allCamerasCount();
