@@ -6,6 +6,7 @@
 
 namespace NorvaEngine
 {
+struct RenderBuffer;
 struct Vector2;
 
 class Texture : public Object
@@ -53,6 +54,10 @@ public:
     void set_format(int32_t format);
     // Null: the back buffer.
     static void set_active(RenderTexture* texture);
+    // The surfaces, made on the device when needed; (0, none) for a
+    // destroyed texture.
+    RenderBuffer get_colorBuffer();
+    RenderBuffer get_depthBuffer();
     void DiscardContents();
     void MarkRestoreExpected();
 };
@@ -79,6 +84,11 @@ public:
     static void Blit(Texture* source, RenderTexture* dest, Material* material, int32_t pass = -1);
     // With the pass the last Material.SetPass applied; every sub-mesh for -1.
     static void DrawMeshNow(Mesh* mesh, const Matrix4x4& matrix, int32_t materialIndex = -1);
+    // Null (or a destroyed texture): the screen.
+    static void SetRenderTarget(RenderTexture* texture, int32_t mipLevel = 0, int32_t face = -1, int32_t depthSlice = 0);
+    static void SetRenderTarget(const RenderBuffer& color, const RenderBuffer& depth);
+    static void SetRandomWriteTarget(int32_t index, class ComputeBuffer* buffer, bool preserveCounterValue = false);
+    static void ClearRandomWriteTargets();
 };
 
 // Immediate-mode drawing on the device with the pass of the last

@@ -321,6 +321,52 @@ void Graphics::DrawMeshNow(Mesh* mesh, const Matrix4x4& matrix, int32_t material
     NORVA_CHECKED_CALL(Graphics, INTERNAL_CALL_Internal_DrawMeshNow2)(mesh, copy, materialIndex);
 }
 
+RenderBuffer RenderTexture::get_colorBuffer()
+{
+    RenderBuffer buffer;
+    NORVA_CHECKED_CALL(RenderTexture, GetColorBuffer)(this, buffer);
+    return buffer;
+}
+
+RenderBuffer RenderTexture::get_depthBuffer()
+{
+    RenderBuffer buffer;
+    NORVA_CHECKED_CALL(RenderTexture, GetDepthBuffer)(this, buffer);
+    return buffer;
+}
+
+void Graphics::SetRenderTarget(RenderTexture* texture, int32_t mipLevel, int32_t face, int32_t depthSlice)
+{
+    if (!NorvaEngine::Object::op_Implicit(texture))
+    {
+        NORVA_CHECKED_CALL(Graphics, Internal_SetNullRT)();
+        return;
+    }
+    const RenderBuffer color = texture->get_colorBuffer();
+    const RenderBuffer depth = texture->get_depthBuffer();
+    NORVA_CHECKED_CALL(Graphics, Internal_SetRTSimple)(color, depth, mipLevel, face, depthSlice);
+}
+
+void Graphics::SetRenderTarget(const RenderBuffer& color, const RenderBuffer& depth)
+{
+    const RenderBuffer colorCopy = color, depthCopy = depth;
+    NORVA_CHECKED_CALL(Graphics, Internal_SetRTSimple)(colorCopy, depthCopy, 0, -1, 0);
+}
+
+void Graphics::SetRandomWriteTarget(int32_t index, ComputeBuffer* buffer, bool preserveCounterValue)
+{
+    if (buffer == nullptr)
+        trx::RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: uav");
+    if (buffer->nativeHandle.m_value == 0)
+        trx::RaiseException("System", "ObjectDisposedException", "Cannot access a disposed object.\nObject name: 'uav'.");
+    NORVA_CHECKED_CALL(Graphics, Internal_SetRandomWriteTargetBuffer)(index, buffer, preserveCounterValue);
+}
+
+void Graphics::ClearRandomWriteTargets()
+{
+    NORVA_CHECKED_CALL(Graphics, ClearRandomWriteTargets)();
+}
+
 void GL::Vertex3(float x, float y, float z)
 {
     NORVA_CHECKED_CALL(GL, Vertex3)(x, y, z);

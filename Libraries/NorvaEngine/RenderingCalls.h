@@ -6,6 +6,7 @@
 // (Runtime/Managed/RenderingBindings.cpp) are checked against.
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/NorvaEngine/RenderBuffer.h"
 #include "Platform/Trevix/String.h"
 
 #define NORVA_RENDERING_CALLS(X)                                                                                              \
@@ -81,6 +82,15 @@
     X(ComputeBuffer, InternalSetData, "(System.Array,System.Int32)", void, trx::Object*, trx::ArrayBase*, int32_t)           \
     X(ComputeBuffer, CopyCount, "(NorvaEngine.ComputeBuffer,NorvaEngine.ComputeBuffer,System.Int32)", void, trx::Object*,    \
       trx::Object*, int32_t)                                                                                                  \
+    X(RenderTexture, GetColorBuffer, "(NorvaEngine.RenderBuffer&)", void, trx::Object*, NorvaEngine::RenderBuffer&)          \
+    X(RenderTexture, GetDepthBuffer, "(NorvaEngine.RenderBuffer&)", void, trx::Object*, NorvaEngine::RenderBuffer&)          \
+    X(Graphics, Internal_SetNullRT, "()", void)                                                                               \
+    X(Graphics, Internal_SetRTSimple,                                                                                         \
+      "(NorvaEngine.RenderBuffer&,NorvaEngine.RenderBuffer&,System.Int32,NorvaEngine.CubemapFace,System.Int32)", void,       \
+      const NorvaEngine::RenderBuffer&, const NorvaEngine::RenderBuffer&, int32_t, int32_t, int32_t)                          \
+    X(Graphics, Internal_SetRandomWriteTargetBuffer, "(System.Int32,NorvaEngine.ComputeBuffer,System.Boolean)", void,        \
+      int32_t, trx::Object*, bool)                                                                                            \
+    X(Graphics, ClearRandomWriteTargets, "()", void)                                                                          \
     X(GL, Vertex3, "(System.Single,System.Single,System.Single)", void, float, float, float)                                  \
     X(GL, TexCoord2, "(System.Single,System.Single)", void, float, float)                                                     \
     X(GL, MultiTexCoord2, "(System.Int32,System.Single,System.Single)", void, int32_t, float, float)                          \

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/MatrixStack.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
@@ -647,6 +648,84 @@ void ComputeBuffer_CUSTOM_CopyCount(ScriptingObjectPtr source, ScriptingObjectPt
         return;
     }
     ComputeBufferCopyCount(from, to, uint32_t(destinationOffset));
+}
+
+namespace
+{
+// The texture a script's buffer names, when the surface it holds is still
+// that texture's: a stale or made-up buffer gives null.
+RenderTexture* TextureOfBuffer(const NorvaEngine::RenderBuffer& buffer, bool depth)
+{
+    Object* object = FindObjectByInstanceID(buffer.m_RenderTextureInstanceID);
+    if (object == nullptr || !object->Is<RenderTexture>() || buffer.m_BufferPtr.m_value == 0)
+        return nullptr;
+    auto* texture = static_cast<RenderTexture*>(object);
+    const RenderSurfaceHandle surface = depth ? texture->GetDepthSurface() : texture->GetColorSurface();
+    return surface != nullptr && reinterpret_cast<intptr_t>(surface) == buffer.m_BufferPtr.m_value ? texture : nullptr;
+}
+
+void FillBuffer(ScriptingObjectPtr self, NorvaEngine::RenderBuffer& buffer, bool depth)
+{
+    buffer = NorvaEngine::RenderBuffer{};
+    Object* object = GetNativeObject(self);
+    if (object == nullptr || !object->Is<RenderTexture>())
+        return;
+    auto* texture = static_cast<RenderTexture*>(object);
+    buffer.m_RenderTextureInstanceID = texture->GetInstanceID();
+    texture->Create();
+    buffer.m_BufferPtr.m_value = reinterpret_cast<intptr_t>(depth ? texture->GetDepthSurface() : texture->GetColorSurface());
+}
+} // namespace
+
+void RenderTexture_CUSTOM_GetColorBuffer(ScriptingObjectPtr self, NorvaEngine::RenderBuffer& buffer)
+{
+    FillBuffer(self, buffer, false);
+}
+
+void RenderTexture_CUSTOM_GetDepthBuffer(ScriptingObjectPtr self, NorvaEngine::RenderBuffer& buffer)
+{
+    FillBuffer(self, buffer, true);
+}
+
+void Graphics_CUSTOM_Internal_SetNullRT()
+{
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+}
+
+void Graphics_CUSTOM_Internal_SetRTSimple(const NorvaEngine::RenderBuffer& color, const NorvaEngine::RenderBuffer& depth, int32_t mipLevel,
+                                          int32_t face, int32_t depthSlice)
+{
+    RenderTexture* depthTexture = TextureOfBuffer(depth, true);
+    if (depthTexture == nullptr)
+        RaiseArgumentException("Graphics.SetRenderTarget called with bad depth RenderBuffer.");
+    RenderTexture* colorTexture = TextureOfBuffer(color, false);
+    if (colorTexture == nullptr)
+        RaiseArgumentException("Graphics.SetRenderTarget called with bad color RenderBuffer.");
+    if (mipLevel < 0 || mipLevel >= std::max(1, colorTexture->GetMipmapCount()) || face < -1 || face > 5 || depthSlice < 0)
+        RaiseArgumentException("Graphics.SetRenderTarget called with mip level %d, face %d and slice %d outside the texture.", mipLevel, face,
+                               depthSlice);
+    RenderSurfaceHandle colorSurface = colorTexture->GetColorSurface();
+    RenderTexture::SetActiveSurfaces(1, &colorSurface, depthTexture->GetDepthSurface(), &colorTexture, mipLevel, face, depthSlice, 0);
+}
+
+void Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer(int32_t index, ScriptingObjectPtr buffer, bool preserveCounterValue)
+{
+    if (index < 0)
+        RaiseIndexOutOfRangeException("index must be positive");
+    const int32_t targets = GetGraphicsCaps().maxRandomWriteTargets;
+    if (index >= targets)
+        RaiseIndexOutOfRangeException("index (%d) must be less than the number of random write targets (%d)", index, targets);
+    ::ComputeBuffer& native = ComputeBufferOrThrow(buffer);
+    if (!preserveCounterValue)
+        ComputeBufferSetCounterValue(native, 0);
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetRandomWriteTargetBuffer(index, native.id);
+}
+
+void Graphics_CUSTOM_ClearRandomWriteTargets()
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().ClearRandomWriteTargets();
 }
 
 void GL_CUSTOM_Vertex3(float x, float y, float z)

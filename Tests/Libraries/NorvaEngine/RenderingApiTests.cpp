@@ -10,12 +10,14 @@
 
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/Mesh.h"
+#include "Libraries/NorvaEngine/RenderBuffer.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
@@ -582,4 +584,75 @@ TEST_F(RenderingApiTest, TexturesReportTheirTexelSizeAndRenderTexturesTakeTheirH
     EXPECT_TRUE(log.Messages().empty());
     DestroyObject(&Native<::RenderTexture>(target));
     EXPECT_EQ(RaisedBy([&] { target->DiscardContents(); }).className, "System.NullReferenceException");
+}
+
+TEST_F(RenderingApiTest, RenderTargetsAreCheckedBuffersOfLiveTextures)
+{
+    auto* target = trx::New<NorvaEngine::RenderTexture>();
+    target->Construct(32, 32, 24);
+    Keep(target);
+    const NorvaEngine::RenderBuffer color = target->get_colorBuffer();
+    const NorvaEngine::RenderBuffer depth = target->get_depthBuffer();
+    EXPECT_EQ(color.m_RenderTextureInstanceID, target->GetInstanceID());
+    EXPECT_NE(color.m_BufferPtr.m_value, 0);
+    EXPECT_NE(depth.m_BufferPtr.m_value, 0);
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(target); }).className, "(nothing)");
+    EXPECT_EQ(::RenderTexture::GetActive(), &Native<::RenderTexture>(target));
+    EXPECT_EQ(RaisedBy([] { NorvaEngine::Graphics::SetRenderTarget(nullptr); }).className, "(nothing)");
+    EXPECT_EQ(::RenderTexture::GetActive(), nullptr);
+
+    // A buffer whose pointer is not its texture's surface is refused.
+    NorvaEngine::RenderBuffer forged = color;
+    forged.m_BufferPtr.m_value += 64;
+    Raised raised = RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(forged, depth); });
+    EXPECT_EQ(raised.message, "Graphics.SetRenderTarget called with bad color RenderBuffer.");
+    raised = RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(color, NorvaEngine::RenderBuffer{}); });
+    EXPECT_EQ(raised.className, "System.ArgumentException");
+    EXPECT_EQ(raised.message, "Graphics.SetRenderTarget called with bad depth RenderBuffer.");
+
+    DestroyObject(&Native<::RenderTexture>(target));
+    EXPECT_EQ(target->get_colorBuffer().m_RenderTextureInstanceID, 0);
+    EXPECT_EQ(target->get_colorBuffer().m_BufferPtr.m_value, 0);
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(color, depth); }).message,
+              "Graphics.SetRenderTarget called with bad depth RenderBuffer.");
+    // A destroyed texture is the screen.
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(target); }).className, "(nothing)");
+}
+
+TEST_F(RenderingApiTest, RandomWriteTargetsCheckTheirIndexAndBuffer)
+{
+    auto* buffer = trx::New<NorvaEngine::ComputeBuffer>();
+    buffer->Construct(4, 4);
+    const int32_t targets = GetGraphicsCaps().maxRandomWriteTargets;
+    Raised raised = RaisedBy([&] { NorvaEngine::Graphics::SetRandomWriteTarget(-1, buffer); });
+    EXPECT_EQ(raised.className, "System.IndexOutOfRangeException");
+    EXPECT_EQ(raised.message, "index must be positive");
+    raised = RaisedBy([&] { NorvaEngine::Graphics::SetRandomWriteTarget(targets, buffer); });
+    EXPECT_EQ(raised.message, Format("index (%d) must be less than the number of random write targets (%d)", targets, targets));
+    EXPECT_EQ(RaisedBy([] { NorvaEngine::Graphics::SetRandomWriteTarget(0, nullptr); }).className, "System.ArgumentNullException");
+    buffer->Release();
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::SetRandomWriteTarget(0, buffer); }).className, "System.ObjectDisposedException");
+    NorvaEngine::Graphics::ClearRandomWriteTargets();
+}
+
+TEST_F(RenderingApiTest, GLClearsAndLoadsItsMatricesOnTheDevice)
+{
+    GfxDevice& device = m_Device->Device();
+    LogCapture log;
+    NorvaEngine::GL::Clear(true, false, Color{1, 0, 0, 1});
+    NorvaEngine::GL::Clear(false, true, Color{0, 1, 0, 1}, 0.5f);
+    NorvaEngine::GL::LoadOrtho();
+    EXPECT_EQ(device.GetViewMatrix().m_Data[12], 0.0f);
+    Matrix4x4f expected;
+    expected.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    EXPECT_EQ(device.GetProjectionMatrix().m_Data[0], expected.m_Data[0]);
+    NorvaEngine::Matrix4x4 projection{};
+    projection.m00 = 2.0f;
+    projection.m11 = 3.0f;
+    projection.m22 = 1.0f;
+    projection.m33 = 1.0f;
+    NorvaEngine::GL::LoadProjectionMatrix(projection);
+    EXPECT_EQ(device.GetProjectionMatrix().m_Data[5], 3.0f);
+    NorvaEngine::GL::LoadIdentity();
+    EXPECT_TRUE(log.Messages().empty());
 }
