@@ -6,8 +6,10 @@
 
 namespace NorvaEngine
 {
+struct Matrix4x4;
 struct RenderBuffer;
 struct Vector2;
+struct Vector3;
 
 class Texture : public Object
 {
@@ -60,6 +62,26 @@ public:
     RenderBuffer get_depthBuffer();
     void DiscardContents();
     void MarkRestoreExpected();
+};
+
+// The scene's fog, as the render settings store it.
+class RenderSettings : public trx::Object
+{
+public:
+    static int32_t get_fogMode();
+    static float get_fogDensity();
+    static float get_fogStartDistance();
+    static float get_fogEndDistance();
+};
+
+// Editor drawing aids: the player draws none of them.
+class Gizmos : public trx::Object
+{
+public:
+    static void DrawLine(const Vector3& from, const Vector3& to);
+    // Always the identity.
+    static Matrix4x4 get_matrix();
+    static void set_matrix(const Matrix4x4& matrix);
 };
 
 class QualitySettings : public trx::Object

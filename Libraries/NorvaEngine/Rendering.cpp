@@ -367,6 +367,45 @@ void Graphics::ClearRandomWriteTargets()
     NORVA_CHECKED_CALL(Graphics, ClearRandomWriteTargets)();
 }
 
+int32_t RenderSettings::get_fogMode()
+{
+    return NORVA_CHECKED_CALL(RenderSettings, get_fogMode)();
+}
+
+float RenderSettings::get_fogDensity()
+{
+    return NORVA_CHECKED_CALL(RenderSettings, get_fogDensity)();
+}
+
+float RenderSettings::get_fogStartDistance()
+{
+    return NORVA_CHECKED_CALL(RenderSettings, get_fogStartDistance)();
+}
+
+float RenderSettings::get_fogEndDistance()
+{
+    return NORVA_CHECKED_CALL(RenderSettings, get_fogEndDistance)();
+}
+
+void Gizmos::DrawLine(const Vector3& from, const Vector3& to)
+{
+    const Vector3 fromCopy = from, toCopy = to;
+    NORVA_CHECKED_CALL(Gizmos, INTERNAL_CALL_DrawLine)(fromCopy, toCopy);
+}
+
+Matrix4x4 Gizmos::get_matrix()
+{
+    Matrix4x4 matrix{};
+    NORVA_CHECKED_CALL(Gizmos, INTERNAL_get_matrix)(matrix);
+    return matrix;
+}
+
+void Gizmos::set_matrix(const Matrix4x4& matrix)
+{
+    const Matrix4x4 copy = matrix;
+    NORVA_CHECKED_CALL(Gizmos, INTERNAL_set_matrix)(copy);
+}
+
 void GL::Vertex3(float x, float y, float z)
 {
     NORVA_CHECKED_CALL(GL, Vertex3)(x, y, z);
@@ -608,6 +647,8 @@ void RegisterRenderingApi()
         .Parent<Texture>()
         .Flags(trx::kTypeSealed)
         .Constructor(&Texture3D::Construct);
+    RegisterClass<RenderSettings>(kNorvaEngineImageName, "NorvaEngine", "RenderSettings").Flags(trx::kTypeSealed);
+    RegisterClass<Gizmos>(kNorvaEngineImageName, "NorvaEngine", "Gizmos").Flags(trx::kTypeSealed);
     RegisterClass<QualitySettings>(kNorvaEngineImageName, "NorvaEngine", "QualitySettings").Flags(trx::kTypeSealed);
     RegisterClass<ComputeBuffer>(kNorvaEngineImageName, "NorvaEngine", "ComputeBuffer")
         .Flags(trx::kTypeSealed)

@@ -91,6 +91,14 @@
     X(Graphics, Internal_SetRandomWriteTargetBuffer, "(System.Int32,NorvaEngine.ComputeBuffer,System.Boolean)", void,        \
       int32_t, trx::Object*, bool)                                                                                            \
     X(Graphics, ClearRandomWriteTargets, "()", void)                                                                          \
+    X(RenderSettings, get_fogMode, "()", int32_t)                                                                             \
+    X(RenderSettings, get_fogDensity, "()", float)                                                                            \
+    X(RenderSettings, get_fogStartDistance, "()", float)                                                                      \
+    X(RenderSettings, get_fogEndDistance, "()", float)                                                                        \
+    X(Gizmos, INTERNAL_CALL_DrawLine, "(NorvaEngine.Vector3&,NorvaEngine.Vector3&)", void, const NorvaEngine::Vector3&,       \
+      const NorvaEngine::Vector3&)                                                                                            \
+    X(Gizmos, INTERNAL_get_matrix, "(NorvaEngine.Matrix4x4&)", void, NorvaEngine::Matrix4x4&)                                 \
+    X(Gizmos, INTERNAL_set_matrix, "(NorvaEngine.Matrix4x4&)", void, const NorvaEngine::Matrix4x4&)                           \
     X(GL, Vertex3, "(System.Single,System.Single,System.Single)", void, float, float, float)                                  \
     X(GL, TexCoord2, "(System.Single,System.Single)", void, float, float)                                                     \
     X(GL, MultiTexCoord2, "(System.Int32,System.Single,System.Single)", void, int32_t, float, float)                          \

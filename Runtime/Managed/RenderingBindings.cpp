@@ -25,6 +25,7 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
+#include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
@@ -875,6 +876,40 @@ void Graphics_CUSTOM_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingO
                      to != nullptr && to->Is<RenderTexture>() ? static_cast<RenderTexture*>(to) : nullptr, *static_cast<Material*>(materialObject),
                      pass, kBlitSetMainTexture | (setRenderTarget ? kBlitSetRenderTarget : 0u));
 }
+
+// Without the scene's settings there is no fog: mode 0 and zero distances.
+int32_t RenderSettings_CUSTOM_get_fogMode()
+{
+    const ::RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? settings->m_FogMode : 0;
+}
+
+float RenderSettings_CUSTOM_get_fogDensity()
+{
+    const ::RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? settings->m_FogDensity : 0.0f;
+}
+
+float RenderSettings_CUSTOM_get_fogStartDistance()
+{
+    const ::RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? settings->m_LinearFogStart : 0.0f;
+}
+
+float RenderSettings_CUSTOM_get_fogEndDistance()
+{
+    const ::RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? settings->m_LinearFogEnd : 0.0f;
+}
+
+void Gizmos_CUSTOM_INTERNAL_CALL_DrawLine(const Vector3f&, const Vector3f&) {}
+
+void Gizmos_CUSTOM_INTERNAL_get_matrix(Matrix4x4f& matrix)
+{
+    matrix = Matrix4x4f::identity;
+}
+
+void Gizmos_CUSTOM_INTERNAL_set_matrix(const Matrix4x4f&) {}
 
 int32_t QualitySettings_CUSTOM_get_activeColorSpace()
 {

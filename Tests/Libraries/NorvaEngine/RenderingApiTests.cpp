@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "Libraries/NorvaEngine/Display.h"
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/NorvaEngine/RenderBuffer.h"
@@ -18,6 +19,7 @@
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
@@ -655,4 +657,49 @@ TEST_F(RenderingApiTest, GLClearsAndLoadsItsMatricesOnTheDevice)
     EXPECT_EQ(device.GetProjectionMatrix().m_Data[5], 3.0f);
     NorvaEngine::GL::LoadIdentity();
     EXPECT_TRUE(log.Messages().empty());
+}
+
+TEST_F(RenderingApiTest, GizmosDrawNothingAndTheFogReadsTheScenesSettings)
+{
+    NorvaEngine::Matrix4x4 moved{};
+    moved.m03 = 5.0f;
+    NorvaEngine::Gizmos::set_matrix(moved);
+    const NorvaEngine::Matrix4x4 matrix = NorvaEngine::Gizmos::get_matrix();
+    EXPECT_EQ(matrix.m00, 1.0f);
+    EXPECT_EQ(matrix.m03, 0.0f);
+    NorvaEngine::Gizmos::DrawLine(NorvaEngine::Vector3{}, NorvaEngine::Vector3{1, 1, 1});
+
+    const ::RenderSettings* settings = GetRenderSettings();
+    EXPECT_EQ(NorvaEngine::RenderSettings::get_fogMode(), settings != nullptr ? settings->m_FogMode : 0);
+    EXPECT_EQ(NorvaEngine::RenderSettings::get_fogDensity(), settings != nullptr ? settings->m_FogDensity : 0.0f);
+    EXPECT_EQ(NorvaEngine::RenderSettings::get_fogStartDistance(), settings != nullptr ? settings->m_LinearFogStart : 0.0f);
+    EXPECT_EQ(NorvaEngine::RenderSettings::get_fogEndDistance(), settings != nullptr ? settings->m_LinearFogEnd : 0.0f);
+}
+
+TEST_F(RenderingApiTest, TheDisplayListStartsWithTheMainDisplayAndIsReplacedByTheEngine)
+{
+    using NorvaEngine::Display;
+    trx::Array<Display*>* const savedList = Display::displays;
+    Display* const savedMain = Display::_mainDisplay;
+    Display::displays = nullptr;
+
+    ASSERT_EQ(Display::get_displays()->Length(), 1);
+    EXPECT_EQ(Display::get_main(), (*Display::get_displays())[0]);
+    EXPECT_EQ(Display::get_main()->nativeDisplay.m_value, 0);
+    Display::FireDisplaysUpdated();
+
+    auto* handles = trx::Array<trx::IntPtr>::New(2);
+    (*handles)[0].m_value = 0x10;
+    (*handles)[1].m_value = 0x20;
+    Display::RecreateDisplayList(handles);
+    ASSERT_EQ(Display::get_displays()->Length(), 2);
+    EXPECT_EQ(Display::get_main()->nativeDisplay.m_value, 0x10);
+    EXPECT_EQ((*Display::get_displays())[1]->nativeDisplay.m_value, 0x20);
+
+    EXPECT_EQ(RaisedBy([] { Display::RecreateDisplayList(nullptr); }).className, "System.NullReferenceException");
+    EXPECT_EQ(RaisedBy([] { Display::RecreateDisplayList(trx::Array<trx::IntPtr>::New(0)); }).className, "System.IndexOutOfRangeException");
+    EXPECT_EQ(Display::get_displays()->Length(), 0);
+
+    Display::displays = savedList;
+    Display::_mainDisplay = savedMain;
 }
