@@ -187,6 +187,16 @@ void Camera::CopyFrom(Camera* other)
     NORVA_CHECKED_CALL(Camera, CopyFrom)(this, other);
 }
 
+void Camera::RenderWithShader(Shader* shader, trx::String* replacementTag)
+{
+    NORVA_CHECKED_CALL(Camera, RenderWithShader)(this, reinterpret_cast<trx::Object*>(shader), replacementTag);
+}
+
+void Camera::set_transparencySortMode(int32_t mode)
+{
+    NORVA_CHECKED_CALL(Camera, set_transparencySortMode)(this, mode);
+}
+
 int32_t Camera::get_depthTextureMode()
 {
     return NORVA_CHECKED_CALL(Camera, get_depthTextureMode)(this);

@@ -69,6 +69,10 @@ public:
     static Camera* get_main();
     // A null or destroyed camera is logged and changes nothing.
     void CopyFrom(Camera* other);
+    // Renders at once, with the replacement shader (null: the objects' own)
+    // on the objects whose tag matches.
+    void RenderWithShader(class Shader* shader, trx::String* replacementTag);
+    void set_transparencySortMode(int32_t mode);
     int32_t get_depthTextureMode();
     void set_depthTextureMode(int32_t mode);
 

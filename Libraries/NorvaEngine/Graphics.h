@@ -111,6 +111,8 @@ public:
     static void SetRenderTarget(const RenderBuffer& color, const RenderBuffer& depth);
     static void SetRandomWriteTarget(int32_t index, class ComputeBuffer* buffer, bool preserveCounterValue = false);
     static void ClearRandomWriteTargets();
+    // Draws with the counts the buffer holds at argsOffset.
+    static void DrawProceduralIndirect(int32_t topology, class ComputeBuffer* bufferWithArgs, int32_t argsOffset = 0);
 };
 
 // Immediate-mode drawing on the device with the pass of the last
@@ -136,6 +138,10 @@ public:
     static void PushMatrix();
     static void PopMatrix();
     static void Clear(bool clearDepth, bool clearColor, const Color& color, float depth = 1.0f);
+    // A null camera does nothing.
+    static void ClearWithSkybox(bool clearDepth, class Camera* camera);
+    // The projection as the device takes it.
+    static Matrix4x4 GetGPUProjectionMatrix(const Matrix4x4& projection, bool renderIntoTexture);
 };
 
 // Marks an OnRenderImage method: the filter runs after the opaque objects.

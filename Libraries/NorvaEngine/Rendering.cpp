@@ -406,6 +406,24 @@ void Gizmos::set_matrix(const Matrix4x4& matrix)
     NORVA_CHECKED_CALL(Gizmos, INTERNAL_set_matrix)(copy);
 }
 
+void Graphics::DrawProceduralIndirect(int32_t topology, ComputeBuffer* bufferWithArgs, int32_t argsOffset)
+{
+    NORVA_CHECKED_CALL(Graphics, DrawProceduralIndirect)(topology, bufferWithArgs, argsOffset);
+}
+
+void GL::ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    NORVA_CHECKED_CALL(GL, ClearWithSkybox)(clearDepth, reinterpret_cast<trx::Object*>(camera));
+}
+
+Matrix4x4 GL::GetGPUProjectionMatrix(const Matrix4x4& projection, bool renderIntoTexture)
+{
+    const Matrix4x4 copy = projection;
+    Matrix4x4 result{};
+    NORVA_CHECKED_CALL(GL, INTERNAL_CALL_GetGPUProjectionMatrix)(copy, renderIntoTexture, result);
+    return result;
+}
+
 void GL::Vertex3(float x, float y, float z)
 {
     NORVA_CHECKED_CALL(GL, Vertex3)(x, y, z);

@@ -99,6 +99,11 @@
       const NorvaEngine::Vector3&)                                                                                            \
     X(Gizmos, INTERNAL_get_matrix, "(NorvaEngine.Matrix4x4&)", void, NorvaEngine::Matrix4x4&)                                 \
     X(Gizmos, INTERNAL_set_matrix, "(NorvaEngine.Matrix4x4&)", void, const NorvaEngine::Matrix4x4&)                           \
+    X(Graphics, DrawProceduralIndirect, "(NorvaEngine.MeshTopology,NorvaEngine.ComputeBuffer,System.Int32)", void, int32_t,    \
+      trx::Object*, int32_t)                                                                                                  \
+    X(GL, INTERNAL_CALL_GetGPUProjectionMatrix, "(NorvaEngine.Matrix4x4&,System.Boolean,NorvaEngine.Matrix4x4&)", void,       \
+      const NorvaEngine::Matrix4x4&, bool, NorvaEngine::Matrix4x4&)                                                           \
+    X(GL, ClearWithSkybox, "(System.Boolean,NorvaEngine.Camera)", void, bool, trx::Object*)                                   \
     X(GL, Vertex3, "(System.Single,System.Single,System.Single)", void, float, float, float)                                  \
     X(GL, TexCoord2, "(System.Single,System.Single)", void, float, float)                                                     \
     X(GL, MultiTexCoord2, "(System.Int32,System.Single,System.Single)", void, int32_t, float, float)                          \

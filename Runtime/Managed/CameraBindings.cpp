@@ -5,9 +5,11 @@
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/GameObjectQueries.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/RenderTexture.h"
 
 float Camera_CUSTOM_get_fieldOfView(ScriptingObjectPtr self)
@@ -129,6 +131,19 @@ int32_t Camera_CUSTOM_get_depthTextureMode(ScriptingObjectPtr self)
 void Camera_CUSTOM_set_depthTextureMode(ScriptingObjectPtr self, int32_t mode)
 {
     NativeObjectOrThrow<Camera>(self).SetDepthTextureMode(mode);
+}
+
+void Camera_CUSTOM_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr replacementTag)
+{
+    Camera& camera = NativeObjectOrThrow<Camera>(self);
+    Object* object = GetNativeObject(shader);
+    const std::string tag = replacementTag != nullptr ? ManagedStringArg(replacementTag).ToUtf8() : std::string();
+    StandaloneRender(camera, 4, object != nullptr && object->Is<Shader>() ? static_cast<Shader*>(object) : nullptr, tag.c_str());
+}
+
+void Camera_CUSTOM_set_transparencySortMode(ScriptingObjectPtr self, int32_t mode)
+{
+    NativeObjectOrThrow<Camera>(self).SetTransparencySortMode(mode);
 }
 
 // Only the point's x and y count: the ray starts on the near plane.

@@ -25,6 +25,7 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
+#include "Runtime/camera/renderloop/Skybox.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -723,10 +724,46 @@ void Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer(int32_t index, Scriptin
         GetGfxDevice().SetRandomWriteTargetBuffer(index, native.id);
 }
 
+void Graphics_CUSTOM_DrawProceduralIndirect(int32_t topology, ScriptingObjectPtr buffer, int32_t argsOffset)
+{
+    ::ComputeBuffer* native = ComputeBufferOf(buffer);
+    if (native == nullptr)
+    {
+        ErrorString("Graphics.DrawProceduralIndirect with null buffer");
+        return;
+    }
+    // The five argument words must lie inside the buffer.
+    constexpr int64_t kArgumentBytes = 5 * 4;
+    if (topology < kPrimitiveTriangles || topology > kPrimitivePoints || argsOffset < 0 ||
+        int64_t(argsOffset) + kArgumentBytes > int64_t(native->count) * native->stride)
+    {
+        ErrorString(Format("Graphics.DrawProceduralIndirect: topology %d or arguments offset %d is outside the buffer", topology, argsOffset));
+        return;
+    }
+    if (IsGfxDeviceCreated())
+        ::DrawProceduralIndirect(GetGfxDevice(), GfxPrimitiveType(topology), native->id, uint32_t(argsOffset));
+}
+
 void Graphics_CUSTOM_ClearRandomWriteTargets()
 {
     if (IsGfxDeviceCreated())
         GetGfxDevice().ClearRandomWriteTargets();
+}
+
+void GL_CUSTOM_INTERNAL_CALL_GetGPUProjectionMatrix(const Matrix4x4f& projection, bool renderIntoTexture, Matrix4x4f& result)
+{
+    result = projection;
+    if (!IsGfxDeviceCreated())
+        return;
+    const bool openGL = GetGraphicsCaps().usesOpenGLClipSpace;
+    GetRealGfxDevice().CalculateDeviceProjectionMatrix(result, openGL, !openGL && renderIntoTexture);
+}
+
+void GL_CUSTOM_ClearWithSkybox(bool clearDepth, ScriptingObjectPtr camera)
+{
+    Object* object = GetNativeObject(camera);
+    if (object != nullptr && object->Is<Camera>())
+        ::ClearWithSkybox(clearDepth, static_cast<Camera*>(object));
 }
 
 void GL_CUSTOM_Vertex3(float x, float y, float z)

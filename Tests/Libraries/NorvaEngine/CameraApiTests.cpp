@@ -222,3 +222,14 @@ TEST_F(CameraApiTest, TheMainCameraIsTheTaggedOneAndCopyingFromNullIsLogged)
     EXPECT_EQ(raised.className, "System.NullReferenceException");
     EXPECT_EQ(raised.message, "");
 }
+
+TEST_F(CameraApiTest, RenderingWithAReplacementShaderRunsTheCameraAtOnce)
+{
+    RecordingDeviceScope device;
+    ManagedCamera* camera = NewCamera("Eye");
+    ManagedCamera::onPreRender = Recorder("pre-render");
+    camera->RenderWithShader(nullptr, nullptr);
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{"pre-render Eye"}));
+    camera->set_transparencySortMode(1);
+    EXPECT_EQ(static_cast<::Camera*>(FindObjectByInstanceID(camera->GetInstanceID()))->GetTransparencySortMode(), 1);
+}

@@ -703,3 +703,26 @@ TEST_F(RenderingApiTest, TheDisplayListStartsWithTheMainDisplayAndIsReplacedByTh
     Display::displays = savedList;
     Display::_mainDisplay = savedMain;
 }
+
+TEST_F(RenderingApiTest, IndirectDrawsNeedABufferHoldingTheirArguments)
+{
+    LogCapture log;
+    NorvaEngine::Graphics::DrawProceduralIndirect(0, nullptr);
+    EXPECT_EQ(log.Count("Graphics.DrawProceduralIndirect with null buffer"), 1u);
+    auto* arguments = trx::New<NorvaEngine::ComputeBuffer>();
+    arguments->Construct(5, 4);
+    log.Clear();
+    NorvaEngine::Graphics::DrawProceduralIndirect(0, arguments, 4);
+    NorvaEngine::Graphics::DrawProceduralIndirect(9, arguments, 0);
+    EXPECT_EQ(log.Messages().size(), 2u);
+    arguments->Release();
+    NorvaEngine::Graphics::DrawProceduralIndirect(0, arguments, 0);
+    EXPECT_EQ(log.Count("Graphics.DrawProceduralIndirect with null buffer"), 1u);
+
+    // Nothing to clear without a camera; the device's projection of the identity.
+    NorvaEngine::GL::ClearWithSkybox(true, nullptr);
+    NorvaEngine::Matrix4x4 identity{};
+    identity.m00 = identity.m11 = identity.m22 = identity.m33 = 1.0f;
+    const NorvaEngine::Matrix4x4 gpu = NorvaEngine::GL::GetGPUProjectionMatrix(identity, false);
+    EXPECT_EQ(gpu.m00, 1.0f);
+}
