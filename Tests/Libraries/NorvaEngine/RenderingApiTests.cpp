@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Libraries/NorvaEngine/Display.h"
@@ -725,4 +726,29 @@ TEST_F(RenderingApiTest, IndirectDrawsNeedABufferHoldingTheirArguments)
     identity.m00 = identity.m11 = identity.m22 = identity.m33 = 1.0f;
     const NorvaEngine::Matrix4x4 gpu = NorvaEngine::GL::GetGPUProjectionMatrix(identity, false);
     EXPECT_EQ(gpu.m00, 1.0f);
+}
+
+TEST_F(RenderingApiTest, BlockWritesOutsideTheImageOrLongerThanTheirArrayWriteNothing)
+{
+    NorvaEngine::Texture2D* texture = NewTexture(4, 4, false);
+    auto* colors = trx::Array<Color>::New(16);
+    for (int32_t i = 0; i < 16; ++i)
+        (*colors)[i] = Color{1, 1, 1, 1};
+    LogCapture log;
+    texture->SetPixels(2, 2, 4, 4, colors);
+    texture->SetPixels(0, 0, 4, 4, trx::Array<Color>::New(3));
+    texture->SetPixels(0, 0, -4, 4, colors);
+    texture->SetPixels(0, 0, 1 << 20, 1 << 20, colors);
+    texture->SetPixels(0, 0, 4, 4, nullptr);
+    texture->SetPixels(0, 0, 4, 4, colors, 3);
+    // Each refusal is logged once, in order.
+    std::vector<std::string> logged;
+    for (const CapturedLog& message : log.Messages())
+        logged.push_back(message.message);
+    EXPECT_EQ(logged, (std::vector<std::string>{"Texture rectangle is out of bounds", "Array size must be at least width*height",
+                                                "Width and height must be positive", "Array size must be at least width*height",
+                                                "Array size must be at least width*height", "Invalid mip level"}));
+    trx::Array<Color>* pixels = texture->GetPixels();
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(At(pixels, i).a, 0.0f) << i;
 }
