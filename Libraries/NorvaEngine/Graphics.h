@@ -1,6 +1,7 @@
 #pragma once
-// NorvaEngine.Texture, RenderTexture and Graphics: the textures a camera's
-// image filters receive, and the full-screen copy between them.
+// NorvaEngine.Texture, RenderTexture, Graphics, GL, Gizmos and the render
+// and quality settings: the textures a camera's image filters receive, the
+// copies between them and drawing at once.
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 

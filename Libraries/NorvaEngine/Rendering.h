@@ -1,7 +1,7 @@
 #pragma once
-// NorvaEngine.Shader, Material, Texture2D, MeshFilter, Renderer and
-// MeshRenderer: what a script needs to make its own textures and materials
-// and to put a mesh of its own on screen.
+// NorvaEngine.Shader, Material, Texture2D, Texture3D, ComputeBuffer,
+// MeshFilter, Renderer and MeshRenderer: what a script needs to make its own
+// textures, materials and buffers and to put a mesh of its own on screen.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"

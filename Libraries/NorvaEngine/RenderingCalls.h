@@ -1,9 +1,11 @@
 #pragma once
-// The internal calls of the drawing classes scripts build their own geometry
-// and materials with (Shader, Material, Texture, Texture2D, the mesh's
-// geometry members, MeshFilter and Renderer): the one list both the script
-// side (Rendering.cpp) and the engine's bodies
-// (Runtime/Managed/RenderingBindings.cpp) are checked against.
+// The internal calls of the drawing classes scripts build their own geometry,
+// textures and materials with and draw through (Shader, Material, the
+// texture kinds and render textures, the mesh's geometry members,
+// MeshFilter, Renderer, ComputeBuffer, Graphics, GL, Gizmos and the render
+// and quality settings): the one list both the script side (Rendering.cpp)
+// and the engine's bodies (Runtime/Managed/RenderingBindings.cpp) are
+// checked against.
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/RenderBuffer.h"

@@ -1,6 +1,8 @@
-// Native bodies of NorvaEngine.Shader, Material, Texture, Texture2D, the
-// mesh's geometry members, MeshFilter and Renderer: scripts make textures,
-// materials and meshes of their own and hand them to renderers.
+// Native bodies of the drawing classes of RenderingCalls.h: scripts make
+// textures, render textures, materials, meshes and compute buffers of their
+// own, hand them to renderers and draw with them at once. Every size, index
+// and count a script passes is checked here or by the engine operation
+// before anything reaches the device.
 #include <cmath>
 #include <cstring>
 
