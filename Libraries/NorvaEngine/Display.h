@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Object.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
 {
@@ -13,6 +15,22 @@ class Display : public trx::Object
 {
 public:
     trx::IntPtr nativeDisplay;
+
+    // Until the engine first lists its displays there is one, the main
+    // display, with no native handle.
+    static trx::Array<Display*>* displays;
+    static Display* _mainDisplay;
+    static trx::Delegate* onDisplaysUpdated;
+
+    static trx::Array<Display*>* get_displays();
+    static Display* get_main();
+    int32_t get_renderingWidth();
+    int32_t get_renderingHeight();
+    int32_t get_systemWidth();
+    int32_t get_systemHeight();
+    // Called by the engine with one native handle per display.
+    static void RecreateDisplayList(trx::Array<trx::IntPtr>* handles);
+    static void FireDisplaysUpdated();
 
     void Construct() { nativeDisplay.m_value = 0; }
     void ConstructWithHandle(trx::IntPtr handle) { nativeDisplay = handle; }
@@ -25,6 +43,13 @@ public:
     TRX_DECLARE_CLASS(Display, trx::Object)
     TRX_PRIVATE_FIELDS(nativeDisplay)
     TRX_CONSTRUCTORS(Construct, ConstructWithHandle)
-    TRX_PRIVATE_METHODS(GetSystemExtImpl, GetRenderingExtImpl, RelativeMouseAtImpl)
+    TRX_PRIVATE_METHODS(GetSystemExtImpl, GetRenderingExtImpl, RelativeMouseAtImpl, RecreateDisplayList, FireDisplaysUpdated)
+
+    static void TrxMore(trx::ClassBuilder<Display> builder)
+    {
+        builder.StaticField("displays", &Display::displays)
+            .StaticField("_mainDisplay", &Display::_mainDisplay)
+            .StaticField("onDisplaysUpdated", &Display::onDisplaysUpdated, trx::kFieldPrivate);
+    }
 };
 } // namespace NorvaEngine

@@ -1,12 +1,14 @@
 #pragma once
-// NorvaEngine.Shader, Material, Texture2D, MeshFilter, Renderer and
-// MeshRenderer: what a script needs to make its own textures and materials
-// and to put a mesh of its own on screen.
+// NorvaEngine.Shader, Material, Texture2D, Texture3D, ComputeBuffer,
+// MeshFilter, Renderer and MeshRenderer: what a script needs to make its own
+// textures, materials and buffers and to put a mesh of its own on screen.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
 {
@@ -17,6 +19,10 @@ class Shader : public Object
 public:
     // The shader of that name, or null when none is loaded.
     static Shader* Find(trx::String* name);
+    // False for a shader that fell back to the engine's error shader.
+    bool get_isSupported();
+    // The shader-wide ID of a property name (-1 for null).
+    static int32_t PropertyToID(trx::String* name);
 };
 
 class Material : public Object
@@ -24,6 +30,14 @@ class Material : public Object
 public:
     // new Material(shader).
     void Construct(Shader* shader);
+    // new Material(source): a copy of its shader, properties and keywords.
+    void ConstructCopy(Material* source);
+    int32_t get_passCount();
+    Texture* get_mainTexture() { return GetTexture(trx::String::FromUtf8("_MainTex")); }
+    void SetFloat(trx::String* name, float value);
+    void SetInt(trx::String* name, int32_t value) { SetFloat(name, float(value)); }
+    void EnableKeyword(trx::String* keyword);
+    void DisableKeyword(trx::String* keyword);
     Shader* get_shader();
     bool HasProperty(trx::String* name);
     void SetTexture(trx::String* name, Texture* texture);
@@ -34,22 +48,74 @@ public:
     void SetVector(trx::String* name, Vector4 value) { SetColor(name, Color{value.x, value.y, value.z, value.w}); }
     Vector4 GetVector(trx::String* name);
     void CopyPropertiesFromMaterial(Material* source);
+    // Makes the pass current for drawing; false (logged) for a pass the
+    // shader does not have.
+    bool SetPass(int32_t pass);
 };
 
 class Texture2D : public Texture
 {
 public:
+    // The engine's own white texture.
+    static Texture2D* get_whiteTexture();
     static constexpr int32_t kFormatARGB32 = 5;
-    // new Texture2D(width, height, format, mipmaps).
-    void Construct(int32_t width, int32_t height, int32_t format, bool mipmaps);
+    // new Texture2D(width, height, format, mipmaps[, linear]).
+    void Construct(int32_t width, int32_t height, int32_t format, bool mipmaps) { Construct(width, height, format, mipmaps, false); }
+    void Construct(int32_t width, int32_t height, int32_t format, bool mipmaps, bool linear);
+    // Outside the image: wrapped with wrap mode 0 (repeat), clamped otherwise.
     void SetPixel(int32_t x, int32_t y, Color color);
-    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, trx::Array<Color>* colors);
-    void SetPixels32(trx::Array<Color32>* colors);
-    void Apply(bool updateMipmaps) { ApplyImpl(updateMipmaps, false); }
-    void Apply() { ApplyImpl(true, false); }
+    Color GetPixelBilinear(float u, float v);
+    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, trx::Array<Color>* colors, int32_t mipLevel);
+    void SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, trx::Array<Color>* colors)
+    {
+        SetPixels(x, y, blockWidth, blockHeight, colors, 0);
+    }
+    void SetPixels32(trx::Array<Color32>* colors, int32_t mipLevel);
+    void SetPixels32(trx::Array<Color32>* colors) { SetPixels32(colors, 0); }
+    trx::Array<Color>* GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t mipLevel);
+    // The whole level; a level past the chain reads one (zero) colour and logs.
+    trx::Array<Color>* GetPixels(int32_t mipLevel);
+    trx::Array<Color>* GetPixels() { return GetPixels(0); }
+    // Making it no longer readable is for good: later pixel calls raise.
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    void Apply(bool updateMipmaps) { Apply(updateMipmaps, false); }
+    void Apply() { Apply(true, false); }
+};
+
+class Texture3D : public Texture
+{
+public:
+    // new Texture3D(width, height, depth, format, mipmaps): sizes are powers
+    // of two.
+    void Construct(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmaps);
+    void SetPixels(trx::Array<Color>* colors, int32_t mipLevel);
+    void SetPixels(trx::Array<Color>* colors) { SetPixels(colors, 0); }
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    void Apply() { Apply(true, false); }
+};
+
+// A device buffer for compute work and indirect draws, owned through
+// nativeHandle (0 once released). Release it: a buffer that is only
+// collected is reported and left to the device.
+class ComputeBuffer : public trx::Object
+{
+public:
+    trx::IntPtr nativeHandle;
+
+    // new ComputeBuffer(count, stride[, type]): count above 0, stride not
+    // negative.
+    void Construct(int32_t count, int32_t stride, int32_t type);
+    void Construct(int32_t count, int32_t stride) { Construct(count, stride, 0); }
+    void Release() { Dispose(); }
+    void Dispose();
+    void Finalize() override;
+    // Uploads as many whole elements as both the data and the buffer hold.
+    void SetData(trx::ArrayBase* data);
+    // Only append and counter buffers have a count to copy.
+    static void CopyCount(ComputeBuffer* source, ComputeBuffer* destination, int32_t destinationOffset);
 
 private:
-    void ApplyImpl(bool updateMipmaps, bool makeNoLongerReadable);
+    void DisposeImpl(bool disposing);
 };
 
 class MeshFilter : public Component
@@ -68,6 +134,9 @@ public:
     trx::Array<Material*>* get_sharedMaterials();
     void set_sharedMaterials(trx::Array<Material*>* materials);
     void set_sharedMaterial(Material* material);
+    Material* get_sharedMaterial();
+    bool get_isVisible();
+    void set_sortingLayerName(trx::String* name);
     int32_t get_sortingLayerID();
     void set_sortingLayerID(int32_t id);
     // The engine keeps the low 16 bits.

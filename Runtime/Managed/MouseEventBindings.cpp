@@ -63,8 +63,7 @@ int32_t Camera_CUSTOM_get_allCamerasCount()
 
 int32_t Camera_CUSTOM_GetAllCameras(ScriptingObjectPtr into)
 {
-    if (into == nullptr)
-        RaiseArgumentNullException("cameras");
+    CheckNotNull(into);
     const ScriptingClassPtr arrayClass = into->GetClass();
     const ScriptingClassPtr camera = GetManagedClassByName("NorvaEngine.dll", "NorvaEngine", "Camera");
     if (!arrayClass->IsArray() || arrayClass->elementClass == nullptr || camera == nullptr || !trx::IsSubclassOf(camera, arrayClass->elementClass))
@@ -72,15 +71,15 @@ int32_t Camera_CUSTOM_GetAllCameras(ScriptingObjectPtr into)
     auto* array = static_cast<trx::ArrayBase*>(into);
     dynamic_array<Camera*> cameras(kMemTempAlloc);
     GetCameraRegistry().GetCameras(cameras);
-    int32_t written = 0;
-    for (Camera* each : cameras)
+    if (int64_t(cameras.size()) > array->Length())
+        RaiseArgumentException("Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get "
+                               "the needed size.");
+    for (int64_t i = 0; i < array->Length(); ++i)
     {
-        if (written >= array->Length())
-            break;
-        ScriptingObjectPtr wrapper = GetManagedWrapper(each);
-        std::memcpy(GetManagedArrayElementPtr(array, written++, sizeof(wrapper)), &wrapper, sizeof(wrapper));
+        ScriptingObjectPtr wrapper = size_t(i) < cameras.size() ? GetManagedWrapper(cameras[size_t(i)]) : nullptr;
+        std::memcpy(GetManagedArrayElementPtr(array, i, sizeof(wrapper)), &wrapper, sizeof(wrapper));
     }
-    return written;
+    return int32_t(cameras.size());
 }
 
 void Camera_CUSTOM_INTERNAL_get_pixelRect(ScriptingObjectPtr self, NorvaEngine::Rect& result)
@@ -132,7 +131,13 @@ ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr sel
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, NorvaEngine::Ray& ray, float distance, int32_t layerMask)
 {
     NativeObjectOrThrow<Camera>(self);
-    return GetManagedWrapper(FindPointerHit2D(NativeRay(ray), distance, static_cast<uint32_t>(layerMask)));
+    Ray native = NativeRay(ray);
+    // No reach or no direction finds nothing, and the world is not asked.
+    const float length = Magnitude(native.direction);
+    if (!(distance >= 1.1920929e-7f) || !(length > 1e-5f))
+        return nullptr;
+    native.direction /= length;
+    return GetManagedWrapper(FindPointerHit2D(native, distance, static_cast<uint32_t>(layerMask)));
 }
 
 InternalCallBindingTable GetMouseEventBindings()

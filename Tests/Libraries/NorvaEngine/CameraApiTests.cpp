@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "Libraries/NorvaEngine/Camera.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
@@ -127,4 +130,106 @@ TEST_F(CameraApiTest, RenderObjectListenersAreCalledAfterEachCameraRender)
     watchers[1]->set_enabled(true);
     GetCameraRegistry().RenderDisplay(0);
     EXPECT_EQ(RenderObjectWatcher::s_Seen, (std::vector<std::string>{"First", "Last", "Leaver"}));
+}
+
+TEST_F(CameraApiTest, AllCamerasFillAnArrayLongEnoughAndRefuseAShortOne)
+{
+    std::vector<ManagedCamera*> made;
+    for (const char* name : {"One", "Two", "Three"})
+        made.push_back(NewCamera(name));
+    ASSERT_EQ(ManagedCamera::get_allCamerasCount(), 3);
+    auto* roomy = trx::Array<ManagedCamera*>::New(5);
+    (*roomy)[4] = made[0];
+    EXPECT_EQ(ManagedCamera::GetAllCameras(roomy), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NE((*roomy)[i], nullptr) << i;
+    EXPECT_EQ((*roomy)[3], nullptr);
+    EXPECT_EQ((*roomy)[4], nullptr);
+    EXPECT_EQ(ManagedCamera::get_allCameras()->Length(), 3);
+
+    auto* shortArray = trx::Array<ManagedCamera*>::New(2);
+    const Raised raised = RaisedBy([&] { ManagedCamera::GetAllCameras(shortArray); });
+    EXPECT_EQ(raised.className, "System.ArgumentException");
+    EXPECT_EQ(raised.message,
+              "Passed in array to fill with cameras is to small to hold the number of cameras. Use Camera.allCamerasCount to get the needed size.");
+    EXPECT_EQ((*shortArray)[0], nullptr);
+    const Raised null = RaisedBy([] { ManagedCamera::GetAllCameras(nullptr); });
+    EXPECT_EQ(null.className, "System.NullReferenceException");
+    EXPECT_EQ(null.message, "(null)");
+}
+
+TEST_F(CameraApiTest, PointerRaycastsWithoutReachOrDirectionFindNothing)
+{
+    ManagedCamera* camera = NewCamera("Eye");
+    ASSERT_NE(camera, nullptr);
+    const NorvaEngine::Ray forward{{0, 0, -10}, {0, 0, 1}};
+    const NorvaEngine::Ray still{{0, 0, -10}, {0, 0, 0}};
+    EXPECT_EQ(camera->RaycastTry(forward, 0.0f, -1), nullptr);
+    EXPECT_EQ(camera->RaycastTry2D(forward, 0.0f, -1), nullptr);
+    EXPECT_EQ(camera->RaycastTry2D(still, 100.0f, -1), nullptr);
+}
+
+TEST_F(CameraApiTest, CameraSettingsReadBackAndPointsConvertBetweenSpaces)
+{
+    ManagedCamera* camera = NewCamera("Eye");
+    ASSERT_NE(camera, nullptr);
+    camera->set_fieldOfView(45.0f);
+    EXPECT_EQ(camera->get_fieldOfView(), 45.0f);
+    camera->set_orthographicSize(3.0f);
+    EXPECT_EQ(camera->get_orthographicSize(), 3.0f);
+    camera->set_cullingMask(0x0F);
+    EXPECT_EQ(camera->get_cullingMask(), 0x0F);
+    camera->set_clearFlags(2);
+    EXPECT_EQ(camera->get_clearFlags(), 2);
+    camera->set_backgroundColor(NorvaEngine::Color{0.25f, 0.5f, 0.75f, 1.0f});
+    EXPECT_EQ(camera->get_backgroundColor().b, 0.75f);
+    camera->set_depthTextureMode(1);
+    EXPECT_EQ(camera->get_depthTextureMode(), 1);
+    EXPECT_EQ(camera->get_targetTexture(), nullptr);
+    EXPECT_LT(camera->get_nearClipPlane(), camera->get_farClipPlane());
+
+    // A screen point there and back lands where it started.
+    const NorvaEngine::Vector3 screen{8.0f, 24.0f, 5.0f};
+    const NorvaEngine::Vector3 world = camera->ScreenToWorldPoint(screen);
+    const NorvaEngine::Vector3 back = camera->WorldToScreenPoint(world);
+    EXPECT_NEAR(back.x, 8.0f, 1e-3f);
+    EXPECT_NEAR(back.y, 24.0f, 1e-3f);
+    const NorvaEngine::Vector3 viewport = camera->ScreenToViewportPoint(screen);
+    EXPECT_NEAR(viewport.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(viewport.y, 0.75f, 1e-5f);
+    EXPECT_NEAR(camera->WorldToViewportPoint(world).x, 0.25f, 1e-3f);
+    const Matrix4x4f& stored = static_cast<::Camera*>(FindObjectByInstanceID(camera->GetInstanceID()))->GetWorldToCameraMatrix();
+    EXPECT_EQ(camera->get_worldToCameraMatrix().m23, stored.m_Data[14]);
+}
+
+TEST_F(CameraApiTest, TheMainCameraIsTheTaggedOneAndCopyingFromNullIsLogged)
+{
+    ManagedCamera* other = NewCamera("Other");
+    EXPECT_EQ(ManagedCamera::get_main(), nullptr);
+    ManagedCamera* main = NewCamera("Main");
+    main->get_gameObject()->set_tag(trx::String::FromUtf8("MainCamera"));
+    EXPECT_EQ(ManagedCamera::get_main(), main);
+
+    LogCapture log;
+    main->CopyFrom(nullptr);
+    EXPECT_EQ(log.Count("Camera to copy from must not be null"), 1u);
+    other->set_fieldOfView(30.0f);
+    main->CopyFrom(other);
+    EXPECT_EQ(main->get_fieldOfView(), 30.0f);
+
+    DestroyObjectChecked(FindObjectByInstanceID(other->GetInstanceID()));
+    const Raised raised = RaisedBy([&] { other->get_fieldOfView(); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(raised.message, "");
+}
+
+TEST_F(CameraApiTest, RenderingWithAReplacementShaderRunsTheCameraAtOnce)
+{
+    RecordingDeviceScope device;
+    ManagedCamera* camera = NewCamera("Eye");
+    ManagedCamera::onPreRender = Recorder("pre-render");
+    camera->RenderWithShader(nullptr, nullptr);
+    EXPECT_EQ(s_Seen, (std::vector<std::string>{"pre-render Eye"}));
+    camera->set_transparencySortMode(1);
+    EXPECT_EQ(static_cast<::Camera*>(FindObjectByInstanceID(camera->GetInstanceID()))->GetTransparencySortMode(), 1);
 }
