@@ -1,7 +1,8 @@
 // Feeds arbitrary text as an SVG document to the XML reader, and every
-// attribute value and style text it reports to the length parser and the
-// attribute text cutters. A first byte with its low bit set makes the rest
-// UTF-16 code units (little-endian pairs); else every byte is one unit.
+// attribute value and style text it reports to the length parser, the
+// attribute text cutters and the colour parsers. A first byte with its low
+// bit set makes the rest UTF-16 code units (little-endian pairs); else every
+// byte is one unit.
 // Whatever the text, reading ends with the elements or a logged error, in
 // time and memory in proportion to the text.
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGColorNames.h"
 #include "Libraries/VectorGraphics/SVGLength.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
 #include "fuzz/FuzzEngine.h"
@@ -31,6 +33,11 @@ void CutText(const std::u16string& value)
     std::map<std::u16string, std::u16string> pairs;
     SVGAttributeText::ParseStylePairs(value, pairs);
     (void)SVGAttributeText::ReferenceId(value);
+    if (SVGColorNames::IsRgbColor(value))
+        (void)SVGColorNames::ParseRgbColor(value);
+    (void)SVGColorNames::ParseHexColor(value);
+    if (SVGColorNames::IsColorKeyword(value))
+        (void)SVGColorNames::GetKeywordColor(value);
 }
 
 class CuttingHandler : public SVGXmlContentHandler
