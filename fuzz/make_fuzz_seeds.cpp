@@ -24,6 +24,7 @@
 #include <jpeglib.h>
 
 #include "Libraries/Game/json/JsonTree.h"
+#include "Libraries/VectorGraphics/SVGXmlParser.h"
 #include "Platform/Trevix/MetadataFile.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Object.h"
@@ -58,6 +59,7 @@
 #include "Runtime/web/WWWHeaders.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tools/content/ContentTools.h"
+#include "Libraries/VectorGraphics/SVGXmlParser.h"
 #include "fuzz/JsonFuzzRecord.h"
 #include "fuzz/ManagedFieldFuzzScripts.h"
 
@@ -290,6 +292,43 @@ void WriteWebHeaderSeeds()
     WWWHeaders headers;
     ParseHeaders(headers, response);
     WriteSeed("web_headers_fuzz", "formatted", FormatHeaders(headers));
+}
+
+// SVG documents covering every kind of markup the reader knows, checked to
+// read cleanly, and one spelled as UTF-16 behind the byte that picks it.
+void WriteSvgXmlSeeds()
+{
+    const std::pair<const char*, std::string> documents[] = {
+        {"shapes", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\">\n"
+                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10cm\" height=\"50%\" viewBox=\"0,0 200-100\">\n"
+                   "  <!-- a comment -->\n  <g transform=\"translate(10 20) rotate(45 5 5) scale(2)\" style=\"fill:red;stroke:url(#g1)\">\n"
+                   "    <rect x=\"1in\" y='2pt' width=\"3.5e1mm\" height=\"+.5em\"/>\n"
+                   "    <path d=\"M10 10L20-20 h5 v1e-5 C1,2 3,4 5,6 z\" title=\"&lt;&amp;&gt;&quot;&apos;&#65;&#x42;\"/>\n"
+                   "  </g>\n  <polyline points=\"0,0 1,1 2-2\"></polyline>\n</svg>\n"},
+        {"style", "<svg><style type=\"text/css\"><![CDATA[ .a { fill: #fff; } /* note */ ]]></style>"
+                  "<defs><linearGradient id=\"g1\"><stop offset=\"0\" style=\"stop-color:blue\"/></linearGradient></defs>"
+                  "<circle class=\"a\" cx=\"5\" cy=\"5\" r=\"2px\"/><?target data?><![CDATA[ x ]]]></svg>"},
+    };
+    for (const auto& [name, document] : documents)
+    {
+        const std::u16string text(document.begin(), document.end());
+        VectorGraphics::SVGXmlParser parser;
+        struct : VectorGraphics::SVGXmlContentHandler
+        {
+            void OnStartParsing(VectorGraphics::SVGXmlParser&) override {}
+            void OnStartElement(const std::u16string&, const VectorGraphics::AttributeList&) override {}
+            void OnEndElement(const std::u16string&) override {}
+            void OnEmptyElement(const std::u16string&, const VectorGraphics::AttributeList&) override {}
+            void OnStyleElement(const std::u16string&, const VectorGraphics::AttributeList&, const std::u16string&) override {}
+        } handler;
+        if (!parser.Parse(text, handler))
+            Fail(std::string("SVG seed ") + name + " does not read: " + parser.get_lastError().ToText());
+        WriteSeed("svg_xml_fuzz", name, document);
+    }
+    std::string wide = "\x01";
+    for (char16_t unit : std::u16string(u"<svg a=\"\u00e9\u4e2d\U0001F600\"><g>&#x1F600;</g></svg>"))
+        wide += {char(unit & 0xFF), char(unit >> 8)};
+    WriteSeed("svg_xml_fuzz", "utf16", wide);
 }
 
 void WriteTextureKindSeeds()
@@ -760,6 +799,7 @@ int main(int argc, char** argv)
         WriteArchiveSeeds();
         WriteJsonSeeds();
         WriteWebHeaderSeeds();
+        WriteSvgXmlSeeds();
         WriteTextureSeeds();
         WriteMeshSeeds();
         WriteShaderSeeds(fs::path(argv[2]).parent_path() / "builtin");

@@ -1,0 +1,31 @@
+#pragma once
+// SVGColorNames: the colour texts of paint values (rgb(...), #rgb, #rrggbb
+// and the 147 keywords) as opaque engine colours. Malformed components read
+// as 0; nothing here depends on the machine's locale.
+#include <cstdint>
+#include <string_view>
+
+#include "Libraries/NorvaEngine/MathTypes.h"
+
+namespace VectorGraphics
+{
+class SVGColorNames
+{
+public:
+    SVGColorNames() = delete;
+
+    static bool IsRgbColor(std::u16string_view text);
+    static NorvaEngine::Color ParseRgbColor(std::u16string_view text);
+    static bool IsHexColor(std::u16string_view text);
+    static NorvaEngine::Color ParseHexColor(std::u16string_view text);
+    static bool IsColorKeyword(std::u16string_view text);
+    // Black, with a logged error, for a text that is no keyword.
+    static NorvaEngine::Color GetKeywordColor(std::u16string_view text);
+    static NorvaEngine::Color ColorFromBytes(int32_t r, int32_t g, int32_t b);
+    static int32_t HexDigitValue(char16_t c);
+    // A number, or a percentage of 256; rounded half to even and held to
+    // the 32-bit range. 0 for text that reads as no number.
+    static int32_t ParseColorComponent(std::u16string_view text);
+    static size_t KeywordCount();
+};
+} // namespace VectorGraphics

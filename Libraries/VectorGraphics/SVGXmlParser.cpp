@@ -1,0 +1,504 @@
+#include "Libraries/VectorGraphics/SVGXmlParser.h"
+
+#include <unicode/uchar.h>
+
+#include "Libraries/VectorGraphics/SVGLength.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace VectorGraphics
+{
+namespace
+{
+const std::u16string kEmpty;
+
+std::string Quoted(int c)
+{
+    if (c < 0)
+        return "the end of the text";
+    return "'" + ToUtf8(std::u16string(1, char16_t(c))) + "'";
+}
+} // namespace
+
+AttributeList::AttributeList(const Map* map)
+{
+    if (map)
+        attrs = std::make_shared<Map>(*map);
+}
+
+void AttributeList::Set(const std::u16string& name, const std::u16string& value)
+{
+    if (!attrs)
+        attrs = std::make_shared<Map>();
+    (*attrs)[name] = value;
+}
+
+const std::u16string& AttributeList::Get(const std::u16string& name) const
+{
+    if (!attrs)
+        return kEmpty;
+    const auto found = attrs->find(name);
+    return found == attrs->end() ? kEmpty : found->second;
+}
+
+void AttributeList::Clear()
+{
+    if (attrs)
+        attrs->clear();
+}
+
+int32_t AttributeList::Count() const { return attrs ? int32_t(attrs->size()) : 0; }
+
+std::u16string AttributeList::ToText() const
+{
+    std::u16string out;
+    if (!attrs)
+        return out;
+    for (const auto& [name, value] : *attrs)
+    {
+        if (!out.empty())
+            out += u' ';
+        out += name + u"=\"" + value + u'"';
+    }
+    return out;
+}
+
+std::string SVGXmlParseError::ToText() const
+{
+    return message + " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")";
+}
+
+SVGXmlParser::SVGXmlParser()
+{
+    textBuffer.reserve(200);
+    nameBuffer.reserve(30);
+}
+
+int SVGXmlParser::Peek() const { return position < text.size() ? int(text[position]) : -1; }
+
+int SVGXmlParser::Read()
+{
+    const int c = Peek();
+    if (c >= 0)
+        ++position;
+    if (c == u'\n')
+        lineBreakPending = true;
+    if (lineBreakPending)
+    {
+        ++line;
+        lineBreakPending = false;
+        column = 1;
+    }
+    else
+        ++column;
+    return c;
+}
+
+void SVGXmlParser::Fail(std::string message) { throw Failure{std::move(message)}; }
+
+void SVGXmlParser::FailUnexpectedEnd()
+{
+    std::string open;
+    for (const std::u16string& name : elementNames)
+        open += (open.empty() ? "" : ", ") + ToUtf8(name);
+    Fail("Unexpected end of the SVG text; open elements: " + (open.empty() ? std::string("none") : open) + ".");
+}
+
+bool SVGXmlParser::IsWhitespace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool SVGXmlParser::IsNameChar(int c, bool first)
+{
+    if (c < 0)
+        return false;
+    if (c == '-' || c == '.')
+        return !first;
+    if (c == ':' || c == '_')
+        return true;
+    if (c > 0x100 && (c == 0x06E5 || c == 0x06E6 || c == 0x0559 || (c >= 0x02BB && c <= 0x02C1)))
+        return true;
+    switch (u_charType(UChar32(c)))
+    {
+        case U_UPPERCASE_LETTER:
+        case U_LOWERCASE_LETTER:
+        case U_TITLECASE_LETTER:
+        case U_OTHER_LETTER:
+        case U_LETTER_NUMBER: return true;
+        case U_MODIFIER_LETTER:
+        case U_NON_SPACING_MARK:
+        case U_COMBINING_SPACING_MARK:
+        case U_ENCLOSING_MARK:
+        case U_DECIMAL_DIGIT_NUMBER: return !first;
+        default: return false;
+    }
+}
+
+void SVGXmlParser::SkipWhitespace(bool required)
+{
+    bool skipped = false;
+    while (IsWhitespace(Peek()))
+    {
+        Read();
+        skipped = true;
+    }
+    if (required && !skipped)
+        Fail("White space is required before " + Quoted(Peek()) + ".");
+}
+
+void SVGXmlParser::Expect(char16_t c)
+{
+    const int found = Read();
+    if (found < 0)
+        FailUnexpectedEnd();
+    if (found != c)
+        Fail("Expected " + Quoted(c) + " but found " + Quoted(found) + ".");
+}
+
+std::u16string SVGXmlParser::ReadName()
+{
+    if (!IsNameChar(Peek(), true))
+        Fail("A name is required where " + Quoted(Peek()) + " stands.");
+    nameBuffer.clear();
+    nameBuffer += char16_t(Read());
+    while (IsNameChar(Peek(), false))
+        nameBuffer += char16_t(Read());
+    return nameBuffer;
+}
+
+std::u16string SVGXmlParser::ReadUntil(char16_t c, bool resolveReferences)
+{
+    for (;;)
+    {
+        const int unit = Read();
+        if (unit < 0)
+            FailUnexpectedEnd();
+        if (unit == c)
+            break;
+        if (resolveReferences && unit == '&')
+            ReadReference();
+        else
+            textBuffer += char16_t(unit);
+    }
+    std::u16string result;
+    result.swap(textBuffer);
+    textBuffer.reserve(200);
+    return result;
+}
+
+bool SVGXmlParser::Parse(std::u16string_view documentText, SVGXmlContentHandler& contentHandler)
+{
+    text = documentText;
+    position = 0;
+    handler = &contentHandler;
+    lastError = SVGXmlParseError();
+    try
+    {
+        handler->OnStartParsing(*this);
+        while (Peek() >= 0)
+            ReadContent();
+        textBuffer.clear();
+        if (!elementNames.empty())
+            Fail("The SVG text ends while element '" + ToUtf8(elementNames.back()) + "' is open.");
+    }
+    catch (const Failure& failure)
+    {
+        lastError = SVGXmlParseError{failure.message, line, column};
+        ErrorString("SVG document could not be read: " + lastError.ToText());
+        handler = nullptr;
+        return false;
+    }
+    Reset();
+    return true;
+}
+
+void SVGXmlParser::Reset()
+{
+    line = 1;
+    column = 0;
+    lineBreakPending = false;
+    handler = nullptr;
+    text = {};
+    position = 0;
+    elementNames.clear();
+    attributes.Clear();
+    textBuffer.clear();
+}
+
+void SVGXmlParser::ReadContent()
+{
+    while (IsWhitespace(Peek()))
+        textBuffer += char16_t(Read());
+    if (Peek() != '<')
+    {
+        for (int c = Peek(); c >= 0 && c != '<'; c = Peek())
+        {
+            Read();
+            if (c == '&')
+                ReadReference();
+            else
+                textBuffer += char16_t(c);
+        }
+        return;
+    }
+    Read();
+    switch (Peek())
+    {
+        case '?': ReadProcessingInstruction(); break;
+        case '/': ReadEndTag(); break;
+        case '!': ReadDeclaration(); break;
+        default: ReadStartTag(); break;
+    }
+}
+
+void SVGXmlParser::ReadProcessingInstruction()
+{
+    textBuffer.clear();
+    Read();
+    ReadName();
+    SkipWhitespace(false);
+    if (Peek() == '?')
+        Read();
+    else
+    {
+        for (;;)
+        {
+            ReadUntil(u'?', false);
+            if (Peek() == '>')
+                break;
+        }
+    }
+    Expect(u'>');
+}
+
+void SVGXmlParser::ReadEndTag()
+{
+    textBuffer.clear();
+    if (elementNames.empty())
+        FailUnexpectedEnd();
+    Read();
+    const std::u16string name = ReadName();
+    SkipWhitespace(false);
+    const std::u16string expected = std::move(elementNames.back());
+    elementNames.pop_back();
+    if (name != expected)
+        Fail("End tag '" + ToUtf8(name) + "' does not close element '" + ToUtf8(expected) + "'.");
+    handler->OnEndElement(name);
+    Expect(u'>');
+}
+
+void SVGXmlParser::ReadDeclaration()
+{
+    Read();
+    if (Peek() == '[')
+    {
+        Read();
+        if (ReadName() != u"CDATA")
+            Fail("Unsupported declaration '<![" + ToUtf8(nameBuffer) + "'.");
+        Expect(u'[');
+        ReadCData();
+        return;
+    }
+    if (Peek() == '-')
+    {
+        ReadComment();
+        return;
+    }
+    if (ReadName() != u"DOCTYPE")
+        Fail("Unsupported declaration '<!" + ToUtf8(nameBuffer) + "'.");
+    // Entity declarations inside are skipped with the rest: no entity the
+    // document declares is ever expanded.
+    for (int c = Read(); c != '>'; c = Read())
+        if (c < 0)
+            FailUnexpectedEnd();
+}
+
+void SVGXmlParser::ReadStartTag()
+{
+    textBuffer.clear();
+    const std::u16string name = ReadName();
+    std::u16string lowered = name;
+    for (char16_t& c : lowered)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+    if (lowered == u"style")
+    {
+        ReadStyleElement(name);
+        return;
+    }
+    ReadAttributes();
+    if (Peek() == '/')
+    {
+        handler->OnEmptyElement(name, attributes);
+        Read();
+        attributes.Clear();
+        Expect(u'>');
+        return;
+    }
+    if (elementNames.size() >= kMaxDepth)
+        Fail("Element '" + ToUtf8(name) + "' is nested deeper than " + std::to_string(kMaxDepth) + " elements.");
+    handler->OnStartElement(name, attributes);
+    elementNames.push_back(name);
+    attributes.Clear();
+    Expect(u'>');
+}
+
+void SVGXmlParser::ReadAttributes()
+{
+    while (Peek() != '>' && Peek() != '/')
+    {
+        SkipWhitespace(true);
+        if (Peek() == '/' || Peek() == '>')
+            break;
+        const std::u16string name = ReadName();
+        SkipWhitespace(false);
+        Expect(u'=');
+        SkipWhitespace(false);
+        const int quote = Read();
+        if (quote != '"' && quote != '\'')
+            Fail("Attribute '" + ToUtf8(name) + "' needs a quoted value, found " + Quoted(quote) + ".");
+        attributes.Set(name, ReadUntil(char16_t(quote), true));
+    }
+    SkipWhitespace(false);
+}
+
+void SVGXmlParser::ReadStyleElement(const std::u16string& name)
+{
+    ReadAttributes();
+    if (Peek() == '/')
+        Read();
+    ReadUntil(u'>', false);
+    std::u16string candidate = CleanStyleText(ReadUntil(u'<', false));
+    if (candidate.empty())
+    {
+        candidate = ReadUntil(u'<', false);
+        if (!candidate.empty())
+        {
+            for (std::u16string_view marker : {std::u16string_view(u"![CDATA["), std::u16string_view(u"]]>")})
+                for (size_t at = candidate.find(marker); at != std::u16string::npos; at = candidate.find(marker, at))
+                    candidate.erase(at, marker.size());
+            candidate = CleanStyleText(candidate);
+        }
+    }
+    handler->OnStyleElement(name, attributes, candidate);
+    attributes.Clear();
+    ReadUntil(u'>', false);
+}
+
+void SVGXmlParser::ReadReference()
+{
+    if (Peek() == '#')
+    {
+        Read();
+        const bool hex = Peek() == 'x';
+        if (hex)
+            Read();
+        // Long digit runs saturate instead of wrapping.
+        uint32_t value = 0;
+        for (;;)
+        {
+            const int c = Peek();
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                break;
+            Read();
+            value = std::min<uint32_t>(value * (hex ? 16 : 10) + uint32_t(digit), 0x110000);
+        }
+        Expect(u';');
+        if (value >= 0x110000 || (value >= 0xD800 && value <= 0xDFFF))
+            textBuffer += char16_t(0xFFFD);
+        else if (value >= 0x10000)
+        {
+            textBuffer += char16_t(0xD800 + ((value - 0x10000) >> 10));
+            textBuffer += char16_t(0xDC00 + ((value - 0x10000) & 0x3FF));
+        }
+        else
+            textBuffer += char16_t(value);
+        return;
+    }
+    const std::u16string name = ReadName();
+    Expect(u';');
+    static constexpr struct
+    {
+        std::u16string_view name;
+        char16_t value;
+    } kEntities[] = {{u"amp", u'&'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"lt", u'<'}, {u"gt", u'>'}};
+    for (const auto& entity : kEntities)
+    {
+        if (name == entity.name)
+        {
+            textBuffer += entity.value;
+            return;
+        }
+    }
+    Fail("Entity '&" + ToUtf8(name) + ";' is not defined.");
+}
+
+void SVGXmlParser::ReadCData()
+{
+    size_t brackets = 0;
+    for (;;)
+    {
+        const int c = Read();
+        if (c < 0)
+            FailUnexpectedEnd();
+        if (c == ']')
+        {
+            ++brackets;
+            continue;
+        }
+        if (c == '>' && brackets >= 2)
+        {
+            textBuffer.append(brackets - 2, u']');
+            return;
+        }
+        textBuffer.append(brackets, u']');
+        brackets = 0;
+        textBuffer += char16_t(c);
+    }
+}
+
+void SVGXmlParser::ReadComment()
+{
+    Expect(u'-');
+    Expect(u'-');
+    int previous = 0;
+    for (;;)
+    {
+        const int c = Read();
+        if (c < 0)
+            FailUnexpectedEnd();
+        if (c == '-' && previous == '-')
+            break;
+        previous = c;
+    }
+    if (Read() != '>')
+        Fail("Two hyphens inside a comment must end it.");
+}
+
+std::u16string SVGXmlParser::CleanStyleText(std::u16string_view input)
+{
+    std::u16string out;
+    out.reserve(input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        if (input[i] == u'/' && i + 1 < input.size() && input[i + 1] == u'*')
+        {
+            const size_t end = input.find(u"*/", i + 2);
+            if (end == std::u16string_view::npos)
+                break;
+            i = end + 1;
+            continue;
+        }
+        const char16_t c = input[i];
+        out += (c == u'\n' || c == u'\r' || c == u'\t') ? u' ' : c;
+    }
+    size_t begin = out.find_first_not_of(u' ');
+    if (begin == std::u16string::npos)
+        return std::u16string();
+    return out.substr(begin, out.find_last_not_of(u' ') - begin + 1);
+}
+} // namespace VectorGraphics

@@ -1,0 +1,127 @@
+#pragma once
+// SVGXmlParser: a small strict non-validating reader of SVG document text,
+// held whole in memory as UTF-16 code units. It reports elements to a
+// content handler; character data, comments, CDATA sections, processing
+// instructions and the document type declaration are read and dropped, and
+// only a style element's text reaches the handler. Entities other than the
+// five predefined ones are refused, so no text can expand; nesting is
+// limited so that readers walking the elements cannot run out of stack.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace VectorGraphics
+{
+class AttributeList
+{
+public:
+    using Map = std::map<std::u16string, std::u16string>;
+
+    AttributeList() = default;
+    explicit AttributeList(const Map* map);
+
+    void Set(const std::u16string& name, const std::u16string& value);
+    // The empty text for an absent name.
+    const std::u16string& Get(const std::u16string& name) const;
+    void Clear();
+    int32_t Count() const;
+    // name="value" pairs separated by single spaces.
+    std::u16string ToText() const;
+
+    const std::shared_ptr<Map>& get_attrs() const { return attrs; }
+    void set_attrs(std::shared_ptr<Map> map) { attrs = std::move(map); }
+
+private:
+    // Copies share the map, as copies of the value share it in scripts.
+    std::shared_ptr<Map> attrs;
+};
+
+class SVGXmlParser;
+
+class SVGXmlContentHandler
+{
+public:
+    virtual ~SVGXmlContentHandler() = default;
+    virtual void OnStartParsing(SVGXmlParser& parser) = 0;
+    virtual void OnStartElement(const std::u16string& name, const AttributeList& attributes) = 0;
+    virtual void OnEndElement(const std::u16string& name) = 0;
+    virtual void OnEmptyElement(const std::u16string& name, const AttributeList& attributes) = 0;
+    virtual void OnStyleElement(const std::u16string& name, const AttributeList& attributes, const std::u16string& text) = 0;
+};
+
+// Where and why reading stopped.
+struct SVGXmlParseError
+{
+    std::string message;
+    int32_t line = 0;
+    int32_t column = 0;
+
+    // "message (line L, column C)"
+    std::string ToText() const;
+};
+
+class SVGXmlParser
+{
+public:
+    // Elements open at once beyond this make the document an error.
+    static constexpr size_t kMaxDepth = 256;
+
+    SVGXmlParser();
+
+    // Parses the whole text. On an error logs it, keeps it in lastError and
+    // answers false; the handler has seen the events up to the error.
+    // Exceptions the handler throws pass through unchanged.
+    bool Parse(std::u16string_view text, SVGXmlContentHandler& handler);
+
+    const SVGXmlParseError& get_lastError() const { return lastError; }
+    int32_t get_line() const { return line; }
+    int32_t get_column() const { return column; }
+
+    // Drops /* */ comments and turns line breaks and tabs into spaces, then
+    // trims: what a style element's text becomes before the style sheet reads it.
+    static std::u16string CleanStyleText(std::u16string_view text);
+
+private:
+    struct Failure
+    {
+        std::string message;
+    };
+
+    int Peek() const;
+    int Read();
+    [[noreturn]] void Fail(std::string message);
+    [[noreturn]] void FailUnexpectedEnd();
+    static bool IsWhitespace(int c);
+    static bool IsNameChar(int c, bool first);
+    void SkipWhitespace(bool required);
+    void Expect(char16_t c);
+    std::u16string ReadName();
+    std::u16string ReadUntil(char16_t c, bool resolveReferences);
+    void ReadContent();
+    void ReadProcessingInstruction();
+    void ReadEndTag();
+    void ReadDeclaration();
+    void ReadStartTag();
+    void ReadAttributes();
+    void ReadStyleElement(const std::u16string& name);
+    void ReadReference();
+    void ReadCData();
+    void ReadComment();
+    void Reset();
+
+    SVGXmlContentHandler* handler = nullptr;
+    std::u16string_view text;
+    size_t position = 0;
+    std::vector<std::u16string> elementNames;
+    std::u16string textBuffer;
+    std::u16string nameBuffer;
+    AttributeList attributes;
+    int32_t line = 1;
+    int32_t column = 0;
+    bool lineBreakPending = false;
+    SVGXmlParseError lastError;
+};
+} // namespace VectorGraphics

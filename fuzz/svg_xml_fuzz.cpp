@@ -1,0 +1,86 @@
+// Feeds arbitrary text as an SVG document to the XML reader, and every
+// attribute value and style text it reports to the length parser, the
+// attribute text cutters and the colour parsers. A first byte with its low
+// bit set makes the rest UTF-16 code units (little-endian pairs); else every
+// byte is one unit.
+// Whatever the text, reading ends with the elements or a logged error, in
+// time and memory in proportion to the text.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGLength.h"
+#include "Libraries/VectorGraphics/SVGXmlParser.h"
+#include "fuzz/FuzzEngine.h"
+
+namespace
+{
+using namespace VectorGraphics;
+
+void CutText(const std::u16string& value)
+{
+    SVGLength length(value);
+    (void)length.ToString();
+    (void)SVGAttributeText::ParseNumbers(value);
+    (void)SVGAttributeText::ParseFunctionList(value);
+    std::vector<char16_t> commands;
+    std::vector<std::u16string> arguments;
+    SVGAttributeText::SplitPathData(value, commands, arguments);
+    std::map<std::u16string, std::u16string> pairs;
+    SVGAttributeText::ParseStylePairs(value, pairs);
+    (void)SVGAttributeText::ReferenceId(value);
+    if (SVGColorNames::IsRgbColor(value))
+        (void)SVGColorNames::ParseRgbColor(value);
+    (void)SVGColorNames::ParseHexColor(value);
+    if (SVGColorNames::IsColorKeyword(value))
+        (void)SVGColorNames::GetKeywordColor(value);
+}
+
+class CuttingHandler : public SVGXmlContentHandler
+{
+public:
+    void OnStartParsing(SVGXmlParser&) override {}
+    void OnStartElement(const std::u16string&, const AttributeList& attributes) override { Cut(attributes); }
+    void OnEndElement(const std::u16string&) override {}
+    void OnEmptyElement(const std::u16string&, const AttributeList& attributes) override { Cut(attributes); }
+    void OnStyleElement(const std::u16string&, const AttributeList& attributes, const std::u16string& text) override
+    {
+        Cut(attributes);
+        CutText(text);
+    }
+
+private:
+    static void Cut(const AttributeList& attributes)
+    {
+        if (const auto& map = attributes.get_attrs())
+            for (const auto& [name, value] : *map)
+                CutText(value);
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::InitializeEngine(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::u16string text;
+    if (size > 0 && (data[0] & 1))
+    {
+        for (size_t i = 1; i + 1 < size; i += 2)
+            text += char16_t(data[i] | (data[i + 1] << 8));
+    }
+    else
+        text.assign(data, data + size);
+    SVGXmlParser parser;
+    CuttingHandler handler;
+    parser.Parse(text, handler);
+    return 0;
+}
