@@ -1,0 +1,93 @@
+#pragma once
+// NorvaEngine.Canvas, CanvasGroup and CanvasRenderer: the script face of the
+// engine's UI components. A canvas's settings are those of its root (or of
+// the nearest canvas that overrides sorting); a group fades what is below
+// it; a canvas renderer takes an element's mesh, materials, textures, colour
+// and clipping for its canvas to batch and draw.
+#include <cstdint>
+
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+
+namespace NorvaEngine
+{
+class Camera;
+class Material;
+class Mesh;
+class Texture;
+
+class Canvas : public Behaviour
+{
+public:
+    // 0 screen space overlay, 1 screen space with a camera, 2 world space.
+    int32_t get_renderMode();
+    bool get_isRootCanvas();
+    Camera* get_worldCamera();
+    float get_scaleFactor();
+    // Below 0.0001 becomes 0.0001; NaN changes nothing.
+    void set_scaleFactor(float value);
+    float get_referencePixelsPerUnit();
+    void set_referencePixelsPerUnit(float value);
+    bool get_pixelPerfect();
+    int32_t get_renderOrder();
+    bool get_overrideSorting();
+    void set_overrideSorting(bool value);
+    int32_t get_sortingOrder();
+    // The engine keeps the low 16 bits.
+    void set_sortingOrder(int32_t value);
+    int32_t get_targetDisplay();
+    int32_t get_sortingLayerID();
+    void set_sortingLayerID(int32_t id);
+    Canvas* get_rootCanvas();
+    // Made on first request and kept for the rest of the run.
+    static Material* GetDefaultCanvasMaterial();
+    // For textures whose alpha comes from a separate texture.
+    static Material* GetETC1SupportedCanvasMaterial();
+};
+
+class CanvasGroup : public Behaviour
+{
+public:
+    float get_alpha();
+    // Kept in 0 to 1.
+    void set_alpha(float value);
+    bool get_interactable();
+    bool get_blocksRaycasts();
+    bool get_ignoreParentGroups();
+    // The group's answer to the UI library's raycast filter; the point and
+    // camera do not matter to it.
+    bool AcceptsRaycast(Vector2 screenPoint, Camera* eventCamera);
+};
+
+class CanvasRenderer : public Component
+{
+public:
+    void SetColor(Color color);
+    Color GetColor();
+    void EnableRectClipping(Rect rect);
+    void DisableRectClipping();
+    void set_hasPopInstruction(bool value);
+    int32_t get_materialCount();
+    void set_materialCount(int32_t count);
+    // An index outside the list logs "Failed setting material. Index is out
+    // of bounds." and sets nothing.
+    void SetMaterial(Material* material, int32_t index);
+    // The first material with its texture: the list grows to one entry when
+    // it is empty.
+    void SetMaterialWithTexture(Material* material, Texture* texture);
+    void set_popMaterialCount(int32_t count);
+    void SetPopMaterial(Material* material, int32_t index);
+    void SetTexture(Texture* texture);
+    void SetAlphaTexture(Texture* texture);
+    // The renderer keeps the mesh's geometry as it is now; a later change to
+    // the mesh needs another SetMesh.
+    void SetMesh(Mesh* mesh);
+    void Clear();
+    bool get_cull();
+    void set_cull(bool value);
+    int32_t get_absoluteDepth();
+    bool get_hasMoved();
+};
+
+void RegisterCanvasApi();
+} // namespace NorvaEngine
