@@ -9,6 +9,7 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Array.h"
 
 namespace NorvaEngine
 {
@@ -25,6 +26,25 @@ public:
     void set_sizeDelta(Vector2 value);
     Vector2 get_pivot();
     void set_pivot(Vector2 value);
+    // The rectangle in the element's own space.
+    Rect get_rect();
+
+    // The corners relative to the lower-left and the upper-right anchor.
+    Vector2 get_offsetMin();
+    void set_offsetMin(Vector2 value);
+    Vector2 get_offsetMax();
+    void set_offsetMax(Vector2 value);
+    // Lower left, upper left, upper right, lower right into the first four
+    // elements; a null or shorter array is logged and left as it is.
+    void GetLocalCorners(trx::Array<Vector3>* corners);
+    void GetWorldCorners(trx::Array<Vector3>* corners);
+    // Edges: 0 left, 1 right, 2 top, 3 bottom; any other value acts as left.
+    void PlaceAtParentEdge(int32_t edge, float inset, float size);
+    // Axis 0 horizontal, 1 vertical; another axis raises IndexOutOfRange
+    // before anything is written.
+    void SetSizeKeepingAnchors(int32_t axis, float size);
+    // Zero without a rectangle transform as the parent (private to scripts).
+    Vector2 GetParentSize();
 };
 
 class RectTransformUtility : public trx::Object

@@ -7,9 +7,11 @@
 namespace NorvaEngine
 {
 struct Vector2;
+struct Rect;
 } // namespace NorvaEngine
 
 #define NORVA_RECT_TRANSFORM_CALLS(X)                                                                       \
+    X(RectTransform, INTERNAL_get_rect, "(NorvaEngine.Rect&)", void, trx::Object*, Rect&)                     \
     X(RectTransform, INTERNAL_get_anchorMin, "(NorvaEngine.Vector2&)", void, trx::Object*, Vector2&)        \
     X(RectTransform, INTERNAL_set_anchorMin, "(NorvaEngine.Vector2&)", void, trx::Object*, Vector2&)        \
     X(RectTransform, INTERNAL_get_anchorMax, "(NorvaEngine.Vector2&)", void, trx::Object*, Vector2&)        \

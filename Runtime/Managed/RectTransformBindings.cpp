@@ -24,6 +24,12 @@ NORVA_RECT_TRANSFORM_VALUE(sizeDelta, GetSizeDelta, SetSizeDelta)
 NORVA_RECT_TRANSFORM_VALUE(pivot, GetPivot, SetPivot)
 #undef NORVA_RECT_TRANSFORM_VALUE
 
+void RectTransform_CUSTOM_INTERNAL_get_rect(ScriptingObjectPtr self, NorvaEngine::Rect& value)
+{
+    const Rectf rect = NativeObjectOrThrow<UI::RectTransform>(self).GetRect();
+    value = {rect.x, rect.y, rect.width, rect.height};
+}
+
 InternalCallBindingTable GetRectTransformBindings()
 {
     static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_RECT_TRANSFORM_CALLS)};
