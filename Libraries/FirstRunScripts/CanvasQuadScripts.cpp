@@ -10,12 +10,22 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace FirstRun
 {
 void CanvasQuadPainter::Start()
 {
+    CanvasQuadPainter* painter = this;
+    NorvaEngine::Canvas::add_willRenderCanvases(
+        trx::MakeClosureDelegate<NorvaEngine::WillRenderCanvases>([painter]() { painter->BuildIfNeeded(); }));
+}
+
+void CanvasQuadPainter::BuildIfNeeded()
+{
     using namespace NorvaEngine;
+    if (!Object::op_Implicit(this))
+        return;
     auto* renderer = static_cast<CanvasRenderer*>(GetComponent(trx::GetTypeObject(trx::ClassOf<CanvasRenderer>())));
     Transform* transform = get_transform();
     if (renderer == nullptr || transform == nullptr || !trx::IsSubclassOf(transform->GetClass(), trx::ClassOf<RectTransform>()))
@@ -23,6 +33,8 @@ void CanvasQuadPainter::Start()
         Debug::LogError(trx::String::FromUtf8("CanvasQuadPainter needs a canvas renderer on a rectangle transform"));
         return;
     }
+    if (renderer->get_materialCount() != 0)
+        return;
     auto* rect = static_cast<RectTransform*>(transform);
     // The panel's rectangle in its own space: its size, offset by the pivot.
     const Vector2 size = rect->get_sizeDelta();
@@ -59,6 +71,6 @@ void CanvasQuadPainter::Start()
     renderer->SetMaterialWithTexture(Canvas::GetDefaultCanvasMaterial(), Texture2D::get_whiteTexture());
     renderer->SetColor(Color::white());
     renderer->SetMesh(mesh);
-    Debug::Log(trx::String::FromUtf8("CanvasQuadPainter handed its panel a quad mesh"));
+    Debug::Log(trx::String::FromUtf8("CanvasQuadPainter handed its panel a quad mesh before the canvases rendered"));
 }
 } // namespace FirstRun

@@ -1,6 +1,7 @@
 #pragma once
-// The script of the canvas-quad scene (Content/canvas-quad): it builds a
-// coloured quad the size of its panel's rectangle in code and hands it to
+// The script of the canvas-quad scene (Content/canvas-quad): as the UI
+// library does, it builds its panel's geometry when the canvases are about
+// to render: a coloured quad the size of the panel's rectangle, handed to
 // the panel's canvas renderer with the default UI material, so the overlay
 // canvas draws the panel.
 #include "Libraries/FirstRunScripts/FirstRunImage.h"
@@ -12,6 +13,8 @@ class CanvasQuadPainter : public NorvaEngine::ManagedBehaviour
 {
 public:
     void Start();
+    // Once: while the renderer has no material yet.
+    void BuildIfNeeded();
 
     TRX_DECLARE_CLASS(CanvasQuadPainter, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Start)

@@ -15,6 +15,25 @@
 
 namespace NorvaEngine
 {
+trx::Delegate* Canvas::willRenderCanvases = nullptr;
+
+void Canvas::add_willRenderCanvases(WillRenderCanvases* handler)
+{
+    trx::EventAdd(&willRenderCanvases, handler);
+}
+
+void Canvas::remove_willRenderCanvases(WillRenderCanvases* handler)
+{
+    trx::EventRemove(&willRenderCanvases, handler);
+}
+
+void Canvas::SendWillRenderCanvases()
+{
+    // One read: a handler that subscribes or leaves meanwhile changes the next frame.
+    if (trx::Delegate* handlers = __atomic_load_n(&willRenderCanvases, __ATOMIC_ACQUIRE))
+        static_cast<WillRenderCanvases*>(handlers)->Invoke();
+}
+
 int32_t Canvas::get_renderMode()
 {
     return NORVA_CHECKED_CALL(Canvas, get_renderMode)(this);
@@ -205,6 +224,11 @@ void RegisterCanvasApi()
     RegisterClass<Canvas>(kImage, "NorvaEngine", "Canvas")
         .Parent<Behaviour>()
         .Flags(trx::kTypeSealed)
+        .StaticField("willRenderCanvases", &Canvas::willRenderCanvases, trx::kFieldPrivate)
+        .Method("add_willRenderCanvases", &Canvas::add_willRenderCanvases, trx::kMethodPublic | trx::kMethodSpecialName)
+        .Method("remove_willRenderCanvases", &Canvas::remove_willRenderCanvases, trx::kMethodPublic | trx::kMethodSpecialName)
+        .Method("SendWillRenderCanvases", &Canvas::SendWillRenderCanvases, trx::kMethodPrivate)
+        .Method("UpdateCanvasesNow", &Canvas::UpdateCanvasesNow)
         .Method("get_renderMode", &Canvas::get_renderMode)
         .Method("get_isRootCanvas", &Canvas::get_isRootCanvas)
         .Method("get_worldCamera", &Canvas::get_worldCamera)
@@ -224,6 +248,10 @@ void RegisterCanvasApi()
         .Method("get_rootCanvas", &Canvas::get_rootCanvas)
         .Method("GetDefaultCanvasMaterial", &Canvas::GetDefaultCanvasMaterial)
         .Method("GetETC1SupportedCanvasMaterial", &Canvas::GetETC1SupportedCanvasMaterial);
+    RegisterClass<WillRenderCanvases>(kImage, "", "WillRenderCanvases")
+        .NestedIn<Canvas>()
+        .Parent<trx::MulticastDelegate>()
+        .Method("Invoke", &WillRenderCanvases::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
     RegisterClass<CanvasGroup>(kImage, "NorvaEngine", "CanvasGroup")
         .Parent<Behaviour>()
         .Flags(trx::kTypeSealed)

@@ -8,6 +8,7 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
 {
@@ -16,9 +17,23 @@ class Material;
 class Mesh;
 class Texture;
 
+// Canvas.WillRenderCanvases: no argument, no result.
+class WillRenderCanvases : public trx::TypedDelegate<void()>
+{
+};
+
 class Canvas : public Behaviour
 {
 public:
+    // Raised once a frame before the canvases are updated, earlier
+    // subscriptions first; add and remove are safe against other writers.
+    static trx::Delegate* willRenderCanvases;
+    static void add_willRenderCanvases(WillRenderCanvases* handler);
+    static void remove_willRenderCanvases(WillRenderCanvases* handler);
+    // Called by the engine by name.
+    static void SendWillRenderCanvases();
+    static void UpdateCanvasesNow() { SendWillRenderCanvases(); }
+
     // 0 screen space overlay, 1 screen space with a camera, 2 world space.
     int32_t get_renderMode();
     bool get_isRootCanvas();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Libraries/NorvaEngine/Canvas.h"
@@ -13,6 +14,7 @@
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/corlib/Misc.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -237,3 +239,26 @@ TEST_F(CanvasApiTest, ADestroyedReceiverRaisesNullReference)
     EXPECT_FLOAT_EQ(canvas->get_scaleFactor(), 1.0f);
 }
 } // namespace
+
+namespace
+{
+std::string s_Heard;
+} // namespace
+
+TEST_F(CanvasApiTest, WillRenderCanvasesCallsItsSubscribersInOrderUntilTheyLeave)
+{
+    s_Heard.clear();
+    NorvaEngine::Canvas::SendWillRenderCanvases();
+    auto* first = trx::MakeClosureDelegate<NorvaEngine::WillRenderCanvases>([]() { s_Heard += "first;"; });
+    auto* second = trx::MakeClosureDelegate<NorvaEngine::WillRenderCanvases>([]() { s_Heard += "second;"; });
+    NorvaEngine::Canvas::add_willRenderCanvases(first);
+    NorvaEngine::Canvas::add_willRenderCanvases(second);
+    NorvaEngine::Canvas::UpdateCanvasesNow();
+    EXPECT_EQ(s_Heard, "first;second;");
+    NorvaEngine::Canvas::remove_willRenderCanvases(first);
+    NorvaEngine::Canvas::SendWillRenderCanvases();
+    EXPECT_EQ(s_Heard, "first;second;second;");
+    NorvaEngine::Canvas::remove_willRenderCanvases(second);
+    EXPECT_EQ(NorvaEngine::Canvas::willRenderCanvases, nullptr);
+    s_Heard.clear();
+}
