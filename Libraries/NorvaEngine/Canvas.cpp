@@ -217,6 +217,28 @@ bool CanvasRenderer::get_hasMoved()
     return NORVA_CHECKED_CALL(CanvasRenderer, get_hasMoved)(this);
 }
 
+void CanvasRenderer::SplitUIVertexStreams(trx::List<UIVertex>* vertices, trx::List<Vector3>* positions, trx::List<Color32>* colors,
+                                          trx::List<Vector2>* uv0s, trx::List<Vector2>* uv1s, trx::List<Vector3>* normals,
+                                          trx::List<Vector4>* tangents)
+{
+    NORVA_CHECKED_CALL(CanvasRenderer, SplitUIVertexStreamsInternal)(vertices, positions, colors, uv0s, uv1s, normals, tangents);
+}
+
+void CanvasRenderer::SplitUIVertexStreamsWithIndices(trx::List<UIVertex>* vertices, trx::List<Vector3>* positions, trx::List<Color32>* colors,
+                                                     trx::List<Vector2>* uv0s, trx::List<Vector2>* uv1s, trx::List<Vector3>* normals,
+                                                     trx::List<Vector4>* tangents, trx::List<int32_t>* indices)
+{
+    SplitUIVertexStreams(vertices, positions, colors, uv0s, uv1s, normals, tangents);
+    NORVA_CHECKED_CALL(CanvasRenderer, SplitIndiciesStreamsInternal)(vertices, indices);
+}
+
+void CanvasRenderer::CreateUIVertexStream(trx::List<UIVertex>* vertices, trx::List<Vector3>* positions, trx::List<Color32>* colors,
+                                          trx::List<Vector2>* uv0s, trx::List<Vector2>* uv1s, trx::List<Vector3>* normals,
+                                          trx::List<Vector4>* tangents, trx::List<int32_t>* indices)
+{
+    NORVA_CHECKED_CALL(CanvasRenderer, CreateUIVertexStreamInternal)(vertices, positions, colors, uv0s, uv1s, normals, tangents, indices);
+}
+
 void RegisterCanvasApi()
 {
     using trx::RegisterClass;
@@ -282,6 +304,9 @@ void RegisterCanvasApi()
         .Method("get_cull", &CanvasRenderer::get_cull)
         .Method("set_cull", &CanvasRenderer::set_cull)
         .Method("get_absoluteDepth", &CanvasRenderer::get_absoluteDepth)
-        .Method("get_hasMoved", &CanvasRenderer::get_hasMoved);
+        .Method("get_hasMoved", &CanvasRenderer::get_hasMoved)
+        .Method("SplitUIVertexStreams", &CanvasRenderer::SplitUIVertexStreams)
+        .Method("SplitUIVertexStreams", &CanvasRenderer::SplitUIVertexStreamsWithIndices)
+        .Method("CreateUIVertexStream", &CanvasRenderer::CreateUIVertexStream);
 }
 } // namespace NorvaEngine

@@ -8,6 +8,7 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/corlib/Collections.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
@@ -102,6 +103,20 @@ public:
     void set_cull(bool value);
     int32_t get_absoluteDepth();
     bool get_hasMoved();
+
+    // Vertex lists into one list per component and back. Each list written
+    // reuses its array when that is long enough; a list that is null or of
+    // another element type, or an index past a component list, is logged
+    // and nothing is written.
+    static void SplitUIVertexStreams(trx::List<UIVertex>* vertices, trx::List<Vector3>* positions, trx::List<Color32>* colors,
+                                     trx::List<Vector2>* uv0s, trx::List<Vector2>* uv1s, trx::List<Vector3>* normals,
+                                     trx::List<Vector4>* tangents);
+    static void SplitUIVertexStreamsWithIndices(trx::List<UIVertex>* vertices, trx::List<Vector3>* positions, trx::List<Color32>* colors,
+                                                trx::List<Vector2>* uv0s, trx::List<Vector2>* uv1s, trx::List<Vector3>* normals,
+                                                trx::List<Vector4>* tangents, trx::List<int32_t>* indices);
+    static void CreateUIVertexStream(trx::List<UIVertex>* vertices, trx::List<Vector3>* positions, trx::List<Color32>* colors,
+                                     trx::List<Vector2>* uv0s, trx::List<Vector2>* uv1s, trx::List<Vector3>* normals,
+                                     trx::List<Vector4>* tangents, trx::List<int32_t>* indices);
 };
 
 void RegisterCanvasApi();

@@ -50,6 +50,13 @@
     X(CanvasRenderer, get_cull, "()", bool, trx::Object*)                                                                  \
     X(CanvasRenderer, set_cull, "(System.Boolean)", void, trx::Object*, bool)                                              \
     X(CanvasRenderer, get_absoluteDepth, "()", int32_t, trx::Object*)                                                      \
-    X(CanvasRenderer, get_hasMoved, "()", bool, trx::Object*)
+    X(CanvasRenderer, get_hasMoved, "()", bool, trx::Object*)                                                              \
+    X(CanvasRenderer, SplitUIVertexStreamsInternal,                                                                        \
+      "(System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object)", void,          \
+      trx::Object*, trx::Object*, trx::Object*, trx::Object*, trx::Object*, trx::Object*, trx::Object*)                     \
+    X(CanvasRenderer, SplitIndiciesStreamsInternal, "(System.Object,System.Object)", void, trx::Object*, trx::Object*)      \
+    X(CanvasRenderer, CreateUIVertexStreamInternal,                                                                        \
+      "(System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object,System.Object)", \
+      void, trx::Object*, trx::Object*, trx::Object*, trx::Object*, trx::Object*, trx::Object*, trx::Object*, trx::Object*)
 
 NORVA_DECLARE_INTERNAL_CALLS(NORVA_CANVAS_CALLS)

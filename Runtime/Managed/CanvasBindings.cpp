@@ -1,8 +1,15 @@
 // Native bodies of NorvaEngine.Canvas, CanvasGroup and CanvasRenderer over
 // the UI components. Material, texture and mesh arguments that are null,
 // destroyed or of another class reach the engine as none.
+#include <algorithm>
+
 #include "Libraries/NorvaEngine/CanvasCalls.h"
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/corlib/Collections.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/core/utility/Format.h"
 #include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
@@ -22,6 +29,38 @@ T* NativeArgument(ScriptingObjectPtr wrapper)
 {
     Object* object = GetNativeObject(wrapper);
     return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+// The list behind an argument: null (logged) when it is none or holds
+// another element type.
+template<class T>
+trx::List<T>* ListArgument(trx::Object* object, const char* what)
+{
+    if (object == nullptr || object->GetClass() != trx::ClassOf<trx::List<T>>())
+    {
+        ErrorString(Format("The vertex stream list %s is null or of the wrong element type; nothing was written.", what));
+        return nullptr;
+    }
+    return static_cast<trx::List<T>*>(object);
+}
+
+// Writes count elements from element(i): the list's array is kept when it
+// holds that many, else replaced by one of exactly that length.
+template<class T, class Element>
+void WriteList(trx::List<T>& list, int32_t count, Element element)
+{
+    if (list._items == nullptr || list._items->Length() < count)
+        list._items = trx::Array<T>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*list._items)[i] = element(i);
+    list._size = count;
+    ++list._version;
+}
+
+template<class T>
+const T& ListItem(const trx::List<T>& list, int32_t index)
+{
+    return list._items->Data()[index];
 }
 
 UI::Canvas& CanvasOf(ScriptingObjectPtr self)
@@ -248,6 +287,76 @@ int32_t CanvasRenderer_CUSTOM_get_absoluteDepth(ScriptingObjectPtr self)
 bool CanvasRenderer_CUSTOM_get_hasMoved(ScriptingObjectPtr self)
 {
     return RendererOf(self).HasMoved();
+}
+
+void CanvasRenderer_CUSTOM_SplitUIVertexStreamsInternal(trx::Object* vertices, trx::Object* positions, trx::Object* colors, trx::Object* uv0s,
+                                                       trx::Object* uv1s, trx::Object* normals, trx::Object* tangents)
+{
+    using namespace NorvaEngine;
+    auto* source = ListArgument<UIVertex>(vertices, "of vertices");
+    auto* p = ListArgument<Vector3>(positions, "of positions");
+    auto* c = ListArgument<Color32>(colors, "of colours");
+    auto* t0 = ListArgument<Vector2>(uv0s, "of first texture coordinates");
+    auto* t1 = ListArgument<Vector2>(uv1s, "of second texture coordinates");
+    auto* n = ListArgument<Vector3>(normals, "of normals");
+    auto* t = ListArgument<Vector4>(tangents, "of tangents");
+    if (source == nullptr || p == nullptr || c == nullptr || t0 == nullptr || t1 == nullptr || n == nullptr || t == nullptr)
+        return;
+    const trx::List<UIVertex>& v = *source;
+    const int32_t count = v._size;
+    WriteList(*p, count, [&](int32_t i) { return ListItem(v, i).position; });
+    WriteList(*n, count, [&](int32_t i) { return ListItem(v, i).normal; });
+    WriteList(*c, count, [&](int32_t i) { return ListItem(v, i).color; });
+    WriteList(*t0, count, [&](int32_t i) { return ListItem(v, i).uv0; });
+    WriteList(*t1, count, [&](int32_t i) { return ListItem(v, i).uv1; });
+    WriteList(*t, count, [&](int32_t i) { return ListItem(v, i).tangent; });
+}
+
+void CanvasRenderer_CUSTOM_SplitIndiciesStreamsInternal(trx::Object* vertices, trx::Object* indices)
+{
+    auto* source = ListArgument<NorvaEngine::UIVertex>(vertices, "of vertices");
+    auto* target = ListArgument<int32_t>(indices, "of indices");
+    if (source == nullptr || target == nullptr)
+        return;
+    WriteList(*target, source->_size, [](int32_t i) { return i; });
+}
+
+void CanvasRenderer_CUSTOM_CreateUIVertexStreamInternal(trx::Object* vertices, trx::Object* positions, trx::Object* colors, trx::Object* uv0s,
+                                                       trx::Object* uv1s, trx::Object* normals, trx::Object* tangents, trx::Object* indices)
+{
+    using namespace NorvaEngine;
+    auto* target = ListArgument<UIVertex>(vertices, "of vertices");
+    auto* p = ListArgument<Vector3>(positions, "of positions");
+    auto* c = ListArgument<Color32>(colors, "of colours");
+    auto* t0 = ListArgument<Vector2>(uv0s, "of first texture coordinates");
+    auto* t1 = ListArgument<Vector2>(uv1s, "of second texture coordinates");
+    auto* n = ListArgument<Vector3>(normals, "of normals");
+    auto* t = ListArgument<Vector4>(tangents, "of tangents");
+    auto* order = ListArgument<int32_t>(indices, "of indices");
+    if (target == nullptr || p == nullptr || c == nullptr || t0 == nullptr || t1 == nullptr || n == nullptr || t == nullptr || order == nullptr)
+        return;
+    // Every index must name an element of every component list.
+    const int32_t limit = std::min({p->_size, c->_size, t0->_size, t1->_size, n->_size, t->_size});
+    for (int32_t j = 0; j < order->_size; ++j)
+    {
+        const int32_t e = ListItem(*order, j);
+        if (e < 0 || e >= limit)
+        {
+            ErrorString(Format("CreateUIVertexStream: index %d at %d is outside the component lists (%d elements); nothing was written.", e, j, limit));
+            return;
+        }
+    }
+    WriteList(*target, order->_size, [&](int32_t j) {
+        const int32_t e = ListItem(*order, j);
+        UIVertex vertex;
+        vertex.position = ListItem(*p, e);
+        vertex.normal = ListItem(*n, e);
+        vertex.color = ListItem(*c, e);
+        vertex.uv0 = ListItem(*t0, e);
+        vertex.uv1 = ListItem(*t1, e);
+        vertex.tangent = ListItem(*t, e);
+        return vertex;
+    });
 }
 
 InternalCallBindingTable GetCanvasBindings()

@@ -29,6 +29,12 @@
 
 namespace
 {
+template<class T>
+const T& ListItem(trx::List<T>* list, int32_t index)
+{
+    return list->_items->Data()[index];
+}
+
 constexpr const char* kMaterialIndexError = "Failed setting material. Index is out of bounds.";
 
 class CanvasApiTest : public EngineApiTest
@@ -261,4 +267,56 @@ TEST_F(CanvasApiTest, WillRenderCanvasesCallsItsSubscribersInOrderUntilTheyLeave
     NorvaEngine::Canvas::remove_willRenderCanvases(second);
     EXPECT_EQ(NorvaEngine::Canvas::willRenderCanvases, nullptr);
     s_Heard.clear();
+}
+
+TEST_F(CanvasApiTest, VertexStreamsSplitIntoReusedArraysAndComeBackByIndex)
+{
+    using namespace NorvaEngine;
+    auto* vertices = trx::List<UIVertex>::New(8);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        UIVertex vertex{};
+        vertex.position = {float(i), 0, 0};
+        vertex.color = Color32{uint8_t(10 * i), 0, 0, 255};
+        vertex.uv0 = {0, float(i)};
+        vertex.tangent = {0, 0, 0, float(i)};
+        vertices->Add(vertex);
+    }
+    auto* positions = trx::List<Vector3>::New(10);
+    trx::Array<Vector3>* kept = positions->_items;
+    auto* colors = trx::List<Color32>::New();
+    auto* uv0s = trx::List<Vector2>::New();
+    auto* uv1s = trx::List<Vector2>::New();
+    auto* normals = trx::List<Vector3>::New();
+    auto* tangents = trx::List<Vector4>::New();
+    auto* indices = trx::List<int32_t>::New();
+    const int32_t versionBefore = positions->_version;
+    CanvasRenderer::SplitUIVertexStreamsWithIndices(vertices, positions, colors, uv0s, uv1s, normals, tangents, indices);
+    EXPECT_EQ(positions->_items, kept);
+    EXPECT_EQ(positions->get_Count(), 6);
+    EXPECT_EQ(positions->_version, versionBefore + 1);
+    EXPECT_EQ(colors->_items->Length(), 6);
+    EXPECT_EQ(ListItem(colors, 4).r, 40);
+    EXPECT_FLOAT_EQ(ListItem(tangents, 5).w, 5.0f);
+    ASSERT_EQ(indices->get_Count(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(ListItem(indices, i), i);
+
+    // Back in the order 5, 0, 3.
+    auto* order = trx::List<int32_t>::New();
+    for (const int32_t e : {5, 0, 3})
+        order->Add(e);
+    auto* rebuilt = trx::List<UIVertex>::New();
+    CanvasRenderer::CreateUIVertexStream(rebuilt, positions, colors, uv0s, uv1s, normals, tangents, order);
+    ASSERT_EQ(rebuilt->get_Count(), 3);
+    EXPECT_FLOAT_EQ(ListItem(rebuilt, 0).position.x, 5.0f);
+    EXPECT_FLOAT_EQ(ListItem(rebuilt, 2).uv0.y, 3.0f);
+
+    // An index past the component lists, or a missing list, writes nothing.
+    order->Add(6);
+    LogCapture log;
+    CanvasRenderer::CreateUIVertexStream(rebuilt, positions, colors, uv0s, uv1s, normals, tangents, order);
+    CanvasRenderer::SplitUIVertexStreams(vertices, nullptr, colors, uv0s, uv1s, normals, tangents);
+    EXPECT_EQ(log.Messages().size(), 2u);
+    EXPECT_EQ(rebuilt->get_Count(), 3);
 }
