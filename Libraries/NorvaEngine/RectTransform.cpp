@@ -3,6 +3,7 @@
 #include "Libraries/NorvaEngine/RectTransform.h"
 
 #include "Libraries/NorvaEngine/CameraCalls.h"
+#include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
@@ -240,6 +241,25 @@ void RectTransformUtility::FlipLayoutAxes(RectTransform* rect, bool keepPosition
     rect->set_anchorMax(GetTransposed(rect->get_anchorMax()));
 }
 
+bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Behaviour* camera)
+{
+    return NORVA_CHECKED_CALL(RectTransformUtility, INTERNAL_CALL_RectangleContainsScreenPoint)(rect, screenPoint, camera);
+}
+
+Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* element, Canvas* canvas)
+{
+    Vector2 result;
+    NORVA_CHECKED_CALL(RectTransformUtility, INTERNAL_CALL_PixelAdjustPoint)(point, element, canvas, result);
+    return result;
+}
+
+Rect RectTransformUtility::PixelAdjustRect(RectTransform* rect, Canvas* canvas)
+{
+    Rect result;
+    NORVA_CHECKED_CALL(RectTransformUtility, INTERNAL_CALL_PixelAdjustRect)(rect, canvas, result);
+    return result;
+}
+
 void RegisterRectTransformApi()
 {
     using trx::RegisterClass;
@@ -272,6 +292,9 @@ void RegisterRectTransformApi()
         .Method("ScreenPointToLocalPointInRectangle", &RectTransformUtility::ScreenPointToLocalPointInRectangle)
         .Method("FlipLayoutOnAxis", &RectTransformUtility::FlipLayoutOnAxis)
         .Method("FlipLayoutAxes", &RectTransformUtility::FlipLayoutAxes)
-        .Method("GetTransposed", &RectTransformUtility::GetTransposed);
+        .Method("GetTransposed", &RectTransformUtility::GetTransposed)
+        .Method("RectangleContainsScreenPoint", &RectTransformUtility::RectangleContainsScreenPoint)
+        .Method("PixelAdjustPoint", &RectTransformUtility::PixelAdjustPoint)
+        .Method("PixelAdjustRect", &RectTransformUtility::PixelAdjustRect);
 }
 } // namespace NorvaEngine

@@ -13,6 +13,8 @@
 
 namespace NorvaEngine
 {
+class Canvas;
+
 class RectTransform : public Transform
 {
 public:
@@ -63,6 +65,11 @@ public:
     // Exchanges x and y of the layout values in the same manner.
     static void FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
     static Vector2 GetTransposed(Vector2 input) { return {input.y, input.x}; }
+    // Missing or destroyed objects raise nothing: false, the point or the
+    // rectangle unchanged (the zero rectangle without a rectangle transform).
+    static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Behaviour* camera);
+    static Vector2 PixelAdjustPoint(Vector2 point, Transform* element, Canvas* canvas);
+    static Rect PixelAdjustRect(RectTransform* rect, Canvas* canvas);
 };
 
 void RegisterRectTransformApi();

@@ -347,3 +347,26 @@ TEST_F(RectTransformApiTest, CornersFillFourElementsAndAShortArrayIsLoggedAndLef
     EXPECT_FLOAT_EQ(r.y, -20.0f);
     EXPECT_FLOAT_EQ(r.width, 40.0f);
 }
+
+TEST_F(RectTransformApiTest, ScreenPointTestsAndPixelSnappingTakeMissingObjectsQuietly)
+{
+    RectTransform* rect = NewRect("Hit");
+    rect->set_sizeDelta({100.0f, 100.0f});
+    rect->set_position({200.0f, 100.0f, 0.0f});
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(rect, {210.0f, 90.0f}, nullptr));
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(rect, {250.0f, 150.0f}, nullptr));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rect, {251.0f, 100.0f}, nullptr));
+
+    const Vector2 point{3.25f, 4.75f};
+    ExpectVector(RectTransformUtility::PixelAdjustPoint(point, rect, nullptr), point, "no canvas");
+    const NorvaEngine::Rect unchanged = RectTransformUtility::PixelAdjustRect(rect, nullptr);
+    EXPECT_FLOAT_EQ(unchanged.x, -50.0f);
+    EXPECT_FLOAT_EQ(unchanged.width, 100.0f);
+    const NorvaEngine::Rect none = RectTransformUtility::PixelAdjustRect(nullptr, nullptr);
+    EXPECT_FLOAT_EQ(none.width, 0.0f);
+
+    ::GameObject& gone = MakeNative("Gone", "RectTransform");
+    auto* destroyed = static_cast<RectTransform*>(GetManagedWrapper(gone.GetTransform()));
+    DestroyObjectChecked(&gone);
+    EXPECT_EQ(RaisedBy([&] { EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(destroyed, {0, 0}, nullptr)); }).className, "(nothing)");
+}
