@@ -117,6 +117,7 @@ void RegisterNorvaEngineImage()
     RegisterAudioApi();
     RegisterGraphicsApi();
     RegisterRectTransformApi();
+    RegisterCanvasApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

@@ -26,6 +26,7 @@ void RegisterTransformApi();
 void RegisterCameraApi();
 void RegisterGraphicsApi();
 void RegisterRectTransformApi();
+void RegisterCanvasApi();
 void RegisterInputApi();
 void RegisterApplicationApi();
 void RegisterSceneApi();

@@ -3,11 +3,14 @@
 #include "Libraries/NorvaEngine/RectTransform.h"
 
 #include "Libraries/NorvaEngine/CameraCalls.h"
+#include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/RectTransformCalls.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
 
 namespace NorvaEngine
 {
@@ -29,6 +32,111 @@ NORVA_RECT_TRANSFORM_VALUE(anchoredPosition)
 NORVA_RECT_TRANSFORM_VALUE(sizeDelta)
 NORVA_RECT_TRANSFORM_VALUE(pivot)
 #undef NORVA_RECT_TRANSFORM_VALUE
+
+Rect RectTransform::get_rect()
+{
+    Rect rect;
+    NORVA_CHECKED_CALL(RectTransform, INTERNAL_get_rect)(this, rect);
+    return rect;
+}
+
+Vector2 RectTransform::get_offsetMin()
+{
+    const Vector2 position = get_anchoredPosition();
+    const Vector2 sizeDelta = get_sizeDelta();
+    return position - Vector2::Scale(sizeDelta, get_pivot());
+}
+
+void RectTransform::set_offsetMin(Vector2 value)
+{
+    const Vector2 offset = value - get_offsetMin();
+    set_sizeDelta(get_sizeDelta() - offset);
+    const Vector2 position = get_anchoredPosition();
+    set_anchoredPosition(position + Vector2::Scale(offset, Vector2::one() - get_pivot()));
+}
+
+Vector2 RectTransform::get_offsetMax()
+{
+    const Vector2 position = get_anchoredPosition();
+    const Vector2 sizeDelta = get_sizeDelta();
+    return position + Vector2::Scale(sizeDelta, Vector2::one() - get_pivot());
+}
+
+void RectTransform::set_offsetMax(Vector2 value)
+{
+    const Vector2 offset = value - get_offsetMax();
+    set_sizeDelta(get_sizeDelta() + offset);
+    const Vector2 position = get_anchoredPosition();
+    set_anchoredPosition(position + Vector2::Scale(offset, get_pivot()));
+}
+
+void RectTransform::GetLocalCorners(trx::Array<Vector3>* corners)
+{
+    if (corners == nullptr || corners->Length() < 4)
+    {
+        Debug::LogError(trx::String::FromUtf8("Calling GetLocalCorners with an array that is null or has less than 4 elements."));
+        return;
+    }
+    const Rect r = get_rect();
+    (*corners)[0] = {r.x, r.y, 0.0f};
+    (*corners)[1] = {r.x, r.y + r.height, 0.0f};
+    (*corners)[2] = {r.x + r.width, r.y + r.height, 0.0f};
+    (*corners)[3] = {r.x + r.width, r.y, 0.0f};
+}
+
+void RectTransform::GetWorldCorners(trx::Array<Vector3>* corners)
+{
+    if (corners == nullptr || corners->Length() < 4)
+    {
+        Debug::LogError(trx::String::FromUtf8("Calling GetWorldCorners with an array that is null or has less than 4 elements."));
+        return;
+    }
+    GetLocalCorners(corners);
+    Transform* transform = get_transform();
+    if (transform == nullptr)
+        trx::RaiseNullReferenceException();
+    for (int32_t i = 0; i < 4; ++i)
+        (*corners)[i] = transform->TransformPoint((*corners)[i]);
+}
+
+void RectTransform::PlaceAtParentEdge(int32_t edge, float inset, float size)
+{
+    const int32_t axis = edge == 2 || edge == 3 ? 1 : 0;
+    const bool end = edge == 1 || edge == 2;
+    const float anchor = end ? 1.0f : 0.0f;
+    Vector2 anchorMin = get_anchorMin();
+    anchorMin.set_Item(axis, anchor);
+    set_anchorMin(anchorMin);
+    Vector2 anchorMax = get_anchorMax();
+    anchorMax.set_Item(axis, anchor);
+    set_anchorMax(anchorMax);
+    Vector2 sizeDelta = get_sizeDelta();
+    sizeDelta.set_Item(axis, size);
+    set_sizeDelta(sizeDelta);
+    Vector2 anchoredPosition = get_anchoredPosition();
+    const float pivot = get_pivot().get_Item(axis);
+    anchoredPosition.set_Item(axis, end ? -inset - (1.0f - pivot) * size : inset + pivot * size);
+    set_anchoredPosition(anchoredPosition);
+}
+
+void RectTransform::SetSizeKeepingAnchors(int32_t axis, float size)
+{
+    Vector2 sizeDelta = get_sizeDelta();
+    const Vector2 parentSize = GetParentSize();
+    const Vector2 anchorMax = get_anchorMax();
+    const Vector2 anchorMin = get_anchorMin();
+    sizeDelta.set_Item(axis, size - parentSize.get_Item(axis) * (anchorMax.get_Item(axis) - anchorMin.get_Item(axis)));
+    set_sizeDelta(sizeDelta);
+}
+
+Vector2 RectTransform::GetParentSize()
+{
+    Transform* parent = get_parent();
+    if (parent == nullptr || parent->GetClass() != trx::ClassOf<RectTransform>() || !NorvaEngine::Object::op_Implicit(parent))
+        return Vector2::zero();
+    const Rect rect = static_cast<RectTransform*>(parent)->get_rect();
+    return {rect.width, rect.height};
+}
 
 namespace
 {
@@ -133,6 +241,25 @@ void RectTransformUtility::FlipLayoutAxes(RectTransform* rect, bool keepPosition
     rect->set_anchorMax(GetTransposed(rect->get_anchorMax()));
 }
 
+bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Behaviour* camera)
+{
+    return NORVA_CHECKED_CALL(RectTransformUtility, INTERNAL_CALL_RectangleContainsScreenPoint)(rect, screenPoint, camera);
+}
+
+Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* element, Canvas* canvas)
+{
+    Vector2 result;
+    NORVA_CHECKED_CALL(RectTransformUtility, INTERNAL_CALL_PixelAdjustPoint)(point, element, canvas, result);
+    return result;
+}
+
+Rect RectTransformUtility::PixelAdjustRect(RectTransform* rect, Canvas* canvas)
+{
+    Rect result;
+    NORVA_CHECKED_CALL(RectTransformUtility, INTERNAL_CALL_PixelAdjustRect)(rect, canvas, result);
+    return result;
+}
+
 void RegisterRectTransformApi()
 {
     using trx::RegisterClass;
@@ -148,13 +275,26 @@ void RegisterRectTransformApi()
         .Method("get_sizeDelta", &RectTransform::get_sizeDelta)
         .Method("set_sizeDelta", &RectTransform::set_sizeDelta)
         .Method("get_pivot", &RectTransform::get_pivot)
-        .Method("set_pivot", &RectTransform::set_pivot);
+        .Method("set_pivot", &RectTransform::set_pivot)
+        .Method("get_rect", &RectTransform::get_rect)
+        .Method("get_offsetMin", &RectTransform::get_offsetMin)
+        .Method("set_offsetMin", &RectTransform::set_offsetMin)
+        .Method("get_offsetMax", &RectTransform::get_offsetMax)
+        .Method("set_offsetMax", &RectTransform::set_offsetMax)
+        .Method("GetLocalCorners", &RectTransform::GetLocalCorners)
+        .Method("GetWorldCorners", &RectTransform::GetWorldCorners)
+        .Method("PlaceAtParentEdge", &RectTransform::PlaceAtParentEdge)
+        .Method("SetSizeKeepingAnchors", &RectTransform::SetSizeKeepingAnchors)
+        .Method("GetParentSize", &RectTransform::GetParentSize, trx::kMethodPrivate);
     RegisterClass<RectTransformUtility>(kImage, "NorvaEngine", "RectTransformUtility")
         .Method("ScreenPointToRay", &RectTransformUtility::ScreenPointToRay)
         .Method("ScreenPointToWorldPointInRectangle", &RectTransformUtility::ScreenPointToWorldPointInRectangle)
         .Method("ScreenPointToLocalPointInRectangle", &RectTransformUtility::ScreenPointToLocalPointInRectangle)
         .Method("FlipLayoutOnAxis", &RectTransformUtility::FlipLayoutOnAxis)
         .Method("FlipLayoutAxes", &RectTransformUtility::FlipLayoutAxes)
-        .Method("GetTransposed", &RectTransformUtility::GetTransposed);
+        .Method("GetTransposed", &RectTransformUtility::GetTransposed)
+        .Method("RectangleContainsScreenPoint", &RectTransformUtility::RectangleContainsScreenPoint)
+        .Method("PixelAdjustPoint", &RectTransformUtility::PixelAdjustPoint)
+        .Method("PixelAdjustRect", &RectTransformUtility::PixelAdjustRect);
 }
 } // namespace NorvaEngine

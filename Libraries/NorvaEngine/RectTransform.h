@@ -9,9 +9,12 @@
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Array.h"
 
 namespace NorvaEngine
 {
+class Canvas;
+
 class RectTransform : public Transform
 {
 public:
@@ -25,6 +28,25 @@ public:
     void set_sizeDelta(Vector2 value);
     Vector2 get_pivot();
     void set_pivot(Vector2 value);
+    // The rectangle in the element's own space.
+    Rect get_rect();
+
+    // The corners relative to the lower-left and the upper-right anchor.
+    Vector2 get_offsetMin();
+    void set_offsetMin(Vector2 value);
+    Vector2 get_offsetMax();
+    void set_offsetMax(Vector2 value);
+    // Lower left, upper left, upper right, lower right into the first four
+    // elements; a null or shorter array is logged and left as it is.
+    void GetLocalCorners(trx::Array<Vector3>* corners);
+    void GetWorldCorners(trx::Array<Vector3>* corners);
+    // Edges: 0 left, 1 right, 2 top, 3 bottom; any other value acts as left.
+    void PlaceAtParentEdge(int32_t edge, float inset, float size);
+    // Axis 0 horizontal, 1 vertical; another axis raises IndexOutOfRange
+    // before anything is written.
+    void SetSizeKeepingAnchors(int32_t axis, float size);
+    // Zero without a rectangle transform as the parent (private to scripts).
+    Vector2 GetParentSize();
 };
 
 class RectTransformUtility : public trx::Object
@@ -43,6 +65,11 @@ public:
     // Exchanges x and y of the layout values in the same manner.
     static void FlipLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
     static Vector2 GetTransposed(Vector2 input) { return {input.y, input.x}; }
+    // Missing or destroyed objects raise nothing: false, the point or the
+    // rectangle unchanged (the zero rectangle without a rectangle transform).
+    static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Behaviour* camera);
+    static Vector2 PixelAdjustPoint(Vector2 point, Transform* element, Canvas* canvas);
+    static Rect PixelAdjustRect(RectTransform* rect, Canvas* canvas);
 };
 
 void RegisterRectTransformApi();

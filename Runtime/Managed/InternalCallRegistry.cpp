@@ -15,6 +15,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetMathBindings,
     &GetTransformBindings,
     &GetRectTransformBindings,
+    &GetCanvasBindings,
     &GetCameraBindings,
     &GetAudioBindings,
     &GetSceneBindings,

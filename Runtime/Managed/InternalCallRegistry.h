@@ -134,6 +134,7 @@ InternalCallBindingTable GetAudioBindings();
 InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();
+InternalCallBindingTable GetCanvasBindings();
 InternalCallBindingTable GetCameraBindings();
 InternalCallBindingTable GetSceneBindings();
 InternalCallBindingTable GetApplicationBindings();

@@ -5,7 +5,11 @@
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/transform/RectTransform.h"
+#include "Runtime/ui/Canvas.h"
+#include "Runtime/ui/RectTransformUtility.h"
 
 #define NORVA_RECT_TRANSFORM_VALUE(Name, Getter, Setter)                                                 \
     void RectTransform_CUSTOM_INTERNAL_get_##Name(ScriptingObjectPtr self, Vector2f& value)              \
@@ -23,6 +27,38 @@ NORVA_RECT_TRANSFORM_VALUE(anchoredPosition, GetAnchoredPosition, SetAnchoredPos
 NORVA_RECT_TRANSFORM_VALUE(sizeDelta, GetSizeDelta, SetSizeDelta)
 NORVA_RECT_TRANSFORM_VALUE(pivot, GetPivot, SetPivot)
 #undef NORVA_RECT_TRANSFORM_VALUE
+
+void RectTransform_CUSTOM_INTERNAL_get_rect(ScriptingObjectPtr self, NorvaEngine::Rect& value)
+{
+    const Rectf rect = NativeObjectOrThrow<UI::RectTransform>(self).GetRect();
+    value = {rect.x, rect.y, rect.width, rect.height};
+}
+
+namespace
+{
+template<class T>
+T* NativeArgument(ScriptingObjectPtr wrapper)
+{
+    Object* object = GetNativeObject(wrapper);
+    return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+} // namespace
+
+bool RectTransformUtility_CUSTOM_INTERNAL_CALL_RectangleContainsScreenPoint(ScriptingObjectPtr rect, Vector2f& screenPoint, ScriptingObjectPtr camera)
+{
+    return UI::RectangleContainsScreenPoint(NativeArgument<UI::RectTransform>(rect), screenPoint, NativeArgument<Camera>(camera));
+}
+
+void RectTransformUtility_CUSTOM_INTERNAL_CALL_PixelAdjustPoint(Vector2f& point, ScriptingObjectPtr element, ScriptingObjectPtr canvas, Vector2f& result)
+{
+    result = UI::PixelAdjustPoint(point, NativeArgument<Transform>(element), NativeArgument<UI::Canvas>(canvas));
+}
+
+void RectTransformUtility_CUSTOM_INTERNAL_CALL_PixelAdjustRect(ScriptingObjectPtr rect, ScriptingObjectPtr canvas, NorvaEngine::Rect& result)
+{
+    const Rectf adjusted = UI::PixelAdjustRect(NativeArgument<UI::RectTransform>(rect), NativeArgument<UI::Canvas>(canvas));
+    result = {adjusted.x, adjusted.y, adjusted.width, adjusted.height};
+}
 
 InternalCallBindingTable GetRectTransformBindings()
 {

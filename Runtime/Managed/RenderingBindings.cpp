@@ -986,7 +986,12 @@ void Mesh_CUSTOM_set_subMeshCount(ScriptingObjectPtr self, int32_t count)
     Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
     // Sub-meshes are what materials index: a few thousand is already absurd.
     constexpr int32_t kMaxSubMeshes = 65535;
-    if (count < 0 || count > kMaxSubMeshes)
+    if (count < 0)
+    {
+        ErrorStringObject("subMeshCount can't be set to negative value", mesh.GetInstanceID());
+        return;
+    }
+    if (count > kMaxSubMeshes)
     {
         ErrorStringObject(Format("Mesh.subMeshCount: %d is outside 0..%d", count, kMaxSubMeshes), mesh.GetInstanceID());
         return;

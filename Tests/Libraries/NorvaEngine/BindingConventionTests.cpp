@@ -10,6 +10,7 @@
 #include "Libraries/NorvaEngine/AudioCalls.h"
 #include "Libraries/NorvaEngine/BehaviourCalls.h"
 #include "Libraries/NorvaEngine/CameraCalls.h"
+#include "Libraries/NorvaEngine/CanvasCalls.h"
 #include "Libraries/NorvaEngine/CoreScriptCalls.h"
 #include "Libraries/NorvaEngine/CullingGroupCalls.h"
 #include "Libraries/NorvaEngine/DebugCalls.h"
@@ -65,6 +66,7 @@ const TableRow kTableRows[] = {
     NORVA_AUDIO_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_BEHAVIOUR_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_CAMERA_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_CANVAS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_CORE_SCRIPT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_CULLING_GROUP_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_DEBUG_CALLS(NORVA_TEST_TABLE_ROW)

@@ -97,3 +97,20 @@ TEST_F(MeshApiTest, TexCoordSetsOutsideZeroToThreeAndOverlongCountsWriteNothing)
     EXPECT_FALSE(m_Script->HasChannel(-1));
     EXPECT_TRUE(m_Script->HasChannel(ScriptMesh::kVertex));
 }
+
+TEST_F(MeshApiTest, SubMeshCountRefusesNegativeAndHugeCountsAndTrianglesLeaveOneSubMesh)
+{
+    m_Script->SetArrayForChannel(ScriptMesh::kVertex, ArrayOf<NorvaEngine::Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    m_Script->set_subMeshCount(3);
+    EXPECT_EQ(m_Script->get_subMeshCount(), 3);
+    LogCapture log;
+    m_Script->set_subMeshCount(-1);
+    EXPECT_EQ(log.Count("subMeshCount can't be set to negative value"), 1u);
+    m_Script->set_subMeshCount(1 << 30);
+    EXPECT_EQ(log.Messages().size(), 2u);
+    EXPECT_EQ(m_Script->get_subMeshCount(), 3);
+
+    m_Script->set_triangles(ArrayOf<int32_t>({0, 1, 2}));
+    EXPECT_EQ(m_Script->get_subMeshCount(), 1);
+    EXPECT_EQ(m_Script->get_triangles()->Length(), 3);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Libraries/NorvaEngine/RectTransform.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/camera/camera/Camera.h"
@@ -236,3 +237,136 @@ TEST_F(RectTransformApiTest, SettingTheParentPropertyOfARectTransformWarnsWithIt
     s_Entries.clear();
 }
 } // namespace
+
+TEST_F(RectTransformApiTest, OffsetsMoveTheCornersAgainstTheAnchorsAndTheirOwnValueChangesNothing)
+{
+    RectTransform* rect = NewRect("Offsets");
+    rect->set_pivot({0.0f, 0.0f});
+    rect->set_anchoredPosition({10.0f, 20.0f});
+    rect->set_sizeDelta({30.0f, 40.0f});
+    rect->set_offsetMin(rect->get_offsetMin());
+    ExpectVector(rect->get_sizeDelta(), {30, 40}, "same offsetMin");
+    ExpectVector(rect->get_anchoredPosition(), {10, 20}, "same offsetMin");
+
+    rect->set_offsetMin(rect->get_offsetMin() + Vector2{5.0f, 0.0f});
+    ExpectVector(rect->get_sizeDelta(), {25, 40}, "offsetMin + (5, 0)");
+    ExpectVector(rect->get_anchoredPosition(), {15, 20}, "offsetMin + (5, 0)");
+    ExpectVector(rect->get_offsetMax(), {40, 60}, "offsetMax kept");
+
+    // About a centred pivot the position takes half the change.
+    rect->set_pivot({0.5f, 0.5f});
+    const Vector2 offsetMin = rect->get_offsetMin();
+    rect->set_offsetMax(rect->get_offsetMax() + Vector2{0.0f, 10.0f});
+    ExpectVector(rect->get_sizeDelta(), {25, 50}, "offsetMax + (0, 10)");
+    ExpectVector(rect->get_anchoredPosition(), {15, 25}, "offsetMax + (0, 10)");
+    ExpectVector(rect->get_offsetMin(), offsetMin, "offsetMin kept");
+}
+
+TEST_F(RectTransformApiTest, PlaceAtParentEdgeAnchorsToTheEdgeAndAnUnknownEdgeActsAsLeft)
+{
+    RectTransform* right = NewRect("Right");
+    right->set_pivot({0.5f, 0.5f});
+    right->PlaceAtParentEdge(1, 10.0f, 100.0f);
+    ExpectVector(right->get_anchorMin(), {1, 0.5f}, "edge 1 anchorMin");
+    ExpectVector(right->get_anchorMax(), {1, 0.5f}, "edge 1 anchorMax");
+    EXPECT_FLOAT_EQ(right->get_sizeDelta().x, 100.0f);
+    EXPECT_FLOAT_EQ(right->get_anchoredPosition().x, -60.0f);
+
+    RectTransform* left = NewRect("Left");
+    RectTransform* unknown = NewRect("Unknown");
+    for (RectTransform* r : {left, unknown})
+        r->set_pivot({0.25f, 0.5f});
+    left->PlaceAtParentEdge(0, 10.0f, 100.0f);
+    unknown->PlaceAtParentEdge(7, 10.0f, 100.0f);
+    ExpectVector(unknown->get_anchorMin(), left->get_anchorMin(), "edge 7 anchorMin");
+    ExpectVector(unknown->get_anchoredPosition(), left->get_anchoredPosition(), "edge 7 position");
+    EXPECT_FLOAT_EQ(left->get_anchoredPosition().x, 35.0f);
+
+    RectTransform* top = NewRect("Top");
+    top->set_pivot({0.5f, 0.0f});
+    top->PlaceAtParentEdge(2, 4.0f, 20.0f);
+    EXPECT_FLOAT_EQ(top->get_anchorMin().y, 1.0f);
+    EXPECT_FLOAT_EQ(top->get_sizeDelta().y, 20.0f);
+    EXPECT_FLOAT_EQ(top->get_anchoredPosition().y, -24.0f);
+}
+
+TEST_F(RectTransformApiTest, SetSizeKeepingAnchorsTakesTheParentRectangleOnlyFromARectTransform)
+{
+    RectTransform* parent = NewRect("Parent");
+    parent->set_sizeDelta({400.0f, 300.0f});
+    RectTransform* child = NewRect("Child", parent);
+    child->set_anchorMin({0.25f, 0.0f});
+    child->set_anchorMax({0.75f, 1.0f});
+    child->SetSizeKeepingAnchors(0, 200.0f);
+    EXPECT_FLOAT_EQ(child->get_sizeDelta().x, 0.0f);
+    child->SetSizeKeepingAnchors(1, 100.0f);
+    EXPECT_FLOAT_EQ(child->get_sizeDelta().y, -200.0f);
+
+    ::GameObject& plain = MakeNative("Plain", "Transform");
+    RectTransform* orphan = NewRect("Orphan");
+    orphan->SetParentKeeping(static_cast<NorvaEngine::Transform*>(GetManagedWrapper(plain.GetTransform())), false);
+    orphan->set_anchorMin({0.25f, 0.0f});
+    orphan->set_anchorMax({0.75f, 1.0f});
+    orphan->SetSizeKeepingAnchors(0, 200.0f);
+    EXPECT_FLOAT_EQ(orphan->get_sizeDelta().x, 200.0f);
+
+    const Vector2 before = child->get_sizeDelta();
+    EXPECT_EQ(RaisedBy([&] { child->SetSizeKeepingAnchors(2, 5.0f); }).className, "System.IndexOutOfRangeException");
+    ExpectVector(child->get_sizeDelta(), before, "bad axis writes nothing");
+}
+
+TEST_F(RectTransformApiTest, CornersFillFourElementsAndAShortArrayIsLoggedAndLeftAsItIs)
+{
+    RectTransform* rect = NewRect("Corners");
+    rect->set_sizeDelta({40.0f, 20.0f});
+    rect->set_pivot({0.0f, 1.0f});
+    rect->set_position({100.0f, 50.0f, 0.0f});
+
+    auto* shortArray = trx::Array<Vector3>::New(3);
+    (*shortArray)[0] = {7, 7, 7};
+    {
+        LogCapture log;
+        rect->GetWorldCorners(shortArray);
+        rect->GetLocalCorners(nullptr);
+        EXPECT_EQ(log.Messages().size(), 2u);
+    }
+    ExpectVector((*shortArray)[0], {7, 7, 7}, "short array untouched");
+
+    auto* corners = trx::Array<Vector3>::New(6);
+    (*corners)[4] = {9, 9, 9};
+    rect->GetLocalCorners(corners);
+    ExpectVector((*corners)[0], {0, -20, 0}, "local lower left");
+    ExpectVector((*corners)[2], {40, 0, 0}, "local upper right");
+    rect->GetWorldCorners(corners);
+    ExpectVector((*corners)[0], {100, 30, 0}, "world lower left");
+    ExpectVector((*corners)[1], {100, 50, 0}, "world upper left");
+    ExpectVector((*corners)[2], {140, 50, 0}, "world upper right");
+    ExpectVector((*corners)[3], {140, 30, 0}, "world lower right");
+    ExpectVector((*corners)[4], {9, 9, 9}, "past the four untouched");
+    const NorvaEngine::Rect r = rect->get_rect();
+    EXPECT_FLOAT_EQ(r.y, -20.0f);
+    EXPECT_FLOAT_EQ(r.width, 40.0f);
+}
+
+TEST_F(RectTransformApiTest, ScreenPointTestsAndPixelSnappingTakeMissingObjectsQuietly)
+{
+    RectTransform* rect = NewRect("Hit");
+    rect->set_sizeDelta({100.0f, 100.0f});
+    rect->set_position({200.0f, 100.0f, 0.0f});
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(rect, {210.0f, 90.0f}, nullptr));
+    EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(rect, {250.0f, 150.0f}, nullptr));
+    EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(rect, {251.0f, 100.0f}, nullptr));
+
+    const Vector2 point{3.25f, 4.75f};
+    ExpectVector(RectTransformUtility::PixelAdjustPoint(point, rect, nullptr), point, "no canvas");
+    const NorvaEngine::Rect unchanged = RectTransformUtility::PixelAdjustRect(rect, nullptr);
+    EXPECT_FLOAT_EQ(unchanged.x, -50.0f);
+    EXPECT_FLOAT_EQ(unchanged.width, 100.0f);
+    const NorvaEngine::Rect none = RectTransformUtility::PixelAdjustRect(nullptr, nullptr);
+    EXPECT_FLOAT_EQ(none.width, 0.0f);
+
+    ::GameObject& gone = MakeNative("Gone", "RectTransform");
+    auto* destroyed = static_cast<RectTransform*>(GetManagedWrapper(gone.GetTransform()));
+    DestroyObjectChecked(&gone);
+    EXPECT_EQ(RaisedBy([&] { EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(destroyed, {0, 0}, nullptr)); }).className, "(nothing)");
+}
