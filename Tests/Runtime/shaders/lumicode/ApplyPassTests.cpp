@@ -278,6 +278,30 @@ TEST_F(ApplyPassTest, ValueLookupsFallThroughTheSheetsToDefaults)
     EXPECT_EQ(binding.samplerIndex, 1);
 }
 
+// A texture property nothing was assigned to reads the built-in texture its
+// shader names as its default ("white"), not the dimension's default.
+TEST_F(ApplyPassTest, AnEmptyTexturePropertyReadsItsNamedBuiltinDefault)
+{
+    ShaderTextureValue& white = device->GetBuiltinTextures()[0];
+    const ShaderTextureValue saved = white;
+    white.textureID = TextureID(31);
+    white.dimension = kTexDim2D;
+    ShaderPropertySheet* material = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    const FastPropertyName tex = MakeFastPropertyName("_EmptyMainTex");
+    DefaultTextureDescriptor defaults;
+    defaults.defaultTextureName = "white";
+    defaults.declaredDimension = kTexDim2D;
+    material->AddTextureProperty(tex, &defaults);
+    uint64_t source = 0;
+    EXPECT_EQ(GetTextureValue(material, &state.GetProperties(), tex.index, kTexDim2D, &source)->textureID, TextureID(31));
+    EXPECT_EQ(SourceOf(source), kValueFromBuiltin);
+    // Assigning no texture keeps the default.
+    material->SetTexture(tex, nullptr);
+    EXPECT_EQ(GetTextureValue(material, &state.GetProperties(), tex.index, kTexDim2D, &source)->textureID, TextureID(31));
+    material->Release(kMemShader);
+    white = saved;
+}
+
 TEST_F(ApplyPassTest, TimeValues)
 {
     SetBuiltinTimeValues(40.0f, 0.5f, 0.001f);
