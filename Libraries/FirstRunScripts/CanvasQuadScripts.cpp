@@ -67,8 +67,9 @@ void CanvasQuadPainter::BuildIfNeeded()
     mesh->SetArrayForChannel(Mesh::kTexCoord0, uvs);
     mesh->set_triangles(triangles);
 
-    // The white texture leaves the vertex colours as they are.
-    renderer->SetMaterialWithTexture(Canvas::GetDefaultCanvasMaterial(), Texture2D::get_whiteTexture());
+    // No texture of its own: the UI shader's white default leaves the vertex
+    // colours as they are.
+    renderer->SetMaterialWithTexture(Canvas::GetDefaultCanvasMaterial(), nullptr);
     renderer->SetColor(Color::white());
     renderer->SetMesh(mesh);
     Debug::Log(trx::String::FromUtf8("CanvasQuadPainter handed its panel a quad mesh before the canvases rendered"));

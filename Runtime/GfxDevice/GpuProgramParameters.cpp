@@ -275,6 +275,34 @@ bool FindBuiltinValue(int32_t nameID, ShaderPropertyKind kind, ShaderPropertyHit
     return false;
 }
 
+// A sheet's texture property counts once it holds a texture of the wanted
+// dimension; until then it stands for the built-in texture its shader names
+// as its default ("white" for a sprite's main texture), when there is one.
+bool FindTextureIn(const ShaderPropertyHooks& hooks, const ShaderPropertySheet* sheet, int32_t nameID, int32_t texDim, ShaderPropertyHit& hit,
+                   bool& builtin)
+{
+    ShaderPropertyHit found;
+    if (sheet == nullptr || !hooks.find(sheet, kShaderPropTexture, nameID, kTexDimAny, found) || found.value == nullptr)
+        return false;
+    const ShaderTextureValue& value = *static_cast<const ShaderTextureValue*>(found.value);
+    if (value.textureID.IsValid() && (texDim == kTexDimAny || value.dimension == texDim))
+    {
+        hit = found;
+        builtin = false;
+        return true;
+    }
+    ShaderPropertyHit fallback;
+    if ((static_cast<uint32_t>(value.defaultName) & kBuiltinTextureBits) != kBuiltinTextureBits ||
+        !FindBuiltinValue(value.defaultName, kShaderPropTexture, fallback))
+        return false;
+    const ShaderTextureValue& named = *static_cast<const ShaderTextureValue*>(fallback.value);
+    if (!named.textureID.IsValid() || (texDim != kTexDimAny && named.dimension != texDim))
+        return false;
+    hit = fallback;
+    builtin = true;
+    return true;
+}
+
 ValueSource Lookup(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t nameID,
                    ShaderPropertyKind kind, int32_t texDim, ShaderPropertyHit& hit)
 {
@@ -283,6 +311,15 @@ ValueSource Lookup(const ShaderPropertySheet* local, const ShaderPropertySheet* 
     if (static_cast<uint32_t>(nameID) >= kBuiltinVectorBit)
         return FindBuiltinValue(nameID, kind, hit) ? kSourceBuiltin : kSourceDefault;
     const ShaderPropertyHooks& hooks = GetShaderPropertyHooks();
+    if (hooks.find != nullptr && kind == kShaderPropTexture)
+    {
+        bool builtin = false;
+        if (FindTextureIn(hooks, local, nameID, texDim, hit, builtin))
+            return builtin ? kSourceBuiltin : kSourceLocal;
+        if (FindTextureIn(hooks, global, nameID, texDim, hit, builtin))
+            return builtin ? kSourceBuiltin : kSourceGlobal;
+        return kSourceDefault;
+    }
     if (hooks.find != nullptr)
     {
         if (local != nullptr && hooks.find(local, kind, nameID, texDim, hit))
