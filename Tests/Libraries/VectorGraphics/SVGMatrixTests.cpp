@@ -4,7 +4,7 @@
 #include <clocale>
 #include <cmath>
 
-#include "Libraries/VectorGraphics/SVGAspectRatio.h"
+#include "Libraries/VectorGraphics/SVGViewBoxFit.h"
 #include "Libraries/VectorGraphics/SVGMatrix.h"
 #include "Tests/common/LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "Libraries/VectorGraphics/SVGAspectRatio.h"
+#include "Libraries/VectorGraphics/SVGViewBoxFit.h"
 
 #include <algorithm>
 
