@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Trevix/ExecutableSymbols.h"
 #include "Platform/Trevix/Metadata.h"
 
 namespace trx
@@ -32,8 +33,6 @@ struct DescribedFrame
 {
     std::string text;
     FrameKind kind = FrameKind::kShown;
-    // The frame runs a registered managed method.
-    bool managed = false;
 };
 
 struct Symbolizer
@@ -41,10 +40,6 @@ struct Symbolizer
     std::mutex lock;
     backtrace_state* state = nullptr;
     std::unordered_map<uintptr_t, DescribedFrame> cache;
-    // Registered methods by the linkage name of their function, for the
-    // bodies of coroutines, which run in a function split off from it.
-    std::unordered_map<std::string, const Method*> methodsBySymbol;
-    size_t classesSymbolized = 0;
 };
 
 Symbolizer& GetSymbolizer()
@@ -62,10 +57,8 @@ struct FrameInfo
 {
     std::string function;  // from the line table (inlined frames too)
     std::string qualified; // from the symbol table: the full linkage name
-    std::string symbol;    // the same, as the linker spells it
     std::string file;
     int line = 0;
-    uintptr_t symbolStart = 0;
 };
 
 std::string Demangle(const char* name)
@@ -173,33 +166,28 @@ std::string RampOfCoroutineBody(const std::string& symbol)
     return std::string();
 }
 
-// Called with the symbolizer's lock held. Classes are only ever added: the
-// methods of new ones are named on the next call.
-const Method* FindMethodWithSymbol(Symbolizer& symbolizer, const std::string& symbol)
+struct ManagedFrame
 {
-    const std::vector<Class*> classes = GetAllClasses();
-    for (size_t i = symbolizer.classesSymbolized; i < classes.size() && symbolizer.state != nullptr; ++i)
-    {
-        for (const Method* method : classes[i]->methods)
-        {
-            const uintptr_t start = GetMethodFunctionAddress(method);
-            if (start == 0)
-                continue;
-            std::string name;
-            backtrace_syminfo(
-                symbolizer.state, start,
-                [](void* data, uintptr_t, const char* found, uintptr_t, uintptr_t) {
-                    if (found != nullptr)
-                        *static_cast<std::string*>(data) = found;
-                },
-                [](void*, const char*, int) {}, &name);
-            if (!name.empty())
-                symbolizer.methodsBySymbol.emplace(std::move(name), method);
-        }
-    }
-    symbolizer.classesSymbolized = classes.size();
-    auto found = symbolizer.methodsBySymbol.find(symbol);
-    return found != symbolizer.methodsBySymbol.end() ? found->second : nullptr;
+    const Method* method = nullptr;
+    // The frame runs the body a coroutine method was split into.
+    bool coroutineBody = false;
+};
+
+// From the executable's symbol table and the runtime's method records alone,
+// so a stack can be searched for managed frames without its debug
+// information.
+ManagedFrame ManagedFrameAt(uintptr_t address)
+{
+    // A return address points after the call; look up the call itself.
+    const ExecutableFunction* function = FindExecutableFunction(address - 1);
+    if (function == nullptr)
+        return {};
+    if (const Method* method = FindMethodAtAddress(function->start))
+        return {method, false};
+    const std::string ramp = RampOfCoroutineBody(std::string(function->name));
+    const ExecutableFunction* rampFunction = ramp.empty() ? nullptr : FindExecutableFunctionNamed(ramp);
+    const Method* method = rampFunction != nullptr ? FindMethodAtAddress(rampFunction->start) : nullptr;
+    return {method, method != nullptr};
 }
 
 DescribedFrame DescribeFrame(uintptr_t address)
@@ -229,14 +217,9 @@ DescribedFrame DescribeFrame(uintptr_t address)
             [](void*, const char*, int) {}, &info);
         backtrace_syminfo(
             symbolizer.state, address - 1,
-            [](void* data, uintptr_t, const char* symbol, uintptr_t start, uintptr_t) {
-                FrameInfo* frame = static_cast<FrameInfo*>(data);
-                frame->symbolStart = start;
+            [](void* data, uintptr_t, const char* symbol, uintptr_t, uintptr_t) {
                 if (symbol != nullptr)
-                {
-                    frame->symbol = symbol;
-                    frame->qualified = Demangle(symbol);
-                }
+                    static_cast<FrameInfo*>(data)->qualified = Demangle(symbol);
             },
             [](void*, const char*, int) {}, &info);
     }
@@ -257,16 +240,11 @@ DescribedFrame DescribeFrame(uintptr_t address)
             frame.kind = FrameKind::kBoundary;
         // A registered method reads by its managed name; so does the body of
         // a coroutine method, which the compiler moves into "<name>.actor".
-        const Method* method = info.symbolStart != 0 ? FindMethodAtAddress(info.symbolStart) : nullptr;
-        if (method == nullptr)
-        {
-            const std::string ramp = RampOfCoroutineBody(info.symbol);
-            method = ramp.empty() ? nullptr : FindMethodWithSymbol(symbolizer, ramp);
-            if (method != nullptr)
-                frame.kind = FrameKind::kShown;
-        }
+        const ManagedFrame managed = ManagedFrameAt(address);
+        const Method* method = managed.method;
+        if (managed.coroutineBody)
+            frame.kind = FrameKind::kShown;
         frame.text = method != nullptr ? ManagedMethodName(method) : ManagedStyle(name);
-        frame.managed = method != nullptr;
         if (!info.file.empty())
             frame.text += " (at " + info.file + ":" + std::to_string(info.line) + ")";
     }
@@ -301,12 +279,16 @@ std::string CurrentManagedStackTrace(size_t skip)
     uintptr_t addresses[64];
     const size_t count = CaptureStackAddresses(addresses, 64, skip + 1);
     std::string text;
+    // Named from the method records alone, without source lines: a log
+    // asks for this trace on every call, and the lines would need the whole
+    // debug information read at the first one (most of a second at start-up).
+    // Exception traces, which are rare, keep their lines.
     for (size_t i = 0; i < count; ++i)
     {
-        const DescribedFrame frame = DescribeFrame(addresses[i]);
-        if (!frame.managed)
+        const Method* method = ManagedFrameAt(addresses[i]).method;
+        if (method == nullptr)
             continue;
-        text += frame.text;
+        text += ManagedMethodName(method);
         text += '\n';
     }
     return text;

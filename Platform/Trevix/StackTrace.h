@@ -21,8 +21,9 @@ std::string FormatStackTrace(const uintptr_t* addresses, size_t count);
 std::string DescribeStackAddress(uintptr_t address);
 // The current stack as text (used by the debug log's stack traces).
 std::string CurrentStackTrace(size_t skip);
-// Only the frames of registered managed methods on the current stack, across
-// every call from engine code into managed code, innermost first: what a
-// managed stack walk of the thread sees. Empty on a stack without them.
+// Only the frames of registered managed methods on the current stack, by
+// their managed names without source lines, across every call from engine
+// code into managed code, innermost first: what a managed stack walk of the
+// thread sees. Empty on a stack without them; reads no debug information.
 std::string CurrentManagedStackTrace(size_t skip);
 } // namespace trx

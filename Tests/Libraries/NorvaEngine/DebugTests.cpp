@@ -123,7 +123,7 @@ TEST_F(DebugTest, AScriptsLogCarriesTheScriptsTraceWithoutTheLoggingChain)
     ASSERT_EQ(s_Entries.size(), 1u);
     const LogEntry& entry = s_Entries[0];
     // Of the logging chain only the call the script made stays, then the script.
-    EXPECT_EQ(entry.strippedStackTrace.rfind("NorvaEngine.Debug:LogWarning\nTestScripts.Reporter:Report() (at ", 0), 0u) << entry.strippedStackTrace;
+    EXPECT_EQ(entry.strippedStackTrace.rfind("NorvaEngine.Debug:LogWarning\nTestScripts.Reporter:Report()\n", 0), 0u) << entry.strippedStackTrace;
     EXPECT_EQ(entry.strippedStackTrace.find("ScriptLogger"), std::string::npos) << entry.strippedStackTrace;
     // A script's message names no engine file after its trace.
     EXPECT_EQ(entry.stackTrace.find("DebugBindings.gen"), std::string::npos) << entry.stackTrace;

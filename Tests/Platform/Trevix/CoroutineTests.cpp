@@ -183,8 +183,11 @@ TEST(TrxCoroutine, ExceptionInTheBodyReachesTheCallerOfMoveNext)
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(exception->GetClass()->FullName(), "System.InvalidOperationException");
     EXPECT_EQ(GetExceptionMessageUtf8(exception), "coroutine failure");
-    // The trace is the body's, taken where it raised.
+    // The trace is the body's, taken where it raised, and names the
+    // coroutine method although the body runs in a function of its own.
     EXPECT_NE(exception->_nativeTrace, nullptr);
+    const std::string trace = ToUtf8(exception->get_StackTrace());
+    EXPECT_EQ(trace.rfind("NorvaEngine.Routines:FailAfterOne() (at ", 0), 0u) << trace;
 
     exception = nullptr;
     EXPECT_FALSE(HostMoveNext(enumerator, &exception));
