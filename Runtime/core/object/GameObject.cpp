@@ -603,15 +603,19 @@ void GameObject::DispatchMessage(const MessageRecord& message, MessageData& data
     const MessageHandlerTable& table = GetMessageHandlerTable();
     const InstanceID self = GetInstanceID();
     // A handler may add or remove components, or destroy this game object:
-    // the object is looked up again and the count read again after every call.
+    // the object is looked up again (when anything left the registry) and
+    // the count read again after every call.
+    uint64_t unregistered = GetObjectUnregisterCount();
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair pair = m_Component[i];
         if (pair.component == nullptr || !table.HasHandlerBit(pair.typeIndex, messageIndex))
             continue;
         table.Call(pair.typeIndex, pair.component, messageIndex, data);
-        if (!IsObjectStillRegistered(self, this))
+        const uint64_t now = GetObjectUnregisterCount();
+        if (now != unregistered && !IsObjectStillRegistered(self, this))
             return;
+        unregistered = now;
     }
 }
 

@@ -60,6 +60,8 @@ void ReleaseEventNode(ObjectEventNode* node)
         GetEventPool().Deallocate(node);
 }
 
+std::atomic<uint64_t> s_UnregisterCount{0};
+
 Object* LookupLiveObject(InstanceID id)
 {
     if (s_IDToPointer == nullptr)
@@ -274,6 +276,7 @@ void Object::RegisterLoadedObjectUnlocked(Object* object)
 
 void Object::Unregister(Object* object)
 {
+    s_UnregisterCount.fetch_add(1, std::memory_order_acq_rel);
     if (object->m_EventList != nullptr)
     {
         object->InvokeEvent(kObjectEventDestroy);
@@ -453,6 +456,11 @@ bool IsObjectStillRegistered(InstanceID id, const Object* object)
         return true;
     ObjectCreationLock creationLock;
     return LookupLiveObject(id) == object;
+}
+
+uint64_t GetObjectUnregisterCount()
+{
+    return s_UnregisterCount.load(std::memory_order_acquire);
 }
 
 Object* LoadPersistentObject(InstanceID id)

@@ -202,6 +202,10 @@ bool DoesObjectWithInstanceIDExist(InstanceID id);
 // handlers (which may destroy anything) asks this before touching object
 // again; an object that was never registered (id 0) counts as alive.
 bool IsObjectStillRegistered(InstanceID id, const Object* object);
+// How many times an object has left the registry. Code that calls out to
+// handlers reads it before and after: while it is unchanged, every object
+// the code held is still alive, with no lookup under the creation mutex.
+uint64_t GetObjectUnregisterCount();
 // Sets to 0 every ID that is alive.
 void ClearLiveInstanceIDs(InstanceID* ids, int count);
 

@@ -161,14 +161,18 @@ void CopySubtree(const TransformHierarchy& source, int32_t node, TransformHierar
 
 struct ChangedMessageTarget
 {
-    InstanceID transform;
+    Transform* transform;
+    InstanceID transformID;
     int32_t flags;
 };
 
-void DeliverChangedMessage(const ChangedMessageTarget& target)
+// unregisteredBefore: the registry's unregister count when the targets were
+// collected.
+void DeliverChangedMessage(const ChangedMessageTarget& target, uint64_t unregisteredBefore)
 {
-    // Handlers may destroy or re-parent anything: look every receiver up again.
-    Object* object = FindObjectByInstanceID(target.transform, true);
+    // Handlers may destroy or re-parent anything: once an object has left the
+    // registry, every receiver is looked up again.
+    Object* object = GetObjectUnregisterCount() == unregisteredBefore ? target.transform : FindObjectByInstanceID(target.transformID, true);
     if (object == nullptr || !object->Is<Transform>())
         return;
     GameObject* gameObject = static_cast<Transform*>(object)->GetGameObjectPtr();
@@ -455,11 +459,12 @@ void TransformHierarchy::MarkChanged(TransformHierarchy& h, int32_t node, uint32
     for (uint32_t i = 0; i < count && d != -1; ++i, d = h.nextIndices[d])
     {
         if (h.WantsChangedMessage(d) && h.transforms[d] != nullptr && targetCount < targetCapacity)
-            targets[targetCount++] = ChangedMessageTarget{h.transforms[d]->GetInstanceID(), int32_t(flags | h.pendingChangeFlags[d])};
+            targets[targetCount++] = ChangedMessageTarget{h.transforms[d], h.transforms[d]->GetInstanceID(), int32_t(flags | h.pendingChangeFlags[d])};
         h.pendingChangeFlags[d] = 0;
     }
+    const uint64_t unregistered = GetObjectUnregisterCount();
     for (size_t i = 0; i < targetCount; ++i)
-        DeliverChangedMessage(targets[i]);
+        DeliverChangedMessage(targets[i], unregistered);
 }
 
 // --- scale types ---

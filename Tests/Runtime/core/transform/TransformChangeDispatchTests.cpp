@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/transform/TransformChangeDispatch.h"
 #include "Tests/Runtime/core/transform/TransformTestScene.h"
@@ -84,6 +85,24 @@ TEST_F(TransformChangeMessageTest, PositionChangeReachesDescendantsAsInherited)
     child->GetTransform()->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
     child->GetTransform()->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(TransformMessageRecorder::s_Log, (std::vector<std::string>{"Changed:Child:1", "Changed:Grandchild:11"}));
+}
+
+TEST_F(TransformChangeMessageTest, AReceiverDestroyedByAnEarlierOneGetsNoMessage)
+{
+    // The grandchild's message was collected with the child's; the child's
+    // handler destroys it before it is delivered.
+    GameObject* doomed = grandchild;
+    TransformMessageRecorder::s_AfterChanged = [&doomed](TransformMessageRecorder& recorder) {
+        if (doomed != nullptr && std::string(recorder.GetName()) == "Child")
+        {
+            DestroyObjectChecked(doomed);
+            doomed = nullptr;
+        }
+    };
+    child->GetTransform()->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    TransformMessageRecorder::s_AfterChanged = nullptr;
+    grandchild = nullptr;
+    EXPECT_EQ(TransformMessageRecorder::s_Log, (std::vector<std::string>{"Changed:Child:1", "Children:Child"}));
 }
 
 TEST_F(TransformChangeMessageTest, PendingFlagsMergeWithInheritedOnes)

@@ -15,6 +15,7 @@ NORVA_IMPLEMENT_OBJECT(TransformMessageRecorder)
 NORVA_IMPLEMENT_OBJECT_FACTORY(TransformMessageRecorder)
 
 std::vector<std::string> TransformMessageRecorder::s_Log;
+std::function<void(TransformMessageRecorder&)> TransformMessageRecorder::s_AfterChanged;
 
 NORVA_IMPLEMENT_OBJECT(HierarchyAtCleanupProbe)
 NORVA_IMPLEMENT_OBJECT_FACTORY(HierarchyAtCleanupProbe)
@@ -48,7 +49,12 @@ void Log(TransformMessageRecorder& recorder, const char* message, const MessageD
     TransformMessageRecorder::s_Log.push_back(entry);
 }
 
-void OnChanged(TransformMessageRecorder& r, MessageData& d) { Log(r, "Changed", &d); }
+void OnChanged(TransformMessageRecorder& r, MessageData& d)
+{
+    Log(r, "Changed", &d);
+    if (TransformMessageRecorder::s_AfterChanged)
+        TransformMessageRecorder::s_AfterChanged(r);
+}
 void OnBeforeParent(TransformMessageRecorder& r, MessageData&) { Log(r, "BeforeParent", nullptr); }
 void OnParent(TransformMessageRecorder& r, MessageData&) { Log(r, "Parent", nullptr); }
 void OnChildren(TransformMessageRecorder& r, MessageData&) { Log(r, "Children", nullptr); }

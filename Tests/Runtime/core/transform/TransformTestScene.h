@@ -1,6 +1,7 @@
 #pragma once
 // Game objects for the transform tests, destroyed when the scene ends, and a
 // component that records the transform messages its game object receives.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     TransformMessageRecorder(MemoryLabel label, ObjectCreationMode mode);
 
     static std::vector<std::string> s_Log;
+    // Called after a transform-changed message is recorded.
+    static std::function<void(TransformMessageRecorder&)> s_AfterChanged;
 };
 
 // Records, when it is cleaned up for destruction, whether the father of its
