@@ -39,26 +39,38 @@ void FillOwnNodes(NodePrepareContext& context)
     }
 }
 
-void ReleaseMaterials(RenderNodeMaterial* materials, int32_t count)
+// cache: the job's, whose references not yet added are given back first.
+void ReleaseMaterials(RenderNodeMaterial* materials, int32_t count, NodeMaterialCache* cache = nullptr)
 {
     for (int32_t i = 0; i < count; ++i)
-        if (materials[i].sharedMaterialData != nullptr)
+        if (materials[i].sharedMaterialData != nullptr && (cache == nullptr || !cache->GiveBack(materials[i].sharedMaterialData)))
             materials[i].sharedMaterialData->Release(kMemMaterial);
 }
 
 // What a node made aside holds when it never reaches the queue.
-void ReleaseNodeReferences(RenderNode& node)
+void ReleaseNodeReferences(RenderNode& node, NodeMaterialCache* cache = nullptr)
 {
     if (node.data.customProperties != nullptr)
         node.data.customProperties->Release(kMemShader);
     node.data.customProperties = nullptr;
     if (node.materials != nullptr)
-        ReleaseMaterials(node.materials, node.materialCount);
+        ReleaseMaterials(node.materials, node.materialCount, cache);
     node.materials = nullptr;
     MirrorFirstRenderNodeMaterial(node);
 }
 
-bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, bool mayLoad)
+bool AcquireMaterial(InstanceID id, bool mayLoad, NodeMaterialCache* cache, RenderNodeMaterial& out)
+{
+    if (cache != nullptr && cache->Find(id, out))
+        return true;
+    if (!s_MaterialServices.acquire(id, mayLoad, out))
+        return false;
+    if (cache != nullptr)
+        cache->Add(id, out);
+    return true;
+}
+
+bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, bool mayLoad, NodeMaterialCache* cache)
 {
     const int32_t count = renderer.GetMaterialCount();
     node.materialCount = count;
@@ -77,12 +89,12 @@ bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, Rende
     {
         materials[i] = RenderNodeMaterial{nullptr, -1};
         const InstanceID id = renderer.GetMaterial(i).GetInstanceID();
-        if (s_MaterialServices.acquire != nullptr && id != kInstanceIDNone && s_MaterialServices.acquire(id, mayLoad, materials[i]))
+        if (s_MaterialServices.acquire != nullptr && id != kInstanceIDNone && AcquireMaterial(id, mayLoad, cache, materials[i]))
             continue;
         // A job may not load: what is not in memory yet waits for the main thread.
         if (!mayLoad && s_MaterialServices.acquire != nullptr && id != kInstanceIDNone)
         {
-            ReleaseMaterials(materials, i);
+            ReleaseMaterials(materials, i, cache);
             node.materialCount = 0;
             return false;
         }
@@ -96,7 +108,7 @@ bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, Rende
         }
         if (!mayLoad && s_MaterialServices.acquireFallback != nullptr)
         {
-            ReleaseMaterials(materials, i);
+            ReleaseMaterials(materials, i, cache);
             node.materialCount = 0;
             return false;
         }
@@ -106,6 +118,61 @@ bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, Rende
     return true;
 }
 } // namespace
+
+bool NodeMaterialCache::Find(InstanceID id, RenderNodeMaterial& out)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (entries[i].id == id)
+        {
+            out = entries[i].material;
+            ++entries[i].owed;
+            return true;
+        }
+    }
+    return false;
+}
+
+void NodeMaterialCache::Add(InstanceID id, const RenderNodeMaterial& material)
+{
+    // Full: the oldest entry settles what it owes and makes room.
+    Entry* entry = nullptr;
+    if (count < kEntries)
+        entry = &entries[count++];
+    else
+    {
+        entry = &entries[next];
+        next = (next + 1) % kEntries;
+        if (entry->owed > 0)
+            entry->material.sharedMaterialData->Retain(entry->owed);
+    }
+    *entry = Entry{id, material, 0};
+}
+
+bool NodeMaterialCache::GiveBack(const ThreadSharedObject* record)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (entries[i].material.sharedMaterialData == record && entries[i].owed > 0)
+        {
+            --entries[i].owed;
+            return true;
+        }
+    }
+    return false;
+}
+
+void NodeMaterialCache::Flush()
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (entries[i].owed > 0)
+            entries[i].material.sharedMaterialData->Retain(entries[i].owed);
+        entries[i] = Entry();
+    }
+    count = 0;
+    next = 0;
+}
 
 RenderNodeQueue::RenderNodeQueue(MemoryLabel label)
     : m_Nodes(label), m_Pages("RenderNodeQueue", label), m_Allocator(m_Pages), m_RendererNodeCount(0), m_ExtraNodeCount(0)
@@ -247,6 +314,9 @@ struct RenderNodePreparation
         context.allocator = &allocator;
         context.flags = self.flags;
         context.deferred = &job.deferred;
+        // Settled when the job ends, before any node can be released.
+        NodeMaterialCache materials;
+        context.materials = &materials;
         self.SetLODFades(context);
         const size_t count = job.visible == nullptr ? 0 : self.sources != nullptr ? job.flat.size() : size_t(job.range.rangeSize);
         const uint32_t first = context.writeIndex;
@@ -438,12 +508,12 @@ void FillRenderNodeLighting(BaseRenderer&, RenderNode& node)
 
 bool AddRenderNodeMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node)
 {
-    return AddMaterials(renderer, allocator, node, true);
+    return AddMaterials(renderer, allocator, node, true, nullptr);
 }
 
-bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node)
+bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, NodeMaterialCache* cache)
 {
-    return AddMaterials(renderer, allocator, node, false);
+    return AddMaterials(renderer, allocator, node, false, cache);
 }
 
 JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& context, RenderNode*& written)
@@ -452,15 +522,15 @@ JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& c
     FillRenderNodeBase(renderer, node, GetContextLODFade(context));
     if ((context.flags & kRenderContextComputeLighting) != 0)
         FillRenderNodeLighting(renderer, node);
-    if (!AddRenderNodeMaterialsThreaded(renderer, *context.allocator, node))
+    if (!AddRenderNodeMaterialsThreaded(renderer, *context.allocator, node, context.materials))
     {
-        ReleaseNodeReferences(node);
+        ReleaseNodeReferences(node, context.materials);
         DeferToMainThread(context);
         return JobNodeResult::kDeferred;
     }
     if (context.nodes == nullptr || context.writeIndex >= context.writeEnd)
     {
-        ReleaseNodeReferences(node);
+        ReleaseNodeReferences(node, context.materials);
         return JobNodeResult::kQueueFull;
     }
     written = &context.nodes[context.writeIndex++];
@@ -487,4 +557,9 @@ int32_t FillRenderNodeFull(RenderNodeQueue& queue, const RenderNodeRequest& requ
 void SetRenderNodeMaterialServices(const RenderNodeMaterialServices* services)
 {
     s_MaterialServices = services != nullptr ? *services : RenderNodeMaterialServices();
+}
+
+const RenderNodeMaterialServices& GetRenderNodeMaterialServices()
+{
+    return s_MaterialServices;
 }

@@ -71,6 +71,40 @@ enum RenderContextFlags : uint32_t
 // end, the nodes it writes, and the renderers it hands to the main thread.
 // A job writes its nodes into its own range [writeIndex, writeEnd) of the
 // queue's reserved nodes; main-thread functions append to the queue.
+// The materials one preparation job has taken so far, so that a run of
+// renderers sharing a material costs one locked lookup, and one update of
+// the material record's count, per job instead of per node.
+struct NodeMaterialCache
+{
+    struct Entry
+    {
+        InstanceID id = kInstanceIDNone;
+        RenderNodeMaterial material = {nullptr, -1};
+        // References handed to nodes and not yet added to the record.
+        int32_t owed = 0;
+    };
+    static constexpr int kEntries = 8;
+
+    NodeMaterialCache() = default;
+    NodeMaterialCache(const NodeMaterialCache&) = delete;
+    NodeMaterialCache& operator=(const NodeMaterialCache&) = delete;
+    ~NodeMaterialCache() { Flush(); }
+
+    // The material of id with a reference for the caller, or false.
+    bool Find(InstanceID id, RenderNodeMaterial& out);
+    // Remembers a material the caller acquired (and keeps).
+    void Add(InstanceID id, const RenderNodeMaterial& material);
+    // Takes back a reference Find handed out and not yet added to the
+    // record; false when none is owed (the caller releases it instead).
+    bool GiveBack(const ThreadSharedObject* record);
+    // Adds the references owed; the records may be released from then on.
+    void Flush();
+
+    Entry entries[kEntries];
+    int count = 0;
+    int next = 0;
+};
+
 struct NodePrepareContext
 {
     RenderNodeQueue* queue = nullptr;
@@ -87,6 +121,8 @@ struct NodePrepareContext
     // Fade per LOD group of the culling results (index 0: no group).
     const float* lodFades = nullptr;
     size_t lodFadeCount = 0;
+    // A job's materials taken so far; none on the main thread.
+    NodeMaterialCache* materials = nullptr;
 };
 
 // The LOD fade of the renderer at the context's position: its group's fade
@@ -173,7 +209,7 @@ void FillRenderNodeLighting(BaseRenderer& renderer, RenderNode& node);
 bool AddRenderNodeMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node);
 // Jobs: the same without loading; false (and no references kept) on the
 // first material that is not ready.
-bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node);
+bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, NodeMaterialCache* cache = nullptr);
 // What a job's node for one renderer came to.
 enum class JobNodeResult
 {
@@ -200,3 +236,4 @@ struct RenderNodeMaterialServices
     bool (*acquireFallback)(bool mayLoad, RenderNodeMaterial& out) = nullptr;
 };
 void SetRenderNodeMaterialServices(const RenderNodeMaterialServices* services);
+const RenderNodeMaterialServices& GetRenderNodeMaterialServices();

@@ -16,6 +16,8 @@ public:
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // count references at once: one update where many holders take it.
+    void Retain(int32_t count) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     // True when this call destroyed the object.
     bool Release(MemoryLabel label);
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }

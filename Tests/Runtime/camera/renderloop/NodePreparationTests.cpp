@@ -2,6 +2,7 @@
 // path of types without node functions, and the scene snapshot's lifetime.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -21,13 +22,53 @@ const uint32_t kPlainType = 9;
 class TestRenderer : public BaseRenderer
 {
 public:
-    TestRenderer(uint32_t type, int index) : BaseRenderer(type), index(index) {}
+    TestRenderer(uint32_t type, int index, InstanceID material = kInstanceIDNone) : BaseRenderer(type), index(index), material(material) {}
     uint32_t GetLayer() const override { return uint32_t(index); }
-    int32_t GetMaterialCount() const override { return 0; }
-    PPtr<Material> GetMaterial(int32_t) const override { return PPtr<Material>(); }
+    int32_t GetMaterialCount() const override { return material != kInstanceIDNone ? 1 : 0; }
+    PPtr<Material> GetMaterial(int32_t) const override { return PPtr<Material>(material); }
     void UpdateTransformInfo() override {}
     int index;
+    InstanceID material;
 };
+
+// Material records for instance IDs 1 to 20, counting how often they are
+// looked up.
+class CountedRecord : public ThreadSharedObject
+{
+};
+
+struct TestMaterials
+{
+    static TestMaterials* s_Current;
+    CountedRecord* records[21] = {};
+    std::atomic<int> lookups{0};
+    RenderNodeMaterialServices saved = GetRenderNodeMaterialServices();
+
+    TestMaterials()
+    {
+        for (CountedRecord*& record : records)
+            record = NORVA_NEW(CountedRecord, kMemMaterial)();
+        s_Current = this;
+        RenderNodeMaterialServices services;
+        services.acquire = [](InstanceID id, bool, RenderNodeMaterial& out) {
+            s_Current->lookups.fetch_add(1);
+            if (id < 1 || id > 20)
+                return false;
+            s_Current->records[id]->Retain();
+            out = RenderNodeMaterial{s_Current->records[id], -1};
+            return true;
+        };
+        SetRenderNodeMaterialServices(&services);
+    }
+    ~TestMaterials()
+    {
+        SetRenderNodeMaterialServices(&saved);
+        s_Current = nullptr;
+        for (CountedRecord* record : records)
+            record->Release(kMemMaterial);
+    }
+};
+TestMaterials* TestMaterials::s_Current = nullptr;
 
 void JobNodes(NodePrepareContext& context)
 {
@@ -77,7 +118,8 @@ struct PreparationFixture : public ::testing::Test
     }
 
     // count renderers in sceneNodes, visible through lists of the given sizes.
-    RenderNodeSources Make(std::vector<size_t> listSizes, uint32_t type = kJobType)
+    // materials: renderer i draws with material 1 + i % materials (none for 0).
+    RenderNodeSources Make(std::vector<size_t> listSizes, uint32_t type = kJobType, int materials = 0)
     {
         RenderNodeSources sources;
         size_t total = 0;
@@ -85,7 +127,7 @@ struct PreparationFixture : public ::testing::Test
             total += size;
         for (size_t i = 0; i < total; ++i)
         {
-            renderers.push_back(std::make_unique<TestRenderer>(type, int(i)));
+            renderers.push_back(std::make_unique<TestRenderer>(type, int(i), materials > 0 ? InstanceID(1 + int(i) % materials) : kInstanceIDNone));
             SceneNode node;
             node.renderer = renderers.back().get();
             sceneNodes.push_back(node);
@@ -148,6 +190,47 @@ TEST_F(PreparationFixture, JobsTakeAtLeast128Renderers)
         for (size_t i = 0; i < total; ++i)
             ASSERT_EQ(expected[i], queue.GetNode(i).layer) << "node " << i;
         EXPECT_EQ(total / 2, stats.mainThreadItems);
+    }
+}
+
+// A job looks each material up once and adds its nodes' references to the
+// record together: the counts end as per-node acquiring would leave them,
+// with one material or with more than a job remembers at once (the jobs
+// see ten: the even renderers' materials).
+TEST_F(PreparationFixture, JobsLookEachMaterialUpOnceAndCountEveryNodesReference)
+{
+    for (int materials : {1, 20})
+    {
+        SCOPED_TRACE(materials);
+        renderers.clear();
+        sceneNodes.clear();
+        indices.clear();
+        TestMaterials records;
+        {
+            RenderNodeQueue queue(kMemTempJobAlloc);
+            RenderNodePreparationStats stats;
+            ASSERT_TRUE(PrepareRenderNodeQueue(Make({600}, kJobType, materials), 0, queue, &stats));
+            ASSERT_EQ(600u, queue.GetNodeCount());
+            std::vector<int> expected(21, 1);
+            for (size_t i = 0; i < queue.GetNodeCount(); ++i)
+            {
+                // The main thread's nodes (odd renderers) here take no materials.
+                const RenderNode& node = queue.GetNode(i);
+                if (node.layer % 2 == 1)
+                    continue;
+                ASSERT_EQ(1, node.materialCount);
+                const InstanceID id = static_cast<const TestRenderer*>(node.renderer)->material;
+                ASSERT_EQ(records.records[id], node.materials[0].sharedMaterialData) << "node " << i;
+                ++expected[size_t(id)];
+            }
+            for (int id = 1; id <= materials; ++id)
+                EXPECT_EQ(expected[size_t(id)], records.records[id]->GetRefCount()) << "material " << id;
+            // Each job looks its one material up once.
+            if (materials == 1)
+                EXPECT_EQ(stats.jobCount, records.lookups.load());
+        }
+        for (int id = 1; id <= 20; ++id)
+            EXPECT_EQ(1, records.records[id]->GetRefCount()) << "material " << id;
     }
 }
 
