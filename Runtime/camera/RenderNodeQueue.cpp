@@ -40,7 +40,7 @@ void FillOwnNodes(NodePrepareContext& context)
 }
 
 // cache: the job's, whose references not yet added are given back first.
-void ReleaseMaterials(RenderNodeMaterial* materials, int32_t count, NodeMaterialCache* cache = nullptr)
+void ReleaseMaterials(RenderNodeMaterial* materials, int32_t count, NodeReferenceCache* cache = nullptr)
 {
     for (int32_t i = 0; i < count; ++i)
         if (materials[i].sharedMaterialData != nullptr && (cache == nullptr || !cache->GiveBack(materials[i].sharedMaterialData)))
@@ -48,7 +48,7 @@ void ReleaseMaterials(RenderNodeMaterial* materials, int32_t count, NodeMaterial
 }
 
 // What a node made aside holds when it never reaches the queue.
-void ReleaseNodeReferences(RenderNode& node, NodeMaterialCache* cache = nullptr)
+void ReleaseNodeReferences(RenderNode& node, NodeReferenceCache* cache = nullptr)
 {
     if (node.data.customProperties != nullptr)
         node.data.customProperties->Release(kMemShader);
@@ -59,7 +59,7 @@ void ReleaseNodeReferences(RenderNode& node, NodeMaterialCache* cache = nullptr)
     MirrorFirstRenderNodeMaterial(node);
 }
 
-bool AcquireMaterial(InstanceID id, bool mayLoad, NodeMaterialCache* cache, RenderNodeMaterial& out)
+bool AcquireMaterial(InstanceID id, bool mayLoad, NodeReferenceCache* cache, RenderNodeMaterial& out)
 {
     if (cache != nullptr && cache->Find(id, out))
         return true;
@@ -70,7 +70,7 @@ bool AcquireMaterial(InstanceID id, bool mayLoad, NodeMaterialCache* cache, Rend
     return true;
 }
 
-bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, bool mayLoad, NodeMaterialCache* cache)
+bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, bool mayLoad, NodeReferenceCache* cache)
 {
     const int32_t count = renderer.GetMaterialCount();
     node.materialCount = count;
@@ -119,11 +119,11 @@ bool AddMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, Rende
 }
 } // namespace
 
-bool NodeMaterialCache::Find(InstanceID id, RenderNodeMaterial& out)
+bool NodeReferenceCache::Find(InstanceID id, RenderNodeMaterial& out)
 {
     for (int i = 0; i < count; ++i)
     {
-        if (entries[i].id == id)
+        if (id != kInstanceIDNone && entries[i].id == id)
         {
             out = entries[i].material;
             ++entries[i].owed;
@@ -133,7 +133,7 @@ bool NodeMaterialCache::Find(InstanceID id, RenderNodeMaterial& out)
     return false;
 }
 
-void NodeMaterialCache::Add(InstanceID id, const RenderNodeMaterial& material)
+void NodeReferenceCache::Add(InstanceID id, const RenderNodeMaterial& material)
 {
     // Full: the oldest entry settles what it owes and makes room.
     Entry* entry = nullptr;
@@ -149,7 +149,21 @@ void NodeMaterialCache::Add(InstanceID id, const RenderNodeMaterial& material)
     *entry = Entry{id, material, 0};
 }
 
-bool NodeMaterialCache::GiveBack(const ThreadSharedObject* record)
+void NodeReferenceCache::Take(ThreadSharedObject* record)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (entries[i].material.sharedMaterialData == record)
+        {
+            ++entries[i].owed;
+            return;
+        }
+    }
+    record->Retain();
+    Add(kInstanceIDNone, RenderNodeMaterial{record, -1});
+}
+
+bool NodeReferenceCache::GiveBack(const ThreadSharedObject* record)
 {
     for (int i = 0; i < count; ++i)
     {
@@ -162,7 +176,7 @@ bool NodeMaterialCache::GiveBack(const ThreadSharedObject* record)
     return false;
 }
 
-void NodeMaterialCache::Flush()
+void NodeReferenceCache::Flush()
 {
     for (int i = 0; i < count; ++i)
     {
@@ -315,8 +329,8 @@ struct RenderNodePreparation
         context.flags = self.flags;
         context.deferred = &job.deferred;
         // Settled when the job ends, before any node can be released.
-        NodeMaterialCache materials;
-        context.materials = &materials;
+        NodeReferenceCache references;
+        context.references = &references;
         self.SetLODFades(context);
         const size_t count = job.visible == nullptr ? 0 : self.sources != nullptr ? job.flat.size() : size_t(job.range.rangeSize);
         const uint32_t first = context.writeIndex;
@@ -511,7 +525,7 @@ bool AddRenderNodeMaterials(BaseRenderer& renderer, PagedLinearAllocator& alloca
     return AddMaterials(renderer, allocator, node, true, nullptr);
 }
 
-bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, NodeMaterialCache* cache)
+bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, NodeReferenceCache* cache)
 {
     return AddMaterials(renderer, allocator, node, false, cache);
 }
@@ -522,15 +536,15 @@ JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& c
     FillRenderNodeBase(renderer, node, GetContextLODFade(context));
     if ((context.flags & kRenderContextComputeLighting) != 0)
         FillRenderNodeLighting(renderer, node);
-    if (!AddRenderNodeMaterialsThreaded(renderer, *context.allocator, node, context.materials))
+    if (!AddRenderNodeMaterialsThreaded(renderer, *context.allocator, node, context.references))
     {
-        ReleaseNodeReferences(node, context.materials);
+        ReleaseNodeReferences(node, context.references);
         DeferToMainThread(context);
         return JobNodeResult::kDeferred;
     }
     if (context.nodes == nullptr || context.writeIndex >= context.writeEnd)
     {
-        ReleaseNodeReferences(node, context.materials);
+        ReleaseNodeReferences(node, context.references);
         return JobNodeResult::kQueueFull;
     }
     written = &context.nodes[context.writeIndex++];

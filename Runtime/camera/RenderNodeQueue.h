@@ -71,10 +71,11 @@ enum RenderContextFlags : uint32_t
 // end, the nodes it writes, and the renderers it hands to the main thread.
 // A job writes its nodes into its own range [writeIndex, writeEnd) of the
 // queue's reserved nodes; main-thread functions append to the queue.
-// The materials one preparation job has taken so far, so that a run of
-// renderers sharing a material costs one locked lookup, and one update of
-// the material record's count, per job instead of per node.
-struct NodeMaterialCache
+// The counted records (materials, sprite data) one preparation job has
+// handed its nodes so far, so that a run of renderers sharing one costs one
+// update of the record's count per job instead of one per node, and a
+// material one locked lookup.
+struct NodeReferenceCache
 {
     struct Entry
     {
@@ -85,16 +86,19 @@ struct NodeMaterialCache
     };
     static constexpr int kEntries = 8;
 
-    NodeMaterialCache() = default;
-    NodeMaterialCache(const NodeMaterialCache&) = delete;
-    NodeMaterialCache& operator=(const NodeMaterialCache&) = delete;
-    ~NodeMaterialCache() { Flush(); }
+    NodeReferenceCache() = default;
+    NodeReferenceCache(const NodeReferenceCache&) = delete;
+    NodeReferenceCache& operator=(const NodeReferenceCache&) = delete;
+    ~NodeReferenceCache() { Flush(); }
 
     // The material of id with a reference for the caller, or false.
     bool Find(InstanceID id, RenderNodeMaterial& out);
     // Remembers a material the caller acquired (and keeps).
     void Add(InstanceID id, const RenderNodeMaterial& material);
-    // Takes back a reference Find handed out and not yet added to the
+    // A reference to record for a node: added at once the first time, then
+    // owed until the job ends.
+    void Take(ThreadSharedObject* record);
+    // Takes back a reference Find or Take handed out and not yet added to the
     // record; false when none is owed (the caller releases it instead).
     bool GiveBack(const ThreadSharedObject* record);
     // Adds the references owed; the records may be released from then on.
@@ -121,8 +125,8 @@ struct NodePrepareContext
     // Fade per LOD group of the culling results (index 0: no group).
     const float* lodFades = nullptr;
     size_t lodFadeCount = 0;
-    // A job's materials taken so far; none on the main thread.
-    NodeMaterialCache* materials = nullptr;
+    // A job's records handed out so far; none on the main thread.
+    NodeReferenceCache* references = nullptr;
 };
 
 // The LOD fade of the renderer at the context's position: its group's fade
@@ -209,7 +213,7 @@ void FillRenderNodeLighting(BaseRenderer& renderer, RenderNode& node);
 bool AddRenderNodeMaterials(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node);
 // Jobs: the same without loading; false (and no references kept) on the
 // first material that is not ready.
-bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, NodeMaterialCache* cache = nullptr);
+bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator& allocator, RenderNode& node, NodeReferenceCache* cache = nullptr);
 // What a job's node for one renderer came to.
 enum class JobNodeResult
 {

@@ -86,13 +86,15 @@ private:
 
 SpriteRendererAnimationBinding* s_Binding = nullptr;
 
-bool AttachSpriteRecord(RenderNode& node, const SpriteRenderer& renderer, PagedLinearAllocator& allocator)
+// references: a preparation job's, which counts the sprite data's
+// references for all its nodes at once.
+bool AttachSpriteRecord(RenderNode& node, const SpriteRenderer& renderer, PagedLinearAllocator& allocator, NodeReferenceCache* references = nullptr)
 {
     void* memory = allocator.Allocate(sizeof(SpriteNodeRecord));
     if (memory == nullptr)
         return false;
     SpriteNodeRecord* record = new (memory) SpriteNodeRecord();
-    record->renderData = renderer.RetainSpriteRenderData();
+    record->renderData = renderer.RetainSpriteRenderData(references);
     record->flips = renderer.GetFlips();
     record->color = renderer.GetColor();
     node.customData = record;
@@ -244,14 +246,17 @@ void SpriteRenderer::UpdateSpriteProperties()
     }
 }
 
-SharedSpriteRenderData* SpriteRenderer::RetainSpriteRenderData() const
+SharedSpriteRenderData* SpriteRenderer::RetainSpriteRenderData(NodeReferenceCache* references) const
 {
     if (m_CachedSprite == nullptr)
         return nullptr;
     SharedSpriteRenderData* data = m_CachedSprite->GetRenderData().GetSharedData();
     if (data == nullptr || data->vertices.empty() || data->indices.empty())
         return nullptr;
-    data->Retain();
+    if (references != nullptr)
+        references->Take(data);
+    else
+        data->Retain();
     return data;
 }
 
@@ -336,7 +341,7 @@ void SpriteRenderer::PrepareNodesJob(NodePrepareContext& context)
         [](const SpriteRenderer& renderer) {
             return renderer.m_CachedSprite->GetRenderData().uvDirty || renderer.GetTransformDirty() != 0 || renderer.GetBoundsDirty() != 0;
         },
-        [&](RenderNode& node, SpriteRenderer& renderer) { return AttachSpriteRecord(node, renderer, *context.allocator); },
+        [&](RenderNode& node, SpriteRenderer& renderer) { return AttachSpriteRecord(node, renderer, *context.allocator, context.references); },
         [](const SpriteRenderer&) { return 1u; });
 }
 

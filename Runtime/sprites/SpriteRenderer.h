@@ -13,6 +13,7 @@
 class Sprite;
 class SharedSpriteRenderData;
 struct NodePrepareContext;
+struct NodeReferenceCache;
 
 class SpriteRenderer : public Renderer
 {
@@ -55,8 +56,9 @@ public:
     void ForgetCachedSprite() { m_CachedSprite = nullptr; }
     void RefreshSpriteLink();
     void UpdateSpriteProperties();
-    // The sprite's geometry, retained, when it has a vertex and an index.
-    SharedSpriteRenderData* RetainSpriteRenderData() const;
+    // The sprite's geometry, retained (through a preparation job's
+    // references when given), when it has a vertex and an index.
+    SharedSpriteRenderData* RetainSpriteRenderData(NodeReferenceCache* references = nullptr) const;
 
     static void PrepareNodesMainThread(NodePrepareContext& context);
     static void PrepareNodesJob(NodePrepareContext& context);

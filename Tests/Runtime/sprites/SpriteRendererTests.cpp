@@ -411,6 +411,51 @@ TEST_F(SpriteRendererTest, NodesKeepTheSpritesGeometryUntilTheQueueLetsGo)
     DestroyObjectChecked(FindObjectByInstanceID(otherID, true));
 }
 
+// Jobs count the shared geometry's references for all their nodes at once:
+// the count ends as one reference per node would leave it.
+TEST_F(SpriteRendererTest, JobsPreparingManySpritesCountOneGeometryReferencePerNode)
+{
+    ScopedObject<Texture2D> texture;
+    ASSERT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32, 0, 1, -1));
+    ScopedObject<Sprite> drawn;
+    MakeRectSprite(*drawn, texture.get(), 32, 32);
+    std::vector<InstanceID> ids;
+    std::vector<VisibleRenderer> visible(300);
+    for (VisibleRenderer& v : visible)
+    {
+        GameObject* object = CreateGameObject("Many", "Transform", "SpriteRenderer", nullptr);
+        ids.push_back(object->GetInstanceID());
+        SpriteRenderer* renderer = object->QueryComponent<SpriteRenderer>();
+        renderer->SetSprite(drawn.get());
+        renderer->UpdateTransformInfoIfDirty();
+        renderer->ClearDirtyBytes();
+        v.renderer = renderer;
+    }
+    drawn->GetRenderData().GenerateUVs(false, drawn->GetPivot(), drawn->GetRect());
+    SharedSpriteRenderData* geometry = drawn->GetRenderData().GetSharedData();
+    // Their empty material slot draws with a fallback the jobs may take.
+    const RenderNodeMaterialServices saved = GetRenderNodeMaterialServices();
+    RenderNodeMaterialServices services;
+    services.acquireFallback = [](bool, RenderNodeMaterial& out) {
+        out = RenderNodeMaterial{nullptr, -1};
+        return true;
+    };
+    SetRenderNodeMaterialServices(&services);
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        RenderNodePreparationStats stats;
+        ASSERT_EQ(300u, PrepareRenderNodes(queue, visible.data(), visible.size(), 0, &stats));
+        EXPECT_EQ(0u, stats.mainThreadItems);
+        for (size_t i = 0; i < 300; ++i)
+            ASSERT_EQ(geometry, static_cast<const SpriteNodeRecord*>(queue.GetNode(i).customData)->renderData) << i;
+        EXPECT_EQ(301, geometry->GetRefCount());
+    }
+    SetRenderNodeMaterialServices(&saved);
+    EXPECT_EQ(1, geometry->GetRefCount());
+    for (InstanceID id : ids)
+        DestroyObjectChecked(FindObjectByInstanceID(id, true));
+}
+
 TEST(SpriteBatch, ASingleNodeIsDrawnInTheSpritesOwnSpaceMirroredByItsFlips)
 {
     BatchDeviceScope scope;
