@@ -14,9 +14,7 @@ namespace
 struct EGLState
 {
     EGLDisplay display = EGL_NO_DISPLAY;
-    EGLSurface surface = EGL_NO_SURFACE;
     EGLContext context = EGL_NO_CONTEXT;
-    bool ownsObjects = false; // headless: made here, destroyed here
 };
 
 EGLState s_State;
@@ -46,7 +44,7 @@ bool MakeCurrent(GLNativeContext context)
 {
     if (s_State.context == EGL_NO_CONTEXT || context != ToNative(s_State.context))
         return false;
-    if (eglMakeCurrent(s_State.display, s_State.surface, s_State.surface, s_State.context) != EGL_TRUE)
+    if (eglMakeCurrent(s_State.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_State.context) != EGL_TRUE)
     {
         ReportEGLFailure("eglMakeCurrent");
         return false;
@@ -109,9 +107,7 @@ bool CreateHeadlessContext(int api)
         return false;
     }
     s_State.display = display;
-    s_State.surface = EGL_NO_SURFACE;
     s_State.context = context;
-    s_State.ownsObjects = true;
     return true;
 }
 
@@ -135,11 +131,6 @@ const GLContextPlatform kPlatform = {&AcquireMasterContext, &MakeCurrent, &Curre
 
 void DestroyOwnedObjects()
 {
-    if (!s_State.ownsObjects)
-    {
-        s_State = EGLState();
-        return;
-    }
     if (eglGetCurrentContext() == s_State.context)
         eglMakeCurrent(s_State.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (s_State.context != EGL_NO_CONTEXT)
@@ -152,28 +143,6 @@ void InstallHeadlessGLContextPlatform()
 {
     DestroyOwnedObjects();
     SetGLContextPlatform(&kPlatform);
-}
-
-void InstallWindowGLContextPlatform(void* display, void* surface, void* context)
-{
-    DestroyOwnedObjects();
-    s_State.display = static_cast<EGLDisplay>(display);
-    s_State.surface = static_cast<EGLSurface>(surface);
-    s_State.context = static_cast<EGLContext>(context);
-    s_State.ownsObjects = false;
-    SetGLContextPlatform(&kPlatform);
-}
-
-bool PresentGLContextPlatform()
-{
-    if (s_State.surface == EGL_NO_SURFACE)
-        return true;
-    if (eglSwapBuffers(s_State.display, s_State.surface) != EGL_TRUE)
-    {
-        ReportEGLFailure("eglSwapBuffers");
-        return false;
-    }
-    return true;
 }
 
 void ShutdownGLContextPlatform()

@@ -1,11 +1,9 @@
 #include "Platform/Shell/SdlShellPlatform.h"
 
 #include <SDL2/SDL.h>
-#include <EGL/egl.h>
 
 #include <algorithm>
 
-#include "Platform/Shell/EGLGraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
@@ -35,6 +33,42 @@ GamepadButtonState Trigger(SDL_GameController* controller, SDL_GameControllerAxi
     const float value = std::max(0.0f, AxisValue(controller, axis));
     return GamepadButtonState{value > kTriggerPressed, value};
 }
+
+// The window's context as the engine's GL context platform, through SDL,
+// whichever of GLX and EGL SDL made it with.
+struct WindowContext
+{
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+WindowContext s_WindowContext;
+
+GLNativeContext ToNative(SDL_GLContext context)
+{
+    return context == nullptr ? kGLNoNativeContext : reinterpret_cast<GLNativeContext>(context);
+}
+
+bool MakeWindowContextCurrent(GLNativeContext context)
+{
+    if (s_WindowContext.context == nullptr || context != ToNative(s_WindowContext.context))
+        return false;
+    if (SDL_GL_MakeCurrent(s_WindowContext.window, s_WindowContext.context) != 0)
+    {
+        ErrorString(Format("SDL could not make the window's GL context current: %s", SDL_GetError()));
+        return false;
+    }
+    return true;
+}
+
+const GLContextPlatform kWindowContextPlatform = {
+    [](int) { return MakeWindowContextCurrent(ToNative(s_WindowContext.context)) ? ToNative(s_WindowContext.context) : kGLNoNativeContext; },
+    &MakeWindowContextCurrent,
+    []() { return ToNative(SDL_GL_GetCurrentContext()); },
+    []() {
+        if (s_WindowContext.window != nullptr)
+            SDL_GL_MakeCurrent(s_WindowContext.window, nullptr);
+    },
+    nullptr};
 } // namespace
 
 struct SdlShellPlatform::Window
@@ -113,8 +147,10 @@ int32_t EngineKeyCodeForSdlKey(int32_t sdlKey)
 
 std::unique_ptr<SdlShellPlatform> SdlShellPlatform::Create(int32_t width, int32_t height, std::string& error)
 {
-    // Mesa's OpenGL ES through EGL, also on X11 (checked: ES 3.2 on llvmpipe).
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // On X11 SDL makes the OpenGL ES context through GLX where the server
+    // can (Mesa's GLX hands software-rendered frames over in shared memory,
+    // twice as fast as EGL's copy through the socket), through EGL
+    // otherwise.
     // The player's own stop-signal handling stays in charge of SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -200,7 +236,8 @@ bool SdlShellPlatform::CreateContext(int api)
     SDL_GL_MakeCurrent(m_Window->window, m_Window->context);
     // The shell paces its frames; the swap must not wait as well.
     SDL_GL_SetSwapInterval(0);
-    InstallWindowGLContextPlatform(eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), eglGetCurrentContext());
+    s_WindowContext = WindowContext{m_Window->window, m_Window->context};
+    SetGLContextPlatform(&kWindowContextPlatform);
     if (!CreateMasterGraphicsContext(api))
     {
         DestroyContext();
@@ -213,7 +250,8 @@ void SdlShellPlatform::DestroyContext()
 {
     if (m_Window->context == nullptr)
         return;
-    ShutdownGLContextPlatform();
+    SetGLContextPlatform(nullptr);
+    s_WindowContext = WindowContext();
     SDL_GL_MakeCurrent(m_Window->window, nullptr);
     SDL_GL_DeleteContext(m_Window->context);
     m_Window->context = nullptr;
@@ -226,7 +264,8 @@ void* SdlShellPlatform::GetProcAddress(const char* name)
 
 bool SdlShellPlatform::PresentWindow()
 {
-    return PresentGLContextPlatform();
+    SDL_GL_SwapWindow(m_Window->window);
+    return true;
 }
 
 size_t SdlShellPlatform::ControllerIndex(int32_t instanceID) const

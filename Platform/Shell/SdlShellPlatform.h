@@ -1,7 +1,7 @@
 #pragma once
 // The shell's platform in an SDL2 window: the window is the main screen, its
-// OpenGL ES context comes through EGL (SDL's X11 driver is told to use EGL
-// and the ES profile), and SDL's events become the shell's: window focus
+// OpenGL ES context comes through SDL (GLX on X11 where the server offers
+// the ES profile, EGL elsewhere), and SDL's events become the shell's: window focus
 // and size, closing, the mouse and fingers as touches, keys of the engine's
 // key table, game controllers and an accelerometer where one exists.
 #include <map>
