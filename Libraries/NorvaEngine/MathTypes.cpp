@@ -867,6 +867,13 @@ void RegisterMathApi()
         .StaticField("s_DefaultColor", &UIVertex::s_DefaultColor, trx::kFieldPrivate)
         .StaticField("s_DefaultTangent", &UIVertex::s_DefaultTangent, trx::kFieldPrivate)
         .StaticField("simpleVert", &UIVertex::simpleVert, trx::kFieldPublic);
+    RegisterClass<UICharInfo>(kImage, "NorvaEngine", "UICharInfo")
+        .Field("cursorPos", &UICharInfo::cursorPos)
+        .Field("charWidth", &UICharInfo::charWidth);
+    RegisterClass<UILineInfo>(kImage, "NorvaEngine", "UILineInfo")
+        .Field("startCharIdx", &UILineInfo::startCharIdx)
+        .Field("height", &UILineInfo::height)
+        .Field("topY", &UILineInfo::topY);
     RegisterClass<Mathf>(kImage, "NorvaEngine", "Mathf").StaticField("Epsilon", &Mathf::Epsilon, trx::kFieldPublic | trx::kFieldInitOnly);
     RegisterClass<Random>(kImage, "NorvaEngine", "Random");
     RegisterClass<Keyframe>(kImage, "NorvaEngine", "Keyframe")

@@ -351,6 +351,22 @@ struct UIVertex
     static UIVertex simpleVert;
 };
 
+// Where the text generator put one character: its cursor position and
+// advance, laid out like the generator's own record.
+struct UICharInfo
+{
+    Vector2 cursorPos;
+    float charWidth = 0.0f;
+};
+
+// One line of generated text: its first character, height and top.
+struct UILineInfo
+{
+    int32_t startCharIdx = 0;
+    int32_t height = 0;
+    float topY = 0.0f;
+};
+
 class Random : public trx::Object
 {
 public:

@@ -506,26 +506,6 @@ void Mesh::set_subMeshCount(int32_t count)
     NORVA_CHECKED_CALL(Mesh, set_subMeshCount)(this, count);
 }
 
-trx::Array<int32_t>* Mesh::get_triangles()
-{
-    return static_cast<trx::Array<int32_t>*>(NORVA_CHECKED_CALL(Mesh, get_triangles)(this));
-}
-
-void Mesh::set_triangles(trx::Array<int32_t>* triangles)
-{
-    NORVA_CHECKED_CALL(Mesh, set_triangles)(this, triangles);
-}
-
-trx::Array<int32_t>* Mesh::GetTriangles(int32_t subMesh)
-{
-    return static_cast<trx::Array<int32_t>*>(NORVA_CHECKED_CALL(Mesh, GetTriangles)(this, subMesh));
-}
-
-void Mesh::SetTriangles(trx::Array<int32_t>* triangles, int32_t subMesh)
-{
-    NORVA_CHECKED_CALL(Mesh, SetTriangles)(this, triangles, subMesh);
-}
-
 Bounds Mesh::get_bounds()
 {
     Bounds bounds;

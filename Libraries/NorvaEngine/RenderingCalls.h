@@ -128,10 +128,6 @@
     X(Mesh, get_vertexCount, "()", int32_t, trx::Object*)                                                                     \
     X(Mesh, get_subMeshCount, "()", int32_t, trx::Object*)                                                                    \
     X(Mesh, set_subMeshCount, "(System.Int32)", void, trx::Object*, int32_t)                                                  \
-    X(Mesh, get_triangles, "()", trx::ArrayBase*, trx::Object*)                                                               \
-    X(Mesh, set_triangles, "(System.Int32[])", void, trx::Object*, trx::ArrayBase*)                                           \
-    X(Mesh, GetTriangles, "(System.Int32)", trx::ArrayBase*, trx::Object*, int32_t)                                           \
-    X(Mesh, SetTriangles, "(System.Int32[],System.Int32)", void, trx::Object*, trx::ArrayBase*, int32_t)                      \
     X(Mesh, INTERNAL_get_bounds, "(NorvaEngine.Bounds&)", void, trx::Object*, NorvaEngine::Bounds&)                           \
     X(Mesh, INTERNAL_set_bounds, "(NorvaEngine.Bounds&)", void, trx::Object*, const NorvaEngine::Bounds&)                     \
     X(Mesh, RecalculateBounds, "()", void, trx::Object*)                                                                      \

@@ -86,28 +86,6 @@ void CheckFreshWrapper(ScriptingObjectPtr self, const char* className)
         RaiseInvalidOperationException("This %s already has its engine object.", className);
 }
 
-// The int indices of a managed int array; false (logged) for another class.
-bool ReadIndices(ScriptingArrayPtr array, dynamic_array<uint32_t>& out)
-{
-    if (array == nullptr)
-        RaiseArgumentNullException("triangles");
-    const int64_t count = GetManagedArrayLength(array);
-    const auto* values = static_cast<const int32_t*>(GetManagedArrayElements(array, 4, count, "Mesh triangles"));
-    if (values == nullptr && count != 0)
-        return false;
-    out.resize_uninitialized(size_t(count));
-    for (int64_t i = 0; i < count; ++i)
-    {
-        if (values[i] < 0)
-        {
-            ErrorString(Format("Mesh triangles: index %lld is negative", static_cast<long long>(i)));
-            return false;
-        }
-        out[size_t(i)] = uint32_t(values[i]);
-    }
-    return true;
-}
-
 // Pixel calls on a texture whose memory was given up raise, so a script
 // never reads the zeros of a copy that is gone.
 template<class TextureClass>
@@ -148,13 +126,6 @@ int DepthKindOfBits(int32_t bits)
     return bits <= 0 ? 0 : bits <= 16 ? 1 : 2;
 }
 
-ScriptingArrayPtr IntArrayOf(const dynamic_array<uint32_t>& values)
-{
-    auto* array = trx::Array<int32_t>::New(int32_t(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        array->Data()[i] = int32_t(values[i]);
-    return array;
-}
 } // namespace
 
 ScriptingObjectPtr Shader_CUSTOM_Find(ScriptingStringPtr name)
@@ -999,45 +970,6 @@ void Mesh_CUSTOM_set_subMeshCount(ScriptingObjectPtr self, int32_t count)
     mesh.SetSubMeshCount(uint32_t(count), true);
 }
 
-ScriptingArrayPtr Mesh_CUSTOM_get_triangles(ScriptingObjectPtr self)
-{
-    dynamic_array<uint32_t> triangles(kMemTempAlloc);
-    NativeObjectOrThrow<Mesh>(self).GetTriangles(triangles);
-    return IntArrayOf(triangles);
-}
-
-void Mesh_CUSTOM_set_triangles(ScriptingObjectPtr self, ScriptingArrayPtr triangles)
-{
-    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
-    dynamic_array<uint32_t> indices(kMemTempAlloc);
-    if (!ReadIndices(triangles, indices))
-        return;
-    mesh.SetSubMeshCount(1, false);
-    mesh.SetTriangles(indices.data(), uint32_t(indices.size()), 0, true);
-}
-
-ScriptingArrayPtr Mesh_CUSTOM_GetTriangles(ScriptingObjectPtr self, int32_t subMesh)
-{
-    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
-    dynamic_array<uint32_t> triangles(kMemTempAlloc);
-    if (subMesh >= 0 && uint32_t(subMesh) < mesh.GetSubMeshCount())
-        mesh.GetTriangles(triangles, uint32_t(subMesh));
-    return IntArrayOf(triangles);
-}
-
-void Mesh_CUSTOM_SetTriangles(ScriptingObjectPtr self, ScriptingArrayPtr triangles, int32_t subMesh)
-{
-    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
-    if (subMesh < 0 || uint32_t(subMesh) >= mesh.GetSubMeshCount())
-    {
-        ErrorStringObject(Format("Failed setting triangles. Submesh index is out of bounds."), mesh.GetInstanceID());
-        return;
-    }
-    dynamic_array<uint32_t> indices(kMemTempAlloc);
-    if (ReadIndices(triangles, indices))
-        mesh.SetTriangles(indices.data(), uint32_t(indices.size()), uint32_t(subMesh), true);
-}
-
 void Mesh_CUSTOM_INTERNAL_get_bounds(ScriptingObjectPtr self, NorvaEngine::Bounds& bounds)
 {
     const AABB& box = NativeObjectOrThrow<Mesh>(self).GetBounds();
@@ -1053,7 +985,11 @@ void Mesh_CUSTOM_INTERNAL_set_bounds(ScriptingObjectPtr self, const NorvaEngine:
 
 void Mesh_CUSTOM_RecalculateBounds(ScriptingObjectPtr self)
 {
-    NativeObjectOrThrow<Mesh>(self).RecalculateBounds();
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    if (mesh.GetIsReadable())
+        mesh.RecalculateBounds();
+    else
+        ErrorStringObject(Format("Not allowed to call RecalculateBounds() on mesh '%s'", mesh.GetName()), mesh.GetInstanceID());
 }
 
 ScriptingObjectPtr MeshFilter_CUSTOM_get_sharedMesh(ScriptingObjectPtr self)
