@@ -12,6 +12,7 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/RectTransformBindings.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
 
@@ -47,10 +48,12 @@ void InstallRuntimeSeams()
     InstallManagedScriptSeam();
     InstallQueuedSendMessageSeam();
     InstallCullingGroupEventSink();
+    InstallReapplyDrivenPropertiesHandler();
 }
 
 void RemoveRuntimeSeams()
 {
+    RemoveReapplyDrivenPropertiesHandler();
     RemoveCullingGroupEventSink();
     RemoveQueuedSendMessageSeam();
     RemoveManagedScriptSeam();
