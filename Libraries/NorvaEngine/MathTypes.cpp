@@ -880,7 +880,9 @@ void RegisterMathApi()
         .Field("m_Time", &Keyframe::m_Time, trx::kFieldPrivate)
         .Field("m_Value", &Keyframe::m_Value, trx::kFieldPrivate)
         .Field("m_InTangent", &Keyframe::m_InTangent, trx::kFieldPrivate)
-        .Field("m_OutTangent", &Keyframe::m_OutTangent, trx::kFieldPrivate);
+        .Field("m_OutTangent", &Keyframe::m_OutTangent, trx::kFieldPrivate)
+        .Constructor(&Keyframe::Construct)
+        .Constructor(&Keyframe::ConstructWithTangents);
     RegisterClass<AnimationCurve>(kImage, "NorvaEngine", "AnimationCurve")
         .Field("m_Ptr", &AnimationCurve::m_Ptr, trx::kFieldPrivate)
         .Finalizer();
