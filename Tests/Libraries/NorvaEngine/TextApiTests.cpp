@@ -141,6 +141,9 @@ TEST_F(TextApiTest, TheFontsRebuiltNotificationCallsTheStaticHandlersFirst)
     EXPECT_EQ(calls, "static;own;");
     EXPECT_EQ(RaisedBy([] { NorvaEngine::Font::InvokeTextureRebuilt_Internal(nullptr); }).className, "System.NullReferenceException");
     EXPECT_EQ(calls, "static;own;static;");
+    // The text module tells scripts of a rebuilt texture by name.
+    m_Font->impl().InvokeTextureRebuilt();
+    EXPECT_EQ(calls, "static;own;static;static;own;");
     NorvaEngine::Font::remove_textureRebuilt(everyFont);
     EXPECT_EQ(NorvaEngine::Font::textureRebuilt, nullptr);
 
