@@ -2,6 +2,7 @@
 // module: a generator's native record holds its last layout, which the
 // script reads through lists it hands in.
 #include <cstring>
+#include <type_traits>
 
 #include "Libraries/NorvaEngine/TextCalls.h"
 #include "Platform/Trevix/Array.h"
@@ -67,9 +68,9 @@ void FillList(ScriptingObjectPtr list, const std::vector<Native>& records)
     const int32_t count = int32_t(records.size());
     if (target._items == nullptr || target._items->Length() < count)
         target._items = trx::Array<Script>::New(count);
-    static_assert(sizeof(Script) == sizeof(Native));
+    static_assert(sizeof(Script) == sizeof(Native) && std::is_trivially_copyable_v<Script> && std::is_trivially_copyable_v<Native>);
     if (count != 0)
-        std::memcpy(target._items->Data(), records.data(), sizeof(Native) * size_t(count));
+        std::memcpy(static_cast<void*>(target._items->Data()), records.data(), sizeof(Native) * size_t(count));
     target._size = count;
     ++target._version;
 }
