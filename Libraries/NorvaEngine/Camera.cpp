@@ -68,6 +68,11 @@ void Camera::set_orthographicSize(float size)
     NORVA_CHECKED_CALL(Camera, set_orthographicSize)(this, size);
 }
 
+bool Camera::get_hdr()
+{
+    return NORVA_CHECKED_CALL(Camera, get_hdr)(this);
+}
+
 bool Camera::get_orthographic()
 {
     return NORVA_CHECKED_CALL(Camera, get_orthographic)(this);

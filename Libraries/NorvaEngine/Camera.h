@@ -47,6 +47,9 @@ public:
     float get_orthographicSize();
     void set_orthographicSize(float size);
     bool get_orthographic();
+    // Asked for and possible: the device renders HDR targets and the
+    // camera's rendering path allows them.
+    bool get_hdr();
     float get_depth();
     float get_aspect();
     int32_t get_cullingMask();

@@ -21,6 +21,7 @@ struct Vector3;
     X(Camera, get_orthographicSize, "()", float, trx::Object*)                                                         \
     X(Camera, set_orthographicSize, "(System.Single)", void, trx::Object*, float)                                      \
     X(Camera, get_orthographic, "()", bool, trx::Object*)                                                              \
+    X(Camera, get_hdr, "()", bool, trx::Object*)                                                                      \
     X(Camera, get_depth, "()", float, trx::Object*)                                                                    \
     X(Camera, get_aspect, "()", float, trx::Object*)                                                                   \
     X(Camera, set_cullingMask, "(System.Int32)", void, trx::Object*, int32_t)                                          \

@@ -3,6 +3,7 @@
 // and quality settings: the textures a camera's image filters receive, the
 // copies between them and drawing at once.
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 
 namespace NorvaEngine
@@ -105,6 +106,14 @@ public:
     static void Blit(Texture* source, RenderTexture* dest);
     // Through pass `pass` of the material, or all its passes for -1.
     static void Blit(Texture* source, RenderTexture* dest, Material* material, int32_t pass = -1);
+    // Every pass of the material as one quad into dest (null: the screen),
+    // texture unit i sampling at the offsets' element i; the first offset is
+    // the material's "_BlurOffsets".
+    static void BlitMultiTap(Texture* source, RenderTexture* dest, Material* material, trx::Array<Vector2>* offsets);
+    // The most instances one instanced mesh draw takes, read from the engine
+    // once.
+    static int32_t kMaxDrawMeshInstanceCount;
+    static int32_t GetMaxDrawMeshInstanceCount();
     // With the pass the last Material.SetPass applied; every sub-mesh for -1.
     static void DrawMeshNow(Mesh* mesh, const Matrix4x4& matrix, int32_t materialIndex = -1);
     // Null (or a destroyed texture): the screen.

@@ -867,13 +867,22 @@ void RegisterMathApi()
         .StaticField("s_DefaultColor", &UIVertex::s_DefaultColor, trx::kFieldPrivate)
         .StaticField("s_DefaultTangent", &UIVertex::s_DefaultTangent, trx::kFieldPrivate)
         .StaticField("simpleVert", &UIVertex::simpleVert, trx::kFieldPublic);
+    RegisterClass<UICharInfo>(kImage, "NorvaEngine", "UICharInfo")
+        .Field("cursorPos", &UICharInfo::cursorPos)
+        .Field("charWidth", &UICharInfo::charWidth);
+    RegisterClass<UILineInfo>(kImage, "NorvaEngine", "UILineInfo")
+        .Field("startCharIdx", &UILineInfo::startCharIdx)
+        .Field("height", &UILineInfo::height)
+        .Field("topY", &UILineInfo::topY);
     RegisterClass<Mathf>(kImage, "NorvaEngine", "Mathf").StaticField("Epsilon", &Mathf::Epsilon, trx::kFieldPublic | trx::kFieldInitOnly);
     RegisterClass<Random>(kImage, "NorvaEngine", "Random");
     RegisterClass<Keyframe>(kImage, "NorvaEngine", "Keyframe")
         .Field("m_Time", &Keyframe::m_Time, trx::kFieldPrivate)
         .Field("m_Value", &Keyframe::m_Value, trx::kFieldPrivate)
         .Field("m_InTangent", &Keyframe::m_InTangent, trx::kFieldPrivate)
-        .Field("m_OutTangent", &Keyframe::m_OutTangent, trx::kFieldPrivate);
+        .Field("m_OutTangent", &Keyframe::m_OutTangent, trx::kFieldPrivate)
+        .Constructor(&Keyframe::Construct)
+        .Constructor(&Keyframe::ConstructWithTangents);
     RegisterClass<AnimationCurve>(kImage, "NorvaEngine", "AnimationCurve")
         .Field("m_Ptr", &AnimationCurve::m_Ptr, trx::kFieldPrivate)
         .Finalizer();

@@ -351,6 +351,22 @@ struct UIVertex
     static UIVertex simpleVert;
 };
 
+// Where the text generator put one character: its cursor position and
+// advance, laid out like the generator's own record.
+struct UICharInfo
+{
+    Vector2 cursorPos;
+    float charWidth = 0.0f;
+};
+
+// One line of generated text: its first character, height and top.
+struct UILineInfo
+{
+    int32_t startCharIdx = 0;
+    int32_t height = 0;
+    float topY = 0.0f;
+};
+
 class Random : public trx::Object
 {
 public:
@@ -369,6 +385,9 @@ struct Keyframe
     float m_OutTangent = 0.0f;
 
     static Keyframe Make(float time, float value, float inSlope = 0.0f, float outSlope = 0.0f) { return {time, value, inSlope, outSlope}; }
+    // new Keyframe(time, value): flat tangents.
+    void Construct(float time, float value) { *this = Make(time, value); }
+    void ConstructWithTangents(float time, float value, float inTangent, float outTangent) { *this = Make(time, value, inTangent, outTangent); }
     float get_time() const { return m_Time; }
     void set_time(float value) { m_Time = value; }
     float get_value() const { return m_Value; }

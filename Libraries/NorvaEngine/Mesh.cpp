@@ -36,6 +36,112 @@ void Mesh::SetArrayForChannelImpl(int32_t channel, int32_t format, int32_t dimen
     NORVA_CHECKED_CALL(Mesh, SetArrayForChannelImpl)(this, channel, format, dimension, values, arraySize);
 }
 
+void Mesh::PrintErrorCantAccessMeshForIndices()
+{
+    NORVA_CHECKED_CALL(Mesh, PrintErrorCantAccessMeshForIndices)(this);
+}
+
+void Mesh::PrintErrorBadSubmeshIndexTriangles()
+{
+    NORVA_CHECKED_CALL(Mesh, PrintErrorBadSubmeshIndexTriangles)(this);
+}
+
+void Mesh::PrintErrorBadSubmeshIndexIndices()
+{
+    NORVA_CHECKED_CALL(Mesh, PrintErrorBadSubmeshIndexIndices)(this);
+}
+
+trx::Array<int32_t>* Mesh::GetTrianglesImpl(int32_t subMesh)
+{
+    return CastArray<int32_t>(NORVA_CHECKED_CALL(Mesh, GetTrianglesImpl)(this, subMesh));
+}
+
+trx::Array<int32_t>* Mesh::GetIndicesImpl(int32_t subMesh)
+{
+    return CastArray<int32_t>(NORVA_CHECKED_CALL(Mesh, GetIndicesImpl)(this, subMesh));
+}
+
+void Mesh::SetTrianglesImpl(int32_t subMesh, trx::ArrayBase* triangles, int32_t arraySize, bool calculateBounds)
+{
+    NORVA_CHECKED_CALL(Mesh, SetTrianglesImpl)(this, subMesh, triangles, arraySize, calculateBounds);
+}
+
+void Mesh::RecalculateNormals()
+{
+    NORVA_CHECKED_CALL(Mesh, RecalculateNormals)(this);
+}
+
+bool Mesh::CheckCanAccessSubmesh(int32_t subMesh, bool errorAboutTriangles)
+{
+    if (!get_canAccess())
+    {
+        PrintErrorCantAccessMeshForIndices();
+        return false;
+    }
+    if (subMesh >= 0 && subMesh < get_subMeshCount())
+        return true;
+    if (errorAboutTriangles)
+        PrintErrorBadSubmeshIndexTriangles();
+    else
+        PrintErrorBadSubmeshIndexIndices();
+    return false;
+}
+
+trx::Array<int32_t>* Mesh::get_triangles()
+{
+    if (get_canAccess())
+        return GetTrianglesImpl(-1);
+    PrintErrorCantAccessMeshForIndices();
+    return trx::Array<int32_t>::New(0);
+}
+
+void Mesh::set_triangles(trx::Array<int32_t>* triangles)
+{
+    if (get_canAccess())
+        SetTrianglesImpl(-1, triangles, triangles != nullptr ? triangles->Length() : 0, true);
+    else
+        PrintErrorCantAccessMeshForIndices();
+}
+
+trx::Array<int32_t>* Mesh::GetTriangles(int32_t subMesh)
+{
+    return CheckCanAccessSubmesh(subMesh, true) ? GetTrianglesImpl(subMesh) : trx::Array<int32_t>::New(0);
+}
+
+trx::Array<int32_t>* Mesh::GetIndices(int32_t subMesh)
+{
+    return CheckCanAccessSubmesh(subMesh, false) ? GetIndicesImpl(subMesh) : trx::Array<int32_t>::New(0);
+}
+
+void Mesh::SetTriangles(trx::Array<int32_t>* triangles, int32_t subMesh, bool calculateBounds)
+{
+    if (CheckCanAccessSubmesh(subMesh, true))
+        SetTrianglesImpl(subMesh, triangles, triangles != nullptr ? triangles->Length() : 0, calculateBounds);
+}
+
+void Mesh::SetTrianglesList(trx::List<int32_t>* triangles, int32_t subMesh, bool calculateBounds)
+{
+    if (CheckCanAccessSubmesh(subMesh, true))
+        SetTrianglesImpl(subMesh, ExtractArrayFromList(triangles), triangles != nullptr ? triangles->get_Count() : 0, calculateBounds);
+}
+
+void Mesh::CombineMeshes(trx::Array<CombineInstance>* combine, bool mergeSubMeshes, bool useMatrices)
+{
+    NORVA_CHECKED_CALL(Mesh, CombineMeshes)(this, combine, mergeSubMeshes, useMatrices);
+}
+
+void CombineInstance::set_mesh(Mesh* mesh)
+{
+    m_MeshInstanceID = Object::op_Inequality(mesh, nullptr) ? mesh->GetInstanceID() : 0;
+}
+
+Mesh* CombineInstance::InternalGetMesh(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return static_cast<Mesh*>(NORVA_CHECKED_CALL(CombineInstance, InternalGetMesh)(instanceID));
+}
+
 int32_t Mesh::DefaultDimensionForChannel(int32_t channel)
 {
     switch (channel)
@@ -75,6 +181,24 @@ void RegisterMeshApi()
         .Method("HasChannel", &Mesh::HasChannel, trx::kMethodPrivate)
         .Method("GetAllocArrayFromChannelImpl", &Mesh::GetAllocArrayFromChannelImpl, trx::kMethodPrivate)
         .Method("SetArrayForChannelImpl", &Mesh::SetArrayForChannelImpl, trx::kMethodPrivate)
-        .Method("DefaultDimensionForChannel", &Mesh::DefaultDimensionForChannel, trx::kMethodPrivate);
+        .Method("DefaultDimensionForChannel", &Mesh::DefaultDimensionForChannel, trx::kMethodPrivate)
+        .Constructor(&Mesh::Construct)
+        .Method("get_triangles", &Mesh::get_triangles)
+        .Method("set_triangles", &Mesh::set_triangles)
+        .Method("GetTriangles", &Mesh::GetTriangles)
+        .Method("GetIndices", &Mesh::GetIndices)
+        .Method("get_vertices", &Mesh::get_vertices)
+        .Method("set_vertices", &Mesh::set_vertices)
+        .Method("get_subMeshCount", &Mesh::get_subMeshCount)
+        .Method("set_subMeshCount", &Mesh::set_subMeshCount)
+        .Method("RecalculateBounds", &Mesh::RecalculateBounds)
+        .Method("RecalculateNormals", &Mesh::RecalculateNormals);
+    trx::RegisterClass<CombineInstance>(kNorvaEngineImageName, "NorvaEngine", "CombineInstance")
+        .Field("m_MeshInstanceID", &CombineInstance::m_MeshInstanceID, trx::kFieldPrivate)
+        .Field("m_SubMeshIndex", &CombineInstance::m_SubMeshIndex, trx::kFieldPrivate)
+        .Field("m_Transform", &CombineInstance::m_Transform, trx::kFieldPrivate)
+        .Method("get_mesh", &CombineInstance::get_mesh)
+        .Method("set_mesh", &CombineInstance::set_mesh)
+        .Method("InternalGetMesh", &CombineInstance::InternalGetMesh, trx::kMethodPrivate);
 }
 } // namespace NorvaEngine

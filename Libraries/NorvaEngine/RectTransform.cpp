@@ -260,6 +260,25 @@ Rect RectTransformUtility::PixelAdjustRect(RectTransform* rect, Canvas* canvas)
     return result;
 }
 
+trx::Delegate* RectTransform::reapplyDrivenProperties = nullptr;
+
+void RectTransform::add_reapplyDrivenProperties(ReapplyDrivenProperties* handler)
+{
+    trx::EventAdd(&reapplyDrivenProperties, handler);
+}
+
+void RectTransform::remove_reapplyDrivenProperties(ReapplyDrivenProperties* handler)
+{
+    trx::EventRemove(&reapplyDrivenProperties, handler);
+}
+
+void RectTransform::SendReapplyDrivenProperties(RectTransform* driven)
+{
+    // One read: a subscription made meanwhile is heard from the next call on.
+    if (trx::Delegate* handlers = __atomic_load_n(&reapplyDrivenProperties, __ATOMIC_ACQUIRE))
+        static_cast<ReapplyDrivenProperties*>(handlers)->Invoke(driven);
+}
+
 void RegisterRectTransformApi()
 {
     using trx::RegisterClass;
@@ -285,7 +304,19 @@ void RegisterRectTransformApi()
         .Method("GetWorldCorners", &RectTransform::GetWorldCorners)
         .Method("PlaceAtParentEdge", &RectTransform::PlaceAtParentEdge)
         .Method("SetSizeKeepingAnchors", &RectTransform::SetSizeKeepingAnchors)
-        .Method("GetParentSize", &RectTransform::GetParentSize, trx::kMethodPrivate);
+        .Method("GetParentSize", &RectTransform::GetParentSize, trx::kMethodPrivate)
+        .StaticField("reapplyDrivenProperties", &RectTransform::reapplyDrivenProperties, trx::kFieldPrivate)
+        .Method("add_reapplyDrivenProperties", &RectTransform::add_reapplyDrivenProperties, trx::kMethodPublic | trx::kMethodSpecialName)
+        .Method("remove_reapplyDrivenProperties", &RectTransform::remove_reapplyDrivenProperties,
+                trx::kMethodPublic | trx::kMethodSpecialName)
+        .Method("SendReapplyDrivenProperties", &RectTransform::SendReapplyDrivenProperties, trx::kMethodPrivate);
+    RegisterClass<ReapplyDrivenProperties>(kImage, "", "ReapplyDrivenProperties")
+        .NestedIn<RectTransform>()
+        .Parent<trx::MulticastDelegate>()
+        .Method("Invoke", &ReapplyDrivenProperties::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+    RegisterClass<DrivenPropertiesTracker>(kImage, "NorvaEngine", "DrivenPropertiesTracker")
+        .Method("Add", &DrivenPropertiesTracker::Add)
+        .Method("Clear", &DrivenPropertiesTracker::Clear);
     RegisterClass<RectTransformUtility>(kImage, "NorvaEngine", "RectTransformUtility")
         .Method("ScreenPointToRay", &RectTransformUtility::ScreenPointToRay)
         .Method("ScreenPointToWorldPointInRectangle", &RectTransformUtility::ScreenPointToWorldPointInRectangle)

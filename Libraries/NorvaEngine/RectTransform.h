@@ -10,10 +10,18 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
 {
 class Canvas;
+class RectTransform;
+
+// RectTransform.ReapplyDrivenProperties: the rectangle transform whose
+// driven values are to be applied again; no result.
+class ReapplyDrivenProperties : public trx::TypedDelegate<void(RectTransform*)>
+{
+};
 
 class RectTransform : public Transform
 {
@@ -47,6 +55,28 @@ public:
     void SetSizeKeepingAnchors(int32_t axis, float size);
     // Zero without a rectangle transform as the parent (private to scripts).
     Vector2 GetParentSize();
+
+    // Raised by the engine when a rectangle transform is awakened or
+    // deactivated, so the layout components that drive its values apply
+    // them again; add and remove are safe against other writers.
+    static trx::Delegate* reapplyDrivenProperties;
+    static void add_reapplyDrivenProperties(ReapplyDrivenProperties* handler);
+    static void remove_reapplyDrivenProperties(ReapplyDrivenProperties* handler);
+    // Called by the engine by name; a subscriber's exception ends the call.
+    static void SendReapplyDrivenProperties(RectTransform* driven);
+};
+
+// What the UI library's layout components declare they drive. Nothing keeps
+// the record here: both operations do nothing, whatever they are given.
+struct DrivenPropertiesTracker
+{
+    void Add(Object* driver, RectTransform* target, int32_t drivenProperties)
+    {
+        (void)driver;
+        (void)target;
+        (void)drivenProperties;
+    }
+    void Clear() {}
 };
 
 class RectTransformUtility : public trx::Object

@@ -38,9 +38,9 @@ int32_t Material::get_passCount()
     return NORVA_CHECKED_CALL(Material, get_passCount)(this);
 }
 
-void Material::SetFloat(trx::String* name, float value)
+void Material::SetFloat(int32_t id, float value)
 {
-    NORVA_CHECKED_CALL(Material, SetFloat)(this, name, value);
+    NORVA_CHECKED_CALL(Material, SetFloat)(this, id, value);
 }
 
 void Material::EnableKeyword(trx::String* keyword)
@@ -100,31 +100,41 @@ Shader* Material::get_shader()
     return static_cast<Shader*>(NORVA_CHECKED_CALL(Material, get_shader)(this));
 }
 
-bool Material::HasProperty(trx::String* name)
+bool Material::HasProperty(int32_t id)
 {
-    return NORVA_CHECKED_CALL(Material, HasProperty)(this, name);
+    return NORVA_CHECKED_CALL(Material, HasProperty)(this, id);
 }
 
-void Material::SetTexture(trx::String* name, Texture* texture)
+void Material::SetTexture(int32_t id, Texture* texture)
 {
-    NORVA_CHECKED_CALL(Material, SetTexture)(this, name, texture);
+    NORVA_CHECKED_CALL(Material, SetTexture)(this, id, texture);
 }
 
-Texture* Material::GetTexture(trx::String* name)
+Texture* Material::GetTexture(int32_t id)
 {
-    return static_cast<Texture*>(NORVA_CHECKED_CALL(Material, GetTexture)(this, name));
+    return static_cast<Texture*>(NORVA_CHECKED_CALL(Material, GetTexture)(this, id));
 }
 
-void Material::SetColor(trx::String* name, Color value)
+void Material::SetColor(int32_t id, Color value)
 {
-    NORVA_CHECKED_CALL(Material, INTERNAL_CALL_SetColor)(this, name, value);
+    NORVA_CHECKED_CALL(Material, INTERNAL_CALL_SetColor)(this, id, value);
 }
 
-Color Material::GetColor(trx::String* name)
+Color Material::GetColor(int32_t id)
 {
-    Color value;
-    NORVA_CHECKED_CALL(Material, INTERNAL_CALL_GetColor)(this, name, value);
+    Color value{};
+    NORVA_CHECKED_CALL(Material, INTERNAL_CALL_GetColor)(this, id, value);
     return value;
+}
+
+void Material::SetMatrix(int32_t id, Matrix4x4 value)
+{
+    NORVA_CHECKED_CALL(Material, INTERNAL_CALL_SetMatrix)(this, id, value);
+}
+
+void Material::SetBuffer(int32_t id, ComputeBuffer* buffer)
+{
+    NORVA_CHECKED_CALL(Material, SetBufferImpl)(this, id, buffer);
 }
 
 Vector4 Material::GetVector(trx::String* name)
@@ -185,7 +195,8 @@ int32_t Texture::get_height()
 
 void Texture2D::Construct(int32_t width, int32_t height, int32_t format, bool mipmaps, bool linear)
 {
-    NORVA_CHECKED_CALL(Texture2D, Internal_Create)(this, width, height, format, mipmaps, linear);
+    // Scripts make textures of their own data: no device texture is handed in.
+    NORVA_CHECKED_CALL(Texture2D, Internal_Create)(this, width, height, format, mipmaps, linear, nullptr);
 }
 
 void Texture2D::SetPixel(int32_t x, int32_t y, Color color)
@@ -313,6 +324,21 @@ int32_t QualitySettings::get_activeColorSpace()
 void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material, int32_t pass)
 {
     NORVA_CHECKED_CALL(Graphics, Internal_BlitMaterial)(source, dest, material, pass, true);
+}
+
+void Graphics::BlitMultiTap(Texture* source, RenderTexture* dest, Material* material, trx::Array<Vector2>* offsets)
+{
+    NORVA_CHECKED_CALL(Graphics, Internal_BlitMultiTap)(source, dest, material, offsets);
+}
+
+int32_t Graphics::kMaxDrawMeshInstanceCount = 0;
+
+int32_t Graphics::GetMaxDrawMeshInstanceCount()
+{
+    // What the class's static constructor reads, on first use.
+    if (kMaxDrawMeshInstanceCount == 0)
+        kMaxDrawMeshInstanceCount = NORVA_CHECKED_CALL(Graphics, Internal_GetMaxDrawMeshInstanceCount)();
+    return kMaxDrawMeshInstanceCount;
 }
 
 void Graphics::DrawMeshNow(Mesh* mesh, const Matrix4x4& matrix, int32_t materialIndex)
@@ -504,26 +530,6 @@ int32_t Mesh::get_subMeshCount()
 void Mesh::set_subMeshCount(int32_t count)
 {
     NORVA_CHECKED_CALL(Mesh, set_subMeshCount)(this, count);
-}
-
-trx::Array<int32_t>* Mesh::get_triangles()
-{
-    return static_cast<trx::Array<int32_t>*>(NORVA_CHECKED_CALL(Mesh, get_triangles)(this));
-}
-
-void Mesh::set_triangles(trx::Array<int32_t>* triangles)
-{
-    NORVA_CHECKED_CALL(Mesh, set_triangles)(this, triangles);
-}
-
-trx::Array<int32_t>* Mesh::GetTriangles(int32_t subMesh)
-{
-    return static_cast<trx::Array<int32_t>*>(NORVA_CHECKED_CALL(Mesh, GetTriangles)(this, subMesh));
-}
-
-void Mesh::SetTriangles(trx::Array<int32_t>* triangles, int32_t subMesh)
-{
-    NORVA_CHECKED_CALL(Mesh, SetTriangles)(this, triangles, subMesh);
 }
 
 Bounds Mesh::get_bounds()

@@ -12,6 +12,7 @@
 
 namespace NorvaEngine
 {
+class ComputeBuffer;
 class Mesh;
 
 class Shader : public Object
@@ -34,16 +35,30 @@ public:
     void ConstructCopy(Material* source);
     int32_t get_passCount();
     Texture* get_mainTexture() { return GetTexture(trx::String::FromUtf8("_MainTex")); }
-    void SetFloat(trx::String* name, float value);
+    // Properties by ID (Shader.PropertyToID); the members by name take the
+    // name's ID first. An ID that names no property is logged by the
+    // setters and reads as absent.
+    void SetFloat(int32_t id, float value);
+    void SetFloat(trx::String* name, float value) { SetFloat(Shader::PropertyToID(name), value); }
     void SetInt(trx::String* name, int32_t value) { SetFloat(name, float(value)); }
     void EnableKeyword(trx::String* keyword);
     void DisableKeyword(trx::String* keyword);
     Shader* get_shader();
-    bool HasProperty(trx::String* name);
-    void SetTexture(trx::String* name, Texture* texture);
-    Texture* GetTexture(trx::String* name);
-    void SetColor(trx::String* name, Color value);
-    Color GetColor(trx::String* name);
+    bool HasProperty(int32_t id);
+    bool HasProperty(trx::String* name) { return HasProperty(Shader::PropertyToID(name)); }
+    void SetTexture(int32_t id, Texture* texture);
+    void SetTexture(trx::String* name, Texture* texture) { SetTexture(Shader::PropertyToID(name), texture); }
+    Texture* GetTexture(int32_t id);
+    Texture* GetTexture(trx::String* name) { return GetTexture(Shader::PropertyToID(name)); }
+    void SetColor(int32_t id, Color value);
+    void SetColor(trx::String* name, Color value) { SetColor(Shader::PropertyToID(name), value); }
+    Color GetColor(int32_t id);
+    Color GetColor(trx::String* name) { return GetColor(Shader::PropertyToID(name)); }
+    void SetMatrix(int32_t id, Matrix4x4 value);
+    void SetMatrix(trx::String* name, Matrix4x4 value) { SetMatrix(Shader::PropertyToID(name), value); }
+    // The buffer's device handle (0 for null or a released buffer).
+    void SetBuffer(int32_t id, ComputeBuffer* buffer);
+    void SetBuffer(trx::String* name, ComputeBuffer* buffer) { SetBuffer(Shader::PropertyToID(name), buffer); }
     // Vectors are stored as colours.
     void SetVector(trx::String* name, Vector4 value) { SetColor(name, Color{value.x, value.y, value.z, value.w}); }
     Vector4 GetVector(trx::String* name);

@@ -17,7 +17,7 @@
     X(Shader, PropertyToID, "(System.String)", int32_t, trx::String*)                                                         \
     X(Material, Internal_CreateWithMaterial, "(NorvaEngine.Material,NorvaEngine.Material)", void, trx::Object*, trx::Object*) \
     X(Material, get_passCount, "()", int32_t, trx::Object*)                                                                   \
-    X(Material, SetFloat, "(System.String,System.Single)", void, trx::Object*, trx::String*, float)                           \
+    X(Material, SetFloat, "(System.Int32,System.Single)", void, trx::Object*, int32_t, float)                                 \
     X(Material, EnableKeyword, "(System.String)", void, trx::Object*, trx::String*)                                           \
     X(Material, DisableKeyword, "(System.String)", void, trx::Object*, trx::String*)                                          \
     X(Texture, INTERNAL_get_texelSize, "(NorvaEngine.Vector2&)", void, trx::Object*, NorvaEngine::Vector2&)                   \
@@ -29,13 +29,16 @@
     X(Renderer, set_sortingLayerName, "(System.String)", void, trx::Object*, trx::String*)                                    \
     X(Material, Internal_CreateWithShader, "(NorvaEngine.Material,NorvaEngine.Shader)", void, trx::Object*, trx::Object*)     \
     X(Material, get_shader, "()", trx::Object*, trx::Object*)                                                                 \
-    X(Material, HasProperty, "(System.String)", bool, trx::Object*, trx::String*)                                             \
-    X(Material, SetTexture, "(System.String,NorvaEngine.Texture)", void, trx::Object*, trx::String*, trx::Object*)            \
-    X(Material, GetTexture, "(System.String)", trx::Object*, trx::Object*, trx::String*)                                      \
-    X(Material, INTERNAL_CALL_SetColor, "(NorvaEngine.Material,System.String,NorvaEngine.Color&)", void, trx::Object*,        \
-      trx::String*, const NorvaEngine::Color&)                                                                                \
-    X(Material, INTERNAL_CALL_GetColor, "(NorvaEngine.Material,System.String,NorvaEngine.Color&)", void, trx::Object*,        \
-      trx::String*, NorvaEngine::Color&)                                                                                      \
+    X(Material, HasProperty, "(System.Int32)", bool, trx::Object*, int32_t)                                                   \
+    X(Material, SetTexture, "(System.Int32,NorvaEngine.Texture)", void, trx::Object*, int32_t, trx::Object*)                  \
+    X(Material, GetTexture, "(System.Int32)", trx::Object*, trx::Object*, int32_t)                                            \
+    X(Material, INTERNAL_CALL_SetColor, "(NorvaEngine.Material,System.Int32,NorvaEngine.Color&)", void, trx::Object*,         \
+      int32_t, const NorvaEngine::Color&)                                                                                     \
+    X(Material, INTERNAL_CALL_SetMatrix, "(NorvaEngine.Material,System.Int32,NorvaEngine.Matrix4x4&)", void, trx::Object*,    \
+      int32_t, const NorvaEngine::Matrix4x4&)                                                                                 \
+    X(Material, SetBufferImpl, "(System.Int32,NorvaEngine.ComputeBuffer)", void, trx::Object*, int32_t, trx::Object*)        \
+    X(Material, INTERNAL_CALL_GetColor, "(NorvaEngine.Material,System.Int32,NorvaEngine.Color&)", void, trx::Object*,         \
+      int32_t, NorvaEngine::Color&)                                                                                           \
     X(Material, CopyPropertiesFromMaterial, "(NorvaEngine.Material)", void, trx::Object*, trx::Object*)                       \
     X(Texture, set_filterMode, "(NorvaEngine.FilterMode)", void, trx::Object*, int32_t)                                       \
     X(Texture, set_wrapMode, "(NorvaEngine.TextureWrapMode)", void, trx::Object*, int32_t)                                    \
@@ -44,8 +47,9 @@
     X(Texture, get_width, "()", int32_t, trx::Object*)                                                                        \
     X(Texture, get_height, "()", int32_t, trx::Object*)                                                                       \
     X(Texture2D, Internal_Create,                                                                                             \
-      "(NorvaEngine.Texture2D,System.Int32,System.Int32,NorvaEngine.TextureFormat,System.Boolean,System.Boolean)", void,      \
-      trx::Object*, int32_t, int32_t, int32_t, bool, bool)                                                                    \
+      "(NorvaEngine.Texture2D,System.Int32,System.Int32,NorvaEngine.TextureFormat,System.Boolean,System.Boolean,"            \
+      "System.IntPtr)",                                                                                                       \
+      void, trx::Object*, int32_t, int32_t, int32_t, bool, bool, void*)                                                       \
     X(Texture2D, INTERNAL_CALL_GetPixelBilinear, "(NorvaEngine.Texture2D,System.Single,System.Single,NorvaEngine.Color&)",    \
       void, trx::Object*, float, float, NorvaEngine::Color&)                                                                  \
     X(Texture2D, GetPixels, "(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)", trx::ArrayBase*,           \
@@ -123,15 +127,15 @@
     X(Graphics, Internal_BlitMaterial,                                                                                        \
       "(NorvaEngine.Texture,NorvaEngine.RenderTexture,NorvaEngine.Material,System.Int32,System.Boolean)", void, trx::Object*, \
       trx::Object*, trx::Object*, int32_t, bool)                                                                              \
+    X(Graphics, Internal_BlitMultiTap,                                                                                        \
+      "(NorvaEngine.Texture,NorvaEngine.RenderTexture,NorvaEngine.Material,NorvaEngine.Vector2[])", void, trx::Object*,       \
+      trx::Object*, trx::Object*, trx::ArrayBase*)                                                                            \
+    X(Graphics, Internal_GetMaxDrawMeshInstanceCount, "()", int32_t)                                                          \
     X(Mesh, Internal_Create, "(NorvaEngine.Mesh)", void, trx::Object*)                                                        \
     X(Mesh, Clear, "(System.Boolean)", void, trx::Object*, bool)                                                              \
     X(Mesh, get_vertexCount, "()", int32_t, trx::Object*)                                                                     \
     X(Mesh, get_subMeshCount, "()", int32_t, trx::Object*)                                                                    \
     X(Mesh, set_subMeshCount, "(System.Int32)", void, trx::Object*, int32_t)                                                  \
-    X(Mesh, get_triangles, "()", trx::ArrayBase*, trx::Object*)                                                               \
-    X(Mesh, set_triangles, "(System.Int32[])", void, trx::Object*, trx::ArrayBase*)                                           \
-    X(Mesh, GetTriangles, "(System.Int32)", trx::ArrayBase*, trx::Object*, int32_t)                                           \
-    X(Mesh, SetTriangles, "(System.Int32[],System.Int32)", void, trx::Object*, trx::ArrayBase*, int32_t)                      \
     X(Mesh, INTERNAL_get_bounds, "(NorvaEngine.Bounds&)", void, trx::Object*, NorvaEngine::Bounds&)                           \
     X(Mesh, INTERNAL_set_bounds, "(NorvaEngine.Bounds&)", void, trx::Object*, const NorvaEngine::Bounds&)                     \
     X(Mesh, RecalculateBounds, "()", void, trx::Object*)                                                                      \

@@ -26,6 +26,8 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetKeyboardBindings,
     &GetMeshBindings,
     &GetRenderingBindings,
+    &GetSpriteBindings,
+    &GetTextBindings,
     &GetPlayerPrefsBindings,
     &GetWWWBindings,
     &GetPhysics2DBindings,

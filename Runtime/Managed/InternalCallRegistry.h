@@ -142,6 +142,8 @@ InternalCallBindingTable GetInputBindings();
 InternalCallBindingTable GetKeyboardBindings();
 InternalCallBindingTable GetMeshBindings();
 InternalCallBindingTable GetRenderingBindings();
+InternalCallBindingTable GetSpriteBindings();
+InternalCallBindingTable GetTextBindings();
 InternalCallBindingTable GetPlayerPrefsBindings();
 InternalCallBindingTable GetWWWBindings();
 

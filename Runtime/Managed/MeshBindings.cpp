@@ -7,12 +7,15 @@
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedArrays.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/Managed/ScriptingSeam.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/MeshCombiner.h"
 
 namespace
 {
@@ -109,8 +112,9 @@ void Mesh_CUSTOM_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel
                           mesh.GetInstanceID());
         return;
     }
+    // No array is no data: a count with it would have the engine read nothing as something.
     const void* data = values != nullptr ? values->RawData() : nullptr;
-    const uint32_t count = uint32_t(arraySize);
+    const uint32_t count = data != nullptr ? uint32_t(arraySize) : 0;
     switch (channel)
     {
     case 0: mesh.SetVertices(static_cast<const Vector3f*>(data), count); break;
@@ -124,6 +128,138 @@ void Mesh_CUSTOM_SetArrayForChannelImpl(ScriptingObjectPtr self, int32_t channel
     case kChannelTangent: mesh.SetTangents(static_cast<const Vector4f*>(data), count); break;
     default: mesh.SetUVs(channel - kChannelFirstTexCoord, static_cast<const float*>(data), dimension, count); break;
     }
+}
+
+namespace
+{
+ScriptingArrayPtr IntArrayOf(const dynamic_array<uint32_t>& values)
+{
+    auto* array = trx::Array<int32_t>::New(int32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        array->Data()[i] = int32_t(values[i]);
+    return array;
+}
+
+InstanceID InstanceIDOrZero(ScriptingObjectPtr self)
+{
+    Object* object = GetNativeObject(self);
+    return object != nullptr ? object->GetInstanceID() : kInstanceIDNone;
+}
+} // namespace
+
+void Mesh_CUSTOM_PrintErrorCantAccessMeshForIndices(ScriptingObjectPtr self)
+{
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    ErrorStringObject(Format("Not allowed to access triangles/indices on mesh '%s'", mesh.GetName()), mesh.GetInstanceID());
+}
+
+void Mesh_CUSTOM_PrintErrorBadSubmeshIndexTriangles(ScriptingObjectPtr self)
+{
+    ErrorStringObject("Failed getting triangles. Submesh index is out of bounds.", InstanceIDOrZero(self));
+}
+
+void Mesh_CUSTOM_PrintErrorBadSubmeshIndexIndices(ScriptingObjectPtr self)
+{
+    ErrorStringObject("Failed getting indices. Submesh index is out of bounds.", InstanceIDOrZero(self));
+}
+
+ScriptingArrayPtr Mesh_CUSTOM_GetTrianglesImpl(ScriptingObjectPtr self, int32_t subMesh)
+{
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    if (subMesh == -1)
+        mesh.GetTriangles(triangles);
+    else if (subMesh >= 0 && uint32_t(subMesh) < mesh.GetSubMeshCount())
+        mesh.GetTriangles(triangles, uint32_t(subMesh));
+    return IntArrayOf(triangles);
+}
+
+ScriptingArrayPtr Mesh_CUSTOM_GetIndicesImpl(ScriptingObjectPtr self, int32_t subMesh)
+{
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    dynamic_array<uint32_t> indices(kMemTempAlloc);
+    if (subMesh >= 0 && uint32_t(subMesh) < mesh.GetSubMeshCount())
+        mesh.GetIndices(indices, uint32_t(subMesh));
+    return IntArrayOf(indices);
+}
+
+void Mesh_CUSTOM_SetTrianglesImpl(ScriptingObjectPtr self, int32_t subMesh, ScriptingArrayPtr triangles, int32_t arraySize, bool calculateBounds)
+{
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    // The count is the script's word; what is read is never more than the
+    // array holds, and only an int array is read as indices.
+    if (arraySize < 0 || (triangles != nullptr && (triangles->ElementClass() != trx::ClassOf<int32_t>() || arraySize > triangles->Length())) ||
+        (triangles == nullptr && arraySize != 0))
+    {
+        ErrorStringObject(Format("Setting triangles on mesh '%s': %d indices do not fit in the array given.", mesh.GetName(), arraySize),
+                          mesh.GetInstanceID());
+        return;
+    }
+    const int32_t* values = triangles != nullptr ? static_cast<const int32_t*>(triangles->RawData()) : nullptr;
+    for (int32_t i = 0; i < arraySize; ++i)
+    {
+        if (values[i] < 0)
+        {
+            ErrorStringObject(Format("Setting triangles on mesh '%s': index %d is negative.", mesh.GetName(), i), mesh.GetInstanceID());
+            return;
+        }
+    }
+    if (subMesh == -1)
+    {
+        mesh.SetSubMeshCount(1, false);
+        subMesh = 0;
+    }
+    if (subMesh < 0 || uint32_t(subMesh) >= mesh.GetSubMeshCount())
+    {
+        ErrorStringObject("Failed setting triangles. Submesh index is out of bounds.", mesh.GetInstanceID());
+        return;
+    }
+    // Checked above: every index is non-negative.
+    mesh.SetTriangles(reinterpret_cast<const uint32_t*>(values), uint32_t(arraySize), uint32_t(subMesh), calculateBounds);
+}
+
+void Mesh_CUSTOM_RecalculateNormals(ScriptingObjectPtr self)
+{
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    if (mesh.GetIsReadable())
+        mesh.RecalculateNormals();
+    else
+        ErrorStringObject(Format("Not allowed to call RecalculateNormals() on mesh '%s'", mesh.GetName()), mesh.GetInstanceID());
+}
+
+void Mesh_CUSTOM_CombineMeshes(ScriptingObjectPtr self, ScriptingArrayPtr combine, bool mergeSubMeshes, bool useMatrices)
+{
+    Mesh& target = NativeObjectOrThrow<Mesh>(self);
+    struct ScriptCombineInstance
+    {
+        int32_t meshInstanceID;
+        int32_t subMeshIndex;
+        Matrix4x4f transform;
+    };
+    static_assert(sizeof(ScriptCombineInstance) == 72, "CombineInstance crosses as 72 bytes");
+    const int64_t count = combine != nullptr ? GetManagedArrayLength(combine) : 0;
+    const auto* records = static_cast<const ScriptCombineInstance*>(
+        GetManagedArrayElements(combine, int32_t(sizeof(ScriptCombineInstance)), count, "Mesh.CombineMeshes"));
+    if (records == nullptr && count != 0)
+        return;
+    dynamic_array<CombineInstance> instances(kMemTempAlloc);
+    instances.resize_initialized(size_t(count));
+    for (int64_t i = 0; i < count; ++i)
+    {
+        Object* object = FindObjectByInstanceID(records[i].meshInstanceID);
+        instances[size_t(i)].mesh = object != nullptr && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
+        instances[size_t(i)].subMeshIndex = records[i].subMeshIndex;
+        instances[size_t(i)].transform = records[i].transform;
+    }
+    CombineMeshes(instances.data(), instances.size(), target, mergeSubMeshes, useMatrices);
+}
+
+ScriptingObjectPtr CombineInstance_CUSTOM_InternalGetMesh(int32_t instanceID)
+{
+    if (instanceID == kInstanceIDNone)
+        return nullptr;
+    Object* object = FindObjectByInstanceID(instanceID);
+    return object != nullptr && object->Is<Mesh>() ? GetManagedWrapper(object) : nullptr;
 }
 
 InternalCallBindingTable GetMeshBindings()

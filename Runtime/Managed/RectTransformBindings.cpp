@@ -3,6 +3,10 @@
 // element and its children out on a real change.
 #include "Libraries/NorvaEngine/RectTransformCalls.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/RectTransformBindings.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -58,6 +62,37 @@ void RectTransformUtility_CUSTOM_INTERNAL_CALL_PixelAdjustRect(ScriptingObjectPt
 {
     const Rectf adjusted = UI::PixelAdjustRect(NativeArgument<UI::RectTransform>(rect), NativeArgument<UI::Canvas>(canvas));
     result = {adjusted.x, adjusted.y, adjusted.width, adjusted.height};
+}
+
+namespace
+{
+void SendReapplyDrivenPropertiesToScripts(UI::RectTransform& rectTransform)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().sendReapplyDrivenProperties;
+    if (method == nullptr)
+    {
+        static bool s_Reported = false;
+        if (!s_Reported)
+        {
+            s_Reported = true;
+            ErrorString("Driven rectangle transform values have no receiver: NorvaEngine.RectTransform.SendReapplyDrivenProperties is missing.");
+        }
+        return;
+    }
+    ManagedInvocation invocation(method);
+    invocation.AddObject(GetManagedWrapper(&rectTransform));
+    invocation.Invoke();
+}
+} // namespace
+
+void InstallReapplyDrivenPropertiesHandler()
+{
+    SetReapplyDrivenPropertiesHandler(&SendReapplyDrivenPropertiesToScripts);
+}
+
+void RemoveReapplyDrivenPropertiesHandler()
+{
+    SetReapplyDrivenPropertiesHandler(nullptr);
 }
 
 InternalCallBindingTable GetRectTransformBindings()

@@ -37,6 +37,7 @@
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/meshes/renderers/Renderer.h"
 #include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -70,11 +71,39 @@ struct ScriptMatrixStacks
 };
 ScriptMatrixStacks s_MatrixStacks;
 
-FastPropertyName PropertyOf(ScriptingStringPtr name)
+// A property ID from a script: one Shader.PropertyToID can have given
+// (a registered or built-in name); anything else names no property.
+bool IsPropertyID(int32_t id)
 {
-    if (name == nullptr)
-        RaiseArgumentNullException("name");
-    return MakeFastPropertyName(ManagedStringArg(name).ToUtf8().c_str());
+    return id != -1 && std::strcmp(FastPropertyName(id).GetName(), "<noninit>") != 0;
+}
+
+// A pass that asks for soft vegetation is off while the quality level has
+// it off: applying it would draw what the render loop leaves out.
+bool IsPassDisabledNow(const Lumicode::Shader& runtime, int32_t pass)
+{
+    const int32_t active = runtime.m_ActiveSubShader;
+    if (active < 0 || active >= runtime.GetSubShaderCount())
+        return false;
+    const Lumicode::SubShader* subShader = runtime.GetSubShader(active);
+    if (subShader == nullptr || pass < 0 || pass >= subShader->GetPassCount())
+        return false;
+    const Lumicode::Pass* applied = subShader->GetPass(pass);
+    if (applied == nullptr || (applied->m_PassFlags & Lumicode::kPassFlagSoftVegetation) == 0)
+        return false;
+    const QualitySettings* quality = GetQualitySettings();
+    return quality == nullptr || !quality->GetCurrent().softVegetation;
+}
+
+// A setter's ID: false (logged) for one that names no property.
+bool CheckedPropertyID(const Material& material, const char* member, int32_t id)
+{
+    if (IsPropertyID(id))
+        return true;
+    ErrorStringObject(Format("Material.%s: %d is not a property ID of Shader.PropertyToID; nothing was set on material '%s'.", member, id,
+                             material.GetName()),
+                      material.GetInstanceID());
+    return false;
 }
 
 // self must be a fresh wrapper of the expected managed class.
@@ -84,28 +113,6 @@ void CheckFreshWrapper(ScriptingObjectPtr self, const char* className)
         RaiseArgumentNullException("self");
     if (GetNativeObject(self) != nullptr)
         RaiseInvalidOperationException("This %s already has its engine object.", className);
-}
-
-// The int indices of a managed int array; false (logged) for another class.
-bool ReadIndices(ScriptingArrayPtr array, dynamic_array<uint32_t>& out)
-{
-    if (array == nullptr)
-        RaiseArgumentNullException("triangles");
-    const int64_t count = GetManagedArrayLength(array);
-    const auto* values = static_cast<const int32_t*>(GetManagedArrayElements(array, 4, count, "Mesh triangles"));
-    if (values == nullptr && count != 0)
-        return false;
-    out.resize_uninitialized(size_t(count));
-    for (int64_t i = 0; i < count; ++i)
-    {
-        if (values[i] < 0)
-        {
-            ErrorString(Format("Mesh triangles: index %lld is negative", static_cast<long long>(i)));
-            return false;
-        }
-        out[size_t(i)] = uint32_t(values[i]);
-    }
-    return true;
 }
 
 // Pixel calls on a texture whose memory was given up raise, so a script
@@ -148,13 +155,6 @@ int DepthKindOfBits(int32_t bits)
     return bits <= 0 ? 0 : bits <= 16 ? 1 : 2;
 }
 
-ScriptingArrayPtr IntArrayOf(const dynamic_array<uint32_t>& values)
-{
-    auto* array = trx::Array<int32_t>::New(int32_t(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        array->Data()[i] = int32_t(values[i]);
-    return array;
-}
 } // namespace
 
 ScriptingObjectPtr Shader_CUSTOM_Find(ScriptingStringPtr name)
@@ -208,9 +208,11 @@ int32_t Material_CUSTOM_get_passCount(ScriptingObjectPtr self)
     return NativeObjectOrThrow<Material>(self).GetPassCount();
 }
 
-void Material_CUSTOM_SetFloat(ScriptingObjectPtr self, ScriptingStringPtr name, float value)
+void Material_CUSTOM_SetFloat(ScriptingObjectPtr self, int32_t id, float value)
 {
-    NativeObjectOrThrow<Material>(self).SetFloat(PropertyOf(name), value);
+    Material& material = NativeObjectOrThrow<Material>(self);
+    if (CheckedPropertyID(material, "SetFloat", id))
+        material.SetFloat(FastPropertyName(id), value);
 }
 
 void Material_CUSTOM_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)
@@ -281,32 +283,49 @@ ScriptingObjectPtr Material_CUSTOM_get_shader(ScriptingObjectPtr self)
     return GetManagedWrapper(NativeObjectOrThrow<Material>(self).GetShader());
 }
 
-bool Material_CUSTOM_HasProperty(ScriptingObjectPtr self, ScriptingStringPtr name)
-{
-    return NativeObjectOrThrow<Material>(self).HasProperty(PropertyOf(name));
-}
-
-void Material_CUSTOM_SetTexture(ScriptingObjectPtr self, ScriptingStringPtr name, ScriptingObjectPtr texture)
+bool Material_CUSTOM_HasProperty(ScriptingObjectPtr self, int32_t id)
 {
     Material& material = NativeObjectOrThrow<Material>(self);
+    return IsPropertyID(id) && material.HasProperty(FastPropertyName(id));
+}
+
+void Material_CUSTOM_SetTexture(ScriptingObjectPtr self, int32_t id, ScriptingObjectPtr texture)
+{
+    Material& material = NativeObjectOrThrow<Material>(self);
+    if (!CheckedPropertyID(material, "SetTexture", id))
+        return;
     Object* object = GetNativeObject(texture);
-    material.SetTexture(PropertyOf(name), object != nullptr && object->Is<Texture>() ? static_cast<Texture*>(object) : nullptr);
+    material.SetTexture(FastPropertyName(id), object != nullptr && object->Is<Texture>() ? static_cast<Texture*>(object) : nullptr);
 }
 
-ScriptingObjectPtr Material_CUSTOM_GetTexture(ScriptingObjectPtr self, ScriptingStringPtr name)
+ScriptingObjectPtr Material_CUSTOM_GetTexture(ScriptingObjectPtr self, int32_t id)
 {
-    return GetManagedWrapper(NativeObjectOrThrow<Material>(self).GetTexture(PropertyOf(name)));
+    Material& material = NativeObjectOrThrow<Material>(self);
+    return IsPropertyID(id) ? GetManagedWrapper(material.GetTexture(FastPropertyName(id))) : nullptr;
 }
 
-void Material_CUSTOM_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, ScriptingStringPtr name, const NorvaEngine::Color& value)
+void Material_CUSTOM_INTERNAL_CALL_SetColor(ScriptingObjectPtr self, int32_t id, const NorvaEngine::Color& value)
 {
-    NativeObjectOrThrow<Material>(self).SetColor(PropertyOf(name), ColorRGBAf(value.r, value.g, value.b, value.a));
+    Material& material = NativeObjectOrThrow<Material>(self);
+    if (CheckedPropertyID(material, "SetColor", id))
+        material.SetColor(FastPropertyName(id), ColorRGBAf(value.r, value.g, value.b, value.a));
 }
 
-void Material_CUSTOM_INTERNAL_CALL_GetColor(ScriptingObjectPtr self, ScriptingStringPtr name, NorvaEngine::Color& value)
+void Material_CUSTOM_INTERNAL_CALL_GetColor(ScriptingObjectPtr self, int32_t id, NorvaEngine::Color& value)
 {
-    const ColorRGBAf color = NativeObjectOrThrow<Material>(self).GetColor(PropertyOf(name));
+    Material& material = NativeObjectOrThrow<Material>(self);
+    value = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (!IsPropertyID(id))
+        return;
+    const ColorRGBAf color = material.GetColor(FastPropertyName(id));
     value = {color.r, color.g, color.b, color.a};
+}
+
+void Material_CUSTOM_INTERNAL_CALL_SetMatrix(ScriptingObjectPtr self, int32_t id, const Matrix4x4f& value)
+{
+    Material& material = NativeObjectOrThrow<Material>(self);
+    if (CheckedPropertyID(material, "SetMatrix", id))
+        material.SetMatrix(FastPropertyName(id), value);
 }
 
 void Material_CUSTOM_CopyPropertiesFromMaterial(ScriptingObjectPtr self, ScriptingObjectPtr source)
@@ -336,6 +355,8 @@ bool Material_CUSTOM_SetPass(ScriptingObjectPtr self, int32_t pass)
     const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     GlobalShaderState* state = GetGlobalShaderState();
     if (runtime == nullptr || state == nullptr)
+        return false;
+    if (IsPassDisabledNow(*runtime, pass))
         return false;
     s_CurrentPass.material = material.GetInstanceID();
     const uint32_t* channels = material.SetPass(pass, *state, runtime->m_ActiveSubShader);
@@ -374,7 +395,8 @@ int32_t Texture_CUSTOM_get_height(ScriptingObjectPtr self)
     return NativeObjectOrThrow<Texture>(self).GetDataHeight();
 }
 
-void Texture2D_CUSTOM_Internal_Create(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t format, bool mipmaps, bool linear)
+void Texture2D_CUSTOM_Internal_Create(ScriptingObjectPtr self, int32_t width, int32_t height, int32_t format, bool mipmaps, bool linear,
+                                      void* nativeTexture)
 {
     CheckFreshWrapper(self, "Texture2D");
     Texture2D* texture = NewTexture2D(kCreatedFromCode);
@@ -382,7 +404,9 @@ void Texture2D_CUSTOM_Internal_Create(ScriptingObjectPtr self, int32_t width, in
         RaiseInvalidOperationException("Failed to create texture.");
     // The texture checks the size, format and byte size, and logs why it
     // refuses, before it allocates anything.
-    if (!texture->InitTexture(width, height, TextureFormat(format), mipmaps ? Texture2D::kMipMapsFlag : 0, 1))
+    // A device texture handed in is used as the texture's own (a name the
+    // device looks up, never memory read here).
+    if (!texture->InitTexture(width, height, TextureFormat(format), mipmaps ? Texture2D::kMipMapsFlag : 0, 1, -1, nativeTexture))
     {
         DestroyObject(texture);
         RaiseNorvaException("Failed to create texture because of invalid parameters.");
@@ -605,6 +629,15 @@ namespace
 constexpr int64_t kMaxComputeBufferBytes = int64_t(1) << 31;
 } // namespace
 
+void Material_CUSTOM_SetBufferImpl(ScriptingObjectPtr self, int32_t id, ScriptingObjectPtr buffer)
+{
+    Material& material = NativeObjectOrThrow<Material>(self);
+    if (!CheckedPropertyID(material, "SetBuffer", id))
+        return;
+    const ::ComputeBuffer* native = ComputeBufferOf(buffer);
+    material.SetBuffer(FastPropertyName(id), native != nullptr ? native->id.m_ID : 0u);
+}
+
 void ComputeBuffer_CUSTOM_InitBuffer(ScriptingObjectPtr self, int32_t count, int32_t stride, int32_t type)
 {
     if (self == nullptr)
@@ -696,15 +729,41 @@ void Graphics_CUSTOM_Internal_SetNullRT()
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
 }
 
+namespace
+{
+// A buffer naming no texture whose surface is the device's back buffer's
+// (compared, never read: the address comes from a script).
+bool IsScreenBuffer(const NorvaEngine::RenderBuffer& buffer, bool depth)
+{
+    if (buffer.m_RenderTextureInstanceID != kInstanceIDNone || buffer.m_BufferPtr.m_value == 0 || !IsGfxDeviceCreated())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const RenderSurfaceHandle surface = depth ? device.GetBackBufferDepthSurface() : device.GetBackBufferColorSurface();
+    return surface != nullptr && reinterpret_cast<intptr_t>(surface) == buffer.m_BufferPtr.m_value;
+}
+} // namespace
+
 void Graphics_CUSTOM_Internal_SetRTSimple(const NorvaEngine::RenderBuffer& color, const NorvaEngine::RenderBuffer& depth, int32_t mipLevel,
                                           int32_t face, int32_t depthSlice)
 {
     RenderTexture* depthTexture = TextureOfBuffer(depth, true);
-    if (depthTexture == nullptr)
+    const bool depthOnScreen = depthTexture == nullptr && IsScreenBuffer(depth, true);
+    if (depthTexture == nullptr && !depthOnScreen)
         RaiseArgumentException("Graphics.SetRenderTarget called with bad depth RenderBuffer.");
     RenderTexture* colorTexture = TextureOfBuffer(color, false);
-    if (colorTexture == nullptr)
+    const bool colorOnScreen = colorTexture == nullptr && IsScreenBuffer(color, false);
+    if (colorTexture == nullptr && !colorOnScreen)
         RaiseArgumentException("Graphics.SetRenderTarget called with bad color RenderBuffer.");
+    if (colorOnScreen && !depthOnScreen)
+        RaiseArgumentException("Graphics.SetRenderTarget called with color RenderBuffer from screen and depth RenderBuffer from RenderTexture");
+    if (depthOnScreen && !colorOnScreen)
+        RaiseArgumentException("Graphics.SetRenderTarget called with depth RenderBuffer from screen and color RenderBuffer from RenderTexture");
+    if (colorOnScreen)
+    {
+        // The back buffer has one level and no faces or slices.
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        return;
+    }
     if (mipLevel < 0 || mipLevel >= std::max(1, colorTexture->GetMipmapCount()) || face < -1 || face > 5 || depthSlice < 0)
         RaiseArgumentException("Graphics.SetRenderTarget called with mip level %d, face %d and slice %d outside the texture.", mipLevel, face,
                                depthSlice);
@@ -916,6 +975,74 @@ void Graphics_CUSTOM_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingO
                      pass, kBlitSetMainTexture | (setRenderTarget ? kBlitSetRenderTarget : 0u));
 }
 
+void Graphics_CUSTOM_Internal_BlitMultiTap(ScriptingObjectPtr source, ScriptingObjectPtr dest, ScriptingObjectPtr material,
+                                            ScriptingArrayPtr offsets)
+{
+    Object* materialObject = GetNativeObject(material);
+    if (materialObject == nullptr || !materialObject->Is<Material>())
+        RaiseArgumentException("material is null");
+    if (offsets == nullptr)
+        RaiseArgumentException("offsets is null");
+    Material& blitMaterial = *static_cast<Material*>(materialObject);
+    const int64_t tapCount = GetManagedArrayLength(offsets);
+    const auto* taps = static_cast<const Vector2f*>(GetManagedArrayElements(offsets, int32_t(sizeof(Vector2f)), tapCount, "Graphics.BlitMultiTap offsets"));
+    if (taps == nullptr && tapCount != 0)
+        return;
+    Shader* shader = blitMaterial.GetShader();
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    const Lumicode::SubShader* subShader = runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetSubShader(0) : nullptr;
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (subShader == nullptr || global == nullptr || !IsGfxDeviceCreated())
+        return;
+    Object* from = GetNativeObject(source);
+    Object* to = GetNativeObject(dest);
+    Texture* sourceTexture = from != nullptr && from->IsDerivedFrom(TypeOf<Texture>()) ? static_cast<Texture*>(from) : nullptr;
+    RenderTexture* target = to != nullptr && to->Is<RenderTexture>() ? static_cast<RenderTexture*>(to) : nullptr;
+
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix(), savedWorld = device.GetWorldMatrix(), savedProjection = device.GetProjectionMatrix();
+    Matrix4x4f projection;
+    projection.SetOrtho(0, 1, 0, 1, -1, 100);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    if (RenderTexture::SetActive(target, 0, -1, 0, 0))
+    {
+        static const FastPropertyName kMainTex = MakeFastPropertyName("_MainTex");
+        static const FastPropertyName kBlurOffsets = MakeFastPropertyName("_BlurOffsets");
+        blitMaterial.SetTexture(kMainTex, sourceTexture);
+        if (tapCount > 0)
+            blitMaterial.SetColor(kBlurOffsets, ColorRGBAf(taps[0].x, taps[0].y, 0.0f, 0.0f));
+        // One texture unit a tap, as far as the device has units.
+        constexpr int64_t kTapUnits = 8;
+        const int32_t units = int32_t(std::min(tapCount, kTapUnits));
+        const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        GlobalShaderState state(*global);
+        for (int32_t p = 0; p < subShader->GetPassCount(); ++p)
+        {
+            const uint32_t* channels = blitMaterial.ApplyPass(subShader->GetPass(p), state, shader, p);
+            if (channels == nullptr)
+                continue;
+            device.ImmediateBegin(kPrimitiveQuads, channels);
+            for (const auto& corner : corners)
+            {
+                for (int32_t unit = 0; unit < units; ++unit)
+                    device.ImmediateTexCoord(unit, corner[0] + taps[unit].x, corner[1] + taps[unit].y, 0.0f);
+                device.ImmediateVertex(corner[0], corner[1], 0.1f);
+            }
+            device.ImmediateEnd();
+        }
+    }
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+}
+
+int32_t Graphics_CUSTOM_Internal_GetMaxDrawMeshInstanceCount()
+{
+    return 1023;
+}
+
 // Without the scene's settings there is no fog: mode 0 and zero distances.
 int32_t RenderSettings_CUSTOM_get_fogMode()
 {
@@ -999,45 +1126,6 @@ void Mesh_CUSTOM_set_subMeshCount(ScriptingObjectPtr self, int32_t count)
     mesh.SetSubMeshCount(uint32_t(count), true);
 }
 
-ScriptingArrayPtr Mesh_CUSTOM_get_triangles(ScriptingObjectPtr self)
-{
-    dynamic_array<uint32_t> triangles(kMemTempAlloc);
-    NativeObjectOrThrow<Mesh>(self).GetTriangles(triangles);
-    return IntArrayOf(triangles);
-}
-
-void Mesh_CUSTOM_set_triangles(ScriptingObjectPtr self, ScriptingArrayPtr triangles)
-{
-    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
-    dynamic_array<uint32_t> indices(kMemTempAlloc);
-    if (!ReadIndices(triangles, indices))
-        return;
-    mesh.SetSubMeshCount(1, false);
-    mesh.SetTriangles(indices.data(), uint32_t(indices.size()), 0, true);
-}
-
-ScriptingArrayPtr Mesh_CUSTOM_GetTriangles(ScriptingObjectPtr self, int32_t subMesh)
-{
-    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
-    dynamic_array<uint32_t> triangles(kMemTempAlloc);
-    if (subMesh >= 0 && uint32_t(subMesh) < mesh.GetSubMeshCount())
-        mesh.GetTriangles(triangles, uint32_t(subMesh));
-    return IntArrayOf(triangles);
-}
-
-void Mesh_CUSTOM_SetTriangles(ScriptingObjectPtr self, ScriptingArrayPtr triangles, int32_t subMesh)
-{
-    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
-    if (subMesh < 0 || uint32_t(subMesh) >= mesh.GetSubMeshCount())
-    {
-        ErrorStringObject(Format("Failed setting triangles. Submesh index is out of bounds."), mesh.GetInstanceID());
-        return;
-    }
-    dynamic_array<uint32_t> indices(kMemTempAlloc);
-    if (ReadIndices(triangles, indices))
-        mesh.SetTriangles(indices.data(), uint32_t(indices.size()), uint32_t(subMesh), true);
-}
-
 void Mesh_CUSTOM_INTERNAL_get_bounds(ScriptingObjectPtr self, NorvaEngine::Bounds& bounds)
 {
     const AABB& box = NativeObjectOrThrow<Mesh>(self).GetBounds();
@@ -1053,7 +1141,11 @@ void Mesh_CUSTOM_INTERNAL_set_bounds(ScriptingObjectPtr self, const NorvaEngine:
 
 void Mesh_CUSTOM_RecalculateBounds(ScriptingObjectPtr self)
 {
-    NativeObjectOrThrow<Mesh>(self).RecalculateBounds();
+    Mesh& mesh = NativeObjectOrThrow<Mesh>(self);
+    if (mesh.GetIsReadable())
+        mesh.RecalculateBounds();
+    else
+        ErrorStringObject(Format("Not allowed to call RecalculateBounds() on mesh '%s'", mesh.GetName()), mesh.GetInstanceID());
 }
 
 ScriptingObjectPtr MeshFilter_CUSTOM_get_sharedMesh(ScriptingObjectPtr self)

@@ -12,7 +12,9 @@
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedScript.h"
 #include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/RectTransformBindings.h"
 #include "Runtime/Managed/ScriptingSeam.h"
+#include "Runtime/Managed/TextBindings.h"
 #include "Runtime/core/logging/LogAssert.h"
 
 namespace
@@ -47,10 +49,14 @@ void InstallRuntimeSeams()
     InstallManagedScriptSeam();
     InstallQueuedSendMessageSeam();
     InstallCullingGroupEventSink();
+    InstallReapplyDrivenPropertiesHandler();
+    InstallFontTextureRebuiltListener();
 }
 
 void RemoveRuntimeSeams()
 {
+    RemoveFontTextureRebuiltListener();
+    RemoveReapplyDrivenPropertiesHandler();
     RemoveCullingGroupEventSink();
     RemoveQueuedSendMessageSeam();
     RemoveManagedScriptSeam();

@@ -21,6 +21,8 @@
 #include "Libraries/NorvaEngine/KeyboardCalls.h"
 #include "Libraries/NorvaEngine/MathCalls.h"
 #include "Libraries/NorvaEngine/MeshCalls.h"
+#include "Libraries/NorvaEngine/SpriteCalls.h"
+#include "Libraries/NorvaEngine/TextCalls.h"
 #include "Libraries/NorvaEngine/MouseEventCalls.h"
 #include "Libraries/NorvaEngine/ObjectCalls.h"
 #include "Libraries/NorvaEngine/Physics2DCalls.h"
@@ -84,6 +86,9 @@ const TableRow kTableRows[] = {
     NORVA_RENDERING_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SCENE_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SCENE_MANAGEMENT_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_SPRITE_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_SPRITE_DATA_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_TEXT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_WWW_CALLS(NORVA_TEST_TABLE_ROW)
 };

@@ -12,6 +12,7 @@
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
@@ -232,4 +233,22 @@ TEST_F(CameraApiTest, RenderingWithAReplacementShaderRunsTheCameraAtOnce)
     EXPECT_EQ(s_Seen, (std::vector<std::string>{"pre-render Eye"}));
     camera->set_transparencySortMode(1);
     EXPECT_EQ(static_cast<::Camera*>(FindObjectByInstanceID(camera->GetInstanceID()))->GetTransparencySortMode(), 1);
+}
+
+TEST_F(CameraApiTest, HdrIsWhatTheCameraAsksWhenTheDeviceAndItsPathAllowIt)
+{
+    RecordingDeviceScope device;
+    ManagedCamera* camera = NewCamera("Bright");
+    ASSERT_NE(camera, nullptr);
+    auto& native = *static_cast<::Camera*>(FindObjectByInstanceID(camera->GetInstanceID()));
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint8_t supported = caps.supportsRenderTextureFormat[2];
+    caps.supportsRenderTextureFormat[2] = 1;
+    native.SetHDR(false);
+    EXPECT_FALSE(camera->get_hdr());
+    native.SetHDR(true);
+    EXPECT_TRUE(camera->get_hdr());
+    caps.supportsRenderTextureFormat[2] = 0;
+    EXPECT_FALSE(camera->get_hdr());
+    caps.supportsRenderTextureFormat[2] = supported;
 }

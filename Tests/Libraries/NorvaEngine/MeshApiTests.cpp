@@ -114,3 +114,113 @@ TEST_F(MeshApiTest, SubMeshCountRefusesNegativeAndHugeCountsAndTrianglesLeaveOne
     EXPECT_EQ(m_Script->get_subMeshCount(), 1);
     EXPECT_EQ(m_Script->get_triangles()->Length(), 3);
 }
+
+TEST_F(MeshApiTest, SubMeshIndicesAreCheckedAndSettingTheWholeMeshsTrianglesLeavesOneSubMesh)
+{
+    m_Script->set_vertices(ArrayOf<NorvaEngine::Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}));
+    m_Script->set_subMeshCount(2);
+    m_Script->SetTriangles(ArrayOf<int32_t>({0, 1, 2}), 1);
+    EXPECT_EQ(m_Script->GetTriangles(1)->Length(), 3);
+    EXPECT_EQ(m_Script->GetIndices(1)->Length(), 3);
+
+    LogCapture log;
+    m_Script->SetTriangles(ArrayOf<int32_t>({1, 2, 3}), 2);
+    EXPECT_EQ(m_Script->GetTriangles(-1)->Length(), 0);
+    EXPECT_EQ(m_Script->GetIndices(2)->Length(), 0);
+    EXPECT_EQ(log.Count("Failed getting triangles. Submesh index is out of bounds."), 2u);
+    EXPECT_EQ(log.Count("Failed getting indices. Submesh index is out of bounds."), 1u);
+    EXPECT_EQ(m_Script->GetTriangles(1)->Data()[0], 0);
+
+    m_Script->set_subMeshCount(3);
+    m_Script->set_triangles(ArrayOf<int32_t>({3, 2, 1}));
+    EXPECT_EQ(m_Script->get_subMeshCount(), 1);
+    EXPECT_EQ(m_Script->GetTriangles(0)->Data()[0], 3);
+
+    // Lists give their count, not their array's length.
+    auto* list = trx::List<int32_t>::New(9);
+    for (int32_t index : {0, 1, 3})
+        list->Add(index);
+    m_Script->SetTrianglesList(list, 0);
+    EXPECT_EQ(m_Script->get_triangles()->Length(), 3);
+    EXPECT_EQ(m_Script->get_triangles()->Data()[2], 3);
+}
+
+TEST_F(MeshApiTest, AnUnreadableMeshRefusesIndicesAndRecalculationWithItsTexts)
+{
+    m_Script->set_vertices(ArrayOf<NorvaEngine::Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    m_Script->set_triangles(ArrayOf<int32_t>({0, 1, 2}));
+    m_Mesh->SetIsReadable(false);
+    LogCapture log;
+    EXPECT_EQ(m_Script->get_triangles()->Length(), 0);
+    m_Script->set_triangles(ArrayOf<int32_t>({2, 1, 0}));
+    EXPECT_EQ(m_Script->GetIndices(0)->Length(), 0);
+    m_Script->set_vertices(ArrayOf<NorvaEngine::Vector3>({{5, 5, 5}}));
+    m_Script->RecalculateNormals();
+    m_Script->RecalculateBounds();
+    EXPECT_EQ(log.Count("Not allowed to access triangles/indices on mesh 'Hull'"), 3u);
+    EXPECT_EQ(log.Count("Not allowed to access vertices on mesh 'Hull'"), 1u);
+    EXPECT_EQ(log.Count("Not allowed to call RecalculateNormals() on mesh 'Hull'"), 1u);
+    EXPECT_EQ(log.Count("Not allowed to call RecalculateBounds() on mesh 'Hull'"), 1u);
+    EXPECT_EQ(m_Mesh->GetVertexCount(), 3u);
+    EXPECT_EQ(m_Mesh->GetTotalIndexCount(), 3u);
+}
+
+TEST_F(MeshApiTest, ListSettersWriteTheirCountAndColoursReadOnePerVertex)
+{
+    using NorvaEngine::Color32;
+    using NorvaEngine::Vector2;
+    using NorvaEngine::Vector3;
+    auto* positions = trx::List<Vector3>::New(8);
+    for (float x : {0.0f, 1.0f, 2.0f})
+        positions->Add({x, 0, 0});
+    m_Script->SetVertices(positions);
+    EXPECT_EQ(m_Script->get_vertexCount(), 3);
+    auto* colors = trx::List<Color32>::New(8);
+    for (uint8_t r : {10, 20, 30})
+        colors->Add({r, 0, 0, 255});
+    m_Script->SetColors(colors);
+    trx::Array<Color32>* read = m_Script->get_colors32();
+    ASSERT_EQ(read->Length(), 3);
+    EXPECT_EQ((*read)[2].r, 30);
+
+    LogCapture log;
+    auto* uvs = trx::List<Vector2>::New(3);
+    for (float u : {0.0f, 0.5f, 1.0f})
+        uvs->Add({u, u});
+    m_Script->SetUVs(4, uvs);
+    m_Script->SetUVs(-1, uvs);
+    EXPECT_EQ(log.Count("The texture coordinate set index must be between 0 and 3."), 2u);
+    EXPECT_EQ(m_Script->get_uv2()->Length(), 0);
+    m_Script->SetUVs(1, uvs);
+    ASSERT_EQ(m_Script->get_uv2()->Length(), 3);
+    EXPECT_EQ((*m_Script->get_uv2())[1].x, 0.5f);
+}
+
+TEST_F(MeshApiTest, CombiningPassesNoMeshForADestroyedOneAndNullCombinesNothing)
+{
+    using NorvaEngine::Vector3;
+    auto* source = static_cast<::Mesh*>(Object::Produce(TypeOf<::Mesh>(), 0, kMemBaseObject, kCreateOnMainThread));
+    source->Reset();
+    source->AwakeAfterLoad(4);
+    auto* sourceScript = static_cast<ScriptMesh*>(GetManagedWrapper(source));
+    sourceScript->set_vertices(ArrayOf<Vector3>({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    sourceScript->set_triangles(ArrayOf<int32_t>({0, 1, 2}));
+
+    auto* combine = trx::Array<NorvaEngine::CombineInstance>::New(2);
+    NorvaEngine::Matrix4x4 identity{};
+    identity.m00 = identity.m11 = identity.m22 = identity.m33 = 1.0f;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        (*combine)[i].set_mesh(sourceScript);
+        (*combine)[i].set_transform(identity);
+    }
+    EXPECT_EQ((*combine)[0].get_mesh(), sourceScript);
+    m_Script->CombineMeshes(combine);
+    EXPECT_EQ(m_Script->get_vertexCount(), 6);
+
+    m_Script->CombineMeshes(nullptr);
+    const int32_t id = sourceScript->GetInstanceID();
+    DestroyObject(source);
+    EXPECT_EQ(NorvaEngine::CombineInstance::InternalGetMesh(id), nullptr);
+    EXPECT_EQ((*combine)[1].get_mesh(), nullptr);
+}

@@ -370,3 +370,33 @@ TEST_F(RectTransformApiTest, ScreenPointTestsAndPixelSnappingTakeMissingObjectsQ
     DestroyObjectChecked(&gone);
     EXPECT_EQ(RaisedBy([&] { EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(destroyed, {0, 0}, nullptr)); }).className, "(nothing)");
 }
+
+TEST_F(RectTransformApiTest, AwakenedAndDeactivatedRectTransformsAskTheirSubscribersInOrder)
+{
+    std::string calls;
+    RectTransform* seen = nullptr;
+    auto* first = trx::MakeClosureDelegate<NorvaEngine::ReapplyDrivenProperties>([&calls, &seen](RectTransform* driven) {
+        calls += "first;";
+        seen = driven;
+    });
+    auto* second = trx::MakeClosureDelegate<NorvaEngine::ReapplyDrivenProperties>([&calls](RectTransform*) { calls += "second;"; });
+    RectTransform::add_reapplyDrivenProperties(first);
+    RectTransform::add_reapplyDrivenProperties(second);
+
+    ::GameObject& panel = MakeNative("Driven", "RectTransform");
+    EXPECT_EQ(calls, "first;second;");
+    EXPECT_EQ(seen, GetManagedWrapper(panel.GetTransform()));
+    panel.Deactivate(1);
+    EXPECT_EQ(calls, "first;second;first;second;");
+
+    RectTransform::remove_reapplyDrivenProperties(first);
+    RectTransform::SendReapplyDrivenProperties(nullptr);
+    EXPECT_EQ(calls, "first;second;first;second;second;");
+    RectTransform::remove_reapplyDrivenProperties(second);
+    EXPECT_EQ(RectTransform::reapplyDrivenProperties, nullptr);
+
+    // The tracker records nothing and raises for nothing.
+    NorvaEngine::DrivenPropertiesTracker tracker;
+    tracker.Add(nullptr, nullptr, -1);
+    tracker.Clear();
+}

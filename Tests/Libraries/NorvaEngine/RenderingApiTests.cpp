@@ -20,13 +20,17 @@
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/meshes/renderers/Renderer.h"
+#include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -34,6 +38,7 @@
 #include "Runtime/textures/Texture2D.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
 using NorvaEngine::Color;
@@ -86,6 +91,10 @@ protected:
                 DestroyObject(object);
         }
         m_Made.clear();
+        m_Caps.reset();
+        if (m_OwnsShaderState)
+            GlobalShaderState::Destroy();
+        m_OwnsShaderState = false;
         m_Device.reset();
         EngineApiTest::TearDown();
     }
@@ -114,8 +123,34 @@ protected:
     }
 
     static Color At(trx::Array<Color>* pixels, int32_t index) { return (*pixels)[index]; }
+    // A material on a shader of one usable pass, built on the test device.
+    NorvaEngine::Material* NewOnePassMaterial()
+    {
+        m_Caps.emplace();
+        // Graphics start-up makes the global shader state the player applies passes with.
+        if (GetGlobalShaderState() == nullptr)
+        {
+            GlobalShaderState::Create();
+            m_OwnsShaderState = true;
+        }
+        (*m_Caps)->glslProgramKindCount = 1;
+        (*m_Caps)->glslProgramKinds[0] = 4;
+        auto* shader = static_cast<::Shader*>(Object::Produce(TypeOf<::Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Test/OnePass";
+        SerializedSubShader subShader;
+        subShader.m_Passes.push_back(lumicode_test::UsableSerializedPass());
+        parsed.m_SubShaders.push_back(subShader);
+        shader->AwakeAfterLoad(0);
+        m_Made.push_back(shader->GetInstanceID());
+        auto* material = trx::New<NorvaEngine::Material>();
+        material->Construct(static_cast<NorvaEngine::Shader*>(GetManagedWrapper(shader)));
+        return Keep(material);
+    }
 
     std::optional<RecordingDeviceScope> m_Device;
+    std::optional<lumicode_test::ScopedCaps> m_Caps;
+    bool m_OwnsShaderState = false;
     std::vector<int32_t> m_Made;
     bool m_OwnsPool = false;
 };
@@ -751,4 +786,134 @@ TEST_F(RenderingApiTest, BlockWritesOutsideTheImageOrLongerThanTheirArrayWriteNo
     trx::Array<Color>* pixels = texture->GetPixels();
     for (int32_t i = 0; i < 16; ++i)
         EXPECT_EQ(At(pixels, i).a, 0.0f) << i;
+}
+
+TEST_F(RenderingApiTest, MaterialPropertiesAreReachedByIdAndAnIdOfNoNameChangesNothing)
+{
+    auto* material = trx::New<NorvaEngine::Material>();
+    material->Construct(nullptr);
+    material->set_name(trx::String::FromUtf8("ById"));
+    Keep(material);
+    trx::String* tint = trx::String::FromUtf8("_Tint");
+    const int32_t id = NorvaEngine::Shader::PropertyToID(tint);
+    EXPECT_EQ(NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8("_Tint")), id);
+    EXPECT_EQ(NorvaEngine::Shader::PropertyToID(nullptr), -1);
+
+    material->SetColor(id, {0.25f, 0.5f, 0.75f, 1.0f});
+    EXPECT_EQ(material->GetColor(tint).g, 0.5f);
+    EXPECT_TRUE(material->HasProperty(id));
+    material->SetInt(trx::String::FromUtf8("_Steps"), 3);
+    EXPECT_EQ(Native<::Material>(material).GetFloat(MakeFastPropertyName("_Steps")), 3.0f);
+    NorvaEngine::Matrix4x4 matrix{};
+    matrix.m00 = 2.0f;
+    material->SetMatrix(trx::String::FromUtf8("_Frame"), matrix);
+    material->SetBuffer(trx::String::FromUtf8("_Points"), nullptr);
+    material->SetVector(tint, {1, 2, 3, 4});
+    EXPECT_EQ(material->GetVector(tint).w, 4.0f);
+
+    LogCapture log;
+    const int32_t unknown = 0x3FFFFFF0;
+    material->SetFloat(unknown, 1.0f);
+    material->SetColor(nullptr, {1, 1, 1, 1});
+    material->SetTexture(-1, nullptr);
+    EXPECT_EQ(log.Count(Format("Material.SetFloat: %d is not a property ID of Shader.PropertyToID; nothing was set on material 'ById'.", unknown)),
+              1u);
+    EXPECT_EQ(log.Count("Material.SetColor: -1 is not a property ID of Shader.PropertyToID; nothing was set on material 'ById'."), 1u);
+    EXPECT_EQ(log.Messages().size(), 3u);
+    EXPECT_FALSE(material->HasProperty(unknown));
+    EXPECT_EQ(material->GetColor(-1).a, 0.0f);
+    EXPECT_EQ(material->GetTexture(-1), nullptr);
+}
+
+TEST_F(RenderingApiTest, DrawMeshNowDrawsWithTheAppliedPassAndADisabledPassIsNotApplied)
+{
+    NorvaEngine::Material* material = NewOnePassMaterial();
+    auto* mesh = trx::New<NorvaEngine::Mesh>();
+    mesh->Construct();
+    Keep(mesh);
+    auto* positions = trx::Array<NorvaEngine::Vector3>::New(3);
+    (*positions)[1] = {1, 0, 0};
+    (*positions)[2] = {0, 1, 0};
+    mesh->set_vertices(positions);
+    auto* triangles = trx::Array<int32_t>::New(3);
+    for (int32_t i = 0; i < 3; ++i)
+        (*triangles)[i] = i;
+    mesh->set_triangles(triangles);
+
+    ASSERT_TRUE(material->SetPass(0));
+    DrawingTestDevice& device = m_Device->Device();
+    const size_t before = device.bufferDraws.size();
+    NorvaEngine::Matrix4x4 identity{};
+    identity.m00 = identity.m11 = identity.m22 = identity.m33 = 1.0f;
+    LogCapture log;
+    NorvaEngine::Graphics::DrawMeshNow(mesh, identity);
+    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_EQ(device.bufferDraws.size(), before + 1);
+    NorvaEngine::Graphics::DrawMeshNow(mesh, identity, 1);
+    EXPECT_EQ(log.Count("Graphics.DrawMeshNow: sub-mesh 1 is outside the mesh's 1"), 1u);
+    EXPECT_EQ(device.bufferDraws.size(), before + 1);
+
+    // A pass asking for soft vegetation is off while the quality level has it off.
+    const Lumicode::Shader* runtime = Native<::Material>(material).GetShader()->GetRuntimeShader();
+    ASSERT_NE(runtime, nullptr);
+    Lumicode::Pass* pass = runtime->GetSubShader(runtime->m_ActiveSubShader)->GetPass(0);
+    const uint32_t flags = pass->m_PassFlags;
+    pass->m_PassFlags |= Lumicode::kPassFlagSoftVegetation;
+    auto* other = trx::New<NorvaEngine::Material>();
+    other->ConstructCopy(material);
+    Keep(other);
+    EXPECT_FALSE(other->SetPass(0));
+    pass->m_PassFlags = flags;
+    // The pass applied before stays the current one.
+    NorvaEngine::Graphics::DrawMeshNow(mesh, identity);
+    EXPECT_EQ(device.bufferDraws.size(), before + 2);
+    EXPECT_EQ(NorvaEngine::Graphics::GetMaxDrawMeshInstanceCount(), 1023);
+}
+
+TEST_F(RenderingApiTest, AMultiTapBlitDrawsOneQuadAPassWithItsOffsetsAndChecksItsArguments)
+{
+    NorvaEngine::Material* material = NewOnePassMaterial();
+    auto* offsets = trx::Array<NorvaEngine::Vector2>::New(2);
+    (*offsets)[0] = {0.125f, -0.25f};
+    (*offsets)[1] = {-0.5f, 0.5f};
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::BlitMultiTap(nullptr, nullptr, nullptr, offsets); }).message, "material is null");
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::BlitMultiTap(nullptr, nullptr, material, nullptr); }).message, "offsets is null");
+
+    DrawingTestDevice& device = m_Device->Device();
+    const size_t before = device.Vbo().draws.size();
+    auto* target = Keep(NorvaEngine::RenderTexture::GetTemporary(16, 16));
+    NorvaEngine::Graphics::BlitMultiTap(NewTexture(4, 4, false), target, material, offsets);
+    const int32_t passes = material->get_passCount();
+    EXPECT_EQ(device.Vbo().draws.size(), before + size_t(passes));
+    const NorvaEngine::Color first = material->GetColor(trx::String::FromUtf8("_BlurOffsets"));
+    EXPECT_EQ(first.r, 0.125f);
+    EXPECT_EQ(first.g, -0.25f);
+    NorvaEngine::RenderTexture::ReleaseTemporary(target);
+}
+
+TEST_F(RenderingApiTest, TheScreensBuffersAreTargetsOnlyTogether)
+{
+    GfxDevice& device = m_Device->Device();
+    RenderSurfaceBase color{}, depth{};
+    device.SetBackBufferColorDepthSurface(&color, &depth);
+    NorvaEngine::RenderBuffer screenColor{}, screenDepth{};
+    screenColor.m_BufferPtr.m_value = reinterpret_cast<intptr_t>(device.GetBackBufferColorSurface());
+    screenDepth.m_BufferPtr.m_value = reinterpret_cast<intptr_t>(device.GetBackBufferDepthSurface());
+    ASSERT_NE(screenColor.m_BufferPtr.m_value, 0);
+    ASSERT_NE(screenDepth.m_BufferPtr.m_value, 0);
+    auto* texture = trx::New<NorvaEngine::RenderTexture>();
+    texture->Construct(8, 8, 24);
+    Keep(texture);
+    const NorvaEngine::RenderBuffer textureColor = texture->get_colorBuffer(), textureDepth = texture->get_depthBuffer();
+
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(screenColor, screenDepth); }).className, "(nothing)");
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(screenColor, textureDepth); }).message,
+              "Graphics.SetRenderTarget called with color RenderBuffer from screen and depth RenderBuffer from RenderTexture");
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(textureColor, screenDepth); }).message,
+              "Graphics.SetRenderTarget called with depth RenderBuffer from screen and color RenderBuffer from RenderTexture");
+    // The screen's depth surface is no colour surface.
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(screenDepth, screenDepth); }).message,
+              "Graphics.SetRenderTarget called with bad color RenderBuffer.");
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::Graphics::SetRenderTarget(textureColor, textureDepth); }).className, "(nothing)");
+    NorvaEngine::Graphics::SetRenderTarget(nullptr);
 }

@@ -1,0 +1,153 @@
+// NorvaEngine.TextGenerator, TextGenerationSettings, Font and TextMesh over
+// the text module: the generator's cache of its last request, the settings
+// a font that is not dynamic cannot take, its lists filled lazily, and the
+// font's rebuilt notification.
+#include <gtest/gtest.h>
+
+#include "Libraries/NorvaEngine/Text.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/text/TextTestUtility.h"
+#include "Tests/common/LogCapture.h"
+
+using NorvaEngine::TextGenerationSettings;
+using NorvaEngine::TextGenerator;
+
+namespace
+{
+class TextApiTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        m_Font = std::make_unique<TestFont>(16, false);
+        m_ScriptFont = static_cast<NorvaEngine::Font*>(GetManagedWrapper(m_Font->font.get()));
+        m_Generator = trx::New<TextGenerator>();
+        m_Generator->Construct();
+    }
+    void TearDown() override
+    {
+        m_Generator->Dispose();
+        m_Font.reset();
+        NorvaEngine::Font::textureRebuilt = nullptr;
+        EngineApiTest::TearDown();
+    }
+
+    TextGenerationSettings Settings() const
+    {
+        TextGenerationSettings settings;
+        settings.font = m_ScriptFont;
+        settings.color = {1, 1, 1, 1};
+        settings.lineSpacing = 1;
+        settings.scaleFactor = 1;
+        settings.extents = {200, 50};
+        settings.pivot = {0.5f, 0.5f};
+        settings.horizontalOverflow = 1;
+        return settings;
+    }
+    static trx::String* Text(const char* text) { return trx::String::FromUtf8(text); }
+
+    std::unique_ptr<TestFont> m_Font;
+    NorvaEngine::Font* m_ScriptFont = nullptr;
+    TextGenerator* m_Generator = nullptr;
+};
+} // namespace
+
+TEST_F(TextApiTest, ARequestEqualToTheLastIsAnsweredFromTheCache)
+{
+    EXPECT_EQ(m_Generator->get_characterCountVisible(), -1);
+    EXPECT_EQ(m_Generator->get_characterCount(), 0);
+    ASSERT_TRUE(m_Generator->Populate(Text("Norva"), Settings()));
+    EXPECT_EQ(m_Generator->get_characterCount(), 6);
+    EXPECT_EQ(m_Generator->get_verts()->get_Count(), 24); // one quad a character and one for the end
+    EXPECT_EQ(m_Generator->get_lineCount(), 1);
+    EXPECT_EQ(m_Generator->get_lines()->get_Count(), 1);
+    EXPECT_EQ(m_Generator->get_characters()->get_Count(), 6);
+
+    // A generation would overwrite what the last one left: the cache answers.
+    m_Generator->m_LastValid = 77;
+    TextGenerationSettings same = Settings();
+    same.generateOutOfBounds = true;
+    same.scaleFactor += 1e-7f;
+    EXPECT_EQ(m_Generator->PopulateWithError(Text("Norva"), same), 77);
+    EXPECT_TRUE(m_Generator->m_CachedVerts);
+
+    TextGenerationSettings bigger = Settings();
+    bigger.fontSize = 17;
+    EXPECT_EQ(m_Generator->PopulateWithError(Text("Norva"), bigger), 0);
+    EXPECT_FALSE(m_Generator->m_CachedVerts);
+    m_Generator->m_LastValid = 77;
+    EXPECT_EQ(m_Generator->PopulateWithError(Text("Norv"), bigger), 0);
+    m_Generator->m_LastValid = 77;
+    m_Generator->Invalidate();
+    EXPECT_EQ(m_Generator->PopulateWithError(Text("Norv"), bigger), 0);
+
+    // The lists are the generator's own, refilled in place.
+    trx::List<NorvaEngine::UIVertex>* verts = m_Generator->get_verts();
+    EXPECT_EQ(verts->get_Count(), 20);
+    m_Generator->Populate(Text("N"), Settings());
+    EXPECT_EQ(m_Generator->get_verts(), verts);
+    EXPECT_EQ(verts->get_Count(), 8);
+}
+
+TEST_F(TextApiTest, AFontThatIsNotDynamicTakesNoSizeStyleOrBestFitAndNoFontIsErrorFour)
+{
+    m_Font->impl().m_ConvertCase = 0;
+    TextGenerationSettings settings = Settings();
+    settings.fontSize = 12;
+    settings.bestFit = true;
+    LogCapture log;
+    EXPECT_EQ(m_Generator->PopulateWithError(Text("Hi"), settings), 0);
+    EXPECT_EQ(log.Count("Font size and style overrides are only supported for dynamic fonts; font 'TestFont' is not dynamic."), 1u);
+    EXPECT_EQ(log.Count("Best fit is only supported for dynamic fonts; font 'TestFont' is not dynamic."), 1u);
+    EXPECT_EQ(m_Generator->m_LastSettings.fontSize, 12);
+    EXPECT_EQ(m_Generator->PopulateWithError(Text("Hi"), settings), 0);
+    EXPECT_EQ(log.Messages().size(), 2u);
+
+    settings.font = nullptr;
+    EXPECT_EQ(m_Generator->PopulateWithError(Text("Hi"), settings), TextGenerator::kErrorNoFont);
+    EXPECT_FALSE(m_Generator->PopulateWithErrors(Text("Hi!"), settings, nullptr));
+    EXPECT_EQ(log.Messages().size(), 2u);
+}
+
+TEST_F(TextApiTest, PreferredSizesLayOutWithoutLimitsAndNullListsAreRefused)
+{
+    TextGenerationSettings settings = Settings();
+    settings.horizontalOverflow = 0;
+    settings.extents = {10, 10};
+    const float width = m_Generator->GetPreferredWidth(Text("A long line of text"), settings);
+    EXPECT_GT(width, 50.0f);
+    EXPECT_EQ(m_Generator->m_LastSettings.horizontalOverflow, 1);
+    EXPECT_GT(m_Generator->GetPreferredHeight(Text("A long line of text"), settings), 10.0f);
+
+    const Raised raised = RaisedBy([&] { m_Generator->GetVertices(nullptr); });
+    EXPECT_EQ(raised.className, "System.ArgumentException");
+    EXPECT_EQ(raised.message, "The results list cannot be null");
+
+    m_Generator->Dispose();
+    EXPECT_EQ(RaisedBy([&] { m_Generator->get_lineCount(); }).message, "GetRef");
+    m_Generator->Construct();
+}
+
+TEST_F(TextApiTest, TheFontsRebuiltNotificationCallsTheStaticHandlersFirst)
+{
+    std::string calls;
+    auto* own = trx::MakeClosureDelegate<NorvaEngine::FontRebuildCallback>([&calls]() { calls += "own;"; });
+    m_ScriptFont->rebuildCallback = own;
+    auto* everyFont = trx::MakeClosureDelegate<NorvaEngine::FontTextureRebuiltHandler>([&calls](NorvaEngine::Font*) { calls += "static;"; });
+    NorvaEngine::Font::add_textureRebuilt(everyFont);
+    NorvaEngine::Font::InvokeTextureRebuilt_Internal(m_ScriptFont);
+    EXPECT_EQ(calls, "static;own;");
+    EXPECT_EQ(RaisedBy([] { NorvaEngine::Font::InvokeTextureRebuilt_Internal(nullptr); }).className, "System.NullReferenceException");
+    EXPECT_EQ(calls, "static;own;static;");
+    // The text module tells scripts of a rebuilt texture by name.
+    m_Font->impl().InvokeTextureRebuilt();
+    EXPECT_EQ(calls, "static;own;static;static;own;");
+    NorvaEngine::Font::remove_textureRebuilt(everyFont);
+    EXPECT_EQ(NorvaEngine::Font::textureRebuilt, nullptr);
+
+    EXPECT_TRUE(m_ScriptFont->get_dynamic());
+    EXPECT_EQ(m_ScriptFont->get_fontSize(), 16);
+    EXPECT_TRUE(m_ScriptFont->HasCharacter(u'N'));
+}
