@@ -33,7 +33,7 @@ struct SystemFontCache
     std::set<std::string, std::less<std::string>, FontAllocator<std::string>> scannedPaths;
 };
 
-std::vector<std::string>* s_FallbackFamilies = nullptr;
+FontNameList* s_FallbackFamilies = nullptr;
 SystemFontCache* s_SystemFontCache = nullptr;
 SystemFontFinder s_Finder = nullptr;
 bool s_FontconfigStarted = false;
@@ -106,10 +106,10 @@ SystemFontCache& Cache()
 }
 } // namespace
 
-const std::vector<std::string>& GetFontFallbackFamilies()
+const FontNameList& GetFontFallbackFamilies()
 {
     if (s_FallbackFamilies == nullptr)
-        s_FallbackFamilies = NORVA_NEW(std::vector<std::string>, kMemFont)();
+        s_FallbackFamilies = NORVA_NEW(FontNameList, kMemFont)();
     if (s_FallbackFamilies->empty())
     {
         for (const char* name : kFallbackFamilies)
@@ -198,7 +198,7 @@ SystemFontLocation LoadSystemFace(const FontFaceKey& key)
 void InitializeSystemFonts()
 {
     if (s_FallbackFamilies == nullptr)
-        s_FallbackFamilies = NORVA_NEW(std::vector<std::string>, kMemFont)();
+        s_FallbackFamilies = NORVA_NEW(FontNameList, kMemFont)();
 }
 
 void CleanupSystemFonts()

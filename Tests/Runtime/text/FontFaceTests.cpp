@@ -188,7 +188,7 @@ TEST(FontFaces, StyleWordsAreStrippedFromNamesThenFallbackFamiliesAreTried)
 
 TEST(FontFaces, FallbackFamiliesEndWithThePlatformsAndLastResort)
 {
-    const std::vector<std::string>& families = GetFontFallbackFamilies();
+    const FontNameList& families = GetFontFallbackFamilies();
     ASSERT_EQ(11u, families.size());
     EXPECT_EQ("Arial", families.front());
     EXPECT_EQ("Nirmala UI", families[8]);
@@ -287,5 +287,29 @@ TEST(FontFaces, FaceAndGlyphMemoryCarriesTheFontLabel)
         EXPECT_GT(label.Allocations(), 10);
         EXPECT_GT(label.LiveCount(), 0u);
     }
+    EXPECT_EQ(0u, label.LiveCount());
+}
+
+// A font's family names (their text too) and its fallback references, and
+// the fallback family list, are font memory like the rest of the font.
+TEST(FontFaces, NamesAndFallbackListsCarryTheFontLabel)
+{
+    TestFont test(16, true);
+    {
+        RecordingFontLabel label;
+        test.impl().m_FontNames.push_back("A family name longer than any inline string buffer");
+        test.impl().m_FallbackFonts.resize(8);
+        EXPECT_GE(label.Allocations(), 3);
+        test.impl().m_FontNames.clear();
+        test.impl().m_FontNames.shrink_to_fit();
+        test.impl().m_FallbackFonts.clear();
+        test.impl().m_FallbackFonts.shrink_to_fit();
+        EXPECT_EQ(0u, label.LiveCount());
+    }
+    FreshSystemFonts fresh;
+    RecordingFontLabel label;
+    EXPECT_EQ(11u, GetFontFallbackFamilies().size());
+    EXPECT_GE(label.Allocations(), 2);
+    CleanupSystemFonts();
     EXPECT_EQ(0u, label.LiveCount());
 }
