@@ -118,6 +118,7 @@ void RegisterNorvaEngineImage()
     RegisterGraphicsApi();
     RegisterRectTransformApi();
     RegisterCanvasApi();
+    RegisterFontApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

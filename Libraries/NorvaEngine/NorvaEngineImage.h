@@ -27,6 +27,7 @@ void RegisterCameraApi();
 void RegisterGraphicsApi();
 void RegisterRectTransformApi();
 void RegisterCanvasApi();
+void RegisterFontApi();
 void RegisterInputApi();
 void RegisterApplicationApi();
 void RegisterSceneApi();

@@ -16,6 +16,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetTransformBindings,
     &GetRectTransformBindings,
     &GetCanvasBindings,
+    &GetFontBindings,
     &GetCameraBindings,
     &GetAudioBindings,
     &GetSceneBindings,

@@ -135,6 +135,7 @@ InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();
 InternalCallBindingTable GetCanvasBindings();
+InternalCallBindingTable GetFontBindings();
 InternalCallBindingTable GetCameraBindings();
 InternalCallBindingTable GetSceneBindings();
 InternalCallBindingTable GetApplicationBindings();

@@ -267,10 +267,27 @@ private:
 // The fallback family names, filled on first use.
 const FontNameList& GetFontFallbackFamilies();
 
-// Told when a dynamic font's texture was rebuilt (the script API installs
-// it to raise the font's script events); null: nobody listens.
+// Told when a dynamic font's texture was rebuilt, before the font's script
+// events are raised (tests, tools); null: nobody listens.
 typedef void (*TextureRebuiltListener)(Font& font);
 void SetTextureRebuiltListener(TextureRebuiltListener listener);
+
+// Held by everything that lays text out over a font's records: while one
+// is held, texture-rebuilt notices wait, and they are given (to the listener
+// and to scripts) once the outermost is let go, so a handler that destroys
+// a font finds no layout still reading it.
+class TextLayoutScope
+{
+public:
+    TextLayoutScope();
+    ~TextLayoutScope();
+    TextLayoutScope(const TextLayoutScope&) = delete;
+    TextLayoutScope& operator=(const TextLayoutScope&) = delete;
+};
+// The text module's lookup of the script side's rebuild method, once.
+void RegisterTextClassCache();
+// Notices still waiting are dropped (class clean-up).
+void DropPendingTextureRebuilt();
 
 // The built-in default font ("Arial.ttf"), or null.
 Font* GetBuiltinFont();

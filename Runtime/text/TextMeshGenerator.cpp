@@ -56,6 +56,7 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
                                           const ColorRGBA32& color, int fontSize, float wrapWidth, float tabSize, float lineSpacing, float pixelsPerPoint,
                                           int fontStyle)
 {
+    TextLayoutScope layout;
     if (font == nullptr)
         font = GetBuiltinFont();
     if (font == nullptr)
