@@ -235,6 +235,7 @@ public:
 
     void AwakeAfterLoad(int mode) override;
     void Reset() override;
+    void CleanupBeforeDestroy() override;
 
     static void InitializeClass();
     static void CleanupClass();

@@ -274,10 +274,20 @@ void TextMeshGenerator::GarbageCollect()
     std::vector<TextMeshGenerator*>& cache = Cache();
     const int32_t frame = GetTextFrameCount();
     for (size_t k = cache.size(); k-- > 0;)
-        if (frame - cache[k]->m_LastUsedFrame > kGeneratorLifetimeFrames)
+        if (cache[k]->m_FontGone || int64_t(frame) - cache[k]->m_LastUsedFrame > kGeneratorLifetimeFrames)
         {
             NORVA_DELETE(cache[k], kMemFont);
             cache.erase(cache.begin() + std::ptrdiff_t(k));
+        }
+}
+
+void TextMeshGenerator::ForgetFont(InstanceID font)
+{
+    for (TextMeshGenerator* g : Cache())
+        if (g->m_Font == font)
+        {
+            g->m_Font = kInstanceIDNone;
+            g->m_FontGone = true;
         }
 }
 

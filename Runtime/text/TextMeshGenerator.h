@@ -25,6 +25,10 @@ public:
                                   int fontSize, float wrapWidth, float tabSize, float lineSpacing, float pixelsPerPoint, int fontStyle);
     static void GarbageCollect();
     static void Flush();
+    // The font is being destroyed: its generators are never found again and
+    // go at the next garbage collection, so one handed out this frame stays
+    // readable until then.
+    static void ForgetFont(InstanceID font);
     static size_t GetCachedCount();
 
     Vector2f GetTextOffset(const Rectf& rect) const;
@@ -60,5 +64,6 @@ private:
     std::vector<uint16_t> m_Text;
     std::vector<Vector2f> m_Cursor;
     int32_t m_LastUsedFrame = 0;
+    bool m_FontGone = false;
 };
 } // namespace TextRendering
