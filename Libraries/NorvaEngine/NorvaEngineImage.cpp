@@ -118,7 +118,7 @@ void RegisterNorvaEngineImage()
     RegisterGraphicsApi();
     RegisterRectTransformApi();
     RegisterCanvasApi();
-    RegisterFontApi();
+    RegisterTextApi();
     RegisterDebugApi();
     RegisterExceptionClasses();
     RegisterStackTraceUtility();

@@ -27,7 +27,7 @@ void RegisterCameraApi();
 void RegisterGraphicsApi();
 void RegisterRectTransformApi();
 void RegisterCanvasApi();
-void RegisterFontApi();
+void RegisterTextApi();
 void RegisterInputApi();
 void RegisterApplicationApi();
 void RegisterSceneApi();

@@ -16,7 +16,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetTransformBindings,
     &GetRectTransformBindings,
     &GetCanvasBindings,
-    &GetFontBindings,
+    &GetTextBindings,
     &GetCameraBindings,
     &GetAudioBindings,
     &GetSceneBindings,

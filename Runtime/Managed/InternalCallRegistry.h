@@ -135,7 +135,7 @@ InternalCallBindingTable GetMathBindings();
 InternalCallBindingTable GetTransformBindings();
 InternalCallBindingTable GetRectTransformBindings();
 InternalCallBindingTable GetCanvasBindings();
-InternalCallBindingTable GetFontBindings();
+InternalCallBindingTable GetTextBindings();
 InternalCallBindingTable GetCameraBindings();
 InternalCallBindingTable GetSceneBindings();
 InternalCallBindingTable GetApplicationBindings();

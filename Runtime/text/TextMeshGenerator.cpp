@@ -43,8 +43,14 @@ Mesh* NewGeneratorMesh()
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    if (m_Mesh != nullptr)
-        DestroyObject(m_Mesh);
+    if (Mesh* mesh = GetMesh())
+        DestroyObject(mesh);
+}
+
+Mesh* TextMeshGenerator::GetMesh() const
+{
+    Object* object = m_MeshID != kInstanceIDNone ? FindObjectByInstanceID(m_MeshID) : nullptr;
+    return object != nullptr && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
 }
 
 size_t TextMeshGenerator::GetCachedCount()
@@ -140,8 +146,11 @@ void TextMeshGenerator::Generate()
     layout.GenerateLayout();
     m_Bounds = layout.ComputeTextBounds();
 
-    if (m_Mesh == nullptr)
+    if (GetMesh() == nullptr)
+    {
         m_Mesh = NewGeneratorMesh();
+        m_MeshID = m_Mesh != nullptr ? m_Mesh->GetInstanceID() : kInstanceIDNone;
+    }
     else
         m_Mesh->Clear(false);
     if (m_Mesh == nullptr)

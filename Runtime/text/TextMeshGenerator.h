@@ -35,7 +35,8 @@ public:
     Vector2f GetCursorPosition(const Rectf& rect, int index) const;
     int32_t GetCursorIndexAtPosition(const Rectf& rect, const Vector2f& point) const;
 
-    Mesh* GetMesh() const { return m_Mesh; }
+    // Null once the mesh was destroyed elsewhere (shutdown destroys every object).
+    Mesh* GetMesh() const;
     const Rectf& GetBounds() const { return m_Bounds; }
     const std::vector<Vector2f>& GetCursorPositions() const { return m_Cursor; }
     int32_t GetLastUsedFrame() const { return m_LastUsedFrame; }
@@ -48,6 +49,7 @@ private:
     void Generate();
 
     Mesh* m_Mesh = nullptr;
+    InstanceID m_MeshID = kInstanceIDNone;
     InstanceID m_Font = kInstanceIDNone;
     Rectf m_Bounds = Rectf(0, 0, 0, 0);
     int m_Anchor = 0;

@@ -11,7 +11,7 @@
 #include "Libraries/NorvaEngine/BehaviourCalls.h"
 #include "Libraries/NorvaEngine/CameraCalls.h"
 #include "Libraries/NorvaEngine/CanvasCalls.h"
-#include "Libraries/NorvaEngine/FontCalls.h"
+#include "Libraries/NorvaEngine/TextCalls.h"
 #include "Libraries/NorvaEngine/CoreScriptCalls.h"
 #include "Libraries/NorvaEngine/CullingGroupCalls.h"
 #include "Libraries/NorvaEngine/DebugCalls.h"
@@ -71,7 +71,7 @@ const TableRow kTableRows[] = {
     NORVA_CORE_SCRIPT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_CULLING_GROUP_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_DEBUG_CALLS(NORVA_TEST_TABLE_ROW)
-    NORVA_FONT_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_TEXT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_GUI_STYLE_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_GAME_OBJECT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_INPUT_CALLS(NORVA_TEST_TABLE_ROW)

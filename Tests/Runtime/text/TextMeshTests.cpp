@@ -96,6 +96,19 @@ TEST_F(CacheTest, LayoutsOfADestroyedFontStayReadableUntilTheNextCollection)
     EXPECT_EQ(0u, TextMeshGenerator::GetCachedCount());
 }
 
+// Shutdown destroys every object, the generators' meshes among them, before
+// the text module flushes its cache.
+TEST_F(CacheTest, AGeneratorWhoseMeshWasDestroyedElsewhereIsFlushedSoundly)
+{
+    TextMeshGenerator* generator = Get("Norva");
+    Mesh* mesh = generator->GetMesh();
+    ASSERT_NE(nullptr, mesh);
+    DestroyObjectChecked(mesh);
+    EXPECT_EQ(nullptr, generator->GetMesh());
+    TextMeshGenerator::Flush();
+    EXPECT_EQ(0u, TextMeshGenerator::GetCachedCount());
+}
+
 TEST_F(CacheTest, CursorLookupsClampAndSearchByLine)
 {
     TextMeshGenerator* g = Get("ab\ncd");

@@ -1,7 +1,8 @@
-// NorvaEngine.Font over its internal calls, with its rebuild notice.
-#include "Libraries/NorvaEngine/Font.h"
+// NorvaEngine.Font and TextMesh over their internal calls, with the font's
+// rebuild notice.
+#include "Libraries/NorvaEngine/Text.h"
 
-#include "Libraries/NorvaEngine/FontCalls.h"
+#include "Libraries/NorvaEngine/TextCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/Rendering.h"
@@ -53,7 +54,24 @@ int32_t Font::get_fontSize()
     return NORVA_CHECKED_CALL(Font, get_fontSize)(this);
 }
 
-void RegisterFontApi()
+void TextMesh::set_text(trx::String* text)
+{
+    NORVA_CHECKED_CALL(TextMesh, set_text)(this, text);
+}
+
+Color TextMesh::get_color()
+{
+    Color color;
+    NORVA_CHECKED_CALL(TextMesh, INTERNAL_get_color)(this, color);
+    return color;
+}
+
+void TextMesh::set_color(const Color& color)
+{
+    NORVA_CHECKED_CALL(TextMesh, INTERNAL_set_color)(this, color);
+}
+
+void RegisterTextApi()
 {
     using trx::RegisterClass;
     constexpr const char* kImage = kNorvaEngineImageName;
@@ -75,6 +93,12 @@ void RegisterFontApi()
         .NestedIn<Font>()
         .Parent<trx::MulticastDelegate>()
         .Method("Invoke", &FontTextureRebuildCallback::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+    RegisterClass<TextMesh>(kImage, "NorvaEngine", "TextMesh")
+        .Parent<Component>()
+        .Flags(trx::kTypeSealed)
+        .Method("set_text", &TextMesh::set_text)
+        .Method("get_color", &TextMesh::get_color)
+        .Method("set_color", &TextMesh::set_color);
     RegisterClass<FontTextureRebuiltHandler>(kImage, "NorvaEngine", "FontTextureRebuiltHandler")
         .Parent<trx::MulticastDelegate>()
         .Method("Invoke", &FontTextureRebuiltHandler::Invoke, trx::kMethodPublic | trx::kMethodVirtual);

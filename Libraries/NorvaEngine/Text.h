@@ -1,11 +1,15 @@
 #pragma once
-// NorvaEngine.Font: the script face of a font asset. Scripts read its
-// material, size and whether it is dynamic, ask whether it has a character,
-// and hear when a dynamic font's glyph texture was rebuilt: the class-wide
-// textureRebuilt event with the font, then the font's own callback.
+// NorvaEngine.Font and TextMesh: the script faces of a font asset and of
+// the 3D text component. Scripts read a font's material, size and whether
+// it is dynamic, ask whether it has a character, and hear when a dynamic
+// font's glyph texture was rebuilt: the class-wide textureRebuilt event with
+// the font, then the font's own callback. A 3D text takes its text and
+// colour from scripts.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
@@ -44,6 +48,16 @@ public:
     int32_t get_fontSize();
 
     FontTextureRebuildCallback* m_FontTextureRebuildCallback = nullptr;
+};
+
+class TextMesh : public Component
+{
+public:
+    // Rebuilds the text's mesh when the text differs.
+    void set_text(trx::String* text);
+    // Kept as four bytes: a read gives each channel as a multiple of 1/255.
+    Color get_color();
+    void set_color(const Color& color);
 };
 
 } // namespace NorvaEngine

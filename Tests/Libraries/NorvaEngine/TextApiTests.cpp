@@ -1,15 +1,21 @@
-// NorvaEngine.Font over the font asset: its values through the internal
-// calls, and the engine's rebuild notice reaching the class-wide handlers
-// first, then the font's own callback.
+// NorvaEngine.Font and TextMesh over the font asset and the 3D text: the
+// font's values through the internal calls, the engine's rebuild notice
+// reaching the class-wide handlers first, then the font's own callback, and
+// a 3D text's text and colour.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
-#include "Libraries/NorvaEngine/Font.h"
+#include "Libraries/NorvaEngine/Text.h"
 #include "Platform/Trevix/corlib/Misc.h"
 #include "Runtime/Managed/ManagedWrappers.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/text/Font.h"
+#include "Runtime/text/TextMesh.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 
 namespace
@@ -97,4 +103,24 @@ TEST_F(FontApiTest, ANoticeRaisedDuringALayoutWaitsForItsEnd)
     }
     // Once, however often it was raised meanwhile.
     EXPECT_EQ(s_Heard, "own;");
+}
+
+TEST_F(FontApiTest, ATextMeshTakesItsTextAndItsColourAsBytes)
+{
+    ::GameObject* go = CreateGameObject("Label", "Transform", "TextMesh", nullptr);
+    const InstanceID id = go->GetInstanceID();
+    auto* native = go->QueryComponent<TextRenderingPrivate::TextMesh>();
+    auto* text = static_cast<NorvaEngine::TextMesh*>(GetManagedWrapper(native));
+    ASSERT_NE(text, nullptr);
+    text->set_text(trx::String::FromUtf8("Score 12"));
+    EXPECT_EQ(native->GetText(), "Score 12");
+    text->set_color({0.5f, 2.0f, -1.0f, std::nanf("")});
+    const ColorRGBA32 stored = native->GetColor();
+    EXPECT_EQ((std::vector<int>{128, 255, 0, 0}), (std::vector<int>{stored.r, stored.g, stored.b, stored.a}));
+    const NorvaEngine::Color back = text->get_color();
+    EXPECT_FLOAT_EQ(back.r, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(back.g, 1.0f);
+    DestroyObjectChecked(FindObjectByInstanceID(id));
+    const Raised raised = RaisedBy([&] { text->set_text(trx::String::FromUtf8("gone")); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
 }
