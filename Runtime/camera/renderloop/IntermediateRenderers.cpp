@@ -8,6 +8,7 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/meshes/SharedGfxBuffer.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
 
 namespace
@@ -106,6 +107,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB&
     m_Material = material;
     m_Layer = layer >= 0 && layer <= 31 ? uint32_t(layer) : 0u;
     SetFlagBits(kRendererCastShadowsShift, 3, uint32_t(castShadows));
+    // Receive shadows, then bits 9-11 cleared.
     SetFlagBits(8, 1, receiveShadows ? 1u : 0u);
     SetFlagBits(9, 7, 0);
     m_RendererData.worldMatrix = worldMatrix;
@@ -156,6 +158,11 @@ void CanvasBatchIntermediateRenderer::ReleaseResources()
 int32_t CanvasBatchIntermediateRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeRequest& request)
 {
     if (m_Draws.empty() || m_VertexBuffer == nullptr || m_IndexBuffer == nullptr)
+        return -1;
+    // A batch whose material went away since the hand-off draws nothing
+    // rather than the fallback material.
+    Object* material = FindObjectByInstanceID(m_Material);
+    if (material == nullptr || !material->Is<Material>())
         return -1;
     PagedLinearAllocator& allocator = request.allocator != nullptr ? *request.allocator : queue.GetAllocator();
     void* recordMemory = allocator.Allocate(sizeof(CanvasNodeRecord));

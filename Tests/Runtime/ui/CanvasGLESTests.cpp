@@ -309,5 +309,14 @@ TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCan
     queue.GetNode(size_t(index)).drawCallback(queue.GetNodes(), uint32_t(index), *channels, 0);
     const std::array<uint8_t, 4> white = {255, 255, 255, 255};
     EXPECT_EQ(white, ReadPixel(2, 2));
+
+    // A batch whose material went away after the hand-off makes no node.
+    ClearAllIntermediateRenderers();
+    GetGlobalCallbacks().cameraRenderingSetup.Invoke(*off);
+    ASSERT_EQ(1u, tieBreaks(off).size());
+    DestroyObjectChecked(material);
+    RenderNodeQueue later(kMemTempAlloc);
+    request.renderer = FindCameraIntermediateRenderers(*off)->GetRenderer(0);
+    EXPECT_EQ(-1, request.renderer->FillRenderNode(later, request));
     ClearAllIntermediateRenderers();
 }
