@@ -14,7 +14,6 @@
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/RectTransformBindings.h"
 #include "Runtime/Managed/ScriptingSeam.h"
-#include "Runtime/Managed/TextBindings.h"
 #include "Runtime/core/logging/LogAssert.h"
 
 namespace
@@ -50,12 +49,10 @@ void InstallRuntimeSeams()
     InstallQueuedSendMessageSeam();
     InstallCullingGroupEventSink();
     InstallReapplyDrivenPropertiesHandler();
-    InstallFontTextureRebuiltListener();
 }
 
 void RemoveRuntimeSeams()
 {
-    RemoveFontTextureRebuiltListener();
     RemoveReapplyDrivenPropertiesHandler();
     RemoveCullingGroupEventSink();
     RemoveQueuedSendMessageSeam();

@@ -11,12 +11,9 @@
 #include "Platform/Trevix/corlib/Collections.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/MainThreadReleases.h"
-#include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/Managed/NativeObjectOrThrow.h"
-#include "Runtime/Managed/TextBindings.h"
-#include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/text/Font.h"
@@ -198,39 +195,6 @@ void TextMesh_CUSTOM_INTERNAL_get_color(ScriptingObjectPtr self, NorvaEngine::Co
 void TextMesh_CUSTOM_INTERNAL_set_color(ScriptingObjectPtr self, const NorvaEngine::Color& color)
 {
     NativeObjectOrThrow<TextRenderingPrivate::TextMesh>(self).SetColor(ColorRGBA32::FromColorRGBAf(ColorRGBAf(color.r, color.g, color.b, color.a)));
-}
-
-namespace
-{
-// A rebuilt font texture is rare: the method is looked up each time, so a
-// reloaded image is always the one asked.
-void SendTextureRebuiltToScripts(Font& font)
-{
-    ScriptingMethodPtr method = FindManagedMethodInAssembly("NorvaEngine.dll", "NorvaEngine", "Font", "InvokeTextureRebuilt_Internal");
-    if (method == nullptr)
-    {
-        static bool s_Reported = false;
-        if (!s_Reported)
-        {
-            s_Reported = true;
-            ErrorString("Rebuilt font textures have no receiver: NorvaEngine.Font.InvokeTextureRebuilt_Internal is missing.");
-        }
-        return;
-    }
-    ManagedInvocation invocation(method);
-    invocation.AddObject(GetManagedWrapper(&font));
-    invocation.Invoke();
-}
-} // namespace
-
-void InstallFontTextureRebuiltListener()
-{
-    TextRendering::SetTextureRebuiltListener(&SendTextureRebuiltToScripts);
-}
-
-void RemoveFontTextureRebuiltListener()
-{
-    TextRendering::SetTextureRebuiltListener(nullptr);
 }
 
 InternalCallBindingTable GetTextBindings()

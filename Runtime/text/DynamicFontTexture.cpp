@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Managed/ManagedInvocation.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/Managed/ScriptingClassCaches.h"
+#include "Runtime/Managed/ScriptingStartup.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/utility/Format.h"
@@ -26,6 +30,45 @@ namespace
 {
 int s_RebuildDepth = 0;
 TextureRebuiltListener s_TextureRebuiltListener = nullptr;
+// Text layouts running now, and the fonts whose rebuild notices wait for
+// the outermost one to end.
+int s_LayoutDepth = 0;
+dynamic_array<InstanceID> s_PendingRebuilt(kMemFont);
+// NorvaEngine.Font.InvokeTextureRebuilt_Internal, from the text module's class cache.
+ScriptingMethodPtr s_InvokeTextureRebuilt = nullptr;
+
+void FillTextClassCache()
+{
+    s_InvokeTextureRebuilt = RequireManagedMethod("NorvaEngine.dll", "NorvaEngine", "Font", "InvokeTextureRebuilt_Internal");
+}
+
+void ClearTextClassCache()
+{
+    s_InvokeTextureRebuilt = nullptr;
+}
+
+Font* LiveFont(InstanceID id)
+{
+    Object* object = FindObjectByInstanceID(id);
+    return object != nullptr && object->Is<Font>() ? static_cast<Font*>(object) : nullptr;
+}
+
+// The listener, then the script events; either may destroy the font.
+void NotifyTextureRebuilt(InstanceID id)
+{
+    if (Font* font = LiveFont(id); font != nullptr && s_TextureRebuiltListener != nullptr)
+        s_TextureRebuiltListener(*font);
+    Font* font = LiveFont(id);
+    if (font == nullptr || s_InvokeTextureRebuilt == nullptr || !IsScriptingInitialized())
+        return;
+    ScriptingObjectPtr wrapper = GetManagedWrapper(font);
+    if (wrapper == nullptr)
+        return;
+    ManagedInvocation invocation(s_InvokeTextureRebuilt);
+    invocation.AddObject(wrapper);
+    invocation.contextInstanceID = id;
+    invocation.Invoke();
+}
 
 uint32_t NextPowerOfTwo(uint32_t v)
 {
@@ -337,14 +380,55 @@ void SetTextureRebuiltListener(TextureRebuiltListener listener)
 
 void FontImpl::InvokeTextureRebuilt()
 {
-    // Scripts hear of a rebuilt texture through the font's script class,
-    // which the script API provides; without it nobody is listening.
-    if (s_TextureRebuiltListener != nullptr)
-        s_TextureRebuiltListener(m_Owner);
+    // A handler may destroy the font, or any font: while a layout still
+    // reads a font's records the notice waits for the outermost layout.
+    const InstanceID id = m_Owner.GetInstanceID();
+    if (s_LayoutDepth > 0)
+    {
+        if (std::find(s_PendingRebuilt.begin(), s_PendingRebuilt.end(), id) == s_PendingRebuilt.end())
+            s_PendingRebuilt.push_back(id);
+        return;
+    }
+    NotifyTextureRebuilt(id);
+}
+
+TextLayoutScope::TextLayoutScope()
+{
+    ++s_LayoutDepth;
+}
+
+TextLayoutScope::~TextLayoutScope()
+{
+    if (--s_LayoutDepth > 0)
+        return;
+    // Handlers may lay text out again (and rebuild again): each round takes
+    // what is waiting now.
+    while (s_LayoutDepth == 0 && !s_PendingRebuilt.empty())
+    {
+        dynamic_array<InstanceID> waiting(kMemTempAlloc);
+        waiting.assign(s_PendingRebuilt.begin(), s_PendingRebuilt.end());
+        s_PendingRebuilt.clear();
+        for (InstanceID id : waiting)
+            NotifyTextureRebuilt(id);
+    }
+}
+
+void RegisterTextClassCache()
+{
+    static bool s_Registered = false;
+    if (!s_Registered)
+        RegisterScriptingClassCache(&FillTextClassCache, &ClearTextClassCache);
+    s_Registered = true;
+}
+
+void DropPendingTextureRebuilt()
+{
+    s_PendingRebuilt.clear_and_free();
 }
 
 int32_t FontImpl::GetCharacterIndexAtWidth(const uint16_t* text, int length, int size, int style, float width)
 {
+    TextLayoutScope layout;
     CacheFontForText(text, length, size, style, nullptr, 1.0f);
     float sum = 0;
     for (int i = 0; i < length; ++i)

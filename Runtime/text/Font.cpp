@@ -8,6 +8,7 @@
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/shaders/FastPropertyName.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/text/TextMeshGenerator.h"
 #include "Runtime/textures/Texture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
@@ -300,6 +301,14 @@ Font::Font(MemoryLabel label, ObjectCreationMode mode)
 Font::~Font()
 {
     NORVA_DELETE(m_Impl, GetMemoryLabel());
+}
+
+void Font::CleanupBeforeDestroy()
+{
+    // Layouts cached over this font's glyphs may still be in a caller's
+    // hands this frame: they are dropped at the next collection, not now.
+    TextMeshGenerator::ForgetFont(GetInstanceID());
+    Super::CleanupBeforeDestroy();
 }
 
 void Font::Reset()

@@ -13,6 +13,7 @@
 #include "Runtime/core/object/NamedObject.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/serialize/transfer/SerializeTraits.h"
 #include "Runtime/text/FontAllocator.h"
 
 class Material;
@@ -92,6 +93,12 @@ struct KerningKey
 };
 typedef std::map<KerningKey, float, std::less<KerningKey>, FontAllocator<std::pair<const KerningKey, float>>> KerningMap;
 
+// Family names and fallback references, their strings included, live under
+// the label Font like the rest of a font.
+typedef std::basic_string<char, std::char_traits<char>, FontAllocator<char>> FontString;
+typedef std::vector<FontString, FontAllocator<FontString>> FontNameList;
+typedef std::vector<PPtr<Font>, FontAllocator<PPtr<Font>>> FontReferenceList;
+
 // A FreeType face by family name and style bits.
 struct FontFaceKey
 {
@@ -149,7 +156,7 @@ public:
 
     // ---- faces and glyphs ----
     void LoadFontFromMemory();
-    bool ComputeFontMetrics(const std::vector<std::string>& names, int pixelSize, float& ascent, float& lineSpacing);
+    bool ComputeFontMetrics(const FontNameList& names, int pixelSize, float& ascent, float& lineSpacing);
     FT_FaceRec_* GetFace(const FontFaceKey& key);
     FT_FaceRec_* GetFaceForCharacter(const FontFaceKey& key, uint32_t character);
     FT_FaceRec_* FindFaceForCharacter(int style, uint32_t character);
@@ -186,8 +193,8 @@ public:
     dynamic_array<CharacterInfo> m_CharacterRects;
     std::vector<CharacterInfo, FontAllocator<CharacterInfo>> characterSet;  // sorted by key
     dynamic_array<char> m_FontData;
-    std::vector<std::string> m_FontNames;
-    std::vector<PPtr<Font>> m_FallbackFonts;
+    FontNameList m_FontNames;
+    FontReferenceList m_FallbackFonts;
 
     std::vector<PackRect, FontAllocator<PackRect>> packedRects;
     std::set<PackAnchor, std::less<PackAnchor>, FontAllocator<PackAnchor>> packAnchors;
@@ -228,6 +235,7 @@ public:
 
     void AwakeAfterLoad(int mode) override;
     void Reset() override;
+    void CleanupBeforeDestroy() override;
 
     static void InitializeClass();
     static void CleanupClass();
@@ -258,12 +266,29 @@ private:
 };
 
 // The fallback family names, filled on first use.
-const std::vector<std::string>& GetFontFallbackFamilies();
+const FontNameList& GetFontFallbackFamilies();
 
-// Told when a dynamic font's texture was rebuilt (the script API installs
-// it to raise the font's script events); null: nobody listens.
+// Told when a dynamic font's texture was rebuilt, before the font's script
+// events are raised (tests, tools); null: nobody listens.
 typedef void (*TextureRebuiltListener)(Font& font);
 void SetTextureRebuiltListener(TextureRebuiltListener listener);
+
+// Held by everything that lays text out over a font's records: while one
+// is held, texture-rebuilt notices wait, and they are given (to the listener
+// and to scripts) once the outermost is let go, so a handler that destroys
+// a font finds no layout still reading it.
+class TextLayoutScope
+{
+public:
+    TextLayoutScope();
+    ~TextLayoutScope();
+    TextLayoutScope(const TextLayoutScope&) = delete;
+    TextLayoutScope& operator=(const TextLayoutScope&) = delete;
+};
+// The text module's lookup of the script side's rebuild method, once.
+void RegisterTextClassCache();
+// Notices still waiting are dropped (class clean-up).
+void DropPendingTextureRebuilt();
 
 // The built-in default font ("Arial.ttf"), or null.
 Font* GetBuiltinFont();
@@ -279,3 +304,24 @@ void ResetAllDynamicFonts();
 // Cached layouts are dropped and every 3D text rebuilds.
 void RefreshTextUsers();
 } // namespace TextRendering
+
+// The stored forms of the font's own string and array types.
+template<>
+struct SerializeTraits<TextRendering::FontString> : StringSerializeTraits<TextRendering::FontString>
+{
+};
+
+template<class T>
+struct SerializeTraits<std::vector<T, TextRendering::FontAllocator<T>>>
+{
+    typedef T value_type;
+    static constexpr TransferShape kShape = TransferShape::kArray;
+    static const char* GetTypeString() { return "vector"; }
+    static size_t Size(const std::vector<T, TextRendering::FontAllocator<T>>& a) { return a.size(); }
+    static bool Resize(std::vector<T, TextRendering::FontAllocator<T>>& a, size_t count, MemoryLabel)
+    {
+        a.resize(count);
+        return true;
+    }
+    static T* Data(std::vector<T, TextRendering::FontAllocator<T>>& a) { return a.data(); }
+};

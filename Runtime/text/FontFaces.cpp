@@ -115,8 +115,8 @@ void FontImpl::LoadFontFromMemory()
         else
         {
             const std::string family = face->family_name != nullptr ? face->family_name : "Unreadeable font name.";
-            if (m_FontNames.empty() || m_FontNames.front() != family)
-                m_FontNames.insert(m_FontNames.begin(), family);
+            if (m_FontNames.empty() || m_FontNames.front().compare(family.c_str()) != 0)
+                m_FontNames.insert(m_FontNames.begin(), FontString(family.data(), family.size()));
             const int style = FaceStyle(face);
             FT_Face& slot = (*faces)[FontFaceKey{family, style}];
             if (slot != nullptr)
@@ -152,11 +152,11 @@ void FontImpl::LoadFontFromMemory()
     }
 }
 
-bool FontImpl::ComputeFontMetrics(const std::vector<std::string>& names, int pixelSize, float& ascent, float& lineSpacing)
+bool FontImpl::ComputeFontMetrics(const FontNameList& names, int pixelSize, float& ascent, float& lineSpacing)
 {
-    for (const std::string& name : names)
+    for (const FontString& name : names)
     {
-        FT_Face face = GetFace(FontFaceKey{name, 0});
+        FT_Face face = GetFace(FontFaceKey{std::string(name.data(), name.size()), 0});
         if (face == nullptr)
             continue;
         FT_Set_Pixel_Sizes(face, FT_UInt(std::max(pixelSize, 0)), 0);
@@ -215,7 +215,7 @@ FT_Face FontImpl::FindFaceForCharacter(int style, uint32_t character)
 {
     for (size_t n = 0; n < m_FontNames.size(); ++n)
     {
-        const std::string name = m_FontNames[n];
+        const std::string name(m_FontNames[n].data(), m_FontNames[n].size());
         if (FT_Face face = GetFaceForCharacter(FontFaceKey{name, style}, character))
             return face;
         std::string stripped = name;
@@ -227,8 +227,8 @@ FT_Face FontImpl::FindFaceForCharacter(int style, uint32_t character)
         if (FT_Face face = GetFaceForCharacter(FontFaceKey{stripped, strippedStyle}, character))
             return face;
     }
-    for (const std::string& name : GetFontFallbackFamilies())
-        if (FT_Face face = GetFaceForCharacter(FontFaceKey{name, style}, character))
+    for (const FontString& name : GetFontFallbackFamilies())
+        if (FT_Face face = GetFaceForCharacter(FontFaceKey{std::string(name.data(), name.size()), style}, character))
             return face;
     return nullptr;
 }

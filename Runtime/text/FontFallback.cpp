@@ -4,6 +4,9 @@
 #include FT_FREETYPE_H
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <strings.h>
@@ -22,7 +25,35 @@ const char* const kFallbackFamilies[] = {
     "Arial", "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei",
     "Gulim", "Malgun Gothic", "MS Gothic", "Nirmala UI",
 };
-const char* const kPlatformFallbackFamilies[] = {"DejaVu Sans"};
+// The platform's own list, for a language without its own first choices.
+const char* const kPlatformFallbackFamilies[] = {
+    "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo", ".Sukhumvit Set UI",
+    "AppleGothic", "Noto Sans Yi", "Helvetica", "Helvetica Neue", "Arial Hebrew",
+    "Kohinoor Devanagari", "Kohinoor Bangla", "Kohinoor Telugu", "Lao Sangam MN", ".LastResort",
+};
+// Its first four for Korean and for Chinese.
+const char* const kKoreanFirst[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"};
+const char* const kChineseFirst[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"};
+// Most of the platform's families are not installed on Linux, where
+// fontconfig then answers nothing for them; the families Debian installs
+// with the engine's fonts follow, so glyphs a game font lacks are found.
+const char* const kInstalledFallbackFamilies[] = {"DejaVu Sans"};
+
+// The user's language as the C library's locale variables name it, in
+// their order of precedence; none for the plain C locale.
+const char* PreferredLanguage()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || value[0] == 0)
+            continue;
+        if (std::strcmp(value, "C") == 0 || std::strcmp(value, "POSIX") == 0 || std::strncmp(value, "C.", 2) == 0)
+            return nullptr;
+        return value;
+    }
+    return nullptr;
+}
 
 // Paths as long as this are refused, as the platform's path buffer would.
 constexpr size_t kLongestFontPath = 256;
@@ -33,7 +64,7 @@ struct SystemFontCache
     std::set<std::string, std::less<std::string>, FontAllocator<std::string>> scannedPaths;
 };
 
-std::vector<std::string>* s_FallbackFamilies = nullptr;
+FontNameList* s_FallbackFamilies = nullptr;
 SystemFontCache* s_SystemFontCache = nullptr;
 SystemFontFinder s_Finder = nullptr;
 bool s_FontconfigStarted = false;
@@ -106,15 +137,30 @@ SystemFontCache& Cache()
 }
 } // namespace
 
-const std::vector<std::string>& GetFontFallbackFamilies()
+std::vector<const char*> GetPlatformFontFallbacks(const char* language)
+{
+    std::vector<const char*> names(std::begin(kPlatformFallbackFamilies), std::end(kPlatformFallbackFamilies));
+    const char* const* first = nullptr;
+    if (language != nullptr && std::strncmp(language, "ko", 2) == 0)
+        first = kKoreanFirst;
+    else if (language != nullptr && std::strncmp(language, "zh", 2) == 0)
+        first = kChineseFirst;
+    if (first != nullptr)
+        for (size_t i = 0; i < 4; ++i)
+            names[i] = first[i];
+    names.insert(names.end(), std::begin(kInstalledFallbackFamilies), std::end(kInstalledFallbackFamilies));
+    return names;
+}
+
+const FontNameList& GetFontFallbackFamilies()
 {
     if (s_FallbackFamilies == nullptr)
-        s_FallbackFamilies = NORVA_NEW(std::vector<std::string>, kMemFont)();
+        s_FallbackFamilies = NORVA_NEW(FontNameList, kMemFont)();
     if (s_FallbackFamilies->empty())
     {
         for (const char* name : kFallbackFamilies)
             s_FallbackFamilies->push_back(name);
-        for (const char* name : kPlatformFallbackFamilies)
+        for (const char* name : GetPlatformFontFallbacks(PreferredLanguage()))
             s_FallbackFamilies->push_back(name);
         s_FallbackFamilies->push_back("LastResort");
     }
@@ -198,7 +244,7 @@ SystemFontLocation LoadSystemFace(const FontFaceKey& key)
 void InitializeSystemFonts()
 {
     if (s_FallbackFamilies == nullptr)
-        s_FallbackFamilies = NORVA_NEW(std::vector<std::string>, kMemFont)();
+        s_FallbackFamilies = NORVA_NEW(FontNameList, kMemFont)();
 }
 
 void CleanupSystemFonts()

@@ -4,6 +4,7 @@
 // font file and face index, through fontconfig. Every answer is remembered.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/text/Font.h"
 
@@ -25,6 +26,10 @@ struct SystemFontInfo
     bool bold = false;
     bool italic = false;
 };
+
+// The platform's fallback families for the user's language (a locale name
+// such as "ko_KR.UTF-8", or null): Korean and Chinese put their own first.
+std::vector<const char*> GetPlatformFontFallbacks(const char* language);
 
 SystemFontLocation LoadSystemFace(const FontFaceKey& key);
 void ScanSystemFontFile(const std::string& path);

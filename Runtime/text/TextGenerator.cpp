@@ -542,6 +542,7 @@ Vector3f ComputeAnchorOffset(const Vector2f& extents, const Rectf& bounds, int a
 
 void PopulateText(PopulateResult& output, const char* utf8Text, size_t utf8Length, const PopulateSettings& settings)
 {
+    TextLayoutScope layout;
     output.error = 0;
     output.valid = false;
     if (settings.font == nullptr)

@@ -11,6 +11,7 @@
 #include "Runtime/core/math/Vector2.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/math/Vector4.h"
+#include "Runtime/text/Font.h"
 #include "Runtime/text/RichText.h"
 
 namespace TextRendering
@@ -108,6 +109,8 @@ private:
     void AddQuadIndices(int i, int material);
     void StartWordIfNeeded(int i);
 
+    // First: held for the layout's whole life.
+    TextLayoutScope m_Scope;
     TextLayoutSettings m_Settings;
     UIVertex* m_Vertices;
     size_t m_VertexCapacity;

@@ -122,6 +122,7 @@ void TextMesh::SetupRenderer()
 
 void TextMesh::ApplyToMesh()
 {
+    TextRendering::TextLayoutScope layout;
     Mesh* mesh = GetMesh();
     TextRendering::Font* font = GetFont();
     if (mesh == nullptr || font == nullptr)

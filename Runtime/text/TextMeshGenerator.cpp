@@ -43,8 +43,14 @@ Mesh* NewGeneratorMesh()
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    if (m_Mesh != nullptr)
-        DestroyObject(m_Mesh);
+    if (Mesh* mesh = GetMesh())
+        DestroyObject(mesh);
+}
+
+Mesh* TextMeshGenerator::GetMesh() const
+{
+    Object* object = m_MeshID != kInstanceIDNone ? FindObjectByInstanceID(m_MeshID) : nullptr;
+    return object != nullptr && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
 }
 
 size_t TextMeshGenerator::GetCachedCount()
@@ -56,6 +62,7 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
                                           const ColorRGBA32& color, int fontSize, float wrapWidth, float tabSize, float lineSpacing, float pixelsPerPoint,
                                           int fontStyle)
 {
+    TextLayoutScope layout;
     if (font == nullptr)
         font = GetBuiltinFont();
     if (font == nullptr)
@@ -139,8 +146,11 @@ void TextMeshGenerator::Generate()
     layout.GenerateLayout();
     m_Bounds = layout.ComputeTextBounds();
 
-    if (m_Mesh == nullptr)
+    if (GetMesh() == nullptr)
+    {
         m_Mesh = NewGeneratorMesh();
+        m_MeshID = m_Mesh != nullptr ? m_Mesh->GetInstanceID() : kInstanceIDNone;
+    }
     else
         m_Mesh->Clear(false);
     if (m_Mesh == nullptr)
@@ -273,10 +283,20 @@ void TextMeshGenerator::GarbageCollect()
     std::vector<TextMeshGenerator*>& cache = Cache();
     const int32_t frame = GetTextFrameCount();
     for (size_t k = cache.size(); k-- > 0;)
-        if (frame - cache[k]->m_LastUsedFrame > kGeneratorLifetimeFrames)
+        if (cache[k]->m_FontGone || int64_t(frame) - cache[k]->m_LastUsedFrame > kGeneratorLifetimeFrames)
         {
             NORVA_DELETE(cache[k], kMemFont);
             cache.erase(cache.begin() + std::ptrdiff_t(k));
+        }
+}
+
+void TextMeshGenerator::ForgetFont(InstanceID font)
+{
+    for (TextMeshGenerator* g : Cache())
+        if (g->m_Font == font)
+        {
+            g->m_Font = kInstanceIDNone;
+            g->m_FontGone = true;
         }
 }
 

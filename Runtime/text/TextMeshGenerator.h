@@ -25,13 +25,18 @@ public:
                                   int fontSize, float wrapWidth, float tabSize, float lineSpacing, float pixelsPerPoint, int fontStyle);
     static void GarbageCollect();
     static void Flush();
+    // The font is being destroyed: its generators are never found again and
+    // go at the next garbage collection, so one handed out this frame stays
+    // readable until then.
+    static void ForgetFont(InstanceID font);
     static size_t GetCachedCount();
 
     Vector2f GetTextOffset(const Rectf& rect) const;
     Vector2f GetCursorPosition(const Rectf& rect, int index) const;
     int32_t GetCursorIndexAtPosition(const Rectf& rect, const Vector2f& point) const;
 
-    Mesh* GetMesh() const { return m_Mesh; }
+    // Null once the mesh was destroyed elsewhere (shutdown destroys every object).
+    Mesh* GetMesh() const;
     const Rectf& GetBounds() const { return m_Bounds; }
     const std::vector<Vector2f>& GetCursorPositions() const { return m_Cursor; }
     int32_t GetLastUsedFrame() const { return m_LastUsedFrame; }
@@ -44,6 +49,7 @@ private:
     void Generate();
 
     Mesh* m_Mesh = nullptr;
+    InstanceID m_MeshID = kInstanceIDNone;
     InstanceID m_Font = kInstanceIDNone;
     Rectf m_Bounds = Rectf(0, 0, 0, 0);
     int m_Anchor = 0;
@@ -60,5 +66,6 @@ private:
     std::vector<uint16_t> m_Text;
     std::vector<Vector2f> m_Cursor;
     int32_t m_LastUsedFrame = 0;
+    bool m_FontGone = false;
 };
 } // namespace TextRendering

@@ -147,11 +147,13 @@ void Font::InitializeClass()
         s_LibraryStarted = true;
     }
     RegisterFieldRename("CharacterInfo", "width", "advance");
+    RegisterTextClassCache();
 }
 
 void Font::CleanupClass()
 {
     TextMeshGenerator::Flush();
+    DropPendingTextureRebuilt();
     ReleaseConversionBitmap();
     if (s_LibraryStarted)
     {

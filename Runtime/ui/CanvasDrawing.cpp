@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/IntermediateRenderers.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/meshes/SharedGfxBuffer.h"
 #include "Runtime/meshes/VertexFormat.h"
@@ -67,6 +69,13 @@ Material* BuiltinMaterial(Material*& slot, const char* shaderName, const char* m
 // jobs never touch a sheet).
 ShaderPropertySheet& PropertiesOf(CanvasDrawCall& call)
 {
+    // A sheet a camera's batch renderer or render node still holds keeps
+    // its values; the call takes a new one.
+    if (call.properties != nullptr && call.properties->GetRefCount() > 1)
+    {
+        call.properties->Release(kMemShader);
+        call.properties = nullptr;
+    }
     if (call.properties == nullptr)
         call.properties = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     ShaderPropertySheet& sheet = *call.properties;
@@ -216,36 +225,104 @@ void DrawCanvasWithProjection(Canvas& canvas, const Matrix4x4f& projection)
     }, 0);
 }
 
-void DrawCanvasesForCamera(Camera& camera, bool forced)
+namespace
+{
+// The sorting word of every renderer: the sorting root's layer value and
+// order, both signed, biased into the two halves.
+uint32_t CanvasSortKey(const Canvas& canvas)
+{
+    const uint32_t layer = (uint32_t(canvas.GetSortingLayerValue()) << 16) ^ 0x80000000u;
+    return layer | uint32_t((canvas.GetSortingOrder() + 32768) & 0xFFFF);
+}
+
+void CreateBatchRenderer(Canvas& owner, const CanvasBatch& batch, const Matrix4x4f& matrix, int32_t layer, Camera& camera, uint16_t counter)
+{
+    CanvasBatchData& data = owner.GetBatchData();
+    if (data.vertexBuffer == nullptr || data.indexBuffer == nullptr || data.vertexDeclaration == nullptr)
+        return;
+    Canvas& root = owner.GetSortingRoot();
+    const MinMaxAABB bounds = root.GetBoundsIncludingNested();
+    if (!(bounds.m_Min.x <= bounds.m_Max.x && bounds.m_Min.y <= bounds.m_Max.y && bounds.m_Min.z <= bounds.m_Max.z))
+        return;
+    const AABB local((bounds.m_Min + bounds.m_Max) * 0.5f, (bounds.m_Max - bounds.m_Min) * 0.5f);
+    CanvasBatchIntermediateRenderer* renderer = CreateCanvasBatchIntermediateRenderer(
+        data.vertexBuffer, data.vertexDeclaration, data.vertexStride, data.indexBuffer, matrix, counter, local, batch.materialID, layer, &camera);
+    if (renderer == nullptr)
+        return;
+    renderer->SetSortKey(CanvasSortKey(root));
+    for (uint32_t c = 0; c < batch.drawCallCount; ++c)
+    {
+        const uint32_t index = batch.firstDrawCall + c;
+        if (index >= data.drawCallCount || index >= data.drawCalls.size())
+            break;
+        CanvasDrawCall& call = data.drawCalls[index];
+        renderer->AddDraw(call.range, &PropertiesOf(call));
+    }
+}
+
+bool IsActiveAndEnabled(const Camera& camera)
+{
+    return camera.IsActive() && camera.GetEnabled();
+}
+} // namespace
+
+void AddCanvasToCamera(Canvas& canvas, Camera& camera, uint16_t& counter, bool forced)
+{
+    canvas.SyncBatchJobs();
+    if (!forced && !IsActiveAndEnabled(camera))
+        return;
+    GameObject* go = canvas.GetGameObjectPtr();
+    const int32_t layer = go != nullptr ? int32_t(go->GetLayer()) : 0;
+    const Matrix4x4f matrix = canvas.GetRootCanvasLocalToWorld();
+    WalkCanvas(canvas, [&](Canvas& owner, const CanvasBatch& batch) {
+        ++counter;
+        CreateBatchRenderer(owner, batch, matrix, layer, camera, counter);
+    }, 0);
+}
+
+void AddCanvasesToCameras(CameraListSelector selector)
 {
     CanvasManager* manager = GetCanvasManagerPtr();
-    if (manager == nullptr || !IsGfxDeviceCreated())
+    if (manager == nullptr)
         return;
-    if (!forced && !camera.GetEnabled())
-        return;
-    GfxDevice& device = GetGfxDevice();
     SetGUIZTestMode(4.0f);
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    if (selector == kRenderTextureCameras)
+        GetCameraRegistry().GetRenderTextureCameras(cameras);
+    else
+        GetCameraRegistry().GetScreenCameras(cameras);
     dynamic_array<Canvas*> roots(kMemTempAlloc);
     roots.assign(manager->GetRootCanvases().begin(), manager->GetRootCanvases().end());
+    uint16_t counter = 0;
     for (Canvas* canvas : roots)
     {
         if (!manager->ContainsRootCanvas(*canvas))
             continue;
         const RenderMode mode = canvas->GetRenderMode();
-        if (mode == kScreenSpaceOverlay || (mode == kScreenSpaceCamera && canvas->GetWorldCamera() != &camera))
+        if (mode == kScreenSpaceOverlay)
             continue;
-        GameObject* go = canvas->GetGameObjectPtr();
-        if (go == nullptr || (camera.GetCullingMask() & go->GetLayerMask()) == 0)
-            continue;
-        const MinMaxAABB bounds = canvas->GetSortingRoot().GetBoundsIncludingNested();
-        if (!(bounds.m_Min.x <= bounds.m_Max.x))
-            continue;
-        const Matrix4x4f world = canvas->GetRootCanvasLocalToWorld();
-        WalkCanvas(*canvas, [&](Canvas& owner, const CanvasBatch& batch) {
-            device.SetWorldMatrix(world);
-            DrawBatch(owner, batch);
-        }, 0);
+        for (Camera* camera : cameras)
+            if (mode == kWorldSpace || canvas->GetWorldCamera() == camera)
+                AddCanvasToCamera(*canvas, *camera, counter, false);
     }
-    device.SetWorldMatrix(Matrix4x4f::identity);
+}
+
+void AddCanvasesToCamera(Camera& camera)
+{
+    CanvasManager* manager = GetCanvasManagerPtr();
+    if (manager == nullptr)
+        return;
+    SetGUIZTestMode(4.0f);
+    dynamic_array<Canvas*> roots(kMemTempAlloc);
+    roots.assign(manager->GetRootCanvases().begin(), manager->GetRootCanvases().end());
+    uint16_t counter = 0;
+    for (Canvas* canvas : roots)
+    {
+        if (!manager->ContainsRootCanvas(*canvas))
+            continue;
+        const RenderMode mode = canvas->GetRenderMode();
+        if (mode == kWorldSpace || (mode == kScreenSpaceCamera && canvas->GetWorldCamera() == &camera))
+            AddCanvasToCamera(*canvas, camera, counter, true);
+    }
 }
 } // namespace UI

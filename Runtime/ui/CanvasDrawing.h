@@ -1,8 +1,8 @@
 #pragma once
 // Putting built canvases on the screen: overlay canvases are drawn by the
 // canvas system after a display's cameras; camera-space and world-space
-// canvases are drawn by the cameras that see them, after their transparent
-// objects. Also the built-in UI materials.
+// canvases are handed to the cameras that see them as batch renderers, which
+// each camera sorts among its other objects. Also the built-in UI materials.
 #include <cstdint>
 
 class Camera;
@@ -23,10 +23,21 @@ void ReleaseDefaultCanvasMaterials();
 void DrawCanvasWithProjection(Canvas& canvas, const Matrix4x4f& projection);
 // The overlay canvases of one display.
 void DrawOverlayCanvases(int32_t displayIndex);
-// The world-space canvases and the camera-space canvases of this camera,
-// drawn with the camera's matrices; forced draws ignore whether the camera
-// is enabled.
-void DrawCanvasesForCamera(Camera& camera, bool forced);
+// Camera-space and world-space canvases reach cameras as one batch renderer
+// per batch, sorted and drawn with the cameras' other objects. The counter
+// orders the batches of one hand-off (16 bits, from 0).
+enum CameraListSelector
+{
+    kOnScreenCameras = 1,
+    kRenderTextureCameras = 2,
+};
+// Every camera of the list gets the world-space canvases and the
+// camera-space canvases that name it; only cameras that are active and
+// enabled.
+void AddCanvasesToCameras(CameraListSelector selector);
+// A camera about to render on request, enabled or not.
+void AddCanvasesToCamera(Camera& camera);
+void AddCanvasToCamera(Canvas& canvas, Camera& camera, uint16_t& counter, bool forced);
 
 // The global shader float UI shaders read their depth test from.
 void SetGUIZTestMode(float value);

@@ -7,6 +7,8 @@
 #include "Runtime/Managed/ScriptingStartup.h"
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/IntermediateRenderers.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/Object.h"
@@ -72,11 +74,17 @@ void CanvasUpdateHook()
         s_Manager->UpdateCanvases();
 }
 
-// Cameras draw their canvases themselves (DrawCanvasesForCamera); the two
-// hand-off hooks only set the depth test those draws use.
-void CameraCanvasesHook()
+// What a camera that did not render was given last frame goes first; the
+// render-texture cameras' hand-off comes before the on-screen ones'.
+void RenderTextureCamerasHook()
 {
-    SetGUIZTestMode(4.0f);
+    ClearAllCameraIntermediateRenderers();
+    AddCanvasesToCameras(kRenderTextureCameras);
+}
+
+void OnScreenCamerasHook()
+{
+    AddCanvasesToCameras(kOnScreenCameras);
 }
 
 void OverlayHook()
@@ -84,9 +92,9 @@ void OverlayHook()
     DrawOverlayCanvases(GetPresentationHookArguments().displayIndex);
 }
 
-void DrawForCamera(Camera& camera, bool forced)
+void BeforeCameraRendersOnRequest(Camera& camera)
 {
-    DrawCanvasesForCamera(camera, forced);
+    AddCanvasesToCamera(camera);
 }
 
 // The graphics layer's resource-release list: every canvas lets go of its
@@ -97,6 +105,8 @@ void ReleaseAllCanvasBatchResources()
 {
     dynamic_array<Object*> canvases(kMemTempAlloc);
     FindObjectsOfType(TypeOf<Canvas>(), canvases);
+    // The batch renderers hold the buffers the canvases let go of.
+    ClearAllIntermediateRenderers();
     for (Object* object : canvases)
         static_cast<Canvas*>(object)->ReleaseBatchResources();
 }
@@ -310,10 +320,10 @@ void InstallCanvasFrameHooks()
     SetPlayerLoopSlot(kLateUpdateSlot, &RectTransformsSlot);
     SetPlayerLoopSlot(kCameraPlacementHook, &CameraPlacementHook);
     SetPlayerLoopSlot(kCanvasUpdateHook, &CanvasUpdateHook);
-    SetPlayerLoopSlot(kOnScreenCamerasHook, &CameraCanvasesHook);
-    SetPlayerLoopSlot(kRenderTextureCamerasHook, &CameraCanvasesHook);
+    SetPlayerLoopSlot(kOnScreenCamerasHook, &OnScreenCamerasHook);
+    SetPlayerLoopSlot(kRenderTextureCamerasHook, &RenderTextureCamerasHook);
     SetPlayerLoopSlot(kOverlayHook, &OverlayHook);
-    SetCameraCanvasDrawFunction(&DrawForCamera);
+    GetGlobalCallbacks().cameraRenderingSetup.Register(&BeforeCameraRendersOnRequest);
     RegisterScriptingClassCache(&FillCanvasClassCache, &ClearCanvasClassCache);
     if (CallbackArray* release = GetGfxDeviceEventCallbacks(kResourceReleaseList))
         release->Register(&ReleaseAllCanvasBatchResources);
@@ -323,7 +333,8 @@ void RemoveCanvasFrameHooks()
 {
     if (CallbackArray* release = GetGfxDeviceEventCallbacks(kResourceReleaseList))
         release->Unregister(&ReleaseAllCanvasBatchResources);
-    SetCameraCanvasDrawFunction(nullptr);
+    GetGlobalCallbacks().cameraRenderingSetup.Unregister(&BeforeCameraRendersOnRequest);
+    ClearAllIntermediateRenderers();
     for (int slot : {kFrameBeginSlot, kLateUpdateSlot, kCameraPlacementHook, kCanvasUpdateHook, kOnScreenCamerasHook, kRenderTextureCamerasHook, kOverlayHook})
         SetPlayerLoopSlot(slot, nullptr);
 }

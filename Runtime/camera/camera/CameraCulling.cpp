@@ -9,6 +9,7 @@
 #include "Runtime/camera/culling/CullingGroup.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/IntermediateRenderers.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -164,6 +165,9 @@ void Camera::CustomCull(int32_t flags, CameraCullingData& results)
     const uint32_t staticCount = registry.StaticNodeCount();
     results.lists[kStaticRenderers] = SceneCullingList{registry.GetNodes(), registry.GetNodeBounds(), int32_t(staticCount)};
     results.lists[kDynamicRenderers] = SceneCullingList{registry.GetNodes() + staticCount, registry.GetNodeBounds() + staticCount, int32_t(registry.DynamicNodeCount())};
+    results.lists[kSceneIntermediateRenderers] = GetSceneIntermediateRenderers().GetCullingList();
+    if (const IntermediateRenderers* own = FindCameraIntermediateRenderers(*this))
+        results.lists[kCameraIntermediateRenderers] = own->GetCullingList();
     results.fromRendererRegistry = true;
     CullLODGroups(*this, results);
     // A render that names its own replacement keeps it; otherwise the camera's.

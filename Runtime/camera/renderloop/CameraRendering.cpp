@@ -17,6 +17,7 @@
 #include "Runtime/camera/renderloop/DepthPass.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/ImageFilters.h"
+#include "Runtime/camera/renderloop/IntermediateRenderers.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
@@ -50,7 +51,6 @@ namespace
 // whose standalone renders skip them.
 const int kPlayerLoopCanvasHookFirst = 99;
 const int kPlayerLoopCanvasHookSecond = 100;
-CameraCanvasDrawFunction* s_CameraCanvasDraw = nullptr;
 const int32_t kCameraTypeSkipsStandaloneHooks = 4;
 
 // Built-in keyword indices of the global keyword set.
@@ -493,8 +493,6 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     {
         holder.context->commandBuffers = &camera.GetCommandBuffers();
         DoRenderLoop(holder);
-        if (s_CameraCanvasDraw != nullptr && FindObjectByInstanceID(self) == &camera)
-            s_CameraCanvasDraw(camera, (flags & kCameraRenderEvenIfDisabled) != 0);
     }
     if ((flags & kCameraRenderSkipScriptCallbacks) == 0)
     {
@@ -547,6 +545,8 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     {
         camera.SetCurrentRenderLoop(nullptr);
         camera.ClearPerFrameData();
+        // What was queued for this render was drawn (the nodes hold their own references).
+        ClearCameraIntermediateRenderers(camera);
     }
 }
 
@@ -620,11 +620,6 @@ struct CameraRenderOldState
 };
 } // namespace
 
-void SetCameraCanvasDrawFunction(CameraCanvasDrawFunction* function)
-{
-    s_CameraCanvasDraw = function;
-}
-
 bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag)
 {
     if (!IsGfxDeviceCreated())
@@ -637,7 +632,7 @@ bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader,
     {
         CallPlayerLoopHook(kPlayerLoopCanvasHookFirst);
         CallPlayerLoopHook(kPlayerLoopCanvasHookSecond);
-        GetGlobalCallbacks().cameraRenderingSetup.Invoke();
+        GetGlobalCallbacks().cameraRenderingSetup.Invoke(camera);
         if (FindObjectByInstanceID(self) != &camera)
             return false;
     }
@@ -768,6 +763,7 @@ void CameraRegistry::ApplyPendingChanges()
 
 void CameraRegistry::RenderOne(Camera& camera)
 {
+    const InstanceID id = camera.GetInstanceID();
     SetCurrentCamera(&camera);
     CameraCullingData culling;
     if (IsActiveAndEnabled(camera))
@@ -778,6 +774,9 @@ void CameraRegistry::RenderOne(Camera& camera)
         camera.UpdateVelocity(time != nullptr ? time->GetActiveClock().inverseDeltaTime : 1.0f);
         RenderCamera(camera, culling, kCameraRenderSetTarget);
     }
+    // A camera that did not render drops what was queued for it all the same.
+    if (Resolve(id) == &camera)
+        ClearCameraIntermediateRenderers(camera);
 }
 
 void CameraRegistry::RenderOffscreenCameras()
@@ -868,6 +867,22 @@ void CameraRegistry::GetCameras(dynamic_array<Camera*>& out) const
         for (InstanceID id : *list)
             if (Camera* camera = Resolve(id))
                 out.push_back(camera);
+}
+
+void CameraRegistry::GetScreenCameras(dynamic_array<Camera*>& out) const
+{
+    out.clear();
+    for (InstanceID id : m_ScreenCameras)
+        if (Camera* camera = Resolve(id))
+            out.push_back(camera);
+}
+
+void CameraRegistry::GetRenderTextureCameras(dynamic_array<Camera*>& out) const
+{
+    out.clear();
+    for (InstanceID id : m_RenderTextureCameras)
+        if (Camera* camera = Resolve(id))
+            out.push_back(camera);
 }
 
 void CameraRegistry::Clear()

@@ -85,6 +85,8 @@ public:
     bool IsRendering() const { return m_IsRendering; }
     // Screen cameras first, then render-texture cameras.
     void GetCameras(dynamic_array<Camera*>& out) const;
+    void GetScreenCameras(dynamic_array<Camera*>& out) const;
+    void GetRenderTextureCameras(dynamic_array<Camera*>& out) const;
     // Empties every list (shutdown, tests).
     void Clear();
 
@@ -101,12 +103,6 @@ private:
 };
 
 CameraRegistry& GetCameraRegistry();
-
-// What draws a camera's canvases after its render loop (the canvas module
-// installs it); nothing is drawn while none is installed. forced: a render
-// on request, which draws even for a disabled camera.
-typedef void CameraCanvasDrawFunction(Camera& camera, bool forced);
-void SetCameraCanvasDrawFunction(CameraCanvasDrawFunction* function);
 
 // Script behaviours with an "OnRenderObject" method, called in the order
 // they joined after each camera's render. A node leaves by unlinking itself

@@ -7,6 +7,7 @@
 #include "Runtime/core/object/CallbackArray.h"
 
 class AwakeAfterLoadQueue;
+class Camera;
 struct ActiveLightList;
 struct CameraCullingData;
 struct LightViewPlane;
@@ -45,7 +46,9 @@ struct GlobalCallbacks
     CallbackArray registeredNeverInvoked31;                 // 31: registrants exist, nothing raises it
     CallbackArray firstSceneStart;                          // 32
     CallbackArray cameraEvent;                              // 33
-    CallbackArray cameraRenderingSetup;                     // 34
+    // 34: a camera is about to render on request (outside the frame's
+    // camera loop), after the canvas hooks ran.
+    CallbackArrayWith<Camera&> cameraRenderingSetup;
     CallbackArray cameraAndShadowRendering;                 // 35
     CallbackArray cameraAndShadowRenderingSecond;           // 36
     CallbackArray unused37to42[6];                          // 37-42

@@ -4,7 +4,15 @@
 // font's rebuilt notification.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "Libraries/NorvaEngine/Text.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/text/Font.h"
+#include "Runtime/text/TextMesh.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/text/TextTestUtility.h"
@@ -150,4 +158,40 @@ TEST_F(TextApiTest, TheFontsRebuiltNotificationCallsTheStaticHandlersFirst)
     EXPECT_TRUE(m_ScriptFont->get_dynamic());
     EXPECT_EQ(m_ScriptFont->get_fontSize(), 16);
     EXPECT_TRUE(m_ScriptFont->HasCharacter(u'N'));
+}
+
+TEST_F(TextApiTest, ARebuiltNoticeRaisedDuringALayoutWaitsForItsEnd)
+{
+    std::string calls;
+    m_ScriptFont->rebuildCallback = trx::MakeClosureDelegate<NorvaEngine::FontRebuildCallback>([&calls]() { calls += "own;"; });
+    {
+        TextRendering::TextLayoutScope outer;
+        {
+            TextRendering::TextLayoutScope inner;
+            m_Font->impl().InvokeTextureRebuilt();
+            m_Font->impl().InvokeTextureRebuilt();
+        }
+        EXPECT_EQ(calls, "");
+    }
+    // Once, however often it was raised meanwhile.
+    EXPECT_EQ(calls, "own;");
+}
+
+TEST_F(TextApiTest, ATextMeshTakesItsTextAndItsColourAsBytes)
+{
+    ::GameObject* go = CreateGameObject("Label", "Transform", "TextMesh", nullptr);
+    const InstanceID id = go->GetInstanceID();
+    auto* native = go->QueryComponent<TextRenderingPrivate::TextMesh>();
+    auto* text = static_cast<NorvaEngine::TextMesh*>(GetManagedWrapper(native));
+    ASSERT_NE(text, nullptr);
+    text->set_text(trx::String::FromUtf8("Score 12"));
+    EXPECT_EQ(native->GetText(), "Score 12");
+    text->set_color({0.5f, 2.0f, -1.0f, std::nanf("")});
+    const ColorRGBA32 stored = native->GetColor();
+    EXPECT_EQ((std::vector<int>{128, 255, 0, 0}), (std::vector<int>{stored.r, stored.g, stored.b, stored.a}));
+    const NorvaEngine::Color back = text->get_color();
+    EXPECT_FLOAT_EQ(back.r, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(back.g, 1.0f);
+    DestroyObjectChecked(FindObjectByInstanceID(id));
+    EXPECT_EQ(RaisedBy([&] { text->set_text(trx::String::FromUtf8("gone")); }).className, "System.NullReferenceException");
 }

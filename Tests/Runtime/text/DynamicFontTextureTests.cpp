@@ -39,6 +39,13 @@ void CountRebuild(Font&)
     ++s_Rebuilt;
 }
 
+// Destroys the font it hears of, as a script's handler may.
+void DestroyRebuiltFont(Font& font)
+{
+    ++s_Rebuilt;
+    DestroyObjectChecked(&font);
+}
+
 struct GlyphSize
 {
     GlyphSize(int w, int h)
@@ -205,4 +212,29 @@ TEST(DynamicFontTexture, CellsLargerThanEveryBlockFillTheTextureAtOnce)
     LogCapture log;
     EXPECT_FALSE(test.impl().CacheFontForText(text, 2, 0, 0, nullptr, 1.0f));
     EXPECT_TRUE(log.Contains("Failed to update dynamic font (TestFont) texture"));
+}
+
+// A font whose texture is rebuilt while a text is laid out over it hears of
+// it only once the layout is over: a handler that destroys the font then
+// leaves the layout nothing dangling to read, and the cached layout is
+// dropped with the font's glyphs at the next flush.
+TEST(DynamicFontTexture, AFontDestroyedByItsRebuildNoticeIsNotReadByTheLayoutThatRebuiltIt)
+{
+    ScopedGlyphSource source(&FixedGlyph);
+    TestFont test(16, true);
+    const InstanceID id = test.font->GetInstanceID();
+    GlyphSize big(60, 60);
+    std::string letters;
+    for (char c = 'A'; c < 'A' + 40; ++c)
+        letters.push_back(c);
+    const UTF16String text(letters.c_str());
+    SetTextureRebuiltListener(&DestroyRebuiltFont);
+    s_Rebuilt = 0;
+    TextMeshGenerator* generator =
+        TextMeshGenerator::Get(text, test.font.get(), 0, 0, false, false, ColorRGBA32(255, 255, 255, 255), 0, 0, 4, 1, 1, 0);
+    SetTextureRebuiltListener(nullptr);
+    EXPECT_NE(nullptr, generator);
+    EXPECT_EQ(1, s_Rebuilt);
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(id));
+    TextMeshGenerator::Flush();
 }

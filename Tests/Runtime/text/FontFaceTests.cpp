@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 
 #include "Runtime/core/memory/BaseAllocator.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -188,12 +189,67 @@ TEST(FontFaces, StyleWordsAreStrippedFromNamesThenFallbackFamiliesAreTried)
 
 TEST(FontFaces, FallbackFamiliesEndWithThePlatformsAndLastResort)
 {
-    const std::vector<std::string>& families = GetFontFallbackFamilies();
-    ASSERT_EQ(11u, families.size());
+    const FontNameList& families = GetFontFallbackFamilies();
+    ASSERT_EQ(26u, families.size());
     EXPECT_EQ("Arial", families.front());
     EXPECT_EQ("Nirmala UI", families[8]);
-    EXPECT_EQ("DejaVu Sans", families[9]);
+    EXPECT_EQ(".Sukhumvit Set UI", families[13]);
+    EXPECT_EQ(".LastResort", families[23]);
+    EXPECT_EQ("DejaVu Sans", families[24]);
     EXPECT_EQ("LastResort", families.back());
+}
+
+TEST(FontFaces, KoreanAndChineseUsersGetTheirFallbackFamiliesFirst)
+{
+    struct Case
+    {
+        const char* language;
+        const char* first;
+        const char* fourth;
+    };
+    const Case cases[] = {
+        {nullptr, "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"},
+        {"ja_JP.UTF-8", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"},
+        {"ko_KR.UTF-8", "Apple SD Gothic Neo", "Heiti SC"},
+        {"zh_TW", "Heiti TC", "Apple SD Gothic Neo"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<const char*> names = GetPlatformFontFallbacks(c.language);
+        ASSERT_EQ(16u, names.size());
+        EXPECT_STREQ(c.first, names[0]) << (c.language != nullptr ? c.language : "none");
+        EXPECT_STREQ(c.fourth, names[3]) << (c.language != nullptr ? c.language : "none");
+        EXPECT_STREQ(".Sukhumvit Set UI", names[4]);
+        EXPECT_STREQ(".LastResort", names[14]);
+        EXPECT_STREQ("DejaVu Sans", names[15]);
+    }
+}
+
+// Every fallback family is answered by fontconfig or skipped as not
+// installed, quietly and once; a glyph the font's own names lack comes from
+// the first installed one.
+TEST(FontFaces, EveryFallbackFamilyResolvesOrIsSkippedCleanly)
+{
+    FreshSystemFonts fresh;
+    LogCapture log;
+    for (const FontString& name : GetFontFallbackFamilies())
+    {
+        const SystemFontLocation found = LoadSystemFace(FontFaceKey{std::string(name.c_str()), 0});
+        if (!found.path.empty())
+            EXPECT_EQ(0, access(found.path.c_str(), R_OK)) << name.c_str();
+    }
+    EXPECT_FALSE(LoadSystemFace(FontFaceKey{"DejaVu Sans", 0}).path.empty());
+    const int asked = GetSystemFontQueryCount();
+    for (const FontString& name : GetFontFallbackFamilies())
+        LoadSystemFace(FontFaceKey{std::string(name.c_str()), 0});
+    EXPECT_EQ(asked, GetSystemFontQueryCount());
+
+    TestFont test(16, true);
+    test.impl().m_FontNames = {"No Such Norva Family"};
+    RenderedGlyph glyph;
+    EXPECT_TRUE(test.impl().RenderGlyph('N', 16, 0, 1.0f, glyph));
+    EXPECT_GT(glyph.width, 0);
+    EXPECT_TRUE(log.Messages().empty()) << log.Messages().front().message;
 }
 
 TEST(FontFaces, SystemFontsAreFoundThroughFontconfigAndRemembered)
@@ -287,5 +343,29 @@ TEST(FontFaces, FaceAndGlyphMemoryCarriesTheFontLabel)
         EXPECT_GT(label.Allocations(), 10);
         EXPECT_GT(label.LiveCount(), 0u);
     }
+    EXPECT_EQ(0u, label.LiveCount());
+}
+
+// A font's family names (their text too) and its fallback references, and
+// the fallback family list, are font memory like the rest of the font.
+TEST(FontFaces, NamesAndFallbackListsCarryTheFontLabel)
+{
+    TestFont test(16, true);
+    {
+        RecordingFontLabel label;
+        test.impl().m_FontNames.push_back("A family name longer than any inline string buffer");
+        test.impl().m_FallbackFonts.resize(8);
+        EXPECT_GE(label.Allocations(), 3);
+        test.impl().m_FontNames.clear();
+        test.impl().m_FontNames.shrink_to_fit();
+        test.impl().m_FallbackFonts.clear();
+        test.impl().m_FallbackFonts.shrink_to_fit();
+        EXPECT_EQ(0u, label.LiveCount());
+    }
+    FreshSystemFonts fresh;
+    RecordingFontLabel label;
+    EXPECT_EQ(26u, GetFontFallbackFamilies().size());
+    EXPECT_GE(label.Allocations(), 2);
+    CleanupSystemFonts();
     EXPECT_EQ(0u, label.LiveCount());
 }

@@ -80,6 +80,35 @@ TEST_F(CacheTest, GeneratorsUnusedForMoreThanFiveFramesAreDropped)
     EXPECT_EQ(0u, TextMeshGenerator::GetCachedCount());
 }
 
+// A font destroyed during a frame: what was laid out over its glyphs stays
+// readable for whoever holds it this frame, is never handed out again, and
+// goes at the next collection.
+TEST_F(CacheTest, LayoutsOfADestroyedFontStayReadableUntilTheNextCollection)
+{
+    TextMeshGenerator* held = Get("Norva");
+    const size_t positions = held->GetCursorPositions().size();
+    DestroyObjectChecked(test.font.get());
+    EXPECT_EQ(1u, TextMeshGenerator::GetCachedCount());
+    EXPECT_EQ(positions, held->GetCursorPositions().size());
+    const int32_t index = held->GetCursorIndexAtPosition(Rectf(0, 0, 100, 20), Vector2f(-50, 5));
+    EXPECT_TRUE(index >= 0 && size_t(index) < positions) << index;
+    TextMeshGenerator::GarbageCollect();
+    EXPECT_EQ(0u, TextMeshGenerator::GetCachedCount());
+}
+
+// Shutdown destroys every object, the generators' meshes among them, before
+// the text module flushes its cache.
+TEST_F(CacheTest, AGeneratorWhoseMeshWasDestroyedElsewhereIsFlushedSoundly)
+{
+    TextMeshGenerator* generator = Get("Norva");
+    Mesh* mesh = generator->GetMesh();
+    ASSERT_NE(nullptr, mesh);
+    DestroyObjectChecked(mesh);
+    EXPECT_EQ(nullptr, generator->GetMesh());
+    TextMeshGenerator::Flush();
+    EXPECT_EQ(0u, TextMeshGenerator::GetCachedCount());
+}
+
 TEST_F(CacheTest, CursorLookupsClampAndSearchByLine)
 {
     TextMeshGenerator* g = Get("ab\ncd");

@@ -1,16 +1,27 @@
 // A canvas drawn on the real OpenGL ES device (headless on Mesa) with the
 // built-in UI shader: its panels land at their rectangles in their colours,
-// and a clip rectangle cuts one of them.
+// a clip rectangle cuts one of them, and a world canvas's batch renderer
+// draws it for a camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/IntermediateRenderers.h"
 #include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/ui/Canvas.h"
@@ -42,6 +53,7 @@ protected:
         for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
             if (Object* object = FindObjectByInstanceID(*it, true))
                 DestroyObjectChecked(object);
+        ClearAllIntermediateRenderers();
         if (m_OwnsJobs)
             DestroyJobSystem();
         DestroyBuiltinTexturesForTests();
@@ -121,10 +133,12 @@ TEST_F(CanvasGLESTest, AnOverlayPanelIsDrawnAtItsRectangleInItsColour)
     EXPECT_EQ(blue, ReadPixel(28, 5));
 }
 
-// A world-space canvas is drawn by a camera that sees its layer, with the
-// camera's matrices and the canvas's own placement; a camera-space canvas of
-// another camera is not.
-TEST_F(CanvasGLESTest, ACameraDrawsTheWorldCanvasesItSees)
+// A world-space canvas reaches a camera that renders on request as one batch
+// renderer per batch, with the canvas's placement, the sorting word of its
+// sorting root and the hand-off's counter; its render node draws the panel
+// with the camera's matrices. A camera-space canvas of another camera is not
+// handed to it.
+TEST_F(CanvasGLESTest, ACameraGetsABatchRendererThatDrawsTheWorldCanvas)
 {
     const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
     Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
@@ -137,10 +151,12 @@ TEST_F(CanvasGLESTest, ACameraDrawsTheWorldCanvasesItSees)
 
     GameObject* world = CreateGameObject("World", "RectTransform", "Canvas", nullptr);
     m_Objects.push_back(world->GetInstanceID());
+    world->SetLayer(3);
     GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
     panel->QueryComponent<Transform>()->SetParent(world->QueryComponent<Transform>());
     // The canvas moves, its panel with it.
     world->QueryComponent<UI::RectTransform>()->SetAnchoredPosition(Vector2f(4, 0));
+    world->QueryComponent<UI::Canvas>()->SetSortingOrder(-2);
     UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
     renderer->SetMesh(Panel(0, 2, 8, 8));
     renderer->SetMaterialCount(1);
@@ -163,15 +179,144 @@ TEST_F(CanvasGLESTest, ACameraDrawsTheWorldCanvasesItSees)
     hiddenRenderer->SetTexture(GetBuiltinWhiteTexture());
 
     UI::GetCanvasManagerPtr()->UpdateCanvases();
+    UI::AddCanvasesToCamera(*camera);
+    IntermediateRenderers* list = FindCameraIntermediateRenderers(*camera);
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(1u, list->GetCount());
+    auto* batch = static_cast<CanvasBatchIntermediateRenderer*>(list->GetRenderer(0));
+    EXPECT_EQ(kRendererTypeCanvasBatch, batch->GetRendererType());
+    EXPECT_EQ(3u, batch->GetLayer());
+    EXPECT_EQ(material->GetInstanceID(), batch->GetMaterial(0).GetInstanceID());
+    EXPECT_EQ(((0u << 16) ^ 0x80000000u) | uint32_t(-2 + 32768), batch->GetSortKey());
+    EXPECT_EQ(1, batch->GetSortTieBreak());
+    EXPECT_EQ(1u, batch->GetDrawCount());
+    EXPECT_FLOAT_EQ(8.0f, batch->GetRendererData().worldAABB.m_Center.x);
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeRequest request;
+    request.renderer = batch;
+    const int32_t index = batch->FillRenderNode(queue, request);
+    ASSERT_GE(index, 0);
+    const RenderNode& node = queue.GetNode(size_t(index));
+    EXPECT_EQ(1, node.sortTieBreak);
+    ASSERT_NE(nullptr, node.drawCallback);
+    // The node holds its own references: the renderer may go first.
+    ClearAllIntermediateRenderers();
+
     s_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     Matrix4x4f projection;
     projection.SetOrtho(0.0f, float(kWidth), 0.0f, float(kHeight), -1000.0f, 1000.0f);
     s_Device->SetProjectionMatrix(projection);
     s_Device->SetViewMatrix(Matrix4x4f::identity);
-    UI::DrawCanvasesForCamera(*camera, true);
+    s_Device->SetWorldMatrix(node.worldMatrix);
+    const uint32_t* channels = material->SetPass(0, *GetGlobalShaderState(), shader->GetRuntimeShader()->m_ActiveSubShader);
+    ASSERT_NE(nullptr, channels);
+    node.drawCallback(queue.GetNodes(), uint32_t(index), *channels, 0);
     const std::array<uint8_t, 4> yellow = {255, 255, 0, 255}, blue = {0, 0, 255, 255};
     EXPECT_EQ(yellow, ReadPixel(5, 3));
     EXPECT_EQ(yellow, ReadPixel(11, 9));
     EXPECT_EQ(blue, ReadPixel(2, 3));
     EXPECT_EQ(blue, ReadPixel(20, 8));
+}
+
+// The frame's hand-offs: the on-screen cameras' hook gives every active and
+// enabled screen camera the world canvases and the camera-space canvases
+// that name it, numbering the batches across canvases and cameras; the
+// render-texture cameras' hook first drops what an earlier frame left; a
+// camera about to render on request gets its canvases through the engine
+// event, disabled or not. A canvas destroyed after the hand-off leaves its
+// batch renderer drawable.
+TEST_F(CanvasGLESTest, CanvasesAreHandedToTheCamerasOfEachHookAndSurviveTheirCanvas)
+{
+    const std::string builtin = std::string(NORVA_SOURCE_DIR) + "/Content/builtin";
+    Shader* shader = PackWriteAndLoad("shaders/UIDefault.json", builtin);
+    ASSERT_NE(nullptr, shader);
+    Material* material = Material::CreateMaterial(shader, 0);
+    m_Objects.push_back(material->GetInstanceID());
+    auto makeCamera = [&](const char* name) {
+        GameObject* go = CreateGameObject(name, "Transform", "Camera", nullptr);
+        m_Objects.push_back(go->GetInstanceID());
+        return go->QueryComponent<Camera>();
+    };
+    auto makeCanvas = [&](const char* name, UI::RenderMode mode, Camera* camera) {
+        GameObject* root = CreateGameObject(name, "RectTransform", "Canvas", nullptr);
+        m_Objects.push_back(root->GetInstanceID());
+        UI::Canvas* canvas = root->QueryComponent<UI::Canvas>();
+        canvas->SetRenderMode(mode);
+        if (camera != nullptr)
+            canvas->SetWorldCamera(camera);
+        GameObject* panel = CreateGameObject("Panel", "RectTransform", "CanvasRenderer", nullptr);
+        panel->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+        UI::CanvasRenderer* renderer = panel->QueryComponent<UI::CanvasRenderer>();
+        renderer->SetMesh(Panel(0, 0, 4, 4));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        renderer->SetTexture(GetBuiltinWhiteTexture());
+        return root;
+    };
+    Camera* first = makeCamera("First");
+    Camera* second = makeCamera("Second");
+    Camera* off = makeCamera("Off");
+    off->SetEnabled(false);
+    GameObject* worldA = makeCanvas("World A", UI::kWorldSpace, nullptr);
+    makeCanvas("World B", UI::kWorldSpace, nullptr);
+    makeCanvas("Second's", UI::kScreenSpaceCamera, second);
+    UI::GetCanvasManagerPtr()->UpdateCanvases();
+
+    CallPlayerLoopHook(102);
+    CallPlayerLoopHook(101);
+    auto tieBreaks = [](Camera* camera) {
+        std::vector<int> out;
+        if (IntermediateRenderers* list = FindCameraIntermediateRenderers(*camera))
+            for (size_t i = 0; i < list->GetCount(); ++i)
+                out.push_back(static_cast<CanvasBatchIntermediateRenderer*>(list->GetRenderer(i))->GetSortTieBreak());
+        return out;
+    };
+    const std::vector<int> a = tieBreaks(first), b = tieBreaks(second);
+    ASSERT_EQ(2u, a.size());
+    ASSERT_EQ(3u, b.size());
+    EXPECT_TRUE(tieBreaks(off).empty());
+    // One counter for the whole hand-off: no two batches share a number.
+    std::vector<int> all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), all);
+
+    // The next frame's hand-off starts from empty lists.
+    CallPlayerLoopHook(102);
+    EXPECT_TRUE(tieBreaks(first).empty());
+    EXPECT_TRUE(tieBreaks(second).empty());
+
+    // A render on request: the disabled camera gets the world canvases.
+    GetGlobalCallbacks().cameraRenderingSetup.Invoke(*off);
+    ASSERT_EQ(2u, tieBreaks(off).size());
+    auto* batch = static_cast<CanvasBatchIntermediateRenderer*>(FindCameraIntermediateRenderers(*off)->GetRenderer(0));
+
+    DestroyObjectChecked(worldA);
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeRequest request;
+    request.renderer = batch;
+    const int32_t index = batch->FillRenderNode(queue, request);
+    ASSERT_GE(index, 0);
+    s_Device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, float(kWidth), 0.0f, float(kHeight), -1000.0f, 1000.0f);
+    s_Device->SetProjectionMatrix(projection);
+    s_Device->SetViewMatrix(Matrix4x4f::identity);
+    s_Device->SetWorldMatrix(queue.GetNode(size_t(index)).worldMatrix);
+    const uint32_t* channels = material->SetPass(0, *GetGlobalShaderState(), shader->GetRuntimeShader()->m_ActiveSubShader);
+    ASSERT_NE(nullptr, channels);
+    queue.GetNode(size_t(index)).drawCallback(queue.GetNodes(), uint32_t(index), *channels, 0);
+    const std::array<uint8_t, 4> white = {255, 255, 255, 255};
+    EXPECT_EQ(white, ReadPixel(2, 2));
+
+    // A batch whose material went away after the hand-off makes no node.
+    ClearAllIntermediateRenderers();
+    GetGlobalCallbacks().cameraRenderingSetup.Invoke(*off);
+    ASSERT_EQ(1u, tieBreaks(off).size());
+    DestroyObjectChecked(material);
+    RenderNodeQueue later(kMemTempAlloc);
+    request.renderer = FindCameraIntermediateRenderers(*off)->GetRenderer(0);
+    EXPECT_EQ(-1, request.renderer->FillRenderNode(later, request));
+    ClearAllIntermediateRenderers();
 }

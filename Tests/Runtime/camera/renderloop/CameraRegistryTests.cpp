@@ -707,7 +707,7 @@ void CanvasHookSecond()
 {
     s_Steps.push_back("hook 100");
 }
-void BeforeStandaloneRender()
+void BeforeStandaloneRender(Camera&)
 {
     s_Steps.push_back("before standalone render");
 }
