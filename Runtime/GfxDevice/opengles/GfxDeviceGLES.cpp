@@ -285,6 +285,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         for (GLuint& sampler : m_Samplers)
             if (sampler != 0)
                 m_Api.DeleteSampler(sampler);
+        DropFrameFences(true);
         DeleteAllTextures();
         for (auto& entry : m_Contexts)
         {
@@ -423,6 +424,30 @@ void GfxDeviceGLES::PresentFrameImpl()
     stats.draws[3] = static_cast<int32_t>(draw.vertices);
     stats.draws[4] = static_cast<int32_t>(draw.setPassCalls);
     NotifyPresent(&stats);
+    LimitFramesInFlight();
+}
+
+void GfxDeviceGLES::LimitFramesInFlight()
+{
+    const GLFunctionsGLES& gl = m_Api.Api();
+    if (!m_Api.CapsGL().hasFenceSync || gl.glFenceSync == nullptr || gl.glClientWaitSync == nullptr)
+        return;
+    GLsync current = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    if (m_PreviousFrameFence != nullptr)
+    {
+        // Bounded, so a wedged driver costs a frame's delay and never a hang.
+        const GLuint64 kWaitNanoseconds = 1000000000ull;
+        gl.glClientWaitSync(static_cast<GLsync>(m_PreviousFrameFence), GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNanoseconds);
+        gl.glDeleteSync(static_cast<GLsync>(m_PreviousFrameFence));
+    }
+    m_PreviousFrameFence = current;
+}
+
+void GfxDeviceGLES::DropFrameFences(bool deleteSyncs)
+{
+    if (m_PreviousFrameFence != nullptr && deleteSyncs && m_Api.Api().glDeleteSync != nullptr)
+        m_Api.Api().glDeleteSync(static_cast<GLsync>(m_PreviousFrameFence));
+    m_PreviousFrameFence = nullptr;
 }
 
 bool GfxDeviceGLES::IsValidState() { return true; }
@@ -433,7 +458,11 @@ bool GfxDeviceGLES::HandleInvalidState()
     if (!CheckGraphicsContextRecreated(recreated))
         return false;
     if (recreated)
+    {
+        // The lost context took its sync objects with it.
+        DropFrameFences(false);
         ReloadResources();
+    }
     InvalidateState();
     return true;
 }

@@ -372,8 +372,14 @@ private:
     void EnsurePooledBuffer(GfxBuffer* buffer, size_t size);
     GLuint SharedSampler(int mode);
     void DeleteAllTextures();
+    void LimitFramesInFlight();
+    void DropFrameFences(bool deleteSyncs);
 
     GLLayerGLES m_Api;
+    // The fence of the frame presented last: the next present waits on it, so
+    // at most one frame is still rasterising while the following one is built,
+    // whether or not a swap throttles the loop.
+    void* m_PreviousFrameFence = nullptr;
     // Contexts: the master record sits under key 1.
     std::map<GLNativeContext, ContextStateGLES*> m_Contexts;
     GLNativeContext m_CurrentKey = kGLNoNativeContext;

@@ -161,7 +161,33 @@ TEST_F(GLESDeviceTest, EachPresentReachesTheShellOnce)
     recorder.Detach();
     SetShellEngineHooks(nullptr);
     EXPECT_EQ(3, g_Presents);
-    EXPECT_EQ(0u, recorder.Count()) << recorder.Describe();
+    // Presenting draws nothing: its only calls keep one frame in flight.
+    const size_t fenceCalls = recorder.Count("glFenceSync") + recorder.Count("glClientWaitSync") + recorder.Count("glDeleteSync");
+    EXPECT_EQ(fenceCalls, recorder.Count()) << recorder.Describe();
+}
+
+TEST_F(GLESDeviceTest, EachPresentWaitsForTheFramePresentedBeforeIt)
+{
+    if (!Device().Api().CapsGL().hasFenceSync)
+        GTEST_SKIP() << "no fence sync on this context";
+    GLCallRecorder recorder;
+    recorder.Attach(Device().Api());
+    for (int i = 0; i < 3; ++i)
+        Device().PresentFrame(0);
+    recorder.Detach();
+    // The recorder notes arguments only; the fences' names are the pointers
+    // glDeleteSync and glClientWaitSync receive, in presentation order.
+    const std::vector<GLRecordedCall> waits = recorder.CallsTo("glClientWaitSync");
+    const std::vector<GLRecordedCall> deletes = recorder.CallsTo("glDeleteSync");
+    ASSERT_EQ(3u, recorder.Count("glFenceSync"));
+    ASSERT_EQ(2u, waits.size()) << recorder.Describe();
+    ASSERT_EQ(2u, deletes.size());
+    for (size_t i = 0; i < waits.size(); ++i)
+    {
+        EXPECT_EQ(waits[i].arguments[0], deletes[i].arguments[0]);
+        EXPECT_NE(0, waits[i].Int(1) & GL_SYNC_FLUSH_COMMANDS_BIT);
+    }
+    EXPECT_NE(waits[0].arguments[0], waits[1].arguments[0]);
 }
 
 // ---- Render targets ---------------------------------------------------------------------
