@@ -673,19 +673,12 @@ void AddRenderObjectListener(BehaviourListNode& node)
 
 void InvokeRenderObjectListeners()
 {
-    // Each node goes back to the registry's list before its call, so one
-    // that leaves (or makes others leave) never breaks the walk, and the
-    // ones left keep their order.
-    BehaviourList& listeners = RenderObjectListeners();
-    BehaviourList walk;
-    walk.SpliceBack(listeners);
-    while (!walk.IsEmpty())
-    {
-        BehaviourListNode* node = walk.Front();
-        listeners.PushBack(*node);
-        if (Behaviour* owner = node->GetOwner(); owner != nullptr && owner->IsDerivedFrom(TypeOf<ManagedBehaviour>()))
-            static_cast<ManagedBehaviour*>(owner)->CallOnRenderObject();
-    }
+    // A listener that leaves (or makes others leave) never breaks the walk,
+    // and the ones left keep their order.
+    RenderObjectListeners().ForEachOwner([](Behaviour& owner) {
+        if (owner.IsDerivedFrom(TypeOf<ManagedBehaviour>()))
+            static_cast<ManagedBehaviour&>(owner).CallOnRenderObject();
+    });
 }
 
 CameraRegistry::CameraRegistry()

@@ -3,10 +3,14 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Behaviour.h"
 
+uint64_t BehaviourList::s_WalkClock = 0;
+
 void BehaviourListNode::RemoveFromList()
 {
     if (!IsInList())
         return;
+    if (m_List != nullptr)
+        m_List->StepWalksPast(*this);
     m_Previous->m_Next = m_Next;
     m_Next->m_Previous = m_Previous;
     m_Previous = this;
@@ -23,23 +27,23 @@ void BehaviourList::PushBack(BehaviourListNode& node)
     last->m_Next = &node;
     m_Head.m_Previous = &node;
     node.m_List = this;
+    node.m_Joined = s_WalkClock;
 }
 
 void BehaviourList::SpliceBack(BehaviourList& other)
 {
     if (other.IsEmpty() || &other == this)
         return;
-    for (BehaviourListNode* it = other.m_Head.m_Next; it != &other.m_Head; it = it->m_Next)
-        it->m_List = this;
-    SpliceBackForPass(other);
-}
-
-void BehaviourList::SpliceBackForPass(BehaviourList& other)
-{
-    if (other.IsEmpty() || &other == this)
-        return;
     BehaviourListNode* first = other.m_Head.m_Next;
     BehaviourListNode* last = other.m_Head.m_Previous;
+    // Walks over other end with it: nothing is left for them to visit.
+    for (Walk* walk = other.m_Walks; walk != nullptr; walk = walk->outer)
+        walk->next = &other.m_Head;
+    for (BehaviourListNode* it = first; it != &other.m_Head; it = it->m_Next)
+    {
+        it->m_List = this;
+        it->m_Joined = s_WalkClock;
+    }
     other.m_Head.m_Next = &other.m_Head;
     other.m_Head.m_Previous = &other.m_Head;
 
@@ -71,44 +75,11 @@ void BaseBehaviourManager::CommonUpdate(Operation operation)
 {
     for (Entry& entry : m_Lists)
         entry.second.active.SpliceBack(entry.second.pending);
-
-    // Nodes are moved back one at a time just before their call, so a
-    // behaviour removed earlier in the pass is simply no longer in the
-    // temporary list, and one added meanwhile waits in a pending list.
-    BehaviourList remaining;
-    // An operation that throws ends the pass, not the registrations: the
-    // nodes not reached yet go back behind the ones already called, so the
-    // next pass runs the whole order again.
-    struct RestoreOnUnwind
-    {
-        BehaviourList& remaining;
-        BehaviourList* active;
-        ~RestoreOnUnwind()
-        {
-            if (active != nullptr)
-                active->SpliceBack(remaining);
-        }
-    } restore{remaining, nullptr};
+    // A behaviour removed earlier in the pass is no longer listed, and one
+    // added meanwhile waits in a pending list; an operation that throws ends
+    // the pass and leaves every registration where it is.
     for (Entry& entry : m_Lists)
-    {
-        BehaviourList& active = entry.second.active;
-        restore.active = &active;
-        remaining.SpliceBackForPass(active);
-        while (!remaining.IsEmpty())
-        {
-            BehaviourListNode* node = remaining.Front();
-            active.PushBack(*node);
-            // Unlinking the node just read the next one: start loading its
-            // owner, and the nodes after it, while this one runs.
-            if (!remaining.IsEmpty())
-            {
-                __builtin_prefetch(remaining.Front()->GetOwner());
-                remaining.PrefetchAfterFront();
-            }
-            if (Behaviour* behaviour = node->GetOwner())
-                operation(*behaviour);
-        }
-    }
+        entry.second.active.ForEachOwner(operation);
 }
 
 void BehaviourManager::Update()

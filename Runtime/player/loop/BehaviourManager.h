@@ -34,6 +34,7 @@ private:
     BehaviourListNode* m_Next;
     Behaviour* m_Owner;
     const BehaviourList* m_List;  // the list it sits in, so membership is one compare
+    uint64_t m_Joined = 0;        // the walk clock when it joined m_List
 };
 
 // A circular list around a sentinel head.
@@ -46,30 +47,66 @@ public:
     BehaviourList& operator=(const BehaviourList&) = delete;
 
     bool IsEmpty() const { return !m_Head.IsInList(); }
-    BehaviourListNode* Front() { return m_Head.m_Next; }
-    // Starts loading the two nodes after the front one (a pass walks to them
-    // next); the second was asked for one step earlier, so reading its link
-    // rarely waits. Harmless on short lists: the links run round the head.
-    void PrefetchAfterFront() const
-    {
-        const BehaviourListNode* second = m_Head.m_Next->m_Next;
-        __builtin_prefetch(second);
-        __builtin_prefetch(second->m_Next);
-    }
     bool Contains(const BehaviourListNode& node) const { return node.m_List == this; }
     void PushBack(BehaviourListNode& node);
     // Moves every node of other to the end of this list, keeping their order.
     void SpliceBack(BehaviourList& other);
-    // The same for a list that only holds the nodes while a pass walks them:
-    // the nodes keep naming the list they came from (a pass puts each back
-    // before its call), which spares touching every node up front.
-    void SpliceBackForPass(BehaviourList& other);
     // Unlinks every node without touching their owners.
     void Clear();
 
+    // Calls visit on the owner of every node listed when the walk starts, in
+    // order. The calls may change the list freely: a node that leaves before
+    // its turn is not visited, and one that joins (again) during the walk
+    // waits for the next. Walks may nest.
+    template<class Visit>
+    void ForEachOwner(Visit&& visit);
+
 private:
+    friend class BehaviourListNode;
+
+    // A running walk: where it goes next, and the walks it runs inside.
+    struct Walk
+    {
+        BehaviourListNode* next;
+        uint64_t started;
+        Walk* outer;
+    };
+    // A node about to leave moves the cursors of the walks stepping onto it.
+    void StepWalksPast(const BehaviourListNode& node) const
+    {
+        for (Walk* walk = m_Walks; walk != nullptr; walk = walk->outer)
+            if (walk->next == &node)
+                walk->next = node.m_Next;
+    }
+
     BehaviourListNode m_Head;
+    mutable Walk* m_Walks = nullptr;
+    // One clock for every list, so a node moved between lists keeps a
+    // comparable joining time.
+    static uint64_t s_WalkClock;
 };
+
+template<class Visit>
+void BehaviourList::ForEachOwner(Visit&& visit)
+{
+    Walk walk{m_Head.m_Next, ++s_WalkClock, m_Walks};
+    m_Walks = &walk;
+    // Unlinks the walk however the calls end, throwing ones included.
+    struct Unlink
+    {
+        BehaviourList& list;
+        Walk& walk;
+        ~Unlink() { list.m_Walks = walk.outer; }
+    } unlink{*this, walk};
+    while (walk.next != &m_Head)
+    {
+        BehaviourListNode* node = walk.next;
+        walk.next = node->m_Next;
+        __builtin_prefetch(walk.next->m_Next);
+        if (node->m_Joined < walk.started && node->m_Owner != nullptr)
+            visit(*node->m_Owner);
+    }
+}
 
 class BaseBehaviourManager
 {

@@ -64,6 +64,25 @@ TEST_F(BehaviourManagerTest, ChangesDuringAPassFollowTheListRules)
     EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"added.Update", "a.Update", "b.Update"}));
 }
 
+TEST_F(BehaviourManagerTest, ABehaviourRemovingTheOneAfterItLetsThePassGoOnPastIt)
+{
+    RecordingBehaviour* a = AddBehaviour("a", 0);
+    RecordingBehaviour* b = AddBehaviour("b", 0);
+    AddBehaviour("c", 0);
+    // The pass already stands on b when a runs: a nested pass over the same
+    // list must move both cursors past it.
+    bool nested = false;
+    a->onUpdate = [&] {
+        if (nested)
+            return;
+        nested = true;
+        GetBehaviourManager().Update();
+    };
+    b->onUpdate = [&] { b->SetEnabled(false); };
+    RunUpdatePass();
+    EXPECT_EQ(RecordingBehaviour::s_Calls, (Calls{"a.Update", "a.Update", "b.Update", "c.Update", "c.Update"}));
+}
+
 TEST_F(BehaviourManagerTest, AnUpdateThatThrowsEndsOnlyThatPass)
 {
     RecordingBehaviour* a = AddBehaviour("a", 0);
