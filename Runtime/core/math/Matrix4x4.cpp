@@ -377,18 +377,26 @@ bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
 
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out)
 {
-    Matrix4x4f result;
-    for (int r = 0; r < 3; ++r)
+    // Column by column over the stored (column-major) layout: each result
+    // column is a sum of a's columns, four rows at a time, and the bottom row
+    // of an affine matrix is set rather than computed.
+    const float* x = a.m_Data;
+    const float* y = b.m_Data;
+    float result[16];
+    for (int c = 0; c < 4; ++c)
     {
-        for (int c = 0; c < 3; ++c)
-            result.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
-        result.Get(r, 3) = a.Get(r, 3) + a.Get(r, 0) * b.Get(0, 3) + a.Get(r, 1) * b.Get(1, 3) + a.Get(r, 2) * b.Get(2, 3);
+        const float* column = y + c * 4;
+        const float w = c == 3 ? 1.0f : 0.0f;
+        for (int r = 0; r < 4; ++r)
+            result[c * 4 + r] = x[r] * column[0] + x[4 + r] * column[1] + x[8 + r] * column[2] + x[12 + r] * w;
     }
-    result.Get(3, 0) = 0.0f;
-    result.Get(3, 1) = 0.0f;
-    result.Get(3, 2) = 0.0f;
-    result.Get(3, 3) = 1.0f;
-    out = result;
+    // The bottom row goes straight into out, after the copy: patching the
+    // temporary would make the copy wait on mixed-size stores.
+    std::copy(result, result + 16, out.m_Data);
+    out.m_Data[3] = 0.0f;
+    out.m_Data[7] = 0.0f;
+    out.m_Data[11] = 0.0f;
+    out.m_Data[15] = 1.0f;
 }
 
 int ClassifyMatrixScale(const Matrix4x4f& m, float tolerance)
