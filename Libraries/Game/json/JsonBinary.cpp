@@ -1,6 +1,7 @@
 // The tagged binary form of a JSON tree and its Base64 text. Counts and
 // lengths read from the bytes are checked against what is left before
 // anything is made of them, and nesting is bounded.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -145,26 +146,39 @@ void JsonTreeValue::Serialize(JsonBinaryWriter& writer) const
     writer.WriteString(m_Text);
 }
 
+namespace
+{
+// A placeholder (or no node) writes no record, so it is left out of the
+// count too: counted, it would make the reader take the next record for it.
+bool WritesRecord(const JsonNodePtr& node)
+{
+    return node && !node->IsPending();
+}
+} // namespace
+
 void JsonTreeArray::Serialize(JsonBinaryWriter& writer) const
 {
+    JsonWriteDepth depth;
     writer.WriteByte(kJsonArray);
-    writer.WriteInt32(Count());
+    writer.WriteInt32(int32_t(std::count_if(m_Items.begin(), m_Items.end(), WritesRecord)));
     for (const JsonNodePtr& item : m_Items)
     {
-        if (item)
+        if (WritesRecord(item))
             item->Serialize(writer);
     }
 }
 
 void JsonTreeObject::Serialize(JsonBinaryWriter& writer) const
 {
+    JsonWriteDepth depth;
     writer.WriteByte(kJsonObject);
-    writer.WriteInt32(Count());
+    writer.WriteInt32(int32_t(std::count_if(m_Members.begin(), m_Members.end(), [](const Member& member) { return WritesRecord(member.second); })));
     for (const Member& member : m_Members)
     {
+        if (!WritesRecord(member.second))
+            continue;
         writer.WriteString(member.first);
-        if (member.second)
-            member.second->Serialize(writer);
+        member.second->Serialize(writer);
     }
 }
 

@@ -75,6 +75,23 @@ std::optional<float> ParseInvariantFloat(std::string_view text)
 }
 } // namespace
 
+namespace
+{
+thread_local int32_t t_WriteDepth = 0;
+} // namespace
+
+JsonWriteDepth::JsonWriteDepth()
+{
+    if (t_WriteDepth >= kJsonMaxDepth)
+        Raise(GameErrorKind::General, "JSON write: containers nest too deep");
+    ++t_WriteDepth;
+}
+
+JsonWriteDepth::~JsonWriteDepth()
+{
+    --t_WriteDepth;
+}
+
 // ---- the base node ---------------------------------------------------------
 
 void JsonTreeNode::Add(const std::string&, const JsonNodePtr&) {}
@@ -267,6 +284,7 @@ JsonNodePtr JsonTreeArray::RemoveNode(const JsonNodePtr& node)
 
 std::string JsonTreeArray::ToCompactText() const
 {
+    JsonWriteDepth depth;
     std::string text = kArrayOpen;
     for (const JsonNodePtr& item : m_Items)
     {
@@ -279,6 +297,7 @@ std::string JsonTreeArray::ToCompactText() const
 
 std::string JsonTreeArray::ToPrefixedText(const std::string& prefix) const
 {
+    JsonWriteDepth depth;
     std::string text = kArrayOpen;
     for (const JsonNodePtr& item : m_Items)
     {
@@ -291,6 +310,7 @@ std::string JsonTreeArray::ToPrefixedText(const std::string& prefix) const
 
 std::string JsonTreeArray::ToIndentedText(int32_t level) const
 {
+    JsonWriteDepth depth;
     std::string text = kArrayOpen;
     for (const JsonNodePtr& item : m_Items)
     {
@@ -405,6 +425,7 @@ std::vector<JsonNodePtr> JsonTreeObject::Children() const
 
 std::string JsonTreeObject::ToCompactText() const
 {
+    JsonWriteDepth depth;
     std::string text = kObjectOpen;
     for (const Member& member : m_Members)
     {
@@ -417,6 +438,7 @@ std::string JsonTreeObject::ToCompactText() const
 
 std::string JsonTreeObject::ToPrefixedText(const std::string& prefix) const
 {
+    JsonWriteDepth depth;
     std::string text = kObjectOpen;
     for (const Member& member : m_Members)
     {
@@ -430,6 +452,7 @@ std::string JsonTreeObject::ToPrefixedText(const std::string& prefix) const
 
 std::string JsonTreeObject::ToIndentedText(int32_t level) const
 {
+    JsonWriteDepth depth;
     std::string text = kObjectOpen;
     for (const Member& member : m_Members)
     {

@@ -37,8 +37,19 @@ enum JsonTreeKind : int32_t
 };
 
 // Nesting deeper than this is refused by the parser and the binary reader,
-// so the writers, which recurse, stay within the stack.
+// and by the writers, which recurse: a tree built deeper by hand (or one
+// that holds itself) raises instead of running out of stack.
 constexpr int32_t kJsonMaxDepth = 256;
+
+// Counts the containers a writer is inside on this thread.
+class JsonWriteDepth
+{
+public:
+    JsonWriteDepth();
+    ~JsonWriteDepth();
+    JsonWriteDepth(const JsonWriteDepth&) = delete;
+    JsonWriteDepth& operator=(const JsonWriteDepth&) = delete;
+};
 
 class JsonTreeNode : public std::enable_shared_from_this<JsonTreeNode>
 {

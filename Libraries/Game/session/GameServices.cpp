@@ -42,6 +42,13 @@ GameLog& Log()
     return *g_Services.log;
 }
 
+SceneHost& Scenes()
+{
+    if (!g_Services.scenes)
+        MissingService("scene host");
+    return *g_Services.scenes;
+}
+
 int32_t IntPref::Get() const
 {
     return GetIntCreated(m_Key, m_Default);
@@ -57,7 +64,7 @@ int32_t GetIntCreated(const std::string& key, int32_t defaultValue)
     PrefStore& prefs = Prefs();
     if (!prefs.HasKey(key))
         prefs.SetInt(key, defaultValue);
-    return prefs.GetInt(key, 0);
+    return prefs.GetInt(key, defaultValue);
 }
 
 float GetFloatCreated(const std::string& key, float defaultValue)
@@ -65,6 +72,6 @@ float GetFloatCreated(const std::string& key, float defaultValue)
     PrefStore& prefs = Prefs();
     if (!prefs.HasKey(key))
         prefs.SetFloat(key, defaultValue);
-    return prefs.GetFloat(key, 0.0f);
+    return prefs.GetFloat(key, defaultValue);
 }
 } // namespace Game

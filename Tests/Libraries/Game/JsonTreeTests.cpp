@@ -220,5 +220,26 @@ TEST(JsonWriters, FormsAndRoundTrips)
     EXPECT_EQ(indented->GetByKey("b")->GetByKey("c")->GetValue(), "True");
     EXPECT_EQ(JsonTreeNode::Escape("a\"\\\b\t\n\f\r\x01"), "a\\\"\\\\\\b\\t\\n\\f\\r\x01");
 }
+
+TEST(JsonWriters, TreesNestedTooDeepOrHoldingThemselvesRaise)
+{
+    auto root = std::make_shared<JsonTreeArray>();
+    JsonNodePtr inner = root;
+    for (int32_t i = 0; i < kJsonMaxDepth + 5; ++i)
+    {
+        auto next = std::make_shared<JsonTreeArray>();
+        inner->Add(next);
+        inner = next;
+    }
+    EXPECT_THROW(root->ToCompactText(), GameError);
+    EXPECT_THROW(root->ToIndentedText(0), GameError);
+    EXPECT_THROW(root->SaveToBytes(), GameError);
+    // The writers leave nothing behind: a shallow tree writes afterwards.
+    EXPECT_EQ(JsonTreeParser::Parse("[1]")->ToCompactText(), "[ 1 ]");
+    auto self = std::make_shared<JsonTreeObject>();
+    self->SetByKey("me", self);
+    EXPECT_THROW(self->ToPrefixedText(""), GameError);
+    self->RemoveKey("me"); // breaks the cycle so the test leaks nothing
+}
 } // namespace
 } // namespace Game

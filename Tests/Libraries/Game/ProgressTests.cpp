@@ -39,8 +39,11 @@ TEST_F(ProgressModel, ADamagedOptionReadsAsItsDefault)
     prefs.SetInt(L::kVibrationKey, 2);
     EXPECT_TRUE(OptionFlags::Get(GameOption::Vibration));
     EXPECT_EQ(log.warnings.size(), 1u);
-    prefs.SetString(L::kGhostKey, "x"); // another type: the store answers 0
-    EXPECT_FALSE(OptionFlags::Get(GameOption::Ghost));
+    prefs.SetString(L::kGhostKey, "x"); // another type: damaged too
+    EXPECT_TRUE(OptionFlags::Get(GameOption::Ghost));
+    EXPECT_EQ(log.warnings.size(), 2u);
+    prefs.SetInt(L::kClassicCameraKey, -7);
+    EXPECT_FALSE(OptionFlags::Get(GameOption::ClassicCamera));
     EXPECT_EQ(OptionFlags::NextNumber(), 0);
     EXPECT_EQ(OptionFlags::NextNumber(), 1);
     EXPECT_EQ(OptionFlags::WorldPoints(), 1); // no course started: world 0, factor 1
