@@ -40,7 +40,7 @@ bool OptionFlags::Get(GameOption option)
     const int32_t stored = Prefs().GetInt(spec.key, -1);
     if (stored == 0 || stored == 1)
         return stored == 1;
-    Log().LogWarning(std::string("The stored option ") + spec.key + " holds " + std::to_string(stored) + "; reading it as its default");
+    Log().LogWarning(std::string("The stored option ") + spec.key + " is neither 0 nor 1; reading it as its default");
     return spec.defaultOn;
 }
 
