@@ -89,6 +89,7 @@ inline constexpr const char* kCoinTotalKey = "stats.kind6";
 inline constexpr const char* kRoundsPlayedKey = "stats.rounds";
 inline constexpr const char* kPlaysStartedKey = "stats.plays";
 inline constexpr const char* kScreenshotNumberKey = "debug.screenshot";
+inline constexpr const char* kIntPrefDefaultKey = "stats.counter"; // an IntPref given no key of its own
 // Level keys: prefix + level number + separator + world name, then a suffix.
 inline constexpr const char* kLevelKeyPrefix = "level.";
 inline constexpr const char* kKeySeparator = ".";

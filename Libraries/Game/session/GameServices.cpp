@@ -1,6 +1,7 @@
 #include "Libraries/Game/session/GameServices.h"
 
 #include "Libraries/Game/GameError.h"
+#include "Libraries/Game/GameLiterals.h"
 
 namespace Game
 {
@@ -48,6 +49,8 @@ SceneHost& Scenes()
         MissingService("scene host");
     return *g_Services.scenes;
 }
+
+IntPref::IntPref() : m_Key(GameLiterals::kIntPrefDefaultKey) {}
 
 int32_t IntPref::Get() const
 {

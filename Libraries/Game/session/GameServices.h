@@ -73,7 +73,8 @@ SceneHost& Scenes();
 class IntPref
 {
 public:
-    IntPref() = default;
+    // Under the counters' own fixed key until Init names another.
+    IntPref();
     IntPref(std::string key, int32_t defaultValue) { Init(std::move(key), defaultValue); }
     void Init(std::string key, int32_t defaultValue)
     {

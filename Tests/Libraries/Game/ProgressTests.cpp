@@ -153,6 +153,7 @@ TEST_F(ProgressModel, BestScoreAndIntPref)
     EXPECT_TRUE(prefs.HasKey(L::kRoundsPlayedKey));
     rounds.Set(rounds.Get() + 1);
     EXPECT_EQ(IntPref(L::kRoundsPlayedKey, 0).Get(), 1);
+    EXPECT_EQ(IntPref().Key(), L::kIntPrefDefaultKey);
 }
 
 TEST(GameClock, TimeTexts)
