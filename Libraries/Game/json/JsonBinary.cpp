@@ -186,14 +186,16 @@ namespace
 {
 JsonNodePtr ReadRecord(JsonBinaryReader& reader, int32_t depth)
 {
-    if (depth > kJsonMaxDepth)
-        Raise(GameErrorKind::General, "JSON binary form: containers nest too deep");
     const uint8_t tag = reader.ReadByte();
     switch (tag)
     {
     case kJsonArray:
     case kJsonObject:
     {
+        // depth counts the containers around this one: the same limit the
+        // parser and the writers keep.
+        if (depth >= kJsonMaxDepth)
+            Raise(GameErrorKind::General, "JSON binary form: containers nest too deep");
         const int32_t count = reader.ReadInt32();
         // Every record takes at least one byte (a member two), so a count
         // beyond what is left is damaged data, refused before any work.

@@ -221,6 +221,21 @@ TEST(JsonWriters, FormsAndRoundTrips)
     EXPECT_EQ(JsonTreeNode::Escape("a\"\\\b\t\n\f\r\x01"), "a\\\"\\\\\\b\\t\\n\\f\\r\x01");
 }
 
+TEST(JsonWriters, TheDeepestTreeTheParserTakesIsWrittenAndLoadedBack)
+{
+    const std::string deepest = std::string(size_t(kJsonMaxDepth), '[') + "1" + std::string(size_t(kJsonMaxDepth), ']');
+    JsonNodePtr root = JsonTreeParser::Parse(deepest);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(JsonTreeParser::Parse(root->ToCompactText())->ToCompactText(), root->ToCompactText());
+    root->ToPrefixedText("");
+    std::vector<uint8_t> bytes = root->SaveToBytes();
+    EXPECT_EQ(JsonTreeNode::LoadFromBytes(bytes)->ToCompactText(), root->ToCompactText());
+    // One level more is refused by the parser and by the binary reader.
+    EXPECT_THROW(JsonTreeParser::Parse("[" + deepest + "]"), GameError);
+    bytes.insert(bytes.begin(), {1, 1, 0, 0, 0});
+    EXPECT_THROW(JsonTreeNode::LoadFromBytes(bytes), GameError);
+}
+
 TEST(JsonWriters, TreesNestedTooDeepOrHoldingThemselvesRaise)
 {
     auto root = std::make_shared<JsonTreeArray>();
