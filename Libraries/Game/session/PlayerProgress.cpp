@@ -150,7 +150,8 @@ std::string PlayerType::Summary() const
     return "Push " + FormatInvariantFloat(pushFactor) + ", turn " + FormatInvariantFloat(turnFactor) + ". " + description;
 }
 
-std::shared_ptr<WorldTheme> SessionDefaultTheme::DefaultTheme()
+// Defined beside the player types it resets.
+std::shared_ptr<WorldTheme> SessionDefaults::DefaultTheme()
 {
     PlayerType::Select(*PlayerType::OfId(1));
     return WorldTheme::Preset(1);

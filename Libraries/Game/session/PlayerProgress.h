@@ -129,10 +129,4 @@ struct BestScoreStore
     static std::string GetSavedText();
     static void SetSavedText(const std::string& text);
 };
-
-struct SessionDefaultTheme
-{
-    // Selects the first player type, then answers preset 1.
-    static std::shared_ptr<WorldTheme> DefaultTheme();
-};
 } // namespace Game

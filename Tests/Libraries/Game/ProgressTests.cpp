@@ -67,6 +67,9 @@ TEST_F(ProgressModel, PlayerTypes)
     EXPECT_FALSE(PlayerType::OfId(1)->requiredWorld.has_value());
     EXPECT_EQ(*PlayerType::OfId(6)->requiredWorld, 8);
     EXPECT_EQ(PlayerType::OfId(2)->Summary().substr(0, 18), "Push 1.1, turn 1.7");
+    PlayerType::Select(*PlayerType::OfId(5));
+    EXPECT_EQ(SessionDefaults::DefaultTheme()->name, WorldTheme::Preset(1)->name);
+    EXPECT_EQ(PlayerType::Current()->id, 1);
 }
 
 TEST_F(ProgressModel, UpgradesAreClamped)
