@@ -280,6 +280,16 @@ TEST_F(SessionModel, SeededRandomReplays)
     EXPECT_EQ(SeededRandom::state, after);
     EXPECT_THROW(SeededRandom::Range(false, 0, 1), GameError);
     EXPECT_TRUE(SeededRandom::Chance(true, 1.0f));
+    // The time chance seeds the engine generator from the game time in
+    // hundredths, rounded up, and a time beyond the int range stops at its end.
+    random.seeds.clear();
+    const int32_t state = SeededRandom::state;
+    SeededRandom::TimeChance(0.5f, 1.234f);
+    SeededRandom::TimeChance(0.5f, 1e30f);
+    SeededRandom::TimeChance(0.5f, std::nanf(""));
+    SeededRandom::PlainChance(0.5f);
+    EXPECT_EQ(random.seeds, (std::vector<int32_t>{124, std::numeric_limits<int32_t>::max(), 0}));
+    EXPECT_EQ(SeededRandom::state, state);
 }
 
 TEST_F(SessionModel, ReloadingThePlaySceneRewindsTheSeededState)
