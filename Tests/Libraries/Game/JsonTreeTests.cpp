@@ -46,6 +46,23 @@ TEST(JsonParser, DamagedTextRaisesTheKindOfError)
     EXPECT_EQ(ParseErrorKind(std::string(300, '[')), GameErrorKind::General);
 }
 
+TEST(JsonParser, WalkingATreeOfAnotherShapeRaisesANullReference)
+{
+    // An answer holding an object where an array of boards was expected.
+    JsonNodePtr answer = JsonTreeParser::Parse(R"({"time":12.5})");
+    try
+    {
+        answer->GetAt(0)->GetByKey("time")->AsFloat();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const GameError& error)
+    {
+        EXPECT_EQ(error.Kind(), GameErrorKind::NullReference);
+    }
+    EXPECT_THROW(answer->AsArray()->Count(), GameError);
+    EXPECT_THROW(*JsonTreeParser::Parse(""), GameError);
+}
+
 TEST(JsonParser, UnterminatedContainerGivesTheInnermost)
 {
     JsonNodePtr node = JsonTreeParser::Parse(R"({"a":[1,2)");
