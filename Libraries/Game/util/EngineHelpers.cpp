@@ -1,5 +1,8 @@
 #include "Libraries/Game/util/EngineHelpers.h"
 
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Exception.h"
+
 namespace Game
 {
 bool DelegateContains(trx::Delegate* list, trx::Delegate* target)
@@ -15,5 +18,13 @@ bool DelegateContains(trx::Delegate* list, trx::Delegate* target)
             return true;
     }
     return false;
+}
+
+void RectStretch::Fill(NorvaEngine::RectTransform* rect)
+{
+    if (rect == nullptr)
+        trx::RaiseNullReferenceException();
+    rect->set_offsetMin(NorvaEngine::Vector2{0, 0});
+    rect->set_offsetMax(NorvaEngine::Vector2{0, 0});
 }
 } // namespace Game

@@ -2,9 +2,11 @@
 // The generic helpers that work on engine objects and delegates, apart from
 // the model's containers (PooledStack.h) so the model links without the
 // engine: does a delegate's invocation list hold a delegate, make sure a
-// component exists, destroy every element of an array. Destroyed engine
-// objects count as null, as the engine's comparison has it.
+// component exists, destroy every element of an array, stretch a UI
+// rectangle over its anchors. Destroyed engine objects count as null, as
+// the engine's comparison has it.
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Platform/Trevix/corlib/Misc.h"
@@ -29,6 +31,13 @@ void EnsureComponent(NorvaEngine::Component* owner)
     if (!NorvaEngine::Object::op_Implicit(gameObject->GetComponent(type)))
         gameObject->AddComponent(type);
 }
+
+// Sets both corner offsets of the rectangle to (0, 0), so it fills its
+// anchors; a null rectangle is the null-reference error.
+struct RectStretch
+{
+    static void Fill(NorvaEngine::RectTransform* rect);
+};
 
 // Destroys (at the end of the frame) every element that is not null.
 template<class T>

@@ -16,6 +16,10 @@
 #include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/String.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -162,6 +166,26 @@ TEST_F(GameEngineTest, DestroyAllSkipsNullsAndDestroysAtTheEndOfTheFrame)
     RunDelayedCalls();
     EXPECT_FALSE(NorvaEngine::Object::op_Implicit(a));
     EXPECT_FALSE(NorvaEngine::Object::op_Implicit(b));
+}
+
+TEST_F(GameEngineTest, RectStretchFillsTheAnchors)
+{
+    ::GameObject* native = CreateGameObject("Panel", "RectTransform", nullptr, nullptr);
+    const int32_t id = native->GetInstanceID();
+    auto* rect = static_cast<NorvaEngine::RectTransform*>(GetManagedWrapper(native->GetTransform()));
+    const Raised raised = RaisedBy([&] {
+        rect->set_offsetMin(NorvaEngine::Vector2{-4, 3});
+        rect->set_offsetMax(NorvaEngine::Vector2{7, -2});
+        Game::RectStretch::Fill(rect);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(rect->get_offsetMin().x, 0.0f);
+    EXPECT_EQ(rect->get_offsetMin().y, 0.0f);
+    EXPECT_EQ(rect->get_offsetMax().x, 0.0f);
+    EXPECT_EQ(rect->get_offsetMax().y, 0.0f);
+    EXPECT_EQ(RaisedBy([] { Game::RectStretch::Fill(nullptr); }).className, "System.NullReferenceException");
+    if (Object* object = FindObjectByInstanceID(id))
+        DestroyObjectChecked(object);
 }
 
 TEST_F(GameEngineTest, DelegateContainsLooksThroughTheInvocationList)
