@@ -1,7 +1,7 @@
 #pragma once
 // The errors the game's model raises. The model is plain C++ so its tests
 // link it alone; a script that calls it turns a GameError into the managed
-// exception of the same kind (RaiseAsManaged).
+// exception of the same kind (RunModel and RaiseAsManaged, EngineServices.h).
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +18,7 @@ enum class GameErrorKind
     Argument,
     InvalidOperation,
     NotSupported,
+    Overflow,
 };
 
 class GameError : public std::runtime_error

@@ -49,6 +49,18 @@ inline constexpr const char* kGameModeNames[5] = {"Weekly", "Daily", "Level", "E
 inline constexpr const char* kBoardModeNames[3] = {"Local", "Remote", "Both"};
 inline constexpr const char* kPlayerTypeNames[7] = {"", "Scout", "Glider", "Brute", "Dart", "Comet", "Titan"};
 inline constexpr const char* kOverlayOpacityNames[3] = {"Faint", "Medium", "Strong"};
+// The spawn table of each world 1 to 10 by name; the name is part of every
+// course key (ghost keys), so it is stored text too.
+inline constexpr const char* kSpawnTableNames[11] = {"",           "TableSpark", "TableDrift",  "TableLessons", "TableMeadow", "TableCanyon",
+                                                     "TableGlacier", "TableReef", "TableEmber", "TableNebula",  "TableSummit"};
+
+// ---- resource paths --------------------------------------------------------
+// A theme's scenery prefab: the prefix + the name of its preset 1 to 9.
+inline constexpr const char* kThemeResourcePrefix = "Themes/";
+inline constexpr const char* kThemePresetNames[10] = {"", "Forest", "Hills", "Garden", "Meadow", "Canyon", "Glacier", "Shore", "Dunes", "Mesa"};
+// The two preview prefabs of the player types.
+inline constexpr const char* kPlayerPreviewA = "PreviewA";
+inline constexpr const char* kPlayerPreviewB = "PreviewB";
 
 // ---- the data version sent with uploads and events ------------------------
 inline constexpr int32_t kDataVersion = 160717;
@@ -77,6 +89,7 @@ inline constexpr const char* kCoinTotalKey = "stats.kind6";
 inline constexpr const char* kRoundsPlayedKey = "stats.rounds";
 inline constexpr const char* kPlaysStartedKey = "stats.plays";
 inline constexpr const char* kScreenshotNumberKey = "debug.screenshot";
+inline constexpr const char* kIntPrefDefaultKey = "stats.counter"; // an IntPref given no key of its own
 // Level keys: prefix + level number + separator + world name, then a suffix.
 inline constexpr const char* kLevelKeyPrefix = "level.";
 inline constexpr const char* kKeySeparator = ".";

@@ -104,7 +104,8 @@ bool SeededRandom::PlainChance(float chance)
 
 bool SeededRandom::TimeChance(float chance, float gameTime)
 {
-    EngineRandom().SetSeed(SaturatingCeilToInt(double(gameTime) * 100.0));
+    // The product in float, as the engine's float maths forms it.
+    EngineRandom().SetSeed(SaturatingCeilToInt(double(gameTime * 100.0f)));
     return chance >= EngineRandom().Range(0.0f, 1.0f);
 }
 } // namespace Game

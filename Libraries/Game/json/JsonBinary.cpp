@@ -1,6 +1,7 @@
 // The tagged binary form of a JSON tree and its Base64 text. Counts and
 // lengths read from the bytes are checked against what is left before
 // anything is made of them, and nesting is bounded.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -145,26 +146,39 @@ void JsonTreeValue::Serialize(JsonBinaryWriter& writer) const
     writer.WriteString(m_Text);
 }
 
+namespace
+{
+// A placeholder (or no node) writes no record, so it is left out of the
+// count too: counted, it would make the reader take the next record for it.
+bool WritesRecord(const JsonNodePtr& node)
+{
+    return node && !node->IsPending();
+}
+} // namespace
+
 void JsonTreeArray::Serialize(JsonBinaryWriter& writer) const
 {
+    JsonWriteDepth depth;
     writer.WriteByte(kJsonArray);
-    writer.WriteInt32(Count());
+    writer.WriteInt32(int32_t(std::count_if(m_Items.begin(), m_Items.end(), WritesRecord)));
     for (const JsonNodePtr& item : m_Items)
     {
-        if (item)
+        if (WritesRecord(item))
             item->Serialize(writer);
     }
 }
 
 void JsonTreeObject::Serialize(JsonBinaryWriter& writer) const
 {
+    JsonWriteDepth depth;
     writer.WriteByte(kJsonObject);
-    writer.WriteInt32(Count());
+    writer.WriteInt32(int32_t(std::count_if(m_Members.begin(), m_Members.end(), [](const Member& member) { return WritesRecord(member.second); })));
     for (const Member& member : m_Members)
     {
+        if (!WritesRecord(member.second))
+            continue;
         writer.WriteString(member.first);
-        if (member.second)
-            member.second->Serialize(writer);
+        member.second->Serialize(writer);
     }
 }
 
@@ -172,14 +186,16 @@ namespace
 {
 JsonNodePtr ReadRecord(JsonBinaryReader& reader, int32_t depth)
 {
-    if (depth > kJsonMaxDepth)
-        Raise(GameErrorKind::General, "JSON binary form: containers nest too deep");
     const uint8_t tag = reader.ReadByte();
     switch (tag)
     {
     case kJsonArray:
     case kJsonObject:
     {
+        // depth counts the containers around this one: the same limit the
+        // parser and the writers keep.
+        if (depth >= kJsonMaxDepth)
+            Raise(GameErrorKind::General, "JSON binary form: containers nest too deep");
         const int32_t count = reader.ReadInt32();
         // Every record takes at least one byte (a member two), so a count
         // beyond what is left is damaged data, refused before any work.

@@ -75,6 +75,23 @@ std::optional<float> ParseInvariantFloat(std::string_view text)
 }
 } // namespace
 
+namespace
+{
+thread_local int32_t t_WriteDepth = 0;
+} // namespace
+
+JsonWriteDepth::JsonWriteDepth()
+{
+    if (t_WriteDepth >= kJsonMaxDepth)
+        Raise(GameErrorKind::General, "JSON write: containers nest too deep");
+    ++t_WriteDepth;
+}
+
+JsonWriteDepth::~JsonWriteDepth()
+{
+    --t_WriteDepth;
+}
+
 // ---- the base node ---------------------------------------------------------
 
 void JsonTreeNode::Add(const std::string&, const JsonNodePtr&) {}
@@ -124,8 +141,8 @@ void JsonTreeNode::SetBool(bool value)
     m_Kind = kJsonBool;
 }
 
-std::shared_ptr<JsonTreeArray> JsonTreeNode::AsArray() { return nullptr; }
-std::shared_ptr<JsonTreeObject> JsonTreeNode::AsObject() { return nullptr; }
+JsonPtr<JsonTreeArray> JsonTreeNode::AsArray() { return nullptr; }
+JsonPtr<JsonTreeObject> JsonTreeNode::AsObject() { return nullptr; }
 
 JsonNodePtr JsonTreeNode::FromString(const std::string& text)
 {
@@ -169,28 +186,28 @@ std::string JsonTreeNode::Escape(std::string_view text)
 
 // ---- values ----------------------------------------------------------------
 
-std::shared_ptr<JsonTreeValue> JsonTreeValue::OfInt(int32_t value)
+JsonPtr<JsonTreeValue> JsonTreeValue::OfInt(int32_t value)
 {
     auto node = std::make_shared<JsonTreeValue>();
     node->SetInt(value);
     return node;
 }
 
-std::shared_ptr<JsonTreeValue> JsonTreeValue::OfFloat(float value)
+JsonPtr<JsonTreeValue> JsonTreeValue::OfFloat(float value)
 {
     auto node = std::make_shared<JsonTreeValue>();
     node->SetFloat(value);
     return node;
 }
 
-std::shared_ptr<JsonTreeValue> JsonTreeValue::OfDouble(double value)
+JsonPtr<JsonTreeValue> JsonTreeValue::OfDouble(double value)
 {
     auto node = std::make_shared<JsonTreeValue>();
     node->SetDouble(value);
     return node;
 }
 
-std::shared_ptr<JsonTreeValue> JsonTreeValue::OfBool(bool value)
+JsonPtr<JsonTreeValue> JsonTreeValue::OfBool(bool value)
 {
     auto node = std::make_shared<JsonTreeValue>();
     node->SetBool(value);
@@ -267,6 +284,7 @@ JsonNodePtr JsonTreeArray::RemoveNode(const JsonNodePtr& node)
 
 std::string JsonTreeArray::ToCompactText() const
 {
+    JsonWriteDepth depth;
     std::string text = kArrayOpen;
     for (const JsonNodePtr& item : m_Items)
     {
@@ -279,6 +297,7 @@ std::string JsonTreeArray::ToCompactText() const
 
 std::string JsonTreeArray::ToPrefixedText(const std::string& prefix) const
 {
+    JsonWriteDepth depth;
     std::string text = kArrayOpen;
     for (const JsonNodePtr& item : m_Items)
     {
@@ -291,6 +310,7 @@ std::string JsonTreeArray::ToPrefixedText(const std::string& prefix) const
 
 std::string JsonTreeArray::ToIndentedText(int32_t level) const
 {
+    JsonWriteDepth depth;
     std::string text = kArrayOpen;
     for (const JsonNodePtr& item : m_Items)
     {
@@ -301,7 +321,7 @@ std::string JsonTreeArray::ToIndentedText(int32_t level) const
     return text + kLineBreak + Pad(level) + kArrayCloseIndented;
 }
 
-std::shared_ptr<JsonTreeArray> JsonTreeArray::AsArray()
+JsonPtr<JsonTreeArray> JsonTreeArray::AsArray()
 {
     return std::static_pointer_cast<JsonTreeArray>(shared_from_this());
 }
@@ -405,6 +425,7 @@ std::vector<JsonNodePtr> JsonTreeObject::Children() const
 
 std::string JsonTreeObject::ToCompactText() const
 {
+    JsonWriteDepth depth;
     std::string text = kObjectOpen;
     for (const Member& member : m_Members)
     {
@@ -417,6 +438,7 @@ std::string JsonTreeObject::ToCompactText() const
 
 std::string JsonTreeObject::ToPrefixedText(const std::string& prefix) const
 {
+    JsonWriteDepth depth;
     std::string text = kObjectOpen;
     for (const Member& member : m_Members)
     {
@@ -430,6 +452,7 @@ std::string JsonTreeObject::ToPrefixedText(const std::string& prefix) const
 
 std::string JsonTreeObject::ToIndentedText(int32_t level) const
 {
+    JsonWriteDepth depth;
     std::string text = kObjectOpen;
     for (const Member& member : m_Members)
     {
@@ -442,7 +465,7 @@ std::string JsonTreeObject::ToIndentedText(int32_t level) const
     return text + kLineBreak + Pad(level) + kObjectClose;
 }
 
-std::shared_ptr<JsonTreeObject> JsonTreeObject::AsObject()
+JsonPtr<JsonTreeObject> JsonTreeObject::AsObject()
 {
     return std::static_pointer_cast<JsonTreeObject>(shared_from_this());
 }
@@ -524,14 +547,14 @@ void JsonTreePending::SetFloat(float value) { Attach(JsonTreeValue::OfFloat(valu
 void JsonTreePending::SetDouble(double value) { Attach(JsonTreeValue::OfDouble(value)); }
 void JsonTreePending::SetBool(bool value) { Attach(JsonTreeValue::OfBool(value)); }
 
-std::shared_ptr<JsonTreeArray> JsonTreePending::AsArray()
+JsonPtr<JsonTreeArray> JsonTreePending::AsArray()
 {
     auto array = std::make_shared<JsonTreeArray>();
     Attach(array);
     return array;
 }
 
-std::shared_ptr<JsonTreeObject> JsonTreePending::AsObject()
+JsonPtr<JsonTreeObject> JsonTreePending::AsObject()
 {
     auto object = std::make_shared<JsonTreeObject>();
     Attach(object);

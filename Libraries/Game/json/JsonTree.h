@@ -10,9 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "Libraries/Game/GameError.h"
 
 namespace Game
 {
@@ -21,7 +24,35 @@ class JsonTreeArray;
 class JsonTreeObject;
 class JsonBinaryWriter;
 class JsonBinaryReader;
-using JsonNodePtr = std::shared_ptr<JsonTreeNode>;
+
+// A node reference as managed code holds one: shared, possibly null, and
+// raising the NullReference error when used while null, so a caller that
+// walks a tree of an unexpected shape (a value where it looks for a
+// member) gets an error instead of touching nothing.
+template<class T>
+class JsonPtr : public std::shared_ptr<T>
+{
+public:
+    JsonPtr() = default;
+    JsonPtr(std::nullptr_t) {}
+    template<class U>
+        requires std::is_convertible_v<U*, T*>
+    JsonPtr(std::shared_ptr<U> node) : std::shared_ptr<T>(std::move(node))
+    {
+    }
+
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
+
+private:
+    T* Checked() const
+    {
+        if (!this->get())
+            Raise(GameErrorKind::NullReference, "Object reference not set to an instance of an object");
+        return this->get();
+    }
+};
+using JsonNodePtr = JsonPtr<JsonTreeNode>;
 
 // The kind of a value node; the same numbers are the tags of the binary form.
 enum JsonTreeKind : int32_t
@@ -37,8 +68,19 @@ enum JsonTreeKind : int32_t
 };
 
 // Nesting deeper than this is refused by the parser and the binary reader,
-// so the writers, which recurse, stay within the stack.
+// and by the writers, which recurse: a tree built deeper by hand (or one
+// that holds itself) raises instead of running out of stack.
 constexpr int32_t kJsonMaxDepth = 256;
+
+// Counts the containers a writer is inside on this thread.
+class JsonWriteDepth
+{
+public:
+    JsonWriteDepth();
+    ~JsonWriteDepth();
+    JsonWriteDepth(const JsonWriteDepth&) = delete;
+    JsonWriteDepth& operator=(const JsonWriteDepth&) = delete;
+};
 
 class JsonTreeNode : public std::enable_shared_from_this<JsonTreeNode>
 {
@@ -74,8 +116,8 @@ public:
     virtual void SetDouble(double value);
     virtual bool AsBool();
     virtual void SetBool(bool value);
-    virtual std::shared_ptr<JsonTreeArray> AsArray();
-    virtual std::shared_ptr<JsonTreeObject> AsObject();
+    virtual JsonPtr<JsonTreeArray> AsArray();
+    virtual JsonPtr<JsonTreeObject> AsObject();
     virtual void Serialize(JsonBinaryWriter&) const {}
 
     // What a missing path compares as: a placeholder is "null".
@@ -119,10 +161,10 @@ class JsonTreeValue final : public JsonTreeNode
 public:
     JsonTreeValue() = default;
     explicit JsonTreeValue(std::string text) : m_Text(std::move(text)) { m_Kind = kJsonString; }
-    static std::shared_ptr<JsonTreeValue> OfInt(int32_t value);
-    static std::shared_ptr<JsonTreeValue> OfFloat(float value);
-    static std::shared_ptr<JsonTreeValue> OfDouble(double value);
-    static std::shared_ptr<JsonTreeValue> OfBool(bool value);
+    static JsonPtr<JsonTreeValue> OfInt(int32_t value);
+    static JsonPtr<JsonTreeValue> OfFloat(float value);
+    static JsonPtr<JsonTreeValue> OfDouble(double value);
+    static JsonPtr<JsonTreeValue> OfBool(bool value);
 
     std::string GetValue() const override { return m_Text; }
     void SetValue(const std::string& value) override
@@ -155,7 +197,7 @@ public:
     std::string ToCompactText() const override;
     std::string ToPrefixedText(const std::string& prefix) const override;
     std::string ToIndentedText(int32_t level) const override;
-    std::shared_ptr<JsonTreeArray> AsArray() override;
+    JsonPtr<JsonTreeArray> AsArray() override;
     void Serialize(JsonBinaryWriter& writer) const override;
 
 private:
@@ -184,7 +226,7 @@ public:
     std::string ToCompactText() const override;
     std::string ToPrefixedText(const std::string& prefix) const override;
     std::string ToIndentedText(int32_t level) const override;
-    std::shared_ptr<JsonTreeObject> AsObject() override;
+    JsonPtr<JsonTreeObject> AsObject() override;
     void Serialize(JsonBinaryWriter& writer) const override;
 
 private:
@@ -217,8 +259,8 @@ public:
     void SetFloat(float value) override;
     void SetDouble(double value) override;
     void SetBool(bool value) override;
-    std::shared_ptr<JsonTreeArray> AsArray() override;
-    std::shared_ptr<JsonTreeObject> AsObject() override;
+    JsonPtr<JsonTreeArray> AsArray() override;
+    JsonPtr<JsonTreeObject> AsObject() override;
     std::string ToCompactText() const override { return std::string(); }
     std::string ToPrefixedText(const std::string&) const override { return std::string(); }
     std::string ToIndentedText(int32_t) const override { return std::string(); }

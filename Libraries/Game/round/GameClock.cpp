@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/util/InvariantNumber.h"
 
 namespace Game
@@ -45,6 +47,18 @@ int32_t WeeklyLevelSource::WeekNumber()
 {
     const LocalDate today = LocalDate::Now();
     return WeekNumberOf(today.year, today.dayOfYear);
+}
+
+std::shared_ptr<LevelRecord> WeeklyLevelSource::WeeklyLevel()
+{
+    const int32_t week = WeekNumber();
+    Log().Log("Weekly level " + std::to_string(week));
+    return WeeklyLevelOfWeek(week);
+}
+
+std::shared_ptr<LevelRecord> WeeklyLevelSource::WeeklyLevelOfWeek(int32_t week)
+{
+    return std::make_shared<LevelRecord>(week, week, 26, WorldSpawnTables::TableOfWorld(10), WorldTheme::WeeklyPreset(), 10);
 }
 
 LocalDate LocalDate::Now()

@@ -3,10 +3,13 @@
 // text, the time bonus at the end of a round and the week identifier of the
 // weekly level.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Game
 {
+class LevelRecord;
+
 struct GameClock
 {
     // "s.hh" below a minute, "m:ss.hh" from one; clamped to 0..99:59.99,
@@ -27,6 +30,10 @@ struct WeeklyLevelSource
     static int32_t WeekNumberOf(int32_t year, int32_t dayOfYear);
     // Of the device's local date now.
     static int32_t WeekNumber();
+    // A new record of this week's level: world 10, week id as level number
+    // and seed, 26 pieces, world 10's spawn table, the weekly theme.
+    static std::shared_ptr<LevelRecord> WeeklyLevel();
+    static std::shared_ptr<LevelRecord> WeeklyLevelOfWeek(int32_t week);
 };
 
 // The device's local calendar: year and day of the year (1..366).

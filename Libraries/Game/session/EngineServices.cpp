@@ -1,9 +1,13 @@
 #include "Libraries/Game/session/EngineServices.h"
 
+#include "Libraries/Game/GameError.h"
 #include "Libraries/Game/session/GameServices.h"
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 
 namespace Game
@@ -44,6 +48,13 @@ public:
     void Log(const std::string& text) override { NorvaEngine::Debug::Log(Text(text)); }
     void LogWarning(const std::string& text) override { NorvaEngine::Debug::LogWarning(Text(text)); }
 };
+class EngineSceneHost final : public SceneHost
+{
+public:
+    void LoadScene(const std::string& name) override { NorvaEngine::SceneManager::LoadScene(Text(name)); }
+    void SetTimeScale(float scale) override { NorvaEngine::Time::set_timeScale(scale); }
+    void UnloadUnusedAssets() override { NorvaEngine::Resources::UnloadUnusedAssets(); }
+};
 } // namespace
 
 void InstallEngineServices()
@@ -51,6 +62,28 @@ void InstallEngineServices()
     static EnginePrefStore prefs;
     static EngineRandomSource random;
     static EngineLog log;
-    InstallGameServices(GameServices{&prefs, &random, &log});
+    static EngineSceneHost scenes;
+    InstallGameServices(GameServices{&prefs, &random, &log, &scenes});
+}
+
+void RaiseAsManaged(const GameError& error)
+{
+    const char* message = error.what();
+    switch (error.Kind())
+    {
+    case GameErrorKind::General: trx::Raise(trx::CreateEngineException(message));
+    case GameErrorKind::NotImplemented: trx::RaiseException("System", "NotImplementedException", message);
+    case GameErrorKind::NullReference: trx::RaiseException("System", "NullReferenceException", message);
+    case GameErrorKind::IndexOutOfRange: trx::RaiseException("System", "IndexOutOfRangeException", message);
+    case GameErrorKind::Format: trx::RaiseException("System", "FormatException", message);
+    case GameErrorKind::Argument: trx::RaiseArgumentException(message);
+    case GameErrorKind::InvalidOperation: trx::RaiseInvalidOperationException(message);
+    case GameErrorKind::NotSupported: trx::RaiseException("System", "NotSupportedException", message);
+    case GameErrorKind::Overflow: trx::RaiseException("System", "OverflowException", message);
+    // The class library here has no stream exceptions: a truncated binary
+    // form reaches scripts as the engine's exception with its message.
+    case GameErrorKind::EndOfStream: break;
+    }
+    trx::Raise(trx::CreateEngineException(message));
 }
 } // namespace Game

@@ -1,6 +1,7 @@
 #include "Libraries/Game/session/GameServices.h"
 
 #include "Libraries/Game/GameError.h"
+#include "Libraries/Game/GameLiterals.h"
 
 namespace Game
 {
@@ -42,6 +43,15 @@ GameLog& Log()
     return *g_Services.log;
 }
 
+SceneHost& Scenes()
+{
+    if (!g_Services.scenes)
+        MissingService("scene host");
+    return *g_Services.scenes;
+}
+
+IntPref::IntPref() : m_Key(GameLiterals::kIntPrefDefaultKey) {}
+
 int32_t IntPref::Get() const
 {
     return GetIntCreated(m_Key, m_Default);
@@ -57,7 +67,7 @@ int32_t GetIntCreated(const std::string& key, int32_t defaultValue)
     PrefStore& prefs = Prefs();
     if (!prefs.HasKey(key))
         prefs.SetInt(key, defaultValue);
-    return prefs.GetInt(key, 0);
+    return prefs.GetInt(key, defaultValue);
 }
 
 float GetFloatCreated(const std::string& key, float defaultValue)
@@ -65,6 +75,6 @@ float GetFloatCreated(const std::string& key, float defaultValue)
     PrefStore& prefs = Prefs();
     if (!prefs.HasKey(key))
         prefs.SetFloat(key, defaultValue);
-    return prefs.GetFloat(key, 0.0f);
+    return prefs.GetFloat(key, defaultValue);
 }
 } // namespace Game

@@ -35,6 +35,17 @@ public:
     virtual float Range(float min, float max) = 0;
 };
 
+// The scene changes of the scene loader and the time scale around them.
+class SceneHost
+{
+public:
+    virtual ~SceneHost() = default;
+    // Replaces the open scenes after the current frame.
+    virtual void LoadScene(const std::string& name) = 0;
+    virtual void SetTimeScale(float scale) = 0;
+    virtual void UnloadUnusedAssets() = 0;
+};
+
 class GameLog
 {
 public:
@@ -48,6 +59,7 @@ struct GameServices
     PrefStore* prefs = nullptr;
     RandomSource* random = nullptr;
     GameLog* log = nullptr;
+    SceneHost* scenes = nullptr;
 };
 
 // The installed services; Install replaces them and answers the old ones.
@@ -55,12 +67,14 @@ GameServices InstallGameServices(const GameServices& services);
 PrefStore& Prefs();
 RandomSource& EngineRandom();
 GameLog& Log();
+SceneHost& Scenes();
 
 // An integer preference that stores its default on first read.
 class IntPref
 {
 public:
-    IntPref() = default;
+    // Under the counters' own fixed key until Init names another.
+    IntPref();
     IntPref(std::string key, int32_t defaultValue) { Init(std::move(key), defaultValue); }
     void Init(std::string key, int32_t defaultValue)
     {
@@ -77,7 +91,8 @@ private:
 };
 
 // Reads of stored values that create the key with its default when it is
-// missing, the rule most of the game's integer preferences follow.
+// missing, the rule most of the game's integer preferences follow. A value
+// stored with another type reads as the default too (and stays as stored).
 int32_t GetIntCreated(const std::string& key, int32_t defaultValue);
 float GetFloatCreated(const std::string& key, float defaultValue);
 } // namespace Game

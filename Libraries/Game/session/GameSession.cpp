@@ -3,6 +3,7 @@
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 
@@ -65,6 +66,11 @@ void GameSession::StartLevelInWorld(int32_t courseWorld, int32_t level)
     StartLevel(level, WorldTheme::ForWorld(courseWorld), mode, courseWorld, 1, LevelOrientation::AngleFor(courseWorld, level));
 }
 
+void GameSession::StartDailyCourse()
+{
+    StartDailyCourse(LocalDate::Now().dayOfYear);
+}
+
 void GameSession::StartDailyCourse(int32_t dayOfYear)
 {
     StartLevel(1, WorldTheme::Preset(4), kModeDaily, 4, dayOfYear, Euler{0, 0, 0});
@@ -90,6 +96,34 @@ int32_t GameSession::CurrentLevelNumber()
     return level ? level->levelNumber : -1;
 }
 
+int32_t GameSession::BaseSeed()
+{
+    return SeededRandom::seed;
+}
+
+void GameSession::SetBaseSeed(int32_t seed)
+{
+    SeededRandom::SetSeed(seed);
+}
+
+std::optional<float> GameSession::LocalBestTime()
+{
+    std::shared_ptr<LevelRecord> level = CurrentLevel();
+    return level ? level->GetLocalBestTime() : std::nullopt;
+}
+
+std::optional<std::string> GameSession::LocalBestName()
+{
+    std::shared_ptr<LevelRecord> level = CurrentLevel();
+    return level ? level->GetLocalBestName() : std::nullopt;
+}
+
+void GameSession::SetLevelPlayerName(const std::string& name)
+{
+    if (std::shared_ptr<LevelRecord> level = CurrentLevel())
+        level->SetLocalBestName(name);
+}
+
 int32_t GameSession::Grade(int32_t score)
 {
     std::shared_ptr<LevelRecord> level = CurrentLevel();
@@ -111,7 +145,7 @@ void GameSession::RecordFinish(const std::optional<std::string>& name, float tim
     if (best && !(time < *best))
         return;
     newBest = true;
-    level->SetLocalBestName(name ? *name : PlayerName::Get());
+    SetLevelPlayerName(name ? *name : PlayerName::Get());
     level->SetLocalBestTimeIfLower(time);
 }
 
@@ -171,7 +205,48 @@ std::shared_ptr<LevelRecord> SceneLoader::PlayNextLevel()
     const int32_t saved = GetSavedWorld();
     GameSession::Instance().StartLevel(next->levelNumber, WorldTheme::ForWorld(saved), mode, saved, next->seed,
                                        LevelOrientation::AngleFor(saved, next->levelNumber));
+    LoadEntryScene();
     return next;
+}
+
+void SceneLoader::PlayWeeklyLevel()
+{
+    SaveWorld(10);
+    StartLevel(WeeklyLevelSource::WeeklyLevel(), kModeWeekly);
+    ReloadPlayScene();
+}
+
+void SceneLoader::PlayWorldNine()
+{
+    currentWorld = GetWorld(9);
+    currentLevel = currentWorld->GetLevel(1);
+    GameSession& session = GameSession::Instance();
+    session.StartLevelInWorld(9, 1);
+    session.mode = kModeLevel;
+    LoadEntryScene();
+}
+
+void SceneLoader::LoadEntryScene()
+{
+    if (GameSession::CurrentLevel()->world == 3)
+        ReloadPlayScene();
+    else
+        Scenes().LoadScene(GameLiterals::kEntryScene);
+}
+
+void SceneLoader::ReloadPlayScene()
+{
+    SceneHost& scenes = Scenes();
+    scenes.SetTimeScale(0.0f);
+    GameSession::roundOver = false;
+    scenes.LoadScene(GameLiterals::kIntermediateScene);
+    SeededRandom::Reset();
+    // Levels keep no built course of their own yet, so there is no cached
+    // course to drop before the play scene builds it again.
+    scenes.UnloadUnusedAssets();
+    scenes.LoadScene(GameLiterals::kPlayScene);
+    SeededRandom::Reset();
+    scenes.SetTimeScale(1.0f);
 }
 
 void SceneLoader::UnlockNextLevel()
@@ -181,6 +256,6 @@ void SceneLoader::UnlockNextLevel()
         return;
     if (!currentWorld)
         Raise(GameErrorKind::NullReference, "Object reference not set to an instance of an object");
-    WorldCatalog::NextLevel(*GameSession::CurrentLevel(), currentWorld.get())->SetUnlocked(1);
+    WorldCatalog::UnlockNext(*GameSession::CurrentLevel());
 }
 } // namespace Game

@@ -45,12 +45,21 @@ public:
     // as it was.
     void StartLevel(int32_t level, std::shared_ptr<WorldTheme> courseTheme, int32_t courseMode, int32_t courseWorld, int32_t seed, Euler startRotation);
     void StartLevelInWorld(int32_t courseWorld, int32_t level);
+    // Seeded by the day of the year of the device's local date (1..366).
+    void StartDailyCourse();
     void StartDailyCourse(int32_t dayOfYear);
     static int32_t NextWorld(int32_t world);
 
     int32_t WorldFactor() const { return LevelRecord::ScoreFactor(world); }
+    // The course's base seed, kept by the seeded random source.
+    static int32_t BaseSeed();
+    static void SetBaseSeed(int32_t seed);
     static std::shared_ptr<LevelRecord> CurrentLevel();
     static int32_t CurrentLevelNumber();
+    static std::optional<float> LocalBestTime();
+    static std::optional<std::string> LocalBestName();
+    // The name stored as the current level's local best holder.
+    static void SetLevelPlayerName(const std::string& name);
     static int32_t Grade(int32_t score);
     static void RecordFinish(const std::optional<std::string>& name, float time);
     static void RaiseLevelMaximum(int32_t value);
@@ -72,5 +81,13 @@ struct SceneLoader
     // The next level made current, its world saved and started; answers it.
     static std::shared_ptr<LevelRecord> PlayNextLevel();
     static void UnlockNextLevel();
+    // The week's level in world 10, mode 0, through a reload of the play scene.
+    static void PlayWeeklyLevel();
+    static void PlayWorldNine();
+    // World 3 plays at once (ReloadPlayScene); others open the entry scene.
+    static void LoadEntryScene();
+    // Time stopped, the intermediate scene, the seeded state rewound, unused
+    // assets freed, the play scene, the state rewound again, time running.
+    static void ReloadPlayScene();
 };
 } // namespace Game

@@ -1,7 +1,11 @@
 #include "Libraries/Game/session/LevelRecord.h"
 
+#include <cmath>
+#include <limits>
+
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/util/InvariantNumber.h"
 
@@ -16,11 +20,16 @@ const char* const kWorldDisplayNames[11] = {"", "Spark Plains", "Drift Bay", "Le
 const char* const kWorldOneLevels[9] = {"First Light", "Second Wind", "Third Rail", "Fourth Wall", "Fifth Gear", "Sixth Sense", "Seventh Wave", "Eighth Note", "Ninth Hour"};
 const char* const kWorldThreeLevels[9] = {"Push", "Turn", "Both", "Timing", "Coins", "Targets", "Hazards", "Stuns", "Graduation"};
 
+// A time stored with another type, or not a number, is no time: read as 0
+// it would pass for a perfect run.
 std::optional<float> OptionalFloat(const std::string& key)
 {
     if (!Prefs().HasKey(key))
         return std::nullopt;
-    return Prefs().GetFloat(key, 0.0f);
+    const float value = Prefs().GetFloat(key, std::numeric_limits<float>::quiet_NaN());
+    if (std::isnan(value))
+        return std::nullopt;
+    return value;
 }
 
 void StoreOptionalFloat(const std::string& key, std::optional<float> value)
@@ -84,6 +93,13 @@ std::string LevelRecord::GetTitle() const
         levelName = "Level " + std::to_string(levelNumber);
     }
     return GetWorldName() + " - " + levelName;
+}
+
+std::string LevelRecord::ToString() const
+{
+    return "Level seed " + std::to_string(seed) + ", pieces " + std::to_string(pieceCount) + ", table " +
+           (spawnTable ? spawnTable->tableName : std::string("none")) + ", theme " + (theme ? theme->ToString() : std::string("none")) +
+           ", world " + WorldEnumText(world) + ".";
 }
 
 bool LevelRecord::HasHandMadeCourse(int32_t world, int32_t level)
@@ -254,6 +270,18 @@ std::shared_ptr<LevelRecord> WorldCatalog::NextLevel(const LevelRecord& level, c
     case 9: return inCurrent(SaturatingAdd(level.levelNumber, 1));
     default: return ByNumber(3)->GetLevel(1);
     }
+}
+
+std::shared_ptr<LevelRecord> WorldCatalog::NextOfCurrent()
+{
+    if (!SceneLoader::currentLevel)
+        Raise(GameErrorKind::NullReference, "Object reference not set to an instance of an object");
+    return NextLevel(*SceneLoader::currentLevel, SceneLoader::currentWorld.get());
+}
+
+void WorldCatalog::UnlockNext(const LevelRecord& level)
+{
+    NextLevel(level, SceneLoader::currentWorld.get())->SetUnlocked(1);
 }
 
 bool WorldCatalog::IsComplete(int32_t world)

@@ -30,6 +30,8 @@ public:
     std::string PlayCountKey() const;
     std::string GetTitle() const;
     std::string GetWorldName() const { return WorldName(world); }
+    // A debug text of the descriptor.
+    std::string ToString() const;
     static std::string WorldName(int32_t world);
 
     // A hand-made course exists for world 1 levels 1-2 and world 3 levels 1-8.
@@ -94,6 +96,10 @@ public:
     // The level after this one; levels below 9 continue in the current
     // world (currentWorld null is a NullReference).
     static std::shared_ptr<LevelRecord> NextLevel(const LevelRecord& level, const WorldCatalog* currentWorld);
+    // The same after the scene loader's current level, in its current world.
+    static std::shared_ptr<LevelRecord> NextOfCurrent();
+    // Unlocks the level after this one.
+    static void UnlockNext(const LevelRecord& level);
     static bool IsComplete(int32_t world);
     static bool HasCompletionReward(int32_t world) { return world != 1 && world != 2 && world != 9; }
 };

@@ -1,6 +1,7 @@
 #include "Libraries/Game/session/PlayerProgress.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -35,10 +36,11 @@ bool OptionFlags::Get(GameOption option)
     const OptionSpec& spec = kOptions[size_t(option)];
     if (!Prefs().HasKey(spec.key))
         Set(option, spec.defaultOn);
-    const int32_t stored = Prefs().GetInt(spec.key, 0);
+    // -1 answers a value stored with another type: damaged like a 2.
+    const int32_t stored = Prefs().GetInt(spec.key, -1);
     if (stored == 0 || stored == 1)
         return stored == 1;
-    Log().LogWarning(std::string("The stored option ") + spec.key + " holds " + std::to_string(stored) + "; reading it as its default");
+    Log().LogWarning(std::string("The stored option ") + spec.key + " is neither 0 nor 1; reading it as its default");
     return spec.defaultOn;
 }
 
@@ -82,12 +84,12 @@ std::shared_ptr<PlayerType> PlayerType::OfId(int32_t id)
         const char* description;
     };
     static const Row kRows[6] = {
-        {1.0f, 2.0f, {0.9490196f, 0.4039216f, 0.13333334f, 1}, 0, "PreviewA", "", "The all-rounder."},
-        {1.1f, 1.7f, {0, 0.53333336f, 0.3254902f, 1}, 4, "PreviewB", "Glider", "Pushes a little harder."},
-        {0.9f, 2.2f, {1, 0.92156863f, 0.015686275f, 1}, 5, "PreviewA", "Brute", "Turns on the spot."},
-        {1.2f, 1.5f, {0, 1, 1, 1}, 6, "PreviewB", "Dart", "Fast but slow to turn."},
-        {0.8f, 2.5f, {1, 0, 0, 1}, 7, "PreviewA", "Comet", "Spins like a top."},
-        {1.33f, 1.1f, {0.5f, 0.5f, 0.5f, 1}, 8, "PreviewB", "Titan", "Raw power."},
+        {1.0f, 2.0f, {0.9490196f, 0.4039216f, 0.13333334f, 1}, 0, L::kPlayerPreviewA, "", "The all-rounder."},
+        {1.1f, 1.7f, {0, 0.53333336f, 0.3254902f, 1}, 4, L::kPlayerPreviewB, "Glider", "Pushes a little harder."},
+        {0.9f, 2.2f, {1, 0.92156863f, 0.015686275f, 1}, 5, L::kPlayerPreviewA, "Brute", "Turns on the spot."},
+        {1.2f, 1.5f, {0, 1, 1, 1}, 6, L::kPlayerPreviewB, "Dart", "Fast but slow to turn."},
+        {0.8f, 2.5f, {1, 0, 0, 1}, 7, L::kPlayerPreviewA, "Comet", "Spins like a top."},
+        {1.33f, 1.1f, {0.5f, 0.5f, 0.5f, 1}, 8, L::kPlayerPreviewB, "Titan", "Raw power."},
     };
     if (id < 1 || id > 6)
         return nullptr;
@@ -148,7 +150,8 @@ std::string PlayerType::Summary() const
     return "Push " + FormatInvariantFloat(pushFactor) + ", turn " + FormatInvariantFloat(turnFactor) + ". " + description;
 }
 
-std::shared_ptr<WorldTheme> SessionDefaultTheme::DefaultTheme()
+// Defined beside the player types it resets.
+std::shared_ptr<WorldTheme> SessionDefaults::DefaultTheme()
 {
     PlayerType::Select(*PlayerType::OfId(1));
     return WorldTheme::Preset(1);
@@ -170,7 +173,10 @@ float UpgradeStore::GetLevel(int32_t k)
         return 0.0f;
     if (!Prefs().HasKey(UpgradeKey(k)))
         SetLevel(k, 1.0f);
-    return Prefs().GetFloat(UpgradeKey(k), 0.0f);
+    // Writes keep levels in [0, 10]; a stored value that is not (another
+    // type, NaN, a damaged number) reads as the default or the nearest end.
+    const float stored = Prefs().GetFloat(UpgradeKey(k), 1.0f);
+    return std::isnan(stored) ? 1.0f : std::clamp(stored, 0.0f, 10.0f);
 }
 
 void UpgradeStore::SetLevel(int32_t k, float value)

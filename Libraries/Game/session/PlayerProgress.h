@@ -35,8 +35,8 @@ struct OptionFlags
     static std::function<void(bool)> soundOptionChanged;
 
     // A missing key is first written with the default (through the setter);
-    // a stored value other than 0 or 1 reads as the default, with a warning,
-    // so one damaged preference can't stop play.
+    // a stored value other than 0 or 1, or one of another type, reads as
+    // the default, with a warning, so one damaged preference can't stop play.
     static bool Get(GameOption option);
     static void Set(GameOption option, bool on);
     static int32_t NextNumber() { return nextNumber++; }
@@ -128,11 +128,5 @@ struct BestScoreStore
     static void SetBestIfHigher(int32_t value);
     static std::string GetSavedText();
     static void SetSavedText(const std::string& text);
-};
-
-struct SessionDefaultTheme
-{
-    // Selects the first player type, then answers preset 1.
-    static std::shared_ptr<WorldTheme> DefaultTheme();
 };
 } // namespace Game

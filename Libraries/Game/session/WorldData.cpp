@@ -92,16 +92,16 @@ TableSpec SpecOf(int32_t world)
 {
     switch (world)
     {
-    case 1: return {"TableSpark", 5.0f, Rows({{7, 0.05f, 2}, {0, 0.2f, 1}, {1, 0.03f, 1}, {14, 0.1f, 1}, {16, 0.02f, 1}, {15, 0.02f, 1}, {17, 0.3f, 2}, {19, 0.2f, 1}, {18, 0.6f, 2}, {20, 0.1f, 1}, {12, 0.02f, 1}, {10, 0.1f, 1}, {11, 0.03f, 10}, {12, 0.02f, 1}, {6, 0.4f, 2}, {23, 0.2f, 9}, {3, 0.3f, 1}, {5, 0.005f, 1}})};
-    case 2: return {"TableDrift", 5.75f, Rows({{0, 0.2f, 3}, {1, 0.2f, 1}, {14, 0.2f, 2}, {18, 0.25f, 2}, {9, 0.1f, 2}, {23, 0.3f, 3}, {3, 0.4f, 1}, {4, 0.4f, 1}})};
-    case 3: return {"TableLessons", 2.5f, Rows({{0, 0.2f, 1}, {14, 0.1f, 1}, {23, 0.1f, 1}, {18, 0.06f, 1}, {6, 0.5f, 1}, {3, 0.3f, 1}, {4, 0.3f, 1}})};
-    case 4: return {"TableMeadow", 4.0f, Rows({{0, 0.2f, 2}, {14, 0.1f, 1}, {23, 0.1f, 1}, {18, 0.2f, 1}, {6, 0.3f, 1}, {3, 0.2f, 1}, {4, 0.1f, 1}})};
-    case 5: return {"TableCanyon", 5.5f, Rows({{7, 0.1f, 2}, {0, 0.1f, 2}, {1, 0.3f, 1}, {14, 0.4f, 1}, {21, 0.1f, 1}, {16, 0.08f, 1}, {15, 0.08f, 1}, {19, 0.1f, 1}, {3, 0.2f, 1}, {4, 0.1f, 1}, {6, 0.3f, 1}})};
-    case 6: return {"TableGlacier", 6.0f, Rows({{2, 0.3f, 1}, {21, 0.1f, 1}, {14, 0.2f, 2}, {20, 0.1f, 1}, {17, 0.2f, 1}, {19, 0.2f, 3}, {18, 0.2f, 2}, {12, 0.2f, 1}, {6, 0.3f, 1}, {3, 0.2f, 1}, {4, 0.1f, 1}, {5, 0.2f, 2}})};
-    case 7: return {"TableReef", 6.5f, Rows({{7, 0.5f, 4}, {2, 0.2f, 3}, {21, 0.1f, 1}, {14, 0.1f, 1}, {16, 0.05f, 1}, {15, 0.05f, 1}, {17, 0.1f, 1}, {19, 0.5f, 2}, {20, 0.05f, 1}, {3, 0.2f, 1}, {6, 0.3f, 1}, {12, 0.01f, 1}, {5, 0.0035f, 2}})};
-    case 8: return {"TableEmber", 7.5f, Rows({{7, 0.2f, 5}, {0, 0.2f, 1}, {1, 0.2f, 4}, {2, 0.5f, 2}, {21, 0.1f, 1}, {22, 0.005f, 1}, {14, 0.1f, 5}, {15, 0.1f, 1}, {16, 0.1f, 1}, {17, 0.5f, 1}, {19, 0.3f, 2}, {18, 0.4f, 2}, {12, 0.1f, 1}, {3, 0.2f, 1}, {6, 0.3f, 1}, {23, 0.2f, 4}, {5, 0.1f, 5}})};
-    case 9: return {"TableNebula", 9.0f, Rows({{7, 0.4f, 3}, {0, 0.7f, 2}, {1, 0.2f, 2}, {2, 0.4f, 2}, {21, 0.1f, 1}, {14, 0.1f, 3}, {15, 0.3f, 1}, {17, 0.2f, 1}, {19, 0.2f, 1}, {18, 0.2f, 5}, {12, 0.05f, 1}, {13, 0.0f, 1}, {3, 0.2f, 1}, {4, 0.1f, 1}, {6, 0.3f, 2}, {23, 0.5f, 2}, {5, 0.01f, 1}})};
-    default: return {"TableSummit", 6.0f, Rows({{2, 0.3f, 1}, {0, 0.3f, 1}, {21, 0.1f, 1}, {14, 0.15f, 1}, {20, 0.05f, 1}, {17, 0.05f, 1}, {16, 0.001f, 1}, {15, 0.001f, 1}, {19, 0.1f, 1}, {18, 0.2f, 1}, {23, 0.1f, 2}, {12, 0.04f, 1}, {7, 0.04f, 2}, {11, 0.05f, 2}, {6, 0.1f, 1}, {3, 0.05f, 1}, {4, 0.01f, 1}, {5, 0.001f, 7}})};
+    case 1: return {GameLiterals::kSpawnTableNames[1], 5.0f, Rows({{7, 0.05f, 2}, {0, 0.2f, 1}, {1, 0.03f, 1}, {14, 0.1f, 1}, {16, 0.02f, 1}, {15, 0.02f, 1}, {17, 0.3f, 2}, {19, 0.2f, 1}, {18, 0.6f, 2}, {20, 0.1f, 1}, {12, 0.02f, 1}, {10, 0.1f, 1}, {11, 0.03f, 10}, {12, 0.02f, 1}, {6, 0.4f, 2}, {23, 0.2f, 9}, {3, 0.3f, 1}, {5, 0.005f, 1}})};
+    case 2: return {GameLiterals::kSpawnTableNames[2], 5.75f, Rows({{0, 0.2f, 3}, {1, 0.2f, 1}, {14, 0.2f, 2}, {18, 0.25f, 2}, {9, 0.1f, 2}, {23, 0.3f, 3}, {3, 0.4f, 1}, {4, 0.4f, 1}})};
+    case 3: return {GameLiterals::kSpawnTableNames[3], 2.5f, Rows({{0, 0.2f, 1}, {14, 0.1f, 1}, {23, 0.1f, 1}, {18, 0.06f, 1}, {6, 0.5f, 1}, {3, 0.3f, 1}, {4, 0.3f, 1}})};
+    case 4: return {GameLiterals::kSpawnTableNames[4], 4.0f, Rows({{0, 0.2f, 2}, {14, 0.1f, 1}, {23, 0.1f, 1}, {18, 0.2f, 1}, {6, 0.3f, 1}, {3, 0.2f, 1}, {4, 0.1f, 1}})};
+    case 5: return {GameLiterals::kSpawnTableNames[5], 5.5f, Rows({{7, 0.1f, 2}, {0, 0.1f, 2}, {1, 0.3f, 1}, {14, 0.4f, 1}, {21, 0.1f, 1}, {16, 0.08f, 1}, {15, 0.08f, 1}, {19, 0.1f, 1}, {3, 0.2f, 1}, {4, 0.1f, 1}, {6, 0.3f, 1}})};
+    case 6: return {GameLiterals::kSpawnTableNames[6], 6.0f, Rows({{2, 0.3f, 1}, {21, 0.1f, 1}, {14, 0.2f, 2}, {20, 0.1f, 1}, {17, 0.2f, 1}, {19, 0.2f, 3}, {18, 0.2f, 2}, {12, 0.2f, 1}, {6, 0.3f, 1}, {3, 0.2f, 1}, {4, 0.1f, 1}, {5, 0.2f, 2}})};
+    case 7: return {GameLiterals::kSpawnTableNames[7], 6.5f, Rows({{7, 0.5f, 4}, {2, 0.2f, 3}, {21, 0.1f, 1}, {14, 0.1f, 1}, {16, 0.05f, 1}, {15, 0.05f, 1}, {17, 0.1f, 1}, {19, 0.5f, 2}, {20, 0.05f, 1}, {3, 0.2f, 1}, {6, 0.3f, 1}, {12, 0.01f, 1}, {5, 0.0035f, 2}})};
+    case 8: return {GameLiterals::kSpawnTableNames[8], 7.5f, Rows({{7, 0.2f, 5}, {0, 0.2f, 1}, {1, 0.2f, 4}, {2, 0.5f, 2}, {21, 0.1f, 1}, {22, 0.005f, 1}, {14, 0.1f, 5}, {15, 0.1f, 1}, {16, 0.1f, 1}, {17, 0.5f, 1}, {19, 0.3f, 2}, {18, 0.4f, 2}, {12, 0.1f, 1}, {3, 0.2f, 1}, {6, 0.3f, 1}, {23, 0.2f, 4}, {5, 0.1f, 5}})};
+    case 9: return {GameLiterals::kSpawnTableNames[9], 9.0f, Rows({{7, 0.4f, 3}, {0, 0.7f, 2}, {1, 0.2f, 2}, {2, 0.4f, 2}, {21, 0.1f, 1}, {14, 0.1f, 3}, {15, 0.3f, 1}, {17, 0.2f, 1}, {19, 0.2f, 1}, {18, 0.2f, 5}, {12, 0.05f, 1}, {13, 0.0f, 1}, {3, 0.2f, 1}, {4, 0.1f, 1}, {6, 0.3f, 2}, {23, 0.5f, 2}, {5, 0.01f, 1}})};
+    default: return {GameLiterals::kSpawnTableNames[10], 6.0f, Rows({{2, 0.3f, 1}, {0, 0.3f, 1}, {21, 0.1f, 1}, {14, 0.15f, 1}, {20, 0.05f, 1}, {17, 0.05f, 1}, {16, 0.001f, 1}, {15, 0.001f, 1}, {19, 0.1f, 1}, {18, 0.2f, 1}, {23, 0.1f, 2}, {12, 0.04f, 1}, {7, 0.04f, 2}, {11, 0.05f, 2}, {6, 0.1f, 1}, {3, 0.05f, 1}, {4, 0.01f, 1}, {5, 0.001f, 7}})};
     }
 }
 } // namespace
@@ -164,7 +164,7 @@ std::vector<SpawnEntry>& WorldSpawnTables::EnsureKindZero(std::vector<SpawnEntry
 
 std::string WorldTheme::ToString() const
 {
-    return std::string("Themes/") + name;
+    return std::string(GameLiterals::kThemeResourcePrefix) + name;
 }
 
 std::shared_ptr<WorldTheme> WorldTheme::Preset(int32_t number)
@@ -175,15 +175,15 @@ std::shared_ptr<WorldTheme> WorldTheme::Preset(int32_t number)
     const Color sand{1.0f, 233 / 255.0f, 131 / 255.0f, 0};
     switch (number)
     {
-    case 1: return std::make_shared<WorldTheme>("Forest", green);
-    case 2: return std::make_shared<WorldTheme>("Hills", green);
-    case 3: return std::make_shared<WorldTheme>("Garden", green);
-    case 4: return std::make_shared<WorldTheme>("Meadow", green);
-    case 5: return std::make_shared<WorldTheme>("Canyon", rust);
-    case 6: return std::make_shared<WorldTheme>("Glacier", steel);
-    case 7: return std::make_shared<WorldTheme>("Shore", sand);
-    case 8: return std::make_shared<WorldTheme>("Dunes", sand);
-    case 9: return std::make_shared<WorldTheme>("Mesa", sand);
+    case 1: return std::make_shared<WorldTheme>(GameLiterals::kThemePresetNames[1], green);
+    case 2: return std::make_shared<WorldTheme>(GameLiterals::kThemePresetNames[2], green);
+    case 3: return std::make_shared<WorldTheme>(GameLiterals::kThemePresetNames[3], green);
+    case 4: return std::make_shared<WorldTheme>(GameLiterals::kThemePresetNames[4], green);
+    case 5: return std::make_shared<WorldTheme>(GameLiterals::kThemePresetNames[5], rust);
+    case 6: return std::make_shared<WorldTheme>(GameLiterals::kThemePresetNames[6], steel);
+    case 7: return std::make_shared<WorldTheme>(GameLiterals::kThemePresetNames[7], sand);
+    case 8: return std::make_shared<WorldTheme>(GameLiterals::kThemePresetNames[8], sand);
+    case 9: return std::make_shared<WorldTheme>(GameLiterals::kThemePresetNames[9], sand);
     default: return nullptr;
     }
 }

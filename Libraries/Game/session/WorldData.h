@@ -118,5 +118,7 @@ struct SessionDefaults
     static constexpr int32_t defaultLevel = 1;
     static constexpr int32_t defaultWorld = 4;
     static constexpr Euler defaultRotation{0, 0, 0};
+    // Selects the first player type, then answers preset 1.
+    static std::shared_ptr<WorldTheme> DefaultTheme();
 };
 } // namespace Game

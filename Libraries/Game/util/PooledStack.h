@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Libraries/Game/GameError.h"
+
 namespace Game
 {
 template<class T>
@@ -52,10 +54,13 @@ bool SetIfChanged(T& field, const T& value)
     return true;
 }
 
-// An array of count copies of value; a count of 0 or less gives an empty one.
+// An array of count copies of value; a negative count is an Overflow error,
+// as an array of negative length is.
 template<class T>
 std::vector<T> FilledArray(const T& value, int32_t count)
 {
-    return count > 0 ? std::vector<T>(size_t(count), value) : std::vector<T>();
+    if (count < 0)
+        Raise(GameErrorKind::Overflow, "Arithmetic operation resulted in an overflow.");
+    return std::vector<T>(size_t(count), value);
 }
 } // namespace Game

@@ -132,7 +132,7 @@ TEST(GenericHelpers, SetIfChangedAndFilledArray)
     EXPECT_TRUE(SetIfChanged(number, 4));
     EXPECT_EQ(FilledArray(2.5f, 3), (std::vector<float>{2.5f, 2.5f, 2.5f}));
     EXPECT_TRUE(FilledArray(1, 0).empty());
-    EXPECT_TRUE(FilledArray(1, -5).empty());
+    EXPECT_THROW(FilledArray(1, -5), GameError);
 }
 } // namespace
 } // namespace Game

@@ -7,7 +7,7 @@ namespace Game
 {
 void GameModelTest::SetUp()
 {
-    m_Previous = InstallGameServices(GameServices{&prefs, &random, &log});
+    m_Previous = InstallGameServices(GameServices{&prefs, &random, &log, &scenes});
     GameSession::ResetForTests();
     OptionFlags::roundFinished = false;
     OptionFlags::nextNumber = 0;

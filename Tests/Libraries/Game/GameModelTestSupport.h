@@ -71,6 +71,17 @@ public:
     void LogWarning(const std::string& text) override { warnings.push_back(text); }
 };
 
+// Keeps what the scene loader asked for, in order: "load NAME", "time 0",
+// "unload".
+class RecordingSceneHost final : public SceneHost
+{
+public:
+    std::vector<std::string> requests;
+    void LoadScene(const std::string& name) override { requests.push_back("load " + name); }
+    void SetTimeScale(float scale) override { requests.push_back("time " + std::to_string(int(scale))); }
+    void UnloadUnusedAssets() override { requests.push_back("unload"); }
+};
+
 class GameModelTest : public ::testing::Test
 {
 protected:
@@ -80,6 +91,7 @@ protected:
     MemoryPrefStore prefs;
     TestRandom random;
     TestLog log;
+    RecordingSceneHost scenes;
 
 private:
     GameServices m_Previous;

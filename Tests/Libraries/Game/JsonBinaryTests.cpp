@@ -57,6 +57,23 @@ TEST(JsonBinary, Base64RoundTripKeepsOrderAndDropsEmptyKeys)
     EXPECT_EQ(loaded->GetByKey("a")->GetKind(), kJsonBool);
 }
 
+TEST(JsonBinary, PlaceholdersAndMissingNodesWriteNoRecordAndAreNotCounted)
+{
+    auto array = std::make_shared<JsonTreeArray>();
+    auto object = std::make_shared<JsonTreeObject>();
+    array->Add(JsonTreeNode::FromString("first"));
+    array->Add(object->GetByKey("missing")); // a placeholder stored as an element
+    array->Add(JsonNodePtr());
+    object->SetByKey("hole", JsonNodePtr());
+    object->SetByKey("n", JsonTreeValue::OfInt(4));
+    array->Add(object);
+    JsonNodePtr loaded = JsonTreeNode::LoadFromBytes(array->SaveToBytes());
+    ASSERT_EQ(loaded->Count(), 2);
+    EXPECT_EQ(loaded->GetAt(0)->GetValue(), "first");
+    ASSERT_EQ(loaded->GetAt(1)->Count(), 1);
+    EXPECT_EQ(loaded->GetAt(1)->GetByKey("n")->AsInt(), 4);
+}
+
 TEST(JsonBinary, DamagedBytesRaiseAndNeverCrash)
 {
     std::string message;

@@ -46,6 +46,23 @@ TEST(JsonParser, DamagedTextRaisesTheKindOfError)
     EXPECT_EQ(ParseErrorKind(std::string(300, '[')), GameErrorKind::General);
 }
 
+TEST(JsonParser, WalkingATreeOfAnotherShapeRaisesANullReference)
+{
+    // An answer holding an object where an array of boards was expected.
+    JsonNodePtr answer = JsonTreeParser::Parse(R"({"time":12.5})");
+    try
+    {
+        answer->GetAt(0)->GetByKey("time")->AsFloat();
+        ADD_FAILURE() << "no error";
+    }
+    catch (const GameError& error)
+    {
+        EXPECT_EQ(error.Kind(), GameErrorKind::NullReference);
+    }
+    EXPECT_THROW(answer->AsArray()->Count(), GameError);
+    EXPECT_THROW(*JsonTreeParser::Parse(""), GameError);
+}
+
 TEST(JsonParser, UnterminatedContainerGivesTheInnermost)
 {
     JsonNodePtr node = JsonTreeParser::Parse(R"({"a":[1,2)");
@@ -219,6 +236,42 @@ TEST(JsonWriters, FormsAndRoundTrips)
     JsonNodePtr indented = JsonTreeParser::Parse(root->ToIndentedText(0));
     EXPECT_EQ(indented->GetByKey("b")->GetByKey("c")->GetValue(), "True");
     EXPECT_EQ(JsonTreeNode::Escape("a\"\\\b\t\n\f\r\x01"), "a\\\"\\\\\\b\\t\\n\\f\\r\x01");
+}
+
+TEST(JsonWriters, TheDeepestTreeTheParserTakesIsWrittenAndLoadedBack)
+{
+    const std::string deepest = std::string(size_t(kJsonMaxDepth), '[') + "1" + std::string(size_t(kJsonMaxDepth), ']');
+    JsonNodePtr root = JsonTreeParser::Parse(deepest);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(JsonTreeParser::Parse(root->ToCompactText())->ToCompactText(), root->ToCompactText());
+    root->ToPrefixedText("");
+    std::vector<uint8_t> bytes = root->SaveToBytes();
+    EXPECT_EQ(JsonTreeNode::LoadFromBytes(bytes)->ToCompactText(), root->ToCompactText());
+    // One level more is refused by the parser and by the binary reader.
+    EXPECT_THROW(JsonTreeParser::Parse("[" + deepest + "]"), GameError);
+    bytes.insert(bytes.begin(), {1, 1, 0, 0, 0});
+    EXPECT_THROW(JsonTreeNode::LoadFromBytes(bytes), GameError);
+}
+
+TEST(JsonWriters, TreesNestedTooDeepOrHoldingThemselvesRaise)
+{
+    auto root = std::make_shared<JsonTreeArray>();
+    JsonNodePtr inner = root;
+    for (int32_t i = 0; i < kJsonMaxDepth + 5; ++i)
+    {
+        auto next = std::make_shared<JsonTreeArray>();
+        inner->Add(next);
+        inner = next;
+    }
+    EXPECT_THROW(root->ToCompactText(), GameError);
+    EXPECT_THROW(root->ToIndentedText(0), GameError);
+    EXPECT_THROW(root->SaveToBytes(), GameError);
+    // The writers leave nothing behind: a shallow tree writes afterwards.
+    EXPECT_EQ(JsonTreeParser::Parse("[1]")->ToCompactText(), "[ 1 ]");
+    auto self = std::make_shared<JsonTreeObject>();
+    self->SetByKey("me", self);
+    EXPECT_THROW(self->ToPrefixedText(""), GameError);
+    self->RemoveKey("me"); // breaks the cycle so the test leaks nothing
 }
 } // namespace
 } // namespace Game

@@ -39,8 +39,11 @@ TEST_F(ProgressModel, ADamagedOptionReadsAsItsDefault)
     prefs.SetInt(L::kVibrationKey, 2);
     EXPECT_TRUE(OptionFlags::Get(GameOption::Vibration));
     EXPECT_EQ(log.warnings.size(), 1u);
-    prefs.SetString(L::kGhostKey, "x"); // another type: the store answers 0
-    EXPECT_FALSE(OptionFlags::Get(GameOption::Ghost));
+    prefs.SetString(L::kGhostKey, "x"); // another type: damaged too
+    EXPECT_TRUE(OptionFlags::Get(GameOption::Ghost));
+    EXPECT_EQ(log.warnings.size(), 2u);
+    prefs.SetInt(L::kClassicCameraKey, -7);
+    EXPECT_FALSE(OptionFlags::Get(GameOption::ClassicCamera));
     EXPECT_EQ(OptionFlags::NextNumber(), 0);
     EXPECT_EQ(OptionFlags::NextNumber(), 1);
     EXPECT_EQ(OptionFlags::WorldPoints(), 1); // no course started: world 0, factor 1
@@ -64,6 +67,9 @@ TEST_F(ProgressModel, PlayerTypes)
     EXPECT_FALSE(PlayerType::OfId(1)->requiredWorld.has_value());
     EXPECT_EQ(*PlayerType::OfId(6)->requiredWorld, 8);
     EXPECT_EQ(PlayerType::OfId(2)->Summary().substr(0, 18), "Push 1.1, turn 1.7");
+    PlayerType::Select(*PlayerType::OfId(5));
+    EXPECT_EQ(SessionDefaults::DefaultTheme()->name, WorldTheme::Preset(1)->name);
+    EXPECT_EQ(PlayerType::Current()->id, 1);
 }
 
 TEST_F(ProgressModel, UpgradesAreClamped)
@@ -150,6 +156,7 @@ TEST_F(ProgressModel, BestScoreAndIntPref)
     EXPECT_TRUE(prefs.HasKey(L::kRoundsPlayedKey));
     rounds.Set(rounds.Get() + 1);
     EXPECT_EQ(IntPref(L::kRoundsPlayedKey, 0).Get(), 1);
+    EXPECT_EQ(IntPref().Key(), L::kIntPrefDefaultKey);
 }
 
 TEST(GameClock, TimeTexts)

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Tests/Libraries/Game/GameModelTestSupport.h"
 
 namespace Game
@@ -276,6 +280,117 @@ TEST_F(SessionModel, SeededRandomReplays)
     EXPECT_EQ(SeededRandom::state, after);
     EXPECT_THROW(SeededRandom::Range(false, 0, 1), GameError);
     EXPECT_TRUE(SeededRandom::Chance(true, 1.0f));
+    // The time chance seeds the engine generator from the game time in
+    // hundredths, rounded up, and a time beyond the int range stops at its end.
+    random.seeds.clear();
+    const int32_t state = SeededRandom::state;
+    SeededRandom::TimeChance(0.5f, 1.234f);
+    SeededRandom::TimeChance(0.5f, 1e30f);
+    SeededRandom::TimeChance(0.5f, std::nanf(""));
+    SeededRandom::PlainChance(0.5f);
+    EXPECT_EQ(random.seeds, (std::vector<int32_t>{124, std::numeric_limits<int32_t>::max(), 0}));
+    EXPECT_EQ(SeededRandom::state, state);
+}
+
+TEST_F(SessionModel, ReloadingThePlaySceneRewindsTheSeededState)
+{
+    SceneLoader::SaveWorld(5);
+    SceneLoader::StartLevel(WorldCatalog::ByNumber(5)->GetLevel(4), kModeLevel);
+    SeededRandom::SeededChance(0.5f);
+    GameSession::roundOver = true;
+    SceneLoader::ReloadPlayScene();
+    const std::vector<std::string> reload = {"time 0", std::string("load ") + GameLiterals::kIntermediateScene, "unload",
+                                             std::string("load ") + GameLiterals::kPlayScene, "time 1"};
+    EXPECT_EQ(scenes.requests, reload);
+    EXPECT_EQ(SeededRandom::state, 1024);
+    EXPECT_FALSE(GameSession::roundOver);
+    // Worlds other than 3 open the entry scene and leave time alone; world 3
+    // levels play at once.
+    scenes.requests.clear();
+    SceneLoader::LoadEntryScene();
+    EXPECT_EQ(scenes.requests, std::vector<std::string>{std::string("load ") + GameLiterals::kEntryScene});
+    scenes.requests.clear();
+    SceneLoader::StartLevel(WorldCatalog::ByNumber(3)->GetLevel(9), kModeChoose);
+    SceneLoader::LoadEntryScene();
+    EXPECT_EQ(scenes.requests, reload);
+    // The next level is started and its entry scene requested.
+    scenes.requests.clear();
+    SceneLoader::PlayNextLevel();
+    EXPECT_EQ(scenes.requests, std::vector<std::string>{std::string("load ") + GameLiterals::kEntryScene}); // 3-9 leads to 4-1
+    EXPECT_EQ(SceneLoader::currentLevel->world, 4);
+    EXPECT_EQ(GameSession::Instance().world, 4);
+}
+
+TEST_F(SessionModel, WeeklyLevelAndWorldNine)
+{
+    auto week = WeeklyLevelSource::WeeklyLevelOfWeek(570);
+    EXPECT_EQ(week->levelNumber, 570);
+    EXPECT_EQ(week->seed, 570);
+    EXPECT_EQ(week->pieceCount, 26);
+    EXPECT_EQ(week->world, 10);
+    EXPECT_EQ(week->spawnTable->tableName, GameLiterals::kSpawnTableNames[10]);
+    EXPECT_EQ(week->theme->name, WorldTheme::WeeklyPreset()->name);
+    EXPECT_NE(WeeklyLevelSource::WeeklyLevel(), WeeklyLevelSource::WeeklyLevel());
+    SceneLoader::PlayWeeklyLevel();
+    const int32_t thisWeek = WeeklyLevelSource::WeekNumber();
+    EXPECT_EQ(prefs.GetInt(GameLiterals::kSavedWorldKey, -5), 101);
+    EXPECT_EQ(GameSession::Instance().mode, kModeWeekly);
+    EXPECT_EQ(GameSession::Instance().world, 10);
+    EXPECT_EQ(GameSession::CurrentLevelNumber(), thisWeek);
+    EXPECT_EQ(GameSession::BaseSeed(), thisWeek);
+    EXPECT_EQ(scenes.requests.back(), "time 1");
+    scenes.requests.clear();
+    SceneLoader::PlayWorldNine();
+    EXPECT_EQ(GameSession::Instance().mode, kModeLevel);
+    EXPECT_EQ(GameSession::Instance().world, 9);
+    EXPECT_EQ(SceneLoader::currentWorld->number, 9);
+    EXPECT_EQ(scenes.requests, std::vector<std::string>{std::string("load ") + GameLiterals::kEntryScene});
+}
+
+TEST_F(SessionModel, CurrentLevelQueriesAndUnlocks)
+{
+    EXPECT_FALSE(GameSession::LocalBestTime().has_value()); // world 4 level 1 stands in
+    EXPECT_FALSE(GameSession::LocalBestName().has_value());
+    SceneLoader::currentWorld = WorldCatalog::ByNumber(6);
+    SceneLoader::currentLevel = SceneLoader::currentWorld->GetLevel(2);
+    GameSession::SetLevelPlayerName("ZED");
+    SceneLoader::currentLevel->SetLocalBestTimeIfLower(33.5f);
+    EXPECT_EQ(*GameSession::LocalBestName(), "ZED");
+    EXPECT_EQ(*GameSession::LocalBestTime(), 33.5f);
+    EXPECT_EQ(WorldCatalog::NextOfCurrent()->levelNumber, 3);
+    WorldCatalog::UnlockNext(*SceneLoader::currentLevel);
+    EXPECT_TRUE(WorldCatalog::ByNumber(6)->GetLevel(3)->IsUnlocked());
+    GameSession::SetBaseSeed(77);
+    EXPECT_EQ(SeededRandom::seed, 77);
+    EXPECT_NE(SceneLoader::currentLevel->ToString().find(GameLiterals::kSpawnTableNames[6]), std::string::npos);
+}
+
+TEST_F(SessionModel, StoredValuesOfTheWrongTypeReadAsNothingOrTheDefault)
+{
+    auto level = WorldCatalog::ByNumber(4)->GetLevel(1);
+    // A best time that is no float must not pass for a perfect 0 s.
+    prefs.SetString(level->LevelKey() + GameLiterals::kBestTimeSuffix, "12.5");
+    EXPECT_FALSE(level->GetLocalBestTime().has_value());
+    prefs.SetFloat(level->LevelKey() + GameLiterals::kBestTimeSuffix + GameLiterals::kBoard1TimeSuffix, std::nanf(""));
+    EXPECT_FALSE(level->GetBoard1Time().has_value());
+    prefs.SetFloat(GameLiterals::kSavedWorldKey, 4.0f);
+    EXPECT_EQ(SceneLoader::GetSavedWorld(), 3);
+    prefs.SetString(GameLiterals::kPlayerLevelKey, "9");
+    EXPECT_EQ(ExperienceStore::GetLevel(), 1);
+    prefs.SetString(std::string(GameLiterals::kUpgradeKeyPrefix) + "3", "x");
+    EXPECT_FLOAT_EQ(UpgradeStore::SpeedFactor(), 1.2f);
+    prefs.SetFloat(std::string(GameLiterals::kUpgradeKeyPrefix) + "1", 1e30f);
+    EXPECT_FLOAT_EQ(UpgradeStore::GetLevel(1), 10.0f);
+    prefs.SetFloat(GameLiterals::kPlayerTypeKey, 3.0f);
+    EXPECT_EQ(PlayerType::Current()->id, 1);
+}
+
+TEST(GameServices, AServiceNobodyInstalledRaises)
+{
+    GameServices previous = InstallGameServices(GameServices{});
+    EXPECT_THROW(Prefs(), GameError);
+    EXPECT_THROW(SceneLoader::ReloadPlayScene(), GameError);
+    InstallGameServices(previous);
 }
 
 TEST(SubtractiveRandom, FirstDrawsOfKnownSeeds)

@@ -1,0 +1,208 @@
+// The game image on the scripting host as the player starts it: the model's
+// errors as the managed exceptions a script sees, the model over the
+// engine's own preference store, and the generic helpers over engine
+// objects and delegates.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Libraries/Game/GameError.h"
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/util/EngineHelpers.h"
+#include "Libraries/NorvaEngine/ScriptEvent.h"
+#include "Platform/Trevix/ClassDeclaration.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+namespace GameEngineTests
+{
+// In the test image, which the test scripting manager loads.
+TRX_MANAGED_IMAGE("TestScripts.dll", "GameEngineTests");
+
+class Listener : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Ping() {}
+    void Pong() {}
+
+    TRX_DECLARE_CLASS(Listener, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Ping, Pong)
+};
+
+class Marker : public NorvaEngine::ManagedBehaviour
+{
+public:
+    TRX_DECLARE_CLASS(Marker, NorvaEngine::ManagedBehaviour)
+};
+
+namespace
+{
+using Game::GameErrorKind;
+
+class GameEngineTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        m_Previous = Game::InstallGameServices(Game::GameServices{});
+        Game::InstallEngineServices();
+        Game::GameSession::ResetForTests();
+    }
+    void TearDown() override
+    {
+        Game::GameSession::ResetForTests();
+        Game::InstallGameServices(m_Previous);
+        EngineApiTest::TearDown();
+    }
+
+    template<class T>
+    T* AddScript(NorvaEngine::GameObject* gameObject)
+    {
+        return static_cast<T*>(gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<T>())));
+    }
+
+    ScopedDataFolder m_Data;
+
+private:
+    Game::GameServices m_Previous;
+};
+
+TEST_F(GameEngineTest, TheModelsErrorsReachScriptsAsTheirManagedKind)
+{
+    struct Case
+    {
+        GameErrorKind kind;
+        const char* className;
+    } cases[] = {
+        {GameErrorKind::General, "NorvaEngine.NorvaException"},
+        {GameErrorKind::NotImplemented, "System.NotImplementedException"},
+        {GameErrorKind::NullReference, "System.NullReferenceException"},
+        {GameErrorKind::IndexOutOfRange, "System.IndexOutOfRangeException"},
+        {GameErrorKind::Format, "System.FormatException"},
+        {GameErrorKind::EndOfStream, "NorvaEngine.NorvaException"},
+        {GameErrorKind::Argument, "System.ArgumentException"},
+        {GameErrorKind::InvalidOperation, "System.InvalidOperationException"},
+        {GameErrorKind::NotSupported, "System.NotSupportedException"},
+        {GameErrorKind::Overflow, "System.OverflowException"},
+    };
+    for (const Case& c : cases)
+    {
+        const Raised raised = RaisedBy([&] { Game::RunModel([&] { Game::Raise(c.kind, "the model's words"); }); });
+        EXPECT_EQ(raised.className, c.className) << int(c.kind);
+        EXPECT_EQ(raised.message, "the model's words") << int(c.kind);
+    }
+    EXPECT_EQ(RaisedBy([] { EXPECT_EQ(Game::RunModel([] { return 7; }), 7); }).className, "(nothing)");
+}
+
+TEST_F(GameEngineTest, TheModelKeepsItsValuesInTheEnginesPreferenceStore)
+{
+    using namespace Game;
+    LogCapture log;
+    const Raised raised = RaisedBy([] {
+        EXPECT_EQ(SceneLoader::GetSavedWorld(), 3);
+        EXPECT_TRUE(Prefs().HasKey(GameLiterals::kSavedWorldKey));
+        SceneLoader::SaveWorld(7);
+        EXPECT_EQ(SceneLoader::GetSavedWorld(), 7);
+        UpgradeStore::SetLevel(2, 4.5f);
+        EXPECT_EQ(UpgradeStore::GetLevel(2), 4.5f);
+        PlayerName::Set("Zoë");
+        EXPECT_EQ(PlayerName::Get(), "Zoë");
+        // The engine's store answers the default for a value of another
+        // type; the model reads it as its own default.
+        Prefs().SetFloat(GameLiterals::kSoundKey, 1.0f);
+        EXPECT_TRUE(OptionFlags::Get(GameOption::Sound));
+        Prefs().SetString(GameLiterals::kExperienceKey, "lots");
+        EXPECT_EQ(ExperienceStore::GetExperience(), 0);
+        auto level = WorldCatalog::ByNumber(8)->GetLevel(3);
+        level->SetBoard2Time(41.25f);
+        level->SetBoard2Name(std::string("ABC"));
+        EXPECT_EQ(*level->GetBoard2Time(), 41.25f);
+        level->SetBoard2Time(std::nullopt);
+        level->SetBoard2Name(std::nullopt);
+        EXPECT_FALSE(level->GetBoard2Time().has_value());
+        EXPECT_FALSE(level->GetBoard2Name().has_value());
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(log.Count("The stored option opt.sound is neither 0 nor 1; reading it as its default"), 1u);
+}
+
+TEST_F(GameEngineTest, EnsureComponentAddsOnlyAMissingOne)
+{
+    NorvaEngine::GameObject* holder = NewGameObject("Holder");
+    Listener* owner = AddScript<Listener>(holder);
+    trx::SystemType* markerType = trx::GetTypeObject(trx::ClassOf<Marker>());
+    const Raised raised = RaisedBy([&] {
+        Game::EnsureComponent<Marker>(owner);
+        Game::EnsureComponent<Marker>(owner);
+        Game::EnsureComponent<Marker>(nullptr);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(holder->GetComponents(markerType)->Length(), 1);
+}
+
+TEST_F(GameEngineTest, DestroyAllSkipsNullsAndDestroysAtTheEndOfTheFrame)
+{
+    NorvaEngine::GameObject* a = NewGameObject("A");
+    NorvaEngine::GameObject* b = NewGameObject("B");
+    auto* items = trx::Array<NorvaEngine::GameObject*>::New(3);
+    (*items)[0] = a;
+    (*items)[2] = b;
+    const Raised raised = RaisedBy([&] {
+        Game::DestroyAll(items);
+        Game::DestroyAll<NorvaEngine::GameObject>(nullptr);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_TRUE(NorvaEngine::Object::op_Implicit(a));
+    RunDelayedCalls();
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(a));
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(b));
+}
+
+TEST_F(GameEngineTest, RectStretchFillsTheAnchors)
+{
+    ::GameObject* native = CreateGameObject("Panel", "RectTransform", nullptr, nullptr);
+    const int32_t id = native->GetInstanceID();
+    auto* rect = static_cast<NorvaEngine::RectTransform*>(GetManagedWrapper(native->GetTransform()));
+    const Raised raised = RaisedBy([&] {
+        rect->set_offsetMin(NorvaEngine::Vector2{-4, 3});
+        rect->set_offsetMax(NorvaEngine::Vector2{7, -2});
+        Game::RectStretch::Fill(rect);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(rect->get_offsetMin().x, 0.0f);
+    EXPECT_EQ(rect->get_offsetMin().y, 0.0f);
+    EXPECT_EQ(rect->get_offsetMax().x, 0.0f);
+    EXPECT_EQ(rect->get_offsetMax().y, 0.0f);
+    EXPECT_EQ(RaisedBy([] { Game::RectStretch::Fill(nullptr); }).className, "System.NullReferenceException");
+    if (Object* object = FindObjectByInstanceID(id))
+        DestroyObjectChecked(object);
+}
+
+TEST_F(GameEngineTest, DelegateContainsLooksThroughTheInvocationList)
+{
+    Listener* first = AddScript<Listener>(NewGameObject("First"));
+    Listener* second = AddScript<Listener>(NewGameObject("Second"));
+    using NorvaEngine::ScriptAction;
+    ScriptAction* ping = trx::CreateDelegateFor<ScriptAction>(first, &Listener::Ping);
+    ScriptAction* pong = trx::CreateDelegateFor<ScriptAction>(first, &Listener::Pong);
+    ScriptAction* otherPing = trx::CreateDelegateFor<ScriptAction>(second, &Listener::Ping);
+    trx::Delegate* list = trx::DelegateCombine(ping, pong);
+    EXPECT_TRUE(Game::DelegateContains(list, trx::CreateDelegateFor<ScriptAction>(first, &Listener::Pong)));
+    EXPECT_TRUE(Game::DelegateContains(ping, ping));
+    EXPECT_FALSE(Game::DelegateContains(list, otherPing));
+    EXPECT_FALSE(Game::DelegateContains(list, list)); // a combined target is no single member
+    EXPECT_FALSE(Game::DelegateContains(nullptr, ping));
+    EXPECT_FALSE(Game::DelegateContains(list, nullptr));
+}
+} // namespace
+} // namespace GameEngineTests
