@@ -67,6 +67,15 @@ bool IsWav(const uint8_t* data, size_t size) {
 }
 bool IsOgg(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "OggS", 4) == 0; }
 
+// Whether the first Ogg page opens a Vorbis stream (its identification
+// header): such a file that fails to open is broken rather than of another
+// format.
+bool StartsVorbis(const uint8_t* data, size_t size) {
+  if (size < 27) return false;
+  const size_t body = 27 + size_t{data[26]};
+  return body + 7 <= size && data[body] == 0x01 && std::memcmp(data + body + 1, "vorbis", 6) == 0;
+}
+
 // libvorbisfile reads through these over the bytes already in memory.
 struct MemoryReader {
   const uint8_t* data;
@@ -158,7 +167,7 @@ Result DecodeVorbis(const uint8_t* data, size_t size, DecodedSound& out) {
   OggVorbis_File file;
   ov_callbacks callbacks{VorbisRead, VorbisSeek, nullptr, VorbisTell};
   const int opened = ov_open_callbacks(&reader, &file, nullptr, 0, callbacks);
-  if (opened != 0) return opened == OV_ENOTVORBIS ? ERR_FORMAT : ERR_FILE_BAD;
+  if (opened != 0) return opened == OV_ENOTVORBIS && !StartsVorbis(data, size) ? ERR_FORMAT : ERR_FILE_BAD;
   Result result = OK;
   const vorbis_info* info = ov_info(&file, -1);
   if (info == nullptr || info->channels < 1 || info->channels > kMaxSoundChannels || info->rate < 1000 ||
@@ -201,6 +210,14 @@ Result DecodeVorbis(const uint8_t* data, size_t size, DecodedSound& out) {
     }
   }
   if (result == OK && out.samples.Size() == 0) result = ERR_FILE_BAD;
+  // The last page's position says how long the stream is; a file that
+  // claims more than it holds was cut short or lies about its length.
+  if (result == OK && channels > 0) {
+    const ogg_int64_t claimed = ov_pcm_total(&file, -1);
+    if (claimed >= 0 && static_cast<uint64_t>(claimed) > out.samples.Size() / static_cast<size_t>(channels)) {
+      result = ERR_FILE_BAD;
+    }
+  }
   if (result == OK) {
     out.channels = channels;
     out.rate = static_cast<int>(info->rate);

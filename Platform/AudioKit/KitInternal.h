@@ -134,6 +134,7 @@ struct SystemImpl : System {
   RolloffCallback rolloffCallback = nullptr;
   OutputType outputType = OUTPUTTYPE_AUTODETECT;
   int driver = 0;
+  bool deviceOpen = false;  // the output's device (or file) started
   int speakerMode = 2;
   unsigned blockLength = 1024;
   int blockCount = 4;

@@ -267,7 +267,9 @@ Result System::setDriver(int driver) {
   bool reopen = false;
   {
     Guard guard(s->lock);
-    reopen = s->initialized && driver != s->driver && Resolved(s->outputType) == OUTPUTTYPE_SDL;
+    // A system whose last switch failed runs on no device: asking for any
+    // driver, the old one included, opens it again.
+    reopen = s->initialized && (driver != s->driver || !s->deviceOpen) && Resolved(s->outputType) == OUTPUTTYPE_SDL;
     if (!reopen) {
       s->driver = driver;
       return OK;
@@ -277,10 +279,17 @@ Result System::setDriver(int driver) {
   // callback mixes under the lock: the old device goes without holding it.
   s->StopOutput();
   std::unique_ptr<detail::Output> fresh = detail::MakeSdlOutput(driver);
-  const Result started = fresh->Start(*s);
+  Result started = fresh->Start(*s);
+  if (started != OK) {
+    // Without a device the mixer still keeps time, so that delays, sound
+    // ends and the DSP clock go on until a device opens.
+    fresh = detail::MakeNoSoundOutput();
+    fresh->Start(*s);
+  }
   Guard guard(s->lock);
-  if (started != OK) return ERR_OUTPUT_INIT;
   s->output = std::move(fresh);
+  s->deviceOpen = started == OK;
+  if (started != OK) return ERR_OUTPUT_INIT;
   s->driver = driver;
   return OK;
 }
@@ -435,6 +444,7 @@ Result System::init(int maxChannels, unsigned, void*) {
     s->channels.clear();
     return ERR_OUTPUT_INIT;
   }
+  s->deviceOpen = true;
   s->StartLoader();
   return OK;
 }
@@ -737,6 +747,7 @@ Result System::close() {
   s->dsps.clear();
   s->captured.clear();
   s->initialized = false;
+  s->deviceOpen = false;
   s->master = nullptr;
   s->root = s->NewUnit(UnitRole::Root, "output");
   s->master = s->NewGroup("master");

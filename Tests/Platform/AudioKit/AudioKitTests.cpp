@@ -678,6 +678,83 @@ TEST(AudioKitOutputs, WithoutADeviceTheEngineFallbackRunsOnNoSound) {
   EXPECT_EQ(system->release(), OK);
 }
 
+TEST(AudioKitOutputs, SdlPlaybackDevicesAreTheDriversAndMixOnSdlsThread) {
+  ScopedEnvironment dummy("SDL_AUDIODRIVER", "dummy");  // SDL's own silent device
+  ScopedEnvironment noWav(kWavWriterEnvironment, "");
+  System* system = nullptr;
+  ASSERT_EQ(System_Create(&system), OK);
+  int drivers = 0;
+  ASSERT_EQ(system->getNumDrivers(&drivers), OK);
+  ASSERT_EQ(drivers, 1);
+  char name[64] = {};
+  Guid guid{}, again{};
+  ASSERT_EQ(system->getDriverInfo(0, name, sizeof name, &guid), OK);
+  EXPECT_NE(name[0], '\0');
+  system->getDriverInfo(0, nullptr, 0, &again);
+  EXPECT_EQ(std::memcmp(&guid, &again, sizeof guid), 0);  // a device keeps its identity
+  EXPECT_EQ(system->getDriverInfo(1, name, sizeof name, &guid), ERR_INVALID_PARAM);
+  EXPECT_EQ(system->setDriver(1), ERR_INVALID_PARAM);
+  ASSERT_EQ(system->init(32, 0, nullptr), OK);
+  ChainProbe::thread = std::this_thread::get_id();
+  ChannelGroup* master = nullptr;
+  system->getMasterChannelGroup(&master);
+  ASSERT_EQ(master->addDSP(MakeProbe(system, 4), nullptr), OK);
+  unsigned lo = 0;
+  for (int i = 0; i < 1000 && lo < 2 * kBlock; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    system->getDSPClock(nullptr, &lo);
+  }
+  EXPECT_GE(lo, 2 * kBlock);
+  // Choosing the device in use again keeps it playing.
+  EXPECT_EQ(system->setDriver(0), OK);
+  unsigned later = lo;
+  for (int i = 0; i < 1000 && later <= lo; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    system->getDSPClock(nullptr, &later);
+  }
+  EXPECT_GT(later, lo);
+  system->release();
+  EXPECT_NE(ChainProbe::thread, std::this_thread::get_id());
+}
+
+TEST(AudioKitOutputs, OneSecondPcm16ToneReachesTheWavWriterWholeAtItsLevel) {
+  const std::string path = testing::TempDir() + "audiokit_tone.wav";
+  ScopedEnvironment wav(kWavWriterEnvironment, path.c_str());
+  System* system = nullptr;
+  ASSERT_EQ(System_Create(&system), OK);
+  ASSERT_EQ(system->setOutput(OUTPUTTYPE_WAVWRITER_NRT), OK);
+  ASSERT_EQ(system->setSoftwareFormat(kRate, SOUND_FORMAT_PCMFLOAT, 0, 8, 0), OK);
+  ASSERT_EQ(system->init(32, 0, nullptr), OK);
+  const std::vector<uint8_t> bytes = MakeWav(Sine(440.0f, 0.5f, kRate, kRate), 1, kRate, 1, 16);
+  CreateSoundExInfo ex = MemoryInfo(bytes);
+  Sound* sound = nullptr;
+  ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), MODE_OPENMEMORY | MODE_CREATESAMPLE,
+                                &ex, &sound),
+            OK);
+  ASSERT_EQ(system->playSound(CHANNEL_FREE, sound, false, nullptr), OK);
+  const unsigned blocks = (kRate + kBlock - 1) / kBlock + 1;
+  ASSERT_EQ(system->mixBlocks(blocks), OK);
+  ASSERT_EQ(system->close(), OK);
+  system->release();
+
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<uint8_t> written;
+  for (int c; (c = std::fgetc(file)) != EOF;) written.push_back(static_cast<uint8_t>(c));
+  std::fclose(file);
+  std::remove(path.c_str());
+  ASSERT_EQ(written.size(), 44 + size_t{blocks} * kBlock * 2 * sizeof(float));
+  std::vector<float> mix((written.size() - 44) / sizeof(float));
+  std::memcpy(mix.data(), written.data() + 44, mix.size() * sizeof(float));
+  size_t heard = 0;
+  for (size_t f = 0; f < mix.size() / 2; ++f) {
+    if (mix[2 * f] != 0.0f) heard = f + 1;
+  }
+  EXPECT_EQ(heard, size_t{kRate});
+  const double expected = 0.5 / std::sqrt(2.0);
+  for (int side = 0; side < 2; ++side) EXPECT_NEAR(Rms(mix, 0, kRate, side), expected, expected * 0.01) << side;
+}
+
 TEST(AudioKitOutputs, WavWriterFilePlaysBackEqualToTheMix) {
   const std::string path = testing::TempDir() + "audiokit_writer.wav";
   ScopedEnvironment wav(kWavWriterEnvironment, path.c_str());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,6 +23,10 @@ using detail::DecodedSound;
 using test::MakeWav;
 using test::MemoryInfo;
 using test::Put32;
+
+void Put32At(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 using test::Sine;
 
 // An Ogg Vorbis file made with libvorbisenc.
@@ -152,6 +157,53 @@ TEST(AudioKitDecoders, OggVorbisDecodesAndBrokenOnesFail) {
   }
   DecodedSound bad;
   EXPECT_EQ(detail::DecodeVorbis(notOgg.data(), notOgg.size(), bad), ERR_FORMAT);
+}
+
+// Changes page `index` of an Ogg file in place and seals it with a fresh
+// checksum, so that the decoder sees a well-formed page that lies.
+void EditOggPage(std::vector<uint8_t>& bytes, int index,
+                 const std::function<void(uint8_t* header, uint8_t* body)>& edit) {
+  size_t at = 0;
+  for (int page = 0; at + 27 <= bytes.size(); ++page) {
+    const size_t segments = bytes[at + 26];
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += bytes[at + 27 + i];
+    if (page == index || (index < 0 && at + 27 + segments + body >= bytes.size())) {
+      edit(&bytes[at], &bytes[at + 27 + segments]);
+      ogg_page sealed{&bytes[at], static_cast<long>(27 + segments), &bytes[at + 27 + segments],
+                      static_cast<long>(body)};
+      ogg_page_checksum_set(&sealed);
+      return;
+    }
+    at += 27 + segments + body;
+  }
+  ADD_FAILURE() << "no page " << index;
+}
+
+TEST(AudioKitDecoders, HostileOggFilesFailWithFormatOrFileCodes) {
+  const std::vector<uint8_t> good = MakeOgg(Sine(440.0f, 0.5f, 22050, 22050), 22050);
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() * 2 / 3));
+  std::vector<uint8_t> hugeComment = good;  // the vendor text claims 4 GiB
+  EditOggPage(hugeComment, 1, [](uint8_t*, uint8_t* body) { Put32At(body + 7, 0xFFFFFFF0u); });
+  std::vector<uint8_t> lyingLength = good;  // the last page claims 2^40 samples
+  EditOggPage(lyingLength, -1, [](uint8_t* header, uint8_t*) {
+    Put32At(header + 6, 0);
+    Put32At(header + 10, 0x100);
+  });
+  std::vector<uint8_t> hugeChannels = good;
+  EditOggPage(hugeChannels, 0, [](uint8_t*, uint8_t* body) { body[11] = 200; });
+  const std::map<std::string, std::vector<uint8_t>> broken = {
+      {"truncated", truncated}, {"huge comment", hugeComment}, {"huge channel count", hugeChannels}};
+  for (const auto& [name, bytes] : broken) {
+    DecodedSound out;
+    EXPECT_EQ(detail::DecodeVorbis(bytes.data(), bytes.size(), out), ERR_FILE_BAD) << name;
+    EXPECT_EQ(out.samples.Size(), 0u) << name;
+  }
+  // The length a page states is not believed: what decodes is what is there.
+  DecodedSound lying;
+  ASSERT_EQ(detail::DecodeVorbis(lyingLength.data(), lyingLength.size(), lying), OK);
+  EXPECT_GE(lying.samples.Size(), 22050u);
+  EXPECT_LT(lying.samples.Size(), 22050u + 4096u);
 }
 
 // ------------------------------------------------------------ files through the callbacks
