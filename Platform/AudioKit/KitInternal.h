@@ -161,6 +161,15 @@ struct SystemImpl : System {
   GroupImpl* master = nullptr;
   DSPImpl* root = nullptr;
   std::vector<PendingEvent> events;  // delivered by update
+  // Lists update keeps between calls.
+  struct RolloffAsk {
+    struct ChannelImpl* channel;
+    uint32_t generation;
+    float distance;
+  };
+  std::vector<RolloffAsk> updateAsks;
+  std::vector<PendingEvent> updateEvents;
+  std::vector<ChannelImpl*> updateRanking;
   std::atomic<uint64_t> clock{0};
   FloatBuffer mixOut{MEMORY_DSP_BUFFER};
 

@@ -596,30 +596,44 @@ Result System::getChannelsPlaying(int* count) {
 
 Result System::update() {
   SystemImpl* s = Impl(this);
-  struct RolloffAsk {
-    ChannelImpl* channel;
-    uint32_t generation;
-    float distance;
-  };
+  using RolloffAsk = SystemImpl::RolloffAsk;
   std::vector<RolloffAsk> asks;
   std::vector<detail::PendingEvent> events;
+  std::vector<ChannelImpl*> playing;
   RolloffCallback rolloff = nullptr;
   SystemCallback systemCallback = nullptr;
-  bool devicesChanged = false;
+  bool pollDevices = false;
   {
     Guard guard(s->lock);
     if (!s->initialized) return OK;
+    // The lists of the last update, so that a steady update allocates
+    // nothing; one nested in a callback makes its own.
+    asks.swap(s->updateAsks);
+    events.swap(s->updateEvents);
+    playing.swap(s->updateRanking);
+    asks.clear();
+    events.clear();
+    playing.clear();
     rolloff = s->rolloffCallback;
     systemCallback = s->systemCallback;
-    // Asking SDL for its devices is slow on some backends: once a second.
+    // Asking SDL for its devices is slow on some backends: once a second,
+    // and without the lock the mixer needs.
     const auto now = std::chrono::steady_clock::now();
     if (Resolved(s->outputType) == OUTPUTTYPE_SDL && now - s->lastDevicePoll >= std::chrono::seconds(1)) {
       s->lastDevicePoll = now;
-      const int count = detail::SdlDeviceCount();
-      devicesChanged = s->lastDriverCount >= 0 && count != s->lastDriverCount;
-      s->lastDriverCount = count;
+      pollDevices = true;
     }
-
+  }
+  bool devicesChanged = false;
+  if (pollDevices) {
+    const int count = detail::SdlDeviceCount();
+    Guard guard(s->lock);
+    devicesChanged = s->lastDriverCount >= 0 && count != s->lastDriverCount;
+    s->lastDriverCount = count;
+  }
+  {
+    Guard guard(s->lock);
+    if (!s->initialized) return OK;
     // Positional pan from the listener's right, narrowed by the spread.
     const Vector forward = Normalized(s->listenerForward);
     const Vector up = Normalized(s->listenerUp);
@@ -656,7 +670,6 @@ Result System::update() {
     Guard guard(s->lock);
     // Real voices go to the most important channels: priority first, then
     // what would be heard of them.
-    std::vector<ChannelImpl*> playing;
     for (auto& owned : s->channels) {
       ChannelImpl& ch = *owned;
       if (ch.state != ChannelImpl::State::Playing) continue;
@@ -676,8 +689,10 @@ Result System::update() {
         s->events.push_back({ch.slot, ch.generation, CHANNEL_CALLBACK_VIRTUALVOICE});
       }
     }
+    // The mixer goes on queueing into the spare list, which has the room
+    // init gave the first one once both have been used.
     events.swap(s->events);
-    s->events.reserve(events.capacity());
+    if (s->events.capacity() < events.capacity()) s->events.reserve(events.capacity());
   }
 
   for (const detail::PendingEvent& event : events) {
@@ -695,6 +710,15 @@ Result System::update() {
       Guard guard(s->lock);
       if (ch->generation == event.generation && ch->state == ChannelImpl::State::Ended) s->FreeChannel(*ch);
     }
+  }
+  {
+    Guard guard(s->lock);
+    if (s->updateEvents.capacity() < events.capacity()) {
+      events.clear();
+      s->updateEvents.swap(events);
+    }
+    if (s->updateAsks.capacity() < asks.capacity()) s->updateAsks.swap(asks);
+    if (s->updateRanking.capacity() < playing.capacity()) s->updateRanking.swap(playing);
   }
   if (devicesChanged && systemCallback != nullptr) {
     systemCallback(this, SYSTEM_CALLBACK_DEVICELISTCHANGED, nullptr, nullptr);
