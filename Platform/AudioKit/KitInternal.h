@@ -6,6 +6,7 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/Decoders.h"
 #include "Platform/AudioKit/KitMemory.h"
+#include "Platform/AudioKit/Streams.h"
 
 #include <atomic>
 #include <chrono>
@@ -58,7 +59,7 @@ struct SoundImpl : Sound {
   unsigned loopStart = 0;
   unsigned loopEnd = 0;  // inclusive last frame
   bool releaseRequested = false;  // released while the loader still works on it
-  size_t Frames() const { return data.channels > 0 ? data.samples.Size() / data.channels : 0; }
+  size_t Frames() const { return data.Frames(); }
 };
 
 struct ChannelImpl : Channel {

@@ -60,7 +60,10 @@ void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned fram
   const bool loop = (ch.mode & MODE_LOOP_NORMAL) && !(ch.mode & MODE_LOOP_OFF);
   const double loopStart = std::min<double>(snd.loopStart, total - 1);
   const double loopEnd = std::min<double>(static_cast<double>(snd.loopEnd) + 1.0, total);
-  const double step = static_cast<double>(ch.frequency) / rate;
+  Stream* stream = snd.data.stream.get();
+  // A stream decodes forwards only.
+  const double step = stream != nullptr ? std::max(0.0, static_cast<double>(ch.frequency) / rate)
+                                        : static_cast<double>(ch.frequency) / rate;
 
   if (!audible) {
     // A virtual voice keeps time without being heard.
@@ -80,8 +83,24 @@ void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned fram
     const float frac = static_cast<float>(ch.position - static_cast<double>(index));
     size_t next = index + 1;
     if (next > last || (loop && static_cast<double>(next) >= loopEnd)) next = loop ? static_cast<size_t>(loopStart) : index;
-    const float* a = data + index * channels;
-    const float* b = data + next * channels;
+    const float* a;
+    const float* b;
+    float held[kMaxSoundChannels];
+    if (stream == nullptr) {
+      a = data + index * channels;
+      b = data + next * channels;
+    } else {
+      // The next frame may move the stream's window: this one is kept first.
+      const float* frame = stream->Frame(index);
+      if (frame == nullptr) {
+        EndChannel(ch);
+        return;
+      }
+      std::copy(frame, frame + channels, held);
+      a = held;
+      b = next == index ? held : stream->Frame(next);
+      if (b == nullptr) b = held;
+    }
     float left, right;
     if (channels == 1) {
       left = right = a[0] + (b[0] - a[0]) * frac;

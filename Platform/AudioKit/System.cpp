@@ -202,7 +202,9 @@ Result System::setStreamBufferSize(unsigned size, TimeUnit unit) {
     return ERR_INVALID_PARAM;
   }
   Guard guard(Impl(this)->lock);
-  Impl(this)->streamBufferSize = size;
+  // Streams read their files ahead by this many bytes; other units are
+  // taken as bytes as well, within what a read-ahead may sensibly hold.
+  Impl(this)->streamBufferSize = std::clamp<unsigned>(size, 1024u, 4u << 20);
   return OK;
 }
 
@@ -496,6 +498,20 @@ Result System::playSound(int channelId, Sound* sound, bool paused, Channel** cha
   SystemImpl* s = Impl(this);
   if (sound == nullptr || channelId != CHANNEL_FREE) return ERR_INVALID_PARAM;
   SoundImpl* snd = Impl(sound);
+  // A stream has one decoder: a new play takes it from the channel that had
+  // it, which ends as a stop ends.
+  for (;;) {
+    Channel* holder = nullptr;
+    {
+      Guard guard(s->lock);
+      if (snd->openState.load() != OPENSTATE_READY || snd->data.stream == nullptr) break;
+      for (auto& ch : s->channels) {
+        if (ch->sound == snd && ch->state == ChannelImpl::State::Playing) holder = ch.get();
+      }
+    }
+    if (holder == nullptr) break;
+    holder->stop();
+  }
   Guard guard(s->lock);
   if (!s->initialized) return ERR_UNSUPPORTED;
   const int state = snd->openState.load();

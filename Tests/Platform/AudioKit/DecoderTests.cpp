@@ -317,6 +317,12 @@ TEST_F(AudioKitFiles, ABankHintOnAPlainWavAnswersFormatAndTheRetryWithoutItSucce
   EXPECT_EQ(m_System->createSound("clip.wav", MODE_CREATESAMPLE, &ex, &sound), ERR_INVALID_PARAM);
 }
 
+int g_Ends = 0;
+Result CountEnd(Channel*, int type, void*, void*) {
+  if (type == CHANNEL_CALLBACK_END) ++g_Ends;
+  return OK;
+}
+
 OpenState WaitWhileLoading(Sound* sound) {
   OpenState state = OPENSTATE_LOADING;
   for (int i = 0; i < 2000 && state == OPENSTATE_LOADING; ++i) {
@@ -343,6 +349,112 @@ TEST_F(AudioKitFiles, NonBlockingSoundsEndReadyOrFailed) {
   Channel* ch = nullptr;
   EXPECT_EQ(m_System->playSound(CHANNEL_FREE, good, true, &ch), OK);
   EXPECT_NE(m_System->playSound(CHANNEL_FREE, bad, true, &ch), OK);
+}
+
+// What one play of a sound mixes: at a changed rate, looped or not, from a
+// given position.
+std::vector<float> PlayThrough(System* system, Sound* sound, float rateFactor, Mode loop, unsigned from,
+                               unsigned blocks) {
+  Channel* ch = nullptr;
+  EXPECT_EQ(system->playSound(CHANNEL_FREE, sound, true, &ch), OK);
+  if (ch == nullptr) return {};
+  float base = 0;
+  ch->getFrequency(&base);
+  ch->setFrequency(base * rateFactor);
+  ch->setMode(loop);
+  if (from != 0) EXPECT_EQ(ch->setPosition(from, TIMEUNIT_PCM), OK);
+  ch->setPaused(false);
+  system->mixBlocks(blocks);
+  std::vector<float> out;
+  system->takeOutput(&out);
+  ch->stop();
+  system->update();
+  return out;
+}
+
+TEST_F(AudioKitFiles, StreamsDecodeWhilePlayingAndSoundAsTheWholeSoundDoes) {
+  Install();
+  m_Files.files["tone.wav"] = MakeWav(Sine(440.0f, 0.5f, 48000, 30000), 1, 48000);
+  m_Files.files["tone.ogg"] = MakeOgg(Sine(700.0f, 0.5f, 44100, 120000), 44100);
+  ASSERT_EQ(m_System->setStreamBufferSize(4096, TIMEUNIT_RAWBYTES), OK);  // several reads per file
+  const struct {
+    const char* name;
+    float rateFactor;
+    Mode loop;
+    unsigned from;
+  } cases[] = {
+      {"tone.wav", 1.0f, MODE_LOOP_OFF, 0},    {"tone.wav", 0.73f, MODE_LOOP_NORMAL, 0},
+      {"tone.wav", 1.6f, MODE_LOOP_NORMAL, 20000}, {"tone.ogg", 1.0f, MODE_LOOP_OFF, 0},
+      {"tone.ogg", 1.3f, MODE_LOOP_NORMAL, 0}, {"tone.ogg", 0.9f, MODE_LOOP_NORMAL, 100000},
+  };
+  for (const auto& c : cases) {
+    Sound* whole = nullptr;
+    Sound* stream = nullptr;
+    ASSERT_EQ(m_System->createSound(c.name, MODE_CREATESAMPLE, nullptr, &whole), OK) << c.name;
+    const int opensBefore = m_Files.opens, closesBefore = m_Files.closes, readsBefore = m_Files.reads;
+    ASSERT_EQ(m_System->createSound(c.name, MODE_CREATESTREAM, nullptr, &stream), OK) << c.name;
+    EXPECT_EQ(m_Files.opens, opensBefore + 1);
+    EXPECT_EQ(m_Files.closes, closesBefore);  // open while the stream lives
+    unsigned wholeFrames = 0, streamFrames = 0;
+    whole->getLength(&wholeFrames, TIMEUNIT_PCM);
+    stream->getLength(&streamFrames, TIMEUNIT_PCM);
+    EXPECT_EQ(streamFrames, wholeFrames) << c.name;
+    const int readsOpening = m_Files.reads - readsBefore;
+
+    const std::vector<float> expected = PlayThrough(m_System, whole, c.rateFactor, c.loop, c.from, 60);
+    const std::vector<float> heard = PlayThrough(m_System, stream, c.rateFactor, c.loop, c.from, 60);
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < heard.size(); ++i) {
+      ASSERT_NEAR(heard[i], expected[i], 1e-6f) << c.name << " " << c.rateFactor << " at " << i;
+    }
+    EXPECT_GT(m_Files.reads - readsBefore, readsOpening) << c.name;  // read on as it played
+    whole->release();
+    stream->release();
+    EXPECT_EQ(m_Files.closes, closesBefore + 1) << c.name;
+  }
+}
+
+TEST_F(AudioKitFiles, ASecondPlayOfAStreamEndsTheFirst) {
+  Install();
+  m_Files.files["music.wav"] = MakeWav(Sine(440.0f, 0.5f, 48000, 48000), 1, 48000);
+  Sound* stream = nullptr;
+  ASSERT_EQ(m_System->createSound("music.wav", MODE_CREATESTREAM | MODE_LOOP_NORMAL, nullptr, &stream), OK);
+  Channel* first = nullptr;
+  Channel* second = nullptr;
+  ASSERT_EQ(m_System->playSound(CHANNEL_FREE, stream, false, &first), OK);
+  ASSERT_EQ(first->setCallback(CountEnd), OK);
+  m_System->mixBlocks(3);
+  g_Ends = 0;
+  ASSERT_EQ(m_System->playSound(CHANNEL_FREE, stream, false, &second), OK);
+  EXPECT_EQ(g_Ends, 1);  // told before the new play returned
+  bool playing = false;
+  EXPECT_EQ(second->isPlaying(&playing), OK);
+  unsigned position = 1;
+  second->getPosition(&position, TIMEUNIT_PCM);
+  EXPECT_EQ(position, 0u);
+  m_System->mixBlocks(2);
+  second->getPosition(&position, TIMEUNIT_PCM);
+  EXPECT_EQ(position, 2048u);
+}
+
+TEST_F(AudioKitFiles, BrokenStreamsAreRefusedAtCreation) {
+  Install();
+  const std::vector<uint8_t> wav = MakeWav(Sine(440.0f, 0.5f, 8000, 800), 1, 8000);
+  std::vector<uint8_t> lying = wav;
+  lying[40] = 0xF0;  // data beyond the file
+  lying[41] = 0xFF;
+  m_Files.files["lying.wav"] = lying;
+  m_Files.files["cut.ogg"] = MakeOgg(Sine(440.0f, 0.5f, 22050, 8000), 22050);
+  m_Files.files["cut.ogg"].resize(60);
+  m_Files.files["text.txt"] = std::vector<uint8_t>(64, 'x');
+  const std::pair<const char*, Result> cases[] = {
+      {"lying.wav", ERR_FILE_BAD}, {"cut.ogg", ERR_FILE_BAD}, {"text.txt", ERR_FORMAT}, {"none.wav", ERR_FILE_NOTFOUND}};
+  for (const auto& [name, result] : cases) {
+    Sound* sound = reinterpret_cast<Sound*>(1);
+    EXPECT_EQ(m_System->createSound(name, MODE_CREATESTREAM, nullptr, &sound), result) << name;
+    EXPECT_EQ(sound, nullptr) << name;
+  }
+  EXPECT_EQ(m_Files.closes, 3);  // a refused stream closes the file it opened
 }
 
 // A sound's own file callbacks get the object the caller named it by.
