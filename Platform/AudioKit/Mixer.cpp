@@ -41,6 +41,79 @@ bool Wrap(double& position, double frames, bool loop, double loopStart, double l
   return true;
 }
 
+// Where a voice plays in its sound and how fast it walks.
+struct Walk {
+  double total;
+  bool loop;
+  double loopStart, loopEnd;
+  double step;
+};
+
+// A decoded sound's frames, in memory.
+struct SampleFrames {
+  const float* data;
+  const float* At(size_t index, int channels, float*) const { return data + index * channels; }
+  const float* Next(size_t index, int channels, float*) const { return data + index * channels; }
+};
+
+// A stream's frames: asking for the next frame may move the stream's window,
+// so the current one is kept in `held` first.
+struct StreamFrames {
+  Stream* stream;
+  const float* At(size_t index, int channels, float* held) const {
+    const float* frame = stream->Frame(index);
+    if (frame == nullptr) return nullptr;
+    std::copy(frame, frame + channels, held);
+    return held;
+  }
+  const float* Next(size_t index, int, float* held) const {
+    const float* frame = stream->Frame(index);
+    return frame != nullptr ? frame : held;
+  }
+};
+
+// Resamples (linearly) and pans one voice into dst. False when the sound's
+// data ends under it.
+template <typename Source>
+bool MixFrames(ChannelImpl& ch, const Walk& span, int channels, Gains g, float* dst, unsigned frames,
+               const Source& source) {
+  const size_t last = static_cast<size_t>(span.total) - 1;
+  float held[kMaxSoundChannels];
+  for (unsigned i = 0; i < frames; ++i) {
+    if (!Wrap(ch.position, span.total, span.loop, span.loopStart, span.loopEnd)) return false;
+    const size_t index = static_cast<size_t>(ch.position);
+    const float frac = static_cast<float>(ch.position - static_cast<double>(index));
+    size_t next = index + 1;
+    if (next > last || (span.loop && static_cast<double>(next) >= span.loopEnd)) {
+      next = span.loop ? static_cast<size_t>(span.loopStart) : index;
+    }
+    const float* a = source.At(index, channels, held);
+    if (a == nullptr) return false;
+    const float* b = next == index ? a : source.Next(next, channels, held);
+    float left, right;
+    if (channels == 1) {
+      left = right = a[0] + (b[0] - a[0]) * frac;
+    } else if (channels == 2) {
+      left = a[0] + (b[0] - a[0]) * frac;
+      right = a[1] + (b[1] - a[1]) * frac;
+    } else {
+      // Wider layouts fold down: even channels left, odd right.
+      left = right = 0.0f;
+      for (int c = 0; c < channels; ++c) {
+        const float v = a[c] + (b[c] - a[c]) * frac;
+        ((c & 1) ? right : left) += v;
+      }
+      const float scale = 2.0f / static_cast<float>(channels);
+      left *= scale;
+      right *= scale;
+    }
+    dst[2 * i] += left * g.left;
+    dst[2 * i + 1] += right * g.right;
+    ch.position += span.step;
+  }
+  return true;
+}
+
 }  // namespace
 
 void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned frames, bool audible, uint64_t) {
@@ -71,58 +144,11 @@ void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned fram
     if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
     return;
   }
-  const int channels = snd.data.channels;
-  const float* data = snd.data.samples.Data();
-  const size_t last = snd.Frames() - 1;
-  for (unsigned i = 0; i < frames; ++i) {
-    if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) {
-      EndChannel(ch);
-      return;
-    }
-    const size_t index = static_cast<size_t>(ch.position);
-    const float frac = static_cast<float>(ch.position - static_cast<double>(index));
-    size_t next = index + 1;
-    if (next > last || (loop && static_cast<double>(next) >= loopEnd)) next = loop ? static_cast<size_t>(loopStart) : index;
-    const float* a;
-    const float* b;
-    float held[kMaxSoundChannels];
-    if (stream == nullptr) {
-      a = data + index * channels;
-      b = data + next * channels;
-    } else {
-      // The next frame may move the stream's window: this one is kept first.
-      const float* frame = stream->Frame(index);
-      if (frame == nullptr) {
-        EndChannel(ch);
-        return;
-      }
-      std::copy(frame, frame + channels, held);
-      a = held;
-      b = next == index ? held : stream->Frame(next);
-      if (b == nullptr) b = held;
-    }
-    float left, right;
-    if (channels == 1) {
-      left = right = a[0] + (b[0] - a[0]) * frac;
-    } else if (channels == 2) {
-      left = a[0] + (b[0] - a[0]) * frac;
-      right = a[1] + (b[1] - a[1]) * frac;
-    } else {
-      // Wider layouts fold down: even channels left, odd right.
-      left = right = 0.0f;
-      for (int c = 0; c < channels; ++c) {
-        const float v = a[c] + (b[c] - a[c]) * frac;
-        ((c & 1) ? right : left) += v;
-      }
-      const float scale = 2.0f / static_cast<float>(channels);
-      left *= scale;
-      right *= scale;
-    }
-    dst[2 * i] += left * g.left;
-    dst[2 * i + 1] += right * g.right;
-    ch.position += step;
-  }
-  if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
+  const Walk span{total, loop, loopStart, loopEnd, step};
+  const bool playing = stream != nullptr
+                           ? MixFrames(ch, span, snd.data.channels, g, dst, frames, StreamFrames{stream})
+                           : MixFrames(ch, span, snd.data.channels, g, dst, frames, SampleFrames{snd.data.samples.Data()});
+  if (!playing || !Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
 }
 
 void SystemImpl::RenderChannel(ChannelImpl& ch, uint64_t blockStart, unsigned frames) {

@@ -176,7 +176,8 @@ Result OpenWav(std::unique_ptr<ByteSource> source, DecodedSound& out) {
       if (!haveFormat) return ERR_FILE_BAD;
       const uint64_t frames = chunkSize / static_cast<uint64_t>(format.blockAlign);
       auto decoder = std::make_unique<WavDecoder>(std::move(source), format, body, chunkSize);
-      if (!decoder->Allocate() || !decoder->Seek(0)) return ERR_MEMORY;
+      if (!decoder->Allocate()) return ERR_MEMORY;
+      if (!decoder->Seek(0)) return ERR_FILE_COULDNOTSEEK;
       out.channels = format.channels;
       out.rate = format.rate;
       out.type = SOUND_TYPE_WAV;
