@@ -2,7 +2,8 @@
 // pass-through DSP, volume, pan and resampling per voice), against a bare
 // loop doing the same resampling and accumulation with no graph around it.
 // The counter "core_fraction" is the share of one core a second of audio
-// costs (goal: under 0.02).
+// costs (goal: under 0.02). A second case fills all 512 voices in 3D, of
+// which 32 are real, with the kit's update once per block.
 
 #include "Platform/AudioKit/AudioKit.h"
 
@@ -91,6 +92,60 @@ void BM_AudioKitMix32Voices(benchmark::State& state)
     system->release();
 }
 BENCHMARK(BM_AudioKitMix32Voices)->Unit(benchmark::kMillisecond);
+
+float HalfRolloff(audiokit::Channel*, float distance)
+{
+    return 1.0f / (1.0f + 0.1f * distance);
+}
+
+// A full house: 512 3D voices placed around the listener, of which the 32
+// most audible are mixed and the rest keep time; the kit's update (rolloff
+// answers, pan, voice choice) runs once per block as a game's frame would.
+void BM_AudioKitMix512Voices32Real3D(benchmark::State& state)
+{
+    using namespace audiokit;
+    System* system = nullptr;
+    System_Create(&system);
+    system->setOutput(OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(kRate, SOUND_FORMAT_PCMFLOAT, 0, 8, 0);
+    system->set3DRolloffCallback(HalfRolloff);
+    system->init(512, 0, nullptr);
+    const Vector origin{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0};
+    system->set3DListenerAttributes(0, &origin, &origin, &forward, &up);
+    std::vector<uint8_t> wav = ToneWav(440.0f, kRate);
+    CreateSoundExInfo ex{};
+    ex.cbsize = sizeof ex;
+    ex.length = unsigned(wav.size());
+    Sound* sound = nullptr;
+    system->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY | MODE_LOOP_NORMAL | MODE_3D, &ex,
+                        &sound);
+    for (int v = 0; v < 512; ++v)
+    {
+        Channel* ch = nullptr;
+        system->playSound(CHANNEL_FREE, sound, true, &ch);
+        const float angle = 0.0123f * float(v * 97 % 512);
+        const Vector at{std::cos(angle) * float(1 + v % 50), 0.0f, std::sin(angle) * float(1 + v % 50)};
+        ch->set3DAttributes(&at, nullptr);
+        ch->setFrequency(kRate * (0.7f + 0.001f * float(v)));
+        ch->setVolume(0.03f);
+        ch->setPaused(false);
+    }
+    std::vector<float> out;
+    for (auto _ : state)
+    {
+        for (unsigned b = 0; b < kBlocksPerSecond; ++b)
+        {
+            system->update();
+            system->mixBlocks(1);
+        }
+        system->takeOutput(&out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["core_fraction"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
+                                                                                     benchmark::Counter::kInvert);
+    system->release();
+}
+BENCHMARK(BM_AudioKitMix512Voices32Real3D)->Unit(benchmark::kMillisecond);
 
 // The peer: the same per-voice resampling and accumulation in one bare loop.
 void BM_BareLoopMix32Voices(benchmark::State& state)
