@@ -76,7 +76,11 @@ Result SystemImpl::LoadSound(SoundImpl* sound, const char* name, Mode mode, cons
   DecodedSound decoded;
   decoded.samples = FloatBuffer((mode & MODE_CREATESTREAM) ? MEMORY_STREAM_DECODE : MEMORY_SAMPLEDATA);
   Result r = OK;
-  if (mode & MODE_OPENUSER) {
+  if ((mode & MODE_OPENUSER) && (mode & MODE_CREATESTREAM)) {
+    // The creator's callbacks hand the PCM over while it plays.
+    if (exinfo == nullptr) return ERR_INVALID_PARAM;
+    r = OpenCallbackStream(sound, *exinfo, decoded);
+  } else if (mode & MODE_OPENUSER) {
     if (exinfo == nullptr) return ERR_INVALID_PARAM;
     const int format = exinfo->format;
     const unsigned length = exinfo->length;

@@ -292,7 +292,69 @@ Result OpenVorbis(std::unique_ptr<ByteSource> source, DecodedSound& out) {
   return out.stream->Ready() ? OK : ERR_MEMORY;
 }
 
+class CallbackDecoder final : public StreamDecoder {
+ public:
+  CallbackDecoder(Sound* sound, const CreateSoundExInfo& exinfo, const WavFormat& format)
+      : m_Sound(sound), m_Read(exinfo.pcmreadcallback), m_SetPosition(exinfo.pcmsetposcallback), m_Format(format),
+        m_Piece(exinfo.decodebuffersize != 0 ? std::min<size_t>(exinfo.decodebuffersize, kWindowFrames) : 1024) {}
+
+  bool Allocate() { return m_Raw.Resize(m_Piece * static_cast<size_t>(m_Format.blockAlign)); }
+
+  size_t Decode(float* dst, size_t frames) override {
+    frames = std::min(frames, m_Piece);
+    const size_t bytes = frames * static_cast<size_t>(m_Format.blockAlign);
+    // What the callback leaves unwritten plays as silence.
+    std::memset(m_Raw.Data(), 0, bytes);
+    if (m_Read(m_Sound, m_Raw.Data(), static_cast<unsigned>(bytes)) != OK) return 0;
+    ConvertFrames(m_Raw.Data(), frames, m_Format, dst);
+    return frames;
+  }
+
+  bool Seek(uint64_t frame) override {
+    if (m_SetPosition == nullptr) return true;  // the creator keeps its own place
+    return m_SetPosition(m_Sound, 0, static_cast<unsigned>(frame), TIMEUNIT_PCM) == OK;
+  }
+
+ private:
+  Sound* m_Sound;
+  PCMReadCallback m_Read;
+  PCMSetPosCallback m_SetPosition;
+  WavFormat m_Format;
+  size_t m_Piece;
+  ByteBuffer m_Raw{MEMORY_STREAM_DECODE};
+};
+
+int SampleWidth(int format) {
+  switch (format) {
+    case SOUND_FORMAT_PCM8: return 1;
+    case SOUND_FORMAT_PCM16: return 2;
+    case SOUND_FORMAT_PCM24: return 3;
+    case SOUND_FORMAT_PCM32:
+    case SOUND_FORMAT_PCMFLOAT: return 4;
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+Result OpenCallbackStream(Sound* sound, const CreateSoundExInfo& exinfo, DecodedSound& out) {
+  const int width = SampleWidth(exinfo.format);
+  if (exinfo.pcmreadcallback == nullptr || width == 0 || exinfo.numchannels < 1 ||
+      exinfo.numchannels > kMaxSoundChannels || exinfo.defaultfrequency < 1000 || exinfo.defaultfrequency > 384000 ||
+      exinfo.length == 0) {
+    return ERR_INVALID_PARAM;
+  }
+  const WavFormat format{exinfo.format, exinfo.numchannels, exinfo.defaultfrequency, exinfo.numchannels * width};
+  const uint64_t frames = exinfo.length / static_cast<uint64_t>(format.blockAlign);
+  if (frames == 0) return ERR_INVALID_PARAM;
+  auto decoder = std::make_unique<CallbackDecoder>(sound, exinfo, format);
+  if (!decoder->Allocate()) return ERR_MEMORY;
+  out.channels = format.channels;
+  out.rate = format.rate;
+  out.type = SOUND_TYPE_RAW;
+  out.stream = std::make_unique<Stream>(std::move(decoder), format.channels, frames);
+  return out.stream->Ready() ? OK : ERR_MEMORY;
+}
 
 Result OpenFileSource(const FileCallbacks& files, const char* name, unsigned offset, unsigned length,
                       size_t readAhead, std::unique_ptr<ByteSource>* out) {

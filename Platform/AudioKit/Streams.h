@@ -70,4 +70,9 @@ class Stream {
 // decoders answer, and the suggested type of exinfo must match.
 Result OpenStream(std::unique_ptr<ByteSource> source, const CreateSoundExInfo* exinfo, DecodedSound& out);
 
+// A stream whose PCM the creator's read callback hands over as it plays, in
+// pieces of the record's decode buffer size, and whose set-position callback
+// is told where playing goes on after a loop or a jump.
+Result OpenCallbackStream(Sound* sound, const CreateSoundExInfo& exinfo, DecodedSound& out);
+
 }  // namespace audiokit::detail

@@ -487,6 +487,71 @@ TEST(AudioKitThreads, EndsMixedOnTheMixerThreadAreToldOnTheUpdatingThread) {
   live->release();
 }
 
+// ------------------------------------------------------------ PCM callbacks
+
+// A creator that makes its PCM on demand: frame n is a ramp value of n, so
+// what is heard tells where the creator was asked to go on.
+struct Generator {
+  unsigned position = 0;
+  std::vector<unsigned> reads;      // bytes asked per call
+  std::vector<unsigned> positions;  // set-position calls
+};
+Generator g_Generator;
+
+float RampAt(unsigned frame) { return static_cast<float>(frame % 1000) / 2000.0f; }
+
+Result GenerateRead(Sound*, void* data, unsigned bytes) {
+  g_Generator.reads.push_back(bytes);
+  auto* out = static_cast<float*>(data);
+  for (unsigned i = 0; i < bytes / sizeof(float); ++i) out[i] = RampAt(g_Generator.position++);
+  return OK;
+}
+
+Result GenerateSetPosition(Sound*, int subSound, unsigned position, TimeUnit unit) {
+  EXPECT_EQ(subSound, 0);
+  EXPECT_EQ(unit, TIMEUNIT_PCM);
+  g_Generator.positions.push_back(position);
+  g_Generator.position = position;
+  return OK;
+}
+
+TEST_F(AudioKitTest, UserStreamsAskTheirCreatorForPcmAsTheyPlay) {
+  g_Generator = Generator{};
+  CreateSoundExInfo ex{};
+  ex.cbsize = sizeof ex;
+  ex.length = 10000 * sizeof(float);  // mono float: 10000 frames
+  ex.numchannels = 1;
+  ex.defaultfrequency = kRate;
+  ex.format = SOUND_FORMAT_PCMFLOAT;
+  ex.decodebuffersize = 512;
+  ex.pcmreadcallback = GenerateRead;
+  ex.pcmsetposcallback = GenerateSetPosition;
+  Sound* sound = nullptr;
+  ASSERT_EQ(m_System->createSound(nullptr, MODE_OPENUSER | MODE_CREATESTREAM | MODE_LOOP_NORMAL, &ex, &sound), OK);
+  EXPECT_TRUE(g_Generator.reads.empty());  // nothing is made before it plays
+  unsigned frames = 0;
+  sound->getLength(&frames, TIMEUNIT_PCM);
+  EXPECT_EQ(frames, 10000u);
+
+  Channel* ch = Play(sound);
+  ASSERT_NE(ch, nullptr);
+  std::vector<float> out = Mix(12);  // 12288 frames: once round the loop and on
+  ASSERT_FALSE(g_Generator.reads.empty());
+  for (unsigned bytes : g_Generator.reads) EXPECT_EQ(bytes, 512 * sizeof(float));
+  EXPECT_NEAR(out[2 * 999], RampAt(999), 1e-6f);
+  EXPECT_NEAR(out[2 * 10000], RampAt(0), 1e-6f);  // the loop went back to the start
+  EXPECT_NEAR(out[2 * 12000], RampAt(2000), 1e-6f);
+  EXPECT_EQ(g_Generator.positions, (std::vector<unsigned>{0, 0}));  // the start, then the loop
+
+  // A jump beyond what is decoded tells the creator where to go on.
+  ASSERT_EQ(ch->setPosition(9321, TIMEUNIT_PCM), OK);
+  out = Mix(1);
+  EXPECT_EQ(g_Generator.positions, (std::vector<unsigned>{0, 0, 9321, 0}));  // and round the loop again
+  EXPECT_NEAR(out[0], RampAt(9321), 1e-6f);
+  EXPECT_NEAR(out[2 * 1000], RampAt(321), 1e-6f);
+  ch->stop();
+}
+
 // ------------------------------------------------------------ voices
 
 TEST_F(AudioKitTest, ThirtyThirdChannelOfLowestPriorityIsVirtual) {
