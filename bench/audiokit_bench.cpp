@@ -43,6 +43,39 @@ std::vector<uint8_t> ToneWav(float hz, int frames)
     return b;
 }
 
+// A non-real-time system at 48 kHz and one second of a looping 440 Hz tone.
+audiokit::System* MakeSystem(audiokit::RolloffCallback rolloff)
+{
+    using namespace audiokit;
+    System* system = nullptr;
+    System_Create(&system);
+    system->setOutput(OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(kRate, SOUND_FORMAT_PCMFLOAT, 0, 8, 0);
+    if (rolloff != nullptr)
+        system->set3DRolloffCallback(rolloff);
+    system->init(512, 0, nullptr);
+    return system;
+}
+
+audiokit::Sound* MakeTone(audiokit::System* system, audiokit::Mode extra)
+{
+    using namespace audiokit;
+    std::vector<uint8_t> wav = ToneWav(440.0f, kRate);
+    CreateSoundExInfo ex{};
+    ex.cbsize = sizeof ex;
+    ex.length = unsigned(wav.size());
+    Sound* sound = nullptr;
+    system->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY | MODE_LOOP_NORMAL | extra, &ex,
+                        &sound);
+    return sound;
+}
+
+void ReportCoreFraction(benchmark::State& state)
+{
+    state.counters["core_fraction"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
+                                                                                     benchmark::Counter::kInvert);
+}
+
 audiokit::Result PassThrough(audiokit::DSPState*, float* in, float* out, unsigned length, int inChannels, int)
 {
     std::memcpy(out, in, sizeof(float) * length * inChannels);
@@ -52,11 +85,7 @@ audiokit::Result PassThrough(audiokit::DSPState*, float* in, float* out, unsigne
 void BM_AudioKitMix32Voices(benchmark::State& state)
 {
     using namespace audiokit;
-    System* system = nullptr;
-    System_Create(&system);
-    system->setOutput(OUTPUTTYPE_NOSOUND_NRT);
-    system->setSoftwareFormat(kRate, SOUND_FORMAT_PCMFLOAT, 0, 8, 0);
-    system->init(512, 0, nullptr);
+    System* system = MakeSystem(nullptr);
     ChannelGroup* group = nullptr;
     system->createChannelGroup("voices", &group);
     DSPDescription desc{};
@@ -64,12 +93,7 @@ void BM_AudioKitMix32Voices(benchmark::State& state)
     DSP* dsp = nullptr;
     system->createDSP(&desc, &dsp);
     group->addDSP(dsp, nullptr);
-    std::vector<uint8_t> wav = ToneWav(440.0f, kRate);
-    CreateSoundExInfo ex{};
-    ex.cbsize = sizeof ex;
-    ex.length = unsigned(wav.size());
-    Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY | MODE_LOOP_NORMAL, &ex, &sound);
+    Sound* sound = MakeTone(system, MODE_DEFAULT);
     for (int v = 0; v < kVoices; ++v)
     {
         Channel* ch = nullptr;
@@ -87,8 +111,7 @@ void BM_AudioKitMix32Voices(benchmark::State& state)
         system->takeOutput(&out);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["core_fraction"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                     benchmark::Counter::kInvert);
+    ReportCoreFraction(state);
     system->release();
 }
 BENCHMARK(BM_AudioKitMix32Voices)->Unit(benchmark::kMillisecond);
@@ -104,21 +127,10 @@ float HalfRolloff(audiokit::Channel*, float distance)
 void BM_AudioKitMix512Voices32Real3D(benchmark::State& state)
 {
     using namespace audiokit;
-    System* system = nullptr;
-    System_Create(&system);
-    system->setOutput(OUTPUTTYPE_NOSOUND_NRT);
-    system->setSoftwareFormat(kRate, SOUND_FORMAT_PCMFLOAT, 0, 8, 0);
-    system->set3DRolloffCallback(HalfRolloff);
-    system->init(512, 0, nullptr);
+    System* system = MakeSystem(HalfRolloff);
     const Vector origin{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0};
     system->set3DListenerAttributes(0, &origin, &origin, &forward, &up);
-    std::vector<uint8_t> wav = ToneWav(440.0f, kRate);
-    CreateSoundExInfo ex{};
-    ex.cbsize = sizeof ex;
-    ex.length = unsigned(wav.size());
-    Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY | MODE_LOOP_NORMAL | MODE_3D, &ex,
-                        &sound);
+    Sound* sound = MakeTone(system, MODE_3D);
     for (int v = 0; v < 512; ++v)
     {
         Channel* ch = nullptr;
@@ -141,8 +153,7 @@ void BM_AudioKitMix512Voices32Real3D(benchmark::State& state)
         system->takeOutput(&out);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["core_fraction"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                     benchmark::Counter::kInvert);
+    ReportCoreFraction(state);
     system->release();
 }
 BENCHMARK(BM_AudioKitMix512Voices32Real3D)->Unit(benchmark::kMillisecond);
@@ -185,8 +196,7 @@ void BM_BareLoopMix32Voices(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["core_fraction"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                     benchmark::Counter::kInvert);
+    ReportCoreFraction(state);
 }
 BENCHMARK(BM_BareLoopMix32Voices)->Unit(benchmark::kMillisecond);
 }  // namespace

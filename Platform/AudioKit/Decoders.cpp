@@ -39,17 +39,6 @@ float SampleAt(const uint8_t* p, int format) {
   }
 }
 
-int BytesPerSample(int format) {
-  switch (format) {
-    case SOUND_FORMAT_PCM8: return 1;
-    case SOUND_FORMAT_PCM16: return 2;
-    case SOUND_FORMAT_PCM24: return 3;
-    case SOUND_FORMAT_PCM32:
-    case SOUND_FORMAT_PCMFLOAT: return 4;
-    default: return 0;
-  }
-}
-
 Result ConvertPcm(const uint8_t* data, size_t bytes, int format, int channels, DecodedSound& out) {
   const int width = BytesPerSample(format);
   if (width == 0 || channels < 1 || channels > kMaxSoundChannels) return ERR_FORMAT;
@@ -96,6 +85,17 @@ int VorbisSeek(void* source, ogg_int64_t offset, int whence) {
 long VorbisTell(void* source) { return static_cast<long>(static_cast<MemoryReader*>(source)->position); }
 
 }  // namespace
+
+int BytesPerSample(int format) {
+  switch (format) {
+    case SOUND_FORMAT_PCM8: return 1;
+    case SOUND_FORMAT_PCM16: return 2;
+    case SOUND_FORMAT_PCM24: return 3;
+    case SOUND_FORMAT_PCM32:
+    case SOUND_FORMAT_PCMFLOAT: return 4;
+    default: return 0;
+  }
+}
 
 DecodedSound::DecodedSound() = default;
 DecodedSound::DecodedSound(DecodedSound&&) noexcept = default;

@@ -45,6 +45,8 @@ bool IsOgg(const uint8_t* data, size_t size);
 // header): such a file that fails to open is broken rather than of another
 // format.
 bool StartsVorbis(const uint8_t* data, size_t size);
+// Bytes of one sample of a SoundFormat; 0 for none.
+int BytesPerSample(int format);
 // The body of a "fmt " chunk.
 Result ParseWavFormat(const uint8_t* body, uint32_t chunkSize, WavFormat& out);
 // Interleaved floats of `frames` frames of PCM laid out as `format` says.

@@ -324,21 +324,10 @@ class CallbackDecoder final : public StreamDecoder {
   ByteBuffer m_Raw{MEMORY_STREAM_DECODE};
 };
 
-int SampleWidth(int format) {
-  switch (format) {
-    case SOUND_FORMAT_PCM8: return 1;
-    case SOUND_FORMAT_PCM16: return 2;
-    case SOUND_FORMAT_PCM24: return 3;
-    case SOUND_FORMAT_PCM32:
-    case SOUND_FORMAT_PCMFLOAT: return 4;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 Result OpenCallbackStream(Sound* sound, const CreateSoundExInfo& exinfo, DecodedSound& out) {
-  const int width = SampleWidth(exinfo.format);
+  const int width = BytesPerSample(exinfo.format);
   if (exinfo.pcmreadcallback == nullptr || width == 0 || exinfo.numchannels < 1 ||
       exinfo.numchannels > kMaxSoundChannels || exinfo.defaultfrequency < 1000 || exinfo.defaultfrequency > 384000 ||
       exinfo.length == 0) {

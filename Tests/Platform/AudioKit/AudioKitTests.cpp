@@ -41,6 +41,17 @@ double Rms(const std::vector<float>& stereo, size_t from, size_t to, int side) {
   return std::sqrt(sum / static_cast<double>(to - from));
 }
 
+// The DSP clock of a real-time output once it reached `atLeast` frames, or
+// after some seconds of waiting for it.
+unsigned WaitForClock(System* system, unsigned atLeast) {
+  unsigned lo = 0;
+  for (int i = 0; i < 1000 && lo < atLeast; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    system->getDSPClock(nullptr, &lo);
+  }
+  return lo;
+}
+
 class AudioKitTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -189,6 +200,14 @@ DSP* MakeProbe(System* system, intptr_t id) {
   DSP* dsp = nullptr;
   EXPECT_EQ(system->createDSP(&desc, &dsp), OK);
   return dsp;
+}
+
+// A probe on the master group that notes the thread it runs on.
+bool ProbeTheMaster(System* system, intptr_t id) {
+  ChainProbe::thread = std::this_thread::get_id();
+  ChannelGroup* master = nullptr;
+  system->getMasterChannelGroup(&master);
+  return master != nullptr && master->addDSP(MakeProbe(system, id), nullptr) == OK;
 }
 
 TEST_F(AudioKitTest, SineThroughAGroupChainAtHalfVolumeHasTheExpectedRms) {
@@ -448,15 +467,8 @@ TEST_F(AudioKitTest, CustomDspRunsOnTheMixerThreadOfARealTimeOutput) {
   ASSERT_EQ(System_Create(&live), OK);
   ASSERT_EQ(live->setOutput(OUTPUTTYPE_NOSOUND), OK);
   ASSERT_EQ(live->init(32, 0, nullptr), OK);
-  ChainProbe::thread = std::this_thread::get_id();
-  ChannelGroup* master = nullptr;
-  live->getMasterChannelGroup(&master);
-  ASSERT_EQ(master->addDSP(MakeProbe(live, 3), nullptr), OK);
-  unsigned lo = 0;
-  for (int i = 0; i < 1000 && lo < 2 * kBlock; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    live->getDSPClock(nullptr, &lo);
-  }
+  ASSERT_TRUE(ProbeTheMaster(live, 3));
+  const unsigned lo = WaitForClock(live, 2 * kBlock);
   live->release();  // joins the mixer before the probe's statics are read
   EXPECT_GE(lo, 2 * kBlock);
   EXPECT_NE(ChainProbe::thread, std::this_thread::get_id());
@@ -717,6 +729,17 @@ class ScopedEnvironment {
   std::string m_Old;
 };
 
+// The bytes of a file the test wrote, which is removed.
+std::vector<uint8_t> TakeFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(file);
+  std::remove(path.c_str());
+  return bytes;
+}
+
 TEST(AudioKitOutputs, WithoutADeviceTheEngineFallbackRunsOnNoSound) {
   ScopedEnvironment noDriver("SDL_AUDIODRIVER", "norva-no-such-driver");
   ScopedEnvironment noWav(kWavWriterEnvironment, "");
@@ -734,12 +757,7 @@ TEST(AudioKitOutputs, WithoutADeviceTheEngineFallbackRunsOnNoSound) {
   ASSERT_EQ(system->setOutput(OUTPUTTYPE_NOSOUND), OK);
   ASSERT_EQ(system->getDriverCaps(0, nullptr, nullptr), OK);
   ASSERT_EQ(system->init(32, 0, nullptr), OK);
-  unsigned lo = 0;
-  for (int i = 0; i < 1000 && lo == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    system->getDSPClock(nullptr, &lo);
-  }
-  EXPECT_GT(lo, 0u);
+  EXPECT_GT(WaitForClock(system, 1), 0u);
   EXPECT_EQ(system->release(), OK);
 }
 
@@ -760,24 +778,12 @@ TEST(AudioKitOutputs, SdlPlaybackDevicesAreTheDriversAndMixOnSdlsThread) {
   EXPECT_EQ(system->getDriverInfo(1, name, sizeof name, &guid), ERR_INVALID_PARAM);
   EXPECT_EQ(system->setDriver(1), ERR_INVALID_PARAM);
   ASSERT_EQ(system->init(32, 0, nullptr), OK);
-  ChainProbe::thread = std::this_thread::get_id();
-  ChannelGroup* master = nullptr;
-  system->getMasterChannelGroup(&master);
-  ASSERT_EQ(master->addDSP(MakeProbe(system, 4), nullptr), OK);
-  unsigned lo = 0;
-  for (int i = 0; i < 1000 && lo < 2 * kBlock; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    system->getDSPClock(nullptr, &lo);
-  }
+  ASSERT_TRUE(ProbeTheMaster(system, 4));
+  const unsigned lo = WaitForClock(system, 2 * kBlock);
   EXPECT_GE(lo, 2 * kBlock);
   // Choosing the device in use again keeps it playing.
   EXPECT_EQ(system->setDriver(0), OK);
-  unsigned later = lo;
-  for (int i = 0; i < 1000 && later <= lo; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    system->getDSPClock(nullptr, &later);
-  }
-  EXPECT_GT(later, lo);
+  EXPECT_GT(WaitForClock(system, lo + 1), lo);
   system->release();
   EXPECT_NE(ChainProbe::thread, std::this_thread::get_id());
 }
@@ -802,12 +808,7 @@ TEST(AudioKitOutputs, OneSecondPcm16ToneReachesTheWavWriterWholeAtItsLevel) {
   ASSERT_EQ(system->close(), OK);
   system->release();
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::vector<uint8_t> written;
-  for (int c; (c = std::fgetc(file)) != EOF;) written.push_back(static_cast<uint8_t>(c));
-  std::fclose(file);
-  std::remove(path.c_str());
+  const std::vector<uint8_t> written = TakeFile(path);
   ASSERT_EQ(written.size(), 44 + size_t{blocks} * kBlock * 2 * sizeof(float));
   std::vector<float> mix((written.size() - 44) / sizeof(float));
   std::memcpy(mix.data(), written.data() + 44, mix.size() * sizeof(float));
@@ -843,12 +844,7 @@ TEST(AudioKitOutputs, WavWriterFilePlaysBackEqualToTheMix) {
   system->takeOutput(&mix);
   ASSERT_EQ(system->close(), OK);
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::vector<uint8_t> written;
-  for (int c; (c = std::fgetc(file)) != EOF;) written.push_back(static_cast<uint8_t>(c));
-  std::fclose(file);
-  std::remove(path.c_str());
+  const std::vector<uint8_t> written = TakeFile(path);
   CreateSoundExInfo back = MemoryInfo(written);
   Sound* played = nullptr;
   ASSERT_EQ(system->setOutput(OUTPUTTYPE_NOSOUND_NRT), OK);
