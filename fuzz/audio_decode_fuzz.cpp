@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the audio kit's decoders as an in-memory sound
 // file: WAV, Ogg Vorbis or, when the first byte asks for it, raw PCM of a
-// layout the next bytes choose, or a stream decoded as it plays. Whatever
-// decodes is played for a few blocks; the mix must stay finite and nothing
-// may read outside the input.
+// layout the next bytes choose, a stream decoded as it plays or a compressed
+// sample. Whatever decodes is played for a few blocks; the mix must stay
+// finite and nothing may read outside the input.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         // A stream: decoded as it plays, from a copy of the bytes.
         mode = (mode & ~audiokit::MODE_CREATESAMPLE) | audiokit::MODE_CREATESTREAM;
+        data += 1;
+        size -= 1;
+    }
+    else if (selector == 'C')
+    {
+        // A compressed sample: the bytes kept, each channel decoding them.
+        mode = (mode & ~audiokit::MODE_CREATESAMPLE) | audiokit::MODE_CREATECOMPRESSEDSAMPLE;
         data += 1;
         size -= 1;
     }

@@ -104,6 +104,7 @@ DecodedSound::~DecodedSound() = default;
 
 size_t DecodedSound::Frames() const {
   if (stream != nullptr) return static_cast<size_t>(stream->Frames());
+  if (compressed.Size() > 0) return compressedFrames;
   return channels > 0 ? samples.Size() / static_cast<size_t>(channels) : 0;
 }
 

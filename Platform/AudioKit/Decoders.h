@@ -25,6 +25,10 @@ struct DecodedSound {
   SoundType type = SOUND_TYPE_UNKNOWN;
   // A stream decodes as it plays: samples stay empty.
   std::unique_ptr<Stream> stream;
+  // A compressed sample keeps its file's bytes, and every channel playing
+  // it decodes them with a stream of its own.
+  ByteBuffer compressed{MEMORY_SAMPLEDATA};
+  size_t compressedFrames = 0;
   DecodedSound();
   DecodedSound(DecodedSound&&) noexcept;
   DecodedSound& operator=(DecodedSound&&) noexcept;

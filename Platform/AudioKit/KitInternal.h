@@ -68,6 +68,7 @@ struct ChannelImpl : Channel {
   uint32_t generation = 0;
   enum class State { Free, Playing, Ended } state = State::Free;
   SoundImpl* sound = nullptr;
+  std::unique_ptr<Stream> stream;  // its own decoder of a compressed sample
   DSPImpl* dsp = nullptr;
   GroupImpl* group = nullptr;
   void* userData = nullptr;

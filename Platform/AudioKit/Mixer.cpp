@@ -133,7 +133,7 @@ void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned fram
   const bool loop = (ch.mode & MODE_LOOP_NORMAL) && !(ch.mode & MODE_LOOP_OFF);
   const double loopStart = std::min<double>(snd.loopStart, total - 1);
   const double loopEnd = std::min<double>(static_cast<double>(snd.loopEnd) + 1.0, total);
-  Stream* stream = snd.data.stream.get();
+  Stream* stream = ch.stream != nullptr ? ch.stream.get() : snd.data.stream.get();
   // A stream decodes forwards only.
   const double step = stream != nullptr ? std::max(0.0, static_cast<double>(ch.frequency) / rate)
                                         : static_cast<double>(ch.frequency) / rate;

@@ -76,6 +76,8 @@ Result SystemImpl::LoadSound(SoundImpl* sound, const char* name, Mode mode, cons
   DecodedSound decoded;
   decoded.samples = FloatBuffer((mode & MODE_CREATESTREAM) ? MEMORY_STREAM_DECODE : MEMORY_SAMPLEDATA);
   Result r = OK;
+  // A compressed sample keeps its file's bytes and decodes them per channel.
+  const bool compressed = (mode & MODE_CREATECOMPRESSEDSAMPLE) && !(mode & (MODE_CREATESTREAM | MODE_OPENRAW));
   if ((mode & MODE_OPENUSER) && (mode & MODE_CREATESTREAM)) {
     // The creator's callbacks hand the PCM over while it plays.
     if (exinfo == nullptr) return ERR_INVALID_PARAM;
@@ -105,7 +107,15 @@ Result SystemImpl::LoadSound(SoundImpl* sound, const char* name, Mode mode, cons
     if (r == OK) r = OpenStream(std::move(source), exinfo, decoded);
   } else if (mode & MODE_OPENMEMORY) {
     if (exinfo == nullptr || exinfo->length == 0) return ERR_INVALID_PARAM;
-    r = DecodeAny(reinterpret_cast<const uint8_t*>(name), exinfo->length, mode, exinfo, decoded);
+    const auto* data = reinterpret_cast<const uint8_t*>(name);
+    if (compressed) {
+      ByteBuffer bytes(MEMORY_SAMPLEDATA);
+      if (!bytes.Resize(exinfo->length)) return ERR_MEMORY;
+      std::memcpy(bytes.Data(), data, exinfo->length);
+      r = LoadCompressed(std::move(bytes), mode, exinfo, decoded);
+    } else {
+      r = DecodeAny(data, exinfo->length, mode, exinfo, decoded);
+    }
   } else {
     FileAccess files;
     size_t readAhead = 0;
@@ -129,7 +139,11 @@ Result SystemImpl::LoadSound(SoundImpl* sound, const char* name, Mode mode, cons
       // The file's bytes live only while they are decoded.
       ByteBuffer bytes((mode & MODE_CREATESTREAM) ? MEMORY_STREAM_FILE : MEMORY_SAMPLEDATA);
       r = ReadFile(files, name, offset, length, bytes);
-      if (r == OK) r = DecodeAny(bytes.Data(), bytes.Size(), mode, exinfo, decoded);
+      if (r == OK && compressed) {
+        r = LoadCompressed(std::move(bytes), mode, exinfo, decoded);
+      } else if (r == OK) {
+        r = DecodeAny(bytes.Data(), bytes.Size(), mode, exinfo, decoded);
+      }
     }
   }
   if (r != OK) return r;

@@ -112,6 +112,29 @@ class MemorySource final : public ByteSource {
   size_t m_Position = 0;
 };
 
+class ViewedSource final : public ByteSource {
+ public:
+  ViewedSource(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+  Result Read(uint8_t* dst, size_t bytes, size_t* got) override {
+    *got = std::min<size_t>(bytes, m_Size - m_Position);
+    std::memcpy(dst, m_Data + m_Position, *got);
+    m_Position += *got;
+    return OK;
+  }
+  Result Seek(uint64_t position) override {
+    if (position > m_Size) return ERR_FILE_COULDNOTSEEK;
+    m_Position = static_cast<size_t>(position);
+    return OK;
+  }
+  uint64_t Tell() const override { return m_Position; }
+  uint64_t Size() const override { return m_Size; }
+
+ private:
+  const uint8_t* m_Data;
+  size_t m_Size;
+  size_t m_Position = 0;
+};
+
 // Reads exactly `bytes` at `position`, or fails.
 bool ReadAt(ByteSource& source, uint64_t position, uint8_t* dst, size_t bytes) {
   size_t got = 0;
@@ -372,6 +395,30 @@ Result OpenMemorySource(const uint8_t* data, size_t size, std::unique_ptr<ByteSo
   if (!source->Assign(data, size)) return ERR_MEMORY;
   *out = std::move(source);
   return OK;
+}
+
+std::unique_ptr<ByteSource> ViewSource(const uint8_t* data, size_t size) {
+  return std::make_unique<ViewedSource>(data, size);
+}
+
+Result LoadCompressed(ByteBuffer bytes, Mode mode, const CreateSoundExInfo* exinfo, DecodedSound& out) {
+  if (!IsOgg(bytes.Data(), bytes.Size())) return DecodeAny(bytes.Data(), bytes.Size(), mode, exinfo, out);
+  DecodedSound probe;
+  const Result r = OpenStream(ViewSource(bytes.Data(), bytes.Size()), exinfo, probe);
+  if (r != OK) return r;
+  out.channels = probe.channels;
+  out.rate = probe.rate;
+  out.type = probe.type;
+  out.compressedFrames = probe.Frames();
+  probe.stream.reset();  // it reads the bytes about to move
+  out.compressed = std::move(bytes);
+  return OK;
+}
+
+std::unique_ptr<Stream> OpenCompressedStream(const DecodedSound& sound) {
+  DecodedSound opened;
+  if (OpenStream(ViewSource(sound.compressed.Data(), sound.compressed.Size()), nullptr, opened) != OK) return nullptr;
+  return std::move(opened.stream);
 }
 
 Stream::Stream(std::unique_ptr<StreamDecoder> decoder, int channels, uint64_t frames)

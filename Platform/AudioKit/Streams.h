@@ -34,6 +34,8 @@ class ByteSource {
 Result OpenFileSource(const FileCallbacks& files, const char* name, unsigned offset, unsigned length,
                       size_t readAhead, std::unique_ptr<ByteSource>* out);
 Result OpenMemorySource(const uint8_t* data, size_t size, std::unique_ptr<ByteSource>* out);
+// Reads bytes that outlive the source without copying them.
+std::unique_ptr<ByteSource> ViewSource(const uint8_t* data, size_t size);
 
 // Decodes one format from a source, frame by frame.
 class StreamDecoder {
@@ -69,6 +71,12 @@ class Stream {
 // `out` a stream of it; ERR_FORMAT and ERR_FILE_BAD as the whole-file
 // decoders answer, and the suggested type of exinfo must match.
 Result OpenStream(std::unique_ptr<ByteSource> source, const CreateSoundExInfo* exinfo, DecodedSound& out);
+
+// Keeps the bytes of a compressed (Ogg Vorbis) file in `out` after checking
+// that they open; other files are decoded whole.
+Result LoadCompressed(ByteBuffer bytes, Mode mode, const CreateSoundExInfo* exinfo, DecodedSound& out);
+// A fresh stream over a compressed sample's bytes, for one channel.
+std::unique_ptr<Stream> OpenCompressedStream(const DecodedSound& sound);
 
 // A stream whose PCM the creator's read callback hands over as it plays, in
 // pieces of the record's decode buffer size, and whose set-position callback

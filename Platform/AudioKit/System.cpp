@@ -157,7 +157,7 @@ void SystemImpl::FreeChannel(ChannelImpl& ch) {
   const uint32_t generation = ch.generation + 1;
   const uint32_t slot = ch.slot;
   ChannelImpl fresh;
-  ch = fresh;
+  ch = std::move(fresh);
   ch.system = this;
   ch.slot = slot;
   ch.generation = generation;
@@ -526,6 +526,10 @@ Result System::playSound(int channelId, Sound* sound, bool paused, Channel** cha
   }
   if (free == nullptr) return ERR_CHANNEL_ALLOC;
   ChannelImpl& ch = *free;
+  if (snd->data.compressed.Size() > 0) {
+    ch.stream = detail::OpenCompressedStream(snd->data);
+    if (ch.stream == nullptr) return ERR_FILE_BAD;
+  }
   ch.state = ChannelImpl::State::Playing;
   ch.sound = snd;
   ch.group = s->master;

@@ -414,6 +414,54 @@ TEST_F(AudioKitFiles, StreamsDecodeWhilePlayingAndSoundAsTheWholeSoundDoes) {
   }
 }
 
+TEST_F(AudioKitFiles, CompressedSamplesDecodeForEachChannelOnItsOwn) {
+  Install();
+  m_Files.files["chime.ogg"] = MakeOgg(Sine(660.0f, 0.4f, 44100, 60000), 44100);
+  Sound* whole = nullptr;
+  Sound* compressed = nullptr;
+  ASSERT_EQ(m_System->createSound("chime.ogg", MODE_CREATESAMPLE, nullptr, &whole), OK);
+  ASSERT_EQ(m_System->createSound("chime.ogg", MODE_CREATECOMPRESSEDSAMPLE | MODE_LOOP_NORMAL, nullptr, &compressed),
+            OK);
+  EXPECT_EQ(m_Files.closes, m_Files.opens);  // the bytes are held, not the file
+  unsigned wholeFrames = 0, compressedFrames = 0;
+  whole->getLength(&wholeFrames, TIMEUNIT_PCM);
+  compressed->getLength(&compressedFrames, TIMEUNIT_PCM);
+  EXPECT_EQ(compressedFrames, wholeFrames);
+
+  // Two voices of the one sound, at different places and rates, sound as
+  // two voices of the whole decode do.
+  auto playTwo = [this](Sound* sound) {
+    Channel* a = nullptr;
+    Channel* b = nullptr;
+    EXPECT_EQ(m_System->playSound(CHANNEL_FREE, sound, true, &a), OK);
+    EXPECT_EQ(m_System->playSound(CHANNEL_FREE, sound, true, &b), OK);
+    if (a == nullptr || b == nullptr) return std::vector<float>{};
+    for (Channel* ch : {a, b}) ch->setMode(MODE_LOOP_NORMAL);
+    b->setPosition(45000, TIMEUNIT_PCM);
+    b->setFrequency(44100.0f * 1.25f);
+    a->setPaused(false);
+    b->setPaused(false);
+    m_System->mixBlocks(80);
+    std::vector<float> out;
+    m_System->takeOutput(&out);
+    a->stop();
+    b->stop();
+    return out;
+  };
+  const std::vector<float> expected = playTwo(whole);
+  const std::vector<float> heard = playTwo(compressed);
+  ASSERT_EQ(heard.size(), expected.size());
+  for (size_t i = 0; i < heard.size(); ++i) ASSERT_NEAR(heard[i], expected[i], 1e-6f) << i;
+
+  // A WAV file has nothing to keep compressed: it is decoded whole.
+  m_Files.files["tone.wav"] = MakeWav(Sine(440.0f, 0.5f, 8000, 800), 1, 8000);
+  Sound* wav = nullptr;
+  ASSERT_EQ(m_System->createSound("tone.wav", MODE_CREATECOMPRESSEDSAMPLE, nullptr, &wav), OK);
+  unsigned frames = 0;
+  wav->getLength(&frames, TIMEUNIT_PCM);
+  EXPECT_EQ(frames, 800u);
+}
+
 TEST_F(AudioKitFiles, ASecondPlayOfAStreamEndsTheFirst) {
   Install();
   m_Files.files["music.wav"] = MakeWav(Sine(440.0f, 0.5f, 48000, 48000), 1, 48000);
