@@ -79,16 +79,25 @@ bool MixFrames(ChannelImpl& ch, const Walk& span, int channels, Gains g, float* 
                const Source& source) {
   const size_t last = static_cast<size_t>(span.total) - 1;
   float held[kMaxSoundChannels];
+  // The place is kept here while the block is mixed: the output may not
+  // be taken to leave it alone.
+  double position = ch.position;
   for (unsigned i = 0; i < frames; ++i) {
-    if (!Wrap(ch.position, span.total, span.loop, span.loopStart, span.loopEnd)) return false;
-    const size_t index = static_cast<size_t>(ch.position);
-    const float frac = static_cast<float>(ch.position - static_cast<double>(index));
+    if (!Wrap(position, span.total, span.loop, span.loopStart, span.loopEnd)) {
+      ch.position = position;
+      return false;
+    }
+    const size_t index = static_cast<size_t>(position);
+    const float frac = static_cast<float>(position - static_cast<double>(index));
     size_t next = index + 1;
     if (next > last || (span.loop && static_cast<double>(next) >= span.loopEnd)) {
       next = span.loop ? static_cast<size_t>(span.loopStart) : index;
     }
     const float* a = source.At(index, channels, held);
-    if (a == nullptr) return false;
+    if (a == nullptr) {
+      ch.position = position;
+      return false;
+    }
     const float* b = next == index ? a : source.Next(next, channels, held);
     float left, right;
     if (channels == 1) {
@@ -109,8 +118,9 @@ bool MixFrames(ChannelImpl& ch, const Walk& span, int channels, Gains g, float* 
     }
     dst[2 * i] += left * g.left;
     dst[2 * i + 1] += right * g.right;
-    ch.position += span.step;
+    position += span.step;
   }
+  ch.position = position;
   return true;
 }
 
