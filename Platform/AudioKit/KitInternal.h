@@ -1,6 +1,8 @@
 // The kit's objects behind the public handles. One recursive mutex per system
 // guards the whole graph: the mixer holds it for a block, every operation for
-// its own duration, and callbacks into the host run with it released.
+// its own duration, and the host's channel, rolloff and system callbacks run
+// with it released. What the mixer itself calls while it mixes (DSP reads,
+// and the file and PCM callbacks of the streams it decodes) runs under it.
 #pragma once
 
 #include "Platform/AudioKit/AudioKit.h"
