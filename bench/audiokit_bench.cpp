@@ -2,7 +2,8 @@
 // pass-through DSP, volume, pan and resampling per voice), against a bare
 // loop doing the same resampling and accumulation with no graph around it.
 // The counter "core_fraction" is the share of one core a second of audio
-// costs (goal: under 0.02).
+// costs (goal: under 0.02). A second case fills all 512 voices in 3D, of
+// which 32 are real, with the kit's update once per block.
 
 #include "Platform/AudioKit/AudioKit.h"
 
@@ -42,6 +43,39 @@ std::vector<uint8_t> ToneWav(float hz, int frames)
     return b;
 }
 
+// A non-real-time system at 48 kHz and one second of a looping 440 Hz tone.
+audiokit::System* MakeSystem(audiokit::RolloffCallback rolloff)
+{
+    using namespace audiokit;
+    System* system = nullptr;
+    System_Create(&system);
+    system->setOutput(OUTPUTTYPE_NOSOUND_NRT);
+    system->setSoftwareFormat(kRate, SOUND_FORMAT_PCMFLOAT, 0, 8, 0);
+    if (rolloff != nullptr)
+        system->set3DRolloffCallback(rolloff);
+    system->init(512, 0, nullptr);
+    return system;
+}
+
+audiokit::Sound* MakeTone(audiokit::System* system, audiokit::Mode extra)
+{
+    using namespace audiokit;
+    std::vector<uint8_t> wav = ToneWav(440.0f, kRate);
+    CreateSoundExInfo ex{};
+    ex.cbsize = sizeof ex;
+    ex.length = unsigned(wav.size());
+    Sound* sound = nullptr;
+    system->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY | MODE_LOOP_NORMAL | extra, &ex,
+                        &sound);
+    return sound;
+}
+
+void ReportCoreFraction(benchmark::State& state)
+{
+    state.counters["core_fraction"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
+                                                                                     benchmark::Counter::kInvert);
+}
+
 audiokit::Result PassThrough(audiokit::DSPState*, float* in, float* out, unsigned length, int inChannels, int)
 {
     std::memcpy(out, in, sizeof(float) * length * inChannels);
@@ -51,11 +85,7 @@ audiokit::Result PassThrough(audiokit::DSPState*, float* in, float* out, unsigne
 void BM_AudioKitMix32Voices(benchmark::State& state)
 {
     using namespace audiokit;
-    System* system = nullptr;
-    System_Create(&system);
-    system->setOutput(OUTPUTTYPE_NOSOUND_NRT);
-    system->setSoftwareFormat(kRate, SOUND_FORMAT_PCMFLOAT, 0, 8, 0);
-    system->init(512, 0, nullptr);
+    System* system = MakeSystem(nullptr);
     ChannelGroup* group = nullptr;
     system->createChannelGroup("voices", &group);
     DSPDescription desc{};
@@ -63,12 +93,7 @@ void BM_AudioKitMix32Voices(benchmark::State& state)
     DSP* dsp = nullptr;
     system->createDSP(&desc, &dsp);
     group->addDSP(dsp, nullptr);
-    std::vector<uint8_t> wav = ToneWav(440.0f, kRate);
-    CreateSoundExInfo ex{};
-    ex.cbsize = sizeof ex;
-    ex.length = unsigned(wav.size());
-    Sound* sound = nullptr;
-    system->createSound(reinterpret_cast<const char*>(wav.data()), MODE_OPENMEMORY | MODE_LOOP_NORMAL, &ex, &sound);
+    Sound* sound = MakeTone(system, MODE_DEFAULT);
     for (int v = 0; v < kVoices; ++v)
     {
         Channel* ch = nullptr;
@@ -86,11 +111,52 @@ void BM_AudioKitMix32Voices(benchmark::State& state)
         system->takeOutput(&out);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["core_fraction"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                     benchmark::Counter::kInvert);
+    ReportCoreFraction(state);
     system->release();
 }
 BENCHMARK(BM_AudioKitMix32Voices)->Unit(benchmark::kMillisecond);
+
+float HalfRolloff(audiokit::Channel*, float distance)
+{
+    return 1.0f / (1.0f + 0.1f * distance);
+}
+
+// A full house: 512 3D voices placed around the listener, of which the 32
+// most audible are mixed and the rest keep time; the kit's update (rolloff
+// answers, pan, voice choice) runs once per block as a game's frame would.
+void BM_AudioKitMix512Voices32Real3D(benchmark::State& state)
+{
+    using namespace audiokit;
+    System* system = MakeSystem(HalfRolloff);
+    const Vector origin{0, 0, 0}, forward{0, 0, 1}, up{0, 1, 0};
+    system->set3DListenerAttributes(0, &origin, &origin, &forward, &up);
+    Sound* sound = MakeTone(system, MODE_3D);
+    for (int v = 0; v < 512; ++v)
+    {
+        Channel* ch = nullptr;
+        system->playSound(CHANNEL_FREE, sound, true, &ch);
+        const float angle = 0.0123f * float(v * 97 % 512);
+        const Vector at{std::cos(angle) * float(1 + v % 50), 0.0f, std::sin(angle) * float(1 + v % 50)};
+        ch->set3DAttributes(&at, nullptr);
+        ch->setFrequency(kRate * (0.7f + 0.001f * float(v)));
+        ch->setVolume(0.03f);
+        ch->setPaused(false);
+    }
+    std::vector<float> out;
+    for (auto _ : state)
+    {
+        for (unsigned b = 0; b < kBlocksPerSecond; ++b)
+        {
+            system->update();
+            system->mixBlocks(1);
+        }
+        system->takeOutput(&out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    ReportCoreFraction(state);
+    system->release();
+}
+BENCHMARK(BM_AudioKitMix512Voices32Real3D)->Unit(benchmark::kMillisecond);
 
 // The peer: the same per-voice resampling and accumulation in one bare loop.
 void BM_BareLoopMix32Voices(benchmark::State& state)
@@ -130,8 +196,7 @@ void BM_BareLoopMix32Voices(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["core_fraction"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                     benchmark::Counter::kInvert);
+    ReportCoreFraction(state);
 }
 BENCHMARK(BM_BareLoopMix32Voices)->Unit(benchmark::kMillisecond);
 }  // namespace

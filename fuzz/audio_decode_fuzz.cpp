@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the audio kit's decoders as an in-memory sound
 // file: WAV, Ogg Vorbis or, when the first byte asks for it, raw PCM of a
-// layout the next bytes choose. Whatever decodes is played for a few blocks;
-// the mix must stay finite and nothing may read outside the input.
+// layout the next bytes choose, a stream decoded as it plays or a compressed
+// sample. Whatever decodes is played for a few blocks; the mix must stay
+// finite and nothing may read outside the input.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         data += 4;
         size -= 4;
     }
+    else if (selector == 'S')
+    {
+        // A stream: decoded as it plays, from a copy of the bytes.
+        mode = (mode & ~audiokit::MODE_CREATESAMPLE) | audiokit::MODE_CREATESTREAM;
+        data += 1;
+        size -= 1;
+    }
+    else if (selector == 'C')
+    {
+        // A compressed sample: the bytes kept, each channel decoding them.
+        mode = (mode & ~audiokit::MODE_CREATESAMPLE) | audiokit::MODE_CREATECOMPRESSEDSAMPLE;
+        data += 1;
+        size -= 1;
+    }
     else if (selector == 'H')
     {
         exinfo.suggestedsoundtype = data[1];  // any hint, right or wrong
@@ -70,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         channel->setFrequency(-30000.0f);  // backwards through the loop as well
         system->mixBlocks(1);
         channel->setFrequency(96000.0f);
+        system->mixBlocks(1);
+        unsigned frames = 0;
+        if (sound->getLength(&frames, audiokit::TIMEUNIT_PCM) == audiokit::OK && frames > 2)
+            channel->setPosition(frames / 2, audiokit::TIMEUNIT_PCM);  // a jump that seeks a stream
         system->mixBlocks(1);
         channel->stop();
     }

@@ -1,4 +1,5 @@
 #include "Platform/AudioKit/Decoders.h"
+#include "Platform/AudioKit/Streams.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -38,17 +39,6 @@ float SampleAt(const uint8_t* p, int format) {
   }
 }
 
-int BytesPerSample(int format) {
-  switch (format) {
-    case SOUND_FORMAT_PCM8: return 1;
-    case SOUND_FORMAT_PCM16: return 2;
-    case SOUND_FORMAT_PCM24: return 3;
-    case SOUND_FORMAT_PCM32:
-    case SOUND_FORMAT_PCMFLOAT: return 4;
-    default: return 0;
-  }
-}
-
 Result ConvertPcm(const uint8_t* data, size_t bytes, int format, int channels, DecodedSound& out) {
   const int width = BytesPerSample(format);
   if (width == 0 || channels < 1 || channels > kMaxSoundChannels) return ERR_FORMAT;
@@ -61,11 +51,6 @@ Result ConvertPcm(const uint8_t* data, size_t bytes, int format, int channels, D
   out.channels = channels;
   return OK;
 }
-
-bool IsWav(const uint8_t* data, size_t size) {
-  return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
-}
-bool IsOgg(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "OggS", 4) == 0; }
 
 // libvorbisfile reads through these over the bytes already in memory.
 struct MemoryReader {
@@ -101,49 +86,95 @@ long VorbisTell(void* source) { return static_cast<long>(static_cast<MemoryReade
 
 }  // namespace
 
+int BytesPerSample(int format) {
+  switch (format) {
+    case SOUND_FORMAT_PCM8: return 1;
+    case SOUND_FORMAT_PCM16: return 2;
+    case SOUND_FORMAT_PCM24: return 3;
+    case SOUND_FORMAT_PCM32:
+    case SOUND_FORMAT_PCMFLOAT: return 4;
+    default: return 0;
+  }
+}
+
+DecodedSound::DecodedSound() = default;
+DecodedSound::DecodedSound(DecodedSound&&) noexcept = default;
+DecodedSound& DecodedSound::operator=(DecodedSound&&) noexcept = default;
+DecodedSound::~DecodedSound() = default;
+
+size_t DecodedSound::Frames() const {
+  if (stream != nullptr) return static_cast<size_t>(stream->Frames());
+  if (compressed.Size() > 0) return compressedFrames;
+  return channels > 0 ? samples.Size() / static_cast<size_t>(channels) : 0;
+}
+
+bool IsWav(const uint8_t* data, size_t size) {
+  return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
+}
+bool IsOgg(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "OggS", 4) == 0; }
+
+// Whether the first Ogg page opens a Vorbis stream (its identification
+// header): such a file that fails to open is broken rather than of another
+// format.
+bool StartsVorbis(const uint8_t* data, size_t size) {
+  if (size < 27) return false;
+  const size_t body = 27 + size_t{data[26]};
+  return body + 7 <= size && data[body] == 0x01 && std::memcmp(data + body + 1, "vorbis", 6) == 0;
+}
+
+Result ParseWavFormat(const uint8_t* f, uint32_t chunkSize, WavFormat& out) {
+  if (chunkSize < 16) return ERR_FILE_BAD;
+  uint16_t tag = ReadU16(f);
+  const int channels = ReadU16(f + 2);
+  const uint32_t rate = ReadU32(f + 4);
+  const int blockAlign = ReadU16(f + 12);
+  const int bits = ReadU16(f + 14);
+  if (tag == 0xFFFE) {  // extensible: the real tag opens the sub-format id
+    if (chunkSize < 40) return ERR_FILE_BAD;
+    tag = ReadU16(f + 24);
+  }
+  int format = SOUND_FORMAT_NONE;
+  if (tag == 1 && bits == 8) format = SOUND_FORMAT_PCM8;
+  else if (tag == 1 && bits == 16) format = SOUND_FORMAT_PCM16;
+  else if (tag == 1 && bits == 24) format = SOUND_FORMAT_PCM24;
+  else if (tag == 1 && bits == 32) format = SOUND_FORMAT_PCM32;
+  else if (tag == 3 && bits == 32) format = SOUND_FORMAT_PCMFLOAT;
+  else return ERR_FORMAT;
+  if (channels < 1 || channels > kMaxSoundChannels || rate < 1000 || rate > 384000 ||
+      blockAlign != channels * BytesPerSample(format)) {
+    return ERR_FILE_BAD;
+  }
+  out = WavFormat{format, channels, static_cast<int>(rate), blockAlign};
+  return OK;
+}
+
+void ConvertFrames(const uint8_t* data, size_t frames, const WavFormat& format, float* out) {
+  const int width = BytesPerSample(format.format);
+  const size_t count = frames * static_cast<size_t>(format.channels);
+  for (size_t i = 0; i < count; ++i) out[i] = SampleAt(data + i * width, format.format);
+}
+
 Result DecodeWav(const uint8_t* data, size_t size, DecodedSound& out) {
   if (!IsWav(data, size)) return ERR_FORMAT;
   // The RIFF size may understate or overstate; only the bytes present count,
   // and every chunk must lie inside them.
   size_t pos = 12;
   bool haveFormat = false;
-  int format = SOUND_FORMAT_NONE;
-  int channels = 0;
-  uint32_t rate = 0;
-  int blockAlign = 0;
+  WavFormat format{};
   while (pos + 8 <= size) {
     const uint8_t* chunk = data + pos;
     const uint32_t chunkSize = ReadU32(chunk + 4);
     const size_t body = pos + 8;
     if (chunkSize > size - body) return ERR_FILE_BAD;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (chunkSize < 16) return ERR_FILE_BAD;
-      const uint8_t* f = data + body;
-      uint16_t tag = ReadU16(f);
-      channels = ReadU16(f + 2);
-      rate = ReadU32(f + 4);
-      blockAlign = ReadU16(f + 12);
-      const int bits = ReadU16(f + 14);
-      if (tag == 0xFFFE) {  // extensible: the real tag opens the sub-format id
-        if (chunkSize < 40) return ERR_FILE_BAD;
-        tag = ReadU16(f + 24);
-      }
-      if (tag == 1 && bits == 8) format = SOUND_FORMAT_PCM8;
-      else if (tag == 1 && bits == 16) format = SOUND_FORMAT_PCM16;
-      else if (tag == 1 && bits == 24) format = SOUND_FORMAT_PCM24;
-      else if (tag == 1 && bits == 32) format = SOUND_FORMAT_PCM32;
-      else if (tag == 3 && bits == 32) format = SOUND_FORMAT_PCMFLOAT;
-      else return ERR_FORMAT;
-      if (channels < 1 || channels > kMaxSoundChannels || rate < 1000 || rate > 384000 ||
-          blockAlign != channels * BytesPerSample(format)) {
-        return ERR_FILE_BAD;
-      }
+      const Result r = ParseWavFormat(data + body, chunkSize, format);
+      if (r != OK) return r;
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
       if (!haveFormat) return ERR_FILE_BAD;
-      Result r = ConvertPcm(data + body, chunkSize, format, channels, out);
+      Result r = ConvertPcm(data + body, chunkSize, format.format, format.channels, out);
       if (r != OK) return r;
-      out.rate = static_cast<int>(rate);
+      out.rate = format.rate;
       out.type = SOUND_TYPE_WAV;
       return OK;
     }
@@ -158,7 +189,7 @@ Result DecodeVorbis(const uint8_t* data, size_t size, DecodedSound& out) {
   OggVorbis_File file;
   ov_callbacks callbacks{VorbisRead, VorbisSeek, nullptr, VorbisTell};
   const int opened = ov_open_callbacks(&reader, &file, nullptr, 0, callbacks);
-  if (opened != 0) return opened == OV_ENOTVORBIS ? ERR_FORMAT : ERR_FILE_BAD;
+  if (opened != 0) return opened == OV_ENOTVORBIS && !StartsVorbis(data, size) ? ERR_FORMAT : ERR_FILE_BAD;
   Result result = OK;
   const vorbis_info* info = ov_info(&file, -1);
   if (info == nullptr || info->channels < 1 || info->channels > kMaxSoundChannels || info->rate < 1000 ||
@@ -201,6 +232,14 @@ Result DecodeVorbis(const uint8_t* data, size_t size, DecodedSound& out) {
     }
   }
   if (result == OK && out.samples.Size() == 0) result = ERR_FILE_BAD;
+  // The last page's position says how long the stream is; a file that
+  // claims more than it holds was cut short or lies about its length.
+  if (result == OK && channels > 0) {
+    const ogg_int64_t claimed = ov_pcm_total(&file, -1);
+    if (claimed >= 0 && static_cast<uint64_t>(claimed) > out.samples.Size() / static_cast<size_t>(channels)) {
+      result = ERR_FILE_BAD;
+    }
+  }
   if (result == OK) {
     out.channels = channels;
     out.rate = static_cast<int>(info->rate);

@@ -1,11 +1,14 @@
 // The kit's objects behind the public handles. One recursive mutex per system
 // guards the whole graph: the mixer holds it for a block, every operation for
-// its own duration, and callbacks into the host run with it released.
+// its own duration, and the host's channel, rolloff and system callbacks run
+// with it released. What the mixer itself calls while it mixes (DSP reads,
+// and the file and PCM callbacks of the streams it decodes) runs under it.
 #pragma once
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/Decoders.h"
 #include "Platform/AudioKit/KitMemory.h"
+#include "Platform/AudioKit/Streams.h"
 
 #include <atomic>
 #include <chrono>
@@ -58,7 +61,7 @@ struct SoundImpl : Sound {
   unsigned loopStart = 0;
   unsigned loopEnd = 0;  // inclusive last frame
   bool releaseRequested = false;  // released while the loader still works on it
-  size_t Frames() const { return data.channels > 0 ? data.samples.Size() / data.channels : 0; }
+  size_t Frames() const { return data.Frames(); }
 };
 
 struct ChannelImpl : Channel {
@@ -67,6 +70,7 @@ struct ChannelImpl : Channel {
   uint32_t generation = 0;
   enum class State { Free, Playing, Ended } state = State::Free;
   SoundImpl* sound = nullptr;
+  std::unique_ptr<Stream> stream;  // its own decoder of a compressed sample
   DSPImpl* dsp = nullptr;
   GroupImpl* group = nullptr;
   void* userData = nullptr;
@@ -134,6 +138,7 @@ struct SystemImpl : System {
   RolloffCallback rolloffCallback = nullptr;
   OutputType outputType = OUTPUTTYPE_AUTODETECT;
   int driver = 0;
+  bool deviceOpen = false;  // the output's device (or file) started
   int speakerMode = 2;
   unsigned blockLength = 1024;
   int blockCount = 4;
@@ -160,6 +165,15 @@ struct SystemImpl : System {
   GroupImpl* master = nullptr;
   DSPImpl* root = nullptr;
   std::vector<PendingEvent> events;  // delivered by update
+  // Lists update keeps between calls.
+  struct RolloffAsk {
+    struct ChannelImpl* channel;
+    uint32_t generation;
+    float distance;
+  };
+  std::vector<RolloffAsk> updateAsks;
+  std::vector<PendingEvent> updateEvents;
+  std::vector<ChannelImpl*> updateRanking;
   std::atomic<uint64_t> clock{0};
   FloatBuffer mixOut{MEMORY_DSP_BUFFER};
 

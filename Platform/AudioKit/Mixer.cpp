@@ -41,47 +41,64 @@ bool Wrap(double& position, double frames, bool loop, double loopStart, double l
   return true;
 }
 
-}  // namespace
+// Where a voice plays in its sound and how fast it walks.
+struct Walk {
+  double total;
+  bool loop;
+  double loopStart, loopEnd;
+  double step;
+};
 
-void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned frames, bool audible, uint64_t) {
-  const Gains g = ChannelGains(ch);
-  if (ch.dsp != nullptr) {
-    if (!audible) return;
-    ProcessUnit(ch.dsp, clock.load(std::memory_order_relaxed), 1);
-    const float* src = ch.dsp->buffer.Data();
-    for (unsigned i = 0; i < frames; ++i) {
-      dst[2 * i] += src[2 * i] * g.left;
-      dst[2 * i + 1] += src[2 * i + 1] * g.right;
-    }
-    return;
-  }
-  SoundImpl& snd = *ch.sound;
-  const double total = static_cast<double>(snd.Frames());
-  const bool loop = (ch.mode & MODE_LOOP_NORMAL) && !(ch.mode & MODE_LOOP_OFF);
-  const double loopStart = std::min<double>(snd.loopStart, total - 1);
-  const double loopEnd = std::min<double>(static_cast<double>(snd.loopEnd) + 1.0, total);
-  const double step = static_cast<double>(ch.frequency) / rate;
+// A decoded sound's frames, in memory.
+struct SampleFrames {
+  const float* data;
+  const float* At(size_t index, int channels, float*) const { return data + index * channels; }
+  const float* Next(size_t index, int channels, float*) const { return data + index * channels; }
+};
 
-  if (!audible) {
-    // A virtual voice keeps time without being heard.
-    ch.position += step * frames;
-    if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
-    return;
+// A stream's frames: asking for the next frame may move the stream's window,
+// so the current one is kept in `held` first.
+struct StreamFrames {
+  Stream* stream;
+  const float* At(size_t index, int channels, float* held) const {
+    const float* frame = stream->Frame(index);
+    if (frame == nullptr) return nullptr;
+    std::copy(frame, frame + channels, held);
+    return held;
   }
-  const int channels = snd.data.channels;
-  const float* data = snd.data.samples.Data();
-  const size_t last = snd.Frames() - 1;
+  const float* Next(size_t index, int, float* held) const {
+    const float* frame = stream->Frame(index);
+    return frame != nullptr ? frame : held;
+  }
+};
+
+// Resamples (linearly) and pans one voice into dst. False when the sound's
+// data ends under it.
+template <typename Source>
+bool MixFrames(ChannelImpl& ch, const Walk& span, int channels, Gains g, float* dst, unsigned frames,
+               const Source& source) {
+  const size_t last = static_cast<size_t>(span.total) - 1;
+  float held[kMaxSoundChannels];
+  // The place is kept here while the block is mixed: the output may not
+  // be taken to leave it alone.
+  double position = ch.position;
   for (unsigned i = 0; i < frames; ++i) {
-    if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) {
-      EndChannel(ch);
-      return;
+    if (!Wrap(position, span.total, span.loop, span.loopStart, span.loopEnd)) {
+      ch.position = position;
+      return false;
     }
-    const size_t index = static_cast<size_t>(ch.position);
-    const float frac = static_cast<float>(ch.position - static_cast<double>(index));
+    const size_t index = static_cast<size_t>(position);
+    const float frac = static_cast<float>(position - static_cast<double>(index));
     size_t next = index + 1;
-    if (next > last || (loop && static_cast<double>(next) >= loopEnd)) next = loop ? static_cast<size_t>(loopStart) : index;
-    const float* a = data + index * channels;
-    const float* b = data + next * channels;
+    if (next > last || (span.loop && static_cast<double>(next) >= span.loopEnd)) {
+      next = span.loop ? static_cast<size_t>(span.loopStart) : index;
+    }
+    const float* a = source.At(index, channels, held);
+    if (a == nullptr) {
+      ch.position = position;
+      return false;
+    }
+    const float* b = next == index ? a : source.Next(next, channels, held);
     float left, right;
     if (channels == 1) {
       left = right = a[0] + (b[0] - a[0]) * frac;
@@ -101,9 +118,47 @@ void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned fram
     }
     dst[2 * i] += left * g.left;
     dst[2 * i + 1] += right * g.right;
-    ch.position += step;
+    position += span.step;
   }
-  if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
+  ch.position = position;
+  return true;
+}
+
+}  // namespace
+
+void SystemImpl::RenderChannelSamples(ChannelImpl& ch, float* dst, unsigned frames, bool audible, uint64_t) {
+  const Gains g = ChannelGains(ch);
+  if (ch.dsp != nullptr) {
+    if (!audible) return;
+    ProcessUnit(ch.dsp, clock.load(std::memory_order_relaxed), 1);
+    const float* src = ch.dsp->buffer.Data();
+    for (unsigned i = 0; i < frames; ++i) {
+      dst[2 * i] += src[2 * i] * g.left;
+      dst[2 * i + 1] += src[2 * i + 1] * g.right;
+    }
+    return;
+  }
+  SoundImpl& snd = *ch.sound;
+  const double total = static_cast<double>(snd.Frames());
+  const bool loop = (ch.mode & MODE_LOOP_NORMAL) && !(ch.mode & MODE_LOOP_OFF);
+  const double loopStart = std::min<double>(snd.loopStart, total - 1);
+  const double loopEnd = std::min<double>(static_cast<double>(snd.loopEnd) + 1.0, total);
+  Stream* stream = ch.stream != nullptr ? ch.stream.get() : snd.data.stream.get();
+  // A stream decodes forwards only.
+  const double step = stream != nullptr ? std::max(0.0, static_cast<double>(ch.frequency) / rate)
+                                        : static_cast<double>(ch.frequency) / rate;
+
+  if (!audible) {
+    // A virtual voice keeps time without being heard.
+    ch.position += step * frames;
+    if (!Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
+    return;
+  }
+  const Walk span{total, loop, loopStart, loopEnd, step};
+  const bool playing = stream != nullptr
+                           ? MixFrames(ch, span, snd.data.channels, g, dst, frames, StreamFrames{stream})
+                           : MixFrames(ch, span, snd.data.channels, g, dst, frames, SampleFrames{snd.data.samples.Data()});
+  if (!playing || !Wrap(ch.position, total, loop, loopStart, loopEnd)) EndChannel(ch);
 }
 
 void SystemImpl::RenderChannel(ChannelImpl& ch, uint64_t blockStart, unsigned frames) {

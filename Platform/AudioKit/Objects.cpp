@@ -24,13 +24,7 @@ constexpr size_t kReadChunk = 64 * 1024;
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// The file callbacks in force for one creation: the sound's own, else the system's.
-struct FileAccess {
-  FileOpenCallback open = nullptr;
-  FileCloseCallback close = nullptr;
-  FileReadCallback read = nullptr;
-  FileSeekCallback seek = nullptr;
-};
+using FileAccess = detail::FileCallbacks;
 
 Result ReadFile(const FileAccess& files, const char* name, unsigned offset, unsigned length,
                 detail::ByteBuffer& bytes) {
@@ -82,7 +76,13 @@ Result SystemImpl::LoadSound(SoundImpl* sound, const char* name, Mode mode, cons
   DecodedSound decoded;
   decoded.samples = FloatBuffer((mode & MODE_CREATESTREAM) ? MEMORY_STREAM_DECODE : MEMORY_SAMPLEDATA);
   Result r = OK;
-  if (mode & MODE_OPENUSER) {
+  // A compressed sample keeps its file's bytes and decodes them per channel.
+  const bool compressed = (mode & MODE_CREATECOMPRESSEDSAMPLE) && !(mode & (MODE_CREATESTREAM | MODE_OPENRAW));
+  if ((mode & MODE_OPENUSER) && (mode & MODE_CREATESTREAM)) {
+    // The creator's callbacks hand the PCM over while it plays.
+    if (exinfo == nullptr) return ERR_INVALID_PARAM;
+    r = OpenCallbackStream(sound, *exinfo, decoded);
+  } else if (mode & MODE_OPENUSER) {
     if (exinfo == nullptr) return ERR_INVALID_PARAM;
     const int format = exinfo->format;
     const unsigned length = exinfo->length;
@@ -99,23 +99,52 @@ Result SystemImpl::LoadSound(SoundImpl* sound, const char* name, Mode mode, cons
       }
     }
     r = DecodeRaw(bytes.data(), bytes.size(), format, exinfo->numchannels, exinfo->defaultfrequency, decoded);
+  } else if ((mode & MODE_CREATESTREAM) && !(mode & MODE_OPENRAW) && (mode & MODE_OPENMEMORY)) {
+    // Decoded while it plays: only the header is read now.
+    if (exinfo == nullptr || exinfo->length == 0) return ERR_INVALID_PARAM;
+    std::unique_ptr<ByteSource> source;
+    r = OpenMemorySource(reinterpret_cast<const uint8_t*>(name), exinfo->length, &source);
+    if (r == OK) r = OpenStream(std::move(source), exinfo, decoded);
   } else if (mode & MODE_OPENMEMORY) {
     if (exinfo == nullptr || exinfo->length == 0) return ERR_INVALID_PARAM;
-    r = DecodeAny(reinterpret_cast<const uint8_t*>(name), exinfo->length, mode, exinfo, decoded);
+    const auto* data = reinterpret_cast<const uint8_t*>(name);
+    if (compressed) {
+      ByteBuffer bytes(MEMORY_SAMPLEDATA);
+      if (!bytes.Resize(exinfo->length)) return ERR_MEMORY;
+      std::memcpy(bytes.Data(), data, exinfo->length);
+      r = LoadCompressed(std::move(bytes), mode, exinfo, decoded);
+    } else {
+      r = DecodeAny(data, exinfo->length, mode, exinfo, decoded);
+    }
   } else {
     FileAccess files;
+    size_t readAhead = 0;
     {
       Guard guard(lock);
       files = FileAccess{fileOpen, fileClose, fileRead, fileSeek};
+      readAhead = streamBufferSize;
     }
     if (exinfo != nullptr && exinfo->useropen != nullptr) {
       files = FileAccess{exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek};
     }
-    // The file's bytes live only while they are decoded.
-    ByteBuffer bytes((mode & MODE_CREATESTREAM) ? MEMORY_STREAM_FILE : MEMORY_SAMPLEDATA);
-    r = ReadFile(files, name, exinfo != nullptr ? exinfo->fileoffset : 0, exinfo != nullptr ? exinfo->length : 0,
-                 bytes);
-    if (r == OK) r = DecodeAny(bytes.Data(), bytes.Size(), mode, exinfo, decoded);
+    const unsigned offset = exinfo != nullptr ? exinfo->fileoffset : 0;
+    const unsigned length = exinfo != nullptr ? exinfo->length : 0;
+    if ((mode & MODE_CREATESTREAM) && !(mode & MODE_OPENRAW) && files.seek != nullptr) {
+      // Decoded while it plays: the file stays open and only its header is
+      // read now. A file that cannot seek is read whole instead.
+      std::unique_ptr<ByteSource> source;
+      r = OpenFileSource(files, name, offset, length, readAhead, &source);
+      if (r == OK) r = OpenStream(std::move(source), exinfo, decoded);
+    } else {
+      // The file's bytes live only while they are decoded.
+      ByteBuffer bytes((mode & MODE_CREATESTREAM) ? MEMORY_STREAM_FILE : MEMORY_SAMPLEDATA);
+      r = ReadFile(files, name, offset, length, bytes);
+      if (r == OK && compressed) {
+        r = LoadCompressed(std::move(bytes), mode, exinfo, decoded);
+      } else if (r == OK) {
+        r = DecodeAny(bytes.Data(), bytes.Size(), mode, exinfo, decoded);
+      }
+    }
   }
   if (r != OK) return r;
   Guard guard(lock);

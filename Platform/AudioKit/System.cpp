@@ -157,7 +157,7 @@ void SystemImpl::FreeChannel(ChannelImpl& ch) {
   const uint32_t generation = ch.generation + 1;
   const uint32_t slot = ch.slot;
   ChannelImpl fresh;
-  ch = fresh;
+  ch = std::move(fresh);
   ch.system = this;
   ch.slot = slot;
   ch.generation = generation;
@@ -202,7 +202,9 @@ Result System::setStreamBufferSize(unsigned size, TimeUnit unit) {
     return ERR_INVALID_PARAM;
   }
   Guard guard(Impl(this)->lock);
-  Impl(this)->streamBufferSize = size;
+  // Streams read their files ahead by this many bytes; other units are
+  // taken as bytes as well, within what a read-ahead may sensibly hold.
+  Impl(this)->streamBufferSize = std::clamp<unsigned>(size, 1024u, 4u << 20);
   return OK;
 }
 
@@ -267,7 +269,9 @@ Result System::setDriver(int driver) {
   bool reopen = false;
   {
     Guard guard(s->lock);
-    reopen = s->initialized && driver != s->driver && Resolved(s->outputType) == OUTPUTTYPE_SDL;
+    // A system whose last switch failed runs on no device: asking for any
+    // driver, the old one included, opens it again.
+    reopen = s->initialized && (driver != s->driver || !s->deviceOpen) && Resolved(s->outputType) == OUTPUTTYPE_SDL;
     if (!reopen) {
       s->driver = driver;
       return OK;
@@ -277,10 +281,17 @@ Result System::setDriver(int driver) {
   // callback mixes under the lock: the old device goes without holding it.
   s->StopOutput();
   std::unique_ptr<detail::Output> fresh = detail::MakeSdlOutput(driver);
-  const Result started = fresh->Start(*s);
+  Result started = fresh->Start(*s);
+  if (started != OK) {
+    // Without a device the mixer still keeps time, so that delays, sound
+    // ends and the DSP clock go on until a device opens.
+    fresh = detail::MakeNoSoundOutput();
+    fresh->Start(*s);
+  }
   Guard guard(s->lock);
-  if (started != OK) return ERR_OUTPUT_INIT;
   s->output = std::move(fresh);
+  s->deviceOpen = started == OK;
+  if (started != OK) return ERR_OUTPUT_INIT;
   s->driver = driver;
   return OK;
 }
@@ -435,6 +446,7 @@ Result System::init(int maxChannels, unsigned, void*) {
     s->channels.clear();
     return ERR_OUTPUT_INIT;
   }
+  s->deviceOpen = true;
   s->StartLoader();
   return OK;
 }
@@ -486,6 +498,20 @@ Result System::playSound(int channelId, Sound* sound, bool paused, Channel** cha
   SystemImpl* s = Impl(this);
   if (sound == nullptr || channelId != CHANNEL_FREE) return ERR_INVALID_PARAM;
   SoundImpl* snd = Impl(sound);
+  // A stream has one decoder: a new play takes it from the channel that had
+  // it, which ends as a stop ends.
+  for (;;) {
+    Channel* holder = nullptr;
+    {
+      Guard guard(s->lock);
+      if (snd->openState.load() != OPENSTATE_READY || snd->data.stream == nullptr) break;
+      for (auto& ch : s->channels) {
+        if (ch->sound == snd && ch->state == ChannelImpl::State::Playing) holder = ch.get();
+      }
+    }
+    if (holder == nullptr) break;
+    holder->stop();
+  }
   Guard guard(s->lock);
   if (!s->initialized) return ERR_UNSUPPORTED;
   const int state = snd->openState.load();
@@ -500,6 +526,10 @@ Result System::playSound(int channelId, Sound* sound, bool paused, Channel** cha
   }
   if (free == nullptr) return ERR_CHANNEL_ALLOC;
   ChannelImpl& ch = *free;
+  if (snd->data.compressed.Size() > 0) {
+    ch.stream = detail::OpenCompressedStream(snd->data);
+    if (ch.stream == nullptr) return ERR_FILE_BAD;
+  }
   ch.state = ChannelImpl::State::Playing;
   ch.sound = snd;
   ch.group = s->master;
@@ -586,30 +616,44 @@ Result System::getChannelsPlaying(int* count) {
 
 Result System::update() {
   SystemImpl* s = Impl(this);
-  struct RolloffAsk {
-    ChannelImpl* channel;
-    uint32_t generation;
-    float distance;
-  };
+  using RolloffAsk = SystemImpl::RolloffAsk;
   std::vector<RolloffAsk> asks;
   std::vector<detail::PendingEvent> events;
+  std::vector<ChannelImpl*> playing;
   RolloffCallback rolloff = nullptr;
   SystemCallback systemCallback = nullptr;
-  bool devicesChanged = false;
+  bool pollDevices = false;
   {
     Guard guard(s->lock);
     if (!s->initialized) return OK;
+    // The lists of the last update, so that a steady update allocates
+    // nothing; one nested in a callback makes its own.
+    asks.swap(s->updateAsks);
+    events.swap(s->updateEvents);
+    playing.swap(s->updateRanking);
+    asks.clear();
+    events.clear();
+    playing.clear();
     rolloff = s->rolloffCallback;
     systemCallback = s->systemCallback;
-    // Asking SDL for its devices is slow on some backends: once a second.
+    // Asking SDL for its devices is slow on some backends: once a second,
+    // and without the lock the mixer needs.
     const auto now = std::chrono::steady_clock::now();
     if (Resolved(s->outputType) == OUTPUTTYPE_SDL && now - s->lastDevicePoll >= std::chrono::seconds(1)) {
       s->lastDevicePoll = now;
-      const int count = detail::SdlDeviceCount();
-      devicesChanged = s->lastDriverCount >= 0 && count != s->lastDriverCount;
-      s->lastDriverCount = count;
+      pollDevices = true;
     }
-
+  }
+  bool devicesChanged = false;
+  if (pollDevices) {
+    const int count = detail::SdlDeviceCount();
+    Guard guard(s->lock);
+    devicesChanged = s->lastDriverCount >= 0 && count != s->lastDriverCount;
+    s->lastDriverCount = count;
+  }
+  {
+    Guard guard(s->lock);
+    if (!s->initialized) return OK;
     // Positional pan from the listener's right, narrowed by the spread.
     const Vector forward = Normalized(s->listenerForward);
     const Vector up = Normalized(s->listenerUp);
@@ -646,7 +690,6 @@ Result System::update() {
     Guard guard(s->lock);
     // Real voices go to the most important channels: priority first, then
     // what would be heard of them.
-    std::vector<ChannelImpl*> playing;
     for (auto& owned : s->channels) {
       ChannelImpl& ch = *owned;
       if (ch.state != ChannelImpl::State::Playing) continue;
@@ -666,8 +709,10 @@ Result System::update() {
         s->events.push_back({ch.slot, ch.generation, CHANNEL_CALLBACK_VIRTUALVOICE});
       }
     }
+    // The mixer goes on queueing into the spare list, which has the room
+    // init gave the first one once both have been used.
     events.swap(s->events);
-    s->events.reserve(events.capacity());
+    if (s->events.capacity() < events.capacity()) s->events.reserve(events.capacity());
   }
 
   for (const detail::PendingEvent& event : events) {
@@ -685,6 +730,15 @@ Result System::update() {
       Guard guard(s->lock);
       if (ch->generation == event.generation && ch->state == ChannelImpl::State::Ended) s->FreeChannel(*ch);
     }
+  }
+  {
+    Guard guard(s->lock);
+    if (s->updateEvents.capacity() < events.capacity()) {
+      events.clear();
+      s->updateEvents.swap(events);
+    }
+    if (s->updateAsks.capacity() < asks.capacity()) s->updateAsks.swap(asks);
+    if (s->updateRanking.capacity() < playing.capacity()) s->updateRanking.swap(playing);
   }
   if (devicesChanged && systemCallback != nullptr) {
     systemCallback(this, SYSTEM_CALLBACK_DEVICELISTCHANGED, nullptr, nullptr);
@@ -737,6 +791,7 @@ Result System::close() {
   s->dsps.clear();
   s->captured.clear();
   s->initialized = false;
+  s->deviceOpen = false;
   s->master = nullptr;
   s->root = s->NewUnit(UnitRole::Root, "output");
   s->master = s->NewGroup("master");

@@ -41,6 +41,17 @@ double Rms(const std::vector<float>& stereo, size_t from, size_t to, int side) {
   return std::sqrt(sum / static_cast<double>(to - from));
 }
 
+// The DSP clock of a real-time output once it reached `atLeast` frames, or
+// after some seconds of waiting for it.
+unsigned WaitForClock(System* system, unsigned atLeast) {
+  unsigned lo = 0;
+  for (int i = 0; i < 1000 && lo < atLeast; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    system->getDSPClock(nullptr, &lo);
+  }
+  return lo;
+}
+
 class AudioKitTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -189,6 +200,14 @@ DSP* MakeProbe(System* system, intptr_t id) {
   DSP* dsp = nullptr;
   EXPECT_EQ(system->createDSP(&desc, &dsp), OK);
   return dsp;
+}
+
+// A probe on the master group that notes the thread it runs on.
+bool ProbeTheMaster(System* system, intptr_t id) {
+  ChainProbe::thread = std::this_thread::get_id();
+  ChannelGroup* master = nullptr;
+  system->getMasterChannelGroup(&master);
+  return master != nullptr && master->addDSP(MakeProbe(system, id), nullptr) == OK;
 }
 
 TEST_F(AudioKitTest, SineThroughAGroupChainAtHalfVolumeHasTheExpectedRms) {
@@ -448,15 +467,8 @@ TEST_F(AudioKitTest, CustomDspRunsOnTheMixerThreadOfARealTimeOutput) {
   ASSERT_EQ(System_Create(&live), OK);
   ASSERT_EQ(live->setOutput(OUTPUTTYPE_NOSOUND), OK);
   ASSERT_EQ(live->init(32, 0, nullptr), OK);
-  ChainProbe::thread = std::this_thread::get_id();
-  ChannelGroup* master = nullptr;
-  live->getMasterChannelGroup(&master);
-  ASSERT_EQ(master->addDSP(MakeProbe(live, 3), nullptr), OK);
-  unsigned lo = 0;
-  for (int i = 0; i < 1000 && lo < 2 * kBlock; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    live->getDSPClock(nullptr, &lo);
-  }
+  ASSERT_TRUE(ProbeTheMaster(live, 3));
+  const unsigned lo = WaitForClock(live, 2 * kBlock);
   live->release();  // joins the mixer before the probe's statics are read
   EXPECT_GE(lo, 2 * kBlock);
   EXPECT_NE(ChainProbe::thread, std::this_thread::get_id());
@@ -485,6 +497,71 @@ TEST(AudioKitThreads, EndsMixedOnTheMixerThreadAreToldOnTheUpdatingThread) {
   ASSERT_EQ(g_Log.calls.size(), 1u);
   EXPECT_EQ(g_Log.thread, std::this_thread::get_id());
   live->release();
+}
+
+// ------------------------------------------------------------ PCM callbacks
+
+// A creator that makes its PCM on demand: frame n is a ramp value of n, so
+// what is heard tells where the creator was asked to go on.
+struct Generator {
+  unsigned position = 0;
+  std::vector<unsigned> reads;      // bytes asked per call
+  std::vector<unsigned> positions;  // set-position calls
+};
+Generator g_Generator;
+
+float RampAt(unsigned frame) { return static_cast<float>(frame % 1000) / 2000.0f; }
+
+Result GenerateRead(Sound*, void* data, unsigned bytes) {
+  g_Generator.reads.push_back(bytes);
+  auto* out = static_cast<float*>(data);
+  for (unsigned i = 0; i < bytes / sizeof(float); ++i) out[i] = RampAt(g_Generator.position++);
+  return OK;
+}
+
+Result GenerateSetPosition(Sound*, int subSound, unsigned position, TimeUnit unit) {
+  EXPECT_EQ(subSound, 0);
+  EXPECT_EQ(unit, TIMEUNIT_PCM);
+  g_Generator.positions.push_back(position);
+  g_Generator.position = position;
+  return OK;
+}
+
+TEST_F(AudioKitTest, UserStreamsAskTheirCreatorForPcmAsTheyPlay) {
+  g_Generator = Generator{};
+  CreateSoundExInfo ex{};
+  ex.cbsize = sizeof ex;
+  ex.length = 10000 * sizeof(float);  // mono float: 10000 frames
+  ex.numchannels = 1;
+  ex.defaultfrequency = kRate;
+  ex.format = SOUND_FORMAT_PCMFLOAT;
+  ex.decodebuffersize = 512;
+  ex.pcmreadcallback = GenerateRead;
+  ex.pcmsetposcallback = GenerateSetPosition;
+  Sound* sound = nullptr;
+  ASSERT_EQ(m_System->createSound(nullptr, MODE_OPENUSER | MODE_CREATESTREAM | MODE_LOOP_NORMAL, &ex, &sound), OK);
+  EXPECT_TRUE(g_Generator.reads.empty());  // nothing is made before it plays
+  unsigned frames = 0;
+  sound->getLength(&frames, TIMEUNIT_PCM);
+  EXPECT_EQ(frames, 10000u);
+
+  Channel* ch = Play(sound);
+  ASSERT_NE(ch, nullptr);
+  std::vector<float> out = Mix(12);  // 12288 frames: once round the loop and on
+  ASSERT_FALSE(g_Generator.reads.empty());
+  for (unsigned bytes : g_Generator.reads) EXPECT_EQ(bytes, 512 * sizeof(float));
+  EXPECT_NEAR(out[2 * 999], RampAt(999), 1e-6f);
+  EXPECT_NEAR(out[2 * 10000], RampAt(0), 1e-6f);  // the loop went back to the start
+  EXPECT_NEAR(out[2 * 12000], RampAt(2000), 1e-6f);
+  EXPECT_EQ(g_Generator.positions, (std::vector<unsigned>{0, 0}));  // the start, then the loop
+
+  // A jump beyond what is decoded tells the creator where to go on.
+  ASSERT_EQ(ch->setPosition(9321, TIMEUNIT_PCM), OK);
+  out = Mix(1);
+  EXPECT_EQ(g_Generator.positions, (std::vector<unsigned>{0, 0, 9321, 0}));  // and round the loop again
+  EXPECT_NEAR(out[0], RampAt(9321), 1e-6f);
+  EXPECT_NEAR(out[2 * 1000], RampAt(321), 1e-6f);
+  ch->stop();
 }
 
 // ------------------------------------------------------------ voices
@@ -652,6 +729,17 @@ class ScopedEnvironment {
   std::string m_Old;
 };
 
+// The bytes of a file the test wrote, which is removed.
+std::vector<uint8_t> TakeFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(file);
+  std::remove(path.c_str());
+  return bytes;
+}
+
 TEST(AudioKitOutputs, WithoutADeviceTheEngineFallbackRunsOnNoSound) {
   ScopedEnvironment noDriver("SDL_AUDIODRIVER", "norva-no-such-driver");
   ScopedEnvironment noWav(kWavWriterEnvironment, "");
@@ -669,13 +757,68 @@ TEST(AudioKitOutputs, WithoutADeviceTheEngineFallbackRunsOnNoSound) {
   ASSERT_EQ(system->setOutput(OUTPUTTYPE_NOSOUND), OK);
   ASSERT_EQ(system->getDriverCaps(0, nullptr, nullptr), OK);
   ASSERT_EQ(system->init(32, 0, nullptr), OK);
-  unsigned lo = 0;
-  for (int i = 0; i < 1000 && lo == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    system->getDSPClock(nullptr, &lo);
-  }
-  EXPECT_GT(lo, 0u);
+  EXPECT_GT(WaitForClock(system, 1), 0u);
   EXPECT_EQ(system->release(), OK);
+}
+
+TEST(AudioKitOutputs, SdlPlaybackDevicesAreTheDriversAndMixOnSdlsThread) {
+  ScopedEnvironment dummy("SDL_AUDIODRIVER", "dummy");  // SDL's own silent device
+  ScopedEnvironment noWav(kWavWriterEnvironment, "");
+  System* system = nullptr;
+  ASSERT_EQ(System_Create(&system), OK);
+  int drivers = 0;
+  ASSERT_EQ(system->getNumDrivers(&drivers), OK);
+  ASSERT_EQ(drivers, 1);
+  char name[64] = {};
+  Guid guid{}, again{};
+  ASSERT_EQ(system->getDriverInfo(0, name, sizeof name, &guid), OK);
+  EXPECT_NE(name[0], '\0');
+  system->getDriverInfo(0, nullptr, 0, &again);
+  EXPECT_EQ(std::memcmp(&guid, &again, sizeof guid), 0);  // a device keeps its identity
+  EXPECT_EQ(system->getDriverInfo(1, name, sizeof name, &guid), ERR_INVALID_PARAM);
+  EXPECT_EQ(system->setDriver(1), ERR_INVALID_PARAM);
+  ASSERT_EQ(system->init(32, 0, nullptr), OK);
+  ASSERT_TRUE(ProbeTheMaster(system, 4));
+  const unsigned lo = WaitForClock(system, 2 * kBlock);
+  EXPECT_GE(lo, 2 * kBlock);
+  // Choosing the device in use again keeps it playing.
+  EXPECT_EQ(system->setDriver(0), OK);
+  EXPECT_GT(WaitForClock(system, lo + 1), lo);
+  system->release();
+  EXPECT_NE(ChainProbe::thread, std::this_thread::get_id());
+}
+
+TEST(AudioKitOutputs, OneSecondPcm16ToneReachesTheWavWriterWholeAtItsLevel) {
+  const std::string path = testing::TempDir() + "audiokit_tone.wav";
+  ScopedEnvironment wav(kWavWriterEnvironment, path.c_str());
+  System* system = nullptr;
+  ASSERT_EQ(System_Create(&system), OK);
+  ASSERT_EQ(system->setOutput(OUTPUTTYPE_WAVWRITER_NRT), OK);
+  ASSERT_EQ(system->setSoftwareFormat(kRate, SOUND_FORMAT_PCMFLOAT, 0, 8, 0), OK);
+  ASSERT_EQ(system->init(32, 0, nullptr), OK);
+  const std::vector<uint8_t> bytes = MakeWav(Sine(440.0f, 0.5f, kRate, kRate), 1, kRate, 1, 16);
+  CreateSoundExInfo ex = MemoryInfo(bytes);
+  Sound* sound = nullptr;
+  ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(bytes.data()), MODE_OPENMEMORY | MODE_CREATESAMPLE,
+                                &ex, &sound),
+            OK);
+  ASSERT_EQ(system->playSound(CHANNEL_FREE, sound, false, nullptr), OK);
+  const unsigned blocks = (kRate + kBlock - 1) / kBlock + 1;
+  ASSERT_EQ(system->mixBlocks(blocks), OK);
+  ASSERT_EQ(system->close(), OK);
+  system->release();
+
+  const std::vector<uint8_t> written = TakeFile(path);
+  ASSERT_EQ(written.size(), 44 + size_t{blocks} * kBlock * 2 * sizeof(float));
+  std::vector<float> mix((written.size() - 44) / sizeof(float));
+  std::memcpy(mix.data(), written.data() + 44, mix.size() * sizeof(float));
+  size_t heard = 0;
+  for (size_t f = 0; f < mix.size() / 2; ++f) {
+    if (mix[2 * f] != 0.0f) heard = f + 1;
+  }
+  EXPECT_EQ(heard, size_t{kRate});
+  const double expected = 0.5 / std::sqrt(2.0);
+  for (int side = 0; side < 2; ++side) EXPECT_NEAR(Rms(mix, 0, kRate, side), expected, expected * 0.01) << side;
 }
 
 TEST(AudioKitOutputs, WavWriterFilePlaysBackEqualToTheMix) {
@@ -701,12 +844,7 @@ TEST(AudioKitOutputs, WavWriterFilePlaysBackEqualToTheMix) {
   system->takeOutput(&mix);
   ASSERT_EQ(system->close(), OK);
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::vector<uint8_t> written;
-  for (int c; (c = std::fgetc(file)) != EOF;) written.push_back(static_cast<uint8_t>(c));
-  std::fclose(file);
-  std::remove(path.c_str());
+  const std::vector<uint8_t> written = TakeFile(path);
   CreateSoundExInfo back = MemoryInfo(written);
   Sound* played = nullptr;
   ASSERT_EQ(system->setOutput(OUTPUTTYPE_NOSOUND_NRT), OK);

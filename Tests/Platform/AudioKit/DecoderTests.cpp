@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -22,6 +23,10 @@ using detail::DecodedSound;
 using test::MakeWav;
 using test::MemoryInfo;
 using test::Put32;
+
+void Put32At(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 using test::Sine;
 
 // An Ogg Vorbis file made with libvorbisenc.
@@ -154,6 +159,53 @@ TEST(AudioKitDecoders, OggVorbisDecodesAndBrokenOnesFail) {
   EXPECT_EQ(detail::DecodeVorbis(notOgg.data(), notOgg.size(), bad), ERR_FORMAT);
 }
 
+// Changes page `index` of an Ogg file in place and seals it with a fresh
+// checksum, so that the decoder sees a well-formed page that lies.
+void EditOggPage(std::vector<uint8_t>& bytes, int index,
+                 const std::function<void(uint8_t* header, uint8_t* body)>& edit) {
+  size_t at = 0;
+  for (int page = 0; at + 27 <= bytes.size(); ++page) {
+    const size_t segments = bytes[at + 26];
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += bytes[at + 27 + i];
+    if (page == index || (index < 0 && at + 27 + segments + body >= bytes.size())) {
+      edit(&bytes[at], &bytes[at + 27 + segments]);
+      ogg_page sealed{&bytes[at], static_cast<long>(27 + segments), &bytes[at + 27 + segments],
+                      static_cast<long>(body)};
+      ogg_page_checksum_set(&sealed);
+      return;
+    }
+    at += 27 + segments + body;
+  }
+  ADD_FAILURE() << "no page " << index;
+}
+
+TEST(AudioKitDecoders, HostileOggFilesFailWithFormatOrFileCodes) {
+  const std::vector<uint8_t> good = MakeOgg(Sine(440.0f, 0.5f, 22050, 22050), 22050);
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<long>(good.size() * 2 / 3));
+  std::vector<uint8_t> hugeComment = good;  // the vendor text claims 4 GiB
+  EditOggPage(hugeComment, 1, [](uint8_t*, uint8_t* body) { Put32At(body + 7, 0xFFFFFFF0u); });
+  std::vector<uint8_t> lyingLength = good;  // the last page claims 2^40 samples
+  EditOggPage(lyingLength, -1, [](uint8_t* header, uint8_t*) {
+    Put32At(header + 6, 0);
+    Put32At(header + 10, 0x100);
+  });
+  std::vector<uint8_t> hugeChannels = good;
+  EditOggPage(hugeChannels, 0, [](uint8_t*, uint8_t* body) { body[11] = 200; });
+  const std::map<std::string, std::vector<uint8_t>> broken = {
+      {"truncated", truncated}, {"huge comment", hugeComment}, {"huge channel count", hugeChannels}};
+  for (const auto& [name, bytes] : broken) {
+    DecodedSound out;
+    EXPECT_EQ(detail::DecodeVorbis(bytes.data(), bytes.size(), out), ERR_FILE_BAD) << name;
+    EXPECT_EQ(out.samples.Size(), 0u) << name;
+  }
+  // The length a page states is not believed: what decodes is what is there.
+  DecodedSound lying;
+  ASSERT_EQ(detail::DecodeVorbis(lyingLength.data(), lyingLength.size(), lying), OK);
+  EXPECT_GE(lying.samples.Size(), 22050u);
+  EXPECT_LT(lying.samples.Size(), 22050u + 4096u);
+}
+
 // ------------------------------------------------------------ files through the callbacks
 
 struct FakeFiles {
@@ -265,6 +317,12 @@ TEST_F(AudioKitFiles, ABankHintOnAPlainWavAnswersFormatAndTheRetryWithoutItSucce
   EXPECT_EQ(m_System->createSound("clip.wav", MODE_CREATESAMPLE, &ex, &sound), ERR_INVALID_PARAM);
 }
 
+int g_Ends = 0;
+Result CountEnd(Channel*, int type, void*, void*) {
+  if (type == CHANNEL_CALLBACK_END) ++g_Ends;
+  return OK;
+}
+
 OpenState WaitWhileLoading(Sound* sound) {
   OpenState state = OPENSTATE_LOADING;
   for (int i = 0; i < 2000 && state == OPENSTATE_LOADING; ++i) {
@@ -291,6 +349,160 @@ TEST_F(AudioKitFiles, NonBlockingSoundsEndReadyOrFailed) {
   Channel* ch = nullptr;
   EXPECT_EQ(m_System->playSound(CHANNEL_FREE, good, true, &ch), OK);
   EXPECT_NE(m_System->playSound(CHANNEL_FREE, bad, true, &ch), OK);
+}
+
+// What one play of a sound mixes: at a changed rate, looped or not, from a
+// given position.
+std::vector<float> PlayThrough(System* system, Sound* sound, float rateFactor, Mode loop, unsigned from,
+                               unsigned blocks) {
+  Channel* ch = nullptr;
+  EXPECT_EQ(system->playSound(CHANNEL_FREE, sound, true, &ch), OK);
+  if (ch == nullptr) return {};
+  float base = 0;
+  ch->getFrequency(&base);
+  ch->setFrequency(base * rateFactor);
+  ch->setMode(loop);
+  if (from != 0) EXPECT_EQ(ch->setPosition(from, TIMEUNIT_PCM), OK);
+  ch->setPaused(false);
+  system->mixBlocks(blocks);
+  std::vector<float> out;
+  system->takeOutput(&out);
+  ch->stop();
+  system->update();
+  return out;
+}
+
+TEST_F(AudioKitFiles, StreamsDecodeWhilePlayingAndSoundAsTheWholeSoundDoes) {
+  Install();
+  m_Files.files["tone.wav"] = MakeWav(Sine(440.0f, 0.5f, 48000, 30000), 1, 48000);
+  m_Files.files["tone.ogg"] = MakeOgg(Sine(700.0f, 0.5f, 44100, 120000), 44100);
+  ASSERT_EQ(m_System->setStreamBufferSize(4096, TIMEUNIT_RAWBYTES), OK);  // several reads per file
+  const struct {
+    const char* name;
+    float rateFactor;
+    Mode loop;
+    unsigned from;
+  } cases[] = {
+      {"tone.wav", 1.0f, MODE_LOOP_OFF, 0},    {"tone.wav", 0.73f, MODE_LOOP_NORMAL, 0},
+      {"tone.wav", 1.6f, MODE_LOOP_NORMAL, 20000}, {"tone.ogg", 1.0f, MODE_LOOP_OFF, 0},
+      {"tone.ogg", 1.3f, MODE_LOOP_NORMAL, 0}, {"tone.ogg", 0.9f, MODE_LOOP_NORMAL, 100000},
+  };
+  for (const auto& c : cases) {
+    Sound* whole = nullptr;
+    Sound* stream = nullptr;
+    ASSERT_EQ(m_System->createSound(c.name, MODE_CREATESAMPLE, nullptr, &whole), OK) << c.name;
+    const int opensBefore = m_Files.opens, closesBefore = m_Files.closes, readsBefore = m_Files.reads;
+    ASSERT_EQ(m_System->createSound(c.name, MODE_CREATESTREAM, nullptr, &stream), OK) << c.name;
+    EXPECT_EQ(m_Files.opens, opensBefore + 1);
+    EXPECT_EQ(m_Files.closes, closesBefore);  // open while the stream lives
+    unsigned wholeFrames = 0, streamFrames = 0;
+    whole->getLength(&wholeFrames, TIMEUNIT_PCM);
+    stream->getLength(&streamFrames, TIMEUNIT_PCM);
+    EXPECT_EQ(streamFrames, wholeFrames) << c.name;
+    const int readsOpening = m_Files.reads - readsBefore;
+
+    const std::vector<float> expected = PlayThrough(m_System, whole, c.rateFactor, c.loop, c.from, 60);
+    const std::vector<float> heard = PlayThrough(m_System, stream, c.rateFactor, c.loop, c.from, 60);
+    ASSERT_EQ(heard.size(), expected.size());
+    for (size_t i = 0; i < heard.size(); ++i) {
+      ASSERT_NEAR(heard[i], expected[i], 1e-6f) << c.name << " " << c.rateFactor << " at " << i;
+    }
+    EXPECT_GT(m_Files.reads - readsBefore, readsOpening) << c.name;  // read on as it played
+    whole->release();
+    stream->release();
+    EXPECT_EQ(m_Files.closes, closesBefore + 1) << c.name;
+  }
+}
+
+TEST_F(AudioKitFiles, CompressedSamplesDecodeForEachChannelOnItsOwn) {
+  Install();
+  m_Files.files["chime.ogg"] = MakeOgg(Sine(660.0f, 0.4f, 44100, 60000), 44100);
+  Sound* whole = nullptr;
+  Sound* compressed = nullptr;
+  ASSERT_EQ(m_System->createSound("chime.ogg", MODE_CREATESAMPLE, nullptr, &whole), OK);
+  ASSERT_EQ(m_System->createSound("chime.ogg", MODE_CREATECOMPRESSEDSAMPLE | MODE_LOOP_NORMAL, nullptr, &compressed),
+            OK);
+  EXPECT_EQ(m_Files.closes, m_Files.opens);  // the bytes are held, not the file
+  unsigned wholeFrames = 0, compressedFrames = 0;
+  whole->getLength(&wholeFrames, TIMEUNIT_PCM);
+  compressed->getLength(&compressedFrames, TIMEUNIT_PCM);
+  EXPECT_EQ(compressedFrames, wholeFrames);
+
+  // Two voices of the one sound, at different places and rates, sound as
+  // two voices of the whole decode do.
+  auto playTwo = [this](Sound* sound) {
+    Channel* a = nullptr;
+    Channel* b = nullptr;
+    EXPECT_EQ(m_System->playSound(CHANNEL_FREE, sound, true, &a), OK);
+    EXPECT_EQ(m_System->playSound(CHANNEL_FREE, sound, true, &b), OK);
+    if (a == nullptr || b == nullptr) return std::vector<float>{};
+    for (Channel* ch : {a, b}) ch->setMode(MODE_LOOP_NORMAL);
+    b->setPosition(45000, TIMEUNIT_PCM);
+    b->setFrequency(44100.0f * 1.25f);
+    a->setPaused(false);
+    b->setPaused(false);
+    m_System->mixBlocks(80);
+    std::vector<float> out;
+    m_System->takeOutput(&out);
+    a->stop();
+    b->stop();
+    return out;
+  };
+  const std::vector<float> expected = playTwo(whole);
+  const std::vector<float> heard = playTwo(compressed);
+  ASSERT_EQ(heard.size(), expected.size());
+  for (size_t i = 0; i < heard.size(); ++i) ASSERT_NEAR(heard[i], expected[i], 1e-6f) << i;
+
+  // A WAV file has nothing to keep compressed: it is decoded whole.
+  m_Files.files["tone.wav"] = MakeWav(Sine(440.0f, 0.5f, 8000, 800), 1, 8000);
+  Sound* wav = nullptr;
+  ASSERT_EQ(m_System->createSound("tone.wav", MODE_CREATECOMPRESSEDSAMPLE, nullptr, &wav), OK);
+  unsigned frames = 0;
+  wav->getLength(&frames, TIMEUNIT_PCM);
+  EXPECT_EQ(frames, 800u);
+}
+
+TEST_F(AudioKitFiles, ASecondPlayOfAStreamEndsTheFirst) {
+  Install();
+  m_Files.files["music.wav"] = MakeWav(Sine(440.0f, 0.5f, 48000, 48000), 1, 48000);
+  Sound* stream = nullptr;
+  ASSERT_EQ(m_System->createSound("music.wav", MODE_CREATESTREAM | MODE_LOOP_NORMAL, nullptr, &stream), OK);
+  Channel* first = nullptr;
+  Channel* second = nullptr;
+  ASSERT_EQ(m_System->playSound(CHANNEL_FREE, stream, false, &first), OK);
+  ASSERT_EQ(first->setCallback(CountEnd), OK);
+  m_System->mixBlocks(3);
+  g_Ends = 0;
+  ASSERT_EQ(m_System->playSound(CHANNEL_FREE, stream, false, &second), OK);
+  EXPECT_EQ(g_Ends, 1);  // told before the new play returned
+  bool playing = false;
+  EXPECT_EQ(second->isPlaying(&playing), OK);
+  unsigned position = 1;
+  second->getPosition(&position, TIMEUNIT_PCM);
+  EXPECT_EQ(position, 0u);
+  m_System->mixBlocks(2);
+  second->getPosition(&position, TIMEUNIT_PCM);
+  EXPECT_EQ(position, 2048u);
+}
+
+TEST_F(AudioKitFiles, BrokenStreamsAreRefusedAtCreation) {
+  Install();
+  const std::vector<uint8_t> wav = MakeWav(Sine(440.0f, 0.5f, 8000, 800), 1, 8000);
+  std::vector<uint8_t> lying = wav;
+  lying[40] = 0xF0;  // data beyond the file
+  lying[41] = 0xFF;
+  m_Files.files["lying.wav"] = lying;
+  m_Files.files["cut.ogg"] = MakeOgg(Sine(440.0f, 0.5f, 22050, 8000), 22050);
+  m_Files.files["cut.ogg"].resize(60);
+  m_Files.files["text.txt"] = std::vector<uint8_t>(64, 'x');
+  const std::pair<const char*, Result> cases[] = {
+      {"lying.wav", ERR_FILE_BAD}, {"cut.ogg", ERR_FILE_BAD}, {"text.txt", ERR_FORMAT}, {"none.wav", ERR_FILE_NOTFOUND}};
+  for (const auto& [name, result] : cases) {
+    Sound* sound = reinterpret_cast<Sound*>(1);
+    EXPECT_EQ(m_System->createSound(name, MODE_CREATESTREAM, nullptr, &sound), result) << name;
+    EXPECT_EQ(sound, nullptr) << name;
+  }
+  EXPECT_EQ(m_Files.closes, 3);  // a refused stream closes the file it opened
 }
 
 // A sound's own file callbacks get the object the caller named it by.
