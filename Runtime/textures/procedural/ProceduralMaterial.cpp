@@ -8,6 +8,7 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"
 #include "Runtime/textures/procedural/SubstanceSystem.h"

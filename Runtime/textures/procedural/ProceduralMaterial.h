@@ -12,6 +12,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textures/procedural/SubstanceTypes.h"
 
+class ProceduralMaterial;
 class ProceduralTexture;
 class SubstanceArchive;
 class SubstanceSystem;

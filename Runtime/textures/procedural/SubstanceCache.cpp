@@ -230,7 +230,7 @@ bool ReadCacheFile(std::string& path, std::map<InstanceID, SubstanceTextureData>
     bool decoded = false;
     if (valid && !validateOnly)
     {
-        std::vector<uint8_t> bytes(size_t(length));
+        std::vector<uint8_t> bytes(static_cast<size_t>(length));
         std::memcpy(bytes.data(), header, sizeof(header));
         SubstanceTextureData data;
         if (file.Read(bytes.data() + sizeof(header), length - sizeof(header)) == length - sizeof(header) &&

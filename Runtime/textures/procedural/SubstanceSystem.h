@@ -20,6 +20,7 @@
 
 class ProceduralMaterial;
 class SubstanceCacheStore;
+class SubstanceSystem;
 struct ProceduralMaterialData;
 
 // The linked form of the packages linked together, with its render handle.
