@@ -691,7 +691,9 @@ void SubstanceSystem::GenerateMaterial(ProceduralMaterialData* snapshot)
     apply.kind = kCommandApplySnapshot;
     apply.pointer = snapshot;
     PostToMainThread(apply, false);
-    if (produced)
+    // A generation that produced nothing (a failed render) is answered as
+    // not busy: no result would ever lower the material's busy count.
+    if (produced && !m_CurrentOutputs.empty())
     {
         for (auto& [texture, data] : m_CurrentOutputs)
         {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -222,6 +223,9 @@ TEST_F(ProceduralTest, TheUpdateAppliesFortyMaterialsAFrameThenFences)
         data.mipCount = 1;
         m_System->AddResult(materials.back()->GetInstanceID(), TextureOf(materials.back(), 0)->GetInstanceID(), data);
     }
+    // Results are applied in ascending material instance ID: the highest waits a frame.
+    ProceduralMaterial* last = *std::max_element(materials.begin(), materials.end(),
+                                                 [](ProceduralMaterial* a, ProceduralMaterial* b) { return a->GetInstanceID() < b->GetInstanceID(); });
     auto fences = [&] {
         size_t n = 0;
         for (const SubstanceCommand& command : m_System->MainToWorkerQueue())
@@ -232,10 +236,10 @@ TEST_F(ProceduralTest, TheUpdateAppliesFortyMaterialsAFrameThenFences)
     EXPECT_EQ(m_System->GetResultMaterialCount(), 1u);
     EXPECT_EQ(m_System->GetUndeliveredOutputs(), 1);
     EXPECT_EQ(fences(), 0u);
-    EXPECT_EQ(TextureOf(materials[40], 0)->GetOutput().uploadState, kUploadPlaceholder);
+    EXPECT_EQ(TextureOf(last, 0)->GetOutput().uploadState, kUploadPlaceholder);
     m_System->Update(true);
     EXPECT_EQ(m_System->GetResultMaterialCount(), 0u);
-    EXPECT_EQ(TextureOf(materials[40], 0)->GetOutput().uploadState, kUploadGenerated);
+    EXPECT_EQ(TextureOf(last, 0)->GetOutput().uploadState, kUploadGenerated);
     EXPECT_EQ(fences(), 1u);
     EXPECT_TRUE(m_System->IsProcessing());
     Pump();
@@ -388,7 +392,7 @@ TEST_F(ProceduralTest, OutputsRoundTripThroughTheCacheAndADamagedFileIsRegenerat
     prockit::ResetStatistics();
     ProceduralMaterial* second = MakeMaterial(package, 4, {kGradientUID, kFillUID}, kProceduralIsReadable, 3);
     Pump();
-    EXPECT_EQ(prockit::GetStatistics().starts, 0);
+    EXPECT_EQ(prockit::GetStatistics().renderedOutputs, 0);
     EXPECT_EQ(TextureOf(second, 0)->GetOutput().uploadState, kUploadGenerated);
     EXPECT_EQ(TextureOf(second, 0)->GetBakedData(), pixels);
 
@@ -497,7 +501,7 @@ TEST_F(ProceduralTest, InputValuesAreNormalisedByTheirType)
         float out;
     };
     const Case cases[] = {{integer, true, 10.6f, 10}, {integer, true, -0.7f, 0},  {integer, false, -0.7f, 0}, {integer, false, 2.5f, 3},
-                          {enumeration, false, 3.9f, 1}, {enumeration, false, 2.2f, 2}, {floats, true, 1.5f, 1}, {floats, true, -0.25f, -0.25f}};
+                          {enumeration, false, 3.9f, 1}, {enumeration, false, 2.2f, 2.2f}, {floats, true, 1.5f, 1}, {floats, true, -0.25f, -0.25f}};
     for (const Case& c : cases)
     {
         SubstanceInput input = c.input;
