@@ -710,3 +710,17 @@ TEST_F(ProceduralTest, BakedDataWithLyingSizesIsDropped)
         EXPECT_EQ(read->GetOutput().uploadState, kUploadPlaceholder);
     }
 }
+
+TEST_F(ProceduralTest, ARenderersOwnInstanceOfAProceduralMaterialIsAProceduralClone)
+{
+    ProceduralMaterial* material = MakeMaterial(MakePackage(), 2);
+    ProceduralTexture* owner = TextureOf(material, 0);
+    Material* instance = Material::GetInstantiatedMaterial(material, *owner);
+    ASSERT_NE(instance, nullptr);
+    DestroyAfterTest(instance->GetInstanceID());
+    ProceduralMaterial* clone = dynamic_cast<ProceduralMaterial*>(instance);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_TRUE(clone->HasFlag(kProceduralCloneTextures));
+    EXPECT_EQ(clone->GetOwner(), owner->GetInstanceID());
+    EXPECT_EQ(Material::GetInstantiatedMaterial(clone, *owner), clone);
+}
