@@ -724,3 +724,46 @@ TEST_F(ProceduralTest, ARenderersOwnInstanceOfAProceduralMaterialIsAProceduralCl
     EXPECT_EQ(clone->GetOwner(), owner->GetInstanceID());
     EXPECT_EQ(Material::GetInstantiatedMaterial(clone, *owner), clone);
 }
+
+TEST_F(ProceduralTest, ImageInputsAreServedOnTheMainThread)
+{
+    SubstanceSystem& system = StartSystem();
+    ProceduralMaterial* material = MakeMaterial(MakePackage(), 2);
+    Texture2D* input = NewTexture();
+    ASSERT_TRUE(input->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+    input->SetPixel(0, 0, 0, ColorRGBAf(0, 1, 0, 1));
+    input->SetPixel(0, 0, 1, ColorRGBAf(0, 0, 1, 1));
+    struct Case
+    {
+        InstanceID texture;
+        uint8_t firstRed;
+        uint8_t firstBlue;
+    };
+    // The picture arrives flipped: its first row is the texture's last; a missing texture reads as red.
+    const Case cases[] = {{input->GetInstanceID(), 0, 255}, {kInstanceIDNone, 255, 0}};
+    for (const Case& c : cases)
+    {
+        Image image(2, 2, kTexFormatRGBA32);
+        bool served = false;
+        std::thread worker([&] { served = system.RequestInputImage(material->GetInstanceID(), c.texture, image); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!served && std::chrono::steady_clock::now() < deadline)
+        {
+            system.ServiceInputImageRequest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.join();
+        ASSERT_TRUE(served);
+        EXPECT_EQ(image.GetImageData()[0], c.firstRed);
+        EXPECT_EQ(image.GetImageData()[2], c.firstBlue);
+    }
+}
+
+TEST_F(ProceduralTest, ErrorsOfAMaterialThatIsGoneNameItInvalid)
+{
+    SubstanceSystem& system = StartSystem();
+    LogCapture log;
+    system.PostError(123456, 7, "Failed to apply substance input");
+    Pump();
+    EXPECT_TRUE(log.Contains("Failed to apply substance input Material(INVALID) Error Code (7)"));
+}
