@@ -358,14 +358,6 @@ int32_t RoundHalfUp(float v)
     return int32_t(shifted);
 }
 
-int32_t TruncateToInt(float v)
-{
-    if (!(v > -2147483648.0f))
-        return INT32_MIN;
-    if (v >= 2147483647.0f)
-        return INT32_MAX;
-    return int32_t(v);
-}
 } // namespace
 
 void ProceduralMaterial::SetInputValue(SubstanceInput& input, const float value[4], InstanceID texture)
@@ -376,12 +368,15 @@ void ProceduralMaterial::SetInputValue(SubstanceInput& input, const float value[
     const bool enumeration = input.type == 7 && !input.enumValues.empty();
     if (!enumeration)
     {
+        // A range stored upside down clamps to its minimum rather than failing.
+        const int32_t low = TruncateSubstanceValue(input.minimum);
+        const int32_t high = std::max(low, TruncateSubstanceValue(input.maximum));
         for (int i = 0; i < count; ++i)
         {
             if ((input.flags & kInputClamp) != 0)
             {
                 if (integer)
-                    v[i] = float(std::clamp(RoundHalfUp(v[i]), TruncateToInt(input.minimum), std::max(TruncateToInt(input.minimum), TruncateToInt(input.maximum))));
+                    v[i] = float(std::clamp(RoundHalfUp(v[i]), low, high));
                 else
                     v[i] = std::clamp(v[i], input.minimum, std::max(input.minimum, input.maximum));
             }
@@ -391,7 +386,7 @@ void ProceduralMaterial::SetInputValue(SubstanceInput& input, const float value[
     }
     else
     {
-        const int32_t first = TruncateToInt(v[0]);
+        const int32_t first = TruncateSubstanceValue(v[0]);
         const bool listed = std::any_of(input.enumValues.begin(), input.enumValues.end(), [&](const SubstanceEnumItem& e) { return e.value == first; });
         if (!listed)
             v[0] = float(input.enumValues.front().value);

@@ -26,15 +26,6 @@ bool IsBakedConstant(const ProceduralMaterialData& snapshot, const SubstanceInpu
     return (snapshot.flags & kProceduralConstSizeAndSeed) != 0 && IsBakedConstantName(input.name);
 }
 
-int32_t TruncateToInt(float v)
-{
-    if (!(v > -2147483648.0f))
-        return INT32_MIN;
-    if (v >= 2147483647.0f)
-        return INT32_MAX;
-    return int32_t(v);
-}
-
 void* OnLinkerUIDCollision(void* user, uint32_t kind, uint32_t oldUID, uint32_t newUID)
 {
     SubstanceSystem& system = *static_cast<SubstanceSystem*>(user);
@@ -243,8 +234,8 @@ void PackSubstances(SubstanceSystem& system, std::vector<ProceduralMaterialData*
             {
                 if (!IsBakedConstantName(input.name))
                     continue;
-                const int32_t values[4] = {TruncateToInt(input.value.scalar[0]), TruncateToInt(input.value.scalar[1]),
-                                           TruncateToInt(input.value.scalar[2]), TruncateToInt(input.value.scalar[3])};
+                const int32_t values[4] = {TruncateSubstanceValue(input.value.scalar[0]), TruncateSubstanceValue(input.value.scalar[1]),
+                                           TruncateSubstanceValue(input.value.scalar[2]), TruncateSubstanceValue(input.value.scalar[3])};
                 if (prockit::LinkerHandleSetInputConstant(linker.handle, input.linkedIdentifier, values) != prockit::kOk)
                     break;
             }
@@ -471,8 +462,8 @@ void ProceduralMaterialData::ApplyInputs(SubstanceSystem& system, bool& changed,
             result = prockit::RenderHandlePushInput(package->handle, 0, input.internalIndex, uint32_t(type), input.value.scalar);
         else if (IsSubstanceIntegerType(type))
         {
-            const int32_t values[4] = {TruncateToInt(input.value.scalar[0]), TruncateToInt(input.value.scalar[1]), TruncateToInt(input.value.scalar[2]),
-                                       TruncateToInt(input.value.scalar[3])};
+            const int32_t values[4] = {TruncateSubstanceValue(input.value.scalar[0]), TruncateSubstanceValue(input.value.scalar[1]),
+                                       TruncateSubstanceValue(input.value.scalar[2]), TruncateSubstanceValue(input.value.scalar[3])};
             result = prockit::RenderHandlePushInput(package->handle, 0, input.internalIndex, uint32_t(type), values);
         }
         else if (isImage)

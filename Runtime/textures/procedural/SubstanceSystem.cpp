@@ -126,14 +126,24 @@ SubstanceSystem::~SubstanceSystem()
     m_WorkerWake.Signal();
     m_MainDone.Signal();
     m_Worker.WaitForExit();
+    // From here on handles are released at once, never queued.
+    m_WorkerBusy = 0;
+    if (LinkedSubstancePackage* current = m_CurrentPackage.exchange(nullptr))
+        current->Release();
     for (std::vector<SubstanceCommand>* queue : {&m_MainToWorker, &m_WorkerQueue, &m_WorkerToMain})
-        for (SubstanceCommand& command : *queue)
+    {
+        std::vector<SubstanceCommand> commands;
+        commands.swap(*queue);
+        for (SubstanceCommand& command : commands)
         {
             if (OwnsSnapshot(command.kind))
                 DestroySnapshot(command.pointer);
             else if (command.kind == kCommandOutput)
                 OnFree(command.data.buffer);
+            else if (command.kind == kCommandReleaseHandle)
+                prockit::RenderHandleRelease(static_cast<prockit::RenderHandle*>(command.pointer));
         }
+    }
     for (ProceduralMaterialData* snapshot : m_PackList)
         DestroySnapshot(snapshot);
     for (auto& [material, list] : m_Results)
@@ -521,6 +531,10 @@ void SubstanceSystem::SetPackageMemoryBudget(LinkedSubstancePackage& package, bo
 
 void SubstanceSystem::MakePackageCurrent(LinkedSubstancePackage& package)
 {
+    // The current slot holds a reference of its own: the main thread may drop
+    // the last other one while the worker still moves this package to the
+    // background budget.
+    package.refCount.fetch_add(1);
     LinkedSubstancePackage* previous = m_CurrentPackage.exchange(nullptr);
     if (previous != nullptr && previous->handle != package.handle)
         SetPackageMemoryBudget(*previous, false, false);
@@ -528,6 +542,8 @@ void SubstanceSystem::MakePackageCurrent(LinkedSubstancePackage& package)
     LinkedSubstancePackage* expected = nullptr;
     while (!m_CurrentPackage.compare_exchange_weak(expected, &package))
         expected = nullptr;
+    if (previous != nullptr)
+        previous->Release();
 }
 
 void SubstanceSystem::ForgetHandle(LinkedSubstancePackage* package)

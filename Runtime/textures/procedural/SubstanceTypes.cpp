@@ -20,6 +20,15 @@ bool IsSubstanceIntegerType(int32_t internalType)
     return internalType == kSubstanceInteger1 || (internalType >= kSubstanceInteger2 && internalType <= kSubstanceInteger4);
 }
 
+int32_t TruncateSubstanceValue(float v)
+{
+    if (!(v > -2147483648.0f))
+        return INT32_MIN;
+    if (v >= 2147483647.0f)
+        return INT32_MAX;
+    return int32_t(v);
+}
+
 int32_t TextureFormatForOutputFormat(int32_t format)
 {
     switch (format)

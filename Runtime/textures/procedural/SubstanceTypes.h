@@ -58,6 +58,8 @@ enum SubstanceInternalType : int32_t
 // 1-4 components for float and integer inputs, 0 for others.
 int GetSubstanceComponentCount(int32_t internalType);
 bool IsSubstanceIntegerType(int32_t internalType);
+// int(v): truncation toward zero, kept inside the int range (NaN gives the minimum).
+int32_t TruncateSubstanceValue(float v);
 
 struct PackageReferenceTag
 {

@@ -767,3 +767,22 @@ TEST_F(ProceduralTest, ErrorsOfAMaterialThatIsGoneNameItInvalid)
     Pump();
     EXPECT_TRUE(log.Contains("Failed to apply substance input Material(INVALID) Error Code (7)"));
 }
+
+TEST_F(ProceduralTest, TheLastReferencesReleaseEveryKitHandle)
+{
+    StartSystem();
+    ProceduralMaterial* first = MakeMaterial(MakePackage(), 1);
+    ProceduralMaterial* second = MakeMaterial(MakePackage(), 1);
+    Pump();
+    ASSERT_EQ(prockit::GetStatistics().liveRenderHandles, 1);
+    DestroyObject(first);
+    Pump();
+    EXPECT_EQ(prockit::GetStatistics().liveRenderHandles, 1);
+    DestroyObject(second);
+    m_System.reset();
+    SetSubstanceSystem(nullptr);
+    const prockit::Statistics after = prockit::GetStatistics();
+    EXPECT_EQ(after.liveRenderHandles, 0);
+    EXPECT_EQ(after.liveLinkerHandles, 0);
+    EXPECT_EQ(after.liveLinkerContexts, 0);
+}
