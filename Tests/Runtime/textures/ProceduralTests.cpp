@@ -786,3 +786,41 @@ TEST_F(ProceduralTest, TheLastReferencesReleaseEveryKitHandle)
     EXPECT_EQ(after.liveLinkerHandles, 0);
     EXPECT_EQ(after.liveLinkerContexts, 0);
 }
+
+TEST_F(ProceduralTest, OldDataReadsItsSizeAndBehaviourByTheOldRules)
+{
+    ProceduralMaterial* written = Make<ProceduralMaterial>();
+    written->SetSize(10, 3);
+    written->SetFlags(0x20021);
+    written->SetLoadingBehavior(5);
+    const Bytes bytes = WriteObjectBytes(*written);
+    TypeTree tree = ObjectTypeTree(*written, sizeof(ProceduralMaterial));
+    // Version 2 stored one size; neither the mipmap switch nor the behaviour existed.
+    RenameStoredField(tree, "m_Width", "m_MaximumSize");
+    RenameStoredField(tree, "m_GenerateMipmaps", "m_Unknown");
+    RenameStoredField(tree, "m_LoadingBehavior", "m_Unknown2");
+    tree.GetNode(0).version = 2;
+    ProceduralMaterial* read = Make<ProceduralMaterial>();
+    ConvertObjectBytes(bytes, tree, *read);
+    EXPECT_EQ(read->GetWidth(), 10);
+    EXPECT_EQ(read->GetHeight(), 10);
+    EXPECT_TRUE(read->GetGenerateMipmaps());
+    EXPECT_EQ(read->GetLoadingBehavior(), 1);
+    EXPECT_EQ(read->GetFlags(), 0x20u);
+}
+
+TEST_F(ProceduralTest, ANewMasterTextureLimitRegeneratesProceduralOutputs)
+{
+    StartSystem();
+    ProceduralMaterial* material = MakeMaterial(MakePackage(), 1);
+    Pump();
+    // The package went to the background budget once its generation was queued.
+    uint64_t budget = 0;
+    std::memcpy(&budget, prockit::GetStatistics().lastHardResources.bytes + 72, 8);
+    EXPECT_EQ(budget, 1u);
+    prockit::ResetStatistics();
+    SetMasterTextureLimit(1, true);
+    Pump();
+    EXPECT_EQ(prockit::GetStatistics().renderedOutputs, 2);
+    EXPECT_EQ(TextureOf(material, 0)->GetOutput().uploadState, kUploadGenerated);
+}
