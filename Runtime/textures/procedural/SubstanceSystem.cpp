@@ -100,11 +100,16 @@ void LinkedSubstancePackage::Release()
 {
     if (refCount.fetch_sub(1) != 1)
         return;
-    if (handle != nullptr)
+    // A package may outlive the system that linked it (objects destroyed after
+    // it at shutdown): then its handle goes straight back to the kit.
+    SubstanceSystem* owner = GetSubstanceSystem() == system ? system : nullptr;
+    if (handle != nullptr && owner != nullptr)
     {
-        system->ForgetHandle(this);
-        system->ReleaseKitHandle(handle);
+        owner->ForgetHandle(this);
+        owner->ReleaseKitHandle(handle);
     }
+    else if (handle != nullptr)
+        prockit::RenderHandleRelease(handle);
     if (!shared)
         OnFree(linkedData);
     NORVA_DELETE(this, kMemSubstance);
@@ -128,6 +133,7 @@ SubstanceSystem::~SubstanceSystem()
     m_Worker.WaitForExit();
     // From here on handles are released at once, never queued.
     m_WorkerBusy = 0;
+    const bool installed = g_SubstanceSystem == this;
     if (LinkedSubstancePackage* current = m_CurrentPackage.exchange(nullptr))
         current->Release();
     for (std::vector<SubstanceCommand>* queue : {&m_MainToWorker, &m_WorkerQueue, &m_WorkerToMain})
@@ -150,7 +156,7 @@ SubstanceSystem::~SubstanceSystem()
         FreeResultList(list);
     for (auto& [texture, data] : m_CurrentOutputs)
         OnFree(data.buffer);
-    if (g_SubstanceSystem == this)
+    if (installed)
         g_SubstanceSystem = nullptr;
     if (m_Engine != nullptr)
         prockit::EngineContextRelease(m_Engine);

@@ -81,7 +81,9 @@ struct SubstanceProgress
 class SubstanceSystem
 {
 public:
-    // Creates the kit's engine context and starts the worker; cache may be null (no output cache).
+    // Creates the kit's engine context and starts the worker; cache may be
+    // null (no output cache). Materials reach the system through
+    // GetSubstanceSystem, so it works once installed with SetSubstanceSystem.
     explicit SubstanceSystem(SubstanceCacheStore* cache);
     ~SubstanceSystem();
     SubstanceSystem(const SubstanceSystem&) = delete;

@@ -824,3 +824,15 @@ TEST_F(ProceduralTest, ANewMasterTextureLimitRegeneratesProceduralOutputs)
     EXPECT_EQ(prockit::GetStatistics().renderedOutputs, 2);
     EXPECT_EQ(TextureOf(material, 0)->GetOutput().uploadState, kUploadGenerated);
 }
+
+TEST_F(ProceduralTest, MaterialsThatOutliveTheSystemReleaseTheirHandlesToTheKit)
+{
+    StartSystem();
+    ProceduralMaterial* material = MakeMaterial(MakePackage(), 1);
+    Pump();
+    ASSERT_TRUE(material->GetData().IsLinked());
+    m_System.reset();
+    EXPECT_EQ(GetSubstanceSystem(), nullptr);
+    DestroyObject(material);
+    EXPECT_EQ(prockit::GetStatistics().liveRenderHandles, 0);
+}
