@@ -165,7 +165,6 @@ SubstanceSystem::~SubstanceSystem()
 void* SubstanceSystem::WorkerMain(void* self)
 {
     SubstanceSystem& system = *static_cast<SubstanceSystem*>(self);
-    system.m_WorkerThreadID = pthread_self();
     for (;;)
     {
         system.m_WorkerWake.WaitForSignal();
@@ -175,11 +174,6 @@ void* SubstanceSystem::WorkerMain(void* self)
         system.m_WorkerBusy = 0;
     }
     return nullptr;
-}
-
-bool SubstanceSystem::IsWorkerThread() const
-{
-    return pthread_equal(pthread_self(), m_WorkerThreadID) != 0;
 }
 
 void SubstanceSystem::OnOutput(void* user, uint32_t uid, const prockit::OutputResult& result)

@@ -122,7 +122,6 @@ public:
     size_t GetResultMaterialCount() const { return m_Results.size(); }
     const std::vector<SubstanceCommand>& MainToWorkerQueue() const { return m_MainToWorker; }
     void EnableGeneration();
-    bool IsWorkerThread() const;
     SubstanceCacheStore* GetCache() const { return m_Cache; }
 
     // ---- worker state used by linking and generation ----
@@ -147,7 +146,6 @@ private:
 
     SubstanceCacheStore* m_Cache;
     prockit::EngineContext* m_Engine = nullptr;
-    std::atomic<int32_t> m_LoadCounter{0};
     Semaphore m_WorkerWake;
     Semaphore m_MainDone;
     std::atomic<int32_t> m_PendingCommands{0};
@@ -181,7 +179,6 @@ private:
     std::map<prockit::RenderHandle*, std::set<InstanceID>> m_HandleUsers;
     Thread m_Worker;
     std::atomic<bool> m_Quit{false};
-    pthread_t m_WorkerThreadID{};
 };
 
 // Links what can be linked of the snapshots; the rest are marked broken.
