@@ -12,6 +12,7 @@
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
+#include "Runtime/serialize/transfer/PointerRemapTransfer.h"
 #include "Runtime/textures/procedural/ProceduralMaterial.h"
 #include "Runtime/textures/procedural/ProceduralTexture.h"
 #include "Runtime/textures/procedural/SubstanceArchive.h"
@@ -835,4 +836,42 @@ TEST_F(ProceduralTest, MaterialsThatOutliveTheSystemReleaseTheirHandlesToTheKit)
     EXPECT_EQ(GetSubstanceSystem(), nullptr);
     DestroyObject(material);
     EXPECT_EQ(prockit::GetStatistics().liveRenderHandles, 0);
+}
+
+TEST_F(ProceduralTest, RemappingVisitsEveryReferenceInStoredOrder)
+{
+    struct Recorder : GenerateIDFunctor
+    {
+        InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+        {
+            seen.push_back(id);
+            return id == kInstanceIDNone ? id : id + 1000;
+        }
+        std::vector<InstanceID> seen;
+    };
+    SubstanceArchive* package = MakePackage();
+    ProceduralMaterial* material = MakeMaterial(package, 2, {kGradientUID});
+    Texture2D* image = NewTexture();
+    material->GetInputs()[0].value.texture = PPtr<Texture2D>(image);
+    const InstanceID texture = material->GetTextures()[0].GetInstanceID();
+    Recorder recorder;
+    PointerRemapTransfer transfer(0, true);
+    transfer.SetGenerateIDFunctor(&recorder);
+    material->TransferRemap(transfer);
+    ASSERT_GE(recorder.seen.size(), 6u);
+    const std::vector<InstanceID> tail(recorder.seen.end() - 6, recorder.seen.end());
+    EXPECT_EQ(tail, (std::vector<InstanceID>{texture, package->GetInstanceID(), image->GetInstanceID(), 0, 0, 0}));
+    EXPECT_EQ(material->GetTextures()[0].GetInstanceID(), texture + 1000);
+    EXPECT_EQ(material->GetPackageInstanceID(), package->GetInstanceID() + 1000);
+
+    ProceduralTexture* output = Make<ProceduralTexture>();
+    output->GetOutput().format = 6;
+    output->SetMaterial(material);
+    Recorder second;
+    PointerRemapTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&second);
+    output->TransferRemap(remap);
+    EXPECT_EQ(second.seen.back(), material->GetInstanceID());
+    EXPECT_EQ(output->GetMaterialInstanceID(), material->GetInstanceID() + 1000);
+    EXPECT_EQ(output->GetOutput().format, 0);
 }
