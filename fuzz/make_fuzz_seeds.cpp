@@ -56,6 +56,9 @@
 #include "Runtime/textures/Texture2DArray.h"
 #include "Runtime/textures/Texture3D.h"
 #include "Runtime/textures/image/ImageFiles.h"
+#include "Runtime/textures/procedural/ProceduralMaterial.h"
+#include "Runtime/textures/procedural/ProceduralTexture.h"
+#include "Runtime/textures/procedural/SubstanceCache.h"
 #include "Runtime/web/WWWHeaders.h"
 #include "Tests/Runtime/files/ArchiveFixtures.h"
 #include "Tools/content/ContentTools.h"
@@ -368,6 +371,59 @@ void WriteTextureKindSeeds()
     seed("cubemap-array-4x2", '\4', cubes, cubes != nullptr && cubes->InitTexture(4, 4, 2, kTexFormatRGBA32, true));
 }
 
+// A procedural output cache file, a procedural texture with baked pixels and
+// a procedural material with inputs, each behind the byte that picks it.
+void WriteProceduralSeeds()
+{
+    const fs::path folder = fs::temp_directory_path() / "norva-procedural-seeds";
+    fs::create_directories(folder);
+    SubstanceCacheStore cache(folder.string(), uint64_t(1) << 20);
+    ProceduralTextureOutput output;
+    output.substanceTextureUID = uint64_t(7) << 32;
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0x5A);
+    SubstanceTextureData data;
+    data.buffer = pixels.data();
+    data.width = data.height = 4;
+    data.mipCount = 1;
+    std::string path;
+    std::string file;
+    if (WriteCacheFile(cache, path, folder.string(), output, data))
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    fs::remove_all(folder);
+    if (file.empty())
+        Fail("writing a procedural cache file");
+    else
+        WriteSeed("procedural_fuzz", "cache-4x4", '\0' + file);
+
+    ProceduralTexture* texture = static_cast<ProceduralTexture*>(Object::Produce(TypeOf<ProceduralTexture>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    ProceduralMaterial* material = static_cast<ProceduralMaterial*>(Object::Produce(TypeOf<ProceduralMaterial>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    if (texture == nullptr || material == nullptr)
+    {
+        Fail("making procedural seeds");
+        return;
+    }
+    texture->Reset();
+    texture->GetOutput().format = 1;
+    texture->SetBakedData(pixels, TextureParameters{4, 4, 1, kTexFormatRGBA32});
+    WriteSeed("procedural_fuzz", "texture-baked-4x4", '\1' + StoredForm([texture](BinaryWriteTransfer& transfer) { texture->TransferWrite(transfer); }));
+    material->Reset();
+    SubstanceInput input;
+    input.name = "$outputsize";
+    input.internalType = 8;
+    input.flags |= kInputClamp;
+    input.enumValues = {{1, "one"}};
+    input.alteredTexturesUID = {7};
+    material->GetInputs() = {input};
+    material->GetTextures().push_back(PPtr<ProceduralTexture>(texture));
+    material->SetLoadingBehavior(4);
+    WriteSeed("procedural_fuzz", "material-inputs", '\2' + StoredForm([material](BinaryWriteTransfer& transfer) { material->TransferWrite(transfer); }));
+    DestroyObject(material);
+    DestroyObject(texture);
+}
+
 // A small picture: a PNG through the engine's writer, a JPEG through
 // libjpeg, and the texture's stored form through the binary writer.
 void WriteTextureSeeds()
@@ -393,6 +449,7 @@ void WriteTextureSeeds()
     WriteSeed("texture2d_fuzz", "rgba32-4x4", StoredForm([texture](BinaryWriteTransfer& transfer) { texture->TransferWrite(transfer); }));
     DestroyObject(texture);
     WriteTextureKindSeeds();
+    WriteProceduralSeeds();
 
     jpeg_compress_struct info;
     jpeg_error_mgr errors;

@@ -23,6 +23,7 @@
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Runtime/textures/Texture.h"
+#include "Runtime/textures/procedural/ProceduralMaterial.h"
 
 NORVA_IMPLEMENT_OBJECT(Material)
 NORVA_IMPLEMENT_OBJECT_FACTORY(Material)
@@ -844,7 +845,9 @@ Material* Material::GetInstantiatedMaterial(Material* material, Object& renderer
     if (material->m_Owner == renderer.GetInstanceID())
         return material;
     material->EnsureBuilt();
-    Material* instance = NewMaterial(4, kMemBaseObject);
+    // A procedural material's instance is a procedural clone sharing its linked data.
+    ProceduralMaterial* procedural = dynamic_cast<ProceduralMaterial*>(material);
+    Material* instance = procedural != nullptr ? CloneProceduralMaterial(*procedural) : NewMaterial(4, kMemBaseObject);
     if (instance == nullptr)
         return nullptr;
     instance->SetName((std::string(material->GetName()) + " (Instance)").c_str());

@@ -15,6 +15,8 @@
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Runtime/textures/TextureFormat.h"
+#include "Runtime/textures/procedural/ProceduralMaterial.h"
+#include "Runtime/textures/procedural/ProceduralTexture.h"
 
 NORVA_IMPLEMENT_OBJECT(Texture)
 
@@ -39,10 +41,10 @@ void CollectTextures(dynamic_array<Object*>& out)
     FindObjectsOfType(TypeOf<Texture>(), out, false);
 }
 
-// Procedural textures reload through their materials; none are registered.
-bool IsProceduralTexture(const Object&)
+// Procedural textures reload through their materials.
+bool IsProceduralTexture(const Object& object)
 {
-    return false;
+    return object.GetTypeRecord() == TypeOf<ProceduralTexture>();
 }
 } // namespace
 
@@ -246,6 +248,7 @@ void SetMasterTextureLimit(int limit, bool reload)
         texture->UnloadFromGfxDevice(false);
         texture->UploadToGfxDevice();
     }
+    ReloadAllProceduralMaterials(true, true);
     MarkAllSpriteUVsDirty();
 }
 
@@ -263,6 +266,7 @@ void ReloadAllTextures(bool unload, bool upload, bool force)
         if (upload)
             texture->UploadToGfxDevice();
     }
+    ReloadAllProceduralMaterials(unload, upload);
     MarkAllSpriteUVsDirty();
 }
 

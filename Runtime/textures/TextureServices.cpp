@@ -9,6 +9,7 @@
 #include "Runtime/textures/AsyncUploadManager.h"
 #include "Runtime/textures/CommandBufferTextureServices.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/procedural/SubstanceSystem.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture.h"
 
@@ -120,4 +121,6 @@ void InstallTexturePlayerLoopServices(PlayerLoopServices& services)
 {
     services.applyAsyncUploadSettings = &UpdateAsyncUploads;
     services.releaseUnusedRenderTextures = &ExpireUnusedTemporaries;
+    // Finds no generation system in the player and does nothing.
+    services.updateProceduralMaterials = &UpdateProceduralMaterials;
 }

@@ -74,6 +74,9 @@
 #include "Runtime/textures/LowerResBlitTexture.h"
 #include "Runtime/textures/Cubemap.h"
 #include "Runtime/textures/CubemapArray.h"
+#include "Runtime/textures/procedural/ProceduralMaterial.h"
+#include "Runtime/textures/procedural/ProceduralTexture.h"
+#include "Runtime/textures/procedural/SubstanceArchive.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/Texture2D.h"
 #include "Runtime/textures/Texture2DArray.h"
@@ -330,6 +333,11 @@ void RegisterNativeClasses()
     // Only the built-in default cube-map array is ever made of this class, from
     // code; no stored file may produce one.
     TypeRegistry::RegisterCodeOnlyType(MakeTypeDescriptor<CubemapArray>(-1, "CubemapArray", ""));
+    // Procedural materials and their textures come only from cloning, and
+    // their packages only from code: no stored file produces any of them.
+    TypeRegistry::RegisterCodeOnlyType(MakeTypeDescriptor<ProceduralMaterial>(-1, "ProceduralMaterial", ""));
+    TypeRegistry::RegisterCodeOnlyType(MakeTypeDescriptor<ProceduralTexture>(-1, "ProceduralTexture", ""));
+    TypeRegistry::RegisterCodeOnlyType(MakeTypeDescriptor<SubstanceArchive>(-1, "SubstanceArchive", ""));
 
     NativeClassRegistrar::RunAll();
 }

@@ -85,6 +85,18 @@ inline size_t SwapStoredValues(const TypeTreeIterator& node, Bytes& bytes, size_
     return position;
 }
 
+// Gives every stored field named from the name to (old data that named it so).
+inline void RenameStoredField(TypeTree& tree, const char* from, const char* to)
+{
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+        if (std::strcmp(tree.GetString(tree.GetNode(i).nameOffset), from) == 0)
+        {
+            uint32_t offset = 0;
+            tree.InternString(to, offset);
+            tree.GetNode(i).nameOffset = offset;
+        }
+}
+
 // The readers a stored object goes through.
 enum class StoredFormReader
 {

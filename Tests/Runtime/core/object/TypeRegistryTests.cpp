@@ -80,11 +80,12 @@ TEST(TypeRegistry, DerivedTypesComeDepthFirstAndCanSkipAbstractOnes)
 {
     dynamic_array<const TypeRecord*> types;
     FindAllDerivedTypes(FindTypeByClassID(ClassID::Texture), types, true);
-    EXPECT_EQ(NamesOf(types), (std::vector<std::string>{"CubemapArray", "LowerResBlitTexture", "RenderTexture", "Texture2D", "Cubemap", "Texture2DArray", "Texture3D"}));
+    EXPECT_EQ(NamesOf(types), (std::vector<std::string>{"CubemapArray", "LowerResBlitTexture", "ProceduralTexture", "RenderTexture", "Texture2D", "Cubemap",
+                                        "Texture2DArray", "Texture3D"}));
 
     types.clear();
     FindAllDerivedTypes(FindTypeByClassID(ClassID::Texture), types, false);
-    ASSERT_EQ(types.size(), 8u);
+    ASSERT_EQ(types.size(), 9u);
     EXPECT_STREQ(types[0]->name, "Texture");
 
     dynamic_array<int32_t> ids;
@@ -115,6 +116,7 @@ TEST(TypeRegistry, LookupsByNameAndClassID)
         {"NoSuchClass", -1},
         // Made from code only: numbered under Texture, but no name or class ID reaches it.
         {"CubemapArray", -1},
+        {"ProceduralMaterial", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClassNameToClassID(c.name), c.classID) << c.name;
