@@ -1,5 +1,6 @@
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 
+#include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
@@ -45,7 +46,8 @@ void CopyActiveLights(const ActiveLightList& source, ActiveLightList& out)
 }
 } // namespace
 
-SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, const RenderNodeSources& sources, const ActiveLightList* lights)
+SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, const RenderNodeSources& sources, const ActiveLightList* lights,
+                                                    int32_t renderingPath)
 {
     if (slot != nullptr)
         return slot;
@@ -55,6 +57,11 @@ SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, 
     PrepareRenderNodeQueue(sources, kRenderContextProjectors | kRenderContextComputeLighting, slot->renderNodeQueue);
     if (lights != nullptr)
         CopyActiveLights(*lights, slot->activeLights);
+    ForwardLightListSettings listSettings;
+    listSettings.renderingPath = renderingPath;
+    const LightProbes* probes = GetSceneLightProbes();
+    listSettings.probesAllowed = probes != nullptr && GetLightProbeCount(*probes) > 0;
+    ScheduleForwardLightLists(listSettings, slot->renderNodeQueue, slot->activeLights, slot->forwardLightLists);
     // No light-probe proxy volume or reflection probe can exist here: their
     // copies stay empty, and every node draws with the default volume.
     return slot;
