@@ -1,5 +1,6 @@
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 
+#include "Runtime/camera/lighting/LightProbeProxyVolumes.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -62,8 +63,8 @@ SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, 
     const LightProbes* probes = GetSceneLightProbes();
     listSettings.probesAllowed = probes != nullptr && GetLightProbeCount(*probes) > 0;
     ScheduleForwardLightLists(listSettings, slot->renderNodeQueue, slot->activeLights, slot->forwardLightLists);
-    // No light-probe proxy volume or reflection probe can exist here: their
-    // copies stay empty, and every node draws with the default volume.
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        slot->probeProxyVolumes.assign(volumes->GetRenderRecords().begin(), volumes->GetRenderRecords().end());
     return slot;
 }
 

@@ -10,7 +10,9 @@
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/ForwardLightLists.h"
 #include "Runtime/camera/lighting/ForwardLights.h"
+#include "Runtime/camera/lighting/LightProbeProxyVolumes.h"
 #include "Runtime/camera/lighting/LightProbes.h"
+#include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
@@ -517,4 +519,125 @@ TEST(LightProbes, ProbeSetsAndRealtimeCoefficients)
     GetLightProbeCoefficients(context, 5, sh);
     EXPECT_TRUE(IsZero(sh));
     probes.realtime = nullptr;
+}
+
+TEST(LightProbeProxyVolumes, DensityGivesTheNearestPowerOfTwoUpToThirtyTwo)
+{
+    struct Case
+    {
+        float size, density;
+        uint32_t expected;
+    } cases[] = {
+        {10, 0.5f, 4},   // 5: 5 - 4 < 8 - 5
+        {12, 0.5f, 8},   // 6: a tie goes up
+        {0, 0.5f, 1},    {1, 0.5f, 1}, // 0 and 1 are 1
+        {100, 5.0f, 128}, // the density is clamped to 1
+        {10, 0.0f, 1},   // and to 0.01
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeProxyVolumeAxisResolution(c.size, c.density), c.expected) << c.size << " x " << c.density;
+
+    LightProbeProxyVolume volume;
+    volume.resolutionMode = 1;
+    volume.customResolution[0] = 64;
+    volume.customResolution[1] = 0;
+    volume.customResolution[2] = 3;
+    volume.dirty = false;
+    UpdateProxyVolumeResolution(volume);
+    EXPECT_EQ(volume.resolution[0], 32u);
+    EXPECT_EQ(volume.resolution[1], 1u);
+    EXPECT_EQ(volume.resolution[2], 3u);
+    EXPECT_TRUE(volume.dirty);
+
+    // Automatic: a local box 10 wide under a scale of 2 is 20 units.
+    volume.resolutionMode = 0;
+    volume.probeDensity = 0.5f;
+    volume.bounds = AABB(Vector3f(0, 0, 0), Vector3f(5, 5, 5));
+    volume.localScale = Vector3f(2, -1, 1);
+    UpdateProxyVolumeResolution(volume);
+    EXPECT_EQ(volume.resolution[0], 8u);
+    EXPECT_EQ(volume.resolution[1], 4u);
+}
+
+TEST(LightProbeProxyVolumes, CellsOnTheCornersSampleTheBoxEdges)
+{
+    // One probe set of two cells; coefficient 0 of each probe is its x.
+    TwoCells cells;
+    for (size_t i = 0; i < cells.probes.baked.size(); ++i)
+        cells.probes.baked[i].sh[0] = cells.probes.positions[i].x;
+    LightProbeContext context;
+    SphericalHarmonicsL2 ambient;
+    ambient.Clear();
+    FillLightProbeContext(context, ambient, 1.0f, &cells.probes);
+
+    LightProbeProxyVolume volume;
+    volume.boundingBoxMode = kProxyVolumeAutomaticWorld;
+    volume.hasRendererBounds = true;
+    volume.rendererWorldBounds = AABB(Vector3f(0.5f, 0.3f, 0.2f), Vector3f(0.25f, 0.1f, 0.1f));
+    Matrix4x4f toWorld;
+    UpdateProxyVolumeBounds(volume, toWorld);
+    volume.resolutionMode = 1;
+    volume.customResolution[0] = 2;
+    volume.customResolution[1] = volume.customResolution[2] = 1;
+    UpdateProxyVolumeResolution(volume);
+    FillProxyVolume(volume, toWorld, context, true);
+    // Row of 4 x 2 texels: red's two cells first; the probes sit at the box's
+    // x edges, 0.25 and 0.75, and the constant term is stored fourth.
+    ASSERT_EQ(volume.texels.size(), 8u * 4u);
+    EXPECT_NEAR(volume.texels[0 * 4 + 3], 0.25f, 1e-4f);
+    EXPECT_NEAR(volume.texels[1 * 4 + 3], 0.75f, 1e-4f);
+    // Green and blue have no light.
+    EXPECT_EQ(volume.texels[2 * 4 + 3], 0.0f);
+    // The other format keeps the constant term first.
+    FillProxyVolume(volume, toWorld, context, false);
+    EXPECT_NEAR(volume.texels[1 * 4 + 0], 0.75f, 1e-4f);
+
+    // A manager without volumes has nothing to do.
+    LightProbeProxyVolumeManager manager;
+    manager.Update();
+    EXPECT_TRUE(manager.GetRenderRecords().empty());
+}
+
+TEST(ReflectionProbes, RenderersBlendTheProbesTheyOverlapMost)
+{
+    ReflectionProbeBlend defaults;
+    defaults.entries[0].textureID = defaults.entries[1].textureID = 99;
+    ReflectionProbeDataSet data;
+    const AABB renderer(Vector3f(0, 0, 0), Vector3f(1, 1, 1)); // volume 8
+    EXPECT_EQ(ComputeProbeBlend(data, renderer, -1, -1, kReflectionProbesBlend, defaults).entries[0].textureID, 99);
+
+    // Overlaps of 2 and 6, equal importance, neither inside the other.
+    const auto add = [&](const AABB& box, int32_t texture, int32_t importance) {
+        data.cubeBounds.push_back(box);
+        ReflectionProbeCubeData cube;
+        cube.textureID = texture;
+        cube.importance = importance;
+        data.cubeData.push_back(cube);
+    };
+    add(AABB(Vector3f(-1.5f, 0, 0), Vector3f(1.0f, 2, 2)), 1, 0);   // x -2.5..-0.5: overlap 0.5 x 2 x 2 = 2
+    add(AABB(Vector3f(1.75f, 0, 0), Vector3f(2.25f, 2, 2)), 2, 0); // x -0.5..4: overlap 1.5 x 2 x 2 = 6
+    ReflectionProbeBlend blend = ComputeProbeBlend(data, renderer, -1, -1, kReflectionProbesBlend, defaults);
+    EXPECT_EQ(blend.entries[0].textureID, 2);
+    EXPECT_EQ(blend.entries[1].textureID, 1);
+    EXPECT_FLOAT_EQ(blend.blendFactor, 0.75f);
+
+    // A more important probe leads whatever it covers.
+    data.cubeData[0].importance = 1;
+    blend = ComputeProbeBlend(data, renderer, -1, -1, kReflectionProbesBlend, defaults);
+    EXPECT_EQ(blend.entries[0].textureID, 1);
+    EXPECT_FLOAT_EQ(blend.blendFactor, 2.0f / 8.0f);
+
+    // One probe over half the renderer: usage 2 blends with the sky by its
+    // share, usage 1 takes it whole; an anchor's probe is taken alone.
+    ReflectionProbeDataSet half;
+    half.cubeBounds.push_back(AABB(Vector3f(1, 0, 0), Vector3f(1, 5, 5)));
+    half.cubeData.push_back(ReflectionProbeCubeData());
+    EXPECT_FLOAT_EQ(ComputeProbeBlend(half, renderer, -1, -1, kReflectionProbesBlendAndSkybox, defaults).blendFactor, 0.5f);
+    EXPECT_FLOAT_EQ(ComputeProbeBlend(half, renderer, -1, -1, kReflectionProbesBlend, defaults).blendFactor, 1.0f);
+    blend = ComputeProbeBlend(data, renderer, 1, 0, kReflectionProbesBlend, defaults);
+    EXPECT_EQ(blend.entries[0].textureID, 2);
+    EXPECT_EQ(blend.entries[1].textureID, 99);
+    EXPECT_FLOAT_EQ(blend.blendFactor, 1.0f);
+    // A slot past the data is the default.
+    EXPECT_EQ(ComputeProbeBlend(data, renderer, 7, 0, kReflectionProbesBlend, defaults).entries[0].textureID, 99);
 }
