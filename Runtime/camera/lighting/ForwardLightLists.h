@@ -53,4 +53,4 @@ JobFence ScheduleForwardLightLists(const ForwardLightListSettings& settings, con
                                    ForwardLightLists& output);
 
 // The importance of one light for a node whose bounds centre is given.
-float ComputeForwardLightImportance(const struct ActiveLight& light, const struct Vector3f& nodeCenter);
+float ComputeForwardLightImportance(const ActiveLight& light, const Vector3f& nodeCenter);

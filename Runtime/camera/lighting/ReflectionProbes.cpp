@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/meshes/renderers/RenderNode.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/textures/Texture.h"
 
@@ -44,6 +45,9 @@ void ReflectionProbes::RebuildProbeData()
     }
     m_Default.entries[0] = m_Default.entries[1] = entry;
     m_Default.blendFactor = 0.0f;
+    // No probe component adds probes: the arrays stay empty.
+    m_Data.cubeBounds.clear();
+    m_Data.cubeData.clear();
 }
 
 namespace
@@ -176,6 +180,14 @@ ReflectionProbeBlend ComputeProbeBlend(const ReflectionProbeDataSet& data, const
         if (entry.boxProjection != 0.0f)
             Encapsulate(entry.bounds, probeBounds);
     return blend;
+}
+
+ReflectionProbeBlend ComputeNodeProbeBlend(const ReflectionProbeDataSet& data, const RenderNode& node, const ReflectionProbeBlend& defaultBlend)
+{
+    const int32_t usage = int32_t((node.data.rendererFlags >> kRendererReflectionProbeUsageShift) & 3);
+    if (usage == kReflectionProbesOff)
+        return defaultBlend;
+    return ComputeProbeBlend(data, node.worldAABB, -1, -1, usage, defaultBlend);
 }
 
 ReflectionProbes* GetReflectionProbes()

@@ -11,6 +11,8 @@
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
+struct RenderNode;
+
 struct ReflectionProbeEntry
 {
     AABB bounds;
@@ -56,6 +58,9 @@ enum ReflectionProbeUsage
 // record without candidates.
 ReflectionProbeBlend ComputeProbeBlend(const ReflectionProbeDataSet& data, const AABB& probeBounds, int32_t slot, int32_t importance, int32_t usage,
                                        const ReflectionProbeBlend& defaultBlend);
+// A render node's blend by its usage (renderer flags bits 14-15): the
+// default record when off, else the blend over its world bounds.
+ReflectionProbeBlend ComputeNodeProbeBlend(const ReflectionProbeDataSet& data, const RenderNode& node, const ReflectionProbeBlend& defaultBlend);
 
 class ReflectionProbes
 {
@@ -67,8 +72,11 @@ public:
     // Rebuilds the default record (and the probes' data, of which there are none).
     void RebuildProbeData();
     const ReflectionProbeBlend& GetDefaultBlend() const { return m_Default; }
+    // The enabled probes' render data (empty: no probe component exists).
+    const ReflectionProbeDataSet& GetProbeData() const { return m_Data; }
 
 private:
+    ReflectionProbeDataSet m_Data;
     InstanceID m_DefaultReflection = kInstanceIDNone;
     float m_DefaultIntensity = 1.0f;
     ReflectionProbeBlend m_Default;

@@ -8,6 +8,8 @@
 SharedRendererScene::SharedRendererScene(MemoryLabel label)
     : renderNodeQueue(label), commandBufferNodeQueue(label), forwardLightLists(label), probeProxyVolumes(label)
 {
+    reflectionProbes.cubeBounds.set_memory_label(label);
+    reflectionProbes.cubeData.set_memory_label(label);
     activeLights.lights.set_memory_label(label);
 }
 
@@ -18,6 +20,8 @@ SharedRendererScene::~SharedRendererScene()
 {
     SyncJobFence(forwardLightLists.fence);
     probeProxyVolumes.clear_and_free();
+    reflectionProbes.cubeData.clear_and_free();
+    reflectionProbes.cubeBounds.clear_and_free();
     forwardLightLists.lightOffsets.clear_and_free();
     forwardLightLists.lightEntries.clear_and_free();
     activeLights.Clear();
@@ -63,6 +67,12 @@ SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, 
     const LightProbes* probes = GetSceneLightProbes();
     listSettings.probesAllowed = probes != nullptr && GetLightProbeCount(*probes) > 0;
     ScheduleForwardLightLists(listSettings, slot->renderNodeQueue, slot->activeLights, slot->forwardLightLists);
+    if (const ReflectionProbes* probes = GetReflectionProbes())
+    {
+        slot->reflectionProbes.cubeBounds.assign(probes->GetProbeData().cubeBounds.begin(), probes->GetProbeData().cubeBounds.end());
+        slot->reflectionProbes.cubeData.assign(probes->GetProbeData().cubeData.begin(), probes->GetProbeData().cubeData.end());
+        slot->defaultReflection = probes->GetDefaultBlend();
+    }
     if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
         slot->probeProxyVolumes.assign(volumes->GetRenderRecords().begin(), volumes->GetRenderRecords().end());
     return slot;

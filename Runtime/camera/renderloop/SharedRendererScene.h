@@ -9,6 +9,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/ForwardLightLists.h"
+#include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/renderloop/ProbeVolumeRecord.h"
 #include "Runtime/core/threads/JobFence.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
@@ -22,6 +23,8 @@ public:
     RenderNodeQueue commandBufferNodeQueue;
     ActiveLightList activeLights;
     ForwardLightLists forwardLightLists;
+    ReflectionProbeDataSet reflectionProbes;
+    ReflectionProbeBlend defaultReflection;
     dynamic_array<ProbeVolumeRecord> probeProxyVolumes;
 
 protected:

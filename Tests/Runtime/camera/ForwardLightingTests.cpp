@@ -640,4 +640,11 @@ TEST(ReflectionProbes, RenderersBlendTheProbesTheyOverlapMost)
     EXPECT_FLOAT_EQ(blend.blendFactor, 1.0f);
     // A slot past the data is the default.
     EXPECT_EQ(ComputeProbeBlend(data, renderer, 7, 0, kReflectionProbesBlend, defaults).entries[0].textureID, 99);
+
+    // A node blends by its own usage over its world bounds.
+    RenderNode node;
+    node.worldAABB = renderer;
+    EXPECT_EQ(ComputeNodeProbeBlend(data, node, defaults).entries[0].textureID, 99);
+    node.data.rendererFlags = kReflectionProbesBlend << kRendererReflectionProbeUsageShift;
+    EXPECT_EQ(ComputeNodeProbeBlend(data, node, defaults).entries[0].textureID, 1);
 }
