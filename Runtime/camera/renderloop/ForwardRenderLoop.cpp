@@ -491,6 +491,9 @@ void FillLightingContext(LightingContext& context)
         context.ambient.Clear();
     context.realtimeScale = 1.0f;
     context.flags = 0;
+    // The lightmap settings install the scene's probes; none without them.
+    if (const LightProbes* probes = GetSceneLightProbes(); probes != nullptr && GetLightProbeCount(*probes) > 0)
+        context.flags = probes->tetrahedra.empty() ? 1 : 3;
 }
 
 bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool outsideData)
@@ -533,6 +536,19 @@ struct ForwardRun
     ForwardPassItem items[kMaxPasses];
 };
 
+// The item flags a node's lighting gives every item of its entry.
+uint32_t EntryFlagsOf(uint32_t nodeFlags)
+{
+    uint32_t entryFlags = 0;
+    if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
+        entryFlags |= kEntryLightmappedOrProbeLit;
+    if ((nodeFlags & kNodeVertexLit) != 0)
+        entryFlags |= kEntryVertexLit;
+    if ((nodeFlags & kNodeProbeLit) != 0)
+        entryFlags |= kEntryProbeLit;
+    return entryFlags;
+}
+
 void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const ForwardItemSettings& settings, ForwardRun& run)
 {
     run.subShader = -1;
@@ -545,13 +561,7 @@ void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const 
     const Lumicode::SubShader& subShader = *runtime->GetSubShader(subShaderIndex);
     const bool lightmapped = (nodeFlags & kNodeLightmapped) != 0;
     const bool vertexLit = (nodeFlags & kNodeVertexLit) != 0;
-    uint32_t entryFlags = 0;
-    if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
-        entryFlags |= kEntryLightmappedOrProbeLit;
-    if (vertexLit)
-        entryFlags |= kEntryVertexLit;
-    if ((nodeFlags & kNodeProbeLit) != 0)
-        entryFlags |= kEntryProbeLit;
+    const uint32_t entryFlags = EntryFlagsOf(nodeFlags);
     // One walk: the drawn passes among the first kMaxPasses, and whether
     // more than one pass is used at all (which may be decided past them).
     int32_t accepted = 0;
@@ -697,13 +707,7 @@ void BuildLitForwardPassItems(const RenderQueueEntry* entries, uint32_t count, c
         lighting.blockOffsets[n] = uint32_t(offset);
         const bool pixelLights = GetForwardLightsBlock(lighting.blocks, offset).pixelLightCount > 0;
 
-        uint32_t entryFlags = 0;
-        if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
-            entryFlags |= kEntryLightmappedOrProbeLit;
-        if (vertexLit)
-            entryFlags |= kEntryVertexLit;
-        if ((nodeFlags & kNodeProbeLit) != 0)
-            entryFlags |= kEntryProbeLit;
+        const uint32_t entryFlags = EntryFlagsOf(nodeFlags);
         int32_t accepted = 0;
         for (int32_t p = 0; p < subShader.GetPassCount() && accepted < 2; ++p)
         {
