@@ -14,6 +14,7 @@
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/threads/JobSystem.h"
@@ -647,4 +648,32 @@ TEST(ReflectionProbes, RenderersBlendTheProbesTheyOverlapMost)
     EXPECT_EQ(ComputeNodeProbeBlend(data, node, defaults).entries[0].textureID, 99);
     node.data.rendererFlags = kReflectionProbesBlend << kRendererReflectionProbeUsageShift;
     EXPECT_EQ(ComputeNodeProbeBlend(data, node, defaults).entries[0].textureID, 1);
+}
+
+// The snapshot holds its own reference on every light: the culling results'
+// end leaves the lights alive while a render still holds the snapshot.
+TEST(ForwardLightLists, TheSceneSnapshotKeepsItsLightsUntilItsLastHolderLetsGo)
+{
+    Lights lights;
+    ActiveLight& point = lights.Add(kLightPoint, Vector3f(0, 0, 5), 3.0f, 1.0f);
+    lights.list.pointOnScreen = 1;
+    SharedLightData* light = point.light;
+    ASSERT_EQ(light->GetRefCount(), 2); // the owner's and the list's
+    SharedRendererScene* slot = nullptr;
+    SharedRendererScene* scene = GetOrCreateSharedRendererScene(slot, RenderNodeSources(), &lights.list);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(GetOrCreateSharedRendererScene(slot, RenderNodeSources(), &lights.list), scene);
+    EXPECT_EQ(light->GetRefCount(), 3);
+    ASSERT_EQ(scene->activeLights.lights.size(), 1u);
+    EXPECT_EQ(scene->activeLights.pointOnScreen, 1u);
+    // No nodes: no lists are built.
+    SyncJobFence(scene->forwardLightLists.fence);
+    EXPECT_TRUE(scene->forwardLightLists.lightOffsets.empty());
+
+    scene->Retain(); // a render-loop context's
+    ReleaseSharedRendererScene(slot);
+    lights.list.Clear();
+    EXPECT_EQ(light->GetRefCount(), 2);
+    scene->Release(kMemTempJobAlloc);
+    EXPECT_EQ(light->GetRefCount(), 1);
 }
