@@ -99,7 +99,8 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLigh
     block.lastVertexLightBlend = 1.0f;
     block.mainLightOcclusion = 1.0f;
     block.reserved = 0;
-    dynamic_array<const ActiveLight*> pixel(kMemTempAlloc);
+    // The block's light pointers: pixel lights, then vertex lights.
+    dynamic_array<const ActiveLight*> pointers(kMemTempAlloc);
     const ActiveLight* vertex[5] = {};
     int vertexCount = 0;
     const auto entryOf = [&](uint32_t i) -> const ActiveLight* {
@@ -109,11 +110,11 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLigh
     if ((flags & kForwardLightsVertexLit) != 0)
     {
         block.sh.Clear();
-        for (uint32_t i = 0; i < count && pixel.size() < 8; ++i)
+        for (uint32_t i = 0; i < count && pointers.size() < 8; ++i)
             if (const ActiveLight* entry = entryOf(i))
-                pixel.push_back(entry);
+                pointers.push_back(entry);
         // All of them are vertex lights here.
-        block.vertexLightCount = int32_t(pixel.size());
+        block.vertexLightCount = int32_t(pointers.size());
     }
     else
     {
@@ -145,11 +146,11 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLigh
                     continue;
                 }
                 const bool important = entry->renderMode == kLightRenderImportant && !noAdd;
-                const bool automatic = entry->renderMode == kLightRenderAuto && int32_t(pixel.size()) < settings.pixelLightLimit && !noAdd;
+                const bool automatic = entry->renderMode == kLightRenderAuto && int32_t(pointers.size()) < settings.pixelLightLimit && !noAdd;
                 if (important || automatic)
                 {
-                    pixel.push_back(entry);
-                    if (automatic && int32_t(pixel.size()) == settings.pixelLightLimit)
+                    pointers.push_back(entry);
+                    if (automatic && int32_t(pointers.size()) == settings.pixelLightLimit)
                         lastPixel = int(i);
                     continue;
                 }
@@ -160,7 +161,7 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLigh
                 else
                     vertex[vertexCount++] = entry;
             }
-            block.pixelLightCount = int32_t(pixel.size());
+            block.pixelLightCount = int32_t(pointers.size());
 
             const int vertexBeforeDuplicate = vertexCount;
             bool droppedByDuplicate = false;
@@ -195,7 +196,7 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLigh
         }
         block.vertexLightCount = vertexCount;
         for (int v = 0; v < vertexCount; ++v)
-            pixel.push_back(vertex[v]);
+            pointers.push_back(vertex[v]);
 
         if ((flags & kForwardLightsProbeLit) != 0 && object.probeUsage == 1)
         {
@@ -216,11 +217,11 @@ size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLigh
     }
 
     const size_t offset = (buffer.size() + kBlockAlignment - 1) & ~(kBlockAlignment - 1);
-    const size_t size = sizeof(ForwardLightsBlock) + sizeof(const ActiveLight*) * pixel.size();
+    const size_t size = sizeof(ForwardLightsBlock) + sizeof(const ActiveLight*) * pointers.size();
     if (!buffer.resize_uninitialized(offset + size))
         return size_t(-1);
     std::memcpy(buffer.data() + offset, &block, sizeof(block));
-    if (!pixel.empty())
-        std::memcpy(buffer.data() + offset + sizeof(block), pixel.data(), sizeof(const ActiveLight*) * pixel.size());
+    if (!pointers.empty())
+        std::memcpy(buffer.data() + offset + sizeof(block), pointers.data(), sizeof(const ActiveLight*) * pointers.size());
     return offset;
 }
