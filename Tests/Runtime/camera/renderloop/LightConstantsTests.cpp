@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/ForwardLights.h"
+#include "Runtime/camera/lighting/LightProbeProxyVolumes.h"
 #include "Runtime/camera/lighting/LightShaderConstants.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
@@ -12,7 +13,10 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/textures/TextureFormat.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 
 namespace
 {
@@ -174,4 +178,63 @@ TEST_F(LightConstants, TheVertexLitPathSetsItsEightLightsAndOneKeyword)
     SetVertexLitLightConstants(1, &spot, state);
     EXPECT_EQ(Vector("norva_LightAtten0").y, 1.0f);
     EXPECT_TRUE(state.GetKeywords().IsEnabled(LightKeywords::kSpot));
+}
+
+// A volume over scene probes on a device with 3D float textures: the
+// manager makes its two textures, fills one, hands its record over, and
+// refills only when the probes change.
+TEST_F(LightConstants, AProxyVolumeGetsItsTexturesAndRefillsWhenTheProbesChange)
+{
+    lumicode_test::ScopedCaps caps;
+    caps->supports3DTextures = true;
+    caps->supportsTextureFormat[kTexFormatARGBFloat] = 1;
+    caps->shaderLevel = 45;
+    ASSERT_TRUE(IsLightProbeProxyVolumeSupported());
+    LightProbes probes;
+    probes.positions.push_back(Vector3f(0, 0, 0));
+    SphericalHarmonicsL2 sh;
+    sh.Clear();
+    probes.baked.push_back(sh);
+    SetSceneLightProbes(&probes);
+    const bool ownsManager = GetLightProbeProxyVolumeManager() == nullptr;
+    CreateLightProbeProxyVolumeManager();
+    LightProbeProxyVolumeManager& manager = *GetLightProbeProxyVolumeManager();
+
+    LightProbeProxyVolume volume;
+    volume.boundingBoxMode = kProxyVolumeCustom;
+    volume.customSize = Vector3f(4, 2, 2);
+    volume.probeDensity = 1.0f;
+    manager.Add(&volume);
+    UpdateLightProbeProxyVolumes();
+    EXPECT_TRUE(manager.IsEnabled());
+    EXPECT_FALSE(volume.dirty);
+    EXPECT_EQ(volume.resolution[0], 4u);
+    EXPECT_EQ(volume.resolution[1], 2u);
+    ASSERT_NE(volume.textures[0], kInstanceIDNone);
+    ASSERT_NE(volume.textures[1], kInstanceIDNone);
+    ASSERT_EQ(manager.GetRenderRecords().size(), 1u);
+    const ProbeVolumeRecord record = manager.GetRenderRecords()[0];
+    EXPECT_NE(record.texture, TextureID());
+    EXPECT_FLOAT_EQ(record.texelSize, 1.0f / 16.0f);
+    EXPECT_TRUE(record.localSpace);
+    const int32_t filled = volume.currentTexture;
+
+    // Unchanged: the same texture stays current.
+    UpdateLightProbeProxyVolumes();
+    EXPECT_EQ(volume.currentTexture, filled);
+    // The probes changed: the other texture is filled.
+    dynamic_array<SphericalHarmonicsL2> realtime(kMemTempAlloc);
+    realtime.push_back(sh);
+    ASSERT_TRUE(SetRealtimeProbeCoefficients(probes, &realtime));
+    EXPECT_TRUE(volume.dirty);
+    UpdateLightProbeProxyVolumes();
+    EXPECT_EQ(volume.currentTexture, 1 - filled);
+    EXPECT_FALSE(volume.dirty);
+
+    probes.realtime = nullptr;
+    manager.Remove(&volume);
+    EXPECT_EQ(volume.textures[0], kInstanceIDNone);
+    if (ownsManager)
+        DestroyLightProbeProxyVolumeManager();
+    SetSceneLightProbes(nullptr);
 }
