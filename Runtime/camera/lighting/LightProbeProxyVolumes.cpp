@@ -303,9 +303,11 @@ void LightProbeProxyVolumeManager::MarkAutomaticVolumesDirty()
 
 void LightProbeProxyVolumeManager::Update()
 {
+    // Records of volumes removed since the last update go as well: their
+    // textures are gone.
+    m_Records.clear();
     if (m_Volumes.empty())
         return;
-    m_Records.clear();
     const LightProbes* probes = GetSceneLightProbes();
     m_Enabled = probes != nullptr && GetLightProbeCount(*probes) > 0 && IsLightProbeProxyVolumeSupported();
     const bool format6 = IsGfxDeviceCreated() && GetGraphicsCaps().supportsTextureFormat[kTexFormatARGBFloat] != 0;

@@ -234,6 +234,8 @@ TEST_F(LightConstants, AProxyVolumeGetsItsTexturesAndRefillsWhenTheProbesChange)
     probes.realtime = nullptr;
     manager.Remove(&volume);
     EXPECT_EQ(volume.textures[0], kInstanceIDNone);
+    UpdateLightProbeProxyVolumes();
+    EXPECT_TRUE(manager.GetRenderRecords().empty());
     if (ownsManager)
         DestroyLightProbeProxyVolumeManager();
     SetSceneLightProbes(nullptr);
