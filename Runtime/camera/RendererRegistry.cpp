@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/camera/StaticObjectHolder.h"
+#include "Runtime/camera/lighting/LightProbeProxyVolumes.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
@@ -198,5 +199,6 @@ void RendererRegistry::UpdatePreviousFrameMatrices()
 
 void RendererRegistry::PrepareRenderersForRendering()
 {
+    UpdateLightProbeProxyVolumes();
     ProcessPendingRendererRegistrations(true);
 }

@@ -13,9 +13,11 @@
 #include "Runtime/core/math/Intersection.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/threads/BlockRange.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/textures/Texture.h"
 
 namespace
 {
@@ -38,6 +40,8 @@ void FillCommon(SharedLightData& light, ActiveLight& out)
     out.lightmapMode = LightmapModeOf(light);
     out.cullingMask = light.cullingMask;
     out.hasCookie = light.hasCookie;
+    Object* cookie = light.hasCookie ? ResolvePPtrInstanceID(light.cookie) : nullptr;
+    FillTextureBindingRecord(out.cookieBinding, cookie != nullptr && cookie->Is<Texture>() ? static_cast<Texture*>(cookie) : nullptr);
     out.renderMode = light.renderMode;
     out.type = light.type;
     out.importance = GetLightImportance(light);

@@ -9,6 +9,7 @@
 #include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/Vector4.h"
 #include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 
 class SharedLightData;
 struct CameraCullingData;
@@ -31,6 +32,8 @@ struct ActiveLight
     Rectf screenRects[2];
     bool stereo = false;
     bool hasCookie = false;
+    // The light's cookie as shaders get it (texture ID 0 without one).
+    TexturePropertyInfo cookieBinding;
     int32_t renderMode = 0;
     int32_t type = 1;
     Vector4f boundingSphere = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);

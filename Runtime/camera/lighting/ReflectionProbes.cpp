@@ -1,10 +1,13 @@
 #include "Runtime/camera/lighting/ReflectionProbes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/meshes/renderers/RenderNode.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/textures/Texture.h"
 
@@ -42,6 +45,149 @@ void ReflectionProbes::RebuildProbeData()
     }
     m_Default.entries[0] = m_Default.entries[1] = entry;
     m_Default.blendFactor = 0.0f;
+    // No probe component adds probes: the arrays stay empty.
+    m_Data.cubeBounds.clear();
+    m_Data.cubeData.clear();
+}
+
+namespace
+{
+struct BlendCandidate
+{
+    int32_t slot;
+    float weight;
+    int32_t importance;
+    float centreDistance;
+};
+
+float Volume(const AABB& box)
+{
+    const Vector3f size = box.m_Extent * 2.0f;
+    return size.x * size.y * size.z;
+}
+
+float OverlapVolume(const AABB& a, const AABB& b)
+{
+    float volume = 1.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float low = std::max(a.m_Center[axis] - a.m_Extent[axis], b.m_Center[axis] - b.m_Extent[axis]);
+        const float high = std::min(a.m_Center[axis] + a.m_Extent[axis], b.m_Center[axis] + b.m_Extent[axis]);
+        volume *= std::max(high - low, 0.0f);
+    }
+    return volume;
+}
+
+bool Overlaps(const AABB& a, const AABB& b)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (std::fabs(a.m_Center[axis] - b.m_Center[axis]) > a.m_Extent[axis] + b.m_Extent[axis])
+            return false;
+    return true;
+}
+
+bool Inside(const AABB& inner, const AABB& outer)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (inner.m_Center[axis] - inner.m_Extent[axis] < outer.m_Center[axis] - outer.m_Extent[axis] ||
+            inner.m_Center[axis] + inner.m_Extent[axis] > outer.m_Center[axis] + outer.m_Extent[axis])
+            return false;
+    return true;
+}
+
+ReflectionProbeEntry EntryOf(const ReflectionProbeDataSet& data, int32_t slot)
+{
+    ReflectionProbeEntry entry;
+    const ReflectionProbeCubeData& cube = data.cubeData[size_t(slot)];
+    entry.bounds = data.cubeBounds[size_t(slot)];
+    entry.textureID = cube.textureID;
+    entry.hdrDecode = cube.hdrDecode;
+    entry.position = cube.position;
+    entry.boxProjection = cube.boxProjection;
+    return entry;
+}
+
+// Grown to hold the renderer's probe bounds, for box projection.
+void Encapsulate(AABB& box, const AABB& other)
+{
+    Vector3f low = box.m_Center - box.m_Extent, high = box.m_Center + box.m_Extent;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        low[axis] = std::min(low[axis], other.m_Center[axis] - other.m_Extent[axis]);
+        high[axis] = std::max(high[axis], other.m_Center[axis] + other.m_Extent[axis]);
+    }
+    box = AABB((low + high) * 0.5f, (high - low) * 0.5f);
+}
+} // namespace
+
+ReflectionProbeBlend ComputeProbeBlend(const ReflectionProbeDataSet& data, const AABB& probeBounds, int32_t slot, int32_t importance, int32_t usage,
+                                       const ReflectionProbeBlend& defaultBlend)
+{
+    const size_t count = std::min(data.cubeBounds.size(), data.cubeData.size());
+    if (count == 0)
+        return defaultBlend;
+    dynamic_array<BlendCandidate> candidates(kMemTempAlloc);
+    if (slot != -1)
+    {
+        if (slot < 0 || size_t(slot) >= count)
+            return defaultBlend;
+        candidates.push_back(BlendCandidate{slot, 1.0f, importance, 0.0f});
+        usage = kReflectionProbesSimple;
+    }
+    else
+        for (size_t i = 0; i < count; ++i)
+            if (Overlaps(data.cubeBounds[i], probeBounds))
+                candidates.push_back(BlendCandidate{int32_t(i), std::max(OverlapVolume(data.cubeBounds[i], probeBounds), 0.00001f),
+                                                    data.cubeData[i].importance,
+                                                    SqrMagnitude(data.cubeBounds[i].m_Center - probeBounds.m_Center)});
+    if (candidates.empty())
+        return defaultBlend;
+    std::sort(candidates.begin(), candidates.end(), [](const BlendCandidate& a, const BlendCandidate& b) {
+        if (a.importance != b.importance)
+            return a.importance > b.importance;
+        const float d = a.weight - b.weight;
+        if (d * d > 0.00001f)
+            return a.weight > b.weight;
+        return a.centreDistance < b.centreDistance;
+    });
+
+    ReflectionProbeBlend blend;
+    blend.entries[0] = EntryOf(data, candidates[0].slot);
+    const bool second = candidates.size() > 1;
+    blend.entries[1] = second ? EntryOf(data, candidates[1].slot) : defaultBlend.entries[1];
+    const float v = std::max(Volume(probeBounds), 0.00001f);
+    const float w0 = candidates[0].weight;
+    if (usage == kReflectionProbesSimple)
+        blend.blendFactor = 1.0f;
+    else if (second)
+    {
+        const float w1 = candidates[1].weight;
+        const int32_t i0 = candidates[0].importance, i1 = candidates[1].importance;
+        const AABB& b0 = data.cubeBounds[size_t(candidates[0].slot)];
+        const AABB& b1 = data.cubeBounds[size_t(candidates[1].slot)];
+        if (i1 < i0)
+            blend.blendFactor = w0 / v;
+        else if (i0 == i1 && Inside(b0, b1))
+            blend.blendFactor = w0 / v;
+        else if (!Inside(b0, b1) && !Inside(b1, b0))
+            blend.blendFactor = w0 / (w0 + w1);
+        else
+            blend.blendFactor = 1.0f - w1 / v;
+    }
+    else
+        blend.blendFactor = usage == kReflectionProbesBlendAndSkybox ? std::clamp(w0 / v, 0.0f, 1.0f) : 1.0f;
+    for (ReflectionProbeEntry& entry : blend.entries)
+        if (entry.boxProjection != 0.0f)
+            Encapsulate(entry.bounds, probeBounds);
+    return blend;
+}
+
+ReflectionProbeBlend ComputeNodeProbeBlend(const ReflectionProbeDataSet& data, const RenderNode& node, const ReflectionProbeBlend& defaultBlend)
+{
+    const int32_t usage = int32_t((node.data.rendererFlags >> kRendererReflectionProbeUsageShift) & 3);
+    if (usage == kReflectionProbesOff)
+        return defaultBlend;
+    return ComputeProbeBlend(data, node.worldAABB, -1, -1, usage, defaultBlend);
 }
 
 ReflectionProbes* GetReflectionProbes()

@@ -8,6 +8,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/textures/Texture.h"
 
 namespace
 {
@@ -63,6 +64,23 @@ void SharedLightData::CalculateVertexLightData(VertexLightData& out) const
             ErrorStringObject("Unsupported light type", instanceID);
             break;
     }
+}
+
+void FillTextureBindingRecord(TextureBindingRecord& record, const Texture* texture)
+{
+    if (texture == nullptr)
+    {
+        record.textureID = TextureID();
+        return;
+    }
+    record.textureID = texture->GetTextureID();
+    record.dimension = texture->GetDimension();
+    record.auxiliary = 0;
+    const float width = float(texture->GetDataWidth());
+    const float height = float(texture->GetDataHeight());
+    record.texelSize = Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(), width, height);
+    const bool linear = GetActiveColorSpace() == 1;
+    record.hdrDecode = GetTextureDecodeValues(texture->GetUsageMode(), linear && texture->GetStoredColorSpace() != 0);
 }
 
 bool IsLightUsable(const SharedLightData& light, uint32_t cullingMask)

@@ -12,6 +12,16 @@
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+
+class Texture;
+
+// How a texture is handed to a shader property: its ID (0: none), its
+// dimension, texel size and decode values.
+using TextureBindingRecord = TexturePropertyInfo;
+// From the texture (null: only the ID, set to 0); the decode values follow
+// its sRGB flag only in a linear-space project.
+void FillTextureBindingRecord(TextureBindingRecord& record, const Texture* texture);
 
 enum LightType : int32_t
 {

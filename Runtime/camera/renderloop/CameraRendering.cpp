@@ -470,7 +470,7 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
         return;
     }
     SetSharedRendererSceneRelease(&ReleaseSnapshot);
-    SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling), culling.activeLights);
+    SharedRendererScene* scene = GetOrCreateSharedRendererScene(culling.snapshot, SourcesOf(culling), culling.activeLights, culling.renderingPath);
     RenderLoopCameraState state = CameraStateOf(camera, culling);
     CameraDepthTextures depthTextures;
     RenderDepthTextures(camera, culling, scene, state, depthTextures);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/renderloop/NodeDrawKey.h"
 #include "Runtime/camera/lighting/SHShaderConstants.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
@@ -263,6 +264,26 @@ void PerDrawValues::SetLightmapST(DrawBatcher& batcher, const NodeDrawKey& node)
     batcher.Flush();
     SendVector(&batcher, lightmapSTIndex, node.LightmapST());
     SendVector(&batcher, dynamicLightmapSTIndex, node.LightmapSTDynamic());
+}
+
+void PerDrawValues::SetNodeProbeSH(DrawBatcher& batcher, const LightProbeContext& context, const RenderNode& node, bool perPixel)
+{
+    if (!perPixel)
+    {
+        SetSH(batcher, context.ambient);
+        return;
+    }
+    SphericalHarmonicsL2 sh;
+    if ((node.data.rendererFlags & kRendererExternalProbesBit) != 0)
+        GetLightProbeCoefficients(context, node.lightProbeTetrahedron, sh);
+    else
+    {
+        LightProbeCoordinates coordinates;
+        coordinates.weights = node.lightProbeWeights;
+        coordinates.tetrahedron = node.lightProbeTetrahedron;
+        InterpolateLightProbes(context, coordinates, sh);
+    }
+    SetSH(batcher, sh);
 }
 
 void PerDrawValues::SetSH(DrawBatcher& batcher, const SphericalHarmonicsL2& sh)

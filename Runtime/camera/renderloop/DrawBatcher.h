@@ -13,6 +13,7 @@
 #include "Runtime/meshes/renderers/RenderNode.h"
 
 class GlobalShaderState;
+struct LightProbeContext;
 class NodeDrawKey;
 class RenderNodeQueue;
 class SharedMaterialData;
@@ -182,6 +183,10 @@ struct PerDrawValues
     void SetSH(DrawBatcher& batcher, const SphericalHarmonicsL2& sh);
     // Sends a node's proxy volume when its index differs from the last one.
     void SetNodeProbeVolume(DrawBatcher& batcher, const dynamic_array<ProbeVolumeRecord>& records, uint32_t volumeIndex);
+    // Per pixel: the node's probe coefficients (its fixed probe's, or those
+    // interpolated over its coordinates); otherwise the context's ambient
+    // ones. Sent on change.
+    void SetNodeProbeSH(DrawBatcher& batcher, const LightProbeContext& context, const RenderNode& node, bool perPixel);
 };
 
 // The seven SH vectors of the coefficients to the device and the sheet,

@@ -12,7 +12,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/lighting/ForwardLights.h"
+#include "Runtime/camera/lighting/LightProbes.h"
+#include "Runtime/camera/lighting/LightShaderConstants.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
@@ -26,6 +30,7 @@
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/math/Color.h"
+#include "Runtime/core/object/PPtr.h"
 #include "Runtime/core/transform/TransformHierarchy.h"
 #include "Runtime/player/settings/BuildSettings.h"
 #include "Runtime/player/settings/PlayerSettings.h"
@@ -35,6 +40,7 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
+#include "Runtime/textures/Texture.h"
 
 namespace
 {
@@ -87,12 +93,34 @@ struct DrawState
     Lumicode::Pass* pass = nullptr;
     uint32_t drawFlags = 0;
     uint16_t lightmaps[2] = {0, 0};
+    // The object's lights (null in a scene without lights).
+    const ForwardLightsBlock* lights = nullptr;
     bool valid = false;
 
     bool operator!=(const DrawState& o) const
     {
         return !valid || !o.valid || material != o.material || shader != o.shader || pass != o.pass || drawFlags != o.drawFlags ||
-               lightmaps[0] != o.lightmaps[0] || lightmaps[1] != o.lightmaps[1];
+               lightmaps[0] != o.lightmaps[0] || lightmaps[1] != o.lightmaps[1] ||
+               (lights != o.lights && (lights == nullptr || o.lights == nullptr || !ForwardLightsBlocksEqual(*lights, *o.lights)));
+    }
+};
+
+// What a loop over a scene with lights draws each entry with: the entries'
+// light blocks and the textures the light passes bind by default.
+struct ForwardLighting
+{
+    static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
+
+    dynamic_array<uint8_t> blocks{kMemTempJobAlloc};
+    // Per entry: its block's offset, kNoBlock for a skipped entry.
+    dynamic_array<uint32_t> blockOffsets{kMemTempJobAlloc};
+    TextureBindingRecord spotCookie;
+    TextureBindingRecord attenuation;
+
+    const ForwardLightsBlock* BlockOf(uint32_t entry) const
+    {
+        const uint32_t offset = entry < blockOffsets.size() ? blockOffsets[entry] : kNoBlock;
+        return offset != kNoBlock ? &GetForwardLightsBlock(blocks, offset) : nullptr;
     }
 };
 
@@ -135,7 +163,8 @@ bool ItemContinues(const ForwardPassItem& earlierItem, const RenderQueueEntry& e
 // Draws the sorted render entries of one job; subShaders holds the one each
 // entry is drawn with.
 void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const int16_t* subShaders,
-                      const ForwardPassItem* items, uint32_t count, bool dynamicBatching, const LightingContext& lighting, GlobalShaderState& state)
+                      const ForwardPassItem* items, uint32_t count, bool dynamicBatching, const LightingContext& lighting,
+                      const ForwardLighting* lit, GlobalShaderState& state)
 {
     GfxDevice& device = GetGfxDevice();
     const bool scissorWasEnabled = device.IsScissorEnabled();
@@ -183,7 +212,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
             else
                 PrefetchRenderNode(nodes[entries[items[ahead].entryIndex].nodeIndex]);
         }
-        const bool continues = (runBits & 1) != 0;
+        // Objects with lights each carry their own: every item is looked at.
+        const bool continues = lit == nullptr && (runBits & 1) != 0;
         runBits >>= 1;
         const ForwardPassItem& item = items[i];
         const RenderQueueEntry& entry = entries[item.entryIndex];
@@ -222,6 +252,7 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         next.drawFlags = (uint32_t(subShaders[item.entryIndex]) & 0x7FFF) | (oddNegative ? 1u << 15 : 0u) | (fadeBits << 16);
         next.lightmaps[0] = nodeKey.StaticLightmapIndex();
         next.lightmaps[1] = nodeKey.RealtimeLightmapIndex();
+        next.lights = lit != nullptr ? lit->BlockOf(item.entryIndex) : nullptr;
         next.valid = true;
         const bool changed = lightMode == Lumicode::kPassForwardAdd || previousMode == Lumicode::kPassForwardAdd || next != current ||
                              !batcher.CanJoinBatch(node);
@@ -235,23 +266,62 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         previousMode = lightMode;
         values.SetLightmapST(batcher, nodeKey);
         values.SetLODFade(batcher, nodeKey.LODFade());
-        values.SetSH(batcher, GetForwardDrawSH(lighting, lightMode, (item.flags & kEntryVertexLit) != 0, (item.flags & kEntryProbeLit) != 0));
+        const ForwardLightsBlock* block = next.lights;
+        static const SphericalHarmonicsL2 kNoSH = {};
+        if (block != nullptr)
+            values.SetSH(batcher, lightMode == Lumicode::kPassForwardBase ? block->sh : kNoSH);
+        else
+            values.SetSH(batcher, GetForwardDrawSH(lighting, lightMode, (item.flags & kEntryVertexLit) != 0, (item.flags & kEntryProbeLit) != 0));
         if ((lighting.flags & 1) != 0)
             values.SetNodeProbeVolume(batcher, volumes, uint16_t(nodeKey.LightProbeProxyVolumeIndex()));
-        // Per-pixel-light passes are drawn once per pixel light: with no
-        // light there is nothing to draw them for.
+        // Per-pixel-light passes are drawn once per pixel light of the
+        // object, each alone and within the light's screen rectangle.
         if (lightMode == Lumicode::kPassForwardAdd)
+        {
+            if (block == nullptr || next.material == nullptr)
+                continue;
+            SetupNodeLightmaps(LightmapData(), nodeKey.StaticLightmapIndex(), nodeKey.RealtimeLightmapIndex(), state);
+            const Rectf cameraRect(float(context.camera.viewport[0]), float(context.camera.viewport[1]), float(context.camera.viewport[2]),
+                                   float(context.camera.viewport[3]));
+            for (int32_t k = 0; k < block->pixelLightCount; ++k)
+            {
+                const ActiveLight& light = *block->GetLights()[k];
+                const float fade = k == block->pixelLightCount - 1 ? block->lastPixelLightBlend : 1.0f;
+                SetupForwardAddLight(light, state, lit->spotCookie, lit->attenuation, fade);
+                const bool local = light.type != kLightDirectional;
+                if (local)
+                    SetLightScissorRect(light.screenRects, light.stereo, 0, cameraRect, 0, device);
+                if (batcher.SetPass(*next.material, state, next.shader, next.pass, int32_t(item.flags & kPassItemIndexMask),
+                                    (item.flags & kEntryMoreThanOnePass) != 0, batchingFlags))
+                {
+                    batcher.Add(entry);
+                    batcher.Flush();
+                }
+                if (local)
+                    SetScissorEnabled(scissorWasEnabled, scissor, device);
+            }
+            // The next item applies its own pass.
+            current.valid = false;
             continue;
+        }
         if (changed)
         {
             if (lightMode == Lumicode::kPassForwardBase)
-                SetupForwardBaseLightsWithoutLights(state);
+            {
+                if (block != nullptr)
+                    SetupForwardBaseLights(*block, state, lit->spotCookie, lit->attenuation);
+                else
+                    SetupForwardBaseLightsWithoutLights(state);
+            }
             else if (lightMode == Lumicode::kPassAlways)
                 SetVertexLitLightConstantsWithoutLights(state);
             else
             {
                 device.SetWorldMatrix(Matrix4x4f::identity);
-                SetVertexLitLightConstantsWithoutLights(state);
+                if (block != nullptr)
+                    SetupVertexLitLights(block->vertexLightCount, block->GetLights() + block->pixelLightCount, state);
+                else
+                    SetVertexLitLightConstantsWithoutLights(state);
             }
             SetupNodeLightmaps(LightmapData(), nodeKey.StaticLightmapIndex(), nodeKey.RealtimeLightmapIndex(), state);
             if (next.material == nullptr)
@@ -421,6 +491,9 @@ void FillLightingContext(LightingContext& context)
         context.ambient.Clear();
     context.realtimeScale = 1.0f;
     context.flags = 0;
+    // The lightmap settings install the scene's probes; none without them.
+    if (const LightProbes* probes = GetSceneLightProbes(); probes != nullptr && GetLightProbeCount(*probes) > 0)
+        context.flags = probes->tetrahedra.empty() ? 1 : 3;
 }
 
 bool NodeUsesLightProbes(const RenderNode& node, bool probesAllowed, bool outsideData)
@@ -463,6 +536,19 @@ struct ForwardRun
     ForwardPassItem items[kMaxPasses];
 };
 
+// The item flags a node's lighting gives every item of its entry.
+uint32_t EntryFlagsOf(uint32_t nodeFlags)
+{
+    uint32_t entryFlags = 0;
+    if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
+        entryFlags |= kEntryLightmappedOrProbeLit;
+    if ((nodeFlags & kNodeVertexLit) != 0)
+        entryFlags |= kEntryVertexLit;
+    if ((nodeFlags & kNodeProbeLit) != 0)
+        entryFlags |= kEntryProbeLit;
+    return entryFlags;
+}
+
 void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const ForwardItemSettings& settings, ForwardRun& run)
 {
     run.subShader = -1;
@@ -475,13 +561,7 @@ void PrepareForwardRun(const RenderQueueEntry& entry, uint32_t nodeFlags, const 
     const Lumicode::SubShader& subShader = *runtime->GetSubShader(subShaderIndex);
     const bool lightmapped = (nodeFlags & kNodeLightmapped) != 0;
     const bool vertexLit = (nodeFlags & kNodeVertexLit) != 0;
-    uint32_t entryFlags = 0;
-    if ((nodeFlags & (kNodeLightmapped | kNodeProbeLit)) != 0)
-        entryFlags |= kEntryLightmappedOrProbeLit;
-    if (vertexLit)
-        entryFlags |= kEntryVertexLit;
-    if ((nodeFlags & kNodeProbeLit) != 0)
-        entryFlags |= kEntryProbeLit;
+    const uint32_t entryFlags = EntryFlagsOf(nodeFlags);
     // One walk: the drawn passes among the first kMaxPasses, and whether
     // more than one pass is used at all (which may be decided past them).
     int32_t accepted = 0;
@@ -567,6 +647,89 @@ uint32_t ExtendAlikeRun(const RenderQueueEntry* entries, uint32_t end, uint32_t 
     return end;
 }
 #endif
+} // namespace
+
+namespace
+{
+// The items of a list in a scene with lights: each entry's block is built
+// from its node's light list first, since whether its additive passes are
+// drawn depends on its pixel lights.
+void BuildLitForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
+                              const ForwardLightsSettings& blockSettings, const ForwardLightLists& lists, const ActiveLightList& active,
+                              ForwardLighting& lighting, dynamic_array<ForwardPassItem>& items, dynamic_array<int16_t>& subShaders)
+{
+    items.clear();
+    subShaders.clear();
+    lighting.blocks.clear();
+    lighting.blockOffsets.clear();
+    if (count == 0 || !subShaders.resize_uninitialized(count) || !items.reserve(count) ||
+        !lighting.blockOffsets.resize_filled(count, ForwardLighting::kNoBlock) || !lighting.blocks.reserve(size_t(count) * sizeof(ForwardLightsBlock)))
+        return;
+    const bool probesPossible = settings.probesAllowed || settings.outsideProbeData;
+    for (uint32_t n = 0; n < count; ++n)
+    {
+        const RenderQueueEntry& entry = entries[n];
+        const RenderNode& node = nodes[entry.nodeIndex];
+        uint32_t nodeFlags = (entry.lightmapWord & 0xFFFF) < 0xFFFE ? kNodeLightmapped : 0u;
+        if (probesPossible && NodeUsesLightProbes(node, settings.probesAllowed, settings.outsideProbeData))
+            nodeFlags |= kNodeProbeLit;
+        subShaders[n] = -1;
+        const int32_t subShaderIndex = ChooseSubShader(entry, settings.vertexLitMode, (nodeFlags & kNodeLightmapped) != 0, nodeFlags);
+        const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+        if (subShaderIndex < 0 || runtime == nullptr || subShaderIndex >= runtime->GetSubShaderCount())
+            continue;
+        subShaders[n] = int16_t(subShaderIndex);
+        const Lumicode::SubShader& subShader = *runtime->GetSubShader(subShaderIndex);
+        const bool lightmapped = (nodeFlags & kNodeLightmapped) != 0;
+        const bool vertexLit = (nodeFlags & kNodeVertexLit) != 0;
+
+        ForwardLightsSettings perNode = blockSettings;
+        perNode.flags = 0;
+        if (lightmapped)
+            perNode.flags |= kForwardLightsLightmapped;
+        if (vertexLit)
+            perNode.flags |= kForwardLightsVertexLit;
+        if ((nodeFlags & kNodeProbeLit) != 0)
+            perNode.flags |= kForwardLightsProbeLit;
+        if (!vertexLit)
+        {
+            if (subShader.m_ForwardBaseOnlyDirectional)
+                perNode.flags |= kForwardLightsOnlyDirectional;
+            if (!subShader.m_HasForwardAddPass)
+                perNode.flags |= kForwardLightsNoAddPass;
+        }
+        uint32_t listCount = 0;
+        bool offScreen = false;
+        const ForwardLightEntry* list = lists.GetList(entry.nodeIndex, listCount, offScreen);
+        const size_t offset = BuildForwardLightsBlock(lighting.blocks, list, listCount, active, ForwardLightsObjectOf(node), offScreen ? 1u : 0u, perNode);
+        if (offset == size_t(-1))
+            continue;
+        lighting.blockOffsets[n] = uint32_t(offset);
+        const bool pixelLights = GetForwardLightsBlock(lighting.blocks, offset).pixelLightCount > 0;
+
+        const uint32_t entryFlags = EntryFlagsOf(nodeFlags);
+        int32_t accepted = 0;
+        for (int32_t p = 0; p < subShader.GetPassCount() && accepted < 2; ++p)
+        {
+            const Lumicode::Pass* pass = subShader.GetPass(p);
+            accepted += IsForwardPassUsed(settings.softVegetation, pass->m_PassFlags, pass->m_PassType, lightmapped, false, vertexLit, pixelLights) ? 1 : 0;
+        }
+        bool first = true;
+        for (int32_t p = 0; p < subShader.GetPassCount() && p < ForwardRun::kMaxPasses; ++p)
+        {
+            Lumicode::Pass* pass = subShader.GetPass(p);
+            if (!IsForwardPassUsed(settings.softVegetation, pass->m_PassFlags, pass->m_PassType, lightmapped, false, vertexLit, pixelLights))
+                continue;
+            uint32_t flags = uint32_t(p) | (uint32_t(pass->m_PassType & 0xFF) << kPassItemLightModeShift) | entryFlags;
+            if (first)
+                flags |= kPassItemFirstPass;
+            if (accepted > 1)
+                flags |= kEntryMoreThanOnePass;
+            first = false;
+            items.push_back(ForwardPassItem{pass, n, flags});
+        }
+    }
+}
 } // namespace
 
 bool BuildForwardPassItems(const RenderQueueEntry* entries, uint32_t count, const RenderNode* nodes, const ForwardItemSettings& settings,
@@ -678,7 +841,27 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     settings.outsideProbeData = (lighting.flags & 1) != 0;
     dynamic_array<ForwardPassItem> items(kMemTempJobAlloc);
     dynamic_array<int16_t> subShaders(kMemTempJobAlloc);
-    const bool inOrder = BuildForwardPassItems(list.data(), uint32_t(list.size()), nodes, settings, items, subShaders);
+    // Lights exist only where the view has some: the scene's own node queue
+    // is the one its light lists were built over.
+    SharedRendererScene* scene = context.scene;
+    const bool lit = scene != nullptr && !scene->activeLights.lights.empty() && context.nodeQueue == &scene->renderNodeQueue;
+    ForwardLighting forwardLighting;
+    bool inOrder = false;
+    if (lit)
+    {
+        SyncJobFence(scene->forwardLightLists.fence);
+        ForwardLightsSettings blockSettings;
+        blockSettings.pixelLightLimit = settings.vertexLitMode || quality == nullptr ? 0 : quality->GetCurrent().pixelLightCount;
+        FillLightProbeContext(blockSettings.probes, lighting.ambient, lighting.realtimeScale, GetSceneLightProbes());
+        BuildLitForwardPassItems(list.data(), uint32_t(list.size()), nodes, settings, blockSettings, scene->forwardLightLists, scene->activeLights,
+                                 forwardLighting, items, subShaders);
+        const RenderSettings* renderSettings = GetRenderSettings();
+        Object* cookie = renderSettings != nullptr ? ResolvePPtrInstanceID(renderSettings->GetSpotCookie()) : nullptr;
+        FillTextureBindingRecord(forwardLighting.spotCookie, cookie != nullptr && cookie->Is<Texture>() ? static_cast<Texture*>(cookie) : nullptr);
+        FillTextureBindingRecord(forwardLighting.attenuation, GetBuiltinAttenuationTexture());
+    }
+    else
+        inOrder = BuildForwardPassItems(list.data(), uint32_t(list.size()), nodes, settings, items, subShaders);
 
     // The sort runs as a job while the target is cleared and the ambient
     // values are loaded, unless the items are known to be in order.
@@ -713,7 +896,8 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     if (global != nullptr)
     {
         GlobalShaderState state(*global);
-        ForwardRenderJob(context, list, subShaders.data(), items.data(), uint32_t(items.size()), dynamicBatching, lighting, state);
+        ForwardRenderJob(context, list, subShaders.data(), items.data(), uint32_t(items.size()), dynamicBatching, lighting,
+                         lit ? &forwardLighting : nullptr, state);
     }
     device.SetViewMatrix(context.camera.worldToCamera);
     ExecuteCommandBufferEvent(context, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);

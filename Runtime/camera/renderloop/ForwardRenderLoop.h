@@ -63,8 +63,8 @@ Vector4f GetRealtimeLightmapDecodeValues(bool linearColorSpace);
 
 // What the loops light objects with besides lights: the ambient probe, the
 // weight of realtime probe coefficients and the scene's light probes (flag
-// bit 0 the probe set has probes, bit 1 they are usable as well). No probe
-// set exists in this system, so both bits stay clear.
+// bit 0 the probe set has probes, bit 1 they are usable as well, from the
+// scene's light probes; both clear without them).
 struct LightingContext
 {
     SphericalHarmonicsL2 ambient;

@@ -1,11 +1,15 @@
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 
+#include "Runtime/camera/lighting/LightProbeProxyVolumes.h"
+#include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 SharedRendererScene::SharedRendererScene(MemoryLabel label)
     : renderNodeQueue(label), commandBufferNodeQueue(label), forwardLightLists(label), probeProxyVolumes(label)
 {
+    reflectionProbes.cubeBounds.set_memory_label(label);
+    reflectionProbes.cubeData.set_memory_label(label);
     activeLights.lights.set_memory_label(label);
 }
 
@@ -16,6 +20,8 @@ SharedRendererScene::~SharedRendererScene()
 {
     SyncJobFence(forwardLightLists.fence);
     probeProxyVolumes.clear_and_free();
+    reflectionProbes.cubeData.clear_and_free();
+    reflectionProbes.cubeBounds.clear_and_free();
     forwardLightLists.lightOffsets.clear_and_free();
     forwardLightLists.lightEntries.clear_and_free();
     activeLights.Clear();
@@ -45,7 +51,8 @@ void CopyActiveLights(const ActiveLightList& source, ActiveLightList& out)
 }
 } // namespace
 
-SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, const RenderNodeSources& sources, const ActiveLightList* lights)
+SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, const RenderNodeSources& sources, const ActiveLightList* lights,
+                                                    int32_t renderingPath)
 {
     if (slot != nullptr)
         return slot;
@@ -55,8 +62,19 @@ SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, 
     PrepareRenderNodeQueue(sources, kRenderContextProjectors | kRenderContextComputeLighting, slot->renderNodeQueue);
     if (lights != nullptr)
         CopyActiveLights(*lights, slot->activeLights);
-    // No light-probe proxy volume or reflection probe can exist here: their
-    // copies stay empty, and every node draws with the default volume.
+    ForwardLightListSettings listSettings;
+    listSettings.renderingPath = renderingPath;
+    const LightProbes* probes = GetSceneLightProbes();
+    listSettings.probesAllowed = probes != nullptr && GetLightProbeCount(*probes) > 0;
+    ScheduleForwardLightLists(listSettings, slot->renderNodeQueue, slot->activeLights, slot->forwardLightLists);
+    if (const ReflectionProbes* probes = GetReflectionProbes())
+    {
+        slot->reflectionProbes.cubeBounds.assign(probes->GetProbeData().cubeBounds.begin(), probes->GetProbeData().cubeBounds.end());
+        slot->reflectionProbes.cubeData.assign(probes->GetProbeData().cubeData.begin(), probes->GetProbeData().cubeData.end());
+        slot->defaultReflection = probes->GetDefaultBlend();
+    }
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        slot->probeProxyVolumes.assign(volumes->GetRenderRecords().begin(), volumes->GetRenderRecords().end());
     return slot;
 }
 

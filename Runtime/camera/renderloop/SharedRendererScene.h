@@ -8,20 +8,11 @@
 // last release frees it, possibly on another thread.
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
+#include "Runtime/camera/lighting/ForwardLightLists.h"
+#include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/renderloop/ProbeVolumeRecord.h"
 #include "Runtime/core/threads/JobFence.h"
 #include "Runtime/core/utility/ThreadSharedObject.h"
-
-// The lists of lights per visible node that the forward loop draws with:
-// written by their jobs, read after the fence.
-struct ForwardLightLists
-{
-    explicit ForwardLightLists(MemoryLabel label) : lightEntries(label), lightOffsets(label) {}
-
-    JobFence fence;
-    dynamic_array<uint32_t> lightEntries;
-    dynamic_array<uint32_t> lightOffsets;
-};
 
 struct SharedRendererScene : public ThreadSharedObject
 {
@@ -32,6 +23,8 @@ public:
     RenderNodeQueue commandBufferNodeQueue;
     ActiveLightList activeLights;
     ForwardLightLists forwardLightLists;
+    ReflectionProbeDataSet reflectionProbes;
+    ReflectionProbeBlend defaultReflection;
     dynamic_array<ProbeVolumeRecord> probeProxyVolumes;
 
 protected:
@@ -40,9 +33,10 @@ protected:
 
 // The snapshot of one camera render, made from its culling results on the
 // first request and kept in slot; later requests answer the same one.
-// lights (null: none) are copied with a reference on each. Null only when
-// memory runs out.
+// lights (null: none) are copied with a reference on each, and the nodes'
+// forward light lists scheduled over the copy for the rendering path. Null
+// only when memory runs out.
 SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, const RenderNodeSources& sources,
-                                                    const ActiveLightList* lights = nullptr);
+                                                    const ActiveLightList* lights = nullptr, int32_t renderingPath = 1);
 // The culling results' reference, dropped when they are destroyed.
 void ReleaseSharedRendererScene(SharedRendererScene*& slot);

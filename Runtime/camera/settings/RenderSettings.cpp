@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/effects/FlareManager.h"
 #include "Runtime/camera/effects/HaloManager.h"
+#include "Runtime/camera/lighting/LightProbeProxyVolumes.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
@@ -167,6 +168,7 @@ void RenderSettings::InitializeClass()
     RegisterRenderingPropertyNames();
     CreateLightList();
     CreateReflectionProbes();
+    CreateLightProbeProxyVolumeManager();
     // Once, however often the class is initialised.
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.activeSceneChanged.Unregister(&ApplyActiveSceneRenderSettings);
@@ -186,6 +188,7 @@ void RenderSettings::CleanupClass()
     GetGlobalCallbacks().activeSceneChanged.Unregister(&ApplyActiveSceneRenderSettings);
     DestroyLightList();
     DestroyReflectionProbes();
+    DestroyLightProbeProxyVolumeManager();
 }
 
 // What construction and Object::Reset share; the probe and the skybox

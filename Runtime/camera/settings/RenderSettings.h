@@ -96,6 +96,8 @@ public:
     AmbientValues GetAmbientValues() const;
     // Valid after ApplyRenderSettings.
     const SphericalHarmonicsL2& GetEffectiveAmbientProbe() const { return m_EffectiveAmbientProbe; }
+    // The cookie of spot lights without their own.
+    InstanceID GetSpotCookie() const { return m_SpotCookie.instanceID; }
 
     // Fog values onto the device's built-in parameters and the fog keyword
     // (one of "FOG_LINEAR", "FOG_EXP", "FOG_EXP2") onto the global keywords.

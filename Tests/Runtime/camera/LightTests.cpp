@@ -239,3 +239,43 @@ TEST(Lights, CullingHandlersAddTheirLightsWithoutSceneLights)
     EXPECT_TRUE(data.activeLights == nullptr || data.activeLights->lights.empty());
     DestroyLightList();
 }
+
+// A point light whose sphere lies 1.5 radii outside the view (beyond its
+// right plane) is kept off screen with fade 0.5; one 2 radii out is dropped.
+TEST(Lights, LightsNearTheViewAreKeptOffScreenWithTheirFade)
+{
+    CreateLightList();
+    dynamic_array<SharedLightData*>& list = *GetLightList();
+    ScopedLight near, far;
+    near->type = far->type = kLightPoint;
+    near->range = far->range = 2.0f;
+    // The right plane of the 60 degree view passes the origin with normal
+    // (-cos 30, 0, sin 30): at z 10 a point x across is 0.866 x - 5 outside.
+    const float cos30 = std::sqrt(3.0f) * 0.5f;
+    Place(*near.light, Vector3f((5.0f + 3.0f) / cos30, 0, 10));
+    Place(*far.light, Vector3f((5.0f + 4.0f) / cos30, 0, 10));
+    for (SharedLightData* light : {near.light, far.light})
+    {
+        light->Precalc();
+        list.push_back(light);
+    }
+    ScopedManager<Camera> camera;
+    camera->SetTargetSizeOverride(400, 400);
+    {
+        CameraCullingData data;
+        camera->Cull(data, kCullFlagForceEvenIfDisabled);
+        ASSERT_NE(data.activeLights, nullptr);
+        const ActiveLightList& lights = *data.activeLights;
+        ASSERT_EQ(lights.lights.size(), 1u);
+        EXPECT_EQ(lights.pointOffScreen, 1u);
+        EXPECT_EQ(lights.pointOnScreen, 0u);
+        const ActiveLight& kept = lights.lights[0];
+        EXPECT_EQ(kept.light, near.light);
+        EXPECT_TRUE(kept.offScreen);
+        EXPECT_FALSE(kept.drawnAsPixelLight);
+        EXPECT_NEAR(kept.fade, 0.5f, 1e-5f);
+        EXPECT_EQ(kept.screenRects[0], Rectf(0, 0, 0, 0));
+    }
+    list.clear();
+    DestroyLightList();
+}
