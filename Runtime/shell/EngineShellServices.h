@@ -151,5 +151,6 @@ typedef void (*DisplayListRebuildFunction)(const void* const* screens, int32_t c
 void SetDisplayListRebuildFunction(DisplayListRebuildFunction function);
 
 // The player-loop steps that wait for a shell: whether the pointer lies on
-// the screen (slot 12) and the screen-size change of the frame end (slot 88).
+// the screen (slot 12), the screen-size change of the frame end (slot 88)
+// and the queued game-service results, one a frame (slot 96).
 void InstallShellPlayerLoopServices(PlayerLoopServices& services);
