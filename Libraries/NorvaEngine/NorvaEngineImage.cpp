@@ -3,6 +3,7 @@
 
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/GameCenter.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/SerializationAttributes.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
@@ -35,9 +36,6 @@ class RemoteNotification : public trx::Object
 {
 };
 class ScriptPlayable : public trx::Object
-{
-};
-class GameCenterPlatform : public trx::Object
 {
 };
 
@@ -79,7 +77,7 @@ void RegisterEngineObjectClasses()
     RegisterClass<LocalNotification>(kImage, "NorvaEngine.iOS", "LocalNotification");
     RegisterClass<RemoteNotification>(kImage, "NorvaEngine.iOS", "RemoteNotification");
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
-    RegisterClass<GameCenterPlatform>(kImage, "NorvaEngine.SocialPlatforms.GameCenter", "GameCenterPlatform");
+    RegisterGameCenterApi();
 
     RegisterClass<SerializeField>(kImage, "NorvaEngine", "SerializeField").Parent<trx::Attribute>();
     RegisterClass<SerializePrivateVariables>(kImage, "NorvaEngine", "SerializePrivateVariables").Parent<trx::Attribute>();

@@ -31,6 +31,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetPlayerPrefsBindings,
     &GetWWWBindings,
     &GetPhysics2DBindings,
+    &GetGameCenterBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

@@ -1,0 +1,128 @@
+// NorvaEngine.SocialPlatforms.GameCenter over the shell's game-service layer:
+// the absent service's answers through the platform class, the record
+// conversions and the caches of its callback members.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Libraries/NorvaEngine/GameCenter.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Misc.h"
+#include "Runtime/shell/GameCenter.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+using namespace NorvaEngine::SocialPlatforms;
+
+void GameCenterPlatform_CUSTOM_Internal_LoadFriends(trx::Object* callback);
+GameCenterDelivery& GetManagedGameCenterDelivery();
+
+namespace
+{
+struct Heard
+{
+    std::vector<std::string> lines;
+};
+Heard* s_Heard = nullptr;
+
+class GameCenterApiTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        ResetGameCenterForTesting();
+        SetGameCenterDelivery(&GetManagedGameCenterDelivery());
+        GameCenterPlatform::s_AuthenticateCallback = nullptr;
+        GameCenterPlatform::m_LocalUser = nullptr;
+        GameCenterPlatform::s_FriendsCache = nullptr;
+        GameCenterPlatform::s_UsersCache = nullptr;
+        GameCenterPlatform::s_DescriptionCache = nullptr;
+        s_Heard = &m_Heard;
+    }
+    void TearDown() override
+    {
+        ResetGameCenterForTesting();
+        s_Heard = nullptr;
+        EngineApiTest::TearDown();
+    }
+    Heard m_Heard;
+};
+
+TEST_F(GameCenterApiTest, SigningInWithoutTheServiceAnswersBeforeReturning)
+{
+    auto* platform = trx::New<GameCenterPlatform>();
+    platform->Authenticate(trx::MakeClosureDelegate<AuthenticateCallback>([](bool success, trx::String* error) {
+        s_Heard->lines.push_back(std::string(success ? "yes " : "no ") + (error != nullptr ? error->ToUtf8() : "null"));
+    }));
+    EXPECT_EQ(m_Heard.lines, (std::vector<std::string>{"no GameCenter is not supported"}));
+    EXPECT_FALSE(GameCenterPlatform::get_localUser()->authenticated);
+    // One answer per request: a second result finds no callback.
+    GameCenterPlatform::AuthenticateCallbackWrapper(1, nullptr);
+    EXPECT_EQ(m_Heard.lines.size(), 1u);
+
+    LogCapture log;
+    platform->LoadAchievements(trx::MakeClosureDelegate<AchievementsCallback>([](trx::Array<SocialAchievement*>* achievements) {
+        s_Heard->lines.push_back(std::to_string(achievements->Length()) + " achievements");
+    }));
+    EXPECT_EQ(m_Heard.lines.back(), "0 achievements");
+    EXPECT_EQ(log.Count("Game Center: the local player must be authenticated first."), 1u);
+}
+
+TEST_F(GameCenterApiTest, QueuedAnswersReachTheScriptsCallbackOnTheDrain)
+{
+    GameCenterPlatform_CUSTOM_Internal_LoadFriends(
+        trx::MakeClosureDelegate<BoolCallback>([](bool result) { s_Heard->lines.push_back(result ? "friends loaded" : "friends failed"); }));
+    ASSERT_NE(GameCenterPlatform::s_FriendsCache, nullptr);
+    EXPECT_EQ(GameCenterPlatform::s_FriendsCache->Length(), 0);
+    EXPECT_TRUE(m_Heard.lines.empty());
+    DrainGameCenterCallbackQueue();
+    EXPECT_EQ(m_Heard.lines, (std::vector<std::string>{"friends loaded"}));
+    EXPECT_EQ(GameCenterPlatform::get_localUser()->friends, GameCenterPlatform::s_FriendsCache);
+}
+
+TEST_F(GameCenterApiTest, RecordsConvertIntoTheSocialRecords)
+{
+    auto* scores = trx::Array<NorvaEngine::SocialPlatforms::GcScoreData>::New(1);
+    (*scores)[0].m_ValueHigh = 1;
+    (*scores)[0].m_ValueLow = 5;
+    (*scores)[0].m_Category = trx::String::FromUtf8("board");
+    GameCenterPlatform::ScoreLoaderCallbackWrapper(trx::MakeClosureDelegate<ScoresCallback>([](trx::Array<SocialScore*>* converted) {
+        s_Heard->lines.push_back(std::to_string((*converted)[0]->value) + " on " + (*converted)[0]->leaderboardID->ToUtf8());
+    }), scores);
+    auto* achievements = trx::Array<NorvaEngine::SocialPlatforms::GcAchievementData>::New(1);
+    (*achievements)[0].m_LastReportedDate = 86400;
+    (*achievements)[0].m_Completed = 1;
+    GameCenterPlatform::AchievementCallbackWrapper(trx::MakeClosureDelegate<AchievementsCallback>([](trx::Array<SocialAchievement*>* converted) {
+        const trx::DateTime date = (*converted)[0]->lastReportedDate;
+        s_Heard->lines.push_back(std::to_string(date.Year()) + "-" + std::to_string(date.Month()) + "-" + std::to_string(date.Day()) +
+                                 ((*converted)[0]->completed ? " completed" : ""));
+    }), achievements);
+    EXPECT_EQ(m_Heard.lines, (std::vector<std::string>{"4294967301 on board", "1970-1-2 completed"}));
+}
+
+TEST_F(GameCenterApiTest, CachesAreKeptForTheSameSizeAndIndicesAreChecked)
+{
+    GameCenterPlatform::ClearFriends(3);
+    trx::Array<SocialUserProfile*>* first = GameCenterPlatform::s_FriendsCache;
+    GameCenterPlatform::ClearFriends(3);
+    EXPECT_EQ(GameCenterPlatform::s_FriendsCache, first);
+    GameCenterPlatform::ClearFriends(2);
+    EXPECT_NE(GameCenterPlatform::s_FriendsCache, first);
+
+    NorvaEngine::SocialPlatforms::GcUserProfileData data;
+    data.userName = trx::String::FromUtf8("Ada");
+    data.userID = trx::String::FromUtf8("G:1");
+    data.isFriend = 1;
+    GameCenterPlatform::SetFriends(data, 1);
+    ASSERT_NE((*GameCenterPlatform::s_FriendsCache)[1], nullptr);
+    EXPECT_TRUE((*GameCenterPlatform::s_FriendsCache)[1]->isFriend);
+    EXPECT_EQ((*GameCenterPlatform::s_FriendsCache)[1]->state, 3);
+
+    LogCapture log;
+    GameCenterPlatform::SetFriendImage(nullptr, 5);
+    EXPECT_EQ(log.Messages().size(), 2u);
+}
+} // namespace
