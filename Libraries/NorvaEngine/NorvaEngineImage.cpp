@@ -4,6 +4,7 @@
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GameCenter.h"
+#include "Libraries/NorvaEngine/Notifications.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/SerializationAttributes.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
@@ -27,12 +28,6 @@ class NetworkMessageInfo : public trx::Object
 {
 };
 class HostData : public trx::Object
-{
-};
-class LocalNotification : public trx::Object
-{
-};
-class RemoteNotification : public trx::Object
 {
 };
 class ScriptPlayable : public trx::Object
@@ -74,8 +69,7 @@ void RegisterEngineObjectClasses()
     RegisterClass<BitStream>(kImage, "NorvaEngine", "BitStream");
     RegisterClass<NetworkMessageInfo>(kImage, "NorvaEngine", "NetworkMessageInfo");
     RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
-    RegisterClass<LocalNotification>(kImage, "NorvaEngine.iOS", "LocalNotification");
-    RegisterClass<RemoteNotification>(kImage, "NorvaEngine.iOS", "RemoteNotification");
+    RegisterNotificationApi();
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
     RegisterGameCenterApi();
 

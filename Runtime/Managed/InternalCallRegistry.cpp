@@ -32,6 +32,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetWWWBindings,
     &GetPhysics2DBindings,
     &GetGameCenterBindings,
+    &GetNotificationBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

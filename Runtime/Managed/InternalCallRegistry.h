@@ -147,6 +147,7 @@ InternalCallBindingTable GetTextBindings();
 InternalCallBindingTable GetPlayerPrefsBindings();
 InternalCallBindingTable GetWWWBindings();
 InternalCallBindingTable GetGameCenterBindings();
+InternalCallBindingTable GetNotificationBindings();
 // The delivery of game-service results to the social platform's script class.
 class GameCenterDelivery;
 GameCenterDelivery& GetManagedGameCenterDelivery();

@@ -3,6 +3,7 @@
 // conversions and the caches of its callback members.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/shell/GameCenter.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -41,14 +44,23 @@ protected:
         GameCenterPlatform::s_UsersCache = nullptr;
         GameCenterPlatform::s_DescriptionCache = nullptr;
         s_Heard = &m_Heard;
+        FindObjectIDsOfType(TypeOf<Texture2D>(), m_TexturesBefore, true);
     }
     void TearDown() override
     {
+        // The profile pictures the platform made go with the test.
+        dynamic_array<InstanceID> textures(kMemTempAlloc);
+        FindObjectIDsOfType(TypeOf<Texture2D>(), textures, true);
+        for (InstanceID id : textures)
+            if (!std::binary_search(m_TexturesBefore.begin(), m_TexturesBefore.end(), id))
+                DestroyObjectByInstanceID(id);
+        GameCenterPlatform::m_LocalUser = nullptr;
         ResetGameCenterForTesting();
         s_Heard = nullptr;
         EngineApiTest::TearDown();
     }
     Heard m_Heard;
+    dynamic_array<InstanceID> m_TexturesBefore{kMemTempAlloc};
 };
 
 TEST_F(GameCenterApiTest, SigningInWithoutTheServiceAnswersBeforeReturning)
