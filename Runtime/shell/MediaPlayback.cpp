@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/application/PauseFocus.h"
@@ -103,6 +105,18 @@ bool InitCameraCapture(int32_t, int32_t, float)
 {
     WarningString("Camera capture is not supported on this platform: there is no capture device.");
     return false;
+}
+
+void UpdateWebCamTextureFrame(void* nativeTexture, WebCamTextureRecord& record)
+{
+    record.nativeTexture = nativeTexture;
+    record.updatedThisFrame = true;
+    if (IsGfxDeviceCreated())
+    {
+        TextureID id;
+        id.m_ID = record.texture;
+        GetGfxDevice().RegisterNativeTexture(id, nativeTexture);
+    }
 }
 
 bool WebViewController::Load(const std::string& url)

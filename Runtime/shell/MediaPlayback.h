@@ -46,6 +46,16 @@ int32_t PickFrameRateRange(float framesPerSecond, const std::vector<FrameRateRan
 // Setting up capture of a device: false, with no device to capture from here.
 bool InitCameraCapture(int32_t width, int32_t height, float framesPerSecond);
 
+// The engine's side of a camera texture: each captured frame's native
+// texture becomes the texture's own through the graphics device.
+struct WebCamTextureRecord
+{
+    uint32_t texture = 0;  // the engine texture's device ID
+    void* nativeTexture = nullptr;
+    bool updatedThisFrame = false;
+};
+void UpdateWebCamTextureFrame(void* nativeTexture, WebCamTextureRecord& record);
+
 // ---- Web view ---------------------------------------------------------------------------
 // A page over the game with a Close button. No web view exists here: a page
 // is refused with a warning; closing resumes the player all the same.

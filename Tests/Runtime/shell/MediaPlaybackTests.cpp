@@ -56,6 +56,16 @@ TEST(MediaPlaybackTest, TheFrameRateRangeNearestTheRateIsPicked)
     EXPECT_TRUE(log.Contains("Cannot pick frame rate range"));
 }
 
+TEST(MediaPlaybackTest, ACameraFrameBecomesTheTexturesOwn)
+{
+    WebCamTextureRecord record;
+    record.texture = 12;
+    int native = 0;
+    UpdateWebCamTextureFrame(&native, record);
+    EXPECT_EQ(record.nativeTexture, &native);
+    EXPECT_TRUE(record.updatedThisFrame);
+}
+
 TEST(MediaPlaybackTest, TheMissingServicesSaySo)
 {
     LogCapture log;
