@@ -118,6 +118,90 @@ SocialLocalUser* GameCenterPlatform::m_LocalUser = nullptr;
 trx::Array<SocialUserProfile*>* GameCenterPlatform::s_FriendsCache = nullptr;
 trx::Array<SocialUserProfile*>* GameCenterPlatform::s_UsersCache = nullptr;
 trx::Array<SocialAchievementDescription*>* GameCenterPlatform::s_DescriptionCache = nullptr;
+trx::ArrayList* GameCenterPlatform::s_Leaderboards = nullptr;
+
+void SocialLeaderboard::Construct()
+{
+    id = trx::String::FromUtf8("Invalid");
+    title = trx::String::FromUtf8("Invalid");
+    range = ScoreRange{1, 10};
+    userScope = 0;
+    timeScope = 2;
+    loading = false;
+    localUserScore = trx::New<SocialScore>();
+    localUserScore->Construct(trx::String::FromUtf8("Invalid"), 0);
+    maxRange = 0;
+    scores = trx::Array<SocialScore*>::New(0);
+    userFilter = trx::Array<trx::String*>::New(0);
+}
+
+trx::String* SocialLeaderboard::ToString()
+{
+    return trx::String::FromUtf8("ID: '" + Text(id) + "' Title: '" + Text(title) + "' Loading: '" + (loading ? "True" : "False") +
+                                 "' Range: [" + std::to_string(range.from) + "," + std::to_string(range.count) + "] MaxRange: '" +
+                                 std::to_string(maxRange) + "' Scores: '" + std::to_string(scores != nullptr ? scores->Length() : 0) +
+                                 "' UserScope: '" + std::to_string(userScope) + "' TimeScope: '" + std::to_string(timeScope) +
+                                 "' UserFilter: '" + std::to_string(userFilter != nullptr ? userFilter->Length() : 0) + "'");
+}
+
+void GcLeaderboard::Construct(SocialLeaderboard* board)
+{
+    m_GenericLeaderboard = board;
+}
+
+bool GcLeaderboard::Loading()
+{
+    return NORVA_CHECKED_CALL(GcLeaderboard, Loading)(this);
+}
+
+void GcLeaderboard::Dispose()
+{
+    NORVA_CHECKED_CALL(GcLeaderboard, Dispose)(this);
+}
+
+void GcLeaderboard::SetScores(trx::Array<GcScoreData>* records)
+{
+    if (m_GenericLeaderboard == nullptr)
+        return;
+    if (records == nullptr)
+        trx::RaiseNullReferenceException();
+    auto* converted = trx::Array<SocialScore*>::New(records->Length());
+    for (int64_t i = 0; i < records->Length(); ++i)
+        (*converted)[i] = ScoreFrom((*records)[i]);
+    m_GenericLeaderboard->scores = converted;
+}
+
+void GcLeaderboard::SetLocalScore(GcScoreData record)
+{
+    if (m_GenericLeaderboard != nullptr)
+        m_GenericLeaderboard->localUserScore = ScoreFrom(record);
+}
+
+void GcLeaderboard::SetMaxRange(uint32_t value)
+{
+    if (m_GenericLeaderboard != nullptr)
+        m_GenericLeaderboard->maxRange = value;
+}
+
+void GcLeaderboard::SetTitle(trx::String* text)
+{
+    if (m_GenericLeaderboard != nullptr)
+        m_GenericLeaderboard->title = text;
+}
+
+void GcLeaderboard::Finalize()
+{
+    try
+    {
+        Dispose();
+    }
+    catch (...)
+    {
+        trx::Object::Finalize();
+        throw;
+    }
+    trx::Object::Finalize();
+}
 
 void SocialUserProfile::Construct()
 {
@@ -294,6 +378,51 @@ void GameCenterPlatform::LoadScores(trx::String* leaderboardID, ScoresCallback* 
         return;
     }
     NORVA_CHECKED_CALL(GameCenterPlatform, Internal_LoadScores)(leaderboardID, callback);
+}
+
+void GameCenterPlatform::LoadLeaderboardScores(trx::Object* leaderboard, BoolCallback* callback)
+{
+    if (!RequireAuthenticated())
+    {
+        if (callback != nullptr)
+            callback->Invoke(false);
+        return;
+    }
+    SocialLeaderboard* board = trx::As<SocialLeaderboard>(leaderboard);
+    if (board == nullptr)
+        trx::RaiseInvalidCastException("The leaderboard is not one of this platform's.");
+    if (board->userFilter == nullptr)
+        trx::RaiseNullReferenceException();
+    auto* native = trx::New<GcLeaderboard>();
+    native->Construct(board);
+    if (s_Leaderboards == nullptr)
+        s_Leaderboards = trx::ArrayList::New();
+    s_Leaderboards->Add(native);
+    trx::Array<trx::String*>* filter = board->userFilter->Length() > 0 ? board->userFilter : nullptr;
+    NORVA_CHECKED_CALL(GcLeaderboard, Internal_LoadScores)(native, board->id, board->range.from, board->range.count, filter, board->userScope,
+                                                          board->timeScope, callback);
+}
+
+bool GameCenterPlatform::IsLoading(trx::Object* leaderboard)
+{
+    if (!RequireAuthenticated() || s_Leaderboards == nullptr)
+        return false;
+    for (int32_t i = 0; i < s_Leaderboards->get_Count(); ++i)
+    {
+        auto* native = static_cast<GcLeaderboard*>(s_Leaderboards->get_Item(i));
+        if (trx::As<SocialLeaderboard>(leaderboard) == nullptr)
+            trx::RaiseInvalidCastException("The leaderboard is not one of this platform's.");
+        if (native->m_GenericLeaderboard == leaderboard)
+            return native->Loading();
+    }
+    return false;
+}
+
+SocialLeaderboard* GameCenterPlatform::NewLeaderboard()
+{
+    auto* board = trx::New<SocialLeaderboard>();
+    board->Construct();
+    return board;
 }
 
 void GameCenterPlatform::ShowAchievementsUI()
@@ -562,6 +691,33 @@ void RegisterGameCenterApi()
         .Field("value", &SocialScore::value)
         .Method("ToString", &SocialScore::ToString, trx::kMethodPublic | trx::kMethodVirtual);
 
+    RegisterClass<ScoreRange>(image, "NorvaEngine.SocialPlatforms", "Range")
+        .Field("from", &ScoreRange::from)
+        .Field("count", &ScoreRange::count);
+    RegisterClass<SocialLeaderboard>(image, impl, "Leaderboard")
+        .Field("m_Loading", &SocialLeaderboard::loading)
+        .Field("m_LocalUserScore", &SocialLeaderboard::localUserScore)
+        .Field("m_MaxRange", &SocialLeaderboard::maxRange)
+        .Field("m_Scores", &SocialLeaderboard::scores)
+        .Field("m_Title", &SocialLeaderboard::title)
+        .Field("m_UserIDs", &SocialLeaderboard::userFilter)
+        .Field("id", &SocialLeaderboard::id)
+        .Field("userScope", &SocialLeaderboard::userScope)
+        .Field("range", &SocialLeaderboard::range)
+        .Field("timeScope", &SocialLeaderboard::timeScope)
+        .Constructor(&SocialLeaderboard::Construct)
+        .Method("ToString", &SocialLeaderboard::ToString, trx::kMethodPublic | trx::kMethodVirtual);
+    RegisterClass<GcLeaderboard>(image, ns, "GcLeaderboard")
+        .Field("m_InternalLeaderboard", &GcLeaderboard::m_InternalLeaderboard, trx::kFieldPrivate)
+        .Field("m_GenericLeaderboard", &GcLeaderboard::m_GenericLeaderboard, trx::kFieldPrivate)
+        .Constructor(&GcLeaderboard::Construct)
+        .Method("Loading", &GcLeaderboard::Loading)
+        .Method("Dispose", &GcLeaderboard::Dispose)
+        .Method("SetScores", &GcLeaderboard::SetScores, trx::kMethodPrivate)
+        .Method("SetLocalScore", &GcLeaderboard::SetLocalScore, trx::kMethodPrivate)
+        .Method("SetMaxRange", &GcLeaderboard::SetMaxRange, trx::kMethodPrivate)
+        .Method("SetTitle", &GcLeaderboard::SetTitle, trx::kMethodPrivate)
+        .Finalizer();
     RegisterClass<GameCenterPlatform>(image, ns, "GameCenterPlatform")
         .StaticField("s_AuthenticateCallback", &GameCenterPlatform::s_AuthenticateCallback, trx::kFieldPrivate)
         .StaticField("s_ResetCallback", &GameCenterPlatform::s_ResetCallback, trx::kFieldPrivate)
@@ -569,6 +725,7 @@ void RegisterGameCenterApi()
         .StaticField("s_FriendsCache", &GameCenterPlatform::s_FriendsCache, trx::kFieldPrivate)
         .StaticField("s_UsersCache", &GameCenterPlatform::s_UsersCache, trx::kFieldPrivate)
         .StaticField("s_DescriptionCache", &GameCenterPlatform::s_DescriptionCache, trx::kFieldPrivate)
+        .StaticField("m_GcBoards", &GameCenterPlatform::s_Leaderboards, trx::kFieldPrivate)
         .Method("Authenticate", &GameCenterPlatform::Authenticate)
         .Method("get_localUser", &GameCenterPlatform::get_localUser)
         .Method("LoadFriends", &GameCenterPlatform::LoadFriends)
@@ -578,6 +735,9 @@ void RegisterGameCenterApi()
         .Method("ReportProgress", &GameCenterPlatform::ReportProgress)
         .Method("ReportScore", &GameCenterPlatform::ReportScore)
         .Method("LoadScores", &GameCenterPlatform::LoadScores)
+        .Method("LoadScores", &GameCenterPlatform::LoadLeaderboardScores)
+        .Method("GetLoading", &GameCenterPlatform::IsLoading)
+        .Method("CreateLeaderboard", &GameCenterPlatform::NewLeaderboard)
         .Method("ShowAchievementsUI", &GameCenterPlatform::ShowAchievementsUI)
         .Method("ShowLeaderboardUI", &GameCenterPlatform::ShowLeaderboardUI)
         .Method("ResetAllAchievements", &GameCenterPlatform::ResetAllAchievements)

@@ -3,13 +3,13 @@
 // the game service through. Requests go to internal calls; the shell's
 // game-service layer answers later by calling the static callback members
 // here by name with plain records, which become the public social records.
-// The leaderboard objects are not here yet: scores load through
-// LoadScores(leaderboardID, callback) only.
 #include <cstdint>
 
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Object.h"
+#include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/corlib/Misc.h"
+#include "Platform/Trevix/corlib/ObjectCollections.h"
 
 namespace trx
 {
@@ -126,6 +126,47 @@ public:
     trx::String* ToString();
 };
 
+struct ScoreRange
+{
+    int32_t from = 1;
+    int32_t count = 10;
+};
+
+class SocialLeaderboard : public trx::Object
+{
+public:
+    bool loading = false;
+    SocialScore* localUserScore = nullptr;
+    uint32_t maxRange = 0;
+    trx::Array<SocialScore*>* scores = nullptr;
+    trx::String* title = nullptr;
+    trx::Array<trx::String*>* userFilter = nullptr;
+    trx::String* id = nullptr;
+    int32_t userScope = 0;
+    ScoreRange range;
+    int32_t timeScope = 2;
+
+    void Construct();
+    trx::String* ToString();
+};
+
+// The native half of a script leaderboard, serving one SocialLeaderboard.
+class GcLeaderboard : public trx::Object
+{
+public:
+    trx::IntPtr m_InternalLeaderboard;
+    SocialLeaderboard* m_GenericLeaderboard = nullptr;
+
+    void Construct(SocialLeaderboard* board);
+    bool Loading();
+    void Dispose();
+    void SetScores(trx::Array<GcScoreData>* records);
+    void SetLocalScore(GcScoreData record);
+    void SetMaxRange(uint32_t value);
+    void SetTitle(trx::String* text);
+    void Finalize() override;
+};
+
 class BoolCallback : public trx::TypedDelegate<void(bool)>
 {
 };
@@ -158,6 +199,9 @@ public:
     void ReportProgress(trx::String* id, double progress, BoolCallback* callback);
     void ReportScore(int64_t score, trx::String* leaderboardID, BoolCallback* callback);
     void LoadScores(trx::String* leaderboardID, ScoresCallback* callback);
+    void LoadLeaderboardScores(trx::Object* leaderboard, BoolCallback* callback);
+    bool IsLoading(trx::Object* leaderboard);
+    SocialLeaderboard* NewLeaderboard();
     void ShowAchievementsUI();
     void ShowLeaderboardUI();
     static void ResetAllAchievements(BoolCallback* callback);
@@ -193,6 +237,8 @@ public:
     static trx::Array<SocialUserProfile*>* s_FriendsCache;
     static trx::Array<SocialUserProfile*>* s_UsersCache;
     static trx::Array<SocialAchievementDescription*>* s_DescriptionCache;
+    // Never emptied: their native halves live for the run.
+    static trx::ArrayList* s_Leaderboards;
 
 private:
     static bool RequireAuthenticated();

@@ -1,5 +1,6 @@
 #pragma once
-// The internal calls of NorvaEngine.SocialPlatforms.GameCenter.GameCenterPlatform:
+// The internal calls of NorvaEngine.SocialPlatforms.GameCenter.GameCenterPlatform
+// and GcLeaderboard:
 // the one list both the script side and the engine's bodies
 // (Runtime/Managed/GameCenterBindings.cpp) are checked against.
 #include <cstdint>
@@ -31,7 +32,11 @@ class ArrayBase;
     X(GameCenterPlatform, Internal_LoadUsers, "(System.String[],System.Object)", void, trx::ArrayBase*, trx::Object*) \
     X(GameCenterPlatform, Internal_ResetAllAchievements, "()", void)                                                            \
     X(GameCenterPlatform, Internal_ShowDefaultAchievementBanner, "(System.Boolean)", void, bool)                                \
-    X(GameCenterPlatform, Internal_ShowSpecificLeaderboardUI, "(System.String,System.Int32)", void, trx::String*, int32_t)
+    X(GameCenterPlatform, Internal_ShowSpecificLeaderboardUI, "(System.String,System.Int32)", void, trx::String*, int32_t)        \
+    X(GcLeaderboard, Internal_LoadScores, "(System.String,System.Int32,System.Int32,System.String[],System.Int32,System.Int32,System.Object)", \
+      void, trx::Object*, trx::String*, int32_t, int32_t, trx::ArrayBase*, int32_t, int32_t, trx::Object*)                       \
+    X(GcLeaderboard, Loading, "()", bool, trx::Object*)                                                                         \
+    X(GcLeaderboard, Dispose, "()", void, trx::Object*)
 
 #define NORVA_GAME_CENTER_CALL_RECORD(Class, Method, ...) \
     NORVA_INTERNAL_CALL_RECORD_IN("NorvaEngine.SocialPlatforms.GameCenter.", Class, Method, __VA_ARGS__)

@@ -181,9 +181,26 @@ public:
             trx::DetachCurrentThread();
     }
 
-    void InvokeOnLeaderboard(uint64_t, const char* method, const GameCenterArguments&) override
+    void InvokeOnLeaderboard(uint64_t owner, const char* method, const GameCenterArguments& arguments) override
     {
-        ErrorString(Format("The leaderboard result %s has no managed leaderboard to go to.", method));
+        const bool attach = !trx::IsCurrentThreadAttached();
+        if (attach && !trx::AttachCurrentThread())
+            return;
+        ScriptingObjectPtr target = owner != 0 ? GetManagedGCHandleTarget(int32_t(uint32_t(owner - 1))) : nullptr;
+        if (target != nullptr)
+        {
+            ManagedInvocation call(target, FindManagedMethod(target->GetClass(), method, -1));
+            // A scores answer goes only to a method that takes the one array.
+            const bool fits = call.method != nullptr && (std::strcmp(method, "SetScores") != 0 || call.method->parameters.size() == 1);
+            Arguments values;
+            bool complete = fits;
+            for (size_t i = 0; i < arguments.size() && complete; ++i)
+                complete = AddArgument(call, arguments[i], i, values);
+            if (complete)
+                call.InvokeChecked();
+        }
+        if (attach)
+            trx::DetachCurrentThread();
     }
 
     void ReleaseCallback(GameCenterCallback callback) override
@@ -310,6 +327,62 @@ void GameCenterPlatform_CUSTOM_Internal_ShowDefaultAchievementBanner(bool show)
 void GameCenterPlatform_CUSTOM_Internal_ShowSpecificLeaderboardUI(ScriptingStringPtr leaderboard, int32_t timeScope)
 {
     GameCenterShowSpecificLeaderboardUI(Utf8(leaderboard), timeScope);
+}
+
+namespace
+{
+GcLeaderboardNative* LeaderboardRecordOf(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceExceptionForObject(self);
+    GcLeaderboardNative* record = nullptr;
+    std::memcpy(&record, reinterpret_cast<char*>(self) + trx::kHeaderSize, sizeof(record));
+    return record;
+}
+
+void SetLeaderboardRecordOf(ScriptingObjectPtr self, GcLeaderboardNative* record)
+{
+    std::memcpy(reinterpret_cast<char*>(self) + trx::kHeaderSize, &record, sizeof(record));
+}
+} // namespace
+
+void GcLeaderboard_CUSTOM_Internal_LoadScores(ScriptingObjectPtr self, ScriptingStringPtr category, int32_t from, int32_t count,
+                                              ScriptingArrayPtr userIDs, int32_t playerScope, int32_t timeScope, ScriptingObjectPtr callback)
+{
+    GcLeaderboardNative* record = LeaderboardRecordOf(self);
+    if (record == nullptr)
+    {
+        record = new GcLeaderboardNative();
+        // The leaderboard names itself to the answers; the handle goes with the record.
+        record->owner->store(uint64_t(uint32_t(NewManagedGCHandle(self))) + 1);
+        SetLeaderboardRecordOf(self, record);
+    }
+    std::vector<std::string> ids;
+    if (userIDs != nullptr)
+    {
+        auto* strings = static_cast<trx::Array<trx::String*>*>(userIDs);
+        for (int64_t i = 0; i < strings->Length(); ++i)
+            ids.push_back(Utf8((*strings)[i]));
+    }
+    GameCenterLeaderboardLoadScores(*record, Utf8(category), from, count, userIDs != nullptr ? &ids : nullptr, playerScope, timeScope, Hold(callback));
+}
+
+bool GcLeaderboard_CUSTOM_Loading(ScriptingObjectPtr self)
+{
+    GcLeaderboardNative* record = LeaderboardRecordOf(self);
+    return record != nullptr && GameCenterLeaderboardIsLoading(*record);
+}
+
+void GcLeaderboard_CUSTOM_Dispose(ScriptingObjectPtr self)
+{
+    GcLeaderboardNative* record = LeaderboardRecordOf(self);
+    if (record == nullptr)
+        return;
+    SetLeaderboardRecordOf(self, nullptr);
+    const uint64_t owner = record->owner->exchange(0);
+    if (owner != 0)
+        FreeManagedGCHandle(int32_t(uint32_t(owner - 1)));
+    delete record;
 }
 
 GameCenterDelivery& GetManagedGameCenterDelivery()

@@ -177,7 +177,7 @@ void ReportWithCache(const std::string& identifier, double percent, std::functio
 
 void LoadScoresWith(const GameKitLeaderboardRequest& request, const GcLeaderboardNative* record, GameCenterCallback callback)
 {
-    const uint64_t owner = record != nullptr ? record->owner : 0;
+    std::shared_ptr<std::atomic<uint64_t>> owner = record != nullptr ? record->owner : nullptr;
     std::shared_ptr<std::atomic<bool>> loading = record != nullptr ? record->loading : nullptr;
     if (loading)
         loading->store(true);
@@ -186,7 +186,7 @@ void LoadScoresWith(const GameKitLeaderboardRequest& request, const GcLeaderboar
         if (error)
         {
             LogStringMsg(Format("Failed to load scores %s", error->c_str()));
-            if (owner != 0)
+            if (owner != nullptr)
                 QueueGameCenterCallback("LeaderboardCallbackWrapper", callback, {callback, int32_t(0)});
         }
         else
@@ -197,22 +197,24 @@ void LoadScoresWith(const GameKitLeaderboardRequest& request, const GcLeaderboar
                 LogStringMsg(Format("Nr %d: %s - %s - %s", int(i), OrNull(score.playerID), OrNull(score.formattedValue), DateText(score.date).c_str()));
                 scores.push_back(ScoreToData(score));
             }
-            if (owner != 0)
+            if (owner != nullptr)
             {
-                if (GameCenterDelivery* delivery = Delivery())
+                GameCenterDelivery* delivery = Delivery();
+                const uint64_t target = owner->load();
+                if (delivery != nullptr && target != 0)
                 {
-                    delivery->InvokeOnLeaderboard(owner, "SetScores", {scores});
+                    delivery->InvokeOnLeaderboard(target, "SetScores", {scores});
                     if (result.localPlayerScore)
-                        delivery->InvokeOnLeaderboard(owner, "SetLocalScore", {ScoreToData(*result.localPlayerScore)});
-                    delivery->InvokeOnLeaderboard(owner, "SetMaxRange", {static_cast<uint32_t>(result.maxRange)});
-                    delivery->InvokeOnLeaderboard(owner, "SetTitle", {GameCenterText(result.title.value_or(""))});
+                        delivery->InvokeOnLeaderboard(target, "SetLocalScore", {ScoreToData(*result.localPlayerScore)});
+                    delivery->InvokeOnLeaderboard(target, "SetMaxRange", {static_cast<uint32_t>(result.maxRange)});
+                    delivery->InvokeOnLeaderboard(target, "SetTitle", {GameCenterText(result.title.value_or(""))});
                 }
                 QueueGameCenterCallback("LeaderboardCallbackWrapper", callback, {callback, int32_t(1)});
             }
         }
         if (loading)
             loading->store(false);
-        if (owner == 0)
+        if (owner == nullptr)
         {
             InvokeGameCenterMethod("ScoreLoaderCallbackWrapper", {callback, scores});
             Release(callback);

@@ -241,9 +241,11 @@ void GameCenterShowAchievementsUI();
 void GameCenterShowLeaderboardUI();
 void GameCenterShowSpecificLeaderboardUI(const std::string& leaderboardIdentifier, int32_t timeScope);
 // The native half of a managed leaderboard: owner names it for the delivery.
+// The owner is shared with loads in flight, which find it 0 once the
+// managed leaderboard has let go of its record.
 struct GcLeaderboardNative
 {
-    uint64_t owner = 0;
+    std::shared_ptr<std::atomic<uint64_t>> owner = std::make_shared<std::atomic<uint64_t>>(0);
     std::shared_ptr<std::atomic<bool>> loading = std::make_shared<std::atomic<bool>>(false);
 };
 void GameCenterLeaderboardLoadScores(GcLeaderboardNative& record, const std::string& identifier, int32_t rangeStart, int32_t rangeLength,

@@ -30,6 +30,47 @@ struct Heard
 };
 Heard* s_Heard = nullptr;
 
+// A signed-in service that answers at once on the calling thread.
+class SignedInGameKit : public GameKitBackend
+{
+public:
+    bool IsAvailable() const override { return true; }
+    bool IsAuthenticated() const override { return true; }
+    GameCenterText LocalAlias() const override { return std::string("Ada"); }
+    GameCenterText LocalPlayerID() const override { return std::string("G:1"); }
+    bool LocalIsUnderage() const override { return false; }
+    void Authenticate(std::function<void(bool, GameKitError)>) override {}
+    void LoadLocalPhoto(std::function<void(GameKitImage, GameKitError)>) override {}
+    void LoadFriendPlayers(std::function<void(std::vector<GameKitPlayer>, GameKitError)> done) override { done({}, std::nullopt); }
+    void LoadPlayers(const std::vector<std::string>&, std::function<void(std::vector<GameKitPlayer>, GameKitError)> done) override
+    {
+        done({}, std::nullopt);
+    }
+    void LoadPhoto(const GameKitPlayer&, std::function<void(GameKitImage, GameKitError)>) override {}
+    void LoadAchievementDescriptions(std::function<void(std::vector<GameKitAchievementDescription>, GameKitError)>) override {}
+    void LoadDescriptionImage(size_t, std::function<void(GameKitImage, GameKitError)>) override {}
+    void LoadAchievements(std::function<void(std::vector<GameKitAchievement>, GameKitError)>) override {}
+    void ReportAchievement(const GameKitAchievement&, std::function<void(GameKitError)>) override {}
+    void ResetAchievements(std::function<void(GameKitError)>) override {}
+    void ReportScore(const std::string&, int64_t, std::function<void(GameKitError)>) override {}
+    void LoadScores(const GameKitLeaderboardRequest& request, std::function<void(GameKitLeaderboardResult, GameKitError)> done) override
+    {
+        lastRequest = request;
+        GameKitLeaderboardResult result;
+        GameKitScore score;
+        score.leaderboardIdentifier = request.identifier;
+        score.value = 42;
+        score.rank = 1;
+        result.scores.push_back(score);
+        result.localPlayerScore = score;
+        result.maxRange = 9;
+        result.title = std::string("Best times");
+        done(result, std::nullopt);
+    }
+    bool PresentView(int32_t, const GameCenterText&, int32_t) override { return false; }
+    GameKitLeaderboardRequest lastRequest;
+};
+
 class GameCenterApiTest : public EngineApiTest
 {
 protected:
@@ -113,6 +154,33 @@ TEST_F(GameCenterApiTest, RecordsConvertIntoTheSocialRecords)
                                  ((*converted)[0]->completed ? " completed" : ""));
     }), achievements);
     EXPECT_EQ(m_Heard.lines, (std::vector<std::string>{"4294967301 on board", "1970-1-2 completed"}));
+}
+
+TEST_F(GameCenterApiTest, ALeaderboardHearsItsScoresTitleAndRange)
+{
+    auto backend = std::make_unique<SignedInGameKit>();
+    SignedInGameKit* kit = backend.get();
+    SetGameKitBackend(std::move(backend));
+    auto* platform = trx::New<GameCenterPlatform>();
+    SocialLeaderboard* board = platform->NewLeaderboard();
+    board->id = trx::String::FromUtf8("times");
+    platform->LoadLeaderboardScores(board, trx::MakeClosureDelegate<BoolCallback>([](bool result) {
+        s_Heard->lines.push_back(result ? "loaded" : "failed");
+    }));
+    EXPECT_EQ(kit->lastRequest.identifier, std::optional<std::string>("times"));
+    EXPECT_FALSE(kit->lastRequest.playerIDs.has_value());  // an empty filter passes none
+    EXPECT_EQ(kit->lastRequest.rangeLength, 10);
+    ASSERT_EQ(board->scores->Length(), 1);
+    EXPECT_EQ((*board->scores)[0]->value, 42);
+    EXPECT_EQ(board->localUserScore->rank, 1);
+    EXPECT_EQ(board->maxRange, 9u);
+    EXPECT_EQ(board->title->ToUtf8(), "Best times");
+    EXPECT_FALSE(platform->IsLoading(board));
+    DrainGameCenterCallbackQueue();
+    EXPECT_EQ(m_Heard.lines, (std::vector<std::string>{"loaded"}));
+    for (int32_t i = 0; i < GameCenterPlatform::s_Leaderboards->get_Count(); ++i)
+        static_cast<GcLeaderboard*>(GameCenterPlatform::s_Leaderboards->get_Item(i))->Dispose();
+    GameCenterPlatform::s_Leaderboards = nullptr;
 }
 
 TEST_F(GameCenterApiTest, CachesAreKeptForTheSameSizeAndIndicesAreChecked)

@@ -386,7 +386,7 @@ TEST_F(GameCenterTest, ScoresSplitIntoHalvesAndLeaderboardsHearTheirResults)
 
     delivery.Clear();
     GcLeaderboardNative board;
-    board.owner = 5;
+    board.owner->store(5);
     const std::vector<std::string> players = {"G:1"};
     GameCenterLeaderboardLoadScores(board, "board", 1, 10, &players, 0, 1, GameCenterCallback{9});
     kit.Join();
