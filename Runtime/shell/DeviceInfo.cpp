@@ -67,44 +67,6 @@ Cache& GetCache()
     return *cache;
 }
 
-bool IsValidUtf8(const char* text, size_t length)
-{
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    while (i < length)
-    {
-        const unsigned char c = s[i];
-        size_t extra = 0;
-        uint32_t minimum = 0;
-        uint32_t codePoint = 0;
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0)
-            extra = 1, minimum = 0x80, codePoint = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0)
-            extra = 2, minimum = 0x800, codePoint = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0)
-            extra = 3, minimum = 0x10000, codePoint = c & 0x07;
-        else
-            return false;
-        if (i + extra >= length)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (s[i + k] & 0x3F);
-        }
-        if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 // A random UUID in the usual upper-case text form, version 4.
 std::string NewRandomUUID()
 {
@@ -557,12 +519,58 @@ std::string GetCachesPath()
     return std::string(CachesPath());
 }
 
+bool DecodeUtf8Strict(const char* text, size_t length, std::vector<uint16_t>& units)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+    const size_t n = length;
+    units.clear();
+    units.reserve(n);
+    for (size_t i = 0; i < n;)
+    {
+        const unsigned char c = s[i];
+        uint32_t codePoint = c;
+        size_t extra = 0;
+        uint32_t minimum = 0;
+        if (c >= 0x80)
+        {
+            if ((c & 0xE0) == 0xC0)
+                extra = 1, minimum = 0x80, codePoint = c & 0x1F;
+            else if ((c & 0xF0) == 0xE0)
+                extra = 2, minimum = 0x800, codePoint = c & 0x0F;
+            else if ((c & 0xF8) == 0xF0)
+                extra = 3, minimum = 0x10000, codePoint = c & 0x07;
+            else
+                return false;
+            if (i + extra >= n)
+                return false;
+            for (size_t k = 1; k <= extra; ++k)
+            {
+                if ((s[i + k] & 0xC0) != 0x80)
+                    return false;
+                codePoint = (codePoint << 6) | (s[i + k] & 0x3F);
+            }
+            if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+                return false;
+        }
+        i += extra + 1;
+        if (codePoint >= 0x10000)
+        {
+            units.push_back(uint16_t(0xD800 + ((codePoint - 0x10000) >> 10)));
+            units.push_back(uint16_t(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+        }
+        else
+            units.push_back(uint16_t(codePoint));
+    }
+    return true;
+}
+
 std::string ValidUtf8OrEmpty(const char* text)
 {
     if (text == nullptr)
         return std::string();
     const size_t length = std::strlen(text);
-    return IsValidUtf8(text, length) ? std::string(text, length) : std::string();
+    std::vector<uint16_t> units;
+    return DecodeUtf8Strict(text, length, units) ? std::string(text, length) : std::string();
 }
 
 void ResetDeviceInfoForTesting()

@@ -13,6 +13,7 @@
 // there is no advertising identifier.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- Pure tables ----------------------------------------------------------------
 // The generation code of a hardware model text; 0 for a model no rule knows.
@@ -69,6 +70,10 @@ std::string GetDocumentsPath();
 std::string GetCachesPath();
 // The text when it is valid UTF-8, else empty; null gives empty.
 std::string ValidUtf8OrEmpty(const char* text);
+// Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF)
+// into UTF-16 units, surrogate pairs for the planes above the first; false
+// for malformed input.
+bool DecodeUtf8Strict(const char* text, size_t length, std::vector<uint16_t>& units);
 
 // Tests only: forgets every cached answer.
 void ResetDeviceInfoForTesting();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/shell/DeviceInfo.h"
 
 namespace
 {
@@ -118,52 +119,6 @@ bool SequenceIsEmoji(const uint16_t* units, size_t length)
     return IsEmojiSymbol(c);
 }
 
-// Strict UTF-8 to UTF-16; false for malformed input.
-bool DecodeUtf8(const std::string& text, std::vector<uint16_t>& units)
-{
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    units.clear();
-    units.reserve(n);
-    for (size_t i = 0; i < n;)
-    {
-        const unsigned char c = s[i];
-        uint32_t codePoint = c;
-        size_t extra = 0;
-        uint32_t minimum = 0;
-        if (c >= 0x80)
-        {
-            if ((c & 0xE0) == 0xC0)
-                extra = 1, minimum = 0x80, codePoint = c & 0x1F;
-            else if ((c & 0xF0) == 0xE0)
-                extra = 2, minimum = 0x800, codePoint = c & 0x0F;
-            else if ((c & 0xF8) == 0xF0)
-                extra = 3, minimum = 0x10000, codePoint = c & 0x07;
-            else
-                return false;
-            if (i + extra >= n)
-                return false;
-            for (size_t k = 1; k <= extra; ++k)
-            {
-                if ((s[i + k] & 0xC0) != 0x80)
-                    return false;
-                codePoint = (codePoint << 6) | (s[i + k] & 0x3F);
-            }
-            if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-                return false;
-        }
-        i += extra + 1;
-        if (codePoint >= 0x10000)
-        {
-            units.push_back(uint16_t(0xD800 + ((codePoint - 0x10000) >> 10)));
-            units.push_back(uint16_t(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
-        }
-        else
-            units.push_back(uint16_t(codePoint));
-    }
-    return true;
-}
-
 KeyboardController* s_Installed = nullptr;
 
 const KeyboardDelegate kControllerDelegate = {
@@ -198,7 +153,7 @@ bool TextContainsEmoji(const uint16_t* units, size_t count)
 bool TextContainsEmoji(const std::string& text)
 {
     std::vector<uint16_t> units;
-    if (!DecodeUtf8(text, units))
+    if (!DecodeUtf8Strict(text.data(), text.size(), units))
         return true;
     return TextContainsEmoji(units.data(), units.size());
 }
@@ -387,7 +342,7 @@ void KeyboardController::DeleteBackward()
         return;
     std::string& current = CurrentText();
     std::vector<uint16_t> units;
-    if (current.empty() || !DecodeUtf8(current, units))
+    if (current.empty() || !DecodeUtf8Strict(current.data(), current.size(), units))
         return;
     size_t at = 0;
     size_t lastStart = 0;
