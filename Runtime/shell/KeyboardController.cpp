@@ -390,6 +390,9 @@ void KeyboardController::TextInputCancel()
 
 void InstallKeyboardController(KeyboardController* controller)
 {
+    // A delegate removed behind our back takes the controller with it.
+    if (!HasKeyboardDelegate())
+        s_Installed = nullptr;
     if (controller != nullptr && s_Installed != nullptr && s_Installed != controller)
     {
         ErrorString("You can have only one instance of KeyboardDelegate");
@@ -403,5 +406,5 @@ void InstallKeyboardController(KeyboardController* controller)
 
 KeyboardController* GetInstalledKeyboardController()
 {
-    return s_Installed;
+    return HasKeyboardDelegate() ? s_Installed : nullptr;
 }
