@@ -15,6 +15,7 @@
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/files/ApplicationFolders.h"
+#include "Runtime/text/FontFallback.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ struct Cache
     bool languageFound = false;
     int32_t systemLanguage = -1;
     bool haveFonts = false;
-    const char* fonts[kFallbackFontCount + 1] = {};
+    std::vector<const char*> fonts;
     bool haveSystem = false;
     std::string systemName;
     std::string systemVersion;
@@ -141,11 +142,6 @@ void WriteVendorFile(const std::string& folder, const std::string& path, const s
     }
 }
 
-const char* const kFallbackFonts[kFallbackFontCount] = {
-    "Hiragino Kaku Gothic ProN", "Heiti TC",         "Heiti SC",        "Apple SD Gothic Neo", ".Sukhumvit Set UI",
-    "AppleGothic",               "Noto Sans Yi",     "Helvetica",       "Helvetica Neue",      "Arial Hebrew",
-    "Kohinoor Devanagari",       "Kohinoor Bangla",  "Kohinoor Telugu", "Lao Sangam MN",       ".LastResort",
-};
 } // namespace
 
 uint32_t DeviceGenerationForModel(const char* model)
@@ -265,29 +261,6 @@ std::string LanguageTagFromLocale(const char* locale)
     return tag;
 }
 
-void FontFallbackNamesForLanguage(const char* language, const char* (&names)[kFallbackFontCount + 1])
-{
-    for (int i = 0; i < kFallbackFontCount; ++i)
-        names[i] = kFallbackFonts[i];
-    names[kFallbackFontCount] = nullptr;
-    if (language == nullptr)
-        return;
-    if (StartsWith(language, "ko"))
-    {
-        names[0] = "Apple SD Gothic Neo";
-        names[1] = "Hiragino Kaku Gothic ProN";
-        names[2] = "Heiti TC";
-        names[3] = "Heiti SC";
-    }
-    else if (StartsWith(language, "zh"))
-    {
-        names[0] = "Heiti TC";
-        names[1] = "Heiti SC";
-        names[2] = "Hiragino Kaku Gothic ProN";
-        names[3] = "Apple SD Gothic Neo";
-    }
-}
-
 const char* QueryDeviceModel()
 {
     Cache& cache = GetCache();
@@ -376,14 +349,14 @@ int32_t GetSystemLanguage()
     return cache.systemLanguage;
 }
 
-const char* const* QueryFontFallbackNames()
+const std::vector<const char*>& QueryFontFallbackNames()
 {
     const char* language = QueryPreferredLanguage();
     Cache& cache = GetCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
     if (!cache.haveFonts)
     {
-        FontFallbackNamesForLanguage(language, cache.fonts);
+        cache.fonts = TextRendering::GetPlatformFontFallbacks(language);
         cache.haveFonts = true;
     }
     return cache.fonts;

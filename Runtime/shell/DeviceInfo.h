@@ -27,10 +27,6 @@ constexpr int32_t kSystemLanguageUnknown = 42;
 // A POSIX locale name ("pt_BR.UTF-8@euro") as a language tag ("pt-BR");
 // empty for "C", "POSIX" and empty names.
 std::string LanguageTagFromLocale(const char* locale);
-// The fallback font list for a preferred language (null for none): 15 names
-// and a terminating null.
-constexpr int kFallbackFontCount = 15;
-void FontFallbackNamesForLanguage(const char* language, const char* (&names)[kFallbackFontCount + 1]);
 
 // ---- Device answers (cached) ---------------------------------------------------
 const char* QueryDeviceModel();
@@ -42,7 +38,9 @@ int32_t QueryProcessorCount();
 // Null when the user names no language.
 const char* QueryPreferredLanguage();
 int32_t GetSystemLanguage();
-const char* const* QueryFontFallbackNames();
+// The system fallback fonts for the user's language (the text module's
+// list: Korean and Chinese put their own first).
+const std::vector<const char*>& QueryFontFallbackNames();
 const char* QuerySystemName();
 const char* QuerySystemVersion();
 const char* QueryVendorID();

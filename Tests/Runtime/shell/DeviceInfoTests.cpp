@@ -48,19 +48,6 @@ TEST(DeviceInfoTest, LanguagesMapToTheEngineNumbers)
     EXPECT_EQ(LanguageTagFromLocale("POSIX"), "");
 }
 
-TEST(DeviceInfoTest, FallbackFontsPutTheLanguagesOwnFirst)
-{
-    const char* names[kFallbackFontCount + 1];
-    FontFallbackNamesForLanguage("ko-KR", names);
-    EXPECT_STREQ(names[0], "Apple SD Gothic Neo");
-    FontFallbackNamesForLanguage("zh-Hans", names);
-    EXPECT_STREQ(names[0], "Heiti TC");
-    FontFallbackNamesForLanguage("ja", names);
-    EXPECT_STREQ(names[0], "Hiragino Kaku Gothic ProN");
-    EXPECT_STREQ(names[14], ".LastResort");
-    EXPECT_EQ(names[15], nullptr);
-}
-
 class DeviceEnvironmentTest : public testing::Test
 {
 protected:
@@ -103,6 +90,10 @@ TEST_F(DeviceEnvironmentTest, TheLanguageComesFromTheLocaleVariables)
     setenv("LANG", "pt_BR.UTF-8", 1);
     EXPECT_STREQ(QueryPreferredLanguage(), "pt-BR");
     EXPECT_EQ(GetSystemLanguage(), 28);
+    EXPECT_STREQ(QueryFontFallbackNames().front(), "Hiragino Kaku Gothic ProN");
+    ResetDeviceInfoForTesting();
+    setenv("LANG", "ko_KR.UTF-8", 1);
+    EXPECT_STREQ(QueryFontFallbackNames().front(), "Apple SD Gothic Neo");
     for (int i = 0; i < 4; ++i)
     {
         if (saved[i] != nullptr)
