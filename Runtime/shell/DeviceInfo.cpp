@@ -126,8 +126,16 @@ std::string ReadVendorFile(const std::string& path)
 // Written to a temporary file and renamed, so a crash leaves the old one or none.
 void WriteVendorFile(const std::string& folder, const std::string& path, const std::string& value)
 {
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return;
+    // The folder and any missing parents, as the application's data folder
+    // may not exist before the first run writes into it.
+    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1))
+    {
+        const std::string prefix = folder.substr(0, slash);
+        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+        if (slash == std::string::npos)
+            break;
+    }
     const std::string temporary = path + ".tmp";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)

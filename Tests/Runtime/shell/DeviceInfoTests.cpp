@@ -1,10 +1,14 @@
 // Device tables, language codes, fallback fonts and the cached answers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
+#include "Runtime/files/ApplicationFolders.h"
 #include "Runtime/shell/DeviceInfo.h"
 
 namespace
@@ -101,6 +105,27 @@ TEST_F(DeviceEnvironmentTest, TheLanguageComesFromTheLocaleVariables)
         else
             unsetenv(names[i]);
     }
+}
+
+TEST_F(DeviceEnvironmentTest, TheVendorIdentifierIsKeptInTheLibraryFolder)
+{
+    char folder[] = "/tmp/norva-vendor-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("XDG_DATA_HOME", folder, 1);
+    SetApplicationBundle("/tmp/VendorTest.app", "com.norva.vendortest");
+    const std::string first = QueryVendorID();
+    ResetDeviceInfoForTesting();
+    EXPECT_EQ(QueryVendorID(), first);
+    const std::string path = std::string(LibraryPath()) + "/NorvaVendorIdentifier";
+    EXPECT_EQ(access(path.c_str(), R_OK), 0) << path;
+    if (previous != nullptr)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    SetApplicationBundle(nullptr, nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DeviceEnvironmentTest, IdentifiersAndTextsAreWellFormed)
