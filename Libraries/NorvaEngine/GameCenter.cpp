@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/FinalizeAfter.h"
 #include "Libraries/NorvaEngine/GameCenterCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/Rendering.h"
@@ -191,16 +192,7 @@ void GcLeaderboard::SetTitle(trx::String* text)
 
 void GcLeaderboard::Finalize()
 {
-    try
-    {
-        Dispose();
-    }
-    catch (...)
-    {
-        trx::Object::Finalize();
-        throw;
-    }
-    trx::Object::Finalize();
+    FinalizeAfter(*this, [this]() { Dispose(); });
 }
 
 void SocialUserProfile::Construct()

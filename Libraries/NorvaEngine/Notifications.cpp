@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Libraries/NorvaEngine/FinalizeAfter.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/NotificationCalls.h"
@@ -70,16 +71,7 @@ void LocalNotification::Destroy() { NORVA_CHECKED_CALL(LocalNotification, Destro
 
 void LocalNotification::Finalize()
 {
-    try
-    {
-        Destroy();
-    }
-    catch (...)
-    {
-        trx::Object::Finalize();
-        throw;
-    }
-    trx::Object::Finalize();
+    FinalizeAfter(*this, [this]() { Destroy(); });
 }
 
 trx::String* RemoteNotification::get_alertBody() { return NORVA_CHECKED_CALL(RemoteNotification, get_alertBody)(this); }
@@ -91,16 +83,7 @@ void RemoteNotification::Destroy() { NORVA_CHECKED_CALL(RemoteNotification, Dest
 
 void RemoteNotification::Finalize()
 {
-    try
-    {
-        Destroy();
-    }
-    catch (...)
-    {
-        trx::Object::Finalize();
-        throw;
-    }
-    trx::Object::Finalize();
+    FinalizeAfter(*this, [this]() { Destroy(); });
 }
 } // namespace iOS
 
