@@ -1,6 +1,7 @@
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/shell/GameCenter.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 
 #include <cstring>
 #include <mutex>
@@ -414,4 +415,16 @@ void InstallShellPlayerLoopServices(PlayerLoopServices& services)
     services.updateCursorInsideWindow = &UpdateCursorInsideWindow;
     services.consumeScreenSizeChange = &ConsumeScreenSizeChange;
     services.drainGameCenterCallbackQueue = &DrainGameCenterCallbackQueue;
+}
+
+bool NorvaUseOSAutorotation()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->useOSAutorotation;
+}
+
+int32_t NorvaAccelerometerFrequency()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->accelerometerFrequency : 0;
 }

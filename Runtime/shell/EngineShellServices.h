@@ -53,6 +53,10 @@ void NorvaSetKeyState(int32_t code, bool pressed);
 int32_t NorvaKeyCodeFromName(const char* name);
 // Any thread: the accelerometer's queue delivers here.
 void NorvaQueueAcceleration(float x, float y, float z, double timestamp);
+// Two player settings the shell reads: whether the system turns the view
+// (true without settings) and the accelerometer's rate (0 without settings).
+bool NorvaUseOSAutorotation();
+int32_t NorvaAccelerometerFrequency();
 
 // ---- Called by the engine ----------------------------------------------------
 // One display's rendering size; the pointer stays valid for the process.
