@@ -14,6 +14,7 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/shell/DisplaySurfaces.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/GameControllerInput.h"
@@ -282,6 +283,7 @@ void NorvaAppController::InstallEngineHooks()
     touches.isOSVersionAtLeast = &TouchOSVersionAtLeast;
     touches.getForceTouchCapability = &TouchForceCapability;
     touches.isMultipleTouchEnabled = &TouchMultipleTouchEnabled;
+    touches.getDeviceGeneration = []() { return static_cast<int32_t>(GetDeviceGeneration()); };
     SetTouchHostServices(&touches);
 
     SetSensorEventSource(m_Platform.events);

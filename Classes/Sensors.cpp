@@ -6,7 +6,6 @@
 #include "Runtime/shell/AccelerationInput.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/GameControllerInput.h"
-#include "Runtime/player/settings/PlayerSettings.h"
 
 namespace
 {
@@ -40,8 +39,7 @@ void StartMotionSensors()
     s_MotionManager = true;
     if (s_Source == nullptr || !s_Source->HasAccelerometer())
         return;
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    const int32_t frequency = settings != nullptr ? settings->accelerometerFrequency : 0;
+    const int32_t frequency = NorvaAccelerometerFrequency();
     if (frequency <= 0)
         return;
     s_Source->SetAccelerometerEnabled(true, float(frequency));

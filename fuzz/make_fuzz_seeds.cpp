@@ -782,8 +782,8 @@ void WriteEventTapeSeeds()
     WriteSeed("event_tape_fuzz", "every-kind",
               "# a tape\n1 touch 0 began 10 20\n2 touch 0 moved 12.5 21\n3 touch 0 ended 12.5 21\n4 key space down\n5 key space up\n"
               "6 pad 0 button a down\n6 pad 0 axis leftx -0.5\n7 pad 0 disconnect\n8 accel 0 -1 0\n9 resign\n10 activate\n"
-              "11 resize 640 480\n12 close\n");
-    WriteSeed("event_tape_fuzz", "malformed", "1 touch 0 began 10\nx key space down\n2 pad 99 button a down\n3 resize -1 0\n");
+              "11 resize 640 480\n12 text Hello there\n12 close\n");
+    WriteSeed("event_tape_fuzz", "malformed", "1 touch 0 began 10\nx key space down\n2 pad 99 button a down\n3 resize -1 0\n4 text\n5 text \xC3(\n");
 }
 
 // A short 16-bit mono WAV: a rising ramp of 64 samples at 22050 Hz.

@@ -41,6 +41,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/TouchTable.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
@@ -311,6 +312,7 @@ int RunShellPlayer(const PlayerOptions& options)
     NorvaSetCommandLine(static_cast<int>(arguments.size()), arguments.data());
     std::fprintf(stderr, "-> registered managed modules %p\n", static_cast<const void*>(s_RegisteredModules));
     std::signal(SIGPIPE, SIG_IGN);
+    ResetShellFeatureFlags();
 
     std::vector<TapeEvent> tape;
     if (!options.eventsPath.empty())

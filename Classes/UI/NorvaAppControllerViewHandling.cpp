@@ -7,6 +7,7 @@
 #include "Classes/UI/NorvaView.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Runtime/shell/KeyboardController.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/player/application/EngineEntryPoints.h"
 
@@ -137,6 +138,9 @@ void NorvaAppController::InterfaceWillChangeOrientationTo(int32_t orientation)
 {
     const int32_t old = int32_t(m_CurOrientation);
     m_CurOrientation = orientation;
+    // The keyboard's hide and show around the turn are not the user's.
+    if (KeyboardController* keyboard = GetInstalledKeyboardController())
+        keyboard->StartReorientation();
     if (m_NorvaView != nullptr)
         m_NorvaView->WillRotateToOrientation(orientation, old);
 }
@@ -145,6 +149,8 @@ void NorvaAppController::InterfaceDidChangeOrientationFrom(int32_t)
 {
     if (m_NorvaView != nullptr)
         m_NorvaView->DidRotate();
+    if (KeyboardController* keyboard = GetInstalledKeyboardController())
+        keyboard->FinishReorientation();
 }
 
 void NorvaAppController::UpdateAppOrientation(int32_t orientation)

@@ -95,7 +95,7 @@ void Drifter::Start()
         named += text;
     }
     Say(count > 0 ? named : named + " none");
-    // No on-screen keyboard on this machine: the keyboard answers neutrally.
+    // The shell's on-screen keyboard opens with the text it was given.
     NorvaEngine::TouchScreenKeyboard* keyboard = NorvaEngine::TouchScreenKeyboard::OpenMultiline(trx::String::FromUtf8("name"), 0, false, false);
     keyboard->set_active(true);
     Say(std::string("Drifter keyboard supported ") + (NorvaEngine::TouchScreenKeyboard::get_isSupported() ? "yes" : "no") + ", active " +

@@ -3,6 +3,8 @@
 
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/GameCenter.h"
+#include "Libraries/NorvaEngine/Notifications.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/SerializationAttributes.h"
 #include "Libraries/NorvaEngine/ValueHolders.h"
@@ -28,16 +30,7 @@ class NetworkMessageInfo : public trx::Object
 class HostData : public trx::Object
 {
 };
-class LocalNotification : public trx::Object
-{
-};
-class RemoteNotification : public trx::Object
-{
-};
 class ScriptPlayable : public trx::Object
-{
-};
-class GameCenterPlatform : public trx::Object
 {
 };
 
@@ -76,10 +69,9 @@ void RegisterEngineObjectClasses()
     RegisterClass<BitStream>(kImage, "NorvaEngine", "BitStream");
     RegisterClass<NetworkMessageInfo>(kImage, "NorvaEngine", "NetworkMessageInfo");
     RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
-    RegisterClass<LocalNotification>(kImage, "NorvaEngine.iOS", "LocalNotification");
-    RegisterClass<RemoteNotification>(kImage, "NorvaEngine.iOS", "RemoteNotification");
+    RegisterNotificationApi();
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
-    RegisterClass<GameCenterPlatform>(kImage, "NorvaEngine.SocialPlatforms.GameCenter", "GameCenterPlatform");
+    RegisterGameCenterApi();
 
     RegisterClass<SerializeField>(kImage, "NorvaEngine", "SerializeField").Parent<trx::Attribute>();
     RegisterClass<SerializePrivateVariables>(kImage, "NorvaEngine", "SerializePrivateVariables").Parent<trx::Attribute>();

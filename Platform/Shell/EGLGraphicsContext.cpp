@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 
@@ -127,7 +128,13 @@ void ReleaseCurrent()
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
-const GLContextPlatform kPlatform = {&AcquireMasterContext, &MakeCurrent, &CurrentContext, &ReleaseCurrent, nullptr};
+// The device's generation code (from its model) picks the GL device data set.
+int DeviceGenerationCode()
+{
+    return static_cast<int>(GetDeviceGeneration());
+}
+
+const GLContextPlatform kPlatform = {&AcquireMasterContext, &MakeCurrent, &CurrentContext, &ReleaseCurrent, &DeviceGenerationCode};
 
 void DestroyOwnedObjects()
 {

@@ -13,6 +13,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/input/KeyNames.h"
+#include "Runtime/shell/DeviceInfo.h"
 
 namespace
 {
@@ -75,6 +76,11 @@ bool ParseUpDown(const std::string& text, bool& pressed)
         return true;
     }
     return false;
+}
+
+bool IsValidUtf8Text(const std::string& text)
+{
+    return ValidUtf8OrEmpty(text.c_str()).size() == text.size();
 }
 
 std::vector<std::string> Tokens(const std::string& line)
@@ -195,6 +201,21 @@ std::string ParseEvent(const std::vector<std::string>& t, TapeEvent& event)
     }
     return "unknown event '" + kind + "'";
 }
+// The text is everything after "text" and one blank, as it stands.
+std::string ParseText(const std::string& line, TapeEvent& event)
+{
+    event.kind = TapeEventKind::Text;
+    const size_t kind = line.find("text");
+    size_t start = kind + 4;
+    if (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    event.text = line.substr(start);
+    if (event.text.empty())
+        return "text needs something to type";
+    if (!IsValidUtf8Text(event.text))
+        return "the text is not valid UTF-8";
+    return std::string();
+}
 } // namespace
 
 std::vector<TapeEvent> ParseEventTape(const std::string& text, const std::string& source)
@@ -228,6 +249,8 @@ std::vector<TapeEvent> ParseEventTape(const std::string& text, const std::string
                 problem = "a frame number and an event are needed";
             else if (!ParseUnsigned(tokens[0], 1, kMaximumTapeFrame, event.frame))
                 problem = Format("the frame number '%s' is not a number from 1 to %u", tokens[0].substr(0, 32).c_str(), kMaximumTapeFrame);
+            else if (tokens[1] == "text")
+                problem = ParseText(line, event);
             else
                 problem = ParseEvent(tokens, event);
         }

@@ -11,6 +11,7 @@
 //   FRAME accel X Y Z
 //   FRAME resign | activate | close
 //   FRAME resize WIDTH HEIGHT
+//   FRAME text TEXT
 //
 // FRAME counts from 1 (the first presented frame); the events of a frame
 // arrive, in file order, just before that frame runs. Touch positions are in
@@ -18,6 +19,9 @@
 // from its began to its ended or cancelled. NAME is a key of the engine's key
 // table ("space", "left shift", "a"). Pad axis values lie in -1..1, up and
 // right positive; acceleration is in units of gravity in the device's frame.
+// TEXT is the rest of the line after one space, UTF-8, typed into the
+// on-screen keyboard when one is open (Return, Escape and Backspace keys then
+// finish, cancel and delete in it instead of reaching the key state).
 // A line that does not parse is reported with its line number and skipped.
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +40,7 @@ enum class TapeEventKind : uint8_t
     Activate,
     Close,
     Resize,
+    Text,
 };
 
 enum TapePadButton : int32_t
@@ -58,6 +63,7 @@ struct TapeEvent
     int32_t code = 0;      // touch phase, pad button, pad axis
     bool pressed = false;  // key and pad button
     float values[3] = {};  // touch position, pad axis value, acceleration, resize size
+    std::string text;      // typed text
 };
 
 // Limits on outside input.

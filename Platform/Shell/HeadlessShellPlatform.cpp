@@ -4,6 +4,8 @@
 
 #include "Platform/Shell/EGLGraphicsContext.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
+#include "Runtime/player/input/KeyNames.h"
+#include "Runtime/shell/DeviceInfo.h"
 
 namespace
 {
@@ -40,11 +42,53 @@ PlatformTouchHandle TouchHandle(int32_t id)
 HeadlessShellPlatform::HeadlessShellPlatform(int32_t width, int32_t height, std::vector<TapeEvent> tape)
     : m_Width(width), m_Height(height), m_Tape(std::move(tape)), m_Pads(size_t(kMaximumTapePads))
 {
+    if (GetInstalledKeyboardController() == nullptr)
+        InstallKeyboardController(&m_Keyboard);
 }
 
 HeadlessShellPlatform::~HeadlessShellPlatform()
 {
+    if (GetInstalledKeyboardController() == &m_Keyboard)
+        InstallKeyboardController(nullptr);
     DestroyContext();
+}
+
+void HeadlessShellPlatform::BeginTextInput()
+{
+    m_TextInput = true;
+    m_KeyboardShowPending = true;
+}
+
+void HeadlessShellPlatform::EndTextInput()
+{
+    m_TextInput = false;
+    m_KeyboardShowPending = false;
+    m_Keyboard.KeyboardWillHide();
+}
+
+float HeadlessShellPlatform::ScreenDPI() const
+{
+    return QueryScreenDPI();
+}
+
+bool HeadlessShellPlatform::KeyToKeyboard(const TapeEvent& event)
+{
+    if (!m_TextInput)
+        return false;
+    static const int32_t kReturn = StringToKey("return");
+    static const int32_t kEscape = StringToKey("escape");
+    static const int32_t kBackspace = StringToKey("backspace");
+    if (event.index != kReturn && event.index != kEscape && event.index != kBackspace)
+        return false;
+    if (!event.pressed)
+        return true;
+    if (event.index == kReturn)
+        m_Keyboard.Return();
+    else if (event.index == kEscape)
+        m_Keyboard.TextInputCancel();
+    else
+        m_Keyboard.DeleteBackward();
+    return true;
 }
 
 ShellScreen HeadlessShellPlatform::GetScreen(size_t index) const
@@ -99,6 +143,13 @@ void* HeadlessShellPlatform::GetProcAddress(const char* name)
 
 void HeadlessShellPlatform::PollEvents(uint32_t frame, ShellEventSink& sink)
 {
+    if (m_KeyboardShowPending)
+    {
+        // The system keyboard is up: the lower two fifths of the view.
+        m_KeyboardShowPending = false;
+        const double height = double(m_Height) * 0.4;
+        m_Keyboard.KeyboardDidShow(KeyboardRect{0.0, double(m_Height) - height, double(m_Width), height});
+    }
     while (m_NextEvent < m_Tape.size() && m_Tape[m_NextEvent].frame <= frame)
     {
         const TapeEvent event = m_Tape[m_NextEvent++];
@@ -108,7 +159,14 @@ void HeadlessShellPlatform::PollEvents(uint32_t frame, ShellEventSink& sink)
                 m_Touches.Deliver(TouchHandle(event.index), event.code, event.values[0], event.values[1], 1,
                                   double(event.frame) * kTapeFrameSeconds, sink);
                 break;
-            case TapeEventKind::Key: sink.OnKey(event.index, event.pressed); break;
+            case TapeEventKind::Key:
+                if (!KeyToKeyboard(event))
+                    sink.OnKey(event.index, event.pressed);
+                break;
+            case TapeEventKind::Text:
+                if (m_TextInput)
+                    m_Keyboard.InsertText(event.text);
+                break;
             case TapeEventKind::PadButton:
             case TapeEventKind::PadAxis:
             case TapeEventKind::PadDisconnect: ApplyPadEvent(event, sink); break;

@@ -2,14 +2,16 @@
 // The shell's platform without a window: one virtual screen of a chosen size,
 // an OpenGL ES context on Mesa's surfaceless EGL platform (the display's
 // on-screen framebuffer is then one of the shell's own), and the events of a
-// scripted tape delivered by frame number.
+// scripted tape delivered by frame number. Its on-screen keyboard covers the
+// lower two fifths of the view; the tape's text and keys type into it.
 #include <vector>
 
 #include "Classes/ShellPlatform.h"
 #include "Platform/Shell/EventTape.h"
 #include "Platform/Shell/LiveTouches.h"
+#include "Runtime/shell/KeyboardController.h"
 
-class HeadlessShellPlatform : public ShellBackend
+class HeadlessShellPlatform : public ShellBackend, public KeyboardTextInput
 {
 public:
     HeadlessShellPlatform(int32_t width, int32_t height, std::vector<TapeEvent> tape);
@@ -35,8 +37,17 @@ public:
     bool HasAccelerometer() const override { return true; }
     void SetAccelerometerEnabled(bool enabled, float) override { m_AccelerometerEnabled = enabled; }
 
+    // KeyboardTextInput
+    void BeginTextInput() override;
+    void EndTextInput() override;
+    float ScreenDPI() const override;
+
+    KeyboardController& Keyboard() { return m_Keyboard; }
+
 private:
     void ApplyPadEvent(const TapeEvent& event, ShellEventSink& sink);
+    // Return, Escape and Backspace go to an open keyboard; true when taken.
+    bool KeyToKeyboard(const TapeEvent& event);
 
     int32_t m_Width;
     int32_t m_Height;
@@ -51,4 +62,7 @@ private:
         GamepadState state = {};
     };
     std::vector<Pad> m_Pads;
+    KeyboardController m_Keyboard{*this};
+    bool m_TextInput = false;
+    bool m_KeyboardShowPending = false;
 };

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/player/input/KeyNames.h"
 
@@ -68,7 +69,7 @@ const GLContextPlatform kWindowContextPlatform = {
         if (s_WindowContext.window != nullptr)
             SDL_GL_MakeCurrent(s_WindowContext.window, nullptr);
     },
-    nullptr};
+    []() { return static_cast<int>(GetDeviceGeneration()); }};
 } // namespace
 
 struct SdlShellPlatform::Window
@@ -179,11 +180,53 @@ std::unique_ptr<SdlShellPlatform> SdlShellPlatform::Create(int32_t width, int32_
 
 SdlShellPlatform::SdlShellPlatform(std::unique_ptr<Window> window) : m_Window(std::move(window))
 {
+    if (GetInstalledKeyboardController() == nullptr)
+        InstallKeyboardController(&m_Keyboard);
 }
 
 SdlShellPlatform::~SdlShellPlatform()
 {
+    if (GetInstalledKeyboardController() == &m_Keyboard)
+        InstallKeyboardController(nullptr);
     DestroyContext();
+}
+
+void SdlShellPlatform::BeginTextInput()
+{
+    SDL_StartTextInput();
+    m_TextInput = true;
+    m_KeyboardShowPending = true;
+}
+
+void SdlShellPlatform::EndTextInput()
+{
+    SDL_StopTextInput();
+    m_TextInput = false;
+    m_KeyboardShowPending = false;
+    m_Keyboard.KeyboardWillHide();
+}
+
+float SdlShellPlatform::ScreenDPI() const
+{
+    return QueryScreenDPI();
+}
+
+bool SdlShellPlatform::KeyToKeyboard(const SDL_Event& event)
+{
+    if (!m_TextInput)
+        return false;
+    const SDL_Keycode key = event.key.keysym.sym;
+    if (key != SDLK_RETURN && key != SDLK_KP_ENTER && key != SDLK_ESCAPE && key != SDLK_BACKSPACE)
+        return false;
+    if (event.type != SDL_KEYDOWN)
+        return true;
+    if (key == SDLK_ESCAPE)
+        m_Keyboard.TextInputCancel();
+    else if (key == SDLK_BACKSPACE)
+        m_Keyboard.DeleteBackward();
+    else
+        m_Keyboard.Return();
+    return true;
 }
 
 ShellScreen SdlShellPlatform::GetScreen(size_t index) const
@@ -278,6 +321,14 @@ size_t SdlShellPlatform::ControllerIndex(int32_t instanceID) const
 
 void SdlShellPlatform::PollEvents(uint32_t, ShellEventSink& sink)
 {
+    if (m_KeyboardShowPending)
+    {
+        m_KeyboardShowPending = false;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(m_Window->window, &width, &height);
+        const double keyboardHeight = double(height) * 0.4;
+        m_Keyboard.KeyboardDidShow(KeyboardRect{0.0, double(height) - keyboardHeight, double(width), keyboardHeight});
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
     {
@@ -333,8 +384,14 @@ void SdlShellPlatform::PollEvents(uint32_t, ShellEventSink& sink)
                     m_FingerHandles.erase(handle);
                 break;
             }
+            case SDL_TEXTINPUT:
+                if (m_TextInput)
+                    m_Keyboard.InsertText(event.text.text);
+                break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
+                if (KeyToKeyboard(event))
+                    break;
                 if (event.key.repeat == 0)
                 {
                     if (const int32_t code = EngineKeyCodeForSdlKey(event.key.keysym.sym))

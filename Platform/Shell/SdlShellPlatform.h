@@ -3,7 +3,10 @@
 // OpenGL ES context comes through SDL (GLX on X11 where the server offers
 // the ES profile, EGL elsewhere), and SDL's events become the shell's: window focus
 // and size, closing, the mouse and fingers as touches, keys of the engine's
-// key table, game controllers and an accelerometer where one exists.
+// key table, game controllers and an accelerometer where one exists. The
+// on-screen keyboard is SDL's text input: typed text goes into it, and
+// Return, Escape and Backspace finish, cancel and delete while it is open;
+// it is taken to cover the lower two fifths of the window.
 #include <map>
 #include <memory>
 #include <string>
@@ -11,8 +14,11 @@
 
 #include "Classes/ShellPlatform.h"
 #include "Platform/Shell/LiveTouches.h"
+#include "Runtime/shell/KeyboardController.h"
 
-class SdlShellPlatform : public ShellBackend
+union SDL_Event;
+
+class SdlShellPlatform : public ShellBackend, public KeyboardTextInput
 {
 public:
     // A hidden window of that size in points; null with a message in error
@@ -40,8 +46,14 @@ public:
     bool HasAccelerometer() const override;
     void SetAccelerometerEnabled(bool enabled, float frequency) override;
 
+    // KeyboardTextInput
+    void BeginTextInput() override;
+    void EndTextInput() override;
+    float ScreenDPI() const override;
+
 private:
     struct Window;
+    bool KeyToKeyboard(const SDL_Event& event);
     explicit SdlShellPlatform(std::unique_ptr<Window> window);
     size_t ControllerIndex(int32_t instanceID) const;
 
@@ -50,6 +62,9 @@ private:
     std::map<int64_t, PlatformTouchHandle> m_FingerHandles;
     PlatformTouchHandle m_NextFingerHandle = 2;
     bool m_MouseDown = false;
+    KeyboardController m_Keyboard{*this};
+    bool m_TextInput = false;
+    bool m_KeyboardShowPending = false;
 };
 
 // The engine key code of an SDL key, 0 for keys the engine's table lacks.

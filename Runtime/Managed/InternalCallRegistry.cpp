@@ -31,6 +31,8 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetPlayerPrefsBindings,
     &GetWWWBindings,
     &GetPhysics2DBindings,
+    &GetGameCenterBindings,
+    &GetNotificationBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

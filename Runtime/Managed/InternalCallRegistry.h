@@ -146,6 +146,11 @@ InternalCallBindingTable GetSpriteBindings();
 InternalCallBindingTable GetTextBindings();
 InternalCallBindingTable GetPlayerPrefsBindings();
 InternalCallBindingTable GetWWWBindings();
+InternalCallBindingTable GetGameCenterBindings();
+InternalCallBindingTable GetNotificationBindings();
+// The delivery of game-service results to the social platform's script class.
+class GameCenterDelivery;
+GameCenterDelivery& GetManagedGameCenterDelivery();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).

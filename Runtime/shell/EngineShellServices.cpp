@@ -1,4 +1,7 @@
 #include "Runtime/shell/EngineShellServices.h"
+#include "Runtime/shell/DeviceInfo.h"
+#include "Runtime/shell/GameCenter.h"
+#include "Runtime/player/settings/PlayerSettings.h"
 
 #include <cstring>
 #include <mutex>
@@ -240,7 +243,11 @@ void NorvaGetRenderingResolution(int32_t* width, int32_t* height)
 int32_t NorvaSetScreenSize(int32_t width, int32_t height, int32_t orientation)
 {
     ScreenManagerIPhone* screen = GetPlatformScreenManager();
-    return screen != nullptr ? screen->SetScreenSize(width, height, orientation) : orientation;
+    if (screen == nullptr)
+        return orientation;
+    // The density comes from the device's generation table.
+    screen->SetDPI(QueryScreenDPI());
+    return screen->SetScreenSize(width, height, orientation);
 }
 
 bool NorvaIsOrientationEnabled(int32_t orientation)
@@ -407,4 +414,17 @@ void InstallShellPlayerLoopServices(PlayerLoopServices& services)
 {
     services.updateCursorInsideWindow = &UpdateCursorInsideWindow;
     services.consumeScreenSizeChange = &ConsumeScreenSizeChange;
+    services.drainGameCenterCallbackQueue = &DrainGameCenterCallbackQueue;
+}
+
+bool NorvaUseOSAutorotation()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->useOSAutorotation;
+}
+
+int32_t NorvaAccelerometerFrequency()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->accelerometerFrequency : 0;
 }

@@ -53,6 +53,10 @@ void NorvaSetKeyState(int32_t code, bool pressed);
 int32_t NorvaKeyCodeFromName(const char* name);
 // Any thread: the accelerometer's queue delivers here.
 void NorvaQueueAcceleration(float x, float y, float z, double timestamp);
+// Two player settings the shell reads: whether the system turns the view
+// (true without settings) and the accelerometer's rate (0 without settings).
+bool NorvaUseOSAutorotation();
+int32_t NorvaAccelerometerFrequency();
 
 // ---- Called by the engine ----------------------------------------------------
 // One display's rendering size; the pointer stays valid for the process.
@@ -151,5 +155,6 @@ typedef void (*DisplayListRebuildFunction)(const void* const* screens, int32_t c
 void SetDisplayListRebuildFunction(DisplayListRebuildFunction function);
 
 // The player-loop steps that wait for a shell: whether the pointer lies on
-// the screen (slot 12) and the screen-size change of the frame end (slot 88).
+// the screen (slot 12), the screen-size change of the frame end (slot 88)
+// and the queued game-service results, one a frame (slot 96).
 void InstallShellPlayerLoopServices(PlayerLoopServices& services);

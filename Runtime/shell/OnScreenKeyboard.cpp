@@ -67,7 +67,7 @@ bool KeyboardWasCanceled()
 void KeyboardSetInputHidden(bool hidden)
 {
     s_InputHidden = hidden;
-    if (s_HasKeyboard && s_Keyboard.isActive())
+    if (s_HasKeyboard)
         s_Keyboard.setInputHidden(hidden);
 }
 

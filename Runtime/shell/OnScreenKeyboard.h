@@ -46,7 +46,8 @@ std::string KeyboardGetText();
 bool KeyboardIsActive();
 bool KeyboardIsDone();
 bool KeyboardWasCanceled();
-// Remembered, and applied at once to an active keyboard.
+// Remembered and handed to the delegate, which applies it at once to an
+// open keyboard and otherwise when the next one is positioned.
 void KeyboardSetInputHidden(bool hidden);
 bool KeyboardIsInputHidden();
 

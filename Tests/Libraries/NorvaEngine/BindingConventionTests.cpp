@@ -18,7 +18,9 @@
 #include "Libraries/NorvaEngine/GameObjectCalls.h"
 #include "Libraries/NorvaEngine/InputCalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Libraries/NorvaEngine/GameCenterCalls.h"
 #include "Libraries/NorvaEngine/KeyboardCalls.h"
+#include "Libraries/NorvaEngine/NotificationCalls.h"
 #include "Libraries/NorvaEngine/MathCalls.h"
 #include "Libraries/NorvaEngine/MeshCalls.h"
 #include "Libraries/NorvaEngine/SpriteCalls.h"
@@ -86,6 +88,8 @@ const TableRow kTableRows[] = {
     NORVA_RENDERING_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SCENE_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SCENE_MANAGEMENT_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_GAME_CENTER_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_NOTIFICATION_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SPRITE_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SPRITE_DATA_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_TEXT_CALLS(NORVA_TEST_TABLE_ROW)

@@ -604,6 +604,11 @@ TEST_F(RenderingApiTest, MaterialsCopyOneAnotherAndCopyingFromNullIsLogged)
     EXPECT_EQ(NorvaEngine::Shader::PropertyToID(nullptr), -1);
     EXPECT_EQ(NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8("_Glow")), NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8("_Glow")));
     EXPECT_NE(NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8("_Glow")), -1);
+    // The reserved name names no property; the empty name is a name like any other.
+    EXPECT_EQ(NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8("<noninit>")), -1);
+    const int32_t empty = NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8(""));
+    EXPECT_NE(empty, -1);
+    EXPECT_NE(empty, NorvaEngine::Shader::PropertyToID(trx::String::FromUtf8("_Glow")));
 }
 
 TEST_F(RenderingApiTest, TexturesReportTheirTexelSizeAndRenderTexturesTakeTheirHints)

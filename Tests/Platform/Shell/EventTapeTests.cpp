@@ -192,3 +192,38 @@ TEST(SdlShellPlatform, KeysMapOntoTheEngineKeyTable)
 }
 
 } // namespace
+
+namespace
+{
+// Text lines type into the headless keyboard while it is open; Return,
+// Escape and Backspace then act on it instead of reaching the key state.
+TEST(EventTape, TextTypesIntoTheOpenKeyboard)
+{
+    LogCapture log;
+    std::vector<TapeEvent> tape = ParseEventTape("2 text Hello  there\n2 key backspace down\n3 key return down\n3 key a down\n"
+                                                 "4 text \xC3(\n4 text\n",
+                                                 "typing");
+    ASSERT_EQ(tape.size(), 4u);
+    EXPECT_EQ(tape[0].text, "Hello  there");
+    EXPECT_TRUE(log.Contains("line 5: the text is not valid UTF-8"));
+    EXPECT_TRUE(log.Contains("line 6: text needs something to type"));
+
+    HeadlessShellPlatform platform(320, 200, tape);
+    ASSERT_EQ(GetInstalledKeyboardController(), &platform.Keyboard());
+    KeyboardParams params;
+    params.text = "> ";
+    KeyboardSetParams(params);
+    KeyboardShow();
+    RecordingSink sink;
+    platform.PollEvents(2, sink);
+    // The keyboard with the field's 40-point toolbar above it.
+    EXPECT_EQ(platform.Keyboard().QueryArea(), (KeyboardRect{0, 80, 320, 120}));
+    EXPECT_EQ(KeyboardGetText(), "> Hello  ther");
+    platform.PollEvents(3, sink);
+    EXPECT_TRUE(KeyboardIsDone());
+    EXPECT_FALSE(KeyboardIsActive());
+    EXPECT_EQ(KeyboardGetText(), "> Hello  ther");
+    // Closed: keys reach the key state again.
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"key " + std::to_string(StringToKey("a")) + " down"}));
+}
+} // namespace

@@ -105,12 +105,12 @@ TEST(PlayerEntryPhasesTest, TheRealPlayerInstallsEveryLoopServiceItsTreeHas)
     // Absent on purpose, waiting on what this tree does not build yet: the
     // background job queue, asset bundles, the managed display list and
     // mouse messages, skinning, script screenshots on
-    // Metal, Game Center.
+    // Metal.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ListLiveLoopServicesAfterTheRealInstall(), testing::ExitedWithCode(0),
                 "live: prepareCameras applyAsyncUploadSettings updateCursorInsideWindow deviceDefersPresents presentFrame resetFrameStats "
                 "updatePreloading processChangedRenderers releaseUnusedRenderTextures updateInput usesOnMouseEvents sendMouseEvents updateProceduralMaterials "
                 "prepareRenderersForFrame isDeviceValid "
                 "jobSystemMaintenance renderFrame renderCamerasOffscreen endFrameAndPresent rendererRegistryEndOfFrame "
-                "consumeScreenSizeChange inputEndFrame clearGUIEvents updatePendingShadersAndMaterials\\.");
+                "consumeScreenSizeChange inputEndFrame clearGUIEvents updatePendingShadersAndMaterials drainGameCenterCallbackQueue\\.");
 }
