@@ -108,6 +108,7 @@ void RegisterNorvaEngineImage()
     RegisterRenderingApi();
     RegisterSceneApi();
     RegisterAsyncOperationApi();
+    RegisterAssetBundleApi();
     RegisterScriptEventApi();
     RegisterSendMouseEventsApi();
     RegisterPlayerPrefsApi();

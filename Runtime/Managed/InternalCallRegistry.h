@@ -146,6 +146,7 @@ InternalCallBindingTable GetSpriteBindings();
 InternalCallBindingTable GetTextBindings();
 InternalCallBindingTable GetPlayerPrefsBindings();
 InternalCallBindingTable GetWWWBindings();
+InternalCallBindingTable GetAssetBundleBindings();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).
