@@ -1,0 +1,92 @@
+#include "Runtime/bundles/BackgroundJobQueue.h"
+
+#include <utility>
+
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/threads/JobSystem.h"
+#include "Runtime/core/threads/ProcessorCount.h"
+#include "Runtime/core/threads/Thread.h"
+#include "Runtime/core/utility/InitCleanup.h"
+
+namespace
+{
+constexpr size_t kWorkerBlockSize = 32768;
+constexpr int kWorkerFlags = 2;
+
+BackgroundJobQueue* s_Queue = nullptr;
+
+void DestroyQueue(void*)
+{
+    if (s_Queue != nullptr)
+        NORVA_DELETE(s_Queue, kMemJobScheduler);
+    s_Queue = nullptr;
+}
+
+InitCleanupRegistration s_QueueRegistration(nullptr, &DestroyQueue, 0);
+} // namespace
+
+BackgroundJobQueue::BackgroundJobQueue() : m_Jobs(nullptr), m_Started(false)
+{
+    Start();
+}
+
+BackgroundJobQueue::~BackgroundJobQueue()
+{
+    Stop();
+}
+
+bool BackgroundJobQueue::Start()
+{
+    if (m_Started)
+        return false;
+    const int processors = GetProcessorCount();
+    m_Jobs = NORVA_NEW(JobSystem, kMemJobScheduler)(uint32_t(processors > 0 ? processors : 1), kWorkerBlockSize, -1, kWorkerFlags, "Background Workers",
+                                                    "BackgroundWorker");
+    m_Jobs->SetWorkerPriority(Thread::kLowestPriority);
+    m_Started = true;
+    return true;
+}
+
+void BackgroundJobQueue::Stop()
+{
+    if (!m_Started)
+        return;
+    m_Jobs->Stop(JobSystem::kQuitNow);
+    NORVA_DELETE(m_Jobs, kMemJobScheduler);
+    m_Jobs = nullptr;
+    m_Started = false;
+}
+
+void BackgroundJobQueue::QueueMainThreadCallback(Callback* callback, void* userData)
+{
+    if (!m_Started || callback == nullptr)
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    m_Callbacks.push_back(Entry{callback, userData});
+}
+
+void BackgroundJobQueue::RunMainThreadCallbacks()
+{
+    if (!m_Started)
+        return;
+    std::vector<Entry> taken;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        taken.swap(m_Callbacks);
+    }
+    // Without the mutex: a callback may queue the next frame's callbacks.
+    for (const Entry& entry : taken)
+        entry.callback(entry.userData);
+}
+
+BackgroundJobQueue& GetBackgroundJobQueue()
+{
+    if (s_Queue == nullptr)
+        s_Queue = NORVA_NEW(BackgroundJobQueue, kMemJobScheduler)();
+    return *s_Queue;
+}
+
+void RunBackgroundJobQueueCallbacks()
+{
+    GetBackgroundJobQueue().RunMainThreadCallbacks();
+}
