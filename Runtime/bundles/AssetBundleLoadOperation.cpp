@@ -5,6 +5,7 @@
 
 #include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/bundles/AssetBundleManager.h"
+#include "Runtime/bundles/CachingManager.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/utility/Checksum.h"
@@ -54,13 +55,18 @@ AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation(const std::
 AssetBundleLoadFromAsyncOperation::~AssetBundleLoadFromAsyncOperation()
 {
     ReleaseArchive();
-    // The bundle was never made: a temporary data folder goes with the operation.
-    if (!m_DataFolder.empty() && !m_DataInCache)
+    // The bundle was never made: a cache folder is free again, a temporary
+    // one goes with the operation.
+    if (m_DataFolder.empty())
+        return;
+    if (m_DataInCache)
     {
-        DeletePath(m_DataFolder);
-        if (GetFileSystem() != nullptr)
-            GetFileSystem()->ReleaseMemoryFileSystem();
+        GetCachingManager().UnlockFolder(m_DataFolder);
+        return;
     }
+    DeletePath(m_DataFolder);
+    if (GetFileSystem() != nullptr)
+        GetFileSystem()->ReleaseMemoryFileSystem();
 }
 
 void AssetBundleLoadFromAsyncOperation::ReleaseArchive()

@@ -7,6 +7,7 @@
 
 #include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/bundles/AssetBundleLoadOperation.h"
+#include "Runtime/bundles/CachingManager.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/utility/Format.h"
@@ -411,11 +412,15 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllObjects)
     GetAssetBundleFileSystem()->RemoveArchive(reader);
     reader->Release();
 
-    // Cached data folders stay where they are; a temporary one goes.
-    if (!dataFolder.empty() && !inCache)
+    // A cached data folder stays and may be evicted again; a temporary one goes.
+    if (dataFolder.empty())
+        return;
+    if (inCache)
     {
-        DeletePath(dataFolder);
-        if (GetFileSystem() != nullptr)
-            GetFileSystem()->ReleaseMemoryFileSystem();
+        GetCachingManager().UnlockFolder(dataFolder);
+        return;
     }
+    DeletePath(dataFolder);
+    if (GetFileSystem() != nullptr)
+        GetFileSystem()->ReleaseMemoryFileSystem();
 }
