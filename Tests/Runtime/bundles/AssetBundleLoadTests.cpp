@@ -21,17 +21,12 @@
 #include "Runtime/player/loading/AssetBundleLoadingSeam.h"
 #include "Runtime/player/loading/PreloadManager.h"
 #include "Runtime/serialize/files/SerializedFileWriter.h"
+#include "Tests/Runtime/bundles/BundleTestSupport.h"
 #include "Tests/Runtime/player/DataFolderTest.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
 {
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 typedef AssetBundleLoadFromAsyncOperation Load;
 
 class AssetBundleLoadTest : public DataFolderTest
@@ -65,34 +60,14 @@ protected:
     // at local ID 1 names the text asset at local ID 2 as "assets/<tag>.txt".
     std::string WriteBundle(const std::string& tag, uint32_t compatibility = 1, uint32_t nodeFlags = kNodeSerializedFile)
     {
-        TextAsset* text = Make<TextAsset>();
-        text->SetName(("text-" + tag).c_str());
-        AssetBundle* bundle = Make<AssetBundle>();
-        bundle->SetName(tag.c_str());
-        bundle->m_AssetBundleName.Assign(tag.c_str(), kMemString);
-        AssetInfo info;
-        info.preloadSize = 1;
-        info.asset = text;
-        bundle->m_PreloadTable.push_back(PPtr<Object>(text));
-        bundle->m_Container.emplace("assets/" + tag + ".txt", info);
-        bundle->m_RuntimeCompatibility = compatibility;
-        const std::string file = Path(tag + ".serialized");
-        {
-            SerializedFileWriter writer;
-            EXPECT_TRUE(writer.AddObject(*bundle, 1));
-            EXPECT_TRUE(writer.AddObject(*text, 2));
-            EXPECT_TRUE(writer.WriteToFile(file.c_str()));
-        }
-        m_FileBytes = ReadBytes(file);
+        m_FileBytes = WriteBundleSerializedFile(Path(tag + ".serialized"), tag, compatibility);
+        EXPECT_FALSE(m_FileBytes.empty());
         const std::string archive = Path(tag + ".bundle");
         ArchiveStorageWriter writer;
         uint32_t checksum = 0;
         EXPECT_TRUE(writer.Open(archive.c_str()) && writer.BeginBlock(false, kCompressionLz4, 1, 0x20000) &&
                     writer.AddData(m_FileBytes.data(), m_FileBytes.size()) &&
                     writer.AddNode(("CAB-" + tag).c_str(), nodeFlags, 0, m_FileBytes.size()) && writer.Finish(&checksum));
-        // The written objects are not the ones the load will make.
-        DestroyObject(bundle);
-        DestroyObject(text);
         return archive;
     }
 
