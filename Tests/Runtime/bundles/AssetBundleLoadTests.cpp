@@ -15,6 +15,7 @@
 #include "Runtime/bundles/AssetBundleManager.h"
 #include "Runtime/core/utility/Checksum.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/files/ArchiveStorageReader.h"
 #include "Runtime/files/ArchiveStorageWriter.h"
 #include "Runtime/files/AssetBundleFileSystem.h"
 #include "Runtime/files/Compression.h"
@@ -465,4 +466,23 @@ TEST_F(AssetBundleManagerTest, GoneBundlesAreReported)
     }
     ReadLockScope lock(GetAssetBundleManager()->GetLock());
     EXPECT_EQ(GetAssetBundleManager()->FindBundleByName("gone"), nullptr);
+}
+
+TEST_F(AssetBundleManagerTest, ASceneOfALoadedBundleIsFoundInItsArchive)
+{
+    const std::string archive = WriteBundle("scenes");
+    ArchiveStorageReader* reader = NORVA_NEW(ArchiveStorageReader, kMemFile)();
+    ASSERT_EQ(reader->OpenArchive(archive.c_str(), 0), kArchiveReadOk);
+    reader->CloseFile();
+    AssetBundle* bundle = SceneBundle("scenes", {"Assets/Levels/Forest.norva"});
+    bundle->TakeArchiveStorage(reader);
+    GetAssetBundleManager()->AddBundle(*bundle);
+    // Through the seam scene loading asks.
+    std::string path, file;
+    ASSERT_TRUE(FindAssetBundleScene("Forest", path, file));
+    EXPECT_EQ(path, "Assets/Levels/Forest.norva");
+    EXPECT_EQ(file, "archive:/CAB-scenes/BuildPlayer-Forest");
+    EXPECT_FALSE(FindAssetBundleScene("Desert", path, file));
+    GetAssetBundleManager()->RemoveBundle(bundle);
+    EXPECT_FALSE(FindAssetBundleScene("Forest", path, file));
 }

@@ -216,3 +216,23 @@ TEST_F(AssetBundleStreamTest, ADamagedStreamFailsWithTheDecompressionText)
     EXPECT_FALSE(std::filesystem::exists(folder));
     www->Release();
 }
+
+TEST_F(AssetBundleStreamTest, ShutdownLetsGoOfListedFeedsAndKeepsHeldOnes)
+{
+    AssetBundleStreamFeed* held = AssetBundleStreamFeed::Create("http://x/held.bundle", 0, 0, 0, false);
+    held->AddRef();
+    AssetBundleStreamFeed::Create("http://x/listed.bundle", 0, 0, 0, false);
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_EQ(held->GetArchiveSize(), 0u);
+    // Fed without bytes: the conversion has nothing to finish.
+    held->Feed(nullptr, 0, true);
+    EXPECT_TRUE(held->IsFed());
+    EXPECT_TRUE(held->IsFailed());
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_EQ(held->GetErrorText(), "Failed to decompress data for the AssetBundle 'http://x/held.bundle'.");
+    // The listed-only feed goes (the leak checker sees it), the held one stays usable.
+    AssetBundleStreamFeed::CleanupAll();
+    EXPECT_LE(held->GetOperation()->GetProgress(), 0.9f);
+    held->Finalize();
+    held->Release();
+}
