@@ -4,15 +4,10 @@
 
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/threads/JobSystem.h"
-#include "Runtime/core/threads/ProcessorCount.h"
-#include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/utility/InitCleanup.h"
 
 namespace
 {
-constexpr size_t kWorkerBlockSize = 32768;
-constexpr int kWorkerFlags = 2;
-
 BackgroundJobQueue* s_Queue = nullptr;
 
 void DestroyQueue(void*)
@@ -39,11 +34,9 @@ bool BackgroundJobQueue::Start()
 {
     if (m_Started)
         return false;
-    const int processors = GetProcessorCount();
-    m_Jobs = NORVA_NEW(JobSystem, kMemJobScheduler)(uint32_t(processors > 0 ? processors : 1), kWorkerBlockSize, -1, kWorkerFlags, "Background Workers",
-                                                    "BackgroundWorker");
-    m_Jobs->SetWorkerPriority(Thread::kLowestPriority);
-    m_Started = true;
+    // One lowest-priority "BackgroundWorker" per processor.
+    m_Jobs = CreateJobQueue(kJobQueueBackgroundWorkers);
+    m_Started = m_Jobs != nullptr;
     return true;
 }
 
@@ -51,8 +44,7 @@ void BackgroundJobQueue::Stop()
 {
     if (!m_Started)
         return;
-    m_Jobs->Stop(JobSystem::kQuitNow);
-    NORVA_DELETE(m_Jobs, kMemJobScheduler);
+    DestroyJobQueue(kJobQueueBackgroundWorkers, m_Jobs);
     m_Jobs = nullptr;
     m_Started = false;
 }
