@@ -7,11 +7,11 @@
 
 #include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/bundles/AssetBundleLoadOperation.h"
+#include "Runtime/bundles/StaticObjectHolder.h"
 #include "Runtime/bundles/CachingManager.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ClassIDs.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/files/ArchiveStorageReader.h"
 #include "Runtime/files/AssetBundleFileSystem.h"
@@ -25,8 +25,6 @@
 
 namespace
 {
-AssetBundleManager* s_Manager = nullptr;
-
 std::string ShortSceneName(const std::string& path)
 {
     return DeletePathNameExtension(GetLastPathNameComponent(path));
@@ -83,45 +81,35 @@ bool FindSceneByName(const std::string& name, std::string& path, std::string& fi
     return manager != nullptr && manager->GetSceneArchivePath(name, path, fileName);
 }
 
-void CreateManagerAtStartUp(void*)
-{
-    CreateAssetBundleManager();
-}
-
-void DestroyManagerAtCleanup(void*)
-{
-    DestroyAssetBundleManager();
-}
-
-InitCleanupRegistration s_ManagerRegistration(&CreateManagerAtStartUp, &DestroyManagerAtCleanup, 1);
+StaticObjectHolder<AssetBundleManager> s_Manager("AssetBundle", "AssetBundleManager", kMemManager, 16, StaticObjectHolder<AssetBundleManager>::kCreateInInitPass, 1);
 } // namespace
 
 AssetBundleManager* GetAssetBundleManager()
 {
-    return s_Manager;
+    return s_Manager.Get();
 }
 
 void CreateAssetBundleManager()
 {
-    if (s_Manager != nullptr)
-        return;
-    s_Manager = NORVA_NEW(AssetBundleManager, kMemManager)();
-    static const AssetBundleLoadingSeam kSeam = {&CompletePreloadList, &CollectLoadingBundleIDs, &FindSceneByName};
-    SetAssetBundleLoadingSeam(&kSeam);
+    s_Manager.Create();
 }
 
 void DestroyAssetBundleManager()
 {
-    if (s_Manager == nullptr)
-        return;
-    SetAssetBundleLoadingSeam(nullptr);
-    // The bundles the tables name are not touched.
-    NORVA_DELETE(s_Manager, kMemManager);
-    s_Manager = nullptr;
+    s_Manager.Destroy();
 }
 
-AssetBundleManager::AssetBundleManager() = default;
-AssetBundleManager::~AssetBundleManager() = default;
+AssetBundleManager::AssetBundleManager()
+{
+    static const AssetBundleLoadingSeam kSeam = {&CompletePreloadList, &CollectLoadingBundleIDs, &FindSceneByName};
+    SetAssetBundleLoadingSeam(&kSeam);
+}
+
+// The bundles the tables name are not touched.
+AssetBundleManager::~AssetBundleManager()
+{
+    SetAssetBundleLoadingSeam(nullptr);
+}
 
 void AssetBundleManager::AddBundle(AssetBundle& bundle)
 {

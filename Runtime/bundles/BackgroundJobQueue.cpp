@@ -2,22 +2,13 @@
 
 #include <utility>
 
-#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/bundles/StaticObjectHolder.h"
 #include "Runtime/core/threads/JobSystem.h"
-#include "Runtime/core/utility/InitCleanup.h"
 
 namespace
 {
-BackgroundJobQueue* s_Queue = nullptr;
-
-void DestroyQueue(void*)
-{
-    if (s_Queue != nullptr)
-        NORVA_DELETE(s_Queue, kMemJobScheduler);
-    s_Queue = nullptr;
-}
-
-InitCleanupRegistration s_QueueRegistration(nullptr, &DestroyQueue, 0);
+// Made on first use, at the latest at graphics initialisation.
+StaticObjectHolder<BackgroundJobQueue> s_Queue("", "", kMemJobScheduler, 16, StaticObjectHolder<BackgroundJobQueue>::kCreateOnFirstUse, 0);
 } // namespace
 
 BackgroundJobQueue::BackgroundJobQueue() : m_Jobs(nullptr), m_Started(false)
@@ -73,9 +64,7 @@ void BackgroundJobQueue::RunMainThreadCallbacks()
 
 BackgroundJobQueue& GetBackgroundJobQueue()
 {
-    if (s_Queue == nullptr)
-        s_Queue = NORVA_NEW(BackgroundJobQueue, kMemJobScheduler)();
-    return *s_Queue;
+    return s_Queue.GetOrCreate();
 }
 
 void RunBackgroundJobQueueCallbacks()

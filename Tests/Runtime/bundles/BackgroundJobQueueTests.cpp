@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/bundles/BackgroundJobQueue.h"
+#include "Runtime/bundles/StaticObjectHolder.h"
 #include "Runtime/core/threads/JobSystem.h"
 
 namespace
@@ -64,4 +65,33 @@ TEST(BackgroundJobQueueTest, AStoppedQueueTakesNothingAndRunsNothing)
     queue.QueueMainThreadCallback(&RecordB, nullptr);
     queue.RunMainThreadCallbacks();
     EXPECT_TRUE(s_Recorder.calls.empty());
+}
+
+namespace
+{
+struct Counted
+{
+    static int s_Live;
+    Counted() { ++s_Live; }
+    ~Counted() { --s_Live; }
+};
+int Counted::s_Live = 0;
+} // namespace
+
+TEST(StaticObjectHolderTest, NamesKeepThirtyOneCharactersAndTheObjectFollowsItsHolder)
+{
+    StaticObjectHolder<Counted> now("0123456789012345678901234567890123456789", "Short", kMemManager, 16, StaticObjectHolder<Counted>::kCreateNow, 0);
+    EXPECT_STREQ(now.GetAreaName(), "0123456789012345678901234567890");
+    EXPECT_STREQ(now.GetObjectName(), "Short");
+    ASSERT_NE(now.Get(), nullptr);
+    EXPECT_EQ(Counted::s_Live, 1);
+    now.Destroy();
+    EXPECT_EQ(now.Get(), nullptr);
+    EXPECT_EQ(Counted::s_Live, 0);
+    // Made on first use; destroying twice is harmless.
+    now.GetOrCreate();
+    EXPECT_EQ(Counted::s_Live, 1);
+    now.Destroy();
+    now.Destroy();
+    EXPECT_EQ(Counted::s_Live, 0);
 }
