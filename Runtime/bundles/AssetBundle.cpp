@@ -77,7 +77,9 @@ void AssetBundle::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(kTransferVersion);
     Super::Transfer(transfer);
-    if constexpr (TransferFunction::kIsReading)
+    // Stored data without the field was not built for this runtime; a
+    // description leaves out what keeps its default.
+    if constexpr (TransferFunction::kIsReading && !std::is_same_v<TransferFunction, JsonReadTransfer>)
         m_RuntimeCompatibility = 0;
 
     if constexpr (TransferFunction::kIsConverting)
