@@ -399,6 +399,10 @@ TEST_F(AssetBundleManagerTest, PreloadOrderPutsScriptsFirstThenFileAndLocalID)
     std::vector<InstanceID> list{b5, a9, script->GetInstanceID(), a2, b1};
     GetAssetBundleManager()->CollectPreloadObjects(nullptr, {}, AssetBundleManager::kPreloadAll, list);
     EXPECT_EQ(list, (std::vector<InstanceID>{script->GetInstanceID(), b1, b5, a2, a9}));
+    // Scene loads order their lists this way too, with no bundle named.
+    std::vector<InstanceID> scene{a9, b5, script->GetInstanceID()};
+    CompleteAndOrderPreloadList(scene, {});
+    EXPECT_EQ(scene, (std::vector<InstanceID>{script->GetInstanceID(), b5, a9}));
 
     std::vector<InstanceID> scripts{b5, script->GetInstanceID()};
     GetAssetBundleManager()->CollectPreloadObjects(nullptr, {}, AssetBundleManager::kPreloadScriptsOnly, scripts);
