@@ -14,6 +14,7 @@
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/Hash128.h"
+#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/core/utility/PathNameUtility.h"
 #include "Runtime/core/utility/StringUtility.h"
 #include "Runtime/files/ApplicationFolders.h"
@@ -31,6 +32,13 @@ constexpr int kInfoFormat = 1;
 constexpr uint32_t kInfoFileFlags = 2 | 8;
 
 CachingManager* s_Manager = nullptr;
+
+// Made on first use; the cleanup pass stops its cache's index thread.
+void DestroyManagerAtCleanup(void*)
+{
+    DestroyCachingManager();
+}
+InitCleanupRegistration s_ManagerRegistration(nullptr, &DestroyManagerAtCleanup, 0);
 
 // Folder creation in the cache is serialised across threads.
 Mutex& GetCreationMutex()
@@ -296,8 +304,8 @@ Cache::Cache()
 Cache::~Cache()
 {
     m_Ready.store(true);
-    if (m_IndexThread.IsRunning())
-        m_IndexThread.WaitForExit(true);
+    // Joined even once it has finished.
+    m_IndexThread.WaitForExit(true);
 }
 
 std::string Cache::GetFolder(const std::string& folder, bool create) const
@@ -335,8 +343,7 @@ void Cache::Initialize(const std::string& name, bool scan)
 
 void Cache::WaitUntilReady()
 {
-    if (m_IndexThread.IsRunning() || !m_Ready.load())
-        m_IndexThread.WaitForExit(false);
+    m_IndexThread.WaitForExit(false);
 }
 
 void* Cache::IndexThreadMain(void* self)
