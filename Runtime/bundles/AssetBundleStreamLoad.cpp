@@ -39,6 +39,8 @@ std::string PlainFolderName(const std::string& name)
     return plain;
 }
 
+std::atomic<uint64_t> g_MemoryTargetLimit{512ull << 20};
+
 // --- the feed list ---
 
 Mutex& FeedListMutex()
@@ -62,6 +64,22 @@ InitCleanupRegistration s_FeedListRegistration(nullptr, &CleanupFeedList, 0);
 } // namespace
 
 // --- the streamed load ---
+
+uint64_t GetStreamedMemoryTargetLimit()
+{
+    return g_MemoryTargetLimit.load();
+}
+
+void SetStreamedMemoryTargetLimit(uint64_t bytes)
+{
+    g_MemoryTargetLimit.store(bytes);
+}
+
+// Where the converter works: the target was chosen there.
+bool AssetBundleLoadFromStreamAsyncOperation::ExceedsMemoryLimit(const ArchiveStorageConverter& converter) const
+{
+    return !m_DataInCache && converter.GetConvertedSizeEstimate() > GetStreamedMemoryTargetLimit();
+}
 
 AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation(const std::string& bundleName)
     : AssetBundleLoadFromAsyncOperation(bundleName), m_Converter(nullptr), m_ConversionProgress(0.0f), m_LockFile(nullptr), m_ThreadedConversion(false)
@@ -146,6 +164,11 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnHeader(ArchiveStorageConverter& 
         SetResult(kResultCacheInitFailed);
         return false;
     }
+    if (ExceedsMemoryLimit(converter))
+    {
+        SetResult(kResultDecompressFailed);
+        return false;
+    }
     SetFileFlags(m_DataFolder, 3, 3);
     m_LockFile = NORVA_NEW(File, kMemFile)();
     if (!m_LockFile->Open(AppendPathName(m_DataFolder, kLockFileName), kFileOpenWrite))
@@ -219,8 +242,14 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareMemoryTarget(ArchiveStorage
     return true;
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::OnDirectory(ArchiveStorageConverter&, ArchiveStorageReader& reader)
+bool AssetBundleLoadFromStreamAsyncOperation::OnDirectory(ArchiveStorageConverter& converter, ArchiveStorageReader& reader)
 {
+    // The directory may tell more of the size than the header did.
+    if (ExceedsMemoryLimit(converter))
+    {
+        SetResult(kResultDecompressFailed);
+        return false;
+    }
     for (const ArchiveNode& node : reader.GetNodes())
         if ((node.flags & kNodeSerializedFile) != 0)
             return true;

@@ -17,6 +17,12 @@
 #include "Runtime/files/ArchiveStorageConverter.h"
 #include "Runtime/files/FileAccessor.h"
 
+// The most a download may unpack into a memory folder; beyond it the load
+// fails as a decompression failure. Archives come from any server, and a
+// small one may claim gigabytes.
+uint64_t GetStreamedMemoryTargetLimit();
+void SetStreamedMemoryTargetLimit(uint64_t bytes);
+
 class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncOperation, public IArchiveStorageConverterListener
 {
 public:
@@ -49,6 +55,8 @@ private:
     bool PrepareMemoryTarget(ArchiveStorageConverter& converter);
     bool CommitToCache();
     void CloseLockFile();
+    // A memory target whose converted size passed the limit.
+    bool ExceedsMemoryLimit(const ArchiveStorageConverter& converter) const;
 
     ArchiveStorageConverter* m_Converter;
     std::atomic<float> m_ConversionProgress;

@@ -173,6 +173,23 @@ TEST_F(AssetBundleStreamTest, TooSmallACacheKeepsTheBundleInMemory)
     www->Release();
 }
 
+TEST_F(AssetBundleStreamTest, AMemoryTargetStopsAtItsLimit)
+{
+    const uint64_t saved = GetStreamedMemoryTargetLimit();
+    SetStreamedMemoryTargetLimit(0x10000);
+    LoopbackServer server;
+    // Far more unpacked than sent.
+    server.ServeBundle("bomb.bundle", LzmaBundle("bomb"));
+    const std::string url = server.Url("/bundle/bomb.bundle");
+    WWW* www = Download(url, false);
+    SetStreamedMemoryTargetLimit(saved);
+    AssetBundleStreamFeed* feed = www->GetStreamFeed();
+    ASSERT_NE(feed, nullptr);
+    EXPECT_TRUE(feed->IsFailed());
+    EXPECT_EQ(feed->GetErrorText(), "Failed to decompress data for the AssetBundle '" + url + "'.");
+    www->Release();
+}
+
 TEST_F(AssetBundleStreamTest, ADirectoryWithoutSerializedFileIsNotABundle)
 {
     LoopbackServer server;
