@@ -13,6 +13,7 @@
 #include "Libraries/NorvaEngine/AssetBundle.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
@@ -78,15 +79,18 @@ public:
         if (m_Request != nullptr && m_Request->get_isDone())
         {
             NorvaEngine::Object* prefab = m_Request->get_asset();
-            m_Request = nullptr;
             if (prefab == nullptr)
             {
+                m_Request = nullptr;
                 Say("The bundle holds no game object " + m_Asset->ToUtf8());
                 return;
             }
+            trx::ArrayBase* all = m_Request->get_allAssets();
             NorvaEngine::Object* copy = NorvaEngine::Object::Instantiate(prefab);
-            Say("Instantiated " + (copy != nullptr ? copy->get_name()->ToUtf8() : std::string("nothing")) + " from the bundle");
-            // The copy stays; the bundle goes with the objects it loaded but the copy.
+            Say("Instantiated " + (copy != nullptr ? copy->get_name()->ToUtf8() : std::string("nothing")) + " from the bundle (" +
+                std::to_string(all != nullptr ? all->Length() : 0) + " game object asked for)");
+            m_Request = nullptr;
+            // Only the bundle goes: the copy and what was loaded from it stay.
             m_Bundle->Unload(false);
             m_Bundle = nullptr;
         }

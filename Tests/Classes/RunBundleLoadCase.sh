@@ -21,7 +21,7 @@ run() {
 
 log="$bundle-good.log"
 run "$bundle/Data/crate.bundle" "$log"
-[ "$(grep -c 'Instantiated Crate(Clone) from the bundle' "$log")" -eq 1 ] || { echo "the prefab was not instantiated once"; exit 1; }
+[ "$(grep -c 'Instantiated Crate(Clone) from the bundle (1 game object asked for)' "$log")" -eq 1 ] || { echo "the prefab was not instantiated once"; exit 1; }
 if grep -E "[Ff]ailed|Exception|Script error|could not be|can't be loaded|Could not" "$log"; then
   echo "the good run printed an error"; exit 1
 fi
