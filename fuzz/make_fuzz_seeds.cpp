@@ -26,6 +26,8 @@
 #include "Libraries/Game/json/JsonTree.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
 #include "Platform/Trevix/MetadataFile.h"
+#include "Runtime/Managed/TextAsset.h"
+#include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/TypeRegistry.h"
@@ -221,6 +223,37 @@ void WriteArchiveSeeds()
     WriteArchiveSeed("web-lzma", BuildLegacyStreamArchive(true, {{"CAB-first", scene}, {"second.resS", text}}));
     WriteArchiveSeed("raw", BuildLegacyStreamArchive(false, {{"CAB-first", scene}, {"second.resS", text}}));
     WriteArchiveSeed("legacy", BuildLegacyArchive({scene, text}, nodes));
+
+    // An asset bundle as norva-content writes it, and the same file in an
+    // LZMA stream as downloads bring them.
+    {
+        auto* text = static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateOnMainThread));
+        auto* bundle = static_cast<AssetBundle*>(Object::Produce(TypeOf<AssetBundle>(), 0, kMemBaseObject, kCreateOnMainThread));
+        bundle->SetName("seed");
+        bundle->m_AssetBundleName.Assign("seed", kMemString);
+        AssetInfo info;
+        info.preloadSize = 1;
+        info.asset = text;
+        bundle->m_PreloadTable.push_back(PPtr<Object>(text));
+        bundle->m_Container.emplace("assets/seed.txt", info);
+        SerializedFileWriter writer;
+        const fs::path file = s_Scratch / "CAB-seed";
+        const fs::path archive = s_Scratch / "seed.bundle";
+        std::string error;
+        if (writer.AddObject(*bundle, 1) && writer.AddObject(*text, 2) && writer.WriteToFile(file.c_str()) &&
+            WriteAssetBundleArchive(file.string(), "CAB-seed", archive.string(), error))
+        {
+            WriteArchiveSeed("asset-bundle", ReadFile(archive));
+            WriteSeed("serialized_file_fuzz", "asset-bundle", ReadFile(file));
+            WriteArchiveSeed("asset-bundle-web-lzma", BuildLegacyStreamArchive(true, {{"CAB-seed", ReadFile(file)}}));
+        }
+        else
+        {
+            Fail("writing the asset bundle seed " + error);
+        }
+        DestroyObject(bundle);
+        DestroyObject(text);
+    }
 
     // About 70 KB whose blocks info claims 50 million blocks, in an archive
     // said to be 1 TiB long: a download must be measured by what arrived.

@@ -12,6 +12,7 @@
 
 namespace trx
 {
+class ArrayBase;
 class String;
 class SystemType;
 } // namespace trx
@@ -34,11 +35,20 @@ public:
     void Finalize() override { InternalDestroy(); }
 };
 
+class AssetBundle;
+// An asset-bundle load; reading assetBundle before it is done finishes it.
 class AssetBundleCreateRequest : public AsyncOperation
 {
+public:
+    AssetBundle* get_assetBundle();
+    void DisableCompatibilityChecks();
 };
+// An asset load from a bundle; asset and allAssets load what is not in yet.
 class AssetBundleRequest : public AsyncOperation
 {
+public:
+    NorvaEngine::Object* get_asset();
+    trx::ArrayBase* get_allAssets();
 };
 
 // A resource load: the asset is found by path and type once asked for.

@@ -100,6 +100,7 @@ void RegisterNorvaEngineImage()
     RegisterRenderingApi();
     RegisterSceneApi();
     RegisterAsyncOperationApi();
+    RegisterAssetBundleApi();
     RegisterScriptEventApi();
     RegisterSendMouseEventsApi();
     RegisterPlayerPrefsApi();

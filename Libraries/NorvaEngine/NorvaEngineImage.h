@@ -38,6 +38,7 @@ void RegisterMeshApi();
 void RegisterRenderingApi();
 void RegisterCullingGroupApi();
 void RegisterAsyncOperationApi();
+void RegisterAssetBundleApi();
 void RegisterScriptEventApi();
 void RegisterSendMouseEventsApi();
 void RegisterPhysics2DApi();

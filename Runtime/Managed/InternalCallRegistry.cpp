@@ -20,6 +20,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetAudioBindings,
     &GetSceneBindings,
     &GetAsyncOperationBindings,
+    &GetAssetBundleBindings,
     &GetMouseEventBindings,
     &GetApplicationBindings,
     &GetInputBindings,

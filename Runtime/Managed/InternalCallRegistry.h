@@ -151,6 +151,7 @@ InternalCallBindingTable GetNotificationBindings();
 // The delivery of game-service results to the social platform's script class.
 class GameCenterDelivery;
 GameCenterDelivery& GetManagedGameCenterDelivery();
+InternalCallBindingTable GetAssetBundleBindings();
 
 // Registers every internal call in its fixed order (a name registered again
 // keeps the later body).

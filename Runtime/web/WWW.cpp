@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/bundles/AssetBundleStreamLoad.h"
+
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/core/utility/Version.h"
 #include "Runtime/player/loop/TimeSinceStartup.h"
@@ -11,7 +13,32 @@ WWW::WWW(bool useCache, uint64_t hashLow, uint64_t hashHigh, uint32_t crc)
 {
 }
 
-WWW::~WWW() = default;
+WWW::~WWW()
+{
+    if (AssetBundleStreamFeed* feed = m_StreamFeed.exchange(nullptr))
+        feed->Release();
+}
+
+bool WWW::IsDone()
+{
+    if (AssetBundleStreamFeed* feed = GetStreamFeed())
+        return feed->IsDone();
+    return IsTransferDone();
+}
+
+bool WWW::IsCached() const
+{
+    if (AssetBundleStreamFeed* feed = GetStreamFeed())
+        return feed->IsCached();
+    return m_UseCache;
+}
+
+void WWW::SetPriority(int32_t priority)
+{
+    m_Priority = priority;
+    if (AssetBundleStreamFeed* feed = GetStreamFeed())
+        feed->SetPriority(priority);
+}
 
 bool WWW::Release()
 {
@@ -55,6 +82,9 @@ void WWW::Dispose(WWW* www, bool cancel)
 std::string WWW::GetError()
 {
     std::lock_guard<std::mutex> lock(m_ErrorLock);
+    AssetBundleStreamFeed* feed = GetStreamFeed();
+    if (m_Error.empty() && feed != nullptr && feed->IsFailed())
+        m_Error = feed->GetErrorText() + " URL: " + GetUrl();
     return m_Error;
 }
 
@@ -193,8 +223,53 @@ bool iPhoneWWW::IsTransferDone()
     return m_Download->IsDone();
 }
 
-void iPhoneWWW::OnDataReceived(bool)
+namespace
 {
-    // Responses are not sniffed for bundle archives: no stream feed exists
-    // in this build, so every body stays in the download buffer.
+bool IsBundleArchiveSignature(const std::string& text)
+{
+    return text == "NorvaFS" || text == "NorvaWeb" || text == "NorvaRaw" || text == "NorvaArchive";
+}
+} // namespace
+
+void iPhoneWWW::BlockUntilDone()
+{
+    m_Connection.Wait();
+    if (AssetBundleStreamFeed* feed = GetStreamFeed())
+        feed->WaitUntilFed();
+}
+
+void iPhoneWWW::OnDataReceived(bool last)
+{
+    if (!m_Inspected)
+    {
+        // The first chunk decides: a body that begins with an archive's
+        // signature is streamed into a bundle load while it downloads.
+        LockPartialData();
+        const uint8_t* data = GetPartialData();
+        const size_t size = GetPartialSize();
+        std::string text;
+        // No signature is longer, so reading further cannot match one.
+        for (size_t i = 0; i < size && i < 16 && data[i] != 0; ++i)
+            text += char(data[i]);
+        UnlockPartialData();
+        if (IsBundleArchiveSignature(text))
+        {
+            AssetBundleStreamFeed* feed = AssetBundleStreamFeed::Create(m_Url, m_HashLow, m_HashHigh, m_Crc, m_UseCache);
+            feed->SetPriority(m_Priority);
+            // The list holds the first reference; this one is the request's.
+            feed->AddRef();
+            m_StreamFeed.store(feed, std::memory_order_release);
+        }
+        m_Inspected = true;
+    }
+    AssetBundleStreamFeed* feed = GetStreamFeed();
+    if (feed == nullptr)
+        return;
+    LockPartialData();
+    const size_t size = GetPartialSize();
+    const uint8_t* data = GetPartialData();
+    if (size > m_FedBytes || last)
+        feed->Feed(data != nullptr ? data + m_FedBytes : nullptr, size > m_FedBytes ? size - m_FedBytes : 0, last);
+    m_FedBytes = size;
+    UnlockPartialData();
 }

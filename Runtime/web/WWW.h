@@ -15,6 +15,8 @@
 #include "Runtime/web/WWWHeaders.h"
 #include "Runtime/web/WebHandlers.h"
 
+class AssetBundleStreamFeed;
+
 class WWW
 {
 public:
@@ -46,7 +48,8 @@ public:
     virtual void LockPartialData() = 0;
     virtual void UnlockPartialData() = 0;
     virtual void Cancel() = 0;
-    virtual bool IsDone() { return IsTransferDone(); }
+    // With a bundle stream feed, the feed's done state.
+    virtual bool IsDone();
     virtual float GetProgress() = 0;
     virtual float GetUploadProgress() = 0;
     // Empty when there is no error.
@@ -57,9 +60,11 @@ public:
     virtual bool IsDownloadComplete() = 0;
     virtual void BlockUntilDone() = 0;
     virtual int GetKind() const = 0;
-    virtual bool IsCached() const { return m_UseCache; }
+    virtual bool IsCached() const;
     virtual int32_t GetPriority() const { return m_Priority; }
-    virtual void SetPriority(int32_t priority) { m_Priority = priority; }
+    virtual void SetPriority(int32_t priority);
+    // Set once the response turned out to be a bundle archive; null otherwise.
+    AssetBundleStreamFeed* GetStreamFeed() const { return m_StreamFeed.load(std::memory_order_acquire); }
     void* GetUserPointer() const { return m_UserPointer; }
     void SetUserPointer(void* pointer) { m_UserPointer = pointer; }
     virtual bool IsTransferDone() = 0;
@@ -74,6 +79,9 @@ protected:
     uint32_t m_Crc;
     int32_t m_Priority = kDefaultPriority;
     std::string m_ResponseHeaderText;
+    // One counted reference, from the first chunk that shows an archive's
+    // signature to the destructor.
+    std::atomic<AssetBundleStreamFeed*> m_StreamFeed{nullptr};
 
 private:
     std::atomic<int32_t> m_RefCount{1};
@@ -128,7 +136,7 @@ public:
     const std::string& GetUrl() const override { return m_Url; }
     std::string GetResponseHeaders() override;
     bool IsDownloadComplete() override { return m_Download->IsDone(); }
-    void BlockUntilDone() override { m_Connection.Wait(); }
+    void BlockUntilDone() override;
     int GetKind() const override { return kKindPlain; }
     bool IsTransferDone() override;
 
@@ -154,6 +162,9 @@ private:
     std::atomic<bool> m_DataReceived{false};
     int m_Method = WWWConnection::kMethodGet;
     uint64_t m_BodyLength = 0;
+    // Written by the connection's thread only.
+    bool m_Inspected = false;
+    uint64_t m_FedBytes = 0;
 };
 
 // bodyLength -1 (or 0) for no body. For "http" and "https" URLs the request

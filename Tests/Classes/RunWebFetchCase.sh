@@ -5,6 +5,7 @@
 # 1234-byte file; the scene's script downloads the address given after
 # -webFetchUrl and logs the body's length. Every wait is bounded.
 set -u
+source "$(dirname "$0")/TestWebServer.sh"
 player="$1"; content="$2"; source="$3"; bundle="$4"
 command -v python3 > /dev/null || { echo "NORVA_SKIP: no python3 for the test server"; exit 0; }
 rm -rf "$bundle" "$bundle-www"
@@ -14,15 +15,7 @@ head -c 1234 /dev/zero | tr '\0' 'w' > "$bundle-www/body.txt"
   || { echo "content build failed"; exit 1; }
 
 serverlog="$bundle-server.log"
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$bundle-www" > "$serverlog" 2>&1 &
-server=$!
-port=""
-for _ in $(seq 1 500); do
-  port=$(sed -n 's/.*127\.0\.0\.1 port \([0-9]*\).*/\1/p' "$serverlog" | head -1)
-  [ -n "$port" ] && break
-  sleep 0.01
-done
-[ -n "$port" ] || { cat "$serverlog"; kill "$server"; echo "the test server did not start"; exit 1; }
+start_test_web_server "$bundle-www" "$serverlog"
 
 log="$bundle.log"
 timeout 60 "$player" --bundle "$bundle" --headless --frames 150 -webFetchUrl "http://127.0.0.1:$port/body.txt" > "$log" 2>&1

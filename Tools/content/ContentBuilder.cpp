@@ -121,6 +121,8 @@ struct DescribedFile
     std::string file;
     std::unique_ptr<rapidjson::Document> document;
     bool isPropertyList = false;
+    // The asset-bundle archive the file is written into instead of Data/ itself.
+    std::string assetBundle;
     std::vector<std::string> externals;  // file ID k names externals[k - 1]
     std::vector<DescribedObject> objects;
     std::map<int64_t, size_t> byPathID;
@@ -428,6 +430,15 @@ private:
             file.isPropertyList = true;
             m_Files.push_back(std::move(file));
             return;
+        }
+        if (document.HasMember("assetBundle"))
+        {
+            if (!document["assetBundle"].IsString() || !IsPlainFileName(document["assetBundle"].GetString()))
+                Fail(file.source + ": \"assetBundle\" must be a plain file name");
+            file.assetBundle = document["assetBundle"].GetString();
+            for (const DescribedFile& other : m_Files)
+                if (other.file == file.assetBundle || other.assetBundle == file.assetBundle)
+                    Fail(file.source + ": asset bundle \"" + file.assetBundle + "\" is also written by " + other.source);
         }
         if (document.HasMember("externals"))
         {
@@ -1331,6 +1342,14 @@ private:
         const std::string path = (m_WriteDir / "Data" / file.file).string();
         if (!writer.WriteToFile(path.c_str()))
             Fail(file.file + ": could not be written to " + path);
+        if (!file.assetBundle.empty())
+        {
+            std::string bundleError;
+            if (!WriteAssetBundleArchive(path, file.file, (m_WriteDir / "Data" / file.assetBundle).string(), bundleError))
+                Fail(file.file + ": " + bundleError);
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
     }
 
     static plist_t ToPropertyList(const rapidjson::Value& value)

@@ -77,6 +77,10 @@ bool ImportFontDescription(const std::string& contentDir, const rapidjson::Value
 // chunks, one node per file) and removes the loose files.
 bool PackBundleData(const std::string& bundleDir, std::string& error);
 
+// Writes an asset-bundle archive holding one serialized file as the node
+// nodeName (LZ4 chunks); false with the reason.
+bool WriteAssetBundleArchive(const std::string& serializedFile, const std::string& nodeName, const std::string& archivePath, std::string& error);
+
 // The objects of a serialized file as JSON: {"objects":[{"class", "pathID",
 // "fields"}, ...]} in path-ID order, references as {m_FileID, m_PathID}.
 bool DumpSerializedFile(const std::string& path, bool pretty, std::string& json, std::string& error);

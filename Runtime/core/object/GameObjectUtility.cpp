@@ -17,7 +17,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/core/utility/InitCleanup.h"
-#include "Runtime/files/AssetBundle.h"
+#include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/player/loading/BatchDelete.h"
 
 namespace

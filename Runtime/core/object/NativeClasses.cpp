@@ -36,7 +36,7 @@
 #include "Runtime/core/transform/RectTransform.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/Format.h"
-#include "Runtime/files/AssetBundle.h"
+#include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshFilter.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"

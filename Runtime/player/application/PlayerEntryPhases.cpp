@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/bundles/AssetBundleStreamLoad.h"
+#include "Runtime/bundles/BackgroundJobQueue.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/camera/Camera.h"
@@ -175,6 +177,8 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.presentFrame = &PresentFrame;
     services.resetFrameStats = &ResetFrameStats;
     services.updatePreloading = &UpdatePreloading;
+    services.runBackgroundJobCompletions = &RunBackgroundJobQueueCallbacks;
+    services.feedAssetBundleDownloads = &AssetBundleStreamFeed::UpdateAll;
     services.isDeviceValid = &IsDeviceValid;
     services.renderFrame = &RenderAndPresentLater;
     services.endFrameAndPresent = &EndFrameAndPresent;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Managed/AwakeOrderTable.h"
+#include "Runtime/bundles/BackgroundJobQueue.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
@@ -69,7 +70,6 @@ bool s_ModulesRegistered = false;
 bool s_FirstSceneLoaded = false;
 // The first scene's load while it runs asynchronously; one reference held.
 LoadSceneOperation* s_FirstSceneOperation = nullptr;
-JobSystem* s_BackgroundWorkers = nullptr;
 
 bool IsKeptThroughShutdown(const Object& object)
 {
@@ -205,8 +205,7 @@ bool InitializeEngineGraphics()
     PrintConsole("Initialize engine version: %s\n", GetNorvaVersionText());
 
     CreateJobSystem();
-    if (s_BackgroundWorkers == nullptr)
-        s_BackgroundWorkers = CreateJobQueue(kJobQueueBackgroundWorkers);
+    GetBackgroundJobQueue().Start();
 
     GlobalShaderState::Create();
     TypeRegistry::PostInitializeClasses();
@@ -392,11 +391,7 @@ void CleanupEngine()
     CleanupEngineGraphics();
 
     ShutdownBatchDeleteThread();
-    if (s_BackgroundWorkers != nullptr)
-    {
-        DestroyJobQueue(kJobQueueBackgroundWorkers, s_BackgroundWorkers);
-        s_BackgroundWorkers = nullptr;
-    }
+    GetBackgroundJobQueue().Stop();
     ReleaseScreenManager();
 }
 

@@ -49,7 +49,7 @@ void SetAssetBundleLoadingSeam(const AssetBundleLoadingSeam* seam)
 
 void CompleteAndOrderPreloadList(std::vector<InstanceID>& list, const std::vector<std::string>& bundleNames)
 {
-    if (bundleNames.empty() || s_Seam.completePreloadList == nullptr)
+    if (s_Seam.completePreloadList == nullptr)
         OrderPreloadListAlone(list);
     else
         s_Seam.completePreloadList(list, bundleNames);

@@ -23,8 +23,10 @@ struct AssetBundleLoadingSeam
 // answer for that question.
 void SetAssetBundleLoadingSeam(const AssetBundleLoadingSeam* seam);
 
-// Without bundle names the list is ordered alone: by file, then by position
-// in the file, so it is read front to back.
+// Through the asset-bundle manager once it is installed (scripts first, then
+// by file and position, completed by the named bundles' preload data);
+// before that the list is ordered alone: by file, then by position in the
+// file, so it is read front to back.
 void CompleteAndOrderPreloadList(std::vector<InstanceID>& list, const std::vector<std::string>& bundleNames);
 void CollectIDsNeededByLoadingBundles(std::vector<InstanceID>& out);
 bool FindAssetBundleScene(const std::string& name, std::string& path, std::string& fileName);

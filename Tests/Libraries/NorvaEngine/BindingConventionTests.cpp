@@ -34,6 +34,7 @@
 #include "Libraries/NorvaEngine/SceneCalls.h"
 #include "Libraries/NorvaEngine/TransformCalls.h"
 #include "Libraries/NorvaEngine/WWWCalls.h"
+#include "Libraries/NorvaEngine/AssetBundleCalls.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Exception.h"
@@ -95,6 +96,7 @@ const TableRow kTableRows[] = {
     NORVA_TEXT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_TRANSFORM_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_WWW_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_ASSET_BUNDLE_CALLS(NORVA_TEST_TABLE_ROW)
 };
 #undef NORVA_TEST_TABLE_ROW
 } // namespace

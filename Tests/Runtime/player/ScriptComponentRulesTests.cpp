@@ -17,7 +17,7 @@
 #include "Runtime/core/object/TypeRegistry.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/core/utility/UserAuthorizationDialog.h"
-#include "Runtime/files/AssetBundle.h"
+#include "Runtime/bundles/AssetBundle.h"
 #include "Runtime/player/loading/BatchDelete.h"
 #include "Runtime/core/object/GameObjectQueries.h"
 #include "Runtime/player/objects/ObjectCloning.h"

@@ -291,11 +291,30 @@ void LoopbackServer::Serve(int socket)
     Respond(socket, request);
 }
 
+void LoopbackServer::ServeBundle(const std::string& name, const std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Bundles[name] = bytes;
+}
+
 void LoopbackServer::Respond(int socket, const LoopbackRequest& request)
 {
     const std::string path = Path(request.target);
     const std::atomic<bool>& stop = m_Stopping;
-    if (path == "/ok")
+    if (path.rfind("/bundle/", 0) == 0)
+    {
+        std::string body;
+        bool found = false;
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            const auto it = m_Bundles.find(path.substr(8));
+            found = it != m_Bundles.end();
+            if (found)
+                body = it->second;
+        }
+        SendAll(socket, found ? Simple(200, "OK", body) : Simple(404, "Not Found", "no such bundle"), stop);
+    }
+    else if (path == "/ok")
         SendAll(socket, Simple(200, "OK", "hello", "Content-Type: text/plain\r\n"), stop);
     else if (path == "/big")
     {

@@ -41,6 +41,8 @@ public:
     size_t RequestCount(const std::string& pathPrefix) const;
     // Waits (at most timeoutSeconds) until a request for the path prefix arrived.
     bool WaitForRequest(const std::string& pathPrefix, double timeoutSeconds) const;
+    // Bytes served with their length at /bundle/<name> (archives a test built).
+    void ServeBundle(const std::string& name, const std::string& bytes);
 
     // Routes:
     //   /ok                  200 "hello"
@@ -60,6 +62,7 @@ public:
     //   /endless             200, chunked, never ends until the client leaves
     //   /hugeheaders         200 with headers growing until the client leaves
     //   /slowloris           sends a status line, then a header byte a second
+    //   /bundle/<name>       200, the bytes given to ServeBundle
     static constexpr int kMaxConnections = 64;
 
 private:
@@ -74,4 +77,5 @@ private:
     mutable std::mutex m_Lock;
     std::vector<std::thread> m_Workers;
     std::vector<LoopbackRequest> m_Requests;
+    std::map<std::string, std::string> m_Bundles;
 };

@@ -103,14 +103,13 @@ void ListLiveLoopServicesAfterTheRealInstall()
 TEST(PlayerEntryPhasesTest, TheRealPlayerInstallsEveryLoopServiceItsTreeHas)
 {
     // Absent on purpose, waiting on what this tree does not build yet: the
-    // background job queue, asset bundles, the managed display list and
-    // mouse messages, skinning, script screenshots on
+    // managed display list and mouse messages, skinning, script screenshots on
     // Metal.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ListLiveLoopServicesAfterTheRealInstall(), testing::ExitedWithCode(0),
-                "live: prepareCameras applyAsyncUploadSettings updateCursorInsideWindow deviceDefersPresents presentFrame resetFrameStats "
-                "updatePreloading processChangedRenderers releaseUnusedRenderTextures updateInput usesOnMouseEvents sendMouseEvents updateProceduralMaterials "
-                "prepareRenderersForFrame isDeviceValid "
+                "live: prepareCameras applyAsyncUploadSettings runBackgroundJobCompletions updateCursorInsideWindow deviceDefersPresents "
+                "presentFrame resetFrameStats feedAssetBundleDownloads updatePreloading processChangedRenderers releaseUnusedRenderTextures updateInput "
+                "usesOnMouseEvents sendMouseEvents updateProceduralMaterials prepareRenderersForFrame isDeviceValid "
                 "jobSystemMaintenance renderFrame renderCamerasOffscreen endFrameAndPresent rendererRegistryEndOfFrame "
                 "consumeScreenSizeChange inputEndFrame clearGUIEvents updatePendingShadersAndMaterials drainGameCenterCallbackQueue\\.");
 }
