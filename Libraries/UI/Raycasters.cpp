@@ -1,0 +1,219 @@
+#include "Libraries/UI/Raycasters.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Display.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
+#include "Libraries/UI/Graphic.h"
+#include "Platform/Trevix/String.h"
+
+namespace NorvaUI
+{
+using NorvaEngine::Camera;
+using NorvaEngine::Canvas;
+using NorvaEngine::Vector2;
+using NorvaEngine::Vector3;
+
+namespace
+{
+constexpr int32_t kRenderModeOverlay = 0;
+constexpr int32_t kRenderModeCamera = 1;
+
+trx::List<BaseRaycaster*>*& Raycasters()
+{
+    static trx::List<BaseRaycaster*>* s_Raycasters = nullptr;
+    if (s_Raycasters == nullptr)
+        s_Raycasters = trx::List<BaseRaycaster*>::New();
+    return s_Raycasters;
+}
+
+// Scratch space of every graphic raycaster, empty between calls.
+trx::List<Graphic*>* SortedGraphics()
+{
+    static trx::List<Graphic*>* s_Sorted = nullptr;
+    if (s_Sorted == nullptr)
+        s_Sorted = trx::List<Graphic*>::New();
+    return s_Sorted;
+}
+} // namespace
+
+void BaseRaycaster::OnEnable()
+{
+    RaycasterRegistry::AddRaycaster(this);
+}
+
+void BaseRaycaster::OnDisable()
+{
+    RaycasterRegistry::RemoveRaycasters(this);
+}
+
+trx::String* BaseRaycaster::ToString()
+{
+    Camera* camera = get_eventCamera();
+    std::string text = "Name: " + trx::ToUtf8(get_gameObject()->get_name()) + "\n";
+    text += "eventCamera: " + (Alive(camera) ? trx::ToUtf8(camera->get_name()) : std::string("null")) + "\n";
+    text += "sortOrderPriority: " + std::to_string(get_sortOrderPriority()) + "\n";
+    text += "renderOrderPriority: " + std::to_string(get_renderOrderPriority());
+    return trx::String::FromUtf8(text);
+}
+
+void RaycasterRegistry::AddRaycaster(BaseRaycaster* raycaster)
+{
+    if (!Raycasters()->Contains(raycaster))
+        Raycasters()->Add(raycaster);
+}
+
+void RaycasterRegistry::RemoveRaycasters(BaseRaycaster* raycaster)
+{
+    Raycasters()->Remove(raycaster);
+}
+
+trx::List<BaseRaycaster*>* RaycasterRegistry::GetRaycasters()
+{
+    return Raycasters();
+}
+
+void GraphicRaycaster::TrxMore(trx::ClassBuilder<GraphicRaycaster> builder)
+{
+    static constexpr char kFormerIgnoreReversed[] = "ignoreReversedGraphics";
+    static constexpr char kFormerBlocking[] = "blockingObjects";
+    builder.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::m_IgnoreReversedGraphics, trx::kFieldPrivate, {Stored(), FormerName<kFormerIgnoreReversed>()})
+        .Field("m_BlockingObjects", &GraphicRaycaster::m_BlockingObjects, trx::kFieldPrivate, {Stored(), FormerName<kFormerBlocking>()})
+        .Field("m_BlockingMask", &GraphicRaycaster::m_BlockingMask, trx::kFieldPrivate, {Stored()});
+}
+
+Canvas* GraphicRaycaster::get_canvas()
+{
+    if (!Alive(m_Canvas))
+        m_Canvas = GetComponentOf<Canvas>(this);
+    return m_Canvas;
+}
+
+Camera* GraphicRaycaster::get_eventCamera()
+{
+    Canvas* canvas = get_canvas();
+    if (!Alive(canvas))
+        return nullptr;
+    const int32_t mode = canvas->get_renderMode();
+    if (mode == kRenderModeOverlay)
+        return nullptr;
+    Camera* camera = canvas->get_worldCamera();
+    if (mode == kRenderModeCamera && !Alive(camera))
+        return nullptr;
+    return Alive(camera) ? camera : Camera::get_main();
+}
+
+int32_t GraphicRaycaster::get_sortOrderPriority()
+{
+    Canvas* canvas = get_canvas();
+    return Alive(canvas) && canvas->get_renderMode() == kRenderModeOverlay ? canvas->get_sortingOrder() : INT32_MIN;
+}
+
+int32_t GraphicRaycaster::get_renderOrderPriority()
+{
+    Canvas* canvas = get_canvas();
+    return Alive(canvas) && canvas->get_renderMode() == kRenderModeOverlay ? canvas->get_renderOrder() : INT32_MIN;
+}
+
+void GraphicRaycaster::Raycast(PointerEventData* eventData, trx::List<RaycastResult>* resultAppendList)
+{
+    Canvas* canvas = get_canvas();
+    if (!Alive(canvas))
+        return;
+    if (m_RaycastResults == nullptr)
+        m_RaycastResults = trx::List<Graphic*>::New();
+
+    // The event belongs to the display it falls on.
+    Vector2 eventPosition = eventData->position;
+    int32_t relativeX = 0, relativeY = 0;
+    const int32_t display = NorvaEngine::Display::RelativeMouseAtImpl(int32_t(eventPosition.x), int32_t(eventPosition.y), relativeX, relativeY);
+    if (display != canvas->get_targetDisplay())
+        return;
+    if (display != 0)
+        eventPosition = {float(relativeX), float(relativeY)};
+
+    Camera* camera = get_eventCamera();
+    Vector2 viewport;
+    if (!Alive(camera))
+    {
+        const float w = float(NorvaEngine::Screen::get_width());
+        const float h = float(NorvaEngine::Screen::get_height());
+        viewport = {w > 0.0f ? eventPosition.x / w : -1.0f, h > 0.0f ? eventPosition.y / h : -1.0f};
+    }
+    else
+    {
+        const Vector3 point = camera->ScreenToViewportPoint({eventPosition.x, eventPosition.y, 0.0f});
+        viewport = {point.x, point.y};
+    }
+    if (viewport.x < 0.0f || viewport.x > 1.0f || viewport.y < 0.0f || viewport.y > 1.0f)
+        return;
+
+    const float hitDistance = FLT_MAX;
+    NorvaEngine::Ray ray;
+    if (Alive(camera))
+        ray = NorvaEngine::RectTransformUtility::ScreenPointToRay(camera, eventPosition);
+    // Colliders in front of camera and world canvases block only where the
+    // physics queries answer; none is consulted here yet.
+
+    m_RaycastResults->Clear();
+    RaycastGraphics(canvas, camera, eventPosition, m_RaycastResults);
+    const bool overlay = canvas->get_renderMode() == kRenderModeOverlay;
+    for (int32_t i = 0; i < m_RaycastResults->get_Count(); ++i)
+    {
+        Graphic* graphic = m_RaycastResults->get_Item(i);
+        NorvaEngine::GameObject* go = graphic->get_gameObject();
+        NorvaEngine::Transform* t = go->get_transform();
+        if (m_IgnoreReversedGraphics)
+        {
+            const Vector3 facing = t->get_rotation() * Vector3::forward();
+            const Vector3 reference = Alive(camera) ? camera->get_transform()->get_rotation() * Vector3::forward() : Vector3::forward();
+            if (!(Vector3::Dot(reference, facing) > 0.0f))
+                continue;
+        }
+        float distance = 0.0f;
+        if (Alive(camera) && !overlay)
+        {
+            const Vector3 forward = t->get_forward();
+            distance = Vector3::Dot(forward, t->get_position() - ray.origin) / Vector3::Dot(forward, ray.direction);
+            if (distance < 0.0f)
+                continue;
+        }
+        if (distance >= hitDistance)
+            continue;
+        RaycastResult result;
+        result.m_GameObject = go;
+        result.module = this;
+        result.distance = distance;
+        result.screenPosition = eventPosition;
+        result.index = float(resultAppendList->get_Count());
+        result.depth = graphic->get_depth();
+        result.sortingLayer = canvas->get_sortingLayerID();
+        result.sortingOrder = canvas->get_sortingOrder();
+        resultAppendList->Add(result);
+    }
+}
+
+void GraphicRaycaster::RaycastGraphics(Canvas* canvas, Camera* eventCamera, Vector2 pointerPosition, trx::List<Graphic*>* results)
+{
+    trx::List<Graphic*>* graphics = GraphicRegistry::GetGraphicsForCanvas(canvas);
+    trx::List<Graphic*>* sorted = SortedGraphics();
+    for (int32_t i = 0; i < graphics->get_Count(); ++i)
+    {
+        Graphic* graphic = graphics->get_Item(i);
+        if (!Alive(graphic) || graphic->get_depth() == -1 || !graphic->get_raycastTarget())
+            continue;
+        if (!NorvaEngine::RectTransformUtility::RectangleContainsScreenPoint(graphic->get_rectTransform(), pointerPosition, eventCamera))
+            continue;
+        if (!graphic->Raycast(pointerPosition, eventCamera))
+            continue;
+        sorted->Add(graphic);
+    }
+    sorted->Sort([](Graphic* a, Graphic* b) { return b->get_depth() - a->get_depth(); });
+    for (int32_t i = 0; i < sorted->get_Count(); ++i)
+        results->Add(sorted->get_Item(i));
+    sorted->Clear();
+}
+} // namespace NorvaUI
