@@ -237,4 +237,7 @@ trx::List<Graphic*>* GraphicRegistry::GetGraphicsForCanvas(NorvaEngine::Canvas* 
         s_Empty = trx::List<Graphic*>::New();
     return s_Empty;
 }
+UI_PRIVATE_FIELDS_OF(GraphicRegistry, m_Graphics)
+
+UI_METHODS_OF(GraphicRegistry, get_instance, RegisterGraphicForCanvas, UnregisterGraphicForCanvas, GetGraphicsForCanvas)
 } // namespace NorvaUI

@@ -95,7 +95,7 @@ public:
     static trx::List<Graphic*>* GetGraphicsForCanvas(NorvaEngine::Canvas* canvas);
 
     TRX_DECLARE_CLASS(GraphicRegistry, trx::Object)
-    TRX_PRIVATE_FIELDS(m_Graphics)
-    TRX_METHODS(get_instance, RegisterGraphicForCanvas, UnregisterGraphicForCanvas, GetGraphicsForCanvas)
+    UI_LATE_PRIVATE_FIELDS()
+    UI_LATE_METHODS()
 };
 } // namespace NorvaUI

@@ -144,4 +144,11 @@ trx::String* PointerEventData::ToString()
     text += "<b>Press Raycast:</b>\n" + trx::ToUtf8(pointerPressRaycast.ToString());
     return trx::String::FromUtf8(text);
 }
+UI_FIELDS_OF(RaycastResult, m_GameObject, module, distance, index, depth, sortingLayer, sortingOrder, worldPosition, worldNormal, screenPosition)
+
+UI_METHODS_OF(RaycastResult, get_gameObject, set_gameObject, get_isValid, Clear, ToString)
+UI_PRIVATE_FIELDS_OF(BaseEventData, m_EventSystem)
+
+UI_METHODS_OF(BaseEventData, get_currentInputModule, get_selectedObject, set_selectedObject)
+UI_METHODS_OF(PointerEventData, get_pointerPress, set_pointerPress, IsPointerMoving, IsScrolling, get_enterEventCamera, get_pressEventCamera, get_position, get_pointerId, ToString)
 } // namespace NorvaUI

@@ -5,15 +5,12 @@
 // and RaycastResult, one hit of a raycast.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/UI/UILibrary.h"
 #include "Platform/Trevix/corlib/Collections.h"
 
-namespace NorvaEngine
-{
-class Camera;
-}
 
 namespace NorvaUI
 {
@@ -58,8 +55,8 @@ struct RaycastResult
     trx::String* ToString() const;
 
     TRX_DECLARE_VALUE(RaycastResult)
-    TRX_FIELDS(m_GameObject, module, distance, index, depth, sortingLayer, sortingOrder, worldPosition, worldNormal, screenPosition)
-    TRX_METHODS(get_gameObject, set_gameObject, get_isValid, Clear, ToString)
+    UI_LATE_FIELDS()
+    UI_LATE_METHODS()
 };
 
 class EventDataRoot : public trx::Object
@@ -89,9 +86,8 @@ public:
     void set_selectedObject(NorvaEngine::GameObject* value);
 
     TRX_DECLARE_CLASS(BaseEventData, EventDataRoot)
-    TRX_PRIVATE_FIELDS(m_EventSystem)
-    TRX_CONSTRUCTORS(Construct)
-    TRX_METHODS(get_currentInputModule, get_selectedObject, set_selectedObject)
+    UI_LATE_PRIVATE_FIELDS()
+    UI_LATE_METHODS()
 };
 
 class AxisEventData : public BaseEventData
@@ -153,8 +149,6 @@ public:
                pointerId, position, delta, pressPosition, worldPosition, worldNormal, clickTime, clickCount, scrollDelta, useDragThreshold,
                dragging, button)
     TRX_PRIVATE_FIELDS(m_PointerPress)
-    TRX_CONSTRUCTORS(Construct)
-    TRX_METHODS(get_pointerPress, set_pointerPress, IsPointerMoving, IsScrolling, get_enterEventCamera, get_pressEventCamera, get_position,
-                get_pointerId, ToString)
+    UI_LATE_METHODS()
 };
 } // namespace NorvaUI

@@ -63,11 +63,8 @@ private:
 
 public:
     TRX_DECLARE_CLASS(EventSystem, BaseUIBehaviour)
-    TRX_PRIVATE_FIELDS(m_SystemInputModules, m_CurrentInputModule, m_CurrentSelected, m_Paused, m_SelectionGuard, m_DummyData)
-    TRX_METHODS(get_current, set_current, get_currentInputModule, get_firstSelectedGameObject, set_firstSelectedGameObject,
-                get_sendNavigationEvents, set_sendNavigationEvents, get_pixelDragThreshold, set_pixelDragThreshold,
-                get_currentSelectedGameObject, get_alreadySelecting, UpdateModules, SetSelectedGameObject, SetSelected, RaycastAll,
-                IsPointerOverGameObject, IsPointerOverGameObjectWithId, Update, OnApplicationFocus, ToString)
+    UI_LATE_PRIVATE_FIELDS()
+    UI_LATE_METHODS()
     static void TrxMore(trx::ClassBuilder<EventSystem> builder);
 };
 } // namespace NorvaUI

@@ -9,6 +9,7 @@
 // and hands that to the canvas renderer, which copies it.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/Graphics.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -20,10 +21,6 @@
 #include "Libraries/UI/UIBehaviour.h"
 #include "Libraries/UI/VertexHelper.h"
 
-namespace NorvaEngine
-{
-class Camera;
-}
 
 namespace NorvaUI
 {

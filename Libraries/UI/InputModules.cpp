@@ -32,11 +32,6 @@ trx::String* NamedOr(trx::String*& field, const char* name)
         field = trx::String::FromUtf8(name);
     return field;
 }
-
-std::string NameOf(Object* object)
-{
-    return Alive(object) ? trx::ToUtf8(object->get_name()) : std::string("null");
-}
 } // namespace
 
 // ---- BaseInputModule ------------------------------------------------------

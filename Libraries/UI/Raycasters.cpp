@@ -216,4 +216,5 @@ void GraphicRaycaster::RaycastGraphics(Canvas* canvas, Camera* eventCamera, Vect
         results->Add(sorted->get_Item(i));
     sorted->Clear();
 }
+UI_PRIVATE_FIELDS_OF(GraphicRaycaster, m_Canvas, m_RaycastResults)
 } // namespace NorvaUI

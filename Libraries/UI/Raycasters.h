@@ -72,7 +72,7 @@ public:
                                 trx::List<Graphic*>* results);
 
     TRX_DECLARE_CLASS(GraphicRaycaster, BaseRaycaster)
-    TRX_PRIVATE_FIELDS(m_Canvas, m_RaycastResults)
+    UI_LATE_PRIVATE_FIELDS()
     TRX_METHODS(get_canvas, get_eventCamera, get_sortOrderPriority, get_renderOrderPriority, get_ignoreReversedGraphics,
                 set_ignoreReversedGraphics, get_blockingObjects, set_blockingObjects, Raycast)
     static void TrxMore(trx::ClassBuilder<GraphicRaycaster> builder);

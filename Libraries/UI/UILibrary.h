@@ -26,3 +26,22 @@ trx::AttributeUse FormerName()
         []() -> trx::Object* { return NorvaEngine::FormerlySerializedAsAttribute::Make(Name); });
 }
 } // namespace NorvaUI
+
+// Member lists registered from the class's source file, for classes whose
+// members name classes the header only declares: the header says
+// UI_LATE_FIELDS() and the like, the source file UI_FIELDS_OF(Class, ...).
+#define UI_LATE_FIELDS() \
+public:                  \
+    static void TrxFields(::trx::ClassBuilder<TrxSelf> builder);
+#define UI_LATE_PRIVATE_FIELDS() \
+public:                          \
+    static void TrxPrivateFields(::trx::ClassBuilder<TrxSelf> builder);
+#define UI_LATE_METHODS() \
+public:                   \
+    static void TrxMethods(::trx::ClassBuilder<TrxSelf> builder);
+#define UI_FIELDS_OF(Class, ...) \
+    void Class::TrxFields(::trx::ClassBuilder<Class> builder) { TRX_FOR_EACH(TRX_FIELD_PUBLIC, __VA_ARGS__) }
+#define UI_PRIVATE_FIELDS_OF(Class, ...) \
+    void Class::TrxPrivateFields(::trx::ClassBuilder<Class> builder) { TRX_FOR_EACH(TRX_FIELD_PRIVATE, __VA_ARGS__) }
+#define UI_METHODS_OF(Class, ...) \
+    void Class::TrxMethods(::trx::ClassBuilder<Class> builder) { TRX_FOR_EACH(TRX_METHOD_PUBLIC, __VA_ARGS__) }

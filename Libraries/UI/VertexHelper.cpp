@@ -330,4 +330,7 @@ void PositionAsUV1::ModifyMesh(VertexHelper* verts)
         verts->SetUIVertex(vertex, i);
     }
 }
+UI_PRIVATE_FIELDS_OF(BaseMeshEffect, m_Graphic)
+
+UI_METHODS_OF(BaseMeshEffect, get_graphic)
 } // namespace NorvaUI

@@ -93,8 +93,8 @@ protected:
 
 public:
     TRX_DECLARE_CLASS(BaseMeshEffect, BaseUIBehaviour)
-    TRX_PRIVATE_FIELDS(m_Graphic)
-    TRX_METHODS(get_graphic)
+    UI_LATE_PRIVATE_FIELDS()
+    UI_LATE_METHODS()
     static void TrxMore(trx::ClassBuilder<BaseMeshEffect> builder) { builder.Implements<IMeshModifier>(); }
 };
 
