@@ -14,14 +14,21 @@
 
 namespace NorvaUI
 {
-// A script event with one BaseEventData argument.
+// A script event with one BaseEventData argument. Its base is a generic
+// instance, which describes its class on first use: the named class is
+// described the same way, in place of the base's description.
 class TriggerEvent : public NorvaEngine::ScriptEventOf<BaseEventData*>
 {
 public:
     static TriggerEvent* New();
 
-    TRX_DECLARE_CLASS(TriggerEvent, NorvaEngine::ScriptEventOf<BaseEventData*>)
-    static void TrxMore(trx::ClassBuilder<TriggerEvent> builder) { builder.Flags(trx::kTypeSerializable); }
+    static void TrxDescribeInstance(trx::Class* klass)
+    {
+        klass->instanceSize = int32_t(sizeof(TriggerEvent));
+        klass->construct = &trx::ConstructManaged<TriggerEvent>;
+        trx::RegisterClassName(klass, kUIImageName, kUINamespace, "TriggerEvent");
+        trx::ClassBuilder<TriggerEvent>(klass).Parent<NorvaEngine::ScriptEventOf<BaseEventData*>>().Flags(trx::kTypeSerializable);
+    }
 };
 
 class TriggerEntry : public trx::Object
