@@ -1,5 +1,7 @@
 #include "Libraries/UI/Containers.h"
 
+#include "Libraries/UI/Tweens.h"
+
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Platform/Trevix/String.h"
 
@@ -17,6 +19,7 @@ void RegisterContainerDefinitions()
 {
     trx::RegisterGenericDefinition(kUIImageName, kUINamespace, "IndexedSet`1", trx::ClassOf<IndexedSetDefinition>());
     trx::RegisterGenericDefinition(kUIImageName, kUINamespace, "ObjectPool`1", trx::ClassOf<ObjectPoolDefinition>());
+    trx::RegisterGenericDefinition(kUIImageName, kUINamespace, "TweenRunner`1", trx::ClassOf<TweenRunnerDefinition>());
 }
 
 namespace

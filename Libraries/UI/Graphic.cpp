@@ -5,6 +5,7 @@
 #include "Libraries/UI/Containers.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaUI
 {
@@ -383,6 +384,37 @@ bool Graphic::Raycast(NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* eve
         continueTraversal = true;
     }
     return true;
+}
+
+void Graphic::CrossFadeColorChannels(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB)
+{
+    CanvasRenderer* renderer = get_canvasRenderer();
+    if (!Alive(renderer) || (!useRGB && !useAlpha))
+        return;
+    if (m_ColorTweenRunner == nullptr)
+    {
+        m_ColorTweenRunner = TweenRunner<ColorTween>::New();
+        m_ColorTweenRunner->Init(this);
+    }
+    const Color current = renderer->GetColor();
+    if (ExactlyEqual(current, targetColor))
+    {
+        m_ColorTweenRunner->StopTween();
+        return;
+    }
+    ColorTween tween;
+    tween.m_StartColor = current;
+    tween.m_TargetColor = targetColor;
+    tween.m_Duration = duration;
+    tween.m_IgnoreTimeScale = ignoreTimeScale;
+    tween.m_TweenMode = useRGB && useAlpha ? kTweenAll : (useRGB ? kTweenRGB : kTweenAlpha);
+    tween.AddOnChangedCallback(trx::MakeClosureDelegate<NorvaEngine::ScriptActionOf<Color>>([renderer](Color color) { renderer->SetColor(color); }));
+    m_ColorTweenRunner->StartTween(tween);
+}
+
+void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale)
+{
+    CrossFadeColorChannels(Color{0.0f, 0.0f, 0.0f, alpha}, duration, ignoreTimeScale, true, false);
 }
 
 void Graphic::OnEnable()

@@ -18,6 +18,7 @@
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Libraries/UI/CanvasUpdateRegistry.h"
+#include "Libraries/UI/Tweens.h"
 #include "Libraries/UI/UIBehaviour.h"
 #include "Libraries/UI/VertexHelper.h"
 
@@ -60,6 +61,7 @@ public:
     trx::Delegate* m_OnDirtyVertsCallback = nullptr;
     trx::Delegate* m_OnDirtyMaterialCallback = nullptr;
     bool m_UseLegacyMeshGeneration = true;
+    TweenRunner<ColorTween>* m_ColorTweenRunner = nullptr;
 
     static NorvaEngine::Material* s_DefaultUI;
     static NorvaEngine::Texture2D* s_WhiteTexture;
@@ -103,6 +105,14 @@ public:
     virtual void OnPopulateMesh(VertexHelper* vh);
     virtual void SetNativeSize() {}
     virtual bool Raycast(NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* eventCamera);
+    // Fades the canvas renderer's colour (not the graphic's own) to
+    // targetColor; neither channel set does nothing.
+    virtual void CrossFadeColor(NorvaEngine::Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha)
+    {
+        CrossFadeColorChannels(targetColor, duration, ignoreTimeScale, useAlpha, true);
+    }
+    virtual void CrossFadeColorChannels(NorvaEngine::Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB);
+    virtual void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
     NorvaEngine::Vector2 PixelAdjustPoint(NorvaEngine::Vector2 point);
     NorvaEngine::Rect GetPixelAdjustedRect();
 
@@ -129,11 +139,11 @@ protected:
 public:
     TRX_DECLARE_CLASS(Graphic, BaseUIBehaviour)
     TRX_PRIVATE_FIELDS(m_RectTransform, m_CanvasRenderer, m_Canvas, m_VertsDirty, m_MaterialDirty, m_OnDirtyLayoutCallback, m_OnDirtyVertsCallback,
-                       m_OnDirtyMaterialCallback, m_UseLegacyMeshGeneration)
+                       m_OnDirtyMaterialCallback, m_UseLegacyMeshGeneration, m_ColorTweenRunner)
     TRX_METHODS(get_color, set_color, get_raycastTarget, set_raycastTarget, SetAllDirty, SetLayoutDirty, SetVerticesDirty, SetMaterialDirty,
                 get_rectTransform, get_canvasRenderer, get_canvas, get_depth, get_defaultMaterial, get_material, set_material,
                 get_materialForRendering, get_mainTexture, Rebuild, LayoutComplete, GraphicUpdateComplete, UpdateMaterial, UpdateGeometry,
-                OnPopulateMesh, SetNativeSize, Raycast, PixelAdjustPoint, GetPixelAdjustedRect, RegisterDirtyLayoutCallback,
+                OnPopulateMesh, SetNativeSize, Raycast, CrossFadeColor, CrossFadeColorChannels, CrossFadeAlpha, PixelAdjustPoint, GetPixelAdjustedRect, RegisterDirtyLayoutCallback,
                 UnregisterDirtyLayoutCallback, RegisterDirtyVerticesCallback, UnregisterDirtyVerticesCallback, RegisterDirtyMaterialCallback,
                 UnregisterDirtyMaterialCallback)
     static void TrxMore(trx::ClassBuilder<Graphic> builder);
