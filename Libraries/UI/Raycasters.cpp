@@ -76,6 +76,90 @@ trx::List<BaseRaycaster*>* RaycasterRegistry::GetRaycasters()
     return Raycasters();
 }
 
+NorvaEngine::RaycastHit2D PhysicsQueryCache::Raycast2D(Vector2 origin, Vector2 direction, float distance, int32_t layerMask)
+{
+    return NorvaEngine::Physics2D::RaycastMasked(origin, direction, distance, layerMask);
+}
+
+trx::Array<NorvaEngine::RaycastHit2D>* PhysicsQueryCache::GetRayIntersectionAll(NorvaEngine::Ray ray, float distance, int32_t layerMask)
+{
+    return NorvaEngine::Physics2D::GetRayIntersectionAllMasked(ray, distance, layerMask);
+}
+
+void PhysicsRaycaster::TrxMore(trx::ClassBuilder<PhysicsRaycaster> builder)
+{
+    builder.Field("m_EventMask", &PhysicsRaycaster::m_EventMask, trx::kFieldPrivate, {Stored()})
+        .Field("m_EventCamera", &PhysicsRaycaster::m_EventCamera, trx::kFieldPrivate);
+}
+
+Camera* PhysicsRaycaster::get_eventCamera()
+{
+    if (!Alive(m_EventCamera))
+        m_EventCamera = GetComponentOf<Camera>(this);
+    return m_EventCamera != nullptr ? m_EventCamera : Camera::get_main();
+}
+
+int32_t PhysicsRaycaster::get_depth()
+{
+    Camera* camera = get_eventCamera();
+    return Alive(camera) ? int32_t(camera->get_depth()) : 0xFFFFFF;
+}
+
+int32_t PhysicsRaycaster::get_finalEventMask()
+{
+    Camera* camera = get_eventCamera();
+    return Alive(camera) ? (camera->get_cullingMask() & m_EventMask) : -1;
+}
+
+bool PhysicsRaycaster::ComputeRay(PointerEventData* eventData, NorvaEngine::Ray& ray, float& distance)
+{
+    Camera* camera = get_eventCamera();
+    if (!Alive(camera))
+        return false;
+    ray = NorvaEngine::RectTransformUtility::ScreenPointToRay(camera, eventData->position);
+    distance = camera->get_farClipPlane() - camera->get_nearClipPlane();
+    return true;
+}
+
+void PhysicsRaycaster::Raycast(PointerEventData* eventData, trx::List<RaycastResult>*)
+{
+    NorvaEngine::Ray ray;
+    float distance = 0.0f;
+    if (!ComputeRay(eventData, ray, distance) || !PhysicsQueryCache::HasRaycast3DAll())
+        return;
+}
+
+void Physics2DRaycaster::Raycast(PointerEventData* eventData, trx::List<RaycastResult>* resultAppendList)
+{
+    NorvaEngine::Ray ray;
+    float distance = 0.0f;
+    if (!ComputeRay(eventData, ray, distance) || !PhysicsQueryCache::HasRayIntersectionAll())
+        return;
+    trx::Array<NorvaEngine::RaycastHit2D>* hits = PhysicsQueryCache::GetRayIntersectionAll(ray, distance, get_finalEventMask());
+    if (hits == nullptr)
+        return;
+    const Vector3 cameraPosition = get_eventCamera()->get_transform()->get_position();
+    for (int64_t i = 0; i < hits->Length(); ++i)
+    {
+        const NorvaEngine::RaycastHit2D& hit = (*hits)[i];
+        if (!Alive(hit.m_Collider))
+            continue;
+        NorvaEngine::GameObject* go = hit.m_Collider->get_gameObject();
+        auto* renderer = static_cast<NorvaEngine::Renderer*>(go->GetComponent(TypeOf<NorvaEngine::Renderer>()));
+        RaycastResult result;
+        result.m_GameObject = go;
+        result.module = this;
+        result.worldPosition = {hit.m_Point.x, hit.m_Point.y, 0.0f};
+        result.worldNormal = {hit.m_Normal.x, hit.m_Normal.y, 0.0f};
+        result.distance = Vector3::Distance(cameraPosition, result.worldPosition);
+        result.screenPosition = eventData->position;
+        result.index = float(resultAppendList->get_Count());
+        result.sortingLayer = Alive(renderer) ? renderer->get_sortingLayerID() : 0;
+        result.sortingOrder = Alive(renderer) ? renderer->get_sortingOrder() : 0;
+        resultAppendList->Add(result);
+    }
+}
+
 void GraphicRaycaster::TrxMore(trx::ClassBuilder<GraphicRaycaster> builder)
 {
     static constexpr char kFormerIgnoreReversed[] = "ignoreReversedGraphics";
@@ -151,12 +235,23 @@ void GraphicRaycaster::Raycast(PointerEventData* eventData, trx::List<RaycastRes
     if (viewport.x < 0.0f || viewport.x > 1.0f || viewport.y < 0.0f || viewport.y > 1.0f)
         return;
 
-    const float hitDistance = FLT_MAX;
+    float hitDistance = FLT_MAX;
     NorvaEngine::Ray ray;
     if (Alive(camera))
         ray = NorvaEngine::RectTransformUtility::ScreenPointToRay(camera, eventPosition);
-    // Colliders in front of camera and world canvases block only where the
-    // physics queries answer; none is consulted here yet.
+    // Colliders in front of camera and world canvases hide what lies behind
+    // them, where the physics queries answer.
+    if (canvas->get_renderMode() != kRenderModeOverlay && m_BlockingObjects != kBlockingNone)
+    {
+        const float range = Alive(camera) ? camera->get_farClipPlane() - camera->get_nearClipPlane() : 100.0f;
+        if ((m_BlockingObjects == kBlockingTwoD || m_BlockingObjects == kBlockingAll) && PhysicsQueryCache::HasRaycast2D())
+        {
+            const NorvaEngine::RaycastHit2D hit =
+                PhysicsQueryCache::Raycast2D({ray.origin.x, ray.origin.y}, {ray.direction.x, ray.direction.y}, range, m_BlockingMask);
+            if (hit.m_Collider != nullptr)
+                hitDistance = hit.m_Fraction * range;
+        }
+    }
 
     m_RaycastResults->Clear();
     RaycastGraphics(canvas, camera, eventPosition, m_RaycastResults);

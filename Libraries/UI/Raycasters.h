@@ -8,6 +8,7 @@
 
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/EventData.h"
 #include "Libraries/UI/UIBehaviour.h"
 #include "Platform/Trevix/corlib/Collections.h"
@@ -39,6 +40,58 @@ public:
     static void RemoveRaycasters(BaseRaycaster* raycaster);
     // The list itself, in registration order.
     static trx::List<BaseRaycaster*>* GetRaycasters();
+};
+
+// The physics queries the raycasters use, resolved once a run. The 2D
+// queries are the engine's; the script API has no 3D physics queries, so
+// those stay absent and what needs them finds nothing.
+class PhysicsQueryCache
+{
+public:
+    static bool HasRaycast3D() { return false; }
+    static bool HasRaycast3DAll() { return false; }
+    static bool HasRaycast2D() { return true; }
+    static bool HasRayIntersectionAll() { return true; }
+    static NorvaEngine::RaycastHit2D Raycast2D(NorvaEngine::Vector2 origin, NorvaEngine::Vector2 direction, float distance, int32_t layerMask);
+    static trx::Array<NorvaEngine::RaycastHit2D>* GetRayIntersectionAll(NorvaEngine::Ray ray, float distance, int32_t layerMask);
+};
+
+// Colliders seen by a camera (the camera of its object, else the main one).
+class PhysicsRaycaster : public BaseRaycaster
+{
+public:
+    NorvaEngine::Camera* m_EventCamera = nullptr;
+    int32_t m_EventMask = -1;
+
+    NorvaEngine::Camera* get_eventCamera() override;
+    // The camera's depth; 0xFFFFFF without one.
+    virtual int32_t get_depth();
+    // The camera's culling mask and the event mask; every layer without a
+    // camera.
+    int32_t get_finalEventMask();
+    int32_t get_eventMask() { return m_EventMask; }
+    void set_eventMask(int32_t value) { m_EventMask = value; }
+    void Raycast(PointerEventData* eventData, trx::List<RaycastResult>* resultAppendList) override;
+
+protected:
+    // The ray through the pointer and the camera's clip range; false
+    // without a camera.
+    bool ComputeRay(PointerEventData* eventData, NorvaEngine::Ray& ray, float& distance);
+
+public:
+    TRX_DECLARE_CLASS(PhysicsRaycaster, BaseRaycaster)
+    TRX_METHODS(get_eventCamera, get_depth, get_finalEventMask, get_eventMask, set_eventMask, Raycast)
+    static void TrxMore(trx::ClassBuilder<PhysicsRaycaster> builder);
+};
+
+// 2D colliders, ordered by their renderers' sorting layer and order first.
+class Physics2DRaycaster : public PhysicsRaycaster
+{
+public:
+    void Raycast(PointerEventData* eventData, trx::List<RaycastResult>* resultAppendList) override;
+
+    TRX_DECLARE_CLASS(Physics2DRaycaster, PhysicsRaycaster)
+    TRX_METHODS(Raycast)
 };
 
 enum BlockingObjects : int32_t
