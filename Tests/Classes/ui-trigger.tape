@@ -12,3 +12,9 @@
 12 touch 0 began 20 20
 13 touch 0 moved 100 90
 14 touch 0 ended 100 90
+# A button below the panel, x 8 to 56, y 40 to 64 from the top: held from
+# frame 17 (its colour tint fades to the pressed grey) and released on it
+# in frame 25, which clicks it.
+17 touch 1 began 30 52
+20 touch 1 stationary 30 52
+25 touch 1 ended 30 52
