@@ -45,3 +45,12 @@ public:                   \
     void Class::TrxPrivateFields(::trx::ClassBuilder<Class> builder) { TRX_FOR_EACH(TRX_FIELD_PRIVATE, __VA_ARGS__) }
 #define UI_METHODS_OF(Class, ...) \
     void Class::TrxMethods(::trx::ClassBuilder<Class> builder) { TRX_FOR_EACH(TRX_METHOD_PUBLIC, __VA_ARGS__) }
+
+// A class whose managed name differs from its C++ name (the image class is
+// "NorvaEngine.UI.Image", the name stored scenes carry).
+#define UI_DECLARE_CLASS_NAMED(Name, Base, ManagedName)                                                                              \
+public:                                                                                                                              \
+    using TrxSelf = Name;                                                                                                            \
+    static void TrxRegister() { ::trx::RegisterDeclaredClass<Name, Base, TrxManagedImage>(ManagedName); }                            \
+    inline static const bool trxDeclared =                                                                                           \
+        ::trx::AddKeyedRegistration(::trx::DeclarationKey(TrxManagedImage::kImage, TrxManagedImage::kNamespace, ManagedName), &Name::TrxRegister);
