@@ -35,6 +35,9 @@ public:
     virtual void LayoutComplete() = 0;
     virtual void GraphicUpdateComplete() = 0;
     virtual bool IsDestroyed() = 0;
+    // What the rebuild queues tell elements apart by: the element itself,
+    // unless it stands for something else (a layout rebuilder for its root).
+    virtual int64_t IndexedSetKey() { return int64_t(reinterpret_cast<intptr_t>(dynamic_cast<trx::Object*>(this))); }
 
     TRX_DECLARE_CLASS_WITH(ICanvasElement, void)
     TRX_METHODS(Rebuild, get_transform, LayoutComplete, GraphicUpdateComplete, IsDestroyed)

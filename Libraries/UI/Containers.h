@@ -39,7 +39,10 @@ trx::Object* ObjectOf(T item)
 template<class T>
 int64_t KeyOf(T item)
 {
-    return int64_t(reinterpret_cast<intptr_t>(ObjectOf(item)));
+    if constexpr (requires { item->IndexedSetKey(); })
+        return item != nullptr ? item->IndexedSetKey() : 0;
+    else
+        return int64_t(reinterpret_cast<intptr_t>(ObjectOf(item)));
 }
 void LogDoubleRelease();
 } // namespace detail

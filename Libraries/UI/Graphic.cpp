@@ -3,6 +3,7 @@
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/UI/Containers.h"
+#include "Libraries/UI/Layout.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
@@ -100,6 +101,7 @@ void Graphic::SetLayoutDirty()
 {
     if (!IsActive())
         return;
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
     if (m_OnDirtyLayoutCallback != nullptr)
         m_OnDirtyLayoutCallback->Invoke<>();
 }
@@ -432,6 +434,7 @@ void Graphic::OnDisable()
     CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
     if (CanvasRenderer* renderer = get_canvasRenderer(); Alive(renderer))
         renderer->Clear();
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
 }
 
 void Graphic::OnRectTransformDimensionsChange()
@@ -450,6 +453,7 @@ void Graphic::OnRectTransformDimensionsChange()
 void Graphic::OnBeforeTransformParentChanged()
 {
     GraphicRegistry::UnregisterGraphicForCanvas(get_canvas(), this);
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
 }
 
 void Graphic::OnTransformParentChanged()
