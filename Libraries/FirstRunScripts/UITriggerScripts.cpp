@@ -5,6 +5,7 @@
 
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
 
@@ -40,5 +41,13 @@ void PanelPressReporter::Released(NorvaUI::BaseEventData* eventData)
 void PanelPressReporter::Clicked()
 {
     Report(this, "a click", nullptr);
+}
+
+void LabelFontChooser::Awake()
+{
+    if (auto* text = NorvaUI::GetComponentOf<NorvaUI::Text>(this))
+        text->UseDefaultFont();
+    else
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8("LabelFontChooser needs a UI text on its object"));
 }
 } // namespace FirstRun
