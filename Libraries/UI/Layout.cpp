@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "Libraries/UI/Containers.h"
 #include "Libraries/UI/Selectable.h"
@@ -518,6 +519,173 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
             SetChildAlongAxis(child, axis, pos + (childSize - (axis == 0 ? delta.x : delta.y)) * alignmentOnAxis);
         }
         pos += childSize + m_Spacing;
+    }
+}
+// ---- GridLayoutGroup --------------------------------------------------------------------
+
+void GridLayoutGroup::TrxMore(trx::ClassBuilder<GridLayoutGroup> builder)
+{
+    builder.Field("m_StartCorner", &GridLayoutGroup::m_StartCorner, trx::kFieldPrivate, {Stored()})
+        .Field("m_StartAxis", &GridLayoutGroup::m_StartAxis, trx::kFieldPrivate, {Stored()})
+        .Field("m_CellSize", &GridLayoutGroup::m_CellSize, trx::kFieldPrivate, {Stored()})
+        .Field("m_Spacing", &GridLayoutGroup::m_Spacing, trx::kFieldPrivate, {Stored()})
+        .Field("m_Constraint", &GridLayoutGroup::m_Constraint, trx::kFieldPrivate, {Stored()})
+        .Field("m_ConstraintCount", &GridLayoutGroup::m_ConstraintCount, trx::kFieldPrivate, {Stored()});
+}
+
+void GridLayoutGroup::set_startCorner(int32_t value)
+{
+    if (SetPropertyUtility::SetStruct(m_StartCorner, value))
+        SetDirty();
+}
+
+void GridLayoutGroup::set_startAxis(int32_t value)
+{
+    if (SetPropertyUtility::SetStruct(m_StartAxis, value))
+        SetDirty();
+}
+
+void GridLayoutGroup::set_cellSize(NorvaEngine::Vector2 value)
+{
+    if (SetPropertyUtility::SetStruct(m_CellSize, value))
+        SetDirty();
+}
+
+void GridLayoutGroup::set_spacing(NorvaEngine::Vector2 value)
+{
+    if (SetPropertyUtility::SetStruct(m_Spacing, value))
+        SetDirty();
+}
+
+void GridLayoutGroup::set_constraint(int32_t value)
+{
+    if (SetPropertyUtility::SetStruct(m_Constraint, value))
+        SetDirty();
+}
+
+void GridLayoutGroup::set_constraintCount(int32_t value)
+{
+    if (SetPropertyUtility::SetStruct(m_ConstraintCount, std::max(1, value)))
+        SetDirty();
+}
+
+namespace
+{
+int32_t CeilCount(double value)
+{
+    return int32_t(std::clamp(std::ceil(value), double(INT32_MIN), double(INT32_MAX)));
+}
+
+// Cells of one axis that fit in the space; every one when a cell takes no
+// space.
+int32_t CellsThatFit(float space, float padding, float cell, float spacing)
+{
+    if (cell + spacing <= 0.0f)
+        return INT32_MAX;
+    const double fit = std::floor((double(space) - padding + spacing + 0.001) / (double(cell) + spacing));
+    return std::max(1, int32_t(std::clamp(fit, double(INT32_MIN), double(INT32_MAX))));
+}
+} // namespace
+
+void GridLayoutGroup::CalculateLayoutInputHorizontal()
+{
+    LayoutGroup::CalculateLayoutInputHorizontal();
+    const int32_t count = get_rectChildren()->get_Count();
+    int32_t minColumns = 0, preferredColumns = 0;
+    if (m_Constraint == kFixedColumnCount)
+        minColumns = preferredColumns = m_ConstraintCount;
+    else if (m_Constraint == kFixedRowCount)
+        minColumns = preferredColumns = CeilCount(double(count) / m_ConstraintCount - 0.001);
+    else
+    {
+        minColumns = 1;
+        preferredColumns = CeilCount(std::sqrt(double(count)));
+    }
+    const float padding = PaddingOnAxis(0);
+    SetLayoutInputForAxis(padding + (m_CellSize.x + m_Spacing.x) * float(minColumns) - m_Spacing.x,
+                          padding + (m_CellSize.x + m_Spacing.x) * float(preferredColumns) - m_Spacing.x, -1.0f, 0);
+}
+
+void GridLayoutGroup::CalculateLayoutInputVertical()
+{
+    const int32_t count = get_rectChildren()->get_Count();
+    int32_t minRows = 0;
+    if (m_Constraint == kFixedColumnCount)
+        minRows = CeilCount(double(count) / m_ConstraintCount - 0.001);
+    else if (m_Constraint == kFixedRowCount)
+        minRows = m_ConstraintCount;
+    else
+    {
+        const int32_t cellCountX = CellsThatFit(get_rectTransform()->get_rect().width, PaddingOnAxis(0), m_CellSize.x, m_Spacing.x);
+        minRows = cellCountX == INT32_MAX ? std::min(count, 1) : CeilCount(double(count) / cellCountX);
+    }
+    const float size = PaddingOnAxis(1) + (m_CellSize.y + m_Spacing.y) * float(minRows) - m_Spacing.y;
+    SetLayoutInputForAxis(size, size, -1.0f, 1);
+}
+
+void GridLayoutGroup::SetLayoutHorizontal()
+{
+    trx::List<RectTransform*>* children = get_rectChildren();
+    for (int32_t i = 0; i < children->get_Count(); ++i)
+    {
+        RectTransform* child = children->get_Item(i);
+        child->set_anchorMin({0, 1});
+        child->set_anchorMax({0, 1});
+        child->set_sizeDelta(m_CellSize);
+    }
+}
+
+void GridLayoutGroup::SetLayoutVertical()
+{
+    trx::List<RectTransform*>* children = get_rectChildren();
+    const int32_t count = children->get_Count();
+    const NorvaEngine::Rect rect = get_rectTransform()->get_rect();
+    int32_t cellCountX = 1, cellCountY = 1;
+    if (m_Constraint == kFixedColumnCount)
+    {
+        cellCountX = m_ConstraintCount;
+        cellCountY = CeilCount(double(count) / cellCountX - 0.001);
+    }
+    else if (m_Constraint == kFixedRowCount)
+    {
+        cellCountY = m_ConstraintCount;
+        cellCountX = CeilCount(double(count) / cellCountY - 0.001);
+    }
+    else
+    {
+        cellCountX = CellsThatFit(rect.width, PaddingOnAxis(0), m_CellSize.x, m_Spacing.x);
+        cellCountY = CellsThatFit(rect.height, PaddingOnAxis(1), m_CellSize.y, m_Spacing.y);
+    }
+    const int32_t cornerX = m_StartCorner % 2;
+    const int32_t cornerY = m_StartCorner / 2;
+    int32_t cellsPerMainAxis = 0, actualCellCountX = 0, actualCellCountY = 0;
+    const int32_t bounded = std::max(count, 1);
+    if (m_StartAxis == 0)
+    {
+        cellsPerMainAxis = std::max(cellCountX, 1);
+        actualCellCountX = std::clamp(cellCountX, 1, bounded);
+        actualCellCountY = std::clamp(cellCountY, 1, std::max(1, CeilCount(double(count) / cellsPerMainAxis)));
+    }
+    else
+    {
+        cellsPerMainAxis = std::max(cellCountY, 1);
+        actualCellCountY = std::clamp(cellCountY, 1, bounded);
+        actualCellCountX = std::clamp(cellCountX, 1, std::max(1, CeilCount(double(count) / cellsPerMainAxis)));
+    }
+    const NorvaEngine::Vector2 requiredSpace{float(actualCellCountX) * m_CellSize.x + float(actualCellCountX - 1) * m_Spacing.x,
+                                             float(actualCellCountY) * m_CellSize.y + float(actualCellCountY - 1) * m_Spacing.y};
+    const NorvaEngine::Vector2 startOffset{GetStartOffset(0, requiredSpace.x), GetStartOffset(1, requiredSpace.y)};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t positionX = m_StartAxis == 0 ? i % cellsPerMainAxis : i / cellsPerMainAxis;
+        int32_t positionY = m_StartAxis == 0 ? i / cellsPerMainAxis : i % cellsPerMainAxis;
+        if (cornerX == 1)
+            positionX = actualCellCountX - 1 - positionX;
+        if (cornerY == 1)
+            positionY = actualCellCountY - 1 - positionY;
+        RectTransform* child = children->get_Item(i);
+        SetChildAlongAxisWithSize(child, 0, startOffset.x + (m_CellSize.x + m_Spacing.x) * float(positionX), m_CellSize.x);
+        SetChildAlongAxisWithSize(child, 1, startOffset.y + (m_CellSize.y + m_Spacing.y) * float(positionY), m_CellSize.y);
     }
 }
 } // namespace NorvaUI

@@ -231,4 +231,45 @@ public:
     TRX_DECLARE_CLASS(VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup)
     TRX_METHODS(CalculateLayoutInputHorizontal, CalculateLayoutInputVertical, SetLayoutHorizontal, SetLayoutVertical)
 };
+// Children in cells of one size, filled row by row or column by column from
+// a start corner, with a fixed column or row count or as many as fit.
+class GridLayoutGroup : public LayoutGroup
+{
+public:
+    int32_t m_StartCorner = 0;
+    int32_t m_StartAxis = 0;
+    NorvaEngine::Vector2 m_CellSize{100.0f, 100.0f};
+    NorvaEngine::Vector2 m_Spacing;
+    int32_t m_Constraint = 0;
+    int32_t m_ConstraintCount = 2;
+
+    static constexpr int32_t kFlexible = 0;
+    static constexpr int32_t kFixedColumnCount = 1;
+    static constexpr int32_t kFixedRowCount = 2;
+
+    int32_t get_startCorner() { return m_StartCorner; }
+    void set_startCorner(int32_t value);
+    int32_t get_startAxis() { return m_StartAxis; }
+    void set_startAxis(int32_t value);
+    NorvaEngine::Vector2 get_cellSize() { return m_CellSize; }
+    void set_cellSize(NorvaEngine::Vector2 value);
+    NorvaEngine::Vector2 get_spacing() { return m_Spacing; }
+    void set_spacing(NorvaEngine::Vector2 value);
+    int32_t get_constraint() { return m_Constraint; }
+    void set_constraint(int32_t value);
+    int32_t get_constraintCount() { return m_ConstraintCount; }
+    // At least 1.
+    void set_constraintCount(int32_t value);
+
+    void CalculateLayoutInputHorizontal() override;
+    void CalculateLayoutInputVertical() override;
+    void SetLayoutHorizontal() override;
+    void SetLayoutVertical() override;
+
+    TRX_DECLARE_CLASS(GridLayoutGroup, LayoutGroup)
+    TRX_METHODS(get_startCorner, set_startCorner, get_startAxis, set_startAxis, get_cellSize, set_cellSize, get_spacing, set_spacing,
+                get_constraint, set_constraint, get_constraintCount, set_constraintCount, CalculateLayoutInputHorizontal,
+                CalculateLayoutInputVertical, SetLayoutHorizontal, SetLayoutVertical)
+    static void TrxMore(trx::ClassBuilder<GridLayoutGroup> builder);
+};
 } // namespace NorvaUI

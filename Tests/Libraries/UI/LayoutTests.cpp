@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Libraries/UI/Layout.h"
+#include "Libraries/UI/LayoutFitters.h"
+#include <cmath>
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -46,6 +48,14 @@ class LayoutTest : public UITest
 protected:
     void TearDown() override
     {
+        // Padding records hold engine memory their finaliser would free.
+        for (NorvaUI::LayoutGroup* group : m_Groups)
+            if (group->m_Padding != nullptr)
+            {
+                group->m_Padding->Finalize();
+                group->m_Padding = nullptr;
+            }
+        m_Groups.clear();
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
             if (Object* object = FindObjectByInstanceID(*it))
                 DestroyObjectChecked(object);
@@ -84,14 +94,23 @@ protected:
             children.push_back(Rect("Child", group));
             Sized(children.back(), 0, 50, 0);
         }
-        auto* row = Add<NorvaUI::HorizontalLayoutGroup>(group->get_gameObject());
+        auto* row = Group<NorvaUI::HorizontalLayoutGroup>(group);
         row->set_spacing(10);
         return row;
     }
 
     static float Left(RectTransform* rect) { return rect->get_offsetMin().x; }
 
+    template<class G>
+    G* Group(RectTransform* rect)
+    {
+        G* group = Add<G>(rect->get_gameObject());
+        m_Groups.push_back(group);
+        return group;
+    }
+
     std::vector<InstanceID> m_Made;
+    std::vector<NorvaUI::LayoutGroup*> m_Groups;
 };
 
 TEST_F(LayoutTest, TheHighestPriorityGivingAValueWinsThenTheLargest)
@@ -145,7 +164,7 @@ TEST_F(LayoutTest, AVerticalGroupBetweenMinimumAndPreferredInterpolates)
         children.push_back(Rect("Child", group));
         Sized(children.back(), 30, 80, 0);
     }
-    auto* column = Add<NorvaUI::VerticalLayoutGroup>(group->get_gameObject());
+    auto* column = Group<NorvaUI::VerticalLayoutGroup>(group);
     column->set_childForceExpandHeight(false);
     NorvaUI::LayoutRebuilder::ForceRebuildLayoutImmediate(group);
     // Minimum 60, preferred 160 in 100: each child takes 30 + 50 x 0.4.
@@ -155,5 +174,60 @@ TEST_F(LayoutTest, AVerticalGroupBetweenMinimumAndPreferredInterpolates)
     children[1]->get_gameObject()->SetActive(false);
     NorvaUI::LayoutRebuilder::ForceRebuildLayoutImmediate(group);
     EXPECT_FLOAT_EQ(children[0]->get_sizeDelta().y, 80.0f);
+}
+TEST_F(LayoutTest, ALayoutElementOverridesAtItsPriorityAndCanLeaveItsGroup)
+{
+    std::vector<RectTransform*> children;
+    NorvaUI::HorizontalLayoutGroup* row = Row(children);
+    row->set_childForceExpandWidth(false);
+    auto* element = Add<NorvaUI::LayoutElement>(children[1]->get_gameObject());
+    element->set_preferredWidth(20);
+    element->set_minWidth(std::nanf(""));
+    EXPECT_FLOAT_EQ(element->get_minWidth(), -1.0f);
+    EXPECT_FLOAT_EQ(LayoutUtility::GetPreferredWidth(children[1]), 20.0f);
+    element->set_ignoreLayout(true);
+    NorvaUI::LayoutRebuilder::ForceRebuildLayoutImmediate(row->get_rectTransform());
+    EXPECT_FLOAT_EQ(Left(children[2]), 60.0f);
+    EXPECT_FLOAT_EQ(row->get_preferredWidth(), 110.0f);
+}
+
+TEST_F(LayoutTest, AnAspectRatioFitterFitsInOrEnvelopesItsParentAndIgnoresARatioOfZero)
+{
+    RectTransform* parent = Rect("Parent", nullptr);
+    parent->set_sizeDelta({400, 100});
+    RectTransform* rect = Rect("Fitted", parent);
+    rect->set_sizeDelta({10, 10});
+    auto* fitter = Add<NorvaUI::AspectRatioFitter>(rect->get_gameObject());
+    fitter->set_aspectRatio(2.0f);
+    fitter->set_aspectMode(NorvaUI::kFitInParent);
+    EXPECT_FLOAT_EQ(rect->get_rect().width, 200.0f);
+    EXPECT_FLOAT_EQ(rect->get_rect().height, 100.0f);
+    fitter->set_aspectMode(NorvaUI::kEnvelopeParent);
+    EXPECT_FLOAT_EQ(rect->get_rect().width, 400.0f);
+    EXPECT_FLOAT_EQ(rect->get_rect().height, 200.0f);
+    fitter->set_aspectRatio(0.0f);
+    fitter->set_aspectMode(NorvaUI::kWidthControlsHeight);
+    EXPECT_FLOAT_EQ(rect->get_rect().height, 200.0f);
+    EXPECT_TRUE(std::isfinite(rect->get_rect().height));
+}
+TEST_F(LayoutTest, AGridFromTheLowerRightPutsTheFirstChildInTheLowestRowOnTheRight)
+{
+    RectTransform* group = Rect("Grid", nullptr);
+    group->set_sizeDelta({200, 300});
+    std::vector<RectTransform*> children;
+    for (int i = 0; i < 5; ++i)
+        children.push_back(Rect("Cell", group));
+    auto* grid = Group<NorvaUI::GridLayoutGroup>(group);
+    grid->set_constraint(NorvaUI::GridLayoutGroup::kFixedColumnCount);
+    grid->set_constraintCount(0);
+    EXPECT_EQ(grid->get_constraintCount(), 1);
+    grid->set_constraintCount(2);
+    grid->set_startCorner(3);
+    NorvaUI::LayoutRebuilder::ForceRebuildLayoutImmediate(group);
+    EXPECT_FLOAT_EQ(grid->get_minHeight(), 300.0f);
+    EXPECT_FLOAT_EQ(Left(children[0]), 100.0f);
+    EXPECT_FLOAT_EQ(children[0]->get_offsetMax().y, -200.0f);
+    EXPECT_FLOAT_EQ(Left(children[1]), 0.0f);
+    EXPECT_FLOAT_EQ(children[4]->get_offsetMax().y, 0.0f);
 }
 } // namespace

@@ -46,7 +46,7 @@ TEST_F(SelectableTest, AButtonClicksOnlyForAUsableLeftClick)
     button->OnSubmit(click);
     EXPECT_EQ(s_Clicks, 1);
     button->set_interactable(true);
-    button->OnSubmit(click);
+    button->OnPointerClick(click);
     EXPECT_EQ(s_Clicks, 2);
 }
 

@@ -28,6 +28,8 @@ TEST_F(TextTest, AnEmptyTextStoresTheEmptyStringAndDirtiesOnlyTheVertices)
     // Off a canvas one unit is one pixel.
     EXPECT_FLOAT_EQ(text->get_pixelsPerUnit(), 1.0f);
     EXPECT_EQ(text->get_fontSize(), 14);
+    text->get_cachedTextGenerator()->Dispose();
+    text->get_cachedTextGeneratorForLayout()->Dispose();
 }
 
 TEST_F(TextTest, StoredSizesAreKeptInRange)

@@ -1,6 +1,7 @@
 #include "Tests/Libraries/UI/UITestSupport.h"
 
 #include "Libraries/UI/EventSystem.h"
+#include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
@@ -107,6 +108,10 @@ void UITest::SetUp()
 
 void UITest::TearDown()
 {
+    // The graphics' shared mesh is an engine object the run keeps.
+    if (NorvaEngine::Object::op_Implicit(NorvaUI::Graphic::s_Mesh))
+        NorvaEngine::Object::DestroyImmediate(NorvaUI::Graphic::s_Mesh);
+    NorvaUI::Graphic::s_Mesh = nullptr;
     EngineApiTest::TearDown();
     UITests::Calls().clear();
     UITests::ScriptedRaycaster::Targets().clear();
