@@ -106,24 +106,24 @@ void Graphic::SetLayoutDirty()
         m_OnDirtyLayoutCallback->Invoke<>();
 }
 
-void Graphic::SetVerticesDirty()
+void Graphic::MarkDirty(bool& flag, trx::Delegate* callback)
 {
     if (!IsActive())
         return;
-    m_VertsDirty = true;
+    flag = true;
     CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
-    if (m_OnDirtyVertsCallback != nullptr)
-        m_OnDirtyVertsCallback->Invoke<>();
+    if (callback != nullptr)
+        callback->Invoke<>();
+}
+
+void Graphic::SetVerticesDirty()
+{
+    MarkDirty(m_VertsDirty, m_OnDirtyVertsCallback);
 }
 
 void Graphic::SetMaterialDirty()
 {
-    if (!IsActive())
-        return;
-    m_MaterialDirty = true;
-    CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
-    if (m_OnDirtyMaterialCallback != nullptr)
-        m_OnDirtyMaterialCallback->Invoke<>();
+    MarkDirty(m_MaterialDirty, m_OnDirtyMaterialCallback);
 }
 
 NorvaEngine::RectTransform* Graphic::get_rectTransform()

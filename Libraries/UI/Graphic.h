@@ -132,6 +132,8 @@ public:
     void OnCanvasHierarchyChanged() override;
 
 protected:
+    // Raises the flag, queues the graphic rebuild and tells the callback.
+    void MarkDirty(bool& flag, trx::Delegate* callback);
     void CacheCanvas();
     void DoMeshGeneration();
     void DoLegacyMeshGeneration();

@@ -467,6 +467,30 @@ void PointerInputModule::ProcessRelease(PointerEventData* pointerEvent, bool tou
     }
 }
 
+bool PointerInputModule::ProcessTouches()
+{
+    BaseInput* input = get_input();
+    // The count is read again for every touch.
+    for (int32_t i = 0; i < input->get_touchCount(); ++i)
+    {
+        const NorvaEngine::ScriptTouch touch = input->GetTouch(i);
+        if (touch.type == kTouchTypeIndirect)
+            continue;
+        bool released = false;
+        bool pressed = false;
+        PointerEventData* pointer = GetTouchPointerEventData(touch, pressed, released);
+        ProcessTouchPress(pointer, pressed, released);
+        if (!released)
+        {
+            ProcessMove(pointer);
+            ProcessDrag(pointer);
+        }
+        else
+            RemovePointerData(pointer);
+    }
+    return input->get_touchCount() > 0;
+}
+
 void PointerInputModule::ProcessTouchPress(PointerEventData* pointerEvent, bool pressed, bool released)
 {
     if (pressed)
@@ -649,25 +673,7 @@ bool StandaloneInputModule::SendSubmitEventToSelectedObject()
 
 bool StandaloneInputModule::ProcessTouchEvents()
 {
-    BaseInput* input = get_input();
-    for (int32_t i = 0; i < input->get_touchCount(); ++i)
-    {
-        const NorvaEngine::ScriptTouch touch = input->GetTouch(i);
-        if (touch.type == kTouchTypeIndirect)
-            continue;
-        bool released = false;
-        bool pressed = false;
-        PointerEventData* pointer = GetTouchPointerEventData(touch, pressed, released);
-        ProcessTouchPress(pointer, pressed, released);
-        if (!released)
-        {
-            ProcessMove(pointer);
-            ProcessDrag(pointer);
-        }
-        else
-            RemovePointerData(pointer);
-    }
-    return input->get_touchCount() > 0;
+    return ProcessTouches();
 }
 
 void StandaloneInputModule::ProcessMouseEvent(int32_t id)
@@ -751,24 +757,7 @@ void TouchInputModule::FakeTouches()
 
 void TouchInputModule::ProcessTouchEvents()
 {
-    BaseInput* input = get_input();
-    for (int32_t i = 0; i < input->get_touchCount(); ++i)
-    {
-        const NorvaEngine::ScriptTouch touch = input->GetTouch(i);
-        if (touch.type == kTouchTypeIndirect)
-            continue;
-        bool released = false;
-        bool pressed = false;
-        PointerEventData* pointer = GetTouchPointerEventData(touch, pressed, released);
-        ProcessTouchPress(pointer, pressed, released);
-        if (!released)
-        {
-            ProcessMove(pointer);
-            ProcessDrag(pointer);
-        }
-        else
-            RemovePointerData(pointer);
-    }
+    ProcessTouches();
 }
 
 trx::String* TouchInputModule::ToString()

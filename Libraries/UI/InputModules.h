@@ -175,6 +175,9 @@ protected:
     void ProcessPress(PointerEventData* pointerEvent, bool touch);
     void ProcessRelease(PointerEventData* pointerEvent, bool touch);
     static bool CursorLocked();
+    // Every direct touch of this frame: press, release, hover and drag;
+    // true when there were touches.
+    bool ProcessTouches();
 
 public:
     TRX_DECLARE_CLASS(PointerInputModule, BaseInputModule)

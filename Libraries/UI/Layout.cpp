@@ -33,11 +33,6 @@ void Gather(RectTransform* rect, trx::List<Component*>* into)
     rect->GetComponentsIntoList(TypeOf<I>(), into);
 }
 
-RectTransform* AsRect(NorvaEngine::Transform* transform)
-{
-    return transform != nullptr && trx::IsInstanceOf(transform, trx::ClassOf<RectTransform>()) ? static_cast<RectTransform*>(transform) : nullptr;
-}
-
 ObjectPool<LayoutRebuilder>* RebuilderPool()
 {
     static ObjectPool<LayoutRebuilder>* s_Pool = nullptr;
@@ -80,7 +75,7 @@ void PerformLayoutCalculation(RectTransform* rect, F&& action)
     if (components->get_Count() == 0 && !HasAnyComponent(rect, trx::ClassOf<ILayoutGroup>()))
         return;
     for (int32_t i = 0; i < rect->get_childCount(); ++i)
-        PerformLayoutCalculation(AsRect(rect->GetChild(i)), action);
+        PerformLayoutCalculation(AsRectTransform(rect->GetChild(i)), action);
     for (int32_t i = 0; i < components->get_Count(); ++i)
         if (auto* element = dynamic_cast<ILayoutElement*>(components->get_Item(i)))
             action(element);
@@ -104,7 +99,7 @@ void PerformLayoutControl(RectTransform* rect, F&& action)
             if (auto* controller = dynamic_cast<ILayoutController*>(components->get_Item(i)))
                 action(controller);
     for (int32_t i = 0; i < rect->get_childCount(); ++i)
-        PerformLayoutControl(AsRect(rect->GetChild(i)), action);
+        PerformLayoutControl(AsRectTransform(rect->GetChild(i)), action);
 }
 } // namespace
 
@@ -123,7 +118,7 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect)
     RectTransform* layoutRoot = rect;
     for (;;)
     {
-        RectTransform* parent = AsRect(layoutRoot->get_parent());
+        RectTransform* parent = AsRectTransform(layoutRoot->get_parent());
         if (!Alive(parent) || !HasEnabledComponent(parent, trx::ClassOf<ILayoutGroup>()))
             break;
         layoutRoot = parent;
@@ -274,7 +269,7 @@ void LayoutGroup::set_childAlignment(int32_t value)
 RectTransform* LayoutGroup::get_rectTransform()
 {
     if (!Alive(m_Rect))
-        m_Rect = AsRect(get_transform());
+        m_Rect = AsRectTransform(get_transform());
     return m_Rect;
 }
 
@@ -293,7 +288,7 @@ void LayoutGroup::CalculateLayoutInputHorizontal()
     PooledList<Component*> ignorers;
     for (int32_t i = 0; i < rect->get_childCount(); ++i)
     {
-        RectTransform* child = AsRect(rect->GetChild(i));
+        RectTransform* child = AsRectTransform(rect->GetChild(i));
         if (child == nullptr || !child->get_gameObject()->get_activeInHierarchy())
             continue;
         child->GetComponentsIntoList(TypeOf<ILayoutIgnorer>(), ignorers.Get());
@@ -370,7 +365,7 @@ trx::Ref<trx::IEnumerator> LayoutGroup::DelayedSetDirty(RectTransform* rectTrans
 bool LayoutGroup::IsRootLayoutGroup()
 {
     NorvaEngine::Transform* parent = get_transform()->get_parent();
-    RectTransform* parentRect = AsRect(parent);
+    RectTransform* parentRect = AsRectTransform(parent);
     return parentRect == nullptr || !HasAnyComponent(parentRect, trx::ClassOf<ILayoutGroup>());
 }
 

@@ -13,10 +13,7 @@ namespace
 RectTransform* OwnRect(NorvaEngine::Component* component, RectTransform*& cache)
 {
     if (!Alive(cache))
-    {
-        NorvaEngine::Transform* transform = component->get_transform();
-        cache = trx::IsInstanceOf(transform, trx::ClassOf<RectTransform>()) ? static_cast<RectTransform*>(transform) : nullptr;
-    }
+        cache = AsRectTransform(component->get_transform());
     return cache;
 }
 } // namespace
@@ -54,9 +51,7 @@ void LayoutElement::SetDirty()
 {
     if (!IsActive())
         return;
-    NorvaEngine::Transform* transform = get_transform();
-    if (trx::IsInstanceOf(transform, trx::ClassOf<RectTransform>()))
-        LayoutRebuilder::MarkLayoutForRebuild(static_cast<RectTransform*>(transform));
+    LayoutRebuilder::MarkLayoutForRebuild(AsRectTransform(get_transform()));
 }
 
 // ---- ContentSizeFitter ---------------------------------------------------------

@@ -415,22 +415,12 @@ Vector3 Selectable::GetPointOnRectEdge(NorvaEngine::RectTransform* rect, Vector2
     return {center.x + r.width * dir.x * 0.5f, center.y + r.height * dir.y * 0.5f, 0.0f};
 }
 
-namespace
-{
-NorvaEngine::RectTransform* AsRect(NorvaEngine::Transform* transform)
-{
-    return transform != nullptr && trx::IsInstanceOf(transform, trx::ClassOf<NorvaEngine::RectTransform>())
-               ? static_cast<NorvaEngine::RectTransform*>(transform)
-               : nullptr;
-}
-} // namespace
-
 Selectable* Selectable::FindSelectable(Vector3 dir)
 {
     dir = dir.get_normalized();
     NorvaEngine::Transform* transform = get_transform();
     const Vector3 localDir = NorvaEngine::Quaternion::Inverse(transform->get_rotation()) * dir;
-    const Vector3 pos = transform->TransformPoint(GetPointOnRectEdge(AsRect(transform), {localDir.x, localDir.y}));
+    const Vector3 pos = transform->TransformPoint(GetPointOnRectEdge(AsRectTransform(transform), {localDir.x, localDir.y}));
     float maxScore = -INFINITY;
     Selectable* bestPick = nullptr;
     trx::List<Selectable*>* all = get_allSelectables();
@@ -442,7 +432,7 @@ Selectable* Selectable::FindSelectable(Vector3 dir)
         if (!candidate->IsInteractable() || candidate->m_Navigation.m_Mode == kNavigationNone)
             continue;
         NorvaEngine::Transform* candidateTransform = candidate->get_transform();
-        NorvaEngine::RectTransform* candidateRect = AsRect(candidateTransform);
+        NorvaEngine::RectTransform* candidateRect = AsRectTransform(candidateTransform);
         Vector3 center;
         if (candidateRect != nullptr)
         {

@@ -4,6 +4,8 @@
 // bodies, so the engine's message by name reaches the most derived
 // override, and adds the two state tests every component uses.
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
+#include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Libraries/UI/UILibrary.h"
 #include <type_traits>
@@ -48,6 +50,13 @@ T* GetComponentOf(NorvaEngine::Component* component)
         return static_cast<T*>(found);
     else
         return found != nullptr ? dynamic_cast<T*>(found) : nullptr;
+}
+// The transform as a rectangle transform; null when it is a plain one.
+inline NorvaEngine::RectTransform* AsRectTransform(NorvaEngine::Transform* transform)
+{
+    return transform != nullptr && trx::IsInstanceOf(transform, trx::ClassOf<NorvaEngine::RectTransform>())
+               ? static_cast<NorvaEngine::RectTransform*>(transform)
+               : nullptr;
 }
 // The object of a component or game object, null when it is gone.
 inline bool Alive(NorvaEngine::Object* object)
