@@ -1,0 +1,1 @@
+#include "Libraries/UI/UIBehaviour.h"

@@ -1,0 +1,56 @@
+#pragma once
+// "NorvaEngine.UI.dll": the UI component library, managed code over the
+// script API. Its classes carry the managed namespace stored scenes name
+// them by ("NorvaEngine.UI.Graphic", "NorvaEngine.UI.EventSystem", ...).
+#include "Libraries/NorvaEngine/SerializationAttributes.h"
+#include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/ClassDeclaration.h"
+
+namespace NorvaUI
+{
+TRX_MANAGED_IMAGE("NorvaEngine.UI.dll", "NorvaEngine.UI");
+
+inline constexpr const char* kUIImageName = "NorvaEngine.UI.dll";
+inline constexpr const char* kUINamespace = "NorvaEngine.UI";
+
+// A private field that is stored.
+inline trx::AttributeUse Stored()
+{
+    return trx::AttributeUse(trx::ClassOf<NorvaEngine::SerializeField>());
+}
+// Data written under the earlier name Name is read into the field.
+template<const char* Name>
+trx::AttributeUse FormerName()
+{
+    return trx::AttributeWith<NorvaEngine::FormerlySerializedAsAttribute>(
+        []() -> trx::Object* { return NorvaEngine::FormerlySerializedAsAttribute::Make(Name); });
+}
+} // namespace NorvaUI
+
+// Member lists registered from the class's source file, for classes whose
+// members name classes the header only declares: the header says
+// UI_LATE_FIELDS() and the like, the source file UI_FIELDS_OF(Class, ...).
+#define UI_LATE_FIELDS() \
+public:                  \
+    static void TrxFields(::trx::ClassBuilder<TrxSelf> builder);
+#define UI_LATE_PRIVATE_FIELDS() \
+public:                          \
+    static void TrxPrivateFields(::trx::ClassBuilder<TrxSelf> builder);
+#define UI_LATE_METHODS() \
+public:                   \
+    static void TrxMethods(::trx::ClassBuilder<TrxSelf> builder);
+#define UI_FIELDS_OF(Class, ...) \
+    void Class::TrxFields(::trx::ClassBuilder<Class> builder) { TRX_FOR_EACH(TRX_FIELD_PUBLIC, __VA_ARGS__) }
+#define UI_PRIVATE_FIELDS_OF(Class, ...) \
+    void Class::TrxPrivateFields(::trx::ClassBuilder<Class> builder) { TRX_FOR_EACH(TRX_FIELD_PRIVATE, __VA_ARGS__) }
+#define UI_METHODS_OF(Class, ...) \
+    void Class::TrxMethods(::trx::ClassBuilder<Class> builder) { TRX_FOR_EACH(TRX_METHOD_PUBLIC, __VA_ARGS__) }
+
+// A class whose managed name differs from its C++ name (the image class is
+// "NorvaEngine.UI.Image", the name stored scenes carry).
+#define UI_DECLARE_CLASS_NAMED(Name, Base, ManagedName)                                                                              \
+public:                                                                                                                              \
+    using TrxSelf = Name;                                                                                                            \
+    static void TrxRegister() { ::trx::RegisterDeclaredClass<Name, Base, TrxManagedImage>(ManagedName); }                            \
+    inline static const bool trxDeclared =                                                                                           \
+        ::trx::AddKeyedRegistration(::trx::DeclarationKey(TrxManagedImage::kImage, TrxManagedImage::kNamespace, ManagedName), &Name::TrxRegister);

@@ -1,0 +1,96 @@
+// Buttons raising their click only for usable left clicks, the automatic
+// navigation search's scores and the navigation modes, and the property
+// helpers' change tests.
+#include <gtest/gtest.h>
+
+#include "Libraries/NorvaEngine/ScriptEvent.h"
+#include "Libraries/UI/EventSystem.h"
+#include "Libraries/UI/Selectable.h"
+#include "Platform/Trevix/corlib/Misc.h"
+#include "Tests/Libraries/UI/UITestSupport.h"
+
+using NorvaEngine::Vector3;
+using NorvaUI::Button;
+using NorvaUI::Selectable;
+
+namespace
+{
+class SelectableTest : public UITest
+{
+protected:
+    Selectable* At(const char* name, Vector3 position)
+    {
+        NorvaEngine::GameObject* gameObject = NewGameObject(name);
+        gameObject->get_transform()->set_position(position);
+        return Add<Selectable>(gameObject);
+    }
+};
+
+TEST_F(SelectableTest, AButtonClicksOnlyForAUsableLeftClick)
+{
+    NorvaEngine::GameObject* root = NewGameObject("System");
+    auto* system = Add<NorvaUI::EventSystem>(root);
+    auto* button = Add<Button>(NewGameObject("Button"));
+    static int s_Clicks;
+    s_Clicks = 0;
+    button->get_onClick()->AddListener(trx::MakeClosureDelegate<NorvaEngine::ScriptAction>([]() { ++s_Clicks; }));
+    auto* click = NorvaUI::PointerEventData::New(system);
+    button->OnPointerClick(click);
+    EXPECT_EQ(s_Clicks, 1);
+    click->button = NorvaUI::kPointerRight;
+    button->OnPointerClick(click);
+    EXPECT_EQ(s_Clicks, 1);
+    click->button = NorvaUI::kPointerLeft;
+    button->set_interactable(false);
+    button->OnPointerClick(click);
+    button->OnSubmit(click);
+    EXPECT_EQ(s_Clicks, 1);
+    button->set_interactable(true);
+    button->OnPointerClick(click);
+    EXPECT_EQ(s_Clicks, 2);
+}
+
+TEST_F(SelectableTest, TheAutomaticSearchPrefersNearAndStraightAheadCandidates)
+{
+    Selectable* from = At("From", {0, 0, 0});
+    Selectable* near = At("Near", {100, 0, 0});
+    At("Far", {200, 0, 0});
+    EXPECT_EQ(from->FindSelectableOnRight(), near);
+    // 0.707 / 50 beats 1 / 100.
+    Selectable* diagonal = At("Diagonal", {35.355339f, 35.355339f, 0});
+    EXPECT_EQ(from->FindSelectableOnRight(), diagonal);
+    // Beside the move direction: never ahead.
+    EXPECT_EQ(At("Beside", {-50, 0, 0})->FindSelectableOnUp(), diagonal);
+
+    NorvaUI::Navigation horizontal;
+    horizontal.m_Mode = NorvaUI::kNavigationHorizontal;
+    from->set_navigation(horizontal);
+    EXPECT_EQ(from->FindSelectableOnUp(), nullptr);
+    NorvaUI::Navigation explicitOnly;
+    explicitOnly.m_Mode = NorvaUI::kNavigationExplicit;
+    explicitOnly.m_SelectOnDown = near;
+    from->set_navigation(explicitOnly);
+    EXPECT_EQ(from->FindSelectableOnRight(), nullptr);
+    EXPECT_EQ(from->FindSelectableOnDown(), near);
+    // A control that does not navigate is never found.
+    NorvaUI::Navigation none;
+    none.m_Mode = NorvaUI::kNavigationNone;
+    diagonal->set_navigation(none);
+    near->set_interactable(false);
+    EXPECT_EQ(At("Probe", {0, 0, 0})->FindSelectableOnRight()->get_gameObject()->get_name()->ToUtf8(), "Far");
+}
+
+TEST(SetPropertyUtilityTest, AssignsOnlyChangedValues)
+{
+    NorvaEngine::Color color{1, 1, 1, 1};
+    EXPECT_FALSE(NorvaUI::SetPropertyUtility::SetColor(color, {1, 1, 1, 1}));
+    EXPECT_TRUE(NorvaUI::SetPropertyUtility::SetColor(color, {1, 1, 1, 0.5f}));
+    EXPECT_FLOAT_EQ(color.a, 0.5f);
+    NorvaUI::ColorBlock block;
+    EXPECT_FALSE(NorvaUI::SetPropertyUtility::SetStruct(block, NorvaUI::ColorBlock::defaultColorBlock()));
+    NorvaUI::ColorBlock faster;
+    faster.m_FadeDuration = 0.2f;
+    EXPECT_TRUE(NorvaUI::SetPropertyUtility::SetStruct(block, faster));
+    EXPECT_FLOAT_EQ(block.m_FadeDuration, 0.2f);
+}
+} // namespace
