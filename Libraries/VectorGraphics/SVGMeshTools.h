@@ -43,6 +43,11 @@ public:
     static void ScaleVertices(NorvaEngine::Mesh* mesh, NorvaEngine::Vector3 factor);
     static void ScaleVertices(NorvaEngine::Mesh* mesh, float factor);
     static NorvaEngine::Material* CopyMaterial(NorvaEngine::Material* source);
+    // A copy of the root's hierarchy, at the root's place, holding one mesh
+    // made of every mesh below the root (centred on its bounds) with the
+    // first material found; the copy's descendants are destroyed at the end
+    // of the frame. The root itself is left as it was.
+    static NorvaEngine::GameObject* CombineChildren(NorvaEngine::GameObject* root);
     static void SetColor(NorvaEngine::Mesh* mesh, NorvaEngine::Color32 color);
     // One byte of every colour: 0 r, 1 g, 2 b, 3 a; other channels store the
     // colours back unchanged.
