@@ -56,6 +56,24 @@ public:
     // Merges vertices within distance of a kept one (quadratic in the count).
     static void WeldVertices(NorvaEngine::Mesh* mesh, float distance);
 
+    // A ribbon along points: 2 × max(detail, 1) vertices across at every
+    // point, colours and direction offsets used when there is one per point,
+    // widths (1 when absent) at least one per point, texture coordinates
+    // along and across through uvScale and uvOffset (reset afterwards).
+    // Null for fewer than two points, and, with a logged error, for more
+    // vertices than a mesh holds.
+    static NorvaEngine::Mesh* CreateLineMesh(int32_t detail, trx::Array<NorvaEngine::Vector3>* points, trx::Array<NorvaEngine::Color32>* colors,
+                                             trx::Array<float>* widths, trx::Array<NorvaEngine::Vector3>* offsets, bool closed);
+    static NorvaEngine::Mesh* CreateLineMesh(int32_t detail, trx::Array<NorvaEngine::Vector2>* points, trx::Array<NorvaEngine::Color32>* colors,
+                                             trx::Array<float>* widths, trx::Array<NorvaEngine::Vector3>* offsets, bool closed);
+    static NorvaEngine::Mesh* CreateLineMesh(int32_t detail, trx::Array<NorvaEngine::Vector3>* points, NorvaEngine::Color32 color, bool closed,
+                                             float width);
+    static NorvaEngine::Mesh* CreateLineMesh(int32_t detail, trx::Array<NorvaEngine::Vector2>* points, NorvaEngine::Color32 color, bool closed,
+                                             float width);
+    // A band two vertices wide: closeMode 0 closed, 2 closed when the ends
+    // meet, anything else open. Null for fewer than two points.
+    static NorvaEngine::Mesh* CreateStrokeMesh(trx::Array<NorvaEngine::Vector2>* points, NorvaEngine::Color32 color, int32_t closeMode, float width);
+
     static trx::Array<NorvaEngine::Color32>* GetColors32(NorvaEngine::Mesh* mesh);
     static void SetColors32(NorvaEngine::Mesh* mesh, trx::Array<NorvaEngine::Color32>* colors);
 };

@@ -168,3 +168,87 @@ TEST_F(StrokeMeshTest, OutlinesBecomeOneColourMeshes)
     EXPECT_EQ(SVGMeshUtility::BuildStrokeMesh({}, {0, 0, 0, 255}, 0, 0, nullptr, 1, 2.0f, 4.0f, 0.0f, 0.0f), nullptr);
 }
 } // namespace
+
+namespace
+{
+template<class T>
+trx::Array<T>* ArrayOf(std::initializer_list<T> values)
+{
+    auto* array = trx::Array<T>::New(int32_t(values.size()));
+    std::copy(values.begin(), values.end(), array->Data());
+    return array;
+}
+
+NorvaEngine::Vector3 VertexAt(NorvaEngine::Mesh* mesh, int32_t i)
+{
+    return mesh->GetAllocArrayFromChannel<NorvaEngine::Vector3>(NorvaEngine::Mesh::kVertex)->Data()[i];
+}
+
+TEST_F(StrokeMeshTest, RibbonsHaveCrossSectionsAndTextureCoordinates)
+{
+    using NorvaEngine::Mesh;
+    Mesh* line = SVGMeshTools::CreateLineMesh(1, ArrayOf<Vector2>({{0, 0}, {4, 0}}), NorvaEngine::Color32{1, 2, 3, 4}, false, 2.0f);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->get_vertexCount(), 4);
+    EXPECT_EQ(line->get_triangles()->Length(), 6);
+    trx::Array<Vector2>* uv = line->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0);
+    ExpectPoint(uv->Data()[0], 0, 0);
+    ExpectPoint(uv->Data()[1], 1, 0);
+    ExpectPoint(uv->Data()[2], 0, 1);
+    ExpectPoint(uv->Data()[3], 1, 1);
+    EXPECT_EQ(VertexAt(line, 0).y, 1.0f);
+    EXPECT_EQ(VertexAt(line, 1).y, -1.0f);
+    NorvaEngine::Object::DestroyImmediate(line);
+
+    // The UV transform applies to one build only.
+    SVGMeshTools::s_UVScale = {2.0f, 1.0f};
+    Mesh* detailed = SVGMeshTools::CreateLineMesh(3, ArrayOf<Vector2>({{0, 0}, {4, 0}, {8, 0}}), nullptr, nullptr, nullptr, false);
+    ASSERT_NE(detailed, nullptr);
+    EXPECT_EQ(detailed->get_vertexCount(), 18);
+    EXPECT_NEAR(detailed->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0)->Data()[1].x, 0.4f, 1e-6f);
+    EXPECT_EQ(SVGMeshTools::s_UVScale.x, 1.0f);
+    EXPECT_EQ(SVGMeshTools::GetColors32(detailed)->Length(), 0);
+    NorvaEngine::Object::DestroyImmediate(detailed);
+
+    Mesh* ring = SVGMeshTools::CreateLineMesh(1, ArrayOf<Vector2>({{0, 0}, {4, 0}, {4, 4}, {0, 4}}), NorvaEngine::Color32{9, 9, 9, 255}, true, 1.0f);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(VertexAt(ring, 0).x, VertexAt(ring, 6).x);
+    EXPECT_EQ(VertexAt(ring, 1).y, VertexAt(ring, 7).y);
+    NorvaEngine::Object::DestroyImmediate(ring);
+
+    // Points that coincide have no length to spread v over: v stays 0, not NaN.
+    Mesh* still = SVGMeshTools::CreateLineMesh(1, ArrayOf<Vector2>({{1, 1}, {1, 1}}), NorvaEngine::Color32{}, false, 1.0f);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0)->Data()[3].y, 0.0f);
+    NorvaEngine::Object::DestroyImmediate(still);
+
+    EXPECT_EQ(SVGMeshTools::CreateLineMesh(1, ArrayOf<Vector2>({{1, 1}}), NorvaEngine::Color32{}, false, 1.0f), nullptr);
+    EXPECT_EQ(RaisedBy([] { SVGMeshTools::CreateLineMesh(1, ArrayOf<Vector2>({{0, 0}, {1, 0}}), nullptr, ArrayOf<float>({1}), nullptr, false); })
+                  .className,
+              "System.IndexOutOfRangeException");
+    LogCapture log;
+    EXPECT_EQ(SVGMeshTools::CreateLineMesh(1 << 20, ArrayOf<Vector2>({{0, 0}, {1, 0}}), NorvaEngine::Color32{}, false, 1.0f), nullptr);
+    EXPECT_TRUE(log.Contains("a mesh holds at most 65535"));
+}
+
+TEST_F(StrokeMeshTest, StrokeBandsCloseWhenTheirEndsMeet)
+{
+    using NorvaEngine::Mesh;
+    Mesh* open = SVGMeshTools::CreateStrokeMesh(ArrayOf<Vector2>({{0, 0}, {4, 0}}), NorvaEngine::Color32{1, 1, 1, 255}, 0, 2.0f);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->get_vertexCount(), 4);
+    EXPECT_EQ(VertexAt(open, 3).y, -1.0f);
+    EXPECT_EQ(VertexAt(open, 3).x, 4.0f);
+    NorvaEngine::Object::DestroyImmediate(open);
+
+    Mesh* square = SVGMeshTools::CreateStrokeMesh(ArrayOf<Vector2>({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}), NorvaEngine::Color32{1, 1, 1, 255}, 2, 1.0f);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->get_vertexCount(), 10);
+    EXPECT_EQ(square->get_triangles()->Length(), 24);
+    EXPECT_EQ(VertexAt(square, 0).x, VertexAt(square, 8).x);
+    EXPECT_EQ(VertexAt(square, 0).y, VertexAt(square, 8).y);
+    EXPECT_EQ(VertexAt(square, 1).x, VertexAt(square, 9).x);
+    NorvaEngine::Object::DestroyImmediate(square);
+    EXPECT_EQ(SVGMeshTools::CreateStrokeMesh(nullptr, NorvaEngine::Color32{}, 1, 1.0f), nullptr);
+}
+} // namespace
