@@ -158,6 +158,10 @@ bool SVGBezierTessellator::PointsOnOppositeSides(Vector2 a, Vector2 b, Vector2 c
 
 Points SVGBezierTessellator::AdaptiveSubdivide(int32_t probeCount, bool cubic, Vector2 p0, Vector2 p1, Vector2 p2, Vector2 p3)
 {
+    // Curves with a non-finite control point have no chords to measure.
+    auto finite = [](Vector2 p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    if (!finite(p0) || !finite(p1) || !finite(p2) || (cubic && !finite(p3)))
+        return {p0, cubic ? p3 : p2};
     auto curve = [&](float t) { return cubic ? CubicPoint(t, p0, p1, p2, p3) : QuadraticPoint(t, p0, p1, p2); };
     auto farFrom = [](Vector2 a, Vector2 b, Vector2 p) {
         float length = 0.0f;
@@ -178,7 +182,7 @@ Points SVGBezierTessellator::AdaptiveSubdivide(int32_t probeCount, bool cubic, V
     // or this many passes ran: a degenerate curve (whose chords have no
     // length, so every distance reads as far) would split for ever.
     constexpr size_t kMaxDepth = 64;
-    constexpr int32_t kMaxPasses = 65536;
+    constexpr int32_t kMaxPasses = 8192;
     for (int32_t pass = 0;; ++pass)
     {
         const float tMid = (tEnd + tStart) * 0.5f;

@@ -119,7 +119,7 @@ SVGPoints SVGClipperBridge::FromClipperPath(const Path& path)
 
 std::optional<SVGContourList> SVGClipperBridge::SimplifyContour(const SVGPoints& contour, int32_t fillType)
 {
-    if (contour.empty() || !WithinLimit(contour.size(), "simplifying a contour"))
+    if (contour.empty() || !WithinLimit(contour.size(), "simplifying a contour") || !CrossingsWithinLimits({contour}, "simplifying a contour"))
         return std::nullopt;
     Paths solution;
     const Path path = ToClipperPath(contour);
@@ -134,7 +134,7 @@ std::optional<SVGContourList> SVGClipperBridge::SimplifyContour(const SVGPoints&
 
 std::optional<SVGContourList> SVGClipperBridge::UnionContours(const SVGContourList& contours)
 {
-    if (contours.empty() || !WithinLimit(CountPoints(contours), "uniting contours"))
+    if (contours.empty() || !WithinLimit(CountPoints(contours), "uniting contours") || !CrossingsWithinLimits(contours, "uniting contours"))
         return std::nullopt;
     Paths running{ToClipperPath(contours.front())};
     for (size_t i = 1; i < contours.size(); ++i)
@@ -161,6 +161,10 @@ SVGContourListPtr SVGClipperBridge::IntersectContourSets(const SVGContourListPtr
     // other way round.
     const size_t pointsA = CountPoints(*a), pointsB = CountPoints(*b);
     if (!WithinLimit(pointsA + pointsB, "intersecting contours"))
+        return std::make_shared<SVGContourList>();
+    SVGContourList both(*a);
+    both.insert(both.end(), b->begin(), b->end());
+    if (!CrossingsWithinLimits(both, "intersecting contours"))
         return std::make_shared<SVGContourList>();
     if (pointsA * b->size() + pointsB * a->size() > kMaxPairWork)
     {
@@ -190,7 +194,7 @@ Paths SVGClipperBridge::IntersectPaths(const Path& p, const Path& q)
 
 std::optional<SVGPoints> SVGClipperBridge::SimplifyToSingleContour(const SVGPoints& contour)
 {
-    if (contour.empty() || !WithinLimit(contour.size(), "simplifying a contour"))
+    if (contour.empty() || !WithinLimit(contour.size(), "simplifying a contour") || !CrossingsWithinLimits({contour}, "simplifying a contour"))
         return std::nullopt;
     Paths solution;
     const Path path = ToPath(contour, false);

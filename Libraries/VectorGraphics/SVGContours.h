@@ -22,8 +22,19 @@ using SVGContourListPtr = std::shared_ptr<SVGContourList>;
 // than their input.
 inline constexpr size_t kMaxKernelPoints = 65535;
 
+// Where edges cross, the polygon kernels make new vertices and their work
+// grows with the crossings; contours whose edges cross more often than this
+// are refused, and so are those whose edges take more than the pair budget
+// of tests to tell.
+inline constexpr size_t kMaxKernelCrossings = 65535;
+inline constexpr size_t kMaxCrossingPairTests = 20000000;
+
 // Points of every contour together.
 size_t CountPoints(const SVGContourList& contours);
 // False when any coordinate is NaN or infinite.
 bool AreFinite(const SVGPoints& points);
+// True when the edges of the contours (each closed back to its start) cross
+// at most kMaxKernelCrossings times and telling so took at most
+// kMaxCrossingPairTests tests; otherwise logs why the operation is refused.
+bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation);
 } // namespace VectorGraphics

@@ -106,6 +106,12 @@ bool SVGPolygonTessellator::Tessellate(const SVGContourList& contours, SVGWindin
     }
     if (kept.empty())
         return true;
+    SVGContourList checked;
+    checked.reserve(kept.size());
+    for (const SVGPoints* contour : kept)
+        checked.push_back(*contour);
+    if (!CrossingsWithinLimits(checked, "tessellating contours"))
+        return false;
 
     GLUtesselator* tess = gluNewTess();
     if (tess == nullptr)
