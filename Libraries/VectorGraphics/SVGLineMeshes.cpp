@@ -39,15 +39,6 @@ trx::Array<Vector3>* Lifted(trx::Array<Vector2>* points)
     return lifted;
 }
 
-template<class T>
-trx::Array<T>* Copies(int32_t count, T value)
-{
-    auto* values = trx::Array<T>::New(count);
-    for (int32_t i = 0; i < count; ++i)
-        values->Data()[i] = value;
-    return values;
-}
-
 bool FitsMesh(int64_t vertices)
 {
     if (vertices <= kMaxMeshVertices)
@@ -75,7 +66,7 @@ Mesh* SVGMeshTools::CreateLineMesh(int32_t detail, trx::Array<Vector3>* points, 
     const bool hasColors = colors != nullptr && colors->Length() == c;
     const bool hasOffsets = offsets != nullptr && offsets->Length() == c;
     if (widths == nullptr)
-        widths = Copies<float>(count, 1.0f);
+        widths = SVGMeshTools::Filled<float>(count, 1.0f);
     else if (widths->Length() < c)
         trx::RaiseIndexOutOfRangeException();
     const Vector3* p = points->Data();
@@ -176,7 +167,7 @@ Mesh* SVGMeshTools::CreateLineMesh(int32_t detail, trx::Array<Vector2>* points, 
 Mesh* SVGMeshTools::CreateLineMesh(int32_t detail, trx::Array<Vector3>* points, Color32 color, bool closed, float width)
 {
     const int32_t c = points != nullptr ? points->Length() : 0;
-    return CreateLineMesh(detail, points, Copies(c, color), Copies(c, width), nullptr, closed);
+    return CreateLineMesh(detail, points, Filled(c, color), Filled(c, width), nullptr, closed);
 }
 
 Mesh* SVGMeshTools::CreateLineMesh(int32_t detail, trx::Array<Vector2>* points, Color32 color, bool closed, float width)

@@ -34,15 +34,6 @@ void CopyChannel(Mesh* source, Mesh* target, int32_t channel, int32_t format, in
     if (values != nullptr && values->Length() > 0)
         target->SetArrayForChannel(channel, format, dimension, values);
 }
-
-template<class T>
-trx::Array<T>* Filled(int32_t count, T value)
-{
-    auto* values = trx::Array<T>::New(count);
-    for (int32_t i = 0; i < count; ++i)
-        values->Data()[i] = value;
-    return values;
-}
 } // namespace
 
 NorvaEngine::Vector2 SVGMeshTools::s_UVScale{1.0f, 1.0f};

@@ -74,6 +74,16 @@ public:
     // meet, anything else open. Null for fewer than two points.
     static NorvaEngine::Mesh* CreateStrokeMesh(trx::Array<NorvaEngine::Vector2>* points, NorvaEngine::Color32 color, int32_t closeMode, float width);
 
+    // count copies of value.
+    template<class T>
+    static trx::Array<T>* Filled(int32_t count, T value)
+    {
+        auto* values = trx::Array<T>::New(count);
+        for (int32_t i = 0; i < count; ++i)
+            values->Data()[i] = value;
+        return values;
+    }
+
     static trx::Array<NorvaEngine::Color32>* GetColors32(NorvaEngine::Mesh* mesh);
     static void SetColors32(NorvaEngine::Mesh* mesh, trx::Array<NorvaEngine::Color32>* colors);
 };

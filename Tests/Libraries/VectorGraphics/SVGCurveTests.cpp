@@ -9,6 +9,7 @@
 #include "Libraries/VectorGraphics/SVGBezierTessellator.h"
 #include "Libraries/VectorGraphics/SVGCurveMath.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
+#include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 
 using namespace VectorGraphics;
 using NorvaEngine::Vector2;
@@ -16,12 +17,6 @@ using NorvaEngine::Vector3;
 
 namespace
 {
-void ExpectPoint(Vector2 p, float x, float y, float tolerance = 1e-4f)
-{
-    EXPECT_NEAR(p.x, x, tolerance);
-    EXPECT_NEAR(p.y, y, tolerance);
-}
-
 // Sets the class-wide tolerance for one test and puts the default back.
 class WithTolerance
 {

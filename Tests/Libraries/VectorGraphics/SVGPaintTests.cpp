@@ -7,6 +7,7 @@
 
 #include "Libraries/VectorGraphics/SVGBounds.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
+#include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
 using namespace VectorGraphics;
@@ -14,12 +15,6 @@ using NorvaEngine::Vector2;
 
 namespace
 {
-void ExpectPoint(Vector2 p, float x, float y)
-{
-    EXPECT_NEAR(p.x, x, 1e-5f);
-    EXPECT_NEAR(p.y, y, 1e-5f);
-}
-
 TEST(SVGPaint, ReadsColoursKeywordsAndNothing)
 {
     struct Case

@@ -17,12 +17,6 @@ using NorvaEngine::Vector2;
 
 namespace
 {
-void ExpectPoint(Vector2 p, float x, float y)
-{
-    EXPECT_NEAR(p.x, x, 1e-4f);
-    EXPECT_NEAR(p.y, y, 1e-4f);
-}
-
 SVGSegments Polyline(std::initializer_list<Vector2> points)
 {
     SVGSegments segments;

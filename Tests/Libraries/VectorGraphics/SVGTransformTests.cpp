@@ -6,6 +6,7 @@
 
 #include "Libraries/VectorGraphics/SVGException.h"
 #include "Libraries/VectorGraphics/SVGTransform.h"
+#include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
 using namespace VectorGraphics;
@@ -13,12 +14,6 @@ using NorvaEngine::Vector2;
 
 namespace
 {
-void ExpectPoint(Vector2 p, float x, float y)
-{
-    EXPECT_NEAR(p.x, x, 1e-4f);
-    EXPECT_NEAR(p.y, y, 1e-4f);
-}
-
 Vector2 Apply(const char16_t* text, float x, float y)
 {
     return SVGTransformList(text).Consolidate().TransformPoint(x, y);
