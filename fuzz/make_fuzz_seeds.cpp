@@ -309,6 +309,10 @@ void WriteSvgXmlSeeds()
         {"style", "<svg><style type=\"text/css\"><![CDATA[ .a { fill: #fff; } /* note */ ]]></style>"
                   "<defs><linearGradient id=\"g1\"><stop offset=\"0\" style=\"stop-color:blue\"/></linearGradient></defs>"
                   "<circle class=\"a\" cx=\"5\" cy=\"5\" r=\"2px\"/><?target data?><![CDATA[ x ]]]></svg>"},
+        {"links", "<svg viewBox=\"0 0 10 10\"><defs><linearGradient id=\"b\" x1=\"1\"><stop offset=\"0\"/></linearGradient>"
+                  "<radialGradient id=\"r\" xlink:href=\"#b\"/><clipPath id=\"c\"><rect width=\"5\" height=\"5\"/></clipPath></defs>"
+                  "<g id=\"a\" clip-path=\"url(#c)\"><use xlink:href=\"#z\"/></g><g id=\"z\"><use xlink:href=\"#a\"/></g>"
+                  "<use xlink:href=\"#z\" transform=\"translate(1 2) rotate(3 4 5)\"/><use xlink:href=\"#self\" id=\"self\"/></svg>"},
     };
     for (const auto& [name, document] : documents)
     {
