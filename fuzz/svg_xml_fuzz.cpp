@@ -1,6 +1,7 @@
 // Feeds arbitrary text as an SVG document to the XML reader, and every
 // attribute value and style text it reports to the length parser, the
-// attribute text cutters and the colour parsers; then to the document
+// attribute text cutters, the colour parsers and the path data reader with
+// its flattening; then to the document
 // reader, whose node list is walked with every gradient link resolved,
 // every use expanded and every element given a style context and its
 // transform list. A first byte with its low
@@ -21,6 +22,7 @@
 #include "Libraries/VectorGraphics/SVGStyleContext.h"
 #include "Libraries/VectorGraphics/SVGTransform.h"
 #include "Libraries/VectorGraphics/SVGLength.h"
+#include "Libraries/VectorGraphics/SVGPathData.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
 #include "fuzz/FuzzEngine.h"
 
@@ -37,6 +39,7 @@ void CutText(const std::u16string& value)
     std::vector<char16_t> commands;
     std::vector<std::u16string> arguments;
     SVGAttributeText::SplitPathData(value, commands, arguments);
+    (void)SVGPathSegList(value).Flatten(SVGMatrix().Scale(2));
     std::map<std::u16string, std::u16string> pairs;
     SVGAttributeText::ParseStylePairs(value, pairs);
     (void)SVGAttributeText::ReferenceId(value);
