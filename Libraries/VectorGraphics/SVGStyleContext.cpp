@@ -6,6 +6,7 @@
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGShapes.h"
 
 namespace VectorGraphics
 {
@@ -68,8 +69,6 @@ bool Holds(const std::shared_ptr<Table>& table, const std::u16string& id)
     return !id.empty() && table != nullptr && table->count(id) != 0;
 }
 } // namespace
-
-SVGStyleContext::ClipPathSource SVGStyleContext::s_ClipPathSource;
 
 std::optional<SVGStyleSheet> SVGStyleSheetParser::ParseStyleSheet(std::u16string_view text)
 {
@@ -303,7 +302,9 @@ void SVGStyleContext::ApplyClipPath(std::u16string_view value)
     const std::u16string id = SVGAttributeText::ReferenceId(value);
     std::u16string units;
     SVGContourList contours;
-    if (id.empty() || !s_ClipPathSource || !s_ClipPathSource(id, units, contours))
+    // Shapes are found through the document being read; outside one a
+    // reference clips nothing.
+    if (id.empty() || !SVGClipPaths::ContoursOf(id, units, contours))
         return;
     const std::u16string lower = ToLowerInvariant(units);
     if (lower == u"userspaceonuse")

@@ -7,7 +7,6 @@
 // set of maps shared by the whole element tree; clip contours are a copy
 // per element.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,13 +47,6 @@ class SVGStyleContext
 {
 public:
     static constexpr int32_t kDisplayNone = 17;
-
-    // Where clip-path references find their shapes: the contours of the
-    // registered clip path's subtree and its clipPathUnits text. False when
-    // the identifier is not registered. The document reader sets it while
-    // it reads; without one, clip-path references clip nothing.
-    using ClipPathSource = std::function<bool(const std::u16string& id, std::u16string& clipPathUnits, SVGContourList& contours)>;
-    static ClipPathSource s_ClipPathSource;
 
     SVGStyleContext();
     // The document root's: its attributes, then its class rules.

@@ -95,6 +95,9 @@ public:
     // Each rebuilds the combined list: the inherited items, then the own.
     void SetInheritedList(const SVGTransformList& list);
     void SetOwnList(const SVGTransformList& list);
+    // Appends to the own list only: the combined list takes the item when
+    // it is next rebuilt.
+    void AppendToOwnList(const SVGTransform& item) { own.AppendItem(item); }
     SVGMatrix CombinedMatrix() const { return combined.Consolidate(); }
     // Degrees of the rotate items of the combined list together.
     float TotalRotation() const;

@@ -4,6 +4,7 @@
 // gradient fill kinds and clip paths united and intersected.
 #include <gtest/gtest.h>
 
+#include "Libraries/VectorGraphics/SVGDocumentReader.h"
 #include "Libraries/VectorGraphics/SVGStyleContext.h"
 
 using namespace VectorGraphics;
@@ -16,11 +17,6 @@ AttributeList Attributes(std::initializer_list<std::pair<const char16_t*, const 
     for (const auto& [name, value] : pairs)
         list.Set(name, value);
     return list;
-}
-
-SVGPoints Square(float x, float y, float size)
-{
-    return {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
 }
 
 TEST(SVGStyleContext, InheritsFromItsParent)
@@ -107,27 +103,24 @@ TEST(SVGStyleContext, ReadsStrokeSettingsAndGradientFills)
 
 TEST(SVGStyleContext, ClipPathsUniteAndNest)
 {
-    SVGStyleContext::s_ClipPathSource = [](const std::u16string& id, std::u16string& units, SVGContourList& contours) {
-        units = u"objectBoundingBox";
-        if (id == u"two")
-            contours = {Square(0, 0, 2), Square(1, 1, 2)};
-        else if (id == u"inner")
-            contours = {Square(1, 1, 4)};
-        else if (id != u"empty")
-            return false;
-        return true;
-    };
+    SVGDocumentReader::ResetIds();
+    SVGDocumentReader reader;
+    ASSERT_TRUE(reader.Read(u"<svg><defs><clipPath id='two' clipPathUnits='objectBoundingBox'><rect width='2' height='2'/>"
+                            u"<rect x='1' y='1' width='2' height='2'/></clipPath>"
+                            u"<clipPath id='inner'><use xlink:href='#box'/><use id='loop' xlink:href='#loop'/></clipPath>"
+                            u"<clipPath id='empty'><g/></clipPath><rect id='box' x='1' y='1' width='4' height='4'/></defs></svg>"));
     const SVGStyleContext group(nullptr, Attributes({{u"clip-path", u"url(#two)"}}));
     ASSERT_EQ(group.clipContours.size(), 1u);
     EXPECT_EQ(group.clipContours[0].size(), 8u);
     EXPECT_EQ(group.clipPathUnits, 1);
+    // Within (1, 1)-(5, 5) the two squares' union is the square (1, 1)-(3, 3);
+    // the use naming itself adds nothing.
     const SVGStyleContext nested(&group, Attributes({{u"clip-path", u"url(#inner)"}}));
     ASSERT_EQ(nested.clipContours.size(), 1u);
-    // Within (1, 1)-(5, 5) the two squares' union is the square (1, 1)-(3, 3).
     EXPECT_EQ(nested.clipContours[0].size(), 4u);
     EXPECT_EQ(SVGStyleContext(&group, Attributes({{u"clip-path", u"url(#empty)"}})).clipContours.size(), 1u);
     EXPECT_TRUE(SVGStyleContext(nullptr, Attributes({{u"clip-path", u"url(#missing)"}})).clipContours.empty());
-    SVGStyleContext::s_ClipPathSource = nullptr;
+    SVGDocumentReader::ClearIds();
     // Without a document to look in, references clip nothing.
     EXPECT_TRUE(SVGStyleContext(nullptr, Attributes({{u"clip-path", u"url(#two)"}})).clipContours.empty());
 }
