@@ -4,7 +4,7 @@
 // its flattening; then to the document
 // reader, whose node list is walked with every gradient link resolved,
 // every use expanded and every element given a style context and its
-// transform list. A first byte with its low
+// transform list; and last to the document, which builds its element tree. A first byte with its low
 // bit set makes the rest UTF-16 code units (little-endian pairs); else every
 // byte is one unit.
 // Whatever the text, reading ends with the elements or a logged error, in
@@ -17,6 +17,7 @@
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGDocument.h"
 #include "Libraries/VectorGraphics/SVGDocumentReader.h"
 #include "Libraries/VectorGraphics/SVGException.h"
 #include "Libraries/VectorGraphics/SVGStyleContext.h"
@@ -124,5 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     SVGDocumentReader::ClearIds();
+
+    SVGDocumentReader::ResetIds();
+    {
+        SVGDocument document(text);
+        if (SVGGroupElement* root = document.get_root())
+            root->SetInheritedTransforms(SVGTransformList());
+    }
+    SVGDocument::ClearIds();
     return 0;
 }

@@ -19,6 +19,10 @@
 
 namespace VectorGraphics
 {
+class SVGRenderable;
+class SVGStyleContext;
+class SVGTransformList;
+
 enum SVGElementKind : int32_t
 {
     SVG_ELEMENT_RECT = 0,
@@ -76,11 +80,11 @@ class SVGDocumentReader : public SVGXmlContentHandler
 public:
     // The attribute naming what a gradient or use element links to.
     static constexpr const char16_t* kLinkAttribute = u"xlink:href";
-    // Use expansions may grow the list to this many times its parsed size
+    // Links and use expansions may grow the list to this many times its parsed size
     // (plus a fixed allowance); past that they are refused, so nested uses
     // cannot multiply a small document without end.
-    static constexpr size_t kExpansionFactor = 16;
-    static constexpr size_t kExpansionAllowance = 65536;
+    static constexpr size_t kExpansionFactor = 4;
+    static constexpr size_t kExpansionAllowance = 32768;
     // Use expansions open inside each other at most; with the check that no
     // open expansion names the same element, a chain of uses naming each
     // other ends.
@@ -114,6 +118,13 @@ public:
     // for a use without a usable link, one whose subtree holds the use
     // itself, or one past the expansion budget (logged).
     bool ExpandUse();
+
+    // Elements of the nodes after the current one, up to the next end node
+    // (where the reader is left): shapes, paths, groups and expanded uses
+    // join elements; gradients join the style context's tables, style
+    // sheets its rules; definition containers add their content here.
+    static void ReadChildren(SVGDocumentReader& reader, std::vector<std::unique_ptr<SVGRenderable>>& elements, SVGStyleContext& style,
+                             const SVGTransformList& inherited);
 
     static int32_t GetElementKind(std::u16string_view name);
     static bool IsLeafKind(const SVGNode& node);

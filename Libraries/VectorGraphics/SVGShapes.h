@@ -16,6 +16,7 @@
 #include "Libraries/VectorGraphics/SVGLength.h"
 #include "Libraries/VectorGraphics/SVGMeshUtility.h"
 #include "Libraries/VectorGraphics/SVGPathData.h"
+#include "Libraries/VectorGraphics/SVGRenderable.h"
 #include "Libraries/VectorGraphics/SVGStyleContext.h"
 #include "Libraries/VectorGraphics/SVGTransform.h"
 
@@ -37,9 +38,10 @@ public:
     static std::optional<SVGContourList> BuildStrokeOutlinesForContours(SVGContourList contours, const SVGStyleContext& style, int32_t closeMode);
 };
 
-class SVGShapeElement : public SVGTransformable
+class SVGShapeElement : public SVGTransformable, public SVGRenderable
 {
 public:
+    void SetInheritedTransforms(const SVGTransformList& list) override { SetInheritedList(list); }
     SVGShapeElement(int32_t kind, const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle);
 
     int32_t get_kind() const { return kind; }
@@ -72,9 +74,10 @@ private:
     SVGStyleContext style;
 };
 
-class SVGPathElement : public SVGTransformable
+class SVGPathElement : public SVGTransformable, public SVGRenderable
 {
 public:
+    void SetInheritedTransforms(const SVGTransformList& list) override { SetInheritedList(list); }
     SVGPathElement(const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle);
 
     const SVGPathSegList& get_segments() const { return segments; }

@@ -214,9 +214,33 @@ SVGMatrix SVGTransformList::Consolidate() const
     return result;
 }
 
+namespace
+{
+size_t s_StoredItems = 0;
+bool s_BudgetLogged = false;
+} // namespace
+
+void SVGTransformable::ResetItemBudget()
+{
+    s_StoredItems = 0;
+    s_BudgetLogged = false;
+}
+
 void SVGTransformable::SetInheritedList(const SVGTransformList& list)
 {
-    inherited = list;
+    const size_t items = size_t(list.get_count());
+    if (s_StoredItems + items * 2 > kMaxStoredItems)
+    {
+        if (!s_BudgetLogged)
+            ErrorString("SVG document: its elements nest too deep and too many for their inherited transforms; elements from here on keep only their own.");
+        s_BudgetLogged = true;
+        inherited = SVGTransformList();
+    }
+    else
+    {
+        s_StoredItems += items * 2;
+        inherited = list;
+    }
     Rebuild();
 }
 

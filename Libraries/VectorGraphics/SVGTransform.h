@@ -86,6 +86,13 @@ private:
 class SVGTransformable
 {
 public:
+    // Every element keeps its ancestors' transforms in its own lists, so a
+    // document's lists together grow with its elements times their depth.
+    // Past this many items stored since the last reset, elements keep only
+    // their own transforms (logged once).
+    static constexpr size_t kMaxStoredItems = 2000000;
+    static void ResetItemBudget();
+
     SVGTransformable() = default;
     explicit SVGTransformable(const SVGTransformList& inherited) { SetInheritedList(inherited); }
 
