@@ -20,13 +20,44 @@
 #include "Libraries/VectorGraphics/SVGStyleContext.h"
 #include "Libraries/VectorGraphics/SVGTransform.h"
 
+namespace NorvaEngine
+{
+class Mesh;
+}
+
 namespace VectorGraphics
 {
-// The outline half of the fill and stroke mesher.
+class SVGFill;
+
+// Shapes and paths turn their outlines into meshes here. The outline half
+// is plain geometry; the mesh half (SVGFillMeshes.cpp) lives with the
+// package's managed classes. The fill descriptor a mesh is painted with is
+// handed back to the caller, which copies it into its mesh record.
 class SVGFillStrokeMesher
 {
 public:
     SVGFillStrokeMesher() = delete;
+
+    // Contours simplified by the style's fill rule, triangulated by the odd
+    // rule and painted with the style's fill (gradient coordinates through
+    // the gradient's matrix, or one colour); null for nothing to draw.
+    static NorvaEngine::Mesh* BuildFillMesh(const SVGContourList& contours, const SVGStyleContext& style, const SVGMatrix& matrix, SVGFill*& fill);
+    static NorvaEngine::Mesh* BuildStrokeMeshForContours(SVGContourList contours, const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill);
+    // One band per contour, no joins or caps; null for nothing to draw.
+    static NorvaEngine::Mesh* BuildLineStrokeMesh(const SVGContourList& contours, const SVGStyleContext& style, int32_t closeMode, SVGFill*& fill);
+    // The stroke paint's colour with its alpha times the stroke and element
+    // opacities, and the solid descriptor of it.
+    static NorvaEngine::Color StrokeColor(const SVGStyleContext& style, SVGFill*& fill);
+    static void RecordContours(const SVGContourList& contours);
+    static NorvaEngine::Rect ContourBounds(const SVGContourList& contours);
+    static NorvaEngine::Rect OutlineBounds(const SVGPoints& outline);
+    static NorvaEngine::Bounds OutlineBounds3D(const SVGPoints& outline);
+    static void OffsetOutline(const NorvaEngine::Bounds& box, SVGPoints& outline);
+    // Document space to gradient space, where the viewport spans 0..1.
+    // Empty (logged) when a matrix it undoes is singular.
+    static std::optional<SVGMatrix> GradientUVMatrix(const SVGFill& fill, const NorvaEngine::Rect& viewport, const NorvaEngine::Rect& bounds);
+    static NorvaEngine::Vector2 ResolvePoint(const SVGLength& x, const SVGLength& y, const NorvaEngine::Rect& bounds);
+    static void ApplyFillToMesh(NorvaEngine::Mesh* mesh, const SVGFill& fill);
 
     // The style's cap and join values as the stroke builder's codes.
     static int32_t CapCode(int32_t lineCap);
