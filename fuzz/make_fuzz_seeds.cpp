@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,10 @@ void WriteSvgXmlSeeds()
         {"style", "<svg><style type=\"text/css\"><![CDATA[ .a { fill: #fff; } /* note */ ]]></style>"
                   "<defs><linearGradient id=\"g1\"><stop offset=\"0\" style=\"stop-color:blue\"/></linearGradient></defs>"
                   "<circle class=\"a\" cx=\"5\" cy=\"5\" r=\"2px\"/><?target data?><![CDATA[ x ]]]></svg>"},
+        {"links", "<svg viewBox=\"0 0 10 10\"><defs><linearGradient id=\"b\" x1=\"1\"><stop offset=\"0\"/></linearGradient>"
+                  "<radialGradient id=\"r\" xlink:href=\"#b\"/><clipPath id=\"c\"><rect width=\"5\" height=\"5\"/></clipPath></defs>"
+                  "<g id=\"a\" clip-path=\"url(#c)\"><use xlink:href=\"#z\"/></g><g id=\"z\"><use xlink:href=\"#a\"/></g>"
+                  "<use xlink:href=\"#z\" transform=\"translate(1 2) rotate(3 4 5)\"/><use xlink:href=\"#self\" id=\"self\"/></svg>"},
     };
     for (const auto& [name, document] : documents)
     {
@@ -365,6 +370,24 @@ void WriteSvgXmlSeeds()
     for (char16_t unit : std::u16string(u"<svg a=\"\u00e9\u4e2d\U0001F600\"><g>&#x1F600;</g></svg>"))
         wide += {char(unit & 0xFF), char(unit >> 8)};
     WriteSeed("svg_xml_fuzz", "utf16", wide);
+}
+
+// Coordinates for the geometry kernels: a closed square stroked with round
+// joins and dashes, a self-crossing figure eight, and values no document
+// should hold (NaN, infinity, the largest float).
+void WriteSvgGeometrySeeds()
+{
+    auto seed = [](const char* name, std::initializer_list<uint8_t> settings, std::initializer_list<float> numbers) {
+        std::string bytes(settings.begin(), settings.end());
+        for (float number : numbers)
+            bytes.append(reinterpret_cast<const char*>(&number), sizeof number);
+        WriteSeed("svg_geometry_fuzz", name, bytes);
+    };
+    seed("square", {0x26, 64, 2, 5}, {4, 2, 0, 0, 10, 0, 10, 10, 0, 10, 0, 0, 2});
+    seed("figure-eight", {0x40, 32, 0, 0}, {0, 0, 2, 2, 2, 0, 0, 2, 0, 0, 0.5f});
+    seed("hostile", {0x11, 255, 1, 1},
+         {std::numeric_limits<float>::quiet_NaN(), 1, std::numeric_limits<float>::infinity(), -3.4028235e38f, 3.4028235e38f, 1e-30f, 0, 0, 5, 5,
+          1e30f});
 }
 
 void WriteTextureKindSeeds()
@@ -890,6 +913,7 @@ int main(int argc, char** argv)
         WriteJsonSeeds();
         WriteWebHeaderSeeds();
         WriteSvgXmlSeeds();
+        WriteSvgGeometrySeeds();
         WriteTextureSeeds();
         WriteMeshSeeds();
         WriteShaderSeeds(fs::path(argv[2]).parent_path() / "builtin");

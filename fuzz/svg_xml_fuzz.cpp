@@ -1,6 +1,10 @@
 // Feeds arbitrary text as an SVG document to the XML reader, and every
 // attribute value and style text it reports to the length parser, the
-// attribute text cutters and the colour parsers. A first byte with its low
+// attribute text cutters, the colour parsers and the path data reader with
+// its flattening; then to the document
+// reader, whose node list is walked with every gradient link resolved,
+// every use expanded and every element given a style context and its
+// transform list; and last to the document, which builds its element tree. A first byte with its low
 // bit set makes the rest UTF-16 code units (little-endian pairs); else every
 // byte is one unit.
 // Whatever the text, reading ends with the elements or a logged error, in
@@ -13,7 +17,13 @@
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
 #include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGDocument.h"
+#include "Libraries/VectorGraphics/SVGDocumentReader.h"
+#include "Libraries/VectorGraphics/SVGException.h"
+#include "Libraries/VectorGraphics/SVGStyleContext.h"
+#include "Libraries/VectorGraphics/SVGTransform.h"
 #include "Libraries/VectorGraphics/SVGLength.h"
+#include "Libraries/VectorGraphics/SVGPathData.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
 #include "fuzz/FuzzEngine.h"
 
@@ -30,6 +40,7 @@ void CutText(const std::u16string& value)
     std::vector<char16_t> commands;
     std::vector<std::u16string> arguments;
     SVGAttributeText::SplitPathData(value, commands, arguments);
+    (void)SVGPathSegList(value).Flatten(SVGMatrix().Scale(2));
     std::map<std::u16string, std::u16string> pairs;
     SVGAttributeText::ParseStylePairs(value, pairs);
     (void)SVGAttributeText::ReferenceId(value);
@@ -82,5 +93,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SVGXmlParser parser;
     CuttingHandler handler;
     parser.Parse(text, handler);
+
+    SVGDocumentReader::ResetIds();
+    SVGDocumentReader reader;
+    if (reader.Read(text))
+    {
+        SVGStyleContext root;
+        for (reader.set_index(0); !reader.IsAtEnd(); reader.MoveNext())
+        {
+            SVGNode* node = reader.Current();
+            if (node->kind >= SVG_ELEMENT_LINEAR_GRADIENT && node->kind <= SVG_ELEMENT_ALTERNATE_RADIAL_GRADIENT)
+                reader.ResolveGradientLink();
+            else if (node->kind == SVG_ELEMENT_USE && node->type == SVGNodeType::kLeaf)
+                reader.ExpandUse();
+            node = reader.Current();
+            if (node->text)
+                root.MergeStyleSheet(*node->text);
+            if (node->type == SVGNodeType::kEnd)
+                continue;
+            const SVGStyleContext style(&root, node->attributes);
+            try
+            {
+                const SVGTransformList transforms(node->attributes.Get(u"transform"));
+                (void)transforms.Consolidate();
+            }
+            catch (const SVGException&)
+            {
+            }
+            NorvaEngine::Rect viewport = style.viewport;
+            (void)SVGTransformable::ViewportTransform(node->attributes, viewport, node->type == SVGNodeType::kStart);
+        }
+    }
+    SVGDocumentReader::ClearIds();
+
+    SVGDocumentReader::ResetIds();
+    {
+        SVGDocument document(text);
+        if (SVGGroupElement* root = document.get_root())
+            root->SetInheritedTransforms(SVGTransformList());
+    }
+    SVGDocument::ClearIds();
     return 0;
 }

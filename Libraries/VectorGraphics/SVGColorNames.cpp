@@ -9,6 +9,16 @@
 
 namespace VectorGraphics
 {
+// Letters fold as ASCII only, so a Turkish machine still finds "indigo".
+std::u16string ToLowerInvariant(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (char16_t& c : out)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+    return out;
+}
+
 namespace
 {
 struct Keyword
@@ -56,14 +66,9 @@ constexpr Keyword kKeywords[] = {{u"aliceblue", 240, 248, 255}, {u"antiquewhite"
     {u"tomato", 255, 99, 71}, {u"turquoise", 64, 224, 208}, {u"violet", 238, 130, 238}, {u"wheat", 245, 222, 179},
     {u"white", 255, 255, 255}, {u"whitesmoke", 245, 245, 245}, {u"yellow", 255, 255, 0}, {u"yellowgreen", 154, 205, 50}};
 
-// Letters fold as ASCII only, so a Turkish machine still finds "indigo".
 std::u16string Lower(std::u16string_view text)
 {
-    std::u16string out(text);
-    for (char16_t& c : out)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-    return out;
+    return ToLowerInvariant(text);
 }
 
 const std::unordered_map<std::u16string, NorvaEngine::Color>& Keywords()

@@ -3,12 +3,16 @@
 // and the 147 keywords) as opaque engine colours. Malformed components read
 // as 0; nothing here depends on the machine's locale.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "Libraries/NorvaEngine/MathTypes.h"
 
 namespace VectorGraphics
 {
+// Lower-cases A-Z only: keyword comparisons never depend on the locale.
+std::u16string ToLowerInvariant(std::u16string_view text);
+
 class SVGColorNames
 {
 public:

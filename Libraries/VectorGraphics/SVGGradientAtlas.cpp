@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
@@ -379,6 +381,20 @@ void SVGGradientAtlas::MakeMaterials()
     for (int32_t i = 0; i < 4; ++i)
         if (make(*atlasMaterials[i], shaders[i]))
             SetUpAtlasMaterial(*atlasMaterials[i], firstPage);
+}
+
+Material* SVGGradientAtlas::GetMaterial(SVGFill* fill)
+{
+    if (fill == nullptr)
+        return nullptr;
+    return GetMaterial(fill->type, fill->transparent ? 1 : 0, fill->atlasGradient);
+}
+
+void SVGGradientAtlas::ResolveFillGradient(SVGFill* fill)
+{
+    if (fill == nullptr)
+        trx::RaiseNullReferenceException();
+    fill->atlasGradient = GetRegisteredGradient(fill->atlasGradient);
 }
 
 Material* SVGGradientAtlas::GetMaterial(int32_t fillType, int32_t blend, SVGGradient* gradient)

@@ -12,6 +12,7 @@
 
 namespace VectorGraphics
 {
+class SVGFill;
 
 class SVGGradientAtlas : public NorvaEngine::ManagedBehaviour
 {
@@ -67,6 +68,11 @@ public:
     void MakeMaterials();
     // fillType 0 solid, 1 gradient; blend is the fill's transparency value.
     NorvaEngine::Material* GetMaterial(int32_t fillType, int32_t blend, SVGGradient* gradient);
+    // The material a conversion's fill is drawn with; null for no fill.
+    NorvaEngine::Material* GetMaterial(SVGFill* fill);
+    // Points the fill at the registered record of its gradient (null when
+    // that gradient is not registered).
+    void ResolveFillGradient(SVGFill* fill);
     bool IsAtlasMaterial(NorvaEngine::Material* material);
     int32_t get_gradientsPerRow() { return atlasWidth / gradientWidth; }
     NorvaEngine::Vector4 get_layoutVector();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
@@ -32,15 +33,6 @@ void CopyChannel(Mesh* source, Mesh* target, int32_t channel, int32_t format, in
     trx::Array<T>* values = source->GetAllocArrayFromChannel<T>(channel, format, dimension);
     if (values != nullptr && values->Length() > 0)
         target->SetArrayForChannel(channel, format, dimension, values);
-}
-
-template<class T>
-trx::Array<T>* Filled(int32_t count, T value)
-{
-    auto* values = trx::Array<T>::New(count);
-    for (int32_t i = 0; i < count; ++i)
-        values->Data()[i] = value;
-    return values;
 }
 } // namespace
 
@@ -173,6 +165,72 @@ NorvaEngine::Material* SVGMeshTools::CopyMaterial(NorvaEngine::Material* source)
     auto* copy = trx::New<NorvaEngine::Material>();
     copy->Construct(source->get_shader());
     copy->CopyPropertiesFromMaterial(source);
+    return copy;
+}
+
+NorvaEngine::GameObject* SVGMeshTools::CombineChildren(NorvaEngine::GameObject* root)
+{
+    using NorvaEngine::GameObject;
+    using NorvaEngine::MeshFilter;
+    using NorvaEngine::MeshRenderer;
+    using NorvaEngine::Transform;
+    if (NorvaEngine::Object::op_Equality(root, nullptr))
+        trx::RaiseNullReferenceException();
+    trx::String* name = root->get_name();
+    Transform* rootTransform = root->get_transform();
+    Transform* parent = rootTransform->get_parent();
+    // Copied unparented so the combined mesh is in the root's own world frame.
+    rootTransform->set_parent(nullptr);
+    auto* copy = NorvaEngine::Instantiate(root, rootTransform->get_position(), rootTransform->get_rotation());
+    rootTransform->set_parent(parent);
+
+    trx::Array<MeshFilter*>* filters = NorvaEngine::GetComponentsInChildren<MeshFilter>(copy);
+    trx::Array<MeshRenderer*>* renderers = NorvaEngine::GetComponentsInChildren<MeshRenderer>(copy);
+    NorvaEngine::Material* material = nullptr;
+    for (int32_t i = 0; i < renderers->Length() && material == nullptr; ++i)
+    {
+        MeshRenderer* renderer = renderers->Data()[i];
+        if (!NorvaEngine::Object::op_Equality(renderer, nullptr))
+        {
+            NorvaEngine::Material* shared = renderer->get_sharedMaterial();
+            if (!NorvaEngine::Object::op_Equality(shared, nullptr))
+                material = shared;
+        }
+    }
+    auto* records = trx::Array<NorvaEngine::CombineInstance>::New(filters->Length());
+    for (int32_t i = 0; i < filters->Length(); ++i)
+    {
+        NorvaEngine::CombineInstance& record = records->Data()[i];
+        record.set_mesh(filters->Data()[i]->get_sharedMesh());
+        record.set_transform(filters->Data()[i]->get_transform()->get_localToWorldMatrix());
+    }
+
+    MeshFilter* filter = NorvaEngine::GetComponent<MeshFilter>(copy);
+    if (NorvaEngine::Object::op_Equality(filter, nullptr))
+        filter = NorvaEngine::AddComponent<MeshFilter>(copy);
+    MeshRenderer* renderer = NorvaEngine::GetComponent<MeshRenderer>(copy);
+    if (NorvaEngine::Object::op_Equality(renderer, nullptr))
+        renderer = NorvaEngine::AddComponent<MeshRenderer>(copy);
+    renderer->set_sharedMaterial(material);
+    auto* combined = trx::New<Mesh>();
+    combined->Construct();
+    filter->set_sharedMesh(combined);
+    combined->CombineMeshes(records, true, true);
+    combined->RecalculateBounds();
+
+    const Vector3 centre = combined->get_bounds().center;
+    TranslateVertices(combined, Vector3{-centre.x, -centre.y, -centre.z});
+    combined->RecalculateBounds();
+
+    Transform* copyTransform = copy->get_transform();
+    trx::Array<Transform*>* below = NorvaEngine::GetComponentsInChildren<Transform>(copy);
+    for (int32_t i = 0; i < below->Length(); ++i)
+        if (below->Data()[i] != copyTransform)
+            NorvaEngine::Object::Destroy(below->Data()[i]->get_gameObject());
+    copyTransform->set_position(centre);
+    copyTransform->set_localScale({1.0f, 1.0f, 1.0f});
+    copyTransform->set_parent(parent);
+    copy->set_name(name);
     return copy;
 }
 

@@ -43,6 +43,11 @@ public:
     static void ScaleVertices(NorvaEngine::Mesh* mesh, NorvaEngine::Vector3 factor);
     static void ScaleVertices(NorvaEngine::Mesh* mesh, float factor);
     static NorvaEngine::Material* CopyMaterial(NorvaEngine::Material* source);
+    // A copy of the root's hierarchy, at the root's place, holding one mesh
+    // made of every mesh below the root (centred on its bounds) with the
+    // first material found; the copy's descendants are destroyed at the end
+    // of the frame. The root itself is left as it was.
+    static NorvaEngine::GameObject* CombineChildren(NorvaEngine::GameObject* root);
     static void SetColor(NorvaEngine::Mesh* mesh, NorvaEngine::Color32 color);
     // One byte of every colour: 0 r, 1 g, 2 b, 3 a; other channels store the
     // colours back unchanged.
@@ -50,6 +55,34 @@ public:
     static void SetColorChannel(NorvaEngine::Mesh* mesh, int32_t channel, float value);
     // Merges vertices within distance of a kept one (quadratic in the count).
     static void WeldVertices(NorvaEngine::Mesh* mesh, float distance);
+
+    // A ribbon along points: 2 × max(detail, 1) vertices across at every
+    // point, colours and direction offsets used when there is one per point,
+    // widths (1 when absent) at least one per point, texture coordinates
+    // along and across through uvScale and uvOffset (reset afterwards).
+    // Null for fewer than two points, and, with a logged error, for more
+    // vertices than a mesh holds.
+    static NorvaEngine::Mesh* CreateLineMesh(int32_t detail, trx::Array<NorvaEngine::Vector3>* points, trx::Array<NorvaEngine::Color32>* colors,
+                                             trx::Array<float>* widths, trx::Array<NorvaEngine::Vector3>* offsets, bool closed);
+    static NorvaEngine::Mesh* CreateLineMesh(int32_t detail, trx::Array<NorvaEngine::Vector2>* points, trx::Array<NorvaEngine::Color32>* colors,
+                                             trx::Array<float>* widths, trx::Array<NorvaEngine::Vector3>* offsets, bool closed);
+    static NorvaEngine::Mesh* CreateLineMesh(int32_t detail, trx::Array<NorvaEngine::Vector3>* points, NorvaEngine::Color32 color, bool closed,
+                                             float width);
+    static NorvaEngine::Mesh* CreateLineMesh(int32_t detail, trx::Array<NorvaEngine::Vector2>* points, NorvaEngine::Color32 color, bool closed,
+                                             float width);
+    // A band two vertices wide: closeMode 0 closed, 2 closed when the ends
+    // meet, anything else open. Null for fewer than two points.
+    static NorvaEngine::Mesh* CreateStrokeMesh(trx::Array<NorvaEngine::Vector2>* points, NorvaEngine::Color32 color, int32_t closeMode, float width);
+
+    // count copies of value.
+    template<class T>
+    static trx::Array<T>* Filled(int32_t count, T value)
+    {
+        auto* values = trx::Array<T>::New(count);
+        for (int32_t i = 0; i < count; ++i)
+            values->Data()[i] = value;
+        return values;
+    }
 
     static trx::Array<NorvaEngine::Color32>* GetColors32(NorvaEngine::Mesh* mesh);
     static void SetColors32(NorvaEngine::Mesh* mesh, trx::Array<NorvaEngine::Color32>* colors);

@@ -1,6 +1,7 @@
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 
 #include "Libraries/VectorGraphics/SVGAsset.h"
+#include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGFrameComponents.h"
 #include "Libraries/VectorGraphics/SVGGradient.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
@@ -17,6 +18,7 @@ void RegisterVectorGraphicsImage()
 {
     RegisterGradientClasses();
     RegisterShaderSet();
+    RegisterFillClasses();
     RegisterGradientAtlas();
     RegisterMeshTools();
     RegisterAssetClasses();

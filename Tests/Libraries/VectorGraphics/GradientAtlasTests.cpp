@@ -4,6 +4,7 @@
 // shaders, teardown and a fresh atlas, and shaders looked up by name.
 #include <gtest/gtest.h>
 
+#include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -223,4 +224,39 @@ TEST_F(GradientAtlasTest, AFullPageGrowsAndKeepsEveryStripAtItsIndex)
     EXPECT_EQ(int(PixelAt(*page, 1, 0).r), 255);
     EXPECT_EQ(atlas->nextIndex, 9);
     EXPECT_EQ(atlas->get_layoutVector().y, 16.0f);
+}
+
+TEST_F(GradientAtlasTest, AConversionsFillFindsItsRegisteredGradientAndItsMaterial)
+{
+    using VectorGraphics::SVGFill;
+    MakePackageShaders();
+    SVGGradientAtlas* atlas = SVGGradientAtlas::get_instance();
+    SVGGradient* registered = atlas->AddGradient(Ramp(10, 250), true);
+    SVGFill* fill = SVGFill::New({255, 255, 255, 255}, true, SVGFill::kGradient, SVGFill::kRadial);
+    fill->atlasGradient = Ramp(10, 250);
+    fill->gradientTransform = VectorGraphics::SVGMatrix().Translate(3, 4);
+    fill->elementMatrix = VectorGraphics::SVGMatrix().Scale(2);
+    EXPECT_EQ(fill->AtlasKey()->ToUtf8(), registered->get_key()->ToUtf8());
+
+    SVGFill* copy = fill->Clone();
+    EXPECT_EQ(copy->gradientShape, SVGFill::kRadial);
+    EXPECT_EQ(copy->gradientTransform.e, 3.0f);
+    EXPECT_EQ(copy->elementMatrix.a, 1.0f);
+    ASSERT_NE(copy->atlasGradient, nullptr);
+    EXPECT_NE(copy->atlasGradient, fill->atlasGradient);
+
+    const int32_t uses = registered->useCount;
+    atlas->ResolveFillGradient(fill);
+    EXPECT_EQ(fill->atlasGradient, registered);
+    EXPECT_EQ(registered->useCount, uses + 1);
+    NorvaEngine::Material* material = atlas->GetMaterial(fill);
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(static_cast<Material*>(GetNativeObject(material))->GetShader()->GetName(), "Vector Graphics/Gradient Transparent");
+    EXPECT_EQ(atlas->GetMaterial(static_cast<SVGFill*>(nullptr)), nullptr);
+
+    SVGFill* solid = SVGFill::New({255, 0, 0, 255});
+    EXPECT_EQ(atlas->GetMaterial(solid), atlas->GetMaterial(0, 0, nullptr));
+    EXPECT_EQ(RaisedBy([&] { solid->AtlasKey(); }).className, "System.NullReferenceException");
+    atlas->ResolveFillGradient(solid);
+    EXPECT_EQ(solid->atlasGradient, nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/VectorGraphics/SVGAsset.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
@@ -350,4 +351,51 @@ TEST_F(VectorAssetTest, MeshToolsBuildDiscsAndQuadsAndMoveVertices)
     SVGMeshTools::s_UVScale = {2.0f, 2.0f};
     SVGMeshTools::ResetUVTransform();
     EXPECT_EQ(SVGMeshTools::s_UVScale.x, 1.0f);
+}
+
+TEST_F(VectorAssetTest, CombiningChildrenMakesOneCentredMeshAndLeavesTheRootAlone)
+{
+    auto gameObject = [this](const char* name, NorvaEngine::Transform* parent) {
+        auto* object = Keep(trx::New<NorvaEngine::GameObject>());
+        object->ConstructWithName(trx::String::FromUtf8(name));
+        if (parent != nullptr)
+            object->get_transform()->set_parent(parent);
+        return object;
+    };
+    auto withQuad = [this](NorvaEngine::GameObject* object, Vector3 position, NorvaEngine::Material* material) {
+        object->get_transform()->set_position(position);
+        static_cast<NorvaEngine::MeshFilter*>(object->AddComponent(NorvaEngine::TypeOf<NorvaEngine::MeshFilter>()))
+            ->set_sharedMesh(Keep(SVGMeshTools::CreateQuad(0.5f)));
+        auto* renderer = static_cast<NorvaEngine::MeshRenderer*>(object->AddComponent(NorvaEngine::TypeOf<NorvaEngine::MeshRenderer>()));
+        if (material != nullptr)
+            renderer->set_sharedMaterial(material);
+    };
+    auto* material = Keep(trx::New<NorvaEngine::Material>());
+    material->Construct(nullptr);
+    NorvaEngine::GameObject* holder = gameObject("Holder", nullptr);
+    NorvaEngine::GameObject* root = gameObject("Art", holder->get_transform());
+    withQuad(gameObject("Left", root->get_transform()), {10.0f, 0.0f, 0.0f}, nullptr);
+    withQuad(gameObject("Right", root->get_transform()), {14.0f, 2.0f, 0.0f}, material);
+
+    NorvaEngine::GameObject* combined = Keep(SVGMeshTools::CombineChildren(root));
+    ASSERT_NE(combined, nullptr);
+    EXPECT_EQ(combined->get_name()->ToUtf8(), "Art");
+    EXPECT_EQ(combined->get_transform()->get_parent(), holder->get_transform());
+    EXPECT_EQ(root->get_transform()->get_parent(), holder->get_transform());
+    const Vector3 at = combined->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.x, 12.0f);
+    EXPECT_FLOAT_EQ(at.y, 1.0f);
+    Mesh* mesh = NorvaEngine::GetComponent<NorvaEngine::MeshFilter>(combined)->get_sharedMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->get_vertexCount(), 8);
+    EXPECT_EQ(mesh->get_subMeshCount(), 1);
+    const NorvaEngine::Bounds bounds = mesh->get_bounds();
+    EXPECT_NEAR(bounds.center.x, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(bounds.extents.x, 2.5f);
+    EXPECT_EQ(NorvaEngine::GetComponent<NorvaEngine::MeshRenderer>(combined)->get_sharedMaterial(), material);
+    // The copy's children go at the end of the frame; the root keeps its own.
+    EngineApiTest::RunDelayedCalls();
+    EXPECT_EQ(combined->get_transform()->get_childCount(), 0);
+    EXPECT_EQ(root->get_transform()->get_childCount(), 2);
+    Keep(mesh);
 }

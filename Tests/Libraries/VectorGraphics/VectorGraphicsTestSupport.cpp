@@ -1,5 +1,7 @@
 #include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -84,4 +86,10 @@ NorvaEngine::Color32 VectorGraphicsTest::PixelAt(Texture2D& texture, int x, int 
     ColorRGBA32 pixel;
     texture.GetPixels32Rect(x, y, 1, 1, 0, &pixel, 0);
     return {pixel.r, pixel.g, pixel.b, pixel.a};
+}
+
+void ExpectPoint(NorvaEngine::Vector2 p, float x, float y, float tolerance)
+{
+    EXPECT_NEAR(p.x, x, tolerance);
+    EXPECT_NEAR(p.y, y, tolerance);
 }

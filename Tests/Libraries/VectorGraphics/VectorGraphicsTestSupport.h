@@ -16,6 +16,9 @@ class Texture2D;
 VectorGraphics::SVGGradient* MakeGradient(std::initializer_list<std::pair<NorvaEngine::Color32, float>> colors,
                                           std::initializer_list<std::pair<float, float>> alphas);
 
+// Both coordinates of p within tolerance of (x, y).
+void ExpectPoint(NorvaEngine::Vector2 p, float x, float y, float tolerance = 1e-4f);
+
 class VectorGraphicsTest : public EngineApiTest
 {
 protected:

@@ -1,0 +1,40 @@
+#pragma once
+// Contours of the SVG conversion: growable lists of 2-D float points in
+// document user units (y grows downwards), and lists of them. Results that
+// may be "nothing" are optional lists, so callers tell "no contour" from
+// "an empty one".
+#include <memory>
+#include <vector>
+
+#include "Libraries/NorvaEngine/MathTypes.h"
+
+namespace VectorGraphics
+{
+using SVGPoints = std::vector<NorvaEngine::Vector2>;
+using SVGContourList = std::vector<SVGPoints>;
+// A contour list shared by reference: operations that may hand back their
+// own argument unchanged take and return these.
+using SVGContourListPtr = std::shared_ptr<SVGContourList>;
+
+// The largest number of points one tessellation, clipping or stroking call
+// takes on: an engine mesh holds at most 65535 vertices, so larger inputs
+// could never be drawn, and the work of the polygon kernels grows faster
+// than their input.
+inline constexpr size_t kMaxKernelPoints = 65535;
+
+// Where edges cross, the polygon kernels make new vertices and their work
+// grows with the crossings; contours whose edges cross more often than this
+// are refused, and so are those whose edges take more than the pair budget
+// of tests to tell.
+inline constexpr size_t kMaxKernelCrossings = 65535;
+inline constexpr size_t kMaxCrossingPairTests = 20000000;
+
+// Points of every contour together.
+size_t CountPoints(const SVGContourList& contours);
+// False when any coordinate is NaN or infinite.
+bool AreFinite(const SVGPoints& points);
+// True when the edges of the contours (each closed back to its start) cross
+// at most kMaxKernelCrossings times and telling so took at most
+// kMaxCrossingPairTests tests; otherwise logs why the operation is refused.
+bool CrossingsWithinLimits(const SVGContourList& contours, const char* operation);
+} // namespace VectorGraphics

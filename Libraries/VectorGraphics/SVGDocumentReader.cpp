@@ -1,0 +1,352 @@
+#include "Libraries/VectorGraphics/SVGDocumentReader.h"
+
+#include <array>
+
+#include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGLength.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace VectorGraphics
+{
+std::optional<std::map<std::u16string, SVGNodePtr>> SVGDocumentReader::s_Ids;
+std::vector<int32_t> SVGDocumentReader::s_Definitions;
+
+namespace
+{
+// Lower-case names in kind order.
+constexpr std::array<std::u16string_view, 22> kElementNames = {
+    u"rect",  u"line",   u"circle",   u"ellipse", u"polyline", u"polygon",  u"path", u"svg",  u"g",    u"lineargradient", u"radialgradient",
+    u"altradialgradient", u"defs", u"a", u"switch", u"stop", u"symbol", u"clippath", u"mask", u"pattern", u"use", u"style"};
+
+bool IsDefinitionContainer(int32_t kind)
+{
+    return kind == SVG_ELEMENT_DEFS || kind == SVG_ELEMENT_SYMBOL || kind == SVG_ELEMENT_CLIP_PATH || kind == SVG_ELEMENT_MASK ||
+           kind == SVG_ELEMENT_PATTERN;
+}
+
+bool IsGradientKind(int32_t kind)
+{
+    return kind == SVG_ELEMENT_LINEAR_GRADIENT || kind == SVG_ELEMENT_RADIAL_GRADIENT || kind == SVG_ELEMENT_ALTERNATE_RADIAL_GRADIENT;
+}
+
+std::u16string_view KindName(int32_t kind)
+{
+    return kind >= 0 && size_t(kind) < kElementNames.size() ? kElementNames[size_t(kind)] : std::u16string_view(u"element");
+}
+
+AttributeList CopyOf(const AttributeList& attributes)
+{
+    AttributeList copy;
+    if (const auto& map = attributes.get_attrs())
+        copy.set_attrs(std::make_shared<AttributeList::Map>(*map));
+    return copy;
+}
+} // namespace
+
+bool SVGDocumentReader::Read(std::u16string_view text)
+{
+    return parser.Parse(text, *this);
+}
+
+void SVGDocumentReader::OnStartParsing(SVGXmlParser&)
+{
+    index = 0;
+    depth = 0;
+    open = nullptr;
+    s_Definitions.clear();
+}
+
+int32_t SVGDocumentReader::GetElementKind(std::u16string_view name)
+{
+    const std::u16string lower = ToLowerInvariant(name);
+    for (size_t i = 0; i < kElementNames.size(); ++i)
+        if (kElementNames[i] == lower)
+            return int32_t(i);
+    return SVG_ELEMENT_GROUP;
+}
+
+bool SVGDocumentReader::IsLeafKind(const SVGNode& node)
+{
+    return (node.kind >= SVG_ELEMENT_RECT && node.kind <= SVG_ELEMENT_PATH) || node.kind == SVG_ELEMENT_STOP;
+}
+
+void SVGDocumentReader::Attach(const SVGNodePtr& node)
+{
+    made.push_back(node);
+    node->parent = open;
+    if (open != nullptr)
+        open->children.push_back(node);
+}
+
+void SVGDocumentReader::Register(const SVGNodePtr& node)
+{
+    const std::u16string& id = node->attributes.Get(u"id");
+    if (!id.empty())
+    {
+        if (!s_Ids)
+            s_Ids.emplace();
+        auto [entry, added] = s_Ids->emplace(id, node);
+        if (!added)
+        {
+            WarningString("SVG document: the " + ToUtf8(KindName(node->kind)) + " with id '" + ToUtf8(id) + "' replaces an earlier element of that id.");
+            entry->second = node;
+        }
+    }
+    if (IsGradientKind(node->kind) || node->kind == SVG_ELEMENT_STOP)
+        nodes.push_back(node);
+    else if (IsDefinitionContainer(node->kind))
+    {
+        if (node->type == SVGNodeType::kStart)
+            s_Definitions.push_back(node->kind);
+    }
+    else if (s_Definitions.empty())
+        nodes.push_back(node);
+    parsedCount = nodes.size();
+}
+
+void SVGDocumentReader::OnEmptyElement(const std::u16string& name, const AttributeList& attributes)
+{
+    auto node = std::make_shared<SVGNode>(SVGNodeType::kLeaf, GetElementKind(name), CopyOf(attributes), depth);
+    Attach(node);
+    Register(node);
+}
+
+void SVGDocumentReader::OnStartElement(const std::u16string& name, const AttributeList& attributes)
+{
+    auto node = std::make_shared<SVGNode>(SVGNodeType::kStart, GetElementKind(name), CopyOf(attributes), depth);
+    ++depth;
+    Attach(node);
+    open = node.get();
+    Register(node);
+}
+
+void SVGDocumentReader::OnEndElement(const std::u16string& name)
+{
+    auto node = std::make_shared<SVGNode>(SVGNodeType::kEnd, GetElementKind(name), AttributeList(), depth - 1);
+    --depth;
+    made.push_back(node);
+    if (open != nullptr)
+        open = open->parent;
+    node->parent = open;
+    if (IsGradientKind(node->kind))
+        nodes.push_back(node);
+    else if (IsDefinitionContainer(node->kind))
+    {
+        if (!s_Definitions.empty())
+            s_Definitions.pop_back();
+    }
+    else if (s_Definitions.empty())
+        nodes.push_back(node);
+    parsedCount = nodes.size();
+}
+
+void SVGDocumentReader::OnStyleElement(const std::u16string& name, const AttributeList& attributes, const std::u16string& text)
+{
+    auto node = std::make_shared<SVGNode>(SVGNodeType::kLeaf, GetElementKind(name), CopyOf(attributes), depth);
+    node->text = text;
+    Attach(node);
+    nodes.push_back(node);
+    parsedCount = nodes.size();
+}
+
+SVGNode* SVGDocumentReader::Current() const
+{
+    return IsAtEnd() ? nullptr : nodes[size_t(index)].get();
+}
+
+bool SVGDocumentReader::MoveNext()
+{
+    ++index;
+    return !IsAtEnd();
+}
+
+SVGNodePtr SVGDocumentReader::FindById(const std::u16string& id)
+{
+    if (!s_Ids)
+        return nullptr;
+    const auto found = s_Ids->find(id);
+    return found != s_Ids->end() ? found->second : nullptr;
+}
+
+std::vector<SVGNodePtr> SVGDocumentReader::Flatten(const SVGNodePtr& node)
+{
+    std::vector<SVGNodePtr> list;
+    if (node == nullptr)
+        return list;
+    // An explicit stack: the tree is as deep as the reader allows, and no
+    // deeper, but the walk needs no stack frames for it either way.
+    struct Step
+    {
+        SVGNodePtr node;
+        size_t child;
+    };
+    std::vector<Step> stack{{node, 0}};
+    list.push_back(node);
+    while (!stack.empty())
+    {
+        Step& step = stack.back();
+        if (step.child < step.node->children.size())
+        {
+            SVGNodePtr child = step.node->children[step.child++];
+            list.push_back(child);
+            stack.push_back({child, 0});
+            continue;
+        }
+        if (step.node->type == SVGNodeType::kStart)
+            list.push_back(std::make_shared<SVGNode>(SVGNodeType::kEnd, step.node->kind, AttributeList(), step.node->depth));
+        stack.pop_back();
+    }
+    return list;
+}
+
+void SVGDocumentReader::CopyAttributes(const SVGNode& from, SVGNode& to)
+{
+    const auto& map = from.attributes.get_attrs();
+    if (!map)
+        return;
+    for (const auto& [name, value] : *map)
+        if (name != u"id" && name != kLinkAttribute)
+            to.attributes.Set(name, value);
+}
+
+bool SVGDocumentReader::Holds(const std::vector<SVGNodePtr>& list, const SVGNode* node)
+{
+    for (const SVGNodePtr& entry : list)
+        if (entry.get() == node)
+            return true;
+    return false;
+}
+
+SVGNodePtr SVGDocumentReader::Linked(const SVGNode& node) const
+{
+    std::u16string link = node.attributes.Get(kLinkAttribute);
+    if (link.empty())
+        return nullptr;
+    if (link[0] == u'#')
+        link.erase(0, 1);
+    SVGNodePtr target = FindById(link);
+    return target.get() == &node ? nullptr : target;
+}
+
+bool SVGDocumentReader::WithinBudget(size_t adding) const
+{
+    const size_t limit = parsedCount * kExpansionFactor + kExpansionAllowance;
+    if (nodes.size() + adding <= limit)
+        return true;
+    ErrorString("SVG document: links and use elements would grow the document past " + std::to_string(limit) + " nodes; the rest are left out.");
+    return false;
+}
+
+void SVGDocumentReader::Inserted(size_t at, size_t count)
+{
+    for (OpenExpansion& expansion : expansions)
+        if (expansion.endIndex >= at)
+            expansion.endIndex += count;
+}
+
+void SVGDocumentReader::ResolveGradientLink()
+{
+    if (IsAtEnd())
+        return;
+    SVGNodePtr current = nodes[size_t(index)];
+    SVGNodePtr target = Linked(*current);
+    if (target == nullptr)
+        return;
+    // A gradient cannot take over a subtree that holds the gradient itself.
+    std::vector<SVGNodePtr> list = Flatten(target);
+    if (Holds(list, current.get()))
+    {
+        WarningString("SVG document: a gradient links to an element that holds it; the link is ignored.");
+        return;
+    }
+    if (!WithinBudget(list.size()))
+        return;
+    CopyAttributes(*target, *current);
+    if (list.empty())
+        return;
+    bool replacedLeaf = false;
+    if (current->type == SVGNodeType::kLeaf)
+    {
+        auto start = std::make_shared<SVGNode>(SVGNodeType::kStart, current->kind, current->attributes, current->depth);
+        start->parent = current->parent;
+        made.push_back(start);
+        nodes[size_t(index)] = start;
+        current = start;
+        replacedLeaf = true;
+    }
+    list.erase(list.begin());
+    if (!list.empty())
+        list.pop_back();
+    if (!list.empty())
+    {
+        std::vector<SVGNodePtr> children;
+        for (const SVGNodePtr& entry : list)
+            if (entry->type != SVGNodeType::kEnd)
+                children.push_back(entry);
+        current->children = std::move(children);
+        nodes.insert(nodes.begin() + index + 1, list.begin(), list.end());
+        Inserted(size_t(index) + 1, list.size());
+    }
+    if (replacedLeaf)
+    {
+        const size_t at = size_t(index) + 1 + list.size();
+        nodes.insert(nodes.begin() + std::ptrdiff_t(at), std::make_shared<SVGNode>(SVGNodeType::kEnd, current->kind, AttributeList(), current->depth));
+        Inserted(at, 1);
+    }
+}
+
+bool SVGDocumentReader::ExpandUse()
+{
+    if (IsAtEnd())
+        return false;
+    const SVGNodePtr use = nodes[size_t(index)];
+    const SVGNodePtr target = Linked(*use);
+    if (target == nullptr)
+        return false;
+    while (!expansions.empty() && expansions.back().endIndex < size_t(index))
+        expansions.pop_back();
+    for (const OpenExpansion& expansion : expansions)
+        if (expansion.target == target.get())
+        {
+            WarningString("SVG document: use elements name each other in a loop; the inner one is left out.");
+            return false;
+        }
+    if (expansions.size() >= kMaxUseNesting)
+    {
+        ErrorString("SVG document: use elements nest more than " + std::to_string(kMaxUseNesting) + " deep; the inner ones are left out.");
+        return false;
+    }
+    std::vector<SVGNodePtr> list = Flatten(target);
+    if (list.empty())
+        return false;
+    if (Holds(list, use.get()))
+    {
+        WarningString("SVG document: a use element names an element that holds it; it is left out.");
+        return false;
+    }
+    if (!WithinBudget(list.size() + 1))
+        return false;
+    auto start = std::make_shared<SVGNode>(SVGNodeType::kStart, SVG_ELEMENT_USE, use->attributes, use->depth);
+    start->parent = use->parent;
+    made.push_back(start);
+    nodes[size_t(index)] = start;
+    list.push_back(std::make_shared<SVGNode>(SVGNodeType::kEnd, SVG_ELEMENT_USE, AttributeList(), use->depth));
+    nodes.insert(nodes.begin() + index + 1, list.begin(), list.end());
+    Inserted(size_t(index) + 1, list.size());
+    expansions.push_back({size_t(index) + list.size(), target.get()});
+    return true;
+}
+
+void SVGDocumentReader::ResetIds()
+{
+    if (s_Ids)
+        s_Ids->clear();
+    else
+        s_Ids.emplace();
+}
+
+void SVGDocumentReader::ClearIds()
+{
+    s_Ids.reset();
+}
+} // namespace VectorGraphics

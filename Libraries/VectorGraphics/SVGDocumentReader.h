@@ -1,0 +1,169 @@
+#pragma once
+// SVGDocumentReader: one SVG document as a flat list of nodes in document
+// order (start, end and leaf nodes) with the element tree laid over it.
+// Elements are registered by id while they are read (process-wide, for the
+// document being converted), the content of definition containers is kept
+// out of the list except gradients and their stops, gradients take over the
+// attributes and stops of the gradient they link to, and use elements are
+// expanded into a copy of the subtree they name. The element objects are
+// built by walking the list from the document root.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Libraries/VectorGraphics/SVGXmlParser.h"
+
+namespace VectorGraphics
+{
+class SVGRenderable;
+class SVGStyleContext;
+class SVGTransformList;
+
+enum SVGElementKind : int32_t
+{
+    SVG_ELEMENT_RECT = 0,
+    SVG_ELEMENT_LINE = 1,
+    SVG_ELEMENT_CIRCLE = 2,
+    SVG_ELEMENT_ELLIPSE = 3,
+    SVG_ELEMENT_POLYLINE = 4,
+    SVG_ELEMENT_POLYGON = 5,
+    SVG_ELEMENT_PATH = 6,
+    SVG_ELEMENT_SVG = 7,
+    SVG_ELEMENT_GROUP = 8,
+    SVG_ELEMENT_LINEAR_GRADIENT = 9,
+    SVG_ELEMENT_RADIAL_GRADIENT = 10,
+    SVG_ELEMENT_ALTERNATE_RADIAL_GRADIENT = 11,
+    SVG_ELEMENT_DEFS = 12,
+    SVG_ELEMENT_ANCHOR = 13,
+    SVG_ELEMENT_SWITCH = 14,
+    SVG_ELEMENT_STOP = 15,
+    SVG_ELEMENT_SYMBOL = 16,
+    SVG_ELEMENT_CLIP_PATH = 17,
+    SVG_ELEMENT_MASK = 18,
+    SVG_ELEMENT_PATTERN = 19,
+    SVG_ELEMENT_USE = 20,
+    SVG_ELEMENT_STYLE = 21,
+};
+
+enum class SVGNodeType
+{
+    kStart,
+    kEnd,
+    kLeaf,
+};
+
+class SVGNode
+{
+public:
+    SVGNode(SVGNodeType type, int32_t kind, AttributeList attributes, int32_t depth) : type(type), kind(kind), attributes(std::move(attributes)), depth(depth) {}
+
+    SVGNodeType type;
+    int32_t kind;
+    AttributeList attributes;
+    int32_t depth;
+    // The enclosing start node; null at the top level.
+    SVGNode* parent = nullptr;
+    // Start and leaf children in document order.
+    std::vector<std::shared_ptr<SVGNode>> children;
+    // A style element's text.
+    std::optional<std::u16string> text;
+};
+
+using SVGNodePtr = std::shared_ptr<SVGNode>;
+
+class SVGDocumentReader : public SVGXmlContentHandler
+{
+public:
+    // The attribute naming what a gradient or use element links to.
+    static constexpr const char16_t* kLinkAttribute = u"xlink:href";
+    // Links and use expansions may grow the list to this many times its parsed size
+    // (plus a fixed allowance); past that they are refused, so nested uses
+    // cannot multiply a small document without end.
+    static constexpr size_t kExpansionFactor = 4;
+    static constexpr size_t kExpansionAllowance = 32768;
+    // Use expansions open inside each other at most; with the check that no
+    // open expansion names the same element, a chain of uses naming each
+    // other ends.
+    static constexpr size_t kMaxUseNesting = 32;
+
+    SVGDocumentReader() = default;
+    // Parses the document; false (with the error logged by the parser)
+    // when the text is malformed, the list holding what was read so far.
+    bool Read(std::u16string_view text);
+
+    void OnStartParsing(SVGXmlParser& parser) override;
+    void OnStartElement(const std::u16string& name, const AttributeList& attributes) override;
+    void OnEndElement(const std::u16string& name) override;
+    void OnEmptyElement(const std::u16string& name, const AttributeList& attributes) override;
+    void OnStyleElement(const std::u16string& name, const AttributeList& attributes, const std::u16string& text) override;
+
+    const std::vector<SVGNodePtr>& get_nodes() const { return nodes; }
+    int32_t get_index() const { return index; }
+    void set_index(int32_t value) { index = value; }
+    // Null past the end.
+    SVGNode* Current() const;
+    bool IsAtEnd() const { return index < 0 || size_t(index) >= nodes.size(); }
+    bool MoveNext();
+    void AddNode(SVGNodePtr node) { nodes.push_back(std::move(node)); }
+
+    // The current gradient node takes the attributes (but its id) and the
+    // stops of the gradient it links to, ahead of its own.
+    void ResolveGradientLink();
+    // The current use node becomes a start node followed by a copy of the
+    // subtree it links to and an end node; false (the node left as it is)
+    // for a use without a usable link, one whose subtree holds the use
+    // itself, or one past the expansion budget (logged).
+    bool ExpandUse();
+
+    // Elements of the nodes after the current one, up to the next end node
+    // (where the reader is left): shapes, paths, groups and expanded uses
+    // join elements; gradients join the style context's tables, style
+    // sheets its rules; definition containers add their content here.
+    static void ReadChildren(SVGDocumentReader& reader, std::vector<std::unique_ptr<SVGRenderable>>& elements, SVGStyleContext& style,
+                             const SVGTransformList& inherited);
+
+    static int32_t GetElementKind(std::u16string_view name);
+    static bool IsLeafKind(const SVGNode& node);
+    static SVGNodePtr FindById(const std::u16string& id);
+    // The node, its subtree and an end node per start node, in document order.
+    static std::vector<SVGNodePtr> Flatten(const SVGNodePtr& node);
+    static void CopyAttributes(const SVGNode& from, SVGNode& to);
+    static void ResetIds();
+    static void ClearIds();
+    static bool HasIdRegistry() { return s_Ids.has_value(); }
+
+private:
+    void Register(const SVGNodePtr& node);
+    void Attach(const SVGNodePtr& node);
+    // The node a link attribute names, unless it is missing or the node itself.
+    SVGNodePtr Linked(const SVGNode& node) const;
+    static bool Holds(const std::vector<SVGNodePtr>& list, const SVGNode* node);
+    bool WithinBudget(size_t adding) const;
+    // Nodes were inserted at position at: open expansions after it move on.
+    void Inserted(size_t at, size_t count);
+
+    struct OpenExpansion
+    {
+        size_t endIndex;
+        const SVGNode* target;
+    };
+    std::vector<OpenExpansion> expansions;
+
+    SVGXmlParser parser;
+    int32_t depth = 0;
+    SVGNode* open = nullptr;
+    std::vector<SVGNodePtr> nodes;
+    // Every node made, listed or not, so parents outlive the children that
+    // point up to them.
+    std::vector<SVGNodePtr> made;
+    int32_t index = 0;
+    size_t parsedCount = 0;
+
+    static std::optional<std::map<std::u16string, SVGNodePtr>> s_Ids;
+    static std::vector<int32_t> s_Definitions;
+};
+} // namespace VectorGraphics

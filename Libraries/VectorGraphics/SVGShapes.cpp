@@ -1,0 +1,269 @@
+#include "Libraries/VectorGraphics/SVGShapes.h"
+
+#include <algorithm>
+#include <set>
+
+#include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGBezierTessellator.h"
+#include "Libraries/VectorGraphics/SVGCurveMath.h"
+#include "Libraries/VectorGraphics/SVGPaint.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace VectorGraphics
+{
+using NorvaEngine::Vector2;
+
+namespace
+{
+constexpr float kCircleControl = 0.55191505f;
+
+const char16_t* const kLengthNames[6][6] = {
+    {u"x", u"y", u"width", u"height", u"rx", u"ry"},
+    {u"x1", u"y1", u"x2", u"y2", nullptr, nullptr},
+    {u"cx", u"cy", u"r", nullptr, nullptr, nullptr},
+    {u"cx", u"cy", u"rx", u"ry", nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+void AppendQuarter(SVGPoints& outline, const SVGMatrix& m, Vector2 a, Vector2 b, Vector2 c, Vector2 d)
+{
+    auto at = [&](Vector2 p) { return m.TransformPoint(p.x, p.y); };
+    const SVGPoints quarter = SVGBezierTessellator::CubicCurve(at(a), at(b), at(c), at(d));
+    outline.insert(outline.end(), quarter.begin(), quarter.end());
+}
+
+// Shared by shapes and paths: the element's own transforms and viewport.
+void SetUpTransforms(SVGTransformable& element, const AttributeList& attributes, SVGStyleContext& style)
+{
+    element.SetOwnList(SVGTransformList(attributes.Get(u"transform")));
+    NorvaEngine::Rect viewport = style.viewport;
+    const SVGMatrix m = SVGTransformable::ViewportTransform(attributes, viewport, false);
+    // Appended after the own list is set: the combined list takes it only
+    // when it is rebuilt from a new inherited list.
+    element.AppendToOwnList(SVGTransform(m));
+    style.viewport = viewport;
+}
+
+std::optional<SVGContourList> StrokeClipContours(SVGPoints outline, const SVGStyleContext& style, int32_t closeMode)
+{
+    SVGContourList contours;
+    contours.push_back(std::move(outline));
+    return SVGFillStrokeMesher::BuildStrokeOutlinesForContours(std::move(contours), style, closeMode);
+}
+} // namespace
+
+int32_t SVGFillStrokeMesher::CapCode(int32_t lineCap)
+{
+    return lineCap == 2 ? SVGMeshUtility::kCapRound : lineCap == 3 ? SVGMeshUtility::kCapSquare : SVGMeshUtility::kCapButt;
+}
+
+int32_t SVGFillStrokeMesher::JoinCode(int32_t lineJoin)
+{
+    switch (lineJoin)
+    {
+    case 1: return SVGMeshUtility::kJoinMiter;
+    case 2: return SVGMeshUtility::kJoinClippedMiter;
+    case 3: return SVGMeshUtility::kJoinRound;
+    default: return SVGMeshUtility::kJoinBevel;
+    }
+}
+
+std::optional<SVGSegments> SVGFillStrokeMesher::SegmentsOfOutline(SVGPoints& outline)
+{
+    if (outline.size() < 2)
+        return std::nullopt;
+    // One pass keeps the later of equal neighbours.
+    SVGPoints kept;
+    kept.reserve(outline.size());
+    for (size_t i = 0; i < outline.size(); ++i)
+        if (i + 1 == outline.size() || !(outline[i] == outline[i + 1]))
+            kept.push_back(outline[i]);
+    outline = std::move(kept);
+    SVGSegments segments;
+    for (size_t i = 1; i < outline.size(); ++i)
+        segments.emplace_back(outline[i - 1], outline[i]);
+    return segments;
+}
+
+std::optional<SVGContourList> SVGFillStrokeMesher::BuildStrokeOutlinesForContours(SVGContourList contours, const SVGStyleContext& style, int32_t closeMode)
+{
+    if (contours.empty() || !(style.get_strokeWidth() > 0.0f))
+        return std::nullopt;
+    std::vector<SVGSegments> paths;
+    for (SVGPoints& contour : contours)
+        if (contour.size() > 1)
+            if (std::optional<SVGSegments> segments = SegmentsOfOutline(contour))
+                paths.push_back(std::move(*segments));
+    std::vector<float> dashes = style.strokeDashArray.value_or(std::vector<float>());
+    return SVGMeshUtility::BuildStrokeOutlines(paths, JoinCode(style.strokeLineJoin), CapCode(style.strokeLineCap),
+                                               style.strokeDashArray ? &dashes : nullptr, closeMode, style.get_strokeWidth(),
+                                               style.get_strokeMiterLimit(), style.get_strokeDashOffset(), SVGConversionState::RoundDensity());
+}
+
+SVGShapeElement::SVGShapeElement(int32_t shapeKind, const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
+    : SVGTransformable(inherited), kind(shapeKind), attributes(node.attributes), style(parentStyle, node.attributes)
+{
+    if (kind >= SVG_ELEMENT_RECT && kind <= SVG_ELEMENT_ELLIPSE)
+        for (int32_t i = 0; i < 6; ++i)
+            if (const char16_t* name = kLengthNames[kind][i])
+                lengths[i] = SVGLength(attributes.Get(name));
+    if (kind == SVG_ELEMENT_POLYLINE || kind == SVG_ELEMENT_POLYGON)
+        points = ParsePoints(attributes.Get(u"points"));
+    SetUpTransforms(*this, attributes, style);
+}
+
+SVGPoints SVGShapeElement::ParsePoints(std::u16string_view text)
+{
+    SVGPoints result;
+    const std::vector<std::u16string> parts = SVGAttributeText::SplitNumbers(text);
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+        result.push_back({SVGLength(parts[i]).get_value(), SVGLength(parts[i + 1]).get_value()});
+    return result;
+}
+
+SVGPoints SVGShapeElement::EllipseOutline(const SVGMatrix& m, float cx, float cy, float rx, float ry)
+{
+    const float kx = kCircleControl * rx, ky = kCircleControl * ry;
+    const Vector2 T{cx, cy - ry}, R{cx + rx, cy}, B{cx, cy + ry}, L{cx - rx, cy};
+    SVGPoints outline;
+    AppendQuarter(outline, m, T, T + Vector2{kx, 0}, R + Vector2{0, -ky}, R);
+    AppendQuarter(outline, m, R, R + Vector2{0, ky}, B + Vector2{kx, 0}, B);
+    AppendQuarter(outline, m, B, B + Vector2{-kx, 0}, L + Vector2{0, ky}, L);
+    AppendQuarter(outline, m, L, L + Vector2{0, -ky}, T + Vector2{-kx, 0}, T);
+    return outline;
+}
+
+SVGPoints SVGShapeElement::CircleOutline(const SVGMatrix& m, float cx, float cy, float r)
+{
+    return EllipseOutline(m, cx, cy, r, r);
+}
+
+SVGPoints SVGShapeElement::RectOutline(const SVGMatrix& m) const
+{
+    const float x = lengths[0].get_value(), y = lengths[1].get_value(), w = lengths[2].get_value(), h = lengths[3].get_value();
+    const float rx = lengths[4].get_value(), ry = lengths[5].get_value();
+    auto at = [&](float px, float py) { return m.TransformPoint(px, py); };
+    if (rx == 0.0f && ry == 0.0f)
+        return {at(x, y), at(x + w, y), at(x + w, y + h), at(x, y + h)};
+    float a = rx != 0.0f ? rx : ry, b = ry != 0.0f ? ry : rx;
+    a = std::min(a, w * 0.5f - 2.0f);
+    b = std::min(b, h * 0.5f - 2.0f);
+    const Vector2 corners[8] = {at(x + a, y),     at(x + w - a, y), at(x + w, y + b), at(x + w, y + h - b),
+                                at(x + w - a, y + h), at(x + a, y + h), at(x, y + h - b), at(x, y + b)};
+    return SVGBezierTessellator::RoundedRectangleOutline(corners, a, b, TotalRotation());
+}
+
+SVGPoints SVGShapeElement::BuildOutline(const SVGMatrix& m) const
+{
+    SVGPoints outline;
+    switch (kind)
+    {
+    case SVG_ELEMENT_RECT: outline = RectOutline(m); break;
+    case SVG_ELEMENT_CIRCLE: outline = CircleOutline(m, lengths[0].get_value(), lengths[1].get_value(), lengths[2].get_value()); break;
+    case SVG_ELEMENT_ELLIPSE:
+        outline = EllipseOutline(m, lengths[0].get_value(), lengths[1].get_value(), lengths[2].get_value(), lengths[3].get_value());
+        break;
+    case SVG_ELEMENT_LINE:
+        return {m.TransformPoint(lengths[0].get_value(), lengths[1].get_value()), m.TransformPoint(lengths[2].get_value(), lengths[3].get_value())};
+    case SVG_ELEMENT_POLYLINE:
+    case SVG_ELEMENT_POLYGON:
+    {
+        for (const Vector2& p : points)
+            outline.push_back(m.TransformPoint(p.x, p.y));
+        if (kind == SVG_ELEMENT_POLYGON && !outline.empty())
+            outline.push_back(outline.front());
+        if (outline.empty())
+            return outline;
+        return SVGCurveMath::Simplify(outline, 0, int32_t(outline.size()) - 1, SVGConversionState::Tolerance());
+    }
+    default: return outline;
+    }
+    if (!outline.empty())
+        outline.push_back(outline.front());
+    return outline;
+}
+
+std::optional<SVGContourList> SVGShapeElement::GetClipContours(const SVGMatrix& matrix) const
+{
+    SVGPoints outline = BuildOutline(matrix);
+    if (outline.empty())
+        return std::nullopt;
+    const bool open = kind == SVG_ELEMENT_LINE || kind == SVG_ELEMENT_POLYLINE;
+    SVGContourList result;
+    if (kind != SVG_ELEMENT_LINE)
+    {
+        if (style.HasFill())
+            result.push_back(outline);
+        if (!style.HasStroke())
+            return result;
+    }
+    if (std::optional<SVGContourList> strokes = StrokeClipContours(std::move(outline), style, open ? SVGMeshUtility::kOpen : SVGMeshUtility::kClosed))
+        result.insert(result.end(), strokes->begin(), strokes->end());
+    return result;
+}
+
+SVGPathElement::SVGPathElement(const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle)
+    : SVGTransformable(inherited), attributes(node.attributes), style(parentStyle, node.attributes)
+{
+    SetUpTransforms(*this, attributes, style);
+    segments = SVGPathSegList(attributes.Get(u"d"));
+}
+
+std::optional<SVGContourList> SVGPathElement::GetClipContours(const SVGMatrix& matrix) const
+{
+    SVGContourList flat = Flatten(matrix);
+    if (flat.empty())
+        return std::nullopt;
+    SVGContourList result;
+    if (style.HasFill())
+        result = flat;
+    if (style.HasStroke())
+        if (std::optional<SVGContourList> strokes = SVGFillStrokeMesher::BuildStrokeOutlinesForContours(std::move(flat), style, SVGMeshUtility::kClosedWhenEndsMeet))
+            result.insert(result.end(), strokes->begin(), strokes->end());
+    return result;
+}
+
+std::optional<SVGContourList> SVGClipPaths::ClipContoursOfNode(const SVGNode& start, const SVGMatrix& matrix)
+{
+    const SVGNode* node = &start;
+    // A chain of uses is followed to the shape it ends at; one that comes
+    // back on itself or runs on too long gives nothing.
+    std::set<const SVGNode*> seen;
+    for (int32_t step = 0; node->kind == SVG_ELEMENT_USE && node->type != SVGNodeType::kEnd; ++step)
+    {
+        if (step >= kMaxUseChain || !seen.insert(node).second)
+            return std::nullopt;
+        std::u16string link = node->attributes.Get(SVGDocumentReader::kLinkAttribute);
+        if (link.empty())
+            return std::nullopt;
+        if (link[0] == u'#')
+            link.erase(0, 1);
+        const SVGNodePtr target = SVGDocumentReader::FindById(link);
+        if (target == nullptr || target.get() == node)
+            return std::nullopt;
+        node = target.get();
+    }
+    if (node->type == SVGNodeType::kEnd)
+        return std::nullopt;
+    if (node->kind >= SVG_ELEMENT_RECT && node->kind <= SVG_ELEMENT_POLYGON)
+        return SVGShapeElement(node->kind, *node, SVGTransformList(), nullptr).GetClipContours(matrix);
+    if (node->kind == SVG_ELEMENT_PATH)
+        return SVGPathElement(*node, SVGTransformList(), nullptr).GetClipContours(matrix);
+    return std::nullopt;
+}
+
+bool SVGClipPaths::ContoursOf(const std::u16string& id, std::u16string& clipPathUnits, SVGContourList& contours)
+{
+    if (!SVGDocumentReader::HasIdRegistry())
+        return false;
+    const SVGNodePtr node = SVGDocumentReader::FindById(id);
+    if (node == nullptr)
+        return false;
+    clipPathUnits = node->attributes.Get(u"clipPathUnits");
+    for (const SVGNodePtr& listed : SVGDocumentReader::Flatten(node))
+        if (std::optional<SVGContourList> found = ClipContoursOfNode(*listed, SVGMatrix()))
+            contours.insert(contours.end(), found->begin(), found->end());
+    return true;
+}
+} // namespace VectorGraphics

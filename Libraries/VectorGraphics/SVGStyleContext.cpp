@@ -1,0 +1,402 @@
+#include "Libraries/VectorGraphics/SVGStyleContext.h"
+
+#include <array>
+#include <utility>
+
+#include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGClipperBridge.h"
+#include "Libraries/VectorGraphics/SVGColorNames.h"
+#include "Libraries/VectorGraphics/SVGShapes.h"
+
+namespace VectorGraphics
+{
+namespace
+{
+std::vector<std::u16string> SplitDropping(std::u16string_view text, char16_t separator)
+{
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || text[i] == separator)
+        {
+            if (i > start)
+                parts.emplace_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    return parts;
+}
+
+std::vector<std::u16string> SplitKeeping(std::u16string_view text, char16_t separator)
+{
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+        if (i == text.size() || text[i] == separator)
+        {
+            parts.emplace_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    return parts;
+}
+
+const std::u16string* Find(const SVGDeclarations& properties, const char16_t* name)
+{
+    const auto found = properties.find(name);
+    return found != properties.end() ? &found->second : nullptr;
+}
+
+template<size_t N>
+void Keyword(const std::u16string* value, const std::array<const char16_t*, N>& words, int32_t& field, int32_t first)
+{
+    if (value == nullptr)
+        return;
+    for (size_t i = 0; i < N; ++i)
+        if (*value == words[i])
+        {
+            field = first + int32_t(i);
+            return;
+        }
+}
+
+bool HasUrl(std::u16string_view value)
+{
+    return value.find(u"url(") != std::u16string_view::npos;
+}
+
+template<class Table>
+bool Holds(const std::shared_ptr<Table>& table, const std::u16string& id)
+{
+    return !id.empty() && table != nullptr && table->count(id) != 0;
+}
+} // namespace
+
+std::optional<SVGStyleSheet> SVGStyleSheetParser::ParseStyleSheet(std::u16string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    SVGStyleSheet sheet;
+    for (const std::u16string& block : SplitKeeping(text, u'}'))
+    {
+        if (block.empty())
+            continue;
+        const std::vector<std::u16string> parts = SplitDropping(block, u'{');
+        if (parts.size() != 2)
+            continue;
+        auto declarations = std::make_shared<SVGDeclarations>();
+        for (const std::u16string& declaration : SplitDropping(parts[1], u';'))
+        {
+            const std::vector<std::u16string> pair = SplitDropping(declaration, u':');
+            if (pair.size() == 2)
+                (*declarations)[pair[0]] = pair[1];
+        }
+        if (declarations->empty())
+            continue;
+        for (const std::u16string& selector : SplitKeeping(parts[0], u','))
+            if (!selector.empty())
+                sheet[selector] = declarations;
+    }
+    if (sheet.empty())
+        return std::nullopt;
+    return sheet;
+}
+
+int32_t SVGStyleSheetParser::SelectorKind(std::u16string_view text)
+{
+    if (text.empty())
+        return 0;
+    return text[0] == u'.' ? 3 : text[0] == u'#' ? 2 : 1;
+}
+
+SVGStyleContext::SVGStyleContext()
+{
+    SetDefaults();
+}
+
+SVGStyleContext::SVGStyleContext(const AttributeList& attributes)
+{
+    SetDefaults();
+    ApplyAttributes(attributes);
+    ApplyClassRules(attributes);
+}
+
+SVGStyleContext::SVGStyleContext(const SVGStyleContext* parent, const AttributeList& attributes)
+{
+    SetDefaults();
+    if (parent != nullptr)
+    {
+        visibility = parent->visibility;
+        display = parent->display;
+        clipRule = parent->clipRule;
+        viewport = parent->viewport;
+        fillRule = parent->fillRule;
+        styleSheet = parent->styleSheet;
+        linearGradients = parent->linearGradients;
+        radialGradients = parent->radialGradients;
+        alternateRadialGradients = parent->alternateRadialGradients;
+        clipContours = CopyContours(parent->clipContours);
+    }
+    ApplyAttributes(attributes);
+    if (parent != nullptr)
+    {
+        if (!IsFillGiven())
+        {
+            if (parent->IsLinearGradientFill() || parent->IsRadialGradientFill())
+                fillGradientId = parent->fillGradientId;
+            else
+                fill = parent->fill;
+        }
+        if (stroke && stroke->kind == SVG_PAINTKIND_UNSET && parent->HasStroke())
+            stroke = parent->stroke;
+        if (!strokeWidthGiven)
+        {
+            strokeWidth = SVGLength();
+            strokeWidth.value = strokeWidth.valueInSpecifiedUnits = parent->get_strokeWidth();
+        }
+        opacity *= parent->opacity;
+        fillOpacity *= parent->fillOpacity;
+        strokeOpacity *= parent->strokeOpacity;
+    }
+    ApplyClassRules(attributes);
+}
+
+void SVGStyleContext::SetDefaults()
+{
+    fillGradientId.clear();
+    strokeWidthGiven = false;
+    visibility = display = overflow = clipPathUnits = clipRule = 0;
+    opacity = fillOpacity = strokeOpacity = 1.0f;
+    fill = SVGPaint();
+    stroke = SVGPaint();
+    strokeWidth = SVGLength(SVG_LENGTHTYPE_NUMBER, 1.0f);
+    strokeLineCap = 1;
+    strokeLineJoin = 1;
+    fillRule = 0;
+    strokeMiterLimit = SVGLength(SVG_LENGTHTYPE_NUMBER, 4.0f);
+    strokeDashArray.reset();
+    strokeDashOffset = SVGLength(SVG_LENGTHTYPE_NUMBER, 0.0f);
+    styleSheet = std::make_shared<SVGStyleSheet>();
+    clipContours.clear();
+    linearGradients = std::make_shared<SVGGradientTable<SVGLinearGradientElement>>();
+    radialGradients = std::make_shared<SVGGradientTable<SVGRadialGradientElement>>();
+    alternateRadialGradients = std::make_shared<SVGGradientTable<SVGAlternateRadialGradientElement>>();
+}
+
+int32_t SVGStyleContext::DisplayKeyword(std::u16string_view text)
+{
+    static const std::array<const char16_t*, 18> kKeywords = {
+        u"inline",          u"block",           u"list-item",          u"run-in",     u"compact",             u"marker",
+        u"table",           u"inline-table",    u"table-row-group",    u"table-header-group", u"table-footer-group", u"table-row",
+        u"table-column-group", u"table-column", u"table-cell",         u"table-caption", u"inherit",           u"none"};
+    for (size_t i = 0; i < kKeywords.size(); ++i)
+        if (text == kKeywords[i])
+            return int32_t(i);
+    return -1;
+}
+
+void SVGStyleContext::ApplyProperties(const SVGDeclarations& properties)
+{
+    if (properties.empty())
+        return;
+    auto length = [](const std::u16string& text) { return SVGLength(text).get_value(); };
+    Keyword(Find(properties, u"visibility"), std::array{u"visible", u"hidden", u"collapse"}, visibility, 0);
+    if (const std::u16string* value = Find(properties, u"display"); value != nullptr && display != kDisplayNone)
+    {
+        const int32_t keyword = DisplayKeyword(*value);
+        if (keyword >= 0)
+            display = keyword;
+    }
+    Keyword(Find(properties, u"overflow"), std::array{u"visible", u"hidden", u"scroll", u"auto"}, overflow, 0);
+    Keyword(Find(properties, u"clip-rule"), std::array{u"nonzero", u"evenodd"}, clipRule, 0);
+    if (const std::u16string* value = Find(properties, u"clip-path"))
+        ApplyClipPath(*value);
+    if (const std::u16string* value = Find(properties, u"fill"))
+    {
+        if (HasUrl(*value))
+            fillGradientId = SVGAttributeText::ReferenceId(*value);
+        else
+            fill = SVGPaint(*value);
+    }
+    if (const std::u16string* value = Find(properties, u"opacity"))
+        opacity *= length(*value);
+    if (const std::u16string* value = Find(properties, u"fill-opacity"))
+        fillOpacity *= length(*value);
+    if (const std::u16string* value = Find(properties, u"stroke-opacity"))
+        strokeOpacity *= length(*value);
+    Keyword(Find(properties, u"fill-rule"), std::array{u"nonzero", u"evenodd"}, fillRule, 0);
+    if (const std::u16string* value = Find(properties, u"stroke"))
+        stroke = SVGPaint(*value);
+    if (const std::u16string* value = Find(properties, u"stroke-width"))
+    {
+        strokeWidthGiven = true;
+        strokeWidth = SVGLength(*value);
+    }
+    Keyword(Find(properties, u"stroke-linecap"), std::array{u"butt", u"round", u"square"}, strokeLineCap, 1);
+    Keyword(Find(properties, u"stroke-linejoin"), std::array{u"miter", u"miter-clip", u"round", u"bevel"}, strokeLineJoin, 1);
+    if (const std::u16string* value = Find(properties, u"stroke-miterlimit"))
+        strokeMiterLimit = SVGLength(*value);
+    if (const std::u16string* value = Find(properties, u"stroke-dasharray"))
+    {
+        const std::vector<std::u16string> parts = SplitKeeping(*value, u',');
+        std::vector<float> dashes;
+        dashes.reserve(parts.size());
+        for (const std::u16string& part : parts)
+            dashes.push_back(length(part));
+        strokeDashArray = std::move(dashes);
+    }
+    if (const std::u16string* value = Find(properties, u"stroke-dashoffset"))
+        strokeDashOffset = SVGLength(*value);
+}
+
+void SVGStyleContext::ApplyAttributes(const AttributeList& attributes)
+{
+    if (const auto& map = attributes.get_attrs())
+        ApplyProperties(*map);
+    ApplyStyleAttribute(attributes.Get(u"style"));
+}
+
+void SVGStyleContext::ApplyStyleAttribute(std::u16string_view text)
+{
+    if (text.empty())
+        return;
+    SVGDeclarations pairs;
+    SVGAttributeText::ParseStylePairs(text, pairs);
+    ApplyProperties(pairs);
+}
+
+void SVGStyleContext::ApplyClassRules(const AttributeList& attributes)
+{
+    if (styleSheet == nullptr || styleSheet->empty())
+        return;
+    const std::u16string& classes = attributes.Get(u"class");
+    if (classes.empty())
+        return;
+    for (const std::u16string& name : SplitKeeping(classes, u' '))
+    {
+        const auto rule = styleSheet->find(u"." + name);
+        if (rule != styleSheet->end())
+            ApplyRule(rule->second.get());
+    }
+}
+
+void SVGStyleContext::ApplyRule(const SVGDeclarations* rule)
+{
+    if (rule != nullptr && !rule->empty())
+        ApplyProperties(*rule);
+}
+
+void SVGStyleContext::MergeStyleSheet(std::u16string_view text)
+{
+    if (text.empty())
+        return;
+    std::optional<SVGStyleSheet> parsed = SVGStyleSheetParser::ParseStyleSheet(text);
+    if (!parsed)
+        return;
+    for (auto& [selector, declarations] : *parsed)
+        (*styleSheet)[selector] = std::move(declarations);
+}
+
+void SVGStyleContext::ApplyClipPath(std::u16string_view value)
+{
+    if (!HasUrl(value))
+        return;
+    const std::u16string id = SVGAttributeText::ReferenceId(value);
+    std::u16string units;
+    SVGContourList contours;
+    // Shapes are found through the document being read; outside one a
+    // reference clips nothing.
+    if (id.empty() || !SVGClipPaths::ContoursOf(id, units, contours))
+        return;
+    const std::u16string lower = ToLowerInvariant(units);
+    if (lower == u"userspaceonuse")
+        clipPathUnits = 0;
+    else if (lower == u"objectboundingbox")
+        clipPathUnits = 1;
+    if (!contours.empty())
+    {
+        std::optional<SVGContourList> united = SVGClipperBridge::UnionContours(contours);
+        contours = united ? std::move(*united) : SVGContourList();
+    }
+    if (clipContours.empty())
+    {
+        clipContours = std::move(contours);
+        return;
+    }
+    const SVGContourListPtr clipped = SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(clipContours)),
+                                                                             std::make_shared<SVGContourList>(std::move(contours)));
+    clipContours = clipped != nullptr ? *clipped : SVGContourList();
+}
+
+bool SVGStyleContext::HasFill() const
+{
+    if (fill)
+        return fill->kind != SVG_PAINTKIND_NONE;
+    return IsLinearGradientFill() || IsRadialGradientFill();
+}
+
+bool SVGStyleContext::HasStroke() const
+{
+    return stroke && stroke->kind != SVG_PAINTKIND_UNSET && stroke->kind != SVG_PAINTKIND_NONE;
+}
+
+bool SVGStyleContext::IsFillGiven() const
+{
+    return (fill && fill->kind != SVG_PAINTKIND_UNSET) || IsLinearGradientFill() || IsRadialGradientFill();
+}
+
+bool SVGStyleContext::HasPaintFill() const
+{
+    return fill && fill->kind != SVG_PAINTKIND_NONE;
+}
+
+bool SVGStyleContext::IsLinearGradientFill() const
+{
+    return Holds(linearGradients, fillGradientId);
+}
+
+bool SVGStyleContext::IsRadialGradientFill() const
+{
+    return Holds(radialGradients, fillGradientId);
+}
+
+bool SVGStyleContext::IsAlternateRadialGradientFill() const
+{
+    return Holds(alternateRadialGradients, fillGradientId);
+}
+
+int32_t SVGStyleContext::GetFillKind() const
+{
+    if (IsLinearGradientFill())
+        return 1;
+    if (IsRadialGradientFill())
+        return 2;
+    if (IsAlternateRadialGradientFill())
+        return 3;
+    if (HasPaintFill())
+        return 0;
+    return HasStroke() ? 4 : 5;
+}
+
+void SVGStyleContext::AddLinearGradient(const std::u16string& id, std::shared_ptr<SVGLinearGradientElement> element)
+{
+    (*linearGradients)[id] = std::move(element);
+}
+
+void SVGStyleContext::AddRadialGradient(const std::u16string& id, std::shared_ptr<SVGRadialGradientElement> element)
+{
+    (*radialGradients)[id] = std::move(element);
+}
+
+void SVGStyleContext::AddAlternateRadialGradient(const std::u16string& id, std::shared_ptr<SVGAlternateRadialGradientElement> element)
+{
+    (*alternateRadialGradients)[id] = std::move(element);
+}
+
+SVGContourList SVGStyleContext::CopyContours(const SVGContourList& contours)
+{
+    SVGContourList copy;
+    for (const SVGPoints& contour : contours)
+        if (!contour.empty())
+            copy.push_back(contour);
+    return copy;
+}
+} // namespace VectorGraphics

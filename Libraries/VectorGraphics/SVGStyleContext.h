@@ -1,0 +1,116 @@
+#pragma once
+// SVGStyleContext: the presentation state of one document element: whether
+// and how it is filled and stroked, its opacities, clipping and viewport.
+// It is built once from the defaults, what the parent passes down, the
+// element's presentation and style attributes, and last the style-sheet
+// rules of its class names. The style sheet and the gradient tables are one
+// set of maps shared by the whole element tree; clip contours are a copy
+// per element.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/VectorGraphics/SVGContours.h"
+#include "Libraries/VectorGraphics/SVGLength.h"
+#include "Libraries/VectorGraphics/SVGPaint.h"
+#include "Libraries/VectorGraphics/SVGXmlParser.h"
+
+namespace VectorGraphics
+{
+class SVGLinearGradientElement;
+class SVGRadialGradientElement;
+class SVGAlternateRadialGradientElement;
+
+using SVGDeclarations = std::map<std::u16string, std::u16string>;
+using SVGStyleSheet = std::map<std::u16string, std::shared_ptr<SVGDeclarations>>;
+template<class Element>
+using SVGGradientTable = std::map<std::u16string, std::shared_ptr<Element>>;
+
+class SVGStyleSheetParser
+{
+public:
+    SVGStyleSheetParser() = delete;
+
+    // Selector texts to their declarations, untrimmed; empty for a text
+    // without a usable rule.
+    static std::optional<SVGStyleSheet> ParseStyleSheet(std::u16string_view text);
+    // 0 empty, 1 element, 2 identifier (#), 3 class (.).
+    static int32_t SelectorKind(std::u16string_view text);
+};
+
+class SVGStyleContext
+{
+public:
+    static constexpr int32_t kDisplayNone = 17;
+
+    SVGStyleContext();
+    // The document root's: its attributes, then its class rules.
+    explicit SVGStyleContext(const AttributeList& attributes);
+    // An element's under parent (which may be null).
+    SVGStyleContext(const SVGStyleContext* parent, const AttributeList& attributes);
+
+    NorvaEngine::Rect viewport{};
+    int32_t visibility = 0;
+    int32_t display = 0;
+    int32_t overflow = 0;
+    int32_t clipPathUnits = 0;
+    int32_t clipRule = 0;
+    float opacity = 1.0f;
+    float fillOpacity = 1.0f;
+    float strokeOpacity = 1.0f;
+    SVGOptionalPaint fill;
+    SVGOptionalPaint stroke;
+    SVGLength strokeWidth;
+    SVGLength strokeMiterLimit;
+    std::optional<std::vector<float>> strokeDashArray;
+    SVGLength strokeDashOffset;
+    bool strokeWidthGiven = false;
+    int32_t strokeLineCap = 1;
+    int32_t strokeLineJoin = 1;
+    int32_t fillRule = 0;
+    std::shared_ptr<SVGStyleSheet> styleSheet;
+    SVGContourList clipContours;
+    std::shared_ptr<SVGGradientTable<SVGLinearGradientElement>> linearGradients;
+    std::shared_ptr<SVGGradientTable<SVGRadialGradientElement>> radialGradients;
+    std::shared_ptr<SVGGradientTable<SVGAlternateRadialGradientElement>> alternateRadialGradients;
+    std::u16string fillGradientId;
+
+    void SetViewport(float x, float y, float width, float height) { viewport = {x, y, width, height}; }
+    float get_strokeWidth() const { return strokeWidth.get_value(); }
+    float get_strokeMiterLimit() const { return strokeMiterLimit.get_value(); }
+    float get_strokeDashOffset() const { return strokeDashOffset.get_value(); }
+    SVGOptionalPaint GetStrokePaint() const { return HasStroke() ? stroke : std::nullopt; }
+
+    void SetDefaults();
+    void ApplyProperties(const SVGDeclarations& properties);
+    void ApplyAttributes(const AttributeList& attributes);
+    void ApplyStyleAttribute(std::u16string_view text);
+    void ApplyClassRules(const AttributeList& attributes);
+    void ApplyRule(const SVGDeclarations* rule);
+    void MergeStyleSheet(std::u16string_view text);
+    void ApplyClipPath(std::u16string_view value);
+
+    bool HasFill() const;
+    bool HasStroke() const;
+    bool IsFillGiven() const;
+    bool HasPaintFill() const;
+    bool IsLinearGradientFill() const;
+    bool IsRadialGradientFill() const;
+    bool IsAlternateRadialGradientFill() const;
+    // 1 linear, 2 radial, 3 alternate radial, 0 paint, 4 stroke only, 5 nothing.
+    int32_t GetFillKind() const;
+
+    void AddLinearGradient(const std::u16string& id, std::shared_ptr<SVGLinearGradientElement> element);
+    void AddRadialGradient(const std::u16string& id, std::shared_ptr<SVGRadialGradientElement> element);
+    void AddAlternateRadialGradient(const std::u16string& id, std::shared_ptr<SVGAlternateRadialGradientElement> element);
+
+    // Copies of the contours that have points.
+    static SVGContourList CopyContours(const SVGContourList& contours);
+    static int32_t DisplayKeyword(std::u16string_view text);
+};
+} // namespace VectorGraphics

@@ -1,0 +1,386 @@
+#include "Libraries/VectorGraphics/SVGTransform.h"
+
+#include <cmath>
+#include <string>
+
+#include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGException.h"
+#include "Libraries/VectorGraphics/SVGLength.h"
+#include "Libraries/VectorGraphics/SVGViewBoxFit.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace VectorGraphics
+{
+using NorvaEngine::Rect;
+using NorvaEngine::Vector2;
+
+namespace
+{
+std::vector<float> ReadNumbers(std::u16string_view text)
+{
+    std::vector<float> numbers;
+    for (const std::u16string& piece : SVGAttributeText::SplitNumbers(text))
+    {
+        float value = 0.0f;
+        if (!ParseInvariantFloat(piece, value))
+        {
+            LogStringMsg("SVG transform: '" + ToUtf8(piece) + "' is no number; it counts as 0.");
+            value = 0.0f;
+        }
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+[[noreturn]] void WrongCount(const char* function, size_t count)
+{
+    throw SVGException(SVGException::kPackageError,
+                       std::string("SVG transform ") + function + " takes " + std::to_string(count) + " numbers, which it cannot use.");
+}
+
+float LengthOr(const AttributeList& attributes, const char16_t* name, float fallback)
+{
+    const std::u16string& text = attributes.Get(name);
+    return text.empty() ? fallback : SVGLength(text).get_value();
+}
+} // namespace
+
+SVGTransform::SVGTransform(std::u16string_view name, std::u16string_view arguments)
+{
+    const std::vector<float> n = ReadNumbers(arguments);
+    if (name == u"translate")
+    {
+        if (n.size() == 2)
+            SetTranslate(n[0], n[1]);
+        else if (n.size() == 1)
+            SetTranslate(n[0], 0.0f);
+        else
+            WrongCount("translate", n.size());
+    }
+    else if (name == u"rotate")
+    {
+        if (n.size() == 3)
+            SetRotate(n[0], n[1], n[2]);
+        else if (n.size() == 1)
+            SetRotate(n[0]);
+        else
+            WrongCount("rotate", n.size());
+    }
+    else if (name == u"scale")
+    {
+        if (n.size() == 2)
+            SetScale(n[0], n[1]);
+        else if (n.size() == 1)
+            SetScale(n[0], n[0]);
+        else
+            WrongCount("scale", n.size());
+    }
+    else if (name == u"skewX")
+    {
+        if (n.size() != 1)
+            WrongCount("skewX", n.size());
+        SetSkewX(n[0]);
+    }
+    else if (name == u"skewY")
+    {
+        if (n.size() != 1)
+            WrongCount("skewY", n.size());
+        SetSkewY(n[0]);
+    }
+    else if (name == u"matrix")
+    {
+        if (n.size() != 6)
+            WrongCount("matrix", n.size());
+        SetMatrix(SVGMatrix(n[0], n[1], n[2], n[3], n[4], n[5]));
+    }
+    else
+        type = SVG_TRANSFORM_UNKNOWN;
+}
+
+float SVGTransform::get_angle() const
+{
+    return type == SVG_TRANSFORM_ROTATE || type == SVG_TRANSFORM_SKEWX || type == SVG_TRANSFORM_SKEWY ? float(angle) : 0.0f;
+}
+
+void SVGTransform::SetMatrix(const SVGMatrix& m)
+{
+    type = SVG_TRANSFORM_MATRIX;
+    matrix = m;
+}
+
+void SVGTransform::SetTranslate(float tx, float ty)
+{
+    type = SVG_TRANSFORM_TRANSLATE;
+    matrix = SVGMatrix::Identity().Translate(tx, ty);
+}
+
+void SVGTransform::SetScale(float sx, float sy)
+{
+    type = SVG_TRANSFORM_SCALE;
+    matrix = SVGMatrix::Identity().ScaleNonUniform(sx, sy);
+}
+
+void SVGTransform::SetRotate(float degrees)
+{
+    type = SVG_TRANSFORM_ROTATE;
+    angle = degrees;
+    matrix = SVGMatrix::Identity().Rotate(degrees);
+}
+
+void SVGTransform::SetRotate(float degrees, float cx, float cy)
+{
+    type = SVG_TRANSFORM_ROTATE;
+    angle = degrees;
+    matrix = SVGMatrix::Identity().Translate(cx, cy).Rotate(degrees).Translate(-cx, -cy);
+}
+
+void SVGTransform::SetSkewX(float degrees)
+{
+    type = SVG_TRANSFORM_SKEWX;
+    angle = degrees;
+    matrix = SVGMatrix::Identity().SkewX(degrees);
+}
+
+void SVGTransform::SetSkewY(float degrees)
+{
+    type = SVG_TRANSFORM_SKEWY;
+    angle = degrees;
+    matrix = SVGMatrix::Identity().SkewY(degrees);
+}
+
+SVGTransformList::SVGTransformList(std::u16string_view text)
+{
+    for (const SVGFunctionItem& item : SVGAttributeText::ParseFunctionList(text))
+        items.emplace_back(item.name, item.arguments);
+}
+
+const SVGTransform& SVGTransformList::GetItem(int32_t index) const
+{
+    if (index < 0 || index >= get_count())
+        throw SVGException(SVGException::kDomError, "SVG transform list: item " + std::to_string(index) + " of " + std::to_string(get_count()) +
+                                                        " asked for.");
+    return items[size_t(index)];
+}
+
+void SVGTransformList::AppendItem(const SVGTransform& item)
+{
+    items.push_back(item);
+    consolidated.reset();
+}
+
+void SVGTransformList::AppendItems(const SVGTransformList& list)
+{
+    items.insert(items.end(), list.items.begin(), list.items.end());
+    consolidated.reset();
+}
+
+void SVGTransformList::InsertItem(const SVGTransform& item, int32_t index)
+{
+    if (index < 0 || index > get_count())
+        throw SVGException(SVGException::kDomError, "SVG transform list: no place " + std::to_string(index) + " to insert at.");
+    items.insert(items.begin() + index, item);
+    consolidated.reset();
+}
+
+void SVGTransformList::InsertItems(const SVGTransformList& list, int32_t index)
+{
+    if (index < 0 || index > get_count())
+        throw SVGException(SVGException::kDomError, "SVG transform list: no place " + std::to_string(index) + " to insert at.");
+    const std::vector<SVGTransform> inserted = list.items;
+    items.insert(items.begin() + index, inserted.begin(), inserted.end());
+    consolidated.reset();
+}
+
+void SVGTransformList::Clear()
+{
+    items.clear();
+    consolidated.reset();
+}
+
+SVGMatrix SVGTransformList::Consolidate() const
+{
+    if (consolidated)
+        return *consolidated;
+    SVGMatrix result;
+    bool first = true;
+    for (const SVGTransform& item : items)
+    {
+        if (!item.get_matrix())
+            continue;
+        result = first ? *item.get_matrix() : result.Multiply(*item.get_matrix());
+        first = false;
+    }
+    consolidated = result;
+    return result;
+}
+
+namespace
+{
+size_t s_StoredItems = 0;
+bool s_BudgetLogged = false;
+} // namespace
+
+void SVGTransformable::ResetItemBudget()
+{
+    s_StoredItems = 0;
+    s_BudgetLogged = false;
+}
+
+void SVGTransformable::SetInheritedList(const SVGTransformList& list)
+{
+    const size_t items = size_t(list.get_count());
+    if (s_StoredItems + items * 2 > kMaxStoredItems)
+    {
+        if (!s_BudgetLogged)
+            ErrorString("SVG document: its elements nest too deep and too many for their inherited transforms; elements from here on keep only their own.");
+        s_BudgetLogged = true;
+        inherited = SVGTransformList();
+    }
+    else
+    {
+        s_StoredItems += items * 2;
+        inherited = list;
+    }
+    Rebuild();
+}
+
+void SVGTransformable::SetOwnList(const SVGTransformList& list)
+{
+    own = list;
+    Rebuild();
+}
+
+void SVGTransformable::Rebuild()
+{
+    combined = SVGTransformList();
+    combined.AppendItems(inherited);
+    combined.AppendItems(own);
+}
+
+float SVGTransformable::TotalRotation() const
+{
+    float total = 0.0f;
+    for (int32_t i = 0; i < combined.get_count(); ++i)
+        if (combined.GetItem(i).get_type() == SVG_TRANSFORM_ROTATE)
+            total += combined.GetItem(i).get_angle();
+    return total;
+}
+
+SVGMatrix SVGTransformable::ViewportTransform(const AttributeList& attributes, Rect& viewport, bool isGroup)
+{
+    const std::u16string& viewBoxText = attributes.Get(u"viewBox");
+    if (!viewBoxText.empty())
+    {
+        const std::vector<std::u16string> pieces = SVGAttributeText::SplitNumbers(viewBoxText);
+        if (pieces.size() != 4)
+            return SVGMatrix::Identity();
+        const Rect viewBox{SVGLength(pieces[0]).get_value(), SVGLength(pieces[1]).get_value(), SVGLength(pieces[2]).get_value(),
+                           SVGLength(pieces[3]).get_value()};
+        const std::u16string& aspectText = attributes.Get(u"preserveAspectRatio");
+        SVGAlign align = SVGAlign::xMidYMid;
+        SVGMeetOrSlice meetOrSlice = SVGMeetOrSlice::meet;
+        if (!aspectText.empty())
+        {
+            const std::vector<std::u16string> words = SVGAttributeText::SplitList(aspectText);
+            align = SVGAspectRatio::ParseAlign(words);
+            meetOrSlice = SVGAspectRatio::ParseMeetOrSlice(words);
+        }
+        const Rect old = viewport;
+        const Rect fitted = SVGAspectRatio::FitViewBox(align, meetOrSlice, old, viewBox);
+        viewport = fitted;
+        const float sx = old.width != 0.0f ? fitted.width / old.width : 0.0f;
+        const float sy = old.height != 0.0f ? fitted.height / old.height : 0.0f;
+        return SVGMatrix::Identity().ScaleNonUniform(sx, sy).Translate(fitted.x - old.x, fitted.y - old.y);
+    }
+    if (isGroup)
+    {
+        const float x = LengthOr(attributes, u"x", 0.0f), y = LengthOr(attributes, u"y", 0.0f);
+        viewport = {x, y, LengthOr(attributes, u"width", 1.0f), LengthOr(attributes, u"height", 1.0f)};
+        return SVGMatrix::Identity().Translate(x, y);
+    }
+    return SVGMatrix::Identity();
+}
+
+SVGMatrix SVGTransformable::RootViewportTransform(const AttributeList& attributes, Rect& viewport)
+{
+    const std::u16string& widthText = attributes.Get(u"width");
+    const std::u16string& heightText = attributes.Get(u"height");
+    const float x = LengthOr(attributes, u"x", 0.0f), y = LengthOr(attributes, u"y", 0.0f);
+    const float width = LengthOr(attributes, u"width", 1.0f), height = LengthOr(attributes, u"height", 1.0f);
+    const std::u16string& viewBoxText = attributes.Get(u"viewBox");
+    if (viewBoxText.empty())
+    {
+        viewport = {x, y, width, height};
+        return SVGMatrix::Identity().Translate(x, y);
+    }
+    const std::vector<std::u16string> pieces = SVGAttributeText::SplitNumbers(viewBoxText);
+    if (pieces.empty())
+    {
+        viewport = {0.0f, 0.0f, 0.0f, 0.0f};
+        return SVGMatrix::Identity();
+    }
+    const float vx = SVGLength(pieces[0]).get_value();
+    const float vy = pieces.size() > 1 ? SVGLength(pieces[1]).get_value() : 0.0f;
+    auto scaled = [&](const std::u16string& lengthText, float fallback, size_t index) {
+        if (pieces.size() <= index || pieces[index].empty())
+            return 0.0f;
+        const SVGLength length = lengthText.empty() ? SVGLength(fallback) : SVGLength(lengthText);
+        return length.MultiplyLengths(SVGLength(pieces[index])).get_value();
+    };
+    viewport = {vx, vy, scaled(widthText, 1.0f, 2), scaled(heightText, 1.0f, 3)};
+    return SVGMatrix::Identity().Translate(vx, vy);
+}
+
+void SVGUVTransform::SetAll(Vector2 newPosition, float newRotation, Vector2 newScale)
+{
+    position = newPosition;
+    rotation = newRotation;
+    scale = newScale;
+}
+
+void SVGUVTransform::CopyFrom(const SVGUVTransform* other)
+{
+    if (other != nullptr)
+        SetAll(other->position, other->rotation, other->scale);
+}
+
+void SVGUVTransform::set_position(Vector2 value)
+{
+    if (!(value == position))
+        position = value;
+}
+
+void SVGUVTransform::set_rotation(float value)
+{
+    if (value != rotation)
+        rotation = value;
+}
+
+void SVGUVTransform::set_scale(Vector2 value)
+{
+    if (!(value == scale))
+        scale = value;
+}
+
+bool SVGUVTransform::Equals(const SVGUVTransform* other) const
+{
+    return other != nullptr && position == other->position && rotation == other->rotation && scale == other->scale;
+}
+
+NorvaEngine::Matrix4x4 SVGUVTransform::ToMatrix() const
+{
+    return NorvaEngine::Matrix4x4::TRS({position.x, position.y, 0.0f}, NorvaEngine::Quaternion::Euler(0.0f, 0.0f, rotation), {scale.x, scale.y, 1.0f});
+}
+
+SVGUVTransform SVGUVTransform::FromMatrix(const NorvaEngine::Matrix4x4& m)
+{
+    SVGUVTransform result;
+    result.position = {m.get_Item(0, 3), m.get_Item(1, 3)};
+    const NorvaEngine::Quaternion look =
+        NorvaEngine::Quaternion::LookRotation({m.get_Item(0, 2), m.get_Item(1, 2), m.get_Item(2, 2)}, {m.get_Item(0, 1), m.get_Item(1, 1), m.get_Item(2, 1)});
+    result.rotation = look.get_eulerDegrees().z;
+    result.scale = {std::sqrt(m.get_Item(0, 0) * m.get_Item(0, 0) + m.get_Item(1, 0) * m.get_Item(1, 0)),
+                    std::sqrt(m.get_Item(0, 1) * m.get_Item(0, 1) + m.get_Item(1, 1) * m.get_Item(1, 1))};
+    return result;
+}
+} // namespace VectorGraphics

@@ -1,0 +1,147 @@
+#pragma once
+// Transforms of the SVG document model: one transform function
+// (SVGTransform), a transform attribute's list with its cached product
+// (SVGTransformList), the inherited, own and combined lists every element
+// keeps (SVGTransformable), the viewport transforms of nested viewports and
+// of the document root, and the texture-coordinate transform of the UV
+// modifier (SVGUVTransform).
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/VectorGraphics/SVGMatrix.h"
+#include "Libraries/VectorGraphics/SVGXmlParser.h"
+
+namespace VectorGraphics
+{
+enum SVGTransformType : uint16_t
+{
+    SVG_TRANSFORM_UNKNOWN = 0,
+    SVG_TRANSFORM_MATRIX = 1,
+    SVG_TRANSFORM_TRANSLATE = 2,
+    SVG_TRANSFORM_SCALE = 3,
+    SVG_TRANSFORM_ROTATE = 4,
+    SVG_TRANSFORM_SKEWX = 5,
+    SVG_TRANSFORM_SKEWY = 6,
+};
+
+class SVGTransform
+{
+public:
+    SVGTransform() : type(SVG_TRANSFORM_MATRIX), matrix(SVGMatrix()) {}
+    explicit SVGTransform(const SVGMatrix& m) : type(SVG_TRANSFORM_MATRIX), matrix(m) {}
+    // One function of a transform attribute. A name that is none of the six
+    // (compared exactly) gives an item of unknown type without a matrix; a
+    // number count the function does not take throws SVGException; a
+    // number that does not read is logged and counts as 0.
+    SVGTransform(std::u16string_view name, std::u16string_view arguments);
+
+    uint16_t get_type() const { return type; }
+    // Empty only for an item of unknown type.
+    const std::optional<SVGMatrix>& get_matrix() const { return matrix; }
+    float get_angle() const;
+
+    void SetMatrix(const SVGMatrix& m);
+    void SetTranslate(float tx, float ty);
+    void SetScale(float sx, float sy);
+    void SetRotate(float degrees);
+    void SetRotate(float degrees, float cx, float cy);
+    void SetSkewX(float degrees);
+    void SetSkewY(float degrees);
+
+private:
+    uint16_t type = SVG_TRANSFORM_UNKNOWN;
+    std::optional<SVGMatrix> matrix;
+    double angle = 0.0;
+};
+
+class SVGTransformList
+{
+public:
+    SVGTransformList() = default;
+    // The functions of a transform attribute, in order.
+    explicit SVGTransformList(std::u16string_view text);
+
+    int32_t get_count() const { return int32_t(items.size()); }
+    // Throws SVGException with code 0 for an index out of range.
+    const SVGTransform& GetItem(int32_t index) const;
+    void AppendItem(const SVGTransform& item);
+    void AppendItems(const SVGTransformList& list);
+    void InsertItem(const SVGTransform& item, int32_t index);
+    void InsertItems(const SVGTransformList& list, int32_t index);
+    void Clear();
+    // The first item outermost, the last applied to points first; cached
+    // until the list changes. Items of unknown type have no matrix and
+    // count as the identity.
+    SVGMatrix Consolidate() const;
+    SVGTransform ConsolidateAsItem() const { return SVGTransform(Consolidate()); }
+
+private:
+    std::vector<SVGTransform> items;
+    mutable std::optional<SVGMatrix> consolidated;
+};
+
+class SVGTransformable
+{
+public:
+    // Every element keeps its ancestors' transforms in its own lists, so a
+    // document's lists together grow with its elements times their depth.
+    // Past this many items stored since the last reset, elements keep only
+    // their own transforms (logged once).
+    static constexpr size_t kMaxStoredItems = 2000000;
+    static void ResetItemBudget();
+
+    SVGTransformable() = default;
+    explicit SVGTransformable(const SVGTransformList& inherited) { SetInheritedList(inherited); }
+
+    const SVGTransformList& get_inheritedList() const { return inherited; }
+    const SVGTransformList& get_ownList() const { return own; }
+    const SVGTransformList& get_combinedList() const { return combined; }
+    // Each rebuilds the combined list: the inherited items, then the own.
+    void SetInheritedList(const SVGTransformList& list);
+    void SetOwnList(const SVGTransformList& list);
+    // Appends to the own list only: the combined list takes the item when
+    // it is next rebuilt.
+    void AppendToOwnList(const SVGTransform& item) { own.AppendItem(item); }
+    SVGMatrix CombinedMatrix() const { return combined.Consolidate(); }
+    // Degrees of the rotate items of the combined list together.
+    float TotalRotation() const;
+
+    // The transform that maps an element's viewBox into its viewport. With
+    // isGroup a group without a viewBox takes x, y, width and height as its
+    // viewport; viewport is changed to what the element's content sees.
+    static SVGMatrix ViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport, bool isGroup);
+    // The document root's: a translation by x, y or the viewBox origin.
+    static SVGMatrix RootViewportTransform(const AttributeList& attributes, NorvaEngine::Rect& viewport);
+
+private:
+    void Rebuild();
+
+    SVGTransformList inherited;
+    SVGTransformList own;
+    SVGTransformList combined;
+};
+
+class SVGUVTransform
+{
+public:
+    NorvaEngine::Vector2 position{0.0f, 0.0f};
+    float rotation = 0.0f;
+    NorvaEngine::Vector2 scale{1.0f, 1.0f};
+
+    SVGUVTransform() = default;
+    SVGUVTransform(NorvaEngine::Vector2 position, float rotation, NorvaEngine::Vector2 scale) : position(position), rotation(rotation), scale(scale) {}
+
+    void Reset() { *this = SVGUVTransform(); }
+    void SetAll(NorvaEngine::Vector2 newPosition, float newRotation, NorvaEngine::Vector2 newScale);
+    void CopyFrom(const SVGUVTransform* other);
+    void set_position(NorvaEngine::Vector2 value);
+    void set_rotation(float value);
+    void set_scale(NorvaEngine::Vector2 value);
+    bool Equals(const SVGUVTransform* other) const;
+    NorvaEngine::Matrix4x4 ToMatrix() const;
+    static SVGUVTransform FromMatrix(const NorvaEngine::Matrix4x4& m);
+};
+} // namespace VectorGraphics

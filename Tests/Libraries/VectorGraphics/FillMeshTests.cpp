@@ -1,0 +1,173 @@
+// Fill and stroke meshes: solid colours from the fill paint and opacities,
+// the fill rule deciding holes, gradient texture coordinates spanning the
+// gradient's line, radial extents, gradients without an atlas record drawn
+// white, stroke colours and band strokes, and the contour records.
+#include <gtest/gtest.h>
+
+#include "Libraries/NorvaEngine/Mesh.h"
+#include "Libraries/VectorGraphics/SVGDocument.h"
+#include "Libraries/VectorGraphics/SVGFill.h"
+#include "Libraries/VectorGraphics/SVGMeshTools.h"
+#include "Libraries/VectorGraphics/SVGShapes.h"
+#include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
+#include "Tests/common/LogCapture.h"
+
+using namespace VectorGraphics;
+using NorvaEngine::Mesh;
+using NorvaEngine::Vector2;
+
+namespace
+{
+class FillMeshTest : public VectorGraphicsTest
+{
+protected:
+    void TearDown() override
+    {
+        for (Mesh* mesh : m_Meshes)
+            NorvaEngine::Object::DestroyImmediate(mesh);
+        m_Meshes.clear();
+        m_Document.reset();
+        SVGDocument::ClearIds();
+        SVGConversionState::Reset();
+        VectorGraphicsTest::TearDown();
+    }
+
+    Mesh* Keep(Mesh* mesh)
+    {
+        if (mesh != nullptr)
+            m_Meshes.push_back(mesh);
+        return mesh;
+    }
+
+    static SVGStyleContext Style(const SVGStyleContext* parent, std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
+    {
+        AttributeList attributes;
+        for (const auto& [name, value] : pairs)
+            attributes.Set(name, value);
+        return SVGStyleContext(parent, attributes);
+    }
+
+    const SVGStyleContext& Document(const char16_t* text)
+    {
+        SVGDocumentReader::ResetIds();
+        m_Document = std::make_unique<SVGDocument>(text);
+        return m_Document->get_root()->get_style();
+    }
+
+    static float Area(Mesh* mesh)
+    {
+        trx::Array<NorvaEngine::Vector3>* v = mesh->GetAllocArrayFromChannel<NorvaEngine::Vector3>(Mesh::kVertex);
+        trx::Array<int32_t>* t = mesh->get_triangles();
+        float total = 0.0f;
+        for (int32_t i = 0; i + 2 < t->Length(); i += 3)
+        {
+            const auto a = v->Data()[t->Data()[i]], b = v->Data()[t->Data()[i + 1]], c = v->Data()[t->Data()[i + 2]];
+            total += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+        }
+        return total;
+    }
+
+    std::vector<Mesh*> m_Meshes;
+    std::unique_ptr<SVGDocument> m_Document;
+};
+
+const SVGContourList kSquare{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}};
+
+TEST_F(FillMeshTest, SolidFillsTakeTheirPaintAndOpacities)
+{
+    SVGFill* fill = nullptr;
+    Mesh* red = Keep(SVGFillStrokeMesher::BuildFillMesh(kSquare, Style(nullptr, {{u"fill", u"red"}, {u"fill-opacity", u"0.5"}, {u"opacity", u"0.5"}}),
+                                                          SVGMatrix(), fill));
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(fill->transparent);
+    const NorvaEngine::Color32 color = SVGMeshTools::GetColors32(red)->Data()[0];
+    EXPECT_EQ(int(color.r), 255);
+    EXPECT_EQ(int(color.a), 63);
+    EXPECT_NEAR(Area(red), 100.0f, 1e-3f);
+    ASSERT_TRUE(SVGConversionState::s_ContourRecords.has_value());
+    EXPECT_EQ(SVGConversionState::s_ContourRecords->size(), 1u);
+
+    Mesh* black = Keep(SVGFillStrokeMesher::BuildFillMesh(kSquare, Style(nullptr, {}), SVGMatrix(), fill));
+    EXPECT_EQ(int(SVGMeshTools::GetColors32(black)->Data()[0].r), 0);
+    EXPECT_EQ(int(SVGMeshTools::GetColors32(black)->Data()[0].a), 255);
+    EXPECT_FALSE(fill->transparent);
+
+    // A star crossing itself: a hole in the middle by the even-odd rule only.
+    const SVGContourList star{{{5, 0}, {8, 10}, {0, 4}, {10, 4}, {2, 10}}};
+    Mesh* holed = Keep(SVGFillStrokeMesher::BuildFillMesh(star, Style(nullptr, {{u"fill-rule", u"evenodd"}}), SVGMatrix(), fill));
+    Mesh* whole = Keep(SVGFillStrokeMesher::BuildFillMesh(star, Style(nullptr, {{u"fill-rule", u"nonzero"}}), SVGMatrix(), fill));
+    ASSERT_NE(holed, nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_LT(Area(holed) + 1.0f, Area(whole));
+    EXPECT_EQ(SVGFillStrokeMesher::BuildFillMesh({}, Style(nullptr, {}), SVGMatrix(), fill), nullptr);
+}
+
+TEST_F(FillMeshTest, GradientCoordinatesSpanTheGradient)
+{
+    const SVGStyleContext& root = Document(u"<svg width='100' height='100'><linearGradient id='g' x1='0' y1='0' x2='10' y2='0'>"
+                                           u"<stop offset='0' stop-color='black'/><stop offset='1' stop-color='white'/></linearGradient>"
+                                           u"<radialGradient id='r' r='5'><stop offset='0'/><stop offset='1' stop-color='red'/></radialGradient>"
+                                           u"<linearGradient id='bare'/></svg>");
+    SVGFill* fill = nullptr;
+    Mesh* mesh = Keep(SVGFillStrokeMesher::BuildFillMesh(kSquare, Style(&root, {{u"fill", u"url(#g)"}}), SVGMatrix(), fill));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(fill, nullptr);
+    trx::Array<NorvaEngine::Vector3>* vertices = mesh->GetAllocArrayFromChannel<NorvaEngine::Vector3>(Mesh::kVertex);
+    trx::Array<Vector2>* uv = mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0);
+    trx::Array<Vector2>* uv2 = mesh->GetAllocArrayFromChannel<Vector2>(Mesh::kTexCoord0 + 1);
+    ASSERT_EQ(uv->Length(), vertices->Length());
+    for (int32_t i = 0; i < vertices->Length(); ++i)
+        EXPECT_NEAR(uv->Data()[i].x, vertices->Data()[i].x / 10.0f, 1e-4f);
+    ASSERT_EQ(uv2->Length(), vertices->Length());
+    EXPECT_EQ(uv2->Data()[0].x, float(fill->atlasGradient->atlasIndex));
+    EXPECT_EQ(uv2->Data()[0].y, 0.0f);
+
+    // A radial gradient with r 5 spans an extent of 10 around its centre.
+    SVGFill* radial = SVGFill::New({255, 255, 255, 255}, false, SVGFill::kGradient, SVGFill::kRadial);
+    radial->length1 = SVGLength(u"5");
+    radial->length2 = SVGLength(u"5");
+    radial->length3 = radial->length4 = SVGLength(u"5");
+    const auto radialUV = SVGFillStrokeMesher::GradientUVMatrix(*radial, {0, 0, 100, 100}, {0, 0, 10, 10});
+    ASSERT_TRUE(radialUV.has_value());
+    ExpectPoint(radialUV->TransformPoint(10, 5), 100, 50);
+    ExpectPoint(radialUV->TransformPoint(5, 5), 50, 50);
+    radial->elementMatrix = SVGMatrix(0, 0, 0, 0, 1, 1);
+    {
+        LogCapture log;
+        EXPECT_FALSE(SVGFillStrokeMesher::GradientUVMatrix(*radial, {0, 0, 100, 100}, {0, 0, 10, 10}).has_value());
+        EXPECT_TRUE(log.Contains("cannot be inverted"));
+    }
+
+    Mesh* white = Keep(SVGFillStrokeMesher::BuildFillMesh(kSquare, Style(&root, {{u"fill", u"url(#bare)"}}), SVGMatrix(), fill));
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(fill->atlasGradient, nullptr);
+    EXPECT_EQ(int(SVGMeshTools::GetColors32(white)->Data()[0].g), 255);
+    EXPECT_NEAR(SVGFillStrokeMesher::ResolvePoint(SVGLength(u"50%"), SVGLength(u"3"), {10, 0, 20, 20}).x, 20.0f, 1e-5f);
+}
+
+TEST_F(FillMeshTest, StrokesTakeTheirColourAndWidth)
+{
+    SVGFill* fill = nullptr;
+    const SVGStyleContext stroked = Style(nullptr, {{u"stroke", u"blue"}, {u"stroke-width", u"2"}, {u"stroke-opacity", u"0.5"}});
+    Mesh* stroke = Keep(SVGFillStrokeMesher::BuildStrokeMeshForContours({{{0, 0}, {10, 0}}}, stroked, SVGMeshUtility::kOpen, fill));
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_EQ(int(SVGMeshTools::GetColors32(stroke)->Data()[0].b), 255);
+    EXPECT_EQ(int(SVGMeshTools::GetColors32(stroke)->Data()[0].a), 127);
+    EXPECT_TRUE(fill->transparent);
+    EXPECT_NEAR(Area(stroke), 20.0f, 1e-3f);
+    EXPECT_EQ(SVGFillStrokeMesher::BuildStrokeMeshForContours({{{0, 0}, {10, 0}}}, Style(nullptr, {{u"stroke", u"blue"}, {u"stroke-width", u"0"}}),
+                                                              SVGMeshUtility::kOpen, fill),
+              nullptr);
+    Mesh* bands = Keep(SVGFillStrokeMesher::BuildLineStrokeMesh({{{0, 0}, {10, 0}}, {{0, 5}, {10, 5}}}, stroked, SVGMeshUtility::kOpen, fill));
+    ASSERT_NE(bands, nullptr);
+    EXPECT_EQ(bands->get_vertexCount(), 8);
+
+    const NorvaEngine::Rect bounds = SVGFillStrokeMesher::ContourBounds({{{1, 2}, {5, -3}}});
+    EXPECT_EQ(bounds.y, -3.0f);
+    EXPECT_EQ(bounds.width, 4.0f);
+    SVGPoints outline{{2, 2}, {4, 6}};
+    SVGFillStrokeMesher::OffsetOutline(SVGFillStrokeMesher::OutlineBounds3D(outline), outline);
+    ExpectPoint(outline[0], -1, -2);
+}
+} // namespace

@@ -1,0 +1,110 @@
+// The geometry toolbox: wrapped indices, line and plane intersections,
+// segment sides and projections, polyline distances, points in polygons and
+// rectangles, separating axes and the change-only assignment.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Libraries/VectorGraphics/SVGGeometry.h"
+#include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
+
+using namespace VectorGraphics;
+using NorvaEngine::Vector2;
+using NorvaEngine::Vector3;
+
+namespace
+{
+TEST(SVGGeometry, WrapsIndicesAndMovesVectors)
+{
+    EXPECT_EQ(SVGGeometry::WrapIndex(-1, 5), 4);
+    EXPECT_EQ(SVGGeometry::WrapIndex(7, 5), 2);
+    EXPECT_EQ(SVGGeometry::WrapIndex(3, 0), 3);
+    EXPECT_EQ(SVGGeometry::WrapIndex(-2147483647, 65536), SVGGeometry::WrapIndex(-2147483647, 65536));
+    EXPECT_GE(SVGGeometry::WrapIndex(-2147483647, 65536), 0);
+    EXPECT_FLOAT_EQ(SVGGeometry::ExtendVector({3, 4, 0}, 5).x, 6.0f);
+    EXPECT_FLOAT_EQ(SVGGeometry::ResizeVector({0, 0, 9}, 2).z, 2.0f);
+    const Vector3 mid = SVGGeometry::CubicBezierPoint({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, 0.5f);
+    EXPECT_FLOAT_EQ(mid.x, 1.5f);
+    const NorvaEngine::Matrix4x4 m = NorvaEngine::Matrix4x4::TRS({1, 2, 3}, NorvaEngine::Quaternion::identity(), {1, 1, 1});
+    EXPECT_EQ(SVGGeometry::PositionFromMatrix(m).y, 2.0f);
+    EXPECT_NEAR(SVGGeometry::RotationForward(SVGGeometry::RotationFromMatrix(m)).z, 1.0f, 1e-5f);
+}
+
+TEST(SVGGeometry, LinesPlanesAndSides)
+{
+    Vector3 point, other;
+    EXPECT_TRUE(SVGGeometry::IntersectLines(point, {0, 0, 0}, {2, 0, 0}, {1, -1, 0}, {0, 2, 0}));
+    EXPECT_FLOAT_EQ(point.x, 1.0f);
+    // The second line meets the first at s = 1.5.
+    EXPECT_FALSE(SVGGeometry::IntersectLines(point, {0, 0, 0}, {2, 0, 0}, {3, -1, 0}, {0, 2, 0}));
+    EXPECT_FALSE(SVGGeometry::IntersectLines(point, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}));
+    EXPECT_TRUE(SVGGeometry::ClosestPointsOnLines(point, other, {0, 0, 0}, {1, 0, 0}, {5, 1, 1}, {0, 0, 1}));
+    EXPECT_FLOAT_EQ(point.x, 5.0f);
+    EXPECT_FALSE(SVGGeometry::ClosestPointsOnLines(point, other, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}));
+    Vector3 direction;
+    EXPECT_FALSE(SVGGeometry::IntersectPlanes(point, direction, {0, 0, 1}, {0, 0, 0}, {0, 0, 1}, {0, 0, 5}));
+    EXPECT_EQ(direction.get_magnitude(), 0.0f);
+    EXPECT_TRUE(SVGGeometry::IntersectPlanes(point, direction, {0, 0, 1}, {0, 0, 2}, {1, 0, 0}, {3, 0, 0}));
+    EXPECT_NEAR(point.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(point.z, 2.0f, 1e-5f);
+    EXPECT_TRUE(SVGGeometry::IntersectLinePlane(point, {0, 0, 0}, {0, 0, 2}, {0, 0, 1}, {0, 0, 4}));
+    EXPECT_FLOAT_EQ(point.z, 2.0f);
+
+    EXPECT_EQ(SVGGeometry::SegmentSide({0, 0, 0}, {4, 0, 0}, {0, 0, 0}), 1);
+    EXPECT_EQ(SVGGeometry::SegmentSide({0, 0, 0}, {4, 0, 0}, {4, 0, 0}), 0);
+    EXPECT_EQ(SVGGeometry::SegmentSide({0, 0, 0}, {4, 0, 0}, {5, 1, 0}), 2);
+    EXPECT_FLOAT_EQ(SVGGeometry::ProjectOnSegment({0, 0, 0}, {4, 0, 0}, {9, 3, 0}).x, 4.0f);
+    EXPECT_FLOAT_EQ(SVGGeometry::ProjectOnPlane({0, 0, 1}, {0, 0, 1}, {1, 1, 5}).z, 1.0f);
+    EXPECT_FLOAT_EQ(SVGGeometry::PlaneDistance({0, 0, 1}, {0, 0, 1}, {1, 1, 5}), 4.0f);
+    EXPECT_NEAR(SVGGeometry::SignedAngle({1, 0, 0}, {0, -1, 0}, {0, 0, 1}), -90.0f, 1e-3f);
+    EXPECT_NEAR(SVGGeometry::AngleBetween({1, 0, 0}, {1, 0, 0}), 0.0f, 1e-6f);
+    EXPECT_NEAR(SVGGeometry::AngleToPlane({0, 0, 1}, {0, 0, 1}), 1.5707964f, 1e-6f);
+    Vector3 normal, centroid;
+    EXPECT_TRUE(SVGGeometry::TriangleCentroid(normal, centroid, {0, 0, 0}, {3, 0, 0}, {0, 3, 0}));
+    EXPECT_NEAR(centroid.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(normal.z, 1.0f, 1e-6f);
+    const NorvaEngine::Bounds moved = SVGGeometry::TransformBounds(NorvaEngine::Matrix4x4::TRS({10, 0, 0}, NorvaEngine::Quaternion::identity(), {2, 2, 2}),
+                                                                   NorvaEngine::Bounds::Make({0, 0, 0}, {1, 1, 1}));
+    EXPECT_FLOAT_EQ(moved.center.x, 10.0f);
+    EXPECT_FLOAT_EQ(moved.extents.y, 1.0f);
+}
+
+TEST(SVGGeometry, SegmentsPolylinesAndPolygons)
+{
+    Vector2 at;
+    EXPECT_TRUE(SVGGeometry::IntersectSegments2D(at, {0, 0}, {2, 2}, {0, 2}, {2, 0}));
+    ExpectPoint(at, 1, 1);
+    EXPECT_FALSE(SVGGeometry::IntersectSegments2D(at, {0, 0}, {1, 0}, {0, 1}, {1, 1}));
+    EXPECT_FLOAT_EQ(SVGGeometry::DistanceToSegment2D({0, 0}, {4, 0}, {2, 3}), 3.0f);
+    const std::vector<Vector2> polyline{{0, 0}, {4, 0}, {4, 4}};
+    EXPECT_FLOAT_EQ(SVGGeometry::DistanceToPolyline2D(polyline, {5, 2}), 1.0f);
+    EXPECT_EQ(SVGGeometry::DistanceToPolyline2D({{1, 1}}, {5, 2}), 0.0f);
+    float position = 0.0f;
+    EXPECT_FLOAT_EQ(SVGGeometry::ClosestPointOnPolyline2D(polyline, at, position, {5, 2}), 1.0f);
+    EXPECT_FLOAT_EQ(position, 1.5f);
+    ExpectPoint(at, 4, 2);
+    Vector3 closest;
+    EXPECT_FLOAT_EQ(SVGGeometry::ClosestPointOnSegment(closest, {1, 1, 1}, {1, 1, 1}, {1, 1, 3}), 2.0f);
+
+    const std::vector<Vector2> square{{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    EXPECT_TRUE(SVGGeometry::PointInPolygon(square, {1, 1}));
+    EXPECT_TRUE(SVGGeometry::PointInPolygon(square, {1, 0}));
+    EXPECT_FALSE(SVGGeometry::PointInPolygon(square, {1, 2}));
+    EXPECT_FALSE(SVGGeometry::PointInPolygon({}, {1, 1}));
+    EXPECT_TRUE(SVGGeometry::ConvexPolygonsOverlap(square, {{2, 0}, {4, 0}, {4, 2}, {2, 2}}));
+    EXPECT_FALSE(SVGGeometry::ConvexPolygonsOverlap(square, {{3, 0}, {4, 0}, {4, 2}, {3, 2}}));
+
+    EXPECT_TRUE(SVGGeometry::PointInRectangle({1, 1, 0}, {0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}));
+    EXPECT_FALSE(SVGGeometry::PointInRectangle({3, 1, 0}, {0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}));
+    EXPECT_TRUE(SVGGeometry::SegmentsCross({0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 0}));
+    EXPECT_FALSE(SVGGeometry::SegmentsCross({0, 0, 0}, {1, 1, 0}, {0, 2, 0}, {2, 0, 0}) &&
+                 SVGGeometry::SegmentsCross({0, 0, 0}, {0.5f, 0.5f, 0}, {0, 2, 0}, {2, 0, 0}));
+    EXPECT_TRUE(SVGGeometry::SegmentInRectangle({-1, 1, 0}, {3, 1, 0}, {0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}));
+    EXPECT_FALSE(SVGGeometry::SegmentInRectangle({-1, 5, 0}, {3, 5, 0}, {0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}));
+
+    NorvaEngine::Vector4 value{1, 2, 3, 4};
+    EXPECT_FALSE(SVGGeometry::AssignIfChanged(value, 1, 2, 3, 4));
+    EXPECT_TRUE(SVGGeometry::AssignIfChanged(value, 1, 2, 3, 5));
+    EXPECT_EQ(value.w, 5.0f);
+}
+} // namespace

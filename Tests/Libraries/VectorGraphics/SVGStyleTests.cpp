@@ -1,0 +1,127 @@
+// Element style contexts: defaults, inheritance from the parent (fill,
+// stroke, stroke width, multiplied opacities, display none), presentation
+// and style attributes, class rules applied last, style sheets, dash lists,
+// gradient fill kinds and clip paths united and intersected.
+#include <gtest/gtest.h>
+
+#include "Libraries/VectorGraphics/SVGDocumentReader.h"
+#include "Libraries/VectorGraphics/SVGStyleContext.h"
+
+using namespace VectorGraphics;
+
+namespace
+{
+AttributeList Attributes(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
+{
+    AttributeList list;
+    for (const auto& [name, value] : pairs)
+        list.Set(name, value);
+    return list;
+}
+
+TEST(SVGStyleContext, InheritsFromItsParent)
+{
+    const SVGStyleContext group(nullptr, Attributes({{u"fill", u"red"}, {u"stroke-width", u"3"}, {u"opacity", u"0.5"}, {u"display", u"none"}}));
+    const SVGStyleContext child(&group, Attributes({{u"opacity", u"0.5"}, {u"display", u"block"}}));
+    EXPECT_EQ(child.fill->kind, SVG_PAINTKIND_COLOR);
+    EXPECT_EQ(child.fill->color.r, 1.0f);
+    EXPECT_EQ(child.get_strokeWidth(), 3.0f);
+    EXPECT_EQ(child.strokeWidth.get_unitType(), SVG_LENGTHTYPE_UNKNOWN);
+    EXPECT_FLOAT_EQ(child.opacity, 0.25f);
+    EXPECT_EQ(child.display, SVGStyleContext::kDisplayNone);
+    EXPECT_EQ(child.styleSheet, group.styleSheet);
+
+    // The opacity attribute and the style attribute both apply.
+    EXPECT_FLOAT_EQ(SVGStyleContext(nullptr, Attributes({{u"opacity", u"0.5"}, {u"style", u"opacity:0.5"}})).opacity, 0.25f);
+
+    const SVGStyleContext stroked(nullptr, Attributes({{u"stroke", u"blue"}}));
+    EXPECT_FALSE(SVGStyleContext(&stroked, Attributes({{u"stroke", u"none"}})).HasStroke());
+    EXPECT_TRUE(SVGStyleContext(&stroked, Attributes({})).HasStroke());
+    EXPECT_EQ(SVGStyleContext(&stroked, Attributes({})).GetFillKind(), 0);
+    EXPECT_FALSE(SVGStyleContext().GetStrokePaint().has_value());
+
+    const SVGStyleContext defaults;
+    EXPECT_EQ(defaults.get_strokeMiterLimit(), 4.0f);
+    EXPECT_EQ(defaults.strokeLineCap, 1);
+    EXPECT_FALSE(defaults.IsFillGiven());
+    EXPECT_TRUE(defaults.HasFill());
+}
+
+TEST(SVGStyleContext, ClassRulesComeLast)
+{
+    SVGStyleContext root(Attributes({}));
+    // Selectors, names and values keep their white space, as exporters write
+    // style sheets without any.
+    root.MergeStyleSheet(u".a{fill:blue}.b,.c{stroke:red;stroke-width:2}.s{ fill : red }");
+    ASSERT_EQ(root.styleSheet->size(), 4u);
+    EXPECT_EQ(root.styleSheet->at(u".b"), root.styleSheet->at(u".c"));
+    const SVGStyleContext element(&root, Attributes({{u"class", u"a b"}, {u"style", u"fill:red"}}));
+    EXPECT_EQ(element.fill->color.b, 1.0f);
+    EXPECT_EQ(element.fill->color.r, 0.0f);
+    EXPECT_TRUE(element.HasStroke());
+    EXPECT_EQ(element.get_strokeWidth(), 2.0f);
+    // Spaces around the colon keep the name " fill ", which sets nothing.
+    EXPECT_EQ(SVGStyleContext(&root, Attributes({{u"class", u"s"}})).fill->kind, SVG_PAINTKIND_UNSET);
+
+    EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"").has_value());
+    EXPECT_FALSE(SVGStyleSheetParser::ParseStyleSheet(u"a { } b { x } c { d { e:f }").has_value());
+    EXPECT_EQ(SVGStyleSheetParser::SelectorKind(u".a"), 3);
+    EXPECT_EQ(SVGStyleSheetParser::SelectorKind(u"#a"), 2);
+    EXPECT_EQ(SVGStyleSheetParser::SelectorKind(u"rect"), 1);
+    EXPECT_EQ(SVGStyleSheetParser::SelectorKind(u""), 0);
+}
+
+TEST(SVGStyleContext, ReadsStrokeSettingsAndGradientFills)
+{
+    const SVGStyleContext dashed(nullptr, Attributes({{u"stroke-dasharray", u"1,2,3"},
+                                                     {u"stroke-linecap", u"round"},
+                                                     {u"stroke-linejoin", u"bevel"},
+                                                     {u"fill-rule", u"evenodd"},
+                                                     {u"visibility", u"hidden"},
+                                                     {u"stroke-dashoffset", u"2"}}));
+    ASSERT_TRUE(dashed.strokeDashArray.has_value());
+    EXPECT_EQ(dashed.strokeDashArray->size(), 3u);
+    EXPECT_EQ(dashed.strokeLineCap, 2);
+    EXPECT_EQ(dashed.strokeLineJoin, 4);
+    EXPECT_EQ(dashed.fillRule, 1);
+    EXPECT_EQ(dashed.visibility, 1);
+    EXPECT_EQ(dashed.get_strokeDashOffset(), 2.0f);
+    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"stroke-dasharray", u"1 2"}})).strokeDashArray->size(), 1u);
+
+    SVGStyleContext root;
+    root.AddLinearGradient(u"g1", nullptr);
+    root.AddRadialGradient(u"g2", nullptr);
+    const SVGStyleContext group(&root, Attributes({{u"fill", u"url(#g1)"}}));
+    EXPECT_EQ(group.GetFillKind(), 1);
+    EXPECT_EQ(SVGStyleContext(&group, Attributes({})).GetFillKind(), 1);
+    EXPECT_EQ(SVGStyleContext(&group, Attributes({{u"fill", u"url(#g2)"}})).GetFillKind(), 2);
+    // A reference to no gradient falls through to the paint: unset, drawn black.
+    EXPECT_EQ(SVGStyleContext(&root, Attributes({{u"fill", u"url(#nothing)"}})).GetFillKind(), 0);
+    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"fill", u"none"}})).GetFillKind(), 5);
+    EXPECT_EQ(SVGStyleContext(nullptr, Attributes({{u"fill", u"none"}, {u"stroke", u"red"}})).GetFillKind(), 4);
+}
+
+TEST(SVGStyleContext, ClipPathsUniteAndNest)
+{
+    SVGDocumentReader::ResetIds();
+    SVGDocumentReader reader;
+    ASSERT_TRUE(reader.Read(u"<svg><defs><clipPath id='two' clipPathUnits='objectBoundingBox'><rect width='2' height='2'/>"
+                            u"<rect x='1' y='1' width='2' height='2'/></clipPath>"
+                            u"<clipPath id='inner'><use xlink:href='#box'/><use id='loop' xlink:href='#loop'/></clipPath>"
+                            u"<clipPath id='empty'><g/></clipPath><rect id='box' x='1' y='1' width='4' height='4'/></defs></svg>"));
+    const SVGStyleContext group(nullptr, Attributes({{u"clip-path", u"url(#two)"}}));
+    ASSERT_EQ(group.clipContours.size(), 1u);
+    EXPECT_EQ(group.clipContours[0].size(), 8u);
+    EXPECT_EQ(group.clipPathUnits, 1);
+    // Within (1, 1)-(5, 5) the two squares' union is the square (1, 1)-(3, 3);
+    // the use naming itself adds nothing.
+    const SVGStyleContext nested(&group, Attributes({{u"clip-path", u"url(#inner)"}}));
+    ASSERT_EQ(nested.clipContours.size(), 1u);
+    EXPECT_EQ(nested.clipContours[0].size(), 4u);
+    EXPECT_EQ(SVGStyleContext(&group, Attributes({{u"clip-path", u"url(#empty)"}})).clipContours.size(), 1u);
+    EXPECT_TRUE(SVGStyleContext(nullptr, Attributes({{u"clip-path", u"url(#missing)"}})).clipContours.empty());
+    SVGDocumentReader::ClearIds();
+    // Without a document to look in, references clip nothing.
+    EXPECT_TRUE(SVGStyleContext(nullptr, Attributes({{u"clip-path", u"url(#two)"}})).clipContours.empty());
+}
+} // namespace
