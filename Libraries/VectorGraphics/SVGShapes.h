@@ -112,6 +112,7 @@ public:
     SVGPathElement(const SVGNode& node, const SVGTransformList& inherited, const SVGStyleContext* parentStyle);
 
     const SVGPathSegList& get_segments() const { return segments; }
+    const AttributeList& get_attributes() const { return attributes; }
     const SVGStyleContext& get_style() const { return style; }
     SVGContourList Flatten(const SVGMatrix& matrix) const { return segments.Flatten(matrix); }
     std::optional<SVGContourList> GetClipContours(const SVGMatrix& matrix) const;

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "Libraries/VectorGraphics/SVGAttributeText.h"
+#include "Libraries/VectorGraphics/SVGGradientElements.h"
 #include "Libraries/VectorGraphics/SVGLength.h"
+#include "Libraries/VectorGraphics/SVGPathData.h"
+#include "Libraries/VectorGraphics/SVGTransform.h"
 #include "Libraries/VectorGraphics/SVGXmlParser.h"
 #include "Tests/common/LogCapture.h"
 
@@ -94,6 +97,14 @@ TEST(SVGLength, RefusesBadAndHugeNumbers)
     EXPECT_FLOAT_EQ(number, 1000.5f);
 }
 
+AttributeList Attributes(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
+{
+    AttributeList list;
+    for (const auto& [name, value] : pairs)
+        list.Set(name, value);
+    return list;
+}
+
 struct CommaDecimal : std::numpunct<char>
 {
     char do_decimal_point() const override { return ','; }
@@ -113,6 +124,9 @@ TEST(SVGLength, IgnoresTheMachineLocale)
     const SVGLength length(u"1.5mm");
     const std::vector<float> numbers = SVGAttributeText::ParseNumbers(u"0.25,1.5");
     const std::string printed = SVGLength(2.5f).ToString();
+    const NorvaEngine::Vector2 moved = SVGTransformList(u"translate(1.5 0.25)").Consolidate().TransformPoint(0, 0);
+    const SVGPathSegList path(u"M0.5 0 L1.25 0");
+    const SVGGradientStop stop(Attributes({{u"offset", u"0.25"}, {u"stop-opacity", u"0.5"}}));
     std::setlocale(LC_NUMERIC, previousC.c_str());
     std::locale::global(previous);
     EXPECT_FLOAT_EQ(length.value, 1.5f * 3.543307f);
@@ -120,6 +134,12 @@ TEST(SVGLength, IgnoresTheMachineLocale)
     EXPECT_FLOAT_EQ(numbers[0], 0.25f);
     EXPECT_FLOAT_EQ(numbers[1], 1.5f);
     EXPECT_EQ(printed, "2.5");
+    EXPECT_FLOAT_EQ(moved.x, 1.5f);
+    EXPECT_FLOAT_EQ(moved.y, 0.25f);
+    ASSERT_EQ(path.get_count(), 2);
+    EXPECT_FLOAT_EQ(path.GetItem(1)->endPoint.x, 1.25f);
+    EXPECT_FLOAT_EQ(stop.offset, 25.0f);
+    EXPECT_FLOAT_EQ(stop.color.color.a, 0.5f);
 }
 
 std::vector<std::string> Utf8(const std::vector<std::u16string>& parts)

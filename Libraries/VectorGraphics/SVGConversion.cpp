@@ -1,0 +1,116 @@
+#include "Libraries/VectorGraphics/SVGConversion.h"
+
+#include "Libraries/VectorGraphics/SVGClipperBridge.h"
+#include "Libraries/VectorGraphics/SVGDocument.h"
+#include "Libraries/VectorGraphics/SVGFill.h"
+#include "Libraries/VectorGraphics/SVGMeshAssembler.h"
+#include "Libraries/VectorGraphics/SVGPaint.h"
+#include "Libraries/VectorGraphics/SVGShapes.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/core/logging/LogAssert.h"
+
+namespace VectorGraphics
+{
+using NorvaEngine::Mesh;
+
+namespace
+{
+SVGContourList Clipped(SVGContourList contours, const SVGStyleContext& style)
+{
+    if (style.clipContours.empty())
+        return contours;
+    const SVGContourListPtr clipped =
+        SVGClipperBridge::IntersectContourSets(std::make_shared<SVGContourList>(std::move(contours)), std::make_shared<SVGContourList>(style.clipContours));
+    return clipped != nullptr ? *clipped : SVGContourList();
+}
+
+// The record copies the mesh, which is not needed afterwards.
+void Record(Mesh* mesh, const AttributeList& attributes, const char* fallbackName, const SVGStyleContext& style, SVGFill* fill)
+{
+    if (NorvaEngine::Object::op_Equality(mesh, nullptr))
+        return;
+    const std::u16string& id = attributes.Get(u"id");
+    mesh->set_name(id.empty() ? trx::String::FromUtf8(fallbackName) : trx::String::New(id));
+    SVGMeshAssembler::AddRecord(SVGMeshAssembler(mesh, style, fill));
+    NorvaEngine::Object::DestroyImmediate(mesh);
+}
+
+void RenderOutlines(const SVGContourList& contours, const AttributeList& attributes, const SVGStyleContext& style, const SVGMatrix& matrix, bool fill,
+                    int32_t closeMode)
+{
+    if (fill && style.HasFill())
+    {
+        SVGFill* paint = nullptr;
+        Mesh* mesh = SVGFillStrokeMesher::BuildFillMesh(Clipped(contours, style), style, matrix, paint);
+        Record(mesh, attributes, "Fill", style, paint);
+    }
+    if (style.HasStroke())
+    {
+        std::optional<SVGContourList> outlines = SVGFillStrokeMesher::BuildStrokeOutlinesForContours(contours, style, closeMode);
+        if (!outlines)
+            return;
+        SVGFill* paint = nullptr;
+        SVGFillStrokeMesher::StrokeColor(style, paint);
+        Mesh* mesh = SVGMeshUtility::TriangulateContours(Clipped(std::move(*outlines), style), paint->color);
+        Record(mesh, attributes, "Stroke", style, paint);
+    }
+}
+
+bool Drawn(const SVGStyleContext& style)
+{
+    return style.visibility == 0 && style.display != SVGStyleContext::kDisplayNone;
+}
+} // namespace
+
+void SVGConversion::Render(const SVGRenderable& element)
+{
+    if (const auto* group = dynamic_cast<const SVGGroupElement*>(&element))
+    {
+        for (const std::unique_ptr<SVGRenderable>& child : group->get_children())
+            Render(*child);
+    }
+    else if (const auto* shape = dynamic_cast<const SVGShapeElement*>(&element))
+    {
+        if (!Drawn(shape->get_style()))
+            return;
+        const SVGMatrix matrix = shape->CombinedMatrix();
+        SVGPoints outline = shape->BuildOutline(matrix);
+        SVGConversionState::s_CurrentOutline = outline;
+        const bool open = shape->get_kind() == SVG_ELEMENT_LINE || shape->get_kind() == SVG_ELEMENT_POLYLINE;
+        RenderOutlines({std::move(outline)}, shape->get_attributes(), shape->get_style(), matrix, shape->get_kind() != SVG_ELEMENT_LINE,
+                       open ? SVGMeshUtility::kOpen : SVGMeshUtility::kClosed);
+    }
+    else if (const auto* path = dynamic_cast<const SVGPathElement*>(&element))
+    {
+        if (!Drawn(path->get_style()))
+            return;
+        const SVGMatrix matrix = path->CombinedMatrix();
+        RenderOutlines(path->Flatten(matrix), path->get_attributes(), path->get_style(), matrix, true, SVGMeshUtility::kClosedWhenEndsMeet);
+    }
+}
+
+Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials)
+{
+    materials = trx::Array<NorvaEngine::Material*>::New(0);
+    const SVGConversionState state(quality);
+    SVGConversionState::Reset();
+    SVGConversionState::EnsureLists();
+    SVGMeshAssembler::ClearRecords();
+    SVGDocumentReader::ResetIds();
+    Mesh* mesh = nullptr;
+    {
+        const SVGDocument document(text);
+        if (document.get_isRead())
+        {
+            Render(*document.get_root());
+            mesh = SVGMeshAssembler::BuildDocumentMesh(materials);
+            if (mesh == nullptr)
+                ErrorString("SVG conversion: the document draws nothing.");
+        }
+    }
+    SVGMeshAssembler::ClearRecords();
+    SVGConversionState::Reset();
+    SVGDocument::ClearIds();
+    return mesh;
+}
+} // namespace VectorGraphics

@@ -1,0 +1,26 @@
+#pragma once
+// Rendering the element tree of a document into mesh records, and the whole
+// conversion of SVG text into one engine mesh with its materials: a fill
+// and a stroke record per drawn shape or path, in document order, then the
+// records' assembly.
+#include <cstdint>
+#include <string_view>
+
+#include "Libraries/NorvaEngine/Mesh.h"
+#include "Libraries/NorvaEngine/Rendering.h"
+#include "Libraries/VectorGraphics/SVGRenderable.h"
+
+namespace VectorGraphics
+{
+class SVGConversion
+{
+public:
+    SVGConversion() = delete;
+
+    // Appends the element's records (a group's: its children's, in order).
+    static void Render(const SVGRenderable& element);
+    // Null, with the reason logged, for text that is no document or draws
+    // nothing. One conversion at a time: it uses the class-wide state.
+    static NorvaEngine::Mesh* Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials);
+};
+} // namespace VectorGraphics
