@@ -3,7 +3,8 @@
 #   RunWebFetchCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE
 # The server (python3's http.server on a port the kernel picks) serves a
 # 1234-byte file; the scene's script downloads the address given after
-# -webFetchUrl and logs the body's length. Every wait is bounded.
+# -webFetchUrl in a coroutine that yields the request, and logs the body's
+# length once the engine resumes it. Every wait is bounded.
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"
 command -v python3 > /dev/null || { echo "NORVA_SKIP: no python3 for the test server"; exit 0; }
@@ -32,8 +33,9 @@ wait "$server" 2> /dev/null
 cat "$log"
 [ "$status" -eq 0 ] || { echo "the player ended with $status"; exit 1; }
 [ "$(grep -c 'Fetched 1234 bytes' "$log")" -eq 1 ] || { echo "the script did not log the body's length once"; exit 1; }
+grep -q "Fetch waited [0-9]* frames" "$log" || { echo "the coroutine did not finish"; exit 1; }
 grep -q "GET /body.txt" "$serverlog" || { cat "$serverlog"; echo "the server saw no request"; exit 1; }
-if grep -E "[Ff]ailed|Exception|Fetch refused|Script error|could not be instantiated" "$log"; then
+if grep -E "[Ff]ailed|Exception|Fetch refused|Fetch resumed before|Script error|could not be instantiated" "$log"; then
   echo "the run printed an error"; exit 1
 fi
 exit 0
