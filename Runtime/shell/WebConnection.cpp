@@ -293,9 +293,15 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* context)
     while (offset < length)
     {
         const size_t piece = length - offset > 0x40000000 ? 0x40000000 : length - offset;
+        bool kept = true;
         Deliver(request, [&](const WebRequestCallbacks& cb, void* user) {
-            cb.onData(user, data + offset, static_cast<int32_t>(piece), expectedLength);
+            kept = cb.onData(user, data + offset, static_cast<int32_t>(piece), expectedLength);
         });
+        if (!kept)
+        {
+            request->ownError = "The receiver could not keep the response body";
+            return 0;
+        }
         offset += piece;
     }
     return length;
@@ -349,6 +355,8 @@ void PerformRequest(PlatformWebRequest* request)
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutSeconds * 1000.0));
+    if (limits.maxTransferSeconds > 0.0)
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.maxTransferSeconds * 1000.0));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytes));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
@@ -415,6 +423,9 @@ void PerformRequest(PlatformWebRequest* request)
                 text = request->ownError;
             else if (result == CURLE_FILESIZE_EXCEEDED)
                 text = "Response body is larger than the limit";
+            else if (result == CURLE_OPERATION_TIMEDOUT && limits.maxTransferSeconds > 0.0 &&
+                     std::chrono::steady_clock::now() - request->startTime >= std::chrono::duration<double>(limits.maxTransferSeconds))
+                text = "The transfer took longer than the limit";
             else if (errorBuffer[0] != '\0')
                 text = errorBuffer;
             else

@@ -39,7 +39,8 @@ public:
               bool waitSynchronously);
 
     void OnResponse(int32_t status, int32_t expectedLength, const char* headerText);
-    void OnData(const void* bytes, int32_t length, uint32_t expectedLength);
+    // False when the download handler took fewer bytes than it was given.
+    bool OnData(const void* bytes, int32_t length, uint32_t expectedLength);
     void OnError(int32_t code, const char* text);
     void OnFinish();
     void OnUploadProgress(uint64_t totalBytesSent);

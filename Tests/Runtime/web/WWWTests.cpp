@@ -188,3 +188,28 @@ TEST(WWW, LastReleaseWaitsForTheTransfer)
     EXPECT_TRUE(www->Release());
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
 }
+
+TEST(WWWConnection, ADownloadHandlerThatStopsTakingEndsTheRequestWithAnError)
+{
+    // Keeps at most 10 bytes, as a full buffer would.
+    struct Capped : DownloadHandlerBuffer
+    {
+        uint32_t ReceiveData(const void* data, uint32_t length) override
+        {
+            return GetSize() + length > 10 ? 0 : DownloadHandlerBuffer::ReceiveData(data, length);
+        }
+    };
+    LoopbackServer server;
+    StatusWithHeaders status;
+    Capped* download = new Capped();
+    {
+        WWWConnection connection;
+        ASSERT_EQ(WWWConnection::kStarted,
+                  connection.Start(server.Url("/big?n=100000").c_str(), -1, 0, "", 0, 1, nullptr, nullptr, download, &status, false));
+        connection.Wait();
+        EXPECT_TRUE(download->IsDone());
+        EXPECT_EQ("The receiver could not keep the response body", connection.GetErrorText());
+    }
+    EXPECT_LE(download->GetSize(), 10u);
+    download->Release();
+}
