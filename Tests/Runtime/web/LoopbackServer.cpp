@@ -349,6 +349,8 @@ void LoopbackServer::Respond(int socket, const LoopbackRequest& request)
         else
             SendAll(socket, Simple(401, "Unauthorized", "who are you", "WWW-Authenticate: Basic realm=\"test\"\r\n"), stop);
     }
+    else if (path == "/authfail")
+        SendAll(socket, Simple(401, "Unauthorized", "still no", "WWW-Authenticate: Basic realm=\"test\"\r\n"), stop);
     else if (path == "/drop")
         SendAll(socket, StatusLine(200, "OK") + "Content-Length: 100\r\nConnection: close\r\n\r\n0123456789", stop);
     else if (path == "/endless")

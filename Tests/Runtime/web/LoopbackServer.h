@@ -56,6 +56,7 @@ public:
     //   /dupheaders          repeated and case-variant header names
     //   /etag                200 with a lower-case "etag" header
     //   /auth                401 until an Authorization header arrives
+    //   /authfail            401 whatever the request carries
     //   /drop                announces 100 bytes, sends 10 and closes
     //   /endless             200, chunked, never ends until the client leaves
     //   /hugeheaders         200 with headers growing until the client leaves

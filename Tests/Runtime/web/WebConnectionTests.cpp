@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/shell/WebConnection.h"
 #include "Tests/Runtime/web/LoopbackServer.h"
 
@@ -157,6 +158,14 @@ TEST(WebConnection, CredentialsAnswerOnlyTheFirstChallenge)
     EXPECT_TRUE(requests[1].HasHeader("Authorization"));
     EXPECT_EQ("/auth?q=1", requests[1].target);
 
+    // A rejected credential is not offered again.
+    LoopbackServer rejecting;
+    Recorder rejected;
+    RunRequest(rejected, "http://user:wrong@127.0.0.1:" + std::to_string(rejecting.Port()) + "/authfail");
+    EXPECT_EQ(401, rejected.status);
+    ASSERT_EQ(2u, rejecting.Requests().size());
+    EXPECT_TRUE(rejecting.Requests()[1].HasHeader("Authorization"));
+
     // A user without a password never sends a credential.
     LoopbackServer second;
     Recorder refused;
@@ -278,4 +287,47 @@ TEST(WebConnection, ABodyTheReceiverCannotKeepEndsTheTransfer)
     RunRequest(recorder, server.Url("/big?n=100000"), "GET", "", false, nullptr, nullptr, &kRefusing);
     EXPECT_EQ((std::vector<std::string>{"response", "data", "error", "finished"}), recorder.Events());
     EXPECT_NE(std::string::npos, recorder.error.find("The receiver could not keep the response body")) << recorder.error;
+}
+
+namespace
+{
+std::mutex s_ConsoleLock;
+std::vector<std::string> s_ConsoleLines;
+
+bool CaptureConsole(int, const char* format, va_list arguments)
+{
+    char text[512];
+    vsnprintf(text, sizeof(text), format, arguments);
+    std::lock_guard<std::mutex> lock(s_ConsoleLock);
+    s_ConsoleLines.push_back(text);
+    return false;
+}
+} // namespace
+
+TEST(WebConnection, PlainHttpIsNamedOnTheConsole)
+{
+    const ConsolePrintHook saved = GetConsolePrintHook();
+    SetConsolePrintHook(&CaptureConsole);
+    struct Case
+    {
+        const char* url;
+        bool named;
+    };
+    const Case cases[] = {{"http://127.0.0.1:9/x", true}, {"HTTP://127.0.0.1:9/x", true}, {"https://127.0.0.1:9/x", false},
+                          {"file:///tmp/x", false}};
+    for (const Case& c : cases)
+    {
+        {
+            std::lock_guard<std::mutex> lock(s_ConsoleLock);
+            s_ConsoleLines.clear();
+        }
+        Recorder recorder;
+        DestroyWebRequest(CreateWebRequest(&recorder, &kRecording, "GET", nullptr, c.url));
+        std::lock_guard<std::mutex> lock(s_ConsoleLock);
+        const bool named = s_ConsoleLines.size() == 1 && s_ConsoleLines[0].find("You are using download over http.") == 0;
+        EXPECT_EQ(c.named, named) << c.url;
+        if (!c.named)
+            EXPECT_TRUE(s_ConsoleLines.empty()) << c.url;
+    }
+    SetConsolePrintHook(saved);
 }
