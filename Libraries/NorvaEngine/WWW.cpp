@@ -1,14 +1,17 @@
 #include "Libraries/NorvaEngine/WWW.h"
 
+#include <cctype>
 #include <string>
 #include <string_view>
 
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/NorvaException.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Libraries/NorvaEngine/WWWCalls.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
 
 namespace NorvaEngine
@@ -54,10 +57,71 @@ trx::String* WWW::get_text()
 {
     if (!get_isDone())
         trx::Raise(trx::CreateException(trx::ClassOf<NorvaException>(), "WWW is not ready downloading yet"));
+    trx::Encoding* encoding = GetTextEncoding();
     trx::Array<uint8_t>* bytes = get_bytes();
     if (bytes == nullptr)
         return trx::String::FromUtf8("");
-    return trx::String::FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Length())));
+    return encoding->GetString(bytes);
+}
+
+namespace
+{
+std::string TrimSpace(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string TrimQuotes(const std::string& text)
+{
+    const size_t first = text.find_first_not_of("'\"");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of("'\"") - first + 1);
+}
+
+size_t FindIgnoringCase(const std::string& text, const std::string& word)
+{
+    for (size_t i = 0; i + word.size() <= text.size(); ++i)
+    {
+        size_t j = 0;
+        while (j < word.size() && std::tolower(static_cast<unsigned char>(text[i + j])) == word[j])
+            ++j;
+        if (j == word.size())
+            return i;
+    }
+    return std::string::npos;
+}
+} // namespace
+
+trx::Encoding* WWW::GetTextEncoding()
+{
+    trx::Dictionary<trx::String*, trx::String*>* headers = get_responseHeaders();
+    trx::String* contentType = nullptr;
+    if (headers->TryGetValue(trx::String::FromUtf8("CONTENT-TYPE"), contentType) && contentType != nullptr)
+    {
+        const std::string type = contentType->ToUtf8();
+        const size_t charset = FindIgnoringCase(type, "charset");
+        const size_t equals = charset != std::string::npos ? type.find('=', charset) : std::string::npos;
+        if (equals != std::string::npos)
+        {
+            // The name ends at the next parameter; the quotes around it go
+            // whether they close before or after that point.
+            std::string name = type.substr(equals + 1);
+            name = name.substr(0, name.find(';'));
+            name = TrimSpace(TrimQuotes(TrimSpace(name)));
+            trx::Encoding* encoding = nullptr;
+            trx::Exception* failure = trx::CatchAsManaged([&] { encoding = trx::Encoding::GetEncoding(trx::String::FromUtf8(name)); });
+            if (failure == nullptr && encoding != nullptr)
+                return encoding;
+            if (failure != nullptr && !trx::IsInstanceOf(failure, trx::ClassOf<trx::ArgumentException>()))
+                trx::Raise(failure);
+            Debug::Log(trx::String::FromUtf8("Unsupported encoding: '" + name + "'"));
+        }
+    }
+    return trx::Encoding::get_UTF8();
 }
 
 trx::Dictionary<trx::String*, trx::String*>* WWW::get_responseHeaders()
@@ -131,6 +195,7 @@ void RegisterWWWApi()
         .Method("get_text", &WWW::get_text)
         .Method("get_responseHeaders", &WWW::get_responseHeaders)
         .Method("ParseHeaderText", &WWW::ParseHeaderText, trx::kMethodPrivate)
+        .Method("GetTextEncoding", &WWW::GetTextEncoding, trx::kMethodPrivate)
         .Method("Dispose", &WWW::Dispose)
         .Finalizer();
 }

@@ -9,6 +9,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/web/LoopbackServer.h"
 
 using NorvaEngine::WWW;
@@ -100,4 +101,22 @@ TEST_F(WWWApiTest, AMissingPageGivesItsErrorAndBody)
     EXPECT_EQ("not found", www->get_error()->ToUtf8());
     EXPECT_EQ(12, www->get_bytes()->Length());
     www->Dispose();
+}
+
+TEST_F(WWWApiTest, TextIsDecodedInTheCharsetOfItsContentType)
+{
+    LoopbackServer server;
+    // Quoted, followed by a further parameter.
+    WWW* latin = WWW::New(Text(server.Url("/latin1")));
+    ASSERT_TRUE(WaitDone(latin));
+    EXPECT_EQ("caf\xC3\xA9", latin->get_text()->ToUtf8());
+    latin->Dispose();
+
+    // A charset the runtime does not know is named in the log and UTF-8 used.
+    WWW* odd = WWW::New(Text(server.Url("/oddcharset")));
+    ASSERT_TRUE(WaitDone(odd));
+    LogCapture log;
+    EXPECT_EQ("plain", odd->get_text()->ToUtf8());
+    EXPECT_TRUE(log.Contains("klingon"));
+    odd->Dispose();
 }

@@ -55,6 +55,8 @@ public:
     //   /echo                200, the request's method line, headers and body
     //   /dupheaders          repeated and case-variant header names
     //   /etag                200 with a lower-case "etag" header
+    //   /latin1              200 "caf\xE9", charset 'ISO-8859-1' in quotes, then a further parameter
+    //   /oddcharset          200 "plain", a charset nobody knows
     //   /auth                401 until an Authorization header arrives
     //   /authfail            401 whatever the request carries
     //   /drop                announces 100 bytes, sends 10 and closes
