@@ -62,6 +62,7 @@ namespace
 std::mutex s_LimitsLock;
 WebTransportLimits s_Limits;
 std::atomic<bool> s_ShuttingDown{false};
+constexpr const char* kShutdownError = "The web request ended: the engine is shutting down";
 
 void Retain(PlatformWebRequest* request)
 {
@@ -310,8 +311,13 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* context)
 int OnTransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadNow)
 {
     PlatformWebRequest* request = static_cast<PlatformWebRequest*>(context);
-    if (request->aborted.load(std::memory_order_relaxed) || s_ShuttingDown.load(std::memory_order_relaxed))
+    if (request->aborted.load(std::memory_order_relaxed))
         return 1;
+    if (s_ShuttingDown.load(std::memory_order_relaxed))
+    {
+        request->ownError = kShutdownError;
+        return 1;
+    }
     if (request->isHttp && !request->headersComplete)
     {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - request->startTime).count();
@@ -343,6 +349,17 @@ void PerformRequest(PlatformWebRequest* request)
     }
     request->handle = handle;
     request->startTime = std::chrono::steady_clock::now();
+    if (s_ShuttingDown.load(std::memory_order_relaxed))
+    {
+        Deliver(request, [](const WebRequestCallbacks& cb, void* user) {
+            cb.onError(user, CURLE_ABORTED_BY_CALLBACK, kShutdownError);
+            cb.onFinished(user);
+        });
+        request->handle = nullptr;
+        curl_easy_cleanup(handle);
+        MarkDone(request);
+        return;
+    }
     const WebTransportLimits& limits = request->limits;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -663,6 +680,16 @@ void SetWebTransportLimits(const WebTransportLimits& limits)
 {
     std::lock_guard<std::mutex> lock(s_LimitsLock);
     s_Limits = limits;
+}
+
+void SetWebRequestsShuttingDown(bool shuttingDown)
+{
+    s_ShuttingDown.store(shuttingDown, std::memory_order_relaxed);
+}
+
+bool AreWebRequestsShuttingDown()
+{
+    return s_ShuttingDown.load(std::memory_order_relaxed);
 }
 
 int GetWebRequestPool(const PlatformWebRequest* request)

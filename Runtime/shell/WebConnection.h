@@ -69,6 +69,13 @@ WebTransportLimits GetWebTransportLimits();
 // For tests and the engine's settings; takes effect for requests started later.
 void SetWebTransportLimits(const WebTransportLimits& limits);
 
+// While set, every running transfer ends at its next step (within about a
+// second, with an error and its finish) and later ones end at once, so no
+// release or wait holds the engine's shutdown on the network. Cleared lets
+// requests run again.
+void SetWebRequestsShuttingDown(bool shuttingDown);
+bool AreWebRequestsShuttingDown();
+
 // 0 the network pool, 1 the file pool, -1 not yet running.
 int GetWebRequestPool(const PlatformWebRequest* request);
 // The pool threads' names.

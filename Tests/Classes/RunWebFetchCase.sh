@@ -25,6 +25,13 @@ done
 log="$bundle.log"
 timeout 60 "$player" --bundle "$bundle" --headless --frames 150 -webFetchUrl "http://127.0.0.1:$port/big?n=1234" > "$log" 2>&1
 status=$?
+# A run that ends while its download still trickles in quits at once: the
+# shutdown ends the transfer instead of waiting for the server.
+slowlog="$bundle-slow.log"
+started=$(date +%s)
+timeout 60 "$player" --bundle "$bundle" --headless --frames 20 -webFetchUrl "http://127.0.0.1:$port/slow?ms=40000" > "$slowlog" 2>&1
+slowstatus=$?
+took=$(( $(date +%s) - started ))
 kill "$server" 2> /dev/null
 wait "$server" 2> /dev/null
 cat "$log"
@@ -34,5 +41,10 @@ grep -q "Fetch waited [0-9]* frames" "$log" || { echo "the coroutine did not fin
 grep -q "^GET /big?n=1234$" "$serverlog" || { cat "$serverlog"; echo "the server saw no request"; exit 1; }
 if grep -E "[Ff]ailed|Exception|Fetch refused|Fetch resumed before|Script error|could not be instantiated" "$log"; then
   echo "the run printed an error"; exit 1
+fi
+[ "$slowstatus" -eq 0 ] || { cat "$slowlog"; echo "the slow run ended with $slowstatus"; exit 1; }
+[ "$took" -lt 20 ] || { echo "the slow run took ${took}s to quit"; exit 1; }
+if grep -E "Fetched|[Ff]ailed|Exception|Script error" "$slowlog"; then
+  echo "the slow run finished its fetch or printed an error"; exit 1
 fi
 exit 0
