@@ -44,5 +44,15 @@ public:
     void Finalize() override;
 };
 
+// NorvaEngine.WebRequestUrls: addresses of requests made relative to the page
+// or file a request starts from.
+class WebRequestUrls : public trx::Object
+{
+public:
+    // targetUrl as it is when it is absolute; otherwise (and always when it
+    // starts with "/") resolved against localUrl, which must be absolute.
+    static trx::String* ResolveRequestUrl(trx::String* localUrl, trx::String* targetUrl);
+};
+
 void RegisterWWWApi();
 } // namespace NorvaEngine

@@ -120,3 +120,33 @@ TEST_F(WWWApiTest, TextIsDecodedInTheCharsetOfItsContentType)
     EXPECT_TRUE(log.Contains("klingon"));
     odd->Dispose();
 }
+
+TEST_F(WWWApiTest, RequestUrlsResolveAgainstTheLocalAddress)
+{
+    using NorvaEngine::WebRequestUrls;
+    struct Case
+    {
+        const char* local;
+        const char* target;
+        const char* resolved;
+    };
+    const char* base = "http://a/b/c/d;p?q";
+    const Case cases[] = {
+        {base, "g", "http://a/b/c/g"},
+        {base, "./g/", "http://a/b/c/g/"},
+        {base, "../g", "http://a/b/g"},
+        {base, "../../../g", "http://a/g"},
+        {base, "/g", "http://a/g"},
+        {base, "/./g/../h", "http://a/h"},
+        {base, "//g/x", "http://g/x"},
+        {base, "?y", "http://a/b/c/d;p?y"},
+        {base, "#s", "http://a/b/c/d;p?q#s"},
+        {base, "", "http://a/b/c/d;p?q"},
+        {base, "https://other:8080/x?z", "https://other:8080/x?z"},
+        {"file:///data/index.html", "level1.json", "file:///data/level1.json"},
+        {"http://a", "x", "http://a/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.resolved, WebRequestUrls::ResolveRequestUrl(Text(c.local), Text(c.target))->ToUtf8()) << c.local << " + " << c.target;
+    EXPECT_EQ("System.ArgumentException", RaisedBy([] { WebRequestUrls::ResolveRequestUrl(Text("pages/index"), Text("g")); }).className);
+}
