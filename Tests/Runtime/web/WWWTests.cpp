@@ -140,16 +140,23 @@ TEST(WWW, EtaIsZeroBeforeDataAndAfterCompletion)
     LoopbackServer server;
     WWW* www = Get(server.Url("/slow?ms=1500"));
     EXPECT_EQ(0.0, www->GetETA());
+    // Nothing is sent, so the upload counts as done only once an answer arrives.
+    EXPECT_EQ(0.0f, www->GetUploadProgress());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     double seen = 0.0;
+    float uploadOnData = 0.0f;
     while (!www->IsDone() && std::chrono::steady_clock::now() < end)
     {
         if (static_cast<iPhoneWWW*>(www)->GetPartialSize() > 0 && seen == 0.0)
+        {
             seen = www->GetETA();
+            uploadOnData = www->GetUploadProgress();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(www->IsDone());
     EXPECT_GT(seen, 0.0);
+    EXPECT_EQ(1.0f, uploadOnData);
     EXPECT_EQ(0.0, www->GetETA());
     EXPECT_EQ(30u, www->GetSize());
     www->Release();
