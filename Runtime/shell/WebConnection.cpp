@@ -440,8 +440,9 @@ void PerformRequest(PlatformWebRequest* request)
                 text = request->ownError;
             else if (result == CURLE_FILESIZE_EXCEEDED)
                 text = "Response body is larger than the limit";
+            // The transport's clock is not this one: near the limit is the limit.
             else if (result == CURLE_OPERATION_TIMEDOUT && limits.maxTransferSeconds > 0.0 &&
-                     std::chrono::steady_clock::now() - request->startTime >= std::chrono::duration<double>(limits.maxTransferSeconds))
+                     std::chrono::steady_clock::now() - request->startTime >= std::chrono::duration<double>(0.9 * limits.maxTransferSeconds))
                 text = "The transfer took longer than the limit";
             else if (errorBuffer[0] != '\0')
                 text = errorBuffer;
