@@ -34,6 +34,19 @@ const char* WWWConnection::GetMethodText(int method, const char* customMethod)
     }
 }
 
+std::string WWWConnection::WithoutCredentials(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    const size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at == std::string::npos || at < start)
+        return url;
+    return url.substr(0, start) + url.substr(at + 1);
+}
+
 WWWConnection::~WWWConnection()
 {
     if (m_Request != nullptr)

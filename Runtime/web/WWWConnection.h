@@ -55,6 +55,9 @@ public:
     void SetErrorText(const char* text);
 
     static const char* GetMethodText(int method, const char* customMethod);
+    // The address with any user name and password taken out, for texts that
+    // are shown or logged; the rest stays as written.
+    static std::string WithoutCredentials(const std::string& url);
 
 private:
     UploadHandler* m_Upload = nullptr;

@@ -220,3 +220,26 @@ TEST(WWWConnection, ADownloadHandlerThatStopsTakingEndsTheRequestWithAnError)
     EXPECT_LE(download->GetSize(), 10u);
     download->Release();
 }
+
+TEST(WWW, ItsAddressIsShownWithoutCredentials)
+{
+    struct Case
+    {
+        const char* url;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"http://user:secret@127.0.0.1:9/a?b=c@d", "http://127.0.0.1:9/a?b=c@d"},
+        {"https://user@host/x", "https://host/x"},
+        {"http://a:b@c@host", "http://host"},
+        {"http://host/path@x", "http://host/path@x"},
+        {"file:///tmp/x", "file:///tmp/x"},
+        {"no address", "no address"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown, WWWConnection::WithoutCredentials(c.url)) << c.url;
+    WWW* www = Get("http://user:secret@127.0.0.1:9/x");
+    EXPECT_EQ("http://127.0.0.1:9/x", www->GetUrl());
+    www->Cancel();
+    www->Release();
+}
