@@ -8,6 +8,7 @@
 #include "Platform/Trevix/corlib/Collections.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/corlib/Misc.h"
+#include "Platform/Trevix/corlib/Text.h"
 
 namespace trx
 {
@@ -31,14 +32,26 @@ public:
     trx::String* get_error();
     trx::String* get_responseHeadersString();
     trx::Array<uint8_t>* get_bytes();
-    // The body as UTF-8 text; raises while the request runs.
+    // The body as text in the charset its content type names (UTF-8 when it
+    // names none or one the runtime does not know); raises while the request runs.
     trx::String* get_text();
     // The response headers by upper-case name (the status line under
     // "STATUS"); raises while the request runs.
     trx::Dictionary<trx::String*, trx::String*>* get_responseHeaders();
     static trx::Dictionary<trx::String*, trx::String*>* ParseHeaderText(trx::String* text);
+    trx::Encoding* GetTextEncoding();
     void Dispose();
     void Finalize() override;
+};
+
+// NorvaEngine.WebRequestUrls: addresses of requests made relative to the page
+// or file a request starts from.
+class WebRequestUrls : public trx::Object
+{
+public:
+    // targetUrl as it is when it is absolute; otherwise (and always when it
+    // starts with "/") resolved against localUrl, which must be absolute.
+    static trx::String* ResolveRequestUrl(trx::String* localUrl, trx::String* targetUrl);
 };
 
 void RegisterWWWApi();

@@ -1,6 +1,6 @@
 // "WebFetchScripts.dll": a behaviour that downloads the address given on the
-// player's command line after "-webFetchUrl" and says how long the body was,
-// or what went wrong. A test script: the managed runtime is started with a
+// player's command line after "-webFetchUrl" in a coroutine that yields the
+// request, and says how long the body was, or what went wrong. A test script: the managed runtime is started with a
 // command line of its own, so it reads the player's from the process.
 #include <cstdio>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/WWW.h"
 #include "Platform/Trevix/ClassDeclaration.h"
+#include "Platform/Trevix/Coroutine.h"
 #include "Platform/Trevix/String.h"
 
 namespace WebFetch
@@ -37,17 +38,29 @@ public:
                 m_Request = NorvaEngine::WWW::New(trx::String::FromUtf8(arguments[i + 1]));
         if (m_Request == nullptr)
             NorvaEngine::Debug::Log(trx::String::FromUtf8("Fetcher has no -webFetchUrl to fetch"));
+        else
+            StartCoroutine(Fetch().Get());
     }
 
     void Update()
     {
-        if (m_Request == nullptr || !m_Request->get_isDone())
-            return;
-        char text[128];
-        if (trx::String* error = m_Request->get_error())
+        if (m_Request != nullptr)
+            ++m_FramesWaited;
+    }
+
+    // Resumed by the engine once the request is done.
+    trx::Ref<trx::IEnumerator> Fetch()
+    {
+        co_yield m_Request;
+        char text[160];
+        if (!m_Request->get_isDone())
+            std::snprintf(text, sizeof(text), "Fetch resumed before the request was done");
+        else if (trx::String* error = m_Request->get_error())
             std::snprintf(text, sizeof(text), "Fetch refused: %s", error->ToUtf8().c_str());
         else
             std::snprintf(text, sizeof(text), "Fetched %d bytes", static_cast<int>(m_Request->get_bytes()->Length()));
+        NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
+        std::snprintf(text, sizeof(text), "Fetch waited %d frames", m_FramesWaited);
         NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
         m_Request->Dispose();
         m_Request = nullptr;
@@ -55,8 +68,11 @@ public:
 
 private:
     NorvaEngine::WWW* m_Request = nullptr;
+    int32_t m_FramesWaited = 0;
 
     TRX_DECLARE_CLASS(Fetcher, NorvaEngine::ManagedBehaviour)
+    TRX_PRIVATE_FIELDS(m_Request, m_FramesWaited)
     TRX_METHODS(Start, Update)
+    TRX_PRIVATE_METHODS(Fetch)
 };
 } // namespace WebFetch

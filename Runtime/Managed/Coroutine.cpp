@@ -13,6 +13,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/player/loading/AsyncOperation.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/web/WWWWait.h"
 
 namespace
 {
@@ -187,6 +188,17 @@ void Coroutine::ProcessYieldedValue(ScriptingObjectPtr value)
         ++refCount;
         awaited->continueWhenFinished = this;
         waitingFor = awaited;
+        return;
+    }
+    if (DerivesFrom(value, core.www))
+    {
+        // A disposed request has nothing to wait for: the coroutine ends.
+        WWW* request = nullptr;
+        std::memcpy(&request, reinterpret_cast<const char*>(value) + trx::kHeaderSize, sizeof(request));
+        if (request == nullptr)
+            return;
+        ++refCount;
+        WaitForWWW(request, &Coroutine::Continue, behaviour, this, &Coroutine::ReleaseCleanup);
         return;
     }
     if (WaitForOperation(value))

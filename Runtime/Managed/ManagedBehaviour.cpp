@@ -37,6 +37,7 @@
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/serialize/transfer/TransferImplementation.h"
 #include "Runtime/textures/RenderTexture.h"
+#include "Runtime/web/WWWWait.h"
 
 NORVA_IMPLEMENT_OBJECT(ManagedBehaviour)
 NORVA_IMPLEMENT_OBJECT_FACTORY(ManagedBehaviour)
@@ -928,7 +929,12 @@ void ManagedBehaviour::UnlinkCoroutine(Coroutine* record)
         return;
     }
     if (record->CancelOperationWait())
+    {
         Coroutine::Release(record);
+        return;
+    }
+    // The wait's cleanup gives back the reference it held.
+    CancelWaitForWWW(GetInstanceID(), record);
 }
 
 ScriptingObjectPtr ManagedBehaviour::WrapCoroutine(Coroutine* record)

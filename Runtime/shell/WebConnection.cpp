@@ -62,6 +62,7 @@ namespace
 std::mutex s_LimitsLock;
 WebTransportLimits s_Limits;
 std::atomic<bool> s_ShuttingDown{false};
+constexpr const char* kShutdownError = "The web request ended: the engine is shutting down";
 
 void Retain(PlatformWebRequest* request)
 {
@@ -293,9 +294,15 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* context)
     while (offset < length)
     {
         const size_t piece = length - offset > 0x40000000 ? 0x40000000 : length - offset;
+        bool kept = true;
         Deliver(request, [&](const WebRequestCallbacks& cb, void* user) {
-            cb.onData(user, data + offset, static_cast<int32_t>(piece), expectedLength);
+            kept = cb.onData(user, data + offset, static_cast<int32_t>(piece), expectedLength);
         });
+        if (!kept)
+        {
+            request->ownError = "The receiver could not keep the response body";
+            return 0;
+        }
         offset += piece;
     }
     return length;
@@ -304,8 +311,13 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* context)
 int OnTransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploadNow)
 {
     PlatformWebRequest* request = static_cast<PlatformWebRequest*>(context);
-    if (request->aborted.load(std::memory_order_relaxed) || s_ShuttingDown.load(std::memory_order_relaxed))
+    if (request->aborted.load(std::memory_order_relaxed))
         return 1;
+    if (s_ShuttingDown.load(std::memory_order_relaxed))
+    {
+        request->ownError = kShutdownError;
+        return 1;
+    }
     if (request->isHttp && !request->headersComplete)
     {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - request->startTime).count();
@@ -337,6 +349,17 @@ void PerformRequest(PlatformWebRequest* request)
     }
     request->handle = handle;
     request->startTime = std::chrono::steady_clock::now();
+    if (s_ShuttingDown.load(std::memory_order_relaxed))
+    {
+        Deliver(request, [](const WebRequestCallbacks& cb, void* user) {
+            cb.onError(user, CURLE_ABORTED_BY_CALLBACK, kShutdownError);
+            cb.onFinished(user);
+        });
+        request->handle = nullptr;
+        curl_easy_cleanup(handle);
+        MarkDone(request);
+        return;
+    }
     const WebTransportLimits& limits = request->limits;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -349,6 +372,8 @@ void PerformRequest(PlatformWebRequest* request)
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutSeconds * 1000.0));
+    if (limits.maxTransferSeconds > 0.0)
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.maxTransferSeconds * 1000.0));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytes));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
@@ -415,6 +440,10 @@ void PerformRequest(PlatformWebRequest* request)
                 text = request->ownError;
             else if (result == CURLE_FILESIZE_EXCEEDED)
                 text = "Response body is larger than the limit";
+            // The transport's clock is not this one: near the limit is the limit.
+            else if (result == CURLE_OPERATION_TIMEDOUT && limits.maxTransferSeconds > 0.0 &&
+                     std::chrono::steady_clock::now() - request->startTime >= std::chrono::duration<double>(0.9 * limits.maxTransferSeconds))
+                text = "The transfer took longer than the limit";
             else if (errorBuffer[0] != '\0')
                 text = errorBuffer;
             else
@@ -652,6 +681,16 @@ void SetWebTransportLimits(const WebTransportLimits& limits)
 {
     std::lock_guard<std::mutex> lock(s_LimitsLock);
     s_Limits = limits;
+}
+
+void SetWebRequestsShuttingDown(bool shuttingDown)
+{
+    s_ShuttingDown.store(shuttingDown, std::memory_order_relaxed);
+}
+
+bool AreWebRequestsShuttingDown()
+{
+    return s_ShuttingDown.load(std::memory_order_relaxed);
 }
 
 int GetWebRequestPool(const PlatformWebRequest* request)

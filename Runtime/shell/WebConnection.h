@@ -20,7 +20,9 @@ struct WebRequestCallbacks
     // "Status: HTTP/1.1 <code> <phrase>\n" then "Name: Value\n" per header,
     // null for a response that is not HTTP.
     void (*onResponse)(void* userData, int32_t status, int32_t expected, const char* headerText);
-    void (*onData)(void* userData, const void* bytes, int32_t length, uint32_t expected);
+    // False when the receiver could not keep the bytes: the transfer then
+    // ends with an error instead of going on without them.
+    bool (*onData)(void* userData, const void* bytes, int32_t length, uint32_t expected);
     // The HTTP status and its phrase for statuses of 400 and above (before the
     // response callback), or the transport's error code and text on failure.
     void (*onError)(void* userData, int32_t code, const char* text);
@@ -56,6 +58,9 @@ struct WebTransportLimits
     // A transfer moving fewer than lowSpeedBytes a second for lowSpeedSeconds ends.
     int32_t lowSpeedBytes = 1;
     int32_t lowSpeedSeconds = 60;
+    // From the start of the transfer to its end, whatever the speed: a body
+    // trickled just above the low-speed floor still ends.
+    double maxTransferSeconds = 3600.0;
     uint64_t maxHeaderBytes = 64 * 1024;       // one response's header block
     uint64_t maxBodyBytes = 256ull * 1024 * 1024;
     int32_t maxRedirects = 10;
@@ -63,6 +68,13 @@ struct WebTransportLimits
 WebTransportLimits GetWebTransportLimits();
 // For tests and the engine's settings; takes effect for requests started later.
 void SetWebTransportLimits(const WebTransportLimits& limits);
+
+// While set, every running transfer ends at its next step (within about a
+// second, with an error and its finish) and later ones end at once, so no
+// release or wait holds the engine's shutdown on the network. Cleared lets
+// requests run again.
+void SetWebRequestsShuttingDown(bool shuttingDown);
+bool AreWebRequestsShuttingDown();
 
 // 0 the network pool, 1 the file pool, -1 not yet running.
 int GetWebRequestPool(const PlatformWebRequest* request);

@@ -165,6 +165,7 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* body, int32_t bodyLength, cons
         m_BodyLength = static_cast<uint64_t>(bodyLength);
     }
     m_Url = url;
+    m_ShownUrl = WWWConnection::WithoutCredentials(m_Url);
     // The caller's map is in byte order, so of names differing in letter
     // case the first in that order wins.
     WWWHeaders requestHeaders;

@@ -133,7 +133,8 @@ public:
     float GetProgress() override { return m_Download->GetProgress(); }
     float GetUploadProgress() override;
     std::string GetError() override { return m_Connection.GetErrorText(); }
-    const std::string& GetUrl() const override { return m_Url; }
+    // Without user name and password: it goes into error texts.
+    const std::string& GetUrl() const override { return m_ShownUrl; }
     std::string GetResponseHeaders() override;
     bool IsDownloadComplete() override { return m_Download->IsDone(); }
     void BlockUntilDone() override;
@@ -155,6 +156,7 @@ private:
     iPhoneWWWDownloadBuffer* m_Download = nullptr;
     StatusWithHeaders m_Status;
     std::string m_Url;
+    std::string m_ShownUrl;
     WWWConnection m_Connection;
     double m_StartTime = 0.0;
     std::atomic<double> m_ETA{0.0};

@@ -14,7 +14,7 @@ WWWConnection* Record(void* userData)
 
 const WebRequestCallbacks s_Callbacks = {
     [](void* user, int32_t status, int32_t expected, const char* text) { Record(user)->OnResponse(status, expected, text); },
-    [](void* user, const void* bytes, int32_t length, uint32_t expected) { Record(user)->OnData(bytes, length, expected); },
+    [](void* user, const void* bytes, int32_t length, uint32_t expected) { return Record(user)->OnData(bytes, length, expected); },
     [](void* user, int32_t code, const char* text) { Record(user)->OnError(code, text); },
     [](void* user) { Record(user)->OnFinish(); },
     [](void* user, uint64_t total) { Record(user)->OnUploadProgress(total); },
@@ -32,6 +32,19 @@ const char* WWWConnection::GetMethodText(int method, const char* customMethod)
         case kMethodCustom: return customMethod != nullptr ? customMethod : "";
         default: return "unknown";
     }
+}
+
+std::string WWWConnection::WithoutCredentials(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const size_t start = scheme + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    const size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at == std::string::npos || at < start)
+        return url;
+    return url.substr(0, start) + url.substr(at + 1);
 }
 
 WWWConnection::~WWWConnection()
@@ -103,18 +116,17 @@ void WWWConnection::OnResponse(int32_t status, int32_t expectedLength, const cha
         m_Download->OnContentLength(static_cast<uint64_t>(static_cast<uint32_t>(expectedLength)));
 }
 
-void WWWConnection::OnData(const void* bytes, int32_t length, uint32_t expectedLength)
+bool WWWConnection::OnData(const void* bytes, int32_t length, uint32_t expectedLength)
 {
     if (IsAborted())
-        return;
+        return true;
     const int64_t status = m_Status != nullptr ? m_Status->status.GetStatusCode() : -1;
     if (StatusHelper::IsRedirectCode(status))
-        return;
-    if (m_Download != nullptr)
-    {
-        m_Download->OnContentLength(expectedLength);
-        m_Download->ReceiveData(bytes, static_cast<uint32_t>(length));
-    }
+        return true;
+    if (m_Download == nullptr)
+        return true;
+    m_Download->OnContentLength(expectedLength);
+    return m_Download->ReceiveData(bytes, static_cast<uint32_t>(length)) == static_cast<uint32_t>(length);
 }
 
 void WWWConnection::OnError(int32_t code, const char* text)

@@ -39,7 +39,8 @@ public:
               bool waitSynchronously);
 
     void OnResponse(int32_t status, int32_t expectedLength, const char* headerText);
-    void OnData(const void* bytes, int32_t length, uint32_t expectedLength);
+    // False when the download handler took fewer bytes than it was given.
+    bool OnData(const void* bytes, int32_t length, uint32_t expectedLength);
     void OnError(int32_t code, const char* text);
     void OnFinish();
     void OnUploadProgress(uint64_t totalBytesSent);
@@ -54,6 +55,9 @@ public:
     void SetErrorText(const char* text);
 
     static const char* GetMethodText(int method, const char* customMethod);
+    // The address with any user name and password taken out, for texts that
+    // are shown or logged; the rest stays as written.
+    static std::string WithoutCredentials(const std::string& url);
 
 private:
     UploadHandler* m_Upload = nullptr;

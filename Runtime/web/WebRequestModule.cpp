@@ -7,6 +7,7 @@
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/threads/JobSystem.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Runtime/shell/WebConnection.h"
 #include "Runtime/web/WWWConnection.h"
 #include "Runtime/web/WebHandlers.h"
 
@@ -38,6 +39,7 @@ void WebRequestModuleInitialize()
     if (s_Registered)
         return;
     s_Registered = true;
+    SetWebRequestsShuttingDown(false);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.registeredNeverInvoked1.Register(&OnListOne);
     callbacks.initializedEngineGraphics.Register(&OnGraphicsInitialized);
@@ -48,6 +50,9 @@ void WebRequestModuleShutdown()
 {
     if (!s_Registered)
         return;
+    // Transfers still running end now, so a request released during the
+    // rest of the shutdown does not wait for its server.
+    SetWebRequestsShuttingDown(true);
     {
         std::lock_guard<std::mutex> lock(s_ListLock);
         for (WWWConnection* connection : s_RunningRequests)

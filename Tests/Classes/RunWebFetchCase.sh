@@ -1,32 +1,50 @@
 #!/usr/bin/env bash
 # A script fetching from a server this test starts on 127.0.0.1:
-#   RunWebFetchCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE
-# The server (python3's http.server on a port the kernel picks) serves a
-# 1234-byte file; the scene's script downloads the address given after
-# -webFetchUrl and logs the body's length. Every wait is bounded.
+#   RunWebFetchCase.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE SERVER
+# The server (the web tests' loopback server, on a port the kernel picks)
+# answers /big?n=1234 with 1234 bytes; the scene's script downloads the
+# address given after -webFetchUrl in a coroutine that yields the request,
+# and logs the body's length once the engine resumes it. Every wait is bounded.
 set -u
-source "$(dirname "$0")/TestWebServer.sh"
-player="$1"; content="$2"; source="$3"; bundle="$4"
-command -v python3 > /dev/null || { echo "NORVA_SKIP: no python3 for the test server"; exit 0; }
-rm -rf "$bundle" "$bundle-www"
-mkdir -p "$bundle-www"
-head -c 1234 /dev/zero | tr '\0' 'w' > "$bundle-www/body.txt"
+player="$1"; content="$2"; source="$3"; bundle="$4"; serve="$5"
+rm -rf "$bundle"
 "$content" --out "$bundle" "$source/Content/builtin" "$source/Tests/fixtures/script-game-base" "$source/Content/web-fetch" \
   || { echo "content build failed"; exit 1; }
 
 serverlog="$bundle-server.log"
-start_test_web_server "$bundle-www" "$serverlog"
+"$serve" 90 > "$serverlog" 2>&1 &
+server=$!
+port=""
+for _ in $(seq 1 500); do
+  port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$serverlog" | head -1)
+  [ -n "$port" ] && break
+  sleep 0.01
+done
+[ -n "$port" ] || { cat "$serverlog"; kill "$server"; echo "the test server did not start"; exit 1; }
 
 log="$bundle.log"
-timeout 60 "$player" --bundle "$bundle" --headless --frames 150 -webFetchUrl "http://127.0.0.1:$port/body.txt" > "$log" 2>&1
+timeout 60 "$player" --bundle "$bundle" --headless --frames 150 -webFetchUrl "http://127.0.0.1:$port/big?n=1234" > "$log" 2>&1
 status=$?
+# A run that ends while its download still trickles in quits at once: the
+# shutdown ends the transfer instead of waiting for the server.
+slowlog="$bundle-slow.log"
+started=$(date +%s)
+timeout 60 "$player" --bundle "$bundle" --headless --frames 20 -webFetchUrl "http://127.0.0.1:$port/slow?ms=40000" > "$slowlog" 2>&1
+slowstatus=$?
+took=$(( $(date +%s) - started ))
 kill "$server" 2> /dev/null
 wait "$server" 2> /dev/null
 cat "$log"
 [ "$status" -eq 0 ] || { echo "the player ended with $status"; exit 1; }
 [ "$(grep -c 'Fetched 1234 bytes' "$log")" -eq 1 ] || { echo "the script did not log the body's length once"; exit 1; }
-grep -q "GET /body.txt" "$serverlog" || { cat "$serverlog"; echo "the server saw no request"; exit 1; }
-if grep -E "[Ff]ailed|Exception|Fetch refused|Script error|could not be instantiated" "$log"; then
+grep -q "Fetch waited [0-9]* frames" "$log" || { echo "the coroutine did not finish"; exit 1; }
+grep -q "^GET /big?n=1234$" "$serverlog" || { cat "$serverlog"; echo "the server saw no request"; exit 1; }
+if grep -E "[Ff]ailed|Exception|Fetch refused|Fetch resumed before|Script error|could not be instantiated" "$log"; then
   echo "the run printed an error"; exit 1
+fi
+[ "$slowstatus" -eq 0 ] || { cat "$slowlog"; echo "the slow run ended with $slowstatus"; exit 1; }
+[ "$took" -lt 20 ] || { echo "the slow run took ${took}s to quit"; exit 1; }
+if grep -E "Fetched|[Ff]ailed|Exception|Script error" "$slowlog"; then
+  echo "the slow run finished its fetch or printed an error"; exit 1
 fi
 exit 0

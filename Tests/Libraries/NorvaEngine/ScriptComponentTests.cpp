@@ -34,6 +34,7 @@
 #include "Runtime/player/loop/BehaviourManager.h"
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/loop/TimeManager.h"
+#include "Runtime/web/WWW.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
@@ -775,4 +776,85 @@ TEST_F(ScriptComponentTest, AddingAScriptClassListsOneScriptAssetForItAndRunsThr
     ManagedBehaviour& second = AddScript("Second", "Recorder");
     EXPECT_EQ(second.GetScript(), PPtr<ManagedScript>(script));
     EXPECT_EQ(m_Manager->Get().m_Scripts.count(PPtr<ManagedScript>(script)), 1u);
+}
+
+namespace
+{
+// A request the test finishes by hand.
+class HandWWW : public WWW
+{
+public:
+    HandWWW() : WWW(false, 0, 0, 0) {}
+    const uint8_t* GetData() override { return nullptr; }
+    const uint8_t* GetPartialData() override { return nullptr; }
+    size_t GetSize() override { return 0; }
+    size_t GetPartialSize() override { return 0; }
+    double GetETA() override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+    float GetUploadProgress() override { return 0.0f; }
+    const std::string& GetUrl() const override { return m_Url; }
+    bool IsDownloadComplete() override { return done; }
+    void BlockUntilDone() override {}
+    int GetKind() const override { return kKindPlain; }
+    bool IsTransferDone() override { return done; }
+    bool done = false;
+
+private:
+    std::string m_Url = "hand://request";
+};
+
+// A script's NorvaEngine.WWW for the request; the object holds its own reference.
+ScriptingObjectPtr RequestHandle(WWW* www)
+{
+    ScriptingObjectPtr handle = NewManagedObject(GetCoreScriptingClasses().www);
+    if (www != nullptr)
+        www->Retain();
+    std::memcpy(reinterpret_cast<char*>(handle) + trx::kHeaderSize, &www, sizeof(www));
+    return handle;
+}
+} // namespace
+
+TEST_F(ScriptComponentTest, AYieldedRequestResumesItsCoroutineInTheFrameAfterItIsDone)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    HandWWW* www = new HandWWW();
+    Run(script, "WaitFor", RequestHandle(www));
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    EXPECT_EQ(www->GetRefCount(), 3); // the test, the handle, the wait
+    LoopFrame();
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+    www->done = true;
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 2);
+    EXPECT_EQ(www->GetRefCount(), 2);
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+    www->Release();
+}
+
+TEST_F(ScriptComponentTest, AStoppedCoroutineLetsItsRequestGoAndADisposedRequestIsNotWaitedFor)
+{
+    ManagedBehaviour& script = AddScript("Runner", "Runner");
+    HandWWW* www = new HandWWW();
+    Run(script, "WaitFor", RequestHandle(www));
+    LogCapture log;
+    script.StopAllCoroutines();
+    EXPECT_EQ(www->GetRefCount(), 2); // the test and the handle
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+    www->done = true;
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 1);
+
+    // A handle without its request: the coroutine ends where it yielded.
+    Run(script, "WaitFor", RequestHandle(nullptr));
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 2);
+    LoopFrame();
+    LoopFrame();
+    EXPECT_EQ(TestScripts::Steps::s_Steps, 2);
+    EXPECT_EQ(m_DelayedCalls->GetCallCount(), 0u);
+    EXPECT_TRUE(log.Messages().empty());
+    www->Release();
 }

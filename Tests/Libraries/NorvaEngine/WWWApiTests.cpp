@@ -9,6 +9,7 @@
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/common/LogCapture.h"
 #include "Tests/Runtime/web/LoopbackServer.h"
 
 using NorvaEngine::WWW;
@@ -100,4 +101,52 @@ TEST_F(WWWApiTest, AMissingPageGivesItsErrorAndBody)
     EXPECT_EQ("not found", www->get_error()->ToUtf8());
     EXPECT_EQ(12, www->get_bytes()->Length());
     www->Dispose();
+}
+
+TEST_F(WWWApiTest, TextIsDecodedInTheCharsetOfItsContentType)
+{
+    LoopbackServer server;
+    // Quoted, followed by a further parameter.
+    WWW* latin = WWW::New(Text(server.Url("/latin1")));
+    ASSERT_TRUE(WaitDone(latin));
+    EXPECT_EQ("caf\xC3\xA9", latin->get_text()->ToUtf8());
+    latin->Dispose();
+
+    // A charset the runtime does not know is named in the log and UTF-8 used.
+    WWW* odd = WWW::New(Text(server.Url("/oddcharset")));
+    ASSERT_TRUE(WaitDone(odd));
+    LogCapture log;
+    EXPECT_EQ("plain", odd->get_text()->ToUtf8());
+    EXPECT_TRUE(log.Contains("klingon"));
+    odd->Dispose();
+}
+
+TEST_F(WWWApiTest, RequestUrlsResolveAgainstTheLocalAddress)
+{
+    using NorvaEngine::WebRequestUrls;
+    struct Case
+    {
+        const char* local;
+        const char* target;
+        const char* resolved;
+    };
+    const char* base = "http://a/b/c/d;p?q";
+    const Case cases[] = {
+        {base, "g", "http://a/b/c/g"},
+        {base, "./g/", "http://a/b/c/g/"},
+        {base, "../g", "http://a/b/g"},
+        {base, "../../../g", "http://a/g"},
+        {base, "/g", "http://a/g"},
+        {base, "/./g/../h", "http://a/h"},
+        {base, "//g/x", "http://g/x"},
+        {base, "?y", "http://a/b/c/d;p?y"},
+        {base, "#s", "http://a/b/c/d;p?q#s"},
+        {base, "", "http://a/b/c/d;p?q"},
+        {base, "https://other:8080/x?z", "https://other:8080/x?z"},
+        {"file:///data/index.html", "level1.json", "file:///data/level1.json"},
+        {"http://a", "x", "http://a/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.resolved, WebRequestUrls::ResolveRequestUrl(Text(c.local), Text(c.target))->ToUtf8()) << c.local << " + " << c.target;
+    EXPECT_EQ("System.ArgumentException", RaisedBy([] { WebRequestUrls::ResolveRequestUrl(Text("pages/index"), Text("g")); }).className);
 }

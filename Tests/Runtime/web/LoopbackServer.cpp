@@ -368,6 +368,12 @@ void LoopbackServer::Respond(int socket, const LoopbackRequest& request)
         else
             SendAll(socket, Simple(401, "Unauthorized", "who are you", "WWW-Authenticate: Basic realm=\"test\"\r\n"), stop);
     }
+    else if (path == "/latin1")
+        SendAll(socket, Simple(200, "OK", "caf\xE9", "Content-Type: text/plain; charset='ISO-8859-1'; format=flowed\r\n"), stop);
+    else if (path == "/oddcharset")
+        SendAll(socket, Simple(200, "OK", "plain", "Content-Type: text/plain; charset=klingon\r\n"), stop);
+    else if (path == "/authfail")
+        SendAll(socket, Simple(401, "Unauthorized", "still no", "WWW-Authenticate: Basic realm=\"test\"\r\n"), stop);
     else if (path == "/drop")
         SendAll(socket, StatusLine(200, "OK") + "Content-Length: 100\r\nConnection: close\r\n\r\n0123456789", stop);
     else if (path == "/endless")

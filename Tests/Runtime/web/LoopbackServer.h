@@ -57,7 +57,10 @@ public:
     //   /echo                200, the request's method line, headers and body
     //   /dupheaders          repeated and case-variant header names
     //   /etag                200 with a lower-case "etag" header
+    //   /latin1              200 "caf\xE9", charset 'ISO-8859-1' in quotes, then a further parameter
+    //   /oddcharset          200 "plain", a charset nobody knows
     //   /auth                401 until an Authorization header arrives
+    //   /authfail            401 whatever the request carries
     //   /drop                announces 100 bytes, sends 10 and closes
     //   /endless             200, chunked, never ends until the client leaves
     //   /hugeheaders         200 with headers growing until the client leaves

@@ -140,16 +140,23 @@ TEST(WWW, EtaIsZeroBeforeDataAndAfterCompletion)
     LoopbackServer server;
     WWW* www = Get(server.Url("/slow?ms=1500"));
     EXPECT_EQ(0.0, www->GetETA());
+    // Nothing is sent, so the upload counts as done only once an answer arrives.
+    EXPECT_EQ(0.0f, www->GetUploadProgress());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     double seen = 0.0;
+    float uploadOnData = 0.0f;
     while (!www->IsDone() && std::chrono::steady_clock::now() < end)
     {
         if (static_cast<iPhoneWWW*>(www)->GetPartialSize() > 0 && seen == 0.0)
+        {
             seen = www->GetETA();
+            uploadOnData = www->GetUploadProgress();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(www->IsDone());
     EXPECT_GT(seen, 0.0);
+    EXPECT_EQ(1.0f, uploadOnData);
     EXPECT_EQ(0.0, www->GetETA());
     EXPECT_EQ(30u, www->GetSize());
     www->Release();
@@ -187,4 +194,52 @@ TEST(WWW, LastReleaseWaitsForTheTransfer)
     const auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(www->Release());
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
+}
+
+TEST(WWWConnection, ADownloadHandlerThatStopsTakingEndsTheRequestWithAnError)
+{
+    // Keeps at most 10 bytes, as a full buffer would.
+    struct Capped : DownloadHandlerBuffer
+    {
+        uint32_t ReceiveData(const void* data, uint32_t length) override
+        {
+            return GetSize() + length > 10 ? 0 : DownloadHandlerBuffer::ReceiveData(data, length);
+        }
+    };
+    LoopbackServer server;
+    StatusWithHeaders status;
+    Capped* download = new Capped();
+    {
+        WWWConnection connection;
+        ASSERT_EQ(WWWConnection::kStarted,
+                  connection.Start(server.Url("/big?n=100000").c_str(), -1, 0, "", 0, 1, nullptr, nullptr, download, &status, false));
+        connection.Wait();
+        EXPECT_TRUE(download->IsDone());
+        EXPECT_EQ("The receiver could not keep the response body", connection.GetErrorText());
+    }
+    EXPECT_LE(download->GetSize(), 10u);
+    download->Release();
+}
+
+TEST(WWW, ItsAddressIsShownWithoutCredentials)
+{
+    struct Case
+    {
+        const char* url;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"http://user:secret@127.0.0.1:9/a?b=c@d", "http://127.0.0.1:9/a?b=c@d"},
+        {"https://user@host/x", "https://host/x"},
+        {"http://a:b@c@host", "http://host"},
+        {"http://host/path@x", "http://host/path@x"},
+        {"file:///tmp/x", "file:///tmp/x"},
+        {"no address", "no address"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shown, WWWConnection::WithoutCredentials(c.url)) << c.url;
+    WWW* www = Get("http://user:secret@127.0.0.1:9/x");
+    EXPECT_EQ("http://127.0.0.1:9/x", www->GetUrl());
+    www->Cancel();
+    www->Release();
 }

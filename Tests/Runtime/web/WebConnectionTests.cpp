@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/shell/WebConnection.h"
 #include "Tests/Runtime/web/LoopbackServer.h"
 
@@ -60,6 +61,7 @@ const WebRequestCallbacks kRecording = {
     [](void* user, const void* bytes, int32_t length, uint32_t) {
         Rec(user)->body.append(static_cast<const char*>(bytes), static_cast<size_t>(length));
         Rec(user)->Add("data");
+        return true;
     },
     [](void* user, int32_t code, const char* text) {
         Rec(user)->error = std::to_string(code) + " " + text;
@@ -69,11 +71,24 @@ const WebRequestCallbacks kRecording = {
     [](void* user, uint64_t total) { Rec(user)->uploaded = total; },
 };
 
+// As kRecording, but the receiver keeps no body byte.
+const WebRequestCallbacks kRefusing = {
+    kRecording.onResponse,
+    [](void* user, const void*, int32_t, uint32_t) {
+        Rec(user)->Add("data");
+        return false;
+    },
+    kRecording.onError,
+    kRecording.onFinished,
+    kRecording.onUploadProgress,
+};
+
 // Runs one request to its end (bounded) and destroys it.
 void RunRequest(Recorder& recorder, const std::string& url, const char* method = "GET", const std::string& body = "",
-         bool wait = false, const WebRequestHeaderList* headers = nullptr, int* pool = nullptr)
+         bool wait = false, const WebRequestHeaderList* headers = nullptr, int* pool = nullptr,
+         const WebRequestCallbacks* callbacks = &kRecording)
 {
-    PlatformWebRequest* request = CreateWebRequest(&recorder, &kRecording, method, headers, url.c_str());
+    PlatformWebRequest* request = CreateWebRequest(&recorder, callbacks, method, headers, url.c_str());
     StartWebRequest(request, body.empty() ? nullptr : body.data(), static_cast<uint32_t>(body.size()), wait);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!IsWebRequestDone(request) && std::chrono::steady_clock::now() < end)
@@ -142,6 +157,14 @@ TEST(WebConnection, CredentialsAnswerOnlyTheFirstChallenge)
     EXPECT_FALSE(requests[0].HasHeader("Authorization"));
     EXPECT_TRUE(requests[1].HasHeader("Authorization"));
     EXPECT_EQ("/auth?q=1", requests[1].target);
+
+    // A rejected credential is not offered again.
+    LoopbackServer rejecting;
+    Recorder rejected;
+    RunRequest(rejected, "http://user:wrong@127.0.0.1:" + std::to_string(rejecting.Port()) + "/authfail");
+    EXPECT_EQ(401, rejected.status);
+    ASSERT_EQ(2u, rejecting.Requests().size());
+    EXPECT_TRUE(rejecting.Requests()[1].HasHeader("Authorization"));
 
     // A user without a password never sends a credential.
     LoopbackServer second;
@@ -226,6 +249,7 @@ TEST(WebConnection, HostileServersEndWithAnError)
     limits.maxBodyBytes = 4 * 1024 * 1024;
     limits.maxHeaderBytes = 32 * 1024;
     limits.maxRedirects = 5;
+    limits.maxTransferSeconds = 3.0;
     LimitsScope scope(limits);
     LoopbackServer server;
     struct Case
@@ -239,6 +263,8 @@ TEST(WebConnection, HostileServersEndWithAnError)
         {"/slowloris", "The server did not send its response headers in time"},
         {"/loop", "Maximum"},
         {"/drop", ""},
+        // A body trickled fast enough for the low-speed floor.
+        {"/slow?ms=20000", "The transfer took longer than the limit"},
     };
     for (const Case& c : cases)
     {
@@ -252,4 +278,56 @@ TEST(WebConnection, HostileServersEndWithAnError)
         EXPECT_LE(recorder.body.size(), limits.maxBodyBytes) << c.path;
     }
     EXPECT_LE(server.RequestCount("/loop"), 6u);
+}
+
+TEST(WebConnection, ABodyTheReceiverCannotKeepEndsTheTransfer)
+{
+    LoopbackServer server;
+    Recorder recorder;
+    RunRequest(recorder, server.Url("/big?n=100000"), "GET", "", false, nullptr, nullptr, &kRefusing);
+    EXPECT_EQ((std::vector<std::string>{"response", "data", "error", "finished"}), recorder.Events());
+    EXPECT_NE(std::string::npos, recorder.error.find("The receiver could not keep the response body")) << recorder.error;
+}
+
+namespace
+{
+std::mutex s_ConsoleLock;
+std::vector<std::string> s_ConsoleLines;
+
+bool CaptureConsole(int, const char* format, va_list arguments)
+{
+    char text[512];
+    vsnprintf(text, sizeof(text), format, arguments);
+    std::lock_guard<std::mutex> lock(s_ConsoleLock);
+    s_ConsoleLines.push_back(text);
+    return false;
+}
+} // namespace
+
+TEST(WebConnection, PlainHttpIsNamedOnTheConsole)
+{
+    const ConsolePrintHook saved = GetConsolePrintHook();
+    SetConsolePrintHook(&CaptureConsole);
+    struct Case
+    {
+        const char* url;
+        bool named;
+    };
+    const Case cases[] = {{"http://127.0.0.1:9/x", true}, {"HTTP://127.0.0.1:9/x", true}, {"https://127.0.0.1:9/x", false},
+                          {"file:///tmp/x", false}};
+    for (const Case& c : cases)
+    {
+        {
+            std::lock_guard<std::mutex> lock(s_ConsoleLock);
+            s_ConsoleLines.clear();
+        }
+        Recorder recorder;
+        DestroyWebRequest(CreateWebRequest(&recorder, &kRecording, "GET", nullptr, c.url));
+        std::lock_guard<std::mutex> lock(s_ConsoleLock);
+        const bool named = s_ConsoleLines.size() == 1 && s_ConsoleLines[0].find("You are using download over http.") == 0;
+        EXPECT_EQ(c.named, named) << c.url;
+        if (!c.named)
+            EXPECT_TRUE(s_ConsoleLines.empty()) << c.url;
+    }
+    SetConsolePrintHook(saved);
 }
