@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Screenshot.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/camera/Camera.h"
@@ -80,6 +81,8 @@ void SyncPlayerPrefs()
 
 void Cleanup(bool force)
 {
+    // The last screenshot is written before the engine goes.
+    WaitForScreenshotEncoder();
     PlayerCleanup(force);
 }
 
@@ -136,6 +139,19 @@ void RenderCamerasOffscreen()
     RenderCamerasOfDisplay(0);
 }
 
+// The Metal device captures a script's screenshot in the player loop; with
+// OpenGL ES the shell captures it just before it presents.
+bool IsMetalDevice()
+{
+    return IsGfxDeviceCreated() && GetGfxDevice().GetRenderer() == kGfxRendererMetal;
+}
+
+void CaptureScreenshotIfPending()
+{
+    if (IsScreenshotPending())
+        CaptureScreenshotNow();
+}
+
 void RendererRegistryEndOfFrame()
 {
     GetRendererRegistry().AdvanceVisibilityFrame();
@@ -183,6 +199,8 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.processChangedRenderers = &ProcessChangedRenderers;
     services.renderCamerasOffscreen = &RenderCamerasOffscreen;
     services.rendererRegistryEndOfFrame = &RendererRegistryEndOfFrame;
+    services.isMetalDevice = &IsMetalDevice;
+    services.captureScreenshotIfPending = &CaptureScreenshotIfPending;
     services.prepareRenderersForFrame = &PrepareRenderersForRendering;
     services.updatePendingShadersAndMaterials = &Shader::ProcessPendingUpdates;
     InstallTexturePlayerLoopServices(services);

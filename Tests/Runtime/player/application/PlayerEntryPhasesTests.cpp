@@ -104,12 +104,11 @@ TEST(PlayerEntryPhasesTest, TheRealPlayerInstallsEveryLoopServiceItsTreeHas)
 {
     // Absent on purpose, waiting on what this tree does not build yet: the
     // background job queue, asset bundles, the managed display list and
-    // mouse messages, procedural materials, skinning, script screenshots on
-    // Metal, Game Center.
+    // mouse messages, procedural materials, skinning, Game Center.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ListLiveLoopServicesAfterTheRealInstall(), testing::ExitedWithCode(0),
                 "live: prepareCameras applyAsyncUploadSettings updateCursorInsideWindow deviceDefersPresents presentFrame resetFrameStats "
                 "updatePreloading processChangedRenderers releaseUnusedRenderTextures updateInput usesOnMouseEvents sendMouseEvents prepareRenderersForFrame isDeviceValid "
-                "jobSystemMaintenance renderFrame renderCamerasOffscreen endFrameAndPresent rendererRegistryEndOfFrame "
+                "jobSystemMaintenance renderFrame renderCamerasOffscreen isMetalDevice captureScreenshotIfPending endFrameAndPresent rendererRegistryEndOfFrame "
                 "consumeScreenSizeChange inputEndFrame clearGUIEvents updatePendingShadersAndMaterials\\.");
 }
