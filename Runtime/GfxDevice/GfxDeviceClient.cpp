@@ -169,6 +169,64 @@ void GfxDeviceClient::WriteDataBlock(const void* data, size_t size, bool byRefer
     Submit();
 }
 
+// A debug name: 32-bit n = length + 1 (4 bytes of padding after it where a
+// pointer came first), then the name with its terminating zero, padded to
+// whole 4-byte units.
+void GfxDeviceClient::WriteDebugName(const char* name, bool afterPointer)
+{
+    if (name == nullptr)
+        name = "";
+    const size_t length = std::strlen(name);
+    Write<uint32_t>(static_cast<uint32_t>(length + 1));
+    if (afterPointer)
+        Write<uint32_t>(0);
+    WriteDataBlock(name, length + 1, false);
+}
+
+// [SECTION] Debug names ------------------------------------------------------------
+// Names are kept by the device for its tools only; a list holding one is not
+// kept, since the name's memory is the caller's.
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetTextureName(texture, name);
+    MarkNotReusable();
+    WriteCommand(kGfxCmdSetTextureName);
+    Write<uint32_t>(texture.m_ID);
+    WriteDebugName(name, false);
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetRenderSurfaceName(RealSurface(surface), name);
+    MarkNotReusable();
+    WriteCommand(kGfxCmdSetRenderSurfaceName);
+    Write<ClientSurface*>(static_cast<ClientSurface*>(surface));
+    WriteDebugName(name, true);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetBufferName(RealBuffer(buffer), name);
+    MarkNotReusable();
+    WriteCommand(kGfxCmdSetBufferName);
+    Write<GfxBuffer*>(buffer);
+    WriteDebugName(name, true);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetGpuProgramName(program, name);
+    MarkNotReusable();
+    WriteCommand(kGfxCmdSetGpuProgramName);
+    Write<GpuProgram*>(program);
+    WriteDebugName(name, true);
+}
+
 // [SECTION] State ------------------------------------------------------------------
 
 void GfxDeviceClient::InvalidateState()

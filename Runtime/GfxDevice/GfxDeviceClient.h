@@ -244,6 +244,7 @@ private:
     void Submit();
     void WaitForReply();
     void WriteDataBlock(const void* data, size_t size, bool byReference);
+    void WriteDebugName(const char* name, bool afterPointer);
     template<class Record, class Description>
     Record* FindOrCreateState(std::map<std::string, Record*>& map, const Description& description, uint32_t command);
     void FreeSurfaceRecord(ClientSurface* surface);

@@ -190,33 +190,6 @@ void GfxDeviceClient::ResetBackBufferSurfaces(int value)
     m_RealDevice->ResetBackBufferSurfaces(value);
 }
 
-void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetTextureName(texture, name);
-}
-
-void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetRenderSurfaceName(RealSurface(surface), name);
-}
-
-void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetBufferName(RealBuffer(buffer), name);
-}
-
-void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetGpuProgramName(program, name);
-}
 
 int GfxDeviceClient::GetDefaultRTFormat() const
 {

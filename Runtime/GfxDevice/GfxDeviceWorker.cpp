@@ -151,6 +151,16 @@ const uint8_t* GfxDeviceWorker::ReadDataBlock(ThreadedCommandStream& stream, siz
     return m_Scratch.data();
 }
 
+const char* GfxDeviceWorker::ReadDebugName(ThreadedCommandStream& stream, bool afterPointer)
+{
+    const uint32_t n = Read<uint32_t>(stream);
+    if (afterPointer)
+        Read<uint32_t>(stream);
+    const uint8_t* name = n > 0 ? ReadDataBlock(stream, n, false) : nullptr;
+    // Only a terminated name reaches the device.
+    return name != nullptr && name[n - 1] == 0 ? reinterpret_cast<const char*>(name) : "";
+}
+
 void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
 {
     GfxDevice& device = *m_RealDevice;
@@ -331,6 +341,34 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             break;
         }
         case kGfxCmdDeleteTexture: device.DeleteTexture(TextureID(Read<uint32_t>(stream))); break;
+        case kGfxCmdSetTextureName:
+        {
+            const TextureID texture(Read<uint32_t>(stream));
+            device.SetTextureName(texture, ReadDebugName(stream, false));
+            release = true;
+            break;
+        }
+        case kGfxCmdSetRenderSurfaceName:
+        {
+            RenderSurfaceBase* surface = RealSurface(Read<ClientSurface*>(stream));
+            device.SetRenderSurfaceName(surface, ReadDebugName(stream, true));
+            release = true;
+            break;
+        }
+        case kGfxCmdSetBufferName:
+        {
+            GfxBuffer* buffer = RealBuffer(Read<GfxBuffer*>(stream));
+            device.SetBufferName(buffer, ReadDebugName(stream, true));
+            release = true;
+            break;
+        }
+        case kGfxCmdSetGpuProgramName:
+        {
+            GpuProgram* program = Read<GpuProgram*>(stream);
+            device.SetGpuProgramName(program, ReadDebugName(stream, true));
+            release = true;
+            break;
+        }
         case kGfxCmdBeginFrame: device.BeginFrame(); break;
         case kGfxCmdEndFrame: device.EndFrame(); break;
         case kGfxCmdPresentFrame:
