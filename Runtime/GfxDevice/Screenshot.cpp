@@ -87,6 +87,19 @@ Camera* FindCamera(InstanceID id)
     return object != nullptr && object->Is<Camera>() ? static_cast<Camera*>(object) : nullptr;
 }
 
+// The camera's projection state as it was saved; null once the camera is gone.
+Camera* RestoreCamera(const SavedCamera& saved)
+{
+    Camera* camera = FindCamera(saved.id);
+    if (camera == nullptr)
+        return nullptr;
+    if (saved.implicit)
+        camera->ResetProjectionMatrix();
+    else
+        camera->SetProjectionMatrix(saved.projection);
+    return camera;
+}
+
 void SaveSceneForSuperSize(int superSize)
 {
     s_Saved = SuperSizeState{};
@@ -127,15 +140,7 @@ void RestoreSceneAfterSuperSize()
         texture->ApplySettings();
     }
     for (const SavedCamera& saved : s_Saved.cameras)
-    {
-        Camera* camera = FindCamera(saved.id);
-        if (camera == nullptr)
-            continue;
-        if (saved.implicit)
-            camera->ResetProjectionMatrix();
-        else
-            camera->SetProjectionMatrix(saved.projection);
-    }
+        RestoreCamera(saved);
     s_Saved = SuperSizeState{};
 }
 
@@ -143,12 +148,10 @@ void RenderDisplayShifted(float dx, float dy, const RectInt& screen)
 {
     for (const SavedCamera& saved : s_Saved.cameras)
     {
-        Camera* camera = FindCamera(saved.id);
+        Camera* camera = RestoreCamera(saved);
         if (camera == nullptr)
             continue;
-        if (saved.implicit)
-            camera->ResetProjectionMatrix();
-        Matrix4x4f projection = saved.implicit ? camera->GetProjectionMatrix() : saved.projection;
+        Matrix4x4f projection = camera->GetProjectionMatrix();
         const Rectf pixels = camera->GetPixelRect();
         const float shiftX = pixels.width > 0.0f ? dx / (pixels.width * 0.5f) : 0.0f;
         const float shiftY = pixels.height > 0.0f ? dy / (pixels.height * 0.5f) : 0.0f;
