@@ -6,9 +6,13 @@
 
 #include "Runtime/core/math/SpookyHash.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/Object.h"
+#include "Runtime/textures/Texture2D.h"
 
 namespace
 {
+// The awake mode of objects made by code.
+constexpr int kCreatedFromCode = 4;
 // The constant that closes every environment hash.
 constexpr uint32_t kEnvironmentHashTail = 0x0C02D526u;
 
@@ -162,4 +166,44 @@ size_t CollectLights(const GILightCandidate* candidates, size_t count, int32_t b
             out[appended++] = i;
     }
     return appended;
+}
+
+Object* FindLiveObject(int32_t instanceID)
+{
+    // The locked lookup never loads.
+    return instanceID != 0 ? FindObjectByInstanceID(InstanceID(instanceID), true) : nullptr;
+}
+
+Object* FindObjectOfExactType(int32_t instanceID, const TypeRecord* type)
+{
+    Object* object = FindLiveObject(instanceID);
+    return object != nullptr && object->GetTypeRecord() == type ? object : nullptr;
+}
+
+Texture2D* CreateGITexture(int width, int height, int kind, const char* name)
+{
+    // Hidden, never saved, never unloaded with the scene.
+    constexpr uint32_t kGITextureHideFlags = 61;
+    Texture2D* texture = NewTexture2D(kCreatedFromCode, kMemBaseObject);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetHideFlags(kGITextureHideFlags);
+    if (!texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, 1))
+    {
+        DestroyObject(texture);
+        return nullptr;
+    }
+    if (name != nullptr)
+        texture->SetName(name);
+    GLTextureSettings& settings = texture->GetSettingsForWrite();
+    // Lookup tables of kinds 2 and 3 are read texel by texel; the others
+    // blend between texels. None of them repeats.
+    settings.m_FilterMode = kind == 2 || kind == 3 ? 0 : 1;
+    settings.m_WrapMode = 1;
+    if (kind == 0 || kind == 1 || kind == 2 || kind == 7)
+        settings.m_Aniso = 0;
+    if (SharedTextureData* data = texture->GetTextureData(); data != nullptr && data->HasStorage())
+        std::memset(data->GetData(), 0, size_t(data->GetDataSize()));
+    texture->ApplyWithoutMipMaps();
+    return texture;
 }

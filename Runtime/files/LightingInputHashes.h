@@ -87,3 +87,20 @@ struct GILightCandidate
 };
 // Appends the indices of the chosen candidates; returns how many it appended.
 size_t CollectLights(const GILightCandidate* candidates, size_t count, int32_t bakeMask, bool all, size_t* out);
+
+// ---- scene objects and textures for the GI glue ----
+class Object;
+class Texture2D;
+struct TypeRecord;
+
+// The object registered under the ID, without loading anything; null when
+// there is none.
+Object* FindLiveObject(int32_t instanceID);
+// That object when its class is exactly type (not a class derived from it).
+Object* FindObjectOfExactType(int32_t instanceID, const TypeRecord* type);
+
+// A GI lighting texture of width x height RGBA32 pixels, one mip, all zero,
+// made from code and hidden. Kinds 2 and 3 are sampled without filtering;
+// kinds 0, 1, 2 and 7 also take no anisotropic filtering. Null when the
+// texture cannot be made.
+Texture2D* CreateGITexture(int width, int height, int kind, const char* name);
