@@ -29,7 +29,6 @@
 #include "Platform/Shell/HeadlessShellPlatform.h"
 #include "Platform/Shell/SdlShellPlatform.h"
 #include "Platform/Shell/ShellClocks.h"
-#include "Runtime/Managed/ApplicationBindings.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
@@ -40,7 +39,6 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/Screenshot.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/shell/EngineShellServices.h"
 #include "Runtime/shell/TouchTable.h"
@@ -190,15 +188,10 @@ public:
 
     void BackBufferReady(uint32_t frame, DisplayConnection& display) override
     {
-        const bool frameAsked = !m_ScreenshotsFailed && IsScreenshotFrame(m_Options, frame);
-        if (frameAsked)
+        // A script's request (Application.CaptureScreenshot) is the shell's
+        // to capture, after this.
+        if (!m_ScreenshotsFailed && IsScreenshotFrame(m_Options, frame))
             WriteFrameScreenshot(frame, display);
-        // A script's request (Application.CaptureScreenshot) is captured at
-        // the end of the frame that made it, before the frame is presented.
-        // After the frame's own screenshot: a super-sized capture draws the
-        // back buffer again.
-        if (IsScreenshotPending())
-            CaptureScreenshotNow();
     }
 
     void WriteFrameScreenshot(uint32_t frame, DisplayConnection& display)
