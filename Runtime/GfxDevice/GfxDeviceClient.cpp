@@ -12,6 +12,7 @@
 // [SECTION] Display lists
 // [SECTION] Creation
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/ThreadedVertexDeclaration.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,6 +74,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags)
     m_BackBufferDepth = depth;
     m_ActiveColor[0] = m_BackBufferColor;
     m_ActiveDepth = m_BackBufferDepth;
+    m_VertexDeclarations = &AcquireThreadedVertexDeclarationCache();
 }
 
 void GfxDeviceClient::AdoptRealDevice(GfxDevice* real)
@@ -116,6 +118,8 @@ GfxDeviceClient::~GfxDeviceClient()
     delete m_ListStream;
     m_ListStream = nullptr;
     m_CurrentStream = nullptr;
+    ReleaseThreadedVertexDeclarationCache();
+    m_VertexDeclarations = nullptr;
     SetClientMode(0);
 }
 
@@ -662,7 +666,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
         const int count = std::min<int>(streamCount, kShaderChannelCount);
         for (int i = 0; i < count; ++i)
             real[i] = {static_cast<VertexBuffer*>(RealBuffer(streams[i].buffer)), streams[i].stride};
-        return m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), real, count, ranges, rangeCount, declaration, channelMask);
+        return m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), real, count, ranges, rangeCount, RealDeclaration(declaration, *m_RealDevice),
+                                         channelMask);
     }
     WriteCommand(kGfxCmdDrawBuffers);
     Write<GfxBuffer*>(indexBuffer);

@@ -18,6 +18,7 @@
 class GfxDeviceWorker;
 class ThreadedDisplayList;
 class ThreadedCommandStream;
+class ThreadedVertexDeclarationCache;
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -270,6 +271,7 @@ private:
     GfxDevice* m_RealDevice = nullptr;
     GfxDeviceWorker* m_Worker = nullptr;
     ThreadedCommandStream* m_Stream = nullptr;
+    ThreadedVertexDeclarationCache* m_VertexDeclarations = nullptr;
     ThreadedCommandStream* m_CurrentStream = nullptr;
     ThreadedCommandStream* m_ListStream = nullptr;
     int m_RecordingDepth = 0;

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/ThreadedVertexDeclaration.h"
 
 #include <cstring>
 
@@ -544,7 +545,7 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             const DrawBuffersRange* ranges = static_cast<const DrawBuffersRange*>(
                 stream.GetReadPointer(static_cast<uint32_t>(rangeCount) * sizeof(DrawBuffersRange), 4));
             device.DrawBuffers(indexBuffer, streams, streamCount < kShaderChannelCount ? streamCount : kShaderChannelCount, ranges, rangeCount,
-                               declaration, channelMask);
+                               RealDeclaration(declaration, device), channelMask);
             release = true;
             break;
         }
@@ -585,7 +586,8 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
                 stream.GetReadPointer(static_cast<uint32_t>(count) * sizeof(DynamicVBODrawParams), 4));
             auto found = m_Chunks.find(clientId);
             if (found != m_Chunks.end() && device.IsValidState())
-                device.GetDynamicVBO().DrawChunk(found->second, needed, provided, declaration, count > 0 ? params : nullptr, count);
+                device.GetDynamicVBO().DrawChunk(found->second, needed, provided, RealDeclaration(declaration, device), count > 0 ? params : nullptr,
+                                                 count);
             release = true;
             break;
         }

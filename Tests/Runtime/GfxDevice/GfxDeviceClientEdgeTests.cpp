@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Tests/Runtime/GfxDevice/MockGfxDevice.h"
 #include "Tests/common/LogCapture.h"
 
@@ -53,6 +54,22 @@ public:
         names.push_back(std::string(what) + "=" + name);
         nameThreads.push_back(std::this_thread::get_id());
     }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
+    {
+        declarationThreads.push_back(std::this_thread::get_id());
+        MockGfxDevice::GetVertexDeclaration(channels);
+        return channels.channels[0].dimension == 3 ? &positions : &others;
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channelMask) override
+    {
+        drawnDeclarations.push_back(declaration);
+        MockGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
+    }
+    VertexDeclaration positions;
+    VertexDeclaration others;
+    std::vector<std::thread::id> declarationThreads;
+    std::vector<VertexDeclaration*> drawnDeclarations;
     const uint8_t* lastUpload = nullptr;
     bool lastUploadMatches = false;
     std::vector<std::string> names;
@@ -246,6 +263,37 @@ TEST_F(ThreadedClientFixture, StateDescriptionsAreCreatedOnce)
     m_Client->FinishCommands();
     EXPECT_EQ(m_Mock->CountCalls("CreateBlendState"), 2u);
     EXPECT_NE(reinterpret_cast<const ClientBlendState*>(first)->real, nullptr);
+}
+
+TEST_F(ThreadedClientFixture, VertexDeclarationsAreHandedOutAtOnceAndMadeWhereTheyAreDrawn)
+{
+    VertexChannelsInfo positionLayout = {};
+    positionLayout.channels[0].dimension = 3;
+    VertexChannelsInfo colorLayout = {};
+    colorLayout.channels[2].dimension = 4;
+    VertexDeclaration* position = m_Client->GetVertexDeclaration(positionLayout);
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(m_Client->GetVertexDeclaration(positionLayout), position);
+    VertexDeclaration* color = m_Client->GetVertexDeclaration(colorLayout);
+    EXPECT_NE(color, position);
+    m_Client->FinishCommands();
+    // Asking never waits for the render thread nor reaches the device.
+    EXPECT_EQ(m_Mock->CountCalls("GetVertexDeclaration"), 0u);
+
+    VertexBuffer* buffer = m_Client->CreateVertexBuffer();
+    const VertexStreamSource stream = {buffer, 12};
+    DrawBuffersRange range = {};
+    for (VertexDeclaration* declaration : {position, position, color, static_cast<VertexDeclaration*>(nullptr)})
+        m_Client->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->drawnDeclarations,
+              (std::vector<VertexDeclaration*>{&m_Mock->positions, &m_Mock->positions, &m_Mock->others, nullptr}));
+    // Once per layout, on the render thread.
+    ASSERT_EQ(m_Mock->declarationThreads.size(), 2u);
+    for (std::thread::id thread : m_Mock->declarationThreads)
+        EXPECT_NE(thread, std::this_thread::get_id());
+    m_Client->DeleteBuffer(buffer);
+    m_Client->FinishCommands();
 }
 
 TEST_F(ThreadedClientFixture, DebugNamesReachTheRealObjectsOnTheRenderThread)
