@@ -10,6 +10,7 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellDiagnostics.h"
 #include "Classes/UI/NorvaView.h"
+#include "Runtime/GfxDevice/Screenshot.h"
 #include "Runtime/core/threads/ProcessorCount.h"
 #include "Runtime/core/utility/CommandLine.h"
 #include "Runtime/GfxDevice/opengles/GraphicsContextGLES.h"
@@ -196,6 +197,12 @@ void NorvaAppController::EnginePresentHook(bool beforePresent)
 
 void NorvaAppController::BackBufferReady(DisplayConnection& display)
 {
-    if (m_Observer != nullptr && &display == m_MainDisplay)
+    if (&display != m_MainDisplay)
+        return;
+    if (m_Observer != nullptr)
         m_Observer->BackBufferReady(m_Frame, display);
+    // A script's screenshot of the frame, before it is presented. After the
+    // observer: a super-sized capture draws the back buffer again.
+    if (IsScreenshotPending())
+        CaptureScreenshotNow();
 }

@@ -29,7 +29,6 @@
 #include "Platform/Shell/HeadlessShellPlatform.h"
 #include "Platform/Shell/SdlShellPlatform.h"
 #include "Platform/Shell/ShellClocks.h"
-#include "Runtime/Managed/ApplicationBindings.h"
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
@@ -135,50 +134,6 @@ void RequestQuit()
         input->RequestQuit();
 }
 
-// A script's super size enlarges the captured screen: every pixel becomes a
-// square of that many pixels (sizes 0 and 1 keep the screen's size). The
-// largest factor on the largest screen would need gigabytes: past this size
-// the capture fails as one that could not be made.
-constexpr uint64_t kMaxScreenshotBytes = uint64_t(1) << 30;
-
-bool EnlargeRGBA(const std::vector<uint8_t>& pixels, int width, int height, int factor, std::vector<uint8_t>& enlarged)
-{
-    const uint64_t bytes = uint64_t(width) * factor * uint64_t(height) * factor * 4;
-    if (bytes > kMaxScreenshotBytes)
-        return false;
-    const size_t rowBytes = size_t(width) * factor * 4;
-    enlarged.resize(size_t(bytes));
-    for (int y = 0; y < height; ++y)
-    {
-        uint8_t* first = enlarged.data() + size_t(y) * factor * rowBytes;
-        const uint8_t* source = pixels.data() + size_t(y) * width * 4;
-        for (int x = 0; x < width; ++x)
-            for (int copy = 0; copy < factor; ++copy)
-                std::memcpy(first + (size_t(x) * factor + copy) * 4, source + size_t(x) * 4, 4);
-        for (int copy = 1; copy < factor; ++copy)
-            std::memcpy(first + size_t(copy) * rowBytes, first, rowBytes);
-    }
-    return true;
-}
-
-// Writes the script's screenshot, enlarged by its super size.
-void StoreScriptScreenshot(const ScreenshotRequest& request, const std::vector<uint8_t>& pixels, int width, int height)
-{
-    const int factor = request.superSize > 1 ? request.superSize : 1;
-    std::vector<uint8_t> enlarged;
-    if (factor > 1 && !EnlargeRGBA(pixels, width, height, factor, enlarged))
-    {
-        ErrorString("Failed to capture screen shot");
-        return;
-    }
-    // The documents folder is always there on the device; here it is made on first use.
-    CreateDirectoryRecursive(DocumentsPath());
-    const std::vector<uint8_t>& stored = factor > 1 ? enlarged : pixels;
-    const ImageRef image(width * factor, height * factor, width * factor * 4, kTexFormatRGBA32, const_cast<uint8_t*>(stored.data()));
-    if (!ConvertImageToPNGFile(image, request.path))
-        ErrorString("Failed to store screen shot");
-}
-
 const char* PhaseName(int32_t phase)
 {
     static const char* const kNames[] = {"began", "moved", "stationary", "ended", "cancelled"};
@@ -234,29 +189,21 @@ public:
 
     void BackBufferReady(uint32_t frame, DisplayConnection& display) override
     {
-        // A script's request (Application.CaptureScreenshot) is taken at the
-        // end of the frame that made it, whatever else happens.
-        ScreenshotRequest scripted;
-        const bool scriptAsked = TakeScreenshotRequest(scripted);
-        const bool frameAsked = !m_ScreenshotsFailed && IsScreenshotFrame(m_Options, frame);
-        if (!scriptAsked && !frameAsked)
-            return;
+        // A script's request (Application.CaptureScreenshot) is the shell's
+        // to capture, after this.
+        if (!m_ScreenshotsFailed && IsScreenshotFrame(m_Options, frame))
+            WriteFrameScreenshot(frame, display);
+    }
+
+    void WriteFrameScreenshot(uint32_t frame, DisplayConnection& display)
+    {
         NorvaDisplaySurfaceBase* surface = display.surface();
-        const bool readable = surface != nullptr && (surface->api == 2 || surface->api == 3);
-        std::vector<uint8_t> pixels(readable ? size_t(surface->systemW) * surface->systemH * 4 : 0);
-        const bool read = readable && ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data());
-        // GL's rows come bottom first, as the PNG writer takes them.
-        const ImageRef image(readable ? int(surface->systemW) : 0, readable ? int(surface->systemH) : 0, readable ? int(surface->systemW) * 4 : 0,
-                             kTexFormatRGBA32, pixels.data());
-        if (scriptAsked)
-        {
-            if (!read)
-                ErrorString("Failed to capture screen shot");
-            else
-                StoreScriptScreenshot(scripted, pixels, int(surface->systemW), int(surface->systemH));
-        }
-        if (!frameAsked || !readable)
+        if (surface == nullptr || (surface->api != 2 && surface->api != 3))
             return;
+        std::vector<uint8_t> pixels(size_t(surface->systemW) * surface->systemH * 4);
+        const bool read = ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data());
+        // GL's rows come bottom first, as the PNG writer takes them.
+        const ImageRef image(int(surface->systemW), int(surface->systemH), int(surface->systemW) * 4, kTexFormatRGBA32, pixels.data());
         const std::string path = Format("%s/frame-%05u.png", m_ScreenshotDir.c_str(), frame);
         if (!read || !ConvertImageToPNGFile(image, path))
         {

@@ -82,5 +82,9 @@ enum GfxCommandId : uint32_t
     kGfxCmdDeallocRenderSurface = 10129,
     kGfxCmdReleaseThreadOwnership = 10130,
     kGfxCmdAcquireThreadOwnership = 10131,
+    kGfxCmdSetTextureName = 10174,
+    kGfxCmdSetRenderSurfaceName = 10175,
+    kGfxCmdSetBufferName = 10176,
+    kGfxCmdSetGpuProgramName = 10177,
     kGfxCmdLast = 10180,
 };

@@ -12,6 +12,7 @@
 // [SECTION] Display lists
 // [SECTION] Creation
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/ThreadedVertexDeclaration.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,6 +74,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags)
     m_BackBufferDepth = depth;
     m_ActiveColor[0] = m_BackBufferColor;
     m_ActiveDepth = m_BackBufferDepth;
+    m_VertexDeclarations = &AcquireThreadedVertexDeclarationCache();
 }
 
 void GfxDeviceClient::AdoptRealDevice(GfxDevice* real)
@@ -116,6 +118,8 @@ GfxDeviceClient::~GfxDeviceClient()
     delete m_ListStream;
     m_ListStream = nullptr;
     m_CurrentStream = nullptr;
+    ReleaseThreadedVertexDeclarationCache();
+    m_VertexDeclarations = nullptr;
     SetClientMode(0);
 }
 
@@ -167,6 +171,64 @@ void GfxDeviceClient::WriteDataBlock(const void* data, size_t size, bool byRefer
         std::memset(target + size, 0, padded - size);
     }
     Submit();
+}
+
+// A debug name: 32-bit n = length + 1 (4 bytes of padding after it where a
+// pointer came first), then the name with its terminating zero, padded to
+// whole 4-byte units.
+void GfxDeviceClient::WriteDebugName(const char* name, bool afterPointer)
+{
+    if (name == nullptr)
+        name = "";
+    const size_t length = std::strlen(name);
+    Write<uint32_t>(static_cast<uint32_t>(length + 1));
+    if (afterPointer)
+        Write<uint32_t>(0);
+    WriteDataBlock(name, length + 1, false);
+}
+
+// [SECTION] Debug names ------------------------------------------------------------
+// Names are kept by the device for its tools only; a list holding one is not
+// kept, since the name's memory is the caller's.
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetTextureName(texture, name);
+    MarkNotReusable();
+    WriteCommand(kGfxCmdSetTextureName);
+    Write<uint32_t>(texture.m_ID);
+    WriteDebugName(name, false);
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetRenderSurfaceName(RealSurface(surface), name);
+    MarkNotReusable();
+    WriteCommand(kGfxCmdSetRenderSurfaceName);
+    Write<ClientSurface*>(static_cast<ClientSurface*>(surface));
+    WriteDebugName(name, true);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetBufferName(RealBuffer(buffer), name);
+    MarkNotReusable();
+    WriteCommand(kGfxCmdSetBufferName);
+    Write<GfxBuffer*>(buffer);
+    WriteDebugName(name, true);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (!m_Recording)
+        return m_RealDevice->SetGpuProgramName(program, name);
+    MarkNotReusable();
+    WriteCommand(kGfxCmdSetGpuProgramName);
+    Write<GpuProgram*>(program);
+    WriteDebugName(name, true);
 }
 
 // [SECTION] State ------------------------------------------------------------------
@@ -604,7 +666,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
         const int count = std::min<int>(streamCount, kShaderChannelCount);
         for (int i = 0; i < count; ++i)
             real[i] = {static_cast<VertexBuffer*>(RealBuffer(streams[i].buffer)), streams[i].stride};
-        return m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), real, count, ranges, rangeCount, declaration, channelMask);
+        return m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), real, count, ranges, rangeCount, RealDeclaration(declaration, *m_RealDevice),
+                                         channelMask);
     }
     WriteCommand(kGfxCmdDrawBuffers);
     Write<GfxBuffer*>(indexBuffer);

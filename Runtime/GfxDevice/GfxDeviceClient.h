@@ -18,6 +18,7 @@
 class GfxDeviceWorker;
 class ThreadedDisplayList;
 class ThreadedCommandStream;
+class ThreadedVertexDeclarationCache;
 
 class GfxDeviceClient : public GfxDevice
 {
@@ -244,6 +245,7 @@ private:
     void Submit();
     void WaitForReply();
     void WriteDataBlock(const void* data, size_t size, bool byReference);
+    void WriteDebugName(const char* name, bool afterPointer);
     template<class Record, class Description>
     Record* FindOrCreateState(std::map<std::string, Record*>& map, const Description& description, uint32_t command);
     void FreeSurfaceRecord(ClientSurface* surface);
@@ -269,6 +271,7 @@ private:
     GfxDevice* m_RealDevice = nullptr;
     GfxDeviceWorker* m_Worker = nullptr;
     ThreadedCommandStream* m_Stream = nullptr;
+    ThreadedVertexDeclarationCache* m_VertexDeclarations = nullptr;
     ThreadedCommandStream* m_CurrentStream = nullptr;
     ThreadedCommandStream* m_ListStream = nullptr;
     int m_RecordingDepth = 0;

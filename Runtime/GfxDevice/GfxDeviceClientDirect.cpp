@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 
 #include "Runtime/GfxDevice/GfxDeviceClientInternal.h"
+#include "Runtime/GfxDevice/ThreadedVertexDeclaration.h"
 
 int GfxDeviceClient::GetContextLevel() const
 {
@@ -42,9 +43,8 @@ void GfxDeviceClient::UpdateConstantBuffer(int id, size_t size, const void* data
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    return m_RealDevice->GetVertexDeclaration(channels);
+    // A stand-in at once; the real declaration is made where it is first drawn with.
+    return m_VertexDeclarations->GetVertexDeclaration(channels);
 }
 
 void GfxDeviceClient::ReleaseVertexData(ThreadSharedObject* data)
@@ -190,33 +190,6 @@ void GfxDeviceClient::ResetBackBufferSurfaces(int value)
     m_RealDevice->ResetBackBufferSurfaces(value);
 }
 
-void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetTextureName(texture, name);
-}
-
-void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetRenderSurfaceName(RealSurface(surface), name);
-}
-
-void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetBufferName(RealBuffer(buffer), name);
-}
-
-void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetGpuProgramName(program, name);
-}
 
 int GfxDeviceClient::GetDefaultRTFormat() const
 {

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/ThreadedVertexDeclaration.h"
 
 #include <cstring>
 
@@ -149,6 +150,16 @@ const uint8_t* GfxDeviceWorker::ReadDataBlock(ThreadedCommandStream& stream, siz
     if (!stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kStreamChunk))
         return nullptr;
     return m_Scratch.data();
+}
+
+const char* GfxDeviceWorker::ReadDebugName(ThreadedCommandStream& stream, bool afterPointer)
+{
+    const uint32_t n = Read<uint32_t>(stream);
+    if (afterPointer)
+        Read<uint32_t>(stream);
+    const uint8_t* name = n > 0 ? ReadDataBlock(stream, n, false) : nullptr;
+    // Only a terminated name reaches the device.
+    return name != nullptr && name[n - 1] == 0 ? reinterpret_cast<const char*>(name) : "";
 }
 
 void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
@@ -331,6 +342,34 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             break;
         }
         case kGfxCmdDeleteTexture: device.DeleteTexture(TextureID(Read<uint32_t>(stream))); break;
+        case kGfxCmdSetTextureName:
+        {
+            const TextureID texture(Read<uint32_t>(stream));
+            device.SetTextureName(texture, ReadDebugName(stream, false));
+            release = true;
+            break;
+        }
+        case kGfxCmdSetRenderSurfaceName:
+        {
+            RenderSurfaceBase* surface = RealSurface(Read<ClientSurface*>(stream));
+            device.SetRenderSurfaceName(surface, ReadDebugName(stream, true));
+            release = true;
+            break;
+        }
+        case kGfxCmdSetBufferName:
+        {
+            GfxBuffer* buffer = RealBuffer(Read<GfxBuffer*>(stream));
+            device.SetBufferName(buffer, ReadDebugName(stream, true));
+            release = true;
+            break;
+        }
+        case kGfxCmdSetGpuProgramName:
+        {
+            GpuProgram* program = Read<GpuProgram*>(stream);
+            device.SetGpuProgramName(program, ReadDebugName(stream, true));
+            release = true;
+            break;
+        }
         case kGfxCmdBeginFrame: device.BeginFrame(); break;
         case kGfxCmdEndFrame: device.EndFrame(); break;
         case kGfxCmdPresentFrame:
@@ -506,7 +545,7 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             const DrawBuffersRange* ranges = static_cast<const DrawBuffersRange*>(
                 stream.GetReadPointer(static_cast<uint32_t>(rangeCount) * sizeof(DrawBuffersRange), 4));
             device.DrawBuffers(indexBuffer, streams, streamCount < kShaderChannelCount ? streamCount : kShaderChannelCount, ranges, rangeCount,
-                               declaration, channelMask);
+                               RealDeclaration(declaration, device), channelMask);
             release = true;
             break;
         }
@@ -547,7 +586,8 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
                 stream.GetReadPointer(static_cast<uint32_t>(count) * sizeof(DynamicVBODrawParams), 4));
             auto found = m_Chunks.find(clientId);
             if (found != m_Chunks.end() && device.IsValidState())
-                device.GetDynamicVBO().DrawChunk(found->second, needed, provided, declaration, count > 0 ? params : nullptr, count);
+                device.GetDynamicVBO().DrawChunk(found->second, needed, provided, RealDeclaration(declaration, device), count > 0 ? params : nullptr,
+                                                 count);
             release = true;
             break;
         }

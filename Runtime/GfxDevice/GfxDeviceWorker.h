@@ -55,6 +55,7 @@ public:
     // Bulk data of the stream: by pointer, in place, or streamed through the
     // scratch array when larger than half the ring.
     const uint8_t* ReadDataBlock(ThreadedCommandStream& stream, size_t size, bool byPointer);
+    const char* ReadDebugName(ThreadedCommandStream& stream, bool afterPointer);
 
 private:
     template<class T>

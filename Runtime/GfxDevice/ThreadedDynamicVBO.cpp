@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDevice/ThreadedVertexDeclaration.h"
 
 #include <cstring>
 
@@ -61,7 +62,10 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t
                                    const DynamicVBODrawParams* params, int paramCount)
 {
     if (!m_Client.IsThreaded())
-        return m_Client.GetRealDevice()->GetDynamicVBO().DrawChunk(handle, neededChannels, providedMask, declaration, params, paramCount);
+    {
+        GfxDevice& real = *m_Client.GetRealDevice();
+        return real.GetDynamicVBO().DrawChunk(handle, neededChannels, providedMask, RealDeclaration(declaration, real), params, paramCount);
+    }
     if (handle.id == m_EmptyChunkId || paramCount < 0 || (paramCount > 0 && params == nullptr))
         return;
     ThreadedCommandStream& stream = *m_Client.GetCommandStream();

@@ -3,16 +3,16 @@
 // opening web addresses, the time manager's clocks and the screen's size.
 #include "Runtime/Managed/ApplicationBindings.h"
 
-#include <algorithm>
-#include <optional>
 
 #include "Libraries/NorvaEngine/ApplicationCalls.h"
+#include "Runtime/GfxDevice/Screenshot.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/files/ApplicationFolders.h"
+#include "Runtime/files/FileUtilities.h"
 #include "Runtime/player/application/PlatformIdentity.h"
 #include "Runtime/player/application/ScreenManager.h"
 #include "Runtime/player/input/InputManager.h"
@@ -21,11 +21,6 @@
 
 namespace
 {
-constexpr int32_t kMaxScreenshotSuperSize = 16;
-
-// Main thread only, as every script call.
-std::optional<ScreenshotRequest> s_ScreenshotRequest;
-
 // A ".." component would take the file out of the documents folder.
 bool LeavesItsFolder(const std::string& name)
 {
@@ -55,17 +50,14 @@ std::string JoinOnce(std::string folder, const std::string& name)
 
 bool PeekScreenshotRequest(ScreenshotRequest& request)
 {
-    if (!s_ScreenshotRequest)
-        return false;
-    request = *s_ScreenshotRequest;
-    return true;
+    return GetPendingScreenshot(request.path, request.superSize);
 }
 
 bool TakeScreenshotRequest(ScreenshotRequest& request)
 {
     if (!PeekScreenshotRequest(request))
         return false;
-    s_ScreenshotRequest.reset();
+    DropPendingScreenshot();
     return true;
 }
 
@@ -104,7 +96,9 @@ void Application_CUSTOM_CaptureScreenshot(ScriptingStringPtr filename, int32_t s
         ErrorString(Format("The screenshot '%s' is not taken: there is no documents folder.", name.c_str()));
         return;
     }
-    s_ScreenshotRequest = ScreenshotRequest{JoinOnce(folder, name), std::clamp(superSize, 0, kMaxScreenshotSuperSize)};
+    // The documents folder is always there on the device; here it is made on first use.
+    CreateDirectoryRecursive(folder);
+    RequestScreenshot(JoinOnce(folder, name), superSize);
 }
 
 void Application_CUSTOM_OpenURL(ScriptingStringPtr url)

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Screenshot.h"
 #include "Runtime/bundles/AssetBundleStreamLoad.h"
 #include "Runtime/bundles/BackgroundJobQueue.h"
 #include "Runtime/camera/RendererRegistry.h"
@@ -82,6 +83,8 @@ void SyncPlayerPrefs()
 
 void Cleanup(bool force)
 {
+    // The last screenshot is written before the engine goes.
+    WaitForScreenshotEncoder();
     PlayerCleanup(force);
 }
 
@@ -138,6 +141,19 @@ void RenderCamerasOffscreen()
     RenderCamerasOfDisplay(0);
 }
 
+// The Metal device captures a script's screenshot in the player loop; with
+// OpenGL ES the shell captures it just before it presents.
+bool IsMetalDevice()
+{
+    return IsGfxDeviceCreated() && GetGfxDevice().GetRenderer() == kGfxRendererMetal;
+}
+
+void CaptureScreenshotIfPending()
+{
+    if (IsScreenshotPending())
+        CaptureScreenshotNow();
+}
+
 void RendererRegistryEndOfFrame()
 {
     GetRendererRegistry().AdvanceVisibilityFrame();
@@ -187,6 +203,8 @@ void InstallPlayerLoopPresentationServices(PlayerLoopServices& services)
     services.processChangedRenderers = &ProcessChangedRenderers;
     services.renderCamerasOffscreen = &RenderCamerasOffscreen;
     services.rendererRegistryEndOfFrame = &RendererRegistryEndOfFrame;
+    services.isMetalDevice = &IsMetalDevice;
+    services.captureScreenshotIfPending = &CaptureScreenshotIfPending;
     services.prepareRenderersForFrame = &PrepareRenderersForRendering;
     services.updatePendingShadersAndMaterials = &Shader::ProcessPendingUpdates;
     InstallTexturePlayerLoopServices(services);

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Tests/Runtime/GfxDevice/MockGfxDevice.h"
 #include "Tests/common/LogCapture.h"
 
@@ -36,8 +37,43 @@ public:
         lastUploadMatches = data != nullptr && dataSize > 0 && data[0] == 0x5A && data[dataSize - 1] == 0xA5;
         MockGfxDevice::UploadTexture2D(texture, dim, data, dataSize, width, height, format, mipCount, uploadFlags, unusedValue, colorSpace);
     }
+    void SetTextureName(TextureID texture, const char* name) override { KeepName("texture", name); MockGfxDevice::SetTextureName(texture, name); }
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override
+    {
+        KeepName(surface != nullptr ? "surface" : "no surface", name);
+        MockGfxDevice::SetRenderSurfaceName(surface, name);
+    }
+    void SetBufferName(GfxBuffer* buffer, const char* name) override
+    {
+        KeepName(buffer != nullptr ? "buffer" : "no buffer", name);
+        MockGfxDevice::SetBufferName(buffer, name);
+    }
+    void SetGpuProgramName(GpuProgram* program, const char* name) override { KeepName("program", name); MockGfxDevice::SetGpuProgramName(program, name); }
+    void KeepName(const char* what, const char* name)
+    {
+        names.push_back(std::string(what) + "=" + name);
+        nameThreads.push_back(std::this_thread::get_id());
+    }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
+    {
+        declarationThreads.push_back(std::this_thread::get_id());
+        MockGfxDevice::GetVertexDeclaration(channels);
+        return channels.channels[0].dimension == 3 ? &positions : &others;
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration* declaration, uint32_t channelMask) override
+    {
+        drawnDeclarations.push_back(declaration);
+        MockGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
+    }
+    VertexDeclaration positions;
+    VertexDeclaration others;
+    std::vector<std::thread::id> declarationThreads;
+    std::vector<VertexDeclaration*> drawnDeclarations;
     const uint8_t* lastUpload = nullptr;
     bool lastUploadMatches = false;
+    std::vector<std::string> names;
+    std::vector<std::thread::id> nameThreads;
 };
 
 GfxDevice* CreateUploadMock() { return new UploadMockDevice(); }
@@ -227,6 +263,79 @@ TEST_F(ThreadedClientFixture, StateDescriptionsAreCreatedOnce)
     m_Client->FinishCommands();
     EXPECT_EQ(m_Mock->CountCalls("CreateBlendState"), 2u);
     EXPECT_NE(reinterpret_cast<const ClientBlendState*>(first)->real, nullptr);
+}
+
+TEST_F(ThreadedClientFixture, VertexDeclarationsAreHandedOutAtOnceAndMadeWhereTheyAreDrawn)
+{
+    VertexChannelsInfo positionLayout = {};
+    positionLayout.channels[0].dimension = 3;
+    VertexChannelsInfo colorLayout = {};
+    colorLayout.channels[2].dimension = 4;
+    VertexDeclaration* position = m_Client->GetVertexDeclaration(positionLayout);
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(m_Client->GetVertexDeclaration(positionLayout), position);
+    VertexDeclaration* color = m_Client->GetVertexDeclaration(colorLayout);
+    EXPECT_NE(color, position);
+    m_Client->FinishCommands();
+    // Asking never waits for the render thread nor reaches the device.
+    EXPECT_EQ(m_Mock->CountCalls("GetVertexDeclaration"), 0u);
+
+    VertexBuffer* buffer = m_Client->CreateVertexBuffer();
+    const VertexStreamSource stream = {buffer, 12};
+    DrawBuffersRange range = {};
+    for (VertexDeclaration* declaration : {position, position, color, static_cast<VertexDeclaration*>(nullptr)})
+        m_Client->DrawBuffers(nullptr, &stream, 1, &range, 1, declaration, 1);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->drawnDeclarations,
+              (std::vector<VertexDeclaration*>{&m_Mock->positions, &m_Mock->positions, &m_Mock->others, nullptr}));
+    // Once per layout, on the render thread.
+    ASSERT_EQ(m_Mock->declarationThreads.size(), 2u);
+    for (std::thread::id thread : m_Mock->declarationThreads)
+        EXPECT_NE(thread, std::this_thread::get_id());
+    m_Client->DeleteBuffer(buffer);
+    m_Client->FinishCommands();
+}
+
+TEST_F(ThreadedClientFixture, DebugNamesReachTheRealObjectsOnTheRenderThread)
+{
+    VertexBuffer* buffer = m_Client->CreateVertexBuffer();
+    RenderSurfaceHandle surface = m_Client->CreateRenderColorSurface(TextureID(60), 8, 8, 1, 1, kTexDim2D, 0, 0);
+    m_Client->SetTextureName(TextureID(60), "");
+    m_Client->SetRenderSurfaceName(surface, "abc");
+    m_Client->SetBufferName(buffer, "four");
+    m_Client->SetGpuProgramName(nullptr, "a name longer than one unit");
+    // A later command still reads from its own place.
+    m_Client->SetSRGBWrite(true);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->names, (std::vector<std::string>{"texture=", "surface=abc", "buffer=four", "program=a name longer than one unit"}));
+    for (std::thread::id thread : m_Mock->nameThreads)
+        EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(m_Mock->CountCalls("SetSRGBWrite"), 1u);
+    m_Client->DestroyRenderSurface(surface);
+    m_Client->DeleteBuffer(buffer);
+    m_Client->FinishCommands();
+}
+
+TEST(GfxDeviceWorker, DebugNamesCarryTheirLengthWithTheTerminator)
+{
+    // An empty name: n = 1 and one 4-byte unit holding the zero; a name
+    // after a pointer has 4 bytes of padding before it.
+    DirectWorker w;
+    w.Write<uint32_t>(kGfxCmdSetTextureName);
+    w.Write<uint32_t>(61);
+    w.Write<uint32_t>(1);
+    w.Write<uint32_t>(0);
+    w.Replay();
+    w.Write<uint32_t>(kGfxCmdSetGpuProgramName);
+    w.Write<const void*>(nullptr);
+    w.Write<uint32_t>(4);
+    w.Write<uint32_t>(0);
+    w.Write<uint32_t>(0x00636261); // "abc"
+    w.Replay();
+    w.Write<uint32_t>(kGfxCmdSetSRGBWrite);
+    w.Write<uint32_t>(1);
+    w.Replay();
+    EXPECT_EQ(w.mock->CallLog(), (std::vector<std::string>{"SetTextureName(id:61, ptr)", "SetGpuProgramName(null, ptr)", "SetSRGBWrite(true)"}));
 }
 
 TEST_F(ThreadedClientFixture, WholeBufferWriteAndEmptyWrite)
