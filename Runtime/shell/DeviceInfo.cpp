@@ -123,8 +123,10 @@ std::string ReadVendorFile(const std::string& path)
     return LooksLikeUUID(value) ? value : std::string();
 }
 
-// Written to a temporary file and renamed, so a crash leaves the old one or none.
-void WriteVendorFile(const std::string& folder, const std::string& path, const std::string& value)
+// Written to a temporary file of this process's own and linked into place, so
+// a crash leaves no half-written file and, when two first runs race, the first
+// one's identifier is the one both keep. Answers the identifier now stored.
+std::string WriteVendorFile(const std::string& folder, const std::string& path, const std::string& value)
 {
     // The folder and any missing parents, as the application's data folder
     // may not exist before the first run writes into it.
@@ -132,22 +134,30 @@ void WriteVendorFile(const std::string& folder, const std::string& path, const s
     {
         const std::string prefix = folder.substr(0, slash);
         if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
+            return value;
         if (slash == std::string::npos)
             break;
     }
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        return;
+        return value;
     const std::string line = value + "\n";
     const bool written = write(fd, line.data(), line.size()) == ssize_t(line.size()) && fsync(fd) == 0;
     close(fd);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
+    const bool linked = written && link(temporary.c_str(), path.c_str()) == 0;
+    const bool lostRace = written && !linked && errno == EEXIST;
+    unlink(temporary.c_str());
+    if (linked)
+        return value;
+    if (lostRace)
     {
-        unlink(temporary.c_str());
-        WarningString(Format("The device's vendor identifier could not be kept in '%s'; it changes with every run.", path.c_str()));
+        const std::string stored = ReadVendorFile(path);
+        if (!stored.empty())
+            return stored;
     }
+    WarningString(Format("The device's vendor identifier could not be kept in '%s'; it changes with every run.", path.c_str()));
+    return value;
 }
 
 } // namespace
@@ -416,7 +426,7 @@ const char* QueryVendorID()
         {
             cache.vendor = NewRandomUUID();
             if (!path.empty() && !cache.vendor.empty())
-                WriteVendorFile(folder, path, cache.vendor);
+                cache.vendor = WriteVendorFile(folder, path, cache.vendor);
         }
         cache.haveVendor = true;
     }

@@ -107,29 +107,57 @@ TEST_F(DeviceEnvironmentTest, TheLanguageComesFromTheLocaleVariables)
     }
 }
 
+// The application's data folder in a fresh temporary folder while it lives, so
+// the vendor file a test writes never lands in the user's own data folder,
+// where parallel test processes would share it.
+class ScopedDataHome
+{
+public:
+    ScopedDataHome()
+    {
+        if (mkdtemp(m_Folder) == nullptr)
+            m_Folder[0] = '\0';
+        const char* previous = std::getenv("XDG_DATA_HOME");
+        m_HadPrevious = previous != nullptr;
+        m_Previous = m_HadPrevious ? previous : "";
+        setenv("XDG_DATA_HOME", m_Folder, 1);
+        SetApplicationBundle("/tmp/VendorTest.app", "com.norva.vendortest");
+        ResetDeviceInfoForTesting();
+    }
+    ~ScopedDataHome()
+    {
+        if (m_HadPrevious)
+            setenv("XDG_DATA_HOME", m_Previous.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        SetApplicationBundle(nullptr, nullptr);
+        ResetDeviceInfoForTesting();
+        if (m_Folder[0] != '\0')
+            std::filesystem::remove_all(m_Folder);
+    }
+    bool Made() const { return m_Folder[0] != '\0'; }
+
+private:
+    char m_Folder[32] = "/tmp/norva-vendor-XXXXXX";
+    bool m_HadPrevious = false;
+    std::string m_Previous;
+};
+
 TEST_F(DeviceEnvironmentTest, TheVendorIdentifierIsKeptInTheLibraryFolder)
 {
-    char folder[] = "/tmp/norva-vendor-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("XDG_DATA_HOME", folder, 1);
-    SetApplicationBundle("/tmp/VendorTest.app", "com.norva.vendortest");
+    ScopedDataHome home;
+    ASSERT_TRUE(home.Made());
     const std::string first = QueryVendorID();
     ResetDeviceInfoForTesting();
     EXPECT_EQ(QueryVendorID(), first);
     const std::string path = std::string(LibraryPath()) + "/NorvaVendorIdentifier";
     EXPECT_EQ(access(path.c_str(), R_OK), 0) << path;
-    if (previous != nullptr)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
-    SetApplicationBundle(nullptr, nullptr);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DeviceEnvironmentTest, IdentifiersAndTextsAreWellFormed)
 {
+    ScopedDataHome home;
+    ASSERT_TRUE(home.Made());
     const std::string vendor = QueryVendorID();
     ASSERT_EQ(vendor.size(), 36u);
     EXPECT_EQ(vendor[14], '4');
