@@ -25,10 +25,7 @@ float SizeOnAxis(NorvaEngine::Rect r, int32_t axis)
 
 void SliderValueEvent::TrxDescribeInstance(trx::Class* klass)
 {
-    klass->instanceSize = int32_t(sizeof(SliderValueEvent));
-    klass->construct = &trx::ConstructManaged<SliderValueEvent>;
-    trx::RegisterClassName(klass, kUIImageName, kUINamespace, "SliderEvent");
-    trx::ClassBuilder<SliderValueEvent>(klass).Parent<NorvaEngine::ScriptEventOf<float>>().Flags(trx::kTypeSerializable);
+    DescribeNamedSubclass<SliderValueEvent, NorvaEngine::ScriptEventOf<float>>(klass, "SliderEvent");
 }
 
 void Slider::TrxMore(trx::ClassBuilder<Slider> builder)

@@ -14,10 +14,7 @@ constexpr float kFadeDuration = 0.1f;
 
 void ToggleValueEvent::TrxDescribeInstance(trx::Class* klass)
 {
-    klass->instanceSize = int32_t(sizeof(ToggleValueEvent));
-    klass->construct = &trx::ConstructManaged<ToggleValueEvent>;
-    trx::RegisterClassName(klass, kUIImageName, kUINamespace, "ToggleEvent");
-    trx::ClassBuilder<ToggleValueEvent>(klass).Parent<NorvaEngine::ScriptEventOf<bool>>().Flags(trx::kTypeSerializable);
+    DescribeNamedSubclass<ToggleValueEvent, NorvaEngine::ScriptEventOf<bool>>(klass, "ToggleEvent");
 }
 
 // ---- Toggle ---------------------------------------------------------------------
