@@ -14,9 +14,7 @@
 
 namespace NorvaUI
 {
-// A script event with one BaseEventData argument. Its base is a generic
-// instance, which describes its class on first use: the named class is
-// described the same way, in place of the base's description.
+// A script event with one BaseEventData argument.
 class TriggerEvent : public NorvaEngine::ScriptEventOf<BaseEventData*>
 {
 public:
@@ -24,10 +22,7 @@ public:
 
     static void TrxDescribeInstance(trx::Class* klass)
     {
-        klass->instanceSize = int32_t(sizeof(TriggerEvent));
-        klass->construct = &trx::ConstructManaged<TriggerEvent>;
-        trx::RegisterClassName(klass, kUIImageName, kUINamespace, "TriggerEvent");
-        trx::ClassBuilder<TriggerEvent>(klass).Parent<NorvaEngine::ScriptEventOf<BaseEventData*>>().Flags(trx::kTypeSerializable);
+        DescribeNamedSubclass<TriggerEvent, NorvaEngine::ScriptEventOf<BaseEventData*>>(klass, "TriggerEvent");
     }
 };
 

@@ -211,9 +211,9 @@ void UIImage::OnPopulateMesh(VertexHelper* vh)
     {
     case kImageSimple: BuildSimpleMesh(vh, m_PreserveAspect); break;
     case kImageSliced: BuildSlicedMesh(vh); break;
-    // Tiled and filled layouts are not built yet: they draw the sprite once.
+    // The tiled layout is not built yet: it draws the sprite once.
     case kImageTiled: BuildSimpleMesh(vh, false); break;
-    case kImageFilled: BuildSimpleMesh(vh, m_PreserveAspect); break;
+    case kImageFilled: BuildFilledMesh(vh, m_PreserveAspect); break;
     default: break;
     }
 }
@@ -264,6 +264,54 @@ void UIImage::BuildSimpleMesh(VertexHelper* vh, bool shouldPreserveAspect)
     vh->AddVert({v.z, v.y, 0}, color, {uv.z, uv.y});
     vh->AddTriangle(0, 1, 2);
     vh->AddTriangle(2, 3, 0);
+}
+
+void UIImage::BuildFilledMesh(VertexHelper* vh, bool shouldPreserveAspect)
+{
+    vh->Clear();
+    if (m_FillAmount < 0.001f)
+        return;
+    Vector4 v = ComputeDrawingRect(shouldPreserveAspect);
+    Sprite* sprite = ActiveSprite();
+    const Vector4 outer = Alive(sprite) ? NorvaEngine::Sprites::DataUtility::GetOuterUV(sprite) : Vector4{};
+    float tx0 = outer.x, ty0 = outer.y, tx1 = outer.z, ty1 = outer.w;
+    if (m_FillMethod == kFillHorizontal)
+    {
+        const float f = (tx1 - tx0) * m_FillAmount;
+        const float w = (v.z - v.x) * m_FillAmount;
+        if (m_FillOrigin == 1)
+        {
+            v.x = v.z - w;
+            tx0 = tx1 - f;
+        }
+        else
+        {
+            v.z = v.x + w;
+            tx1 = tx0 + f;
+        }
+    }
+    else if (m_FillMethod == kFillVertical)
+    {
+        const float f = (ty1 - ty0) * m_FillAmount;
+        const float h = (v.w - v.y) * m_FillAmount;
+        if (m_FillOrigin == 1)
+        {
+            v.y = v.w - h;
+            ty0 = ty1 - f;
+        }
+        else
+        {
+            v.w = v.y + h;
+            ty1 = ty0 + f;
+        }
+    }
+    else if (m_FillMethod < kFillHorizontal || m_FillMethod > kFillRadial360)
+    {
+        if (m_FillAmount < 1.0f)
+            return;
+    }
+    // Radial cuts are not built yet: a radial fill draws the whole quad.
+    AppendQuad(vh, {v.x, v.y}, {v.z, v.w}, Color32::FromColor(get_color()), {tx0, ty0}, {tx1, ty1});
 }
 
 Vector4 UIImage::FitBordersToRect(Vector4 border, Rect rect)

@@ -1,10 +1,10 @@
 #pragma once
 // UIImage ("NorvaEngine.UI.Image"): a graphic that draws a sprite into its
-// rectangle, as one quad (simple, optionally keeping the sprite's aspect) or
-// nine-sliced by the sprite's border; it picks the separate-alpha material
-// for sprites whose alpha lives in a second texture, reports the sprite's
-// size to layout, resizes its rectangle to the sprite's native size, and can
-// refuse pointer hits on transparent texels.
+// rectangle, as one quad (simple, optionally keeping the sprite's aspect),
+// nine-sliced by the sprite's border, or filled along an edge; it picks the
+// separate-alpha material for sprites whose alpha lives in a second
+// texture, reports the sprite's size to layout, resizes its rectangle to the
+// sprite's native size, and can refuse pointer hits on transparent texels.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/Sprite.h"
@@ -119,6 +119,7 @@ private:
     NorvaEngine::Sprite* ActiveSprite();
     void BuildSimpleMesh(VertexHelper* vh, bool shouldPreserveAspect);
     void BuildSlicedMesh(VertexHelper* vh);
+    void BuildFilledMesh(VertexHelper* vh, bool shouldPreserveAspect);
 
 public:
     UI_DECLARE_CLASS_NAMED(UIImage, Graphic, "Image")

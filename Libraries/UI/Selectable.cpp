@@ -7,6 +7,7 @@
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/UI/EventSystem.h"
 #include "Libraries/UI/Graphic.h"
+#include "Libraries/UI/Image.h"
 #include "Platform/Trevix/String.h"
 
 namespace NorvaUI
@@ -269,27 +270,47 @@ void Selectable::InstantClearState()
     m_IsPointerInside = false;
     m_IsPointerDown = false;
     m_HasSelection = false;
-    // Sprite swaps and animation triggers need image and animator script
-    // classes, which the library does not have yet.
+    // Animation triggers need an animator script class, which the script
+    // API does not have yet.
     if (m_Transition == kTransitionColorTint)
         StartColorTween(Color::white(), true);
+    else if (m_Transition == kTransitionSpriteSwap)
+        DoSpriteSwap(nullptr);
+}
+
+void Selectable::DoSpriteSwap(NorvaEngine::Sprite* newSprite)
+{
+    if (auto* image = dynamic_cast<UIImage*>(m_TargetGraphic); image != nullptr && Alive(image))
+        image->set_overrideSprite(newSprite);
 }
 
 void Selectable::DoStateTransition(int32_t state, bool instant)
 {
     Color tintColor;
+    NorvaEngine::Sprite* transitionSprite = nullptr;
     switch (state)
     {
     case kStateNormal: tintColor = m_Colors.m_NormalColor; break;
-    case kStateHighlighted: tintColor = m_Colors.m_HighlightedColor; break;
-    case kStatePressed: tintColor = m_Colors.m_PressedColor; break;
-    case kStateDisabled: tintColor = m_Colors.m_DisabledColor; break;
+    case kStateHighlighted:
+        tintColor = m_Colors.m_HighlightedColor;
+        transitionSprite = m_SpriteState.m_HighlightedSprite;
+        break;
+    case kStatePressed:
+        tintColor = m_Colors.m_PressedColor;
+        transitionSprite = m_SpriteState.m_PressedSprite;
+        break;
+    case kStateDisabled:
+        tintColor = m_Colors.m_DisabledColor;
+        transitionSprite = m_SpriteState.m_DisabledSprite;
+        break;
     default: tintColor = Color::black(); break;
     }
     if (!get_gameObject()->get_activeInHierarchy())
         return;
     if (m_Transition == kTransitionColorTint)
         StartColorTween(tintColor * m_Colors.m_ColorMultiplier, instant);
+    else if (m_Transition == kTransitionSpriteSwap)
+        DoSpriteSwap(transitionSprite);
 }
 
 void Selectable::StartColorTween(Color targetColor, bool instant)

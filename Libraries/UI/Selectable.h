@@ -2,7 +2,8 @@
 // Selectable: the base of every interactive control. It keeps whether the
 // control may be used (its own switch and the canvas groups above it), a
 // visual state derived from pointer and selection events, the transition
-// that shows it (a colour tint of its target graphic), navigation to
+// that shows it (a colour tint of its target graphic or a sprite swap on
+// its target image), navigation to
 // neighbouring controls, and the list of every enabled control the
 // navigation search walks. Button raises its click event on a left click or
 // a submit.
@@ -210,6 +211,8 @@ public:
 
 protected:
     void StartColorTween(NorvaEngine::Color targetColor, bool instant);
+    // Shows the sprite on the target image instead of its own (null: its own).
+    void DoSpriteSwap(NorvaEngine::Sprite* newSprite);
     static void Navigate(AxisEventData* eventData, Selectable* target);
 
 public:

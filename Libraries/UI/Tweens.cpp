@@ -54,18 +54,12 @@ trx::Ref<trx::IEnumerator> TweenTask(FloatTween tweenInfo)
 
 void ColorTweenCallback::TrxDescribeInstance(trx::Class* klass)
 {
-    klass->instanceSize = int32_t(sizeof(ColorTweenCallback));
-    klass->construct = &trx::ConstructManaged<ColorTweenCallback>;
-    trx::RegisterClassName(klass, kUIImageName, kUINamespace, "ColorTweenCallback");
-    trx::ClassBuilder<ColorTweenCallback>(klass).Parent<NorvaEngine::ScriptEventOf<Color>>().Flags(trx::kTypeSerializable);
+    DescribeNamedSubclass<ColorTweenCallback, NorvaEngine::ScriptEventOf<Color>>(klass, "ColorTweenCallback");
 }
 
 void FloatTweenCallback::TrxDescribeInstance(trx::Class* klass)
 {
-    klass->instanceSize = int32_t(sizeof(FloatTweenCallback));
-    klass->construct = &trx::ConstructManaged<FloatTweenCallback>;
-    trx::RegisterClassName(klass, kUIImageName, kUINamespace, "FloatTweenCallback");
-    trx::ClassBuilder<FloatTweenCallback>(klass).Parent<NorvaEngine::ScriptEventOf<float>>().Flags(trx::kTypeSerializable);
+    DescribeNamedSubclass<FloatTweenCallback, NorvaEngine::ScriptEventOf<float>>(klass, "FloatTweenCallback");
 }
 
 void ColorTween::TweenValue(float floatPercentage)

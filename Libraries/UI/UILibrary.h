@@ -5,6 +5,7 @@
 #include "Libraries/NorvaEngine/SerializationAttributes.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/ClassDeclaration.h"
+#include "Platform/Trevix/Metadata.h"
 
 namespace NorvaUI
 {
@@ -24,6 +25,21 @@ trx::AttributeUse FormerName()
 {
     return trx::AttributeWith<NorvaEngine::FormerlySerializedAsAttribute>(
         []() -> trx::Object* { return NorvaEngine::FormerlySerializedAsAttribute::Make(Name); });
+}
+} // namespace NorvaUI
+
+// A named serializable class derived from a generic instance (a script
+// event over one argument type): its base describes itself on first use,
+// so the named class is described the same way, in its place.
+namespace NorvaUI
+{
+template<class T, class Base>
+void DescribeNamedSubclass(trx::Class* klass, const char* name)
+{
+    klass->instanceSize = int32_t(sizeof(T));
+    klass->construct = &trx::ConstructManaged<T>;
+    trx::RegisterClassName(klass, kUIImageName, kUINamespace, name);
+    trx::ClassBuilder<T>(klass).template Parent<Base>().Flags(trx::kTypeSerializable);
 }
 } // namespace NorvaUI
 

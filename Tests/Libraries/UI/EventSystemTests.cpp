@@ -257,4 +257,39 @@ TEST_F(EventTriggerTest, ATriggerOnAParentTakesAChildsPress)
     Frame({Touch(kEnded, 10)});
     EXPECT_EQ(Calls(), (Strings{"Trigger heard"}));
 }
+class ModuleChoiceTest : public UITest
+{
+};
+
+TEST_F(ModuleChoiceTest, TheEarlierModuleWinsAndProcessesFromTheNextFrame)
+{
+    NorvaEngine::GameObject* root = NewGameObject("EventSystem");
+    auto* system = Add<EventSystem>(root);
+    auto* input = Add<UITests::ScriptedInput>(root);
+    auto* first = Add<NorvaUI::StandaloneInputModule>(root);
+    auto* second = Add<NorvaUI::TouchInputModule>(root);
+    first->m_InputOverride = input;
+    second->m_InputOverride = input;
+    first->set_forceModuleActive(true);
+    second->set_forceModuleActive(true);
+    GameObject* a = NewGameObject("A");
+    Add<UITests::PressRecorder>(a);
+    Add<UITests::ScriptedRaycaster>(NewGameObject("Raycaster"));
+    UITests::ScriptedRaycaster::Targets() = {{a, 0, 20}};
+    ScriptTouch touch;
+    touch.position = {10, 10};
+    UITests::ScriptedInput::Touches() = {touch};
+    // The frame the module is chosen it does not process the touch.
+    system->Update();
+    EXPECT_EQ(system->get_currentInputModule(), first);
+    EXPECT_TRUE(Calls().empty());
+    system->Update();
+    EXPECT_EQ(Calls(), (Strings{"A enter", "A down"}));
+    // Disabling the event system deactivates its module, which ends the hover.
+    Calls().clear();
+    system->set_enabled(false);
+    EXPECT_EQ(system->get_currentInputModule(), nullptr);
+    EXPECT_EQ(EventSystem::get_current(), nullptr);
+    EXPECT_EQ(Calls(), (Strings{"A exit"}));
+}
 } // namespace
