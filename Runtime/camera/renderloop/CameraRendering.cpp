@@ -550,8 +550,6 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     }
 }
 
-namespace
-{
 // The device state a render from script saves and puts back, so drawing
 // that was going on around it carries on as before.
 struct CameraRenderOldState
@@ -618,12 +616,16 @@ struct CameraRenderOldState
     bool hasDepthTexture[2] = {false, false};
     TexturePropertyValue depthTextures[2];
 };
-} // namespace
 
-bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag)
+SavedCameraRenderState::SavedCameraRenderState() : m_State(std::make_unique<CameraRenderOldState>()) {}
+SavedCameraRenderState::~SavedCameraRenderState() = default;
+void SavedCameraRenderState::Restore() const
 {
-    if (!IsGfxDeviceCreated())
-        return false;
+    m_State->Restore();
+}
+
+bool PrepareSceneForStandaloneRender(Camera& camera)
+{
     GetRendererRegistry().PrepareRenderersForRendering();
     // Canvases and whoever else draws for cameras get ready first, unless
     // the camera is of the kind that skips them.
@@ -636,6 +638,16 @@ bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader,
         if (FindObjectByInstanceID(self) != &camera)
             return false;
     }
+    return true;
+}
+
+bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag)
+{
+    if (!IsGfxDeviceCreated())
+        return false;
+    const InstanceID self = camera.GetInstanceID();
+    if (!PrepareSceneForStandaloneRender(camera))
+        return false;
     GfxDevice& device = GetGfxDevice();
     const bool keepState = (flags & kCameraRenderStandaloneNoRestore) == 0;
     std::optional<CameraRenderOldState> saved;
