@@ -12,6 +12,7 @@
 #include "Runtime/camera/effects/CameraEffects.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/probes/ReflectionProbeUpdates.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DepthNormalsTexture.h"
 #include "Runtime/camera/renderloop/DepthPass.h"
@@ -791,6 +792,7 @@ void CameraRegistry::RenderOffscreenCameras()
     for (size_t i = 0; i < m_RenderTextureCameras.size(); ++i)
         if (Camera* camera = Resolve(m_RenderTextureCameras[i]))
             RenderOne(*camera);
+    RunPerFrameReflectionProbeWork();
     m_IsRendering = false;
     // The screen's cameras and whatever draws after them start from the back buffer.
     if (!m_RenderTextureCameras.empty() && IsGfxDeviceCreated())
