@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
+#include "Runtime/camera/probes/CubemapOperations.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/SpookyHash.h"
 #include "Runtime/core/object/GameObject.h"
@@ -189,16 +190,31 @@ void ReflectionProbeUpdates::Execute(const Step& step)
         Capture(*record, step.faceMask);
         break;
     case kStepFilter:
+        Filter(*record, step.faceMask, 1, 1, false);
         break;
     case kStepFinish:
+        Filter(*record, 63, 1, -1, true);
         Finish(*record);
         break;
     default:
         Capture(*record, 63);
-        if ((record = Find(step.probe)) != nullptr)
-            Finish(*record);
+        Filter(*record, 63, 1, -1, true);
+        Finish(*record);
         break;
     }
+}
+
+uint32_t ReflectionProbeUpdates::Filter(const ReflectionProbeUpdateRecord& record, int32_t faceMask, int32_t firstMip, int32_t lastMip, bool finalStage)
+{
+    if (record.pooledTextures < 0)
+        return 0;
+    const PooledProbeTextures& entry = m_Pool[size_t(record.pooledTextures)];
+    RenderTexture* first = Resolve<RenderTexture>(entry.textures[0]);
+    RenderTexture* second = Resolve<RenderTexture>(entry.textures[1]);
+    // A texture without mips has nothing to blur into.
+    if (first == nullptr || first->GetMipmapCount() <= 1)
+        return 0;
+    return ConvolveCubemap(first, second, 1, uint32_t(faceMask), firstMip, lastMip, finalStage);
 }
 
 void ReflectionProbeUpdates::Capture(ReflectionProbeUpdateRecord& record, int32_t faceMask)
@@ -209,7 +225,12 @@ void ReflectionProbeUpdates::Capture(ReflectionProbeUpdateRecord& record, int32_
     Camera* camera = GetCaptureCamera();
     if (texture == nullptr || camera == nullptr)
         return;
-    camera->GetGameObject().QueryComponent<Transform>()->SetPosition(record.position);
+    // Faces not rendered now keep what an earlier step drew.
+    texture->DiscardContents(faceMask == 63, true);
+    Transform* transform = camera->GetGameObject().QueryComponent<Transform>();
+    transform->SetRotation(Quaternionf::Identity());
+    transform->SetPosition(record.position);
+    camera->SetOrthographic(false);
     camera->SetNear(record.nearClip);
     camera->SetFar(record.farClip);
     camera->SetClearFlags(record.clearFlags);

@@ -116,6 +116,9 @@ private:
     ReflectionProbeUpdateRecord* Find(InstanceID probe);
     void Execute(const Step& step);
     void Capture(ReflectionProbeUpdateRecord& record, int32_t faceMask);
+    // The captured faces blurred into the mip chain, from the first pooled
+    // texture through the second.
+    uint32_t Filter(const ReflectionProbeUpdateRecord& record, int32_t faceMask, int32_t firstMip, int32_t lastMip, bool finalStage);
     void Finish(ReflectionProbeUpdateRecord& record);
     int32_t TakePooledTextures(const ReflectionProbeUpdateRecord& record);
     RenderTexture* CreateProbeTexture(const ReflectionProbeUpdateRecord& record);

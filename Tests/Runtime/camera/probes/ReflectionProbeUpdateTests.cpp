@@ -139,3 +139,38 @@ TEST_F(ProbeUpdateFixture, RequestsQueueByTheirSlicingAndWaitWhileRealtimeProbes
     updates.RemoveProbe(kProbe);
     EXPECT_EQ(0u, updates.GetTimeSlicedStepCount());
 }
+
+TEST_F(ProbeUpdateFixture, TheCaptureCameraTakesTheProbesSettingsAndTheShadowDistanceComesBack)
+{
+    updates.RemoveProbe(kProbe);
+    ReflectionProbeUpdateRecord record;
+    record.probe = kProbe;
+    record.name = "Probe";
+    record.resolution = 16;
+    record.position = Vector3f(1, 2, 3);
+    record.backgroundColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.0f);
+    record.nearClip = 0.5f;
+    record.farClip = 50.0f;
+    record.clearFlags = 2;
+    record.cullingMask = 0x10;
+    record.shadowDistance = 7.0f;
+    updates.AddProbe(record);
+    quality->SetCurrentShadowDistance(33.0f);
+
+    updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, false);
+    updates.TimeSlicedUpdate();
+    EXPECT_TRUE(updates.FindProbe(kProbe)->textureValid);
+    Camera* capture = updates.GetCaptureCamera();
+    ASSERT_NE(nullptr, capture);
+    const ColorRGBAf background = capture->GetBackgroundColor();
+    for (float channel : {background.r, background.g, background.b})
+        EXPECT_EQ(128.0f / 255.0f, channel);
+    EXPECT_EQ(1.0f, background.a);
+    EXPECT_EQ(0.5f, capture->GetNear());
+    EXPECT_EQ(50.0f, capture->GetFar());
+    EXPECT_EQ(2u, capture->GetClearFlags());
+    EXPECT_EQ(0x10u, capture->GetCullingMask());
+    EXPECT_EQ(Vector3f(1, 2, 3), capture->GetPosition());
+    EXPECT_FALSE(capture->GetOrthographic());
+    EXPECT_EQ(33.0f, quality->GetCurrentShadowDistance()) << "the quality level's own again";
+}
