@@ -10,6 +10,7 @@
 #include "Runtime/camera/probes/CubemapOperations.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/SpookyHash.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/object/Object.h"
@@ -198,6 +199,9 @@ void ReflectionProbeUpdates::Execute(const Step& step)
         break;
     default:
         Capture(*record, 63);
+        // The render may have run scripts that added or removed probes.
+        if ((record = Find(step.probe)) == nullptr)
+            return;
         Filter(*record, 63, 1, -1, true);
         Finish(*record);
         break;
@@ -372,15 +376,31 @@ void ReflectionProbeUpdates::ReleaseUnusedTextures()
     m_Pool.resize_uninitialized(write);
 }
 
+namespace
+{
+void ReleaseUnusedProbeTextures(NorvaScene*, NorvaScene*)
+{
+    if (g_Updates != nullptr)
+        g_Updates->ReleaseUnusedTextures();
+}
+} // namespace
+
 ReflectionProbeUpdates& GetReflectionProbeUpdates()
 {
     if (g_Updates == nullptr)
+    {
         g_Updates = new ReflectionProbeUpdates();
+        // A new active scene finds the free pooled textures unused.
+        GetGlobalCallbacks().activeSceneChanged.Register(&ReleaseUnusedProbeTextures);
+    }
     return *g_Updates;
 }
 
 void DestroyReflectionProbeUpdates()
 {
+    if (g_Updates == nullptr)
+        return;
+    GetGlobalCallbacks().activeSceneChanged.Unregister(&ReleaseUnusedProbeTextures);
     delete g_Updates;
     g_Updates = nullptr;
 }

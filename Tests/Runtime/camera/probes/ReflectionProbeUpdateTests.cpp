@@ -5,6 +5,7 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/probes/ReflectionProbeUpdates.h"
 #include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/textures/RenderTexture.h"
@@ -173,4 +174,20 @@ TEST_F(ProbeUpdateFixture, TheCaptureCameraTakesTheProbesSettingsAndTheShadowDis
     EXPECT_EQ(Vector3f(1, 2, 3), capture->GetPosition());
     EXPECT_FALSE(capture->GetOrthographic());
     EXPECT_EQ(33.0f, quality->GetCurrentShadowDistance()) << "the quality level's own again";
+}
+
+TEST_F(ProbeUpdateFixture, AnActiveSceneChangeReleasesThePoolsFreeTextures)
+{
+    ReflectionProbeUpdates& global = GetReflectionProbeUpdates();
+    ReflectionProbeUpdateRecord record;
+    record.probe = kProbe;
+    record.name = "Probe";
+    record.resolution = 16;
+    global.AddProbe(record);
+    global.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, false);
+    global.TimeSlicedUpdate();
+    ASSERT_EQ(1u, global.GetPoolSize());
+    GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr);
+    EXPECT_EQ(0u, global.GetPoolSize());
+    DestroyReflectionProbeUpdates();
 }
