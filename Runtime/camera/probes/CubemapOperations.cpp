@@ -168,6 +168,29 @@ bool BlendCubemaps(Texture* a, Texture* b, RenderTexture* destination, float t)
     return true;
 }
 
+bool CopyCubemap(RenderTexture* source, RenderTexture* destination)
+{
+    Material* material = CubeMaterial(kCopy);
+    if (material == nullptr || source == nullptr || destination == nullptr || !IsGfxDeviceCreated())
+        return false;
+    material->SetTexture(Name("_MainTex", g_MainTex), source);
+    GfxDevice& device = GetGfxDevice();
+    {
+        CubePassScope pass(device);
+        CubemapDrawContext context(device);
+        context.SetPass(*material);
+        const int levels = std::min(source->GetMipmapCount(), destination->GetMipmapCount());
+        for (int mip = 0; mip < levels && SizeAt(*destination, mip) > 0; ++mip)
+            for (int face = 0; face < 6; ++face)
+            {
+                context.values->SetFloat(Name("_Level", g_Level), float(mip));
+                DrawCubeFace(context, destination, mip, face, kCubeFaceQuadDepth);
+            }
+    }
+    RenderTexture::SetActive(nullptr);
+    return true;
+}
+
 uint32_t ConvolveCubemap(RenderTexture* source, RenderTexture* scratch, uint32_t flags, uint32_t faceMask, int32_t firstMip, int32_t lastMip,
                          bool finalStage)
 {

@@ -21,6 +21,10 @@ constexpr float kCubeFaceQuadDepth = 0.99998474f;
 // with "Hidden/CubeBlend". False without that shader.
 bool BlendCubemaps(Texture* a, Texture* b, RenderTexture* destination, float t);
 
+// Copies every level both have, face by face, with "Hidden/CubeCopy". False
+// without that shader or either texture.
+bool CopyCubemap(RenderTexture* source, RenderTexture* destination);
+
 // All bits set: a texture or one of "Hidden/CubeCopy" and "Hidden/CubeBlur"
 // is missing.
 constexpr uint32_t kConvolveFailed = 0xFFFFFFFFu;

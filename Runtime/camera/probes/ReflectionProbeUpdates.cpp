@@ -72,6 +72,9 @@ ReflectionProbeUpdates::~ReflectionProbeUpdates()
     for (PooledProbeTextures& entry : m_Pool)
         entry.inUse = false;
     ReleaseUnusedTextures();
+    for (const ReflectionProbeUpdateRecord& record : m_Probes)
+        if (RenderTexture* own = Resolve<RenderTexture>(record.ownTexture))
+            DestroyObjectChecked(own);
     if (Camera* camera = Resolve<Camera>(m_CaptureCamera))
         DestroyObjectChecked(&camera->GetGameObject());
 }
@@ -92,6 +95,8 @@ void ReflectionProbeUpdates::RemoveProbe(InstanceID probe)
         {
             if (m_Probes[i].pooledTextures >= 0)
                 m_Pool[size_t(m_Probes[i].pooledTextures)].inUse = false;
+            if (RenderTexture* own = Resolve<RenderTexture>(m_Probes[i].ownTexture))
+                DestroyObjectChecked(own);
             m_Probes.erase(m_Probes.begin() + i);
             return;
         }
@@ -268,20 +273,37 @@ void ReflectionProbeUpdates::Capture(ReflectionProbeUpdateRecord& record, int32_
 
 void ReflectionProbeUpdates::Finish(ReflectionProbeUpdateRecord& record)
 {
-    if (record.pooledTextures >= 0)
-        m_Pool[size_t(record.pooledTextures)].inUse = false;
-    record.textureValid = record.pooledTextures >= 0;
+    RenderTexture* captured = record.pooledTextures >= 0 ? Resolve<RenderTexture>(m_Pool[size_t(record.pooledTextures)].textures[0]) : nullptr;
+    if (RenderTexture* target = Resolve<RenderTexture>(record.target))
+    {
+        CopyCubemap(captured, target);
+        if (RenderTexture* own = Resolve<RenderTexture>(record.ownTexture))
+            DestroyObjectChecked(own);
+        record.ownTexture = kInstanceIDNone;
+    }
+    else
+    {
+        RenderTexture* own = Resolve<RenderTexture>(record.ownTexture);
+        if (own == nullptr && (own = CreateProbeTexture(record)) != nullptr)
+            record.ownTexture = own->GetInstanceID();
+        CopyCubemap(captured, own);
+    }
+    record.textureValid = captured != nullptr;
     record.updating = false;
     record.updatePending = false;
     record.lastUpdatedFrame = CurrentFrame();
+    if (record.pooledTextures >= 0)
+        m_Pool[size_t(record.pooledTextures)].inUse = false;
+    record.pooledTextures = -1;
 }
 
 RenderTexture* ReflectionProbeUpdates::GetProbeTexture(InstanceID probe) const
 {
     const ReflectionProbeUpdateRecord* record = FindProbe(probe);
-    if (record == nullptr || record->pooledTextures < 0 || !record->textureValid)
+    if (record == nullptr || !record->textureValid)
         return nullptr;
-    return Resolve<RenderTexture>(m_Pool[size_t(record->pooledTextures)].textures[0]);
+    RenderTexture* target = Resolve<RenderTexture>(record->target);
+    return target != nullptr ? target : Resolve<RenderTexture>(record->ownTexture);
 }
 
 int32_t ReflectionProbeUpdates::TakePooledTextures(const ReflectionProbeUpdateRecord& record)
@@ -366,12 +388,6 @@ void ReflectionProbeUpdates::ReleaseUnusedTextures()
         for (InstanceID id : m_Pool[read].textures)
             if (RenderTexture* texture = Resolve<RenderTexture>(id))
                 DestroyObjectChecked(texture);
-        for (ReflectionProbeUpdateRecord& record : m_Probes)
-            if (record.pooledTextures == int32_t(read))
-            {
-                record.pooledTextures = -1;
-                record.textureValid = false;
-            }
     }
     m_Pool.resize_uninitialized(write);
 }

@@ -54,6 +54,8 @@ struct ReflectionProbeUpdateRecord
     int32_t requestedFrame = -1;
     int32_t lastUpdatedFrame = -1;
     InstanceID target = kInstanceIDNone;
+    // The probe's own cube texture (none while it has a target).
+    InstanceID ownTexture = kInstanceIDNone;
     int32_t pooledTextures = -1;
 };
 
@@ -103,7 +105,7 @@ public:
     size_t GetImmediateStepCount() const { return m_Immediate.size(); }
     size_t GetTimeSlicedStepCount() const { return m_TimeSliced.size(); }
     size_t GetPoolSize() const { return m_Pool.size(); }
-    // The first pooled texture a finished probe's faces were captured into.
+    // What a finished probe shows: its target, else its own texture.
     RenderTexture* GetProbeTexture(InstanceID probe) const;
 
 private:

@@ -190,3 +190,23 @@ TEST_F(CubeOperationsFixture, AConvolutionOfAllLevelsWritesEachLevelAndCompletes
     DestroyObject(source);
     DestroyObject(scratch);
 }
+
+TEST_F(CubeOperationsFixture, ACopyDrawsEveryLevelBothTexturesHave)
+{
+    RenderTexture* source = MakeCube(8, true, false);
+    RenderTexture* flat = MakeCube(8, false, false);
+    EXPECT_FALSE(CopyCubemap(source, flat)) << "no copy shader";
+    AddShader("Hidden/CubeCopy");
+    EXPECT_FALSE(CopyCubemap(nullptr, flat));
+    Device().faces.clear();
+    ASSERT_TRUE(CopyCubemap(source, flat));
+    EXPECT_EQ(6u, Device().faces.size()) << "the destination has one level";
+    RenderTexture* chain = MakeCube(8, true, false);
+    Device().faces.clear();
+    ASSERT_TRUE(CopyCubemap(source, chain));
+    ASSERT_EQ(size_t(6 * 4), Device().faces.size());
+    EXPECT_EQ(3, Device().faces.back().mip);
+    EXPECT_EQ(5, Device().faces.back().face);
+    for (RenderTexture* texture : {source, flat, chain})
+        DestroyObject(texture);
+}

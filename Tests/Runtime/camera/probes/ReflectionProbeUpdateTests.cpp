@@ -101,14 +101,30 @@ TEST_F(ProbeUpdateFixture, IndividualFacesTakeEightFramesAndTheProbeEndsWithItsT
     EXPECT_EQ(kTexDimCube, texture->GetDimension());
     EXPECT_EQ(16, texture->GetDataWidth());
     EXPECT_EQ(1u, updates.GetPoolSize());
+    EXPECT_EQ(-1, record->pooledTextures) << "given back";
     Camera* capture = updates.GetCaptureCamera();
     ASSERT_NE(nullptr, capture);
     EXPECT_STREQ("Reflection Probes Camera", capture->GetGameObject().GetName());
     EXPECT_FALSE(capture->GetEnabled());
-    // Free once finished: a scene change takes it away.
+    // Free once finished: a scene change takes it away, the probe's own stays.
     updates.ReleaseUnusedTextures();
     EXPECT_EQ(0u, updates.GetPoolSize());
-    EXPECT_EQ(nullptr, updates.GetProbeTexture(kProbe));
+    EXPECT_EQ(texture, updates.GetProbeTexture(kProbe));
+
+    // With a target the faces go there and the own texture goes.
+    RenderTexture* target = static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    target->Reset();
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->SetDimension(kTexDimCube);
+    target->AwakeAfterLoad(4);
+    const InstanceID ownID = texture->GetInstanceID();
+    updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, target, false);
+    updates.TimeSlicedUpdate();
+    EXPECT_EQ(target, updates.GetProbeTexture(kProbe));
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(ownID));
+    updates.RemoveProbe(kProbe);
+    DestroyObject(target);
 }
 
 TEST_F(ProbeUpdateFixture, RequestsQueueByTheirSlicingAndWaitWhileRealtimeProbesAreOff)
