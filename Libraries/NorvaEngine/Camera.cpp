@@ -197,6 +197,11 @@ void Camera::RenderWithShader(Shader* shader, trx::String* replacementTag)
     NORVA_CHECKED_CALL(Camera, RenderWithShader)(this, reinterpret_cast<trx::Object*>(shader), replacementTag);
 }
 
+bool Camera::RenderToCubemap(RenderTexture* cubemap, int32_t faceMask)
+{
+    return NORVA_CHECKED_CALL(Camera, Internal_RenderToCubeRT)(this, cubemap, faceMask);
+}
+
 void Camera::set_transparencySortMode(int32_t mode)
 {
     NORVA_CHECKED_CALL(Camera, set_transparencySortMode)(this, mode);

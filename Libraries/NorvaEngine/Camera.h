@@ -75,6 +75,11 @@ public:
     // Renders at once, with the replacement shader (null: the objects' own)
     // on the objects whose tag matches.
     void RenderWithShader(class Shader* shader, trx::String* replacementTag);
+    // Renders the surroundings into the faces of a cube render texture
+    // (bit i of faceMask picks face i); false, logged, for a texture that is
+    // not a cube.
+    bool RenderToCubemap(RenderTexture* cubemap, int32_t faceMask);
+    bool RenderToCubemap(RenderTexture* cubemap) { return RenderToCubemap(cubemap, 63); }
     void set_transparencySortMode(int32_t mode);
     int32_t get_depthTextureMode();
     void set_depthTextureMode(int32_t mode);

@@ -44,6 +44,7 @@ struct Vector3;
     X(Camera, get_depthTextureMode, "()", int32_t, trx::Object*)                                                       \
     X(Camera, set_depthTextureMode, "(NorvaEngine.DepthTextureMode)", void, trx::Object*, int32_t)                     \
     X(Camera, RenderWithShader, "(NorvaEngine.Shader,System.String)", void, trx::Object*, trx::Object*, trx::String*)  \
+    X(Camera, Internal_RenderToCubeRT, "(NorvaEngine.RenderTexture,System.Int32)", bool, trx::Object*, trx::Object*, int32_t) \
     X(Camera, set_transparencySortMode, "(NorvaEngine.TransparencySortMode)", void, trx::Object*, int32_t)             \
     X(Camera, INTERNAL_CALL_ScreenPointToRay, "(NorvaEngine.Camera,NorvaEngine.Vector3&,NorvaEngine.Ray&)", void, trx::Object*, Vector3&, Ray&) \
     X(Graphics, Blit, "(NorvaEngine.Texture,NorvaEngine.RenderTexture)", void, trx::Object*, trx::Object*)

@@ -54,6 +54,8 @@ public:
     int32_t get_height();
     void set_height(int32_t height);
     void set_depth(int32_t depthBits);
+    // A cube of six square faces (refused once the texture is created).
+    void set_isCubemap(bool cube);
     int32_t get_format();
     void set_format(int32_t format);
     // Null: the back buffer.

@@ -301,6 +301,11 @@ void RenderTexture::set_depth(int32_t depthBits)
     NORVA_CHECKED_CALL(RenderTexture, set_depth)(this, depthBits);
 }
 
+void RenderTexture::set_isCubemap(bool cube)
+{
+    NORVA_CHECKED_CALL(RenderTexture, set_isCubemap)(this, cube);
+}
+
 int32_t RenderTexture::get_format()
 {
     return NORVA_CHECKED_CALL(RenderTexture, get_format)(this);

@@ -76,6 +76,7 @@
     X(RenderTexture, Internal_GetHeight, "(NorvaEngine.RenderTexture)", int32_t, trx::Object*)                                \
     X(RenderTexture, Internal_SetHeight, "(NorvaEngine.RenderTexture,System.Int32)", void, trx::Object*, int32_t)             \
     X(RenderTexture, set_depth, "(System.Int32)", void, trx::Object*, int32_t)                                                \
+    X(RenderTexture, set_isCubemap, "(System.Boolean)", void, trx::Object*, bool)                                             \
     X(RenderTexture, get_format, "()", int32_t, trx::Object*)                                                                 \
     X(RenderTexture, set_format, "(NorvaEngine.RenderTextureFormat)", void, trx::Object*, int32_t)                            \
     X(RenderTexture, Internal_SetSRGBReadWrite, "(NorvaEngine.RenderTexture,System.Boolean)", void, trx::Object*, bool)       \

@@ -151,6 +151,13 @@ void Camera_CUSTOM_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr 
     StandaloneRender(camera, 4, object != nullptr && object->Is<Shader>() ? static_cast<Shader*>(object) : nullptr, tag.c_str());
 }
 
+bool Camera_CUSTOM_Internal_RenderToCubeRT(ScriptingObjectPtr self, ScriptingObjectPtr texture, int32_t faceMask)
+{
+    Camera& camera = NativeObjectOrThrow<Camera>(self);
+    Object* object = GetNativeObject(texture);
+    return camera.RenderToCubemap(object != nullptr && object->Is<RenderTexture>() ? static_cast<RenderTexture*>(object) : nullptr, faceMask);
+}
+
 void Camera_CUSTOM_set_transparencySortMode(ScriptingObjectPtr self, int32_t mode)
 {
     NativeObjectOrThrow<Camera>(self).SetTransparencySortMode(mode);

@@ -582,6 +582,11 @@ void RenderTexture_CUSTOM_set_depth(ScriptingObjectPtr self, int32_t depthBits)
     NativeObjectOrThrow<RenderTexture>(self).SetDepthFormat(DepthKindOfBits(depthBits));
 }
 
+void RenderTexture_CUSTOM_set_isCubemap(ScriptingObjectPtr self, bool cube)
+{
+    NativeObjectOrThrow<RenderTexture>(self).SetDimension(cube ? kTexDimCube : kTexDim2D);
+}
+
 int32_t RenderTexture_CUSTOM_get_format(ScriptingObjectPtr self)
 {
     return NativeObjectOrThrow<RenderTexture>(self).GetColorFormat();

@@ -59,6 +59,7 @@ public:
     int GetDepthFormat() const { return m_DepthFormat; }
     int GetAntiAliasing() const { return m_AntiAliasing; }
     bool GetMipMap() const { return m_MipMap; }
+    bool GetGenerateMips() const { return m_GenerateMips; }
     bool GetSRGB() const { return m_SRGB; }
     bool IsScriptCreated() const { return m_ScriptCreated; }
     bool GetDepthSurfaceOption() const { return m_DepthSurfaceOption; }

@@ -27,6 +27,7 @@ class RenderEventCommandBuffers;
 class RenderingCommandBuffer;
 class RenderTexture;
 class Shader;
+class Texture;
 
 struct RenderTextureReferenceTag
 {
@@ -256,6 +257,14 @@ public:
     typedef void (*PostRenderCallback)(Camera& camera, void* userData);
     void AddPostRenderCallback(PostRenderCallback callback, void* userData);
     void InvokePostRenderCallbacks();
+
+    // Renders the surroundings into the faces of a readable Cubemap (read
+    // back into its pixels, then uploaded) or a cube render texture; bit i
+    // of faceMask picks face i. The camera's own settings come back after,
+    // though a script-set world-to-camera matrix goes back to the
+    // transform's. False (logged) for a texture of another kind
+    // (probes/CubemapRendering.cpp).
+    bool RenderToCubemap(Texture* texture, int faceMask);
 
     // Copies the other camera's transform, layer and every camera setting.
     void CopyFrom(const Camera& other);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/camera/probes/ReflectionProbeUpdates.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/meshes/renderers/RenderNode.h"
@@ -203,6 +204,8 @@ void CreateReflectionProbes()
 
 void DestroyReflectionProbes()
 {
+    // The realtime updates and their capture camera go with the probes.
+    DestroyReflectionProbeUpdates();
     if (gReflectionProbes != nullptr)
         NORVA_DELETE(gReflectionProbes, kMemRenderer);
     gReflectionProbes = nullptr;

@@ -12,6 +12,7 @@
 #include "Runtime/camera/effects/CameraEffects.h"
 #include "Runtime/camera/camera/CameraShaderParameters.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/probes/ReflectionProbeUpdates.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DepthNormalsTexture.h"
 #include "Runtime/camera/renderloop/DepthPass.h"
@@ -550,8 +551,6 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags)
     }
 }
 
-namespace
-{
 // The device state a render from script saves and puts back, so drawing
 // that was going on around it carries on as before.
 struct CameraRenderOldState
@@ -618,12 +617,16 @@ struct CameraRenderOldState
     bool hasDepthTexture[2] = {false, false};
     TexturePropertyValue depthTextures[2];
 };
-} // namespace
 
-bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag)
+SavedCameraRenderState::SavedCameraRenderState() : m_State(std::make_unique<CameraRenderOldState>()) {}
+SavedCameraRenderState::~SavedCameraRenderState() = default;
+void SavedCameraRenderState::Restore() const
 {
-    if (!IsGfxDeviceCreated())
-        return false;
+    m_State->Restore();
+}
+
+bool PrepareSceneForStandaloneRender(Camera& camera)
+{
     GetRendererRegistry().PrepareRenderersForRendering();
     // Canvases and whoever else draws for cameras get ready first, unless
     // the camera is of the kind that skips them.
@@ -636,6 +639,16 @@ bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader,
         if (FindObjectByInstanceID(self) != &camera)
             return false;
     }
+    return true;
+}
+
+bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag)
+{
+    if (!IsGfxDeviceCreated())
+        return false;
+    const InstanceID self = camera.GetInstanceID();
+    if (!PrepareSceneForStandaloneRender(camera))
+        return false;
     GfxDevice& device = GetGfxDevice();
     const bool keepState = (flags & kCameraRenderStandaloneNoRestore) == 0;
     std::optional<CameraRenderOldState> saved;
@@ -779,6 +792,7 @@ void CameraRegistry::RenderOffscreenCameras()
     for (size_t i = 0; i < m_RenderTextureCameras.size(); ++i)
         if (Camera* camera = Resolve(m_RenderTextureCameras[i]))
             RenderOne(*camera);
+    RunPerFrameReflectionProbeWork();
     m_IsRendering = false;
     // The screen's cameras and whatever draws after them start from the back buffer.
     if (!m_RenderTextureCameras.empty() && IsGfxDeviceCreated())

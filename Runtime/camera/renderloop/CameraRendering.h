@@ -4,6 +4,7 @@
 // scene snapshot, the target's viewport and matrices, and the render-loop
 // dispatcher.
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -51,6 +52,26 @@ void RenderCamera(Camera& camera, CameraCullingData& culling, uint32_t flags);
 // and the script callbacks, halos and "OnRenderObject" listeners are
 // skipped. False without a graphics device.
 bool StandaloneRender(Camera& camera, uint32_t flags, Shader* replacementShader, const char* replacementTag);
+
+// The scene gets ready for a render from script: renderers, canvases and
+// the camera-setup listeners. False when a listener destroyed the camera.
+bool PrepareSceneForStandaloneRender(Camera& camera);
+
+// The device state, current camera and depth-texture values a render from
+// script keeps; Restore puts them back.
+struct CameraRenderOldState;
+class SavedCameraRenderState
+{
+public:
+    SavedCameraRenderState();
+    ~SavedCameraRenderState();
+    SavedCameraRenderState(const SavedCameraRenderState&) = delete;
+    SavedCameraRenderState& operator=(const SavedCameraRenderState&) = delete;
+    void Restore() const;
+
+private:
+    std::unique_ptr<CameraRenderOldState> m_State;
+};
 
 class CameraRegistry
 {

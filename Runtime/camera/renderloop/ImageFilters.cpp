@@ -433,3 +433,9 @@ bool BlitCopy(Texture* source, RenderTexture* destination)
     Material* material = GetBlitCopyMaterial();
     return material != nullptr && BlitWithMaterial(source, destination, *material, -1, kBlitSetRenderTarget | kBlitSetMainTexture);
 }
+
+bool BlitCopyToActiveTarget(Texture* source)
+{
+    Material* material = GetBlitCopyMaterial();
+    return material != nullptr && BlitWithMaterial(source, nullptr, *material, -1, kBlitSetMainTexture);
+}

@@ -127,3 +127,5 @@ bool BlitWithMaterial(Texture* source, RenderTexture* destination, Material& mat
                       const char* materialName = nullptr);
 // The same through the built-in copy shader "Hidden/BlitCopy".
 bool BlitCopy(Texture* source, RenderTexture* destination);
+// The same into the target already active (a face of a cube texture, say).
+bool BlitCopyToActiveTarget(Texture* source);

@@ -1,0 +1,33 @@
+#include "Runtime/camera/probes/CompletionTask.h"
+
+#include <thread>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/threads/JobSystem.h"
+
+void CompletionTask::Prepare(physx::PxTaskManager& taskManager, physx::PxScene* scene)
+{
+    setContinuation(taskManager, nullptr);
+    m_Scene = scene;
+    m_Done.store(false, std::memory_order_release);
+}
+
+void CompletionTask::run()
+{
+    m_Done.store(true, std::memory_order_release);
+}
+
+void CompletionTask::Wait()
+{
+    // Never prepared, it can never run: waiting would hang the main thread.
+    if (mTm == nullptr && !IsDone())
+    {
+        ErrorString("Waiting on a completion task that was never prepared");
+        return;
+    }
+    while (!IsDone())
+    {
+        if (!JobSystem::ExecuteOneJob())
+            std::this_thread::yield();
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The task the physics glue hands the kit as the end of a simulation step:
+// its only work is to say the step is done, while the main thread waits
+// helping the job system. (Kept with the camera code's other job-side
+// helpers; the physics glue owns the one instance.)
+#include <atomic>
+
+#include "Platform/PhysicsKit/PxTask.h"
+
+namespace physx
+{
+class PxScene;
+}
+
+class CompletionTask : public physx::PxLightCpuTask
+{
+public:
+    CompletionTask() = default;
+    ~CompletionTask() override = default;
+
+    // For the step about to start: one reference (the caller removes it
+    // once the kit has the task), no continuation, not done.
+    void Prepare(physx::PxTaskManager& taskManager, physx::PxScene* scene);
+    // Sets done; runs on whichever job thread the kit picked.
+    void run() override;
+    const char* getName() const override { return "Completion Task"; }
+    // Returns once the task has run, running pending jobs meanwhile. Only
+    // after the start and the removal of the first reference: a task still
+    // holding it never runs.
+    void Wait();
+
+    bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
+    physx::PxScene* GetScene() const { return m_Scene; }
+
+private:
+    // Written by a job thread and read by the waiting one.
+    std::atomic<bool> m_Done{false};
+    physx::PxScene* m_Scene = nullptr;
+};

@@ -1,0 +1,141 @@
+#pragma once
+// Re-rendering realtime reflection probes: requests queue update steps
+// (render faces, filter, finish) that run at once or one step a frame, the
+// faces going into a pair of pooled cube render textures through a hidden
+// capture camera. Main thread only.
+#include <cstdint>
+#include <deque>
+
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Vector3.h"
+#include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/utility/DynamicArray.h"
+#include "Runtime/core/utility/EngineString.h"
+
+class Camera;
+class RenderTexture;
+
+enum ReflectionProbeTimeSlicing : int32_t
+{
+    kProbeSliceAllFacesAtOnce = 0,
+    kProbeSliceIndividualFaces = 1,
+    kProbeSliceNoTimeSlicing = 2,
+};
+
+enum ReflectionProbeRefreshMode : int32_t
+{
+    kProbeRefreshOnAwake = 0,
+    kProbeRefreshEveryFrame = 1,
+    kProbeRefreshViaScripting = 2,
+};
+
+// What the update machinery keeps of a realtime probe: its settings and
+// where its update stands.
+struct ReflectionProbeUpdateRecord
+{
+    InstanceID probe = kInstanceIDNone;
+    EngineString name;
+    Vector3f position;
+    int32_t resolution = 128;
+    int32_t timeSlicing = kProbeSliceAllFacesAtOnce;
+    int32_t refreshMode = kProbeRefreshOnAwake;
+    bool hdr = false;
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    float shadowDistance = 100.0f;
+    uint32_t clearFlags = 1;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    ColorRGBAf backgroundColor;
+    bool occlusionCulling = true;
+
+    bool updating = false;
+    bool updatePending = false;
+    bool textureValid = false;
+    int32_t requestedFrame = -1;
+    int32_t lastUpdatedFrame = -1;
+    InstanceID target = kInstanceIDNone;
+    // The probe's own cube texture (none while it has a target).
+    InstanceID ownTexture = kInstanceIDNone;
+    int32_t pooledTextures = -1;
+};
+
+// The cube texture size a probe renders at: at least 16 and at most 2048,
+// with a warning naming the probe when its own value is out of range.
+int32_t ClampReflectionProbeResolution(int32_t resolution, const char* probeName, InstanceID probe);
+
+class ReflectionProbeUpdates
+{
+public:
+    enum StepKind : int32_t
+    {
+        kStepRender = 0,
+        kStepFilter = 1,
+        kStepFinish = 2,
+        kStepAllAtOnce = 3,
+    };
+    struct Step
+    {
+        InstanceID probe;
+        int32_t faceMask;
+        int32_t kind;
+    };
+
+    ReflectionProbeUpdates();
+    ~ReflectionProbeUpdates();
+    ReflectionProbeUpdates(const ReflectionProbeUpdates&) = delete;
+    ReflectionProbeUpdates& operator=(const ReflectionProbeUpdates&) = delete;
+
+    // The enabled realtime probes; a probe leaves with its queued steps.
+    void AddProbe(const ReflectionProbeUpdateRecord& record);
+    void RemoveProbe(InstanceID probe);
+    const ReflectionProbeUpdateRecord* FindProbe(InstanceID probe) const;
+
+    // Queues the probe's update; answers the frame of the request (of the
+    // earlier one while that is still updating, unless forced).
+    int32_t RequestUpdate(InstanceID probe, int32_t timeSlicing, RenderTexture* target, bool force);
+    // Probes that refresh every frame ask for their update.
+    void RefreshEveryFrameProbes();
+    // Runs the immediate steps and the front time-sliced step; true when
+    // that step finished a probe.
+    bool TimeSlicedUpdate();
+    Camera* GetCaptureCamera();
+    // Pool entries not in use go, with their textures.
+    void ReleaseUnusedTextures();
+
+    size_t GetImmediateStepCount() const { return m_Immediate.size(); }
+    size_t GetTimeSlicedStepCount() const { return m_TimeSliced.size(); }
+    size_t GetPoolSize() const { return m_Pool.size(); }
+    // What a finished probe shows: its target, else its own texture.
+    RenderTexture* GetProbeTexture(InstanceID probe) const;
+
+private:
+    struct PooledProbeTextures
+    {
+        uint64_t key[2];
+        bool inUse;
+        InstanceID textures[2];
+    };
+    ReflectionProbeUpdateRecord* Find(InstanceID probe);
+    void Execute(const Step& step);
+    void Capture(ReflectionProbeUpdateRecord& record, int32_t faceMask);
+    // The captured faces blurred into the mip chain, from the first pooled
+    // texture through the second.
+    uint32_t Filter(const ReflectionProbeUpdateRecord& record, int32_t faceMask, int32_t firstMip, int32_t lastMip, bool finalStage);
+    void Finish(ReflectionProbeUpdateRecord& record);
+    int32_t TakePooledTextures(const ReflectionProbeUpdateRecord& record);
+    RenderTexture* CreateProbeTexture(const ReflectionProbeUpdateRecord& record);
+
+    dynamic_array<ReflectionProbeUpdateRecord> m_Probes;
+    dynamic_array<PooledProbeTextures> m_Pool;
+    dynamic_array<Step> m_Immediate;
+    std::deque<Step> m_TimeSliced;
+    InstanceID m_CaptureCamera;
+    int32_t m_CachedRealtimeSetting;
+};
+
+// Made on first use; null after DestroyReflectionProbeUpdates.
+ReflectionProbeUpdates& GetReflectionProbeUpdates();
+void DestroyReflectionProbeUpdates();
+// The camera registry's per-frame probe work: every-frame probes ask for
+// their update, the probe data is rebuilt, one time-sliced step runs.
+void RunPerFrameReflectionProbeWork();

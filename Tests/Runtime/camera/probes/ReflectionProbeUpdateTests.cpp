@@ -1,0 +1,209 @@
+// Realtime reflection-probe updates: how requests queue their steps, how
+// the steps run a frame at a time, and the resolution limits.
+#include <gtest/gtest.h>
+
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/probes/ReflectionProbeUpdates.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
+#include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+const InstanceID kProbe = 90001;
+
+struct ProbeUpdateFixture : public ::testing::Test
+{
+    void SetUp() override
+    {
+        if (GetTemporaryRenderTexturePool() == nullptr)
+        {
+            CreateTemporaryRenderTexturePool();
+            ownsPool = true;
+        }
+        savedQuality = GetGameManager(kQualitySettingsIndex);
+        quality = static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), 0, kMemManager, kCreateOnMainThread));
+        quality->Reset();
+        SetRealtimeProbes(true);
+        SetGameManager(kQualitySettingsIndex, quality);
+        ReflectionProbeUpdateRecord record;
+        record.probe = kProbe;
+        record.name = "Probe";
+        record.resolution = 16;
+        updates.AddProbe(record);
+    }
+    void TearDown() override
+    {
+        SetGameManager(kQualitySettingsIndex, savedQuality);
+        DestroyObject(quality);
+    }
+    ~ProbeUpdateFixture() override
+    {
+        if (ownsPool)
+            DestroyTemporaryRenderTexturePool();
+    }
+    void SetRealtimeProbes(bool on) { quality->GetLevels()[size_t(quality->GetCurrentIndex())].realtimeReflectionProbes = on; }
+
+    RecordingDeviceScope device;
+    bool ownsPool = false;
+    Object* savedQuality = nullptr;
+    QualitySettings* quality = nullptr;
+    // Destroyed before the device and the pool.
+    ReflectionProbeUpdates updates;
+};
+} // namespace
+
+TEST(ReflectionProbeResolution, OutOfRangeSizesAreClampedWithTheirWarnings)
+{
+    const struct
+    {
+        int32_t asked, used;
+        const char* warning;
+    } cases[] = {
+        {8, 16, "The minimum cubemap resolution is 16. The reflection probe 'Hall' will use this resolution instead when baking the cubemap."},
+        {4096, 2048, "The maximum cubemap resolution is 2048. The reflection probe 'Hall' will use this resolution instead when baking the cubemap."},
+        {16, 16, nullptr},
+        {2048, 2048, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(c.used, ClampReflectionProbeResolution(c.asked, "Hall", kProbe)) << c.asked;
+        if (c.warning != nullptr)
+            EXPECT_TRUE(log.Contains(c.warning)) << c.asked;
+        else
+            EXPECT_TRUE(log.Messages().empty()) << c.asked;
+    }
+}
+
+TEST_F(ProbeUpdateFixture, IndividualFacesTakeEightFramesAndTheProbeEndsWithItsTexture)
+{
+    const int32_t frame = updates.RequestUpdate(kProbe, kProbeSliceIndividualFaces, nullptr, false);
+    EXPECT_EQ(8u, updates.GetTimeSlicedStepCount());
+    // A second request while it updates queues nothing and answers the first frame.
+    EXPECT_EQ(frame, updates.RequestUpdate(kProbe, kProbeSliceIndividualFaces, nullptr, false));
+    EXPECT_EQ(8u, updates.GetTimeSlicedStepCount());
+    for (int step = 0; step < 7; ++step)
+        EXPECT_FALSE(updates.TimeSlicedUpdate()) << step;
+    EXPECT_TRUE(updates.FindProbe(kProbe)->updating);
+    EXPECT_TRUE(updates.TimeSlicedUpdate()) << "the eighth step finishes";
+    const ReflectionProbeUpdateRecord* record = updates.FindProbe(kProbe);
+    EXPECT_FALSE(record->updating);
+    EXPECT_FALSE(record->updatePending);
+    EXPECT_TRUE(record->textureValid);
+    RenderTexture* texture = updates.GetProbeTexture(kProbe);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(kTexDimCube, texture->GetDimension());
+    EXPECT_EQ(16, texture->GetDataWidth());
+    EXPECT_EQ(1u, updates.GetPoolSize());
+    EXPECT_EQ(-1, record->pooledTextures) << "given back";
+    Camera* capture = updates.GetCaptureCamera();
+    ASSERT_NE(nullptr, capture);
+    EXPECT_STREQ("Reflection Probes Camera", capture->GetGameObject().GetName());
+    EXPECT_FALSE(capture->GetEnabled());
+    // Free once finished: a scene change takes it away, the probe's own stays.
+    updates.ReleaseUnusedTextures();
+    EXPECT_EQ(0u, updates.GetPoolSize());
+    EXPECT_EQ(texture, updates.GetProbeTexture(kProbe));
+
+    // With a target the faces go there and the own texture goes.
+    RenderTexture* target = static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    target->Reset();
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->SetDimension(kTexDimCube);
+    target->AwakeAfterLoad(4);
+    const InstanceID ownID = texture->GetInstanceID();
+    updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, target, false);
+    updates.TimeSlicedUpdate();
+    EXPECT_EQ(target, updates.GetProbeTexture(kProbe));
+    EXPECT_EQ(nullptr, FindObjectByInstanceID(ownID));
+    updates.RemoveProbe(kProbe);
+    DestroyObject(target);
+}
+
+TEST_F(ProbeUpdateFixture, RequestsQueueByTheirSlicingAndWaitWhileRealtimeProbesAreOff)
+{
+    updates.RequestUpdate(kProbe, kProbeSliceAllFacesAtOnce, nullptr, false);
+    EXPECT_EQ(3u, updates.GetTimeSlicedStepCount());
+    // Forced: queued again.
+    updates.RequestUpdate(kProbe, kProbeSliceAllFacesAtOnce, nullptr, true);
+    EXPECT_EQ(6u, updates.GetTimeSlicedStepCount());
+    updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, true);
+    updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, true);
+    EXPECT_EQ(1u, updates.GetImmediateStepCount()) << "queued once";
+
+    SetRealtimeProbes(false);
+    EXPECT_FALSE(updates.TimeSlicedUpdate());
+    EXPECT_EQ(1u, updates.GetImmediateStepCount());
+    EXPECT_EQ(6u, updates.GetTimeSlicedStepCount());
+    SetRealtimeProbes(true);
+    updates.TimeSlicedUpdate();
+    EXPECT_EQ(0u, updates.GetImmediateStepCount());
+    EXPECT_EQ(5u, updates.GetTimeSlicedStepCount());
+    EXPECT_TRUE(updates.FindProbe(kProbe)->textureValid) << "the immediate step did it all";
+
+    // A probe that is not enabled is not updated.
+    LogCapture log;
+    EXPECT_EQ(-1, updates.RequestUpdate(kProbe + 1, kProbeSliceAllFacesAtOnce, nullptr, false));
+    EXPECT_TRUE(log.Contains("Attempting to update a disabled Reflection Probe. Action will be ignored."));
+    // A probe that leaves takes its steps along.
+    updates.RemoveProbe(kProbe);
+    EXPECT_EQ(0u, updates.GetTimeSlicedStepCount());
+}
+
+TEST_F(ProbeUpdateFixture, TheCaptureCameraTakesTheProbesSettingsAndTheShadowDistanceComesBack)
+{
+    updates.RemoveProbe(kProbe);
+    ReflectionProbeUpdateRecord record;
+    record.probe = kProbe;
+    record.name = "Probe";
+    record.resolution = 16;
+    record.position = Vector3f(1, 2, 3);
+    record.backgroundColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.0f);
+    record.nearClip = 0.5f;
+    record.farClip = 50.0f;
+    record.clearFlags = 2;
+    record.cullingMask = 0x10;
+    record.shadowDistance = 7.0f;
+    updates.AddProbe(record);
+    quality->SetCurrentShadowDistance(33.0f);
+
+    updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, false);
+    updates.TimeSlicedUpdate();
+    EXPECT_TRUE(updates.FindProbe(kProbe)->textureValid);
+    Camera* capture = updates.GetCaptureCamera();
+    ASSERT_NE(nullptr, capture);
+    const ColorRGBAf background = capture->GetBackgroundColor();
+    for (float channel : {background.r, background.g, background.b})
+        EXPECT_EQ(128.0f / 255.0f, channel);
+    EXPECT_EQ(1.0f, background.a);
+    EXPECT_EQ(0.5f, capture->GetNear());
+    EXPECT_EQ(50.0f, capture->GetFar());
+    EXPECT_EQ(2u, capture->GetClearFlags());
+    EXPECT_EQ(0x10u, capture->GetCullingMask());
+    EXPECT_EQ(Vector3f(1, 2, 3), capture->GetPosition());
+    EXPECT_FALSE(capture->GetOrthographic());
+    EXPECT_EQ(33.0f, quality->GetCurrentShadowDistance()) << "the quality level's own again";
+}
+
+TEST_F(ProbeUpdateFixture, AnActiveSceneChangeReleasesThePoolsFreeTextures)
+{
+    ReflectionProbeUpdates& global = GetReflectionProbeUpdates();
+    ReflectionProbeUpdateRecord record;
+    record.probe = kProbe;
+    record.name = "Probe";
+    record.resolution = 16;
+    global.AddProbe(record);
+    global.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, false);
+    global.TimeSlicedUpdate();
+    ASSERT_EQ(1u, global.GetPoolSize());
+    GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr);
+    EXPECT_EQ(0u, global.GetPoolSize());
+    DestroyReflectionProbeUpdates();
+}
