@@ -1,0 +1,290 @@
+// Shadow-map sizes, cascades and their light matrices, the render-job split
+// of caster draws, and the receivers' keywords and values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/camera/culling/ShadowCulling.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/shadows/ShadowMapSetup.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+ShadowMapLimits Limits(float videoMB)
+{
+    ShadowMapLimits limits;
+    limits.videoMemoryMB = videoMB;
+    limits.maxRenderTextureSize = 8192;
+    limits.maxCubeMapSize = 8192;
+    return limits;
+}
+
+Vector3f Transform(const Matrix4x4f& m, const Vector3f& p)
+{
+    const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    return m.MultiplyPoint3(p) * (1.0f / w);
+}
+} // namespace
+
+TEST(ShadowMapSetup, MapSizesByQualityMemoryAndClamps)
+{
+    struct Case
+    {
+        int32_t type;
+        float videoMB;
+        float width, height;
+        Vector2f extent;
+        int32_t shift, custom, expected;
+    };
+    const Case cases[] = {
+        // 1136 x 640 at very high: NextPow2(4316) = 8192, clamped to 4096;
+        // with shift 1 the candidate is 4096 and the limit 2048.
+        {kLightDirectional, 512, 1136, 640, Vector2f(1, 1), 0, -1, 4096},
+        {kLightDirectional, 512, 1136, 640, Vector2f(1, 1), 1, -1, 2048},
+        {kLightDirectional, 256, 1136, 640, Vector2f(1, 1), 0, -1, 1024},
+        // A custom 3000 rounds up to 4096, unshifted, limited as above.
+        {kLightDirectional, 512, 64, 64, Vector2f(1, 1), 0, 3000, 4096},
+        {kLightDirectional, 512, 64, 64, Vector2f(1, 1), 2, 3000, 2048},
+        {kLightDirectional, 400, 64, 64, Vector2f(1, 1), 0, 3000, 1024},
+        // Tiny views stop at the floors.
+        {kLightDirectional, 512, 4, 4, Vector2f(1, 1), 3, -1, 32},
+        {kLightSpot, 512, 100, 100, Vector2f(0.01f, 0.01f), 0, -1, 16},
+        {kLightSpot, 512, 1000, 1000, Vector2f(0.3f, 0.1f), 0, -1, 1024},
+        {kLightSpot, 512, 4000, 4000, Vector2f(1, 1), 0, -1, 2048},
+        {kLightPoint, 512, 4000, 4000, Vector2f(1, 1), 0, -1, 1024},
+        {kLightPoint, 256, 4000, 4000, Vector2f(1, 1), 0, -1, 512},
+        {kLightArea, 512, 1000, 1000, Vector2f(1, 1), 0, -1, 128},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CalculateShadowMapSize(Limits(c.videoMB), c.width, c.height, c.type, c.extent, c.shift, c.custom), c.expected)
+            << "type " << c.type << " view " << c.width << " shift " << c.shift << " custom " << c.custom;
+    // The device's limit wins over the table.
+    ShadowMapLimits small = Limits(512);
+    small.maxRenderTextureSize = 2048;
+    EXPECT_EQ(CalculateShadowMapSize(small, 1136, 640, kLightDirectional, Vector2f(1, 1), 0, -1), 2048);
+
+    SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+    QualitySetting quality;
+    quality.shadowResolution = 3;
+    EXPECT_EQ(GetLightShadowResolution(*light, quality), 3);
+    light->shadowResolution = 1;
+    EXPECT_EQ(GetLightShadowResolution(*light, quality), 1);
+    light->Release(kMemRenderer);
+}
+
+TEST(ShadowMapSetup, CascadeSplitsLayoutAndMapShape)
+{
+    QualitySetting quality;
+    quality.shadowCascades = 2;
+    quality.shadowCascade2Split = 0.25f;
+    ShadowCascadeSplits splits;
+    ComputeShadowCascadeSplits(true, false, true, quality, 1.0f, 41.0f, splits);
+    ASSERT_EQ(splits.count, 2);
+    EXPECT_FLOAT_EQ(splits.distances[1], 11.0f);
+    EXPECT_FLOAT_EQ(splits.distances[2], 41.0f);
+    EXPECT_FLOAT_EQ(splits.fractions[1], 0.25f);
+    EXPECT_FLOAT_EQ(splits.fractions[3], 1.01f);
+    EXPECT_FLOAT_EQ(splits.distances[4], 41.0f * 1.01f * 1.01f);
+    int32_t columns = 0, rows = 0, width = 0, height = 0;
+    GetShadowCascadeLayout(splits.count, columns, rows);
+    EXPECT_EQ(columns, 2);
+    EXPECT_EQ(rows, 1);
+    // Two square tiles side by side.
+    GetShadowMapDimensions(4096, splits.count, false, width, height);
+    EXPECT_EQ(width, 4096);
+    EXPECT_EQ(height, 2048);
+    GetShadowCascadeLayout(4, columns, rows);
+    EXPECT_EQ(columns * 10 + rows, 22);
+    GetShadowMapDimensions(1024, 4, false, width, height);
+    EXPECT_EQ(height, 1024);
+
+    // Orthographic cameras, lights other than directional and tiers without
+    // cascaded maps keep one cascade.
+    ComputeShadowCascadeSplits(true, true, true, quality, 1.0f, 41.0f, splits);
+    EXPECT_EQ(splits.count, 1);
+    EXPECT_FLOAT_EQ(splits.distances[1], 41.0f);
+    ComputeShadowCascadeSplits(false, false, true, quality, 1.0f, 41.0f, splits);
+    EXPECT_EQ(splits.count, 1);
+    ComputeShadowCascadeSplits(true, false, false, quality, 1.0f, 41.0f, splits);
+    EXPECT_EQ(splits.count, 1);
+}
+
+TEST(ShadowMapSetup, RenderJobSplits)
+{
+    // 129 records on 4 workers: 2 jobs of 64 and 65; 100 records: 1 job.
+    EXPECT_EQ(GetShadowMapJobCount(kLightDirectional, 4, 129), 2);
+    int32_t first = 0, count = 0;
+    GetShadowMapJobRecords(129, 2, 0, first, count);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(count, 64);
+    GetShadowMapJobRecords(129, 2, 1, first, count);
+    EXPECT_EQ(first, 64);
+    EXPECT_EQ(count, 65);
+    EXPECT_EQ(GetShadowMapJobCount(kLightDirectional, 4, 100), 1);
+    EXPECT_EQ(GetShadowMapJobCount(kLightSpot, 2, 1000), 2);
+
+    struct PointCase
+    {
+        int32_t records, workers, jobs, facesEach;
+    };
+    const PointCase cases[] = {{800, 8, 6, 1}, {500, 8, 3, 2}, {300, 2, 2, 3}, {800, 1, 1, 6}, {200, 8, 1, 6}};
+    for (const PointCase& c : cases)
+    {
+        const int32_t jobs = GetShadowMapJobCount(kLightPoint, c.workers, c.records);
+        ASSERT_EQ(jobs, c.jobs) << c.records << " records, " << c.workers << " workers";
+        int32_t next = 0;
+        for (int32_t k = 0; k < jobs; ++k)
+        {
+            int32_t firstFace = 0, lastFace = 0;
+            GetShadowMapJobFaces(jobs, k, firstFace, lastFace);
+            EXPECT_EQ(firstFace, next);
+            EXPECT_EQ(lastFace - firstFace + 1, c.facesEach);
+            next = lastFace + 1;
+        }
+        EXPECT_EQ(next, 6);
+    }
+}
+
+TEST(ShadowMapSetup, ReceiverKeywords)
+{
+    struct Case
+    {
+        int32_t lightType, shadowType, projection;
+        bool screenSpace, soft;
+        int expectedOn[3];
+    };
+    const Case cases[] = {
+        {kLightDirectional, 2, 1, true, true, {kKeywordShadowsScreen, kKeywordShadowsSoft, kKeywordShadowsSplitSpheres}},
+        {kLightDirectional, 2, 0, false, false, {kKeywordShadowsDepth, -1, -1}},
+        {kLightPoint, 1, 1, false, true, {kKeywordShadowsCube, -1, -1}},
+        {kLightSpot, 2, 1, false, true, {kKeywordShadowsDepth, kKeywordShadowsSoft, -1}},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderKeywordSet keywords;
+        keywords.Enable(kKeywordShadowsCube);
+        keywords.Enable(kKeywordShadowsDepth);
+        keywords.Enable(kKeywordShadowsSingleCascade);
+        SetShadowKeywords(keywords, c.lightType, c.shadowType, c.projection, c.screenSpace, c.soft);
+        ShaderKeywordSet expected;
+        for (int on : c.expectedOn)
+            if (on >= 0)
+                expected.Enable(on);
+        // The cascade keyword is not the receivers' to change.
+        expected.Enable(kKeywordShadowsSingleCascade);
+        for (int k = kKeywordShadowsDepth; k <= kKeywordShadowsSingleCascade; ++k)
+            EXPECT_EQ(keywords.IsEnabled(k), expected.IsEnabled(k)) << "light " << c.lightType << " keyword " << k;
+        ClearShadowKeywords(keywords);
+        for (int k = kKeywordShadowsDepth; k <= kKeywordShadowsSingleCascade; ++k)
+            EXPECT_FALSE(keywords.IsEnabled(k));
+    }
+}
+
+TEST(ShadowMapSetup, CascadeParametersAndSingleCascadeKeyword)
+{
+    RecordingDeviceScope device;
+    GlobalShaderState state;
+    Matrix4x4f matrices[4];
+    for (int k = 0; k < 4; ++k)
+        matrices[k].SetScale(Vector3f(1.0f / float(k + 1), 1.0f, 1.0f));
+    const float distances[5] = {0.3f, 5.0f, 10.0f, 20.0f, 40.0f};
+    const Vector4f spheres[4] = {Vector4f(1, 2, 3, 4), Vector4f(0, 0, 0, 9), Vector4f(0, 0, 0, 16), Vector4f(0, 0, 0, 25)};
+    SetCascadedShadowParameters(state, matrices, 4, distances, spheres);
+    EXPECT_FALSE(state.GetKeywords().IsEnabled(kKeywordShadowsSingleCascade));
+    const auto vector = [&](const char* name) {
+        int index = -1;
+        EXPECT_TRUE(FindBuiltinVectorParam(name, &index)) << name;
+        return index >= 0 ? GetGfxDevice().GetBuiltinVectors()[index] : Vector4f(-1, -1, -1, -1);
+    };
+    const Vector4f scales = vector("norva_ShadowCascadeScales");
+    EXPECT_NEAR(scales.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(scales.w, 4.0f, 1e-4f);
+    EXPECT_EQ(vector("norva_ShadowSplitSqRadii"), Vector4f(4, 9, 16, 25));
+    EXPECT_EQ(vector("_LightSplitsFar"), Vector4f(5, 10, 20, 40));
+    SetCascadedShadowParameters(state, matrices, 1, distances, spheres);
+    EXPECT_TRUE(state.GetKeywords().IsEnabled(kKeywordShadowsSingleCascade));
+}
+
+// A light shining straight down onto a floor at y = 0 under a caster at
+// y = 2, seen by a camera above looking along +z: a floor point and the
+// caster point above it land on the same map texel, the caster nearer.
+TEST(ShadowMapSetup, DirectionalCascadePutsACasterAboveItsShadow)
+{
+    ShadowCullData cull;
+    Matrix4x4f projection, view, clip;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 50.0f);
+    view.SetScale(Vector3f(1, 1, -1));
+    clip = projection;
+    clip *= view;
+    Matrix4x4f::Invert_Full(clip, cull.clipToWorld);
+    cull.standardProjection = projection;
+    cull.cameraToWorld.SetScale(Vector3f(1, 1, -1));
+    cull.projectionNear = 0.3f;
+    cull.projectionFar = 50.0f;
+    cull.shadowDistance = 20.0f;
+    cull.fieldOfView = 60.0f;
+    for (const bool stable : {false, true})
+    {
+        DirectionalCascadeInput input;
+        input.cull = &cull;
+        input.right = Vector3f(1, 0, 0);
+        input.up = Vector3f(0, 0, 1);
+        input.forward = Vector3f(0, -1, 0);
+        input.casterMin = Vector3f(-0.5f, 1.5f, 4.5f);
+        input.casterMax = Vector3f(0.5f, 2.5f, 5.5f);
+        input.receiverMin = Vector3f(-10, -0.1f, 0);
+        input.receiverMax = Vector3f(10, 2.5f, 20);
+        input.stableFit = stable;
+        input.tileWidth = input.tileHeight = 512;
+        ShadowCascadeInfo cascade;
+        ComputeDirectionalCascade(input, 0.0f, 1.0f, cascade);
+        ASSERT_TRUE(cascade.valid) << "stable " << stable;
+        const Vector3f caster = Transform(cascade.shadowMatrix, Vector3f(0.2f, 2.0f, 5.0f));
+        const Vector3f floor = Transform(cascade.shadowMatrix, Vector3f(0.2f, 0.0f, 5.0f));
+        EXPECT_NEAR(caster.x, floor.x, 1e-4f);
+        EXPECT_NEAR(caster.y, floor.y, 1e-4f);
+        EXPECT_LT(caster.z, floor.z);
+        for (const Vector3f& p : {caster, floor})
+        {
+            EXPECT_GT(p.x, 0.0f);
+            EXPECT_LT(p.x, 1.0f);
+            EXPECT_GT(p.z, 0.0f);
+            EXPECT_LT(p.z, 1.0f);
+        }
+        EXPECT_EQ(cascade.sphereRadius > 0.0f, stable);
+    }
+    // No caster seen: the cascade is not rendered.
+    DirectionalCascadeInput empty;
+    empty.cull = &cull;
+    empty.casterMin = Vector3f(1, 1, 1);
+    empty.casterMax = Vector3f(-1, -1, -1);
+    ShadowCascadeInfo cascade;
+    ComputeDirectionalCascade(empty, 0.0f, 1.0f, cascade);
+    EXPECT_FALSE(cascade.valid);
+    const Matrix4x4f zero = InvalidWorldToShadow(true);
+    EXPECT_EQ(zero[14], 1.0f);
+    EXPECT_EQ(zero[0], 0.0f);
+    // The second tile of a two-cascade atlas is the right half.
+    const Matrix4x4f placed = ApplyCascadeAtlas(Matrix4x4f::identity, 1, 0, 2, 1);
+    EXPECT_FLOAT_EQ(placed.MultiplyPoint3(Vector3f(0, 0.5f, 0)).x, 0.5f);
+    EXPECT_FLOAT_EQ(placed.MultiplyPoint3(Vector3f(1, 0.5f, 0)).x, 1.0f);
+}
+
+TEST(ShadowMapSetup, MissingScreenSpaceShaderIsReportedOnce)
+{
+    ClearLogOnceSet();
+    LogCapture log;
+    EXPECT_EQ(GetScreenSpaceShadowsMaterial(), nullptr);
+    EXPECT_EQ(GetScreenSpaceShadowsMaterial(), nullptr);
+    EXPECT_EQ(log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"), 1u);
+    CleanupScreenSpaceShadowsMaterial();
+    ClearLogOnceSet();
+}
