@@ -379,7 +379,9 @@ bool ShadowsSupported(bool requireDistance)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const QualitySettings* quality = GetQualitySettings();
-    if (!caps.shadowMapTargetsAreDepthTextures || !caps.hasCubeRenderTargets || !caps.hasNPOTRenderTargets || quality == nullptr ||
+    // Without native shadow-map targets the maps are plain depth textures
+    // that receivers compare themselves.
+    if (!(caps.shadowMapTargetsAreDepthTextures || caps.depthTargetsAreDepthTextures) || !caps.hasCubeRenderTargets || !caps.hasNPOTRenderTargets || quality == nullptr ||
         quality->GetCurrent().shadows == 0)
         return false;
     return quality->GetCurrent().shadowDistance > 0.0f || !requireDistance;
