@@ -1,12 +1,20 @@
 // Shadow-map sizes, cascades and their light matrices, the render-job split
-// of caster draws, and the receivers' keywords and values.
+// of caster draws, the receivers' keywords and values, and the casters'
+// records and draw order.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/shadows/ShadowMapRendering.h"
 #include "Runtime/camera/shadows/ShadowMapSetup.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/SerializedShader.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -14,6 +22,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Tests/Runtime/camera/renderloop/RecordingDeviceScope.h"
+#include "Tests/Runtime/shaders/lumicode/LumicodeTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -287,4 +296,105 @@ TEST(ShadowMapSetup, MissingScreenSpaceShaderIsReportedOnce)
     EXPECT_EQ(log.Count("Screenspace cascaded shadow map support is disabled in graphics settings"), 1u);
     CleanupScreenSpaceShadowsMaterial();
     ClearLogOnceSet();
+}
+
+TEST(ShadowMapRendering, SortKeyOrdersByTwoSidedMaterialMeshThenDepth)
+{
+    const uint64_t key = MakeShadowCasterSortKey(0.5f, 0x1FF, 0x12345, 0xFFFFFFu, true);
+    EXPECT_EQ(key >> 63, 1u);
+    EXPECT_EQ((key >> 40) & 0x7FFFFF, 0x7FFFFFu);
+    EXPECT_EQ((key >> 24) & 0xFFFF, 0x2345u);
+    EXPECT_EQ((key >> 16) & 0xFF, 0xFFu);
+    EXPECT_EQ(key & 0xFFFF, uint64_t(0.5f * 16383.0f));
+    // Depth behind the camera reads as 0, past the far plane as the far plane.
+    EXPECT_EQ(MakeShadowCasterSortKey(-2.0f, 0, 0, 0, false), 0u);
+    EXPECT_EQ(MakeShadowCasterSortKey(7.0f, 0, 0, 0, false), 16383u);
+    // The material decides before the depth: draws sharing a pass batch.
+    EXPECT_LT(MakeShadowCasterSortKey(0.9f, 0, 0, 1, false), MakeShadowCasterSortKey(0.1f, 0, 0, 2, false));
+}
+
+// Records go to nodes that cast shadows through a material whose shader has
+// a shadow-caster pass; the visible casters' box is what the camera sees,
+// or every caster's when it sees none.
+TEST(ShadowMapRendering, CastersAreTheNodesWithAShadowCasterPass)
+{
+    lumicode_test::ScopedTestDevice device;
+    lumicode_test::ScopedCaps caps;
+    caps->glslProgramKindCount = 1;
+    caps->glslProgramKinds[0] = 4;
+    const auto makeShader = [](bool caster) {
+        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), 0, kMemBaseObject, kCreateOnMainThread));
+        SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = caster ? "Test/Caster" : "Test/Plain";
+        SerializedSubShader subShader;
+        SerializedPass pass = lumicode_test::UsableSerializedPass();
+        if (caster)
+            pass.m_State.m_Tags.tags.Set(Lumicode::GetShaderTagID("LightMode"), Lumicode::GetShaderTagID("ShadowCaster"));
+        subShader.m_Passes.push_back(pass);
+        parsed.m_SubShaders.push_back(subShader);
+        shader->AwakeAfterLoad(0);
+        return shader;
+    };
+    Shader* casterShader = makeShader(true);
+    Shader* plainShader = makeShader(false);
+    SharedMaterialData* casterMaterial = NORVA_NEW(SharedMaterialData, kMemMaterial)();
+    casterMaterial->shader = casterShader;
+    SharedMaterialData* plainMaterial = NORVA_NEW(SharedMaterialData, kMemMaterial)();
+    plainMaterial->shader = plainShader;
+
+    ShadowCullData cull;
+    const float s = std::sqrt(0.5f);
+    cull.cameraCullPlanes[kFrustumLeft] = Plane(Vector3f(s, 0, s), 0);
+    cull.cameraCullPlanes[kFrustumRight] = Plane(Vector3f(-s, 0, s), 0);
+    cull.cameraCullPlanes[kFrustumBottom] = Plane(Vector3f(0, s, s), 0);
+    cull.cameraCullPlanes[kFrustumTop] = Plane(Vector3f(0, -s, s), 0);
+    cull.cameraCullPlanes[kFrustumNear] = Plane(Vector3f(0, 0, 1), -1);
+    cull.cameraCullPlanes[kFrustumFar] = Plane(Vector3f(0, 0, -1), 10);
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNodeMaterial casterSlot{casterMaterial, -1};
+    RenderNodeMaterial plainSlot{plainMaterial, -1};
+    struct NodeCase
+    {
+        RenderNodeMaterial* slot;
+        uint32_t castMode;
+        Vector3f center;
+    };
+    const NodeCase nodes[] = {
+        {&casterSlot, 1, Vector3f(0, 0, 5)},   // seen, casts
+        {&casterSlot, 0, Vector3f(0, 0, 6)},   // casts nothing
+        {&plainSlot, 1, Vector3f(0, 0, 7)},    // no caster pass
+        {&casterSlot, 2, Vector3f(50, 0, 5)},  // out of view, two-sided
+    };
+    for (const NodeCase& c : nodes)
+    {
+        RenderNode& node = queue.GetNode(size_t(queue.AddNode()));
+        node.materials = c.slot;
+        node.materialCount = 1;
+        node.data.rendererFlags = c.castMode << kRendererCastShadowsShift;
+        node.worldAABB = AABB(c.center, Vector3f(1, 1, 1));
+    }
+    ShadowCasterSet casters;
+    GatherShadowCasters(queue, cull, nullptr, -1, casters);
+    ASSERT_EQ(casters.records.size(), 2u);
+    EXPECT_EQ(casters.records[0].nodeIndex, 0);
+    EXPECT_EQ(casters.records[1].nodeIndex, 3);
+    EXPECT_EQ(casters.passes.size(), 2u);
+    EXPECT_EQ(casters.records[1].firstPass, 1u);
+    EXPECT_EQ(casters.records[1].endPass, 2u);
+    EXPECT_EQ(casters.visibleMin, Vector3f(-1, -1, 4));
+    EXPECT_EQ(casters.visibleMax, Vector3f(1, 1, 6));
+
+    // Nothing in view: the box of every caster.
+    queue.GetNode(0).worldAABB = AABB(Vector3f(-50, 0, 5), Vector3f(1, 1, 1));
+    GatherShadowCasters(queue, cull, nullptr, -1, casters);
+    EXPECT_EQ(casters.visibleMin, Vector3f(-51, -1, 4));
+    EXPECT_EQ(casters.visibleMax, Vector3f(51, 1, 6));
+
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+        queue.GetNode(i).materials = nullptr;
+    casterMaterial->Release(kMemMaterial);
+    plainMaterial->Release(kMemMaterial);
+    DestroyObjectChecked(casterShader);
+    DestroyObjectChecked(plainShader);
 }
