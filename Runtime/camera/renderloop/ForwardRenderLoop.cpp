@@ -310,7 +310,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         if (changed)
         {
             if (shadows != nullptr)
-                ApplyForwardShadows(shadows, block != nullptr ? block->mainLight : nullptr, lightMode == Lumicode::kPassForwardBase, state);
+                ApplyForwardShadows(shadows, block != nullptr ? block->mainLight : nullptr,
+                                    lightMode == Lumicode::kPassForwardBase && (node.data.rendererFlags & kRendererReceiveShadowsBit) != 0, state);
             if (lightMode == Lumicode::kPassForwardBase)
             {
                 if (block != nullptr)

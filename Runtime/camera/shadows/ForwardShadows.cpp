@@ -142,10 +142,10 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     return true;
 }
 
-void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainLight, bool basePass, GlobalShaderState& state)
+void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainLight, bool receivingPass, GlobalShaderState& state)
 {
     ShaderKeywordSet& keywords = state.GetKeywords();
-    if (shadows == nullptr || shadows->map.map == nullptr || !basePass || mainLight == nullptr || mainLight->light != shadows->light->light)
+    if (shadows == nullptr || shadows->map.map == nullptr || !receivingPass || mainLight == nullptr || mainLight->light != shadows->light->light)
     {
         ClearShadowKeywords(keywords);
         return;
@@ -160,8 +160,13 @@ void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainL
 void ReleaseForwardShadows(ForwardShadows& shadows)
 {
     if (shadows.map.map != nullptr)
+    {
+        // What is drawn after the loop receives no shadow.
+        if (GlobalShaderState* global = GetGlobalShaderState())
+            ClearShadowKeywords(global->GetKeywords());
         if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
             pool->ReleaseTemporary(shadows.map.map);
+    }
     shadows.map.map = nullptr;
     shadows.light = nullptr;
 }

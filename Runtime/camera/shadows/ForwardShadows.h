@@ -38,9 +38,10 @@ void FillForwardShadowCullData(const RenderLoopContext& context, float qualitySh
 // False (nothing to bind) without such a light, receivers or casters.
 bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* entries, uint32_t count, ForwardShadows& out);
 
-// Before a pass is drawn: the shadow keywords and values for a base pass
-// lit by the shadowed light, the keywords cleared for any other pass.
-void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainLight, bool basePass, GlobalShaderState& state);
+// Before a pass is drawn: the shadow keywords and values for a receiving
+// pass (a base pass of a receiver) lit by the shadowed light, the keywords
+// cleared for any other pass.
+void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainLight, bool receivingPass, GlobalShaderState& state);
 
-// The map goes back to the pool.
+// The map goes back to the pool and the global shadow keywords are cleared.
 void ReleaseForwardShadows(ForwardShadows& shadows);
