@@ -38,6 +38,7 @@
 #include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Runtime/sprites/Sprite.h"
 #include "Runtime/sprites/SpriteDrawing.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 
 namespace
@@ -210,6 +211,8 @@ void BM_ShadowMap1000Casters2Cascades(benchmark::State& state)
             state.SkipWithError("the shadow map was not rendered");
             break;
         }
+        // The loop draws into the camera's target next.
+        RenderTexture::SetActive(nullptr);
         GetTemporaryRenderTexturePool()->ReleaseTemporary(result.map);
         cpu += CpuSeconds() - start;
         drawn = result.drawnCasters;

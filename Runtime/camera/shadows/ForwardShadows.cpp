@@ -107,7 +107,9 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     input.receiverMax = out.receiverMax;
     input.replacement = context.camera.replacementShader;
     input.replacementTag = context.camera.replacementTag;
-    input.tierCascades = tierCascades;
+    // Receivers read one map through one matrix until cascaded maps are
+    // collected into screen space.
+    input.tierCascades = false;
     GlobalShaderState* global = GetGlobalShaderState();
     if (global == nullptr)
         return false;

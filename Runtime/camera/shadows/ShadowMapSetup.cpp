@@ -340,6 +340,44 @@ Matrix4x4f InvalidWorldToShadow(bool reversedDepth)
     return m;
 }
 
+void ComputePointLightShadowFaces(const Vector3f& position, float range, float shadowNearPlane, Matrix4x4f views[6], Matrix4x4f projections[6],
+                                  Vector3f forwards[6])
+{
+    static const float kRows[6][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    const float nearPlane = std::max(shadowNearPlane, std::min(0.1f, 0.01f * range));
+    Matrix4x4f translate;
+    translate.SetTranslate(position * -1.0f);
+    for (int f = 0; f < 6; ++f)
+    {
+        Matrix4x4f rotation = Matrix4x4f::identity;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                rotation(r, c) = kRows[f][r][c];
+        views[f] = Multiply(rotation, translate);
+        projections[f].SetPerspective(90.0f, 1.0f, nearPlane, 1.01f * range);
+        forwards[f] = Vector3f(-kRows[f][2][0], -kRows[f][2][1], -kRows[f][2][2]);
+    }
+}
+
+void ComputeSpotLightShadowMatrices(const SharedLightData& light, bool reversedDepth, Matrix4x4f& view, Matrix4x4f& projection,
+                                    Matrix4x4f& worldToShadow)
+{
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    view = Multiply(flip, light.worldToLocal);
+    const float reach = light.GetReach();
+    const float nearPlane = std::max(light.shadowNearPlane, std::min(0.01f * reach, 0.1f));
+    projection.SetPerspectiveCotan(light.cotanHalfSpotAngle, nearPlane, reach);
+    Matrix4x4f deviceProjection = projection;
+    if (reversedDepth)
+        for (int c = 0; c < 4; ++c)
+            deviceProjection(2, c) = -deviceProjection(2, c);
+    worldToShadow = Multiply(Multiply(TextureMatrix(), deviceProjection), view);
+}
+
 int32_t GetShadowMapJobCount(int32_t lightType, int32_t workers, int32_t recordCount)
 {
     const int32_t w = std::max(workers, 1);

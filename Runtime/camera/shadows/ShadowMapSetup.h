@@ -114,6 +114,14 @@ Matrix4x4f ApplyCascadeAtlas(const Matrix4x4f& shadowMatrix, int32_t column, int
 // reversed depth.
 Matrix4x4f InvalidWorldToShadow(bool reversedDepth);
 
+// A point light's six cube faces (+X, -X, +Y, -Y, +Z, -Z): views, 90-degree
+// projections and forward directions.
+void ComputePointLightShadowFaces(const Vector3f& position, float range, float shadowNearPlane, Matrix4x4f views[6], Matrix4x4f projections[6],
+                                  Vector3f forwards[6]);
+// A spot (or area) light's view, projection and world-to-shadow matrix.
+void ComputeSpotLightShadowMatrices(const SharedLightData& light, bool reversedDepth, Matrix4x4f& view, Matrix4x4f& projection,
+                                    Matrix4x4f& worldToShadow);
+
 // Render jobs of a light's caster draws: point lights split by faces (1, 2,
 // 3 or 6 jobs), other lights take n / 128 + 1 jobs, at most one per worker.
 int32_t GetShadowMapJobCount(int32_t lightType, int32_t workers, int32_t recordCount);

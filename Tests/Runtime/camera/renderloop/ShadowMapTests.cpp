@@ -398,3 +398,40 @@ TEST(ShadowMapRendering, CastersAreTheNodesWithAShadowCasterPass)
     DestroyObjectChecked(casterShader);
     DestroyObjectChecked(plainShader);
 }
+
+// A point a little way out along each cube face's forward direction lands in
+// the middle of that face; a spot light's axis lands in the middle of its map.
+TEST(ShadowMapSetup, PointFacesAndSpotMatricesLookAlongTheLight)
+{
+    const Vector3f position(1, 2, 3);
+    Matrix4x4f views[6], projections[6];
+    Vector3f forwards[6];
+    ComputePointLightShadowFaces(position, 10.0f, 0.2f, views, projections, forwards);
+    const Vector3f expected[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1)};
+    for (int f = 0; f < 6; ++f)
+    {
+        EXPECT_EQ(forwards[f], expected[f]) << "face " << f;
+        Matrix4x4f clip = projections[f];
+        clip *= views[f];
+        const Vector3f p = Transform(clip, position + expected[f] * 5.0f);
+        EXPECT_NEAR(p.x, 0.0f, 1e-5f) << "face " << f;
+        EXPECT_NEAR(p.y, 0.0f, 1e-5f) << "face " << f;
+        EXPECT_GT(p.z, -1.0f);
+        EXPECT_LT(p.z, 1.0f);
+    }
+
+    SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+    light->type = kLightSpot;
+    light->range = 8.0f;
+    light->cotanHalfSpotAngle = 1.0f;
+    light->localToWorld.SetTranslate(position);
+    Matrix4x4f::Invert_Full(light->localToWorld, light->worldToLocal);
+    Matrix4x4f view, projection, worldToShadow;
+    ComputeSpotLightShadowMatrices(*light, false, view, projection, worldToShadow);
+    const Vector3f centre = Transform(worldToShadow, position + Vector3f(0, 0, 4));
+    EXPECT_NEAR(centre.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(centre.y, 0.5f, 1e-5f);
+    // The cone's edge at 45 degrees reaches the map's edge.
+    EXPECT_NEAR(Transform(worldToShadow, position + Vector3f(4, 0, 4)).x, 1.0f, 1e-4f);
+    light->Release(kMemRenderer);
+}
