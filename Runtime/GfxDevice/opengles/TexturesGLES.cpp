@@ -871,7 +871,10 @@ bool GfxDeviceGLES::CreateColorSurface(RenderSurfaceBase* surface, int colorForm
     const uint32_t row = RenderTextureFormatRow(colorFormat, (surface->flags & kSurfaceFlagSRGB) != 0);
     if (row == kGLFormatNoRow || row == 0)
     {
-        ErrorString(Format("OpenGL: render texture format %d cannot be rendered to on this device", colorFormat));
+        // A depth-only target's colour surface is a placeholder without a
+        // texture: nothing to render to, and nothing wrong.
+        if ((surface->flags & kSurfaceCreateNoTexture) == 0)
+            ErrorString(Format("OpenGL: render texture format %d cannot be rendered to on this device", colorFormat));
         return false;
     }
     gl.sRGB = (surface->flags & kSurfaceFlagSRGB) != 0 ? 1 : 0;

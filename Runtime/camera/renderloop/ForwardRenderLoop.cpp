@@ -38,6 +38,7 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/camera/shadows/ForwardShadows.h"
 #include "Runtime/shaders/lumicode/LumicodeShader.h"
 #include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Runtime/textures/Texture.h"
@@ -164,7 +165,7 @@ bool ItemContinues(const ForwardPassItem& earlierItem, const RenderQueueEntry& e
 // entry is drawn with.
 void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& entries, const int16_t* subShaders,
                       const ForwardPassItem* items, uint32_t count, bool dynamicBatching, const LightingContext& lighting,
-                      const ForwardLighting* lit, GlobalShaderState& state)
+                      const ForwardLighting* lit, const ForwardShadows* shadows, GlobalShaderState& state)
 {
     GfxDevice& device = GetGfxDevice();
     const bool scissorWasEnabled = device.IsScissorEnabled();
@@ -280,6 +281,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         {
             if (block == nullptr || next.material == nullptr)
                 continue;
+            if (shadows != nullptr)
+                ApplyForwardShadows(shadows, nullptr, false, state);
             SetupNodeLightmaps(LightmapData(), nodeKey.StaticLightmapIndex(), nodeKey.RealtimeLightmapIndex(), state);
             const Rectf cameraRect(float(context.camera.viewport[0]), float(context.camera.viewport[1]), float(context.camera.viewport[2]),
                                    float(context.camera.viewport[3]));
@@ -306,6 +309,9 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
         }
         if (changed)
         {
+            if (shadows != nullptr)
+                ApplyForwardShadows(shadows, block != nullptr ? block->mainLight : nullptr,
+                                    lightMode == Lumicode::kPassForwardBase && (node.data.rendererFlags & kRendererReceiveShadowsBit) != 0, state);
             if (lightMode == Lumicode::kPassForwardBase)
             {
                 if (block != nullptr)
@@ -877,6 +883,10 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
             context.camera.opaqueSortMode == 1 || (context.camera.opaqueSortMode == 0 && !GetGraphicsCaps().opaqueDistanceSortingUnnecessary);
     JobFence sorted;
     ScheduleForwardPassSort(sorted, sort);
+    // The main light's shadow map is drawn before the camera's target is
+    // cleared and drawn into.
+    ForwardShadows shadows;
+    const bool shadowed = lit && RenderForwardShadows(context, list.data(), uint32_t(list.size()), shadows);
 
     // No lightmap texture exists to decode: the static values stay zero.
     GlobalShaderState* global = GetGlobalShaderState();
@@ -897,7 +907,7 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     {
         GlobalShaderState state(*global);
         ForwardRenderJob(context, list, subShaders.data(), items.data(), uint32_t(items.size()), dynamicBatching, lighting,
-                         lit ? &forwardLighting : nullptr, state);
+                         lit ? &forwardLighting : nullptr, shadowed ? &shadows : nullptr, state);
     }
     device.SetViewMatrix(context.camera.worldToCamera);
     ExecuteCommandBufferEvent(context, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);

@@ -1,0 +1,174 @@
+#include "Runtime/camera/shadows/ForwardShadows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/culling/CullingParameters.h"
+#include "Runtime/camera/lighting/ActiveLights.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/RenderQueueEntry.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
+
+ForwardShadows::~ForwardShadows()
+{
+    ReleaseForwardShadows(*this);
+}
+
+void FillForwardShadowCullData(const RenderLoopContext& context, float qualityShadowDistance, ShadowCullData& out)
+{
+    const RenderLoopCameraState& camera = context.camera;
+    out = ShadowCullData();
+    out.worldToCamera = camera.worldToCamera;
+    Matrix4x4f::Invert_Full(camera.worldToCamera, out.cameraToWorld);
+    out.worldToClip = camera.projection;
+    out.worldToClip *= camera.worldToCamera;
+    out.cullingWorldToClip = out.worldToClip;
+    Matrix4x4f::Invert_Full(out.worldToClip, out.clipToWorld);
+    out.standardProjection = camera.projection;
+    out.cameraPosition = camera.position;
+    const Vector3f back = out.cameraToWorld.GetAxisZ();
+    out.viewDirection = Magnitude(back) > 0.00001f ? Normalize(back) * -1.0f : Vector3f(0.0f, 0.0f, 0.0f);
+    out.viewWidth = float(camera.viewport[2]);
+    out.viewHeight = float(camera.viewport[3]);
+    out.viewHeightPixels = camera.viewport[3];
+    out.orthographic = camera.orthographic;
+    out.projectionNear = out.cameraNear = camera.nearClip;
+    out.projectionFar = out.cameraFar = camera.farClip;
+    out.shadowDistance = std::min(camera.farClip, qualityShadowDistance);
+    const float p11 = camera.projection(1, 1);
+    out.fieldOfView = !camera.orthographic && p11 != 0.0f ? 2.0f * std::atan(1.0f / p11) * 57.29578f : 0.0f;
+    out.aspect = camera.projection(0, 0) != 0.0f ? p11 / camera.projection(0, 0) : 1.0f;
+    out.farPlaneScale = out.projectionFar > 0.0f ? out.shadowDistance / out.projectionFar : 1.0f;
+    ExtractFrustumPlanes(out.worldToClip, out.cameraCullPlanes);
+    for (int i = 0; i < 6; ++i)
+        out.shadowCullPlanes[i] = out.cameraCullPlanes[i];
+    // The shadow-range plane: facing the camera, the shadow distance away.
+    const Vector3f n = out.viewDirection * -1.0f;
+    out.viewPlaneOffset = Dot(out.viewDirection, out.cameraPosition);
+    out.shadowCullPlanes[kFrustumFar] = Plane(n, out.viewPlaneOffset + out.shadowDistance);
+}
+
+bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* entries, uint32_t count, ForwardShadows& out)
+{
+    ReleaseForwardShadows(out);
+    SharedRendererScene* scene = context.scene;
+    const QualitySettings* quality = GetQualitySettings();
+    if (scene == nullptr || context.nodeQueue != &scene->renderNodeQueue || quality == nullptr || count == 0 || !IsGfxDeviceCreated() ||
+        !ShadowsSupported(true))
+        return false;
+    const ActiveLightList& lights = scene->activeLights;
+    // The main light leads the list; only it throws a shadow here.
+    if (!lights.hasMainLight || lights.lights.empty())
+        return false;
+    const ActiveLight& main = lights.lights[0];
+    if (main.light == nullptr || main.type != kLightDirectional || main.light->shadowType == 0)
+        return false;
+    const QualitySetting& level = quality->GetCurrent();
+    FillForwardShadowCullData(context, quality->GetCurrentShadowDistance(), out.cull);
+
+    const float inf = std::numeric_limits<float>::infinity();
+    out.receiverMin = Vector3f(inf, inf, inf);
+    out.receiverMax = Vector3f(-inf, -inf, -inf);
+    const RenderNode* nodes = context.nodeQueue->GetNodes();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = nodes[entries[i].nodeIndex];
+        if ((node.data.rendererFlags & kRendererReceiveShadowsBit) == 0 || !IsWithinShadowRange(out.cull, node.worldAABB))
+            continue;
+        const Vector3f a = node.worldAABB.GetMin() - Vector3f(0.01f, 0.01f, 0.01f);
+        const Vector3f b = node.worldAABB.GetMax() + Vector3f(0.01f, 0.01f, 0.01f);
+        out.receiverMin = Vector3f(std::min(out.receiverMin.x, a.x), std::min(out.receiverMin.y, a.y), std::min(out.receiverMin.z, a.z));
+        out.receiverMax = Vector3f(std::max(out.receiverMax.x, b.x), std::max(out.receiverMax.y, b.y), std::max(out.receiverMax.z, b.z));
+    }
+
+    const int32_t tier = GetGraphicsCaps().activeTier;
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    const bool tierCascades = graphics != nullptr && graphics->GetTierSettings(tier).useCascadedShadowMaps;
+    // Cascaded maps are collected into screen space; without the shader
+    // that does it the light renders unshadowed.
+    if (tierCascades && GetScreenSpaceShadowsMaterial() == nullptr)
+        return false;
+
+    DirectionalShadowInput input;
+    input.queue = context.nodeQueue;
+    input.light = main.light;
+    input.cull = &out.cull;
+    input.receiverMin = out.receiverMin;
+    input.receiverMax = out.receiverMax;
+    input.replacement = context.camera.replacementShader;
+    input.replacementTag = context.camera.replacementTag;
+    // Receivers read one map through one matrix until cascaded maps are
+    // collected into screen space.
+    input.tierCascades = false;
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* target = RenderTexture::GetActive();
+    const RectInt viewport = device.GetViewport();
+    bool rendered = false;
+    {
+        GlobalShaderState state(*global);
+        ClearShadowKeywords(state.GetKeywords());
+        rendered = RenderDirectionalShadowMap(input, level, state, out.map);
+    }
+    if (out.map.map != nullptr)
+    {
+        RenderTexture::SetActive(target);
+        device.SetViewport(viewport);
+    }
+    if (!rendered)
+    {
+        ReleaseForwardShadows(out);
+        return false;
+    }
+    out.light = &main;
+    out.shadowProjection = level.shadowProjection;
+    out.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
+    float fadeRadius = 0.0f;
+    const Vector4f fade = GetShadowFadeCenterAndType(level.shadowProjection == 1, out.cull.orthographic, out.cull.fieldOfView, out.cull.cameraPosition,
+                                                     out.cull.viewDirection, out.cull.shadowDistance, fadeRadius);
+    SetBuiltinVectorValue("norva_ShadowFadeCenterAndType", fade);
+    out.lightShadowData = ComputeLightShadowData(out.cull.cameraFar, main.light->shadowStrength, out.cull.shadowDistance, fadeRadius);
+    SetCascadedShadowParameters(*global, out.map.worldToShadow, out.map.cascadeCount, out.map.splits.distances, out.map.splitSpheres);
+    return true;
+}
+
+void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainLight, bool receivingPass, GlobalShaderState& state)
+{
+    ShaderKeywordSet& keywords = state.GetKeywords();
+    if (shadows == nullptr || shadows->map.map == nullptr || !receivingPass || mainLight == nullptr || mainLight->light != shadows->light->light)
+    {
+        ClearShadowKeywords(keywords);
+        return;
+    }
+    const SharedLightData& light = *shadows->light->light;
+    SetupShadowParameters(state, light, shadows->map.worldToShadow[0], shadows->map.map, shadows->lightShadowData);
+    SetShadowKeywords(keywords, light.type, light.shadowType, shadows->shadowProjection, false, shadows->softAllowed);
+    if (shadows->map.cascadeCount <= 1)
+        keywords.Enable(kKeywordShadowsSingleCascade);
+}
+
+void ReleaseForwardShadows(ForwardShadows& shadows)
+{
+    if (shadows.map.map != nullptr)
+    {
+        // What is drawn after the loop receives no shadow.
+        if (GlobalShaderState* global = GetGlobalShaderState())
+            ClearShadowKeywords(global->GetKeywords());
+        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+            pool->ReleaseTemporary(shadows.map.map);
+    }
+    shadows.map.map = nullptr;
+    shadows.light = nullptr;
+}

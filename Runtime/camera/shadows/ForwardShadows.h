@@ -1,0 +1,47 @@
+#pragma once
+// The forward loop's shadows: which of its entries receive the main
+// directional light's shadow, the light's map rendered over their bounds
+// before the loop draws, and the map bound for the base passes that receive
+// it.
+#include <cstdint>
+
+#include "Runtime/camera/culling/ShadowCulling.h"
+#include "Runtime/camera/shadows/ShadowMapRendering.h"
+
+class GlobalShaderState;
+class RenderLoopContext;
+struct ActiveLight;
+struct RenderQueueEntry;
+
+struct ForwardShadows
+{
+    ForwardShadows() = default;
+    ~ForwardShadows();
+    ForwardShadows(const ForwardShadows&) = delete;
+    ForwardShadows& operator=(const ForwardShadows&) = delete;
+
+    const ActiveLight* light = nullptr;
+    ShadowCullData cull;
+    Vector3f receiverMin, receiverMax;
+    ShadowMapResult map;
+    Vector4f lightShadowData = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    int32_t shadowProjection = 1;
+    bool softAllowed = false;
+};
+
+// The camera's shadow record as the loop's state gives it.
+void FillForwardShadowCullData(const RenderLoopContext& context, float qualityShadowDistance, ShadowCullData& out);
+
+// Picks the main shadowed directional light and grows the receiver bounds
+// over the entries whose nodes receive shadows within the shadow range;
+// then renders its map, leaving the device's target as it found it.
+// False (nothing to bind) without such a light, receivers or casters.
+bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* entries, uint32_t count, ForwardShadows& out);
+
+// Before a pass is drawn: the shadow keywords and values for a receiving
+// pass (a base pass of a receiver) lit by the shadowed light, the keywords
+// cleared for any other pass.
+void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainLight, bool receivingPass, GlobalShaderState& state);
+
+// The map goes back to the pool and the global shadow keywords are cleared.
+void ReleaseForwardShadows(ForwardShadows& shadows);

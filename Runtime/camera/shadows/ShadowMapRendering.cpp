@@ -1,0 +1,333 @@
+#include "Runtime/camera/shadows/ShadowMapRendering.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/culling/ShadowCulling.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/DrawBatcher.h"
+#include "Runtime/camera/renderloop/DrawStateHelpers.h"
+#include "Runtime/camera/renderloop/IntroSort.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/RenderQueueEntry.h"
+#include "Runtime/core/math/Intersection.h"
+#include "Runtime/core/transform/TransformHierarchy.h"
+#include "Runtime/player/settings/BuildSettings.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
+
+namespace
+{
+struct ShadowSortRecord
+{
+    uint64_t key;
+    uint32_t record;
+    uint32_t pass;
+};
+
+void Extend(Vector3f& lo, Vector3f& hi, const AABB& box)
+{
+    const Vector3f a = box.GetMin();
+    const Vector3f b = box.GetMax();
+    lo = Vector3f(std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z));
+    hi = Vector3f(std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z));
+}
+
+bool IsEmpty(const Vector3f& lo, const Vector3f& hi)
+{
+    return !(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z);
+}
+
+int32_t CastShadowsMode(const RenderNode& node)
+{
+    return int32_t((node.data.rendererFlags >> kRendererCastShadowsShift) & 3);
+}
+} // namespace
+
+uint64_t MakeShadowCasterSortKey(float clipDepth, uint32_t subMesh, uint32_t meshKey, uint32_t materialKey, bool twoSided)
+{
+    const float d = clipDepth > 0.0f ? std::min(clipDepth, 1.0f) : 0.0f;
+    const uint64_t depth = uint64_t(d * 16383.0f) & 0xFFFF;
+    return depth | (uint64_t(subMesh & 0xFF) << 16) | (uint64_t(meshKey & 0xFFFF) << 24) | (uint64_t(materialKey & 0x7FFFFF) << 40) |
+           (uint64_t(twoSided ? 1 : 0) << 63);
+}
+
+void GatherShadowCasters(const RenderNodeQueue& queue, const ShadowCullData& cull, Shader* replacement, int32_t replacementTag,
+                         ShadowCasterSet& out)
+{
+    out.records.clear();
+    out.passes.clear();
+    const float inf = std::numeric_limits<float>::infinity();
+    out.visibleMin = Vector3f(inf, inf, inf);
+    out.visibleMax = Vector3f(-inf, -inf, -inf);
+    Vector3f allMin = out.visibleMin, allMax = out.visibleMax;
+    const RenderNode* nodes = queue.GetNodes();
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = nodes[i];
+        if (CastShadowsMode(node) == 0)
+            continue;
+        const uint64_t first = out.passes.size();
+        const StaticBatchInfo& batch = node.data.staticBatchInfo;
+        for (int32_t j = 0; j < node.materialCount; ++j)
+        {
+            const SharedMaterialData* material = static_cast<const SharedMaterialData*>(node.materials[j].sharedMaterialData);
+            if (material == nullptr || material->shader == nullptr)
+                continue;
+            const int32_t subShader = GetReplacementSubShaderIndex(material->shader, replacement, replacementTag, material);
+            Shader* shader = replacement != nullptr ? replacement : material->shader;
+            uint32_t passIndex = 0;
+            if (subShader < 0 || shader == nullptr || shader->GetShadowCasterPassForSubShader(subShader, passIndex) == nullptr)
+                continue;
+            ShadowCasterPassEntry entry;
+            entry.subMesh = int32_t(GetSubMeshIndexForMaterial(batch, j));
+            entry.subShader = subShader;
+            entry.shader = shader;
+            entry.material = material;
+            out.passes.push_back(entry);
+        }
+        if (out.passes.size() == first)
+            continue;
+        ShadowCasterRecord record;
+        record.nodeIndex = int32_t(i);
+        record.bounds = &node.worldAABB;
+        record.mask = 1;
+        record.firstPass = first;
+        record.endPass = out.passes.size();
+        out.records.push_back(record);
+        if (IntersectAABBFrustum(node.worldAABB, cull.cameraCullPlanes))
+            Extend(out.visibleMin, out.visibleMax, node.worldAABB);
+        else
+            Extend(allMin, allMax, node.worldAABB);
+    }
+    if (IsEmpty(out.visibleMin, out.visibleMax))
+    {
+        out.visibleMin = allMin;
+        out.visibleMax = allMax;
+    }
+}
+
+void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const RenderNodeQueue& queue, const ShadowCasterSet& casters,
+                       bool dynamicBatching, GlobalShaderState& state)
+{
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    dynamic_array<ShadowSortRecord> sorted(kMemTempAlloc);
+    const RenderNode* nodes = queue.GetNodes();
+    const Matrix4x4f& clip = cull.worldToClip;
+    for (uint32_t r = 0; r < casters.records.size(); ++r)
+    {
+        const ShadowCasterRecord& record = casters.records[r];
+        if ((record.mask & (1 << cascade)) == 0)
+            continue;
+        const RenderNode& node = nodes[record.nodeIndex];
+        const bool staticBatched = node.data.staticBatchInfo.subMeshCount != 0;
+        const Vector3f c = node.worldAABB.m_Center;
+        const float z = clip[2] * c.x + clip[6] * c.y + clip[10] * c.z + clip[14];
+        const float w = clip[3] * c.x + clip[7] * c.y + clip[11] * c.z + clip[15];
+        const float depth = staticBatched ? float(node.data.staticBatchInfo.firstSubMesh) / 16383.0f : (w != 0.0f ? z / w : 0.0f);
+        for (uint64_t p = record.firstPass; p < record.endPass; ++p)
+        {
+            const ShadowCasterPassEntry& pass = casters.passes[size_t(p)];
+            ShadowSortRecord s;
+            s.key = MakeShadowCasterSortKey(depth, staticBatched ? 0u : uint32_t(pass.subMesh), node.batchKey, pass.material->renderStateKey,
+                                            CastShadowsMode(node) == 2);
+            s.record = r;
+            s.pass = uint32_t(p);
+            sorted.push_back(s);
+        }
+    }
+    if (sorted.empty())
+        return;
+    IntroSort(sorted.begin(), sorted.end(), [](const ShadowSortRecord& a, const ShadowSortRecord& b) { return a.key < b.key; });
+
+    device.SetGlobalDepthBias(1.0f, 1.0f);
+    DrawBatcher batcher;
+    batcher.Init(queue, dynamicBatching, true);
+    PerDrawValues values;
+    values.Init();
+    ShaderKeywordSet& keywords = state.GetKeywords();
+    uint64_t currentKey = ~uint64_t(0);
+    int32_t currentSign = 2;
+    bool twoSided = false;
+    for (const ShadowSortRecord& s : sorted)
+    {
+        const ShadowCasterRecord& record = casters.records[s.record];
+        const ShadowCasterPassEntry& pass = casters.passes[s.pass];
+        const RenderNode& node = nodes[record.nodeIndex];
+        values.SetLODFade(batcher, node.lodFade);
+        const int32_t sign = node.lodFade > 0.0f ? 1 : node.lodFade < 0.0f ? -1 : 0;
+        const uint64_t k = s.key >> 40;
+        if (sign != currentSign || k != currentKey || !batcher.CanJoinBatch(node))
+        {
+            batcher.Flush();
+            const uint32_t fadeBits = sign == 0 ? 0u : (sign < 0 ? 3u : 1u);
+            SetLODFadeKeywords(keywords, fadeBits);
+            const bool nodeTwoSided = CastShadowsMode(node) == 2;
+            if (nodeTwoSided != twoSided)
+            {
+                device.SetForceCullMode(nodeTwoSided ? 0 : -1);
+                twoSided = nodeTwoSided;
+            }
+            uint32_t passIndex = 0;
+            Lumicode::Pass* casterPass = pass.shader->GetShadowCasterPassForSubShader(pass.subShader, passIndex);
+            SetWorldTransformSign((node.transformType & kMirrorScaleBit) != 0);
+            batcher.SetPass(*pass.material, state, pass.shader, casterPass, int32_t(passIndex), false, node.batchingFlags);
+            currentSign = sign;
+            currentKey = k;
+        }
+        batcher.Add(uint32_t(record.nodeIndex), pass.subMesh);
+    }
+    batcher.Flush();
+    device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
+    device.SetGlobalDepthBias(0.0f, 0.0f);
+    device.SetForceCullMode(-1);
+    keywords.Disable(DrawKeywords::kInstancingOn);
+}
+
+bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const QualitySetting& quality, GlobalShaderState& state,
+                                ShadowMapResult& result)
+{
+    result = ShadowMapResult();
+    if (input.queue == nullptr || input.light == nullptr || input.cull == nullptr || IsEmpty(input.receiverMin, input.receiverMax) ||
+        !IsGfxDeviceCreated())
+        return false;
+    const ShadowCullData& cull = *input.cull;
+    const SharedLightData& light = *input.light;
+    ShadowCasterSet casters;
+    GatherShadowCasters(*input.queue, cull, input.replacement, input.replacementTag, casters);
+    if (casters.records.empty())
+        return false;
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (pool == nullptr)
+        return false;
+
+    ComputeShadowCascadeSplits(true, cull.orthographic, input.tierCascades, quality, cull.cameraNear, cull.shadowDistance, result.splits);
+    result.cascadeCount = result.splits.count;
+    const int32_t shift = 3 - GetLightShadowResolution(light, quality);
+    const int32_t size = CalculateShadowMapSize(GetShadowMapLimits(), cull.viewWidth, cull.viewHeight, kLightDirectional, Vector2f(1.0f, 1.0f),
+                                                shift, light.shadowCustomResolution);
+    GetShadowMapDimensions(size, result.cascadeCount, false, result.width, result.height);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t format = caps.shadowMapTargetsAreDepthTextures ? 3 : 1;
+    RenderTexture* map = pool->GetTemporary(result.width, result.height, 1, format, 0, 0, 0, 1);
+    if (map == nullptr)
+        return false;
+    map->SetName("Shadowmap");
+    map->SetFilterMode(format == 3 && (input.tierCascades || light.shadowType > 1) ? 1 : 0);
+    if (!map->IsCreated() && !map->Create())
+    {
+        pool->ReleaseTemporary(map);
+        return false;
+    }
+    result.map = map;
+
+    int32_t columns = 1, rows = 1;
+    GetShadowCascadeLayout(result.cascadeCount, columns, rows);
+    const int32_t tileWidth = result.width / columns;
+    const int32_t tileHeight = result.height / rows;
+    DirectionalCascadeInput fit;
+    fit.cull = &cull;
+    fit.right = light.localToWorld.GetAxisX();
+    fit.up = light.localToWorld.GetAxisY();
+    fit.forward = light.GetForward();
+    fit.casterMin = casters.visibleMin;
+    fit.casterMax = casters.visibleMax;
+    fit.receiverMin = input.receiverMin;
+    fit.receiverMax = input.receiverMax;
+    fit.stableFit = quality.shadowProjection == 1;
+    fit.reversedDepth = caps.usesReversedZBuffer;
+    fit.nearPlaneOffset = quality.shadowNearPlaneOffset;
+    fit.tileWidth = tileWidth;
+    fit.tileHeight = tileHeight;
+    fit.cascadeCount = result.cascadeCount;
+    ShadowCascadeInfo cascades[kMaxShadowCascades];
+    for (int32_t k = 0; k < kMaxShadowCascades; ++k)
+    {
+        result.worldToShadow[k] = InvalidWorldToShadow(caps.usesReversedZBuffer);
+        result.splitSpheres[k] = Vector4f(0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity());
+    }
+    for (int32_t k = 0; k < result.cascadeCount; ++k)
+    {
+        ComputeDirectionalCascade(fit, result.splits.fractions[k], result.splits.fractions[k + 1], cascades[k]);
+        const ShadowCascadeInfo& c = cascades[k];
+        result.splitSpheres[k] = Vector4f(c.sphereCenter.x, c.sphereCenter.y, c.sphereCenter.z, c.sphereRadius * c.sphereRadius);
+        if (c.valid)
+            result.worldToShadow[k] = ApplyCascadeAtlas(c.shadowMatrix, k % columns, k / columns, columns, rows);
+    }
+    // A caster away from a cascade's light-space footprint is not drawn there.
+    if (result.cascadeCount > 1)
+        for (ShadowCasterRecord& record : casters.records)
+        {
+            record.mask = 0;
+            for (int32_t k = 0; k < result.cascadeCount; ++k)
+            {
+                if (!cascades[k].valid)
+                    continue;
+                const Matrix4x4f& m = result.worldToShadow[k];
+                Vector3f lo, hi;
+                Vector3f corners[8];
+                record.bounds->GetCorners(corners);
+                lo = hi = m.MultiplyPoint3(corners[0]);
+                for (const Vector3f& p : corners)
+                {
+                    const Vector3f q = m.MultiplyPoint3(p);
+                    lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), 0.0f);
+                    hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), 0.0f);
+                }
+                const float x0 = float(k % columns) / float(columns), y0 = float(k / columns) / float(rows);
+                if (hi.x >= x0 && lo.x <= x0 + 1.0f / float(columns) && hi.y >= y0 && lo.y <= y0 + 1.0f / float(rows))
+                    record.mask |= 1 << k;
+            }
+        }
+
+    GfxDevice& device = GetGfxDevice();
+    SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(fit.forward.x, fit.forward.y, fit.forward.z, 0.0f));
+    RenderTexture::SetActive(map, 0, -1, 0, 12);
+    GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const bool soft = light.shadowType == 2 && caps.shaderLevel >= 30 && input.tierCascades && quality.shadowDistance > 0.0f &&
+                      SoftShadowsAllowed(quality.shadows, quality.shadowDistance);
+    const BuildSettings* build = GetBuildSettings();
+    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
+    for (int32_t k = 0; k < result.cascadeCount; ++k)
+    {
+        const ShadowCascadeInfo& c = cascades[k];
+        if (!c.valid)
+            continue;
+        device.SetProjectionMatrix(c.projection);
+        device.SetViewMatrix(c.view);
+        const float m22 = device.GetProjectionMatrix()(2, 2);
+        SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(-light.shadowBias * m22, 1.0f,
+                                                                light.shadowNormalBias * std::max(c.texelSize.x, c.texelSize.y) * (soft ? 2.5f : 1.0f),
+                                                                0.0f));
+        const int32_t column = k % columns, row = k / columns;
+        device.SetViewport(RectInt(column * tileWidth, row * tileHeight, tileWidth, tileHeight));
+        // A single map keeps a one-texel border at the clear value, so
+        // lookups past its edge read as lit.
+        if (result.cascadeCount == 1)
+            device.SetScissorRect(RectInt(1, 1, tileWidth - 2, tileHeight - 2));
+        DrawShadowCasters(k, cull, *input.queue, casters, dynamicBatching, state);
+        if (result.cascadeCount == 1)
+            device.DisableScissor();
+    }
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    for (const ShadowCasterRecord& record : casters.records)
+        if (record.mask != 0)
+            ++result.drawnCasters;
+    return true;
+}
