@@ -26,6 +26,17 @@ protected:
         return kinds;
     }
 
+    // Walks the list as the document builder does, expanding every use on
+    // the way; the number of uses expanded.
+    static size_t ExpandEveryUse(SVGDocumentReader& reader)
+    {
+        size_t expanded = 0;
+        for (reader.set_index(0); !reader.IsAtEnd(); reader.MoveNext())
+            if (reader.Current()->kind == SVG_ELEMENT_USE && reader.Current()->type == SVGNodeType::kLeaf && reader.ExpandUse())
+                ++expanded;
+        return expanded;
+    }
+
     static void MoveTo(SVGDocumentReader& reader, const char16_t* id)
     {
         for (size_t i = 0; i < reader.get_nodes().size(); ++i)
@@ -134,11 +145,7 @@ TEST_F(SVGDocumentReaderTest, UseLoopsAndBombsStayBounded)
     SVGDocumentReader loop;
     ASSERT_TRUE(loop.Read(u"<svg><g id='a'><use xlink:href='#b'/></g><g id='b'><use xlink:href='#a'/></g></svg>"));
     LogCapture log;
-    size_t expansions = 0;
-    for (loop.set_index(0); !loop.IsAtEnd(); loop.MoveNext())
-        if (loop.Current()->kind == SVG_ELEMENT_USE && loop.Current()->type == SVGNodeType::kLeaf && loop.ExpandUse())
-            ++expansions;
-    EXPECT_LT(expansions, 10u);
+    EXPECT_LT(ExpandEveryUse(loop), 10u);
     EXPECT_TRUE(log.Contains("in a loop"));
 
     // Ten levels of ten uses each would make 10^10 nodes.
@@ -154,9 +161,7 @@ TEST_F(SVGDocumentReaderTest, UseLoopsAndBombsStayBounded)
     SVGDocumentReader reader;
     ASSERT_TRUE(reader.Read(bomb));
     const size_t parsed = reader.get_nodes().size();
-    for (reader.set_index(0); !reader.IsAtEnd(); reader.MoveNext())
-        if (reader.Current()->kind == SVG_ELEMENT_USE && reader.Current()->type == SVGNodeType::kLeaf)
-            reader.ExpandUse();
+    ExpandEveryUse(reader);
     EXPECT_LE(reader.get_nodes().size(), parsed * SVGDocumentReader::kExpansionFactor + SVGDocumentReader::kExpansionAllowance);
     EXPECT_TRUE(log.Contains("would grow the document"));
 }
@@ -172,11 +177,7 @@ TEST_F(SVGDocumentReaderTest, ManyUsesExpandInDocumentOrder)
     LogCapture log;
     SVGDocumentReader reader;
     ASSERT_TRUE(reader.Read(text));
-    size_t expanded = 0;
-    for (reader.set_index(0); !reader.IsAtEnd(); reader.MoveNext())
-        if (reader.Current()->kind == SVG_ELEMENT_USE && reader.Current()->type == SVGNodeType::kLeaf && reader.ExpandUse())
-            ++expanded;
-    EXPECT_EQ(expanded, kUses);
+    EXPECT_EQ(ExpandEveryUse(reader), kUses);
     EXPECT_EQ(log.Count("SVG document"), 0u);
 
     const std::vector<int32_t> kinds = Kinds(reader);
