@@ -50,6 +50,7 @@ bool SVGDocumentReader::Read(std::u16string_view text)
 
 void SVGDocumentReader::OnStartParsing(SVGXmlParser&)
 {
+    SplitAt(NodeCount());
     index = 0;
     depth = 0;
     open = nullptr;
@@ -151,7 +152,47 @@ void SVGDocumentReader::OnStyleElement(const std::u16string& name, const Attribu
 
 SVGNode* SVGDocumentReader::Current() const
 {
-    return IsAtEnd() ? nullptr : nodes[size_t(index)].get();
+    return IsAtEnd() ? nullptr : At(size_t(index)).get();
+}
+
+const std::vector<SVGNodePtr>& SVGDocumentReader::get_nodes() const
+{
+    SplitAt(NodeCount());
+    return nodes;
+}
+
+void SVGDocumentReader::AddNode(SVGNodePtr node)
+{
+    SplitAt(NodeCount());
+    nodes.push_back(std::move(node));
+}
+
+void SVGDocumentReader::SplitAt(size_t count) const
+{
+    while (nodes.size() > count)
+    {
+        rest.push_back(std::move(nodes.back()));
+        nodes.pop_back();
+    }
+    while (nodes.size() < count && !rest.empty())
+    {
+        nodes.push_back(std::move(rest.back()));
+        rest.pop_back();
+    }
+}
+
+SVGNodePtr& SVGDocumentReader::At(size_t position) const
+{
+    // A walk moves forward one node at a time, so the front grows by one.
+    if (position >= nodes.size())
+        SplitAt(position + 1);
+    return nodes[position];
+}
+
+void SVGDocumentReader::InsertAfterCurrent(const std::vector<SVGNodePtr>& list)
+{
+    SplitAt(size_t(index) + 1);
+    rest.insert(rest.end(), list.rbegin(), list.rend());
 }
 
 bool SVGDocumentReader::MoveNext()
@@ -231,7 +272,7 @@ SVGNodePtr SVGDocumentReader::Linked(const SVGNode& node) const
 bool SVGDocumentReader::WithinBudget(size_t adding) const
 {
     const size_t limit = parsedCount * kExpansionFactor + kExpansionAllowance;
-    if (nodes.size() + adding <= limit)
+    if (NodeCount() + adding <= limit)
         return true;
     ErrorString("SVG document: links and use elements would grow the document past " + std::to_string(limit) + " nodes; the rest are left out.");
     return false;
@@ -248,7 +289,7 @@ void SVGDocumentReader::ResolveGradientLink()
 {
     if (IsAtEnd())
         return;
-    SVGNodePtr current = nodes[size_t(index)];
+    SVGNodePtr current = At(size_t(index));
     SVGNodePtr target = Linked(*current);
     if (target == nullptr)
         return;
@@ -270,7 +311,7 @@ void SVGDocumentReader::ResolveGradientLink()
         auto start = std::make_shared<SVGNode>(SVGNodeType::kStart, current->kind, current->attributes, current->depth);
         start->parent = current->parent;
         made.push_back(start);
-        nodes[size_t(index)] = start;
+        At(size_t(index)) = start;
         current = start;
         replacedLeaf = true;
     }
@@ -284,14 +325,13 @@ void SVGDocumentReader::ResolveGradientLink()
             if (entry->type != SVGNodeType::kEnd)
                 children.push_back(entry);
         current->children = std::move(children);
-        nodes.insert(nodes.begin() + index + 1, list.begin(), list.end());
-        Inserted(size_t(index) + 1, list.size());
     }
     if (replacedLeaf)
+        list.push_back(std::make_shared<SVGNode>(SVGNodeType::kEnd, current->kind, AttributeList(), current->depth));
+    if (!list.empty())
     {
-        const size_t at = size_t(index) + 1 + list.size();
-        nodes.insert(nodes.begin() + std::ptrdiff_t(at), std::make_shared<SVGNode>(SVGNodeType::kEnd, current->kind, AttributeList(), current->depth));
-        Inserted(at, 1);
+        InsertAfterCurrent(list);
+        Inserted(size_t(index) + 1, list.size());
     }
 }
 
@@ -299,7 +339,7 @@ bool SVGDocumentReader::ExpandUse()
 {
     if (IsAtEnd())
         return false;
-    const SVGNodePtr use = nodes[size_t(index)];
+    const SVGNodePtr use = At(size_t(index));
     const SVGNodePtr target = Linked(*use);
     if (target == nullptr)
         return false;
@@ -329,9 +369,9 @@ bool SVGDocumentReader::ExpandUse()
     auto start = std::make_shared<SVGNode>(SVGNodeType::kStart, SVG_ELEMENT_USE, use->attributes, use->depth);
     start->parent = use->parent;
     made.push_back(start);
-    nodes[size_t(index)] = start;
+    At(size_t(index)) = start;
     list.push_back(std::make_shared<SVGNode>(SVGNodeType::kEnd, SVG_ELEMENT_USE, AttributeList(), use->depth));
-    nodes.insert(nodes.begin() + index + 1, list.begin(), list.end());
+    InsertAfterCurrent(list);
     Inserted(size_t(index) + 1, list.size());
     expansions.push_back({size_t(index) + list.size(), target.get()});
     return true;

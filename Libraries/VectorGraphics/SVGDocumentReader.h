@@ -101,14 +101,16 @@ public:
     void OnEmptyElement(const std::u16string& name, const AttributeList& attributes) override;
     void OnStyleElement(const std::u16string& name, const AttributeList& attributes, const std::u16string& text) override;
 
-    const std::vector<SVGNodePtr>& get_nodes() const { return nodes; }
+    // The whole list; it gathers the nodes held back after the current one,
+    // so a walk that expands as it goes should ask for it only when done.
+    const std::vector<SVGNodePtr>& get_nodes() const;
     int32_t get_index() const { return index; }
     void set_index(int32_t value) { index = value; }
     // Null past the end.
     SVGNode* Current() const;
-    bool IsAtEnd() const { return index < 0 || size_t(index) >= nodes.size(); }
+    bool IsAtEnd() const { return index < 0 || size_t(index) >= NodeCount(); }
     bool MoveNext();
-    void AddNode(SVGNodePtr node) { nodes.push_back(std::move(node)); }
+    void AddNode(SVGNodePtr node);
 
     // The current gradient node takes the attributes (but its id) and the
     // stops of the gradient it links to, ahead of its own.
@@ -143,6 +145,13 @@ private:
     SVGNodePtr Linked(const SVGNode& node) const;
     static bool Holds(const std::vector<SVGNodePtr>& list, const SVGNode* node);
     bool WithinBudget(size_t adding) const;
+    size_t NodeCount() const { return nodes.size() + rest.size(); }
+    // The node at a position of the whole list (below NodeCount()).
+    SVGNodePtr& At(size_t position) const;
+    // Moves nodes between the two halves until the first holds count of them.
+    void SplitAt(size_t count) const;
+    // Puts the nodes right after the current one.
+    void InsertAfterCurrent(const std::vector<SVGNodePtr>& list);
     // Nodes were inserted at position at: open expansions after it move on.
     void Inserted(size_t at, size_t count);
 
@@ -156,7 +165,12 @@ private:
     SVGXmlParser parser;
     int32_t depth = 0;
     SVGNode* open = nullptr;
-    std::vector<SVGNodePtr> nodes;
+    // The list is kept in two halves split at or after the current node:
+    // the front in order, the back last node first. Expansions insert right
+    // after the current node, so each costs its own size however long the
+    // document, where inserting into one vector moved the whole tail each time.
+    mutable std::vector<SVGNodePtr> nodes;
+    mutable std::vector<SVGNodePtr> rest;
     // Every node made, listed or not, so parents outlive the children that
     // point up to them.
     std::vector<SVGNodePtr> made;

@@ -26,6 +26,17 @@ protected:
         return kinds;
     }
 
+    // Walks the list as the document builder does, expanding every use on
+    // the way; the number of uses expanded.
+    static size_t ExpandEveryUse(SVGDocumentReader& reader)
+    {
+        size_t expanded = 0;
+        for (reader.set_index(0); !reader.IsAtEnd(); reader.MoveNext())
+            if (reader.Current()->kind == SVG_ELEMENT_USE && reader.Current()->type == SVGNodeType::kLeaf && reader.ExpandUse())
+                ++expanded;
+        return expanded;
+    }
+
     static void MoveTo(SVGDocumentReader& reader, const char16_t* id)
     {
         for (size_t i = 0; i < reader.get_nodes().size(); ++i)
@@ -134,11 +145,7 @@ TEST_F(SVGDocumentReaderTest, UseLoopsAndBombsStayBounded)
     SVGDocumentReader loop;
     ASSERT_TRUE(loop.Read(u"<svg><g id='a'><use xlink:href='#b'/></g><g id='b'><use xlink:href='#a'/></g></svg>"));
     LogCapture log;
-    size_t expansions = 0;
-    for (loop.set_index(0); !loop.IsAtEnd(); loop.MoveNext())
-        if (loop.Current()->kind == SVG_ELEMENT_USE && loop.Current()->type == SVGNodeType::kLeaf && loop.ExpandUse())
-            ++expansions;
-    EXPECT_LT(expansions, 10u);
+    EXPECT_LT(ExpandEveryUse(loop), 10u);
     EXPECT_TRUE(log.Contains("in a loop"));
 
     // Ten levels of ten uses each would make 10^10 nodes.
@@ -154,10 +161,55 @@ TEST_F(SVGDocumentReaderTest, UseLoopsAndBombsStayBounded)
     SVGDocumentReader reader;
     ASSERT_TRUE(reader.Read(bomb));
     const size_t parsed = reader.get_nodes().size();
-    for (reader.set_index(0); !reader.IsAtEnd(); reader.MoveNext())
-        if (reader.Current()->kind == SVG_ELEMENT_USE && reader.Current()->type == SVGNodeType::kLeaf)
-            reader.ExpandUse();
+    ExpandEveryUse(reader);
     EXPECT_LE(reader.get_nodes().size(), parsed * SVGDocumentReader::kExpansionFactor + SVGDocumentReader::kExpansionAllowance);
     EXPECT_TRUE(log.Contains("would grow the document"));
+}
+TEST_F(SVGDocumentReaderTest, ManyUsesExpandInDocumentOrder)
+{
+    // Each expansion used to move the whole rest of the list, which made a
+    // document of many short uses take minutes.
+    constexpr size_t kUses = 100000;
+    std::u16string text = u"<svg><defs><rect id='r' width='1' height='1'/></defs>";
+    for (size_t i = 0; i < kUses; ++i)
+        text += u"<use xlink:href='#r'/>";
+    text += u"<circle/></svg>";
+    LogCapture log;
+    SVGDocumentReader reader;
+    ASSERT_TRUE(reader.Read(text));
+    EXPECT_EQ(ExpandEveryUse(reader), kUses);
+    EXPECT_EQ(log.Count("SVG document"), 0u);
+
+    const std::vector<int32_t> kinds = Kinds(reader);
+    ASSERT_EQ(kinds.size(), 3 * kUses + 3);
+    EXPECT_EQ(kinds.front(), SVG_ELEMENT_SVG);
+    for (size_t i = 0; i < kUses; ++i)
+    {
+        const std::vector<int32_t> copy(kinds.begin() + std::ptrdiff_t(1 + 3 * i), kinds.begin() + std::ptrdiff_t(4 + 3 * i));
+        ASSERT_EQ(copy, (std::vector<int32_t>{SVG_ELEMENT_USE, SVG_ELEMENT_RECT, -1 - SVG_ELEMENT_USE})) << "use " << i;
+    }
+    EXPECT_EQ(kinds[kinds.size() - 2], SVG_ELEMENT_CIRCLE);
+    EXPECT_EQ(kinds.back(), -1 - SVG_ELEMENT_SVG);
+}
+
+TEST_F(SVGDocumentReaderTest, NestedExpansionsKeepTheirPlaceWhileTheListIsRead)
+{
+    // The whole list asked for between expansions, and a walk set back to
+    // the start, see the same nodes a plain walk does.
+    SVGDocumentReader reader;
+    ASSERT_TRUE(reader.Read(u"<svg><defs><g id='inner'><rect/></g><g id='outer'><use xlink:href='#inner'/><circle/></g></defs>"
+                            u"<use id='first' xlink:href='#outer'/><path/></svg>"));
+    MoveTo(reader, u"first");
+    ASSERT_TRUE(reader.ExpandUse());
+    const size_t size = reader.get_nodes().size();
+    reader.set_index(0);
+    for (; !reader.IsAtEnd(); reader.MoveNext())
+        if (reader.Current()->kind == SVG_ELEMENT_USE && reader.Current()->type == SVGNodeType::kLeaf)
+        {
+            ASSERT_TRUE(reader.ExpandUse());
+            EXPECT_EQ(reader.get_nodes().size(), size + 4);
+        }
+    const std::vector<int32_t> expected{7, 20, 8, 20, 8, 0, -1 - 8, -1 - 20, 2, -1 - 8, -1 - 20, 6, -1 - 7};
+    EXPECT_EQ(Kinds(reader), expected);
 }
 } // namespace
