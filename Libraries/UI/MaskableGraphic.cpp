@@ -1,9 +1,13 @@
 #include "Libraries/UI/MaskableGraphic.h"
 
 #include <algorithm>
+#include <string>
 
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Platform/Trevix/String.h"
 #include "Platform/Trevix/Exception.h"
 
 namespace NorvaUI
@@ -329,7 +333,9 @@ void MaskableGraphic::TrxMore(trx::ClassBuilder<MaskableGraphic> builder)
 {
     builder.Field("m_Maskable", &MaskableGraphic::m_Maskable, trx::kFieldPrivate, {Stored()})
         .Field("m_OnCullStateChanged", &MaskableGraphic::m_OnCullStateChanged, trx::kFieldPrivate)
-        .Implements<IClippable>();
+        .Implements<IClippable>()
+        .Implements<IMaskable>()
+        .Implements<IMaterialModifier>();
 }
 
 void MaskableGraphic::set_maskable(bool value)
@@ -429,6 +435,8 @@ void MaskableGraphic::OnEnable()
     m_ShouldRecalculateStencil = true;
     UpdateClipParent();
     SetMaterialDirty();
+    if (GetComponent(TypeOf<Mask>()) != nullptr)
+        MaskUtilities::NotifyStencilStateChanged(this);
 }
 
 void MaskableGraphic::OnDisable()
@@ -437,7 +445,10 @@ void MaskableGraphic::OnDisable()
     m_ShouldRecalculateStencil = true;
     SetMaterialDirty();
     UpdateClipParent();
+    StencilMaterial::Remove(m_MaskMaterial);
     m_MaskMaterial = nullptr;
+    if (GetComponent(TypeOf<Mask>()) != nullptr)
+        MaskUtilities::NotifyStencilStateChanged(this);
 }
 
 void MaskableGraphic::OnTransformParentChanged()
@@ -458,5 +469,322 @@ void MaskableGraphic::OnCanvasHierarchyChanged()
     m_ShouldRecalculateStencil = true;
     UpdateClipParent();
     SetMaterialDirty();
+}
+} // namespace NorvaUI
+
+// ---- Stencil masking ------------------------------------------------------------
+
+namespace NorvaUI
+{
+namespace
+{
+// The property and keyword names the UI shaders declare.
+constexpr const char* kStencilProperties[] = {"_Stencil", "_StencilOp", "_StencilComp", "_StencilReadMask", "_StencilWriteMask", "_ColorMask"};
+constexpr char kAlphaClipProperty[] = "_UseUIAlphaClip";
+constexpr char kAlphaClipKeyword[] = "NORVA_UI_ALPHACLIP";
+constexpr int32_t kMaxStencilDepth = 8;
+constexpr int32_t kHideAndDontSave = 61;
+
+trx::String* Str(const char* text) { return trx::String::FromUtf8(text); }
+
+// Variants go away at the end of the frame in the player, at once elsewhere.
+void DestroyVariant(NorvaEngine::Material* material)
+{
+    if (!Alive(material))
+        return;
+    if (NorvaEngine::Application::get_isPlaying())
+        NorvaEngine::Object::Destroy(material);
+    else
+        NorvaEngine::Object::DestroyImmediate(material);
+}
+} // namespace
+
+trx::List<StencilMatEntry*>* StencilMaterial::s_Entries = nullptr;
+
+void StencilMaterial::TrxMore(trx::ClassBuilder<StencilMaterial> builder)
+{
+    builder.StaticField("s_Entries", &StencilMaterial::s_Entries, trx::kFieldPrivate);
+}
+
+trx::List<StencilMatEntry*>* StencilMaterial::Entries()
+{
+    if (s_Entries == nullptr)
+        s_Entries = trx::List<StencilMatEntry*>::New();
+    return s_Entries;
+}
+
+NorvaEngine::Material* StencilMaterial::AddMasked(NorvaEngine::Material* baseMat, int32_t stencilId, int32_t operation, int32_t compareFunction,
+                                                  int32_t colorWriteMask, int32_t readMask, int32_t writeMask)
+{
+    if ((stencilId <= 0 && colorWriteMask == kColorAll) || !Alive(baseMat))
+        return baseMat;
+    for (const char* property : kStencilProperties)
+    {
+        if (!baseMat->HasProperty(Str(property)))
+        {
+            NorvaEngine::Debug::LogWarningWithContext(
+                Str(("Material " + trx::ToUtf8(baseMat->get_name()) + " doesn't have " + property + " property; it is drawn without masking").c_str()), baseMat);
+            return baseMat;
+        }
+    }
+    trx::List<StencilMatEntry*>* entries = Entries();
+    for (int32_t i = 0; i < entries->get_Count(); ++i)
+    {
+        StencilMatEntry* entry = entries->get_Item(i);
+        if (entry->baseMat == baseMat && entry->stencilId == stencilId && entry->operation == operation && entry->compareFunction == compareFunction &&
+            entry->readMask == readMask && entry->writeMask == writeMask && entry->colorMask == colorWriteMask)
+        {
+            ++entry->count;
+            return entry->customMat;
+        }
+    }
+    auto* entry = trx::New<StencilMatEntry>();
+    entry->count = 1;
+    entry->baseMat = baseMat;
+    entry->customMat = trx::New<NorvaEngine::Material>();
+    entry->customMat->ConstructCopy(baseMat);
+    entry->customMat->set_hideFlags(kHideAndDontSave);
+    entry->stencilId = stencilId;
+    entry->operation = operation;
+    entry->compareFunction = compareFunction;
+    entry->readMask = readMask;
+    entry->writeMask = writeMask;
+    entry->colorMask = colorWriteMask;
+    entry->useAlphaClip = operation != kKeep && writeMask > 0;
+    entry->customMat->set_name(Str(("Stencil Id:" + std::to_string(stencilId) + ", Op:" + std::to_string(operation) + ", Comp:" +
+                                    std::to_string(compareFunction) + ", WriteMask:" + std::to_string(writeMask) + ", ReadMask:" +
+                                    std::to_string(readMask) + ", ColorMask:" + std::to_string(colorWriteMask) +
+                                    ", AlphaClip:" + (entry->useAlphaClip ? "1" : "0") + " (" + trx::ToUtf8(baseMat->get_name()) + ")")
+                                       .c_str()));
+    const int32_t values[] = {stencilId, operation, compareFunction, readMask, writeMask, colorWriteMask};
+    for (size_t i = 0; i < 6; ++i)
+        entry->customMat->SetInt(Str(kStencilProperties[i]), values[i]);
+    if (entry->customMat->HasProperty(Str(kAlphaClipProperty)))
+        entry->customMat->SetInt(Str(kAlphaClipProperty), entry->useAlphaClip ? 1 : 0);
+    if (entry->useAlphaClip)
+        entry->customMat->EnableKeyword(Str(kAlphaClipKeyword));
+    else
+        entry->customMat->DisableKeyword(Str(kAlphaClipKeyword));
+    entries->Add(entry);
+    return entry->customMat;
+}
+
+void StencilMaterial::Remove(NorvaEngine::Material* customMat)
+{
+    if (customMat == nullptr)
+        return;
+    trx::List<StencilMatEntry*>* entries = Entries();
+    for (int32_t i = 0; i < entries->get_Count(); ++i)
+    {
+        StencilMatEntry* entry = entries->get_Item(i);
+        if (entry->customMat != customMat)
+            continue;
+        if (--entry->count == 0)
+        {
+            DestroyVariant(entry->customMat);
+            entry->baseMat = nullptr;
+            entries->RemoveAt(i);
+        }
+        return;
+    }
+}
+
+void StencilMaterial::ClearAll()
+{
+    trx::List<StencilMatEntry*>* entries = Entries();
+    for (int32_t i = 0; i < entries->get_Count(); ++i)
+    {
+        DestroyVariant(entries->get_Item(i)->customMat);
+        entries->get_Item(i)->baseMat = nullptr;
+    }
+    entries->Clear();
+}
+
+// ---- MaskUtilities (stencil side) -----------------------------------------------
+
+void MaskUtilities::NotifyStencilStateChanged(Component* mask)
+{
+    trx::Array<Component*>* found = mask->GetComponentsInChildrenIncluding(TypeOf<Component>(), false);
+    if (found == nullptr)
+        return;
+    NorvaEngine::GameObject* own = mask->get_gameObject();
+    for (int64_t i = 0; i < found->Length(); ++i)
+    {
+        Component* component = (*found)[i];
+        if (!Alive(component) || component->get_gameObject() == own)
+            continue;
+        if (auto* maskable = dynamic_cast<IMaskable*>(component))
+            maskable->RecalculateMasking();
+    }
+}
+
+Transform* MaskUtilities::FindRootSortOverrideCanvas(Transform* start)
+{
+    PooledList<Component*> canvases;
+    CanvasesAbove(start, canvases.Get());
+    Canvas* found = nullptr;
+    for (int32_t i = 0; i < canvases->get_Count(); ++i)
+    {
+        found = static_cast<Canvas*>(canvases->get_Item(i));
+        if (found->get_overrideSorting())
+            break;
+    }
+    return found != nullptr ? found->get_transform() : nullptr;
+}
+
+int32_t MaskUtilities::GetStencilDepth(Transform* transform, Transform* stopAfter)
+{
+    if (transform == stopAfter)
+        return 0;
+    int32_t depth = 0;
+    for (Transform* t = transform->get_parent(); Alive(t); t = t->get_parent())
+    {
+        if (auto* mask = dynamic_cast<Mask*>(t->GetComponent(TypeOf<Mask>())); mask != nullptr && Alive(mask))
+        {
+            if (mask->MaskEnabled() && mask->get_graphic()->IsActive())
+                ++depth;
+        }
+        if (t == stopAfter)
+            break;
+    }
+    return depth;
+}
+
+// ---- Mask -----------------------------------------------------------------------
+
+namespace
+{
+constexpr char kFormerShowGraphic[] = "m_ShowGraphic";
+}
+
+void Mask::TrxMore(trx::ClassBuilder<Mask> builder)
+{
+    builder.Attribute(trx::ClassOf<NorvaEngine::DisallowMultipleInclusion>())
+        .Field("m_ShowMaskGraphic", &Mask::m_ShowMaskGraphic, trx::kFieldPrivate, {Stored(), FormerName<kFormerShowGraphic>()})
+        .Implements<ICanvasRaycastFilter>()
+        .Implements<IMaterialModifier>();
+}
+
+NorvaEngine::RectTransform* Mask::get_rectTransform()
+{
+    if (m_RectTransform == nullptr)
+        m_RectTransform = static_cast<NorvaEngine::RectTransform*>(GetComponent(TypeOf<NorvaEngine::RectTransform>()));
+    return m_RectTransform;
+}
+
+Graphic* Mask::get_graphic()
+{
+    if (m_Graphic == nullptr)
+        m_Graphic = dynamic_cast<Graphic*>(GetComponent(TypeOf<Graphic>()));
+    return Alive(m_Graphic) ? m_Graphic : nullptr;
+}
+
+void Mask::set_showMaskGraphic(bool value)
+{
+    if (value == m_ShowMaskGraphic)
+        return;
+    m_ShowMaskGraphic = value;
+    if (Graphic* graphic = get_graphic())
+        graphic->SetMaterialDirty();
+}
+
+bool Mask::IsRaycastLocationValid(NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* eventCamera)
+{
+    if (!get_isActiveAndEnabled())
+        return true;
+    return NorvaEngine::RectTransformUtility::RectangleContainsScreenPoint(get_rectTransform(), screenPoint, eventCamera);
+}
+
+NorvaEngine::Material* Mask::GetModifiedMaterial(NorvaEngine::Material* baseMaterial)
+{
+    if (!MaskEnabled())
+        return baseMaterial;
+    Transform* root = MaskUtilities::FindRootSortOverrideCanvas(get_transform());
+    const int32_t depth = MaskUtilities::GetStencilDepth(get_transform(), root);
+    if (depth >= kMaxStencilDepth)
+    {
+        NorvaEngine::Debug::LogErrorWithContext(Str("Mask nesting is too deep: at most 8 masks can nest; this one draws unmasked"), get_gameObject());
+        return baseMaterial;
+    }
+    const int32_t bit = 1 << depth;
+    const int32_t colorMask = m_ShowMaskGraphic ? StencilMaterial::kColorAll : 0;
+    NorvaEngine::Material* mask = nullptr;
+    NorvaEngine::Material* unmask = nullptr;
+    if (depth == 0)
+    {
+        mask = StencilMaterial::Add(baseMaterial, 1, StencilMaterial::kReplace, StencilMaterial::kAlways, colorMask);
+        unmask = StencilMaterial::Add(baseMaterial, 1, StencilMaterial::kZero, StencilMaterial::kAlways, 0);
+    }
+    else
+    {
+        const int32_t ref = bit | (bit - 1);
+        mask = StencilMaterial::AddMasked(baseMaterial, ref, StencilMaterial::kReplace, StencilMaterial::kEqual, colorMask, bit - 1, ref);
+        get_graphic()->get_canvasRenderer()->set_hasPopInstruction(true);
+        unmask = StencilMaterial::AddMasked(baseMaterial, bit - 1, StencilMaterial::kReplace, StencilMaterial::kEqual, 0, bit - 1, ref);
+    }
+    StencilMaterial::Remove(m_MaskMaterial);
+    m_MaskMaterial = mask;
+    StencilMaterial::Remove(m_UnmaskMaterial);
+    m_UnmaskMaterial = unmask;
+    CanvasRenderer* renderer = get_graphic()->get_canvasRenderer();
+    renderer->set_popMaterialCount(1);
+    renderer->SetPopMaterial(m_UnmaskMaterial, 0);
+    return m_MaskMaterial;
+}
+
+void Mask::OnEnable()
+{
+    BaseUIBehaviour::OnEnable();
+    if (Graphic* graphic = get_graphic())
+    {
+        graphic->get_canvasRenderer()->set_hasPopInstruction(true);
+        graphic->SetMaterialDirty();
+    }
+    MaskUtilities::NotifyStencilStateChanged(this);
+}
+
+void Mask::OnDisable()
+{
+    BaseUIBehaviour::OnDisable();
+    if (Graphic* graphic = get_graphic())
+    {
+        graphic->SetMaterialDirty();
+        graphic->get_canvasRenderer()->set_hasPopInstruction(false);
+        graphic->get_canvasRenderer()->set_popMaterialCount(0);
+    }
+    StencilMaterial::Remove(m_MaskMaterial);
+    m_MaskMaterial = nullptr;
+    StencilMaterial::Remove(m_UnmaskMaterial);
+    m_UnmaskMaterial = nullptr;
+    MaskUtilities::NotifyStencilStateChanged(this);
+}
+
+// ---- MaskableGraphic (stencil side) ---------------------------------------------
+
+void MaskableGraphic::RecalculateMasking()
+{
+    m_ShouldRecalculateStencil = true;
+    SetMaterialDirty();
+}
+
+NorvaEngine::Material* MaskableGraphic::GetModifiedMaterial(NorvaEngine::Material* baseMaterial)
+{
+    if (m_ShouldRecalculateStencil)
+    {
+        Transform* root = MaskUtilities::FindRootSortOverrideCanvas(get_transform());
+        m_StencilValue = m_Maskable ? MaskUtilities::GetStencilDepth(get_transform(), root) : 0;
+        m_ShouldRecalculateStencil = false;
+    }
+    auto* ownMask = dynamic_cast<Mask*>(GetComponent(TypeOf<Mask>()));
+    if (m_StencilValue > 0 && (ownMask == nullptr || !Alive(ownMask) || !ownMask->IsActive()))
+    {
+        const int32_t value = (1 << m_StencilValue) - 1;
+        NorvaEngine::Material* variant =
+            StencilMaterial::AddMasked(baseMaterial, value, StencilMaterial::kKeep, StencilMaterial::kEqual, StencilMaterial::kColorAll, value, 0);
+        StencilMaterial::Remove(m_MaskMaterial);
+        m_MaskMaterial = variant;
+        return m_MaskMaterial;
+    }
+    return baseMaterial;
 }
 } // namespace NorvaUI

@@ -5,8 +5,9 @@
 // Each frame, between the layout and graphic phases of the canvas update,
 // the clipper registry lets every enabled mask hand its rectangle (in root
 // canvas space) to its targets; a target wholly outside it is culled and
-// draws nothing. MaskableGraphic is the Graphic that takes part: Image and
-// Text derive from it.
+// draws nothing. Stencil masks (Mask) cut to their graphic's shape instead.
+// MaskableGraphic is the Graphic that takes part in both: Image, RawImage
+// and Text derive from it.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -88,12 +89,17 @@ class MaskUtilities : public trx::Object
 {
 public:
     static void Notify2DMaskStateChanged(NorvaEngine::Component* mask);
+    static void NotifyStencilStateChanged(NorvaEngine::Component* mask);
+    static NorvaEngine::Transform* FindRootSortOverrideCanvas(NorvaEngine::Transform* start);
+    // The number of enabled masks with active graphics above the transform,
+    // up to and including stopAfter.
+    static int32_t GetStencilDepth(NorvaEngine::Transform* transform, NorvaEngine::Transform* stopAfter);
     static bool IsDescendantOrSelf(NorvaEngine::Transform* father, NorvaEngine::Transform* child);
     static RectMask2D* GetRectMaskForClippable(IClippable* clippable);
     static void GetRectMasksForClip(RectMask2D* clipper, trx::List<RectMask2D*>* masks);
 
     TRX_DECLARE_CLASS(MaskUtilities, trx::Object)
-    TRX_METHODS(Notify2DMaskStateChanged, IsDescendantOrSelf, GetRectMasksForClip)
+    TRX_METHODS(Notify2DMaskStateChanged, NotifyStencilStateChanged, FindRootSortOverrideCanvas, GetStencilDepth, IsDescendantOrSelf, GetRectMasksForClip)
 };
 
 class RectMask2D : public BaseUIBehaviour, public IClipper, public ICanvasRaycastFilter
@@ -129,13 +135,97 @@ public:
     static void TrxMore(trx::ClassBuilder<RectMask2D> builder);
 };
 
+// A component whose stencil situation above it changed.
+class IMaskable : public trx::InterfaceBase
+{
+public:
+    virtual void RecalculateMasking() = 0;
+
+    TRX_DECLARE_CLASS_WITH(IMaskable, void)
+    TRX_METHODS(RecalculateMasking)
+};
+
+// One stencil variant of a base material, shared by every holder asking for
+// the same settings and destroyed when the last one lets it go.
+class StencilMatEntry : public trx::Object
+{
+public:
+    NorvaEngine::Material* baseMat = nullptr;
+    NorvaEngine::Material* customMat = nullptr;
+    int32_t count = 0;
+    int32_t stencilId = 0;
+    int32_t operation = 0;
+    int32_t compareFunction = 8;
+    int32_t readMask = 0;
+    int32_t writeMask = 0;
+    bool useAlphaClip = false;
+    int32_t colorMask = 0;
+
+    TRX_DECLARE_CLASS(StencilMatEntry, trx::Object)
+    TRX_FIELDS(baseMat, customMat, count, stencilId, operation, compareFunction, readMask, writeMask, useAlphaClip, colorMask)
+};
+
+class StencilMaterial : public trx::Object
+{
+public:
+    static constexpr int32_t kKeep = 0, kZero = 1, kReplace = 2;
+    static constexpr int32_t kEqual = 3, kAlways = 8;
+    static constexpr int32_t kColorAll = 15;
+
+    static trx::List<StencilMatEntry*>* s_Entries;
+    static trx::List<StencilMatEntry*>* Entries();
+
+    static NorvaEngine::Material* Add(NorvaEngine::Material* baseMat, int32_t stencilId, int32_t operation, int32_t compareFunction,
+                                      int32_t colorWriteMask)
+    {
+        return AddMasked(baseMat, stencilId, operation, compareFunction, colorWriteMask, 255, 255);
+    }
+    static NorvaEngine::Material* AddMasked(NorvaEngine::Material* baseMat, int32_t stencilId, int32_t operation, int32_t compareFunction,
+                                            int32_t colorWriteMask, int32_t readMask, int32_t writeMask);
+    static void Remove(NorvaEngine::Material* customMat);
+    static void ClearAll();
+
+    TRX_DECLARE_CLASS(StencilMaterial, trx::Object)
+    TRX_METHODS(Add, AddMasked, Remove, ClearAll)
+    static void TrxMore(trx::ClassBuilder<StencilMaterial> builder);
+};
+
+// Mask: limits what its descendants draw to the shape of its own graphic
+// through the stencil buffer; each nesting level owns one stencil bit, so
+// masks nest up to eight deep.
+class Mask : public BaseUIBehaviour, public ICanvasRaycastFilter, public IMaterialModifier
+{
+public:
+    NorvaEngine::RectTransform* m_RectTransform = nullptr;
+    bool m_ShowMaskGraphic = true;
+    Graphic* m_Graphic = nullptr;
+    NorvaEngine::Material* m_MaskMaterial = nullptr;
+    NorvaEngine::Material* m_UnmaskMaterial = nullptr;
+
+    NorvaEngine::RectTransform* get_rectTransform();
+    bool get_showMaskGraphic() { return m_ShowMaskGraphic; }
+    void set_showMaskGraphic(bool value);
+    Graphic* get_graphic();
+    virtual bool MaskEnabled() { return IsActive() && get_graphic() != nullptr; }
+    bool IsRaycastLocationValid(NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* eventCamera) override;
+    NorvaEngine::Material* GetModifiedMaterial(NorvaEngine::Material* baseMaterial) override;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    TRX_DECLARE_CLASS(Mask, BaseUIBehaviour)
+    TRX_PRIVATE_FIELDS(m_RectTransform, m_Graphic, m_MaskMaterial, m_UnmaskMaterial)
+    TRX_METHODS(get_rectTransform, get_showMaskGraphic, set_showMaskGraphic, get_graphic, MaskEnabled, IsRaycastLocationValid, GetModifiedMaterial)
+    static void TrxMore(trx::ClassBuilder<Mask> builder);
+};
+
 class CullStateChangedEvent : public NorvaEngine::ScriptEventOf<bool>
 {
 public:
     static void TrxDescribeInstance(trx::Class* klass);
 };
 
-class MaskableGraphic : public Graphic, public IClippable
+class MaskableGraphic : public Graphic, public IClippable, public IMaskable, public IMaterialModifier
 {
 public:
     bool m_ShouldRecalculateStencil = true;
@@ -156,6 +246,10 @@ public:
     void RecalculateClipping() override { UpdateClipParent(); }
     void Cull(NorvaEngine::Rect clipRect, bool validRect) override;
     void SetClipRect(NorvaEngine::Rect clipRect, bool validRect) override;
+    // IMaskable
+    void RecalculateMasking() override;
+    // IMaterialModifier: the stencil-testing variant below enabled masks.
+    NorvaEngine::Material* GetModifiedMaterial(NorvaEngine::Material* baseMaterial) override;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -170,7 +264,7 @@ protected:
 public:
     TRX_DECLARE_CLASS(MaskableGraphic, Graphic)
     TRX_PRIVATE_FIELDS(m_ShouldRecalculateStencil, m_MaskMaterial, m_ParentMask, m_StencilValue, m_Corners)
-    TRX_METHODS(get_maskable, set_maskable, get_onCullStateChanged, RecalculateClipping, Cull, SetClipRect)
+    TRX_METHODS(get_maskable, set_maskable, get_onCullStateChanged, RecalculateClipping, Cull, SetClipRect, RecalculateMasking, GetModifiedMaterial)
     static void TrxMore(trx::ClassBuilder<MaskableGraphic> builder);
 };
 } // namespace NorvaUI
