@@ -58,6 +58,40 @@ bool OverrideCanvasBelow(RectMask2D* mask, trx::List<Component*>* canvases)
     }
     return false;
 }
+// Calls tell on every active component of kind T below the mask (its own
+// object left out).
+template<class T, class F>
+void ForEachBelow(Component* mask, F tell)
+{
+    trx::Array<Component*>* found = mask->GetComponentsInChildrenIncluding(TypeOf<Component>(), false);
+    if (found == nullptr)
+        return;
+    NorvaEngine::GameObject* own = mask->get_gameObject();
+    for (int64_t i = 0; i < found->Length(); ++i)
+    {
+        Component* component = (*found)[i];
+        if (!Alive(component) || component->get_gameObject() == own)
+            continue;
+        if (auto* target = dynamic_cast<T*>(component))
+            tell(target);
+    }
+}
+
+// A mask's rectangle, looked up once.
+NorvaEngine::RectTransform* CachedRect(Component* owner, NorvaEngine::RectTransform*& cache)
+{
+    if (cache == nullptr)
+        cache = static_cast<NorvaEngine::RectTransform*>(owner->GetComponent(TypeOf<NorvaEngine::RectTransform>()));
+    return cache;
+}
+
+// Masks pass hits inside their rectangle only while they are on.
+bool InsideWhileOn(bool on, NorvaEngine::RectTransform* rect, NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* camera)
+{
+    if (!on)
+        return true;
+    return NorvaEngine::RectTransformUtility::RectangleContainsScreenPoint(rect, screenPoint, camera);
+}
 } // namespace
 
 // ---- ClipperRegistry ------------------------------------------------------------
@@ -151,18 +185,7 @@ Rect RectangularVertexClipper::GetCanvasRect(NorvaEngine::RectTransform* t, Canv
 
 void MaskUtilities::Notify2DMaskStateChanged(Component* mask)
 {
-    trx::Array<Component*>* found = mask->GetComponentsInChildrenIncluding(TypeOf<Component>(), false);
-    if (found == nullptr)
-        return;
-    NorvaEngine::GameObject* own = mask->get_gameObject();
-    for (int64_t i = 0; i < found->Length(); ++i)
-    {
-        Component* component = (*found)[i];
-        if (!Alive(component) || component->get_gameObject() == own)
-            continue;
-        if (auto* clippable = dynamic_cast<IClippable*>(component))
-            clippable->RecalculateClipping();
-    }
+    ForEachBelow<IClippable>(mask, [](IClippable* clippable) { clippable->RecalculateClipping(); });
 }
 
 bool MaskUtilities::IsDescendantOrSelf(Transform* father, Transform* child)
@@ -237,9 +260,7 @@ void RectMask2D::EnsureState()
 
 NorvaEngine::RectTransform* RectMask2D::get_rectTransform()
 {
-    if (m_RectTransform == nullptr)
-        m_RectTransform = static_cast<NorvaEngine::RectTransform*>(GetComponent(TypeOf<NorvaEngine::RectTransform>()));
-    return m_RectTransform;
+    return CachedRect(this, m_RectTransform);
 }
 
 Rect RectMask2D::get_canvasRect()
@@ -274,9 +295,7 @@ void RectMask2D::RemoveClippable(IClippable* clippable)
 
 bool RectMask2D::IsRaycastLocationValid(NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* eventCamera)
 {
-    if (!get_isActiveAndEnabled())
-        return true;
-    return NorvaEngine::RectTransformUtility::RectangleContainsScreenPoint(get_rectTransform(), screenPoint, eventCamera);
+    return InsideWhileOn(get_isActiveAndEnabled(), get_rectTransform(), screenPoint, eventCamera);
 }
 
 void RectMask2D::PerformClipping()
@@ -604,18 +623,7 @@ void StencilMaterial::ClearAll()
 
 void MaskUtilities::NotifyStencilStateChanged(Component* mask)
 {
-    trx::Array<Component*>* found = mask->GetComponentsInChildrenIncluding(TypeOf<Component>(), false);
-    if (found == nullptr)
-        return;
-    NorvaEngine::GameObject* own = mask->get_gameObject();
-    for (int64_t i = 0; i < found->Length(); ++i)
-    {
-        Component* component = (*found)[i];
-        if (!Alive(component) || component->get_gameObject() == own)
-            continue;
-        if (auto* maskable = dynamic_cast<IMaskable*>(component))
-            maskable->RecalculateMasking();
-    }
+    ForEachBelow<IMaskable>(mask, [](IMaskable* maskable) { maskable->RecalculateMasking(); });
 }
 
 Transform* MaskUtilities::FindRootSortOverrideCanvas(Transform* start)
@@ -667,9 +675,7 @@ void Mask::TrxMore(trx::ClassBuilder<Mask> builder)
 
 NorvaEngine::RectTransform* Mask::get_rectTransform()
 {
-    if (m_RectTransform == nullptr)
-        m_RectTransform = static_cast<NorvaEngine::RectTransform*>(GetComponent(TypeOf<NorvaEngine::RectTransform>()));
-    return m_RectTransform;
+    return CachedRect(this, m_RectTransform);
 }
 
 Graphic* Mask::get_graphic()
@@ -690,9 +696,7 @@ void Mask::set_showMaskGraphic(bool value)
 
 bool Mask::IsRaycastLocationValid(NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* eventCamera)
 {
-    if (!get_isActiveAndEnabled())
-        return true;
-    return NorvaEngine::RectTransformUtility::RectangleContainsScreenPoint(get_rectTransform(), screenPoint, eventCamera);
+    return InsideWhileOn(get_isActiveAndEnabled(), get_rectTransform(), screenPoint, eventCamera);
 }
 
 NorvaEngine::Material* Mask::GetModifiedMaterial(NorvaEngine::Material* baseMaterial)
