@@ -4,6 +4,7 @@
 
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/UI/Graphic.h"
+#include "Libraries/UI/MaskableGraphic.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
@@ -181,7 +182,9 @@ void CanvasUpdateRegistry::PerformUpdate()
     m_LayoutRebuildQueue->Clear();
     m_PerformingLayoutUpdate = false;
 
-    // Rectangle clippers would cull here; the library has none yet.
+    // Clipping runs once layout has settled the rectangles and before the
+    // graphics rebuild, so culled graphics skip their rebuild.
+    ClipperRegistry::get_instance()->Cull();
 
     m_PerformingGraphicUpdate = true;
     RunPhases(m_GraphicRebuildQueue, kPreRender, kLatePreRender);

@@ -9,6 +9,7 @@
 
 #include "Libraries/NorvaEngine/Sprite.h"
 #include "Libraries/UI/Graphic.h"
+#include "Libraries/UI/MaskableGraphic.h"
 
 namespace NorvaUI
 {
@@ -48,7 +49,7 @@ enum FillMethod : int32_t
     kFillRadial360 = 4,
 };
 
-class UIImage : public Graphic, public ILayoutElement, public ICanvasRaycastFilter, public NorvaEngine::ISerializationCallbackReceiver
+class UIImage : public MaskableGraphic, public ILayoutElement, public ICanvasRaycastFilter, public NorvaEngine::ISerializationCallbackReceiver
 {
 public:
     NorvaEngine::Sprite* m_Sprite = nullptr;
@@ -122,7 +123,7 @@ private:
     void BuildFilledMesh(VertexHelper* vh, bool shouldPreserveAspect);
 
 public:
-    UI_DECLARE_CLASS_NAMED(UIImage, Graphic, "Image")
+    UI_DECLARE_CLASS_NAMED(UIImage, MaskableGraphic, "Image")
     TRX_METHODS(get_sprite, set_sprite, get_overrideSprite, set_overrideSprite, get_type, set_type, get_preserveAspect, set_preserveAspect,
                 get_fillCenter, set_fillCenter, get_fillMethod, set_fillMethod, get_fillAmount, set_fillAmount, get_fillClockwise,
                 set_fillClockwise, get_fillOrigin, set_fillOrigin, get_alphaHitTestMinimumThreshold, set_alphaHitTestMinimumThreshold,

@@ -324,7 +324,7 @@ void Text::UseDefaultFont()
 
 void Text::OnEnable()
 {
-    Graphic::OnEnable();
+    MaskableGraphic::OnEnable();
     get_cachedTextGenerator()->Invalidate();
     FontUpdateTracker::TrackText(this);
 }
@@ -332,7 +332,7 @@ void Text::OnEnable()
 void Text::OnDisable()
 {
     FontUpdateTracker::UntrackText(this);
-    Graphic::OnDisable();
+    MaskableGraphic::OnDisable();
 }
 
 void Text::UpdateGeometry()

@@ -7,6 +7,7 @@
 
 #include "Libraries/NorvaEngine/Text.h"
 #include "Libraries/UI/Graphic.h"
+#include "Libraries/UI/MaskableGraphic.h"
 #include "Libraries/UI/Image.h"
 
 namespace NorvaUI
@@ -51,7 +52,7 @@ public:
     static void RebuildForFont(NorvaEngine::Font* font);
 };
 
-class Text : public Graphic, public ILayoutElement
+class Text : public MaskableGraphic, public ILayoutElement
 {
 public:
     FontData* m_FontData = nullptr;
@@ -111,7 +112,7 @@ public:
     float get_flexibleHeight() override { return -1.0f; }
     int32_t get_layoutPriority() override { return 0; }
 
-    UI_DECLARE_CLASS_NAMED(Text, Graphic, "Text")
+    UI_DECLARE_CLASS_NAMED(Text, MaskableGraphic, "Text")
     TRX_PRIVATE_FIELDS(m_TextCache, m_TextCacheForLayout, m_DisableFontTextureRebuiltCallback)
     TRX_METHODS(get_font, set_font, get_text, set_text, get_fontSize, set_fontSize, get_fontStyle, set_fontStyle, get_alignment, set_alignment,
                 get_alignByGeometry, set_alignByGeometry, get_resizeTextForBestFit, set_resizeTextForBestFit, get_supportRichText,
