@@ -40,7 +40,7 @@
 #include "Runtime/shaders/ShaderKeywords.h"
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Runtime/camera/RendererRegistry.h"
-#include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
+#include "Tests/Tools/common/ContentSceneDrawTest.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -73,91 +73,20 @@ void OfferPointLights(void* userData, const LightViewPlane& view, CameraCullingD
     }
 }
 
-class LitMeshDraw : public GLESMainDeviceTest
+class LitMeshDraw : public ContentSceneDrawTest
 {
 protected:
-    void SetUp() override
-    {
-        GLESMainDeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        GlobalShaderState::Create();
-        CreateBuiltinTextures();
-        char pattern[] = "/tmp/norva-lit-mesh-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        if (GetFileSystem() == nullptr)
-        {
-            CreateFileSystem();
-            m_CreatedFileSystem = true;
-        }
-    }
-    void TearDown() override
+    void ReleaseSceneLights() override
     {
         GetGlobalCallbacks().setupLights.Unregister(&OfferPointLights, &m_Offered);
         for (SharedLightData* light : m_Offered.lights)
             light->Release(kMemRenderer);
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyObjectChecked(gameObject);
-        for (auto it = m_ToDestroy.rbegin(); it != m_ToDestroy.rend(); ++it)
-            if (Object* object = FindObjectByInstanceID(*it))
-                DestroyObject(object);
-        DestroyPreloadManager();
-        DestroyRuntimeSceneManager();
-        delete m_Manager;
-        SetPersistentManager(nullptr);
-        if (m_Quality != nullptr)
-        {
-            if (GetGameManager(kQualitySettingsIndex) == m_Quality)
-                SetGameManager(kQualitySettingsIndex, nullptr);
-            DestroyObject(m_Quality);
-        }
-        if (m_CreatedFileSystem)
-            DestroyFileSystem();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-        DestroyBuiltinTexturesForTests();
-        GlobalShaderState::Destroy();
-        GLESMainDeviceTest::TearDown();
     }
 
-    // norva-content builds the lit-mesh bundle with the built-in resources;
-    // its level0 is loaded with its level managers.
+    // The bundle's "Good" quality level gives two pixel lights.
     void BuildAndLoad()
     {
-        const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
-        const std::filesystem::path bundle = m_Folder / "Game";
-        const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
-                                  "' '" + (source / "lit-mesh").string() + "' > /dev/null 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << build;
-        m_Manager = new PathNamePersistentManager();
-        m_Manager->SetDataFolder((bundle / "Data").string());
-        m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
-        NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
-        ASSERT_NE(scene, nullptr);
-        for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
-            if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
-                m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
-        for (int id = 1; id <= 3; ++id)
-            m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
-        for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
-        {
-            m_GameObjects.push_back(t->GetGameObjectPtr());
-            if (Camera* camera = t->GetGameObjectPtr()->QueryComponent<Camera>())
-                m_Camera = camera;
-            if (MeshRenderer* wall = t->GetGameObjectPtr()->QueryComponent<MeshRenderer>(); wall != nullptr && wall->GetCachedMesh() != nullptr)
-                m_ToDestroy.push_back(wall->GetCachedMesh()->GetInstanceID());
-        }
-        ASSERT_NE(m_Camera, nullptr);
-        // The bundle's quality level ("Good": two pixel lights), as the
-        // player's global managers give it.
-        m_Quality = static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), 0, kMemManager, kCreateOnMainThread));
-        ASSERT_NE(m_Quality, nullptr);
-        m_Quality->Reset();
-        m_Quality->SetCurrentIndexForLoad(3);
-        if (GetGameManager(kQualitySettingsIndex) == nullptr)
-            SetGameManager(kQualitySettingsIndex, m_Quality);
-        ASSERT_EQ(GetQualitySettings(), m_Quality);
+        ASSERT_NO_FATAL_FAILURE(ContentSceneDrawTest::BuildAndLoad("lit-mesh"));
         ASSERT_EQ(m_Quality->GetCurrent().pixelLightCount, 2);
     }
 
@@ -170,20 +99,6 @@ protected:
         light->localToWorld.SetTranslate(position);
         Matrix4x4f::Invert_Full(light->localToWorld, light->worldToLocal);
         m_Offered.lights.push_back(light);
-    }
-
-    // Renders display 0 through the player's rendering phase.
-    void RenderFrameOnce()
-    {
-        GetRendererRegistry().PrepareRenderersForRendering();
-        const FramePresentationServices saved = GetFramePresentationServices();
-        FramePresentationServices presentation = {};
-        InstallCameraRenderingServices(presentation);
-        SetFramePresentationServices(&presentation);
-        Device().GetFrameStats().ResetFrame();
-        RenderFrame(false);
-        SetFramePresentationServices(&saved);
-        SetFrameAwaitingPresent(false);
     }
 
     // What the additive pass gives a wall point (x, y at z 4) of the lights
@@ -200,13 +115,6 @@ protected:
         return std::min(sum, 1.0f);
     }
 
-    std::filesystem::path m_Folder;
-    PathNamePersistentManager* m_Manager = nullptr;
-    bool m_CreatedFileSystem = false;
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<InstanceID> m_ToDestroy;
-    Camera* m_Camera = nullptr;
-    QualitySettings* m_Quality = nullptr;
     OfferedLights m_Offered;
 };
 } // namespace

@@ -40,37 +40,18 @@
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Runtime/camera/RendererRegistry.h"
-#include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
+#include "Tests/Tools/common/ContentSceneDrawTest.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
 {
-class ShadowCubeDraw : public GLESMainDeviceTest
+class ShadowCubeDraw : public ContentSceneDrawTest
 {
 protected:
-    void SetUp() override
-    {
-        GLESMainDeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        GlobalShaderState::Create();
-        CreateBuiltinTextures();
-        // The player's pool of temporaries, which the shadow map comes from.
-        if (GetTemporaryRenderTexturePool() == nullptr)
-        {
-            CreateTemporaryRenderTexturePool();
-            m_CreatedPool = true;
-        }
-        char pattern[] = "/tmp/norva-shadow-cube-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-        if (GetFileSystem() == nullptr)
-        {
-            CreateFileSystem();
-            m_CreatedFileSystem = true;
-        }
-    }
-    void TearDown() override
+    // The shadow map comes from the player's pool of temporaries.
+    ShadowCubeDraw() { m_WantsTemporaryPool = true; }
+
+    void ReleaseSceneLights() override
     {
         if (m_Light != nullptr)
         {
@@ -81,70 +62,12 @@ protected:
         }
         if (m_CreatedLightList)
             DestroyLightList();
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyObjectChecked(gameObject);
-        for (auto it = m_ToDestroy.rbegin(); it != m_ToDestroy.rend(); ++it)
-            if (Object* object = FindObjectByInstanceID(*it))
-                DestroyObject(object);
-        DestroyPreloadManager();
-        DestroyRuntimeSceneManager();
-        delete m_Manager;
-        SetPersistentManager(nullptr);
-        if (m_Quality != nullptr)
-        {
-            if (GetGameManager(kQualitySettingsIndex) == m_Quality)
-                SetGameManager(kQualitySettingsIndex, nullptr);
-            DestroyObject(m_Quality);
-        }
-        if (m_CreatedFileSystem)
-            DestroyFileSystem();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-        if (m_CreatedPool)
-            DestroyTemporaryRenderTexturePool();
-        DestroyBuiltinTexturesForTests();
-        GlobalShaderState::Destroy();
-        GLESMainDeviceTest::TearDown();
     }
 
-    // norva-content builds the shadow-cube bundle with the built-in resources;
-    // its level0 is loaded with its level managers.
+    // The bundle's "Good" quality level has shadows on.
     void BuildAndLoad()
     {
-        const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
-        const std::filesystem::path bundle = m_Folder / "Game";
-        const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
-                                  "' '" + (source / "shadow-cube").string() + "' > /dev/null 2>&1";
-        ASSERT_EQ(std::system(build.c_str()), 0) << build;
-        m_Manager = new PathNamePersistentManager();
-        m_Manager->SetDataFolder((bundle / "Data").string());
-        m_Manager->SetPathRemap("library/norva default resources", (bundle / "Data" / "norva default resources").string());
-        NorvaScene* scene = GetRuntimeSceneManager().LoadSceneSync("level0", "level0", "sharedassets0.assets", NorvaGUID(), 0, kSceneLoadAdditive);
-        ASSERT_NE(scene, nullptr);
-        for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
-            if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
-                m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
-        for (int id = 1; id <= 3; ++id)
-            m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
-        for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))
-        {
-            m_GameObjects.push_back(t->GetGameObjectPtr());
-            if (Camera* camera = t->GetGameObjectPtr()->QueryComponent<Camera>())
-                m_Camera = camera;
-            if (MeshRenderer* renderer = t->GetGameObjectPtr()->QueryComponent<MeshRenderer>();
-                renderer != nullptr && renderer->GetCachedMesh() != nullptr)
-                m_ToDestroy.push_back(renderer->GetCachedMesh()->GetInstanceID());
-        }
-        ASSERT_NE(m_Camera, nullptr);
-        // The bundle's quality level ("Good": shadows on), as the player's
-        // global managers give it.
-        m_Quality = static_cast<QualitySettings*>(Object::Produce(TypeOf<QualitySettings>(), 0, kMemManager, kCreateOnMainThread));
-        ASSERT_NE(m_Quality, nullptr);
-        m_Quality->Reset();
-        m_Quality->SetCurrentIndexForLoad(3);
-        if (GetGameManager(kQualitySettingsIndex) == nullptr)
-            SetGameManager(kQualitySettingsIndex, m_Quality);
-        ASSERT_EQ(GetQualitySettings(), m_Quality);
+        ASSERT_NO_FATAL_FAILURE(ContentSceneDrawTest::BuildAndLoad("shadow-cube"));
         ASSERT_NE(m_Quality->GetCurrent().shadows, 0);
     }
 
@@ -169,29 +92,7 @@ protected:
         GetLightList()->push_back(m_Light);
     }
 
-    // Renders display 0 through the player's rendering phase.
-    void RenderFrameOnce()
-    {
-        GetRendererRegistry().PrepareRenderersForRendering();
-        const FramePresentationServices saved = GetFramePresentationServices();
-        FramePresentationServices presentation = {};
-        InstallCameraRenderingServices(presentation);
-        SetFramePresentationServices(&presentation);
-        Device().GetFrameStats().ResetFrame();
-        RenderFrame(false);
-        SetFramePresentationServices(&saved);
-        SetFrameAwaitingPresent(false);
-    }
-
-    std::filesystem::path m_Folder;
-    PathNamePersistentManager* m_Manager = nullptr;
-    bool m_CreatedFileSystem = false;
     bool m_CreatedLightList = false;
-    bool m_CreatedPool = false;
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<InstanceID> m_ToDestroy;
-    Camera* m_Camera = nullptr;
-    QualitySettings* m_Quality = nullptr;
     SharedLightData* m_Light = nullptr;
 };
 } // namespace
