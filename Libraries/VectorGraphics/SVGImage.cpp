@@ -2,6 +2,7 @@
 
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Libraries/NorvaEngine/SupportClasses.h"
+#include "Libraries/UI/Selectable.h"
 #include "Libraries/UI/UILibrary.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
@@ -23,6 +24,7 @@ using NorvaEngine::UIVertex;
 using NorvaEngine::Vector2;
 using NorvaEngine::Vector3;
 using NorvaEngine::Vector4;
+using NorvaUI::SetPropertyUtility;
 
 namespace
 {
@@ -41,9 +43,8 @@ trx::Object* ComponentMenu()
 
 void SVGImage::set_vectorGraphics(SVGAsset* asset)
 {
-    if (vectorGraphics == asset)
+    if (!SetPropertyUtility::SetClass(vectorGraphics, asset))
         return;
-    vectorGraphics = asset;
     cachedMaterial = nullptr;
     UpdateMaterial();
     SetAllDirty();
@@ -51,26 +52,20 @@ void SVGImage::set_vectorGraphics(SVGAsset* asset)
 
 void SVGImage::set_imageType(int32_t type)
 {
-    if (imageType == type)
-        return;
-    imageType = type;
-    SetVerticesDirty();
+    if (SetPropertyUtility::SetStruct(imageType, type))
+        SetVerticesDirty();
 }
 
 void SVGImage::set_preserveAspect(bool value)
 {
-    if (preserveAspect == value)
-        return;
-    preserveAspect = value;
-    SetVerticesDirty();
+    if (SetPropertyUtility::SetStruct(preserveAspect, value))
+        SetVerticesDirty();
 }
 
 void SVGImage::set_usePivotPoint(bool value)
 {
-    if (usePivotPoint == value)
-        return;
-    usePivotPoint = value;
-    SetVerticesDirty();
+    if (SetPropertyUtility::SetStruct(usePivotPoint, value))
+        SetVerticesDirty();
 }
 
 bool SVGImage::get_hasBorder()
