@@ -181,7 +181,7 @@ def menu_scene():
     c = canvas(f)
     f.node("TopBar", c, stretch(0, 0.86, 1, 1))
     image(f, "TopBar", BAR)
-    label(f, "TopBar", "WorldName", stretch(0.1, 0, 0.9, 1), "", 22, extra=["Game.WorldNameLabel"])
+    label(f, "TopBar", "Title", stretch(0.1, 0, 0.9, 1), "Norva Drift", 22)
     f.node("Loading", "TopBar", rect((1, 0.5), (1, 0.5), (-24, 0), (32, 32)))
     image(f, "Loading", colour(1, 1, 1), raycast=False, sprite={"ref": "LoadingSprite3", "file": RESOURCES})
     f.script("Loading", "Game.SpriteCycler", {"sprites": [{"ref": "LoadingSprite%d" % i, "file": RESOURCES} for i in range(4)]})
@@ -250,7 +250,8 @@ def resources():
         f.add("Sprite", "LoadingSprite%d" % i, {"m_Name": "Loading%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
                                                  "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
     world = panel_root(f, "WorldPanel", ["Game.WorldPanel", "Game.MenuShortcuts"])
-    f.node("Levels", world, stretch(0.12, 0.15, 0.88, 0.85))
+    label(f, world, "WorldName", stretch(0.3, 0.12, 0.7, 0.2), "", 14, extra=["Game.WorldNameLabel"])
+    f.node("Levels", world, stretch(0.12, 0.2, 0.88, 0.85))
     for n in range(1, 10):
         level_button(f, "Levels", n)
     start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldStepButtons"], PANEL)

@@ -288,16 +288,28 @@ void WorldPanelNavigator::Start()
         trx::RaiseException("System", "NullReferenceException", "The world panel navigator needs the menu controller in its scene");
 }
 
+// A step opens the world through the menu, as the world entries do, so
+// the current world (whose records the level buttons show) and the saved
+// world follow the carousel.
 void WorldPanelNavigator::NextWorld()
 {
     if (const int32_t world = NextOf(GetCurrentWorld()); world != 0)
-        ShowWorldPanel(world);
+        OpenThroughMenu(world);
 }
 
 void WorldPanelNavigator::PreviousWorld()
 {
     if (const int32_t world = PreviousOf(GetCurrentWorld()); world != 0)
-        ShowWorldPanel(world);
+        OpenThroughMenu(world);
+}
+
+void WorldPanelNavigator::OpenThroughMenu(int32_t world)
+{
+    if (isSliding)
+        return;
+    if (!Exists(menu))
+        trx::RaiseNullReferenceException();
+    menu->OpenWorld(world);
 }
 
 void WorldPanelNavigator::ShowCurrentWorld()

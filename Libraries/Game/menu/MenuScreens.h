@@ -130,6 +130,7 @@ private:
     // Loads a panel resource under the canvas and slides it in over the
     // open one; answers the new panel's rectangle.
     NorvaEngine::RectTransform* OpenFromResource(const char* path, bool moveRight);
+    void OpenThroughMenu(int32_t world);
     void Transition(NorvaEngine::RectTransform* oldPanel, NorvaEngine::RectTransform* newPanel, bool moveRight);
 
     TRX_DECLARE_CLASS(WorldPanelNavigator, PanelSlider)
