@@ -179,12 +179,9 @@ TEST_F(ImageTest, NativeSizeLayoutTintAndMaterialComeFromTheAsset)
     EXPECT_EQ(Vertex(2).position.x, 100.0f);
     EXPECT_EQ(m_Image->get_defaultMaterial(), nullptr);
 
-    // An asset with a gradient: preparing it has the atlas make its materials.
-    SVGAsset* asset = GridAsset(1, 1, 0.5f, 2.0f);
-    asset->sharedGradients = trx::Array<VectorGraphics::SVGGradient*>::New(1);
-    asset->sharedGradients->Data()[0] = MakeGradient({{{255, 0, 0, 255}, 0.0f}, {{0, 0, 255, 255}, 1.0f}}, {});
-    m_Image->set_vectorGraphics(asset);
-    // The atlas material reaches the canvas renderer at once.
+    // An asset without gradients of its own still draws with the atlas's material,
+    // which reaches the canvas renderer at once.
+    m_Image->set_vectorGraphics(GridAsset(1, 1, 0.5f, 2.0f));
     NorvaEngine::Material* material = VectorGraphics::SVGGradientAtlas::get_instance()->generalTransparentMaterial;
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(m_Image->get_defaultMaterial(), material);
