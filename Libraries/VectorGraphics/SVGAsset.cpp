@@ -217,16 +217,30 @@ int32_t SVGAsset::get_uiVertexCount()
     return n + n / 3;
 }
 
+namespace
+{
+// Preparing an asset without gradients never has the atlas make its
+// materials, yet its UI image draws with the general one: asked for, they
+// are made (only the missing ones) once the atlas has its page.
+SVGGradientAtlas* AtlasWithMaterials()
+{
+    SVGGradientAtlas* atlas = SVGGradientAtlas::get_instance();
+    if (atlas->pages != nullptr && atlas->pages->Count() > 0)
+        atlas->MakeMaterials();
+    return atlas;
+}
+} // namespace
+
 Material* SVGAsset::get_opaqueMaterial()
 {
     Prepare();
-    return SVGGradientAtlas::get_instance()->generalOpaqueMaterial;
+    return AtlasWithMaterials()->generalOpaqueMaterial;
 }
 
 Material* SVGAsset::get_transparentMaterial()
 {
     Prepare();
-    return SVGGradientAtlas::get_instance()->generalTransparentMaterial;
+    return AtlasWithMaterials()->generalTransparentMaterial;
 }
 
 trx::Array<Material*>* SVGAsset::CopyRuntimeMaterials()

@@ -200,8 +200,11 @@ void RegisterFrameComponents()
 {
     using trx::RegisterClass;
     const char* image = kVectorGraphicsImageName;
+    static constexpr char kAnimatorMenuEntry[] = "Miscellaneous/SVG Frame Animator";
+    static constexpr char kSorterMenuEntry[] = "Rendering/SVG Sorter";
     RegisterClass<SVGFrameAnimator>(image, "VectorGraphics", "SVGFrameAnimator")
         .Parent<NorvaEngine::ManagedBehaviour>()
+        .Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &ComponentMenu<kAnimatorMenuEntry, 20>)
         .Field("frames", &SVGFrameAnimator::frames)
         .Field("frameIndex", &SVGFrameAnimator::frameIndex)
         .Field("lastFrameIndex", &SVGFrameAnimator::lastFrameIndex, trx::kFieldPrivate)
@@ -233,6 +236,7 @@ void RegisterFrameComponents()
         .Method("Update", &SVGFramePlayer::Update);
     RegisterClass<SVGSorter>(image, "VectorGraphics", "SVGSorter")
         .Parent<NorvaEngine::ManagedBehaviour>()
+        .Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &ComponentMenu<kSorterMenuEntry, 20>)
         .Field("spacing", &SVGSorter::spacing)
         .Field("unused", &SVGSorter::unused, trx::kFieldPrivate)
         .Field("sortEveryFrame", &SVGSorter::sortEveryFrame)

@@ -33,12 +33,7 @@ bool IsNull(Object* object)
     return Object::op_Equality(object, nullptr);
 }
 
-trx::Object* ComponentMenu()
-{
-    auto* attribute = trx::New<NorvaEngine::ComponentMenuAttribute>();
-    attribute->ConstructOrdered(trx::String::FromUtf8("UI/SVG Image"), 21);
-    return attribute;
-}
+constexpr char kMenuEntry[] = "UI/SVG Image";
 } // namespace
 
 void SVGImage::set_vectorGraphics(SVGAsset* asset)
@@ -300,7 +295,7 @@ void RegisterImageClasses()
         .Parent<NorvaUI::MaskableGraphic>()
         .Implements<NorvaUI::ILayoutElement>()
         .Implements<NorvaUI::ICanvasRaycastFilter>()
-        .Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &ComponentMenu)
+        .Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &ComponentMenu<kMenuEntry, 21>)
         .Field("vectorGraphics", &SVGImage::vectorGraphics)
         .Field("lastVectorGraphics", &SVGImage::lastVectorGraphics, trx::kFieldPrivate)
         .Field("imageType", &SVGImage::imageType, trx::kFieldPrivate, {Stored()})

@@ -382,8 +382,10 @@ void RegisterRendererClasses()
     RegisterClass<SVGPrepareForRendering>(image, "VectorGraphics", "SVGPrepareForRendering")
         .Parent<trx::MulticastDelegate>()
         .Method("Invoke", &SVGPrepareForRendering::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+    static constexpr char kMenuEntry[] = "Rendering/SVG Renderer";
     RegisterClass<SVGRenderer>(image, "VectorGraphics", "SVGRenderer")
         .Parent<NorvaUI::BaseUIBehaviour>()
+        .Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &ComponentMenu<kMenuEntry, 20>)
         .Field("onVectorGraphicsChanged", &SVGRenderer::onVectorGraphicsChanged, trx::kFieldPrivate)
         .Field("onPrepareForRendering", &SVGRenderer::onPrepareForRendering, trx::kFieldPrivate)
         .Field("lastTimeModified", &SVGRenderer::lastTimeModified)

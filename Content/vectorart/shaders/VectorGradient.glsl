@@ -8,9 +8,13 @@
 // gradient (shape 0), green for a radial one (1), blue for the angle (2).
 // Column 1 of a strip holds t = 0 and column stripWidth - 2 holds t = 1.
 // Strip 0 is opaque white, so plain fills that name it keep their vertex
-// colour. The result is premultiplied for the transparent blends.
+// colour. The result is premultiplied for the transparent blends. On a
+// canvas, a rectangle mask's clip rectangle (canvas space) cuts it while
+// _UseClipRect is set.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 _GradientAtlasLayout;
+uniform vec4 _ClipRect;
+uniform float _UseClipRect;
 uniform sampler2D _GradientAtlas;
 uniform sampler2D _GradientParameters;
 #ifdef VERTEX
@@ -20,6 +24,7 @@ in vec4 _glesMultiTexCoord0;
 in vec4 _glesMultiTexCoord1;
 out vec4 color;
 out vec2 uv;
+out vec2 canvasPosition;
 flat out vec2 strip;
 flat out float shape;
 void main()
@@ -28,6 +33,7 @@ void main()
                   hlslcc_mtx4x4glstate_matrix_mvp[2] * _glesVertex.z + hlslcc_mtx4x4glstate_matrix_mvp[3] * _glesVertex.w;
     color = _glesColor;
     uv = _glesMultiTexCoord0.xy;
+    canvasPosition = _glesVertex.xy;
     float start = floor(_glesMultiTexCoord1.x + 0.5) * _GradientAtlasLayout.z;
     float row = floor(start / max(_GradientAtlasLayout.x, 1.0));
     strip = vec2(start - row * _GradientAtlasLayout.x, row * _GradientAtlasLayout.w);
@@ -37,6 +43,7 @@ void main()
 #ifdef FRAGMENT
 in vec4 color;
 in vec2 uv;
+in vec2 canvasPosition;
 flat in vec2 strip;
 flat in float shape;
 out vec4 fragColor;
@@ -46,6 +53,11 @@ void main()
     float t = shape < 0.5 ? parameters.r : (shape < 1.5 ? parameters.g : parameters.b);
     vec2 texel = vec2(strip.x + 1.5 + t * (_GradientAtlasLayout.z - 3.0), strip.y + _GradientAtlasLayout.w * 0.5);
     vec4 c = texture(_GradientAtlas, texel / _GradientAtlasLayout.xy) * color;
+    if (_UseClipRect > 0.5)
+    {
+        vec2 inside = step(_ClipRect.xy, canvasPosition) * step(canvasPosition, _ClipRect.zw);
+        c.a *= inside.x * inside.y;
+    }
     fragColor = vec4(c.rgb * c.a, c.a);
 }
 #endif

@@ -1,9 +1,9 @@
 // The UI image as a graphic on a canvas: the mesh stretched over its
-// rectangle, the aspect kept inside it, nine-slicing with borders that keep
-// their size or shrink together, the native size it gives its rectangle,
-// the layout sizes the layout system reads, the tint, the atlas material it
-// hands the canvas renderer and a mesh without colours refused by the
-// canvas update with a logged error.
+// rectangle, the aspect kept inside it, moved by the asset's pivot,
+// nine-slicing with borders that keep their size or shrink together, the
+// native size it gives its rectangle, the layout sizes the layout system
+// reads, the tint, the atlas material it hands the canvas renderer and a
+// mesh without colours refused by the canvas update with a logged error.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -131,6 +131,16 @@ TEST_F(ImageTest, KeepingTheAspectFitsAWideMeshIntoASquareAroundThePivot)
     EXPECT_EQ(Vertex(0).position.y, -25.0f);
     EXPECT_EQ(Vertex(3).position.x, 50.0f);
     EXPECT_EQ(Vertex(3).position.y, 25.0f);
+
+    // A pivot at the mesh's right edge moves the mesh left by half its width.
+    m_Image->get_vectorGraphics()->pivotPoint = {1.0f, 0.5f};
+    m_Image->set_usePivotPoint(true);
+    EXPECT_TRUE(m_Image->m_VertsDirty);
+    m_Image->OnPopulateMesh(m_Helper);
+    EXPECT_EQ(Vertex(0).position.x, -100.0f);
+    EXPECT_EQ(Vertex(3).position.x, 0.0f);
+    EXPECT_EQ(Vertex(3).position.y, 25.0f);
+    NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
 }
 
 TEST_F(ImageTest, ASlicedImageNarrowerThanItsBordersShrinksBothTogether)
@@ -169,12 +179,9 @@ TEST_F(ImageTest, NativeSizeLayoutTintAndMaterialComeFromTheAsset)
     EXPECT_EQ(Vertex(2).position.x, 100.0f);
     EXPECT_EQ(m_Image->get_defaultMaterial(), nullptr);
 
-    // An asset with a gradient: preparing it has the atlas make its materials.
-    SVGAsset* asset = GridAsset(1, 1, 0.5f, 2.0f);
-    asset->sharedGradients = trx::Array<VectorGraphics::SVGGradient*>::New(1);
-    asset->sharedGradients->Data()[0] = MakeGradient({{{255, 0, 0, 255}, 0.0f}, {{0, 0, 255, 255}, 1.0f}}, {});
-    m_Image->set_vectorGraphics(asset);
-    // The atlas material reaches the canvas renderer at once.
+    // An asset without gradients of its own still draws with the atlas's material,
+    // which reaches the canvas renderer at once.
+    m_Image->set_vectorGraphics(GridAsset(1, 1, 0.5f, 2.0f));
     NorvaEngine::Material* material = VectorGraphics::SVGGradientAtlas::get_instance()->generalTransparentMaterial;
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(m_Image->get_defaultMaterial(), material);
