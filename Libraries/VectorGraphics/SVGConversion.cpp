@@ -91,26 +91,51 @@ void SVGConversion::Render(const SVGRenderable& element)
 
 Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials)
 {
+    return Convert(text, quality, materials, nullptr);
+}
+
+Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials,
+                             const std::function<void(Mesh*)>& inspect)
+{
     materials = trx::Array<NorvaEngine::Material*>::New(0);
     const SVGConversionState state(quality);
     SVGConversionState::Reset();
     SVGConversionState::EnsureLists();
     SVGMeshAssembler::ClearRecords();
     SVGDocumentReader::ResetIds();
-    Mesh* mesh = nullptr;
+    // Whatever ends the conversion, an exception too, the next one starts
+    // from nothing.
+    struct Cleanup
     {
-        const SVGDocument document(text);
-        if (document.get_isRead())
+        ~Cleanup()
         {
-            Render(*document.get_root());
-            mesh = SVGMeshAssembler::BuildDocumentMesh(materials);
-            if (mesh == nullptr)
-                ErrorString("SVG conversion: the document draws nothing.");
+            SVGMeshAssembler::ClearRecords();
+            SVGConversionState::Reset();
+            SVGDocument::ClearIds();
+        }
+    } cleanup;
+    Mesh* mesh = nullptr;
+    const SVGDocument document(text);
+    if (document.get_isRead())
+    {
+        Render(*document.get_root());
+        mesh = SVGMeshAssembler::BuildDocumentMesh(materials);
+        if (mesh == nullptr)
+            ErrorString("SVG conversion: the document draws nothing.");
+    }
+    if (inspect)
+    {
+        try
+        {
+            inspect(mesh);
+        }
+        catch (...)
+        {
+            if (mesh != nullptr)
+                NorvaEngine::Object::DestroyImmediate(mesh);
+            throw;
         }
     }
-    SVGMeshAssembler::ClearRecords();
-    SVGConversionState::Reset();
-    SVGDocument::ClearIds();
     return mesh;
 }
 } // namespace VectorGraphics
