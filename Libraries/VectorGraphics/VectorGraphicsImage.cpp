@@ -2,6 +2,7 @@
 
 #include "Libraries/VectorGraphics/SVGAsset.h"
 #include "Libraries/VectorGraphics/SVGCollider2D.h"
+#include "Libraries/VectorGraphics/SVGDiagnostics.h"
 #include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGFrameComponents.h"
 #include "Libraries/VectorGraphics/SVGGradient.h"
@@ -29,6 +30,7 @@ void RegisterVectorGraphicsImage()
     RegisterImageClasses();
     RegisterColliderClasses();
     RegisterModifierClasses();
+    RegisterDiagnosticsClasses();
 }
 
 namespace

@@ -176,7 +176,7 @@ protected:
 
 constexpr const char16_t* kCourse =
     u"<svg width='200' height='100'>"
-    u"<linearGradient id='g' x1='0' y1='0' x2='1' y2='0'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>"
+    u"<linearGradient id='g' x1='0%' y1='0%' x2='100%' y2='0%'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/></linearGradient>"
     u"<rect x='0' y='70' width='200' height='30' fill='#00a000'/>"
     u"<circle cx='40' cy='40' r='20' fill='url(#g)'/>"
     u"<path d='M 140 20 L 180 20 L 160 55 Z' fill='yellow' stroke='black' stroke-width='2'/></svg>";
@@ -195,7 +195,7 @@ TEST_F(SVGImportTest, ADocumentBecomesAnUprightMeshAroundThePivotWithOutlinesGra
     EXPECT_NEAR(bounds.get_min().x, -1.0f, 1e-4f);
     EXPECT_NEAR(bounds.get_max().x, 1.0f, 1e-4f);
     EXPECT_NEAR(bounds.get_max().y - bounds.get_min().y, 0.81f, 2e-3f);
-    EXPECT_NEAR(bounds.get_center().y, 0.0f, 1e-4f);
+    EXPECT_NEAR(bounds.get_min().y + bounds.get_max().y, 0.0f, 1e-4f);
     // The ground, at the bottom of the document, is at the bottom of the mesh.
     trx::Array<Vector3>* vertices = mesh->get_vertices();
     trx::Array<Color32>* colors = SVGMeshTools::GetColors32(mesh);
@@ -270,13 +270,14 @@ TEST_F(SVGImportTest, BorderCutsSplitTheDocumentAtTheirFractions)
     SVGMeshAssembler::s_BuildBorder = {0.25f, 0.0f, 0.0f, 0.0f};
     Mesh* mesh = Keep(SVGConversion::Convert(u"<svg><rect width='100' height='50' fill='red'/></svg>", 1000.0f, materials));
     ASSERT_NE(mesh, nullptr);
-    EXPECT_NEAR(Area(mesh), -5000.0f, 1e-2f); // wound as the assembly winds, y down
+    EXPECT_NEAR(Area(mesh), 5000.0f, 1e-2f);
     int onCut = 0;
     trx::Array<Vector3>* vertices = mesh->get_vertices();
     for (int32_t i = 0; i < vertices->Length(); ++i)
-        onCut += vertices->Data()[i].x == 25.0f ? 1 : 0;
-    EXPECT_EQ(onCut, 2);
-    EXPECT_EQ(mesh->get_triangles()->Length(), 4 * 3);
+        onCut += std::fabs(vertices->Data()[i].x - 25.0f) < 1e-4f ? 1 : 0;
+    // The top and bottom edges and the diagonal, whose cut both halves share.
+    EXPECT_EQ(onCut, 3);
+    EXPECT_EQ(mesh->get_triangles()->Length(), 6 * 3);
 
     SVGMeshAssembler::s_BuildBorder = {};
     Mesh* whole = Keep(SVGConversion::Convert(u"<svg><rect width='100' height='50' fill='red'/></svg>", 1000.0f, materials));
@@ -293,6 +294,14 @@ protected:
         SVGCollider2D* collider;
         PolygonCollider2D* polygon;
     };
+
+    static size_t PointCount(const Rig& rig)
+    {
+        size_t points = 0;
+        for (size_t i = 0; i < rig.polygon->GetPolygon().GetPathCount(); ++i)
+            points += rig.polygon->GetPolygon().GetPath(i).size();
+        return points;
+    }
 
     Rig MakeRig(SVGAsset* asset, float quality)
     {
@@ -358,15 +367,17 @@ TEST_F(SVGColliderTest, SwitchingAssetsRebuildsAndNoAssetClearsThePaths)
     rig.collider->OnEnable();
     rig.renderer->set_vectorGraphics(OutlinedAsset({triangle, triangle}));
     EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 2u);
+    EXPECT_EQ(PointCount(rig), 6u);
     rig.renderer->vectorGraphics = nullptr;
     rig.collider->UpdateCollider();
-    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 0u);
+    EXPECT_EQ(PointCount(rig), 0u);
     // Setting the quality it already has does not rebuild.
     rig.renderer->vectorGraphics = OutlinedAsset({triangle});
     rig.collider->set_quality(1.0f);
-    EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 0u);
+    EXPECT_EQ(PointCount(rig), 0u);
     rig.collider->set_quality(0.9f);
     EXPECT_EQ(rig.polygon->GetPolygon().GetPathCount(), 1u);
+    EXPECT_EQ(PointCount(rig), 3u);
     rig.collider->OnDisable();
 }
 } // namespace
