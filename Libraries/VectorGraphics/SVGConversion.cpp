@@ -2,6 +2,7 @@
 
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGDocument.h"
+#include "Libraries/VectorGraphics/SVGException.h"
 #include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGMeshAssembler.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
@@ -115,13 +116,26 @@ Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array
         }
     } cleanup;
     Mesh* mesh = nullptr;
-    const SVGDocument document(text);
-    if (document.get_isRead())
+    try
     {
-        Render(*document.get_root());
-        mesh = SVGMeshAssembler::BuildDocumentMesh(materials);
-        if (mesh == nullptr)
-            ErrorString("SVG conversion: the document draws nothing.");
+        const SVGDocument document(text);
+        if (document.get_isRead())
+        {
+            Render(*document.get_root());
+            mesh = SVGMeshAssembler::BuildDocumentMesh(materials);
+            if (mesh == nullptr)
+                ErrorString("SVG conversion: the document draws nothing.");
+        }
+    }
+    catch (const SVGException& error)
+    {
+        // A model error (a transform with the wrong number of arguments,
+        // say) ends this document, not the program that converts it.
+        ErrorString(std::string("SVG conversion: ") + error.what());
+        if (mesh != nullptr)
+            NorvaEngine::Object::DestroyImmediate(mesh);
+        materials = trx::Array<NorvaEngine::Material*>::New(0);
+        return nullptr;
     }
     if (inspect)
     {

@@ -243,7 +243,8 @@ TEST_F(SVGImportTest, TheTwoSubMeshLayoutNamesAShaderForEach)
 
 TEST_F(SVGImportTest, TextsThatGiveNoAssetLeaveItAsItWas)
 {
-    const char16_t* texts[] = {u"", u"<svg><rect", u"<svg><rect width='0' height='5'/></svg>", u"<html/>"};
+    const char16_t* texts[] = {u"", u"<svg><rect", u"<svg><rect width='0' height='5'/></svg>", u"<html/>",
+                               u"<svg><rect width='1' height='1' transform='rotate(1 2)'/></svg>"};
     for (const char16_t* text : texts)
     {
         LogCapture log;
