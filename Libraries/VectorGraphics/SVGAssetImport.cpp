@@ -35,9 +35,11 @@ public:
           m_CompressDepth(SVGMeshAssembler::s_BuildCompressDepth), m_LastTransparency(SVGMeshAssembler::s_LastTransparency)
     {
         SVGMeshAssembler::s_BuildScale = asset.scale;
-        // The asset keeps its border as (left, bottom, right, top), the
-        // assembly as (left, top, right, bottom).
-        SVGMeshAssembler::s_BuildBorder = {asset.border.x, asset.border.w, asset.border.z, asset.border.y};
+        // The asset keeps its border as (left, bottom, right, top) of the
+        // upright mesh; the assembly as (left, top, right, bottom) with its
+        // top cut measured from the largest y, which in the document (y
+        // down) is the bottom edge: the two orders name the same lines.
+        SVGMeshAssembler::s_BuildBorder = asset.border;
         SVGMeshAssembler::s_BuildSlice = asset.sliceMesh;
         SVGMeshAssembler::s_BuildDepthOffset = asset.depthOffset;
         SVGMeshAssembler::s_BuildFormat = asset.format;

@@ -241,6 +241,32 @@ TEST_F(SVGImportTest, TheTwoSubMeshLayoutNamesAShaderForEach)
     EXPECT_EQ(asset->colliderShape, nullptr); // not asked for
 }
 
+TEST_F(SVGImportTest, TheAssetsBorderCutsTheUprightMeshFromItsOwnEdges)
+{
+    // Bottom a quarter up, top a tenth down, left a fifth in.
+    SVGAsset* asset = NewAsset();
+    asset->sliceMesh = true;
+    asset->border = {0.2f, 0.25f, 0.0f, 0.1f};
+    asset->scale = 1.0f;
+    asset->pivotPoint = {0.0f, 0.0f};
+    std::string error;
+    Mesh* mesh = Keep(SVGAssetImporter::Import(u"<svg><rect width='100' height='40' fill='red'/></svg>", asset, error));
+    ASSERT_NE(mesh, nullptr) << error;
+    auto onLine = [mesh](float value, bool x) {
+        int count = 0;
+        trx::Array<Vector3>* vertices = mesh->get_vertices();
+        for (int32_t i = 0; i < vertices->Length(); ++i)
+            count += std::fabs((x ? vertices->Data()[i].x : vertices->Data()[i].y) - value) < 1e-3f ? 1 : 0;
+        return count;
+    };
+    EXPECT_GE(onLine(20.0f, true), 2);
+    EXPECT_GE(onLine(10.0f, false), 2);
+    EXPECT_GE(onLine(36.0f, false), 2);
+    EXPECT_EQ(onLine(30.0f, false), 0);
+    EXPECT_EQ(onLine(4.0f, false), 0);
+    EXPECT_NEAR(Area(mesh), 4000.0f, 0.1f);
+}
+
 TEST_F(SVGImportTest, TextsThatGiveNoAssetLeaveItAsItWas)
 {
     const char16_t* texts[] = {u"", u"<svg><rect", u"<svg><rect width='0' height='5'/></svg>", u"<html/>",
