@@ -233,6 +233,11 @@ Mesh* SVGAssetImporter::Import(std::u16string_view text, SVGAsset* asset, std::s
         error = "its scale, depth offset, vpm and pivot point must be finite numbers";
         return nullptr;
     }
+    if (asset->format < 0 || asset->format > 2)
+    {
+        error = "its format " + std::to_string(asset->format) + " is none of 0 (an opaque and a transparent sub-mesh), 1 and 2 (one sub-mesh)";
+        return nullptr;
+    }
     Mesh* mesh = nullptr;
     try
     {

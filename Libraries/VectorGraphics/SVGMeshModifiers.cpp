@@ -111,8 +111,9 @@ void SVGStrokeRenderer::OnDisable()
 {
     SVGRenderer* previous = renderer;
     Detach(this);
-    // The plain asset mesh comes back at once, not only at the next change.
-    if (!IsNull(previous))
+    // The plain asset mesh comes back at once, not only at the next change;
+    // a renderer going away with its object is left alone.
+    if (!IsNull(previous) && previous->get_isActiveAndEnabled())
         previous->UpdateRenderer(true);
 }
 

@@ -288,6 +288,10 @@ TEST_F(SVGImportTest, TextsThatGiveNoAssetLeaveItAsItWas)
     std::string error;
     EXPECT_EQ(SVGAssetImporter::Import(kCourse, asset, error), nullptr);
     EXPECT_NE(error.find("finite"), std::string::npos);
+    asset->scale = 0.01f;
+    asset->format = 3;
+    EXPECT_EQ(SVGAssetImporter::Import(kCourse, asset, error), nullptr);
+    EXPECT_NE(error.find("format 3"), std::string::npos);
 }
 
 TEST_F(SVGImportTest, BorderCutsSplitTheDocumentAtTheirFractions)
