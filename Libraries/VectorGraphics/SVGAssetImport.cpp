@@ -272,6 +272,13 @@ Mesh* SVGAssetImporter::Import(std::u16string_view text, SVGAsset* asset, std::s
             return nullptr;
         }
         asset->sharedShaders = SharedShaders(materials);
+        // The source text goes with the asset when it names a document
+        // asset to keep it in.
+        if (asset->keepSVGFile && asset->documentAsset != nullptr)
+        {
+            asset->documentAsset->svgFile = trx::String::New(text);
+            asset->documentAsset->errors = trx::String::Empty();
+        }
     }
     catch (const trx::ManagedThrow& thrown)
     {

@@ -20,7 +20,8 @@ public:
     SVGAssetImporter() = delete;
 
     // The new mesh, with the asset's "colliderShape", "sharedGradients" and
-    // "sharedShaders" filled; null with the reason in error (the asset is
+    // "sharedShaders" filled (and the text kept in its document asset when
+    // it has one and "keepSVGFile" is set); null with the reason in error (the asset is
     // then left as it was). One import at a time: the conversion uses
     // class-wide state.
     static NorvaEngine::Mesh* Import(std::u16string_view text, SVGAsset* asset, std::string& error);

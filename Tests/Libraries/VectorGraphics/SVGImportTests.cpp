@@ -239,6 +239,16 @@ TEST_F(SVGImportTest, TheTwoSubMeshLayoutNamesAShaderForEach)
     EXPECT_EQ(asset->sharedShaders->Data()[0]->ToUtf8(), SVGShaderSet::kNames[SVGShaderSet::kGradientOpaque]);
     EXPECT_EQ(asset->sharedShaders->Data()[1]->ToUtf8(), SVGShaderSet::kNames[SVGShaderSet::kGradientTransparent]);
     EXPECT_EQ(asset->colliderShape, nullptr); // not asked for
+
+    // The text is kept in the document asset the asset names.
+    auto* document =
+        static_cast<SVGDocumentAsset*>(NorvaEngine::ScriptableObject::CreateInstanceFromType(trx::GetTypeObject(trx::ClassOf<SVGDocumentAsset>())));
+    m_Made.push_back(document);
+    asset->documentAsset = document;
+    Keep(SVGAssetImporter::Import(kCourse, asset, error));
+    ASSERT_NE(document->svgFile, nullptr);
+    EXPECT_EQ(document->svgFile->ToUtf8().substr(0, 4), "<svg");
+    EXPECT_EQ(asset->get_svgText(), document->svgFile);
 }
 
 TEST_F(SVGImportTest, TheAssetsBorderCutsTheUprightMeshFromItsOwnEdges)
