@@ -372,6 +372,21 @@ void WriteSvgXmlSeeds()
     WriteSeed("svg_xml_fuzz", "utf16", wide);
 }
 
+// Documents a vector asset imports: solid and gradient fills, a stroke, a
+// group with a transform and a use.
+void WriteSvgImportSeeds()
+{
+    WriteSeed("svg_import_fuzz", "course",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" viewBox=\"0 0 200 100\">"
+              "<linearGradient id=\"g\" x1=\"0%\" x2=\"100%\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+              "<rect y=\"70\" width=\"200\" height=\"30\" fill=\"#00a000\"/><circle cx=\"40\" cy=\"40\" r=\"20\" fill=\"url(#g)\"/>"
+              "<path d=\"M 140 20 L 180 20 L 160 55 Z\" fill=\"yellow\" stroke=\"#202020\" stroke-width=\"3\"/></svg>");
+    WriteSeed("svg_import_fuzz", "group",
+              "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><defs><ellipse id=\"e\" rx=\"8\" ry=\"4\"/></defs>"
+              "<g transform=\"translate(20 20) rotate(30)\" fill-opacity=\"0.5\"><use xlink:href=\"#e\"/>"
+              "<polygon points=\"0,0 10,0 5,9\" fill-rule=\"evenodd\"/></g></svg>");
+}
+
 // Coordinates for the geometry kernels: a closed square stroked with round
 // joins and dashes, a self-crossing figure eight, and values no document
 // should hold (NaN, infinity, the largest float).
@@ -913,6 +928,7 @@ int main(int argc, char** argv)
         WriteJsonSeeds();
         WriteWebHeaderSeeds();
         WriteSvgXmlSeeds();
+        WriteSvgImportSeeds();
         WriteSvgGeometrySeeds();
         WriteTextureSeeds();
         WriteMeshSeeds();

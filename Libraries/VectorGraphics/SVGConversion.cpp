@@ -2,6 +2,7 @@
 
 #include "Libraries/VectorGraphics/SVGClipperBridge.h"
 #include "Libraries/VectorGraphics/SVGDocument.h"
+#include "Libraries/VectorGraphics/SVGException.h"
 #include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGMeshAssembler.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
@@ -91,13 +92,31 @@ void SVGConversion::Render(const SVGRenderable& element)
 
 Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials)
 {
+    return Convert(text, quality, materials, nullptr);
+}
+
+Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials,
+                             const std::function<void(Mesh*)>& inspect)
+{
     materials = trx::Array<NorvaEngine::Material*>::New(0);
     const SVGConversionState state(quality);
     SVGConversionState::Reset();
     SVGConversionState::EnsureLists();
     SVGMeshAssembler::ClearRecords();
     SVGDocumentReader::ResetIds();
+    // Whatever ends the conversion, an exception too, the next one starts
+    // from nothing.
+    struct Cleanup
+    {
+        ~Cleanup()
+        {
+            SVGMeshAssembler::ClearRecords();
+            SVGConversionState::Reset();
+            SVGDocument::ClearIds();
+        }
+    } cleanup;
     Mesh* mesh = nullptr;
+    try
     {
         const SVGDocument document(text);
         if (document.get_isRead())
@@ -108,9 +127,29 @@ Mesh* SVGConversion::Convert(std::u16string_view text, float quality, trx::Array
                 ErrorString("SVG conversion: the document draws nothing.");
         }
     }
-    SVGMeshAssembler::ClearRecords();
-    SVGConversionState::Reset();
-    SVGDocument::ClearIds();
+    catch (const SVGException& error)
+    {
+        // A model error (a transform with the wrong number of arguments,
+        // say) ends this document, not the program that converts it.
+        ErrorString(std::string("SVG conversion: ") + error.what());
+        if (mesh != nullptr)
+            NorvaEngine::Object::DestroyImmediate(mesh);
+        materials = trx::Array<NorvaEngine::Material*>::New(0);
+        return nullptr;
+    }
+    if (inspect)
+    {
+        try
+        {
+            inspect(mesh);
+        }
+        catch (...)
+        {
+            if (mesh != nullptr)
+                NorvaEngine::Object::DestroyImmediate(mesh);
+            throw;
+        }
+    }
     return mesh;
 }
 } // namespace VectorGraphics

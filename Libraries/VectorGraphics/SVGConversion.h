@@ -4,6 +4,7 @@
 // and a stroke record per drawn shape or path, in document order, then the
 // records' assembly.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "Libraries/NorvaEngine/Mesh.h"
@@ -22,5 +23,9 @@ public:
     // Null, with the reason logged, for text that is no document or draws
     // nothing. One conversion at a time: it uses the class-wide state.
     static NorvaEngine::Mesh* Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials);
+    // The same, handing the mesh (or null) to inspect while the conversion's
+    // records and contour records still hold the document.
+    static NorvaEngine::Mesh* Convert(std::u16string_view text, float quality, trx::Array<NorvaEngine::Material*>*& materials,
+                                      const std::function<void(NorvaEngine::Mesh*)>& inspect);
 };
 } // namespace VectorGraphics

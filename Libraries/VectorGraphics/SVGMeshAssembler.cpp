@@ -6,6 +6,7 @@
 
 #include "Libraries/Game/util/SpatialTree.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
+#include "Libraries/VectorGraphics/SVGMeshSlicer.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
 #include "Libraries/VectorGraphics/SVGPaint.h"
 #include "Platform/Trevix/Gc.h"
@@ -246,7 +247,7 @@ Mesh* SVGMeshAssembler::BuildDocumentMesh(trx::Array<NorvaEngine::Material*>*& m
     if (s_BuildFormat != 0 && s_BuildFormat != 1 && s_BuildFormat != 2)
         return nullptr;
     if (s_BuildSlice)
-        ErrorString("SVG assembly: nine-slice border cuts are not available; the document mesh is built uncut.");
+        SVGMeshSlicer::ApplyBorderCuts();
     std::vector<SVGMeshAssembler>& records = Records();
     if (s_BuildFormat == 0)
     {

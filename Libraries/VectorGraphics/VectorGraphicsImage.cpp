@@ -1,11 +1,14 @@
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 
 #include "Libraries/VectorGraphics/SVGAsset.h"
+#include "Libraries/VectorGraphics/SVGCollider2D.h"
+#include "Libraries/VectorGraphics/SVGDiagnostics.h"
 #include "Libraries/VectorGraphics/SVGFill.h"
 #include "Libraries/VectorGraphics/SVGFrameComponents.h"
 #include "Libraries/VectorGraphics/SVGGradient.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGImage.h"
+#include "Libraries/VectorGraphics/SVGMeshModifiers.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
 #include "Libraries/VectorGraphics/SVGRenderer.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
@@ -25,6 +28,9 @@ void RegisterVectorGraphicsImage()
     RegisterRendererClasses();
     RegisterFrameComponents();
     RegisterImageClasses();
+    RegisterColliderClasses();
+    RegisterModifierClasses();
+    RegisterDiagnosticsClasses();
 }
 
 namespace

@@ -53,6 +53,7 @@
 #include "Runtime/serialize/files/SerializedFileWriter.h"
 #include "Runtime/audio/AudioClip.h"
 #include "Tools/content/ContentAudioImport.h"
+#include "Tools/content/ContentSvgImport.h"
 #include "Runtime/core/utility/LabelledString.h"
 #include "Runtime/serialize/json/JsonReadTransfer.h"
 #include "Runtime/serialize/json/JsonWriteTransfer.h"
@@ -111,6 +112,8 @@ struct DescribedObject
     const rapidjson::Value* audio = nullptr;
     // The font file a dynamic font takes its bytes from (Font only).
     const rapidjson::Value* font = nullptr;
+    // The SVG document a vector asset is imported from (ManagedBehaviour only).
+    const rapidjson::Value* svg = nullptr;
     Object* object = nullptr;
 };
 
@@ -301,6 +304,12 @@ public:
             for (DescribedFile& file : m_Files)
                 if (!file.isPropertyList)
                     ReadFields(file, ReadPhase::kScriptFieldsAgain);
+        // Vector assets once every field is read: an asset names the mesh
+        // it fills and carries the options the conversion follows.
+        for (DescribedFile& file : m_Files)
+            for (DescribedObject& described : file.objects)
+                if (described.svg != nullptr)
+                    ImportSvg(file, described);
         CheckTransformLinks();
 
         // Everything is written into a folder beside the bundle and moved
@@ -508,6 +517,14 @@ private:
                 if (!entry["shader"].IsString())
                     Fail(described + ", field \"shader\": must be the path of a shader description");
                 object.shader = entry["shader"].GetString();
+            }
+            if (entry.HasMember("svg"))
+            {
+                if (object.type != TypeOf<ManagedBehaviour>())
+                    Fail(described + ", field \"svg\": only a vector asset (a VectorGraphics.SVGAsset script object) is imported from an SVG document");
+                if (!entry["svg"].IsObject() || !entry["svg"].HasMember("source") || !entry["svg"]["source"].IsString())
+                    Fail(described + ", field \"svg\": must be an object {\"source\"}");
+                object.svg = &entry["svg"];
             }
             if (entry.HasMember("font"))
             {
@@ -1272,23 +1289,7 @@ private:
                 fail("\"mipmaps\" must be true or false");
             mipmaps = image["mipmaps"].GetBool();
         }
-        const std::filesystem::path path = std::filesystem::path(file.contentDir) / source;
-        std::error_code code;
-        const uintmax_t length = std::filesystem::file_size(path, code);
-        if (code || !std::filesystem::is_regular_file(path, code))
-            fail("\"" + source + "\" cannot be read");
-        // The text stays inside the folder, but a symbolic link on the way
-        // could still lead out of it: the resolved file must lie inside too.
-        const std::filesystem::path folder = std::filesystem::canonical(file.contentDir, code);
-        const std::filesystem::path resolved = code ? std::filesystem::path() : std::filesystem::canonical(path, code);
-        if (code)
-            fail("\"" + source + "\" cannot be read");
-        const auto [folderEnd, resolvedAt] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
-        if (folderEnd != folder.end() || resolvedAt == resolved.end())
-            fail("\"" + source + "\" leads outside the content folder through a symbolic link");
-        if (length > kLargestPictureFile)
-            fail("\"" + source + "\" is larger than " + std::to_string(kLargestPictureFile) + " bytes");
-        const std::string bytes = ReadTextFile(resolved);
+        const std::string bytes = ReadTextFile(ResolveContentFile(file, described, "image", source, kLargestPictureFile));
         Texture2D& texture = *static_cast<Texture2D*>(described.object);
         if (!LoadImageIntoTexture(texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, false))
             fail("\"" + source + "\" is not a PNG or JPEG picture the engine can read");
@@ -1310,6 +1311,47 @@ private:
     }
 
     static constexpr uintmax_t kLargestPictureFile = 64u << 20;
+    static constexpr uintmax_t kLargestSvgFile = 16u << 20;
+
+    // The file source names inside the object's content folder, read no
+    // further than a symbolic link inside it leads and no larger than limit.
+    std::filesystem::path ResolveContentFile(const DescribedFile& file, const DescribedObject& described, const std::string& field,
+                                             const std::string& source, uintmax_t limit)
+    {
+        auto fail = [&](const std::string& what) { FailField(file, described, field, what); };
+        const std::filesystem::path path = std::filesystem::path(file.contentDir) / source;
+        std::error_code code;
+        const uintmax_t length = std::filesystem::file_size(path, code);
+        if (code || !std::filesystem::is_regular_file(path, code))
+            fail("\"" + source + "\" cannot be read");
+        // The text stays inside the folder, but a symbolic link on the way
+        // could still lead out of it: the resolved file must lie inside too.
+        const std::filesystem::path folder = std::filesystem::canonical(file.contentDir, code);
+        const std::filesystem::path resolved = code ? std::filesystem::path() : std::filesystem::canonical(path, code);
+        if (code)
+            fail("\"" + source + "\" cannot be read");
+        const auto [folderEnd, resolvedAt] = std::mismatch(folder.begin(), folder.end(), resolved.begin(), resolved.end());
+        if (folderEnd != folder.end() || resolvedAt == resolved.end())
+            fail("\"" + source + "\" leads outside the content folder through a symbolic link");
+        if (length > limit)
+            fail("\"" + source + "\" is larger than " + std::to_string(limit) + " bytes");
+        return resolved;
+    }
+
+    // A vector asset's mesh, collider outlines, gradients and shader names
+    // from an SVG document of the content folder.
+    void ImportSvg(const DescribedFile& file, const DescribedObject& described)
+    {
+        const std::string source = (*described.svg)["source"].GetString();
+        if (!IsContentRelativePath(source))
+            FailField(file, described, "svg", "\"" + source + "\" must be a relative path inside the content folder");
+        if (!IsScriptingInitialized())
+            FailField(file, described, "svg", "a vector asset needs its script, VectorGraphics.SVGAsset");
+        const std::string bytes = ReadTextFile(ResolveContentFile(file, described, "svg", source, kLargestSvgFile));
+        std::string error;
+        if (!ImportVectorArt(bytes, *static_cast<ManagedBehaviour*>(described.object), error))
+            FailField(file, described, "svg", "\"" + source + "\": " + error);
+    }
 
     static bool IsImportableTextureFormat(TextureFormat format)
     {

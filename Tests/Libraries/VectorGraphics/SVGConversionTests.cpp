@@ -100,3 +100,58 @@ TEST_F(SVGConversionTest, TextsThatDrawNothingGiveNoMesh)
     EXPECT_EQ(Convert(u""), nullptr);
 }
 } // namespace
+
+namespace
+{
+// Hand-written documents and what they must cover: the area of their
+// triangles and their bounds, in document units (y down).
+TEST_F(SVGConversionTest, HandWrittenDocumentsCoverTheirAreaWithinTheirBounds)
+{
+    const struct
+    {
+        const char16_t* text;
+        float area, tolerance;
+        float minX, minY, maxX, maxY;
+    } cases[] = {
+        {u"<svg><rect x='10' y='20' width='100' height='20' rx='5'/></svg>", 2000.0f - (4.0f - 3.14159265f) * 25.0f, 1.0f, 10, 20, 110, 40},
+        {u"<svg><ellipse cx='50' cy='50' rx='30' ry='10'/></svg>", 3.14159265f * 300.0f, 2.0f, 20, 40, 80, 60},
+        {u"<svg><polygon points='0,0 40,0 0,30'/></svg>", 600.0f, 1e-2f, 0, 0, 40, 30},
+        {u"<svg><polyline points='0,0 40,0 0,30'/></svg>", 600.0f, 1e-2f, 0, 0, 40, 30},
+        {u"<svg><path d='M10 10 H50 V30 L40 30 40 40 10 40 Z'/></svg>", 1100.0f, 1e-2f, 10, 10, 50, 40},
+        {u"<svg><path d='m10 10 h40 v20 h-10 v10 l-30 0 z'/></svg>", 1100.0f, 1e-2f, 10, 10, 50, 40},
+        {u"<svg><path d='M0 50 A 50 50 0 0 1 100 50 A 50 50 0 0 1 0 50 Z'/></svg>", 3.14159265f * 2500.0f, 12.0f, 0, 0, 100, 100},
+        {u"<svg><path d='M0 0 L100 0 Q100 100 0 100 Z'/></svg>", 25000.0f / 3.0f, 5.0f, 0, 0, 100, 100},
+        // The smooth quadratic reflects the control point: one bulge out, one in.
+        {u"<svg><path d='M0 0 L100 0 Q100 50 50 50 T0 100 Z'/></svg>", 5000.0f, 5.0f, 0, 0, 100, 100},
+        {u"<svg><path d='M0 0 L100 0 C100 55.228 55.228 100 0 100 Z'/></svg>", 3.14159265f * 2500.0f, 5.0f, 0, 0, 100, 100},
+        // The smooth cubic reflects (55.228, 100) about (0, 100): its bulge
+        // reaches x -29.62 (the curve's extreme), so only the bounds count.
+        {u"<svg><path d='M0 0 L100 0 C100 55.228 55.228 100 0 100 S-20 40 0 0 Z'/></svg>", 0.0f, -1.0f, -29.62f, 0, 100, 100},
+        {u"<svg><rect width='10' height='10' transform='translate(5 5) scale(2)'/></svg>", 400.0f, 1e-2f, 5, 5, 25, 25},
+        {u"<svg><rect x='-5' y='-5' width='10' height='10' transform='rotate(45)'/></svg>", 100.0f, 1e-2f, -7.0711f, -7.0711f, 7.0711f, 7.0711f},
+        {u"<svg><g transform='translate(10 0)'><rect width='10' height='10'/><rect x='20' width='10' height='10'/></g></svg>", 200.0f, 1e-2f, 10, 0, 40, 10},
+        // Even-odd leaves the pentagram's middle open; non-zero fills it.
+        {u"<svg><polygon points='50,0 79,91 2,35 98,35 21,91' fill-rule='evenodd'/></svg>", 1954.85f, 8.0f, 2, 0, 98, 91},
+        {u"<svg><polygon points='50,0 79,91 2,35 98,35 21,91'/></svg>", 2828.93f, 8.0f, 2, 0, 98, 91},
+        {u"<svg xmlns:xlink='http://www.w3.org/1999/xlink'><defs><rect id='r' width='10' height='10'/></defs>"
+         u"<use xlink:href='#r' transform='translate(20 0)'/></svg>",
+         100.0f, 1e-2f, 20, 0, 30, 10},
+        // A stroke on its own: a band 2 wide along 10 units.
+        {u"<svg><line x1='0' y1='5' x2='10' y2='5' stroke='black' stroke-width='2'/></svg>", 20.0f, 1e-2f, 0, 4, 10, 6},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)).c_str());
+        Mesh* mesh = Convert(c.text);
+        ASSERT_NE(mesh, nullptr);
+        if (c.tolerance >= 0.0f)
+            EXPECT_NEAR(Area(mesh), c.area, c.tolerance);
+        const NorvaEngine::Bounds bounds = mesh->get_bounds();
+        const float slack = 0.05f;
+        EXPECT_NEAR(bounds.get_min().x, c.minX, slack);
+        EXPECT_NEAR(bounds.get_min().y, c.minY, slack);
+        EXPECT_NEAR(bounds.get_max().x, c.maxX, slack);
+        EXPECT_NEAR(bounds.get_max().y, c.maxY, slack);
+    }
+}
+} // namespace

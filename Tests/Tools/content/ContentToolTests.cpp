@@ -1067,3 +1067,67 @@ TEST_F(ContentTool, FontsTakeTheBytesOfAnInstalledFamilyOrAContentFile)
         EXPECT_NE(build.output.find(message), std::string::npos) << build.output;
     }
 }
+
+// A vector asset imported from the svg-import scene's document: its mesh
+// filled, its outlines, gradients and shader stored; documents that cannot
+// become an asset fail the build naming the object and the field and leave
+// the bundle as it was.
+TEST_F(ContentTool, VectorAssetsAreImportedFromSvgDocumentsAndBrokenOnesWriteNothing)
+{
+    const std::filesystem::path builtin = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "builtin";
+    const std::filesystem::path content = m_Folder / "content";
+    std::filesystem::copy(std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "svg-import", content, std::filesystem::copy_options::recursive);
+    const std::filesystem::path bundle = m_Folder / "bundle";
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(builtin) + " " + Quoted(content));
+    ASSERT_EQ(build.status, 0) << build.output;
+    const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "sharedassets0.assets"));
+    ASSERT_EQ(dump.status, 0) << dump.output;
+    rapidjson::Document dumped;
+    dumped.Parse(dump.output.c_str());
+    ASSERT_TRUE(dumped.IsObject()) << dump.output;
+    const rapidjson::Value& mesh = dumped["objects"][1]["fields"];
+    EXPECT_STREQ(mesh["m_Name"].GetString(), "Course");
+    EXPECT_GT(mesh["m_VertexData"]["m_VertexCount"].GetInt(), 20);
+    EXPECT_TRUE(mesh["m_IsReadable"].GetBool());
+    const rapidjson::Value& asset = dumped["objects"][2]["fields"];
+    EXPECT_EQ(asset["colliderShape"].Size(), 3u);
+    EXPECT_EQ(asset["sharedGradients"].Size(), 2u);
+    ASSERT_EQ(asset["sharedShaders"].Size(), 1u);
+    EXPECT_STREQ(asset["sharedShaders"][0].GetString(), "Vector Graphics/Gradient Transparent");
+    const std::string stored = ReadFile(bundle / "Data" / "sharedassets0.assets");
+
+    const std::string assets = ReadFile(content / "assets.json");
+    const auto describe = [&](const std::string& from, const std::string& to) {
+        std::string text = assets;
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(content / "assets.json") << text;
+    };
+    struct Failure
+    {
+        std::string document;                 // written as art/course.svg
+        std::pair<std::string, std::string> edit; // of assets.json
+        std::string message;
+    } failures[] = {
+        {"<svg><rect", {}, R"(field "svg": "art/course.svg": it is no SVG document, or it draws nothing)"},
+        {"<svg><circle r='0'/></svg>", {}, R"(field "svg": "art/course.svg")"},
+        {"<svg><rect width='1' height='1' transform='rotate(1 2)'/></svg>", {},
+         R"(field "svg": "art/course.svg": it is no SVG document, or it draws nothing (SVG conversion: SVG transform rotate takes 2 numbers)"},
+        {"", {R"("art/course.svg")", R"("../course.svg")"}, R"(field "svg": "../course.svg" must be a relative path inside the content folder)"},
+        {"", {R"("art/course.svg")", R"("art/none.svg")"}, R"(field "svg": "art/none.svg" cannot be read)"},
+        {"", {R"("sharedMesh": {"ref": "CourseMesh"}, )", ""}, R"(field "svg": "art/course.svg": the asset's "sharedMesh" must name a described Mesh)"},
+        {"", {R"("class": "Mesh", "pathID": 2,)", R"("class": "Mesh", "pathID": 2, "svg": {"source": "art/course.svg"},)"},
+         R"(field "svg": only a vector asset)"},
+    };
+    const std::string document = ReadFile(content / "art" / "course.svg");
+    for (const Failure& failure : failures)
+    {
+        std::ofstream(content / "art" / "course.svg") << (failure.document.empty() ? document : failure.document);
+        if (!failure.edit.first.empty())
+            describe(failure.edit.first, failure.edit.second);
+        const Result failed = RunTool("--out " + Quoted(bundle) + " " + Quoted(builtin) + " " + Quoted(content));
+        EXPECT_EQ(failed.status, 1) << failure.message;
+        EXPECT_NE(failed.output.find(failure.message), std::string::npos) << failed.output.substr(0, 2000);
+        EXPECT_TRUE(ReadFile(bundle / "Data" / "sharedassets0.assets") == stored) << failure.message;
+        std::ofstream(content / "assets.json") << assets;
+    }
+}

@@ -1,0 +1,51 @@
+#version 300 es
+// Vector art painted from the gradient atlas. The second texture channel
+// carries (strip index, shape): the strip sits at x = index * stripWidth mod
+// pageWidth, y = floor(index * stripWidth / pageWidth) * stripHeight of the
+// atlas page, whose layout vector is (pageWidth, pageHeight, stripWidth,
+// stripHeight). The first channel places the vertex in the gradient's own
+// square, where the parameter texture gives the ramp's t: red for a linear
+// gradient (shape 0), green for a radial one (1), blue for the angle (2).
+// Column 1 of a strip holds t = 0 and column stripWidth - 2 holds t = 1.
+// Strip 0 is opaque white, so plain fills that name it keep their vertex
+// colour. The result is premultiplied for the transparent blends.
+uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
+uniform vec4 _GradientAtlasLayout;
+uniform sampler2D _GradientAtlas;
+uniform sampler2D _GradientParameters;
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+in vec4 _glesMultiTexCoord0;
+in vec4 _glesMultiTexCoord1;
+out vec4 color;
+out vec2 uv;
+flat out vec2 strip;
+flat out float shape;
+void main()
+{
+    gl_Position = hlslcc_mtx4x4glstate_matrix_mvp[0] * _glesVertex.x + hlslcc_mtx4x4glstate_matrix_mvp[1] * _glesVertex.y +
+                  hlslcc_mtx4x4glstate_matrix_mvp[2] * _glesVertex.z + hlslcc_mtx4x4glstate_matrix_mvp[3] * _glesVertex.w;
+    color = _glesColor;
+    uv = _glesMultiTexCoord0.xy;
+    float start = floor(_glesMultiTexCoord1.x + 0.5) * _GradientAtlasLayout.z;
+    float row = floor(start / max(_GradientAtlasLayout.x, 1.0));
+    strip = vec2(start - row * _GradientAtlasLayout.x, row * _GradientAtlasLayout.w);
+    shape = floor(_glesMultiTexCoord1.y + 0.5);
+}
+#endif
+#ifdef FRAGMENT
+in vec4 color;
+in vec2 uv;
+flat in vec2 strip;
+flat in float shape;
+out vec4 fragColor;
+void main()
+{
+    vec3 parameters = texture(_GradientParameters, clamp(uv, 0.0, 1.0)).rgb;
+    float t = shape < 0.5 ? parameters.r : (shape < 1.5 ? parameters.g : parameters.b);
+    vec2 texel = vec2(strip.x + 1.5 + t * (_GradientAtlasLayout.z - 3.0), strip.y + _GradientAtlasLayout.w * 0.5);
+    vec4 c = texture(_GradientAtlas, texel / _GradientAtlasLayout.xy) * color;
+    fragColor = vec4(c.rgb * c.a, c.a);
+}
+#endif

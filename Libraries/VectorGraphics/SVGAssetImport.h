@@ -1,0 +1,34 @@
+#pragma once
+// SVGAssetImport: makes a vector asset's stored data from SVG text with the
+// asset's own import options (scale, mesh layout, depth offset and
+// layering, nine-slice border, collider): the document mesh turned upright
+// (the engine's y grows upwards, the document's downwards) around the
+// asset's pivot, the outlines of its filled shapes as collider paths in the
+// same frame, the gradients its vertices name and the shader each sub-mesh
+// is drawn with. The content builder runs it for every .svg it imports.
+#include <string>
+#include <string_view>
+
+#include "Libraries/NorvaEngine/Mesh.h"
+#include "Libraries/VectorGraphics/SVGAsset.h"
+
+namespace VectorGraphics
+{
+class SVGAssetImporter
+{
+public:
+    SVGAssetImporter() = delete;
+
+    // The new mesh, with the asset's "colliderShape", "sharedGradients" and
+    // "sharedShaders" filled (and the text kept in its document asset when
+    // it has one and "keepSVGFile" is set); null with the reason in error (the asset is
+    // then left as it was). One import at a time: the conversion uses
+    // class-wide state.
+    static NorvaEngine::Mesh* Import(std::u16string_view text, SVGAsset* asset, std::string& error);
+    // Destroys at once what conversions made on the way (the gradient
+    // atlas with its game object, pages and materials, the shared
+    // textures): a tool that imports and exits has no frame to destroy
+    // them in later.
+    static void ReleaseConversionObjects();
+};
+} // namespace VectorGraphics

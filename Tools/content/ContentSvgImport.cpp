@@ -1,0 +1,70 @@
+#include "Tools/content/ContentSvgImport.h"
+
+#include "Libraries/VectorGraphics/SVGAssetImport.h"
+#include "Platform/Trevix/Invoke.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/meshes/Mesh.h"
+
+namespace
+{
+std::string s_FirstError;
+
+void RecordImportError(const LogEntry& entry)
+{
+    if (s_FirstError.empty() && LogModeToLogType(entry.mode) == kLogTypeError)
+        s_FirstError = entry.message;
+}
+} // namespace
+
+bool ImportVectorArt(const std::string& documentBytes, ManagedBehaviour& behaviour, std::string& error)
+{
+    auto* asset = trx::As<VectorGraphics::SVGAsset>(static_cast<trx::Object*>(behaviour.GetInstance()));
+    if (asset == nullptr)
+    {
+        error = "only a script object of class VectorGraphics.SVGAsset is imported from an SVG document";
+        return false;
+    }
+    Object* target = GetNativeObject(asset->sharedMesh);
+    if (target == nullptr || !target->Is<Mesh>())
+    {
+        error = "the asset's \"sharedMesh\" must name a described Mesh, which the import fills";
+        return false;
+    }
+    const std::u16string text = trx::Utf8ToUtf16(documentBytes);
+    s_FirstError.clear();
+    const LogEntryObserver previous = SetLogEntryObserver(&RecordImportError);
+    NorvaEngine::Mesh* converted = VectorGraphics::SVGAssetImporter::Import(text, asset, error);
+    SetLogEntryObserver(previous);
+    // Each document starts from an empty atlas: an asset's gradient ids are
+    // its own, and nothing the conversion made outlives the build.
+    struct Release
+    {
+        ~Release() { VectorGraphics::SVGAssetImporter::ReleaseConversionObjects(); }
+    } release;
+    if (converted != nullptr && !s_FirstError.empty())
+    {
+        error = s_FirstError;
+        NorvaEngine::Object::DestroyImmediate(converted);
+        return false;
+    }
+    if (converted == nullptr)
+    {
+        if (!s_FirstError.empty())
+            error += " (" + s_FirstError + ")";
+        return false;
+    }
+    Object* source = GetNativeObject(converted);
+    if (source == nullptr || !source->Is<Mesh>())
+    {
+        error = "the conversion gave no engine mesh";
+        return false;
+    }
+    Mesh& mesh = *static_cast<Mesh*>(target);
+    mesh.CopyTransformedFrom(*static_cast<Mesh*>(source), Matrix4x4f::identity);
+    mesh.SetIsReadable(true);
+    NorvaEngine::Object::DestroyImmediate(converted);
+    return true;
+}
