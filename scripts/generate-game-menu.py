@@ -3,7 +3,8 @@
 navigator scenes and the menu's resource prefabs (menu-resources.json). The
 scenes are many near-identical UI objects, so they are described here once.
 Run from the repository root; --check compares instead of writing and fails
-when a file is not current."""
+when a file is not current; --probe-variant DIR writes the whole content with
+the test build's menu probe in the menu scene into DIR."""
 import json
 import sys
 
@@ -170,9 +171,12 @@ LOCK = colour(0.2, 0.2, 0.25, 0.75)
 PANEL = colour(0.16, 0.22, 0.34)
 
 
-def menu_scene():
+def menu_scene(probe=False):
     f = File("level0")
     scene_basics(f, NAVY)
+    if probe:
+        f.node("Probe")
+        f.script("Probe", "Game.MenuProbe")
     f.node("Menu")
     # The navigator starts first: the controller's start asks it for the
     # first panel, which needs the navigator's menu reference.
@@ -343,7 +347,25 @@ FILES = {
 }
 
 
+def write_probe_variant(folder):
+    """The whole game content with a test probe in the menu scene, for the
+    tests (the probe exists only in test builds)."""
+    import glob
+    import os
+    import shutil
+    os.makedirs(folder, exist_ok=True)
+    for path in glob.glob("%s/*.json" % OUT):
+        if os.path.basename(path) not in FILES:
+            shutil.copy(path, folder)
+    for name, make in FILES.items():
+        with open("%s/%s" % (folder, name), "w", encoding="utf-8") as out:
+            out.write((menu_scene(probe=True) if name == "level0.json" else make()).write())
+    return 0
+
+
 def main():
+    if sys.argv[1:2] == ["--probe-variant"] and len(sys.argv) == 3:
+        return write_probe_variant(sys.argv[2])
     check = "--check" in sys.argv[1:]
     stale = []
     for name, make in FILES.items():
