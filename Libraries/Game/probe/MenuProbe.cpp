@@ -4,6 +4,8 @@
 // behaviours it finds by type with their stored values, the class of every
 // menu resource path, and the game's layer and tag.
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,11 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/LevelButtons.h"
+#include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/ui/Widgets.h"
+#include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -82,7 +87,17 @@ public:
             Count<BoardModePanelToggle>("BoardModePanelToggle") + ", " + Count<MenuPanel>("MenuPanel") + ", " + Count<WorldPanel>("WorldPanel") +
             ", " + Count<MenuShortcuts>("MenuShortcuts") + ", " + Count<PanelBackground>("PanelBackground") + ", " +
             Count<LevelNameLabel>("LevelNameLabel") + ", " + Count<LevelTimeLabel>("LevelTimeLabel") + ", " +
-            Count<WorldNameLabel>("WorldNameLabel") + ", " + Count<GameServicesInstaller>("GameServicesInstaller"));
+            Count<WorldNameLabel>("WorldNameLabel") + ", " + Count<GameServicesInstaller>("GameServicesInstaller") + ", " +
+            Count<WorldPanelSwipe>("WorldPanelSwipe") + ", " + Count<TouchSparkle>("TouchSparkle"));
+        trx::Array<WorldButton*>* worlds = NorvaEngine::FindObjectsOfType<WorldButton>();
+        std::vector<int32_t> worldNumbers;
+        for (int32_t i = 0; i < worlds->Length(); ++i)
+            worldNumbers.push_back((*worlds)[i]->worldNumber);
+        std::sort(worldNumbers.begin(), worldNumbers.end());
+        std::string worldText = "world buttons";
+        for (int32_t n : worldNumbers)
+            worldText += " " + std::to_string(n);
+        Say(worldText);
 
         using NorvaEngine::RectTransform;
         const std::string resources[] = {
@@ -94,11 +109,33 @@ public:
             Resource<RectTransform>(GameLiterals::kOverlayResource, "RectTransform"),
             Resource<ResultsPanel>(GameLiterals::kResultsPanelResource, "ResultsPanel"),
             Resource<BoardModePanel>(GameLiterals::kBoardModePanelResource, "BoardModePanel"),
+            Resource<RecordBanner>(GameLiterals::kRecordBannerResource, "RecordBanner"),
+            Resource<RatePrompt>(GameLiterals::kRatePromptResource, "RatePrompt"),
         };
         for (const std::string& line : resources)
             Say(line);
         for (int32_t stars = 0; stars < 4; ++stars)
             Say(Resource<RectTransform>((GameLiterals::kStarBadgePrefix + std::to_string(stars)).c_str(), "RectTransform"));
+
+        // The music: every clip reference answers a clip; its length is
+        // what the playlists go by.
+        const std::pair<const char*, int32_t> music[] = {{GameLiterals::kMusicSet0Prefix, 4}, {GameLiterals::kMusicSet1Prefix, 1},
+                                                         {GameLiterals::kMenuMusicPrefix, 4}, {GameLiterals::kRoundMusicPrefix, 2}};
+        for (const auto& [prefix, count] : music)
+        {
+            std::string lengths = std::string(prefix) + " lengths";
+            for (int32_t i = 0; i < count; ++i)
+            {
+                NorvaEngine::Object* asset = NorvaEngine::Resources::Load(trx::String::FromUtf8(prefix + std::to_string(i)));
+                auto* clip = asset != nullptr && trx::IsSubclassOf(asset->GetClass(), trx::ClassOf<NorvaEngine::AudioClip>())
+                                 ? static_cast<NorvaEngine::AudioClip*>(asset)
+                                 : nullptr;
+                char text[32];
+                std::snprintf(text, sizeof(text), " %.2f", clip != nullptr ? double(clip->get_length()) : -1.0);
+                lengths += clip != nullptr ? text : " (not a clip)";
+            }
+            Say(lengths);
+        }
 
         const int32_t layer = NorvaEngine::LayerMask::NameToLayer(trx::String::FromUtf8(GameLiterals::kPieceLayer));
         trx::Array<NorvaEngine::GameObject*>* tagged = NorvaEngine::GameObject::FindGameObjectsWithTag(trx::String::FromUtf8(GameLiterals::kBuilderTag));
