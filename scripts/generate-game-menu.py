@@ -291,9 +291,11 @@ def resources():
     button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldStepButtons", "Next")])
     options = panel_root(f, "GuardedPanel", ["Game.GuardedPanel", "Game.WorldStepButtons"], PANEL)
     label(f, options, "OptionsTitle", stretch(0.1, 0.74, 0.9, 0.86), "Options", 24)
-    for i, (cls, caption) in enumerate([("SoundToggle", "Sound"), ("MusicToggle", "Music"), ("VibrationToggle", "Vibration"),
-                                        ("ClassicCameraToggle", "Classic camera")]):
-        toggle_row(f, options, cls, caption, 0.62 - i * 0.12)
+    # Each toggle is stored with its option's default: its start shows the
+    # stored option.
+    for i, (cls, caption, on) in enumerate([("SoundToggle", "Sound", True), ("MusicToggle", "Music", True), ("VibrationToggle", "Vibration", True),
+                                            ("ClassicCameraToggle", "Classic camera", False)]):
+        toggle_row(f, options, cls, caption, 0.62 - i * 0.12, on)
     button(f, options, "OptionsWorlds", stretch(0.3, 0.1, 0.7, 0.2), "Worlds", [listener("GuardedPanelWorldStepButtons", "Next")])
     for name in ["SidePanel", "ExtraPanel"]:
         panel_root(f, name, [], PANEL)
@@ -342,7 +344,7 @@ def resources():
     return f
 
 
-def toggle_row(f, parent, cls, caption, y):
+def toggle_row(f, parent, cls, caption, y, on):
     name = cls[:-6] + "Option"
     f.node(name, parent, stretch(0.3, y, 0.7, y + 0.1))
     label(f, name, name + "Caption", stretch(0.25, 0, 1, 1), caption, 16, align=3)
@@ -352,7 +354,7 @@ def toggle_row(f, parent, cls, caption, y):
     check = name + "Check"
     f.node(check, box, stretch(0.2, 0.2, 0.8, 0.8))
     mark = image(f, check, colour(0.2, 0.7, 0.3), raycast=False)
-    f.script(name, "NorvaEngine.UI.Toggle", {"m_TargetGraphic": {"ref": img}, "toggleTransition": 0, "graphic": {"ref": mark}, "m_IsOn": True,
+    f.script(name, "NorvaEngine.UI.Toggle", {"m_TargetGraphic": {"ref": img}, "toggleTransition": 0, "graphic": {"ref": mark}, "m_IsOn": on,
              "onValueChanged": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Option", "OnToggleChanged")]}}}, suffix="Toggle")
     f.script(name, "Game." + cls, suffix="Option")
 

@@ -7,6 +7,7 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/LevelButtons.h"
+#include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -15,6 +16,7 @@
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/UI/Image.h"
 #include "Libraries/UI/Text.h"
+#include "Libraries/UI/Toggle.h"
 #include "Platform/Trevix/String.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
@@ -169,5 +171,26 @@ TEST_F(MenuTest, ALevelButtonWithoutItsChildrenOrRecordIsANullReference)
     EXPECT_EQ(RaisedBy([&] { button->Refresh(); }).className, "System.NullReferenceException");
     Game::SceneLoader::SelectWorld(4);
     EXPECT_EQ(RaisedBy([&] { button->Refresh(); }).className, "System.NullReferenceException");
+}
+} // namespace
+
+namespace
+{
+TEST_F(MenuTest, AnOptionToggleShowsItsOptionAndStoresItsChanges)
+{
+    NorvaEngine::GameObject* holder = NewGameObject("ClassicCamera");
+    auto* toggle = Add<NorvaUI::Toggle>(holder);
+    toggle->set_isOn(true);
+    Game::ClassicCameraToggle* option = Add<Game::ClassicCameraToggle>(holder);
+    const Raised raised = RaisedBy([&] {
+        option->Refresh();
+        EXPECT_FALSE(toggle->get_isOn());
+        toggle->set_isOn(true);
+        option->OnToggleChanged();
+        EXPECT_TRUE(Game::OptionFlags::Get(Game::GameOption::ClassicCamera));
+        // The classic camera and the camera framing are one choice.
+        EXPECT_FALSE(Game::OptionFlags::Get(Game::GameOption::CameraFraming));
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
 } // namespace
