@@ -42,6 +42,20 @@ Vector2 DelayedSlideOffset(int32_t direction, bool entering)
     }
 }
 
+template<class Slide>
+NorvaEngine::GameObject* AttachDelayedSlide(NorvaEngine::GameObject* target, int32_t direction, float delay, float duration)
+{
+    if (!NorvaEngine::Object::op_Implicit(target))
+        trx::RaiseNullReferenceException();
+    auto* slide = NorvaEngine::AddComponent<Slide>(target);
+    if (slide == nullptr)
+        trx::RaiseNullReferenceException();
+    slide->direction = direction;
+    slide->delay = delay;
+    slide->duration = duration;
+    return target;
+}
+
 RectTransform* OwnRect(NorvaEngine::Component* self)
 {
     return NorvaEngine::GetComponent<RectTransform>(self);
@@ -71,13 +85,7 @@ void PanelSlider::ClearIntroCancel()
 
 NorvaEngine::GameObject* SlideInAfterDelay::Attach(NorvaEngine::GameObject* target, int32_t direction, float delay, float duration)
 {
-    auto* slide = NorvaEngine::AddComponent<SlideInAfterDelay>(target);
-    if (slide == nullptr)
-        trx::RaiseNullReferenceException();
-    slide->direction = direction;
-    slide->delay = delay;
-    slide->duration = duration;
-    return target;
+    return AttachDelayedSlide<SlideInAfterDelay>(target, direction, delay, duration);
 }
 
 Vector2 SlideInAfterDelay::StartOffset(int32_t direction)
@@ -109,13 +117,7 @@ trx::Ref<trx::IEnumerator> SlideInAfterDelay::Intro()
 
 NorvaEngine::GameObject* SlideOutAfterDelay::Attach(NorvaEngine::GameObject* target, int32_t direction, float delay, float duration)
 {
-    auto* slide = NorvaEngine::AddComponent<SlideOutAfterDelay>(target);
-    if (slide == nullptr)
-        trx::RaiseNullReferenceException();
-    slide->direction = direction;
-    slide->delay = delay;
-    slide->duration = duration;
-    return target;
+    return AttachDelayedSlide<SlideOutAfterDelay>(target, direction, delay, duration);
 }
 
 Vector2 SlideOutAfterDelay::EndOffset(int32_t direction)

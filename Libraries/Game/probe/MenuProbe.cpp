@@ -44,6 +44,21 @@ std::string Count(const char* name)
     return std::string(name) + " " + std::to_string(found != nullptr ? found->Length() : 0);
 }
 
+// The stored numbers of every T in the scene, in increasing order.
+template<class T, class Number>
+std::string Numbers(const char* what, Number number)
+{
+    trx::Array<T*>* found = NorvaEngine::FindObjectsOfType<T>();
+    std::vector<int32_t> values;
+    for (int32_t i = 0; i < found->Length(); ++i)
+        values.push_back(number((*found)[i]));
+    std::sort(values.begin(), values.end());
+    std::string text = what;
+    for (int32_t n : values)
+        text += " " + std::to_string(n);
+    return text;
+}
+
 // What a resource path answers: its class, and whether its root carries the
 // component the game casts it to.
 template<class T>
@@ -70,15 +85,7 @@ public:
         // The menu's first panel is in after the controller's start.
         for (int32_t i = 0; i < 3; ++i)
             co_yield nullptr;
-        trx::Array<LevelButton*>* buttons = NorvaEngine::FindObjectsOfType<LevelButton>();
-        std::vector<int32_t> numbers;
-        for (int32_t i = 0; i < buttons->Length(); ++i)
-            numbers.push_back((*buttons)[i]->levelNumber);
-        std::sort(numbers.begin(), numbers.end());
-        std::string text = "level buttons";
-        for (int32_t n : numbers)
-            text += " " + std::to_string(n);
-        Say(text);
+        Say(Numbers<LevelButton>("level buttons", [](LevelButton* button) { return button->levelNumber; }));
 
         SpriteCycler* cycler = NorvaEngine::FindObjectOfType<SpriteCycler>();
         Say(Count<MainMenuController>("MainMenuController") + ", " + Count<WorldPanelNavigator>("WorldPanelNavigator") + ", " +
@@ -89,15 +96,7 @@ public:
             Count<LevelNameLabel>("LevelNameLabel") + ", " + Count<LevelTimeLabel>("LevelTimeLabel") + ", " +
             Count<WorldNameLabel>("WorldNameLabel") + ", " + Count<GameServicesInstaller>("GameServicesInstaller") + ", " +
             Count<WorldPanelSwipe>("WorldPanelSwipe") + ", " + Count<TouchSparkle>("TouchSparkle"));
-        trx::Array<WorldButton*>* worlds = NorvaEngine::FindObjectsOfType<WorldButton>();
-        std::vector<int32_t> worldNumbers;
-        for (int32_t i = 0; i < worlds->Length(); ++i)
-            worldNumbers.push_back((*worlds)[i]->worldNumber);
-        std::sort(worldNumbers.begin(), worldNumbers.end());
-        std::string worldText = "world buttons";
-        for (int32_t n : worldNumbers)
-            worldText += " " + std::to_string(n);
-        Say(worldText);
+        Say(Numbers<WorldButton>("world buttons", [](WorldButton* button) { return button->worldNumber; }));
 
         using NorvaEngine::RectTransform;
         const std::string resources[] = {
