@@ -17,14 +17,22 @@ namespace
 // The scene list the game model's content builds, read with the game's own
 // parser: the scene loader asks for scenes by the literals' names, so the
 // build order there is the literals' (menu, entry, intermediate, play).
-TEST(ContentLiterals, TheGameModelContentNamesTheLiteralsScenes)
+// A content folder's global managers, read with the game's own parser;
+// null when the file is missing.
+JsonNodePtr ReadManagers(const std::string& folder)
 {
-    std::ifstream file(std::string(NORVA_GAMEMODEL_CONTENT) + "/globalgamemanagers.json");
-    ASSERT_TRUE(file) << NORVA_GAMEMODEL_CONTENT;
+    std::ifstream file(folder + "/globalgamemanagers.json");
+    if (!file)
+        return nullptr;
     std::stringstream text;
     text << file.rdbuf();
-    JsonNodePtr root = JsonTreeParser::Parse(text.str());
-    ASSERT_TRUE(root);
+    return JsonTreeParser::Parse(text.str());
+}
+
+TEST(ContentLiterals, TheGameModelContentNamesTheLiteralsScenes)
+{
+    JsonNodePtr root = ReadManagers(NORVA_GAMEMODEL_CONTENT);
+    ASSERT_TRUE(root) << NORVA_GAMEMODEL_CONTENT;
     std::vector<std::string> scenes;
     for (const JsonNodePtr& object : root->GetByKey("objects")->Children())
         if (JsonTreeNode::ToStringValue(object->GetByKey("class")) == "BuildSettings")
@@ -61,12 +69,8 @@ bool Holds(const std::vector<std::string>& values, const std::string& value)
 // (the container's paths are lower case).
 TEST(ContentLiterals, TheGameContentNamesTheLiteralsScenesLayersAndMenuResources)
 {
-    std::ifstream file(std::string(NORVA_GAME_CONTENT) + "/globalgamemanagers.json");
-    ASSERT_TRUE(file) << NORVA_GAME_CONTENT;
-    std::stringstream text;
-    text << file.rdbuf();
-    JsonNodePtr root = JsonTreeParser::Parse(text.str());
-    ASSERT_TRUE(root);
+    JsonNodePtr root = ReadManagers(NORVA_GAME_CONTENT);
+    ASSERT_TRUE(root) << NORVA_GAME_CONTENT;
     namespace L = GameLiterals;
     EXPECT_EQ(Values(ManagerFields(root, "BuildSettings")->GetByKey("scenes")),
               (std::vector<std::string>{L::kMenuScene, L::kEntryScene, L::kIntermediateScene, L::kPlayScene, L::kEndingScene, L::kCreditsScene,
