@@ -26,3 +26,7 @@
 # opens the level's entry scene.
 152 touch 0 began 157 92
 153 touch 0 ended 157 92
+# The entry scene's Back (x 13 to 127, y 7 to 42) returns to the menu,
+# which opens on the saved world, world 4.
+172 touch 0 began 70 25
+173 touch 0 ended 70 25
