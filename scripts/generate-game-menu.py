@@ -3,8 +3,10 @@
 navigator scenes and the menu's resource prefabs (menu-resources.json). The
 scenes are many near-identical UI objects, so they are described here once.
 Run from the repository root; --check compares instead of writing and fails
-when a file is not current."""
+when a file is not current; --probe-variant DIR writes the whole content with
+the test build's menu probe in the menu scene into DIR."""
 import json
+import os
 import sys
 
 OUT = "Content/game"
@@ -121,9 +123,9 @@ def image(f, node, col, raycast=True, sprite=None):
     return f.script(node, "NorvaEngine.UI.Image", fields, suffix="Image")
 
 
-def label(f, parent, name, r, value, size=16, col=colour(1, 1, 1), extra=None):
+def label(f, parent, name, r, value, size=16, col=colour(1, 1, 1), extra=None, align=4):
     f.node(name, parent, r)
-    text(f, name, value, size, col)
+    text(f, name, value, size, col, align)
     for class_name in extra or []:
         f.script(name, class_name)
     return name
@@ -170,14 +172,12 @@ LOCK = colour(0.2, 0.2, 0.25, 0.75)
 PANEL = colour(0.16, 0.22, 0.34)
 
 
-def menu_scene():
+def menu_scene(probe=False):
     f = File("level0")
     scene_basics(f, NAVY)
-    f.node("Menu")
-    # The navigator starts first: the controller's start asks it for the
-    # first panel, which needs the navigator's menu reference.
-    f.script("Menu", "Game.WorldPanelNavigator")
-    f.script("Menu", "Game.MainMenuController")
+    if probe:
+        f.node("Probe")
+        f.script("Probe", "Game.MenuProbe")
     c = canvas(f)
     f.node("TopBar", c, stretch(0, 0.86, 1, 1))
     image(f, "TopBar", BAR)
@@ -192,13 +192,35 @@ def menu_scene():
     button(f, "Arrows", "Next", stretch(0.92, 0.4, 0.99, 0.6), ">", [listener("ArrowsWorldStepButtons", "Next")], size=24)
     f.node("BottomBar", c, stretch(0, 0, 1, 0.12))
     image(f, "BottomBar", BAR)
-    button(f, "BottomBar", "StartButton", stretch(0.3, 0.15, 0.49, 0.85), "Start", [listener("MenuWorldPanelNavigator", "OpenStartPanel")])
-    f.node("BoardToggle", "BottomBar", stretch(0.51, 0.15, 0.7, 0.85))
+    # The world buttons in carousel order; the shown world's lights up.
+    for i, world in enumerate([3, 4, 5, 6, 2, 7, 8]):
+        name = "World%d" % world
+        f.node(name, "BottomBar", stretch(0.01 + i * 0.06, 0.15, 0.065 + i * 0.06, 0.85))
+        img = image(f, name, colour(0.55, 0.62, 0.7), sprite={"ref": "LoadingSprite3", "file": RESOURCES})
+        f.script(name, "Game.WorldButton", {"worldNumber": world})
+        f.script(name, "Game.SpriteToggle")
+        f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
+                 "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("MenuWorldPanelNavigator", "OpenWorld%d" % world)]}}},
+                 suffix="Button")
+        label(f, name, name + "Caption", stretch(0, 0, 1, 1), str(world), 14, colour(0.08, 0.12, 0.2))
+    button(f, "BottomBar", "StartButton", stretch(0.45, 0.15, 0.62, 0.85), "Start", [listener("MenuWorldPanelNavigator", "OpenStartPanel")])
+    button(f, "BottomBar", "OptionsButton", stretch(0.63, 0.15, 0.8, 0.85), "Options",
+           [listener("MenuWorldPanelNavigator", "ResumeAndOpenGuardedPanel")])
+    f.node("BoardToggle", "BottomBar", stretch(0.81, 0.15, 0.98, 0.85))
     image(f, "BoardToggle", colour(0.85, 0.88, 0.92))
     f.script("BoardToggle", "Game.BoardModePanelToggle")
     f.script("BoardToggle", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BoardToggleImage"},
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BoardToggleBoardModePanelToggle", "Click")]}}}, suffix="Button")
     label(f, "BoardToggle", "BoardToggleCaption", stretch(0, 0, 1, 1), "Boards", 16, colour(0.08, 0.12, 0.2))
+    # Started after the canvas's objects (the world buttons keep their
+    # sprite before the first panel lights one). The navigator starts
+    # first: the controller's start asks it for the first panel, which
+    # needs the navigator's menu reference.
+    f.node("Menu")
+    f.script("Menu", "Game.WorldPanelNavigator")
+    f.script("Menu", "Game.MainMenuController")
+    f.node("Sparkle")
+    f.script("Sparkle", "Game.TouchSparkle")
     return f
 
 
@@ -249,9 +271,16 @@ def resources():
     for i, (x, y) in enumerate([(0, 0), (32, 0), (32, 32), (0, 32)]):
         f.add("Sprite", "LoadingSprite%d" % i, {"m_Name": "Loading%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
                                                  "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
-    world = panel_root(f, "WorldPanel", ["Game.WorldPanel", "Game.MenuShortcuts"])
+    world = panel_root(f, "WorldPanel", ["Game.WorldPanel", "Game.MenuShortcuts", "Game.WorldPanelSwipe"])
     label(f, world, "WorldName", stretch(0.3, 0.12, 0.7, 0.2), "", 14, extra=["Game.WorldNameLabel"])
+    # Drags anywhere on the level grid (the buttons take clicks only, so
+    # drags reach the grid) swipe the carousel.
     f.node("Levels", world, stretch(0.12, 0.2, 0.88, 0.85))
+    image(f, "Levels", colour(0, 0, 0, 0))
+    swipe = [(6, "BeginDrag"), (7, "DragStep"), (8, "EndDrag")]
+    f.script("Levels", "NorvaEngine.UI.EventTrigger", {"m_Delegates": [
+        {"eventID": event, "callback": {"m_PersistentListeners": {"m_Listeners": [listener("WorldPanelWorldPanelSwipe", method)]}}}
+        for event, method in swipe]}, suffix="Trigger")
     for n in range(1, 10):
         level_button(f, "Levels", n)
     start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldStepButtons"], PANEL)
@@ -260,8 +289,16 @@ def resources():
     button(f, start, "LessonsButton", stretch(0.3, 0.44, 0.7, 0.54), "Lessons", [listener("StartPanelMenuNavButtons", "StartLessons")])
     button(f, start, "WeeklyButton", stretch(0.3, 0.32, 0.7, 0.42), "Weekly level", [listener("StartPanelMenuNavButtons", "PlayWeeklyLevel")])
     button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldStepButtons", "Next")])
-    for name, markers in [("GuardedPanel", ["Game.GuardedPanel"]), ("SidePanel", []), ("ExtraPanel", [])]:
-        panel_root(f, name, markers, PANEL)
+    options = panel_root(f, "GuardedPanel", ["Game.GuardedPanel", "Game.WorldStepButtons"], PANEL)
+    label(f, options, "OptionsTitle", stretch(0.1, 0.74, 0.9, 0.86), "Options", 24)
+    # Each toggle is stored with its option's default: its start shows the
+    # stored option.
+    for i, (cls, caption, on) in enumerate([("SoundToggle", "Sound", True), ("MusicToggle", "Music", True), ("VibrationToggle", "Vibration", True),
+                                            ("ClassicCameraToggle", "Classic camera", False)]):
+        toggle_row(f, options, cls, caption, 0.62 - i * 0.12, on)
+    button(f, options, "OptionsWorlds", stretch(0.3, 0.1, 0.7, 0.2), "Worlds", [listener("GuardedPanelWorldStepButtons", "Next")])
+    for name in ["SidePanel", "ExtraPanel"]:
+        panel_root(f, name, [], PANEL)
         label(f, name, name + "Title", stretch(0.1, 0.7, 0.9, 0.84), name[:-5], 24)
     f.node("Overlay", None, stretch(0, 0, 1, 1))
     image(f, "Overlay", colour(0, 0, 0, 0.4), raycast=False)
@@ -280,12 +317,75 @@ def resources():
         f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
                  "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Mode", "Click")]}}}, suffix="Button")
         label(f, name, name + "Caption", stretch(0, 0, 1, 1), caption, 14, colour(0.08, 0.12, 0.2))
+    prompt = "RatePrompt"
+    f.node(prompt, None, stretch(0.2, 0.25, 0.8, 0.75))
+    image(f, prompt, PANEL)
+    f.script(prompt, "Game.RatePrompt")
+    label(f, prompt, "RateQuestion", stretch(0.05, 0.65, 0.95, 0.9), "Enjoying the game?", 18)
+    for i, (cls, method, caption) in enumerate([("RateButton", "Rate", "Rate"), ("LaterButton", "Later", "Later"), ("NeverButton", "Never", "Never")]):
+        f.node(cls, prompt, stretch(0.04 + i * 0.32, 0.15, 0.32 + i * 0.32, 0.45))
+        img = image(f, cls, colour(0.85, 0.88, 0.92))
+        f.script(cls, "Game." + cls, suffix="Answer")
+        f.script(cls, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
+                 "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(cls + "Answer", method)]}}}, suffix="Button")
+        label(f, cls, cls + "Caption", stretch(0, 0, 1, 1), caption, 14, colour(0.08, 0.12, 0.2))
+    banner = "RecordBanner"
+    f.node(banner, None, stretch(0.2, 0.8, 0.8, 0.92))
+    image(f, banner, LEVEL)
+    f.script(banner, "Game.RecordBanner", {"recordKind": 2})
+    label(f, banner, "RecordText", stretch(0, 0, 1, 1), "New record!", 20, colour(0.1, 0.1, 0.2))
+    for clip in CLIPS:
+        f.add("AudioClip", clip["name"], {"m_Name": clip["name"]}, audio={"source": clip["file"]})
     badge_colours = [colour(0.5, 0.5, 0.5), colour(0.8, 0.5, 0.2), colour(0.8, 0.8, 0.85), colour(1, 0.85, 0.1)]
     for stars in range(4):
         name = "StarBadge%d" % stars
         f.node(name, None, stretch(0, 0.02, 1, 0.3))
         image(f, name, badge_colours[stars], raycast=False)
     return f
+
+
+def toggle_row(f, parent, cls, caption, y, on):
+    name = cls[:-6] + "Option"
+    f.node(name, parent, stretch(0.3, y, 0.7, y + 0.1))
+    label(f, name, name + "Caption", stretch(0.25, 0, 1, 1), caption, 16, align=3)
+    box = name + "Box"
+    f.node(box, name, stretch(0, 0.1, 0.12, 0.9))
+    img = image(f, box, colour(0.85, 0.88, 0.92))
+    check = name + "Check"
+    f.node(check, box, stretch(0.2, 0.2, 0.8, 0.8))
+    mark = image(f, check, colour(0.2, 0.7, 0.3), raycast=False)
+    f.script(name, "NorvaEngine.UI.Toggle", {"m_TargetGraphic": {"ref": img}, "toggleTransition": 0, "graphic": {"ref": mark}, "m_IsOn": on,
+             "onValueChanged": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Option", "OnToggleChanged")]}}}, suffix="Toggle")
+    f.script(name, "Game." + cls, suffix="Option")
+
+
+# The music: short tones the builder imports, shared by the eleven clip
+# references (the playlists advance by a clip's length, so each has its own).
+CLIPS = [
+    {"name": "MusicA", "file": "audio/music-a.wav", "seconds": 3.0, "hertz": 220.0},
+    {"name": "MusicB", "file": "audio/music-b.wav", "seconds": 2.0, "hertz": 330.0},
+    {"name": "Jingle", "file": "audio/jingle.wav", "seconds": 1.0, "hertz": 440.0},
+]
+
+
+def wav_bytes(seconds, hertz, rate=8000):
+    import io
+    import math
+    import struct
+    import wave
+    frames = bytearray()
+    count = int(seconds * rate)
+    for i in range(count):
+        # A soft attack and release keep the loop free of clicks.
+        envelope = min(1.0, i / 400.0, (count - 1 - i) / 400.0)
+        frames += struct.pack("<h", int(round(9000 * envelope * math.sin(2 * math.pi * hertz * i / rate))))
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+    return out.getvalue()
 
 
 def entry_scene():
@@ -297,7 +397,8 @@ def entry_scene():
     f.script("Intro", "Game.ResultsPanel")
     label(f, "Intro", "EntryWorld", stretch(0, 0.7, 1, 0.9), "", 24, extra=["Game.WorldNameLabel"])
     label(f, "Intro", "EntryLevel", stretch(0, 0.55, 1, 0.7), "", 20, extra=["Game.LevelNumberLabel"])
-    button(f, "Intro", "PlayButton", stretch(0.3, 0.25, 0.7, 0.42), "Play", [listener("IntroResultsPanel", "Retry")], col=LEVEL)
+    toggle_row(f, "Intro", "GhostToggle", "Ghost", 0.42, True)
+    button(f, "Intro", "PlayButton", stretch(0.3, 0.2, 0.7, 0.36), "Play", [listener("IntroResultsPanel", "Retry")], col=LEVEL)
     f.node("Back", c, stretch(0.02, 0.88, 0.2, 0.98))
     f.script("Back", "Game.NavigationButton", {"action": 1})
     image(f, "Back", colour(0.85, 0.88, 0.92))
@@ -343,7 +444,26 @@ FILES = {
 }
 
 
+def write_probe_variant(folder):
+    """The whole game content with a test probe in the menu scene, for the
+    tests (the probe exists only in test builds)."""
+    import glob
+    import os
+    import shutil
+    os.makedirs(folder, exist_ok=True)
+    for path in glob.glob("%s/*.json" % OUT):
+        if os.path.basename(path) not in FILES:
+            shutil.copy(path, folder)
+    shutil.copytree("%s/audio" % OUT, "%s/audio" % folder, dirs_exist_ok=True)
+    for name, make in FILES.items():
+        with open("%s/%s" % (folder, name), "w", encoding="utf-8") as out:
+            out.write((menu_scene(probe=True) if name == "level0.json" else make()).write())
+    return 0
+
+
 def main():
+    if sys.argv[1:2] == ["--probe-variant"] and len(sys.argv) == 3:
+        return write_probe_variant(sys.argv[2])
     check = "--check" in sys.argv[1:]
     stale = []
     for name, make in FILES.items():
@@ -360,6 +480,21 @@ def main():
         else:
             with open(path, "w", encoding="utf-8") as out:
                 out.write(content)
+    for clip in CLIPS:
+        path = "%s/%s" % (OUT, clip["file"])
+        data = wav_bytes(clip["seconds"], clip["hertz"])
+        if check:
+            try:
+                with open(path, "rb") as existing:
+                    if existing.read() == data:
+                        continue
+            except FileNotFoundError:
+                pass
+            stale.append(path)
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as out:
+                out.write(data)
     if stale:
         print("Not current (run scripts/generate-game-menu.py): " + ", ".join(stale))
         return 1

@@ -73,6 +73,16 @@ inline constexpr const char* kExtraPanelResource = "Menu/ExtraPanel";
 inline constexpr const char* kOverlayResource = "Menu/Overlay";
 inline constexpr const char* kResultsPanelResource = "Menu/ResultsPanel";
 inline constexpr const char* kBoardModePanelResource = "Menu/BoardModePanel";
+inline constexpr const char* kRecordBannerResource = "Menu/RecordBanner";
+inline constexpr const char* kRatePromptResource = "Menu/RatePrompt";
+// The music: a set's, the menu's or the round's clip by its index (set 0
+// and the menu have 4, set 1 has 1, the round 2).
+inline constexpr const char* kMusicSet0Prefix = "Music/Set0/";
+inline constexpr const char* kMusicSet1Prefix = "Music/Set1/";
+inline constexpr const char* kMenuMusicPrefix = "Music/Menu/";
+inline constexpr const char* kRoundMusicPrefix = "Music/Round/";
+// The game's page the rating prompt opens.
+inline constexpr const char* kStorePageAddress = "https://norva.example/drift";
 // A level button's star badge: the prefix + the number of stars 0 to 3.
 inline constexpr const char* kStarBadgePrefix = "Menu/StarBadge";
 

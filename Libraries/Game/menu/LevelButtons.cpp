@@ -16,6 +16,7 @@
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/UI/Image.h"
+#include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 
@@ -107,6 +108,54 @@ void LevelTimeLabel::ShowFor(const LevelRecord& level)
         }
     });
     SetTextUtf8(time ? GameClock::TimeToText(*time) : std::string());
+}
+
+void WeeklyNameLabel::Start()
+{
+    const std::optional<std::string> name = RunModel([] { return WeeklyLevelSource::WeeklyLevel()->GetBoard2Name(); });
+    SetTextUtf8(name.value_or(""));
+}
+
+void WeeklyTimeLabel::Start()
+{
+    const std::optional<float> time = RunModel([] { return WeeklyLevelSource::WeeklyLevel()->GetBoard2Time(); });
+    SetTextUtf8(time ? GameClock::TimeToText(*time) : std::string());
+}
+
+void ResultValueLabel::Start()
+{
+    NorvaUI::Text* text = NorvaEngine::GetComponent<NorvaUI::Text>(this);
+    if (!Exists(text))
+        trx::RaiseNullReferenceException();
+    text->set_text(FormatValue(valueKind));
+}
+
+trx::String* ResultValueLabel::FormatValue(int32_t kind)
+{
+    const std::string value = RunModel([kind] {
+        std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
+        switch (kind)
+        {
+        case 0: return std::to_string(level->GetThreeStarScore());
+        case 1: return std::to_string(level->GetTwoStarScore());
+        case 2: return std::to_string(level->GetOneStarScore()) + " points";
+        default: return std::string("-");
+        }
+    });
+    return trx::String::FromUtf8(value);
+}
+
+trx::String* ResultValueLabel::FormatInt(int32_t value)
+{
+    return trx::String::FromUtf8(std::to_string(value));
+}
+
+void FixedTextLabel::Start()
+{
+    NorvaUI::Text* text = NorvaEngine::GetComponentInChildren<NorvaUI::Text>(this);
+    if (!Exists(text))
+        trx::RaiseNullReferenceException();
+    text->set_text(trx::String::FromUtf8("Norva Drift"));
 }
 
 void PanelBackground::Start()

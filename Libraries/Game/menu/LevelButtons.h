@@ -56,6 +56,51 @@ public:
     TRX_DECLARE_CLASS(LevelTimeLabel, TextLabel)
 };
 
+// Board 2 of this week's level: its holder's name, its time.
+class WeeklyNameLabel : public TextLabel
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(WeeklyNameLabel, TextLabel)
+    TRX_METHODS(Start)
+};
+
+class WeeklyTimeLabel : public TextLabel
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(WeeklyTimeLabel, TextLabel)
+    TRX_METHODS(Start)
+};
+
+// One value of the current level: 0 its three-star score, 1 its two-star
+// score, 2 its one-star score with a suffix.
+class ResultValueLabel : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t valueKind = 2;
+
+    void Start();
+    trx::String* FormatValue(int32_t kind);
+    static trx::String* FormatInt(int32_t value);
+
+    TRX_DECLARE_CLASS(ResultValueLabel, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(valueKind)
+    TRX_METHODS(Start, FormatValue, FormatInt)
+};
+
+// A fixed text on the first UI text below it.
+class FixedTextLabel : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(FixedTextLabel, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start)
+};
+
 class PanelBackground : public NorvaEngine::ManagedBehaviour
 {
 public:

@@ -7,13 +7,16 @@
 #include "Libraries/Game/course/SeededRandom.h"
 #include "Libraries/Game/menu/BoardMode.h"
 #include "Libraries/Game/menu/LevelButtons.h"
+#include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/UI/Text.h"
@@ -338,7 +341,7 @@ GAME_OPEN_WORLD(8)
 
 void WorldPanelNavigator::OpenWorld9()
 {
-    if (!RunModel([] { return WorldCatalog::IsComplete(8); }))
+    if (!WorldEightPassed())
         return;
     if (!Exists(menu))
         trx::RaiseNullReferenceException();
@@ -441,6 +444,118 @@ void WorldPanelNavigator::PrepareHourly()
 void WorldPanelNavigator::OpenScene3()
 {
     SceneNavigator::Instance().LoadScene3();
+}
+
+// ---- the swipe -----------------------------------------------------------------
+
+void WorldPanelSwipe::BeginDrag()
+{
+    panel = WorldPanelNavigator::OpenPanelRect();
+    if (!Exists(panel))
+        trx::RaiseNullReferenceException();
+    navigator = NorvaEngine::FindObjectOfType<WorldPanelNavigator>();
+    tracking = true;
+    dragTotal = 0;
+    TouchSparkle* sparkle = NorvaEngine::FindObjectOfType<TouchSparkle>();
+    if (!Exists(sparkle))
+        trx::RaiseNullReferenceException();
+    sparkle->Play();
+}
+
+void WorldPanelSwipe::DragStep()
+{
+    if (!tracking)
+        return;
+    if (NorvaEngine::Input::get_touchCount() < 1)
+        return;
+    const int32_t width = NorvaEngine::Screen::get_width();
+    const float dx = width > 0 ? NorvaEngine::Input::GetTouch(0).positionDelta.x / float(width) : 0.0f;
+    if (!Exists(panel))
+        trx::RaiseNullReferenceException();
+    const NorvaEngine::Vector2 min = panel->get_anchorMin();
+    const NorvaEngine::Vector2 max = panel->get_anchorMax();
+    panel->set_anchorMin(NorvaEngine::Vector2{min.x + dx, min.y});
+    panel->set_anchorMax(NorvaEngine::Vector2{max.x + dx, max.y});
+    dragTotal += dx;
+    const bool next = dragTotal < -0.25f;
+    if (!next && !(dragTotal > 0.25f))
+        return;
+    // A step waits for a running slide to end; the drag keeps counting.
+    if (Exists(navigator) && navigator->isSliding)
+        return;
+    if (!Exists(navigator))
+        trx::RaiseNullReferenceException();
+    if (next)
+        navigator->NextWorld();
+    else
+        navigator->PreviousWorld();
+    tracking = false;
+    dragTotal = 0;
+}
+
+void WorldPanelSwipe::Update()
+{
+    if (tracking || !Exists(navigator) || navigator->isSliding || !Exists(panel))
+        return;
+    const NorvaEngine::Vector2 min = panel->get_anchorMin();
+    const NorvaEngine::Vector2 max = panel->get_anchorMax();
+    panel->set_anchorMin(NorvaEngine::Vector2::Lerp(min, NorvaEngine::Vector2{0, 0}, 0.12f));
+    panel->set_anchorMax(NorvaEngine::Vector2::Lerp(max, NorvaEngine::Vector2{1, max.y}, 0.12f));
+}
+
+void WorldPanelSwipe::EndDrag()
+{
+    tracking = false;
+    dragTotal = 0;
+}
+
+// ---- the touch sparkle -----------------------------------------------------------
+
+void TouchSparkle::Start()
+{
+    depth = get_transform()->get_position().z;
+}
+
+void TouchSparkle::Play()
+{
+    StartCoroutine(Sparkle().Get());
+}
+
+void TouchSparkle::Follow()
+{
+    if (!Exists(NorvaEngine::FindObjectOfType<WorldPanelSwipe>()) || NorvaEngine::Input::get_touchCount() < 1)
+        return;
+    const NorvaEngine::Vector2 touch = NorvaEngine::Input::GetTouch(0).position;
+    NorvaEngine::Camera* camera = NorvaEngine::Camera::get_main();
+    if (!Exists(camera))
+        trx::RaiseNullReferenceException();
+    const NorvaEngine::Vector3 world = camera->ScreenToWorldPoint(NorvaEngine::Vector3{touch.x, touch.y, 0});
+    get_transform()->set_position(NorvaEngine::Vector3{world.x, world.y, depth});
+}
+
+void TouchSparkle::StartEffects()
+{
+    if (BoardModePanel* boards = NorvaEngine::FindObjectOfType<BoardModePanel>(); Exists(boards))
+        BoardModePanel::Close(boards);
+}
+
+void TouchSparkle::StopEffects()
+{
+}
+
+trx::Ref<trx::IEnumerator> TouchSparkle::Sparkle()
+{
+    StartEffects();
+    float elapsed = 0;
+    for (;;)
+    {
+        Follow();
+        elapsed += NorvaEngine::Time::get_deltaTime();
+        if (elapsed > 1.0f)
+            break;
+        co_yield nullptr;
+    }
+    StopEffects();
 }
 
 // ---- the scene navigator -----------------------------------------------------
@@ -609,6 +724,12 @@ void WorldNameLabel::Start()
 void BestScoreLabel::Start()
 {
     SetUiText(this, "Best " + std::to_string(RunModel([] { return BestScoreStore::GetBest(); })));
+}
+
+void ModeZeroRemover::Start()
+{
+    if (RunModel([] { return GameSession::Instance().mode; }) == kModeWeekly)
+        NorvaEngine::Object::Destroy(get_gameObject());
 }
 
 void LevelNumberLabel::Start()

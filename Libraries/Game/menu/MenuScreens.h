@@ -141,6 +141,53 @@ private:
                 OpenScene3, Touch)
 };
 
+// Dragging the open panel sideways with one finger: more than a quarter of
+// the screen width steps the carousel; between drags the panel eases back
+// to its stretched place.
+class WorldPanelSwipe : public NorvaEngine::ManagedBehaviour
+{
+public:
+    bool tracking = false;
+    // Horizontal drag since it began, in screen widths (right positive).
+    float dragTotal = 0;
+    NorvaEngine::RectTransform* panel = nullptr;
+    WorldPanelNavigator* navigator = nullptr;
+
+    void BeginDrag();
+    void DragStep();
+    // Once a frame.
+    void Update();
+    void EndDrag();
+    void Touch() {}
+    void StopNamed(trx::String* routine) { StopCoroutineNamed(routine); }
+
+    TRX_DECLARE_CLASS(WorldPanelSwipe, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(tracking, dragTotal, panel, navigator)
+    TRX_METHODS(BeginDrag, DragStep, Update, EndDrag, Touch, StopNamed)
+};
+
+// The sparkle that follows the finger for a second after a swipe begins.
+// Its effects are the particle systems below it once the engine plays
+// them; starting them also closes the board mode panel.
+class TouchSparkle : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float depth = 0;
+
+    void Start();
+    void Play();
+    void Follow();
+    void StartEffects();
+    void StopEffects();
+    void OnDisable() { StopEffects(); }
+
+    trx::Ref<trx::IEnumerator> Sparkle();
+
+    TRX_DECLARE_CLASS(TouchSparkle, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(depth)
+    TRX_METHODS(Start, Play, Follow, StartEffects, StopEffects, OnDisable)
+};
+
 // Scene changes by name: six named scenes, the lessons and quitting.
 class SceneNavigator
 {
@@ -259,6 +306,53 @@ public:
 
     TRX_DECLARE_CLASS(BestScoreLabel, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Start)
+};
+
+// Removes its object in the weekly mode.
+class ModeZeroRemover : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(ModeZeroRemover, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start)
+};
+
+// Empty markers other code finds by type.
+class MenuMarker1 : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Touch() {}
+    TRX_DECLARE_CLASS(MenuMarker1, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Touch)
+};
+
+class MenuMarker2 : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Touch() {}
+    TRX_DECLARE_CLASS(MenuMarker2, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Touch)
+};
+
+class MenuMarker3 : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Touch() {}
+    TRX_DECLARE_CLASS(MenuMarker3, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Touch)
+};
+
+class MenuMarker4 : public NorvaEngine::ManagedBehaviour
+{
+public:
+    TRX_DECLARE_CLASS(MenuMarker4, NorvaEngine::ManagedBehaviour)
+};
+
+class MenuMarker5 : public NorvaEngine::ManagedBehaviour
+{
+public:
+    TRX_DECLARE_CLASS(MenuMarker5, NorvaEngine::ManagedBehaviour)
 };
 
 // "Level " + the current level's number on the object's UI text.

@@ -46,6 +46,11 @@ public:
     static void HideOffscreen(NorvaEngine::RectTransform* target);
     static void ShowInPlace(NorvaEngine::RectTransform* target);
     void ResetOwnPlace();
+    // Hides the target off the screen and stops the intro of this
+    // object's SlideInAfterDelay (which it must carry); ClearIntroCancel
+    // lets that intro slide again.
+    void HideAndStopIntro(NorvaEngine::RectTransform* target);
+    void ClearIntroCancel();
 
     // The displacement of a panel one screen (times factor) away in the
     // direction's opposite sense: where a slide in starts, and the negated
@@ -59,6 +64,7 @@ private:
 
     TRX_DECLARE_CLASS(PanelSlider, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(isSliding)
-    TRX_METHODS(SlideIn, SlideInTimed, SlideInFrom, SlideOut, SlideOutTimed, SlideOutTo, StartSlide, HideOffscreen, ShowInPlace, ResetOwnPlace)
+    TRX_METHODS(SlideIn, SlideInTimed, SlideInFrom, SlideOut, SlideOutTimed, SlideOutTo, StartSlide, HideOffscreen, ShowInPlace, ResetOwnPlace,
+                HideAndStopIntro, ClearIntroCancel)
 };
 } // namespace Game

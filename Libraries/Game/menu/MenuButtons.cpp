@@ -1,0 +1,134 @@
+#include "Libraries/Game/menu/MenuButtons.h"
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Libraries/UI/Toggle.h"
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+namespace
+{
+NorvaUI::Toggle* ToggleOf(NorvaEngine::Component* owner)
+{
+    NorvaUI::Toggle* toggle = NorvaEngine::GetComponent<NorvaUI::Toggle>(owner);
+    if (!NorvaEngine::Object::op_Implicit(toggle))
+        trx::RaiseNullReferenceException();
+    return toggle;
+}
+
+template<class T>
+void DestroyAllOfType()
+{
+    trx::Array<T*>* found = NorvaEngine::FindObjectsOfType<T>();
+    for (int32_t i = 0; i < found->Length(); ++i)
+        NorvaEngine::Object::Destroy((*found)[i]->get_gameObject());
+}
+} // namespace
+
+bool WorldEightPassed()
+{
+    return RunModel([] {
+        for (const std::shared_ptr<LevelRecord>& level : WorldCatalog::ByNumber(8)->levels)
+            if (!level->IsPassed())
+                return false;
+        return true;
+    });
+}
+
+void OptionToggle::Refresh()
+{
+    const bool on = RunModel([this] { return OptionFlags::Get(Option()); });
+    ToggleOf(this)->set_isOn(on);
+}
+
+void OptionToggle::OnToggleChanged()
+{
+    const bool on = ToggleOf(this)->get_isOn();
+    RunModel([&] { OptionFlags::Set(Option(), on); });
+}
+
+void Scene5Button::Click()
+{
+    SceneNavigator::Instance().LoadScene5();
+}
+
+void WorldEightGate::Start()
+{
+    if (!WorldEightPassed())
+        NorvaEngine::Object::Destroy(get_gameObject());
+}
+
+void WorldEightEnding::Start()
+{
+    const bool lastLevelDone = RunModel([] {
+        if (GameSession::Instance().world != 8)
+            return false;
+        std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
+        return level->levelNumber == 9 && level->IsPassed();
+    });
+    if (lastLevelDone && WorldEightPassed())
+        DestroyAllOfType<WorldEightGate>();
+    else
+        NorvaEngine::Object::Destroy(get_gameObject());
+}
+
+void LinkButton::OpenLink(trx::String* address)
+{
+    NorvaEngine::Application::OpenURL(address);
+}
+
+bool RatePrompt::IsDone()
+{
+    return RunModel([] { return GetIntCreated(GameLiterals::kRatingAnsweredKey, 0) == 1; });
+}
+
+void RatePrompt::SetDone(int32_t value)
+{
+    RunModel([value] { Prefs().SetInt(GameLiterals::kRatingAnsweredKey, value); });
+}
+
+bool RatePrompt::ShowIfNeeded()
+{
+    if (IsDone())
+        return true;
+    NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(GameLiterals::kRatePromptResource));
+    return NorvaEngine::Object::op_Implicit(NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source)));
+}
+
+void RatePrompt::Dismiss()
+{
+    NorvaEngine::Time::set_timeScale(1.0f);
+    RatePrompt* prompt = NorvaEngine::FindObjectOfType<RatePrompt>();
+    if (!NorvaEngine::Object::op_Implicit(prompt))
+        trx::RaiseNullReferenceException();
+    NorvaEngine::Object::Destroy(prompt->get_gameObject());
+}
+
+void RateButton::Rate()
+{
+    NorvaEngine::Application::OpenURL(trx::String::FromUtf8(GameLiterals::kStorePageAddress));
+    RatePrompt::Dismiss();
+}
+
+void LaterButton::Later()
+{
+    RatePrompt::Dismiss();
+}
+
+void NeverButton::Never()
+{
+    NorvaEngine::Time::set_timeScale(1.0f);
+    RatePrompt::SetDone(1);
+    RatePrompt::Dismiss();
+}
+} // namespace Game

@@ -1,0 +1,203 @@
+#include "Libraries/Game/menu/PanelVariants.h"
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+using NorvaEngine::RectTransform;
+using NorvaEngine::Vector2;
+
+namespace
+{
+constexpr const char* kIntroRoutine = "Intro";
+
+NorvaEngine::WaitForSeconds* Seconds(float seconds)
+{
+    auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
+    wait->m_Seconds = seconds;
+    return wait;
+}
+
+// Where a delayed slide's panel sits off the screen, by the way it moves.
+Vector2 DelayedSlideOffset(int32_t direction, bool entering)
+{
+    const float width = float(NorvaEngine::Screen::get_width());
+    const float height = float(NorvaEngine::Screen::get_height());
+    const float sign = entering ? 1.0f : -1.0f;
+    switch (direction)
+    {
+    case 0: return Vector2{0, sign * height};
+    case 1: return Vector2{0, -sign * height};
+    case 2: return Vector2{-sign * width, 0};
+    case 3: return Vector2{sign * width, 0};
+    default: trx::Raise(trx::CreateEngineException("A delayed slide moves down (0), up (1), right (2) or left (3)"));
+    }
+}
+
+template<class Slide>
+NorvaEngine::GameObject* AttachDelayedSlide(NorvaEngine::GameObject* target, int32_t direction, float delay, float duration)
+{
+    if (!NorvaEngine::Object::op_Implicit(target))
+        trx::RaiseNullReferenceException();
+    auto* slide = NorvaEngine::AddComponent<Slide>(target);
+    if (slide == nullptr)
+        trx::RaiseNullReferenceException();
+    slide->direction = direction;
+    slide->delay = delay;
+    slide->duration = duration;
+    return target;
+}
+
+RectTransform* OwnRect(NorvaEngine::Component* self)
+{
+    return NorvaEngine::GetComponent<RectTransform>(self);
+}
+} // namespace
+
+// ---- PanelSlider's intro helpers (they need SlideInAfterDelay) ---------------
+
+void PanelSlider::HideAndStopIntro(RectTransform* target)
+{
+    HideOffscreen(target);
+    SlideInAfterDelay* intro = NorvaEngine::GetComponent<SlideInAfterDelay>(this);
+    if (!NorvaEngine::Object::op_Implicit(intro))
+        trx::RaiseNullReferenceException();
+    intro->StopIntro();
+}
+
+void PanelSlider::ClearIntroCancel()
+{
+    SlideInAfterDelay* intro = NorvaEngine::GetComponent<SlideInAfterDelay>(this);
+    if (!NorvaEngine::Object::op_Implicit(intro))
+        trx::RaiseNullReferenceException();
+    intro->ClearCancel();
+}
+
+// ---- delayed slides ----------------------------------------------------------------
+
+NorvaEngine::GameObject* SlideInAfterDelay::Attach(NorvaEngine::GameObject* target, int32_t direction, float delay, float duration)
+{
+    return AttachDelayedSlide<SlideInAfterDelay>(target, direction, delay, duration);
+}
+
+Vector2 SlideInAfterDelay::StartOffset(int32_t direction)
+{
+    return DelayedSlideOffset(direction, true);
+}
+
+void SlideInAfterDelay::StartIntro()
+{
+    cancelled = false;
+    StartCoroutineNamed(trx::String::FromUtf8(kIntroRoutine));
+}
+
+void SlideInAfterDelay::StopIntro()
+{
+    StopCoroutineNamed(trx::String::FromUtf8(kIntroRoutine));
+    cancelled = true;
+}
+
+trx::Ref<trx::IEnumerator> SlideInAfterDelay::Intro()
+{
+    const Vector2 offset = StartOffset(direction);
+    SetOffsets(OwnRect(this), offset);
+    co_yield Seconds(delay);
+    if (!cancelled)
+        StartSlide(OwnRect(this), false, offset, Vector2{0, 0}, duration);
+    co_yield Seconds(duration);
+}
+
+NorvaEngine::GameObject* SlideOutAfterDelay::Attach(NorvaEngine::GameObject* target, int32_t direction, float delay, float duration)
+{
+    return AttachDelayedSlide<SlideOutAfterDelay>(target, direction, delay, duration);
+}
+
+Vector2 SlideOutAfterDelay::EndOffset(int32_t direction)
+{
+    return DelayedSlideOffset(direction, false);
+}
+
+void SlideOutAfterDelay::Start()
+{
+    StartCoroutine(Leave().Get());
+}
+
+trx::Ref<trx::IEnumerator> SlideOutAfterDelay::Leave()
+{
+    const Vector2 offset = EndOffset(direction);
+    co_yield Seconds(delay);
+    StartSlide(OwnRect(this), false, Vector2{0, 0}, offset, duration);
+}
+
+// ---- the record banner -------------------------------------------------------------
+
+void RecordBanner::Start()
+{
+    if ((recordKind == 0 && !GameSession::newBest) || (recordKind == 1 && !GameSession::beatBoard1))
+        NorvaEngine::Object::DestroyImmediate(get_gameObject());
+}
+
+void RecordBanner::Show(bool show)
+{
+    if (show)
+        SlideInFrom(OwnRect(this), kSlideUp, 0.3f, 1.0f);
+    else
+        SlideOutTo(OwnRect(this), kSlideDown, false, 0.3f, 1.0f);
+}
+
+void RecordBanner::RemoveNow()
+{
+    NorvaEngine::Object::DestroyImmediate(get_gameObject());
+}
+
+RecordBanner* RecordBanner::Create()
+{
+    NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(GameLiterals::kRecordBannerResource));
+    auto* banner = NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
+    if (!NorvaEngine::Object::op_Implicit(banner))
+        trx::RaiseNullReferenceException();
+    return NorvaEngine::GetComponent<RecordBanner>(banner);
+}
+
+// ---- pause, HUD and parked panels ----------------------------------------------------
+
+void PausePanel::Hide()
+{
+    HideOffscreen(OwnRect(this));
+}
+
+void PausePanel::Show()
+{
+    ShowInPlace(OwnRect(this));
+}
+
+void PausePanel::QuitToMenu()
+{
+    NorvaEngine::Time::set_timeScale(1.0f);
+    MainMenuController::LoadMenuScene();
+}
+
+void HudPanel::Hide()
+{
+    HideAndStopIntro(OwnRect(this));
+}
+
+void HudPanel::Show()
+{
+    ClearIntroCancel();
+    SlideInFrom(OwnRect(this), kSlideDown, 0.5f, 1.0f);
+}
+
+void OffscreenRightPanel::Start()
+{
+    SetOffsets(OwnRect(this), Vector2{float(NorvaEngine::Screen::get_width()), 0});
+}
+} // namespace Game

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Checks of the game's content through norva-content.
+
+roundtrip TOOL CONTENT_DIR...: builds a bundle from the folders, dumps every
+serialized file it wrote and compares each described object and field with
+what was read back: values as described (floats to float precision),
+references pointing at the described object, nothing converted.
+
+bad-input TOOL BUILTIN GAME: builds the game's bundle, then builds it again
+from copies of the game's content damaged in one place each (a field the
+script has not, a script class no image holds, a resource entry naming an
+object that does not exist); each build must fail naming the object and the
+field, and leave the bundle as the good build wrote it."""
+import glob
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def fail(message):
+    print(message)
+    sys.exit(1)
+
+
+def load_descriptions(folders):
+    files = {}
+    for folder in folders:
+        for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
+            with open(path, encoding="utf-8") as f:
+                description = json.load(f)
+            if "objects" in description:
+                files[description["file"]] = description
+    return files
+
+
+def same_number(a, b):
+    if isinstance(a, bool) or isinstance(b, bool):
+        return a is b
+    return abs(a - b) <= 1e-6 * max(1.0, abs(a), abs(b))
+
+
+def compare(where, described, stored, names, own_file):
+    if isinstance(described, dict) and "ref" in described:
+        target_file = described.get("file", own_file)
+        target = names.get(target_file, {}).get(described["ref"])
+        if not isinstance(stored, dict) or stored.get("m_PathID") != target:
+            fail("%s: reference to %s/%s reads back as %s" % (where, target_file, described["ref"], stored))
+        if (target_file == own_file) != (stored.get("m_FileID") == 0):
+            fail("%s: reference to %s/%s points into the wrong file: %s" % (where, target_file, described["ref"], stored))
+        return
+    if isinstance(described, dict) and "class" in described and len(described) == 1:
+        if not isinstance(stored, dict) or stored.get("m_PathID", 0) == 0:
+            fail("%s: the script of class %s reads back as %s" % (where, described["class"], stored))
+        return
+    if isinstance(described, dict):
+        if not isinstance(stored, dict):
+            fail("%s: %s reads back as %s" % (where, described, stored))
+        for key, value in described.items():
+            if key not in stored:
+                fail("%s.%s: not stored" % (where, key))
+            compare("%s.%s" % (where, key), value, stored[key], names, own_file)
+        return
+    if isinstance(described, list):
+        # The builder appends the script records it writes to the preload
+        # data and to the managed manager's script list.
+        if where.endswith((".m_Assets", ".m_Scripts")) and isinstance(stored, list):
+            stored = stored[:len(described)]
+        if not isinstance(stored, list) or len(stored) != len(described):
+            fail("%s: %s reads back as %s" % (where, described, stored))
+        # A map is stored in the order of its keys: its entries are matched
+        # by key.
+        if described and all(isinstance(e, dict) and set(e) == {"first", "second"} for e in described) and \
+                all(isinstance(e, dict) and "first" in e for e in stored):
+            by_key = {json.dumps(e["first"], sort_keys=True): e for e in stored}
+            keys = [json.dumps(e["first"], sort_keys=True) for e in described]
+            if all(k in by_key for k in keys):
+                stored = [by_key[k] for k in keys]
+        for i, (a, b) in enumerate(zip(described, stored)):
+            compare("%s[%d]" % (where, i), a, b, names, own_file)
+        return
+    if isinstance(described, (int, float)) and not isinstance(described, bool):
+        if not isinstance(stored, (int, float)) or isinstance(stored, bool) or not same_number(described, stored):
+            fail("%s: %s reads back as %s" % (where, described, stored))
+        return
+    if described != stored:
+        fail("%s: %r reads back as %r" % (where, described, stored))
+
+
+def roundtrip(tool, folders):
+    bundle = tempfile.mkdtemp(prefix="game-roundtrip-")
+    try:
+        built = subprocess.run([tool, "--out", bundle] + folders, capture_output=True, text=True)
+        if built.returncode != 0:
+            fail("the build failed: " + built.stdout + built.stderr)
+        descriptions = load_descriptions(folders)
+        names = {name: {o["name"]: o["pathID"] for o in d["objects"] if "name" in o} for name, d in descriptions.items()}
+        checked = 0
+        for name, description in descriptions.items():
+            if name.startswith("Library/") or "assetBundle" in description:
+                continue
+            path = os.path.join(bundle, "Data", name)
+            if not os.path.exists(path):
+                continue
+            dumped = subprocess.run([tool, "--dump", path], capture_output=True, text=True)
+            if dumped.returncode != 0:
+                fail("the dump of %s failed: %s" % (name, dumped.stderr))
+            stored = {o["pathID"]: o for o in json.loads(dumped.stdout)["objects"]}
+            for obj in description["objects"]:
+                where = "%s: %s (path ID %d)" % (name, obj.get("name", ""), obj["pathID"])
+                back = stored.get(obj["pathID"])
+                if back is None or back["class"] != obj["class"]:
+                    fail("%s: the %s reads back as %s" % (where, obj["class"], back and back["class"]))
+                compare(where, obj.get("fields", {}), back["fields"], names, name)
+                checked += 1
+        print("%d objects read back as described" % checked)
+    finally:
+        shutil.rmtree(bundle, ignore_errors=True)
+
+
+def snapshot(bundle):
+    result = {}
+    for root, _, files in os.walk(os.path.join(bundle, "Data")):
+        for f in files:
+            path = os.path.join(root, f)
+            with open(path, "rb") as data:
+                result[os.path.relpath(path, bundle)] = hashlib.sha256(data.read()).hexdigest()
+    return result
+
+
+def bad_input(tool, builtin, game):
+    work = tempfile.mkdtemp(prefix="game-bad-input-")
+    try:
+        bundle = os.path.join(work, "Bundle")
+        good = subprocess.run([tool, "--out", bundle, builtin, game], capture_output=True, text=True)
+        if good.returncode != 0:
+            fail("the good build failed: " + good.stderr)
+        before = snapshot(bundle)
+        cases = [
+            ("menu-resources.json", '"levelNumber": 3}', '"levelNumbr": 3}', ['object "Level3LevelButton"', 'field "levelNumbr"']),
+            ("menu-resources.json", '"Game.LevelButton"', '"Game.LevelButon"', ['object "Level1LevelButton"', 'field "m_Script"', "Game.LevelButon"]),
+            ("globalgamemanagers.json", '{"ref": "StarBadge3", "file"', '{"ref": "StarBadge4", "file"',
+             ['object "ResourceManager"', 'field "m_Container[', 'no object named "StarBadge4"']),
+        ]
+        for file_name, old, new, expected in cases:
+            damaged = os.path.join(work, "game")
+            shutil.rmtree(damaged, ignore_errors=True)
+            shutil.copytree(game, damaged)
+            path = os.path.join(damaged, file_name)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            if old not in text:
+                fail("%s no longer holds %s" % (file_name, old))
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace(old, new, 1))
+            built = subprocess.run([tool, "--out", bundle, builtin, damaged], capture_output=True, text=True)
+            output = built.stdout + built.stderr
+            if built.returncode != 1:
+                fail("the build with %s exited %d: %s" % (new, built.returncode, output))
+            for text in expected:
+                if text not in output:
+                    fail("the build with %s did not say %s: %s" % (new, text, output))
+            if snapshot(bundle) != before:
+                fail("the failed build with %s changed the bundle" % new)
+            print("refused: " + output.strip())
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) >= 4 and sys.argv[1] == "roundtrip":
+        roundtrip(sys.argv[2], sys.argv[3:])
+    elif len(sys.argv) == 5 and sys.argv[1] == "bad-input":
+        bad_input(sys.argv[2], sys.argv[3], sys.argv[4])
+    else:
+        fail(__doc__)
+
+
+if __name__ == "__main__":
+    main()

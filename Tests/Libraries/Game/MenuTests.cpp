@@ -1,0 +1,196 @@
+// The menu's behaviours on the scripting host: the world carousel, the
+// stored board display mode and a level button's labels and lock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/menu/BoardMode.h"
+#include "Libraries/Game/menu/LevelButtons.h"
+#include "Libraries/Game/menu/MenuButtons.h"
+#include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/UI/Image.h"
+#include "Libraries/UI/Text.h"
+#include "Libraries/UI/Toggle.h"
+#include "Platform/Trevix/String.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+class MenuTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        // The scripting manager of a game scene: the game's and the UI's
+        // images beside the engine's.
+        delete m_Manager;
+        LogCapture quiet;
+        m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "NorvaEngine.UI.dll", "Game.dll", "TestScripts.dll"});
+        m_Previous = Game::InstallGameServices(Game::GameServices{});
+        Game::InstallEngineServices();
+        Game::GameSession::ResetForTests();
+        Game::WorldPanelNavigator::currentWorld = 0;
+    }
+    void TearDown() override
+    {
+        Game::WorldPanelNavigator::currentWorld = 0;
+        Game::GameSession::ResetForTests();
+        Game::InstallGameServices(m_Previous);
+        EngineApiTest::TearDown();
+    }
+
+    template<class T>
+    T* Add(NorvaEngine::GameObject* gameObject)
+    {
+        return static_cast<T*>(gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<T>())));
+    }
+
+    NorvaEngine::GameObject* Child(const char* name, NorvaEngine::GameObject* parent)
+    {
+        NorvaEngine::GameObject* child = NewGameObject(name);
+        child->get_transform()->SetParent(parent->get_transform());
+        return child;
+    }
+
+    ScopedDataFolder m_Data;
+
+private:
+    Game::GameServices m_Previous;
+};
+
+TEST_F(MenuTest, TheCarouselStepsThroughTheWorldsInTheirOrder)
+{
+    using Game::WorldPanelNavigator;
+    // current world -> next, previous (0: no step).
+    const int32_t table[][3] = {{0, 4, 3}, {1, 7, 6}, {2, 7, 6}, {3, 4, 0}, {4, 5, 3}, {5, 6, 4}, {6, 2, 5},
+                                {7, 8, 2}, {8, 0, 7}, {9, 0, 8}, {10, 4, 3}, {11, 0, 0}, {-1, 0, 0}};
+    const Raised raised = RaisedBy([&] {
+        for (const auto& row : table)
+        {
+            EXPECT_EQ(WorldPanelNavigator::NextOf(row[0]), row[1]) << row[0];
+            EXPECT_EQ(WorldPanelNavigator::PreviousOf(row[0]), row[2]) << row[0];
+        }
+        // World 9 follows world 8 once every level of world 8 is passed.
+        auto eight = Game::WorldCatalog::ByNumber(8);
+        for (int32_t n = 1; n <= 9; ++n)
+            eight->GetLevel(n)->RaiseBestScore(1000000);
+        EXPECT_EQ(WorldPanelNavigator::NextOf(8), 9);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(MenuTest, TheCarouselNeverStoresWorldTenAndStartsFromTheSession)
+{
+    using Game::WorldPanelNavigator;
+    const Raised raised = RaisedBy([&] {
+        EXPECT_EQ(WorldPanelNavigator::GetCurrentWorld(), 4);
+        WorldPanelNavigator::currentWorld = 0;
+        Game::GameSession::Instance().world = 6;
+        EXPECT_EQ(WorldPanelNavigator::GetCurrentWorld(), 6);
+        WorldPanelNavigator::SetCurrentWorld(10);
+        EXPECT_EQ(WorldPanelNavigator::GetCurrentWorld(), 6);
+        WorldPanelNavigator::SetCurrentWorld(7);
+        EXPECT_EQ(WorldPanelNavigator::GetCurrentWorld(), 7);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(MenuTest, TheStoredBoardModeReadsByItsName)
+{
+    struct Case
+    {
+        const char* stored;
+        int32_t mode;
+    } cases[] = {{"Local", 0}, {"Remote", 1}, {"Both", 2}, {"", 1}, {"local", 1}, {"7", 1}};
+    for (const Case& c : cases)
+    {
+        const Raised raised = RaisedBy([&] {
+            Game::Prefs().SetString(GameLiterals::kBoardModeKey, c.stored);
+            EXPECT_EQ(Game::BoardModeStore::GetMode(), c.mode) << c.stored;
+        });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    }
+    // The first read stores board 1, which refreshes the boards: with no
+    // loading indicator in the scene that is the null-reference error.
+    Game::Prefs().DeleteKey(GameLiterals::kBoardModeKey);
+    EXPECT_EQ(RaisedBy([] { Game::BoardModeStore::GetMode(); }).className, "System.NullReferenceException");
+    EXPECT_EQ(Game::Prefs().GetString(GameLiterals::kBoardModeKey, ""), "Remote");
+}
+
+TEST_F(MenuTest, ALevelButtonShowsItsLevelByTheDisplayModeAndItsLock)
+{
+    NorvaEngine::GameObject* root = NewGameObject("Level2");
+    Game::LevelButton* button = Add<Game::LevelButton>(root);
+    button->levelNumber = 2;
+    NorvaEngine::GameObject* name = Child("Name", root);
+    auto* nameText = Add<NorvaUI::Text>(name);
+    Add<Game::LevelNameLabel>(name);
+    NorvaEngine::GameObject* time = Child("Time", root);
+    auto* timeText = Add<NorvaUI::Text>(time);
+    Add<Game::LevelTimeLabel>(time);
+    NorvaEngine::GameObject* lock = Child("Lock", root);
+    auto* lockImage = Add<NorvaUI::UIImage>(lock);
+    Add<Game::PanelBackground>(lock);
+
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::SelectWorld(4);
+        auto level = Game::WorldCatalog::ByNumber(4)->GetLevel(2);
+        level->SetLocalBestTimeIfLower(12.5f);
+        level->SetLocalBestName("ABC");
+        level->SetBoard1Time(71.25f);
+        Game::Prefs().SetString(GameLiterals::kBoardModeKey, "Local");
+        button->Refresh();
+        EXPECT_EQ(trx::ToUtf8(nameText->get_text()), "ABC");
+        EXPECT_EQ(trx::ToUtf8(timeText->get_text()), "12.50");
+        EXPECT_TRUE(lockImage->get_enabled());
+        // Board 1 has a time and no name; a locked level shows no badge.
+        Game::Prefs().SetString(GameLiterals::kBoardModeKey, "Remote");
+        level->SetUnlocked(1);
+        button->Refresh();
+        EXPECT_EQ(trx::ToUtf8(nameText->get_text()), "");
+        EXPECT_EQ(trx::ToUtf8(timeText->get_text()), "1:11.25");
+        EXPECT_FALSE(lockImage->get_enabled());
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(MenuTest, ALevelButtonWithoutItsChildrenOrRecordIsANullReference)
+{
+    Game::LevelButton* button = Add<Game::LevelButton>(NewGameObject("Bare"));
+    button->levelNumber = 1;
+    EXPECT_EQ(RaisedBy([&] { button->ShowStars(); }).className, "System.NullReferenceException");
+    EXPECT_EQ(RaisedBy([&] { button->Refresh(); }).className, "System.NullReferenceException");
+    Game::SceneLoader::SelectWorld(4);
+    EXPECT_EQ(RaisedBy([&] { button->Refresh(); }).className, "System.NullReferenceException");
+}
+} // namespace
+
+namespace
+{
+TEST_F(MenuTest, AnOptionToggleShowsItsOptionAndStoresItsChanges)
+{
+    NorvaEngine::GameObject* holder = NewGameObject("ClassicCamera");
+    auto* toggle = Add<NorvaUI::Toggle>(holder);
+    toggle->set_isOn(true);
+    Game::ClassicCameraToggle* option = Add<Game::ClassicCameraToggle>(holder);
+    const Raised raised = RaisedBy([&] {
+        option->Refresh();
+        EXPECT_FALSE(toggle->get_isOn());
+        toggle->set_isOn(true);
+        option->OnToggleChanged();
+        EXPECT_TRUE(Game::OptionFlags::Get(Game::GameOption::ClassicCamera));
+        // The classic camera and the camera framing are one choice.
+        EXPECT_FALSE(Game::OptionFlags::Get(Game::GameOption::CameraFraming));
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+} // namespace
