@@ -3,9 +3,15 @@
 // -courseLevel, -courseMode) through the scene loader, as the menu does,
 // and stays across the reload into the play scene, where it writes every
 // placed piece (kind, scale, elements) to the log, moves the craft one
-// piece ahead every -courseAdvance frames and at frame -courseReport says
+// piece ahead every -courseAdvance frames until frame -courseStop (then it
+// rests, so the builder's trimming catches up) and at frame -courseReport says
 // what the course holds: how many pieces exist, how many lie behind and
 // ahead of the craft, and where the first start piece's elements stand.
+// Between its Update and its LateUpdate the frame's coroutine steps run,
+// the builder's among them: with -courseTiming it reports the percentiles
+// of that stretch.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -52,6 +58,17 @@ bool Alive(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Implicit(object);
 }
+
+// Frame stretches in milliseconds (the driver is the one of its kind).
+std::vector<double> g_Stretches;
+std::chrono::steady_clock::time_point g_UpdateTime;
+
+std::string Milliseconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f", value);
+    return text;
+}
 } // namespace
 
 class CourseDriver : public NorvaEngine::ManagedBehaviour
@@ -79,6 +96,9 @@ public:
         const int32_t mode = Argument(arguments, "-courseMode", kModeLevel);
         m_Advance = Argument(arguments, "-courseAdvance", 0);
         m_Report = Argument(arguments, "-courseReport", 100);
+        m_Timing = Argument(arguments, "-courseTiming", 0) != 0;
+        m_Stop = Argument(arguments, "-courseStop", 1 << 30);
+        g_Stretches.clear();
         LevelBuilder::placedObserver = [](int32_t placed, const PieceLayout& layout) {
             std::string line = "Course piece " + std::to_string(placed) + ": kind " + std::to_string(layout.kind) + " scale " +
                                FormatInvariantFloat(layout.scale) + " elements";
@@ -111,10 +131,25 @@ public:
             m_Most = alive;
         if (m_Frames == 2)
             ReportStartPiece(pieces);
-        if (m_Advance > 0 && m_Frames % m_Advance == 0)
+        if (m_Advance > 0 && m_Frames % m_Advance == 0 && m_Frames <= m_Stop)
             AdvanceCraft();
         if (m_Frames == m_Report)
             Report(*builder, alive);
+        g_UpdateTime = std::chrono::steady_clock::now();
+    }
+
+    void LateUpdate()
+    {
+        if (!m_Timing || m_Frames == 0 || m_Frames > m_Report)
+            return;
+        g_Stretches.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_UpdateTime).count());
+        if (m_Frames < m_Report)
+            return;
+        std::vector<double> sorted = g_Stretches;
+        std::sort(sorted.begin(), sorted.end());
+        auto at = [&](double fraction) { return sorted[std::min(sorted.size() - 1, size_t(fraction * double(sorted.size())))]; };
+        Say("Course timing over " + std::to_string(sorted.size()) + " frames: median " + Milliseconds(at(0.5)) + " ms, 95th percentile " +
+            Milliseconds(at(0.95)) + " ms, worst " + Milliseconds(sorted.back()) + " ms");
     }
 
 private:
@@ -177,8 +212,10 @@ private:
     int32_t m_Most = 0;
     int32_t m_Advance = 0;
     int32_t m_Report = 100;
+    bool m_Timing = false;
+    int32_t m_Stop = 0;
 
     TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(Awake, Start, Update)
+    TRX_METHODS(Awake, Start, Update, LateUpdate)
 };
 } // namespace Game

@@ -353,12 +353,27 @@ def driver_scene():
     return f
 
 
+def fixture_global_assets():
+    f = SerializedFile('globalgamemanagers.assets', [DEFAULTS])
+    f.add('PreloadData', 'PreloadData', {'m_Assets': [{'m_FileID': 1, 'm_PathID': SPRITE_SHADER}]})
+    return f
+
+
+INFO = {'file': 'Info.plist', 'plist': {
+    'CFBundleIdentifier': 'com.norva.gamecourse', 'CFBundleName': 'Course', 'CFBundleShortVersionString': '1.0', 'CFBundleVersion': '1',
+    'UIStatusBarHidden': True, 'Norva_LoadingActivityIndicatorStyle': -1,
+    'UISupportedInterfaceOrientations': ['UIInterfaceOrientationPortrait', 'UIInterfaceOrientationLandscapeLeft', 'UIInterfaceOrientationLandscapeRight'],
+    'UILaunchStoryboardName': 'LaunchScreen'}}
+
+
 def outputs():
     assets, container = shared_assets()
     files = {
         os.path.join(GAME, 'sharedassets3.json'): assets.text(),
         os.path.join(GAME, 'level3.json'): play_scene().text(),
         os.path.join(FIXTURE, 'globalgamemanagers.json'): fixture_managers(container).text(),
+        os.path.join(FIXTURE, 'globalgamemanagers.assets.json'): fixture_global_assets().text(),
+        os.path.join(FIXTURE, 'Info.json'): json.dumps(INFO, indent=2) + '\n',
         os.path.join(FIXTURE, 'level0.json'): driver_scene().text(),
         os.path.join(FIXTURE, 'level1.json'): empty_scene('level1', 'Entry').text(),
         os.path.join(FIXTURE, 'level2.json'): empty_scene('level2', 'Intermediate').text(),
