@@ -363,7 +363,10 @@ void LevelBuilder::Start()
     m_Sides = SideWallPlanner::Instance();
     m_Difficulty = DifficultyStream::Instance();
     StartCoroutine(BuildLoop().Get());
-    BuildNext();
+    // One more piece at once, but never past the piece limit: in world 3
+    // the start pieces already fill it.
+    if (NeedsMorePieces())
+        BuildNext();
 }
 
 trx::Ref<trx::IEnumerator> LevelBuilder::BuildLoop()
