@@ -75,7 +75,7 @@ TEST_F(CourseModel, SideWallPatternsAndLayoutShapes)
     walls.Decorate(first);
     EXPECT_TRUE(first.placements.empty());
     EXPECT_EQ(SeededRandom::state, 256);
-    std::vector<int32_t> order;
+    std::vector<int32_t> order = {0};
     for (int i = 0; i < 400; ++i)
     {
         const int32_t value = walls.Next();
