@@ -99,7 +99,9 @@ public:
         m_Timing = Argument(arguments, "-courseTiming", 0) != 0;
         m_Stop = Argument(arguments, "-courseStop", 1 << 30);
         g_Stretches.clear();
-        LevelBuilder::placedObserver = [](int32_t placed, const PieceLayout& layout) {
+        // -courseQuiet leaves the trace out, so timings measure the builder alone.
+        if (Argument(arguments, "-courseQuiet", 0) == 0)
+            LevelBuilder::placedObserver = [](int32_t placed, const PieceLayout& layout) {
             std::string line = "Course piece " + std::to_string(placed) + ": kind " + std::to_string(layout.kind) + " scale " +
                                FormatInvariantFloat(layout.scale) + " elements";
             for (const PiecePlacement& placement : layout.placements)
@@ -107,7 +109,9 @@ public:
             Say(line);
             if (layout.isLast)
                 Say("Course piece " + std::to_string(placed) + " carries the finish line");
-        };
+            };
+        else
+            LevelBuilder::placedObserver = nullptr;
         RunModel([&] {
             SceneLoader::SaveWorld(world);
             const std::shared_ptr<LevelRecord> record = WorldCatalog::ByNumber(world)->GetLevel(level);
