@@ -279,16 +279,26 @@ FinishLine* FinishLine::Create()
 
 // ---- scene sources ------------------------------------------------------------------
 
-SideWallPlanner* SideWallPlanner::Instance()
+namespace
 {
-    SideWallPlanner* planner = NorvaEngine::FindObjectOfType<SideWallPlanner>();
-    if (Alive(planner))
-        return planner;
+// The scene's one T, or a new one on a game object of its own, started afresh.
+template<class T>
+T* FindOrCreate()
+{
+    T* found = NorvaEngine::FindObjectOfType<T>();
+    if (Alive(found))
+        return found;
     GameObject* holder = trx::New<GameObject>();
     holder->Construct();
-    planner = NorvaEngine::AddComponent<SideWallPlanner>(holder);
-    planner->Restart();
-    return planner;
+    T* made = NorvaEngine::AddComponent<T>(holder);
+    made->Restart();
+    return made;
+}
+} // namespace
+
+SideWallPlanner* SideWallPlanner::Instance()
+{
+    return FindOrCreate<SideWallPlanner>();
 }
 
 void SideWallPlanner::Awake()
@@ -298,14 +308,7 @@ void SideWallPlanner::Awake()
 
 DifficultyStream* DifficultyStream::Instance()
 {
-    DifficultyStream* stream = NorvaEngine::FindObjectOfType<DifficultyStream>();
-    if (Alive(stream))
-        return stream;
-    GameObject* holder = trx::New<GameObject>();
-    holder->Construct();
-    stream = NorvaEngine::AddComponent<DifficultyStream>(holder);
-    stream->Restart();
-    return stream;
+    return FindOrCreate<DifficultyStream>();
 }
 
 void DifficultyStream::Awake()

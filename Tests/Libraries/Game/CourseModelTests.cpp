@@ -9,6 +9,7 @@
 #include "Libraries/Game/course/LevelTextLoader.h"
 #include "Libraries/Game/course/PieceLayout.h"
 #include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Tests/Libraries/Game/GameModelTestSupport.h"
 
@@ -236,6 +237,16 @@ TEST_F(CourseModel, TextCoursesWalkTheirLevelFiles)
     ASSERT_TRUE(second);
     EXPECT_THROW(second->Next(), GameError);
     EXPECT_EQ(WorldCatalog::ByNumber(4)->GetLevel(1)->GetCourse(), nullptr);
+}
+
+TEST_F(CourseModel, ReloadingThePlaySceneWalksTheCourseAgain)
+{
+    SceneLoader::StartLevel(WorldCatalog::ByNumber(1)->GetLevel(1), kModeChoose);
+    EXPECT_EQ(GameSession::Instance().mode, kModeCrafted);
+    std::shared_ptr<CourseBase> before = GameSession::CurrentLevel()->GetCourse();
+    ASSERT_TRUE(before);
+    SceneLoader::ReloadPlayScene();
+    EXPECT_NE(GameSession::CurrentLevel()->GetCourse(), before);
 }
 } // namespace
 } // namespace Game
