@@ -21,6 +21,9 @@ import zlib
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..'))
 GAME = os.path.join(ROOT, 'Content', 'game')
 FIXTURE = os.path.join(ROOT, 'Tests', 'fixtures', 'game-course')
+# The same test bundle with a damaged second level file in a file of its own.
+DAMAGED = os.path.join(ROOT, 'Tests', 'fixtures', 'game-course-damaged')
+DAMAGED_ASSETS = 'sharedassets4.assets'
 ASSETS = 'sharedassets3.assets'
 DEFAULTS = 'Library/norva default resources'
 SPRITE_SHADER = 10750
@@ -309,7 +312,6 @@ def level_files():
 
 
 def fixture_managers(container):
-    scripts = ['Game.CourseDriver']
     gm = SerializedFile('globalgamemanagers', [DEFAULTS, ASSETS])
     shaders = [(17, 'Hidden/InternalErrorShader'), (68, 'Hidden/InternalClear'), (69, 'Hidden/Internal-Colored'), (10101, 'GUI/Text Shader'),
                (10750, 'Sprites/Default'), (10751, 'Legacy Shaders/Diffuse'), (10752, 'Standard'), (10753, 'Hidden/BlitCopy'),
@@ -330,7 +332,7 @@ def fixture_managers(container):
         ('BuildSettings', 11, {'scenes': [L['kMenuScene'], L['kEntryScene'], L['kIntermediateScene'], L['kPlayScene']], 'm_Version': '5.6.0f1',
                                'isDebugBuild': False, 'm_GraphicsAPIs': [11, 8]}),
         ('QualitySettings', 12, {'m_CurrentQuality': 2}),
-        ('ResourceManager', 13, {'m_Container': [{'first': resource_path(p), 'second': {'ref': n, 'file': ASSETS}} for p, n in container]}),
+        ('ResourceManager', 13, {'m_Container': [{'first': resource_path(p), 'second': {'ref': n, 'file': f}} for p, n, f in container]}),
         ('RuntimeInitializeOnLoadManager', 20, None),
     ]
     for cls, path_id, fields in objects:
@@ -366,18 +368,36 @@ INFO = {'file': 'Info.plist', 'plist': {
     'UILaunchStoryboardName': 'LaunchScreen'}}
 
 
+def damaged_assets():
+    f = SerializedFile(DAMAGED_ASSETS)
+    name = L['kLevelFileNames'][1]
+    f.add('TextAsset', 'Damaged' + name, {'m_Name': name, 'm_Script': open(os.path.join(DAMAGED, name + '.level')).read()})
+    return f
+
+
+def fixture_files(folder, container):
+    return {
+        os.path.join(folder, 'globalgamemanagers.json'): fixture_managers(container).text(),
+        os.path.join(folder, 'globalgamemanagers.assets.json'): fixture_global_assets().text(),
+        os.path.join(folder, 'Info.json'): json.dumps(INFO, indent=2) + '\n',
+        os.path.join(folder, 'level0.json'): driver_scene().text(),
+        os.path.join(folder, 'level1.json'): empty_scene('level1', 'Entry').text(),
+        os.path.join(folder, 'level2.json'): empty_scene('level2', 'Intermediate').text(),
+    }
+
+
 def outputs():
-    assets, container = shared_assets()
+    assets, resources = shared_assets()
+    container = [(p, n, ASSETS) for p, n in resources]
+    damaged_path = L['kLevelFileFolder'] + L['kLevelFileSeparator'] + L['kLevelFileNames'][1]
+    damaged = [(p, n, ASSETS) if p != damaged_path else (p, 'Damaged' + L['kLevelFileNames'][1], DAMAGED_ASSETS) for p, n in resources]
     files = {
         os.path.join(GAME, 'sharedassets3.json'): assets.text(),
         os.path.join(GAME, 'level3.json'): play_scene().text(),
-        os.path.join(FIXTURE, 'globalgamemanagers.json'): fixture_managers(container).text(),
-        os.path.join(FIXTURE, 'globalgamemanagers.assets.json'): fixture_global_assets().text(),
-        os.path.join(FIXTURE, 'Info.json'): json.dumps(INFO, indent=2) + '\n',
-        os.path.join(FIXTURE, 'level0.json'): driver_scene().text(),
-        os.path.join(FIXTURE, 'level1.json'): empty_scene('level1', 'Entry').text(),
-        os.path.join(FIXTURE, 'level2.json'): empty_scene('level2', 'Intermediate').text(),
+        os.path.join(DAMAGED, 'sharedassets4.json'): damaged_assets().text(),
     }
+    files.update(fixture_files(FIXTURE, container))
+    files.update(fixture_files(DAMAGED, damaged))
     return files, {os.path.join(GAME, 'white.png'): white_png()}
 
 
