@@ -10,6 +10,9 @@ read here, so the content and the game name the same things.
   generate.py          rewrites the files
   generate.py --check  exits 1 (naming the file) when a file differs from what
                        it would write
+  generate.py --container
+                       prints the resource entries of the course, one a line, in
+                       the shape of a ResourceManager's m_Container
 """
 import json
 import os
@@ -402,6 +405,10 @@ def outputs():
 
 
 def main():
+    if '--container' in sys.argv[1:]:
+        for path, name in shared_assets()[1]:
+            print(json.dumps({'first': resource_path(path), 'second': {'ref': name, 'file': ASSETS}}) + ',')
+        return 0
     check = '--check' in sys.argv[1:]
     texts, binaries = outputs()
     stale = []
