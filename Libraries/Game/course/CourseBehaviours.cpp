@@ -118,16 +118,32 @@ CoursePiece* CoursePiece::PreviousPiece()
     return link->target;
 }
 
-PieceLink* PieceLink::ForwardOf(NorvaEngine::Component* piece)
+PieceLink* CoursePiece::ForwardLink()
 {
-    return ExactComponentInChildren<PieceLink>(piece);
+    if (!Alive(m_Forward))
+        m_Forward = ExactComponentInChildren<PieceLink>(this);
+    return m_Forward;
 }
 
-PieceBackLink* PieceBackLink::Of(NorvaEngine::Component* piece)
+PieceBackLink* CoursePiece::BackLink()
+{
+    if (!Alive(m_Back))
+        m_Back = NorvaEngine::GetComponentInChildren<PieceBackLink>(this);
+    return m_Back;
+}
+
+PieceLink* PieceLink::ForwardOf(CoursePiece* piece)
 {
     if (!Alive(piece))
         trx::RaiseNullReferenceException();
-    return NorvaEngine::GetComponentInChildren<PieceBackLink>(piece);
+    return piece->ForwardLink();
+}
+
+PieceBackLink* PieceBackLink::Of(CoursePiece* piece)
+{
+    if (!Alive(piece))
+        trx::RaiseNullReferenceException();
+    return piece->BackLink();
 }
 
 CoursePiece* PieceLink::SpawnPiece(CoursePiece* previous, int32_t kind, float scale)

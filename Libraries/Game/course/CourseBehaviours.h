@@ -27,6 +27,9 @@ class WorldSpawnTables;
 class WorldTheme;
 
 // The identity of a course piece, numbered in creation order over the run.
+class PieceLink;
+class PieceBackLink;
+
 class CoursePiece : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -37,10 +40,19 @@ public:
     CoursePiece* PreviousPiece();
     // The counter behind the numbers (0, 1, 2, ... over the process).
     static int32_t NextNumber();
+    // The piece's links, found in its children once: the course walks them
+    // every frame, and elements placed later never change them.
+    PieceLink* ForwardLink();
+    PieceBackLink* BackLink();
 
     TRX_DECLARE_CLASS(CoursePiece, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(number)
+    TRX_PRIVATE_FIELDS(m_Forward, m_Back)
     TRX_METHODS(Start)
+
+private:
+    PieceLink* m_Forward = nullptr;
+    PieceBackLink* m_Back = nullptr;
 };
 
 // The forward link of a piece: target is the next piece.
@@ -54,7 +66,7 @@ public:
     void Connect();
     // The link of a piece, found by its exact class so a back link never
     // answers for a forward one.
-    static PieceLink* ForwardOf(NorvaEngine::Component* piece);
+    static PieceLink* ForwardOf(CoursePiece* piece);
 
     TRX_DECLARE_CLASS(PieceLink, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(target)
@@ -66,7 +78,7 @@ class PieceBackLink : public PieceLink
 public:
     void ConnectAfter(CoursePiece* previous, int32_t kind);
     static NorvaEngine::Vector3 ConnectionOffset(NorvaEngine::Transform* a, NorvaEngine::Transform* b);
-    static PieceBackLink* Of(NorvaEngine::Component* piece);
+    static PieceBackLink* Of(CoursePiece* piece);
 
     TRX_DECLARE_CLASS(PieceBackLink, PieceLink)
 };
