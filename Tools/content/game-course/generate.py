@@ -208,20 +208,19 @@ def element_colour(kind):
 
 
 def element(file, kind):
+    # One object each (its sprite, collider and role together), so a piece's
+    # many elements cost one object apiece when they are placed.
     name = L['kElementNames'][kind]
-    components = []
-    size = 0.5
     if kind == 12:
-        components.append(('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 0.6, 'y': 1.4}}))
-        visual_scale = v3(0.6, 1.4, 1)
+        components = [('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}})]
+        scale = v3(0.6, 1.4, 1)
     else:
-        components.append(('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': size / 2}))
-        visual_scale = v3(size, size, 1)
+        components = [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5})]
+        scale = v3(0.5, 0.5, 1)
     if kind in HAZARD:
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
-    return file.node(name, components=components, children=[
-        child(file, name + 'Visual', scale=visual_scale, components=[sprite(file, element_colour(kind), 3)]),
-    ])
+    components.append(sprite(file, element_colour(kind), 3))
+    return file.node(name, scale=scale, components=components)
 
 
 THEME_COLOURS = [None, rgba(0.2, 0.55, 0.25), rgba(0.55, 0.7, 0.3), rgba(0.85, 0.5, 0.7), rgba(0.45, 0.75, 0.35),
