@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the course content of the game: the play scene (Content/game/level3.json),
-its shared assets with the course resources (Content/game/sharedassets3.json: the
+"""Writes the course content of the game: the play scene (Content/game/course/level3.json),
+its shared assets with the course resources (Content/game/course/sharedassets3.json: the
 piece prefab, the 26 element prefabs, the 9 theme decor prefabs, the start and
 finish lines, the follow target, ghost, tap prompt and score popup, the two level
 files) and the managers a course test bundle builds with
@@ -22,7 +22,7 @@ import sys
 import zlib
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..'))
-GAME = os.path.join(ROOT, 'Content', 'game')
+GAME = os.path.join(ROOT, 'Content', 'game', 'course')
 FIXTURE = os.path.join(ROOT, 'Tests', 'fixtures', 'game-course')
 # The same test bundle with a damaged second level file in a file of its own.
 DAMAGED = os.path.join(ROOT, 'Tests', 'fixtures', 'game-course-damaged')
