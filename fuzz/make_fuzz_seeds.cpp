@@ -303,6 +303,9 @@ void WriteJsonSeeds()
     WriteSeed("game_json_fuzz", "level-text", level->ToCompactText());
     const std::vector<uint8_t> binary = level->SaveToBytes();
     WriteSeed("game_json_fuzz", "level-binary", std::string(binary.begin(), binary.end()));
+    // The level file loader: two levels, the second with a damaged row.
+    WriteSeed("game_level_file_fuzz", "levels",
+              R"({"levels":[{"id":1,"factor":1.1,"turn":"left","rows":[{"y":2,"cells":",,,coin,,gem"}]},{"id":2,"rows":[{"cells":"teapot"}]}]})");
 }
 
 // What write writes through the binary writer, as a release build stores it.

@@ -138,4 +138,41 @@ inline constexpr const char* kGhostVersionKey = "ghost.version";
 // data leaves the engine's own keys (its services') alone.
 inline constexpr const char* kGameKeyPrefixes[] = {"opt.", "session.", "player.", "upgrade.", "best.", "saved.", "board.",
                                                    "rating.", "stats.", "debug.", "level.", "plays.", "ghost."};
+
+// ---- course resources -------------------------------------------------------
+// Element prefabs: the folder + the name of kind 0..25.
+inline constexpr const char* kElementFolder = "Elements/";
+inline constexpr const char* kElementNames[26] = {"Spark",  "Gem",    "Star",     "Target",  "Doubler", "Spikes", "Coin",  "Bumper",  "Booster",
+                                                  "Magnet", "Rock",   "Crystal",  "SideWall", "Saw",    "Mine",   "Pulse", "Vortex",  "Lantern",
+                                                  "Pillar", "Gate",   "Barrel",   "Ring",     "Bell",   "Flame",  "Fan",   "Beacon"};
+// The one piece every course is made of, and the lines on its first and last piece.
+inline constexpr const char* kPiecePrefab = "Course/Piece";
+inline constexpr const char* kStartLinePrefab = "Course/StartLine";
+inline constexpr const char* kFinishLinePrefab = "Course/FinishLine";
+inline constexpr const char* kFollowTargetPrefab = "Course/FollowTarget";
+inline constexpr const char* kGhostPrefab = "Course/Ghost";
+inline constexpr const char* kTapPromptPrefab = "Course/TapPrompt";
+inline constexpr const char* kScorePopupPrefab = "Course/ScorePopup";
+// Level files: TextAssets at the folder + separator + name.
+inline constexpr const char* kLevelFileFolder = "Levels";
+inline constexpr const char* kLevelFileSeparator = "/";
+inline constexpr const char* kLevelFileNames[2] = {"TextCourse1", "TextCourse2"};
+// The keys of a level file: the levels array; per level its marker, factor,
+// turn word and rows; per row its grid y and its comma-separated cells.
+inline constexpr const char* kLevelsKey = "levels";
+inline constexpr const char* kLevelMarkerKey = "id";
+inline constexpr const char* kLevelFactorKey = "factor";
+inline constexpr const char* kLevelKindKey = "turn";
+inline constexpr const char* kLevelRowsKey = "rows";
+inline constexpr const char* kRowKey = "y";
+inline constexpr const char* kCellsKey = "cells";
+// The cell tokens in the order a cell is tested, each placing one element
+// of kCellTokenKinds; no token contains another.
+inline constexpr const char* kCellTokens[19] = {"barrel", "bumper", "boost", "crystal", "rock",  "lantern", "magnet", "gate", "pillar", "fan",
+                                                "coin",   "vortex", "pulse", "mine",    "flame", "spark",   "gem",    "star", "beacon"};
+inline constexpr int32_t kCellTokenKinds[19] = {20, 7, 8, 11, 10, 17, 9, 19, 18, 24, 6, 16, 15, 14, 23, 0, 1, 2, 25};
+// The turn words of a level: straight (kind 0), left (+15 degrees, kind 1), right (-15 degrees, kind 2).
+inline constexpr const char* kDirectionWords[3] = {"straight", "left", "right"};
+// The name format of a course piece object: the prefix + its number.
+inline constexpr const char* kPieceNamePrefix = "Piece ";
 } // namespace GameLiterals

@@ -127,12 +127,17 @@ Collider2D::Collider2D(MemoryLabel label, ObjectCreationMode mode)
 
 Collider2D::~Collider2D()
 {
-    // Deactivation removes the fixtures; a collider torn down without it must
-    // not leave fixtures that name it in the world.
+    // Deactivation removes the fixtures and leaves the contact pairs; a
+    // collider torn down without it must not leave fixtures or pairs that
+    // name it. A deactivated one touches nothing shared here: destroyed
+    // objects are freed on the batch-delete thread while the main thread
+    // steps the world and its contact lists.
     if (!m_Fixtures.empty())
+    {
         DestroyFixtures(false);
-    if (CollisionListener2D* listener = GetCollisionListener2D())
-        listener->ForgetCollider(*this);
+        if (CollisionListener2D* listener = GetCollisionListener2D())
+            listener->ForgetCollider(*this);
+    }
 }
 
 void Collider2D::InitializeClass()

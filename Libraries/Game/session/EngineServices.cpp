@@ -1,9 +1,11 @@
 #include "Libraries/Game/session/EngineServices.h"
 
 #include "Libraries/Game/GameError.h"
+#include "Libraries/Game/course/LevelTextLoader.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
@@ -64,6 +66,15 @@ void InstallEngineServices()
     static EngineLog log;
     static EngineSceneHost scenes;
     InstallGameServices(GameServices{&prefs, &random, &log, &scenes});
+    // Level files are text assets of the resources; another class at the
+    // path is the invalid-cast error.
+    InstallLevelTextSource([](const std::string& path) -> std::optional<std::string> {
+        NorvaEngine::Object* loaded = NorvaEngine::Resources::Load(Text(path));
+        auto* asset = NorvaEngine::CastTo<NorvaEngine::TextAsset>(loaded);
+        if (!NorvaEngine::Object::op_Implicit(asset))
+            return std::nullopt;
+        return trx::ToUtf8(asset->get_text());
+    });
 }
 
 void RaiseAsManaged(const GameError& error)

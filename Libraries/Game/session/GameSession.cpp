@@ -241,8 +241,9 @@ void SceneLoader::ReloadPlayScene()
     GameSession::roundOver = false;
     scenes.LoadScene(GameLiterals::kIntermediateScene);
     SeededRandom::Reset();
-    // Levels keep no built course of their own yet, so there is no cached
-    // course to drop before the play scene builds it again.
+    // A hand-made course is walked from its start again in the new scene.
+    if (SceneLoader::currentLevel)
+        SceneLoader::currentLevel->ClearCourse();
     scenes.UnloadUnusedAssets();
     scenes.LoadScene(GameLiterals::kPlayScene);
     SeededRandom::Reset();

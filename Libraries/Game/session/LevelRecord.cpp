@@ -5,6 +5,7 @@
 
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/course/CourseBase.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/util/InvariantNumber.h"
@@ -105,6 +106,18 @@ std::string LevelRecord::ToString() const
 bool LevelRecord::HasHandMadeCourse(int32_t world, int32_t level)
 {
     return (world == 1 && (level == 1 || level == 2)) || (world == 3 && level >= 1 && level <= 8);
+}
+
+std::shared_ptr<CourseBase> LevelRecord::CreateCourse(int32_t world, int32_t level)
+{
+    return CourseFactory::CreateCourse(world, level);
+}
+
+std::shared_ptr<CourseBase> LevelRecord::GetCourse()
+{
+    if (!m_Course)
+        m_Course = CreateCourse(world, levelNumber);
+    return m_Course;
 }
 
 int32_t LevelRecord::GetPlayCount() const { return GetIntCreated(PlayCountKey(), 0); }

@@ -13,6 +13,8 @@
 
 namespace Game
 {
+class CourseBase;
+
 class LevelRecord
 {
 public:
@@ -37,6 +39,11 @@ public:
     // A hand-made course exists for world 1 levels 1-2 and world 3 levels 1-8.
     static bool HasHandMadeCourse(int32_t world, int32_t level);
     bool HasCourse() const { return HasHandMadeCourse(world, levelNumber); }
+    // A new course object of a level (null for a level without one).
+    static std::shared_ptr<CourseBase> CreateCourse(int32_t world, int32_t level);
+    // This level's course, made on the first request and kept until ClearCourse.
+    std::shared_ptr<CourseBase> GetCourse();
+    void ClearCourse() { m_Course.reset(); }
 
     int32_t GetPlayCount() const;
     void SetPlayCount(int32_t value) const;
@@ -71,6 +78,9 @@ public:
     void SetUnlocked(int32_t value) const;
     bool IsIntroPlayed() const;
     void SetIntroPlayed(int32_t value) const;
+
+private:
+    std::shared_ptr<CourseBase> m_Course;
 };
 
 class WorldCatalog

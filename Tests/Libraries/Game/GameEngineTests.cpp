@@ -4,15 +4,19 @@
 // objects and delegates.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "Libraries/Game/GameError.h"
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/util/EngineHelpers.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/String.h"
@@ -54,6 +58,9 @@ protected:
     void SetUp() override
     {
         EngineApiTest::SetUp();
+        // The game's own behaviours are components too.
+        delete m_Manager;
+        m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "Game.dll", "TestScripts.dll"});
         m_Previous = Game::InstallGameServices(Game::GameServices{});
         Game::InstallEngineServices();
         Game::GameSession::ResetForTests();
@@ -69,6 +76,25 @@ protected:
     T* AddScript(NorvaEngine::GameObject* gameObject)
     {
         return static_cast<T*>(gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<T>())));
+    }
+
+    // A course piece as the piece prefab holds it: the piece on the root,
+    // its forward link 4 units ahead, its back link 4 units behind.
+    Game::CoursePiece* NewPiece(const char* name)
+    {
+        NorvaEngine::GameObject* root = NewGameObject(name);
+        Game::CoursePiece* piece = AddScript<Game::CoursePiece>(root);
+        for (float y : {4.0f, -4.0f})
+        {
+            NorvaEngine::GameObject* link = NewGameObject(y > 0 ? "Forward" : "Back");
+            link->get_transform()->SetParent(root->get_transform());
+            link->get_transform()->set_localPosition(NorvaEngine::Vector3{0, y, 0});
+            if (y > 0)
+                AddScript<Game::PieceLink>(link);
+            else
+                AddScript<Game::PieceBackLink>(link);
+        }
+        return piece;
     }
 
     ScopedDataFolder m_Data;
@@ -203,6 +229,63 @@ TEST_F(GameEngineTest, DelegateContainsLooksThroughTheInvocationList)
     EXPECT_FALSE(Game::DelegateContains(list, list)); // a combined target is no single member
     EXPECT_FALSE(Game::DelegateContains(nullptr, ping));
     EXPECT_FALSE(Game::DelegateContains(list, nullptr));
+}
+TEST_F(GameEngineTest, PiecesJoinAtTheirLinksTurnedByTheirKind)
+{
+    Game::CoursePiece* first = NewPiece("First");
+    std::vector<Game::CoursePiece*> chain{first};
+    const Raised raised = RaisedBy([&] {
+        // Kind 1 turns +15 degrees from the previous piece, 2 and any other kind -15.
+        for (int32_t kind : {1, 1, 2, 3, -1, 0})
+        {
+            Game::CoursePiece* next = NewPiece("Next");
+            Game::PieceBackLink::Of(next)->ConnectAfter(chain.back(), kind);
+            chain.push_back(next);
+        }
+    });
+    ASSERT_EQ(raised.className, "(nothing)") << raised.message;
+    const float expected[] = {0, 15, 30, 15, 0, 345, 345};
+    for (size_t i = 0; i < chain.size(); ++i)
+    {
+        const float z = chain[i]->get_transform()->get_eulerDegrees().z;
+        EXPECT_NEAR(std::fmod(z + 360.0f, 360.0f), std::fmod(expected[i] + 360.0f, 360.0f), 1e-3f) << i;
+        if (i == 0)
+            continue;
+        EXPECT_EQ(chain[i]->PreviousPiece(), chain[i - 1]);
+        EXPECT_EQ(chain[i - 1]->NextPiece(), chain[i]);
+        // The new back link sits a ten-thousandth from the old forward link.
+        const NorvaEngine::Vector3 back = Game::PieceBackLink::Of(chain[i])->get_transform()->get_position();
+        const NorvaEngine::Vector3 forward = Game::PieceLink::ForwardOf(chain[i - 1])->get_transform()->get_position();
+        EXPECT_NEAR(NorvaEngine::Vector3::Distance(back, forward), 0.0001f, 2e-5f) << i;
+    }
+    EXPECT_EQ(Game::CoursePieceFinder::PieceAhead(first, 0), first);
+    EXPECT_EQ(Game::CoursePieceFinder::PieceAhead(first, 3), chain[3]);
+    EXPECT_EQ(Game::CoursePieceFinder::PieceAhead(first, 7), nullptr);
+    EXPECT_EQ(Game::CoursePieceFinder::PieceBehind(chain[6], 6), first);
+    EXPECT_TRUE(Game::LevelBuilder::HasPiecesAhead(first, 6));
+    EXPECT_FALSE(Game::LevelBuilder::HasPiecesAhead(first, 8));
+    // Joining after a missing piece is refused.
+    Game::CoursePiece* stray = NewPiece("Stray");
+    EXPECT_EQ(RaisedBy([&] { Game::PieceBackLink::Of(stray)->ConnectAfter(nullptr, 0); }).className, "NorvaEngine.NorvaException");
+}
+
+TEST_F(GameEngineTest, TrimmingKeepsThePiecesNearestBehind)
+{
+    std::vector<Game::CoursePiece*> chain{NewPiece("Piece")};
+    for (int i = 0; i < 9; ++i)
+    {
+        Game::CoursePiece* next = NewPiece("Piece");
+        Game::PieceBackLink::Of(next)->ConnectAfter(chain.back(), 0);
+        chain.push_back(next);
+    }
+    const Raised raised = RaisedBy([&] { Game::LevelBuilder::TrimBehind(chain[8], 5); });
+    ASSERT_EQ(raised.className, "(nothing)") << raised.message;
+    RunDelayedCalls();
+    for (size_t i = 0; i < chain.size(); ++i)
+        EXPECT_EQ(NorvaEngine::Object::op_Implicit(chain[i]), i >= 4) << i;
+    EXPECT_FLOAT_EQ(Game::LevelBuilder::GridToLocal(10, -4, 2, 0), -4.0f);
+    EXPECT_FLOAT_EQ(Game::LevelBuilder::GridToLocal(10, -4, 2, 10), 2.0f);
+    EXPECT_FLOAT_EQ(Game::LevelBuilder::GridToLocal(10, -1, 1, 5), 0.0f);
 }
 } // namespace
 } // namespace GameEngineTests

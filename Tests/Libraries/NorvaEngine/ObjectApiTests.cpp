@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/ScriptingApi.h"
@@ -165,6 +166,24 @@ TEST_F(EngineApiTest, FindObjectsOfTypeSkipsInactiveSceneObjectsAndRefusesOtherT
     EXPECT_EQ(ManagedObject::FindObjectsOfType(nullptr), nullptr);
     EXPECT_TRUE(log.Contains("FindAllObjectsOfType: Invalid Type"));
     EXPECT_EQ(RaisedBy([&] { ManagedObject::FindObjectOfType(notEngine); }).className, "System.NullReferenceException");
+}
+
+// The typed form reads the engine's answer element by element into an
+// array of the class (the engine's array is not of that array type).
+TEST_F(EngineApiTest, TypedFindObjectsOfTypeAnswersTheSceneObjectsOfTheClass)
+{
+    ManagedGameObject* shown = NewGameObject("Shown");
+    ManagedGameObject* hidden = NewGameObject("Hidden");
+    hidden->SetActive(false);
+    trx::Array<ManagedGameObject*>* found = NorvaEngine::FindObjectsOfType<ManagedGameObject>();
+    ASSERT_NE(found, nullptr);
+    bool sawShown = false;
+    for (int32_t i = 0; i < found->Length(); ++i)
+    {
+        EXPECT_NE((*found)[i], hidden);
+        sawShown = sawShown || (*found)[i] == shown;
+    }
+    EXPECT_TRUE(sawShown);
 }
 
 TEST_F(EngineApiTest, EnsureRunningOnMainThreadRaisesOnAnotherThread)

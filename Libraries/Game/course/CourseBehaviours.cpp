@@ -1,0 +1,652 @@
+#include "Libraries/Game/course/CourseBehaviours.h"
+
+#include <cmath>
+#include <string>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/course/CourseBase.h"
+#include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/NorvaEngine/PlayerPrefs.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+namespace L = GameLiterals;
+using NorvaEngine::GameObject;
+using NorvaEngine::Object;
+using NorvaEngine::Transform;
+using NorvaEngine::Vector3;
+
+namespace
+{
+[[noreturn]] void Fail(const std::string& message)
+{
+    trx::Raise(trx::CreateEngineException(message.c_str()));
+}
+
+trx::String* Text(const std::string& text)
+{
+    return trx::String::FromUtf8(text);
+}
+
+bool Alive(Object* object)
+{
+    return Object::op_Implicit(object);
+}
+
+Transform* TransformOf(NorvaEngine::Component* component)
+{
+    if (!Alive(component))
+        trx::RaiseNullReferenceException();
+    return component->get_transform();
+}
+
+// The piece's own transform, above any link or element of it.
+Transform* PieceTransform(NorvaEngine::Component* inside)
+{
+    CoursePiece* piece = NorvaEngine::GetComponentInParent<CoursePiece>(inside);
+    return TransformOf(piece);
+}
+
+void MultiplyScale(Transform* transform, float factor)
+{
+    transform->set_localScale(transform->get_localScale() * factor);
+}
+
+// The one searched class, not its subclasses.
+template<class T>
+T* ExactComponentInChildren(NorvaEngine::Component* owner)
+{
+    if (!Alive(owner))
+        trx::RaiseNullReferenceException();
+    trx::Array<T*>* found = NorvaEngine::GetComponentsInChildren<T>(owner);
+    for (int32_t i = 0; found != nullptr && i < found->Length(); ++i)
+        if ((*found)[i]->GetClass() == trx::ClassOf<T>())
+            return (*found)[i];
+    return nullptr;
+}
+} // namespace
+
+GameObject* LoadPrefab(const char* path)
+{
+    Object* loaded = NorvaEngine::Resources::Load(Text(path));
+    if (!Alive(loaded))
+        Fail(std::string("There is no prefab ") + path + " in the resources");
+    return NorvaEngine::CastTo<GameObject>(loaded);
+}
+
+GameObject* InstantiatePrefab(const char* path)
+{
+    return NorvaEngine::CastTo<GameObject>(Object::Instantiate(LoadPrefab(path)));
+}
+
+// ---- pieces and links ----------------------------------------------------------
+
+int32_t CoursePiece::NextNumber()
+{
+    return OptionFlags::NextNumber();
+}
+
+void CoursePiece::Start()
+{
+    number = NextNumber();
+    get_gameObject()->set_name(Text(L::kPieceNamePrefix + std::to_string(number)));
+}
+
+CoursePiece* CoursePiece::NextPiece()
+{
+    PieceLink* link = PieceLink::ForwardOf(this);
+    if (link == nullptr)
+        trx::RaiseNullReferenceException();
+    return link->target;
+}
+
+CoursePiece* CoursePiece::PreviousPiece()
+{
+    PieceBackLink* link = PieceBackLink::Of(this);
+    if (link == nullptr)
+        trx::RaiseNullReferenceException();
+    return link->target;
+}
+
+PieceLink* CoursePiece::ForwardLink()
+{
+    if (!Alive(m_Forward))
+        m_Forward = ExactComponentInChildren<PieceLink>(this);
+    return m_Forward;
+}
+
+PieceBackLink* CoursePiece::BackLink()
+{
+    if (!Alive(m_Back))
+        m_Back = NorvaEngine::GetComponentInChildren<PieceBackLink>(this);
+    return m_Back;
+}
+
+PieceLink* PieceLink::ForwardOf(CoursePiece* piece)
+{
+    if (!Alive(piece))
+        trx::RaiseNullReferenceException();
+    return piece->ForwardLink();
+}
+
+PieceBackLink* PieceBackLink::Of(CoursePiece* piece)
+{
+    if (!Alive(piece))
+        trx::RaiseNullReferenceException();
+    return piece->BackLink();
+}
+
+CoursePiece* PieceLink::SpawnPiece(CoursePiece* previous, int32_t kind, float scale)
+{
+    GameObject* piece = InstantiatePrefab(L::kPiecePrefab);
+    MultiplyScale(piece->get_transform(), scale);
+    PieceBackLink* back = NorvaEngine::GetComponentInChildren<PieceBackLink>(piece);
+    if (back == nullptr)
+        Fail("The course piece has no back link");
+    back->ConnectAfter(previous, kind);
+    return NorvaEngine::GetComponent<CoursePiece>(piece);
+}
+
+void PieceLink::Connect()
+{
+    Fail("A forward link joins nothing; pieces are joined by their back links");
+}
+
+void PieceBackLink::ConnectAfter(CoursePiece* previous, int32_t kind)
+{
+    CoursePiece* root = NorvaEngine::GetComponentInParent<CoursePiece>(this);
+    target = previous;
+    if (!Alive(previous))
+        Fail("A course piece cannot be joined after a missing piece");
+    PieceLink* forward = PieceLink::ForwardOf(previous);
+    if (forward == nullptr)
+        Fail("The previous course piece has no forward link");
+    forward->target = root;
+    Transform* rootTransform = TransformOf(root);
+    rootTransform->Rotate(previous->get_transform()->get_eulerDegrees(), Transform::kSpaceSelf);
+    const float angle = kind == 0 ? 0.0f : kind == 1 ? 15.0f : -15.0f;
+    rootTransform->Rotate(Vector3{0.0f, 0.0f, angle}, Transform::kSpaceSelf);
+    rootTransform->set_position(rootTransform->get_position() + ConnectionOffset(forward->get_transform(), get_transform()));
+}
+
+Vector3 PieceBackLink::ConnectionOffset(Transform* a, Transform* b)
+{
+    const Vector3 pa = a->TransformPoint(Vector3::zero());
+    const Vector3 pb = b->TransformPoint(Vector3::zero());
+    return Vector3::StepToward(pa, pb, 0.0001f) - pb;
+}
+
+CoursePiece* CoursePieceFinder::FindPieceAt(Transform* point)
+{
+    if (!Alive(point))
+        trx::RaiseNullReferenceException();
+    const Vector3 position = point->get_position();
+    const int32_t layer = NorvaEngine::LayerMask::NameToLayer(Text(L::kPieceLayer));
+    CoursePiece* result = nullptr;
+    if (layer >= 0)
+    {
+        const NorvaEngine::RaycastHit2D hit =
+            NorvaEngine::Physics2D::RaycastMasked(NorvaEngine::Vector2{position.x, position.y}, NorvaEngine::Vector2::zero(), 5.0f, int32_t(1u << layer));
+        if (Alive(hit.get_collider()))
+        {
+            result = NorvaEngine::GetComponent<CoursePiece>(hit.get_collider());
+            if (!Alive(result))
+                result = NorvaEngine::GetComponentInParent<CoursePiece>(hit.get_collider());
+        }
+    }
+    if (Alive(result))
+        return result;
+    trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
+    if (pieces == nullptr || pieces->Length() == 0)
+        trx::RaiseException("System", "IndexOutOfRangeException", "There is no course piece in the scene");
+    result = (*pieces)[0];
+    float best = Vector3::Distance(result->get_transform()->get_position(), position);
+    for (int32_t i = 1; i < pieces->Length(); ++i)
+    {
+        const float distance = Vector3::Distance((*pieces)[i]->get_transform()->get_position(), position);
+        if (distance < best)
+            best = distance, result = (*pieces)[i];
+    }
+    return result;
+}
+
+CoursePiece* CoursePieceFinder::PieceAhead(CoursePiece* piece, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+    {
+        if (!Alive(piece))
+            return nullptr;
+        piece = piece->NextPiece();
+    }
+    return Alive(piece) ? piece : nullptr;
+}
+
+CoursePiece* CoursePieceFinder::PieceBehind(CoursePiece* piece, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+    {
+        if (!Alive(piece))
+            return nullptr;
+        piece = piece->PreviousPiece();
+    }
+    return Alive(piece) ? piece : nullptr;
+}
+
+// ---- elements and lines ----------------------------------------------------------
+
+void ObstacleClearance::Start()
+{
+    CoursePiece* piece = NorvaEngine::GetComponentInParent<CoursePiece>(this);
+    if (!Alive(piece))
+        return;
+    ClearOverlaps(piece);
+    if (!Alive(this))
+        return;
+    PieceBackLink* back = PieceBackLink::Of(piece);
+    if (back != nullptr && Alive(back->target))
+        ClearOverlaps(back->target);
+}
+
+void ObstacleClearance::ClearOverlaps(CoursePiece* piece)
+{
+    trx::Array<ObstacleClearance*>* others = NorvaEngine::GetComponentsInChildren<ObstacleClearance>(piece);
+    Transform* parent = get_transform()->get_parent();
+    GameObject* parentObject = Alive(parent) ? parent->get_gameObject() : nullptr;
+    for (int32_t i = 0; others != nullptr && i < others->Length(); ++i)
+    {
+        ObstacleClearance* other = (*others)[i];
+        if (!Alive(this))
+            return;
+        if (!Alive(other))
+            continue;
+        GameObject* otherObject = other->get_gameObject();
+        if (Object::op_Equality(otherObject, parentObject) || Object::op_Equality(otherObject, get_gameObject()))
+            continue;
+        const float distance = Vector3::Distance(get_transform()->get_position(), other->get_transform()->get_position());
+        if (other->radius >= distance)
+        {
+            Object::DestroyImmediate(get_gameObject());
+            return;
+        }
+    }
+}
+
+StartLine* StartLine::Spawn()
+{
+    GameObject* line = InstantiatePrefab(L::kStartLinePrefab);
+    return NorvaEngine::GetComponent<StartLine>(line);
+}
+
+FinishLine* FinishLine::Create()
+{
+    GameObject* line = InstantiatePrefab(L::kFinishLinePrefab);
+    return NorvaEngine::GetComponent<FinishLine>(line);
+}
+
+// ---- scene sources ------------------------------------------------------------------
+
+namespace
+{
+// The scene's one T, or a new one on a game object of its own, started afresh.
+template<class T>
+T* FindOrCreate()
+{
+    T* found = NorvaEngine::FindObjectOfType<T>();
+    if (Alive(found))
+        return found;
+    GameObject* holder = trx::New<GameObject>();
+    holder->Construct();
+    T* made = NorvaEngine::AddComponent<T>(holder);
+    made->Restart();
+    return made;
+}
+} // namespace
+
+SideWallPlanner* SideWallPlanner::Instance()
+{
+    return FindOrCreate<SideWallPlanner>();
+}
+
+void SideWallPlanner::Awake()
+{
+    get_gameObject()->set_name(Text("Side walls"));
+}
+
+DifficultyStream* DifficultyStream::Instance()
+{
+    return FindOrCreate<DifficultyStream>();
+}
+
+void DifficultyStream::Awake()
+{
+    get_gameObject()->set_name(Text("Difficulty"));
+}
+
+PieceLayout& DifficultyStream::ApplyTo(PieceLayout& layout)
+{
+    return RunModel([&]() -> PieceLayout& { return m_Levels.ApplyTo(layout, GameSession::CurrentLevel()->world); });
+}
+
+void ChargeBar::Start()
+{
+    Transform* transform = get_transform();
+    Vector3 scale = transform->get_localScale();
+    fullHeight = scale.y;
+    scale.y = 0.0f;
+    transform->set_localScale(scale);
+}
+
+void ChargeBar::SetCharge(float fraction)
+{
+    ChargeFrame* frame = NorvaEngine::FindObjectOfType<ChargeFrame>();
+    if (!Alive(frame))
+        trx::RaiseNullReferenceException();
+    fullHeight = frame->get_transform()->get_localScale().y;
+    Transform* transform = get_transform();
+    Vector3 scale = transform->get_localScale();
+    scale.y = fullHeight * fraction;
+    transform->set_localScale(scale);
+}
+
+// ---- the builder -----------------------------------------------------------------------
+
+float LevelBuilder::pieceScale = 1.0f;
+std::function<void(int32_t, const PieceLayout&)> LevelBuilder::placedObserver;
+
+void LevelBuilder::Start()
+{
+    InstallEngineServices();
+    trx::Array<GameObject*>* tagged = GameObject::FindGameObjectsWithTag(Text(L::kBuilderTag));
+    const int32_t found = tagged != nullptr ? tagged->Length() : 0;
+    if (found != 1)
+        Fail("The play scene needs exactly one course builder, found " + std::to_string(found));
+    spawnElements = true;
+    placeStartMarker = false;
+    lastPiece = NorvaEngine::FindObjectOfType<CoursePiece>();
+    if (RunModel([] { return GameSession::CurrentLevel()->world; }) == 3)
+    {
+        keepBehind = 4;
+        maxPieces = 8;
+    }
+    m_Kinds = PieceKindStream();
+    m_Sides = SideWallPlanner::Instance();
+    m_Difficulty = DifficultyStream::Instance();
+    StartCoroutine(BuildLoop().Get());
+    // One more piece at once, but never past the piece limit: in world 3
+    // the start pieces already fill it.
+    if (NeedsMorePieces())
+        BuildNext();
+}
+
+trx::Ref<trx::IEnumerator> LevelBuilder::BuildLoop()
+{
+    if (GameSession::Instance().mode == kModeCrafted)
+        if (std::shared_ptr<CourseBase> course = RunModel([] { return GameSession::CurrentLevel()->GetCourse(); }))
+            course->Begin();
+    auto start = [](std::initializer_list<PiecePlacement> placements) {
+        PieceLayout layout(0, false);
+        layout.scale = pieceScale;
+        for (const PiecePlacement& placement : placements)
+            layout.Add(placement);
+        return layout;
+    };
+    Place(start({PiecePlacement::Create(0, 1, 5)}));
+    Place(start({PiecePlacement::Create(17, 1, 5), PiecePlacement::Create(17, 9, 5)}));
+    if (pieceScale <= 2.0f)
+        for (int32_t i = 0; i < 2; ++i)
+            Place(start({}));
+    if (pieceScale < 3.0f)
+        for (int32_t i = 0; i < 3; ++i)
+            Place(start({}));
+    for (;;)
+    {
+        if (NeedsMorePieces())
+        {
+            BuildNext();
+            co_yield nullptr;
+            continue;
+        }
+        TrimBehind(PlayerPiece(), keepBehind);
+        auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
+        wait->Construct(0.5f);
+        co_yield wait;
+    }
+}
+
+void LevelBuilder::BuildNext()
+{
+    switch (GameSession::Instance().mode)
+    {
+    case kModeWeekly:
+    case kModeLevel: BuildForLevel(); break;
+    case kModeDaily: BuildFromStream(false); break;
+    case kModeEndless: BuildFixedLength(); break;
+    case kModeCrafted: BuildFromCourse(); break;
+    default: Fail("The course builder knows no game mode " + std::to_string(GameSession::Instance().mode));
+    }
+}
+
+void LevelBuilder::BuildForLevel()
+{
+    pieceScale = 1.0f;
+    BuildFromStream(piecesPlaced == RunModel([] { return GameSession::CurrentLevel()->pieceCount; }));
+}
+
+void LevelBuilder::BuildFromStream(bool isLast)
+{
+    RunModel([&] {
+        const int32_t kind = m_Kinds.Next();
+        if (isLast)
+            spawnElements = false;
+        GameSession& session = GameSession::Instance();
+        if (!session.spawnTable)
+            Raise(GameErrorKind::General, "No course was started: there is no spawn table");
+        Log().Log("Course piece of world " + WorldEnumText(session.world) + " from " + session.spawnTable->tableName);
+        PieceLayout layout = MakeLayout(kind, *session.spawnTable, isLast, spawnElements);
+        Place(m_Sides->Decorate(layout));
+    });
+}
+
+void LevelBuilder::BuildFromCourse()
+{
+    std::shared_ptr<PieceLayout> layout = RunModel([] {
+        std::shared_ptr<CourseBase> course = GameSession::CurrentLevel()->GetCourse();
+        return course ? course->Next() : nullptr;
+    });
+    if (layout)
+        Place(*layout);
+}
+
+PieceLayout LevelBuilder::MakeLayout(int32_t kind, const WorldSpawnTables& table, bool isLast, bool withElements)
+{
+    PieceLayout layout(kind, isLast);
+    m_Difficulty->ApplyTo(layout);
+    if (!withElements)
+        return layout;
+    const float scale = layout.scale;
+    for (int32_t elementKind : ElementKindTable::SpawnOrder())
+    {
+        const SpawnEntry* entry = table.FindByKind(elementKind);
+        if (entry != nullptr && RunModel([&] { return SeededRandom::Chance(true, entry->chance); }))
+            AddSpawnElements(layout, *entry, scale);
+    }
+    return layout;
+}
+
+PieceLayout& LevelBuilder::AddSpawnElements(PieceLayout& layout, const SpawnEntry& entry, float scale)
+{
+    const float margin = (1.0f - scale) * 8.0f;
+    for (int32_t i = 0; i < entry.count; ++i)
+    {
+        const float x = NorvaEngine::Random::Range(margin + 1.0f, 9.0f - margin);
+        const int32_t y = NorvaEngine::Random::Range(int32_t(0), int32_t(10));
+        layout.Add(entry.kind, x, float(y));
+        if (RunModel([&] { return SeededRandom::Chance(true, 1.0f / float(entry.count)); }))
+            break;
+    }
+    return layout;
+}
+
+void LevelBuilder::Place(const PieceLayout& layout)
+{
+    ++piecesPlaced;
+    lastPiece = PieceLink::SpawnPiece(lastPiece, layout.kind, layout.scale);
+    Transform* piece = PieceTransform(lastPiece);
+    PlaceElements(piece, layout);
+    if (const std::shared_ptr<WorldTheme>& theme = GameSession::Instance().theme)
+        PlaceThemeDecor(lastPiece, *theme, layout.scale);
+    if (placeStartMarker)
+        DoPlaceStartMarker(piece);
+    if (layout.isLast)
+        PlaceFinishMarker(PieceTransform(lastPiece), layout.scale);
+    if (layout.popup)
+        Log().LogWarning("A course message has no popup queue to show it: " + layout.popup->text);
+    if (placedObserver)
+        placedObserver(piecesPlaced, layout);
+}
+
+void LevelBuilder::PlaceElements(Transform* piece, const PieceLayout& layout)
+{
+    for (const PiecePlacement& placement : layout.placements)
+        PlaceElement(placement.kind, piece, placement.x, placement.y);
+}
+
+void LevelBuilder::PlaceElement(int32_t kind, Transform* piece, float x, float y)
+{
+    SpawnElement(piece, ElementResourceName(kind), &x, &y);
+}
+
+const char* LevelBuilder::ElementResourceName(int32_t kind)
+{
+    if (kind < 0 || kind >= kElementKindCount)
+        Fail("There is no element of kind " + std::to_string(kind));
+    return L::kElementNames[kind];
+}
+
+GameObject* LevelBuilder::SpawnElement(Transform* piece, const char* name, const float* x, const float* y)
+{
+    GameObject* element = InstantiatePrefab((std::string(L::kElementFolder) + name).c_str());
+    PositionElement(piece, element, x, y);
+    return element;
+}
+
+void LevelBuilder::PositionElement(Transform* piece, GameObject* element, const float* x, const float* y)
+{
+    Transform* transform = element->get_transform();
+    transform->set_eulerDegrees(piece->get_eulerDegrees());
+    const Vector3 at = piece->get_position();
+    transform->set_position(Vector3{at.x, at.y, transform->get_position().z});
+    transform->SetParentKeeping(piece, true);
+    ElementAnchor* anchor = NorvaEngine::GetComponentInChildren<ElementAnchor>(piece->get_gameObject());
+    const float base = anchor != nullptr ? anchor->get_transform()->get_localPosition().y : 0.0f;
+    const float localX = x != nullptr ? GridToLocal(OptionFlags::gridCellsX, -4.0f, 2.0f, *x) : NorvaEngine::Random::Range(-4.0f, 2.0f);
+    const float localY = y != nullptr ? GridToLocal(OptionFlags::gridCellsY, -1.0f, 1.0f, *y) : NorvaEngine::Random::Range(-1.0f, 1.0f);
+    transform->set_localPosition(Vector3{localX - 0.244f, base + localY, 0.0f});
+}
+
+float LevelBuilder::GridToLocal(int32_t cells, float min, float max, float value)
+{
+    return (std::fabs(min) + max) / float(cells) * value - std::fabs(min);
+}
+
+void LevelBuilder::PlaceThemeDecor(CoursePiece* piece, const WorldTheme& theme, float scale)
+{
+    GameObject* decor = InstantiatePrefab(theme.ToString().c_str());
+    Transform* transform = decor->get_transform();
+    MultiplyScale(transform, scale);
+    Transform* pieceTransform = TransformOf(piece);
+    transform->SetParentKeeping(pieceTransform, true);
+    transform->set_localPosition(Vector3::zero());
+    transform->set_rotation(pieceTransform->get_rotation());
+}
+
+void LevelBuilder::DoPlaceStartMarker(Transform* piece)
+{
+    StartLine* line = StartLine::Spawn();
+    if (line == nullptr)
+        Fail("The start line prefab has no start line");
+    Transform* transform = line->get_transform();
+    transform->SetParentKeeping(piece, true);
+    transform->set_localPosition(Vector3{0.0f, -3.5f, 0.0f});
+    transform->set_eulerDegrees(piece->get_eulerDegrees());
+    placeStartMarker = false;
+}
+
+void LevelBuilder::PlaceFinishMarker(Transform* piece, float scale)
+{
+    FinishLine* line = FinishLine::Create();
+    if (line == nullptr)
+        Fail("The finish line prefab has no finish line");
+    Transform* transform = line->get_transform();
+    transform->SetParentKeeping(piece, true);
+    MultiplyScale(transform, scale);
+    transform->set_localPosition(Vector3{0.0f, -3.5f, 0.0f});
+    transform->set_eulerDegrees(piece->get_eulerDegrees());
+}
+
+CoursePiece* LevelBuilder::PlayerPiece()
+{
+    PlayerBody* player = NorvaEngine::FindObjectOfType<PlayerBody>();
+    if (!Alive(player))
+        return nullptr;
+    return CoursePieceFinder::FindPieceAt(player->get_transform());
+}
+
+bool LevelBuilder::NeedsMorePieces()
+{
+    trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
+    if (pieces != nullptr && pieces->Length() >= maxPieces)
+        return false;
+    CoursePiece* player = PlayerPiece();
+    if (!Alive(player))
+    {
+        Log().LogWarning("The course has no craft to build ahead of");
+        return true;
+    }
+    return !HasPiecesAhead(player, 10);
+}
+
+bool LevelBuilder::HasPiecesAhead(CoursePiece* piece, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+    {
+        if (!Alive(piece))
+            return false;
+        PieceLink* link = PieceLink::ForwardOf(piece);
+        if (link == nullptr)
+            return false;
+        piece = link->target;
+    }
+    return true;
+}
+
+void LevelBuilder::TrimBehind(CoursePiece* piece, int32_t depth)
+{
+    // Walked as a loop: the pieces from depth back links behind on are
+    // destroyed, nearest first.
+    if (!Alive(piece))
+        return;
+    for (int32_t steps = 0;; ++steps)
+    {
+        PieceBackLink* back = PieceBackLink::Of(piece);
+        if (back == nullptr)
+            Fail("A course piece has no back link");
+        CoursePiece* previous = back->target;
+        if (steps >= depth)
+            Object::Destroy(piece->get_gameObject());
+        if (!Alive(previous))
+            return;
+        piece = previous;
+    }
+}
+} // namespace Game

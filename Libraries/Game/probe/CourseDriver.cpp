@@ -1,0 +1,225 @@
+// "Game.CourseDriver": a test script of the game image, built only with the
+// tests. It starts the level its command line names (-courseWorld,
+// -courseLevel, -courseMode) through the scene loader, as the menu does,
+// and stays across the reload into the play scene, where it writes every
+// placed piece (kind, scale, elements) to the log, moves the craft one
+// piece ahead every -courseAdvance frames until frame -courseStop (then it
+// rests, so the builder's trimming catches up) and at frame -courseReport says
+// what the course holds: how many pieces exist, how many lie behind and
+// ahead of the craft, and where the first start piece's elements stand.
+// Between its Update and its LateUpdate the frame's coroutine steps run,
+// the builder's among them: with -courseTiming it reports the percentiles
+// of that stretch.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/util/InvariantNumber.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+namespace
+{
+std::string Fixed(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.4f", double(value) == 0.0 ? 0.0 : double(value));
+    return text;
+}
+
+int32_t Argument(const std::vector<std::string>& arguments, const char* name, int32_t fallback)
+{
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == name)
+            return std::atoi(arguments[i + 1].c_str());
+    return fallback;
+}
+
+void Say(const std::string& text)
+{
+    Log().Log(text);
+}
+
+bool Alive(NorvaEngine::Object* object)
+{
+    return NorvaEngine::Object::op_Implicit(object);
+}
+
+// Frame stretches in milliseconds (the driver is the one of its kind).
+std::vector<double> g_Stretches;
+std::chrono::steady_clock::time_point g_UpdateTime;
+
+std::string Milliseconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.3f", value);
+    return text;
+}
+} // namespace
+
+class CourseDriver : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Awake()
+    {
+        InstallEngineServices();
+        NorvaEngine::Object::DontDestroyOnLoad(get_gameObject());
+    }
+
+    void Start()
+    {
+        std::ifstream file("/proc/self/cmdline", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::vector<std::string> arguments;
+        for (size_t start = 0; start < text.size();)
+        {
+            const size_t end = text.find('\0', start);
+            arguments.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        const int32_t world = Argument(arguments, "-courseWorld", 4);
+        const int32_t level = Argument(arguments, "-courseLevel", 1);
+        const int32_t mode = Argument(arguments, "-courseMode", kModeLevel);
+        m_Advance = Argument(arguments, "-courseAdvance", 0);
+        m_Report = Argument(arguments, "-courseReport", 100);
+        m_Timing = Argument(arguments, "-courseTiming", 0) != 0;
+        m_Stop = Argument(arguments, "-courseStop", 1 << 30);
+        g_Stretches.clear();
+        // -courseQuiet leaves the trace out, so timings measure the builder alone.
+        if (Argument(arguments, "-courseQuiet", 0) == 0)
+            LevelBuilder::placedObserver = [](int32_t placed, const PieceLayout& layout) {
+            std::string line = "Course piece " + std::to_string(placed) + ": kind " + std::to_string(layout.kind) + " scale " +
+                               FormatInvariantFloat(layout.scale) + " elements";
+            for (const PiecePlacement& placement : layout.placements)
+                line += " " + std::to_string(placement.kind) + "@" + Fixed(placement.x) + "," + Fixed(placement.y);
+            Say(line);
+            if (layout.isLast)
+                Say("Course piece " + std::to_string(placed) + " carries the finish line");
+            };
+        else
+            LevelBuilder::placedObserver = nullptr;
+        RunModel([&] {
+            SceneLoader::SaveWorld(world);
+            const std::shared_ptr<LevelRecord> record = WorldCatalog::ByNumber(world)->GetLevel(level);
+            SceneLoader::StartLevel(record, mode);
+            Say("Course driver: world " + std::to_string(world) + " level " + std::to_string(level) + " mode " +
+                std::to_string(GameSession::Instance().mode) + ", seed " + std::to_string(record->seed) + ", " + std::to_string(record->pieceCount) +
+                " pieces");
+            SceneLoader::ReloadPlayScene();
+        });
+    }
+
+    void Update()
+    {
+        LevelBuilder* builder = NorvaEngine::FindObjectOfType<LevelBuilder>();
+        if (!Alive(builder))
+            return;
+        ++m_Frames;
+        trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
+        const int32_t alive = pieces != nullptr ? pieces->Length() : 0;
+        if (alive > m_Most)
+            m_Most = alive;
+        if (m_Frames == 2)
+            ReportStartPiece(pieces);
+        if (m_Advance > 0 && m_Frames % m_Advance == 0 && m_Frames <= m_Stop)
+            AdvanceCraft();
+        if (m_Frames == m_Report)
+            Report(*builder, alive);
+        g_UpdateTime = std::chrono::steady_clock::now();
+    }
+
+    void LateUpdate()
+    {
+        if (!m_Timing || m_Frames == 0 || m_Frames > m_Report)
+            return;
+        g_Stretches.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_UpdateTime).count());
+        if (m_Frames < m_Report)
+            return;
+        std::vector<double> sorted = g_Stretches;
+        std::sort(sorted.begin(), sorted.end());
+        auto at = [&](double fraction) { return sorted[std::min(sorted.size() - 1, size_t(fraction * double(sorted.size())))]; };
+        Say("Course timing over " + std::to_string(sorted.size()) + " frames: median " + Milliseconds(at(0.5)) + " ms, 95th percentile " +
+            Milliseconds(at(0.95)) + " ms, worst " + Milliseconds(sorted.back()) + " ms");
+    }
+
+private:
+    // The first start piece is the one after the hand-placed piece, the
+    // piece with nothing behind it.
+    void ReportStartPiece(trx::Array<CoursePiece*>* pieces)
+    {
+        for (int32_t i = 0; pieces != nullptr && i < pieces->Length(); ++i)
+        {
+            CoursePiece* piece = (*pieces)[i];
+            if (Alive(piece->PreviousPiece()))
+                continue;
+            for (int32_t n = 1; n <= 2; ++n)
+            {
+                CoursePiece* start = CoursePieceFinder::PieceAhead(piece, n);
+                if (!Alive(start))
+                    continue;
+                NorvaEngine::Transform* transform = start->get_transform();
+                std::string line = "Start piece " + std::to_string(n) + " holds";
+                for (int32_t c = 0; c < transform->get_childCount(); ++c)
+                {
+                    NorvaEngine::Transform* element = transform->GetChild(c);
+                    const std::string name = trx::ToUtf8(element->get_gameObject()->get_name());
+                    if (name.find("(Clone)") == std::string::npos)
+                        continue;
+                    const NorvaEngine::Vector3 at = element->get_localPosition();
+                    line += " " + name + " at (" + Fixed(at.x) + ", " + Fixed(at.y) + ", " + Fixed(at.z) + ")";
+                }
+                Say(line);
+            }
+            return;
+        }
+    }
+
+    void AdvanceCraft()
+    {
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        CoursePiece* here = LevelBuilder::PlayerPiece();
+        if (!Alive(craft) || !Alive(here))
+            return;
+        CoursePiece* next = CoursePieceFinder::PieceAhead(here, 1);
+        if (Alive(next))
+            craft->get_transform()->set_position(next->get_transform()->get_position());
+    }
+
+    void Report(LevelBuilder& builder, int32_t alive)
+    {
+        CoursePiece* here = LevelBuilder::PlayerPiece();
+        int32_t behind = 0, ahead = 0;
+        for (CoursePiece* piece = here; Alive(piece) && Alive(piece->PreviousPiece()); piece = piece->PreviousPiece())
+            ++behind;
+        for (CoursePiece* piece = here; Alive(piece) && Alive(piece->NextPiece()); piece = piece->NextPiece())
+            ++ahead;
+        Say("Course report at frame " + std::to_string(m_Frames) + ": " + std::to_string(builder.piecesPlaced) + " placed, " +
+            std::to_string(alive) + " alive, at most " + std::to_string(m_Most) + ", " + std::to_string(behind) + " behind the craft, " +
+            std::to_string(ahead) + " ahead");
+    }
+
+    int32_t m_Frames = 0;
+    int32_t m_Most = 0;
+    int32_t m_Advance = 0;
+    int32_t m_Report = 100;
+    bool m_Timing = false;
+    int32_t m_Stop = 0;
+
+    TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Awake, Start, Update, LateUpdate)
+};
+} // namespace Game

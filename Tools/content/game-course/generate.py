@@ -1,0 +1,433 @@
+#!/usr/bin/env python3
+"""Writes the course content of the game: the play scene (Content/game/course/level3.json),
+its shared assets with the course resources (Content/game/course/sharedassets3.json: the
+piece prefab, the 26 element prefabs, the 9 theme decor prefabs, the start and
+finish lines, the follow target, ghost, tap prompt and score popup, the two level
+files) and the managers a course test bundle builds with
+(Tests/fixtures/game-course/). The names come from Libraries/Game/GameLiterals.h,
+read here, so the content and the game name the same things.
+
+  generate.py          rewrites the files
+  generate.py --check  exits 1 (naming the file) when a file differs from what
+                       it would write
+  generate.py --container
+                       prints the resource entries of the course, one a line, in
+                       the shape of a ResourceManager's m_Container
+"""
+import json
+import os
+import re
+import struct
+import sys
+import zlib
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..'))
+GAME = os.path.join(ROOT, 'Content', 'game', 'course')
+FIXTURE = os.path.join(ROOT, 'Tests', 'fixtures', 'game-course')
+# The same test bundle with a damaged second level file in a file of its own.
+DAMAGED = os.path.join(ROOT, 'Tests', 'fixtures', 'game-course-damaged')
+DAMAGED_ASSETS = 'sharedassets4.assets'
+ASSETS = 'sharedassets3.assets'
+DEFAULTS = 'Library/norva default resources'
+SPRITE_SHADER = 10750
+
+
+def literals():
+    text = open(os.path.join(ROOT, 'Libraries', 'Game', 'GameLiterals.h')).read()
+    # Comments stand on their own lines or after a statement's semicolon; a
+    # "//" inside a string (a web address) is part of the value.
+    text = re.sub(r'(?m)^\s*//[^\n]*|(?<=;)[ \t]*//[^\n]*', '', text)
+    values = {}
+    for name, body in re.findall(r'inline constexpr [^=]*?\b(k\w+)(?:\[\d*\])?\s*=\s*([^;]+);', text):
+        body = body.strip()
+        if body.startswith('{'):
+            values[name] = [json.loads(t) if t.startswith('"') else int(t) for t in re.findall(r'"[^"]*"|-?\d+', body)]
+        elif body.startswith('"'):
+            values[name] = json.loads(body)
+        elif re.fullmatch(r'-?\d+', body):
+            values[name] = int(body)
+        else:
+            values[name] = values.get(body)
+    return values
+
+
+L = literals()
+
+
+def v3(x=0, y=0, z=0):
+    return {'x': x, 'y': y, 'z': z}
+
+
+def rgba(r, g, b, a=1.0):
+    return {'r': r, 'g': g, 'b': b, 'a': a}
+
+
+class SerializedFile:
+    def __init__(self, name, externals=()):
+        self.name = name
+        self.externals = list(externals)
+        self.objects = []
+        self.names = set()
+
+    def add(self, cls, name, fields=None, **extra):
+        assert name not in self.names, name
+        self.names.add(name)
+        entry = {'class': cls, 'pathID': len(self.objects) + 1, 'name': name}
+        entry.update(extra)
+        if fields is not None:
+            entry['fields'] = fields
+        self.objects.append(entry)
+        return name
+
+    def ref(self, name):
+        return {'ref': name}
+
+    def node(self, name, position=None, scale=None, components=(), children=(), layer=0, tag=0, euler_z=None, father=None):
+        """A game object with its transform, components (class, fields) and
+        children (nodes made first by calling node with father=name)."""
+        key = self.unique(name)
+        transform = key + '/Transform'
+        component_keys = [transform]
+        for index, (cls, fields) in enumerate(components):
+            component_keys.append('%s/%s%d' % (key, cls.split('.')[-1], index))
+        fields = {'m_Name': name, 'm_IsActive': True, 'm_Layer': layer, 'm_Component': [{'component': {'ref': k}} for k in component_keys]}
+        if tag:
+            fields['m_Tag'] = tag
+        self.add('GameObject', key, fields)
+        tfields = {'m_GameObject': {'ref': key}, 'm_LocalPosition': position or v3(), 'm_LocalScale': scale or v3(1, 1, 1)}
+        if euler_z is not None:
+            import math
+            half = math.radians(euler_z) / 2
+            tfields['m_LocalRotation'] = {'x': 0, 'y': 0, 'z': round(math.sin(half), 7), 'w': round(math.cos(half), 7)}
+        if father:
+            tfields['m_Father'] = {'ref': father + '/Transform'}
+        child_keys = []
+        self.add('Transform', transform, tfields)
+        for (cls, cfields), ckey in zip(components, component_keys[1:]):
+            body = {'m_GameObject': {'ref': key}}
+            if cls.startswith('Game.'):
+                body.update({'m_Enabled': True, 'm_Script': {'class': cls}})
+                body.update(cfields)
+                self.add('ManagedBehaviour', ckey, body)
+            else:
+                body.update(cfields)
+                self.add(cls, ckey, body)
+        for child in children:
+            child_keys.append(child(key))
+        if child_keys:
+            self.obj(transform)['fields']['m_Children'] = [{'ref': c + '/Transform'} for c in child_keys]
+        return key
+
+    def unique(self, name):
+        key, n = name, 1
+        while key in self.names:
+            n += 1
+            key = '%s#%d' % (name, n)
+        return key
+
+    def obj(self, name):
+        return next(o for o in self.objects if o['name'] == name)
+
+    def text(self):
+        out = {'file': self.name}
+        if self.externals:
+            out['externals'] = self.externals
+        lines = ['{', '  "file": %s,' % json.dumps(self.name)]
+        if self.externals:
+            lines.append('  "externals": %s,' % json.dumps(self.externals))
+        lines.append('  "objects": [')
+        lines.append(',\n'.join('    ' + json.dumps(o) for o in self.objects))
+        lines.append('  ]')
+        lines.append('}')
+        return '\n'.join(lines) + '\n'
+
+
+def child(file, name, **kwargs):
+    return lambda father: file.node(name, father=father, **kwargs)
+
+
+# ---- art -----------------------------------------------------------------------
+
+def white_png():
+    raw = b''.join(b'\x00' + b'\xff' * 16 for _ in range(4))
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+    return b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 4, 4, 8, 6, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+
+
+def sprite(file, colour, order=0):
+    fields = {'m_Sprite': {'ref': 'WhiteSprite', 'file': ASSETS} if file.name != ASSETS else {'ref': 'WhiteSprite'},
+              'm_Materials': [{'ref': 'SpriteMaterial', 'file': ASSETS} if file.name != ASSETS else {'ref': 'SpriteMaterial'}],
+              'm_Color': colour, 'm_SortingOrder': order}
+    return ('SpriteRenderer', fields)
+
+
+# Track geometry: the course runs along the piece's local y; the element
+# grid's x 0..10 spans local x -4.244..1.756, so the track is centred on x -1.244.
+TRACK_X = -1.244
+PIECE_LENGTH = 8.0
+PIECE_WIDTH = 9.6
+ANCHOR_Y = 0.5
+PIECE_LAYER = 8
+
+
+def piece(file, name, father=None):
+    surface = rgba(0.22, 0.24, 0.3)
+    wall = rgba(0.75, 0.78, 0.85)
+    half = PIECE_LENGTH / 2
+    return file.node(name, father=father, layer=PIECE_LAYER, components=[
+        ('Game.CoursePiece', {}),
+        ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': PIECE_LENGTH}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
+    ], children=[
+        child(file, 'Surface', position=v3(TRACK_X, 0, 1), scale=v3(PIECE_WIDTH, PIECE_LENGTH + 0.02, 1), components=[sprite(file, surface, 0)]),
+        child(file, 'ForwardLink', position=v3(TRACK_X, half, 0), components=[('Game.PieceLink', {})]),
+        child(file, 'BackLink', position=v3(TRACK_X, -half, 0), components=[('Game.PieceBackLink', {})]),
+        child(file, 'ElementAnchor', position=v3(0, ANCHOR_Y, 0), components=[('Game.ElementAnchor', {})]),
+        child(file, 'WallLeft', position=v3(TRACK_X - PIECE_WIDTH / 2, 0, 0), scale=v3(0.3, PIECE_LENGTH, 1),
+              components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}}), sprite(file, wall, 1)]),
+        child(file, 'WallRight', position=v3(TRACK_X + PIECE_WIDTH / 2, 0, 0), scale=v3(0.3, PIECE_LENGTH, 1),
+              components=[('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}}), sprite(file, wall, 1)]),
+    ])
+
+
+# Element kinds by role: collectibles, the staged and doubling targets,
+# hazards that keep their distance, the coin, the side wall and the rest.
+COLLECTIBLE = {0: rgba(1, 0.85, 0.2), 1: rgba(0.3, 0.9, 1), 2: rgba(1, 1, 0.6)}
+HAZARD = {5, 10, 13, 14, 23}
+
+
+def element_colour(kind):
+    if kind in COLLECTIBLE:
+        return COLLECTIBLE[kind]
+    if kind == 6:
+        return rgba(1, 0.7, 0.1)
+    if kind == 12:
+        return rgba(0.8, 0.8, 0.9)
+    if kind in HAZARD:
+        return rgba(0.95, 0.25, 0.2)
+    hue = (kind * 0.137) % 1.0
+    return rgba(round(0.4 + 0.5 * hue, 3), round(0.9 - 0.5 * hue, 3), 0.6)
+
+
+def element(file, kind):
+    # One object each (its sprite, collider and role together), so a piece's
+    # many elements cost one object apiece when they are placed.
+    name = L['kElementNames'][kind]
+    if kind == 12:
+        components = [('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}})]
+        scale = v3(0.6, 1.4, 1)
+    else:
+        components = [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5})]
+        scale = v3(0.5, 0.5, 1)
+    if kind in HAZARD:
+        components.append(('Game.ObstacleClearance', {'radius': 0.3}))
+    components.append(sprite(file, element_colour(kind), 3))
+    return file.node(name, scale=scale, components=components)
+
+
+THEME_COLOURS = [None, rgba(0.2, 0.55, 0.25), rgba(0.55, 0.7, 0.3), rgba(0.85, 0.5, 0.7), rgba(0.45, 0.75, 0.35),
+                 rgba(0.8, 0.45, 0.25), rgba(0.7, 0.85, 0.95), rgba(0.9, 0.8, 0.55), rgba(0.95, 0.75, 0.4), rgba(0.65, 0.4, 0.3)]
+
+
+def decor(file, number):
+    name = L['kThemePresetNames'][number]
+    colour = THEME_COLOURS[number]
+    return file.node(name, children=[
+        child(file, name + 'Left', position=v3(TRACK_X - PIECE_WIDTH / 2 - 1.5, 0, 2), scale=v3(2.4, PIECE_LENGTH, 1), components=[sprite(file, colour, -1)]),
+        child(file, name + 'Right', position=v3(TRACK_X + PIECE_WIDTH / 2 + 1.5, 0, 2), scale=v3(2.4, PIECE_LENGTH, 1), components=[sprite(file, colour, -1)]),
+    ])
+
+
+def line(file, name, script, colour):
+    return file.node(name, components=[
+        (script, {}),
+        ('BoxCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Size': {'x': PIECE_WIDTH, 'y': 0.4}, 'm_Offset': {'x': TRACK_X, 'y': 0}}),
+    ], children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, 0), scale=v3(PIECE_WIDTH, 0.4, 1), components=[sprite(file, colour, 2)])])
+
+
+def level_file_text(name):
+    return open(os.path.join(GAME, 'levels', name + '.level')).read()
+
+
+def resource_path(path):
+    return path.lower()
+
+
+def shared_assets():
+    f = SerializedFile(ASSETS, [DEFAULTS])
+    f.add('Texture2D', 'White', {'m_Name': 'White', 'm_IsReadable': True,
+                                 'm_TextureSettings': {'m_FilterMode': 0, 'm_Aniso': 1, 'm_MipBias': 0, 'm_WrapMode': 1}},
+          image={'source': 'white.png', 'format': 4, 'mipmaps': False})
+    f.add('Sprite', 'WhiteSprite', {'m_Name': 'White', 'm_Rect': {'x': 0, 'y': 0, 'width': 4, 'height': 4},
+                                    'm_Pivot': {'x': 0.5, 'y': 0.5}, 'm_PixelsToUnits': 4, 'm_RD': {'texture': {'ref': 'White'}}})
+    f.add('Material', 'SpriteMaterial', {'m_Name': 'Sprite', 'm_Shader': {'m_FileID': 1, 'm_PathID': SPRITE_SHADER}})
+    container = []
+    container.append((L['kPiecePrefab'], piece(f, 'Piece')))
+    for kind in range(26):
+        container.append((L['kElementFolder'] + L['kElementNames'][kind], element(f, kind)))
+    for number in range(1, 10):
+        container.append((L['kThemeResourcePrefix'] + L['kThemePresetNames'][number], decor(f, number)))
+    container.append((L['kStartLinePrefab'], line(f, 'StartLine', 'Game.StartLine', rgba(1, 1, 1))))
+    container.append((L['kFinishLinePrefab'], line(f, 'FinishLine', 'Game.FinishLine', rgba(0.9, 0.1, 0.1))))
+    container.append((L['kFollowTargetPrefab'], f.node('FollowTarget')))
+    container.append((L['kGhostPrefab'], f.node('Ghost', children=[child(f, 'GhostVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 1, 1, 0.4), 4)])])))
+    container.append((L['kTapPromptPrefab'], f.node('TapPrompt', children=[child(f, 'TapPromptVisual', scale=v3(1.2, 1.2, 1), components=[sprite(f, rgba(1, 1, 1, 0.6), 6)])])))
+    container.append((L['kScorePopupPrefab'], f.node('ScorePopup', children=[child(f, 'ScorePopupText', components=[
+        ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
+        ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': 0.1, 'm_FontSize': 0,
+                      'm_Color': {'r': 255, 'g': 255, 'b': 255, 'a': 255}})])])))
+    for name in L['kLevelFileNames']:
+        f.add('TextAsset', 'Level' + name, {'m_Name': name, 'm_Script': level_file_text(name)})
+        container.append((L['kLevelFileFolder'] + L['kLevelFileSeparator'] + name, 'Level' + name))
+    preload = [{'ref': o['name']} for o in f.objects]
+    f.objects.insert(0, None)
+    f.objects[0] = {'class': 'PreloadData', 'pathID': 0, 'name': 'Preload', 'fields': {'m_Assets': preload}}
+    for index, o in enumerate(f.objects):
+        o['pathID'] = index + 1
+    return f, container
+
+
+def play_scene():
+    f = SerializedFile('level3', [ASSETS])
+    camera_fields = {'m_Enabled': True, 'm_ClearFlags': 2, 'm_BackGroundColor': rgba(0.05, 0.06, 0.1),
+                     'orthographic': True, 'orthographic size': 12, 'near clip plane': 0.3, 'far clip plane': 40}
+    f.node('CameraHolder', position=v3(TRACK_X, 6, 0), children=[
+        child(f, 'ZoomTarget', children=[
+            child(f, L['kCameraObjectName'], position=v3(0, 0, -10), tag=5, components=[('Camera', camera_fields), ('AudioListener', {'m_Enabled': True})]),
+        ]),
+    ])
+    f.node('Craft', position=v3(TRACK_X, 0, 0), components=[
+        ('Rigidbody2D', {'m_BodyType': 0, 'm_Mass': 1, 'm_GravityScale': 0}),
+        ('CircleCollider2D', {'m_Enabled': True, 'm_Radius': 0.4}),
+        ('Game.PlayerBody', {}),
+    ], children=[
+        child(f, 'CraftVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 0.9, 0.1), 5)]),
+        child(f, 'CraftAnchor'),
+        child(f, 'ChargeBar', position=v3(0.7, 0, 0), scale=v3(0.15, 1, 1), components=[('Game.ChargeBar', {}), sprite(f, rgba(0.3, 1, 0.4), 6)]),
+    ])
+    f.node('ChargeFrame', position=v3(20, 0, 0), components=[('Game.ChargeFrame', {})])
+    f.node('Course', tag=20000, components=[('Game.LevelBuilder', {})])
+    piece(f, 'FirstPiece')
+    return f
+
+
+def level_files():
+    return {}
+
+
+def fixture_managers(container):
+    gm = SerializedFile('globalgamemanagers', [DEFAULTS, ASSETS])
+    shaders = [(17, 'Hidden/InternalErrorShader'), (68, 'Hidden/InternalClear'), (69, 'Hidden/Internal-Colored'), (10101, 'GUI/Text Shader'),
+               (10750, 'Sprites/Default'), (10751, 'Legacy Shaders/Diffuse'), (10752, 'Standard'), (10753, 'Hidden/BlitCopy'),
+               (10754, 'Hidden/Internal-GUITexture'), (10755, 'UI/Default'), (10756, 'Hidden/Internal-StencilWrite')]
+    layers = [''] * 32
+    layers[PIECE_LAYER] = L['kPieceLayer']
+    objects = [
+        ('PlayerSettings', 1, {'companyName': 'Norva', 'productName': 'Course', 'defaultScreenWidth': 1024, 'defaultScreenHeight': 768, 'm_ShowNorvaSplashScreen': False}),
+        ('InputManager', 2, None),
+        ('TagManager', 3, {'tags': [L['kBuilderTag']], 'layers': layers,
+                           'm_SortingLayers': [{'name': 'Default', 'uniqueID': 0}, {'name': L['kScorePopupSortingLayer'], 'uniqueID': 1},
+                                               {'name': L['kForegroundSortingLayer'], 'uniqueID': 2}]}),
+        ('ScriptMapper', 5, {'m_Shaders': {'m_ObjectToName': [{'first': {'m_FileID': 1, 'm_PathID': p}, 'second': n} for p, n in shaders]}}),
+        ('ManagedManager', 6, {'m_AssemblyNames': ['NorvaEngine.dll', 'Game.dll']}),
+        ('GraphicsSettings', 7, None),
+        ('TimeManager', 8, {'Fixed Timestep': 0.02, 'm_TimeScale': 1.0}),
+        ('DelayedCallManager', 9, None),
+        ('BuildSettings', 11, {'scenes': [L['kMenuScene'], L['kEntryScene'], L['kIntermediateScene'], L['kPlayScene']], 'm_Version': '5.6.0f1',
+                               'isDebugBuild': False, 'm_GraphicsAPIs': [11, 8]}),
+        ('QualitySettings', 12, {'m_CurrentQuality': 2}),
+        ('ResourceManager', 13, {'m_Container': [{'first': resource_path(p), 'second': {'ref': n, 'file': f}} for p, n, f in container]}),
+        ('RuntimeInitializeOnLoadManager', 20, None),
+    ]
+    for cls, path_id, fields in objects:
+        entry = {'class': cls, 'pathID': path_id, 'name': cls}
+        if fields is not None:
+            entry['fields'] = fields
+        gm.objects.append(entry)
+    return gm
+
+
+def empty_scene(file, name):
+    f = SerializedFile(file)
+    f.node(name)
+    return f
+
+
+def driver_scene():
+    f = SerializedFile('level0')
+    f.node('CourseDriver', components=[('Game.CourseDriver', {})])
+    return f
+
+
+def fixture_global_assets():
+    f = SerializedFile('globalgamemanagers.assets', [DEFAULTS])
+    f.add('PreloadData', 'PreloadData', {'m_Assets': [{'m_FileID': 1, 'm_PathID': SPRITE_SHADER}]})
+    return f
+
+
+INFO = {'file': 'Info.plist', 'plist': {
+    'CFBundleIdentifier': 'com.norva.gamecourse', 'CFBundleName': 'Course', 'CFBundleShortVersionString': '1.0', 'CFBundleVersion': '1',
+    'UIStatusBarHidden': True, 'Norva_LoadingActivityIndicatorStyle': -1,
+    'UISupportedInterfaceOrientations': ['UIInterfaceOrientationPortrait', 'UIInterfaceOrientationLandscapeLeft', 'UIInterfaceOrientationLandscapeRight'],
+    'UILaunchStoryboardName': 'LaunchScreen'}}
+
+
+def damaged_assets():
+    f = SerializedFile(DAMAGED_ASSETS)
+    name = L['kLevelFileNames'][1]
+    f.add('TextAsset', 'Damaged' + name, {'m_Name': name, 'm_Script': open(os.path.join(DAMAGED, name + '.level')).read()})
+    return f
+
+
+def fixture_files(folder, container):
+    return {
+        os.path.join(folder, 'globalgamemanagers.json'): fixture_managers(container).text(),
+        os.path.join(folder, 'globalgamemanagers.assets.json'): fixture_global_assets().text(),
+        os.path.join(folder, 'Info.json'): json.dumps(INFO, indent=2) + '\n',
+        os.path.join(folder, 'level0.json'): driver_scene().text(),
+        os.path.join(folder, 'level1.json'): empty_scene('level1', 'Entry').text(),
+        os.path.join(folder, 'level2.json'): empty_scene('level2', 'Intermediate').text(),
+    }
+
+
+def outputs():
+    assets, resources = shared_assets()
+    container = [(p, n, ASSETS) for p, n in resources]
+    damaged_path = L['kLevelFileFolder'] + L['kLevelFileSeparator'] + L['kLevelFileNames'][1]
+    damaged = [(p, n, ASSETS) if p != damaged_path else (p, 'Damaged' + L['kLevelFileNames'][1], DAMAGED_ASSETS) for p, n in resources]
+    files = {
+        os.path.join(GAME, 'sharedassets3.json'): assets.text(),
+        os.path.join(GAME, 'level3.json'): play_scene().text(),
+        os.path.join(DAMAGED, 'sharedassets4.json'): damaged_assets().text(),
+    }
+    files.update(fixture_files(FIXTURE, container))
+    files.update(fixture_files(DAMAGED, damaged))
+    return files, {os.path.join(GAME, 'white.png'): white_png()}
+
+
+def main():
+    if '--container' in sys.argv[1:]:
+        for path, name in shared_assets()[1]:
+            print(json.dumps({'first': resource_path(path), 'second': {'ref': name, 'file': ASSETS}}) + ',')
+        return 0
+    check = '--check' in sys.argv[1:]
+    texts, binaries = outputs()
+    stale = []
+    for path, content in list(texts.items()) + list(binaries.items()):
+        data = content.encode() if isinstance(content, str) else content
+        current = open(path, 'rb').read() if os.path.exists(path) else None
+        if current == data:
+            continue
+        if check:
+            stale.append(os.path.relpath(path, ROOT))
+        else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            open(path, 'wb').write(data)
+    if stale:
+        print('The course content is not what %s writes: %s' % (os.path.relpath(__file__, ROOT), ', '.join(stale)))
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
