@@ -6,7 +6,7 @@ serialized file it wrote and compares each described object and field with
 what was read back: values as described (floats to float precision),
 references pointing at the described object, nothing converted.
 
-bad-input TOOL BUILTIN GAME: builds the game's bundle, then builds it again
+bad-input TOOL BUILTIN GAME [MORE...]: builds the game's bundle, then builds it again
 from copies of the game's content damaged in one place each (a field the
 script has not, a script class no image holds, a resource entry naming an
 object that does not exist); each build must fail naming the object and the
@@ -131,11 +131,11 @@ def snapshot(bundle):
     return result
 
 
-def bad_input(tool, builtin, game):
+def bad_input(tool, builtin, game, extras):
     work = tempfile.mkdtemp(prefix="game-bad-input-")
     try:
         bundle = os.path.join(work, "Bundle")
-        good = subprocess.run([tool, "--out", bundle, builtin, game], capture_output=True, text=True)
+        good = subprocess.run([tool, "--out", bundle, builtin, game] + extras, capture_output=True, text=True)
         if good.returncode != 0:
             fail("the good build failed: " + good.stderr)
         before = snapshot(bundle)
@@ -156,7 +156,10 @@ def bad_input(tool, builtin, game):
                 fail("%s no longer holds %s" % (file_name, old))
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text.replace(old, new, 1))
-            built = subprocess.run([tool, "--out", bundle, builtin, damaged], capture_output=True, text=True)
+            # Folders inside the game's own are built from the damaged copy.
+            damaged_extras = [os.path.join(damaged, os.path.relpath(extra, game))
+                              if os.path.commonpath([extra, game]) == game else extra for extra in extras]
+            built = subprocess.run([tool, "--out", bundle, builtin, damaged] + damaged_extras, capture_output=True, text=True)
             output = built.stdout + built.stderr
             if built.returncode != 1:
                 fail("the build with %s exited %d: %s" % (new, built.returncode, output))
@@ -173,8 +176,8 @@ def bad_input(tool, builtin, game):
 def main():
     if len(sys.argv) >= 4 and sys.argv[1] == "roundtrip":
         roundtrip(sys.argv[2], sys.argv[3:])
-    elif len(sys.argv) == 5 and sys.argv[1] == "bad-input":
-        bad_input(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) >= 5 and sys.argv[1] == "bad-input":
+        bad_input(sys.argv[2], sys.argv[3], sys.argv[4], [os.path.abspath(extra) for extra in sys.argv[5:]])
     else:
         fail(__doc__)
 
