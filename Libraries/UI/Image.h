@@ -121,6 +121,7 @@ private:
     void BuildSimpleMesh(VertexHelper* vh, bool shouldPreserveAspect);
     void BuildSlicedMesh(VertexHelper* vh);
     void BuildFilledMesh(VertexHelper* vh, bool shouldPreserveAspect);
+    void BuildTiledMesh(VertexHelper* vh);
 
 public:
     UI_DECLARE_CLASS_NAMED(UIImage, MaskableGraphic, "Image")
