@@ -559,25 +559,19 @@ void UIImage::BuildTiledMesh(VertexHelper* vh)
         }
     }
     const int32_t nW = int32_t(columns), nH = int32_t(rows);
-    // The row's top and the V where the last, cut row ends.
-    auto row = [&](int32_t j, float& y1, float& y2, float& clippedY) {
-        y1 = yMin + float(j) * tileHeight;
-        y2 = yMin + float(j + 1) * tileHeight;
-        if (y2 > yMax)
+    // Tile i of those starting at from: its edges along the axis, the last
+    // one cut at to with its end texture coordinate moved in alike.
+    auto tile = [](int32_t i, float from, float to, float size, float uvFrom, float uvTo, float& a, float& b, float& clippedUV) {
+        a = from + float(i) * size;
+        b = from + float(i + 1) * size;
+        if (b > to)
         {
-            clippedY = uvMin.y + (uvMax.y - uvMin.y) * (yMax - y1) / (y2 - y1);
-            y2 = yMax;
+            clippedUV = uvFrom + (uvTo - uvFrom) * (to - a) / (b - a);
+            b = to;
         }
     };
-    auto column = [&](int32_t i, float& x1, float& x2, float& clippedX) {
-        x1 = xMin + float(i) * tileWidth;
-        x2 = xMin + float(i + 1) * tileWidth;
-        if (x2 > xMax)
-        {
-            clippedX = uvMin.x + (uvMax.x - uvMin.x) * (xMax - x1) / (x2 - x1);
-            x2 = xMax;
-        }
-    };
+    auto row = [&](int32_t j, float& y1, float& y2, float& clippedY) { tile(j, yMin, yMax, tileHeight, uvMin.y, uvMax.y, y1, y2, clippedY); };
+    auto column = [&](int32_t i, float& x1, float& x2, float& clippedX) { tile(i, xMin, xMax, tileWidth, uvMin.x, uvMax.x, x1, x2, clippedX); };
     auto quad = [&](Vector2 a, Vector2 b, Vector2 uvA, Vector2 uvB) { AppendQuad(vh, a + origin, b + origin, color, uvA, uvB); };
     if (m_FillCenter)
     {
