@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
@@ -54,7 +55,9 @@ void ScrollRectValueEvent::TrxDescribeInstance(trx::Class* klass)
 
 void ScrollRect::TrxMore(trx::ClassBuilder<ScrollRect> builder)
 {
-    builder.Field("m_Content", &ScrollRect::m_Content, trx::kFieldPrivate, {Stored()})
+    builder.Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresRectTransform)
+        .Attribute(trx::ClassOf<NorvaEngine::DisallowMultipleInclusion>())
+        .Field("m_Content", &ScrollRect::m_Content, trx::kFieldPrivate, {Stored()})
         .Field("m_Horizontal", &ScrollRect::m_Horizontal, trx::kFieldPrivate, {Stored()})
         .Field("m_Vertical", &ScrollRect::m_Vertical, trx::kFieldPrivate, {Stored()})
         .Field("m_MovementType", &ScrollRect::m_MovementType, trx::kFieldPrivate, {Stored()})
