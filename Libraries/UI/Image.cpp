@@ -18,6 +18,7 @@ using NorvaEngine::Color32;
 using NorvaEngine::Rect;
 using NorvaEngine::Sprite;
 using NorvaEngine::Vector2;
+using NorvaEngine::Vector3;
 using NorvaEngine::Vector4;
 
 NorvaEngine::Material* UIImage::s_ETC1DefaultUI = nullptr;
@@ -45,6 +46,150 @@ void AppendQuad(VertexHelper* vh, Vector2 posMin, Vector2 posMax, Color32 color,
     vh->AddVert({posMax.x, posMin.y, 0}, color, {uvMax.x, uvMin.y});
     vh->AddTriangle(start, start + 1, start + 2);
     vh->AddTriangle(start + 2, start + 3, start);
+}
+
+void AppendQuad(VertexHelper* vh, const Vector3 (&positions)[4], Color32 color, const Vector3 (&uvs)[4])
+{
+    const int32_t start = vh->get_currentVertCount();
+    for (int i = 0; i < 4; ++i)
+        vh->AddVert(positions[i], color, {uvs[i].x, uvs[i].y});
+    vh->AddTriangle(start, start + 1, start + 2);
+    vh->AddTriangle(start + 2, start + 3, start);
+}
+
+float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
+
+void CutCornerPoints(Vector3 (&p)[4], float c, float s, bool invert, int32_t corner)
+{
+    const int32_t i0 = corner, i1 = (corner + 1) % 4, i2 = (corner + 2) % 4, i3 = (corner + 3) % 4;
+    if ((corner & 1) == 1)
+    {
+        if (s > c)
+        {
+            c /= s;
+            s = 1.0f;
+            if (invert)
+            {
+                p[i1].x = Lerp(p[i0].x, p[i2].x, c);
+                p[i2].x = p[i1].x;
+            }
+        }
+        else if (c > s)
+        {
+            s /= c;
+            c = 1.0f;
+            if (!invert)
+            {
+                p[i2].y = Lerp(p[i0].y, p[i2].y, s);
+                p[i3].y = p[i2].y;
+            }
+        }
+        else
+            c = s = 1.0f;
+        if (!invert)
+            p[i3].x = Lerp(p[i0].x, p[i2].x, c);
+        else
+            p[i1].y = Lerp(p[i0].y, p[i2].y, s);
+    }
+    else
+    {
+        if (c > s)
+        {
+            s /= c;
+            c = 1.0f;
+            if (!invert)
+            {
+                p[i1].y = Lerp(p[i0].y, p[i2].y, s);
+                p[i2].y = p[i1].y;
+            }
+        }
+        else if (s > c)
+        {
+            c /= s;
+            s = 1.0f;
+            if (invert)
+            {
+                p[i2].x = Lerp(p[i0].x, p[i2].x, c);
+                p[i3].x = p[i2].x;
+            }
+        }
+        else
+            c = s = 1.0f;
+        if (invert)
+            p[i3].y = Lerp(p[i0].y, p[i2].y, s);
+        else
+            p[i1].x = Lerp(p[i0].x, p[i2].x, c);
+    }
+}
+
+// Cuts the quad (positions and UVs alike) to the wedge a fill of fill
+// turning around corner keeps; false when nothing is left.
+bool CutQuadRadially(Vector3 (&positions)[4], Vector3 (&uvs)[4], float fill, bool invert, int32_t corner)
+{
+    if (fill < 0.001f)
+        return false;
+    if ((corner & 1) == 1)
+        invert = !invert;
+    if (!invert && fill > 0.999f)
+        return true;
+    float angle = std::clamp(fill, 0.0f, 1.0f);
+    if (invert)
+        angle = 1.0f - angle;
+    angle *= 1.5707964f;
+    const float c = std::cos(angle), s = std::sin(angle);
+    CutCornerPoints(positions, c, s, invert, corner);
+    CutCornerPoints(uvs, c, s, invert, corner);
+    return true;
+}
+
+// Tiles of tile over length, in a width the conversion cannot overflow;
+// none for an empty length or a tile that is not a positive number.
+int64_t TileCount(float length, float tile)
+{
+    if (!(length > 0.0f) || !(tile > 0.0f))
+        return 0;
+    return int64_t(std::min(std::ceil(double(length) / double(tile)), 1e9));
+}
+
+// Keeps a tiled mesh within 65000 vertices (four a quad) by lowering the
+// tile counts in proportion; true when they had to be lowered.
+bool LimitTileCounts(int64_t& columns, int64_t& rows, bool fillCenter, bool hasBorder)
+{
+    constexpr int64_t kMaxQuads = 65000 / 4;
+    auto quads = [&](int64_t w, int64_t h) { return fillCenter ? (hasBorder ? (w + 2) * (h + 2) : w * h) : (w + h + 2) * 2; };
+    if (quads(columns, rows) <= kMaxQuads)
+        return false;
+    auto floorCount = [](double value) { return value > 0.0 ? int64_t(std::floor(std::min(value, 1e9))) : int64_t(0); };
+    const double w = double(columns), h = double(rows);
+    if (fillCenter)
+    {
+        // Zero counts along one axis would make the ratio infinite.
+        const double ratio = hasBorder ? (w + 2.0) / (h + 2.0) : std::max(w, 1.0) / std::max(h, 1.0);
+        const double targetW = std::sqrt(16250.0 / ratio);
+        const double targetH = ratio * targetW;
+        columns = floorCount(hasBorder ? targetW - 2.0 : targetW);
+        rows = floorCount(hasBorder ? targetH - 2.0 : targetH);
+    }
+    else
+    {
+        const double ratio = std::max(w, 1.0) / std::max(h, 1.0);
+        const double targetW = 16246.0 / ((ratio + 1.0) * 2.0);
+        columns = floorCount(targetW);
+        rows = floorCount(ratio * targetW);
+    }
+    // Rounding and a lopsided ratio can still leave one axis too long.
+    while (quads(columns, rows) > kMaxQuads)
+    {
+        int64_t& longer = columns >= rows ? columns : rows;
+        const int64_t other = &longer == &columns ? rows : columns;
+        const int64_t fit = fillCenter ? (hasBorder ? kMaxQuads / (other + 2) - 2 : kMaxQuads / std::max<int64_t>(other, 1))
+                                       : kMaxQuads / 2 - 2 - other;
+        longer = std::max<int64_t>(0, std::min(longer - 1, fit));
+    }
+    return true;
 }
 
 float InverseLerp(float a, float b, float value)
@@ -211,8 +356,7 @@ void UIImage::OnPopulateMesh(VertexHelper* vh)
     {
     case kImageSimple: BuildSimpleMesh(vh, m_PreserveAspect); break;
     case kImageSliced: BuildSlicedMesh(vh); break;
-    // The tiled layout is not built yet: it draws the sprite once.
-    case kImageTiled: BuildSimpleMesh(vh, false); break;
+    case kImageTiled: BuildTiledMesh(vh); break;
     case kImageFilled: BuildFilledMesh(vh, m_PreserveAspect); break;
     default: break;
     }
@@ -305,13 +449,168 @@ void UIImage::BuildFilledMesh(VertexHelper* vh, bool shouldPreserveAspect)
             ty1 = ty0 + f;
         }
     }
-    else if (m_FillMethod < kFillHorizontal || m_FillMethod > kFillRadial360)
+    const Color32 color = Color32::FromColor(get_color());
+    Vector3 positions[4] = {{v.x, v.y, 0}, {v.x, v.w, 0}, {v.z, v.w, 0}, {v.z, v.y, 0}};
+    Vector3 uvs[4] = {{tx0, ty0, 0}, {tx0, ty1, 0}, {tx1, ty1, 0}, {tx1, ty0, 0}};
+    if (m_FillAmount >= 1.0f || m_FillMethod == kFillHorizontal || m_FillMethod == kFillVertical)
     {
-        if (m_FillAmount < 1.0f)
-            return;
+        AppendQuad(vh, positions, color, uvs);
+        return;
     }
-    // Radial cuts are not built yet: a radial fill draws the whole quad.
-    AppendQuad(vh, {v.x, v.y}, {v.z, v.w}, Color32::FromColor(get_color()), {tx0, ty0}, {tx1, ty1});
+    if (m_FillMethod == kFillRadial90)
+    {
+        if (CutQuadRadially(positions, uvs, m_FillAmount, m_FillClockwise, m_FillOrigin))
+            AppendQuad(vh, positions, color, uvs);
+        return;
+    }
+    // A part of the rectangle spanning the fractions fx along x and fy along
+    // y, in positions and UVs.
+    auto subQuad = [&](float fx0, float fx1, float fy0, float fy1) {
+        const float x0 = Lerp(v.x, v.z, fx0), x1 = Lerp(v.x, v.z, fx1), y0 = Lerp(v.y, v.w, fy0), y1 = Lerp(v.y, v.w, fy1);
+        const float u0 = Lerp(tx0, tx1, fx0), u1 = Lerp(tx0, tx1, fx1), w0 = Lerp(ty0, ty1, fy0), w1 = Lerp(ty0, ty1, fy1);
+        positions[0] = {x0, y0, 0};
+        positions[1] = {x0, y1, 0};
+        positions[2] = {x1, y1, 0};
+        positions[3] = {x1, y0, 0};
+        uvs[0] = {u0, w0, 0};
+        uvs[1] = {u0, w1, 0};
+        uvs[2] = {u1, w1, 0};
+        uvs[3] = {u1, w0, 0};
+    };
+    if (m_FillMethod == kFillRadial180)
+    {
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            const int32_t even = m_FillOrigin > 1 ? 1 : 0;
+            if (m_FillOrigin == 0 || m_FillOrigin == 2)
+                side == even ? subQuad(0.0f, 0.5f, 0.0f, 1.0f) : subQuad(0.5f, 1.0f, 0.0f, 1.0f);
+            else
+                side == even ? subQuad(0.0f, 1.0f, 0.5f, 1.0f) : subQuad(0.0f, 1.0f, 0.0f, 0.5f);
+            const float amount = m_FillClockwise ? m_FillAmount * 2.0f - float(side) : m_FillAmount * 2.0f - float(1 - side);
+            if (CutQuadRadially(positions, uvs, std::clamp(amount, 0.0f, 1.0f), m_FillClockwise, (side + m_FillOrigin + 3) % 4))
+                AppendQuad(vh, positions, color, uvs);
+        }
+        return;
+    }
+    if (m_FillMethod == kFillRadial360)
+    {
+        for (int32_t corner = 0; corner < 4; ++corner)
+        {
+            const float fx0 = corner < 2 ? 0.0f : 0.5f;
+            const float fy0 = corner == 0 || corner == 3 ? 0.0f : 0.5f;
+            subQuad(fx0, fx0 + 0.5f, fy0, fy0 + 0.5f);
+            const int32_t k = (corner + m_FillOrigin) % 4;
+            const float amount = m_FillClockwise ? m_FillAmount * 4.0f - float(k) : m_FillAmount * 4.0f - float(3 - k);
+            if (CutQuadRadially(positions, uvs, std::clamp(amount, 0.0f, 1.0f), m_FillClockwise, (corner + 2) % 4))
+                AppendQuad(vh, positions, color, uvs);
+        }
+    }
+    // Any other method shows nothing until the fill is whole.
+}
+
+void UIImage::BuildTiledMesh(VertexHelper* vh)
+{
+    Sprite* sprite = ActiveSprite();
+    const bool live = Alive(sprite);
+    const Vector4 outer = live ? NorvaEngine::Sprites::DataUtility::GetOuterUV(sprite) : Vector4{};
+    const Vector4 inner = live ? NorvaEngine::Sprites::DataUtility::GetInnerUV(sprite) : Vector4{};
+    const Vector4 border = live ? sprite->get_border() : Vector4{};
+    const Vector2 spriteSize = live ? sprite->get_rect().get_size() : Vector2{100.0f, 100.0f};
+    const Rect rect = GetPixelAdjustedRect();
+    const float pixelsPerUnit = get_pixelsPerUnit();
+    float tileWidth = (spriteSize.x - border.x - border.z) / pixelsPerUnit;
+    float tileHeight = (spriteSize.y - border.y - border.w) / pixelsPerUnit;
+    const Vector4 adjusted = FitBordersToRect(border / pixelsPerUnit, rect);
+    const Vector2 uvMin{inner.x, inner.y};
+    const Vector2 uvMax{inner.z, inner.w};
+    const float xMin = adjusted.x, xMax = rect.width - adjusted.z;
+    const float yMin = adjusted.y, yMax = rect.height - adjusted.w;
+    vh->Clear();
+    if (!(tileWidth > 0.0f))
+        tileWidth = xMax - xMin;
+    if (!(tileHeight > 0.0f))
+        tileHeight = yMax - yMin;
+    const Color32 color = Color32::FromColor(get_color());
+    const Vector2 origin{rect.x, rect.y};
+    const bool hasBorder = get_hasBorder();
+    if (!live || (!hasBorder && !sprite->get_packed() && Alive(sprite->get_texture()) && sprite->get_texture()->get_wrapMode() == 0))
+    {
+        // The texture repeats by itself: one quad with its UVs stretched.
+        if (m_FillCenter)
+        {
+            const Vector2 repeats{(xMax - xMin) / tileWidth, (yMax - yMin) / tileHeight};
+            AppendQuad(vh, Vector2{xMin, yMin} + origin, Vector2{xMax, yMax} + origin, color,
+                       {uvMin.x * repeats.x, uvMin.y * repeats.y}, {uvMax.x * repeats.x, uvMax.y * repeats.y});
+        }
+        return;
+    }
+    int64_t columns = 0, rows = 0;
+    if (m_FillCenter || hasBorder)
+    {
+        columns = TileCount(xMax - xMin, tileWidth);
+        rows = TileCount(yMax - yMin, tileHeight);
+        if (LimitTileCounts(columns, rows, m_FillCenter, hasBorder))
+        {
+            std::string text = "The tiled image " + trx::ToUtf8(get_gameObject()->get_name()) +
+                               " would need more than 65000 vertices; its tiles are drawn larger to stay within them.";
+            NorvaEngine::Debug::LogErrorWithContext(trx::String::FromUtf8(text), this);
+            tileWidth = columns > 0 ? (xMax - xMin) / float(columns) : tileWidth;
+            tileHeight = rows > 0 ? (yMax - yMin) / float(rows) : tileHeight;
+        }
+    }
+    const int32_t nW = int32_t(columns), nH = int32_t(rows);
+    // Tile i of those starting at from: its edges along the axis, the last
+    // one cut at to with its end texture coordinate moved in alike.
+    auto tile = [](int32_t i, float from, float to, float size, float uvFrom, float uvTo, float& a, float& b, float& clippedUV) {
+        a = from + float(i) * size;
+        b = from + float(i + 1) * size;
+        if (b > to)
+        {
+            clippedUV = uvFrom + (uvTo - uvFrom) * (to - a) / (b - a);
+            b = to;
+        }
+    };
+    auto row = [&](int32_t j, float& y1, float& y2, float& clippedY) { tile(j, yMin, yMax, tileHeight, uvMin.y, uvMax.y, y1, y2, clippedY); };
+    auto column = [&](int32_t i, float& x1, float& x2, float& clippedX) { tile(i, xMin, xMax, tileWidth, uvMin.x, uvMax.x, x1, x2, clippedX); };
+    auto quad = [&](Vector2 a, Vector2 b, Vector2 uvA, Vector2 uvB) { AppendQuad(vh, a + origin, b + origin, color, uvA, uvB); };
+    if (m_FillCenter)
+    {
+        float clippedY = uvMax.y;
+        for (int32_t j = 0; j < nH; ++j)
+        {
+            float y1, y2;
+            row(j, y1, y2, clippedY);
+            float clippedX = uvMax.x;
+            for (int32_t i = 0; i < nW; ++i)
+            {
+                float x1, x2;
+                column(i, x1, x2, clippedX);
+                quad({x1, y1}, {x2, y2}, uvMin, {clippedX, clippedY});
+            }
+        }
+    }
+    if (!hasBorder)
+        return;
+    float clippedY = uvMax.y;
+    for (int32_t j = 0; j < nH; ++j)
+    {
+        float y1, y2;
+        row(j, y1, y2, clippedY);
+        quad({0, y1}, {xMin, y2}, {outer.x, uvMin.y}, {uvMin.x, clippedY});
+        quad({xMax, y1}, {rect.width, y2}, {uvMax.x, uvMin.y}, {outer.z, clippedY});
+    }
+    float clippedX = uvMax.x;
+    for (int32_t i = 0; i < nW; ++i)
+    {
+        float x1, x2;
+        column(i, x1, x2, clippedX);
+        quad({x1, 0}, {x2, yMin}, {uvMin.x, outer.y}, {clippedX, uvMin.y});
+        quad({x1, yMax}, {x2, rect.height}, {uvMin.x, uvMax.y}, {clippedX, outer.w});
+    }
+    quad({0, 0}, {xMin, yMin}, {outer.x, outer.y}, {uvMin.x, uvMin.y});
+    quad({xMax, 0}, {rect.width, yMin}, {uvMax.x, outer.y}, {outer.z, uvMin.y});
+    quad({0, yMax}, {xMin, rect.height}, {outer.x, uvMax.y}, {uvMin.x, outer.w});
+    quad({xMax, yMax}, {rect.width, rect.height}, {uvMax.x, uvMax.y}, {outer.z, outer.w});
 }
 
 Vector4 UIImage::FitBordersToRect(Vector4 border, Rect rect)

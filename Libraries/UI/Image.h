@@ -88,6 +88,9 @@ public:
     void set_fillOrigin(int32_t value);
     float get_alphaHitTestMinimumThreshold() { return m_AlphaHitTestMinimumThreshold; }
     void set_alphaHitTestMinimumThreshold(float value) { m_AlphaHitTestMinimumThreshold = value; }
+    // The older, inverted name of the threshold, kept for scripts.
+    float get_eventAlphaThreshold() { return 1.0f - m_AlphaHitTestMinimumThreshold; }
+    void set_eventAlphaThreshold(float value) { m_AlphaHitTestMinimumThreshold = 1.0f - value; }
     float get_pixelsPerUnit();
     bool get_hasBorder();
     static NorvaEngine::Material* get_defaultETC1GraphicMaterial();
@@ -121,13 +124,14 @@ private:
     void BuildSimpleMesh(VertexHelper* vh, bool shouldPreserveAspect);
     void BuildSlicedMesh(VertexHelper* vh);
     void BuildFilledMesh(VertexHelper* vh, bool shouldPreserveAspect);
+    void BuildTiledMesh(VertexHelper* vh);
 
 public:
     UI_DECLARE_CLASS_NAMED(UIImage, MaskableGraphic, "Image")
     TRX_METHODS(get_sprite, set_sprite, get_overrideSprite, set_overrideSprite, get_type, set_type, get_preserveAspect, set_preserveAspect,
                 get_fillCenter, set_fillCenter, get_fillMethod, set_fillMethod, get_fillAmount, set_fillAmount, get_fillClockwise,
                 set_fillClockwise, get_fillOrigin, set_fillOrigin, get_alphaHitTestMinimumThreshold, set_alphaHitTestMinimumThreshold,
-                get_pixelsPerUnit, get_hasBorder, get_material, get_mainTexture, UpdateMaterial, OnPopulateMesh, SetNativeSize,
+                get_eventAlphaThreshold, set_eventAlphaThreshold, get_pixelsPerUnit, get_hasBorder, get_material, get_mainTexture, UpdateMaterial, OnPopulateMesh, SetNativeSize,
                 get_preferredWidth, get_preferredHeight, IsRaycastLocationValid, OnBeforeSerialize, OnAfterDeserialize)
     static void TrxMore(trx::ClassBuilder<UIImage> builder);
 };

@@ -522,7 +522,8 @@ trx::List<StencilMatEntry*>* StencilMaterial::s_Entries = nullptr;
 
 void StencilMaterial::TrxMore(trx::ClassBuilder<StencilMaterial> builder)
 {
-    builder.StaticField("s_Entries", &StencilMaterial::s_Entries, trx::kFieldPrivate);
+    builder.StaticField("s_Entries", &StencilMaterial::s_Entries, trx::kFieldPrivate)
+        .Method("Add", &StencilMaterial::AddWithoutStencilState);
 }
 
 trx::List<StencilMatEntry*>* StencilMaterial::Entries()

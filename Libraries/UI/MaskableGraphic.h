@@ -182,6 +182,9 @@ public:
     }
     static NorvaEngine::Material* AddMasked(NorvaEngine::Material* baseMat, int32_t stencilId, int32_t operation, int32_t compareFunction,
                                             int32_t colorWriteMask, int32_t readMask, int32_t writeMask);
+    // The older form without the stencil state ("Use Material.Add
+    // instead."): makes no variant.
+    static NorvaEngine::Material* AddWithoutStencilState(NorvaEngine::Material*, int32_t) { return nullptr; }
     static void Remove(NorvaEngine::Material* customMat);
     static void ClearAll();
 
@@ -206,7 +209,10 @@ public:
     bool get_showMaskGraphic() { return m_ShowMaskGraphic; }
     void set_showMaskGraphic(bool value);
     Graphic* get_graphic();
+    // Not used any more by the masking itself; kept for scripts.
     virtual bool MaskEnabled() { return IsActive() && get_graphic() != nullptr; }
+    // Not used any more: does nothing.
+    void OnSiblingGraphicEnabledDisabled() {}
     bool IsRaycastLocationValid(NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* eventCamera) override;
     NorvaEngine::Material* GetModifiedMaterial(NorvaEngine::Material* baseMaterial) override;
 
@@ -215,7 +221,8 @@ public:
 
     TRX_DECLARE_CLASS(Mask, BaseUIBehaviour)
     TRX_PRIVATE_FIELDS(m_RectTransform, m_Graphic, m_MaskMaterial, m_UnmaskMaterial)
-    TRX_METHODS(get_rectTransform, get_showMaskGraphic, set_showMaskGraphic, get_graphic, MaskEnabled, IsRaycastLocationValid, GetModifiedMaterial)
+    TRX_METHODS(get_rectTransform, get_showMaskGraphic, set_showMaskGraphic, get_graphic, MaskEnabled, OnSiblingGraphicEnabledDisabled,
+                IsRaycastLocationValid, GetModifiedMaterial)
     static void TrxMore(trx::ClassBuilder<Mask> builder);
 };
 
@@ -239,6 +246,8 @@ public:
     bool get_maskable() { return m_Maskable; }
     void set_maskable(bool value);
     CullStateChangedEvent* get_onCullStateChanged();
+    // Not used any more: does nothing.
+    void ParentMaskStateChanged() {}
 
     // IClippable
     NorvaEngine::GameObject* get_gameObject() override { return NorvaEngine::Component::get_gameObject(); }
@@ -264,7 +273,8 @@ protected:
 public:
     TRX_DECLARE_CLASS(MaskableGraphic, Graphic)
     TRX_PRIVATE_FIELDS(m_ShouldRecalculateStencil, m_MaskMaterial, m_ParentMask, m_StencilValue, m_Corners)
-    TRX_METHODS(get_maskable, set_maskable, get_onCullStateChanged, RecalculateClipping, Cull, SetClipRect, RecalculateMasking, GetModifiedMaterial)
+    TRX_METHODS(get_maskable, set_maskable, get_onCullStateChanged, ParentMaskStateChanged, RecalculateClipping, Cull, SetClipRect,
+                RecalculateMasking, GetModifiedMaterial)
     static void TrxMore(trx::ClassBuilder<MaskableGraphic> builder);
 };
 } // namespace NorvaUI

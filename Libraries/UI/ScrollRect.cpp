@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/Canvas.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
@@ -54,7 +55,9 @@ void ScrollRectValueEvent::TrxDescribeInstance(trx::Class* klass)
 
 void ScrollRect::TrxMore(trx::ClassBuilder<ScrollRect> builder)
 {
-    builder.Field("m_Content", &ScrollRect::m_Content, trx::kFieldPrivate, {Stored()})
+    builder.Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresRectTransform)
+        .Attribute(trx::ClassOf<NorvaEngine::DisallowMultipleInclusion>())
+        .Field("m_Content", &ScrollRect::m_Content, trx::kFieldPrivate, {Stored()})
         .Field("m_Horizontal", &ScrollRect::m_Horizontal, trx::kFieldPrivate, {Stored()})
         .Field("m_Vertical", &ScrollRect::m_Vertical, trx::kFieldPrivate, {Stored()})
         .Field("m_MovementType", &ScrollRect::m_MovementType, trx::kFieldPrivate, {Stored()})
@@ -602,12 +605,12 @@ void ScrollRect::UpdateCachedData()
     const bool hScrollbarIsChild = m_HorizontalScrollbarRect == nullptr || m_HorizontalScrollbarRect->get_parent() == transform;
     const bool vScrollbarIsChild = m_VerticalScrollbarRect == nullptr || m_VerticalScrollbarRect->get_parent() == transform;
     const bool allAreChildren = viewIsChild && hScrollbarIsChild && vScrollbarIsChild;
-    m_HSliderExpand = allAreChildren && m_HorizontalScrollbarRect != nullptr &&
+    m_HorizontalExpandsViewport = allAreChildren && m_HorizontalScrollbarRect != nullptr &&
                       m_HorizontalScrollbarVisibility == kScrollbarAutoHideAndExpandViewport;
-    m_VSliderExpand =
+    m_VerticalExpandsViewport =
         allAreChildren && m_VerticalScrollbarRect != nullptr && m_VerticalScrollbarVisibility == kScrollbarAutoHideAndExpandViewport;
-    m_HSliderHeight = m_HorizontalScrollbarRect == nullptr ? 0.0f : m_HorizontalScrollbarRect->get_rect().height;
-    m_VSliderWidth = m_VerticalScrollbarRect == nullptr ? 0.0f : m_VerticalScrollbarRect->get_rect().width;
+    m_HorizontalScrollbarHeight = m_HorizontalScrollbarRect == nullptr ? 0.0f : m_HorizontalScrollbarRect->get_rect().height;
+    m_VerticalScrollbarWidth = m_VerticalScrollbarRect == nullptr ? 0.0f : m_VerticalScrollbarRect->get_rect().width;
 }
 
 void ScrollRect::Rebuild(int32_t executing)
@@ -632,7 +635,7 @@ void ScrollRect::SetLayoutHorizontal()
         m_ViewBounds = Bounds::Make({view.get_center().x, view.get_center().y, 0.0f}, {view.width, view.height, 0.0f});
         m_ContentBounds = GetBounds();
     };
-    if (m_HSliderExpand || m_VSliderExpand)
+    if (m_HorizontalExpandsViewport || m_VerticalExpandsViewport)
     {
         m_Tracker.Add(this, viewRect, 0);
         viewRect->set_anchorMin(Vector2::zero());
@@ -642,44 +645,44 @@ void ScrollRect::SetLayoutHorizontal()
         if (Alive(m_Content))
             LayoutRebuilder::ForceRebuildLayoutImmediate(m_Content);
         recompute();
-        if (m_VSliderExpand && VScrollingNeeded())
+        if (m_VerticalExpandsViewport && VScrollingNeeded())
         {
-            viewRect->set_sizeDelta({-(m_VSliderWidth + m_VerticalScrollbarSpacing), viewRect->get_sizeDelta().y});
+            viewRect->set_sizeDelta({-(m_VerticalScrollbarWidth + m_VerticalScrollbarSpacing), viewRect->get_sizeDelta().y});
             if (Alive(m_Content))
                 LayoutRebuilder::ForceRebuildLayoutImmediate(m_Content);
             recompute();
         }
     }
-    if (m_HSliderExpand && HScrollingNeeded())
+    if (m_HorizontalExpandsViewport && HScrollingNeeded())
     {
-        viewRect->set_sizeDelta({viewRect->get_sizeDelta().x, -(m_HSliderHeight + m_HorizontalScrollbarSpacing)});
+        viewRect->set_sizeDelta({viewRect->get_sizeDelta().x, -(m_HorizontalScrollbarHeight + m_HorizontalScrollbarSpacing)});
         recompute();
     }
     // The horizontal scrollbar made room and the content now overflows
     // vertically as well.
-    if (m_VSliderExpand && VScrollingNeeded() && viewRect->get_sizeDelta().x == 0.0f && viewRect->get_sizeDelta().y < 0.0f)
-        viewRect->set_sizeDelta({-(m_VSliderWidth + m_VerticalScrollbarSpacing), viewRect->get_sizeDelta().y});
+    if (m_VerticalExpandsViewport && VScrollingNeeded() && viewRect->get_sizeDelta().x == 0.0f && viewRect->get_sizeDelta().y < 0.0f)
+        viewRect->set_sizeDelta({-(m_VerticalScrollbarWidth + m_VerticalScrollbarSpacing), viewRect->get_sizeDelta().y});
 }
 
 void ScrollRect::SetLayoutVertical()
 {
-    if (m_VSliderExpand && Alive(m_HorizontalScrollbar) && m_HorizontalScrollbarRect != nullptr)
+    if (m_VerticalExpandsViewport && Alive(m_HorizontalScrollbar) && m_HorizontalScrollbarRect != nullptr)
     {
         RectTransform* bar = m_HorizontalScrollbarRect;
         m_Tracker.Add(this, bar, 0);
         bar->set_anchorMin({0.0f, bar->get_anchorMin().y});
         bar->set_anchorMax({1.0f, bar->get_anchorMax().y});
         bar->set_anchoredPosition({0.0f, bar->get_anchoredPosition().y});
-        bar->set_sizeDelta({VScrollingNeeded() ? -(m_VSliderWidth + m_VerticalScrollbarSpacing) : 0.0f, bar->get_sizeDelta().y});
+        bar->set_sizeDelta({VScrollingNeeded() ? -(m_VerticalScrollbarWidth + m_VerticalScrollbarSpacing) : 0.0f, bar->get_sizeDelta().y});
     }
-    if (m_HSliderExpand && Alive(m_VerticalScrollbar) && m_VerticalScrollbarRect != nullptr)
+    if (m_HorizontalExpandsViewport && Alive(m_VerticalScrollbar) && m_VerticalScrollbarRect != nullptr)
     {
         RectTransform* bar = m_VerticalScrollbarRect;
         m_Tracker.Add(this, bar, 0);
         bar->set_anchorMin({bar->get_anchorMin().x, 0.0f});
         bar->set_anchorMax({bar->get_anchorMax().x, 1.0f});
         bar->set_anchoredPosition({bar->get_anchoredPosition().x, 0.0f});
-        bar->set_sizeDelta({bar->get_sizeDelta().x, HScrollingNeeded() ? -(m_HSliderHeight + m_HorizontalScrollbarSpacing) : 0.0f});
+        bar->set_sizeDelta({bar->get_sizeDelta().x, HScrollingNeeded() ? -(m_HorizontalScrollbarHeight + m_HorizontalScrollbarSpacing) : 0.0f});
     }
     const NorvaEngine::Rect view = get_viewRect()->get_rect();
     m_ViewBounds = Bounds::Make({view.get_center().x, view.get_center().y, 0.0f}, {view.width, view.height, 0.0f});

@@ -82,10 +82,10 @@ public:
     NorvaEngine::Bounds m_PrevContentBounds;
     NorvaEngine::Bounds m_PrevViewBounds;
     bool m_HasRebuiltLayout = false;
-    bool m_HSliderExpand = false;
-    bool m_VSliderExpand = false;
-    float m_HSliderHeight = 0.0f;
-    float m_VSliderWidth = 0.0f;
+    bool m_HorizontalExpandsViewport = false;
+    bool m_VerticalExpandsViewport = false;
+    float m_HorizontalScrollbarHeight = 0.0f;
+    float m_VerticalScrollbarWidth = 0.0f;
     NorvaEngine::RectTransform* m_Rect = nullptr;
     NorvaEngine::RectTransform* m_HorizontalScrollbarRect = nullptr;
     NorvaEngine::RectTransform* m_VerticalScrollbarRect = nullptr;
@@ -201,8 +201,8 @@ private:
 public:
     TRX_DECLARE_CLASS(ScrollRect, BaseUIBehaviour)
     TRX_PRIVATE_FIELDS(m_PointerStartLocalCursor, m_ContentStartPosition, m_ViewRect, m_ContentBounds, m_ViewBounds, m_Velocity, m_Dragging,
-                       m_PrevPosition, m_PrevContentBounds, m_PrevViewBounds, m_HasRebuiltLayout, m_HSliderExpand, m_VSliderExpand,
-                       m_HSliderHeight, m_VSliderWidth, m_Rect, m_HorizontalScrollbarRect, m_VerticalScrollbarRect, m_Corners)
+                       m_PrevPosition, m_PrevContentBounds, m_PrevViewBounds, m_HasRebuiltLayout, m_HorizontalExpandsViewport, m_VerticalExpandsViewport,
+                       m_HorizontalScrollbarHeight, m_VerticalScrollbarWidth, m_Rect, m_HorizontalScrollbarRect, m_VerticalScrollbarRect, m_Corners)
     TRX_METHODS(get_content, set_content, get_horizontal, set_horizontal, get_vertical, set_vertical, get_movementType, set_movementType,
                 get_elasticity, set_elasticity, get_inertia, set_inertia, get_decelerationRate, set_decelerationRate, get_scrollSensitivity,
                 set_scrollSensitivity, get_viewport, set_viewport, get_horizontalScrollbar, set_horizontalScrollbar, get_verticalScrollbar,

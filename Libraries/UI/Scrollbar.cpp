@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 
 namespace NorvaUI
@@ -32,7 +33,8 @@ void ScrollbarValueEvent::TrxDescribeInstance(trx::Class* klass)
 
 void Scrollbar::TrxMore(trx::ClassBuilder<Scrollbar> builder)
 {
-    builder.Field("m_HandleRect", &Scrollbar::m_HandleRect, trx::kFieldPrivate, {Stored()})
+    builder.Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresRectTransform)
+        .Field("m_HandleRect", &Scrollbar::m_HandleRect, trx::kFieldPrivate, {Stored()})
         .Field("m_Direction", &Scrollbar::m_Direction, trx::kFieldPrivate, {Stored()})
         .Field("m_Value", &Scrollbar::m_Value, trx::kFieldPrivate, {Stored()})
         .Field("m_Size", &Scrollbar::m_Size, trx::kFieldPrivate, {Stored()})

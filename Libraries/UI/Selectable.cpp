@@ -8,6 +8,9 @@
 #include "Libraries/UI/EventSystem.h"
 #include "Libraries/UI/Graphic.h"
 #include "Libraries/UI/Image.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/Invoke.h"
+#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
 
 namespace NorvaUI
@@ -53,6 +56,20 @@ constexpr char kFormerOnClick[] = "onClick";
 bool ColorsEqual(Color a, Color b)
 {
     return a == b;
+}
+
+// The trigger that shows a state; empty for a state that is none of the
+// four.
+trx::String* TriggerOf(AnimationTriggers* triggers, int32_t state)
+{
+    switch (state)
+    {
+    case kStateNormal: return triggers->m_NormalTrigger;
+    case kStateHighlighted: return triggers->m_HighlightedTrigger;
+    case kStatePressed: return triggers->m_PressedTrigger;
+    case kStateDisabled: return triggers->m_DisabledTrigger;
+    default: return trx::String::FromUtf8("");
+    }
 }
 } // namespace
 
@@ -129,7 +146,9 @@ void AnimationTriggers::TrxMore(trx::ClassBuilder<AnimationTriggers> builder)
 
 void Selectable::TrxMore(trx::ClassBuilder<Selectable> builder)
 {
-    builder.Field("m_Navigation", &Selectable::m_Navigation, trx::kFieldPrivate, {Stored(), FormerName<kFormerNavigation>()})
+    builder.Method("IsPressed", &Selectable::IsPressedWith)
+        .Method("get_animator", &Selectable::get_animator)
+        .Field("m_Navigation", &Selectable::m_Navigation, trx::kFieldPrivate, {Stored(), FormerName<kFormerNavigation>()})
         .Field("m_Transition", &Selectable::m_Transition, trx::kFieldPrivate, {Stored(), FormerName<kFormerTransition>()})
         .Field("m_Colors", &Selectable::m_Colors, trx::kFieldPrivate, {Stored(), FormerName<kFormerColors>()})
         .Field("m_SpriteState", &Selectable::m_SpriteState, trx::kFieldPrivate, {Stored(), FormerName<kFormerSpriteState>()})
@@ -267,15 +286,16 @@ void Selectable::OnDisable()
 
 void Selectable::InstantClearState()
 {
+    trx::String* normalTrigger = get_animationTriggers()->m_NormalTrigger;
     m_IsPointerInside = false;
     m_IsPointerDown = false;
     m_HasSelection = false;
-    // Animation triggers need an animator script class, which the script
-    // API does not have yet.
     if (m_Transition == kTransitionColorTint)
         StartColorTween(Color::white(), true);
     else if (m_Transition == kTransitionSpriteSwap)
         DoSpriteSwap(nullptr);
+    else if (m_Transition == kTransitionAnimation)
+        TriggerAnimation(normalTrigger);
 }
 
 void Selectable::DoSpriteSwap(NorvaEngine::Sprite* newSprite)
@@ -311,6 +331,50 @@ void Selectable::DoStateTransition(int32_t state, bool instant)
         StartColorTween(tintColor * m_Colors.m_ColorMultiplier, instant);
     else if (m_Transition == kTransitionSpriteSwap)
         DoSpriteSwap(transitionSprite);
+    else if (m_Transition == kTransitionAnimation)
+        TriggerAnimation(TriggerOf(get_animationTriggers(), state));
+}
+
+NorvaEngine::Behaviour* Selectable::get_animator()
+{
+    // Found by name: the animator's script class comes with the animation
+    // module, and without it no object has one.
+    const trx::Class* animatorClass = trx::FindClassAnywhere("NorvaEngine", "Animator");
+    if (animatorClass == nullptr)
+        return nullptr;
+    NorvaEngine::Component* animator = GetComponent(trx::GetTypeObject(animatorClass));
+    return animator != nullptr && trx::IsInstanceOf(animator, trx::ClassOf<NorvaEngine::Behaviour>())
+               ? static_cast<NorvaEngine::Behaviour*>(animator)
+               : nullptr;
+}
+
+void Selectable::TriggerAnimation(trx::String* trigger)
+{
+    if (m_Transition != kTransitionAnimation || trigger == nullptr || trigger->Length() == 0)
+        return;
+    NorvaEngine::Behaviour* animator = get_animator();
+    if (!Alive(animator) || !animator->get_isActiveAndEnabled())
+        return;
+    const trx::Class* klass = animator->GetClass();
+    const trx::Method* controller = trx::FindMethod(klass, "get_runtimeAnimatorController", 0);
+    const trx::Method* reset = trx::FindMethod(klass, "ResetTrigger", 1);
+    const trx::Method* set = trx::FindMethod(klass, "SetTrigger", 1);
+    if (controller == nullptr || reset == nullptr || set == nullptr)
+        return;
+    trx::Exception* exception = nullptr;
+    auto call = [&](const trx::Method* method, trx::String* name) {
+        void* args[1] = {name};
+        trx::Object* result = trx::Invoke(method, animator, name != nullptr ? args : nullptr, &exception);
+        if (exception != nullptr)
+            trx::Raise(exception);
+        return result;
+    };
+    if (!Alive(static_cast<NorvaEngine::Object*>(call(controller, nullptr))))
+        return;
+    AnimationTriggers* triggers = get_animationTriggers();
+    for (trx::String* name : {triggers->m_NormalTrigger, triggers->m_PressedTrigger, triggers->m_HighlightedTrigger, triggers->m_DisabledTrigger})
+        call(reset, name);
+    call(set, trigger);
 }
 
 void Selectable::StartColorTween(Color targetColor, bool instant)

@@ -197,6 +197,12 @@ public:
     virtual void Select();
 
     bool IsPressed();
+    // Kept for scripts of the older form: "Is Pressed no longer requires
+    // eventData".
+    bool IsPressedWith(BaseEventData*) { return IsPressed(); }
+    // The animator component on this object, looked up at each call; null
+    // where the engine offers none.
+    NorvaEngine::Behaviour* get_animator();
     bool IsHighlighted(BaseEventData* eventData);
     void UpdateSelectionState(BaseEventData* eventData);
     void EvaluateAndTransitionToSelectionState(BaseEventData* eventData);
@@ -213,6 +219,8 @@ protected:
     void StartColorTween(NorvaEngine::Color targetColor, bool instant);
     // Shows the sprite on the target image instead of its own (null: its own).
     void DoSpriteSwap(NorvaEngine::Sprite* newSprite);
+    // Resets the four state triggers of the animator and sets this one.
+    void TriggerAnimation(trx::String* trigger);
     static void Navigate(AxisEventData* eventData, Selectable* target);
 
 public:

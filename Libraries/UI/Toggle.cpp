@@ -183,14 +183,29 @@ bool ToggleGroup::AnyTogglesOn()
     return false;
 }
 
-trx::List<Toggle*>* ToggleGroup::ActiveToggles()
+namespace
 {
-    auto* active = trx::List<Toggle*>::New();
-    trx::List<Toggle*>* toggles = Toggles();
+trx::Ref<trx::IEnumerator> WalkActiveToggles(ToggleGroup* group)
+{
+    trx::List<Toggle*>* toggles = group->Toggles();
     for (int32_t i = 0; i < toggles->get_Count(); ++i)
-        if (toggles->get_Item(i)->get_isOn())
-            active->Add(toggles->get_Item(i));
-    return active;
+        if (Toggle* toggle = toggles->get_Item(i); toggle->get_isOn())
+            co_yield toggle;
+}
+} // namespace
+
+trx::IEnumerator* ActiveToggleSequence::GetEnumerator()
+{
+    if (m_Group == nullptr)
+        trx::RaiseNullReferenceException();
+    return WalkActiveToggles(m_Group).Get();
+}
+
+ActiveToggleSequence* ToggleGroup::ActiveToggles()
+{
+    auto* sequence = trx::New<ActiveToggleSequence>();
+    sequence->m_Group = this;
+    return sequence;
 }
 
 void ToggleGroup::SetAllTogglesOff()

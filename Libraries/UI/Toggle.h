@@ -66,6 +66,23 @@ public:
     static void TrxMore(trx::ClassBuilder<Toggle> builder);
 };
 
+class ToggleGroup;
+
+// The toggles of a group that are on, found while it is walked: a toggle
+// switched on or off before the walk reaches it counts as it is then.
+class ActiveToggleSequence : public trx::Object, public trx::IEnumerable
+{
+public:
+    ToggleGroup* m_Group = nullptr;
+
+    trx::IEnumerator* GetEnumerator() override;
+
+    TRX_DECLARE_CLASS(ActiveToggleSequence, trx::Object)
+    TRX_PRIVATE_FIELDS(m_Group)
+    TRX_METHODS(GetEnumerator)
+    static void TrxMore(trx::ClassBuilder<ActiveToggleSequence> builder) { builder.Implements<trx::IEnumerable>(); }
+};
+
 class ToggleGroup : public BaseUIBehaviour
 {
 public:
@@ -79,8 +96,9 @@ public:
     void RegisterToggle(Toggle* toggle);
     void UnregisterToggle(Toggle* toggle);
     bool AnyTogglesOn();
-    // The registered toggles that are on, in registration order.
-    trx::List<Toggle*>* ActiveToggles();
+    // The registered toggles that are on, in registration order, looked at
+    // as the sequence is walked.
+    ActiveToggleSequence* ActiveToggles();
     void SetAllTogglesOff();
 
     TRX_DECLARE_CLASS(ToggleGroup, BaseUIBehaviour)

@@ -58,6 +58,9 @@ inline NorvaEngine::RectTransform* AsRectTransform(NorvaEngine::Transform* trans
                ? static_cast<NorvaEngine::RectTransform*>(transform)
                : nullptr;
 }
+// The required-components attribute of a component that needs a rectangle
+// transform on its object.
+trx::Object* RequiresRectTransform();
 // The object of a component or game object, null when it is gone.
 inline bool Alive(NorvaEngine::Object* object)
 {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/UI/EventSystem.h"
 #include "Libraries/UI/ScrollRect.h"
 #include "Libraries/UI/Scrollbar.h"
@@ -199,6 +200,10 @@ TEST_F(ScrollTest, AVerticalScrollbarTakesUpAndDownMovesAndPassesTheOthersOn)
     move->moveDir = NorvaUI::kMoveUp;
     scrollbar->OnMove(move);
     EXPECT_FLOAT_EQ(scrollbar->get_value(), 0.5f);
+    // Turned across with its layout, the track swaps its width and height.
+    auto* track = static_cast<RectTransform*>(scrollbar->get_transform());
+    scrollbar->SetDirection(NorvaUI::kScrollbarLeftToRight, true);
+    EXPECT_EQ(track->get_sizeDelta(), (Vector2{20, 100}));
 }
 
 TEST_F(ScrollTest, ADragPastTheEdgeFollowsTheMovementType)
@@ -330,6 +335,31 @@ TEST_F(ScrollTest, ALinkedScrollbarShowsTheViewAndMovesTheContent)
     scroll->get_content()->set_anchoredPosition({-300, 0});
     scroll->Advance(0.0f);
     EXPECT_FLOAT_EQ(second->get_size(), 0.375f);
+}
+
+TEST_F(ScrollTest, AnAutoHidingScrollbarShowsOnlyWhileTheContentOverflows)
+{
+    // The canvas update's bounds, then the next frame's motion.
+    auto Frame = [](ScrollRect* scroll) {
+        scroll->Rebuild(NorvaUI::kPostLayout);
+        scroll->Advance(0.02f);
+    };
+    ScrollRect* scroll = NewScrollRect({400, 400.005f});
+    Scrollbar* bar = NewScrollbar();
+    scroll->set_verticalScrollbar(bar);
+    scroll->set_verticalScrollbarVisibility(NorvaUI::kScrollbarAutoHide);
+    Frame(scroll);
+    // While not playing (an editing preview) every scrollbar is needed.
+    const bool playing = NorvaEngine::Application::get_isPlaying();
+    EXPECT_EQ(bar->get_gameObject()->get_activeSelf(), !playing);
+    scroll->get_content()->set_sizeDelta({400, 800});
+    Frame(scroll);
+    EXPECT_TRUE(bar->get_gameObject()->get_activeSelf());
+    // Always shown while its axis moves, hidden when it does not.
+    scroll->set_verticalScrollbarVisibility(NorvaUI::kScrollbarPermanent);
+    scroll->set_vertical(false);
+    Frame(scroll);
+    EXPECT_FALSE(bar->get_gameObject()->get_activeSelf());
 }
 
 TEST_F(ScrollTest, AnExpandingVerticalScrollbarTakesItsWidthAndSpacingFromTheViewport)

@@ -1,13 +1,43 @@
 // Buttons raising their click only for usable left clicks, the automatic
-// navigation search's scores and the navigation modes, and the property
-// helpers' change tests.
+// navigation search's scores and the navigation modes, the animation
+// transition's triggers, and the property helpers' change tests.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "Libraries/NorvaEngine/ScriptEvent.h"
 #include "Libraries/UI/EventSystem.h"
 #include "Libraries/UI/Selectable.h"
+#include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Misc.h"
 #include "Tests/Libraries/UI/UITestSupport.h"
+
+// An animator as the animation module's script class would offer it, found
+// by the selectable under its managed name: it records the triggers.
+namespace FakeAnimation
+{
+TRX_MANAGED_IMAGE("TestScripts.dll", "NorvaEngine");
+
+std::vector<std::string>& Triggers()
+{
+    static std::vector<std::string> s_Triggers;
+    return s_Triggers;
+}
+
+class Animator : public NorvaEngine::ManagedBehaviour
+{
+public:
+    bool hasController = true;
+    trx::Object* get_runtimeAnimatorController() { return hasController ? this : nullptr; }
+    void ResetTrigger(trx::String* name) { Triggers().push_back("reset " + trx::ToUtf8(name)); }
+    void SetTrigger(trx::String* name) { Triggers().push_back("set " + trx::ToUtf8(name)); }
+
+    TRX_DECLARE_CLASS(Animator, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(hasController)
+    TRX_METHODS(get_runtimeAnimatorController, ResetTrigger, SetTrigger)
+};
+} // namespace FakeAnimation
 
 using NorvaEngine::Vector3;
 using NorvaUI::Button;
@@ -92,5 +122,36 @@ TEST(SetPropertyUtilityTest, AssignsOnlyChangedValues)
     faster.m_FadeDuration = 0.2f;
     EXPECT_TRUE(NorvaUI::SetPropertyUtility::SetStruct(block, faster));
     EXPECT_FLOAT_EQ(block.m_FadeDuration, 0.2f);
+}
+TEST_F(SelectableTest, TheAnimationTransitionSetsTheStatesTriggerOnTheAnimator)
+{
+    using Strings = std::vector<std::string>;
+    NorvaEngine::GameObject* gameObject = NewGameObject("Animated");
+    auto* animator = Add<FakeAnimation::Animator>(gameObject);
+    auto* selectable = Add<Selectable>(gameObject);
+    selectable->set_transition(NorvaUI::kTransitionAnimation);
+    FakeAnimation::Triggers().clear();
+    selectable->DoStateTransition(NorvaUI::kStatePressed, false);
+    EXPECT_EQ(FakeAnimation::Triggers(),
+              (Strings{"reset Normal", "reset Pressed", "reset Highlighted", "reset Disabled", "set Pressed"}));
+    FakeAnimation::Triggers().clear();
+    selectable->InstantClearState();
+    EXPECT_EQ(FakeAnimation::Triggers().back(), "set Normal");
+    // No controller, a disabled animator, an empty trigger or another
+    // transition: nothing.
+    FakeAnimation::Triggers().clear();
+    animator->hasController = false;
+    selectable->DoStateTransition(NorvaUI::kStateHighlighted, false);
+    animator->hasController = true;
+    selectable->get_animationTriggers()->m_HighlightedTrigger = trx::String::FromUtf8("");
+    selectable->DoStateTransition(NorvaUI::kStateHighlighted, false);
+    animator->set_enabled(false);
+    selectable->DoStateTransition(NorvaUI::kStatePressed, false);
+    animator->set_enabled(true);
+    selectable->set_transition(NorvaUI::kTransitionColorTint);
+    selectable->DoStateTransition(NorvaUI::kStatePressed, false);
+    EXPECT_TRUE(FakeAnimation::Triggers().empty());
+    // The older query form answers as the new one.
+    EXPECT_EQ(selectable->IsPressedWith(nullptr), selectable->IsPressed());
 }
 } // namespace

@@ -46,7 +46,16 @@ TEST_F(ToggleTest, AGroupKeepsOneToggleOnAndMovesItOnAClick)
     EXPECT_FALSE(a->get_isOn());
     EXPECT_TRUE(b->get_isOn());
     EXPECT_EQ(UITests::Calls(), (Strings{"A on", "A off", "B on"}));
-    EXPECT_EQ(group->ActiveToggles()->get_Count(), 1);
+    // The sequence is walked lazily: switching A on (and so B off) after
+    // it was asked for shows in the walk.
+    NorvaUI::ActiveToggleSequence* active = group->ActiveToggles();
+    a->set_isOn(true);
+    std::vector<Toggle*> found;
+    for (trx::IEnumerator* walk = active->GetEnumerator(); walk->MoveNext();)
+        found.push_back(static_cast<Toggle*>(walk->get_Current()));
+    EXPECT_EQ(found, (std::vector<Toggle*>{a}));
+    b->set_isOn(true);
+    UITests::Calls().clear();
 
     group->set_allowSwitchOff(true);
     b->OnPointerClick(click);
