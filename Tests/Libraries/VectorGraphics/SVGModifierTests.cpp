@@ -151,6 +151,16 @@ TEST_F(SVGModifierTest, AChangedPlacementRebuildsTheRendererWithTheNewUVs)
     trx::Array<Vector2>* uv = drawn->get_uv();
     for (int32_t i = 0; i < vertices->Length(); ++i)
         EXPECT_NEAR(uv->Data()[i].x, 0.5f - vertices->Data()[i].x + 0.5f, 1e-5f);
+    // Only a changed placement rebuilds: moving the object does not, even
+    // with the placement read in world space.
+    modifier->worldSpace = true;
+    renderer->lastFrameChanged = -1;
+    renderer->get_transform()->set_position({3.0f, 1.0f, 0.0f});
+    modifier->Update();
+    EXPECT_EQ(renderer->lastFrameChanged, -1);
+    modifier->uvTransform->position = {0.25f, 0.5f};
+    modifier->Update();
+    EXPECT_NE(renderer->lastFrameChanged, -1);
     modifier->OnDisable();
     EXPECT_EQ(renderer->get_modifiers()->Count(), 0);
     // Without modifiers the renderer draws the asset's own mesh again.
