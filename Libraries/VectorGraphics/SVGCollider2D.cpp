@@ -119,8 +119,10 @@ void SVGCollider2D::OnDisable()
 
 void RegisterColliderClasses()
 {
+    static constexpr char kMenuEntry[] = "Physics 2D/SVG Collider 2D";
     trx::RegisterClass<SVGCollider2D>(kVectorGraphicsImageName, "VectorGraphics", "SVGCollider2D")
         .Parent<NorvaEngine::ManagedBehaviour>()
+        .Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &ComponentMenu<kMenuEntry, 20>)
         .Field("quality", &SVGCollider2D::quality)
         .Field("offset", &SVGCollider2D::offset)
         .Field("svgRenderer", &SVGCollider2D::svgRenderer, trx::kFieldPrivate)

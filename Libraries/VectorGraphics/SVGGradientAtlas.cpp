@@ -157,6 +157,33 @@ void SVGGradientAtlas::DestroyAtlas()
     s_Instance = nullptr;
 }
 
+void SVGGradientAtlas::OnDestroy()
+{
+    // After DestroyAtlas every field is already empty.
+    Material** materials[] = {&generalOpaqueMaterial, &generalTransparentMaterial, &solidOpaqueMaterial,
+                              &solidTransparentMaterial, &gradientOpaqueMaterial, &gradientTransparentMaterial};
+    for (Material** material : materials)
+    {
+        if (!IsNull(*material))
+            Object::DestroyImmediate(*material);
+        *material = nullptr;
+    }
+    for (int32_t i = 0; fillMaterials != nullptr && i < fillMaterials->Count(); ++i)
+        if (!IsNull(fillMaterials->get_Item(i)))
+            Object::DestroyImmediate(fillMaterials->get_Item(i));
+    fillMaterials = nullptr;
+    for (int32_t i = 0; pages != nullptr && i < pages->Count(); ++i)
+        if (!IsNull(pages->get_Item(i)))
+            Object::DestroyImmediate(pages->get_Item(i));
+    if (pages != nullptr)
+        pages->Clear();
+    nextIndex = 0;
+    currentPage = 0;
+    ClearGradients();
+    if (s_Instance == this)
+        s_Instance = nullptr;
+}
+
 Texture2D* SVGGradientAtlas::CreateTexture(int32_t width, int32_t height)
 {
     auto* texture = trx::New<Texture2D>();
@@ -538,6 +565,7 @@ void RegisterGradientAtlas()
         .StaticField("parameterTexture", &SVGGradientAtlas::s_ParameterTexture, trx::kFieldPrivate)
         .StaticField("parameterTextureSize", &SVGGradientAtlas::s_ParameterTextureSize, trx::kFieldPrivate)
         .StaticField("instance", &SVGGradientAtlas::s_Instance, trx::kFieldPrivate)
-        .Method("Awake", &SVGGradientAtlas::Awake);
+        .Method("Awake", &SVGGradientAtlas::Awake)
+        .Method("OnDestroy", &SVGGradientAtlas::OnDestroy);
 }
 } // namespace VectorGraphics

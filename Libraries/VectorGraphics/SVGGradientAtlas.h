@@ -60,6 +60,9 @@ public:
     static trx::String* FormatBits(int32_t bits);
 
     void Awake();
+    // An atlas destroyed without DestroyAtlas still takes its pages and
+    // materials with it: nothing else owns them.
+    void OnDestroy();
     void Init();
     SVGGradient* AddGradient(SVGGradient* gradient, bool draw);
     SVGGradient* GetGradient(int32_t index);

@@ -186,8 +186,11 @@ void RegisterModifierClasses()
         .Field("position", &SVGUVPlacement::position)
         .Field("rotation", &SVGUVPlacement::rotation)
         .Field("scale", &SVGUVPlacement::scale);
+    static constexpr char kStrokeMenuEntry[] = "Rendering/SVG Stroke Renderer";
+    static constexpr char kUVMenuEntry[] = "Rendering/SVG UV Modifier";
     RegisterClass<SVGStrokeRenderer>(image, "VectorGraphics", "SVGStrokeRenderer")
         .Parent<NorvaEngine::ManagedBehaviour>()
+        .Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &ComponentMenu<kStrokeMenuEntry, 21>)
         .Field("lineJoin", &SVGStrokeRenderer::lineJoin)
         .Field("lineCap", &SVGStrokeRenderer::lineCap)
         .Field("color", &SVGStrokeRenderer::color)
@@ -205,6 +208,7 @@ void RegisterModifierClasses()
         .Method("ModifyMesh", &SVGStrokeRenderer::ModifyMesh, trx::kMethodPublic | trx::kMethodVirtual);
     RegisterClass<SVGUVModifier>(image, "VectorGraphics", "SVGUVModifier")
         .Parent<NorvaEngine::ManagedBehaviour>()
+        .Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &ComponentMenu<kUVMenuEntry, 22>)
         .Field("uvTransform", &SVGUVModifier::uvTransform)
         .Field("worldSpace", &SVGUVModifier::worldSpace)
         .Field("shapeSource", &SVGUVModifier::shapeSource, trx::kFieldPrivate)

@@ -214,37 +214,25 @@ void SVGMeshSlicer::Slice(Mesh* mesh, Vector2 p, Vector2 d)
 
 void SVGMeshSlicer::WeldExact(SVGSliceMesh& mesh)
 {
-    struct PositionHash
-    {
-        size_t operator()(const Vector3& v) const
-        {
-            uint32_t bits[3];
-            std::memcpy(bits, &v, sizeof(bits));
-            return std::hash<uint64_t>()((uint64_t(bits[0]) << 32 | bits[1]) ^ (uint64_t(bits[2]) * 0x9E3779B97F4A7C15ull));
-        }
-    };
-    struct PositionEqual
-    {
-        bool operator()(const Vector3& a, const Vector3& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
-    };
-    std::unordered_map<Vector3, int32_t, PositionHash, PositionEqual> first;
-    std::vector<int32_t> remap(mesh.vertices.size());
+    const size_t n = mesh.vertices.size();
+    if (mesh.colors.size() != n || mesh.uv.size() != n || mesh.uv2.size() != n)
+        return;
+    for (const int32_t index : mesh.triangles)
+        if (index < 0 || size_t(index) >= n)
+            return;
+    const SVGWeldMap map = MapWeld(mesh.vertices.data(), n, 0.0f);
     SVGSliceMesh welded;
-    for (size_t v = 0; v < mesh.vertices.size(); ++v)
+    welded.vertices.reserve(map.kept.size());
+    for (const int32_t v : map.kept)
     {
-        const auto [found, added] = first.try_emplace(mesh.vertices[v], int32_t(welded.vertices.size()));
-        if (added)
-        {
-            welded.vertices.push_back(mesh.vertices[v]);
-            welded.colors.push_back(mesh.colors[v]);
-            welded.uv.push_back(mesh.uv[v]);
-            welded.uv2.push_back(mesh.uv2[v]);
-        }
-        remap[v] = found->second;
+        welded.vertices.push_back(mesh.vertices[size_t(v)]);
+        welded.colors.push_back(mesh.colors[size_t(v)]);
+        welded.uv.push_back(mesh.uv[size_t(v)]);
+        welded.uv2.push_back(mesh.uv2[size_t(v)]);
     }
     welded.triangles.reserve(mesh.triangles.size());
     for (const int32_t index : mesh.triangles)
-        welded.triangles.push_back(remap[size_t(index)]);
+        welded.triangles.push_back(map.remap[size_t(index)]);
     mesh = std::move(welded);
 }
 

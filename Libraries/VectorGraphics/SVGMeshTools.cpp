@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
@@ -364,41 +366,219 @@ void SVGMeshTools::SetColorChannel(Mesh* mesh, int32_t channel, float value)
     SetColorChannel(mesh, channel, uint8_t(NorvaEngine::Mathf::RoundToInt(255.0f * NorvaEngine::Mathf::Clamp01(value))));
 }
 
+namespace
+{
+bool IsFinite(Vector3 p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// A cell coordinate along one axis. Beyond 2^62 cells the float spacing of
+// the coordinate is far wider than the distance, so vertices that close on
+// that axis share the coordinate itself: it becomes the key, and only its
+// own cell is looked at.
+struct AxisKey
+{
+    int64_t value;
+    bool exact;
+};
+
+AxisKey AxisKeyOf(float coordinate, double cell)
+{
+    const double q = std::floor(double(coordinate) / cell);
+    if (std::fabs(q) < 4611686018427387904.0)
+        return {int64_t(q), false};
+    uint32_t bits;
+    const float normalised = coordinate + 0.0f;
+    std::memcpy(&bits, &normalised, sizeof(bits));
+    return {int64_t(bits), true};
+}
+
+struct CellKey
+{
+    int64_t x, y, z;
+    uint8_t exact;
+    bool operator==(const CellKey& other) const { return x == other.x && y == other.y && z == other.z && exact == other.exact; }
+};
+
+struct CellHash
+{
+    size_t operator()(const CellKey& key) const
+    {
+        uint64_t h = uint64_t(key.x) * 0x9E3779B97F4A7C15ull;
+        h ^= uint64_t(key.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= uint64_t(key.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return size_t(h ^ key.exact);
+    }
+};
+
+struct PositionHash
+{
+    size_t operator()(const Vector3& v) const
+    {
+        // -0 and +0 are one position.
+        const float c[3] = {v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};
+        uint32_t bits[3];
+        std::memcpy(bits, c, sizeof(bits));
+        return std::hash<uint64_t>()((uint64_t(bits[0]) << 32 | bits[1]) ^ (uint64_t(bits[2]) * 0x9E3779B97F4A7C15ull));
+    }
+};
+
+struct PositionEqual
+{
+    bool operator()(const Vector3& a, const Vector3& b) const { return a.x == b.x && a.y == b.y && a.z == b.z; }
+};
+
+void MapExact(const Vector3* positions, size_t count, SVGWeldMap& map)
+{
+    std::unordered_map<Vector3, int32_t, PositionHash, PositionEqual> first;
+    first.reserve(count);
+    for (size_t v = 0; v < count; ++v)
+    {
+        const int32_t next = int32_t(map.kept.size());
+        if (!IsFinite(positions[v]))
+        {
+            map.kept.push_back(int32_t(v));
+            map.remap[v] = next;
+            continue;
+        }
+        const auto [found, added] = first.try_emplace(positions[v], next);
+        if (added)
+            map.kept.push_back(int32_t(v));
+        map.remap[v] = found->second;
+    }
+}
+
+void MapWithin(const Vector3* positions, size_t count, float limit, double cell, SVGWeldMap& map)
+{
+    // Kept vertices are more than the distance apart, so a cell one
+    // distance wide holds only a handful of them.
+    std::unordered_map<CellKey, std::vector<int32_t>, CellHash> cells;
+    for (size_t v = 0; v < count; ++v)
+    {
+        const Vector3 p = positions[v];
+        const int32_t next = int32_t(map.kept.size());
+        if (!IsFinite(p))
+        {
+            map.kept.push_back(int32_t(v));
+            map.remap[v] = next;
+            continue;
+        }
+        const AxisKey axes[3] = {AxisKeyOf(p.x, cell), AxisKeyOf(p.y, cell), AxisKeyOf(p.z, cell)};
+        const uint8_t exact = uint8_t(axes[0].exact | axes[1].exact << 1 | axes[2].exact << 2);
+        int32_t best = next;
+        for (int64_t dx = axes[0].exact ? 0 : -1; dx <= (axes[0].exact ? 0 : 1); ++dx)
+            for (int64_t dy = axes[1].exact ? 0 : -1; dy <= (axes[1].exact ? 0 : 1); ++dy)
+                for (int64_t dz = axes[2].exact ? 0 : -1; dz <= (axes[2].exact ? 0 : 1); ++dz)
+                {
+                    const auto found = cells.find(CellKey{axes[0].value + dx, axes[1].value + dy, axes[2].value + dz, exact});
+                    if (found == cells.end())
+                        continue;
+                    for (const int32_t k : found->second)
+                    {
+                        if (k >= best)
+                            break;
+                        const Vector3 q = positions[map.kept[size_t(k)]];
+                        const float ex = q.x - p.x, ey = q.y - p.y, ez = q.z - p.z;
+                        if (ex * ex + ey * ey + ez * ez <= limit)
+                            best = k;
+                    }
+                }
+        if (best == next)
+        {
+            map.kept.push_back(int32_t(v));
+            cells[CellKey{axes[0].value, axes[1].value, axes[2].value, exact}].push_back(next);
+        }
+        map.remap[v] = best;
+    }
+}
+
+// A channel's values at the kept vertices; null when the mesh has no full
+// channel of that kind. Read before any channel is stored, as storing the
+// positions cuts the other channels to their new count.
+template<class T>
+trx::Array<T>* Gathered(Mesh* mesh, int32_t channel, int32_t format, int32_t dimension, int32_t count, const std::vector<int32_t>& kept)
+{
+    if (!mesh->HasChannel(channel))
+        return nullptr;
+    trx::Array<T>* values = mesh->GetAllocArrayFromChannel<T>(channel, format, dimension);
+    if (values == nullptr || values->Length() != count)
+        return nullptr;
+    auto* gathered = trx::Array<T>::New(int32_t(kept.size()));
+    for (size_t k = 0; k < kept.size(); ++k)
+        gathered->Data()[k] = values->Data()[kept[k]];
+    return gathered;
+}
+} // namespace
+
+SVGWeldMap MapWeld(const Vector3* positions, size_t count, float distance)
+{
+    SVGWeldMap map;
+    map.remap.resize(count);
+    // Squared distances, as the weld has always compared them: a negative
+    // distance acts as its size, and one whose square is 0 joins only
+    // equal positions.
+    const float limit = distance * distance;
+    if (limit > 0.0f)
+        MapWithin(positions, count, limit, std::fabs(double(distance)), map);
+    else if (limit == 0.0f)
+        MapExact(positions, count, map);
+    else
+    {
+        // Not a number: nothing is within it.
+        for (size_t v = 0; v < count; ++v)
+        {
+            map.remap[v] = int32_t(v);
+            map.kept.push_back(int32_t(v));
+        }
+    }
+    return map;
+}
+
 void SVGMeshTools::WeldVertices(Mesh* mesh, float distance)
 {
     trx::Array<Vector3>* positions = CheckMesh(mesh)->GetAllocArrayFromChannel<Vector3>(Mesh::kVertex);
-    const float limit = distance * distance;
-    auto near = [limit](Vector3 a, Vector3 b) {
-        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-        return dx * dx + dy * dy + dz * dz <= limit;
-    };
-    auto* keep = trx::List<int32_t>::New();
-    for (int32_t i = 0; i < positions->Length(); ++i)
+    const int32_t count = positions->Length();
+    const SVGWeldMap map = MapWeld(positions->Data(), size_t(count), distance);
+    if (map.kept.size() == size_t(count))
+        return;
+    // Every sub-mesh keeps its own triangles, rewritten into the kept vertices.
+    const int32_t subMeshes = mesh->get_subMeshCount();
+    std::vector<trx::Array<int32_t>*> triangles(size_t(std::max(subMeshes, 0)));
+    for (int32_t s = 0; s < subMeshes; ++s)
     {
-        bool merged = false;
-        for (int32_t k = 0; k < keep->Count() && !merged; ++k)
-            merged = near(positions->Data()[keep->Data()[k]], positions->Data()[i]);
-        if (!merged)
-            keep->Add(i);
+        trx::Array<int32_t>* list = mesh->GetTriangles(s);
+        for (int32_t n = 0; n < list->Length(); ++n)
+        {
+            const int32_t t = list->Data()[n];
+            if (t < 0 || t >= count)
+                trx::RaiseIndexOutOfRangeException();
+            list->Data()[n] = map.remap[size_t(t)];
+        }
+        triangles[size_t(s)] = list;
     }
-    trx::Array<int32_t>* triangles = mesh->get_triangles();
-    for (int32_t n = 0; n < triangles->Length(); ++n)
-    {
-        const Vector3 p = (*positions)[triangles->Data()[n]];
-        for (int32_t k = 0; k < keep->Count(); ++k)
-            if (near(positions->Data()[keep->Data()[k]], p))
-            {
-                triangles->Data()[n] = k;
-                break;
-            }
-    }
-    auto* welded = trx::Array<Vector3>::New(keep->Count());
-    for (int32_t k = 0; k < keep->Count(); ++k)
-        welded->Data()[k] = positions->Data()[keep->Data()[k]];
+    trx::Array<Vector3>* welded = Gathered<Vector3>(mesh, Mesh::kVertex, Mesh::kFormatFloat, 3, count, map.kept);
+    trx::Array<Color32>* colors = Gathered<Color32>(mesh, Mesh::kColor, Mesh::kFormatColor32, 4, count, map.kept);
+    trx::Array<Vector2>* uv[4];
+    for (int32_t set = 0; set < 4; ++set)
+        uv[set] = Gathered<Vector2>(mesh, Mesh::kTexCoord0 + set, Mesh::kFormatFloat, 2, count, map.kept);
+    trx::Array<Vector3>* normals = Gathered<Vector3>(mesh, Mesh::kNormal, Mesh::kFormatFloat, 3, count, map.kept);
+    trx::Array<Vector4>* tangents = Gathered<Vector4>(mesh, Mesh::kTangent, Mesh::kFormatFloat, 4, count, map.kept);
     // The mesh refuses positions its present indices point past.
-    mesh->set_triangles(trx::Array<int32_t>::New(0));
-    mesh->SetArrayForChannel(Mesh::kVertex, welded);
-    mesh->set_triangles(triangles);
+    for (int32_t s = 0; s < subMeshes; ++s)
+        mesh->SetTriangles(trx::Array<int32_t>::New(0), s, false);
+    mesh->SetArrayForChannel(Mesh::kVertex, Mesh::kFormatFloat, 3, welded);
+    if (colors != nullptr)
+        mesh->SetArrayForChannel(Mesh::kColor, Mesh::kFormatColor32, 4, colors);
+    for (int32_t set = 0; set < 4; ++set)
+        if (uv[set] != nullptr)
+            mesh->SetArrayForChannel(Mesh::kTexCoord0 + set, Mesh::kFormatFloat, 2, uv[set]);
+    if (normals != nullptr)
+        mesh->SetArrayForChannel(Mesh::kNormal, Mesh::kFormatFloat, 3, normals);
+    if (tangents != nullptr)
+        mesh->SetArrayForChannel(Mesh::kTangent, Mesh::kFormatFloat, 4, tangents);
+    for (int32_t s = 0; s < subMeshes; ++s)
+        mesh->SetTriangles(triangles[size_t(s)], s, s + 1 == subMeshes);
 }
 
 void RegisterMeshTools()

@@ -1,7 +1,9 @@
 #pragma once
 // SVGMeshTools: the package's toolbox for engine meshes, through the script
 // API's mesh. Every builder returns a new mesh the caller owns.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/Mesh.h"
@@ -9,6 +11,20 @@
 
 namespace VectorGraphics
 {
+// What welding does to a vertex list: the vertices it keeps, in first-seen
+// order, and for every vertex the place in that list of the first kept one
+// within the distance. A vertex with a coordinate that is not a number or
+// infinite is never within any distance of another, so it is always kept.
+struct SVGWeldMap
+{
+    std::vector<int32_t> kept;
+    std::vector<int32_t> remap;
+};
+// Linear in the count: a distance of 0 matches exact positions through a
+// map, any other a grid of cells one distance wide, so only a few kept
+// vertices of the neighbouring cells are ever compared.
+SVGWeldMap MapWeld(const NorvaEngine::Vector3* positions, size_t count, float distance);
+
 class SVGMeshTools : public trx::Object
 {
 public:
@@ -53,7 +69,8 @@ public:
     // colours back unchanged.
     static void SetColorChannel(NorvaEngine::Mesh* mesh, int32_t channel, uint8_t value);
     static void SetColorChannel(NorvaEngine::Mesh* mesh, int32_t channel, float value);
-    // Merges vertices within distance of a kept one (quadratic in the count).
+    // Merges vertices within distance of a kept one; every vertex channel
+    // and every sub-mesh follows the kept vertices.
     static void WeldVertices(NorvaEngine::Mesh* mesh, float distance);
 
     // A ribbon along points: 2 × max(detail, 1) vertices across at every

@@ -360,6 +360,18 @@ void SVGRenderer::OnDisable()
     BaseUIBehaviour::OnDisable();
 }
 
+void SVGRenderer::OnDestroy()
+{
+    // The private copy belongs to this renderer alone; nothing else would
+    // ever free it once the renderer is gone.
+    if (!IsNull(meshCopy))
+        Object::DestroyImmediate(meshCopy);
+    meshCopy = nullptr;
+    originalColors = nullptr;
+    tintedColors = nullptr;
+    BaseUIBehaviour::OnDestroy();
+}
+
 void SVGRenderer::LateUpdate()
 {
     if (!IsStaticBatched())
@@ -413,6 +425,7 @@ void RegisterRendererClasses()
         .Method("Awake", &SVGRenderer::Awake)
         .Method("OnEnable", &SVGRenderer::OnEnable)
         .Method("OnDisable", &SVGRenderer::OnDisable)
+        .Method("OnDestroy", &SVGRenderer::OnDestroy)
         .Method("LateUpdate", &SVGRenderer::LateUpdate)
         .Method("Refresh", &SVGRenderer::Refresh);
 }

@@ -109,6 +109,7 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
     void LateUpdate();
     // A forced update, as the editor's refresh asks for.
     void Refresh();

@@ -185,6 +185,25 @@ TEST_F(GradientAtlasTest, DestroyingTheAtlasLeavesAFreshOneForTheNextCaller)
     EXPECT_NE(second->generalOpaqueMaterial, firstMaterial);
 }
 
+TEST_F(GradientAtlasTest, AnAtlasDestroyedWithItsObjectTakesItsPagesAndMaterials)
+{
+    MakePackageShaders();
+    SVGGradientAtlas* atlas = SVGGradientAtlas::get_instance();
+    SVGGradient* ramp = atlas->AddGradient(Ramp(3, 4), true);
+    atlas->MakeMaterials();
+    ASSERT_GT(atlas->pages->Count(), 0);
+    NorvaEngine::Texture2D* page = atlas->pages->get_Item(0);
+    NorvaEngine::Material* general = atlas->generalOpaqueMaterial;
+    NorvaEngine::Material* fill = atlas->GetMaterial(1, 0, ramp);
+    ASSERT_FALSE(NorvaEngine::Object::op_Equality(fill, nullptr));
+    NorvaEngine::Object::DestroyImmediate(atlas->get_gameObject());
+    for (NorvaEngine::Object* owned : std::initializer_list<NorvaEngine::Object*>{page, general, fill})
+        EXPECT_TRUE(NorvaEngine::Object::op_Equality(owned, nullptr));
+    SVGGradientAtlas* fresh = SVGGradientAtlas::get_instance();
+    ASSERT_NE(fresh, atlas);
+    EXPECT_EQ(fresh->nextIndex, 1);
+}
+
 TEST_F(GradientAtlasTest, ShadersAreFoundOnceAndLookedUpAgainWhenGone)
 {
     EXPECT_EQ(SVGShaderSet::get_solidOpaqueShader(), nullptr);

@@ -149,6 +149,27 @@ TEST_F(RendererTest, WhiteSharesTheRunTimeMeshAndATintDrawsAPrivateCopy)
     EXPECT_TRUE(NorvaEngine::Object::op_Equality(copy, nullptr));
 }
 
+TEST_F(RendererTest, APrivateCopyGoesWithItsRenderer)
+{
+    // Tinted, and white with a modifier: both draw a copy of their own.
+    for (const bool tinted : {true, false})
+    {
+        SVGAsset* asset = NewAsset();
+        SVGRenderer* renderer = NewRenderer();
+        renderer->set_vectorGraphics(asset);
+        if (tinted)
+            renderer->color = Color{0.5f, 1.0f, 1.0f, 1.0f};
+        else
+            renderer->AddModifier(renderer->get_meshFilter());
+        renderer->UpdateRenderer(true);
+        Mesh* copy = renderer->meshCopy;
+        ASSERT_FALSE(NorvaEngine::Object::op_Equality(copy, nullptr)) << tinted;
+        NorvaEngine::Object::DestroyImmediate(renderer->get_gameObject());
+        RunDelayedCalls();
+        EXPECT_TRUE(NorvaEngine::Object::op_Equality(copy, nullptr)) << tinted;
+    }
+}
+
 TEST_F(RendererTest, AModifierMovesTheRendererToItsOwnCopy)
 {
     SVGAsset* asset = NewAsset();

@@ -3,10 +3,15 @@
 // combined meshes, marker objects).
 #include <gtest/gtest.h>
 
+#include "Libraries/NorvaEngine/SupportClasses.h"
+#include "Libraries/VectorGraphics/SVGCollider2D.h"
 #include "Libraries/VectorGraphics/SVGDiagnostics.h"
+#include "Libraries/VectorGraphics/SVGFrameComponents.h"
+#include "Libraries/VectorGraphics/SVGImage.h"
 #include "Libraries/VectorGraphics/SVGMeshModifiers.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
 #include "Libraries/VectorGraphics/SVGRenderer.h"
+#include "Platform/Trevix/Attributes.h"
 #include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -146,11 +151,46 @@ TEST_F(SVGModifierTest, AChangedPlacementRebuildsTheRendererWithTheNewUVs)
     trx::Array<Vector2>* uv = drawn->get_uv();
     for (int32_t i = 0; i < vertices->Length(); ++i)
         EXPECT_NEAR(uv->Data()[i].x, 0.5f - vertices->Data()[i].x + 0.5f, 1e-5f);
+    // Only a changed placement rebuilds: moving the object does not, even
+    // with the placement read in world space.
+    modifier->worldSpace = true;
+    renderer->lastFrameChanged = -1;
+    renderer->get_transform()->set_position({3.0f, 1.0f, 0.0f});
+    modifier->Update();
+    EXPECT_EQ(renderer->lastFrameChanged, -1);
+    modifier->uvTransform->position = {0.25f, 0.5f};
+    modifier->Update();
+    EXPECT_NE(renderer->lastFrameChanged, -1);
     modifier->OnDisable();
     EXPECT_EQ(renderer->get_modifiers()->Count(), 0);
     // Without modifiers the renderer draws the asset's own mesh again.
     renderer->UpdateRenderer(true);
     EXPECT_EQ(Drawn(renderer), renderer->get_vectorGraphics()->get_runtimeMesh());
+}
+
+TEST_F(SVGModifierTest, ThePackagesComponentsCarryTheirAddComponentMenuEntries)
+{
+    const struct
+    {
+        const trx::Class* klass;
+        const char* entry;
+        int32_t order;
+    } cases[] = {
+        {trx::ClassOf<SVGRenderer>(), "Rendering/SVG Renderer", 20},
+        {trx::ClassOf<SVGImage>(), "UI/SVG Image", 21},
+        {trx::ClassOf<SVGFrameAnimator>(), "Miscellaneous/SVG Frame Animator", 20},
+        {trx::ClassOf<SVGSorter>(), "Rendering/SVG Sorter", 20},
+        {trx::ClassOf<SVGCollider2D>(), "Physics 2D/SVG Collider 2D", 20},
+        {trx::ClassOf<SVGStrokeRenderer>(), "Rendering/SVG Stroke Renderer", 21},
+        {trx::ClassOf<SVGUVModifier>(), "Rendering/SVG UV Modifier", 22},
+    };
+    for (const auto& c : cases)
+    {
+        auto* menu = trx::FirstAttributeOfType<NorvaEngine::ComponentMenuAttribute>(c.klass);
+        ASSERT_NE(menu, nullptr) << c.entry;
+        EXPECT_EQ(menu->m_AddComponentMenu->ToUtf8(), c.entry);
+        EXPECT_EQ(menu->m_Ordering, c.order) << c.entry;
+    }
 }
 
 TEST(SVGDiagnosticsTest, ByteCountsAreWrittenInPowersOf1024)

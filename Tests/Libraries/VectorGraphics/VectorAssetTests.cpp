@@ -4,6 +4,7 @@
 // the source text, stored data that no import yields refused with a log
 // line, and the mesh tools the asset and the importer build on.
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,77 @@ TEST_F(VectorAssetTest, MeshToolsBuildGridsSetChannelsWeldAndCopy)
     const int32_t expected[] = {0, 1, 2, 1, 3, 2};
     for (int32_t i = 0; i < 6; ++i)
         EXPECT_EQ(remapped->Data()[i], expected[i]);
+}
+
+TEST_F(VectorAssetTest, WeldingKeepsEveryChannelAndSubMeshWithTheKeptVertices)
+{
+    // Two sub-meshes over six positions: vertex 3 repeats 1 exactly, vertex
+    // 4 lies 0.05 from 2 and vertex 5 (not a number) is never joined.
+    const float nan = std::nanf("");
+    const Vector3 corners[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0.05f, 1, 0}, {nan, 0, 0}};
+    const struct
+    {
+        float distance;
+        std::vector<int32_t> kept;
+        std::vector<int32_t> first, second;
+    } cases[] = {
+        {0.0f, {0, 1, 2, 4, 5}, {0, 1, 2}, {1, 3, 4}},
+        {-0.1f, {0, 1, 2, 5}, {0, 1, 2}, {1, 2, 3}},
+        {0.01f, {0, 1, 2, 4, 5}, {0, 1, 2}, {1, 3, 4}},
+    };
+    for (const auto& c : cases)
+    {
+        Mesh* mesh = Keep(trx::New<Mesh>());
+        mesh->Construct();
+        auto* positions = trx::Array<Vector3>::New(6);
+        std::copy(corners, corners + 6, positions->Data());
+        mesh->set_vertices(positions);
+        auto* colors = trx::Array<Color32>::New(6);
+        auto* uv = trx::Array<Vector2>::New(6);
+        for (int32_t i = 0; i < 6; ++i)
+        {
+            colors->Data()[i] = {uint8_t(10 * i), 0, 0, 255};
+            uv->Data()[i] = {float(i), 0};
+        }
+        SVGMeshTools::SetColors32(mesh, colors);
+        mesh->set_uv(uv);
+        mesh->set_subMeshCount(2);
+        auto* first = trx::Array<int32_t>::New(3);
+        auto* second = trx::Array<int32_t>::New(3);
+        const int32_t a[] = {0, 1, 2}, b[] = {3, 4, 5};
+        std::copy(a, a + 3, first->Data());
+        std::copy(b, b + 3, second->Data());
+        mesh->SetTriangles(first, 0);
+        mesh->SetTriangles(second, 1);
+
+        SVGMeshTools::WeldVertices(mesh, c.distance);
+        const int32_t count = int32_t(c.kept.size());
+        ASSERT_EQ(mesh->get_vertexCount(), count) << c.distance;
+        trx::Array<Color32>* weldedColors = SVGMeshTools::GetColors32(mesh);
+        trx::Array<Vector2>* weldedUV = mesh->get_uv();
+        ASSERT_EQ(weldedColors->Length(), count);
+        ASSERT_EQ(weldedUV->Length(), count);
+        for (int32_t k = 0; k < count; ++k)
+        {
+            EXPECT_EQ(int(weldedColors->Data()[k].r), 10 * c.kept[size_t(k)]) << c.distance;
+            EXPECT_EQ(weldedUV->Data()[k].x, float(c.kept[size_t(k)])) << c.distance;
+        }
+        ASSERT_EQ(mesh->get_subMeshCount(), 2);
+        trx::Array<int32_t>* one = mesh->GetTriangles(0);
+        trx::Array<int32_t>* two = mesh->GetTriangles(1);
+        EXPECT_EQ(std::vector<int32_t>(one->Data(), one->Data() + one->Length()), c.first) << c.distance;
+        EXPECT_EQ(std::vector<int32_t>(two->Data(), two->Data() + two->Length()), c.second) << c.distance;
+    }
+}
+
+TEST(SVGWeldMapTest, FarCoordinatesAndTinyDistancesJoinOnlyWhatIsWithinTheDistance)
+{
+    // Beyond 2^62 cells of 1e-18 a coordinate is its own key: the far
+    // vertices join only what lies within 1e-18 on the other axes.
+    const Vector3 points[] = {{1e20f, 0, 0}, {1e20f, 1e-17f, 0}, {-1e20f, 0, 0}, {1e20f, 0, 0}, {0, 0, 0}, {1e20f, 5e-19f, 0}};
+    const VectorGraphics::SVGWeldMap map = VectorGraphics::MapWeld(points, 6, 1e-18f);
+    EXPECT_EQ(map.kept, (std::vector<int32_t>{0, 1, 2, 4}));
+    EXPECT_EQ(map.remap, (std::vector<int32_t>{0, 1, 2, 0, 3, 0}));
 }
 
 TEST_F(VectorAssetTest, MeshToolsBuildDiscsAndQuadsAndMoveVertices)

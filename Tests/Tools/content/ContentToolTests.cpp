@@ -1075,10 +1075,12 @@ TEST_F(ContentTool, FontsTakeTheBytesOfAnInstalledFamilyOrAContentFile)
 TEST_F(ContentTool, VectorAssetsAreImportedFromSvgDocumentsAndBrokenOnesWriteNothing)
 {
     const std::filesystem::path builtin = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "builtin";
+    // The package's shaders, which the scene's descriptions name.
+    const std::filesystem::path shaders = std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "vectorgraphics";
     const std::filesystem::path content = m_Folder / "content";
     std::filesystem::copy(std::filesystem::path(NORVA_SOURCE_DIR) / "Content" / "svg-import", content, std::filesystem::copy_options::recursive);
     const std::filesystem::path bundle = m_Folder / "bundle";
-    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(builtin) + " " + Quoted(content));
+    const Result build = RunTool("--out " + Quoted(bundle) + " " + Quoted(builtin) + " " + Quoted(shaders) + " " + Quoted(content));
     ASSERT_EQ(build.status, 0) << build.output;
     const Result dump = RunTool("--dump " + Quoted(bundle / "Data" / "sharedassets0.assets"));
     ASSERT_EQ(dump.status, 0) << dump.output;
@@ -1124,7 +1126,7 @@ TEST_F(ContentTool, VectorAssetsAreImportedFromSvgDocumentsAndBrokenOnesWriteNot
         std::ofstream(content / "art" / "course.svg") << (failure.document.empty() ? document : failure.document);
         if (!failure.edit.first.empty())
             describe(failure.edit.first, failure.edit.second);
-        const Result failed = RunTool("--out " + Quoted(bundle) + " " + Quoted(builtin) + " " + Quoted(content));
+        const Result failed = RunTool("--out " + Quoted(bundle) + " " + Quoted(builtin) + " " + Quoted(shaders) + " " + Quoted(content));
         EXPECT_EQ(failed.status, 1) << failure.message;
         EXPECT_NE(failed.output.find(failure.message), std::string::npos) << failed.output.substr(0, 2000);
         EXPECT_TRUE(ReadFile(bundle / "Data" / "sharedassets0.assets") == stored) << failure.message;
