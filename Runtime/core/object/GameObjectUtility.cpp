@@ -831,6 +831,15 @@ void DestroyObjectChecked(Object* object, bool skipDependencyCheck)
                 }
                 children.clear();
             }
+            // A script data object has no game object to tell it of its
+            // end: tell it here, before it goes, as a behaviour is told.
+            if (component->Is<ManagedBehaviour>())
+            {
+                const InstanceID id = component->GetInstanceID();
+                static_cast<ManagedBehaviour*>(component)->WillDestroy();
+                if (FindObjectByInstanceID(id, true) != component)
+                    return;
+            }
             DestroyObjectInternal(component);
             return;
         }

@@ -143,6 +143,22 @@ TEST_F(ResourcesApiTest, AScriptDataObjectMadeFromCodeIsAwakenedAndDisabledBefor
     TestScripts::Recorder::s_Log.clear();
 }
 
+// Destroying a scripted asset tells its script first, as a behaviour's is
+// told, so what the script made can go with it.
+TEST_F(ResourcesApiTest, ADestroyedScriptDataObjectIsDisabledAndToldOfItsEnd)
+{
+    const trx::Class* journal = TestClass("", "Journal");
+    ASSERT_NE(journal, nullptr);
+    Keep(CreateManagedScriptForClass(journal));
+    TestScripts::Recorder::s_Log.clear();
+    NorvaEngine::ScriptableObject* made = NorvaEngine::ScriptableObject::CreateInstance(Text("Journal"));
+    ASSERT_NE(made, nullptr);
+    NorvaEngine::Object::DestroyImmediate(made);
+    EXPECT_EQ(TestScripts::Recorder::s_Log, "Awake OnEnable OnDisable OnDestroy ");
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(made));
+    TestScripts::Recorder::s_Log.clear();
+}
+
 TEST_F(ResourcesApiTest, CreateInstanceByNameFindsTheScriptOrSaysWhyNot)
 {
     const trx::Class* settings = TestClass("", "Settings");

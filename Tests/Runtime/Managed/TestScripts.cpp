@@ -209,7 +209,8 @@ void RegisterTestScriptsImage()
         .Parent<NorvaEngine::ScriptableObject>()
         .Method("Awake", &Journal::Awake)
         .Method("OnEnable", &Journal::OnEnable)
-        .Method("OnDisable", &Journal::OnDisable);
+        .Method("OnDisable", &Journal::OnDisable)
+        .Method("OnDestroy", &Journal::OnDestroy);
     RegisterClass<AwakeThrows>(image, "", "AwakeThrows").Parent<Recorder>().Method("Awake", &AwakeThrows::Awake);
     RegisterClass<UpdateThrows>(image, "", "UpdateThrows").Parent<Recorder>().Method("Update", &UpdateThrows::Update);
     RegisterClass<UpdateThrowsNative>(image, "", "UpdateThrowsNative").Parent<Recorder>().Method("Update", &UpdateThrowsNative::Update);

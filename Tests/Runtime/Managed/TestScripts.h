@@ -175,6 +175,7 @@ public:
     void Awake() { Recorder::s_Log += "Awake "; }
     void OnEnable() { Recorder::s_Log += "OnEnable "; }
     void OnDisable() { Recorder::s_Log += "OnDisable "; }
+    void OnDestroy() { Recorder::s_Log += "OnDestroy "; }
 };
 class AwakeThrows : public Recorder
 {
