@@ -17,6 +17,11 @@
 #include "Libraries/UI/Image.h"
 #include "Libraries/UI/Text.h"
 #include "Libraries/UI/Toggle.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Platform/Trevix/String.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
@@ -192,5 +197,83 @@ TEST_F(MenuTest, AnOptionToggleShowsItsOptionAndStoresItsChanges)
         EXPECT_FALSE(Game::OptionFlags::Get(Game::GameOption::CameraFraming));
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+} // namespace
+
+namespace
+{
+// A UI panel: a game object whose transform is a rectangle, with a slider.
+struct SlidingPanel
+{
+    NorvaEngine::GameObject* gameObject = nullptr;
+    NorvaEngine::RectTransform* rect = nullptr;
+    Game::PanelSlider* slider = nullptr;
+};
+
+class PanelSliderTest : public MenuTest
+{
+protected:
+    SlidingPanel NewPanel()
+    {
+        ::GameObject* native = CreateGameObject("Panel", "RectTransform", nullptr);
+        SlidingPanel panel;
+        panel.gameObject = static_cast<NorvaEngine::GameObject*>(GetManagedWrapper(native));
+        panel.rect = static_cast<NorvaEngine::RectTransform*>(GetManagedWrapper(native->GetTransform()));
+        panel.slider = Add<Game::PanelSlider>(panel.gameObject);
+        return panel;
+    }
+};
+
+TEST_F(PanelSliderTest, ASlideStartsAtItsStartOffsetAndLeavesTheBusyFlagToItsEnd)
+{
+    SlidingPanel panel = NewPanel();
+    const Raised raised = RaisedBy([&] {
+        panel.slider->isSliding = true;
+        panel.slider->SlideIn(panel.rect, true);
+        const NorvaEngine::Vector2 start = Game::PanelSlider::ScreenOffset(Game::kSlideRight, 1.0f);
+        EXPECT_EQ(panel.rect->get_offsetMin().x, start.x);
+        EXPECT_EQ(panel.rect->get_offsetMax().x, start.x);
+        EXPECT_EQ(panel.rect->get_offsetMax().y, 0.0f);
+        EXPECT_TRUE(panel.slider->isSliding);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+// With time stopped a slide's duration is 0 (it is scaled by the time
+// scale when it starts): the slide ends at its end offset at once.
+TEST_F(PanelSliderTest, ASlideWithoutDurationEndsAtOnce)
+{
+    SlidingPanel panel = NewPanel();
+    const Raised raised = RaisedBy([&] {
+        panel.slider->isSliding = true;
+        panel.slider->StartSlide(panel.rect, true, NorvaEngine::Vector2{30, 40}, NorvaEngine::Vector2{-5, 7}, 0.0f);
+        EXPECT_EQ(panel.rect->get_offsetMin().x, -5.0f);
+        EXPECT_EQ(panel.rect->get_offsetMax().y, 7.0f);
+        EXPECT_FALSE(panel.slider->isSliding);
+        // A slide out of nothing (a destroyed panel) is no slide.
+        panel.slider->isSliding = true;
+        panel.slider->SlideOutTo(nullptr, Game::kSlideDown, true, 0.4f, 1.0f);
+        EXPECT_TRUE(panel.slider->isSliding);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    RunDelayedCalls();
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(panel.gameObject));
+}
+
+TEST_F(PanelSliderTest, TheScreenOffsetsFollowTheDirections)
+{
+    const float w = float(NorvaEngine::Screen::get_width());
+    const float h = float(NorvaEngine::Screen::get_height());
+    struct Case
+    {
+        int32_t direction;
+        float x, y;
+    } cases[] = {{0, 0, h}, {1, 0, -h}, {2, w, 0}, {3, -w, 0}, {4, 0, 0}, {-1, 0, 0}};
+    for (const Case& c : cases)
+    {
+        const NorvaEngine::Vector2 offset = Game::PanelSlider::ScreenOffset(c.direction, 0.5f);
+        EXPECT_EQ(offset.x, c.x * 0.5f) << c.direction;
+        EXPECT_EQ(offset.y, c.y * 0.5f) << c.direction;
+    }
 }
 } // namespace
