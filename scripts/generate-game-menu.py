@@ -334,6 +334,13 @@ def resources():
     image(f, banner, LEVEL)
     f.script(banner, "Game.RecordBanner", {"recordKind": 2})
     label(f, banner, "RecordText", stretch(0, 0, 1, 1), "New record!", 20, colour(0.1, 0.1, 0.2))
+    # The player types' previews: the selection tints the sprite below each.
+    for name in ["PreviewA", "PreviewB"]:
+        f.node(name)
+        body = name + "Body"
+        f.node(body, name)
+        f.comp(body, "SpriteRenderer", "Renderer", {"m_Enabled": True, "m_Sprite": {"ref": "LoadingSprite0"},
+                                                    "m_Color": colour(1, 1, 1)})
     for clip in CLIPS:
         f.add("AudioClip", clip["name"], {"m_Name": clip["name"]}, audio={"source": clip["file"]})
     badge_colours = [colour(0.5, 0.5, 0.5), colour(0.8, 0.5, 0.2), colour(0.8, 0.8, 0.85), colour(1, 0.85, 0.1)]
