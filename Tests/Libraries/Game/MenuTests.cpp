@@ -277,3 +277,27 @@ TEST_F(PanelSliderTest, TheScreenOffsetsFollowTheDirections)
     }
 }
 } // namespace
+
+namespace
+{
+// A fresh install has nothing unlocked: playing a level is refused with a
+// log line and changes nothing; unlocking the first levels opens level 1
+// of worlds 3 and 4 only.
+TEST_F(MenuTest, ALockedLevelIsRefusedUntilTheFirstLevelsAreUnlocked)
+{
+    LogCapture log;
+    Game::UnlockFirstLevels* unlock = Add<Game::UnlockFirstLevels>(NewGameObject("Unlock"));
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::SelectWorld(4);
+        Game::MainMenuController::PlayLevel(1);
+        EXPECT_FALSE(Game::SceneLoader::currentLevel);
+        unlock->Apply();
+        EXPECT_TRUE(Game::WorldCatalog::ByNumber(3)->GetLevel(1)->IsUnlocked());
+        EXPECT_TRUE(Game::WorldCatalog::ByNumber(4)->GetLevel(1)->IsUnlocked());
+        EXPECT_FALSE(Game::WorldCatalog::ByNumber(4)->GetLevel(2)->IsUnlocked());
+        EXPECT_FALSE(Game::WorldCatalog::ByNumber(5)->GetLevel(1)->IsUnlocked());
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(log.Count("This level is locked: 1"), 1u);
+}
+} // namespace
