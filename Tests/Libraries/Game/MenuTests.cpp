@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/BoardMode.h"
@@ -18,6 +19,8 @@
 #include "Libraries/UI/Text.h"
 #include "Libraries/UI/Toggle.h"
 #include "Libraries/NorvaEngine/Application.h"
+#include "Platform/Trevix/Gc.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -166,6 +169,12 @@ TEST_F(MenuTest, ALevelButtonShowsItsLevelByTheDisplayModeAndItsLock)
         EXPECT_FALSE(lockImage->get_enabled());
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The texts' generators hold native memory until they are disposed.
+    for (NorvaUI::Text* text : {nameText, timeText})
+    {
+        text->get_cachedTextGenerator()->Dispose();
+        text->get_cachedTextGeneratorForLayout()->Dispose();
+    }
 }
 
 TEST_F(MenuTest, ALevelButtonWithoutItsChildrenOrRecordIsANullReference)
@@ -216,12 +225,23 @@ protected:
     SlidingPanel NewPanel()
     {
         ::GameObject* native = CreateGameObject("Panel", "RectTransform", nullptr);
+        m_Panels.push_back(native->GetInstanceID());
         SlidingPanel panel;
         panel.gameObject = static_cast<NorvaEngine::GameObject*>(GetManagedWrapper(native));
         panel.rect = static_cast<NorvaEngine::RectTransform*>(GetManagedWrapper(native->GetTransform()));
         panel.slider = Add<Game::PanelSlider>(panel.gameObject);
         return panel;
     }
+    void TearDown() override
+    {
+        for (const int32_t id : m_Panels)
+            if (Object* object = FindObjectByInstanceID(id))
+                DestroyObjectChecked(object);
+        MenuTest::TearDown();
+    }
+
+private:
+    std::vector<int32_t> m_Panels;
 };
 
 TEST_F(PanelSliderTest, ASlideStartsAtItsStartOffsetAndLeavesTheBusyFlagToItsEnd)
@@ -235,8 +255,15 @@ TEST_F(PanelSliderTest, ASlideStartsAtItsStartOffsetAndLeavesTheBusyFlagToItsEnd
         EXPECT_EQ(panel.rect->get_offsetMax().x, start.x);
         EXPECT_EQ(panel.rect->get_offsetMax().y, 0.0f);
         EXPECT_TRUE(panel.slider->isSliding);
+        // The slide waits for the next frame, which this test does not run.
+        panel.slider->StopAllCoroutines();
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The stopped slide's record goes with its collected handle.
+    RunDelayedCalls();
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    RunQueuedNativeReleases();
 }
 
 // With time stopped a slide's duration is 0 (it is scaled by the time
@@ -256,7 +283,11 @@ TEST_F(PanelSliderTest, ASlideWithoutDurationEndsAtOnce)
         EXPECT_TRUE(panel.slider->isSliding);
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The stopped slide's record goes with its collected handle.
     RunDelayedCalls();
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    RunQueuedNativeReleases();
     EXPECT_FALSE(NorvaEngine::Object::op_Implicit(panel.gameObject));
 }
 
