@@ -317,10 +317,16 @@ def resources():
         f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
                  "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Mode", "Click")]}}}, suffix="Button")
         label(f, name, name + "Caption", stretch(0, 0, 1, 1), caption, 14, colour(0.08, 0.12, 0.2))
+    # The rating prompt is instantiated on its own, so it brings its own
+    # canvas, drawn over the scene's.
     prompt = "RatePrompt"
-    f.node(prompt, None, stretch(0.2, 0.25, 0.8, 0.75))
-    image(f, prompt, PANEL)
+    f.node(prompt, None, rect((0, 0), (0, 0)))
+    f.comp(prompt, "Canvas", "Canvas", {"m_Enabled": True, "m_RenderMode": 0, "m_SortingOrder": 10})
+    f.script(prompt, "NorvaEngine.UI.GraphicRaycaster")
     f.script(prompt, "Game.RatePrompt")
+    f.node("RatePanel", prompt, stretch(0.2, 0.25, 0.8, 0.75))
+    image(f, "RatePanel", PANEL)
+    prompt = "RatePanel"
     label(f, prompt, "RateQuestion", stretch(0.05, 0.65, 0.95, 0.9), "Enjoying the game?", 18)
     for i, (cls, method, caption) in enumerate([("RateButton", "Rate", "Rate"), ("LaterButton", "Later", "Later"), ("NeverButton", "Never", "Never")]):
         f.node(cls, prompt, stretch(0.04 + i * 0.32, 0.15, 0.32 + i * 0.32, 0.45))
@@ -334,6 +340,13 @@ def resources():
     image(f, banner, LEVEL)
     f.script(banner, "Game.RecordBanner", {"recordKind": 2})
     label(f, banner, "RecordText", stretch(0, 0, 1, 1), "New record!", 20, colour(0.1, 0.1, 0.2))
+    # The player types' previews: the selection tints the sprite below each.
+    for name in ["PreviewA", "PreviewB"]:
+        f.node(name)
+        body = name + "Body"
+        f.node(body, name)
+        f.comp(body, "SpriteRenderer", "Renderer", {"m_Enabled": True, "m_Sprite": {"ref": "LoadingSprite0"},
+                                                    "m_Color": colour(1, 1, 1)})
     for clip in CLIPS:
         f.add("AudioClip", clip["name"], {"m_Name": clip["name"]}, audio={"source": clip["file"]})
     badge_colours = [colour(0.5, 0.5, 0.5), colour(0.8, 0.5, 0.2), colour(0.8, 0.8, 0.85), colour(1, 0.85, 0.1)]

@@ -30,3 +30,9 @@
 # which opens on the saved world, world 4.
 172 touch 0 began 70 25
 173 touch 0 ended 70 25
+# Boards (x 518 to 627) opens the board mode panel; its "Own best" (y 186
+# to 218) chooses the player's own best times and closes the panel.
+200 touch 0 began 580 339
+201 touch 0 ended 580 339
+240 touch 0 began 490 205
+241 touch 0 ended 490 205

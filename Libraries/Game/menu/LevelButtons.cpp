@@ -183,9 +183,31 @@ ResultsPanel* ResultsPanel::Create()
     return NorvaEngine::GetComponent<ResultsPanel>(panel);
 }
 
+void ResultsSlidePanel::Show(bool visible)
+{
+    NorvaEngine::RectTransform* rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this);
+    if (visible)
+        SlideIn(rect, true);
+    else
+        SlideOut(rect, true, false);
+}
+
 void ResultsPanel::Resume()
 {
     NorvaEngine::Time::set_timeScale(1.0f);
+    if (ResultsSlidePanel* side = NorvaEngine::FindObjectOfType<ResultsSlidePanel>(); Exists(side))
+        side->Show(false);
+}
+
+void ResultsPanel::ShowLevelList()
+{
+    ResultsSlidePanel* side = NorvaEngine::FindObjectOfType<ResultsSlidePanel>();
+    if (!Exists(side))
+        return;
+    side->Show(true);
+    WorldPanelNavigator* navigator = NorvaEngine::FindObjectOfType<WorldPanelNavigator>();
+    if (Exists(navigator) && Exists(navigator->menu))
+        navigator->ShowCurrentWorld();
 }
 
 void ResultsPanel::Back()

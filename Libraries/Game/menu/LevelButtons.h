@@ -112,16 +112,29 @@ public:
     TRX_METHODS(Start, SetImageEnabled)
 };
 
+// The side panel that slides in from the left and back out.
+class ResultsSlidePanel : public PanelSlider
+{
+public:
+    void Show(bool visible);
+
+    TRX_DECLARE_CLASS(ResultsSlidePanel, PanelSlider)
+    TRX_METHODS(Show)
+};
+
 class ResultsPanel : public PanelSlider
 {
 public:
     // A new results panel under the canvas, stretched over it.
     static ResultsPanel* Create();
     void Resume();
+    // Slides the side panel in and shows the navigator's world; a missing
+    // side panel, navigator or menu stops it quietly.
+    void ShowLevelList();
     void Back();
     void Retry();
 
     TRX_DECLARE_CLASS(ResultsPanel, PanelSlider)
-    TRX_METHODS(Resume, Back, Retry)
+    TRX_METHODS(Resume, ShowLevelList, Back, Retry)
 };
 } // namespace Game

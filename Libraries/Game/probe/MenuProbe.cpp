@@ -24,6 +24,7 @@
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
+#include "Libraries/NorvaEngine/Sprite.h"
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Coroutine.h"
 #include "Platform/Trevix/String.h"
@@ -113,6 +114,15 @@ public:
         };
         for (const std::string& line : resources)
             Say(line);
+        for (const char* preview : {GameLiterals::kPlayerPreviewA, GameLiterals::kPlayerPreviewB})
+        {
+            NorvaEngine::Object* asset = NorvaEngine::Resources::Load(trx::String::FromUtf8(preview));
+            auto* root = asset != nullptr && trx::IsSubclassOf(asset->GetClass(), trx::ClassOf<NorvaEngine::GameObject>())
+                             ? static_cast<NorvaEngine::GameObject*>(asset)
+                             : nullptr;
+            const bool tinted = root != nullptr && NorvaEngine::Object::op_Implicit(NorvaEngine::GetComponentInChildren<NorvaEngine::SpriteRenderer>(root));
+            Say(std::string(preview) + (tinted ? " is a GameObject with a sprite renderer below it" : " is no preview"));
+        }
         for (int32_t stars = 0; stars < 4; ++stars)
             Say(Resource<RectTransform>((GameLiterals::kStarBadgePrefix + std::to_string(stars)).c_str(), "RectTransform"));
 

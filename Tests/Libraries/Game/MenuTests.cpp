@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/BoardMode.h"
@@ -17,6 +18,13 @@
 #include "Libraries/UI/Image.h"
 #include "Libraries/UI/Text.h"
 #include "Libraries/UI/Toggle.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Platform/Trevix/Gc.h"
+#include "Runtime/Managed/MainThreadReleases.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Platform/Trevix/String.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
@@ -161,6 +169,12 @@ TEST_F(MenuTest, ALevelButtonShowsItsLevelByTheDisplayModeAndItsLock)
         EXPECT_FALSE(lockImage->get_enabled());
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The texts' generators hold native memory until they are disposed.
+    for (NorvaUI::Text* text : {nameText, timeText})
+    {
+        text->get_cachedTextGenerator()->Dispose();
+        text->get_cachedTextGeneratorForLayout()->Dispose();
+    }
 }
 
 TEST_F(MenuTest, ALevelButtonWithoutItsChildrenOrRecordIsANullReference)
@@ -192,5 +206,129 @@ TEST_F(MenuTest, AnOptionToggleShowsItsOptionAndStoresItsChanges)
         EXPECT_FALSE(Game::OptionFlags::Get(Game::GameOption::CameraFraming));
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+} // namespace
+
+namespace
+{
+// A UI panel: a game object whose transform is a rectangle, with a slider.
+struct SlidingPanel
+{
+    NorvaEngine::GameObject* gameObject = nullptr;
+    NorvaEngine::RectTransform* rect = nullptr;
+    Game::PanelSlider* slider = nullptr;
+};
+
+class PanelSliderTest : public MenuTest
+{
+protected:
+    SlidingPanel NewPanel()
+    {
+        ::GameObject* native = CreateGameObject("Panel", "RectTransform", nullptr);
+        m_Panels.push_back(native->GetInstanceID());
+        SlidingPanel panel;
+        panel.gameObject = static_cast<NorvaEngine::GameObject*>(GetManagedWrapper(native));
+        panel.rect = static_cast<NorvaEngine::RectTransform*>(GetManagedWrapper(native->GetTransform()));
+        panel.slider = Add<Game::PanelSlider>(panel.gameObject);
+        return panel;
+    }
+    void TearDown() override
+    {
+        for (const int32_t id : m_Panels)
+            if (Object* object = FindObjectByInstanceID(id))
+                DestroyObjectChecked(object);
+        MenuTest::TearDown();
+    }
+
+private:
+    std::vector<int32_t> m_Panels;
+};
+
+TEST_F(PanelSliderTest, ASlideStartsAtItsStartOffsetAndLeavesTheBusyFlagToItsEnd)
+{
+    SlidingPanel panel = NewPanel();
+    const Raised raised = RaisedBy([&] {
+        panel.slider->isSliding = true;
+        panel.slider->SlideIn(panel.rect, true);
+        const NorvaEngine::Vector2 start = Game::PanelSlider::ScreenOffset(Game::kSlideRight, 1.0f);
+        EXPECT_EQ(panel.rect->get_offsetMin().x, start.x);
+        EXPECT_EQ(panel.rect->get_offsetMax().x, start.x);
+        EXPECT_EQ(panel.rect->get_offsetMax().y, 0.0f);
+        EXPECT_TRUE(panel.slider->isSliding);
+        // The slide waits for the next frame, which this test does not run.
+        panel.slider->StopAllCoroutines();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The stopped slide's record goes with its collected handle.
+    RunDelayedCalls();
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    RunQueuedNativeReleases();
+}
+
+// With time stopped a slide's duration is 0 (it is scaled by the time
+// scale when it starts): the slide ends at its end offset at once.
+TEST_F(PanelSliderTest, ASlideWithoutDurationEndsAtOnce)
+{
+    SlidingPanel panel = NewPanel();
+    const Raised raised = RaisedBy([&] {
+        panel.slider->isSliding = true;
+        panel.slider->StartSlide(panel.rect, true, NorvaEngine::Vector2{30, 40}, NorvaEngine::Vector2{-5, 7}, 0.0f);
+        EXPECT_EQ(panel.rect->get_offsetMin().x, -5.0f);
+        EXPECT_EQ(panel.rect->get_offsetMax().y, 7.0f);
+        EXPECT_FALSE(panel.slider->isSliding);
+        // A slide out of nothing (a destroyed panel) is no slide.
+        panel.slider->isSliding = true;
+        panel.slider->SlideOutTo(nullptr, Game::kSlideDown, true, 0.4f, 1.0f);
+        EXPECT_TRUE(panel.slider->isSliding);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The stopped slide's record goes with its collected handle.
+    RunDelayedCalls();
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    RunQueuedNativeReleases();
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(panel.gameObject));
+}
+
+TEST_F(PanelSliderTest, TheScreenOffsetsFollowTheDirections)
+{
+    const float w = float(NorvaEngine::Screen::get_width());
+    const float h = float(NorvaEngine::Screen::get_height());
+    struct Case
+    {
+        int32_t direction;
+        float x, y;
+    } cases[] = {{0, 0, h}, {1, 0, -h}, {2, w, 0}, {3, -w, 0}, {4, 0, 0}, {-1, 0, 0}};
+    for (const Case& c : cases)
+    {
+        const NorvaEngine::Vector2 offset = Game::PanelSlider::ScreenOffset(c.direction, 0.5f);
+        EXPECT_EQ(offset.x, c.x * 0.5f) << c.direction;
+        EXPECT_EQ(offset.y, c.y * 0.5f) << c.direction;
+    }
+}
+} // namespace
+
+namespace
+{
+// A fresh install has nothing unlocked: playing a level is refused with a
+// log line and changes nothing; unlocking the first levels opens level 1
+// of worlds 3 and 4 only.
+TEST_F(MenuTest, ALockedLevelIsRefusedUntilTheFirstLevelsAreUnlocked)
+{
+    LogCapture log;
+    Game::UnlockFirstLevels* unlock = Add<Game::UnlockFirstLevels>(NewGameObject("Unlock"));
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::SelectWorld(4);
+        Game::MainMenuController::PlayLevel(1);
+        EXPECT_FALSE(Game::SceneLoader::currentLevel);
+        unlock->Apply();
+        EXPECT_TRUE(Game::WorldCatalog::ByNumber(3)->GetLevel(1)->IsUnlocked());
+        EXPECT_TRUE(Game::WorldCatalog::ByNumber(4)->GetLevel(1)->IsUnlocked());
+        EXPECT_FALSE(Game::WorldCatalog::ByNumber(4)->GetLevel(2)->IsUnlocked());
+        EXPECT_FALSE(Game::WorldCatalog::ByNumber(5)->GetLevel(1)->IsUnlocked());
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(log.Count("This level is locked: 1"), 1u);
 }
 } // namespace
