@@ -708,7 +708,7 @@ void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, size_t count, size_
     size_t size = (stride != 0 && count > (size_t(1) << 30) / stride) ? 0 : count * stride;
     if (size == 0)
     {
-        PrintConsole("Metal: compute buffer with 0 size was requested\n");
+        WarningString("Metal: compute buffer with 0 size was requested");
         size = 1;
     }
     ComputeBufferMetal record;

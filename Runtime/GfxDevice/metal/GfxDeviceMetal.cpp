@@ -935,12 +935,24 @@ void GfxDeviceMetal::SetTextureParams(TextureID texture, TextureDimension, int f
 
 // ---- Retained textures -----------------------------------------------------------------------
 
+namespace
+{
+// Surface and texture records are plain memory: the textures they point at
+// are kept alive here, one count per record that holds them.
+std::mutex gRetainMutex;
+std::unordered_map<const mtl::Texture*, std::pair<std::shared_ptr<mtl::Texture>, int>>& Retained()
+{
+    static auto* retained = new std::unordered_map<const mtl::Texture*, std::pair<std::shared_ptr<mtl::Texture>, int>>();
+    return *retained;
+}
+} // namespace
+
 mtl::Texture* GfxDeviceMetal::Retain(const std::shared_ptr<mtl::Texture>& texture)
 {
     if (!texture)
         return nullptr;
-    std::lock_guard<std::mutex> lock(m_RetainMutex);
-    auto& entry = m_Retained[texture.get()];
+    std::lock_guard<std::mutex> lock(gRetainMutex);
+    auto& entry = Retained()[texture.get()];
     entry.first = texture;
     ++entry.second;
     return texture.get();
@@ -950,10 +962,10 @@ void GfxDeviceMetal::Release(mtl::Texture*& texture)
 {
     if (texture == nullptr)
         return;
-    std::lock_guard<std::mutex> lock(m_RetainMutex);
-    auto found = m_Retained.find(texture);
-    if (found != m_Retained.end() && --found->second.second <= 0)
-        m_Retained.erase(found);
+    std::lock_guard<std::mutex> lock(gRetainMutex);
+    auto found = Retained().find(texture);
+    if (found != Retained().end() && --found->second.second <= 0)
+        Retained().erase(found);
     texture = nullptr;
 }
 

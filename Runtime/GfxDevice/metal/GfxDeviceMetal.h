@@ -285,9 +285,9 @@ public:
     bool ReadSurfacePixels(RenderSurfaceBase* surface, int x, int y, int width, int height, std::vector<uint8_t>& rgba);
     void EndRenderPass(bool retargetBackBuffer);
     // Textures the surfaces and records hold, kept alive by the device.
-    mtl::Texture* Retain(const std::shared_ptr<mtl::Texture>& texture);
-    void Release(mtl::Texture*& texture);
-    std::shared_ptr<mtl::Texture> SharedOf(mtl::Texture* texture);
+    static mtl::Texture* Retain(const std::shared_ptr<mtl::Texture>& texture);
+    static void Release(mtl::Texture*& texture);
+    static std::shared_ptr<mtl::Texture> SharedOf(mtl::Texture* texture);
     // A surface record of the display's drawable or depth textures.
     void InitDrawableSurface(RenderSurfaceMetal& surface, bool color, const std::shared_ptr<mtl::Texture>& texture,
                              const std::shared_ptr<mtl::Texture>& second);
@@ -399,8 +399,6 @@ private:
     };
     std::map<uint32_t, ComputeBufferMetal> m_ComputeBuffers;
 
-    std::unordered_map<const mtl::Texture*, std::pair<std::shared_ptr<mtl::Texture>, int>> m_Retained;
-    mutable std::mutex m_RetainMutex;
 };
 
 GfxDevice* CreateMetalGfxDevice();

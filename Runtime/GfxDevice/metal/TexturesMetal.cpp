@@ -213,9 +213,9 @@ TextureID RegisterMetalTexture(TextureID id, const std::shared_ptr<mtl::Texture>
         record = Pool().Allocate();
         TextureIdMap::Register(id, record);
     }
-    else if (device != nullptr)
-        device->Release(record->texture);
-    record->texture = device != nullptr ? device->Retain(texture) : nullptr;
+    else
+        GfxDeviceMetal::Release(record->texture);
+    record->texture = GfxDeviceMetal::Retain(texture);
     return id;
 }
 
@@ -224,8 +224,7 @@ void UnregisterMetalTexture(TextureID id)
     MetalTextureRecord* record = static_cast<MetalTextureRecord*>(TextureIdMap::Find(id));
     if (record == nullptr)
         return;
-    if (GfxDeviceMetal* device = RealMetalDevice())
-        device->Release(record->texture);
+    GfxDeviceMetal::Release(record->texture);
     TextureIdMap::Unregister(id);
     Pool().Free(record);
 }
