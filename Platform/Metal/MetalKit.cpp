@@ -778,6 +778,8 @@ void CommandBuffer::presentDrawable(std::function<void()> present)
 
 void CommandBuffer::AddCommand(std::function<void()> command)
 {
+    if (status() >= CommandBufferStatusCommitted)
+        return m_Device.ReportValidationError("encoding into a command buffer that was committed");
     m_Commands.push_back(std::move(command));
 }
 

@@ -277,8 +277,12 @@ void GfxDeviceMetal::DestroyGpuProgram(GpuProgram* program)
 
 void GfxDeviceMetal::DestroySubProgram(Lumicode::SubProgram* subProgram)
 {
-    if (subProgram != nullptr)
-        Lumicode::DeleteSubProgram(subProgram);
+    if (subProgram == nullptr)
+        return;
+    // On the render thread the main device is the client, which would wait
+    // for this very thread: the program is destroyed here, directly.
+    DestroyGpuProgram(subProgram->ReleaseGpuProgram());
+    Lumicode::DeleteSubProgram(subProgram);
 }
 
 bool GfxDeviceMetal::IsShaderActive(ShaderType stage) const

@@ -165,6 +165,7 @@ GfxDeviceMetal::GfxDeviceMetal(mtl::Device& device) : m_Device(device)
     m_Ring.BeginFrame();
     m_Initialized = true;
     gMetalDevice.store(this);
+    SetGpuProgramFactories(nullptr, &CreateGpuProgramMetal);
     SendGfxDeviceEventToPlugins(0, kGfxRendererMetal);
 }
 
@@ -198,7 +199,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     DeallocRenderSurface(m_BackDepth);
     m_BackBufferColor = m_BackBufferDepth = nullptr;
     GfxDeviceMetal* self = this;
-    gMetalDevice.compare_exchange_strong(self, nullptr);
+    if (gMetalDevice.compare_exchange_strong(self, nullptr))
+        SetGpuProgramFactories(nullptr, nullptr);
     m_Device.SetValidationHandler(nullptr);
 }
 

@@ -289,9 +289,9 @@ public:
     static void Release(mtl::Texture*& texture);
     static std::shared_ptr<mtl::Texture> SharedOf(mtl::Texture* texture);
     // A surface record of the display's drawable or depth textures.
-    void InitDrawableSurface(RenderSurfaceMetal& surface, bool color, const std::shared_ptr<mtl::Texture>& texture,
-                             const std::shared_ptr<mtl::Texture>& second);
-    void ReleaseSurfaceTextures(RenderSurfaceMetal& surface);
+    static void InitDrawableSurface(RenderSurfaceMetal& surface, bool color, const std::shared_ptr<mtl::Texture>& texture,
+                                    const std::shared_ptr<mtl::Texture>& second);
+    static void ReleaseSurfaceTextures(RenderSurfaceMetal& surface);
 
 private:
     friend class MetalBufferAccess;
@@ -402,6 +402,9 @@ private:
 };
 
 GfxDevice* CreateMetalGfxDevice();
+// A zeroed surface record of the size the device's records have, freed as
+// the device frees its own.
+RenderSurfaceMetal* AllocMetalSurfaceRecord(bool color);
 // The render-thread device's current command buffer, for the shell's present.
 mtl::CommandBuffer* GetCurrentMetalCommandBuffer();
 // Registers a texture under an ID (a new one for an invalid ID); answers the ID.

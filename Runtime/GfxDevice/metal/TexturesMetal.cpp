@@ -5,6 +5,7 @@
 
 #include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -611,6 +612,19 @@ void GfxDeviceMetal::SetRenderSurfaceName(RenderSurfaceHandle surface, const cha
         s->resolvedDepth->label = std::string(name) + " resolved";
     if (!s->colorSurface && s->resolvedStencil != nullptr)
         s->resolvedStencil->label = std::string(name) + " resolved";
+}
+
+RenderSurfaceMetal* AllocMetalSurfaceRecord(bool color)
+{
+    void* memory = NORVA_MALLOC_ALIGNED(kMemGfxDevice, sizeof(RenderSurfaceMetal), 16);
+    if (memory == nullptr)
+        return nullptr;
+    std::memset(memory, 0, sizeof(RenderSurfaceMetal));
+    RenderSurfaceMetal* surface = static_cast<RenderSurfaceMetal*>(memory);
+    surface->samples = 1;
+    surface->dim = kTexDim2D;
+    surface->colorSurface = color ? 1 : 0;
+    return surface;
 }
 
 void GfxDeviceMetal::InitDrawableSurface(RenderSurfaceMetal& surface, bool color, const std::shared_ptr<mtl::Texture>& texture,
