@@ -466,7 +466,9 @@ TEST_F(MetalDeviceTest, DynamicBuffersWriteOneCopyPerFrame)
     m_Device->EndBufferWrite(buffer, 64);
     EXPECT_NE(m_Device->GetNativeVertexBufferPointer(buffer), native);
     EXPECT_NE(next, first);
+    LogCapture capture;
     EXPECT_EQ(m_Device->BeginBufferWrite(buffer, 200, 64), nullptr);
+    EXPECT_TRUE(capture.Contains("lies outside the buffer"));
     m_Device->DeleteBuffer(buffer);
 }
 
