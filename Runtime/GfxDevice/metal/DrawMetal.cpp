@@ -5,6 +5,7 @@
 
 #include "Runtime/core/logging/ConsoleOutput.h"
 #include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/math/HalfFloat.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -20,27 +21,6 @@ Matrix4x4f Product(const Matrix4x4f& a, const Matrix4x4f& b)
     Matrix4x4f r(a);
     r *= b;
     return r;
-}
-
-uint16_t FloatToHalf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    const uint32_t sign = (bits >> 16) & 0x8000u;
-    const int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127 + 15;
-    const uint32_t mantissa = bits & 0x7FFFFFu;
-    if (((bits >> 23) & 0xFF) == 0xFF)
-        return uint16_t(sign | 0x7C00u | (mantissa != 0 ? 0x200u : 0u));
-    if (exponent <= 0)
-    {
-        if (exponent < -10)
-            return uint16_t(sign);
-        const uint32_t m = mantissa | 0x800000u;
-        return uint16_t(sign | (m >> (14 - exponent)));
-    }
-    if (exponent >= 31)
-        return uint16_t(sign | 0x7C00u);
-    return uint16_t(sign | (uint32_t(exponent) << 10) | (mantissa >> 13));
 }
 
 // Writes count values of a parameter of the given type; answers the bytes written.

@@ -517,6 +517,17 @@ void GfxDeviceMetal::EndRenderPass(bool retargetBackBuffer)
     m_Viewport = m_Scissor = RectInt(0, 0, m_BackColor->width, m_BackColor->height);
 }
 
+mtl::BlitCommandEncoder* GfxDeviceMetal::BlitEncoderOutsidePass()
+{
+    if (m_RenderEncoder != nullptr)
+        m_RenderEncoder->endEncoding();
+    m_RenderEncoder = nullptr;
+    m_PassOpen = false;
+    if (!m_CommandBuffer)
+        BeginCommandBuffer();
+    return m_CommandBuffer->blitCommandEncoder();
+}
+
 void GfxDeviceMetal::SetRenderTargetsImpl(const RenderSurfaceSetup& setup)
 {
     bool same = setup.colorCount == m_Setup.colorCount && setup.depth == m_Setup.depth && setup.mipLevel == m_Setup.mipLevel &&

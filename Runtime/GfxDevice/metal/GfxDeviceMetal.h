@@ -284,6 +284,9 @@ public:
     // (Metal's order): commits and waits for the GPU first.
     bool ReadSurfacePixels(RenderSurfaceBase* surface, int x, int y, int width, int height, std::vector<uint8_t>& rgba);
     void EndRenderPass(bool retargetBackBuffer);
+    // Ends the render encoder only (the next draw opens a new pass on the
+    // same targets) and answers a blit encoder on the current command buffer.
+    mtl::BlitCommandEncoder* BlitEncoderOutsidePass();
     // Textures the surfaces and records hold, kept alive by the device.
     static mtl::Texture* Retain(const std::shared_ptr<mtl::Texture>& texture);
     static void Release(mtl::Texture*& texture);

@@ -399,15 +399,7 @@ void GfxDeviceMetal::CopyTexture(TextureID source, TextureID destination)
     const MetalTextureRecord* to = static_cast<const MetalTextureRecord*>(TextureIdMap::Find(destination));
     if (from == nullptr || to == nullptr || from->texture == nullptr || to->texture == nullptr)
         return;
-    if (m_RenderEncoder != nullptr)
-    {
-        m_RenderEncoder->endEncoding();
-        m_RenderEncoder = nullptr;
-        m_PassOpen = false;
-    }
-    if (!m_CommandBuffer)
-        BeginCommandBuffer();
-    mtl::BlitCommandEncoder* blit = m_CommandBuffer->blitCommandEncoder();
+    mtl::BlitCommandEncoder* blit = BlitEncoderOutsidePass();
     if (blit == nullptr)
         return;
     const uint32_t slices = std::min(from->texture->sliceCount(), to->texture->sliceCount());
@@ -564,12 +556,7 @@ void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle colorSurface, R
     RenderSurfaceMetal* depth = AsMetal(m_Setup.depth);
     if (destination == nullptr || depth == nullptr || depth->texture == nullptr || destination->texture == nullptr)
         return;
-    if (m_RenderEncoder != nullptr)
-        m_RenderEncoder->endEncoding(), m_RenderEncoder = nullptr;
-    m_PassOpen = false;
-    if (!m_CommandBuffer)
-        BeginCommandBuffer();
-    if (mtl::BlitCommandEncoder* blit = m_CommandBuffer->blitCommandEncoder())
+    if (mtl::BlitCommandEncoder* blit = BlitEncoderOutsidePass())
     {
         blit->copyFromTexture(SharedOf(depth->texture), 0, 0, mtl::Origin{}, mtl::Size{uint32_t(depth->width), uint32_t(depth->height), 1},
                               SharedOf(destination->texture), 0, 0, mtl::Origin{});
@@ -588,12 +575,7 @@ void GfxDeviceMetal::GenerateSurfaceMips(RenderSurfaceHandle surface)
     RenderSurfaceMetal* s = AsMetal(surface);
     if (s == nullptr || s->texture == nullptr || (s->flags & 2) == 0)
         return;
-    if (m_RenderEncoder != nullptr)
-        m_RenderEncoder->endEncoding(), m_RenderEncoder = nullptr;
-    m_PassOpen = false;
-    if (!m_CommandBuffer)
-        BeginCommandBuffer();
-    if (mtl::BlitCommandEncoder* blit = m_CommandBuffer->blitCommandEncoder())
+    if (mtl::BlitCommandEncoder* blit = BlitEncoderOutsidePass())
     {
         blit->generateMipmapsForTexture(SharedOf(s->texture));
         blit->endEncoding();
