@@ -5,6 +5,7 @@
 
 #include "Classes/Norva/DisplayManager.h"
 #include "Classes/Norva/GlesHelper.h"
+#include "Classes/Norva/MetalHelper.h"
 #include "Classes/Norva/ShellGL.h"
 #include "Classes/NotificationCenter.h"
 #include "Classes/RenderPluginDelegate.h"
@@ -14,6 +15,7 @@
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/shell/DisplaySurfaces.h"
 #include "Runtime/shell/EngineShellServices.h"
@@ -109,6 +111,19 @@ RenderSurfaceBase* EngineMainDepthSurface()
 {
     NorvaDisplaySurfaceBase* surface = MainSurface();
     return surface != nullptr ? surface->engineDepthBuffer : nullptr;
+}
+
+mtl::Device* EngineMetalDevice()
+{
+    return s_Controller != nullptr ? s_Controller->MetalDevice().get() : nullptr;
+}
+
+mtl::CommandQueue* EngineMainDisplayCommandQueue()
+{
+    NorvaDisplaySurfaceBase* surface = MainSurface();
+    if (surface == nullptr || surface->api != 4)
+        return nullptr;
+    return static_cast<NorvaDisplaySurfaceMTL*>(surface)->commandQueue.get();
 }
 
 void EngineSetMainDisplayRenderTarget()
@@ -266,6 +281,12 @@ void NorvaAppController::InstallEngineHooks()
     hooks.setMainDisplayRenderTarget = &EngineSetMainDisplayRenderTarget;
     SetShellEngineHooks(&hooks);
     SetSelectedGraphicsAPIProvider(&EngineSelectedAPI);
+    MetalShellHooks metal = {};
+    metal.metalDevice = &EngineMetalDevice;
+    metal.mainDisplayCommandQueue = &EngineMainDisplayCommandQueue;
+    metal.startDisplayFrame = &StartDisplayFrame;
+    metal.endDisplayFrame = &EndDisplayFrame;
+    SetMetalShellHooks(&metal);
 
     FramePresentationServices presentation = GetFramePresentationServices();
     presentation.displayCount = &EngineDisplayCount;
@@ -303,6 +324,7 @@ void NorvaAppController::RemoveEngineHooks()
     presentation.presentHook = nullptr;
     SetFramePresentationServices(&presentation);
     SetSelectedGraphicsAPIProvider(nullptr);
+    SetMetalShellHooks(nullptr);
     SetShellEngineHooks(nullptr);
     SetShellCallbacks(nullptr);
 }

@@ -15,6 +15,11 @@
 #include "Classes/ShellPlatform.h"
 #include "Runtime/GfxDevice/opengles/GLTypesGLES.h"
 
+namespace mtl
+{
+class Device;
+}
+
 class DisplayConnection;
 class NorvaView;
 class NorvaViewController;
@@ -113,6 +118,8 @@ public:
     int RenderingAPI() const;
     int SelectedRenderingAPI() const { return m_RenderingAPI; }
     GLNativeContext MainContext() const { return m_MainContext; }
+    // The Metal device of the Metal choice; null otherwise.
+    const std::shared_ptr<mtl::Device>& MetalDevice() const { return m_MetalDevice; }
     void MakeMainContextCurrent();
     bool RendersToWindow() const;
     bool PresentWindow();
@@ -193,6 +200,7 @@ private:
     int m_RenderingAPI = 0;
     bool m_RenderingAPISelected = false;
     GLNativeContext m_MainContext = kGLNoNativeContext;
+    std::shared_ptr<mtl::Device> m_MetalDevice;
     int32_t m_FrameInterval = 1;
     bool m_InputPump = false;
     bool m_DevicePresented = false;

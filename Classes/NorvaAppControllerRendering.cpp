@@ -7,6 +7,7 @@
 #include "Classes/Norva/DisplayManager.h"
 #include "Classes/Norva/GlesHelper.h"
 #include "Classes/Norva/ShellGL.h"
+#include "Platform/Metal/MetalKit.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellDiagnostics.h"
 #include "Classes/UI/NorvaView.h"
@@ -58,13 +59,27 @@ void NorvaAppController::SelectRenderingAPI()
                 if (GetOsVersionFlags().atLeast7_0 && m_Platform.gl->CreateContext(3))
                     m_RenderingAPI = 3;
                 break;
+            case 4:
+                // The framework is the Metal kit stand-in; its system default
+                // device exists whenever the kit does.
+                if (GetOsVersionFlags().atLeast8_0 && mtl::GetFrameworkBundle() != nullptr)
+                {
+                    m_MetalDevice = mtl::CreateSystemDefaultDevice();
+                    if (m_MetalDevice)
+                        m_RenderingAPI = 4;
+                }
+                break;
             default:
-                // Metal (4) has no framework on this platform; other codes are skipped.
                 break;
         }
     }
     if (m_RenderingAPI == 0)
         return;
+    if (m_RenderingAPI == 4)
+    {
+        SetMSAASupported(true);
+        return;
+    }
     m_MainContext = GetCurrentGraphicsContext();
     if (!LoadShellGL(*m_Platform.gl))
     {
@@ -186,7 +201,9 @@ void NorvaAppController::EnginePresentHook(bool beforePresent)
         m_DevicePresented = false;
         return;
     }
-    if (m_DevicePresented)
+    // The Metal device presents every frame itself, possibly from its
+    // render thread after this.
+    if (m_DevicePresented || m_RenderingAPI == 4)
         return;
     // No device drew and presented: the frame shows the start-up colour.
     if (m_MainDisplay != nullptr && m_MainDisplay->surface() != nullptr &&

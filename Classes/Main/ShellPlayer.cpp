@@ -39,6 +39,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/shell/DeviceInfo.h"
 #include "Runtime/shell/EngineShellServices.h"
@@ -198,10 +199,13 @@ public:
     void WriteFrameScreenshot(uint32_t frame, DisplayConnection& display)
     {
         NorvaDisplaySurfaceBase* surface = display.surface();
-        if (surface == nullptr || (surface->api != 2 && surface->api != 3))
+        if (surface == nullptr || (surface->api != 2 && surface->api != 3 && surface->api != 4))
             return;
         std::vector<uint8_t> pixels(size_t(surface->systemW) * surface->systemH * 4);
-        const bool read = ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data());
+        // Metal presents from the thread that drives the device, which reads
+        // the drawable back itself.
+        const bool read = surface->api == 4 ? IsGfxDeviceCreated() && GetRealGfxDevice().CaptureScreenshot(0, 0, int(surface->systemW), int(surface->systemH), pixels.data())
+                                            : ReadSystemPixelsGLES(display.surfaceGLES(), pixels.data());
         // GL's rows come bottom first, as the PNG writer takes them.
         const ImageRef image(int(surface->systemW), int(surface->systemH), int(surface->systemW) * 4, kTexFormatRGBA32, pixels.data());
         const std::string path = Format("%s/frame-%05u.png", m_ScreenshotDir.c_str(), frame);
@@ -246,6 +250,7 @@ int RunShellPlayer(const PlayerOptions& options)
     SetGfxDeviceFactory(kGfxRendererNull, &CreateNullGfxDevice);
     SetGfxDeviceFactory(kGfxRendererOpenGLES20, &CreateGLES2GfxDevice);
     SetGfxDeviceFactory(kGfxRendererOpenGLES3x, &CreateGLES3GfxDevice);
+    SetGfxDeviceFactory(kGfxRendererMetal, &CreateMetalGfxDevice);
     SetGfxDeviceClientFactory(&CreateGfxDeviceClient);
     SetPlayerDataArchiveFactory(&CreatePlayerDataArchiveHandler);
     EngineEntryPhases hostPhases = {};
@@ -325,7 +330,7 @@ int RunShellPlayer(const PlayerOptions& options)
         controller.WillFinishLaunching();
         controller.DidFinishLaunching();
         const int api = controller.SelectedRenderingAPI();
-        std::printf("norva-player: %s %dx%d %s\n", api == 0 ? "no OpenGL ES," : api == 2 ? "OpenGL ES 2 in" : "OpenGL ES 3 in",
+        std::printf("norva-player: %s %dx%d %s\n", api == 0 ? "no OpenGL ES," : api == 2 ? "OpenGL ES 2 in" : api == 4 ? "Metal in" : "OpenGL ES 3 in",
                     int(options.width), int(options.height), windowed ? "window" : "virtual screen");
         std::fflush(stdout);
         // Without OpenGL ES no frame reaches a back buffer the player could read.

@@ -4,6 +4,7 @@
 
 #include "Classes/NorvaAppController.h"
 #include "Classes/Norva/GlesHelper.h"
+#include "Classes/Norva/MetalHelper.h"
 #include "Classes/ShellDiagnostics.h"
 #include "Classes/UI/NorvaView.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -18,6 +19,11 @@ DisplayManager* s_Instance = nullptr;
 bool IsGLES(int api)
 {
     return api == 2 || api == 3;
+}
+
+bool IsMetal(int api)
+{
+    return api == 4;
 }
 
 int32_t ToPixels(double value)
@@ -77,6 +83,15 @@ void DisplayConnection::DestroySurface()
         DestroyEngineRenderBuffersGLES(gles);
         delete gles;
     }
+    else if (IsMetal(_surface->api))
+    {
+        NorvaDisplaySurfaceMTL* metal = surfaceMTL();
+        DestroySystemRenderingSurfaceMTL(metal);
+        DestroyRenderingSurfaceMTL(metal);
+        DestroySharedDepthbufferMTL(metal);
+        DestroyEngineRenderBuffersMTL(metal);
+        delete metal;
+    }
     else
     {
         DestroyEngineSurfaces(*_surface);
@@ -95,6 +110,18 @@ NorvaDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
         return nullptr;
     }
     return static_cast<NorvaDisplaySurfaceGLES*>(_surface);
+}
+
+NorvaDisplaySurfaceMTL* DisplayConnection::surfaceMTL() const
+{
+    if (_surface == nullptr)
+        return nullptr;
+    if (!IsMetal(_surface->api))
+    {
+        ReportShellProgrammingError("_surface->api == apiMetal");
+        return nullptr;
+    }
+    return static_cast<NorvaDisplaySurfaceMTL*>(_surface);
 }
 
 void DisplayConnection::CreateWithWindowAndView(NorvaView* view)
@@ -150,6 +177,10 @@ void DisplayConnection::InitRendering()
         gles->systemIsWindow = RendersToWindow();
         _surface = gles;
     }
+    else if (IsMetal(api))
+    {
+        _surface = NewDisplaySurfaceMTL(controller->MetalDevice());
+    }
     else
     {
         _surface = new NorvaDisplaySurfaceBase();
@@ -163,6 +194,8 @@ bool DisplayConnection::HasSystemBuffers() const
         return false;
     if (IsGLES(_surface->api))
         return static_cast<const NorvaDisplaySurfaceGLES*>(_surface)->systemBuilt;
+    if (IsMetal(_surface->api))
+        return static_cast<const NorvaDisplaySurfaceMTL*>(_surface)->layer->drawableWidth != 0;
     return _surface->engineColorBuffer != nullptr;
 }
 
@@ -197,6 +230,24 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     s.useCVTextureCache = params.useCVTextureCache;
     s.srgb = params.srgb;
 
+    if (IsMetal(s.api))
+    {
+        NorvaDisplaySurfaceMTL* metal = surfaceMTL();
+        const bool rebuildSystem = systemChanged || metal->layer->drawableWidth == 0;
+        const bool rebuildTarget = msaaChanged || cacheChanged || systemChanged || targetChanged;
+        if (rebuildSystem)
+            CreateSystemRenderingSurfaceMTL(metal);
+        if (rebuildTarget || !metal->depthRB)
+            CreateRenderingSurfaceMTL(metal);
+        if (msaaChanged || depthChanged || systemChanged || targetChanged || !metal->depthRB)
+            CreateSharedDepthbufferMTL(metal);
+        if (rebuildTarget || rebuildSystem || s.engineColorBuffer == nullptr)
+        {
+            DestroyEngineRenderBuffersMTL(metal);
+            CreateEngineRenderBuffersMTL(metal);
+        }
+        return;
+    }
     if (!IsGLES(s.api))
     {
         if (systemChanged || targetChanged || msaaChanged || s.engineColorBuffer == nullptr)
@@ -232,6 +283,14 @@ void DisplayConnection::Present()
             controller->BackBufferReady(*this);
         PresentGLES(gles);
     }
+    else if (_surface != nullptr && IsMetal(_surface->api))
+    {
+        NorvaDisplaySurfaceMTL* metal = surfaceMTL();
+        PreparePresentMTL(metal);
+        if (NorvaAppController* controller = NorvaAppController::Get())
+            controller->BackBufferReady(*this);
+        PresentMTL(metal);
+    }
     if (_needRecreateSurface && _surface != nullptr)
     {
         RenderingSurfaceParams params = {_surface->msaaSamples, int32_t(_requestedRenderingSize[0]), int32_t(_requestedRenderingSize[1]),
@@ -259,6 +318,9 @@ void DisplayConnection::EnsureRendering()
         const RenderingSurfaceParams params = {0, -1, -1, 0, QueryDisableDepthAndStencil() ? 1 : 0, 0};
         RecreateSurface(params);
     }
+    // A Metal display takes its first drawable.
+    if (_surface != nullptr && IsMetal(_surface->api) && !surfaceMTL()->drawable)
+        StartFrameRenderingMTL(surfaceMTL());
     // OpenGL ES starts nothing per frame; the main context becomes current.
     if (_surface != nullptr && IsGLES(_surface->api))
     {
@@ -334,11 +396,20 @@ DisplayConnection* DisplayManager::displayAtScreenIndex(size_t index) const
 
 void DisplayManager::startFrameRendering()
 {
-    // OpenGL ES surfaces need nothing at frame start.
+    // OpenGL ES surfaces need nothing at frame start; Metal takes each
+    // display's next drawable.
+    enumerateDisplaysWithBlock([](DisplayConnection& connection) {
+        if (connection.surface() != nullptr && IsMetal(connection.surface()->api))
+            StartFrameRenderingMTL(connection.surfaceMTL());
+    });
 }
 
 void DisplayManager::endFrameRendering()
 {
+    enumerateDisplaysWithBlock([](DisplayConnection& connection) {
+        if (connection.surface() != nullptr && IsMetal(connection.surface()->api))
+            EndFrameRenderingMTL(connection.surfaceMTL());
+    });
 }
 
 void DisplayManager::present()

@@ -14,6 +14,7 @@
 struct RenderSurfaceBase;
 class NorvaView;
 struct NorvaDisplaySurfaceGLES;
+struct NorvaDisplaySurfaceMTL;
 
 // One display's rendering surface, shared by shell and engine; the field
 // order is the engine's interface.
@@ -81,6 +82,7 @@ public:
     double requestedRenderingHeight() const { return _requestedRenderingSize[1]; }
     NorvaDisplaySurfaceBase* surface() const { return _surface; }
     NorvaDisplaySurfaceGLES* surfaceGLES() const;
+    NorvaDisplaySurfaceMTL* surfaceMTL() const;
     // Whether the surface has its on-screen buffers.
     bool HasSystemBuffers() const;
     // Builds the view and surface where they are missing, then starts a

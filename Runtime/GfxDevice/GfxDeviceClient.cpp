@@ -28,6 +28,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClientInternal.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 
@@ -527,11 +528,61 @@ void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& sheet)
     m_RealDevice->ApplyShaderProperties(sheet);
 }
 
+namespace
+{
+// Bytes of one stage's value stream (value sections, textures, buffers, end
+// word); 0 when the stream does not match the parameters.
+size_t ValueStreamLength(const GpuProgramParameters& params, const uint8_t* values)
+{
+    const uint8_t* pos = values;
+    auto word = [&pos]() {
+        uint32_t v;
+        std::memcpy(&v, pos, 4);
+        pos += 4;
+        return v;
+    };
+    const auto& buffers = params.GetConstantBuffers();
+    for (int section = -1; section < static_cast<int>(buffers.size()); ++section)
+    {
+        const GpuProgramParameters::ValueParameterArray& list = section < 0 ? params.GetValueParams() : buffers[size_t(section)].m_ValueParams;
+        for (uint32_t header = word(); header != kValueSectionEnd; header = word())
+        {
+            if ((header & 0xFFFF) >= list.size())
+                return 0;
+            pos += size_t(header >> 16) * list[header & 0xFFFF].ElementSize();
+        }
+    }
+    pos += size_t(word()) * sizeof(GfxTextureParam);
+    while (word() != kValueBufferEnd)
+        word();
+    return size_t(pos - values);
+}
+} // namespace
+
 void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* paramsBuffer)
 {
     MarkNotReusable();
     ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetShadersMainThread(programs, params, paramsBuffer);
+    GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice);
+    if (threadable == nullptr || !m_RealDevice->IsInitialized() || programs == nullptr || params == nullptr)
+        return m_RealDevice->SetShadersMainThread(programs, params, paramsBuffer);
+    // The stages' value streams follow each other in stage order.
+    const uint8_t* stageValues[kShaderTypeCount] = {};
+    const uint8_t* at = paramsBuffer;
+    for (int stage = 0; stage < kShaderTypeCount && at != nullptr; ++stage)
+    {
+        if (programs[stage] == nullptr || params[stage] == nullptr)
+            continue;
+        const size_t length = ValueStreamLength(*params[stage], at);
+        if (length == 0)
+        {
+            ErrorString("GfxDevice: a program's values do not match its parameters");
+            break;
+        }
+        stageValues[stage] = at;
+        at += length;
+    }
+    threadable->SetShadersThreadable(programs, params, stageValues);
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage) const

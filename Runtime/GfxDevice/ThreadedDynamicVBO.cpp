@@ -26,7 +26,9 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_
     m_Indices.resize(maxIndices);
     handle.vbPtr = maxVertices != 0 ? m_Vertices.data() : nullptr;
     handle.ibPtr = maxIndices != 0 ? m_Indices.data() : nullptr;
-    handle.id = m_NextId++;
+    // The frame rides in the id, as in every chunk handle, so geometry jobs
+    // recognise this frame's chunk and release it.
+    handle.id = AllocateChunkId();
     m_LastChunkSucceeded = true;
     return true;
 }

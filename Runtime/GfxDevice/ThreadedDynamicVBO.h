@@ -35,7 +35,6 @@ private:
     uint32_t m_MaxVertices = 0;
     uint32_t m_MaxIndices = 0;
     GfxPrimitiveType m_Topology = kPrimitiveTriangles;
-    uint64_t m_NextId = 1;
     // The last released chunk that carried no vertices: its draws record nothing.
     uint64_t m_EmptyChunkId = 0;
 };

@@ -89,6 +89,14 @@ void SetRenderSurfacesForTarget(RenderSurfaceBase* color, RenderSurfaceBase* dep
 {
     if (!IsGfxDeviceCreated())
         return;
+    // Behind the recording client the shell's surfaces are the real
+    // device's records, which the client knows only as its back buffer.
+    GfxDevice& device = GetGfxDevice();
+    if (GetClientMode() != 0)
+    {
+        color = color != nullptr ? device.GetBackBufferColorSurface() : nullptr;
+        depth = depth != nullptr ? device.GetBackBufferDepthSurface() : nullptr;
+    }
     RenderSurfaceSetup setup;
     setup.color[0] = color;
     setup.colorCount = color != nullptr ? 1 : 0;
@@ -96,7 +104,7 @@ void SetRenderSurfacesForTarget(RenderSurfaceBase* color, RenderSurfaceBase* dep
     setup.mipLevel = 0;
     setup.cubeFace = -1;
     setup.depthSlice = 0;
-    GetGfxDevice().SetRenderTargets(setup);
+    device.SetRenderTargets(setup);
 }
 
 bool BlitToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth)

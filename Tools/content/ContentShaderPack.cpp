@@ -18,6 +18,7 @@
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Tools/content/ContentShaderMetal.h"
 #include "Tools/content/ContentTools.h"
 
 namespace
@@ -272,7 +273,10 @@ public:
             ReadSubShader(entry, parsed.m_SubShaders.back(), m_Source + ", sub-shader " + std::to_string(index++));
         }
         shader.SetName(parsed.m_Name.c_str());
-        shader.SetPackedPlatforms({Compress(kShaderCompilerPlatformGLES3x, WriteProgramBlob(m_Records))});
+        std::vector<PackedShaderPlatform> platforms = {Compress(kShaderCompilerPlatformGLES3x, WriteProgramBlob(m_Records))};
+        if (!m_MetalRecords.empty())
+            platforms.push_back(Compress(kShaderCompilerPlatformMetal, WriteProgramBlob(m_MetalRecords)));
+        shader.SetPackedPlatforms(platforms);
     }
 
 private:
@@ -375,6 +379,35 @@ private:
             out.m_Programs[2].m_SubPrograms.push_back(sub);
             m_Records.push_back(std::move(bytes));
         }
+        const std::string metalFile = String(entry, "metal", where);
+        if (!metalFile.empty())
+            AddMetalPrograms(out, ReadContentFile(m_ContentDir, metalFile, where + ": Metal program"), metalFile, variants, where);
+    }
+
+    // Each variant's vertex and fragment functions, a record each in the
+    // Metal platform's programs.
+    void AddMetalPrograms(SerializedPass& out, const std::string& source, const std::string& file, const std::vector<std::vector<std::string>>& variants,
+                          const std::string& where)
+    {
+        for (const std::vector<std::string>& keywords : variants)
+        {
+            SubProgramRecordDesc records[2];
+            std::string problem;
+            if (!BuildMetalProgramRecords(source, keywords, records[0], records[1], problem))
+                Fail(where + ": \"" + file + "\"" + problem);
+            for (int stage = 0; stage < 2; ++stage)
+            {
+                std::vector<uint8_t> bytes;
+                WriteSubProgramRecord(records[stage], bytes);
+                SerializedSubProgram sub;
+                sub.m_BlobIndex = static_cast<uint32_t>(m_MetalRecords.size());
+                sub.m_GpuProgramType = static_cast<int32_t>(records[stage].gpuProgramType);
+                for (const std::string& keyword : keywords)
+                    sub.m_Keywords.Enable(ShaderKeywordRegistry::GetOrCreate(keyword.c_str()));
+                out.m_Programs[stage + 1].m_SubPrograms.push_back(sub);
+                m_MetalRecords.push_back(std::move(bytes));
+            }
+        }
     }
 
     static std::string JoinKeywords(const std::vector<std::string>& keywords)
@@ -423,6 +456,7 @@ private:
     std::string m_Source;
     std::string m_ShaderName;
     std::vector<std::vector<uint8_t>> m_Records;
+    std::vector<std::vector<uint8_t>> m_MetalRecords;
 };
 } // namespace
 

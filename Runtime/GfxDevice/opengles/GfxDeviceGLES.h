@@ -284,6 +284,24 @@ public:
     DynamicVBO* CreateDynamicVBO() override;
     void SetRenderTargetsImpl(const RenderSurfaceSetup& setup) override;
     void OnDeviceCreated(bool onRenderThread) override;
+
+    // ---- Compute (OpenGL ES 3.1; nothing without compute shaders) -------------
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t length) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
+    void* GetNativeComputeBufferPointer(ComputeBufferID buffer) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeShaderParam& param, size_t count, const void* data) override;
+    void UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned samplerCount, const uint32_t* samplers,
+                                unsigned bufferCount, const ComputeBufferBinding* buffers, unsigned imageCount, const ComputeTextureBinding* images) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const uint8_t* const* stageValues) override;
 
@@ -374,6 +392,19 @@ private:
     void DeleteAllTextures();
     void LimitFramesInFlight();
     void DropFrameFences(bool deleteSyncs);
+
+    bool HasCompute() const;
+
+    struct ComputeBufferGLES
+    {
+        GLuint name = 0;
+        size_t size = 0;
+        GLuint counter = 0; // the hidden counter of append and counter buffers
+    };
+    std::map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
+    TextureID m_RandomWriteTextures[8];
+    ComputeBufferID m_RandomWriteBuffers[8];
+    int m_RandomWriteHighest = -1;
 
     GLLayerGLES m_Api;
     // The fence of the frame presented last: the next present waits on it, so

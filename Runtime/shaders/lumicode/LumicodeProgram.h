@@ -62,6 +62,9 @@ public:
     void EnsureGpuProgram() { CreateGpuProgram(); }
 
     GpuProgram* GetGpuProgram() const { return m_GpuProgram.load(std::memory_order_acquire); }
+    // Hands the GPU program to the caller, which destroys it: a device that
+    // deletes sub-programs on its own thread destroys their programs itself.
+    GpuProgram* ReleaseGpuProgram() { return m_GpuProgram.exchange(nullptr, std::memory_order_acq_rel); }
     GpuProgramParameters& GetParameters() { return m_Parameters; }
     const GpuProgramParameters& GetParameters() const { return m_Parameters; }
     const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }

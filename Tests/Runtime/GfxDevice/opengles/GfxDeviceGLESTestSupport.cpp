@@ -26,7 +26,8 @@ void GLESDeviceTest::SetUp()
         m_Device = std::make_unique<GfxDeviceGLES>();
         LogCapture quiet; // the driver summary
         ConsoleCapture console;
-        ASSERT_TRUE(m_Device->Init(DefaultTestLevel() == kGfxLevelES2 ? kGfxLevelES2 : kGfxLevelES3));
+        const int level = m_Level != 0 ? m_Level : (DefaultTestLevel() == kGfxLevelES2 ? kGfxLevelES2 : kGfxLevelES3);
+        ASSERT_TRUE(m_Device->Init(static_cast<GfxDeviceLevelGL>(level)));
     }
     const GLFunctionsGLES& gl = GL();
     gl.glGenRenderbuffers(1, &m_ColorBuffer);

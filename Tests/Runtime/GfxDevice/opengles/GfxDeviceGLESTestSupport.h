@@ -50,6 +50,8 @@ protected:
     // through its factory, and is the process' main device while the test
     // runs, so engine objects (textures, meshes) upload through it.
     bool m_MainDevice = false;
+    // Set before SetUp: the level the direct device asks for (0: the run's default).
+    int m_Level = 0;
     std::unique_ptr<GfxDeviceGLES> m_Device;
     RenderSurfaceBase* m_Color = nullptr;
     RenderSurfaceBase* m_Depth = nullptr;

@@ -1,0 +1,311 @@
+// The OpenGL ES 3.1 compute side of the device: compute programs, compute
+// buffers (shader storage) with their hidden counters, random-write target
+// records, loose uniforms and dispatches. Every operation does nothing (or
+// answers nothing) without compute shaders.
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/utility/Format.h"
+#include "Runtime/GfxDevice/ComputeBindings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GLEnumTablesGLES.h"
+#include "Runtime/GfxDevice/opengles/GLHeadersGLES.h"
+
+namespace
+{
+struct ComputeProgramGLES
+{
+    GLuint program = 0;
+};
+
+GLuint ProgramOf(const ComputeProgramHandle& handle)
+{
+    return handle.object != nullptr ? static_cast<const ComputeProgramGLES*>(handle.object)->program : 0u;
+}
+
+// Compute buffers bigger than this are refused rather than asked of the driver.
+constexpr size_t kLargestComputeBuffer = size_t(1) << 30;
+} // namespace
+
+bool GfxDeviceGLES::HasCompute() const
+{
+    const GLFunctionsGLES& gl = m_Api.Api();
+    return GetGraphicsCaps().gles.hasComputeShader && gl.glDispatchCompute != nullptr && gl.glBindBufferBase != nullptr;
+}
+
+ComputeProgramHandle GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t length)
+{
+    ComputeProgramHandle handle;
+    if (!HasCompute() || code == nullptr || length == 0)
+        return handle;
+    const std::string source(reinterpret_cast<const char*>(code), length);
+    GLuint shader = m_Api.CreateShader(kGLShaderStageCompute, source.c_str());
+    if (shader == 0 || !m_Api.CheckShader(shader))
+    {
+        m_Api.DeleteShader(shader);
+        return handle;
+    }
+    GLuint program = m_Api.CreateComputeProgram(shader);
+    m_Api.DeleteShader(shader);
+    if (!m_Api.CheckProgram(program))
+    {
+        ErrorString("ERROR: Unable to link compute shader!");
+        return handle;
+    }
+    ComputeProgramGLES* record = new ComputeProgramGLES();
+    record->program = program;
+    handle.object = record;
+    return handle;
+}
+
+void GfxDeviceGLES::DestroyComputeProgram(ComputeProgramHandle& handle)
+{
+    ComputeProgramGLES* record = static_cast<ComputeProgramGLES*>(handle.object);
+    if (record == nullptr)
+        return;
+    if (record->program != 0)
+        m_Api.Api().glDeleteProgram(record->program);
+    delete record;
+    handle.object = nullptr;
+}
+
+void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
+{
+    if (!HasCompute() || !id.IsValid() || m_ComputeBuffers.count(id.m_ID) != 0)
+        return;
+    if (stride != 0 && count > kLargestComputeBuffer / stride)
+    {
+        ErrorString(Format("OpenGL: a compute buffer of %zu elements of %zu bytes is larger than the device takes", count, stride));
+        return;
+    }
+    const GLFunctionsGLES& gl = m_Api.Api();
+    ComputeBufferGLES record;
+    record.size = std::max<size_t>(count * stride, 4);
+    gl.glGenBuffers(1, &record.name);
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, record.name);
+    gl.glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(record.size), nullptr, GL_DYNAMIC_DRAW);
+    if ((flags & 6) != 0)
+    {
+        const uint32_t zero = 0;
+        gl.glGenBuffers(1, &record.counter);
+        gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, record.counter);
+        gl.glBufferData(GL_SHADER_STORAGE_BUFFER, 4, &zero, GL_DYNAMIC_DRAW);
+    }
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    m_ComputeBuffers.emplace(id.m_ID, record);
+}
+
+void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
+{
+    auto found = m_ComputeBuffers.find(id.m_ID);
+    if (found == m_ComputeBuffers.end())
+        return;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    gl.glDeleteBuffers(1, &found->second.name);
+    if (found->second.counter != 0)
+        gl.glDeleteBuffers(1, &found->second.counter);
+    for (int i = 0; i <= m_RandomWriteHighest; ++i)
+        if (m_RandomWriteBuffers[i] == id)
+            m_RandomWriteBuffers[i] = ComputeBufferID();
+    m_ComputeBuffers.erase(found);
+}
+
+void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
+{
+    auto found = m_ComputeBuffers.find(id.m_ID);
+    if (found == m_ComputeBuffers.end() || data == nullptr || size == 0)
+        return;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    // Shader writes before this upload are finished first.
+    gl.glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, found->second.name);
+    if (size > found->second.size)
+    {
+        gl.glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(size), data, GL_DYNAMIC_DRAW);
+        found->second.size = size;
+    }
+    else
+        gl.glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, GLsizeiptr(size), data);
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
+{
+    auto found = m_ComputeBuffers.find(id.m_ID);
+    if (found == m_ComputeBuffers.end() || destination == nullptr || size == 0)
+        return;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    gl.glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    const size_t bytes = std::min(size, found->second.size);
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, found->second.name);
+    if (const void* mapped = gl.glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_READ_BIT))
+    {
+        std::memcpy(destination, mapped, bytes);
+        gl.glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
+    }
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value)
+{
+    auto found = m_ComputeBuffers.find(id.m_ID);
+    if (found == m_ComputeBuffers.end() || found->second.counter == 0)
+        return;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, found->second.counter);
+    gl.glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, 4, &value);
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void* GfxDeviceGLES::GetNativeComputeBufferPointer(ComputeBufferID id)
+{
+    auto found = m_ComputeBuffers.find(id.m_ID);
+    return found != m_ComputeBuffers.end() ? reinterpret_cast<void*>(uintptr_t(found->second.name)) : nullptr;
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (index < 0 || index >= 8)
+    {
+        WarningString("Random write target index out of bounds");
+        return;
+    }
+    m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
+    m_RandomWriteTextures[index] = texture;
+    m_RandomWriteBuffers[index] = ComputeBufferID();
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (index < 0 || index >= 8)
+    {
+        WarningString("Random write target index out of bounds");
+        return;
+    }
+    m_RandomWriteHighest = std::max(m_RandomWriteHighest, index);
+    m_RandomWriteBuffers[index] = buffer;
+    m_RandomWriteTextures[index] = TextureID();
+}
+
+void GfxDeviceGLES::ClearRandomWriteTargets()
+{
+    for (int i = 0; i <= m_RandomWriteHighest && i < 8; ++i)
+    {
+        m_RandomWriteTextures[i] = TextureID();
+        m_RandomWriteBuffers[i] = ComputeBufferID();
+    }
+    m_RandomWriteHighest = -1;
+}
+
+bool GfxDeviceGLES::HasRandomWriteTargets() const { return m_RandomWriteHighest != -1; }
+
+void GfxDeviceGLES::SetComputeUniform(ComputeProgramHandle handle, const ComputeShaderParam& param, size_t count, const void* data)
+{
+    const GLuint program = ProgramOf(handle);
+    if (program == 0 || data == nullptr)
+        return;
+    const int rows = std::clamp(param.rows, 1, 4), columns = std::clamp(param.columns, 1, 4);
+    const int arrays = std::max(param.arraySize, 1);
+    const size_t expected = size_t(rows) * columns * arrays;
+    const size_t supplied = count / 4;
+    if (supplied < expected)
+    {
+        ErrorString(Format("ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set uniform.", int(supplied),
+                           int(expected)));
+        return;
+    }
+    if (supplied > expected)
+        WarningString(Format("ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess data is being discarded.",
+                             int(supplied), int(expected)));
+    if (param.location < 0)
+        return;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    const GLint at = param.location;
+    if (columns == 1)
+    {
+        const int n = rows;
+        if (param.type == 0)
+            (n == 1 ? gl.glProgramUniform1fv : n == 2 ? gl.glProgramUniform2fv : n == 3 ? gl.glProgramUniform3fv : gl.glProgramUniform4fv)(
+                program, at, arrays, static_cast<const GLfloat*>(data));
+        else if (param.type == 1)
+            (n == 1 ? gl.glProgramUniform1iv : n == 2 ? gl.glProgramUniform2iv : n == 3 ? gl.glProgramUniform3iv : gl.glProgramUniform4iv)(
+                program, at, arrays, static_cast<const GLint*>(data));
+        else
+            (n == 1 ? gl.glProgramUniform1uiv : n == 2 ? gl.glProgramUniform2uiv : n == 3 ? gl.glProgramUniform3uiv : gl.glProgramUniform4uiv)(
+                program, at, arrays, static_cast<const GLuint*>(data));
+        return;
+    }
+    if (param.type != 0)
+        return;
+    const GLfloat* values = static_cast<const GLfloat*>(data);
+    typedef void(GL_APIENTRY * MatrixSetter)(GLuint, GLint, GLsizei, GLboolean, const GLfloat*);
+    MatrixSetter setter = nullptr;
+    if (rows == columns)
+        setter = columns == 2 ? gl.glProgramUniformMatrix2fv : columns == 3 ? gl.glProgramUniformMatrix3fv : gl.glProgramUniformMatrix4fv;
+    else if (columns == 2)
+        setter = rows == 3 ? gl.glProgramUniformMatrix2x3fv : gl.glProgramUniformMatrix2x4fv;
+    else if (columns == 3)
+        setter = rows == 2 ? gl.glProgramUniformMatrix3x2fv : gl.glProgramUniformMatrix3x4fv;
+    else
+        setter = rows == 2 ? gl.glProgramUniformMatrix4x2fv : gl.glProgramUniformMatrix4x3fv;
+    if (setter != nullptr)
+        setter(program, at, arrays, GL_FALSE, values);
+}
+
+void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned, const uint32_t*, unsigned bufferCount,
+                                           const ComputeBufferBinding* buffers, unsigned imageCount, const ComputeTextureBinding* images)
+{
+    if (!HasCompute())
+        return;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    for (unsigned i = 0; textures != nullptr && i < textureCount; ++i)
+    {
+        const GLESTexture* texture = FindTexture(textures[i].texture);
+        if (texture == nullptr || texture->name == 0 || textures[i].bindPoint < 0)
+            continue;
+        gl.glActiveTexture(GL_TEXTURE0 + GLenum(textures[i].bindPoint));
+        gl.glBindTexture(texture->dimension == kTexDim3D ? GL_TEXTURE_3D : GL_TEXTURE_2D, texture->name);
+    }
+    auto bindBuffer = [this, &gl](const ComputeBufferBinding& binding) {
+        auto found = m_ComputeBuffers.find(binding.buffer.m_ID);
+        if (found == m_ComputeBuffers.end())
+            return;
+        if (binding.bindPoint >= 0)
+            gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(binding.bindPoint), found->second.name);
+        if (binding.counterBindPoint >= 0 && binding.counterOffset >= 0 && found->second.counter != 0)
+            gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(binding.counterBindPoint), found->second.counter);
+    };
+    for (unsigned i = 0; buffers != nullptr && i < bufferCount; ++i)
+        bindBuffer(buffers[i]);
+    for (unsigned i = 0; images != nullptr && i < imageCount; ++i)
+    {
+        if (images[i].bindPoint >= 0)
+        {
+            ComputeBufferBinding binding;
+            binding.buffer = ComputeBufferID(images[i].texture.m_ID);
+            binding.bindPoint = images[i].bindPoint;
+            bindBuffer(binding);
+            continue;
+        }
+        const GLESTexture* texture = FindTexture(images[i].texture);
+        if (texture == nullptr || texture->name == 0 || texture->imageFormat == 0)
+            continue;
+        gl.glBindImageTexture(GLuint(uint32_t(images[i].bindPoint) & 0x7FFFFFFFu), texture->name, 0, texture->dimension == kTexDim3D ? GL_TRUE : GL_FALSE, 0,
+                              GL_WRITE_ONLY, texture->imageFormat);
+    }
+}
+
+void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle handle, unsigned x, unsigned y, unsigned z)
+{
+    const GLuint program = ProgramOf(handle);
+    if (program == 0 || !HasCompute())
+        return;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    m_Api.UseProgram(program, false);
+    // What draws wrote is visible to the kernel, and what it writes to what follows.
+    gl.glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    gl.glDispatchCompute(x, y, z);
+    gl.glMemoryBarrier(GL_ALL_BARRIER_BITS);
+}
