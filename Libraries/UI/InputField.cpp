@@ -231,6 +231,15 @@ void InputField::OnDisable()
     Selectable::OnDisable();
 }
 
+void InputField::OnDestroy()
+{
+    // The layout of the whole text holds native memory of its own.
+    if (m_InputTextCache != nullptr)
+        m_InputTextCache->Dispose();
+    m_InputTextCache = nullptr;
+    Selectable::OnDestroy();
+}
+
 // ---- properties -----------------------------------------------------------------
 
 void InputField::set_contentType(int32_t value)
@@ -875,7 +884,11 @@ void InputField::OnDrag(PointerEventData* eventData)
     m_DragPositionOutOfBounds =
         !NorvaEngine::RectTransformUtility::RectangleContainsScreenPoint(rect, eventData->position, eventData->get_pressEventCamera());
     if (m_DragPositionOutOfBounds && m_DragCoroutine == nullptr)
-        m_DragCoroutine = StartCoroutine(MouseDragOutsideRect(eventData).Get());
+    {
+        trx::Ref<trx::IEnumerator> task = MouseDragOutsideRect(eventData);
+        m_DragCoroutine = task.Get();
+        StartCoroutine(m_DragCoroutine);
+    }
     eventData->Use();
 }
 
@@ -1139,8 +1152,10 @@ void InputField::Insert(char16_t c)
 {
     if (m_ReadOnly)
         return;
+    // A full field takes nothing: typing over a selection then only removes it.
+    const bool full = m_CharacterLimit > 0 && m_Text->Length() >= m_CharacterLimit;
     Delete();
-    if (m_CharacterLimit > 0 && m_Text->Length() >= m_CharacterLimit)
+    if (full || (m_CharacterLimit > 0 && m_Text->Length() >= m_CharacterLimit))
         return;
     std::u16string text = Current();
     const size_t at = size_t(std::clamp(m_CaretPosition, 0, int32_t(text.size())));
@@ -1502,7 +1517,11 @@ void InputField::SetCaretActive()
     if (m_CaretBlinkRate > 0.0f)
     {
         if (m_BlinkCoroutine == nullptr)
-            m_BlinkCoroutine = StartCoroutine(CaretBlink().Get());
+        {
+            trx::Ref<trx::IEnumerator> task = CaretBlink();
+            m_BlinkCoroutine = task.Get();
+            StartCoroutine(m_BlinkCoroutine);
+        }
     }
     else
         m_CaretVisible = true;

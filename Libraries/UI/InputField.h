@@ -141,11 +141,12 @@ public:
     bool m_UpdateDrag = false;
     bool m_DragPositionOutOfBounds = false;
     bool m_CaretVisible = false;
-    NorvaEngine::Coroutine* m_BlinkCoroutine = nullptr;
+    // The running blink and drag tasks, as their enumerators.
+    trx::IEnumerator* m_BlinkCoroutine = nullptr;
     float m_BlinkStartTime = 0.0f;
     int32_t m_DrawStart = 0;
     int32_t m_DrawEnd = 0;
-    NorvaEngine::Coroutine* m_DragCoroutine = nullptr;
+    trx::IEnumerator* m_DragCoroutine = nullptr;
     trx::String* m_OriginalText = nullptr;
     bool m_WasCanceled = false;
     bool m_HasDoneFocusTransition = false;
@@ -258,12 +259,14 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
     void LateUpdate();
 
     // The platform decisions, answered from the running platform.
     bool ShouldHideMobileInput();
     bool ActivateOnSelect();
-    static bool UsesKeyboard();
+    // Whether editing goes through the on-screen keyboard (else key events).
+    virtual bool UsesKeyboard();
 
 private:
     // Whether the characters built so far already hold the one-only marks.

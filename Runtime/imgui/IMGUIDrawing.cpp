@@ -1,0 +1,85 @@
+#include "Runtime/imgui/IMGUIDrawing.h"
+
+#include <limits>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/imgui/GUIStyle.h"
+#include "Runtime/text/Font.h"
+
+namespace
+{
+Matrix4x4f s_ClipMatrix = Matrix4x4f::identity;
+Rectf s_ClipRect(0.0f, 0.0f, 1.0f, 1.0f);
+InstanceID s_SkinFont = kInstanceIDNone;
+
+TextRendering::Font* Resolve(InstanceID id)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    PPtr<TextRendering::Font> font(id);
+    return font;
+}
+} // namespace
+
+void SetGUIClipTextureMatrix(float x, float y, float width, float height)
+{
+    s_ClipRect = Rectf(x, y, width, height);
+    const float infinity = std::numeric_limits<float>::infinity();
+    Matrix4x4f m = Matrix4x4f::identity;
+    m(0, 0) = width > 0.0f ? 0.875f / width : infinity;
+    m(1, 1) = height > 0.0f ? 0.875f / height : infinity;
+    m(0, 3) = 0.0625f - x * m(0, 0);
+    m(1, 3) = 0.0625f - y * m(1, 1);
+    m(2, 2) = 0.0f;
+    m(2, 3) = 1.0f;
+    m(3, 3) = 1.0f;
+    s_ClipMatrix = m;
+    if (!IsGfxDeviceCreated())
+        return;
+    int index = -1;
+    if (FindBuiltinMatrixParam("norva_GUIClipTextureMatrix", &index) && index >= 0 && index < kBuiltinMatrixCount)
+        GetGfxDevice().GetBuiltinMatrices()[index] = m;
+}
+
+const Matrix4x4f& GetGUIClipTextureMatrix()
+{
+    return s_ClipMatrix;
+}
+
+const Rectf& GetGUIClipTextureRect()
+{
+    return s_ClipRect;
+}
+
+TextRendering::Font* LoadDefaultGUIFont()
+{
+    TextRendering::Font* font = TextRendering::GetBuiltinFont();
+    if (font == nullptr)
+        LogString("Couldn't load default font or font material!", 0, __FILE__, __LINE__, kLogModeLog, kInstanceIDNone, 0);
+    return font;
+}
+
+void SetGUISkinFont(TextRendering::Font* font)
+{
+    s_SkinFont = font != nullptr ? font->GetInstanceID() : kInstanceIDNone;
+}
+
+TextRendering::Font* GetGUIStyleFont(const GUIStyle& style)
+{
+    if (TextRendering::Font* font = Resolve(style.m_Font.instanceID))
+        return font;
+    if (TextRendering::Font* font = Resolve(s_SkinFont))
+        return font;
+    return LoadDefaultGUIFont();
+}
+
+void ResetGUIDrawing()
+{
+    s_ClipRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    s_ClipMatrix = Matrix4x4f::identity;
+    s_SkinFont = kInstanceIDNone;
+}
