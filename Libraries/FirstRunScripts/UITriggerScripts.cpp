@@ -43,6 +43,14 @@ void PanelPressReporter::Clicked()
     Report(this, "a click", nullptr);
 }
 
+void PanelPressReporter::Scrolled(float value)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "PanelPressReporter heard the value %.3f on %s in frame %d", double(value),
+                  trx::ToUtf8(get_gameObject()->get_name()).c_str(), int(NorvaEngine::Time::get_frameCount()));
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(text));
+}
+
 void LabelFontChooser::Awake()
 {
     if (auto* text = NorvaUI::GetComponentOf<NorvaUI::Text>(this))

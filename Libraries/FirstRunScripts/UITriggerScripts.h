@@ -17,9 +17,11 @@ public:
     void Released(NorvaUI::BaseEventData* eventData);
     // No argument.
     void Clicked();
+    // A value event's new value (a scrollbar's or a slider's).
+    void Scrolled(float value);
 
     TRX_DECLARE_CLASS(PanelPressReporter, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(Pressed, Released, Clicked)
+    TRX_METHODS(Pressed, Released, Clicked, Scrolled)
 };
 
 // Gives the UI text on its object the built-in default font, which scene

@@ -62,6 +62,20 @@ inline constexpr const char* kThemePresetNames[10] = {"", "Forest", "Hills", "Ga
 inline constexpr const char* kPlayerPreviewA = "PreviewA";
 inline constexpr const char* kPlayerPreviewB = "PreviewB";
 
+// ---- menu-side resources ---------------------------------------------------
+// The menu's panels, each a prefab whose root holds a RectTransform and the
+// open-panel component.
+inline constexpr const char* kWorldPanelResource = "Menu/WorldPanel";
+inline constexpr const char* kStartPanelResource = "Menu/StartPanel";
+inline constexpr const char* kGuardedPanelResource = "Menu/GuardedPanel";
+inline constexpr const char* kSidePanelResource = "Menu/SidePanel";
+inline constexpr const char* kExtraPanelResource = "Menu/ExtraPanel";
+inline constexpr const char* kOverlayResource = "Menu/Overlay";
+inline constexpr const char* kResultsPanelResource = "Menu/ResultsPanel";
+inline constexpr const char* kBoardModePanelResource = "Menu/BoardModePanel";
+// A level button's star badge: the prefix + the number of stars 0 to 3.
+inline constexpr const char* kStarBadgePrefix = "Menu/StarBadge";
+
 // ---- the data version sent with uploads and events ------------------------
 inline constexpr int32_t kDataVersion = 160717;
 

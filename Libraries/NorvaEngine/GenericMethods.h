@@ -164,10 +164,18 @@ T* FindObjectOfType()
     return CastTo<T>(Object::FindObjectOfType(TypeOf<T>()));
 }
 
+// The search answers an array of the type's own class, so its elements are
+// read by address rather than through an array type it is not.
 template<class T>
 trx::Array<T*>* FindObjectsOfType()
 {
-    return CastObjectArray<T>(static_cast<trx::Array<trx::Object*>*>(Object::FindObjectsOfType(TypeOf<T>())));
+    trx::ArrayBase* found = Object::FindObjectsOfType(TypeOf<T>());
+    if (found == nullptr)
+        return nullptr;
+    auto* result = trx::Array<T*>::New(found->Length());
+    for (int32_t i = 0; i < found->Length(); ++i)
+        (*result)[i] = CastTo<T>(*static_cast<trx::Object**>(found->ElementAddress(i, int32_t(sizeof(trx::Object*)))));
+    return result;
 }
 
 template<class T>

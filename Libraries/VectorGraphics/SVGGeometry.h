@@ -2,12 +2,18 @@
 // SVGGeometry: the package's general geometry toolbox over 2-D and 3-D
 // vectors, rotations and matrices: wrapping indices, lines and planes,
 // projections, angles, segment and polyline distances, points in polygons
-// and rectangles, separating axes of convex polygons, and a value utility.
+// and rectangles, separating axes of convex polygons, a value utility, and
+// helpers that pose a game object or measure pointer distances on screen.
 // Degenerate input gives false, zero or not-a-number, never an error.
 #include <cstdint>
 #include <vector>
 
 #include "Libraries/NorvaEngine/MathTypes.h"
+
+namespace NorvaEngine
+{
+class GameObject;
+}
 
 namespace VectorGraphics
 {
@@ -65,6 +71,19 @@ public:
     static bool PointInRectangle(Vector3 p, Vector3 a, Vector3 c, Vector3 b, Vector3 d);
     static bool SegmentsCross(Vector3 a1, Vector3 a2, Vector3 b1, Vector3 b2);
     static bool SegmentInRectangle(Vector3 a, Vector3 b, Vector3 r1, Vector3 r2, Vector3 r3, Vector3 r4);
+
+    // Poses and pointer distances go through the engine (SVGGeometryPose.cpp,
+    // in the package's managed image): a null game object or a scene
+    // without a main camera raises the null-reference error.
+    static void AlignRotation(NorvaEngine::GameObject* gameObject, Vector3 alignForward, Vector3 alignUp, Vector3 ownForward, Vector3 ownUp);
+    // Turned as AlignRotation, then moved so that its local point ownPoint
+    // lands on alignPosition.
+    static void AlignPose(NorvaEngine::GameObject* gameObject, Vector3 alignForward, Vector3 alignUp, Vector3 alignPosition, Vector3 ownForward,
+                          Vector3 ownUp, Vector3 ownPoint);
+    static void SetPose(NorvaEngine::GameObject* gameObject, Vector3 position, Vector3 forward, Vector3 up);
+    // Pixels from the pointer to the segment's or circle's screen image.
+    static float ScreenDistanceToSegment(Vector3 a, Vector3 b);
+    static float ScreenDistanceToCircle(Vector3 centre, float radius);
 
     // False when all four already hold these values exactly.
     static bool AssignIfChanged(NorvaEngine::Vector4& value, float x, float y, float z, float w);

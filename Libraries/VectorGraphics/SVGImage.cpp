@@ -1,9 +1,14 @@
 #include "Libraries/VectorGraphics/SVGImage.h"
 
+#include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/SupportClasses.h"
+#include "Libraries/UI/Selectable.h"
+#include "Libraries/UI/UILibrary.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
 #include "Libraries/VectorGraphics/VectorGraphicsImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
+#include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 
@@ -19,6 +24,7 @@ using NorvaEngine::UIVertex;
 using NorvaEngine::Vector2;
 using NorvaEngine::Vector3;
 using NorvaEngine::Vector4;
+using NorvaUI::SetPropertyUtility;
 
 namespace
 {
@@ -26,54 +32,40 @@ bool IsNull(Object* object)
 {
     return Object::op_Equality(object, nullptr);
 }
+
+trx::Object* ComponentMenu()
+{
+    auto* attribute = trx::New<NorvaEngine::ComponentMenuAttribute>();
+    attribute->ConstructOrdered(trx::String::FromUtf8("UI/SVG Image"), 21);
+    return attribute;
+}
 } // namespace
 
-SVGImageVertices* SVGImageVertices::New()
+void SVGImage::set_vectorGraphics(SVGAsset* asset)
 {
-    auto* stream = trx::New<SVGImageVertices>();
-    stream->vertices = trx::List<UIVertex>::New();
-    stream->indices = trx::List<int32_t>::New();
-    return stream;
-}
-
-void SVGImageVertices::Clear()
-{
-    vertices->Clear();
-    indices->Clear();
-}
-
-void SVGImage::set_vectorGraphics(ISVGImageGraphic& graphic, SVGAsset* asset)
-{
-    if (vectorGraphics == asset)
+    if (!SetPropertyUtility::SetClass(vectorGraphics, asset))
         return;
-    vectorGraphics = asset;
     cachedMaterial = nullptr;
-    graphic.UpdateMaterial();
-    graphic.SetAllDirty();
+    UpdateMaterial();
+    SetAllDirty();
 }
 
-void SVGImage::set_imageType(ISVGImageGraphic& graphic, int32_t type)
+void SVGImage::set_imageType(int32_t type)
 {
-    if (imageType == type)
-        return;
-    imageType = type;
-    graphic.SetVerticesDirty();
+    if (SetPropertyUtility::SetStruct(imageType, type))
+        SetVerticesDirty();
 }
 
-void SVGImage::set_preserveAspect(ISVGImageGraphic& graphic, bool value)
+void SVGImage::set_preserveAspect(bool value)
 {
-    if (preserveAspect == value)
-        return;
-    preserveAspect = value;
-    graphic.SetVerticesDirty();
+    if (SetPropertyUtility::SetStruct(preserveAspect, value))
+        SetVerticesDirty();
 }
 
-void SVGImage::set_usePivotPoint(ISVGImageGraphic& graphic, bool value)
+void SVGImage::set_usePivotPoint(bool value)
 {
-    if (usePivotPoint == value)
-        return;
-    usePivotPoint = value;
-    graphic.SetVerticesDirty();
+    if (SetPropertyUtility::SetStruct(usePivotPoint, value))
+        SetVerticesDirty();
 }
 
 bool SVGImage::get_hasBorder()
@@ -98,13 +90,13 @@ Vector2 SVGImage::MeshSize()
     return {size.x, size.y};
 }
 
-Rect SVGImage::GetDrawingDimensions(ISVGImageGraphic& graphic, bool keepAspect)
+Rect SVGImage::GetDrawingDimensions(bool keepAspect)
 {
-    Rect r = graphic.GetPixelAdjustedRect();
+    Rect r = GetPixelAdjustedRect();
     const Vector2 size = MeshSize();
     if (keepAspect && size.get_sqrMagnitude() > 0.0f)
     {
-        const Vector2 pivot = graphic.GetPivot();
+        const Vector2 pivot = get_rectTransform()->get_pivot();
         const float aspect = size.x / size.y;
         const float rectAspect = r.width / r.height;
         if (aspect > rectAspect)
@@ -123,12 +115,15 @@ Rect SVGImage::GetDrawingDimensions(ISVGImageGraphic& graphic, bool keepAspect)
     return r;
 }
 
-void SVGImage::SetNativeSize(ISVGImageGraphic& graphic)
+void SVGImage::SetNativeSize()
 {
     if (IsNull(get_mesh()))
         return;
     const Vector2 size = MeshSize();
-    graphic.SetNativeSize({size.x * 1000.0f / 100.0f, size.y * 1000.0f / 100.0f});
+    NorvaEngine::RectTransform* rect = get_rectTransform();
+    rect->set_anchorMax(rect->get_anchorMin());
+    rect->set_sizeDelta({size.x * 1000.0f / 100.0f, size.y * 1000.0f / 100.0f});
+    SetAllDirty();
 }
 
 Vector2 SVGImage::MapCoordinate(Vector2 local, Rect rect)
@@ -161,12 +156,34 @@ NorvaEngine::Material* SVGImage::get_defaultMaterial()
     return cachedMaterial;
 }
 
-bool SVGImage::PopulateMesh(ISVGImageGraphic& graphic, SVGImageVertices* out)
+void SVGImage::UpdateMaterial()
+{
+    UpdateCachedMaterial();
+    MaskableGraphic::UpdateMaterial();
+}
+
+void SVGImage::SetMaterialDirty()
+{
+    if (IsActive())
+        SetParameterTexture(m_Material);
+    MaskableGraphic::SetMaterialDirty();
+}
+
+void SVGImage::Awake()
+{
+    UpdateMaterial();
+    MaskableGraphic::Awake();
+}
+
+void SVGImage::OnPopulateMesh(NorvaUI::VertexHelper* vh)
 {
     Mesh* mesh = get_mesh();
     if (IsNull(mesh))
-        return false;
-    out->Clear();
+    {
+        MaskableGraphic::OnPopulateMesh(vh);
+        return;
+    }
+    vh->Clear();
     NorvaEngine::Bounds bounds = mesh->get_bounds();
     const Vector3 size = bounds.get_size();
     if (usePivotPoint)
@@ -183,20 +200,28 @@ bool SVGImage::PopulateMesh(ISVGImageGraphic& graphic, SVGImageVertices* out)
     trx::Array<Color32>* colors = SVGMeshTools::GetColors32(mesh);
     trx::Array<Vector3>* normals = mesh->GetAllocArrayFromChannel<Vector3>(Mesh::kNormal);
     trx::Array<Vector4>* tangents = mesh->GetAllocArrayFromChannel<Vector4>(Mesh::kTangent);
-    const Color tint = graphic.GetColor();
-    const Rect simple = GetDrawingDimensions(graphic, imageType == kSimple && preserveAspect);
+    const Color tint = get_color();
+    const bool sliced = imageType == kSliced;
+    const Rect r = GetDrawingDimensions(!sliced && preserveAspect);
     // Nine-slicing: the border regions keep their size in canvas units and
     // shrink together only when the rectangle is narrower than both.
     const Vector4 border = vectorGraphics->border;
-    const float unit = graphic.GetReferencePixelsPerUnit() * vectorGraphics->scale * 100.0f;
     const float left = border.x, bottom = border.y, right = border.z, top = border.w;
-    const float scaleX = left + right != 0.0f ? Mathf::Clamp01(simple.width / ((left + right) * unit)) : 0.0f;
-    const float scaleY = bottom + top != 0.0f ? Mathf::Clamp01(simple.height / ((bottom + top) * unit)) : 0.0f;
+    float unit = 0.0f, scaleX = 0.0f, scaleY = 0.0f;
+    if (sliced)
+    {
+        NorvaEngine::Canvas* canvas = get_canvas();
+        if (IsNull(canvas))
+            trx::RaiseNullReferenceException();
+        unit = canvas->get_referencePixelsPerUnit() * vectorGraphics->scale * 100.0f;
+        scaleX = left + right != 0.0f ? Mathf::Clamp01(r.width / ((left + right) * unit)) : 0.0f;
+        scaleY = bottom + top != 0.0f ? Mathf::Clamp01(r.height / ((bottom + top) * unit)) : 0.0f;
+    }
     for (int32_t i = 0; i < positions->Length(); ++i)
     {
         const Vector3 p = positions->Data()[i];
         const float nx = NormalizedPosition(min.x, max.x, p.x), ny = NormalizedPosition(min.y, max.y, p.y);
-        UIVertex v{};
+        UIVertex v = UIVertex::simpleVert;
         // Every vertex needs its colour: a shorter colour list raises.
         v.color = Color32::FromColor((*colors)[i].ToColor() * tint);
         if (uv0->Length() > 0)
@@ -207,10 +232,9 @@ bool SVGImage::PopulateMesh(ISVGImageGraphic& graphic, SVGImageVertices* out)
             v.normal = (*normals)[i];
         if (tangents->Length() > 0)
             v.tangent = (*tangents)[i];
-        const Rect& r = simple;
-        if (imageType == kSliced)
+        float x = r.x + r.width * nx, y = r.y + r.height * ny;
+        if (sliced)
         {
-            float x = r.x + r.width * nx, y = r.y + r.height * ny;
             if (left != 0.0f && nx <= left + 1e-7f)
                 x = r.x + scaleX * unit * nx;
             else if (right != 0.0f && nx >= 1.0f - right - 1e-7f)
@@ -219,16 +243,12 @@ bool SVGImage::PopulateMesh(ISVGImageGraphic& graphic, SVGImageVertices* out)
                 y = (r.y + r.height) - scaleY * unit * (1.0f - ny);
             else if (bottom != 0.0f && ny <= bottom + 1e-7f)
                 y = r.y + scaleY * unit * ny;
-            v.position = {x, y, 0.0f};
         }
-        else
-            v.position = {r.x + r.width * nx, r.y + r.height * ny, 0.0f};
-        out->vertices->Add(v);
+        v.position = {x, y, 0.0f};
+        vh->AddVertRecord(v);
     }
     for (int32_t t = 0; t + 2 < triangles->Length(); t += 3)
-        for (int32_t k = 0; k < 3; ++k)
-            out->indices->Add(triangles->Data()[t + k]);
-    return true;
+        vh->AddTriangle(triangles->Data()[t], triangles->Data()[t + 1], triangles->Data()[t + 2]);
 }
 
 float SVGImage::get_preferredWidth()
@@ -241,6 +261,11 @@ float SVGImage::get_preferredHeight()
     return MeshSize().y / 100.0f;
 }
 
+bool SVGImage::IsRaycastLocationValid(Vector2, NorvaEngine::Camera*)
+{
+    return true;
+}
+
 void SVGImage::SetParameterTexture(NorvaEngine::Material* material)
 {
     trx::String* name = trx::String::FromUtf8(SVGGradientAtlas::kParameterProperty);
@@ -248,18 +273,78 @@ void SVGImage::SetParameterTexture(NorvaEngine::Material* material)
         material->SetTexture(name, SVGGradientAtlas::get_parameterTexture());
 }
 
+void SVGImage::DestroyObject(Object* object)
+{
+    if (!IsNull(object))
+        Object::Destroy(object);
+}
+
+void SVGImage::SetHideFlags(Object* object, int32_t flags)
+{
+    if (!IsNull(object))
+        object->set_hideFlags(flags);
+}
+
+void SVGImage::SetHideFlagsOfAll(trx::Array<Object*>* objects, int32_t flags)
+{
+    if (objects == nullptr)
+        return;
+    for (int32_t i = 0; i < objects->Length(); ++i)
+        SetHideFlags(objects->Data()[i], flags);
+}
+
 void RegisterImageClasses()
 {
-    trx::RegisterClass<SVGImageVertices>(kVectorGraphicsImageName, "VectorGraphics", "SVGImageVertices")
-        .Field("vertices", &SVGImageVertices::vertices)
-        .Field("indices", &SVGImageVertices::indices);
+    using NorvaUI::Stored;
     trx::RegisterClass<SVGImage>(kVectorGraphicsImageName, "VectorGraphics", "SVGImage")
+        .Parent<NorvaUI::MaskableGraphic>()
+        .Implements<NorvaUI::ILayoutElement>()
+        .Implements<NorvaUI::ICanvasRaycastFilter>()
+        .Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &ComponentMenu)
         .Field("vectorGraphics", &SVGImage::vectorGraphics)
         .Field("lastVectorGraphics", &SVGImage::lastVectorGraphics, trx::kFieldPrivate)
-        .Field("imageType", &SVGImage::imageType)
-        .Field("preserveAspect", &SVGImage::preserveAspect)
-        .Field("usePivotPoint", &SVGImage::usePivotPoint)
-        .Field("hitTestThreshold", &SVGImage::hitTestThreshold)
-        .Field("cachedMaterial", &SVGImage::cachedMaterial, trx::kFieldPrivate);
+        .Field("imageType", &SVGImage::imageType, trx::kFieldPrivate, {Stored()})
+        .Field("preserveAspect", &SVGImage::preserveAspect, trx::kFieldPrivate, {Stored()})
+        .Field("usePivotPoint", &SVGImage::usePivotPoint, trx::kFieldPrivate, {Stored()})
+        .Field("hitTestThreshold", &SVGImage::hitTestThreshold, trx::kFieldPrivate, {Stored()})
+        .Field("cachedMaterial", &SVGImage::cachedMaterial, trx::kFieldPrivate)
+        .Method("get_vectorGraphics", &SVGImage::get_vectorGraphics)
+        .Method("set_vectorGraphics", &SVGImage::set_vectorGraphics)
+        .Method("get_imageType", &SVGImage::get_imageType)
+        .Method("set_imageType", &SVGImage::set_imageType)
+        .Method("get_preserveAspect", &SVGImage::get_preserveAspect)
+        .Method("set_preserveAspect", &SVGImage::set_preserveAspect)
+        .Method("get_usePivotPoint", &SVGImage::get_usePivotPoint)
+        .Method("set_usePivotPoint", &SVGImage::set_usePivotPoint)
+        .Method("get_hitTestThreshold", &SVGImage::get_hitTestThreshold)
+        .Method("set_hitTestThreshold", &SVGImage::set_hitTestThreshold)
+        .Method("get_hasBorder", &SVGImage::get_hasBorder)
+        .Method("get_pixelsPerUnit", &SVGImage::get_pixelsPerUnit)
+        .Method("get_mesh", &SVGImage::get_mesh)
+        .Method("GetDrawingDimensions", &SVGImage::GetDrawingDimensions, trx::kMethodPrivate)
+        .Method("SetNativeSize", &SVGImage::SetNativeSize)
+        .Method("MapCoordinate", &SVGImage::MapCoordinate)
+        .Method("NormalizedPosition", &SVGImage::NormalizedPosition)
+        .Method("SetParameterTexture", &SVGImage::SetParameterTexture)
+        .Method("DestroyObject", &SVGImage::DestroyObject, trx::kMethodPrivate)
+        .Method("SetHideFlags", &SVGImage::SetHideFlags, trx::kMethodPrivate)
+        .Method("SetHideFlagsOfAll", &SVGImage::SetHideFlagsOfAll, trx::kMethodPrivate)
+        .Method("UpdateCachedMaterial", &SVGImage::UpdateCachedMaterial, trx::kMethodPrivate)
+        .Method("ForgetCachedMaterial", &SVGImage::ForgetCachedMaterial)
+        .Method("get_defaultMaterial", &SVGImage::get_defaultMaterial)
+        .Method("UpdateMaterial", &SVGImage::UpdateMaterial)
+        .Method("SetMaterialDirty", &SVGImage::SetMaterialDirty)
+        .Method("OnPopulateMesh", &SVGImage::OnPopulateMesh)
+        .Method("Awake", &SVGImage::Awake)
+        .Method("CalculateLayoutInputHorizontal", &SVGImage::CalculateLayoutInputHorizontal)
+        .Method("CalculateLayoutInputVertical", &SVGImage::CalculateLayoutInputVertical)
+        .Method("get_minWidth", &SVGImage::get_minWidth)
+        .Method("get_preferredWidth", &SVGImage::get_preferredWidth)
+        .Method("get_flexibleWidth", &SVGImage::get_flexibleWidth)
+        .Method("get_minHeight", &SVGImage::get_minHeight)
+        .Method("get_preferredHeight", &SVGImage::get_preferredHeight)
+        .Method("get_flexibleHeight", &SVGImage::get_flexibleHeight)
+        .Method("get_layoutPriority", &SVGImage::get_layoutPriority)
+        .Method("IsRaycastLocationValid", &SVGImage::IsRaycastLocationValid);
 }
 } // namespace VectorGraphics

@@ -1,49 +1,19 @@
 #pragma once
-// SVGImage: a vector asset as an element of the UI. It fills its UI
-// rectangle with the vertices of the asset's run-time mesh, stretched,
-// stretched with the aspect kept, or nine-sliced by the asset's border, and
-// draws with the atlas's general transparent material. The UI library's
-// maskable graphic hosts it: until that class exists the image reaches its
-// graphic (rectangle, pivot, colour, canvas, dirty marks) through
-// ISVGImageGraphic, which the graphic implements.
+// SVGImage: a vector asset as an element of the UI. It is a maskable UI
+// graphic that fills its rectangle with the vertices of the asset's run-time
+// mesh, stretched, stretched with the aspect kept, or nine-sliced by the
+// asset's border, draws with the atlas's general transparent material, and
+// answers the layout system with sizes taken from the mesh bounds.
 #include <cstdint>
 
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Libraries/UI/Image.h"
+#include "Libraries/UI/MaskableGraphic.h"
 #include "Libraries/VectorGraphics/SVGAsset.h"
-#include "Platform/Trevix/corlib/Collections.h"
 
 namespace VectorGraphics
 {
-class ISVGImageGraphic
-{
-public:
-    // The rect transform's rectangle, pixel-snapped where the canvas asks.
-    virtual NorvaEngine::Rect GetPixelAdjustedRect() = 0;
-    virtual NorvaEngine::Vector2 GetPivot() = 0;
-    virtual NorvaEngine::Color GetColor() = 0;
-    virtual float GetReferencePixelsPerUnit() = 0;
-    // Anchors max := min, size delta := size, then everything dirty.
-    virtual void SetNativeSize(NorvaEngine::Vector2 sizeDelta) = 0;
-    virtual void UpdateMaterial() = 0;
-    virtual void SetAllDirty() = 0;
-    virtual void SetVerticesDirty() = 0;
-
-protected:
-    ~ISVGImageGraphic() = default;
-};
-
-// The vertex stream the UI's vertex helper takes: vertices, then triangles.
-class SVGImageVertices : public trx::Object
-{
-public:
-    trx::List<NorvaEngine::UIVertex>* vertices = nullptr;
-    trx::List<int32_t>* indices = nullptr;
-
-    static SVGImageVertices* New();
-    void Clear();
-};
-
-class SVGImage : public trx::Object
+class SVGImage : public NorvaUI::MaskableGraphic, public NorvaUI::ILayoutElement, public NorvaUI::ICanvasRaycastFilter
 {
 public:
     enum ImageType : int32_t
@@ -60,38 +30,55 @@ public:
     float hitTestThreshold = 1.0f;
     NorvaEngine::Material* cachedMaterial = nullptr;
 
-    void set_vectorGraphics(ISVGImageGraphic& graphic, SVGAsset* asset);
-    void set_imageType(ISVGImageGraphic& graphic, int32_t type);
-    void set_preserveAspect(ISVGImageGraphic& graphic, bool value);
-    void set_usePivotPoint(ISVGImageGraphic& graphic, bool value);
+    SVGImage() { m_UseLegacyMeshGeneration = false; }
+
+    SVGAsset* get_vectorGraphics() { return vectorGraphics; }
+    void set_vectorGraphics(SVGAsset* asset);
+    int32_t get_imageType() { return imageType; }
+    void set_imageType(int32_t type);
+    bool get_preserveAspect() { return preserveAspect; }
+    void set_preserveAspect(bool value);
+    bool get_usePivotPoint() { return usePivotPoint; }
+    void set_usePivotPoint(bool value);
+    float get_hitTestThreshold() { return hitTestThreshold; }
+    void set_hitTestThreshold(float value) { hitTestThreshold = value; }
     bool get_hasBorder();
     static float get_pixelsPerUnit() { return 100.0f; }
     NorvaEngine::Mesh* get_mesh();
 
-    NorvaEngine::Rect GetDrawingDimensions(ISVGImageGraphic& graphic, bool keepAspect);
-    void SetNativeSize(ISVGImageGraphic& graphic);
+    NorvaEngine::Rect GetDrawingDimensions(bool keepAspect);
+    void SetNativeSize() override;
     NorvaEngine::Vector2 MapCoordinate(NorvaEngine::Vector2 local, NorvaEngine::Rect rect);
     static float NormalizedPosition(float min, float max, float value);
+    static void SetParameterTexture(NorvaEngine::Material* material);
+    // Destroyed at the end of the frame; nothing happens for null.
+    static void DestroyObject(NorvaEngine::Object* object);
+    static void SetHideFlags(NorvaEngine::Object* object, int32_t flags);
+    static void SetHideFlagsOfAll(trx::Array<NorvaEngine::Object*>* objects, int32_t flags);
 
-    // The graphic's default material.
-    NorvaEngine::Material* get_defaultMaterial();
     void UpdateCachedMaterial();
     void ForgetCachedMaterial() { cachedMaterial = nullptr; }
-    // False without a mesh: the graphic then draws its own quad.
-    bool PopulateMesh(ISVGImageGraphic& graphic, SVGImageVertices* out);
+
+    // The graphic.
+    NorvaEngine::Material* get_defaultMaterial() override;
+    void UpdateMaterial() override;
+    void SetMaterialDirty() override;
+    void OnPopulateMesh(NorvaUI::VertexHelper* vh) override;
+    void Awake() override;
 
     // Layout element.
-    float get_minWidth() { return 0.0f; }
-    float get_minHeight() { return 0.0f; }
-    float get_preferredWidth();
-    float get_preferredHeight();
-    float get_flexibleWidth() { return -1.0f; }
-    float get_flexibleHeight() { return -1.0f; }
-    int32_t get_layoutPriority() { return 0; }
-    // Raycast filter: every point hits.
-    bool IsRaycastLocationValid() { return true; }
+    void CalculateLayoutInputHorizontal() override {}
+    void CalculateLayoutInputVertical() override {}
+    float get_minWidth() override { return 0.0f; }
+    float get_preferredWidth() override;
+    float get_flexibleWidth() override { return -1.0f; }
+    float get_minHeight() override { return 0.0f; }
+    float get_preferredHeight() override;
+    float get_flexibleHeight() override { return -1.0f; }
+    int32_t get_layoutPriority() override { return 0; }
 
-    static void SetParameterTexture(NorvaEngine::Material* material);
+    // Raycast filter: the hit test takes every point.
+    bool IsRaycastLocationValid(NorvaEngine::Vector2 screenPoint, NorvaEngine::Camera* eventCamera) override;
 
 private:
     NorvaEngine::Vector2 MeshSize();

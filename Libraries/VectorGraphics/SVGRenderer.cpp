@@ -339,12 +339,14 @@ bool SVGRenderer::IsAtlasMaterial(Material* material)
 
 void SVGRenderer::Awake()
 {
+    BaseUIBehaviour::Awake();
     Clear();
     UpdateRenderer(true);
 }
 
 void SVGRenderer::OnEnable()
 {
+    BaseUIBehaviour::OnEnable();
     NorvaEngine::MeshRenderer* renderer = get_meshRenderer();
     if (!renderer->get_isPartOfStaticBatch())
         renderer->set_enabled(true);
@@ -355,6 +357,7 @@ void SVGRenderer::OnDisable()
     NorvaEngine::MeshRenderer* renderer = get_meshRenderer();
     if (!renderer->get_isPartOfStaticBatch())
         renderer->set_enabled(false);
+    BaseUIBehaviour::OnDisable();
 }
 
 void SVGRenderer::LateUpdate()
@@ -380,7 +383,7 @@ void RegisterRendererClasses()
         .Parent<trx::MulticastDelegate>()
         .Method("Invoke", &SVGPrepareForRendering::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
     RegisterClass<SVGRenderer>(image, "VectorGraphics", "SVGRenderer")
-        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Parent<NorvaUI::BaseUIBehaviour>()
         .Field("onVectorGraphicsChanged", &SVGRenderer::onVectorGraphicsChanged, trx::kFieldPrivate)
         .Field("onPrepareForRendering", &SVGRenderer::onPrepareForRendering, trx::kFieldPrivate)
         .Field("lastTimeModified", &SVGRenderer::lastTimeModified)

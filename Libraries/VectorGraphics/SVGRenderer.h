@@ -12,6 +12,7 @@
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/NorvaEngine/Rendering.h"
+#include "Libraries/UI/UIBehaviour.h"
 #include "Libraries/VectorGraphics/SVGAsset.h"
 #include "Platform/Trevix/corlib/Collections.h"
 #include "Platform/Trevix/corlib/Misc.h"
@@ -51,7 +52,7 @@ protected:
     ~ISVGShapeSource() = default;
 };
 
-class SVGRenderer : public NorvaEngine::ManagedBehaviour, public ISVGRenderer, public ISVGShapeSource
+class SVGRenderer : public NorvaUI::BaseUIBehaviour, public ISVGRenderer, public ISVGShapeSource
 {
 public:
     SVGAssetChanged* onVectorGraphicsChanged = nullptr;
@@ -104,10 +105,10 @@ public:
     static void CopyGradientProperties(NorvaEngine::Material* source, NorvaEngine::Material* target);
     static bool IsAtlasMaterial(NorvaEngine::Material* material);
 
-    // Engine messages.
-    void Awake();
-    void OnEnable();
-    void OnDisable();
+    // Engine messages, through the UI behaviour's overridable ones.
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void LateUpdate();
     // A forced update, as the editor's refresh asks for.
     void Refresh();

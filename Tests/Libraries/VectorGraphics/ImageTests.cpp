@@ -1,57 +1,81 @@
-// The UI image's geometry over a stand-in graphic: the mesh stretched over
-// the rectangle, the aspect kept inside it, nine-slicing with borders that
-// keep their size or shrink together, the native size, the layout sizes,
-// the tint and the material it draws with.
+// The UI image as a graphic on a canvas: the mesh stretched over its
+// rectangle, the aspect kept inside it, nine-slicing with borders that keep
+// their size or shrink together, the native size it gives its rectangle,
+// the layout sizes the layout system reads, the tint, the atlas material it
+// hands the canvas renderer and a mesh without colours refused by the
+// canvas update with a logged error.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "Libraries/UI/Layout.h"
+#include "Libraries/UI/VertexHelper.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGImage.h"
 #include "Libraries/VectorGraphics/SVGMeshTools.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/core/transform/Transform.h"
+#include "Runtime/player/loading/BatchDelete.h"
 #include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 using NorvaEngine::Mesh;
 using NorvaEngine::Rect;
+using NorvaEngine::UIVertex;
 using NorvaEngine::Vector2;
+using NorvaUI::VertexHelper;
 using VectorGraphics::SVGAsset;
 using VectorGraphics::SVGImage;
-using VectorGraphics::SVGImageVertices;
 using VectorGraphics::SVGMeshTools;
 
 namespace
 {
-class FakeGraphic final : public VectorGraphics::ISVGImageGraphic
-{
-public:
-    Rect rect{0, 0, 100, 100};
-    Vector2 pivot{0.5f, 0.5f};
-    NorvaEngine::Color color = NorvaEngine::Color::white();
-    float referencePixelsPerUnit = 100.0f;
-    Vector2 nativeSize{-1, -1};
-    int materialUpdates = 0, allDirty = 0, verticesDirty = 0;
-
-    Rect GetPixelAdjustedRect() override { return rect; }
-    Vector2 GetPivot() override { return pivot; }
-    NorvaEngine::Color GetColor() override { return color; }
-    float GetReferencePixelsPerUnit() override { return referencePixelsPerUnit; }
-    void SetNativeSize(Vector2 size) override { nativeSize = size; }
-    void UpdateMaterial() override { ++materialUpdates; }
-    void SetAllDirty() override { ++allDirty; }
-    void SetVerticesDirty() override { ++verticesDirty; }
-};
-
 class ImageTest : public VectorGraphicsTest
 {
 protected:
+    void SetUp() override
+    {
+        VectorGraphicsTest::SetUp();
+        MakePackageShaders();
+        ::GameObject* canvas = Make("Canvas", nullptr, "Canvas");
+        ::GameObject* element = Make("Element", canvas, "CanvasRenderer");
+        auto* managed = static_cast<NorvaEngine::GameObject*>(GetManagedWrapper(element));
+        m_Image = static_cast<SVGImage*>(managed->AddComponent(trx::GetTypeObject(trx::ClassOf<SVGImage>())));
+        m_Rect = m_Image->get_rectTransform();
+        m_Rect->set_pivot({0, 0});
+        m_Rect->set_sizeDelta({100, 100});
+        m_Helper = VertexHelper::New();
+    }
+
     void TearDown() override
     {
+        m_Helper->Dispose();
+        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+            if (Object* object = FindObjectByInstanceID(*it))
+                DestroyObjectChecked(object);
+        m_Made.clear();
+        ShutdownBatchDeleteThread();
         for (SVGAsset* asset : m_Assets)
         {
+            if (asset->runtimeMesh != asset->sharedMesh && NorvaEngine::Object::op_Implicit(asset->runtimeMesh))
+                NorvaEngine::Object::DestroyImmediate(asset->runtimeMesh);
             NorvaEngine::Object::DestroyImmediate(asset->sharedMesh);
             NorvaEngine::Object::DestroyImmediate(asset);
         }
         m_Assets.clear();
         VectorGraphicsTest::TearDown();
+    }
+
+    ::GameObject* Make(const char* name, ::GameObject* parent, const char* component)
+    {
+        ::GameObject* gameObject = CreateGameObject(name, "RectTransform", component, nullptr);
+        if (parent != nullptr)
+            gameObject->QueryComponent<::Transform>()->SetParent(parent->QueryComponent<::Transform>());
+        m_Made.push_back(gameObject->GetInstanceID());
+        return gameObject;
     }
 
     // An asset whose mesh is a grid of columns x rows cells, width x height units.
@@ -63,103 +87,136 @@ protected:
         return asset;
     }
 
+    UIVertex Vertex(int32_t i)
+    {
+        UIVertex vertex;
+        m_Helper->PopulateUIVertex(vertex, i);
+        return vertex;
+    }
+
+    SVGImage* m_Image = nullptr;
+    NorvaEngine::RectTransform* m_Rect = nullptr;
+    VertexHelper* m_Helper = nullptr;
     std::vector<SVGAsset*> m_Assets;
+    std::vector<InstanceID> m_Made;
 };
-} // namespace
 
 TEST_F(ImageTest, KeepingTheAspectFitsAWideMeshIntoASquareAroundThePivot)
 {
-    FakeGraphic graphic;
-    auto* image = trx::New<SVGImage>();
-    image->set_vectorGraphics(graphic, GridAsset(1, 1, 2.0f, 1.0f));
-    EXPECT_EQ(graphic.materialUpdates, 1);
-    EXPECT_EQ(graphic.allDirty, 1);
-    image->set_vectorGraphics(graphic, image->vectorGraphics);
-    EXPECT_EQ(graphic.allDirty, 1);
+    m_Rect->set_pivot({0.5f, 0.5f});
+    m_Image->set_vectorGraphics(GridAsset(1, 1, 2.0f, 1.0f));
+    EXPECT_TRUE(m_Image->m_VertsDirty);
+    NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
+    m_Image->set_vectorGraphics(m_Image->get_vectorGraphics());
+    EXPECT_FALSE(m_Image->m_VertsDirty);
 
-    const Rect plain = image->GetDrawingDimensions(graphic, false);
+    const Rect plain = m_Image->GetDrawingDimensions(false);
     EXPECT_EQ(plain.height, 100.0f);
-    const Rect kept = image->GetDrawingDimensions(graphic, true);
+    const Rect kept = m_Image->GetDrawingDimensions(true);
     EXPECT_EQ(kept.width, 100.0f);
     EXPECT_EQ(kept.height, 50.0f);
-    EXPECT_EQ(kept.y, 25.0f);
-    EXPECT_EQ(kept.x, 0.0f);
+    EXPECT_EQ(kept.x, -50.0f);
+    EXPECT_EQ(kept.y, -25.0f);
 
-    image->set_preserveAspect(graphic, true);
-    image->set_preserveAspect(graphic, true);
-    EXPECT_EQ(graphic.verticesDirty, 1);
-    SVGImageVertices* stream = SVGImageVertices::New();
-    ASSERT_TRUE(image->PopulateMesh(graphic, stream));
-    ASSERT_EQ(stream->vertices->Count(), 4);
-    EXPECT_EQ(stream->indices->Count(), 6);
+    m_Image->set_preserveAspect(true);
+    EXPECT_TRUE(m_Image->m_VertsDirty);
+    NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
+    m_Image->set_preserveAspect(true);
+    EXPECT_FALSE(m_Image->m_VertsDirty);
+    m_Image->OnPopulateMesh(m_Helper);
+    ASSERT_EQ(m_Helper->get_currentVertCount(), 4);
+    EXPECT_EQ(m_Helper->get_currentIndexCount(), 6);
     // The grid's first vertex is its lower left corner, the last its upper right.
-    EXPECT_EQ(stream->vertices->get_Item(0).position.x, 0.0f);
-    EXPECT_EQ(stream->vertices->get_Item(0).position.y, 25.0f);
-    EXPECT_EQ(stream->vertices->get_Item(3).position.x, 100.0f);
-    EXPECT_EQ(stream->vertices->get_Item(3).position.y, 75.0f);
+    EXPECT_EQ(Vertex(0).position.x, -50.0f);
+    EXPECT_EQ(Vertex(0).position.y, -25.0f);
+    EXPECT_EQ(Vertex(3).position.x, 50.0f);
+    EXPECT_EQ(Vertex(3).position.y, 25.0f);
 }
 
 TEST_F(ImageTest, ASlicedImageNarrowerThanItsBordersShrinksBothTogether)
 {
-    FakeGraphic graphic;
-    auto* image = trx::New<SVGImage>();
     // Three columns of 1 unit: the outer ones are the borders (a third each).
     SVGAsset* asset = GridAsset(3, 1, 3.0f, 1.0f);
     asset->border = {1.0f / 3.0f, 0.0f, 1.0f / 3.0f, 0.0f};
     asset->scale = 0.01f;
-    image->set_vectorGraphics(graphic, asset);
-    image->set_imageType(graphic, SVGImage::kSliced);
-    EXPECT_TRUE(image->get_hasBorder());
-    // B = 100 pixels a unit x 0.01 x 100 = 100; the borders ask for 2/3 x 100.
-    SVGImageVertices* stream = SVGImageVertices::New();
-    graphic.rect = {0, 0, 300, 100};
-    ASSERT_TRUE(image->PopulateMesh(graphic, stream));
-    EXPECT_NEAR(stream->vertices->get_Item(1).position.x, 33.333f, 1e-3);
-    EXPECT_NEAR(stream->vertices->get_Item(2).position.x, 266.667f, 1e-3);
-    EXPECT_EQ(stream->vertices->get_Item(3).position.x, 300.0f);
+    m_Image->set_vectorGraphics(asset);
+    m_Image->set_imageType(SVGImage::kSliced);
+    EXPECT_TRUE(m_Image->get_hasBorder());
+    // B = the canvas's 100 pixels a unit x 0.01 x 100 = 100; the borders ask for 2/3 x 100.
+    m_Rect->set_sizeDelta({300, 100});
+    m_Image->OnPopulateMesh(m_Helper);
+    EXPECT_NEAR(Vertex(1).position.x, 33.333f, 1e-3);
+    EXPECT_NEAR(Vertex(2).position.x, 266.667f, 1e-3);
+    EXPECT_EQ(Vertex(3).position.x, 300.0f);
     // No border across: the rows stretch.
-    EXPECT_EQ(stream->vertices->get_Item(4).position.y, 100.0f);
+    EXPECT_EQ(Vertex(4).position.y, 100.0f);
 
-    graphic.rect = {0, 0, 40, 100};
-    ASSERT_TRUE(image->PopulateMesh(graphic, stream));
-    ASSERT_EQ(stream->vertices->Count(), 8);
+    m_Rect->set_sizeDelta({40, 100});
+    m_Image->OnPopulateMesh(m_Helper);
+    ASSERT_EQ(m_Helper->get_currentVertCount(), 8);
     // E = 40 / (2/3 x 100) = 0.6: each border 20 wide, together the whole width.
-    EXPECT_NEAR(stream->vertices->get_Item(1).position.x, 20.0f, 1e-4);
-    EXPECT_NEAR(stream->vertices->get_Item(2).position.x, 20.0f, 1e-4);
-    EXPECT_EQ(stream->vertices->get_Item(3).position.x, 40.0f);
+    EXPECT_NEAR(Vertex(1).position.x, 20.0f, 1e-4);
+    EXPECT_NEAR(Vertex(2).position.x, 20.0f, 1e-4);
+    EXPECT_EQ(Vertex(3).position.x, 40.0f);
 }
 
 TEST_F(ImageTest, NativeSizeLayoutTintAndMaterialComeFromTheAsset)
 {
-    MakePackageShaders();
-    FakeGraphic graphic;
-    auto* image = trx::New<SVGImage>();
-    EXPECT_EQ(image->get_preferredWidth(), 0.0f);
-    SVGImageVertices* stream = SVGImageVertices::New();
-    EXPECT_FALSE(image->PopulateMesh(graphic, stream));
-    EXPECT_EQ(image->get_defaultMaterial(), nullptr);
+    // Without an asset: the plain quad, no size, no material of its own.
+    EXPECT_EQ(m_Image->get_preferredWidth(), 0.0f);
+    m_Image->OnPopulateMesh(m_Helper);
+    EXPECT_EQ(m_Helper->get_currentVertCount(), 4);
+    EXPECT_EQ(Vertex(2).position.x, 100.0f);
+    EXPECT_EQ(m_Image->get_defaultMaterial(), nullptr);
 
-    image->set_vectorGraphics(graphic, GridAsset(1, 1, 0.5f, 2.0f));
-    image->SetNativeSize(graphic);
-    EXPECT_EQ(graphic.nativeSize.x, 5.0f);
-    EXPECT_EQ(graphic.nativeSize.y, 20.0f);
-    EXPECT_EQ(image->get_preferredWidth(), 0.005f);
-    EXPECT_EQ(image->get_preferredHeight(), 0.02f);
-    EXPECT_EQ(image->get_flexibleWidth(), -1.0f);
-    EXPECT_TRUE(image->IsRaycastLocationValid());
+    // An asset with a gradient: preparing it has the atlas make its materials.
+    SVGAsset* asset = GridAsset(1, 1, 0.5f, 2.0f);
+    asset->sharedGradients = trx::Array<VectorGraphics::SVGGradient*>::New(1);
+    asset->sharedGradients->Data()[0] = MakeGradient({{{255, 0, 0, 255}, 0.0f}, {{0, 0, 255, 255}, 1.0f}}, {});
+    m_Image->set_vectorGraphics(asset);
+    // The atlas material reaches the canvas renderer at once.
+    NorvaEngine::Material* material = VectorGraphics::SVGGradientAtlas::get_instance()->generalTransparentMaterial;
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(m_Image->get_defaultMaterial(), material);
+    EXPECT_EQ(m_Image->get_materialForRendering(), material);
+    EXPECT_EQ(m_Image->get_canvasRenderer()->get_materialCount(), 1);
 
-    graphic.color = {0.5f, 1.0f, 1.0f, 0.5f};
-    ASSERT_TRUE(image->PopulateMesh(graphic, stream));
-    EXPECT_EQ(int(stream->vertices->get_Item(0).color.r), 100);
-    EXPECT_EQ(int(stream->vertices->get_Item(0).color.a), 127);
+    m_Image->SetNativeSize();
+    EXPECT_EQ(m_Rect->get_sizeDelta().x, 5.0f);
+    EXPECT_EQ(m_Rect->get_sizeDelta().y, 20.0f);
+    EXPECT_EQ(m_Rect->get_anchorMax(), m_Rect->get_anchorMin());
+    // The layout system reads the image as a layout element.
+    EXPECT_FLOAT_EQ(NorvaUI::LayoutUtility::GetPreferredWidth(m_Rect), 0.005f);
+    EXPECT_FLOAT_EQ(NorvaUI::LayoutUtility::GetPreferredHeight(m_Rect), 0.02f);
+    EXPECT_EQ(m_Image->get_flexibleWidth(), -1.0f);
+    EXPECT_TRUE(m_Image->IsRaycastLocationValid({1, 1}, nullptr));
 
-    NorvaEngine::Material* material = image->get_defaultMaterial();
-    EXPECT_EQ(material, VectorGraphics::SVGGradientAtlas::get_instance()->generalTransparentMaterial);
-    EXPECT_EQ(image->get_defaultMaterial(), material);
+    m_Image->set_color({0.5f, 1.0f, 1.0f, 0.5f});
+    m_Image->OnPopulateMesh(m_Helper);
+    EXPECT_EQ(int(Vertex(0).color.r), 100);
+    EXPECT_EQ(int(Vertex(0).color.a), 127);
 
     EXPECT_EQ(SVGImage::NormalizedPosition(0.0f, 4.0f, 1.0f), 0.25f);
     EXPECT_EQ(SVGImage::NormalizedPosition(4.0f, 0.0f, 1.0f), 0.75f);
-    const Vector2 mapped = image->MapCoordinate({10.0f, 10.0f}, {0, 0, 100, 100});
+    const Vector2 mapped = m_Image->MapCoordinate({10.0f, 10.0f}, {0, 0, 100, 100});
     EXPECT_FLOAT_EQ(mapped.x, 0.05f);
     EXPECT_FLOAT_EQ(mapped.y, 0.2f);
+    NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
 }
+
+TEST_F(ImageTest, AMeshWithoutColoursIsRefusedByTheCanvasUpdate)
+{
+    SVGAsset* asset = GridAsset(1, 1, 1.0f, 1.0f);
+    Mesh* grid = asset->sharedMesh;
+    asset->sharedMesh = trx::New<Mesh>();
+    asset->sharedMesh->Construct();
+    asset->sharedMesh->SetArrayForChannel(Mesh::kVertex, grid->GetAllocArrayFromChannel<NorvaEngine::Vector3>(Mesh::kVertex));
+    asset->sharedMesh->set_triangles(grid->get_triangles());
+    NorvaEngine::Object::DestroyImmediate(grid);
+    m_Image->set_vectorGraphics(asset);
+    EXPECT_NE(trx::CatchAsManaged([&]() { m_Image->OnPopulateMesh(m_Helper); }), nullptr);
+    LogCapture log;
+    NorvaUI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
+    EXPECT_TRUE(log.Contains("IndexOutOfRangeException"));
+}
+} // namespace

@@ -1,11 +1,18 @@
 // The geometry toolbox: wrapped indices, line and plane intersections,
 // segment sides and projections, polyline distances, points in polygons and
-// rectangles, separating axes and the change-only assignment.
+// rectangles, separating axes, the change-only assignment, and game objects
+// posed and pointer distances measured through the engine.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "Libraries/NorvaEngine/Camera.h"
+#include "Libraries/NorvaEngine/Input.h"
 #include "Libraries/VectorGraphics/SVGGeometry.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Tests/Libraries/VectorGraphics/VectorGraphicsTestSupport.h"
 
 using namespace VectorGraphics;
@@ -106,5 +113,54 @@ TEST(SVGGeometry, SegmentsPolylinesAndPolygons)
     EXPECT_FALSE(SVGGeometry::AssignIfChanged(value, 1, 2, 3, 4));
     EXPECT_TRUE(SVGGeometry::AssignIfChanged(value, 1, 2, 3, 5));
     EXPECT_EQ(value.w, 5.0f);
+}
+class SVGGeometryPoseTest : public VectorGraphicsTest
+{
+protected:
+    void TearDown() override
+    {
+        GetCameraRegistry().Clear();
+        VectorGraphicsTest::TearDown();
+    }
+};
+
+void ExpectVector(Vector3 v, float x, float y, float z)
+{
+    EXPECT_NEAR(v.x, x, 1e-4f);
+    EXPECT_NEAR(v.y, y, 1e-4f);
+    EXPECT_NEAR(v.z, z, 1e-4f);
+}
+
+TEST_F(SVGGeometryPoseTest, PosesTurnAndMoveAGameObject)
+{
+    NorvaEngine::GameObject* gameObject = NewGameObject("Posed");
+    NorvaEngine::Transform* transform = gameObject->get_transform();
+    SVGGeometry::SetPose(gameObject, {1, 2, 3}, {1, 0, 0}, {0, 1, 0});
+    ExpectVector(transform->get_position(), 1, 2, 3);
+    ExpectVector(transform->TransformDirection({0, 0, 1}), 1, 0, 0);
+
+    // Its own forward turned onto +x, then moved so its local (0, 0, 1) lands on (5, 0, 0).
+    SVGGeometry::AlignPose(gameObject, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1});
+    ExpectVector(transform->TransformDirection({0, 0, 1}), 1, 0, 0);
+    ExpectVector(transform->TransformPoint({0, 0, 1}), 5, 0, 0);
+    ExpectVector(transform->get_position(), 4, 0, 0);
+
+    EXPECT_NE(trx::CatchAsManaged([] { SVGGeometry::SetPose(nullptr, {}, {0, 0, 1}, {0, 1, 0}); }), nullptr);
+}
+
+TEST_F(SVGGeometryPoseTest, ScreenDistancesAreMeasuredFromThePointerThroughTheMainCamera)
+{
+    EXPECT_NE(trx::CatchAsManaged([] { SVGGeometry::ScreenDistanceToCircle({}, 1.0f); }), nullptr);
+    NorvaEngine::GameObject* gameObject = NewGameObject("Eye");
+    auto* camera = static_cast<NorvaEngine::Camera*>(gameObject->AddComponent(TypeOfClass("Camera")));
+    ASSERT_NE(camera, nullptr);
+    static_cast<::Camera*>(FindObjectByInstanceID(camera->GetInstanceID()))->SetTargetSizeOverride(32, 32);
+    gameObject->set_tag(trx::String::FromUtf8("MainCamera"));
+    // The pointer rests at the screen's origin.
+    ASSERT_EQ(NorvaEngine::Input::get_mousePosition().x, 0.0f);
+    const Vector3 centre = camera->ScreenToWorldPoint({8, 24, 5});
+    EXPECT_NEAR(SVGGeometry::ScreenDistanceToCircle(centre, 1.0f), std::sqrt(8.0f * 8.0f + 24.0f * 24.0f) - 1.0f, 1e-2f);
+    // A segment up the column x = 8 from the bottom edge: 8 pixels away.
+    EXPECT_NEAR(SVGGeometry::ScreenDistanceToSegment(camera->ScreenToWorldPoint({8, 0, 5}), centre), 8.0f, 1e-2f);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Libraries/UI/Graphic.h"
 #include "Libraries/VectorGraphics/SVGGradientAtlas.h"
 #include "Libraries/VectorGraphics/SVGShaderSet.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -31,7 +32,7 @@ void VectorGraphicsTest::SetUp()
 {
     EngineApiTest::SetUp();
     delete m_Manager;
-    m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "VectorGraphics.dll", "TestScripts.dll"});
+    m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "NorvaEngine.UI.dll", "VectorGraphics.dll", "TestScripts.dll"});
 }
 
 void VectorGraphicsTest::TearDown()
@@ -51,6 +52,10 @@ void VectorGraphicsTest::TearDown()
         m_Shaders.clear();
         for (NorvaEngine::Shader*& slot : VectorGraphics::SVGShaderSet::s_Shaders)
             slot = nullptr;
+        // The UI graphics' shared mesh is an engine object the run keeps.
+        if (NorvaEngine::Object::op_Implicit(NorvaUI::Graphic::s_Mesh))
+            NorvaEngine::Object::DestroyImmediate(NorvaUI::Graphic::s_Mesh);
+        NorvaUI::Graphic::s_Mesh = nullptr;
     }
     EngineApiTest::TearDown();
 }

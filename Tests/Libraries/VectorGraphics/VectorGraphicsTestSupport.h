@@ -1,8 +1,8 @@
 #pragma once
 // The vector-graphics package's tests: gradients from key lists, the script
-// API's test host with the package's image among the manager's assemblies,
-// shaders of the package's names made in code, and the gradient atlas torn
-// down after each test so no test sees another's strips.
+// API's test host with the UI library's and the package's images among the
+// manager's assemblies, shaders of the package's names made in code, and the
+// gradient atlas torn down after each test so no test sees another's strips.
 #include <initializer_list>
 #include <utility>
 

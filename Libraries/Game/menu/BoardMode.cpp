@@ -1,0 +1,243 @@
+#include "Libraries/Game/menu/BoardMode.h"
+
+#include <string>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/menu/LevelButtons.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+namespace
+{
+bool Exists(NorvaEngine::Object* object)
+{
+    return NorvaEngine::Object::op_Implicit(object);
+}
+
+NorvaEngine::WaitForSeconds* Seconds(float seconds)
+{
+    auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
+    wait->m_Seconds = seconds;
+    return wait;
+}
+
+constexpr const char* kAnimateRoutine = "Animate";
+constexpr const char* kHideRoutine = "HideLater";
+} // namespace
+
+// ---- downloads -----------------------------------------------------------------
+
+int32_t BoardDownloads::runningRequests = 0;
+
+BoardDownloads::Request& BoardDownloads::Requester()
+{
+    static Request request;
+    return request;
+}
+
+// ---- the stored mode -------------------------------------------------------------
+
+int32_t BoardModeStore::GetMode()
+{
+    return RunModel([] {
+        if (!Prefs().HasKey(GameLiterals::kBoardModeKey))
+        {
+            SetMode(kBoardModeBoard1);
+            return int32_t(kBoardModeBoard1);
+        }
+        const std::string name = Prefs().GetString(GameLiterals::kBoardModeKey, "");
+        if (name == GameLiterals::kBoardModeNames[kBoardModeBoard2])
+            return int32_t(kBoardModeBoard2);
+        if (name == GameLiterals::kBoardModeNames[kBoardModeOwnBest])
+            return int32_t(kBoardModeOwnBest);
+        return int32_t(kBoardModeBoard1);
+    });
+}
+
+void BoardModeStore::SetMode(int32_t mode)
+{
+    const char* name = mode >= 0 && mode < 3 ? GameLiterals::kBoardModeNames[mode] : "";
+    const std::string text = *name ? std::string(name) : std::to_string(mode);
+    RunModel([&] { Prefs().SetString(GameLiterals::kBoardModeKey, text); });
+    RefreshBoards(0);
+    RefreshLevelButtons();
+}
+
+void BoardModeStore::RefreshBoards(int32_t world)
+{
+    if (GetMode() == kBoardModeOwnBest)
+        return;
+    if (world == 0)
+        world = RunModel([] { return GameSession::CurrentLevel()->world; });
+    RunModel([world] { WorldCatalog::ByNumber(world); });
+    LoadingIndicator* indicator = NorvaEngine::FindObjectOfType<LoadingIndicator>();
+    if (!Exists(indicator))
+        trx::RaiseNullReferenceException();
+    indicator->Show();
+    BoardDownloads::Request& request = BoardDownloads::Requester();
+    if (!request)
+    {
+        NorvaEngine::Debug::LogWarning(trx::String::FromUtf8("No remote best-time client is installed: the boards of " + WorldEnumText(world) +
+                                                             " are not downloaded"));
+        OnBoardsFailed();
+        return;
+    }
+    request(world, [] { OnBoardsLoaded(); }, [] { OnBoardsFailed(); });
+}
+
+void BoardModeStore::RefreshLevelButtons()
+{
+    trx::Array<LevelButton*>* buttons = NorvaEngine::FindObjectsOfType<LevelButton>();
+    for (int32_t i = 0; i < buttons->Length(); ++i)
+        (*buttons)[i]->Refresh();
+}
+
+void BoardModeStore::OnBoardsLoaded()
+{
+    RefreshLevelButtons();
+    LoadingIndicator* indicator = NorvaEngine::FindObjectOfType<LoadingIndicator>();
+    if (!Exists(indicator))
+        trx::RaiseNullReferenceException();
+    indicator->Hide();
+}
+
+void BoardModeStore::OnBoardsFailed()
+{
+    LoadingIndicator* indicator = NorvaEngine::FindObjectOfType<LoadingIndicator>();
+    if (Exists(indicator))
+        indicator->HideWithError();
+}
+
+// ---- the mode buttons and panel ----------------------------------------------------
+
+int32_t BoardModeButton::GetMode()
+{
+    trx::Raise(trx::CreateEngineException("A board mode button must say its mode"));
+}
+
+void BoardModeButton::Click()
+{
+    const int32_t mode = GetMode();
+    NorvaEngine::Debug::Log(trx::String::FromUtf8(std::string("Board mode: ") + GameLiterals::kBoardModeNames[mode]));
+    BoardModeStore::SetMode(mode);
+    BoardModePanel* panel = NorvaEngine::FindObjectOfType<BoardModePanel>();
+    if (!Exists(panel))
+        trx::RaiseNullReferenceException();
+    BoardModePanel::Close(panel);
+}
+
+void BoardModePanel::Start()
+{
+    ResetOwnPlace();
+    SlideInFrom(NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this), kSlideLeft, 0.5f, 1.0f);
+    get_transform()->SetAsLastSibling();
+}
+
+void BoardModePanel::Open()
+{
+    if (Exists(NorvaEngine::FindObjectOfType<BoardModePanel>()))
+        return;
+    NorvaEngine::Canvas* canvas = NorvaEngine::FindObjectOfType<NorvaEngine::Canvas>();
+    if (!Exists(canvas))
+        trx::Raise(trx::CreateEngineException("The board mode panel needs a canvas in the scene"));
+    NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(GameLiterals::kBoardModePanelResource));
+    auto* panel = NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
+    if (!Exists(panel))
+        trx::RaiseNullReferenceException();
+    panel->get_transform()->SetParent(canvas->get_transform());
+}
+
+void BoardModePanel::Close(BoardModePanel* panel)
+{
+    if (!Exists(panel))
+        trx::RaiseNullReferenceException();
+    panel->StartCoroutine(panel->CloseSlide().Get());
+}
+
+trx::Ref<trx::IEnumerator> BoardModePanel::CloseSlide()
+{
+    co_yield Seconds(0.2f);
+    SlideOutTo(NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this), kSlideRight, true, 0.5f, 1.0f);
+}
+
+void BoardModePanelToggle::Click()
+{
+    if (BoardModePanel* panel = NorvaEngine::FindObjectOfType<BoardModePanel>(); Exists(panel))
+        BoardModePanel::Close(panel);
+    BoardModePanel::Open();
+}
+
+// ---- the loading indicator -----------------------------------------------------------
+
+void LoadingIndicator::Awake()
+{
+    cycler = NorvaEngine::GetComponent<SpriteCycler>(this);
+}
+
+SpriteCycler* LoadingIndicator::Cycler()
+{
+    if (!Exists(cycler))
+        trx::RaiseNullReferenceException();
+    return cycler;
+}
+
+void LoadingIndicator::Show()
+{
+    hidePending = false;
+    if (running)
+        return;
+    StartCoroutineNamed(trx::String::FromUtf8(kAnimateRoutine));
+    StopCoroutineNamed(trx::String::FromUtf8(kHideRoutine));
+}
+
+void LoadingIndicator::Hide()
+{
+    if (BoardDownloads::runningRequests >= 2)
+        return;
+    hidePending = true;
+    StartCoroutineNamed(trx::String::FromUtf8(kHideRoutine));
+}
+
+void LoadingIndicator::HideWithError()
+{
+    Hide();
+    Cycler()->SetIndex(2);
+}
+
+trx::Ref<trx::IEnumerator> LoadingIndicator::Animate()
+{
+    running = true;
+    Cycler()->SetIndex(frame);
+    co_yield Seconds(0.15f);
+    while (running)
+    {
+        const int32_t frames = Cycler()->Count() - 1;
+        frame = frames > 0 ? (frame + 1) % frames : frame + 1;
+        Cycler()->SetIndex(frame);
+        co_yield Seconds(0.15f);
+    }
+}
+
+trx::Ref<trx::IEnumerator> LoadingIndicator::HideLater()
+{
+    co_yield Seconds(0.5f);
+    if (BoardDownloads::runningRequests <= 1 && hidePending)
+    {
+        StopCoroutineNamed(trx::String::FromUtf8(kAnimateRoutine));
+        running = false;
+        Cycler()->SetIndex(Cycler()->Count() - 1);
+        hidePending = false;
+    }
+}
+} // namespace Game

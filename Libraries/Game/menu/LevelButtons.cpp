@@ -1,0 +1,155 @@
+#include "Libraries/Game/menu/LevelButtons.h"
+
+#include <string>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/menu/BoardMode.h"
+#include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/round/GameClock.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/Game/util/EngineHelpers.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/RectTransform.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Libraries/UI/Image.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+namespace
+{
+bool Exists(NorvaEngine::Object* object)
+{
+    return NorvaEngine::Object::op_Implicit(object);
+}
+
+template<class T>
+T* RequiredChild(NorvaEngine::Component* owner)
+{
+    T* child = NorvaEngine::GetComponentInChildren<T>(owner);
+    if (!Exists(child))
+        trx::RaiseNullReferenceException();
+    return child;
+}
+} // namespace
+
+void LevelButton::Refresh()
+{
+    std::shared_ptr<LevelRecord> level = RunModel([this] {
+        if (!SceneLoader::currentWorld)
+            Raise(GameErrorKind::NullReference, "Object reference not set to an instance of an object");
+        return SceneLoader::currentWorld->GetLevel(levelNumber);
+    });
+    m_World = level->world;
+    RequiredChild<LevelNameLabel>(this)->ShowFor(*level);
+    RequiredChild<LevelTimeLabel>(this)->ShowFor(*level);
+    const bool unlocked = RunModel([&] { return level->IsUnlocked(); });
+    RequiredChild<PanelBackground>(this)->SetImageEnabled(!unlocked);
+}
+
+void LevelButton::ShowStars()
+{
+    if (m_World == 0)
+        trx::RaiseNullReferenceException();
+    const int32_t world = m_World;
+    const int32_t number = levelNumber;
+    int32_t grade = 3;
+    const bool unlocked = RunModel([&] {
+        std::shared_ptr<LevelRecord> level = WorldCatalog::ByNumber(world)->GetLevel(number);
+        grade = level->GetGrade();
+        return level->IsUnlocked();
+    });
+    if (!unlocked)
+        return;
+    const int32_t stars = grade == 2 ? 1 : grade == 1 ? 2 : grade == 0 ? 3 : 0;
+    const std::string path = GameLiterals::kStarBadgePrefix + std::to_string(stars);
+    NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(path));
+    auto* badge = NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
+    if (!Exists(badge))
+        trx::RaiseNullReferenceException();
+    NorvaEngine::Transform* transform = badge->get_transform();
+    transform->SetParentKeeping(get_transform(), false);
+    auto* rect = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(badge);
+    if (!Exists(rect))
+        trx::RaiseNullReferenceException();
+    rect->set_sizeDelta(NorvaEngine::Vector2{0, 0});
+    rect->set_anchorMin(NorvaEngine::Vector2{0, 0.02f});
+    rect->set_anchorMax(NorvaEngine::Vector2{1, 0.3f});
+    transform->SetAsFirstSibling();
+}
+
+void LevelNameLabel::ShowFor(const LevelRecord& level)
+{
+    const std::optional<std::string> name = RunModel([&] {
+        switch (BoardModeStore::GetMode())
+        {
+        case kBoardModeBoard2: return level.GetBoard2Name();
+        case kBoardModeBoard1: return level.GetBoard1Name();
+        default: return level.GetLocalBestName();
+        }
+    });
+    SetTextUtf8(name.value_or(""));
+}
+
+void LevelTimeLabel::ShowFor(const LevelRecord& level)
+{
+    const std::optional<float> time = RunModel([&] {
+        switch (BoardModeStore::GetMode())
+        {
+        case kBoardModeBoard2: return level.GetBoard2Time();
+        case kBoardModeBoard1: return level.GetBoard1Time();
+        default: return level.GetLocalBestTime();
+        }
+    });
+    SetTextUtf8(time ? GameClock::TimeToText(*time) : std::string());
+}
+
+void PanelBackground::Start()
+{
+    get_transform()->SetAsFirstSibling();
+}
+
+void PanelBackground::SetImageEnabled(bool enabled)
+{
+    NorvaUI::UIImage* image = NorvaEngine::GetComponent<NorvaUI::UIImage>(this);
+    if (!Exists(image))
+        trx::RaiseNullReferenceException();
+    image->set_enabled(enabled);
+}
+
+ResultsPanel* ResultsPanel::Create()
+{
+    NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(GameLiterals::kResultsPanelResource));
+    auto* panel = NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
+    NorvaEngine::Canvas* canvas = NorvaEngine::FindObjectOfType<NorvaEngine::Canvas>();
+    if (!Exists(panel) || !Exists(canvas))
+        trx::RaiseNullReferenceException();
+    panel->get_transform()->SetParentKeeping(canvas->get_transform(), true);
+    RectStretch::Fill(NorvaEngine::GetComponent<NorvaEngine::RectTransform>(panel));
+    return NorvaEngine::GetComponent<ResultsPanel>(panel);
+}
+
+void ResultsPanel::Resume()
+{
+    NorvaEngine::Time::set_timeScale(1.0f);
+}
+
+void ResultsPanel::Back()
+{
+    const std::string active = trx::ToUtf8(NorvaEngine::SceneManager::GetActiveScene().get_name());
+    if (active == GameLiterals::kEntryScene)
+        SceneNavigator::Instance().LoadMenuScene();
+    else
+        NorvaEngine::Object::Destroy(get_gameObject());
+}
+
+void ResultsPanel::Retry()
+{
+    RunModel([] { SceneLoader::ReloadPlayScene(); });
+}
+} // namespace Game

@@ -1,0 +1,618 @@
+#include "Libraries/Game/menu/MenuScreens.h"
+
+#include <ctime>
+#include <string>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/menu/BoardMode.h"
+#include "Libraries/Game/menu/LevelButtons.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/Game/ui/Widgets.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
+#include "Libraries/UI/Text.h"
+#include "Platform/Trevix/Array.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+using NorvaEngine::RectTransform;
+
+namespace
+{
+bool Exists(NorvaEngine::Object* object)
+{
+    return NorvaEngine::Object::op_Implicit(object);
+}
+
+void SetUiText(NorvaEngine::Component* owner, const std::string& text)
+{
+    NorvaUI::Text* label = NorvaEngine::GetComponent<NorvaUI::Text>(owner);
+    if (!Exists(label))
+        trx::RaiseNullReferenceException();
+    label->set_text(trx::String::FromUtf8(text));
+}
+
+// The scene's canvas object; the null-reference error when there is none.
+NorvaEngine::Transform* CanvasTransform()
+{
+    NorvaEngine::Canvas* canvas = NorvaEngine::FindObjectOfType<NorvaEngine::Canvas>();
+    if (!Exists(canvas))
+        trx::RaiseNullReferenceException();
+    return canvas->get_transform();
+}
+
+// A clone of a panel resource under the canvas, keeping its world pose;
+// the clone must be a game object.
+NorvaEngine::GameObject* InstantiateUnderCanvas(const char* path)
+{
+    NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(path));
+    NorvaEngine::GameObject* panel = NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
+    if (!Exists(panel))
+        trx::RaiseNullReferenceException();
+    panel->get_transform()->SetParentKeeping(CanvasTransform(), true);
+    return panel;
+}
+} // namespace
+
+// ---- services ----------------------------------------------------------------
+
+void GameServicesInstaller::Awake()
+{
+    InstallEngineServices();
+}
+
+// ---- the menu controller -----------------------------------------------------
+
+bool MainMenuController::openStartPanel = false;
+
+void MainMenuController::Start()
+{
+    NorvaEngine::Time::set_timeScale(1.0f);
+    RunModel([] {
+        const int32_t saved = SceneLoader::GetSavedWorld();
+        SceneLoader::currentWorld = WorldCatalog::ByNumber(saved);
+        GameSession& session = GameSession::Instance();
+        session.mode = kModeLevel;
+        session.world = saved;
+        session.spawnTable = WorldSpawnTables::ForWorld(saved, 1);
+    });
+    navigator = NorvaEngine::FindObjectOfType<WorldPanelNavigator>();
+    if (!Exists(navigator))
+        trx::RaiseNullReferenceException();
+    if (!openStartPanel)
+    {
+        navigator->ShowCurrentWorld();
+        return;
+    }
+    navigator->OpenStartPanel();
+    openStartPanel = false;
+}
+
+void MainMenuController::OpenWorld(int32_t world)
+{
+    const bool panelOpen = Exists(NorvaEngine::FindObjectOfType<WorldPanel>());
+    if (panelOpen && RunModel([] { return SceneLoader::GetSavedWorld(); }) == world)
+        return;
+    BoardModeStore::RefreshBoards(world);
+    ApplyWorld(world);
+    SceneLoader::currentLevel.reset();
+    if (!Exists(navigator))
+        trx::RaiseNullReferenceException();
+    navigator->ShowWorldPanel(world);
+}
+
+void MainMenuController::OpenCurrentWorld()
+{
+    OpenWorld(WorldPanelNavigator::GetCurrentWorld());
+}
+
+void MainMenuController::OpenResultsPanel()
+{
+    if (!Exists(navigator))
+        trx::RaiseNullReferenceException();
+    navigator->OpenResultsPanel();
+}
+
+MainMenuController* MainMenuController::GetInstance()
+{
+    return NorvaEngine::FindObjectOfType<MainMenuController>();
+}
+
+void MainMenuController::PlayLevel(int32_t number)
+{
+    RunModel([number] {
+        if (!SceneLoader::currentWorld)
+            Raise(GameErrorKind::NullReference, "Object reference not set to an instance of an object");
+        std::shared_ptr<LevelRecord> level = SceneLoader::currentWorld->GetLevel(number);
+        if (!level->IsUnlocked())
+        {
+            Log().Log("This level is locked: " + std::to_string(number));
+            return;
+        }
+        SceneLoader::currentLevel = level;
+        SceneLoader::StartLevel(level, kModeChoose);
+        Log().Log("Opening level " + std::to_string(number) + " of " + level->GetWorldName());
+        SceneLoader::LoadEntryScene();
+    });
+}
+
+void MainMenuController::ApplyWorld(int32_t world)
+{
+    RunModel([world] {
+        SceneLoader::SaveWorld(world);
+        SceneLoader::SelectWorld(world);
+        GameSession::Instance().world = world;
+    });
+}
+
+void MainMenuController::SeedFromClock()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    RunModel([&] { SeededRandom::SetSeed(local.tm_hour); });
+}
+
+void MainMenuController::PlayDailyCourse()
+{
+    RunModel([] { GameSession::Instance().StartDailyCourse(); });
+    LoadCourseScene();
+}
+
+void MainMenuController::PrepareHourlyCourse()
+{
+    SeedFromClock();
+    RunModel([] { GameSession::Instance().mode = kModeLevel; });
+}
+
+void MainMenuController::LoadMenuScene()
+{
+    NorvaEngine::SceneManager::LoadScene(trx::String::FromUtf8(GameLiterals::kMenuScene));
+}
+
+void MainMenuController::LoadIntermediateScene()
+{
+    NorvaEngine::SceneManager::LoadScene(trx::String::FromUtf8(GameLiterals::kIntermediateScene));
+}
+
+void MainMenuController::LoadCourseScene()
+{
+    NorvaEngine::SceneManager::LoadScene(trx::String::FromUtf8(GameLiterals::kCourseScene));
+}
+
+// ---- the world panel navigator -----------------------------------------------
+
+int32_t WorldPanelNavigator::currentWorld = 0;
+
+int32_t WorldPanelNavigator::GetCurrentWorld()
+{
+    if (currentWorld == 0)
+        SetCurrentWorld(RunModel([] { return GameSession::Instance().world; }));
+    if (currentWorld == 0)
+        currentWorld = 4;
+    return currentWorld;
+}
+
+void WorldPanelNavigator::SetCurrentWorld(int32_t world)
+{
+    if (world != 10)
+        currentWorld = world;
+}
+
+int32_t WorldPanelNavigator::NextOf(int32_t world)
+{
+    switch (world)
+    {
+    case 0: return 4;
+    case 1: return 7;
+    case 2: return 7;
+    case 3: return 4;
+    case 4: return 5;
+    case 5: return 6;
+    case 6: return 2;
+    case 7: return 8;
+    case 8: return RunModel([] { return WorldCatalog::IsComplete(8); }) ? 9 : 0;
+    case 10: return 4;
+    default: return 0;
+    }
+}
+
+int32_t WorldPanelNavigator::PreviousOf(int32_t world)
+{
+    switch (world)
+    {
+    case 0: return 3;
+    case 1: return 6;
+    case 2: return 6;
+    case 4: return 3;
+    case 5: return 4;
+    case 6: return 5;
+    case 7: return 2;
+    case 8: return 7;
+    case 9: return 8;
+    case 10: return 3;
+    default: return 0;
+    }
+}
+
+void WorldPanelNavigator::HighlightWorldButtons(int32_t world)
+{
+    trx::Array<SpriteToggle*>* toggles = NorvaEngine::FindObjectsOfType<SpriteToggle>();
+    for (int32_t i = 0; i < toggles->Length(); ++i)
+    {
+        WorldButton* button = NorvaEngine::GetComponent<WorldButton>((*toggles)[i]);
+        (*toggles)[i]->SetOn(Exists(button) && button->worldNumber == world);
+    }
+}
+
+void WorldPanelNavigator::ClearWorldButtons()
+{
+    trx::Array<SpriteToggle*>* toggles = NorvaEngine::FindObjectsOfType<SpriteToggle>();
+    for (int32_t i = 0; i < toggles->Length(); ++i)
+        (*toggles)[i]->SetOn(false);
+}
+
+void WorldPanelNavigator::RefreshLevelButtons(NorvaEngine::Component* panel)
+{
+    if (!Exists(panel))
+        trx::RaiseNullReferenceException();
+    trx::Array<LevelButton*>* buttons = NorvaEngine::GetComponentsInChildren<LevelButton>(panel);
+    for (int32_t i = 0; i < buttons->Length(); ++i)
+        (*buttons)[i]->Refresh();
+}
+
+void WorldPanelNavigator::ShowOverlay()
+{
+    InstantiateUnderCanvas(GameLiterals::kOverlayResource)->get_transform()->SetAsLastSibling();
+}
+
+RectTransform* WorldPanelNavigator::OpenPanelRect()
+{
+    MenuPanel* open = NorvaEngine::FindObjectOfType<MenuPanel>();
+    return Exists(open) ? NorvaEngine::GetComponent<RectTransform>(open) : nullptr;
+}
+
+void WorldPanelNavigator::Start()
+{
+    SetCurrentWorld(RunModel([] { return SceneLoader::GetSavedWorld(); }));
+    menu = NorvaEngine::FindObjectOfType<MainMenuController>();
+    if (!Exists(menu))
+        trx::RaiseException("System", "NullReferenceException", "The world panel navigator needs the menu controller in its scene");
+}
+
+// A step opens the world through the menu, as the world entries do, so
+// the current world (whose records the level buttons show) and the saved
+// world follow the carousel.
+void WorldPanelNavigator::NextWorld()
+{
+    if (const int32_t world = NextOf(GetCurrentWorld()); world != 0)
+        OpenThroughMenu(world);
+}
+
+void WorldPanelNavigator::PreviousWorld()
+{
+    if (const int32_t world = PreviousOf(GetCurrentWorld()); world != 0)
+        OpenThroughMenu(world);
+}
+
+void WorldPanelNavigator::OpenThroughMenu(int32_t world)
+{
+    if (isSliding)
+        return;
+    if (!Exists(menu))
+        trx::RaiseNullReferenceException();
+    menu->OpenWorld(world);
+}
+
+void WorldPanelNavigator::ShowCurrentWorld()
+{
+    if (!Exists(menu))
+        trx::RaiseNullReferenceException();
+    menu->OpenCurrentWorld();
+}
+
+#define GAME_OPEN_WORLD(n)                       \
+    void WorldPanelNavigator::OpenWorld##n()     \
+    {                                            \
+        if (!Exists(menu))                        \
+            trx::RaiseNullReferenceException();  \
+        menu->OpenWorld(n);                      \
+    }
+GAME_OPEN_WORLD(1)
+GAME_OPEN_WORLD(2)
+GAME_OPEN_WORLD(3)
+GAME_OPEN_WORLD(4)
+GAME_OPEN_WORLD(5)
+GAME_OPEN_WORLD(6)
+GAME_OPEN_WORLD(7)
+GAME_OPEN_WORLD(8)
+#undef GAME_OPEN_WORLD
+
+void WorldPanelNavigator::OpenWorld9()
+{
+    if (!RunModel([] { return WorldCatalog::IsComplete(8); }))
+        return;
+    if (!Exists(menu))
+        trx::RaiseNullReferenceException();
+    menu->OpenWorld(9);
+}
+
+void WorldPanelNavigator::Transition(RectTransform* oldPanel, RectTransform* newPanel, bool moveRight)
+{
+    isSliding = true;
+    if (Exists(oldPanel))
+        SlideOut(oldPanel, moveRight, true);
+    SlideIn(newPanel, moveRight);
+}
+
+RectTransform* WorldPanelNavigator::OpenFromResource(const char* path, bool moveRight)
+{
+    RectTransform* oldPanel = OpenPanelRect();
+    NorvaEngine::GameObject* panel = InstantiateUnderCanvas(path);
+    RectTransform* rect = NorvaEngine::GetComponent<RectTransform>(panel);
+    Transition(oldPanel, rect, moveRight);
+    return rect;
+}
+
+void WorldPanelNavigator::ShowWorldPanel(int32_t world)
+{
+    if (isSliding)
+        return;
+    isSliding = true;
+    const bool moveRight = !RunModel([world] { return WorldOrderCode::IsLaterWorld(GetCurrentWorld(), world); });
+    SetCurrentWorld(world);
+    RectTransform* panel = OpenFromResource(GameLiterals::kWorldPanelResource, moveRight);
+    RefreshLevelButtons(panel);
+    HighlightWorldButtons(world);
+}
+
+void WorldPanelNavigator::OpenStartPanel()
+{
+    if (isSliding)
+        return;
+    OpenFromResource(GameLiterals::kStartPanelResource, false);
+    ClearWorldButtons();
+}
+
+void WorldPanelNavigator::OpenGuardedPanel()
+{
+    if (Exists(NorvaEngine::FindObjectOfType<GuardedPanel>()))
+        return;
+    OpenFromResource(GameLiterals::kGuardedPanelResource, true);
+    ClearWorldButtons();
+}
+
+void WorldPanelNavigator::OpenSidePanel()
+{
+    if (isSliding)
+        return;
+    if (OpenPanelRect() == nullptr)
+        trx::RaiseNullReferenceException();
+    OpenFromResource(GameLiterals::kSidePanelResource, false);
+    ClearWorldButtons();
+}
+
+void WorldPanelNavigator::OpenExtraPanel()
+{
+    if (isSliding)
+        return;
+    OpenFromResource(GameLiterals::kExtraPanelResource, false);
+    ClearWorldButtons();
+}
+
+void WorldPanelNavigator::OpenResultsPanel()
+{
+    if (Exists(NorvaEngine::FindObjectOfType<ResultsPanel>()))
+        return;
+    RectTransform* oldPanel = OpenPanelRect();
+    ResultsPanel* results = ResultsPanel::Create();
+    Transition(oldPanel, NorvaEngine::GetComponent<RectTransform>(results), true);
+    ClearWorldButtons();
+}
+
+void WorldPanelNavigator::ResumeAndOpenGuardedPanel()
+{
+    NorvaEngine::Time::set_timeScale(1.0f);
+    OpenGuardedPanel();
+}
+
+void WorldPanelNavigator::PlayDaily()
+{
+    if (!Exists(menu))
+        trx::RaiseNullReferenceException();
+    MainMenuController::PlayDailyCourse();
+}
+
+void WorldPanelNavigator::PrepareHourly()
+{
+    if (!Exists(menu))
+        trx::RaiseNullReferenceException();
+    MainMenuController::PrepareHourlyCourse();
+}
+
+void WorldPanelNavigator::OpenScene3()
+{
+    SceneNavigator::Instance().LoadScene3();
+}
+
+// ---- the scene navigator -----------------------------------------------------
+
+namespace
+{
+void Load(const char* scene)
+{
+    NorvaEngine::SceneManager::LoadScene(trx::String::FromUtf8(scene));
+}
+} // namespace
+
+SceneNavigator& SceneNavigator::Instance()
+{
+    static SceneNavigator instance;
+    return instance;
+}
+
+void SceneNavigator::LoadScene1()
+{
+    Load(GameLiterals::kEndingScene);
+}
+
+void SceneNavigator::LoadScene2()
+{
+    Load(GameLiterals::kCreditsScene);
+}
+
+void SceneNavigator::LoadScene3()
+{
+    Load(GameLiterals::kExtrasScene);
+}
+
+void SceneNavigator::LoadMenuScene()
+{
+    Load(GameLiterals::kMenuScene);
+}
+
+void SceneNavigator::LoadScene5()
+{
+    Load(GameLiterals::kLessonsScene);
+}
+
+void SceneNavigator::LoadScene6()
+{
+    Load(GameLiterals::kCourseScene);
+}
+
+void SceneNavigator::OpenMenuStartPanel()
+{
+    MainMenuController::openStartPanel = true;
+    LoadMenuScene();
+}
+
+void SceneNavigator::StartLessons()
+{
+    RunModel([] {
+        // The lessons play in world 3; the session's world is the saved
+        // one, so world 3 is saved first (the loader's own rule).
+        SceneLoader::SaveWorld(3);
+        SceneLoader::StartLevel(WorldCatalog::ByNumber(3)->GetLevel(1), kModeChoose);
+        SceneLoader::ReloadPlayScene();
+    });
+}
+
+void SceneNavigator::Go(int32_t target)
+{
+    switch (target)
+    {
+    case 0: LoadScene1(); break;
+    case 1: LoadScene3(); break;
+    case 2: LoadMenuScene(); break;
+    case 3: NorvaEngine::Application::Quit(); break;
+    default: break;
+    }
+}
+
+// ---- buttons -------------------------------------------------------------------
+
+void MenuShortcuts::PlayLevel(int32_t number)
+{
+    if (!Exists(MainMenuController::GetInstance()))
+        trx::RaiseNullReferenceException();
+    MainMenuController::PlayLevel(number);
+}
+
+WorldPanelNavigator* WorldStepButtons::FindNavigator()
+{
+    return NorvaEngine::FindObjectOfType<WorldPanelNavigator>();
+}
+
+void WorldStepButtons::Next()
+{
+    WorldPanelNavigator* navigator = FindNavigator();
+    if (!Exists(navigator))
+        trx::RaiseNullReferenceException();
+    navigator->NextWorld();
+}
+
+void WorldStepButtons::Previous()
+{
+    WorldPanelNavigator* navigator = FindNavigator();
+    if (!Exists(navigator))
+        trx::RaiseNullReferenceException();
+    navigator->PreviousWorld();
+}
+
+void NavigationButton::Click()
+{
+    switch (action)
+    {
+    case 1: SceneNavigator::Instance().LoadMenuScene(); break;
+    case 2: SceneNavigator::Instance().LoadScene6(); break;
+    case 3:
+    case 4:
+    case 5: trx::RaiseException("System", "NotImplementedException", "This navigation action is not available");
+    default: break;
+    }
+}
+
+void MenuNavButtons::LoadMenu()
+{
+    SceneNavigator::Instance().LoadMenuScene();
+}
+
+void MenuNavButtons::StartLessons()
+{
+    SceneNavigator::Instance().StartLessons();
+}
+
+void MenuNavButtons::LoadScene1()
+{
+    SceneNavigator::Instance().LoadScene1();
+}
+
+void MenuNavButtons::PlayWeeklyLevel()
+{
+    RunModel([] { SceneLoader::PlayWeeklyLevel(); });
+}
+
+void StartPanelButton::Click()
+{
+    SceneNavigator::Instance().OpenMenuStartPanel();
+}
+
+void UnlockFirstLevels::Apply()
+{
+    RunModel([] {
+        WorldCatalog::ByNumber(3)->GetLevel(1)->SetUnlocked(1);
+        WorldCatalog::ByNumber(4)->GetLevel(1)->SetUnlocked(1);
+    });
+}
+
+void IntermediateRestart::Start()
+{
+    RunModel([] { SceneLoader::ReloadPlayScene(); });
+}
+
+// ---- labels --------------------------------------------------------------------
+
+void WorldNameLabel::Start()
+{
+    SetUiText(this, RunModel([] { return LevelRecord::WorldName(GameSession::Instance().world); }));
+}
+
+void BestScoreLabel::Start()
+{
+    SetUiText(this, "Best " + std::to_string(RunModel([] { return BestScoreStore::GetBest(); })));
+}
+
+void LevelNumberLabel::Start()
+{
+    SetUiText(this, "Level " + std::to_string(RunModel([] { return GameSession::CurrentLevel()->levelNumber; })));
+}
+} // namespace Game

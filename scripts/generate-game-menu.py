@@ -1,0 +1,370 @@
+#!/usr/bin/env python3
+"""Writes the menu side of Content/game: the menu, entry, intermediate and
+navigator scenes and the menu's resource prefabs (menu-resources.json). The
+scenes are many near-identical UI objects, so they are described here once.
+Run from the repository root; --check compares instead of writing and fails
+when a file is not current."""
+import json
+import sys
+
+OUT = "Content/game"
+BUILTIN = "Library/norva default resources"
+# The UI texts' font, a dynamic font of the menu resources (scene data can
+# not name the built-in one).
+FONT = {"ref": "MenuFont", "file": "menu-resources.assets"}
+SPLASH_TEXTURE = {"m_FileID": 1, "m_PathID": 10403}
+RESOURCES = "menu-resources.assets"
+UI_LAYER = 5
+
+
+def colour(r, g, b, a=1.0):
+    return {"r": r, "g": g, "b": b, "a": a}
+
+
+def v2(x, y):
+    return {"x": x, "y": y}
+
+
+class File:
+    def __init__(self, name):
+        self.name = name
+        self.objects = []
+        self.path_id = 0
+        self.nodes = {}
+        self.names = set()
+
+    def add(self, cls, name, fields=None, **extra):
+        assert name not in self.names, name
+        self.names.add(name)
+        self.path_id += 1
+        entry = {"class": cls, "pathID": self.path_id, "name": name}
+        if fields is not None:
+            entry["fields"] = fields
+        entry.update(extra)
+        self.objects.append(entry)
+        return entry
+
+    # A game object with a transform (a rectangle on the UI layer when
+    # rect is given); components are listed when the file is written.
+    def node(self, name, parent=None, rect=None, layer=UI_LAYER, active=True):
+        go = self.add("GameObject", name, {"m_Name": name, "m_IsActive": active, "m_Layer": layer if rect else 0})
+        fields = {"m_GameObject": {"ref": name}}
+        if rect:
+            fields.update(rect)
+        if parent:
+            fields["m_Father"] = {"ref": parent + "T"}
+            self.nodes[parent]["children"].append(name + "T")
+        self.add("RectTransform" if rect else "Transform", name + "T", fields)
+        self.nodes[name] = {"go": go, "components": [name + "T"], "children": []}
+        return name
+
+    def comp(self, node, cls, suffix, fields=None):
+        name = node + suffix
+        f = {"m_GameObject": {"ref": node}}
+        if cls != "CanvasRenderer" and cls != "Camera" and cls != "Canvas":
+            pass
+        if fields:
+            f.update(fields)
+        self.add(cls, name, f)
+        self.nodes[node]["components"].append(name)
+        return name
+
+    def script(self, node, class_name, fields=None, suffix=None):
+        f = {"m_Enabled": True, "m_Script": {"class": class_name}}
+        if fields:
+            f.update(fields)
+        return self.comp(node, "ManagedBehaviour", suffix or class_name.split(".")[-1], f)
+
+    def write(self):
+        for node in self.nodes.values():
+            node["go"]["fields"]["m_Component"] = [{"component": {"ref": c}} for c in node["components"]]
+            if node["children"]:
+                transform = next(o for o in self.objects if o["name"] == node["components"][0])
+                transform["fields"]["m_Children"] = [{"ref": c} for c in node["children"]]
+        lines = ['{', '  "file": %s,' % json.dumps(self.name), '  "externals": [%s],' % json.dumps(BUILTIN), '  "objects": [']
+        lines.append(",\n".join("    " + json.dumps(o) for o in self.objects))
+        lines += ['  ]', '}']
+        return "\n".join(lines) + "\n"
+
+
+def rect(amin, amax, pos=(0, 0), size=(0, 0), pivot=(0.5, 0.5)):
+    return {"m_AnchorMin": v2(*amin), "m_AnchorMax": v2(*amax), "m_AnchoredPosition": v2(*pos),
+            "m_SizeDelta": v2(*size), "m_Pivot": v2(*pivot)}
+
+
+def stretch(x0, y0, x1, y1):
+    return rect((x0, y0), (x1, y1))
+
+
+def listener(target, method, argument=None):
+    entry = {"instance": {"ref": target}, "methodName": method, "mode": 1, "m_CallState": 2}
+    if argument is not None:
+        entry["mode"] = 3
+        entry["arguments"] = {"intArgument": argument}
+    return entry
+
+
+def text(f, node, value, size=16, col=colour(1, 1, 1), align=4):
+    f.comp(node, "CanvasRenderer", "R")
+    return f.script(node, "NorvaEngine.UI.Text", {
+        "m_Color": col, "m_RaycastTarget": False, "m_Text": value,
+        "m_FontData": {"m_Font": {"ref": "MenuFont"} if f.name == RESOURCES else FONT, "m_FontSize": size, "m_FontStyle": 0, "m_BestFit": False, "m_MinSize": 8,
+                       "m_MaxSize": 40, "m_Alignment": align, "m_AlignByGeometry": False, "m_RichText": False,
+                       "m_HorizontalOverflow": 1, "m_VerticalOverflow": 1, "m_LineSpacing": 1}}, suffix="Text")
+
+
+def image(f, node, col, raycast=True, sprite=None):
+    f.comp(node, "CanvasRenderer", "R")
+    fields = {"m_Color": col, "m_RaycastTarget": raycast}
+    if sprite:
+        fields["m_Sprite"] = sprite
+    return f.script(node, "NorvaEngine.UI.Image", fields, suffix="Image")
+
+
+def label(f, parent, name, r, value, size=16, col=colour(1, 1, 1), extra=None):
+    f.node(name, parent, r)
+    text(f, name, value, size, col)
+    for class_name in extra or []:
+        f.script(name, class_name)
+    return name
+
+
+def button(f, parent, name, r, caption, listeners, col=colour(0.85, 0.88, 0.92), caption_col=colour(0.08, 0.12, 0.2), size=16):
+    f.node(name, parent, r)
+    img = image(f, name, col)
+    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
+                                              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": listeners}}},
+             suffix="Button")
+    if caption:
+        label(f, name, name + "Caption", stretch(0, 0, 1, 1), caption, size, caption_col)
+    return name
+
+
+def canvas(f, name="Canvas"):
+    f.node(name, None, rect((0, 0), (0, 0)))
+    f.comp(name, "Canvas", "Canvas", {"m_Enabled": True, "m_RenderMode": 0})
+    f.script(name, "NorvaEngine.UI.GraphicRaycaster")
+    # Constant pixel size: the panels stretch over the screen by their
+    # anchors, so they lay out at any window size.
+    f.script(name, "NorvaEngine.UI.CanvasScaler", {"m_UiScaleMode": 0, "m_ScaleFactor": 1})
+    return name
+
+
+def scene_basics(f, background):
+    f.node("GameServices")
+    f.script("GameServices", "Game.GameServicesInstaller")
+    f.node("Main Camera")
+    f.nodes["Main Camera"]["go"]["fields"]["m_Tag"] = 5
+    f.comp("Main Camera", "Camera", "Camera", {"m_Enabled": True, "m_ClearFlags": 2, "m_BackGroundColor": background,
+                                                "orthographic": True, "orthographic size": 5, "near clip plane": 0.3,
+                                                "far clip plane": 100})
+    f.node("EventSystem")
+    f.script("EventSystem", "NorvaEngine.UI.EventSystem")
+    f.script("EventSystem", "NorvaEngine.UI.StandaloneInputModule")
+
+
+NAVY = colour(0.06, 0.1, 0.18)
+BAR = colour(0.1, 0.32, 0.42)
+LEVEL = colour(0.93, 0.76, 0.25)
+LOCK = colour(0.2, 0.2, 0.25, 0.75)
+PANEL = colour(0.16, 0.22, 0.34)
+
+
+def menu_scene():
+    f = File("level0")
+    scene_basics(f, NAVY)
+    f.node("Menu")
+    # The navigator starts first: the controller's start asks it for the
+    # first panel, which needs the navigator's menu reference.
+    f.script("Menu", "Game.WorldPanelNavigator")
+    f.script("Menu", "Game.MainMenuController")
+    c = canvas(f)
+    f.node("TopBar", c, stretch(0, 0.86, 1, 1))
+    image(f, "TopBar", BAR)
+    label(f, "TopBar", "Title", stretch(0.1, 0, 0.9, 1), "Norva Drift", 22)
+    f.node("Loading", "TopBar", rect((1, 0.5), (1, 0.5), (-24, 0), (32, 32)))
+    image(f, "Loading", colour(1, 1, 1), raycast=False, sprite={"ref": "LoadingSprite3", "file": RESOURCES})
+    f.script("Loading", "Game.SpriteCycler", {"sprites": [{"ref": "LoadingSprite%d" % i, "file": RESOURCES} for i in range(4)]})
+    f.script("Loading", "Game.LoadingIndicator")
+    f.node("Arrows", c, stretch(0, 0, 1, 1))
+    f.script("Arrows", "Game.WorldStepButtons")
+    button(f, "Arrows", "Previous", stretch(0.01, 0.4, 0.08, 0.6), "<", [listener("ArrowsWorldStepButtons", "Previous")], size=24)
+    button(f, "Arrows", "Next", stretch(0.92, 0.4, 0.99, 0.6), ">", [listener("ArrowsWorldStepButtons", "Next")], size=24)
+    f.node("BottomBar", c, stretch(0, 0, 1, 0.12))
+    image(f, "BottomBar", BAR)
+    button(f, "BottomBar", "StartButton", stretch(0.3, 0.15, 0.49, 0.85), "Start", [listener("MenuWorldPanelNavigator", "OpenStartPanel")])
+    f.node("BoardToggle", "BottomBar", stretch(0.51, 0.15, 0.7, 0.85))
+    image(f, "BoardToggle", colour(0.85, 0.88, 0.92))
+    f.script("BoardToggle", "Game.BoardModePanelToggle")
+    f.script("BoardToggle", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BoardToggleImage"},
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BoardToggleBoardModePanelToggle", "Click")]}}}, suffix="Button")
+    label(f, "BoardToggle", "BoardToggleCaption", stretch(0, 0, 1, 1), "Boards", 16, colour(0.08, 0.12, 0.2))
+    return f
+
+
+def panel_root(f, name, markers, background=None):
+    f.node(name, None, stretch(0, 0, 1, 1))
+    if background:
+        image(f, name, background)
+    f.script(name, "Game.MenuPanel")
+    for m in markers:
+        f.script(name, m)
+    return name
+
+
+def level_button(f, parent, n):
+    col, row = (n - 1) % 3, (n - 1) // 3
+    x0, y1 = 0.02 + col * 0.33, 0.98 - row * 0.33
+    name = "Level%d" % n
+    f.node(name, parent, stretch(x0, y1 - 0.29, x0 + 0.29, y1))
+    img = image(f, name, LEVEL)
+    f.script(name, "Game.LevelButton", {"levelNumber": n})
+    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("WorldPanelMenuShortcuts", "PlayLevel", n)]}}}, suffix="Button")
+    f.node(name + "Lock", name, stretch(0, 0, 1, 1))
+    image(f, name + "Lock", LOCK, raycast=False)
+    f.script(name + "Lock", "Game.PanelBackground")
+    label(f, name, name + "Number", stretch(0, 0.35, 1, 1), str(n), 28, colour(0.1, 0.1, 0.2))
+    label(f, name, name + "Name", stretch(0, 0.18, 1, 0.4), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelNameLabel"])
+    label(f, name, name + "Time", stretch(0, 0.02, 1, 0.22), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelTimeLabel"])
+
+
+def resources():
+    f = File(RESOURCES)
+    f.add("Font", "MenuFont", {"m_Name": "MenuFont", "m_FontSize": 16, "m_LineSpacing": 0, "m_CharacterPadding": 1,
+                               "m_FontNames": ["DejaVu Sans"], "m_PixelScale": 0.1,
+                               "m_DefaultMaterial": {"ref": "MenuFontMaterial"}, "m_Texture": {"ref": "MenuFontTexture"}},
+          font={"family": "DejaVu Sans"})
+    f.add("Texture2D", "MenuFontTexture", {"m_Name": "Font Texture",
+                                           "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}})
+    f.add("Material", "MenuFontMaterial", {
+        "m_Name": "Font Material", "m_Shader": {"m_FileID": 1, "m_PathID": 10101},
+        "m_SavedProperties": {
+            "m_TexEnvs": [{"first": {"name": "_MainTex"},
+                           "second": {"m_Texture": {"ref": "MenuFontTexture"}, "m_Scale": v2(1, 1), "m_Offset": v2(0, 0)}}],
+            "m_Floats": [], "m_Colors": [{"first": {"name": "_Color"}, "second": colour(1, 1, 1)}]}})
+    # The loading indicator's frames: three turning quarters of the
+    # built-in cube picture, then the idle look (frame 2 doubles as the
+    # error look).
+    for i, (x, y) in enumerate([(0, 0), (32, 0), (32, 32), (0, 32)]):
+        f.add("Sprite", "LoadingSprite%d" % i, {"m_Name": "Loading%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
+                                                 "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
+    world = panel_root(f, "WorldPanel", ["Game.WorldPanel", "Game.MenuShortcuts"])
+    label(f, world, "WorldName", stretch(0.3, 0.12, 0.7, 0.2), "", 14, extra=["Game.WorldNameLabel"])
+    f.node("Levels", world, stretch(0.12, 0.2, 0.88, 0.85))
+    for n in range(1, 10):
+        level_button(f, "Levels", n)
+    start = panel_root(f, "StartPanel", ["Game.UnlockFirstLevels", "Game.MenuNavButtons", "Game.WorldStepButtons"], PANEL)
+    label(f, start, "StartTitle", stretch(0.1, 0.7, 0.9, 0.84), "Start", 24)
+    button(f, start, "UnlockButton", stretch(0.3, 0.56, 0.7, 0.66), "Unlock first levels", [listener("StartPanelUnlockFirstLevels", "Apply")])
+    button(f, start, "LessonsButton", stretch(0.3, 0.44, 0.7, 0.54), "Lessons", [listener("StartPanelMenuNavButtons", "StartLessons")])
+    button(f, start, "WeeklyButton", stretch(0.3, 0.32, 0.7, 0.42), "Weekly level", [listener("StartPanelMenuNavButtons", "PlayWeeklyLevel")])
+    button(f, start, "WorldsButton", stretch(0.3, 0.2, 0.7, 0.3), "Worlds", [listener("StartPanelWorldStepButtons", "Next")])
+    for name, markers in [("GuardedPanel", ["Game.GuardedPanel"]), ("SidePanel", []), ("ExtraPanel", [])]:
+        panel_root(f, name, markers, PANEL)
+        label(f, name, name + "Title", stretch(0.1, 0.7, 0.9, 0.84), name[:-5], 24)
+    f.node("Overlay", None, stretch(0, 0, 1, 1))
+    image(f, "Overlay", colour(0, 0, 0, 0.4), raycast=False)
+    results = panel_root(f, "ResultsPanel", ["Game.ResultsPanel"], PANEL)
+    button(f, results, "ResumeButton", stretch(0.3, 0.5, 0.7, 0.6), "Resume", [listener("ResultsPanelResultsPanel", "Resume")])
+    button(f, results, "BackButton", stretch(0.3, 0.36, 0.7, 0.46), "Back", [listener("ResultsPanelResultsPanel", "Back")])
+    mode = "BoardModePanel"
+    f.node(mode, None, stretch(0.55, 0.14, 0.98, 0.5))
+    image(f, mode, PANEL)
+    f.script(mode, "Game.BoardModePanel")
+    for i, (cls, caption) in enumerate([("OwnBestModeButton", "Own best"), ("Board1ModeButton", "Board 1"), ("Board2ModeButton", "Board 2")]):
+        name = cls[:-6]
+        f.node(name, mode, stretch(0.1, 0.7 - i * 0.3, 0.9, 0.95 - i * 0.3))
+        img = image(f, name, colour(0.85, 0.88, 0.92))
+        f.script(name, "Game." + cls, suffix="Mode")
+        f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img},
+                 "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Mode", "Click")]}}}, suffix="Button")
+        label(f, name, name + "Caption", stretch(0, 0, 1, 1), caption, 14, colour(0.08, 0.12, 0.2))
+    badge_colours = [colour(0.5, 0.5, 0.5), colour(0.8, 0.5, 0.2), colour(0.8, 0.8, 0.85), colour(1, 0.85, 0.1)]
+    for stars in range(4):
+        name = "StarBadge%d" % stars
+        f.node(name, None, stretch(0, 0.02, 1, 0.3))
+        image(f, name, badge_colours[stars], raycast=False)
+    return f
+
+
+def entry_scene():
+    f = File("level1")
+    scene_basics(f, NAVY)
+    c = canvas(f)
+    f.node("Intro", c, stretch(0.1, 0.15, 0.9, 0.85))
+    image(f, "Intro", PANEL)
+    f.script("Intro", "Game.ResultsPanel")
+    label(f, "Intro", "EntryWorld", stretch(0, 0.7, 1, 0.9), "", 24, extra=["Game.WorldNameLabel"])
+    label(f, "Intro", "EntryLevel", stretch(0, 0.55, 1, 0.7), "", 20, extra=["Game.LevelNumberLabel"])
+    button(f, "Intro", "PlayButton", stretch(0.3, 0.25, 0.7, 0.42), "Play", [listener("IntroResultsPanel", "Retry")], col=LEVEL)
+    f.node("Back", c, stretch(0.02, 0.88, 0.2, 0.98))
+    f.script("Back", "Game.NavigationButton", {"action": 1})
+    image(f, "Back", colour(0.85, 0.88, 0.92))
+    f.script("Back", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BackImage"},
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BackNavigationButton", "Click")]}}}, suffix="Button")
+    label(f, "Back", "BackCaption", stretch(0, 0, 1, 1), "Back", 16, colour(0.08, 0.12, 0.2))
+    return f
+
+
+def intermediate_scene():
+    f = File("level2")
+    scene_basics(f, colour(0, 0, 0))
+    f.node("Restart")
+    f.script("Restart", "Game.IntermediateRestart")
+    return f
+
+
+def placeholder_scene(file_name, title):
+    f = File(file_name)
+    scene_basics(f, NAVY)
+    c = canvas(f)
+    label(f, c, "Title", stretch(0.1, 0.6, 0.9, 0.8), title, 28)
+    f.node("Back", c, stretch(0.35, 0.3, 0.65, 0.42))
+    f.script("Back", "Game.NavigationButton", {"action": 1})
+    image(f, "Back", colour(0.85, 0.88, 0.92))
+    f.script("Back", "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": "BackImage"},
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener("BackNavigationButton", "Click")]}}}, suffix="Button")
+    label(f, "Back", "BackCaption", stretch(0, 0, 1, 1), "Back", 16, colour(0.08, 0.12, 0.2))
+    return f
+
+
+# Scene files follow the build order of globalgamemanagers.json: level3 is
+# the play scene (course side).
+FILES = {
+    "level0.json": menu_scene,
+    "level1.json": entry_scene,
+    "level2.json": intermediate_scene,
+    "level4.json": lambda: placeholder_scene("level4", "The end"),
+    "level5.json": lambda: placeholder_scene("level5", "Credits"),
+    "level6.json": lambda: placeholder_scene("level6", "Extras"),
+    "level7.json": lambda: placeholder_scene("level7", "Lessons"),
+    "menu-resources.json": resources,
+}
+
+
+def main():
+    check = "--check" in sys.argv[1:]
+    stale = []
+    for name, make in FILES.items():
+        path = "%s/%s" % (OUT, name)
+        content = make().write()
+        if check:
+            try:
+                with open(path, encoding="utf-8") as existing:
+                    if existing.read() == content:
+                        continue
+            except FileNotFoundError:
+                pass
+            stale.append(path)
+        else:
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(content)
+    if stale:
+        print("Not current (run scripts/generate-game-menu.py): " + ", ".join(stale))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
