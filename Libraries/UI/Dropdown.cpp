@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Canvas.h"
@@ -34,6 +35,45 @@ DropdownOption* NoOption()
     if (s_None == nullptr)
         s_None = DropdownOption::New(nullptr, nullptr);
     return s_None;
+}
+
+// The component of the given class at the place in copyRoot's tree that
+// part has in sourceRoot's, or null.
+NorvaEngine::Component* Counterpart(NorvaEngine::Component* part, NorvaEngine::Transform* sourceRoot, NorvaEngine::Transform* copyRoot,
+                                    trx::SystemType* type)
+{
+    if (!Alive(part) || !Alive(sourceRoot) || !Alive(copyRoot))
+        return nullptr;
+    std::vector<int32_t> path;
+    NorvaEngine::Transform* at = part->get_transform();
+    while (Alive(at) && NorvaEngine::Object::op_Inequality(at, sourceRoot))
+    {
+        NorvaEngine::Transform* parent = at->get_parent();
+        if (!Alive(parent))
+            return nullptr;
+        int32_t index = -1;
+        for (int32_t i = 0; i < parent->get_childCount() && index < 0; ++i)
+            if (NorvaEngine::Object::op_Equality(parent->GetChild(i), at))
+                index = i;
+        path.push_back(index);
+        at = parent;
+    }
+    NorvaEngine::Transform* copy = copyRoot;
+    for (auto it = path.rbegin(); it != path.rend() && Alive(copy); ++it)
+        copy = *it >= 0 && *it < copy->get_childCount() ? copy->GetChild(*it) : nullptr;
+    return Alive(copy) ? copy->get_gameObject()->GetComponent(type) : nullptr;
+}
+
+// A copied item points at its own toggle, text and image, found where the
+// source item has them.
+void RelinkItem(DropdownItem* copy, DropdownItem* source)
+{
+    NorvaEngine::Transform* sourceRoot = source->get_transform();
+    NorvaEngine::Transform* copyRoot = copy->get_transform();
+    copy->m_Toggle = static_cast<Toggle*>(copy->get_gameObject()->GetComponent(TypeOf<Toggle>()));
+    copy->m_RectTransform = AsRectTransform(copyRoot);
+    copy->m_Text = static_cast<Text*>(Counterpart(source->m_Text, sourceRoot, copyRoot, TypeOf<Text>()));
+    copy->m_Image = static_cast<UIImage*>(Counterpart(source->m_Image, sourceRoot, copyRoot, TypeOf<UIImage>()));
 }
 
 void LogErrorWith(const char* message, NorvaEngine::Object* context)
@@ -353,6 +393,8 @@ void Dropdown::Show()
     auto* itemTemplate = static_cast<DropdownItem*>(m_Dropdown->GetComponentInChildren(TypeOf<DropdownItem>()));
     if (!Alive(itemTemplate))
         return;
+    if (auto* sourceItem = static_cast<DropdownItem*>(m_Template->get_gameObject()->GetComponentInChildren(TypeOf<DropdownItem>())))
+        RelinkItem(itemTemplate, sourceItem);
     RectTransform* content = AsRectTransform(itemTemplate->m_RectTransform->get_parent());
     itemTemplate->m_RectTransform->get_gameObject()->SetActive(true);
     const NorvaEngine::Rect contentRect = content->get_rect();
@@ -457,6 +499,7 @@ DropdownItem* Dropdown::AddItem(DropdownOption* option, DropdownItem* itemTempla
     DropdownItem* item = CreateItem(itemTemplate);
     if (!Alive(item))
         return nullptr;
+    RelinkItem(item, itemTemplate);
     item->m_RectTransform->SetParentKeeping(itemTemplate->m_RectTransform->get_parent(), false);
     GameObject* itemObject = item->get_gameObject();
     itemObject->SetActive(true);
