@@ -1,5 +1,6 @@
 #include "Runtime/imgui/IMGUIDrawing.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -8,13 +9,38 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/imgui/GUIStyle.h"
+#include "Runtime/camera/effects/GUITexture.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/text/Font.h"
+#include "Runtime/text/TextMeshGenerator.h"
 
 namespace
 {
 Matrix4x4f s_ClipMatrix = Matrix4x4f::identity;
 Rectf s_ClipRect(0.0f, 0.0f, 1.0f, 1.0f);
 InstanceID s_SkinFont = kInstanceIDNone;
+
+constexpr uint32_t kClipMaterialHideFlags = 61;
+Material* s_TextureClipMaterial = nullptr;
+bool s_TextureClipMissing = false;
+bool s_TextClipReported = false;
+
+Material* GetGUITextureClipMaterial()
+{
+    if (s_TextureClipMaterial != nullptr || s_TextureClipMissing)
+        return s_TextureClipMaterial;
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-GUITextureClip") : nullptr;
+    if (shader == nullptr)
+    {
+        s_TextureClipMissing = true;
+        ErrorString("The immediate-mode GUI cannot draw: the shader \"Hidden/Internal-GUITextureClip\" is not available");
+        return nullptr;
+    }
+    s_TextureClipMaterial = Material::CreateMaterial(shader, kClipMaterialHideFlags);
+    return s_TextureClipMaterial;
+}
 
 TextRendering::Font* Resolve(InstanceID id)
 {
@@ -75,6 +101,33 @@ TextRendering::Font* GetGUIStyleFont(const GUIStyle& style)
     if (TextRendering::Font* font = Resolve(s_SkinFont))
         return font;
     return LoadDefaultGUIFont();
+}
+
+void DrawGUITextureClipped(const Rectf& rect, Texture* texture, const ColorRGBAf& color, int32_t left, int32_t right, int32_t top, int32_t bottom)
+{
+    if (texture == nullptr)
+        return;
+    Material* material = GetGUITextureClipMaterial();
+    if (material == nullptr)
+        return;
+    // Eight bits a channel, as the vertices carry it.
+    auto channel = [](float v) { return float(int(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)) / 255.0f; };
+    const ColorRGBAf quantized(channel(color.r), channel(color.g), channel(color.b), channel(color.a));
+    GUITextureBorders borders;
+    borders.left = left;
+    borders.right = right;
+    borders.top = top;
+    borders.bottom = bottom;
+    DrawGUITexture(rect, texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), borders, quantized, 1.0f, material, -1);
+}
+
+void DrawGUITextClipped(const GUIStyle&, const Rectf&, const TextRendering::TextMeshGenerator&)
+{
+    // Text meshes of the immediate-mode GUI need the text clip material and
+    // an immediate mesh draw this engine does not have yet.
+    if (!s_TextClipReported)
+        ErrorString("The immediate-mode GUI cannot draw text: the shader \"Hidden/Internal-GUITextureClipText\" is not available");
+    s_TextClipReported = true;
 }
 
 void ResetGUIDrawing()

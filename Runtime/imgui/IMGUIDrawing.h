@@ -3,14 +3,33 @@
 // positions onto the 16 x 16 clip mask (inside the visible rectangle lands
 // on the mask's interior texels, anything else on its zero border), and
 // the default font styles fall back to.
+#include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Rect.h"
+#include "Runtime/core/object/InstanceID.h"
+#include "Runtime/core/utility/UTF16String.h"
 
 namespace TextRendering
 {
 class Font;
+class TextMeshGenerator;
 }
+class Texture;
 struct GUIStyle;
+
+// What a control shows: a text, a tooltip and an image (a texture's
+// instance ID, none for no image).
+struct GUIContent
+{
+    UTF16String text;
+    UTF16String tooltip;
+    InstanceID image = kInstanceIDNone;
+};
+
+// The texture in the rectangle with its borders, masked by the clip texture.
+void DrawGUITextureClipped(const Rectf& rect, Texture* texture, const ColorRGBAf& color, int32_t left, int32_t right, int32_t top, int32_t bottom);
+// The generator's mesh at the rectangle, in its baked vertex colours.
+void DrawGUITextClipped(const GUIStyle& style, const Rectf& rect, const TextRendering::TextMeshGenerator& generator);
 
 // Stores the matrix for the rectangle and hands it to the device's
 // built-in "norva_GUIClipTextureMatrix" when a device exists.

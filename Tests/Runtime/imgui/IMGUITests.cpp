@@ -16,10 +16,14 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/imgui/GUIClipState.h"
 #include "Runtime/imgui/GUIManager.h"
+#include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/imgui/IMGUIDrawing.h"
+#include "Runtime/text/TextMeshGenerator.h"
+#include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/player/input/GUIEventManager.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/text/TextTestUtility.h"
 #include "Tests/common/LogCapture.h"
 
 namespace IMGUITests
@@ -282,5 +286,116 @@ TEST_F(IMGUIModuleTest, ClicksOutsideTheClipAndEverythingWhileDisabledReadAsIgno
     EXPECT_EQ(state.GetEventType(), uint64_t(kGUIRepaint));
     state.enabled = 1;
     state.clipState.EndOnGUI(*state.currentEvent);
+}
+} // namespace
+
+namespace
+{
+UTF16String Text16(const char* text)
+{
+    return UTF16String(text);
+}
+
+TEST(GUIStylePlacementTest, ImageLeftTextStartsOnePixelRightOfTheImage)
+{
+    Rectf image, text;
+    PlaceGUIContent(Rectf(0.0f, 0.0f, 200.0f, 20.0f), Vector2f(10.0f, 10.0f), Vector2f(50.0f, 14.0f), GUIStyle::kImageLeft, 0, Vector2f(),
+                    image, text);
+    EXPECT_EQ(image, Rectf(0.0f, 2.0f, 10.0f, 10.0f));
+    EXPECT_EQ(text.x, 11.0f);
+    // Centred text alone; an image too tall for an image-above layout shrinks.
+    PlaceGUIContent(Rectf(0.0f, 0.0f, 100.0f, 20.0f), Vector2f(), Vector2f(40.0f, 10.0f), GUIStyle::kTextOnly, 4, Vector2f(), image, text);
+    EXPECT_EQ(text, Rectf(30.0f, 5.0f, 40.0f, 10.0f));
+    EXPECT_EQ(image.width, 0.0f);
+    PlaceGUIContent(Rectf(0.0f, 0.0f, 100.0f, 30.0f), Vector2f(40.0f, 40.0f), Vector2f(20.0f, 10.0f), GUIStyle::kImageAbove, 0, Vector2f(),
+                    image, text);
+    EXPECT_EQ(image.height, 20.0f);
+    EXPECT_EQ(text.y, 20.0f);
+}
+
+class GUIStyleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (GetITextRendering() == nullptr)
+        {
+            TextRendering::CreateTextRenderingModule();
+            m_MadeModule = true;
+        }
+        m_Font = std::make_unique<TestFont>(16, false);
+        m_Style.m_Font.instanceID = m_Font->font->GetInstanceID();
+        m_Style.m_Offsets[2] = RectOffset{4, 6, 2, 2};
+        m_State.SetEvent(MakeEvent(kGUIRepaint, 0.0f, 0.0f));
+        m_State.clipState.BeginOnGUI(*m_State.currentEvent);
+    }
+    void TearDown() override
+    {
+        m_State.clipState.EndOnGUI(*m_State.currentEvent);
+        TextRendering::TextMeshGenerator::Flush();
+        m_Font.reset();
+        if (m_MadeModule)
+            TextRendering::DestroyTextRenderingModule();
+    }
+
+    std::unique_ptr<TestFont> m_Font;
+    bool m_MadeModule = false;
+    GUIStyle m_Style;
+    GUIState m_State;
+};
+
+TEST_F(GUIStyleTest, WordWrapLimitsTheMinimumWidthAndTheLineHeightFollowsTheFont)
+{
+    GUIContent content;
+    content.text = Text16("a rather long label that is far wider than thirty-two pixels");
+    float minWidth = 0.0f, maxWidth = 0.0f;
+    m_Style.CalcMinMaxWidth(m_State, content, minWidth, maxWidth);
+    EXPECT_GT(maxWidth, 100.0f);
+    EXPECT_FLOAT_EQ(minWidth, maxWidth);
+    m_Style.m_WordWrap = true;
+    m_Style.CalcMinMaxWidth(m_State, content, minWidth, maxWidth);
+    EXPECT_FLOAT_EQ(minWidth, 32.0f + 10.0f);
+    EXPECT_GT(maxWidth, 100.0f);
+    EXPECT_FLOAT_EQ(m_Style.GetLineHeight(), m_Font->font->GetLineSpacing());
+    m_Style.m_FontSize = 32;
+    EXPECT_FLOAT_EQ(m_Style.GetLineHeight(), m_Font->font->GetLineSpacing() * 2.0f);
+    // Without text the size is one line plus padding.
+    m_Style.m_FontSize = 0;
+    const Vector2f empty = m_Style.CalcSize(m_State, GUIContent());
+    EXPECT_FLOAT_EQ(empty.x, 10.0f);
+    EXPECT_FLOAT_EQ(empty.y, m_Font->font->GetLineSpacing() + 4.0f);
+}
+
+TEST_F(GUIStyleTest, ACursorOnTheRightEdgeStaysVisibleAndASelectionOverLinesHasThreeParts)
+{
+    GUIContent content;
+    content.text = Text16("wwwwwwwwwwwwwwww");
+    const Rectf narrow(0.0f, 0.0f, 40.0f, 20.0f);
+    const int32_t end = content.text.GetLength();
+    const Vector2f p = m_Style.GetCursorPixelPosition(m_State, narrow, content, end);
+    ASSERT_GE(p.x, m_Style.GetContentRect(narrow).x + m_Style.GetContentRect(narrow).width);
+    const std::vector<Rectf> cursor = m_Style.GetSelectionRects(m_State, narrow, content, end, end);
+    ASSERT_EQ(cursor.size(), 1u);
+    EXPECT_FLOAT_EQ(cursor[0].x, p.x - 1.0f);
+    EXPECT_FLOAT_EQ(cursor[0].width, 1.0f);
+
+    m_Style.m_WordWrap = true;
+    content.text = Text16("one two three four five six seven eight nine ten");
+    const Rectf box(0.0f, 0.0f, 70.0f, 200.0f);
+    const std::vector<Rectf> selection = m_Style.GetSelectionRects(m_State, box, content, 1, content.text.GetLength() - 2);
+    EXPECT_EQ(selection.size(), 3u);
+    m_State.enabled = 0;
+    EXPECT_TRUE(m_Style.GetSelectionRects(m_State, box, content, 1, 3).empty());
+    m_State.enabled = 1;
+}
+
+TEST_F(GUIStyleTest, AControlAboveTheVisibleRectangleIsNotDrawn)
+{
+    m_State.clipState.Push(*m_State.currentEvent, Rectf(0.0f, 100.0f, 200.0f, 100.0f), Vector2f(), Vector2f());
+    GUIContent content;
+    EXPECT_FALSE(m_Style.Draw(m_State, Rectf(0.0f, -50.0f, 50.0f, 20.0f), content, false, false, false, false));
+    EXPECT_FALSE(m_Style.Draw(m_State, Rectf(0.0f, 150.0f, 50.0f, 20.0f), content, false, false, false, false));
+    EXPECT_TRUE(m_Style.Draw(m_State, Rectf(500.0f, 10.0f, 50.0f, 20.0f), content, false, false, false, false));
+    m_State.clipState.Pop(*m_State.currentEvent);
 }
 } // namespace
