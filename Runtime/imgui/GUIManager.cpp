@@ -81,7 +81,7 @@ public:
     bool RunOnGUI(void*, ManagedGUIState& state, void* arguments, const trx::Method* onGUI, int32_t instanceID) override
     {
         const IMGUICallArguments call = arguments != nullptr ? *static_cast<const IMGUICallArguments*>(arguments) : IMGUICallArguments{};
-        return CallBehaviourOnGUI(call.display, state, call.layoutMode, call.skinMode, onGUI, instanceID);
+        return DoBehaviourGUI(call.display, state, call.layoutMode, call.skinMode, onGUI, instanceID);
     }
 
 private:
@@ -227,7 +227,7 @@ int32_t GetNextKeyboardControl(const std::vector<ObjectGUIState*>& states, bool 
 
 // ---- one script's pass --------------------------------------------------------------------
 
-bool CallBehaviourOnGUI(int32_t display, ObjectGUIState& objectState, int32_t layoutMode, int32_t skinMode, const trx::Method* onGUI,
+bool DoBehaviourGUI(int32_t display, ObjectGUIState& objectState, int32_t layoutMode, int32_t skinMode, const trx::Method* onGUI,
                         int32_t instanceID)
 {
     Object* object = FindObjectByInstanceID(instanceID);
@@ -266,8 +266,11 @@ bool CallBehaviourOnGUI(int32_t display, ObjectGUIState& objectState, int32_t la
         state.clipState.EndThroughException();
         state.EndOnGUI();
         if (!handled)
+        {
             LogManagedException(exception, instanceID);
-        return false;
+            return false;
+        }
+        return event.type == kGUIUsed;
     }
     if (ScriptingMethodPtr end = ScriptGUIMethod("GUIUtility", "EndGUI"))
     {

@@ -184,7 +184,7 @@ int32_t GetNextKeyboardControl(const std::vector<ObjectGUIState*>& states, bool 
 
 // One script's GUI pass for the display's current event; true when a
 // control used the event.
-bool CallBehaviourOnGUI(int32_t display, ObjectGUIState& objectState, int32_t layoutMode, int32_t skinMode, const trx::Method* onGUI,
+bool DoBehaviourGUI(int32_t display, ObjectGUIState& objectState, int32_t layoutMode, int32_t skinMode, const trx::Method* onGUI,
                         int32_t instanceID);
 
 // Module start and shutdown: the manager, the eight display states, slot 46

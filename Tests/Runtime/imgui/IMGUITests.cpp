@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Trevix/ClassDeclaration.h"
+#include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -45,6 +46,11 @@ public:
         static bool s_Use = false;
         return s_Use;
     }
+    static bool& Fail()
+    {
+        static bool s_Fail = false;
+        return s_Fail;
+    }
 
     int32_t first = -1;
     int32_t last = -1;
@@ -61,6 +67,8 @@ public:
         }
         if (UseMouseDown() && type == kGUIMouseDown)
             state.currentEvent->type = kGUIUsed;
+        if (Fail())
+            trx::RaiseInvalidCastException("OnGUI failed on purpose");
     }
 
     TRX_DECLARE_CLASS(GUIRecorder, NorvaEngine::ManagedBehaviour)
@@ -197,6 +205,7 @@ protected:
         GetGUIEventManager().Clear();
         IMGUITests::GUIRecorder::Log().clear();
         IMGUITests::GUIRecorder::UseMouseDown() = false;
+        IMGUITests::GUIRecorder::Fail() = false;
     }
     void TearDown() override
     {
@@ -248,6 +257,21 @@ TEST_F(IMGUIModuleTest, ScriptsGetALayoutPassFirstAndAUsedEventLeavesTheQueue)
     IMGUITests::GUIRecorder::Log().clear();
     GetGUIManagerPtr()->RepaintDisplay(0);
     EXPECT_EQ(IMGUITests::GUIRecorder::Log(), (std::vector<std::string>{"Direct 7", "Layout 8", "Layout 7"}));
+}
+
+TEST_F(IMGUIModuleTest, AFailingOnGUIIsLoggedOnceEmptiesTheClipStackAndTheNextScriptStillRuns)
+{
+    AddRecorder("Failing", false);
+    AddRecorder("Next", false);
+    IMGUITests::GUIRecorder::Fail() = true;
+    GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 5.0f, 5.0f));
+    LogCapture log;
+    GUIManager::ProcessInputEvents();
+    EXPECT_EQ(log.Count("OnGUI failed on purpose"), 2u);
+    EXPECT_EQ(IMGUITests::GUIRecorder::Log(), (std::vector<std::string>{"Failing 0", "Next 0"}));
+    EXPECT_EQ(GetGUIState(0).clipState.GetCount(), 0u);
+    EXPECT_EQ(GetGUIState(0).guiDepth, 0);
+    EXPECT_EQ(GetGUIEventManager().GetCount(), 1u);
 }
 
 TEST_F(IMGUIModuleTest, ShiftTabWithoutFocusFocusesTheLastControlOfTheLastScript)
