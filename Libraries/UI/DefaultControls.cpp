@@ -218,6 +218,21 @@ GameObject* DefaultControls::CreateScrollbar(Resources resources)
     return root;
 }
 
+// A scrollbar running bottom to top along the right edge of parent.
+Scrollbar* DefaultControls::CreateVerticalScrollbar(Resources resources, const char* name, GameObject* parent)
+{
+    GameObject* scrollbarObject = CreateScrollbar(resources);
+    scrollbarObject->set_name(trx::String::FromUtf8(name));
+    AttachChild(scrollbarObject, parent);
+    auto* scrollbar = static_cast<Scrollbar*>(scrollbarObject->GetComponent(TypeOf<Scrollbar>()));
+    scrollbar->SetDirection(kScrollbarBottomToTop, true);
+    RectTransform* rect = RectOf(scrollbarObject);
+    SetAnchors(rect, Vector2{1.0f, 0.0f}, Vector2{1.0f, 1.0f});
+    rect->set_pivot(Vector2{1.0f, 1.0f});
+    rect->set_sizeDelta(Vector2{rect->get_sizeDelta().x, 0.0f});
+    return scrollbar;
+}
+
 GameObject* DefaultControls::CreateToggle(Resources resources)
 {
     GameObject* root = CreateRoot("Toggle", kThinElementSize);
@@ -294,15 +309,7 @@ GameObject* DefaultControls::CreateDropdown(Resources resources)
     GameObject* itemLabel = CreateChild("Item Label", item);
 
     // The template's vertical scrollbar.
-    GameObject* scrollbarObject = CreateScrollbar(resources);
-    scrollbarObject->set_name(trx::String::FromUtf8(kScrollbarName));
-    AttachChild(scrollbarObject, templateObject);
-    auto* scrollbar = static_cast<Scrollbar*>(scrollbarObject->GetComponent(TypeOf<Scrollbar>()));
-    scrollbar->SetDirection(kScrollbarBottomToTop, true);
-    RectTransform* scrollbarRect = RectOf(scrollbarObject);
-    SetAnchors(scrollbarRect, Vector2{1.0f, 0.0f}, Vector2{1.0f, 1.0f});
-    scrollbarRect->set_pivot(Vector2{1.0f, 1.0f});
-    scrollbarRect->set_sizeDelta(Vector2{scrollbarRect->get_sizeDelta().x, 0.0f});
+    Scrollbar* scrollbar = CreateVerticalScrollbar(resources, kScrollbarName, templateObject);
 
     // The item.
     Toggle* itemToggle = AddTo<Toggle>(item);
@@ -396,15 +403,7 @@ GameObject* DefaultControls::CreateScrollView(Resources resources)
     horizontalRect->set_pivot(Vector2{0.0f, 0.0f});
     horizontalRect->set_sizeDelta(Vector2{0.0f, horizontalRect->get_sizeDelta().y});
 
-    GameObject* verticalObject = CreateScrollbar(resources);
-    verticalObject->set_name(trx::String::FromUtf8("Scrollbar Vertical"));
-    AttachChild(verticalObject, root);
-    auto* vertical = static_cast<Scrollbar*>(verticalObject->GetComponent(TypeOf<Scrollbar>()));
-    vertical->SetDirection(kScrollbarBottomToTop, true);
-    RectTransform* verticalRect = RectOf(verticalObject);
-    SetAnchors(verticalRect, Vector2{1.0f, 0.0f}, Vector2{1.0f, 1.0f});
-    verticalRect->set_pivot(Vector2{1.0f, 1.0f});
-    verticalRect->set_sizeDelta(Vector2{verticalRect->get_sizeDelta().x, 0.0f});
+    Scrollbar* vertical = CreateVerticalScrollbar(resources, "Scrollbar Vertical", root);
 
     RectTransform* viewportRect = RectOf(viewport);
     Stretch(viewportRect);

@@ -9,6 +9,8 @@
 
 namespace NorvaUI
 {
+class Scrollbar;
+
 class DefaultControls : public trx::Object
 {
 public:
@@ -39,6 +41,10 @@ public:
     static NorvaEngine::GameObject* CreateDropdown(Resources resources);
     static NorvaEngine::GameObject* CreateScrollView(Resources resources);
 
+private:
+    static Scrollbar* CreateVerticalScrollbar(Resources resources, const char* name, NorvaEngine::GameObject* parent);
+
+public:
     TRX_DECLARE_CLASS(DefaultControls, trx::Object)
     TRX_METHODS(CreatePanel, CreateButton, CreateText, CreateImage, CreateRawImage, CreateSlider, CreateScrollbar, CreateToggle,
                 CreateInputField, CreateDropdown, CreateScrollView)

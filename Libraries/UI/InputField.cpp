@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <iterator>
 
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Mesh.h"
@@ -246,63 +247,30 @@ void InputField::set_contentType(int32_t value)
 {
     if (!SetPropertyUtility::SetStruct(m_ContentType, value))
         return;
-    switch (m_ContentType)
+    // What each content type sets; a line type of -1 keeps the current one.
+    struct Preset
     {
-    case kContentStandard:
-        m_InputType = kInputStandard;
-        m_KeyboardType = 0;
-        m_CharacterValidation = kValidationNone;
-        break;
-    case kContentAutocorrected:
-        m_InputType = kInputAutoCorrect;
-        m_KeyboardType = 0;
-        m_CharacterValidation = kValidationNone;
-        break;
-    case kContentIntegerNumber:
-        m_LineType = kSingleLine;
-        m_InputType = kInputStandard;
-        m_KeyboardType = 4;
-        m_CharacterValidation = kValidationInteger;
-        break;
-    case kContentDecimalNumber:
-        m_LineType = kSingleLine;
-        m_InputType = kInputStandard;
-        m_KeyboardType = 2;
-        m_CharacterValidation = kValidationDecimal;
-        break;
-    case kContentAlphanumeric:
-        m_LineType = kSingleLine;
-        m_InputType = kInputStandard;
-        m_KeyboardType = 1;
-        m_CharacterValidation = kValidationAlphanumeric;
-        break;
-    case kContentName:
-        m_LineType = kSingleLine;
-        m_InputType = kInputStandard;
-        m_KeyboardType = 0;
-        m_CharacterValidation = kValidationName;
-        break;
-    case kContentEmailAddress:
-        m_LineType = kSingleLine;
-        m_InputType = kInputStandard;
-        m_KeyboardType = 7;
-        m_CharacterValidation = kValidationEmailAddress;
-        break;
-    case kContentPassword:
-        m_LineType = kSingleLine;
-        m_InputType = kInputPassword;
-        m_KeyboardType = 0;
-        m_CharacterValidation = kValidationNone;
-        break;
-    case kContentPin:
-        m_LineType = kSingleLine;
-        m_InputType = kInputPassword;
-        m_KeyboardType = 4;
-        m_CharacterValidation = kValidationInteger;
-        break;
-    default:
-        break;
-    }
+        int32_t lineType, inputType, keyboardType, validation;
+    };
+    static constexpr Preset kPresets[] = {
+        {-1, kInputStandard, 0, kValidationNone},                 // Standard
+        {-1, kInputAutoCorrect, 0, kValidationNone},              // Autocorrected
+        {kSingleLine, kInputStandard, 4, kValidationInteger},     // IntegerNumber
+        {kSingleLine, kInputStandard, 2, kValidationDecimal},     // DecimalNumber
+        {kSingleLine, kInputStandard, 1, kValidationAlphanumeric}, // Alphanumeric
+        {kSingleLine, kInputStandard, 0, kValidationName},        // Name
+        {kSingleLine, kInputStandard, 7, kValidationEmailAddress}, // EmailAddress
+        {kSingleLine, kInputPassword, 0, kValidationNone},        // Password
+        {kSingleLine, kInputPassword, 4, kValidationInteger},     // Pin
+    };
+    if (m_ContentType < 0 || m_ContentType >= int32_t(std::size(kPresets)))
+        return;
+    const Preset& preset = kPresets[m_ContentType];
+    if (preset.lineType >= 0)
+        m_LineType = preset.lineType;
+    m_InputType = preset.inputType;
+    m_KeyboardType = preset.keyboardType;
+    m_CharacterValidation = preset.validation;
 }
 
 void InputField::set_lineType(int32_t value)
@@ -311,21 +279,10 @@ void InputField::set_lineType(int32_t value)
         m_ContentType = kContentCustom;
 }
 
-void InputField::set_inputType(int32_t value)
+// A setting a preset owns, changed directly, makes the content type Custom.
+void InputField::SetPresetOwned(int32_t& field, int32_t value)
 {
-    if (SetPropertyUtility::SetStruct(m_InputType, value))
-        m_ContentType = kContentCustom;
-}
-
-void InputField::set_keyboardType(int32_t value)
-{
-    if (SetPropertyUtility::SetStruct(m_KeyboardType, value))
-        m_ContentType = kContentCustom;
-}
-
-void InputField::set_characterValidation(int32_t value)
-{
-    if (SetPropertyUtility::SetStruct(m_CharacterValidation, value))
+    if (SetPropertyUtility::SetStruct(field, value))
         m_ContentType = kContentCustom;
 }
 

@@ -163,11 +163,11 @@ public:
     int32_t get_lineType() { return m_LineType; }
     void set_lineType(int32_t value);
     int32_t get_inputType() { return m_InputType; }
-    void set_inputType(int32_t value);
+    void set_inputType(int32_t value) { SetPresetOwned(m_InputType, value); }
     int32_t get_keyboardType() { return m_KeyboardType; }
-    void set_keyboardType(int32_t value);
+    void set_keyboardType(int32_t value) { SetPresetOwned(m_KeyboardType, value); }
     int32_t get_characterValidation() { return m_CharacterValidation; }
-    void set_characterValidation(int32_t value);
+    void set_characterValidation(int32_t value) { SetPresetOwned(m_CharacterValidation, value); }
     char16_t get_asteriskChar() { return m_AsteriskChar; }
     void set_asteriskChar(char16_t value);
     int32_t get_characterLimit() { return m_CharacterLimit; }
@@ -285,6 +285,7 @@ private:
         size_t size() const { return head.size() + tail.size(); }
         char16_t operator[](size_t i) const { return i < head.size() ? head[i] : tail[i - head.size()]; }
     };
+    void SetPresetOwned(int32_t& field, int32_t value);
     char16_t ValidateWith(const SplitText& text, int32_t pos, char16_t ch, const ValidationMarks& marks);
     char16_t Offer(const std::u16string& text, int32_t pos, char16_t ch, ValidationMarks& marks, bool throughValidate);
     static void Mark(ValidationMarks& marks, char16_t ch);

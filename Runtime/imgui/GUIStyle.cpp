@@ -456,13 +456,20 @@ void GUIStyle::CalcMinMaxWidth(const GUIState& state, const GUIContent& content,
     maxWidth += padding;
 }
 
-Vector2f GUIStyle::GetCursorPixelPosition(const GUIState& state, const Rectf& position, const GUIContent& content, int32_t index) const
+// Drawing and measuring the cursor share one cached generator: the one of
+// the normal state's text colour.
+TextRendering::TextMeshGenerator* GUIStyle::GetCursorGenerator(const GUIState& state, const Rectf& contentRect, const GUIContent& content) const
 {
     ColorRGBAf color = Multiply(Multiply(ToColor(m_States[0].m_TextColor), state.color), state.contentColor);
     if (state.enabled == 0)
         color.a *= 0.5f;
+    return GetGenerator(state, contentRect, content, color);
+}
+
+Vector2f GUIStyle::GetCursorPixelPosition(const GUIState& state, const Rectf& position, const GUIContent& content, int32_t index) const
+{
     const Rectf contentRect = GetContentRect(position);
-    TextRendering::TextMeshGenerator* generator = GetGenerator(state, contentRect, content, color);
+    TextRendering::TextMeshGenerator* generator = GetCursorGenerator(state, contentRect, content);
     if (generator == nullptr)
         return Vector2f(contentRect.x, contentRect.y) + m_ContentOffset + m_ClipOffset;
     return generator->GetCursorPosition(contentRect, index) + m_ContentOffset + m_ClipOffset;
@@ -470,11 +477,8 @@ Vector2f GUIStyle::GetCursorPixelPosition(const GUIState& state, const Rectf& po
 
 int32_t GUIStyle::GetCursorStringIndex(const GUIState& state, const Rectf& position, const GUIContent& content, Vector2f point) const
 {
-    ColorRGBAf color = Multiply(Multiply(ToColor(m_States[0].m_TextColor), state.color), state.contentColor);
-    if (state.enabled == 0)
-        color.a *= 0.5f;
     const Rectf contentRect = GetContentRect(position);
-    TextRendering::TextMeshGenerator* generator = GetGenerator(state, contentRect, content, color);
+    TextRendering::TextMeshGenerator* generator = GetCursorGenerator(state, contentRect, content);
     if (generator == nullptr)
         return 0;
     return generator->GetCursorIndexAtPosition(contentRect, point - m_ContentOffset - m_ClipOffset);

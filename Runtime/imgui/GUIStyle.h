@@ -165,6 +165,7 @@ struct GUIStyle
     float CalcHeight(const GUIState& state, const GUIContent& content, float width) const;
     void CalcMinMaxWidth(const GUIState& state, const GUIContent& content, float& minWidth, float& maxWidth) const;
     float GetLineHeight() const;
+    TextRendering::TextMeshGenerator* GetCursorGenerator(const GUIState& state, const Rectf& contentRect, const GUIContent& content) const;
     Vector2f GetCursorPixelPosition(const GUIState& state, const Rectf& position, const GUIContent& content, int32_t index) const;
     int32_t GetCursorStringIndex(const GUIState& state, const Rectf& position, const GUIContent& content, Vector2f point) const;
     int32_t GetNumCharactersThatFitWithinWidth(const UTF16String& text, float width) const;
