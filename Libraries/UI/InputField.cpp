@@ -907,10 +907,10 @@ InputField::EditState InputField::KeyPressed(int32_t keyCode, char16_t c, int32_
     switch (keyCode)
     {
     case 8:
-        Backspace();
+        DeleteCharacter(true);
         return kContinue;
     case 127:
-        ForwardSpace();
+        DeleteCharacter(false);
         return kContinue;
     case 278:
         MoveTextStart(shift);
@@ -1067,7 +1067,10 @@ void InputField::Delete()
     ClampPositions();
 }
 
-void InputField::Backspace()
+// Backspace removes the character before the caret and moves the caret
+// back; forward delete removes the one after it. Either removes the
+// selection instead when there is one, and does nothing at its end of the text.
+void InputField::DeleteCharacter(bool before)
 {
     if (m_ReadOnly)
         return;
@@ -1076,31 +1079,15 @@ void InputField::Backspace()
     else
     {
         const int32_t anchor = get_selectionAnchorPosition();
-        if (anchor <= 0 || anchor > m_Text->Length())
+        const int32_t at = before ? anchor - 1 : anchor;
+        if (at < 0 || at >= m_Text->Length())
             return;
         std::u16string text = Current();
-        text.erase(size_t(anchor - 1), 1);
+        text.erase(size_t(at), 1);
         Store(text);
-        m_CaretPosition = m_CaretSelectPosition = anchor - 1;
+        if (before)
+            m_CaretPosition = m_CaretSelectPosition = at;
         ClampPositions();
-    }
-    SendOnValueChangedAndUpdateLabel();
-}
-
-void InputField::ForwardSpace()
-{
-    if (m_ReadOnly)
-        return;
-    if (HasSelection())
-        Delete();
-    else
-    {
-        const int32_t anchor = get_selectionAnchorPosition();
-        if (anchor < 0 || anchor >= m_Text->Length())
-            return;
-        std::u16string text = Current();
-        text.erase(size_t(anchor), 1);
-        Store(text);
     }
     SendOnValueChangedAndUpdateLabel();
 }

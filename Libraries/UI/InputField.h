@@ -306,8 +306,7 @@ private:
     void SetCaretActive();
     void EnforceTextLimit();
     void Insert(char16_t c);
-    void Backspace();
-    void ForwardSpace();
+    void DeleteCharacter(bool before);
     void Delete();
     trx::String* GetSelectedString();
     void MoveLeft(bool shift, bool ctrl);

@@ -249,6 +249,13 @@ TEST_F(InputFieldTest, KeysEditMoveCopyAndCancel)
     field->KeyPressed('v', 'v', kControl);
     EXPECT_EQ(field->get_text()->ToUtf8(), "hello worldbig ");
     EXPECT_EQ(Changes(), (std::vector<std::string>{"hello world", "hello worldbig "}));
+    // Forward delete at the end changes nothing; one step back it takes the space.
+    field->KeyPressed(127, 0, 0);
+    EXPECT_EQ(Changes().size(), 2u);
+    field->KeyPressed(kLeft, 0, 0);
+    field->KeyPressed(127, 0, 0);
+    EXPECT_EQ(field->get_text()->ToUtf8(), "hello worldbig");
+    EXPECT_EQ(field->get_caretPosition(), 14);
     EXPECT_EQ(field->KeyPressed(kEscape, 0, 0), InputField::kFinish);
     EXPECT_TRUE(field->get_wasCanceled());
 
@@ -263,8 +270,8 @@ TEST_F(InputFieldTest, KeysEditMoveCopyAndCancel)
     Changes().clear();
     field->SelectAll();
     field->KeyPressed('x', 'x', kControl);
-    EXPECT_EQ(InputField::get_clipboard()->ToUtf8(), "hello worldbig ");
-    EXPECT_EQ(field->get_text()->ToUtf8(), "hello worldbig ");
+    EXPECT_EQ(InputField::get_clipboard()->ToUtf8(), "hello worldbig");
+    EXPECT_EQ(field->get_text()->ToUtf8(), "hello worldbig");
     EXPECT_EQ(Changes().size(), 1u);
 }
 
