@@ -211,6 +211,14 @@ TEST_F(InputFieldTest, NewValuesPassTheValidationAndTheLimit)
     field->set_contentType(NorvaUI::kContentIntegerNumber);
     EXPECT_EQ(field->Validate(S("-7"), 0, u'5'), 0);
     EXPECT_EQ(field->Validate(S("-7"), 1, u'5'), u'5');
+    // A script validator replaces the built-in one and sees the text so far.
+    field->set_onValidateInput(trx::MakeClosureDelegate<NorvaUI::ValidateInputHandler>([](trx::String* text, int32_t index, char16_t c) -> char16_t {
+        if (text->Length() != index || c == u'x')
+            return 0;
+        return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    }));
+    field->set_text(S("axb-1"));
+    EXPECT_EQ(field->get_text()->ToUtf8(), "AB-1");
 }
 
 TEST_F(InputFieldTest, ASetterRaisesOneChangeOnlyWhenTheTextDiffers)
