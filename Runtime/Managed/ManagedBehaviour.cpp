@@ -661,6 +661,13 @@ bool ManagedBehaviour::DoGUI(void* eventArgument, void* arguments)
     return gui->RunOnGUI(eventArgument, *m_GUIState, arguments, onGUI, GetInstanceID());
 }
 
+ManagedGUIState& ManagedBehaviour::GetObjectGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = std::make_unique<ManagedGUIState>();
+    return *m_GUIState;
+}
+
 void ManagedBehaviour::RemoveFromManager()
 {
     UnlinkLists();

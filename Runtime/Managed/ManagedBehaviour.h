@@ -154,6 +154,8 @@ public:
     // the event.
     bool DoGUI(void* eventArgument, void* arguments);
     bool GetUseGUILayout() const { return m_UseGUILayout; }
+    // The component's GUI state between OnGUI calls, made on first use.
+    ManagedGUIState& GetObjectGUIState();
     void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
     // The audio module's filter for OnAudioFilterRead (made when the module
     // exists, the script has the method and the game object is active) and

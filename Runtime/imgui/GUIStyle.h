@@ -5,12 +5,23 @@
 // stored. References (state backgrounds, the font) are held as instance IDs.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Rect.h"
 #include "Runtime/core/math/RectOffset.h"
 #include "Runtime/core/math/Vector2.h"
+#include "Runtime/core/utility/UTF16String.h"
 #include "Runtime/serialize/json/JsonSerializeTraits.h"
 #include "Runtime/serialize/transfer/SerializeTraits.h"
 #include "Runtime/serialize/transfer/TransferFlags.h"
+
+struct GUIState;
+struct GUIContent;
+namespace TextRendering
+{
+class TextMeshGenerator;
+}
 
 struct GUIStyleTextureReference
 {
@@ -125,6 +136,40 @@ struct GUIStyle
     bool m_StretchWidth = true;
     bool m_StretchHeight = false;
 
+    static constexpr int kImageLeft = 0;
+    static constexpr int kImageAbove = 1;
+    static constexpr int kImageOnly = 2;
+    static constexpr int kTextOnly = 3;
+
+    const RectOffset& GetBorder() const { return m_Offsets[0]; }
+    const RectOffset& GetPadding() const { return m_Offsets[2]; }
+    const RectOffset& GetOverflow() const { return m_Offsets[3]; }
+    // The position less the padding.
+    Rectf GetContentRect(const Rectf& position) const;
+    // The state drawn for the flags: see the selection rules in the source.
+    const GUIStyleState& SelectState(const GUIState& state, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
+    // The cached layout of the content's text for a rectangle; null without
+    // text, for image-only styles or without a font.
+    TextRendering::TextMeshGenerator* GetGenerator(const GUIState& state, const Rectf& rect, const GUIContent& content, const ColorRGBAf& color) const;
+
+    // False when the control lies wholly above or below the visible
+    // rectangle and nothing was drawn.
+    bool Draw(GUIState& state, const Rectf& position, const GUIContent& content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus) const;
+    bool DrawWithControlID(GUIState& state, const Rectf& position, const GUIContent& content, int32_t controlID, bool on) const;
+    void DrawCursor(GUIState& state, const Rectf& position, const GUIContent& content, int32_t index, const ColorRGBAf& cursorColor) const;
+    // The rectangles of the cursor (first == last) or of the selection.
+    std::vector<Rectf> GetSelectionRects(GUIState& state, const Rectf& position, const GUIContent& content, int32_t first, int32_t last) const;
+
+    Vector2f CalcSize(const GUIState& state, const GUIContent& content) const;
+    Vector2f CalcSizeWithConstraints(const GUIState& state, const GUIContent& content, Vector2f maximum) const;
+    float CalcHeight(const GUIState& state, const GUIContent& content, float width) const;
+    void CalcMinMaxWidth(const GUIState& state, const GUIContent& content, float& minWidth, float& maxWidth) const;
+    float GetLineHeight() const;
+    TextRendering::TextMeshGenerator* GetCursorGenerator(const GUIState& state, const Rectf& contentRect, const GUIContent& content) const;
+    Vector2f GetCursorPixelPosition(const GUIState& state, const Rectf& position, const GUIContent& content, int32_t index) const;
+    int32_t GetCursorStringIndex(const GUIState& state, const Rectf& position, const GUIContent& content, Vector2f point) const;
+    int32_t GetNumCharactersThatFitWithinWidth(const UTF16String& text, float width) const;
+
     static const char* GetTypeString() { return "GUIStyle"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -155,3 +200,9 @@ struct GUIStyle
         transfer.Align();
     }
 };
+
+// Places a content's image (size image) and text (size text) in the content
+// rectangle r for the image position, the text anchor and the offset; a part
+// without width is not drawn.
+void PlaceGUIContent(const Rectf& r, Vector2f image, Vector2f text, int imagePosition, int anchor, Vector2f offset, Rectf& imageRect,
+                     Rectf& textRect);

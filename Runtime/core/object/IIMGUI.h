@@ -18,6 +18,15 @@ struct ManagedGUIState
 {
     dynamic_array<int32_t> data{kMemDynamicArray};
     int32_t value = 0;
+    // The focusable control IDs of the last pass (-1 none), recorded by the
+    // script side: the first and last, and the ones before and after the
+    // focused control, which this state holds when hasFocus is set.
+    int32_t firstFocusable = -1;
+    int32_t lastFocusable = -1;
+    int32_t beforeFocused = -1;
+    int32_t afterFocused = -1;
+    bool hasFocus = false;
+    bool active = false;
 };
 
 class IIMGUI

@@ -1,6 +1,7 @@
 #include "Runtime/player/application/StaticModules.h"
 
 #include "Runtime/audio/AudioModule.h"
+#include "Runtime/imgui/GUIManager.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/web/WebRequestModule.h"
@@ -70,6 +71,16 @@ template<>
 void ModuleCleanup<kModuleTextRendering>()
 {
     TextRendering::DestroyTextRenderingModule();
+}
+template<>
+void ModuleInitialize<kModuleIMGUI>()
+{
+    IMGUIModuleInitialize();
+}
+template<>
+void ModuleCleanup<kModuleIMGUI>()
+{
+    IMGUIModuleCleanup();
 }
 template<>
 void ModuleInitialize<kModuleWebRequest>()

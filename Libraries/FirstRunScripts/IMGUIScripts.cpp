@@ -1,0 +1,53 @@
+// The script of the IMGUI-events scene (Content/imgui-events): an OnGUI
+// script that logs how often the GUI called it in each frame where that
+// differs from a quiet frame's layout and repaint passes, so a tape's
+// touches show up as the extra passes of their events.
+#include <string>
+
+#include "Libraries/FirstRunScripts/FirstRunImage.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/ClassDeclaration.h"
+#include "Platform/Trevix/String.h"
+
+namespace FirstRun
+{
+class GUILogger : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnGUI()
+    {
+        const int32_t frame = NorvaEngine::Time::get_frameCount();
+        if (frame != m_Frame)
+        {
+            Report();
+            m_Frame = frame;
+            m_Calls = 0;
+        }
+        ++m_Calls;
+    }
+
+    void OnDisable() { Report(); }
+
+private:
+    // A quiet frame: one layout pass and the repaint.
+    static constexpr int32_t kQuietCalls = 2;
+
+    void Report()
+    {
+        if (m_Frame < 0 || m_Calls == kQuietCalls)
+            return;
+        const std::string line =
+            "GUILogger's OnGUI ran " + std::to_string(m_Calls) + " times in frame " + std::to_string(m_Frame);
+        NorvaEngine::Debug::Log(trx::String::FromUtf8(line));
+    }
+
+    int32_t m_Frame = -1;
+    int32_t m_Calls = 0;
+
+public:
+    TRX_DECLARE_CLASS(GUILogger, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(OnGUI, OnDisable)
+};
+} // namespace FirstRun

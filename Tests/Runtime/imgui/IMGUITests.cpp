@@ -1,0 +1,425 @@
+// The immediate-mode GUI's native side: the clip stack, the clip texture
+// matrix, keyboard focus cycling, and the module dispatching queued events
+// and repaints to OnGUI scripts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Platform/Trevix/ClassDeclaration.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Runtime/Managed/ManagedBehaviour.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Runtime/imgui/GUIClipState.h"
+#include "Runtime/imgui/GUIManager.h"
+#include "Runtime/imgui/GUIStyle.h"
+#include "Runtime/imgui/IMGUIDrawing.h"
+#include "Runtime/text/TextMeshGenerator.h"
+#include "Runtime/text/TextRenderingModule.h"
+#include "Runtime/player/input/GUIEventManager.h"
+#include "Runtime/player/loop/PlayerLoopCallbacks.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/text/TextTestUtility.h"
+#include "Tests/common/LogCapture.h"
+
+namespace IMGUITests
+{
+TRX_MANAGED_IMAGE("TestScripts.dll", "IMGUITests");
+
+// Records each GUI pass it runs and, when told, takes the mouse-down
+// events and announces focusable controls.
+class GUIRecorder : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static std::vector<std::string>& Log()
+    {
+        static std::vector<std::string> s_Log;
+        return s_Log;
+    }
+    static bool& UseMouseDown()
+    {
+        static bool s_Use = false;
+        return s_Use;
+    }
+    static bool& Fail()
+    {
+        static bool s_Fail = false;
+        return s_Fail;
+    }
+
+    int32_t first = -1;
+    int32_t last = -1;
+
+    void OnGUI()
+    {
+        GUIState& state = GetCurrentGUIState();
+        const uint64_t type = state.currentEvent != nullptr ? state.currentEvent->type : 99;
+        Log().push_back(trx::ToUtf8(get_gameObject()->get_name()) + " " + std::to_string(type));
+        if (state.currentObjectGUIState != nullptr)
+        {
+            state.currentObjectGUIState->firstFocusable = first;
+            state.currentObjectGUIState->lastFocusable = last;
+        }
+        if (UseMouseDown() && type == kGUIMouseDown)
+            state.currentEvent->type = kGUIUsed;
+        if (Fail())
+            trx::RaiseInvalidCastException("OnGUI failed on purpose");
+    }
+
+    TRX_DECLARE_CLASS(GUIRecorder, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(first, last)
+    TRX_METHODS(OnGUI)
+};
+} // namespace IMGUITests
+
+namespace
+{
+GUIEvent MakeEvent(uint64_t type, float x, float y)
+{
+    GUIEvent event(0);
+    event.type = type;
+    event.position = Vector2f(x, y);
+    return event;
+}
+
+TEST(GUIClipStateTest, ARectangleHalfOutsideItsParentIsCutAndItsScrollGrows)
+{
+    GUIClipState clip;
+    GUIEvent event = MakeEvent(kGUIMouseMove, 30.0f, 40.0f);
+    clip.BeginOnGUI(event);
+    // Under the root local and absolute coordinates agree.
+    EXPECT_EQ(event.position.x, 30.0f);
+    EXPECT_EQ(event.position.y, 40.0f);
+    EXPECT_TRUE(clip.IsMouseInside());
+
+    clip.Push(event, Rectf(20.0f, 20.0f, 100.0f, 100.0f), Vector2f(), Vector2f());
+    EXPECT_EQ(event.position.x, 10.0f);
+    EXPECT_EQ(event.position.y, 20.0f);
+    clip.Push(event, Rectf(-40.0f, 0.0f, 80.0f, 50.0f), Vector2f(), Vector2f());
+    const GUIClip* top = clip.GetTop();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->physicalRect, Rectf(20.0f, 20.0f, 40.0f, 50.0f));
+    EXPECT_EQ(top->scrollOffset.x, -40.0f);
+    // Local (0, 0) still lies at the pushed corner: absolute x -20.
+    EXPECT_EQ(clip.ClipToLocal(Vector2f(-20.0f, 20.0f)).x, 0.0f);
+    EXPECT_EQ(clip.GetVisibleRect(), Rectf(40.0f, 0.0f, 40.0f, 50.0f));
+
+    // Entirely outside: nothing of it is visible and the mouse is never in it.
+    clip.Push(event, Rectf(500.0f, 0.0f, 10.0f, 10.0f), Vector2f(), Vector2f());
+    EXPECT_EQ(clip.GetTop()->physicalRect.width, 0.0f);
+    EXPECT_FALSE(clip.IsMouseInside());
+    clip.Pop(event);
+    clip.Pop(event);
+    clip.Pop(event);
+    LogCapture log;
+    clip.Pop(event);
+    EXPECT_EQ(log.Count("Invalid GUIClip stack popping"), 1u);
+    EXPECT_EQ(clip.GetCount(), 1u);
+    clip.EndOnGUI(event);
+    EXPECT_EQ(event.position.x, 30.0f);
+}
+
+TEST(GUIClipStateTest, SingularMatricesUnbalancedStacksAndWheelDeltas)
+{
+    GUIClipState clip;
+    GUIEvent wheel = MakeEvent(kGUIScrollWheel, 50.0f, 50.0f);
+    wheel.delta = Vector2f(0.0f, 3.0f);
+    clip.BeginOnGUI(wheel);
+    clip.Push(wheel, Rectf(10.0f, 10.0f, 100.0f, 100.0f), Vector2f(), Vector2f());
+    EXPECT_EQ(wheel.delta.y, 3.0f);
+
+    Matrix4x4f flat = Matrix4x4f::identity;
+    flat(2, 2) = 0.0f;
+    Matrix4x4f doubled = Matrix4x4f::identity;
+    doubled(0, 0) = 2.0f;
+    LogCapture log;
+    clip.SetMatrix(wheel, doubled);
+    clip.SetMatrix(wheel, flat);
+    EXPECT_EQ(log.Count("Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you scale by 0 on Z-axis?"), 1u);
+    EXPECT_EQ(clip.GetMatrix()(0, 0), 2.0f);
+    clip.EndOnGUI(wheel);
+    EXPECT_EQ(log.Count("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced)"), 1u);
+
+    // A script failure empties the stack; ending the pass then finds no root.
+    clip.EndThroughException();
+    GUIEvent event = MakeEvent(kGUIMouseDown, 0.0f, 0.0f);
+    clip.EndOnGUI(event);
+    EXPECT_EQ(log.Count("GUI Error: You are popping more GUIClips than you are pushing. Make sure they are balanced)"), 1u);
+    LogCapture quiet;
+    clip.Push(event, Rectf(0.0f, 0.0f, 1.0f, 1.0f), Vector2f(), Vector2f());
+    EXPECT_EQ(quiet.Count("GUIClip pushing empty stack not allowed."), 1u);
+}
+
+TEST(GUIDrawingTest, TheClipMatrixMapsTheRectangleOntoTheMasksInterior)
+{
+    SetGUIClipTextureMatrix(10.0f, 20.0f, 100.0f, 50.0f);
+    const Matrix4x4f& m = GetGUIClipTextureMatrix();
+    auto u = [&](float x) { return m(0, 0) * x + m(0, 3); };
+    auto v = [&](float y) { return m(1, 1) * y + m(1, 3); };
+    EXPECT_FLOAT_EQ(u(10.0f), 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(u(110.0f), 15.0f / 16.0f);
+    EXPECT_FLOAT_EQ(v(70.0f), 15.0f / 16.0f);
+    EXPECT_EQ(m(2, 2), 0.0f);
+    SetGUIClipTextureMatrix(0.0f, 0.0f, 0.0f, 10.0f);
+    EXPECT_TRUE(std::isinf(GetGUIClipTextureMatrix()(0, 0)));
+    ResetGUIDrawing();
+    EXPECT_EQ(GetGUIClipTextureRect(), Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+}
+
+TEST(GUIFocusTest, TabMovesThroughTheFocusableControlsOfEveryState)
+{
+    ObjectGUIState a, b, c;
+    a.firstFocusable = 1;
+    a.lastFocusable = 2;
+    c.firstFocusable = 5;
+    c.lastFocusable = 7;
+    const std::vector<ObjectGUIState*> states = {&a, &b, &c};
+    // Without a focused control: the first of the first, the last of the last.
+    EXPECT_EQ(GetNextKeyboardControl(states, true), 1);
+    EXPECT_EQ(GetNextKeyboardControl(states, false), 7);
+    // From the focused control's neighbours, then on to the next states.
+    a.hasFocus = true;
+    a.afterFocused = 2;
+    EXPECT_EQ(GetNextKeyboardControl(states, true), 2);
+    a.afterFocused = -1;
+    EXPECT_EQ(GetNextKeyboardControl(states, true), 5);
+    EXPECT_EQ(GetNextKeyboardControl(states, false), 7);
+    ObjectGUIState none;
+    EXPECT_EQ(GetNextKeyboardControl({&none}, true), 0);
+    EXPECT_EQ(GetNextKeyboardControl({}, false), 0);
+}
+
+class IMGUIModuleTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        ASSERT_EQ(GetGUIManagerPtr(), nullptr);
+        IMGUIModuleInitialize();
+        GetGUIEventManager().Clear();
+        IMGUITests::GUIRecorder::Log().clear();
+        IMGUITests::GUIRecorder::UseMouseDown() = false;
+        IMGUITests::GUIRecorder::Fail() = false;
+    }
+    void TearDown() override
+    {
+        GetGUIEventManager().Clear();
+        EngineApiTest::TearDown();
+        IMGUIModuleCleanup();
+    }
+
+    IMGUITests::GUIRecorder* AddRecorder(const char* name, bool layout)
+    {
+        NorvaEngine::GameObject* holder = NewGameObject(name);
+        auto* script = static_cast<IMGUITests::GUIRecorder*>(holder->AddComponent(trx::GetTypeObject(trx::ClassOf<IMGUITests::GUIRecorder>())));
+        script->set_useGUILayout(layout);
+        return script;
+    }
+};
+
+TEST_F(IMGUIModuleTest, WithoutOnGUIScriptsTheSlotsRunAndLeaveTheQueueAlone)
+{
+    EXPECT_NE(GetIIMGUI(), nullptr);
+    ASSERT_NE(GetPlayerLoopCallbacks().slots[46], nullptr);
+    ASSERT_NE(GetPlayerLoopCallbacks().slots[104], nullptr);
+    GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 5.0f, 5.0f));
+    GetGUIEventManager().PushBack(MakeEvent(kGUIKeyDown, 0.0f, 0.0f));
+    GUIEvent strange = MakeEvent(kGUIMouseUp, 0.0f, 0.0f);
+    strange.displayIndex = 9;
+    GetGUIEventManager().PushBack(strange);
+    GetPlayerLoopCallbacks().slots[46]();
+    GetPlayerLoopCallbacks().slots[104]();
+    EXPECT_EQ(GetGUIEventManager().GetCount(), 3u);
+    EXPECT_EQ(GetGUIEventManager().At(0)->type, uint64_t(kGUIMouseDown));
+    EXPECT_TRUE(IMGUITests::GUIRecorder::Log().empty());
+}
+
+TEST_F(IMGUIModuleTest, ScriptsGetALayoutPassFirstAndAUsedEventLeavesTheQueue)
+{
+    AddRecorder("Layout", true);
+    AddRecorder("Direct", false);
+    IMGUITests::GUIRecorder::UseMouseDown() = true;
+    GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 5.0f, 5.0f));
+    GetGUIEventManager().PushBack(MakeEvent(kGUIKeyUp, 0.0f, 0.0f));
+    GUIManager::ProcessInputEvents();
+    // The direct script takes the mouse-down first, so the layout script
+    // sees only its layout pass; the key-up reaches both and stays.
+    EXPECT_EQ(IMGUITests::GUIRecorder::Log(), (std::vector<std::string>{"Direct 0", "Layout 8", "Direct 5", "Layout 8", "Layout 5"}));
+    ASSERT_EQ(GetGUIEventManager().GetCount(), 1u);
+    EXPECT_EQ(GetGUIEventManager().At(0)->type, uint64_t(kGUIKeyUp));
+
+    IMGUITests::GUIRecorder::Log().clear();
+    GetGUIManagerPtr()->RepaintDisplay(0);
+    EXPECT_EQ(IMGUITests::GUIRecorder::Log(), (std::vector<std::string>{"Direct 7", "Layout 8", "Layout 7"}));
+}
+
+TEST_F(IMGUIModuleTest, AFailingOnGUIIsLoggedOnceEmptiesTheClipStackAndTheNextScriptStillRuns)
+{
+    AddRecorder("Failing", false);
+    AddRecorder("Next", false);
+    IMGUITests::GUIRecorder::Fail() = true;
+    GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 5.0f, 5.0f));
+    LogCapture log;
+    GUIManager::ProcessInputEvents();
+    EXPECT_EQ(log.Count("OnGUI failed on purpose"), 2u);
+    EXPECT_EQ(IMGUITests::GUIRecorder::Log(), (std::vector<std::string>{"Failing 0", "Next 0"}));
+    EXPECT_EQ(GetGUIState(0).clipState.GetCount(), 0u);
+    EXPECT_EQ(GetGUIState(0).guiDepth, 0);
+    EXPECT_EQ(GetGUIEventManager().GetCount(), 1u);
+}
+
+TEST_F(IMGUIModuleTest, ShiftTabWithoutFocusFocusesTheLastControlOfTheLastScript)
+{
+    IMGUITests::GUIRecorder* first = AddRecorder("First", true);
+    IMGUITests::GUIRecorder* second = AddRecorder("Second", true);
+    first->first = 1;
+    first->last = 3;
+    second->first = 4;
+    second->last = 6;
+    GUIEvent tab = MakeEvent(kGUIKeyDown, 0.0f, 0.0f);
+    tab.keyCode = 9;
+    tab.modifiers = 1;
+    GetGUIEventManager().PushBack(tab);
+    GUIManager::ProcessInputEvents();
+    EXPECT_EQ(GetGUIManagerPtr()->GetKeyboardControl(0), 6);
+    // A mouse-down no control uses clears the keyboard control.
+    GetGUIEventManager().Clear();
+    GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 1.0f, 1.0f));
+    GUIManager::ProcessInputEvents();
+    EXPECT_EQ(GetGUIManagerPtr()->GetKeyboardControl(0), 0);
+}
+
+TEST_F(IMGUIModuleTest, ClicksOutsideTheClipAndEverythingWhileDisabledReadAsIgnore)
+{
+    GUIState& state = GetGUIState(0);
+    state.SetEvent(MakeEvent(kGUIMouseDown, 5.0f, 5.0f));
+    state.clipState.BeginOnGUI(*state.currentEvent);
+    EXPECT_EQ(state.GetEventType(), uint64_t(kGUIMouseDown));
+    state.clipState.Push(*state.currentEvent, Rectf(100.0f, 100.0f, 10.0f, 10.0f), Vector2f(), Vector2f());
+    EXPECT_EQ(state.GetEventType(), uint64_t(kGUIIgnore));
+    state.clipState.Pop(*state.currentEvent);
+    state.enabled = 0;
+    EXPECT_EQ(state.GetEventType(), uint64_t(kGUIIgnore));
+    state.currentEvent->type = kGUIRepaint;
+    EXPECT_EQ(state.GetEventType(), uint64_t(kGUIRepaint));
+    state.enabled = 1;
+    state.clipState.EndOnGUI(*state.currentEvent);
+}
+} // namespace
+
+namespace
+{
+UTF16String Text16(const char* text)
+{
+    return UTF16String(text);
+}
+
+TEST(GUIStylePlacementTest, ImageLeftTextStartsOnePixelRightOfTheImage)
+{
+    Rectf image, text;
+    PlaceGUIContent(Rectf(0.0f, 0.0f, 200.0f, 20.0f), Vector2f(10.0f, 10.0f), Vector2f(50.0f, 14.0f), GUIStyle::kImageLeft, 0, Vector2f(),
+                    image, text);
+    EXPECT_EQ(image, Rectf(0.0f, 2.0f, 10.0f, 10.0f));
+    EXPECT_EQ(text.x, 11.0f);
+    // Centred text alone; an image too tall for an image-above layout shrinks.
+    PlaceGUIContent(Rectf(0.0f, 0.0f, 100.0f, 20.0f), Vector2f(), Vector2f(40.0f, 10.0f), GUIStyle::kTextOnly, 4, Vector2f(), image, text);
+    EXPECT_EQ(text, Rectf(30.0f, 5.0f, 40.0f, 10.0f));
+    EXPECT_EQ(image.width, 0.0f);
+    PlaceGUIContent(Rectf(0.0f, 0.0f, 100.0f, 30.0f), Vector2f(40.0f, 40.0f), Vector2f(20.0f, 10.0f), GUIStyle::kImageAbove, 0, Vector2f(),
+                    image, text);
+    EXPECT_EQ(image.height, 20.0f);
+    EXPECT_EQ(text.y, 20.0f);
+}
+
+class GUIStyleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (GetITextRendering() == nullptr)
+        {
+            TextRendering::CreateTextRenderingModule();
+            m_MadeModule = true;
+        }
+        m_Font = std::make_unique<TestFont>(16, false);
+        m_Style.m_Font.instanceID = m_Font->font->GetInstanceID();
+        m_Style.m_Offsets[2] = RectOffset{4, 6, 2, 2};
+        m_State.SetEvent(MakeEvent(kGUIRepaint, 0.0f, 0.0f));
+        m_State.clipState.BeginOnGUI(*m_State.currentEvent);
+    }
+    void TearDown() override
+    {
+        m_State.clipState.EndOnGUI(*m_State.currentEvent);
+        TextRendering::TextMeshGenerator::Flush();
+        m_Font.reset();
+        if (m_MadeModule)
+            TextRendering::DestroyTextRenderingModule();
+    }
+
+    std::unique_ptr<TestFont> m_Font;
+    bool m_MadeModule = false;
+    GUIStyle m_Style;
+    GUIState m_State;
+};
+
+TEST_F(GUIStyleTest, WordWrapLimitsTheMinimumWidthAndTheLineHeightFollowsTheFont)
+{
+    GUIContent content;
+    content.text = Text16("a rather long label that is far wider than thirty-two pixels");
+    float minWidth = 0.0f, maxWidth = 0.0f;
+    m_Style.CalcMinMaxWidth(m_State, content, minWidth, maxWidth);
+    EXPECT_GT(maxWidth, 100.0f);
+    EXPECT_FLOAT_EQ(minWidth, maxWidth);
+    m_Style.m_WordWrap = true;
+    m_Style.CalcMinMaxWidth(m_State, content, minWidth, maxWidth);
+    EXPECT_FLOAT_EQ(minWidth, 32.0f + 10.0f);
+    EXPECT_GT(maxWidth, 100.0f);
+    EXPECT_FLOAT_EQ(m_Style.GetLineHeight(), m_Font->font->GetLineSpacing());
+    m_Style.m_FontSize = 32;
+    EXPECT_FLOAT_EQ(m_Style.GetLineHeight(), m_Font->font->GetLineSpacing() * 2.0f);
+    // Without text the size is one line plus padding.
+    m_Style.m_FontSize = 0;
+    const Vector2f empty = m_Style.CalcSize(m_State, GUIContent());
+    EXPECT_FLOAT_EQ(empty.x, 10.0f);
+    EXPECT_FLOAT_EQ(empty.y, m_Font->font->GetLineSpacing() + 4.0f);
+}
+
+TEST_F(GUIStyleTest, ACursorOnTheRightEdgeStaysVisibleAndASelectionOverLinesHasThreeParts)
+{
+    GUIContent content;
+    content.text = Text16("wwwwwwwwwwwwwwww");
+    const Rectf narrow(0.0f, 0.0f, 40.0f, 20.0f);
+    const int32_t end = content.text.GetLength();
+    const Vector2f p = m_Style.GetCursorPixelPosition(m_State, narrow, content, end);
+    ASSERT_GE(p.x, m_Style.GetContentRect(narrow).x + m_Style.GetContentRect(narrow).width);
+    const std::vector<Rectf> cursor = m_Style.GetSelectionRects(m_State, narrow, content, end, end);
+    ASSERT_EQ(cursor.size(), 1u);
+    EXPECT_FLOAT_EQ(cursor[0].x, p.x - 1.0f);
+    EXPECT_FLOAT_EQ(cursor[0].width, 1.0f);
+
+    m_Style.m_WordWrap = true;
+    content.text = Text16("one two three four five six seven eight nine ten");
+    const Rectf box(0.0f, 0.0f, 70.0f, 200.0f);
+    const std::vector<Rectf> selection = m_Style.GetSelectionRects(m_State, box, content, 1, content.text.GetLength() - 2);
+    EXPECT_EQ(selection.size(), 3u);
+    m_State.enabled = 0;
+    EXPECT_TRUE(m_Style.GetSelectionRects(m_State, box, content, 1, 3).empty());
+    m_State.enabled = 1;
+}
+
+TEST_F(GUIStyleTest, AControlAboveTheVisibleRectangleIsNotDrawn)
+{
+    m_State.clipState.Push(*m_State.currentEvent, Rectf(0.0f, 100.0f, 200.0f, 100.0f), Vector2f(), Vector2f());
+    GUIContent content;
+    EXPECT_FALSE(m_Style.Draw(m_State, Rectf(0.0f, -50.0f, 50.0f, 20.0f), content, false, false, false, false));
+    EXPECT_FALSE(m_Style.Draw(m_State, Rectf(0.0f, 150.0f, 50.0f, 20.0f), content, false, false, false, false));
+    EXPECT_TRUE(m_Style.Draw(m_State, Rectf(500.0f, 10.0f, 50.0f, 20.0f), content, false, false, false, false));
+    m_State.clipState.Pop(*m_State.currentEvent);
+}
+} // namespace
