@@ -5,6 +5,7 @@
 
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/Display.h"
 
 namespace NorvaUI
@@ -31,6 +32,8 @@ float AwayFromZero(float value)
 
 void CanvasScaler::TrxMore(trx::ClassBuilder<CanvasScaler> builder)
 {
+    static constexpr char kMenuEntry[] = "Layout/Canvas Scaler";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresCanvas)
         .Field("m_UiScaleMode", &CanvasScaler::m_UiScaleMode, trx::kFieldPrivate, {Stored()})
         .Field("m_ReferencePixelsPerUnit", &CanvasScaler::m_ReferencePixelsPerUnit, trx::kFieldPrivate, {Stored()})

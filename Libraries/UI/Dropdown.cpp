@@ -6,6 +6,7 @@
 
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/UI/Containers.h"
@@ -152,6 +153,8 @@ void DropdownItem::OnCancel(BaseEventData*)
 
 void Dropdown::TrxMore(trx::ClassBuilder<Dropdown> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Dropdown";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_Template", &Dropdown::m_Template, trx::kFieldPrivate, {Stored()})
         .Field("m_CaptionText", &Dropdown::m_CaptionText, trx::kFieldPrivate, {Stored()})
         .Field("m_CaptionImage", &Dropdown::m_CaptionImage, trx::kFieldPrivate, {Stored()})

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/Camera.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
 #include "Libraries/NorvaEngine/Sprite.h"
@@ -22,6 +23,8 @@ constexpr char kFormerSelected[] = "m_Selected";
 
 void EventSystem::TrxMore(trx::ClassBuilder<EventSystem> builder)
 {
+    static constexpr char kMenuEntry[] = "Event/Event System";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_FirstSelected", &EventSystem::m_FirstSelected, trx::kFieldPrivate, {Stored(), FormerName<kFormerSelected>()})
         .Field("m_sendNavigationEvents", &EventSystem::m_sendNavigationEvents, trx::kFieldPrivate, {Stored()})
         .Field("m_DragThreshold", &EventSystem::m_DragThreshold, trx::kFieldPrivate, {Stored()})

@@ -1,5 +1,6 @@
 #include "Libraries/UI/EventTrigger.h"
 
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Platform/Trevix/Exception.h"
 
@@ -22,6 +23,8 @@ TriggerEntry* TriggerEntry::New(int32_t eventID)
 
 void EventTrigger::TrxMore(trx::ClassBuilder<EventTrigger> builder)
 {
+    static constexpr char kMenuEntry[] = "Event/Event Trigger";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     static constexpr char kFormerDelegates[] = "delegates";
     builder.Field("m_Delegates", &EventTrigger::m_Delegates, trx::kFieldPrivate, {Stored(), FormerName<kFormerDelegates>()})
         .Implements<IPointerEnterHandler>()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/NorvaException.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
@@ -207,6 +208,8 @@ float Repeat(float t, float length)
 
 void UIImage::TrxMore(trx::ClassBuilder<UIImage> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Image";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_Sprite", &UIImage::m_Sprite, trx::kFieldPrivate, {Stored(), FormerName<kFormerSprite>()})
         .Field("m_Type", &UIImage::m_Type, trx::kFieldPrivate, {Stored()})
         .Field("m_PreserveAspect", &UIImage::m_PreserveAspect, trx::kFieldPrivate, {Stored()})

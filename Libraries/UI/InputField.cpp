@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/Mesh.h"
 #include "Libraries/NorvaEngine/PlayerPrefs.h"
 #include "Libraries/NorvaEngine/Rendering.h"
@@ -107,6 +108,8 @@ void InputChangeEvent::TrxDescribeInstance(trx::Class* klass)
 
 void InputField::TrxMore(trx::ClassBuilder<InputField> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Input Field";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_TextComponent", &InputField::m_TextComponent, trx::kFieldPrivate, {Stored(), FormerName<kFormerText>()})
         .Field("m_Placeholder", &InputField::m_Placeholder, trx::kFieldPrivate, {Stored()})
         .Field("m_ContentType", &InputField::m_ContentType, trx::kFieldPrivate, {Stored()})

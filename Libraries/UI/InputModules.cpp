@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/UI/EventDispatch.h"
 #include "Platform/Trevix/String.h"
 
@@ -525,6 +526,8 @@ trx::String* PointerInputModule::ToString()
 
 void StandaloneInputModule::TrxMore(trx::ClassBuilder<StandaloneInputModule> builder)
 {
+    static constexpr char kMenuEntry[] = "Event/Standalone Input Module";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     static constexpr char kFormerForce[] = "m_AllowActivationOnMobileDevice";
     builder.Field("m_HorizontalAxis", &StandaloneInputModule::m_HorizontalAxis, trx::kFieldPrivate, {Stored()})
         .Field("m_VerticalAxis", &StandaloneInputModule::m_VerticalAxis, trx::kFieldPrivate, {Stored()})
@@ -702,6 +705,8 @@ void StandaloneInputModule::ProcessMouseEvent(int32_t id)
 
 void TouchInputModule::TrxMore(trx::ClassBuilder<TouchInputModule> builder)
 {
+    static constexpr char kMenuEntry[] = "Event/Touch Input Module";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     static constexpr char kFormerForce[] = "m_AllowActivationOnStandalone";
     builder.Field("m_ForceModuleActive", &TouchInputModule::m_ForceModuleActive, trx::kFieldPrivate, {Stored(), FormerName<kFormerForce>()});
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/UI/Containers.h"
 #include "Libraries/UI/Selectable.h"
 #include "Platform/Trevix/String.h"
@@ -520,6 +521,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
 
 void GridLayoutGroup::TrxMore(trx::ClassBuilder<GridLayoutGroup> builder)
 {
+    static constexpr char kMenuEntry[] = "Layout/Grid Layout Group";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_StartCorner", &GridLayoutGroup::m_StartCorner, trx::kFieldPrivate, {Stored()})
         .Field("m_StartAxis", &GridLayoutGroup::m_StartAxis, trx::kFieldPrivate, {Stored()})
         .Field("m_CellSize", &GridLayoutGroup::m_CellSize, trx::kFieldPrivate, {Stored()})
@@ -682,5 +685,17 @@ void GridLayoutGroup::SetLayoutVertical()
         SetChildAlongAxisWithSize(child, 0, startOffset.x + (m_CellSize.x + m_Spacing.x) * float(positionX), m_CellSize.x);
         SetChildAlongAxisWithSize(child, 1, startOffset.y + (m_CellSize.y + m_Spacing.y) * float(positionY), m_CellSize.y);
     }
+}
+
+void HorizontalLayoutGroup::TrxMore(trx::ClassBuilder<HorizontalLayoutGroup> builder)
+{
+    static constexpr char kMenuEntry[] = "Layout/Horizontal Layout Group";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
+}
+
+void VerticalLayoutGroup::TrxMore(trx::ClassBuilder<VerticalLayoutGroup> builder)
+{
+    static constexpr char kMenuEntry[] = "Layout/Vertical Layout Group";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
 }
 } // namespace NorvaUI

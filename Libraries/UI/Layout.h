@@ -213,6 +213,7 @@ public:
     void SetLayoutVertical() override { SetChildrenAlongAxis(1, false); }
 
     TRX_DECLARE_CLASS(HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup)
+    static void TrxMore(trx::ClassBuilder<HorizontalLayoutGroup> builder);
     TRX_METHODS(CalculateLayoutInputHorizontal, CalculateLayoutInputVertical, SetLayoutHorizontal, SetLayoutVertical)
 };
 
@@ -229,6 +230,7 @@ public:
     void SetLayoutVertical() override { SetChildrenAlongAxis(1, true); }
 
     TRX_DECLARE_CLASS(VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup)
+    static void TrxMore(trx::ClassBuilder<VerticalLayoutGroup> builder);
     TRX_METHODS(CalculateLayoutInputHorizontal, CalculateLayoutInputVertical, SetLayoutHorizontal, SetLayoutVertical)
 };
 // Children in cells of one size, filled row by row or column by column from

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/UI/Selectable.h"
 
 namespace NorvaUI
@@ -22,6 +23,8 @@ RectTransform* OwnRect(NorvaEngine::Component* component, RectTransform*& cache)
 
 void LayoutElement::TrxMore(trx::ClassBuilder<LayoutElement> builder)
 {
+    static constexpr char kMenuEntry[] = "Layout/Layout Element";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_IgnoreLayout", &LayoutElement::m_IgnoreLayout, trx::kFieldPrivate, {Stored()})
         .Field("m_MinWidth", &LayoutElement::m_MinWidth, trx::kFieldPrivate, {Stored()})
         .Field("m_MinHeight", &LayoutElement::m_MinHeight, trx::kFieldPrivate, {Stored()})
@@ -58,6 +61,8 @@ void LayoutElement::SetDirty()
 
 void ContentSizeFitter::TrxMore(trx::ClassBuilder<ContentSizeFitter> builder)
 {
+    static constexpr char kMenuEntry[] = "Layout/Content Size Fitter";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_HorizontalFit", &ContentSizeFitter::m_HorizontalFit, trx::kFieldPrivate, {Stored()})
         .Field("m_VerticalFit", &ContentSizeFitter::m_VerticalFit, trx::kFieldPrivate, {Stored()})
         .Implements<ILayoutController>()
@@ -101,6 +106,8 @@ void ContentSizeFitter::HandleSelfFittingAlongAxis(int32_t axis)
 
 void AspectRatioFitter::TrxMore(trx::ClassBuilder<AspectRatioFitter> builder)
 {
+    static constexpr char kMenuEntry[] = "Layout/Aspect Ratio Fitter";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_AspectMode", &AspectRatioFitter::m_AspectMode, trx::kFieldPrivate, {Stored()})
         .Field("m_AspectRatio", &AspectRatioFitter::m_AspectRatio, trx::kFieldPrivate, {Stored()})
         .Implements<ILayoutController>()

@@ -6,6 +6,7 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/Exception.h"
@@ -245,6 +246,8 @@ void MaskUtilities::GetRectMasksForClip(RectMask2D* clipper, trx::List<RectMask2
 
 void RectMask2D::TrxMore(trx::ClassBuilder<RectMask2D> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Rect Mask 2D";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry, 13>);
     builder.Attribute(trx::ClassOf<NorvaEngine::DisallowMultipleInclusion>()).Implements<IClipper>().Implements<ICanvasRaycastFilter>();
 }
 
@@ -668,6 +671,8 @@ constexpr char kFormerShowGraphic[] = "m_ShowGraphic";
 
 void Mask::TrxMore(trx::ClassBuilder<Mask> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Mask";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry, 13>);
     builder.Attribute(trx::ClassOf<NorvaEngine::DisallowMultipleInclusion>())
         .Field("m_ShowMaskGraphic", &Mask::m_ShowMaskGraphic, trx::kFieldPrivate, {Stored(), FormerName<kFormerShowGraphic>()})
         .Implements<ICanvasRaycastFilter>()

@@ -1,5 +1,6 @@
 #include "Libraries/UI/RawImage.h"
 
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 
@@ -18,6 +19,8 @@ constexpr char kFormerTexture[] = "m_Tex";
 
 void RawImage::TrxMore(trx::ClassBuilder<RawImage> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Raw Image";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry, 12>);
     builder.Field("m_Texture", &RawImage::m_Texture, trx::kFieldPrivate, {Stored(), FormerName<kFormerTexture>()})
         .Field("m_UVRect", &RawImage::m_UVRect, trx::kFieldPrivate, {Stored()});
 }

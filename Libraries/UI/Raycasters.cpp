@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/Display.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/UI/Graphic.h"
@@ -88,6 +89,8 @@ trx::Array<NorvaEngine::RaycastHit2D>* PhysicsQueryCache::GetRayIntersectionAll(
 
 void PhysicsRaycaster::TrxMore(trx::ClassBuilder<PhysicsRaycaster> builder)
 {
+    static constexpr char kMenuEntry[] = "Event/Physics Raycaster";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_EventMask", &PhysicsRaycaster::m_EventMask, trx::kFieldPrivate, {Stored()})
         .Field("m_EventCamera", &PhysicsRaycaster::m_EventCamera, trx::kFieldPrivate);
 }
@@ -162,6 +165,8 @@ void Physics2DRaycaster::Raycast(PointerEventData* eventData, trx::List<RaycastR
 
 void GraphicRaycaster::TrxMore(trx::ClassBuilder<GraphicRaycaster> builder)
 {
+    static constexpr char kMenuEntry[] = "Event/Graphic Raycaster";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     static constexpr char kFormerIgnoreReversed[] = "ignoreReversedGraphics";
     static constexpr char kFormerBlocking[] = "blockingObjects";
     builder.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::m_IgnoreReversedGraphics, trx::kFieldPrivate, {Stored(), FormerName<kFormerIgnoreReversed>()})
@@ -312,4 +317,10 @@ void GraphicRaycaster::RaycastGraphics(Canvas* canvas, Camera* eventCamera, Vect
     sorted->Clear();
 }
 UI_PRIVATE_FIELDS_OF(GraphicRaycaster, m_Canvas, m_RaycastResults)
+
+void Physics2DRaycaster::TrxMore(trx::ClassBuilder<Physics2DRaycaster> builder)
+{
+    static constexpr char kMenuEntry[] = "Event/Physics 2D Raycaster";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
+}
 } // namespace NorvaUI

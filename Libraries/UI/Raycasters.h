@@ -91,6 +91,7 @@ public:
     void Raycast(PointerEventData* eventData, trx::List<RaycastResult>* resultAppendList) override;
 
     TRX_DECLARE_CLASS(Physics2DRaycaster, PhysicsRaycaster)
+    static void TrxMore(trx::ClassBuilder<Physics2DRaycaster> builder);
     TRX_METHODS(Raycast)
 };
 

@@ -6,6 +6,7 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaUI
@@ -55,6 +56,8 @@ void ScrollRectValueEvent::TrxDescribeInstance(trx::Class* klass)
 
 void ScrollRect::TrxMore(trx::ClassBuilder<ScrollRect> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Scroll Rect";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresRectTransform)
         .Attribute(trx::ClassOf<NorvaEngine::DisallowMultipleInclusion>())
         .Field("m_Content", &ScrollRect::m_Content, trx::kFieldPrivate, {Stored()})

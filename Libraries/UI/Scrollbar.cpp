@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 
 namespace NorvaUI
@@ -33,6 +34,8 @@ void ScrollbarValueEvent::TrxDescribeInstance(trx::Class* klass)
 
 void Scrollbar::TrxMore(trx::ClassBuilder<Scrollbar> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Scrollbar";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Attribute(trx::ClassOf<NorvaEngine::RequiredComponents>(), &RequiresRectTransform)
         .Field("m_HandleRect", &Scrollbar::m_HandleRect, trx::kFieldPrivate, {Stored()})
         .Field("m_Direction", &Scrollbar::m_Direction, trx::kFieldPrivate, {Stored()})

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Libraries/UI/EventSystem.h"
 #include "Libraries/UI/Graphic.h"
@@ -146,6 +147,8 @@ void AnimationTriggers::TrxMore(trx::ClassBuilder<AnimationTriggers> builder)
 
 void Selectable::TrxMore(trx::ClassBuilder<Selectable> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Selectable";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Method("IsPressed", &Selectable::IsPressedWith)
         .Method("get_animator", &Selectable::get_animator)
         .Field("m_Navigation", &Selectable::m_Navigation, trx::kFieldPrivate, {Stored(), FormerName<kFormerNavigation>()})
@@ -601,6 +604,8 @@ ButtonClickEvent* ButtonClickEvent::New()
 
 void Button::TrxMore(trx::ClassBuilder<Button> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Button";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_OnClick", &Button::m_OnClick, trx::kFieldPrivate, {Stored(), FormerName<kFormerOnClick>()})
         .Implements<IPointerClickHandler>()
         .Implements<ISubmitHandler>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 
 namespace NorvaUI
@@ -30,6 +31,8 @@ void SliderValueEvent::TrxDescribeInstance(trx::Class* klass)
 
 void Slider::TrxMore(trx::ClassBuilder<Slider> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Slider";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_FillRect", &Slider::m_FillRect, trx::kFieldPrivate, {Stored()})
         .Field("m_HandleRect", &Slider::m_HandleRect, trx::kFieldPrivate, {Stored()})
         .Field("m_Direction", &Slider::m_Direction, trx::kFieldPrivate, {Stored()})

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/UI/Layout.h"
 #include "Libraries/UI/Selectable.h"
@@ -135,6 +136,8 @@ void FontUpdateTracker::RebuildForFont(Font* font)
 
 void Text::TrxMore(trx::ClassBuilder<Text> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Text";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_FontData", &Text::m_FontData, trx::kFieldPrivate, {Stored()})
         .Field("m_Text", &Text::m_Text, trx::kFieldPrivate, {Stored()})
         .Implements<ILayoutElement>();
@@ -333,6 +336,18 @@ void Text::OnDisable()
 {
     FontUpdateTracker::UntrackText(this);
     MaskableGraphic::OnDisable();
+}
+
+// The generators hold native memory that a collection would give back much
+// later; a destroyed text has no use for them.
+void Text::OnDestroy()
+{
+    for (NorvaEngine::TextGenerator* generator : {m_TextCache, m_TextCacheForLayout})
+        if (generator != nullptr)
+            generator->Dispose();
+    m_TextCache = nullptr;
+    m_TextCacheForLayout = nullptr;
+    MaskableGraphic::OnDestroy();
 }
 
 void Text::UpdateGeometry()

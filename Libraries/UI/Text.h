@@ -99,6 +99,7 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
     void UpdateGeometry() override;
     void OnPopulateMesh(VertexHelper* toFill) override;
 

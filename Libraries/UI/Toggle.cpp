@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Platform/Trevix/String.h"
 
 namespace NorvaUI
@@ -21,6 +22,8 @@ void ToggleValueEvent::TrxDescribeInstance(trx::Class* klass)
 
 void Toggle::TrxMore(trx::ClassBuilder<Toggle> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Toggle";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("toggleTransition", &Toggle::toggleTransition)
         .Field("graphic", &Toggle::graphic)
         .Field("m_Group", &Toggle::m_Group, trx::kFieldPrivate, {Stored()})
@@ -137,6 +140,8 @@ void Toggle::OnDidApplyAnimationProperties()
 
 void ToggleGroup::TrxMore(trx::ClassBuilder<ToggleGroup> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Toggle Group";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry>);
     builder.Field("m_AllowSwitchOff", &ToggleGroup::m_AllowSwitchOff, trx::kFieldPrivate, {Stored()});
 }
 

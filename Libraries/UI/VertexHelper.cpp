@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Libraries/NorvaEngine/Canvas.h"
+#include "Libraries/NorvaEngine/ComponentMenu.h"
 #include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Exception.h"
 
@@ -248,6 +249,8 @@ void BaseMeshEffect::ModifyMeshObject(NorvaEngine::Mesh* mesh)
 
 void Shadow::TrxMore(trx::ClassBuilder<Shadow> builder)
 {
+    static constexpr char kMenuEntry[] = "UI/Effects/Shadow";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry, 14>);
     builder.Field("m_EffectColor", &Shadow::m_EffectColor, trx::kFieldPrivate, {Stored()})
         .Field("m_EffectDistance", &Shadow::m_EffectDistance, trx::kFieldPrivate, {Stored()})
         .Field("m_UseGraphicAlpha", &Shadow::m_UseGraphicAlpha, trx::kFieldPrivate, {Stored()});
@@ -333,4 +336,16 @@ void PositionAsUV1::ModifyMesh(VertexHelper* verts)
 UI_PRIVATE_FIELDS_OF(BaseMeshEffect, m_Graphic)
 
 UI_METHODS_OF(BaseMeshEffect, get_graphic)
+
+void Outline::TrxMore(trx::ClassBuilder<Outline> builder)
+{
+    static constexpr char kMenuEntry[] = "UI/Effects/Outline";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry, 15>);
+}
+
+void PositionAsUV1::TrxMore(trx::ClassBuilder<PositionAsUV1> builder)
+{
+    static constexpr char kMenuEntry[] = "UI/Effects/Position As UV1";
+    builder.Attribute(trx::ClassOf<NorvaEngine::ComponentMenuAttribute>(), &NorvaEngine::ComponentMenu<kMenuEntry, 16>);
+}
 } // namespace NorvaUI

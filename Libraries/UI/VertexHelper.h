@@ -135,6 +135,7 @@ public:
     void ModifyMesh(VertexHelper* verts) override;
 
     TRX_DECLARE_CLASS(Outline, Shadow)
+    static void TrxMore(trx::ClassBuilder<Outline> builder);
     TRX_METHODS(ModifyMesh)
 };
 
@@ -144,6 +145,7 @@ public:
     void ModifyMesh(VertexHelper* verts) override;
 
     TRX_DECLARE_CLASS(PositionAsUV1, BaseMeshEffect)
+    static void TrxMore(trx::ClassBuilder<PositionAsUV1> builder);
     TRX_METHODS(ModifyMesh)
 };
 } // namespace NorvaUI

@@ -14,6 +14,7 @@
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GameObjectUtility.h"
+#include "Platform/Trevix/Gc.h"
 #include "Tests/Libraries/UI/UITestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -55,6 +56,10 @@ protected:
                 DestroyObjectChecked(object);
         m_Made.clear();
         UITest::TearDown();
+        // The lists' fades leave coroutines whose native records go with
+        // their managed handles: collect them before the next case.
+        trx::CollectGarbage();
+        trx::WaitForPendingFinalizers();
     }
 
     NorvaEngine::GameObject* Keep(NorvaEngine::GameObject* root)

@@ -6,8 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/NorvaEngine/SupportClasses.h"
+#include "Libraries/UI/CanvasScaler.h"
 #include "Libraries/UI/CanvasUpdateRegistry.h"
+#include "Libraries/UI/Dropdown.h"
+#include "Libraries/UI/EventSystem.h"
+#include "Libraries/UI/EventTrigger.h"
+#include "Libraries/UI/Image.h"
+#include "Libraries/UI/InputField.h"
+#include "Libraries/UI/InputModules.h"
+#include "Libraries/UI/Layout.h"
+#include "Libraries/UI/LayoutFitters.h"
+#include "Libraries/UI/MaskableGraphic.h"
+#include "Libraries/UI/RawImage.h"
+#include "Libraries/UI/Raycasters.h"
+#include "Libraries/UI/ScrollRect.h"
+#include "Libraries/UI/Scrollbar.h"
+#include "Libraries/UI/Selectable.h"
+#include "Libraries/UI/Slider.h"
+#include "Libraries/UI/Text.h"
+#include "Libraries/UI/Toggle.h"
+#include "Libraries/UI/VertexHelper.h"
 #include "Libraries/UI/Graphic.h"
+#include "Platform/Trevix/Attributes.h"
 #include "Platform/Trevix/String.h"
 #include "Tests/Libraries/UI/UITestSupport.h"
 #include "Tests/common/LogCapture.h"
@@ -94,5 +115,61 @@ TEST_F(RegistryTest, UnregisteringCompletesAndLeavesBothQueues)
 TEST_F(RegistryTest, ACanvasWithoutGraphicsHasAnEmptyList)
 {
     EXPECT_EQ(NorvaUI::GraphicRegistry::GetGraphicsForCanvas(nullptr)->get_Count(), 0);
+}
+} // namespace
+
+namespace
+{
+// Every component of the library names its add-component menu entry; an
+// order given places it among its neighbours.
+using namespace NorvaUI;
+
+TEST_F(RegistryTest, TheComponentsCarryTheirAddComponentMenuEntries)
+{
+    const struct
+    {
+        const trx::Class* klass;
+        const char* entry;
+        int32_t order;
+    } cases[] = {
+        {trx::ClassOf<EventSystem>(), "Event/Event System", 0},
+        {trx::ClassOf<StandaloneInputModule>(), "Event/Standalone Input Module", 0},
+        {trx::ClassOf<TouchInputModule>(), "Event/Touch Input Module", 0},
+        {trx::ClassOf<PhysicsRaycaster>(), "Event/Physics Raycaster", 0},
+        {trx::ClassOf<Physics2DRaycaster>(), "Event/Physics 2D Raycaster", 0},
+        {trx::ClassOf<GraphicRaycaster>(), "Event/Graphic Raycaster", 0},
+        {trx::ClassOf<EventTrigger>(), "Event/Event Trigger", 0},
+        {trx::ClassOf<Shadow>(), "UI/Effects/Shadow", 14},
+        {trx::ClassOf<Outline>(), "UI/Effects/Outline", 15},
+        {trx::ClassOf<PositionAsUV1>(), "UI/Effects/Position As UV1", 16},
+        {trx::ClassOf<Mask>(), "UI/Mask", 13},
+        {trx::ClassOf<RectMask2D>(), "UI/Rect Mask 2D", 13},
+        {trx::ClassOf<RawImage>(), "UI/Raw Image", 12},
+        {trx::ClassOf<UIImage>(), "UI/Image", 0},
+        {trx::ClassOf<Text>(), "UI/Text", 0},
+        {trx::ClassOf<CanvasScaler>(), "Layout/Canvas Scaler", 0},
+        {trx::ClassOf<Selectable>(), "UI/Selectable", 0},
+        {trx::ClassOf<Button>(), "UI/Button", 0},
+        {trx::ClassOf<Toggle>(), "UI/Toggle", 0},
+        {trx::ClassOf<ToggleGroup>(), "UI/Toggle Group", 0},
+        {trx::ClassOf<Slider>(), "UI/Slider", 0},
+        {trx::ClassOf<Scrollbar>(), "UI/Scrollbar", 0},
+        {trx::ClassOf<ScrollRect>(), "UI/Scroll Rect", 0},
+        {trx::ClassOf<HorizontalLayoutGroup>(), "Layout/Horizontal Layout Group", 0},
+        {trx::ClassOf<VerticalLayoutGroup>(), "Layout/Vertical Layout Group", 0},
+        {trx::ClassOf<GridLayoutGroup>(), "Layout/Grid Layout Group", 0},
+        {trx::ClassOf<LayoutElement>(), "Layout/Layout Element", 0},
+        {trx::ClassOf<ContentSizeFitter>(), "Layout/Content Size Fitter", 0},
+        {trx::ClassOf<AspectRatioFitter>(), "Layout/Aspect Ratio Fitter", 0},
+        {trx::ClassOf<InputField>(), "UI/Input Field", 0},
+        {trx::ClassOf<Dropdown>(), "UI/Dropdown", 0},
+    };
+    for (const auto& c : cases)
+    {
+        auto* menu = trx::FirstAttributeOfType<NorvaEngine::ComponentMenuAttribute>(c.klass);
+        ASSERT_NE(menu, nullptr) << c.entry;
+        EXPECT_EQ(menu->m_AddComponentMenu->ToUtf8(), c.entry);
+        EXPECT_EQ(menu->m_Ordering, c.order) << c.entry;
+    }
 }
 } // namespace
