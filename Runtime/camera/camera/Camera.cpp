@@ -529,7 +529,11 @@ int32_t Camera::GetRenderingPath() const
     }
     if (path == 0 || path == 1)
         return path;
-    // This device has neither deferred path.
+    // Deferred shading needs four colour targets and depth textures; the
+    // legacy deferred path is not drawn by any device here.
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (path == 3 && caps.allowsRenderingPathDeferred && caps.maxMRTs >= 4)
+        return 3;
     return 1;
 }
 

@@ -1,0 +1,834 @@
+#include "Runtime/camera/deferred/DeferredShadingLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxRenderStates.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/lighting/ActiveLights.h"
+#include "Runtime/camera/lighting/LightProbes.h"
+#include "Runtime/camera/lighting/LightShaderConstants.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/CommandBufferEvents.h"
+#include "Runtime/camera/renderloop/DepthPass.h"
+#include "Runtime/camera/renderloop/DeviceMatrices.h"
+#include "Runtime/camera/renderloop/DrawBatcher.h"
+#include "Runtime/camera/renderloop/DrawStateHelpers.h"
+#include "Runtime/camera/DynamicPropertySheet.h"
+#include "Runtime/GfxDevice/BuiltinTextures.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/camera/renderloop/ForwardRenderLoop.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
+#include "Runtime/camera/renderloop/NodeDrawKey.h"
+#include "Runtime/camera/renderloop/RenderLoopContext.h"
+#include "Runtime/camera/renderloop/RenderQueueSort.h"
+#include "Runtime/camera/renderloop/SharedRendererScene.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/settings/RenderSettings.h"
+#include "Runtime/camera/settings/RenderingPropertyNames.h"
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/player/settings/BuildSettings.h"
+#include "Runtime/player/settings/BuiltinResourceManager.h"
+#include "Runtime/player/settings/PlayerSettings.h"
+#include "Runtime/player/settings/QualitySettings.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
+
+namespace
+{
+namespace D = DeferredPropertyNames;
+
+// The render path index of deferred shading among a shader's path sub-shaders.
+constexpr int kDeferredShadingPath = 4;
+// The G-buffer jobs take ranges of at least this many entries.
+constexpr uint32_t kMinEntriesPerJob = 128;
+// Render-texture formats: 8-bit RGBA, 10-bit RGB with 2-bit alpha.
+constexpr int kFormatARGB32 = 0;
+constexpr int kFormatARGB2101010 = 8;
+
+Material* gDeferredLightMaterial = nullptr;
+
+bool IsLinearColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->GetActiveColorSpace() == 1;
+}
+
+void SetBuiltinVector(const char* name, const Vector4f& value)
+{
+    int index = -1;
+    if (FindBuiltinVectorParam(name, &index))
+        GetGfxDevice().GetBuiltinVectors()[index] = value;
+}
+
+void SetBuiltinMatrix(const char* name, const Matrix4x4f& value)
+{
+    int index = -1;
+    if (FindBuiltinMatrixParam(name, &index))
+        GetGfxDevice().GetBuiltinMatrices()[index] = value;
+}
+
+float GammaToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    return c == 1.0f ? 1.0f : std::pow(c, 2.2f);
+}
+
+Vector3f ComponentMin(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+}
+
+Vector3f ComponentMax(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+}
+
+Matrix4x4f Product(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    Matrix4x4f out = a;
+    out *= b;
+    return out;
+}
+
+int32_t DeferredSubShaderOf(const RenderQueueEntry& entry)
+{
+    if (entry.subShaderIndex != -1)
+        return entry.subShaderIndex;
+    const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? runtime->m_PathSubShader[kDeferredShadingPath] : -1;
+}
+
+const Lumicode::SubShader* SubShaderOf(const RenderQueueEntry& entry, int32_t index)
+{
+    const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr && index >= 0 && index < runtime->GetSubShaderCount() ? runtime->GetSubShader(index) : nullptr;
+}
+
+// What the loop keeps between its stages.
+struct DeferredLoopState
+{
+    RenderLoopContext* context = nullptr;
+    Camera* camera = nullptr;
+    dynamic_array<RenderQueueEntry> nodes{kMemTempJobAlloc};
+    dynamic_array<uint8_t> nodeFlags{kMemTempJobAlloc};
+    Vector3f receiverMin = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                    std::numeric_limits<float>::infinity());
+    Vector3f receiverMax = -receiverMin;
+    bool hasForwardReceivers = false;
+    LayerStencilTable layerStencil;
+    LightingContext lighting;
+    bool hdr = false;
+    RenderTexture* target = nullptr;
+    RenderTexture* gbuffer[4] = {};
+};
+
+enum : uint8_t
+{
+    kNodeWithinShadowDistance = 1u << 0,
+    kNodeDrawnForward = 1u << 1,
+};
+
+// Entries without a deferred pass, and lightmapped or probe-lit ones when
+// the main light is mixed, go to the forward loop; the bounds of the
+// receivers within the shadow distance are gathered.
+void PrepareDeferredNodes(DeferredLoopState& state, dynamic_array<RenderQueueEntry>& leftovers, float shadowDistance, bool lightmappedGoForward)
+{
+    const uint32_t n = uint32_t(state.nodes.size());
+    leftovers.reserve(n);
+    state.hasForwardReceivers = false;
+    state.nodeFlags.resize_filled(n, 0);
+    const RenderNode* nodes = state.context->nodeQueue->GetNodes();
+    const float* m = state.context->camera.worldToCamera.m_Data;
+    const Vector3f forward(m[2], m[6], m[10]);
+    const bool probesAllowed = (state.lighting.flags & 2) != 0, outsideData = (state.lighting.flags & 1) != 0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const RenderQueueEntry& entry = state.nodes[i];
+        const RenderNode& node = nodes[entry.nodeIndex];
+        const Vector3f extent = node.worldAABB.m_Extent;
+        const float reach = std::fabs(forward.x) * extent.x + std::fabs(forward.y) * extent.y + std::fabs(forward.z) * extent.z;
+        const bool beyond = entry.viewDepth > shadowDistance && entry.viewDepth - reach > shadowDistance;
+        bool grew = false;
+        if (!beyond)
+        {
+            state.nodeFlags[i] |= kNodeWithinShadowDistance;
+            if ((node.data.rendererFlags & kRendererReceiveShadowsBit) != 0)
+            {
+                const Vector3f centre = node.worldAABB.m_Center;
+                state.receiverMin = ComponentMin(state.receiverMin, centre - extent);
+                state.receiverMax = ComponentMax(state.receiverMax, centre + extent);
+                grew = true;
+            }
+        }
+        if (DeferredSubShaderOf(entry) == -1)
+        {
+            leftovers.push_back(entry);
+            state.hasForwardReceivers = state.hasForwardReceivers || grew;
+            continue;
+        }
+        const bool lightmappedOrProbeLit = node.data.lightmapIndex < 0xFFFE || NodeUsesLightProbes(node, probesAllowed, outsideData);
+        if (lightmappedOrProbeLit && lightmappedGoForward)
+        {
+            state.hasForwardReceivers = state.hasForwardReceivers || grew;
+            leftovers.push_back(entry);
+            state.nodeFlags[i] |= kNodeDrawnForward;
+        }
+    }
+}
+
+GfxStencilState GBufferStencil()
+{
+    GfxStencilState stencil;
+    stencil.enabled = 1;
+    stencil.readMask = 255;
+    stencil.writeMask = 0xEF;
+    stencil.front = stencil.back = GfxStencilFaceState{8, 2, 0, 0};
+    return stencil;
+}
+
+// One G-buffer job: the entries of [first, end) in sorted order.
+void DeferredGBufferJob(DeferredLoopState& state, uint32_t first, uint32_t end, const DeviceStencilState* stencil, bool dynamicBatching,
+                        GlobalShaderState& pass, DeferredShadingStats* stats)
+{
+    RenderLoopContext& context = *state.context;
+    GfxDevice& device = GetGfxDevice();
+    SetLightmapDecodeValues(Vector4f(0, 0, 0, 0), GetRealtimeLightmapDecodeValues(IsLinearColorSpace()), pass);
+    DrawBatcher batcher;
+    batcher.Init(*context.nodeQueue, dynamicBatching, true);
+    PerDrawValues values;
+    values.Init();
+    LightProbeContext probes;
+    FillLightProbeContext(probes, state.lighting.ambient, state.lighting.realtimeScale, GetSceneLightProbes());
+    static const dynamic_array<ProbeVolumeRecord> kNoVolumes(kMemTempAlloc);
+    const dynamic_array<ProbeVolumeRecord>& volumes = context.scene != nullptr ? context.scene->probeProxyVolumes : kNoVolumes;
+    const RenderNode* nodes = context.nodeQueue->GetNodes();
+    const bool probesAllowed = (state.lighting.flags & 2) != 0, outsideData = (state.lighting.flags & 1) != 0;
+    struct Current
+    {
+        const SharedMaterialData* material = nullptr;
+        Shader* shader = nullptr;
+        Lumicode::Pass* pass = nullptr;
+        uint32_t drawFlags = 0;
+        uint32_t lightmaps = 0;
+        uint32_t stencilRef = 0;
+        bool valid = false;
+    } current;
+    for (uint32_t i = first; i < end; ++i)
+    {
+        const RenderQueueEntry& entry = state.nodes[i];
+        const int32_t subShaderIndex = DeferredSubShaderOf(entry);
+        const Lumicode::SubShader* subShader = SubShaderOf(entry, subShaderIndex);
+        if (subShader == nullptr || (state.nodeFlags[i] & kNodeDrawnForward) != 0)
+            continue;
+        const RenderNode& node = nodes[entry.nodeIndex];
+        const NodeDrawKey key = NodeDrawKey::Of(node);
+        const bool probeLit = NodeUsesLightProbes(node, probesAllowed, outsideData);
+        values.SetLightmapST(batcher, key);
+        values.SetLODFade(batcher, key.LODFade());
+        values.SetNodeProbeSH(batcher, probes, node, true);
+        if ((state.lighting.flags & 1) != 0)
+            values.SetNodeProbeVolume(batcher, volumes, uint16_t(key.LightProbeProxyVolumeIndex()));
+        const bool notLightmapped = !probeLit && node.data.lightmapIndex >= 0xFFFE;
+        uint32_t batchingFlags = key.BatchingFlags();
+        if (!notLightmapped)
+            batchingFlags &= ~2u;
+        const SharedMaterialData* material = entry.materialIndex == 0
+                                                 ? static_cast<const SharedMaterialData*>(key.FirstMaterial())
+                                                 : static_cast<const SharedMaterialData*>(node.materials[entry.materialIndex].sharedMaterialData);
+        if (material == nullptr)
+            continue;
+        const uint32_t drawFlags = (uint32_t(subShaderIndex) & 0x7FFF) | (key.Mirrored() ? 1u << 15 : 0u) | (key.FadeBits() << 16);
+        const uint32_t stencilRef =
+            DeferredNodeStencilRef(state.layerStencil, node.layer, (state.nodeFlags[i] & kNodeWithinShadowDistance) != 0, notLightmapped);
+        for (int32_t p = 0; p < subShader->GetPassCount(); ++p)
+        {
+            Lumicode::Pass* lumicodePass = subShader->GetPass(p);
+            if (lumicodePass->m_PassType != Lumicode::kPassDeferred)
+                continue;
+            const bool same = current.valid && current.material == material && current.shader == entry.shader && current.pass == lumicodePass &&
+                              current.drawFlags == drawFlags && current.lightmaps == key.LightmapWord() && current.stencilRef == stencilRef &&
+                              batcher.CanJoinBatch(node);
+            if (!same)
+            {
+                batcher.Flush();
+                SetLODFadeKeywords(pass.GetKeywords(), key.FadeBits());
+                SetWorldTransformSign(key.Mirrored());
+                SetupNodeLightmaps(LightmapData(), key.StaticLightmapIndex(), key.RealtimeLightmapIndex(), pass);
+                current = Current{material, entry.shader, lumicodePass, drawFlags, key.LightmapWord(), stencilRef, false};
+                current.valid = batcher.SetPass(*material, pass, entry.shader, lumicodePass, p, false, batchingFlags);
+                device.SetStencilState(stencil, int(stencilRef));
+                if (!current.valid)
+                    continue;
+            }
+            batcher.Add(entry);
+            if (stats != nullptr)
+                ++stats->gbufferEntries;
+        }
+    }
+    batcher.Flush();
+    pass.GetKeywords().Disable(DrawKeywords::kInstancingOn);
+}
+
+// Targets 0-3 into the camera's slots 10-13, cleared with the camera's
+// depth and stencil; the count made active.
+int RenderDeferredGBuffer(DeferredLoopState& state, CameraRenderLoop& holder, DeferredShadingStats* stats)
+{
+    RenderLoopContext& context = *state.context;
+    GfxDevice& device = GetGfxDevice();
+    device.SetUserBackfaceMode(false);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int wideFormat = caps.supportsRenderTextureFormat[kFormatARGB2101010] != 0 ? kFormatARGB2101010 : kFormatARGB32;
+    const int formats[4] = {kFormatARGB32, kFormatARGB32, wideFormat, wideFormat};
+    const int readWrite[4] = {0, 0, 1, 1};
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    const int width = state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2];
+    const int height = state.target != nullptr ? state.target->GetDataHeight() : context.camera.viewport[3];
+    for (int t = 0; t < 4; ++t)
+    {
+        if (t == 3 && state.hdr)
+        {
+            state.gbuffer[3] = state.target;
+            continue;
+        }
+        RenderTexture* texture = pool != nullptr ? pool->GetTemporary(width, height, 0, formats[t], 0, readWrite[t], 0, 1) : nullptr;
+        state.gbuffer[t] = texture;
+        if (texture == nullptr)
+            continue;
+        texture->SetName("Deferred GBuffer");
+        texture->SetFilterMode(0);
+        texture->Create();
+        holder.SetBuiltinTexture(10 + t, texture);
+    }
+    const int32_t clearFlags = context.camera.clearFlags;
+    if (state.hdr && state.target != nullptr)
+    {
+        RenderTexture::SetActive(state.target);
+        ClearCamera(context.camera, false);
+    }
+    const uint32_t surfaceFlags = (state.hdr ? RenderTexture::kFlagDontSetViewport : 0u) |
+                                  (clearFlags == 4 ? RenderTexture::kFlagDontLoadColor
+                                                   : RenderTexture::kFlagDontLoadColor | RenderTexture::kFlagDontLoadDepth);
+    RenderSurfaceHandle depth = state.target != nullptr ? state.target->GetDepthSurface() : nullptr;
+    const int poolCount = state.hdr ? 3 : 4;
+    RenderSurfaceHandle colors[4] = {};
+    for (int t = 0; t < 4; ++t)
+        colors[t] = state.gbuffer[t] != nullptr ? state.gbuffer[t]->GetColorSurface() : nullptr;
+    RenderTexture::SetActiveSurfaces(poolCount, colors, depth, state.gbuffer, 0, 0, 0, surfaceFlags);
+    device.SetViewport(RectInt(0, 0, width, height));
+    GraphicsHelper::Clear(device, clearFlags == 4 ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, nullptr);
+    if (state.hdr)
+        RenderTexture::SetActiveSurfaces(4, colors, depth, state.gbuffer, 0, 0, 0, surfaceFlags);
+    device.SetViewMatrix(context.camera.worldToCamera);
+    ExecuteCommandBufferEvent(context, 4);
+
+    const BuildSettings* build = GetBuildSettings();
+    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching;
+    // Render jobs run one after another on this thread: the threaded flag
+    // is never set, so one job (an empty one for no entries) draws them all.
+    const uint32_t n = uint32_t(state.nodes.size());
+    const uint32_t chunk = std::max(n + 1, kMinEntriesPerJob);
+    const DeviceStencilState* stencil = device.CreateStencilState(GBufferStencil());
+    GlobalShaderState* global = GetGlobalShaderState();
+    uint32_t jobs = 0;
+    for (uint32_t first = 0; first < n || (n == 0 && jobs == 0); first += chunk)
+    {
+        GlobalShaderState pass(*global);
+        DeferredGBufferJob(state, first, std::min(first + chunk, n), stencil, dynamicBatching, pass, stats);
+        ++jobs;
+        if (n == 0)
+            break;
+    }
+    if (stats != nullptr)
+        stats->gbufferJobs = jobs;
+    ExecuteCommandBufferEvent(context, 5);
+    return 4;
+}
+
+struct LightVolumeMeshes
+{
+    InstanceID ids[3] = {};
+};
+LightVolumeMeshes gLightVolumeMeshes;
+
+Mesh* LightVolumeMesh(int slot)
+{
+    static const char* const kNames[3] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
+    if (gLightVolumeMeshes.ids[slot] != kInstanceIDNone)
+        if (Object* object = FindObjectByInstanceID(gLightVolumeMeshes.ids[slot]); object != nullptr && object->Is<Mesh>())
+            return static_cast<Mesh*>(object);
+    Object* object = GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), kNames[slot]);
+    gLightVolumeMeshes.ids[slot] = object != nullptr ? object->GetInstanceID() : kInstanceIDNone;
+    return object != nullptr && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
+}
+
+void DrawMeshWithCurrentPass(Mesh& mesh, const Matrix4x4f& matrix, const uint32_t* channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderNodeQueue queue(kMemTempAlloc);
+    const int32_t node = AddMeshRenderNode(queue, mesh, matrix);
+    if (node < 0)
+        return;
+    device.SetWorldMatrix(matrix);
+    for (uint32_t subMesh = 0; subMesh < mesh.GetSubMeshCount(); ++subMesh)
+        DrawMeshNode(queue.GetNodes(), uint32_t(node), *channels, int32_t(subMesh));
+    ReleaseMeshNode(queue, uint32_t(node));
+    device.SetWorldMatrix(Matrix4x4f::identity);
+}
+
+// The light's shape once, with the pass applied last: a quad over its
+// screen rectangle, or its volume mesh. False when the mesh is missing.
+bool DrawLightShape(const RenderLoopContext& context, const ActiveLight& light, bool asQuad, const uint32_t* channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    const SharedLightData& data = *light.light;
+    if (asQuad || data.type == kLightDirectional || data.type == kLightArea)
+    {
+        Matrix4x4f inverse;
+        Matrix4x4f::Invert_Full(context.camera.projection, inverse);
+        const float w = float(std::max(context.camera.viewport[2], 1)), h = float(std::max(context.camera.viewport[3], 1));
+        const Rectf& r = light.screenRects[0];
+        DrawViewportQuadAtDepth(device, inverse, channels, Rectf(r.x / w, r.y / h, r.width / w, r.height / h), context.camera.nearClip * 1.001f);
+        return true;
+    }
+    if (data.type == kLightPoint)
+    {
+        const float viewportHeight = float(std::max(context.camera.viewport[3], 1));
+        Mesh* mesh = LightVolumeMesh(light.screenRects[0].height > 0.25f * viewportHeight ? 1 : 0);
+        if (mesh == nullptr)
+            return false;
+        Matrix4x4f matrix;
+        matrix.SetTranslate(data.GetPosition());
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(data.range, data.range, data.range));
+        DrawMeshWithCurrentPass(*mesh, Product(matrix, scale), channels);
+        return true;
+    }
+    Mesh* mesh = LightVolumeMesh(2);
+    if (mesh == nullptr)
+        return false;
+    const float width = data.cotanHalfSpotAngle != 0.0f ? data.range / data.cotanHalfSpotAngle : data.range;
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(width, width, data.range));
+    DrawMeshWithCurrentPass(*mesh, Product(data.localToWorld, scale), channels);
+    return true;
+}
+
+GfxStencilState LightStencil(uint32_t readMask, bool afterMarking)
+{
+    GfxStencilState stencil;
+    stencil.enabled = 1;
+    stencil.readMask = uint8_t(afterMarking ? readMask | kDeferredStencilLightVolume : readMask);
+    stencil.writeMask = afterMarking ? uint8_t(kDeferredStencilLightVolume) : uint8_t(255);
+    const uint8_t op = afterMarking ? 1 : 0;
+    stencil.front = stencil.back = GfxStencilFaceState{3, op, op, op};
+    return stencil;
+}
+
+// One light's passes into the lighting buffer.
+void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Material& material, const DeviceStencilState* stencilOff,
+                         const Vector4f& fade, DeferredShadingStats* stats)
+{
+    RenderLoopContext& context = *state.context;
+    GfxDevice& device = GetGfxDevice();
+    GlobalShaderState* global = GetGlobalShaderState();
+    const SharedLightData& data = *light.light;
+    const bool asQuad = data.type == kLightDirectional || data.type == kLightArea || (light.intersectsNear && light.intersectsFar);
+    const float range = data.GetReach();
+    ShaderPropertySheet& properties = global->GetProperties();
+    const Vector3f position = data.GetPosition();
+    properties.SetVector(LightingPropertyNames::kLightPos, Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / (range * range) : 0.0f));
+    const Vector3f direction = data.localToWorld.GetAxisZ();
+    properties.SetVector(LightingPropertyNames::kLightDir, Vector4f(direction.x, direction.y, direction.z, 0.0f));
+    const ColorRGBAf& colour = data.vertexLightData.color;
+    properties.SetVector(LightingPropertyNames::kLightColor, Vector4f(colour.r, colour.g, colour.b, colour.a));
+    properties.SetFloat(LightingPropertyNames::kLightAsQuad, asQuad ? 1.0f : 0.0f);
+    material.SetTexture(LightingPropertyNames::kLightTextureB0, GetBuiltinAttenuationTexture());
+    SetLightKeywords(data, global->GetKeywords());
+    // No shadow map is drawn for deferred lights yet: their passes draw unshadowed.
+    for (int keyword = 5; keyword <= 10; ++keyword)
+        global->GetKeywords().Disable(keyword);
+    Matrix4x4f worldToLight = data.worldToLocal;
+    if (data.type == kLightDirectional && data.cookieSize != 0.0f)
+    {
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(1.0f / data.cookieSize, 1.0f / data.cookieSize, 0.0f));
+        Matrix4x4f offset;
+        offset.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        worldToLight = Product(Product(offset, scale), data.worldToLocal);
+    }
+    SetBuiltinMatrix("norva_WorldToLight", worldToLight);
+
+    const uint32_t excluded = ExcludedLayerStencilBits(state.layerStencil, light.cullingMask);
+    const int32_t kind = DeferredLightPassKind(data.type, data.bakedIndex, data.bakeType);
+    const int passCount = kind == 2 ? 2 : 1;
+    const uint32_t referenceBases[2] = {kind == 0 ? 0u : 64u, 0u};
+    const uint32_t readBase = kind == 1 ? 192u : 128u;
+
+    DeviceMatricesScope matrices(device);
+    if (asQuad)
+        LoadOrthoProjection(device, 0.0f, context.camera.farClip);
+    const bool local = data.type == kLightPoint || data.type == kLightSpot;
+    const bool mark = !light.intersectsNear && !light.intersectsFar && kind == 0 && local;
+    if (mark)
+    {
+        // The stencil bit 4 of the pixels inside the volume flips once per
+        // face in front of them: inside pixels keep it set.
+        Shader* stencilShader = GetScriptMapper() != nullptr ? GetScriptMapper()->FindShader("Hidden/Internal-StencilWrite") : nullptr;
+        static Material* markMaterial = nullptr;
+        if (markMaterial == nullptr && stencilShader != nullptr)
+            markMaterial = Material::CreateMaterial(stencilShader, 0x3D);
+        GfxBlendState blend;
+        for (GfxBlendTargetState& target : blend.targets)
+        {
+            target.writeMask = 15;
+            target.srcBlend = target.srcBlendAlpha = 1;
+            target.dstBlend = target.dstBlendAlpha = 0;
+        }
+        blend.targets[0].writeMask = 0;
+        GfxStencilState markStencil;
+        markStencil.enabled = 1;
+        markStencil.writeMask = uint8_t(kDeferredStencilLightVolume);
+        markStencil.front = markStencil.back = GfxStencilFaceState{uint8_t(excluded != 0 ? 6 : 8), 0, 0, 5};
+        GfxRasterState raster;
+        raster.cullMode = 0;
+        GfxDepthState depth;
+        depth.depthWrite = 0;
+        depth.depthFunc = 4;
+        GlobalShaderState pass(*global);
+        const uint32_t* channels = markMaterial != nullptr ? markMaterial->SetPass(0, pass, 0) : nullptr;
+        if (channels != nullptr)
+        {
+            device.SetBlendState(device.CreateBlendState(blend));
+            device.SetRasterState(device.CreateRasterState(raster));
+            device.SetDepthState(device.CreateDepthState(depth));
+            device.SetStencilState(device.CreateStencilState(markStencil), int(excluded | 192u));
+            DrawLightShape(context, light, asQuad, channels);
+            if (stats != nullptr)
+                ++stats->markedLights;
+        }
+        for (GfxBlendTargetState& target : blend.targets)
+            target.writeMask = 15;
+        device.SetBlendState(device.CreateBlendState(blend));
+    }
+    for (int i = 0; i < passCount; ++i)
+    {
+        const bool second = i == 1;
+        SetBuiltinVector("norva_LightmapFade", Vector4f(fade.x, fade.y, second ? fade.z : 0.0f, second ? fade.w : 0.0f));
+        SetBuiltinVector("_LightShadowData",
+                         Vector4f(1.0f - data.shadowStrength, fade.y, second ? 0.0f : fade.z, second ? 0.0f : fade.w));
+        material.SetFloat(D::kSrcBlend, state.hdr ? 1.0f : 2.0f);
+        material.SetFloat(D::kDstBlend, state.hdr ? 1.0f : 0.0f);
+        GlobalShaderState pass(*global);
+        const uint32_t* channels = material.SetPass(0, pass, 0);
+        if (channels == nullptr)
+            continue;
+        device.SetStencilState(device.CreateStencilState(LightStencil(readBase | excluded, mark)),
+                               int((mark ? (referenceBases[i] + 128u) | kDeferredStencilLightVolume : referenceBases[i] + 128u)));
+        GfxRasterState raster;
+        GfxDepthState depth;
+        depth.depthWrite = 0;
+        depth.depthFunc = 4;
+        if (local && light.intersectsNear && !light.intersectsFar)
+        {
+            raster.cullMode = 1;
+            depth.depthFunc = 5;
+        }
+        device.SetRasterState(device.CreateRasterState(raster));
+        device.SetDepthState(device.CreateDepthState(depth));
+        if (!DrawLightShape(context, light, asQuad, channels))
+            return;
+        if (stats != nullptr)
+            ++stats->lightPasses;
+    }
+    device.SetStencilState(stencilOff, 0);
+    if (stats != nullptr)
+        ++stats->lightsDrawn;
+}
+
+void RenderDeferredLights(DeferredLoopState& state, Material& material, const Vector4f& fade, DeferredShadingStats* stats)
+{
+    RenderLoopContext& context = *state.context;
+    GfxDevice& device = GetGfxDevice();
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (state.gbuffer[2] != nullptr)
+    {
+        global->GetProperties().SetTexture(D::kCameraNormalsTexture, state.gbuffer[2]);
+        global->GetProperties().SetTexture(D::kLastCameraNormalsTexture, state.gbuffer[2]);
+    }
+    WireframeScope wireframe(device);
+    device.SetWireframe(false);
+    device.SetUserBackfaceMode(false);
+    const DeviceStencilState* stencilOff = device.CreateStencilState(GfxStencilState());
+    DeviceMatricesScope matrices(device);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    ExecuteCommandBufferEvent(context, 6);
+    // The lighting buffer with the camera's depth and stencil.
+    RenderTexture* lighting = state.gbuffer[3];
+    if (lighting != nullptr)
+    {
+        RenderSurfaceHandle color = lighting->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &color, state.target != nullptr ? state.target->GetDepthSurface() : nullptr, &lighting, 0, 0, 0,
+                                         RenderTexture::kFlagDontSetViewport);
+    }
+    const ActiveLightList* list = context.scene != nullptr ? &context.scene->activeLights : nullptr;
+    if (list != nullptr)
+    {
+        // The other on-screen lights first, the main light last.
+        const uint32_t count = uint32_t(list->lights.size());
+        const uint32_t mainIndex = list->hasMainLight && count > 0 ? 0u : count;
+        for (uint32_t i = 0; i < count; ++i)
+            if (i != mainIndex && !list->lights[i].offScreen && list->lights[i].light != nullptr)
+                RenderDeferredLight(state, list->lights[i], material, stencilOff, fade, stats);
+        if (mainIndex < count && list->lights[mainIndex].light != nullptr)
+            RenderDeferredLight(state, list->lights[mainIndex], material, stencilOff, fade, stats);
+    }
+    for (int keyword = 5; keyword <= 10; ++keyword)
+        global->GetKeywords().Disable(keyword);
+    device.SetStencilState(stencilOff, 0);
+    ExecuteCommandBufferEvent(context, 7);
+}
+
+void RenderDeferredFinalPass(DeferredLoopState& state, Material& material, DeferredShadingStats* stats)
+{
+    RenderLoopContext& context = *state.context;
+    GfxDevice& device = GetGfxDevice();
+    device.SetUserBackfaceMode(false);
+    RenderTexture::SetActive(state.target);
+    device.SetViewport(RectInt(0, 0, state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2],
+                               state.target != nullptr ? state.target->GetDataHeight() : context.camera.viewport[3]));
+    WireframeScope wireframe(device);
+    device.SetWireframe(false);
+    GlobalShaderState* global = GetGlobalShaderState();
+    global->GetProperties().SetFloat(D::kStencilNonBackground, float(kDeferredStencilGBuffer));
+    // Only the colour: the G-buffer pass's depth and stencil stay.
+    ClearCamera(context.camera, true);
+    if (state.gbuffer[3] != nullptr)
+        global->GetProperties().SetTexture(D::kLightBuffer, state.gbuffer[3]);
+    else
+        global->GetProperties().SetTexture(D::kLightBuffer, GetBuiltinWhiteTexture());
+    ExecuteCommandBufferEvent(context, 8);
+    material.SetTexture(D::kLightBuffer, state.gbuffer[3] != nullptr ? static_cast<Texture*>(state.gbuffer[3]) : GetBuiltinWhiteTexture());
+    BlitWithMaterial(nullptr, state.target, material, 1, 0);
+    ExecuteCommandBufferEvent(context, 9);
+    if (stats != nullptr)
+        stats->finalPass = true;
+}
+} // namespace
+
+Material* GetDeferredLightMaterial()
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    SetupCustomRenderPathMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading), gDeferredLightMaterial, 2);
+    return gDeferredLightMaterial;
+}
+
+bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, const dynamic_array<RenderQueueEntry>& opaque,
+                                 dynamic_array<RenderQueueEntry>& leftovers, DeferredShadingOutputs& out, DeferredShadingStats* stats)
+{
+    out = DeferredShadingOutputs();
+    GlobalShaderState* global = GetGlobalShaderState();
+    CameraRenderLoop* holder = context.owner;
+    Material* material = GetDeferredLightMaterial();
+    if (material == nullptr || global == nullptr || holder == nullptr || context.nodeQueue == nullptr)
+        return false;
+    const ShaderKeywordSet savedKeywords = global->GetKeywords();
+    GfxDevice& device = GetGfxDevice();
+    DeferredLoopState state;
+    state.context = &context;
+    state.camera = &camera;
+    state.hdr = camera.IsUsingHDR();
+    state.target = camera.GetCurrentTarget();
+    state.nodes = opaque;
+    // The G-buffer order, coarsely front to back where the device wants it.
+    DeferredNodeLess less;
+    less.context.entries = state.nodes.data();
+    less.context.nodes = context.nodeQueue->GetNodes();
+    less.context.coarseFrontToBack =
+        context.camera.opaqueSortMode == 1 || (context.camera.opaqueSortMode == 0 && !GetGraphicsCaps().opaqueDistanceSortingUnnecessary);
+    SortRenderQueueEntries(state.nodes.data(), uint32_t(state.nodes.size()), less);
+    FillLightingContext(state.lighting);
+
+    // A mixed main light leaves lightmapped and probe-lit objects to the
+    // forward loop.
+    const ActiveLightList* lights = context.scene != nullptr ? &context.scene->activeLights : nullptr;
+    const SharedLightData* mainLight = lights != nullptr && lights->hasMainLight && !lights->lights.empty() ? lights->lights[0].light : nullptr;
+    const bool lightmappedGoForward = mainLight != nullptr && mainLight->type != kLightArea && mainLight->bakeType == kLightBakeMixed;
+    const QualitySettings* quality = GetQualitySettings();
+    const float shadowDistance = std::min(context.camera.farClip, quality != nullptr ? quality->GetCurrentShadowDistance() : context.camera.farClip);
+    PrepareDeferredNodes(state, leftovers, shadowDistance, lightmappedGoForward);
+
+    // Fade values by the shadow distance: fade from 90% of it to its end.
+    const Vector4f fade(shadowDistance > 0.0f ? 1.0f / (shadowDistance * 0.1f) : 0.0f, shadowDistance > 0.0f ? -9.0f : 0.0f, 0.0f, 0.0f);
+    SetBuiltinVector("norva_ShadowFadeCenterAndType",
+                     Vector4f(context.camera.position.x, context.camera.position.y, context.camera.position.z, 0.0f));
+    ColorRGBAf ambient = GetRenderSettings() != nullptr ? GetRenderSettings()->GetAmbientSkyColor() : ColorRGBAf(0, 0, 0, 1);
+    if (IsLinearColorSpace())
+        ambient = ColorRGBAf(GammaToLinear(ambient.r), GammaToLinear(ambient.g), GammaToLinear(ambient.b), ambient.a);
+    SetBuiltinVector("norva_Ambient", Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
+    if (state.target != nullptr && !state.target->IsCreated())
+        state.target->Create();
+
+    dynamic_array<uint32_t> masks(kMemTempJobAlloc);
+    if (lights != nullptr)
+        for (const ActiveLight& light : lights->lights)
+            masks.push_back(light.cullingMask);
+    AssignLayerStencilBits(state.layerStencil, LayersExcludedByLights(masks.data(), uint32_t(masks.size())));
+
+    // The passes drawn here leave the stencil to the loop until the lights are in.
+    const bool passesSetStencil = global->GetPassesSetStencil();
+    global->SetPassesSetStencil(false);
+    SetBuiltinVector("norva_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
+    const int targetCount = RenderDeferredGBuffer(state, *holder, stats);
+    out.depth = state.gbuffer[0];
+    if (state.receiverMin.x != std::numeric_limits<float>::infinity() && state.receiverMax.x != -std::numeric_limits<float>::infinity())
+    {
+        state.receiverMin -= Vector3f(0.01f, 0.01f, 0.01f);
+        state.receiverMax += Vector3f(0.01f, 0.01f, 0.01f);
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int depthFormat = state.target != nullptr ? state.target->GetDepthFormat() : 2;
+    const int width = state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2];
+    const int height = state.target != nullptr ? state.target->GetDataHeight() : context.camera.viewport[3];
+    if (RenderTexture* depth = CopyDeferredDepth(*holder, depthFormat, width, height))
+    {
+        out.depth = depth;
+        out.depthIntoTexture = true;
+    }
+    if (caps.supportsDepthTextures && out.depthIntoTexture)
+    {
+        global->GetProperties().SetTexture(CameraPropertyNames::kCameraDepthTexture, out.depth);
+        global->GetProperties().SetTexture(CameraPropertyNames::kLastCameraDepthTexture, out.depth);
+    }
+    for (int t = 0; t < 4; ++t)
+        global->GetProperties().SetTexture(D::kCameraGBufferTexture[t], state.gbuffer[t]);
+    SetBuiltinVector("norva_LightmapFade", fade);
+    RenderDeferredLights(state, *material, fade, stats);
+    global->SetPassesSetStencil(passesSetStencil);
+    if (state.hdr)
+    {
+        ExecuteCommandBufferEvent(context, 8);
+        ExecuteCommandBufferEvent(context, 9);
+    }
+    else
+        RenderDeferredFinalPass(state, *material, stats);
+    RenderTexture::SetActive(state.target, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+    device.SetViewMatrix(context.camera.worldToCamera);
+    device.SetUserBackfaceMode(false);
+    SetWorldTransformSign(false);
+    global->GetKeywords() = savedKeywords;
+    if (stats != nullptr)
+    {
+        stats->ran = true;
+        stats->hdr = state.hdr;
+        stats->targetCount = targetCount;
+        stats->layerStencil = state.layerStencil;
+    }
+    return true;
+}
+
+bool RenderDeferredShadingOpaque(CameraRenderLoop& holder, DeferredShadingOutputs& out)
+{
+    RenderLoopContext* context = holder.context;
+    Camera* camera = GetCameraRegistry().GetCurrentCamera();
+    if (context == nullptr || camera == nullptr)
+        return false;
+    dynamic_array<RenderQueueEntry> leftovers(kMemTempJobAlloc);
+    if (!DoDeferredShadingRenderLoop(*context, *camera, context->opaque, leftovers, out))
+        return false;
+    if (leftovers.empty())
+        return true;
+    // Fog was applied to the G-buffer objects by their lighting: the
+    // forward leftovers draw without it too.
+    RenderSettings* settings = GetRenderSettings();
+    const bool fog = settings != nullptr && settings->m_Fog;
+    if (settings != nullptr)
+        settings->SetFogEnabled(false);
+    RenderForwardLoop(*context, leftovers, true, true, false);
+    RenderDeferredExtras(*context, out, leftovers, true);
+    if (settings != nullptr)
+        settings->SetFogEnabled(fog);
+    return true;
+}
+
+void RenderDeferredExtras(RenderLoopContext& context, const DeferredShadingOutputs& textures, const dynamic_array<RenderQueueEntry>& list,
+                          bool forwardLeftovers)
+{
+    if (textures.depth == nullptr || list.empty())
+        return;
+    Camera* camera = GetCameraRegistry().GetCurrentCamera();
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (camera == nullptr || global == nullptr)
+        return;
+    // The objects drawn after the G-buffer add their depth to the camera's
+    // depth texture.
+    if (!forwardLeftovers && GetGraphicsCaps().supportsDepthTextures && (camera->GetDepthTextureMode() & kDepthTextureDepth) != 0 &&
+        textures.depthIntoTexture)
+    {
+        RenderTexture* depth = textures.depth;
+        RenderTexture::SetActive(depth, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+        GlobalShaderState pass(*global);
+        RenderDepthPassOverScene(*context.nodeQueue, context.camera.worldToCamera, nullptr, -1, pass);
+        RenderTexture::SetActive(camera->GetCurrentTarget(), 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+        SetCameraMatrices(context.camera);
+    }
+}
+
+void DeferredCameraTargetScope::Begin(Camera& camera, bool hdr)
+{
+    if (camera.GetCurrentTarget() != nullptr)
+        return;
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    const RectInt rect = camera.GetScreenViewportRect();
+    if (pool == nullptr || rect.width <= 0 || rect.height <= 0)
+        return;
+    const int format = hdr ? GetGfxDevice().GetDefaultHDRRTFormat() : kFormatARGB32;
+    m_Target = pool->GetTemporary(rect.width, rect.height, 2, format, 0, 0, 0, 1);
+    if (m_Target == nullptr)
+        return;
+    m_Target->SetName("Deferred Camera Target");
+    m_Target->Create();
+    m_Camera = camera.GetInstanceID();
+    camera.SetCurrentTarget(m_Target);
+    RenderTexture::SetActive(m_Target);
+    GetGfxDevice().SetViewport(RectInt(0, 0, rect.width, rect.height));
+}
+
+void DeferredCameraTargetScope::End()
+{
+    if (m_Target == nullptr)
+        return;
+    RenderTexture* target = m_Target;
+    m_Target = nullptr;
+    Object* object = FindObjectByInstanceID(m_Camera);
+    Camera* camera = object != nullptr && object->Is<Camera>() ? static_cast<Camera*>(object) : nullptr;
+    // The picture goes to the back buffer over the camera's rectangle.
+    RenderTexture::SetActive(nullptr);
+    if (camera != nullptr)
+    {
+        GetGfxDevice().SetViewport(camera->GetScreenViewportRect());
+        camera->SetCurrentTarget(nullptr);
+    }
+    BlitCopyToActiveTarget(target);
+    if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        pool->ReleaseTemporary(target);
+}
