@@ -243,7 +243,7 @@ void DeferredGBufferJob(DeferredLoopState& state, uint32_t first, uint32_t end, 
         const bool probeLit = NodeUsesLightProbes(node, probesAllowed, outsideData);
         values.SetLightmapST(batcher, key);
         values.SetLODFade(batcher, key.LODFade());
-        values.SetNodeProbeSH(batcher, probes, node, true);
+        values.SetNodeProbeSH(batcher, probes, node, probeLit);
         if ((state.lighting.flags & 1) != 0)
             values.SetNodeProbeVolume(batcher, volumes, uint16_t(key.LightProbeProxyVolumeIndex()));
         const bool notLightmapped = !probeLit && node.data.lightmapIndex >= 0xFFFE;
@@ -793,7 +793,7 @@ void RenderDeferredExtras(RenderLoopContext& context, const DeferredShadingOutpu
     }
 }
 
-void DeferredCameraTargetScope::Begin(Camera& camera, bool hdr)
+void DeferredCameraTargetScope::Begin(Camera& camera, RenderLoopContext& context, bool hdr)
 {
     if (camera.GetCurrentTarget() != nullptr)
         return;
@@ -808,6 +808,11 @@ void DeferredCameraTargetScope::Begin(Camera& camera, bool hdr)
     m_Target->SetName("Deferred Camera Target");
     m_Target->Create();
     m_Camera = camera.GetInstanceID();
+    m_Context = &context;
+    std::copy(context.camera.viewport, context.camera.viewport + 4, m_Viewport);
+    context.camera.viewport[0] = context.camera.viewport[1] = 0;
+    context.camera.viewport[2] = rect.width;
+    context.camera.viewport[3] = rect.height;
     camera.SetCurrentTarget(m_Target);
     RenderTexture::SetActive(m_Target);
     GetGfxDevice().SetViewport(RectInt(0, 0, rect.width, rect.height));
@@ -819,6 +824,7 @@ void DeferredCameraTargetScope::End()
         return;
     RenderTexture* target = m_Target;
     m_Target = nullptr;
+    std::copy(m_Viewport, m_Viewport + 4, m_Context->camera.viewport);
     Object* object = FindObjectByInstanceID(m_Camera);
     Camera* camera = object != nullptr && object->Is<Camera>() ? static_cast<Camera*>(object) : nullptr;
     // The picture goes to the back buffer over the camera's rectangle.

@@ -71,11 +71,14 @@ public:
     DeferredCameraTargetScope(const DeferredCameraTargetScope&) = delete;
     DeferredCameraTargetScope& operator=(const DeferredCameraTargetScope&) = delete;
 
-    void Begin(Camera& camera, bool hdr);
+    // The context's viewport becomes the temporary's for the render.
+    void Begin(Camera& camera, RenderLoopContext& context, bool hdr);
     void End();
 
 private:
     InstanceID m_Camera = kInstanceIDNone;
+    RenderLoopContext* m_Context = nullptr;
+    int32_t m_Viewport[4] = {};
     RenderTexture* m_Target = nullptr;
 };
 

@@ -957,7 +957,7 @@ void DoRenderLoop(CameraRenderLoop& holder)
     if (context->camera.renderingPath == 3)
         if (Camera* camera = GetCameraRegistry().GetCurrentCamera())
         {
-            deferredTarget.Begin(*camera, camera->IsUsingHDR());
+            deferredTarget.Begin(*camera, *context, camera->IsUsingHDR());
             drawnDeferred = RenderDeferredShadingOpaque(holder, deferred);
         }
     if (!drawnDeferred)
