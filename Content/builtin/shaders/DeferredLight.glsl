@@ -35,7 +35,8 @@ void main()
     vec4 view = hlslcc_mtx4x4norva_CameraInvProjection[0] * clip.x + hlslcc_mtx4x4norva_CameraInvProjection[1] * clip.y +
                 hlslcc_mtx4x4norva_CameraInvProjection[2] * clip.z + hlslcc_mtx4x4norva_CameraInvProjection[3];
     view /= view.w;
-    vec3 world = (hlslcc_mtx4x4norva_CameraToWorld[0] * view.x + hlslcc_mtx4x4norva_CameraToWorld[1] * view.y +
+    // The camera's own transform: its forward axis is +z, the view's -z.
+    vec3 world = (hlslcc_mtx4x4norva_CameraToWorld[0] * view.x + hlslcc_mtx4x4norva_CameraToWorld[1] * view.y -
                   hlslcc_mtx4x4norva_CameraToWorld[2] * view.z + hlslcc_mtx4x4norva_CameraToWorld[3]).xyz;
     vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
     vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).xyz * 2.0 - 1.0);

@@ -48,7 +48,8 @@ void main()
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     vec4 clip = vec4(uv * 2.0 - 1.0, texture(_CameraDepthTexture, uv).r * 2.0 - 1.0, 1.0);
     vec4 view = Transform(hlslcc_mtx4x4norva_CameraInvProjection, clip);
-    vec4 world = Transform(hlslcc_mtx4x4norva_CameraToWorld, vec4(view.xyz / view.w, 1.0));
+    // The camera's own transform: its forward axis is +z, the view's -z.
+    vec4 world = Transform(hlslcc_mtx4x4norva_CameraToWorld, vec4(view.xy / view.w, -view.z / view.w, 1.0));
     vec4 current = Transform(hlslcc_mtx4x4_NonJitteredVP, world);
     vec4 previous = Transform(hlslcc_mtx4x4_PreviousVP, world);
     fragColor = vec4((current.xy / current.w - previous.xy / previous.w) * 0.5, 0.0, 1.0);

@@ -1,0 +1,198 @@
+// The lit-mesh-deferred content drawn as the player draws it: one camera
+// renders forward into the left half of the target, one on the deferred
+// shading path into the right half, from the same place. Point lights are
+// handed to both cameras' light culling; the deferred light passes, drawn
+// from the G-buffer and the depth copy, light the wall as the forward
+// additive passes do.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/CameraCullingData.h"
+#include "Runtime/camera/culling/ShadowCulling.h"
+#include "Runtime/camera/deferred/DeferredShadingLoop.h"
+#include "Runtime/camera/lighting/ActiveLights.h"
+#include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/player/settings/BuiltinResourceManager.h"
+#include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textures/TemporaryRenderTexturePool.h"
+#include "Tests/Tools/common/ContentSceneDrawTest.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+struct OfferedLights
+{
+    std::vector<SharedLightData*> lights;
+};
+
+void OfferPointLights(void* userData, const LightViewPlane& view, CameraCullingData& data, ActiveLightList& list, uint64_t& counter, int32_t type)
+{
+    OfferedLights& offered = *static_cast<OfferedLights*>(userData);
+    if (type != kLightPoint)
+        return;
+    for (SharedLightData* light : offered.lights)
+    {
+        light->Precalc();
+        Rectf rect;
+        if (!CalculateLightScreenRect(*data.shadowCullData, *light, rect))
+            continue;
+        const Vector3f p = light->GetPosition();
+        ActiveLight* entry = AddActiveLight(list);
+        if (entry == nullptr)
+            return;
+        FillLocalActiveLight(view, *data.shadowCullData, *light, Vector4f(p.x, p.y, p.z, light->range), rect, true, 1.0f, *entry);
+        ++counter;
+    }
+}
+
+class LitMeshDeferredDraw : public ContentSceneDrawTest
+{
+protected:
+    LitMeshDeferredDraw() { m_WantsTemporaryPool = true; }
+
+    void ReleaseSceneLights() override
+    {
+        GetGlobalCallbacks().setupLights.Unregister(&OfferPointLights, &m_Offered);
+        for (SharedLightData* light : m_Offered.lights)
+            light->Release(kMemRenderer);
+        if (m_Settings != nullptr && GetGameManager(kGraphicsSettingsIndex) == m_Settings)
+            SetGameManager(kGraphicsSettingsIndex, nullptr);
+        if (m_Mapper != nullptr && GetGameManager(kScriptMapperIndex) == m_Mapper)
+            SetGameManager(kScriptMapperIndex, nullptr);
+        // The light volume meshes the deferred lights loaded.
+        GetBuiltinResourceManager().DestroyAllResources();
+        GetBuiltinResourceManager().ResetForTests();
+    }
+
+    Shader* BuiltinShader(int64_t localID)
+    {
+        Shader* shader = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", localID));
+        if (shader != nullptr)
+            m_ToDestroy.push_back(shader->GetInstanceID());
+        return shader;
+    }
+
+    // The scene with what the bundle's global managers carry: the built-in
+    // deferred light shader in the graphics settings, the copy and
+    // stencil-write shaders by name.
+    void BuildAndLoad()
+    {
+        ASSERT_NO_FATAL_FAILURE(ContentSceneDrawTest::BuildAndLoad("lit-mesh-deferred"));
+        Shader* deferred = BuiltinShader(10758);
+        ASSERT_NE(deferred, nullptr);
+        m_Mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
+        m_ToDestroy.push_back(m_Mapper->GetInstanceID());
+        for (const auto& [localID, name] : {std::pair<int64_t, const char*>{10753, "Hidden/BlitCopy"}, {10756, "Hidden/Internal-StencilWrite"}})
+        {
+            Shader* shader = BuiltinShader(localID);
+            ASSERT_NE(shader, nullptr);
+            m_Mapper->GetShaders().m_ObjectToName[PPtr<Shader>(shader)] = name;
+        }
+        m_Mapper->GetShaders().RebuildIndex();
+        SetGameManager(kScriptMapperIndex, m_Mapper);
+        // The light volume meshes come from the built-in resources by name.
+        InitializeBuiltinResources();
+        m_Settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+        m_ToDestroy.push_back(m_Settings->GetInstanceID());
+        m_Settings->m_Deferred.m_Shader.instanceID = deferred->GetInstanceID();
+        SetGameManager(kGraphicsSettingsIndex, m_Settings);
+        for (GameObject* gameObject : m_GameObjects)
+            if (Camera* camera = gameObject->QueryComponent<Camera>())
+            {
+                camera->SetTargetSizeOverride(kWidth, kHeight);
+                (camera->GetRenderingPathSetting() == 3 ? m_Deferred : m_Forward) = camera;
+            }
+        ASSERT_NE(m_Forward, nullptr);
+        ASSERT_NE(m_Deferred, nullptr);
+    }
+
+    void AddPointLight(const Vector3f& position, float range, float intensity)
+    {
+        SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+        light->type = kLightPoint;
+        light->range = range;
+        light->intensity = intensity;
+        light->localToWorld.SetTranslate(position);
+        Matrix4x4f::Invert_Full(light->localToWorld, light->worldToLocal);
+        m_Offered.lights.push_back(light);
+    }
+
+    // The largest difference of a channel between the two halves, and the
+    // brightest red of the left one.
+    void CompareHalves(int& largest, int& brightest)
+    {
+        largest = 0;
+        brightest = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth / 2; ++x)
+            {
+                const auto left = Pixel(x, y), right = Pixel(x + kWidth / 2, y);
+                for (int c = 0; c < 4; ++c)
+                    largest = std::max(largest, std::abs(int(left[size_t(c)]) - int(right[size_t(c)])));
+                brightest = std::max(brightest, int(left[0]));
+            }
+    }
+
+    OfferedLights m_Offered;
+    GraphicsSettings* m_Settings = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    Camera* m_Forward = nullptr;
+    Camera* m_Deferred = nullptr;
+};
+} // namespace
+
+// Without lights both halves show the ambient-lit wall on the clear colour.
+TEST_F(LitMeshDeferredDraw, TheAmbientLitWallLooksTheSameOnBothPaths)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    LogCapture log;
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_EQ(m_Deferred->GetRenderingPath(), 3);
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_LE(largest, 1);
+    // The wall in the middle, the clear colour at the corner.
+    EXPECT_EQ(Pixel(24, 8)[0], Pixel(8, 8)[0]);
+    EXPECT_EQ(Pixel(17, 1)[2], 51);
+}
+
+// Two point lights one unit in front of the wall, whose volumes lie between
+// the camera's planes: each deferred light marks its volume in the stencil
+// and lights the pixels inside it, within a few steps of the forward
+// additive passes.
+TEST_F(LitMeshDeferredDraw, PointLightsLightTheWallAsTheForwardPassesDo)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    AddPointLight(Vector3f(-0.6f, 0.0f, 3.0f), 2.0f, 3.0f);
+    AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
+    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferPointLights, &m_Offered));
+    LogCapture log;
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    // The lights brighten the wall well past its ambient grey.
+    EXPECT_GT(brightest, 100);
+    EXPECT_LE(largest, 3);
+    // Outside the wall the clear colour on both sides.
+    EXPECT_EQ(Pixel(0, 0)[2], 51);
+    EXPECT_EQ(Pixel(16, 0)[2], 51);
+}
