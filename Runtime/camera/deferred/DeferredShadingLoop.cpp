@@ -61,6 +61,14 @@ constexpr int kFormatARGB32 = 0;
 constexpr int kFormatARGB2101010 = 8;
 
 Material* gDeferredLightMaterial = nullptr;
+DeferredShadingStats* gStatsSink = nullptr;
+
+void RunEvent(RenderLoopContext& context, int event, DeferredShadingStats* stats)
+{
+    ExecuteCommandBufferEvent(context, event);
+    if (stats != nullptr)
+        stats->events |= 1u << event;
+}
 
 bool IsLinearColorSpace()
 {
@@ -337,7 +345,7 @@ int RenderDeferredGBuffer(DeferredLoopState& state, CameraRenderLoop& holder, De
     if (state.hdr)
         RenderTexture::SetActiveSurfaces(4, colors, depth, state.gbuffer, 0, 0, 0, surfaceFlags);
     device.SetViewMatrix(context.camera.worldToCamera);
-    ExecuteCommandBufferEvent(context, 4);
+    RunEvent(context, 4, stats);
 
     const BuildSettings* build = GetBuildSettings();
     const bool dynamicBatching = build != nullptr && build->enableDynamicBatching;
@@ -358,7 +366,7 @@ int RenderDeferredGBuffer(DeferredLoopState& state, CameraRenderLoop& holder, De
     }
     if (stats != nullptr)
         stats->gbufferJobs = jobs;
-    ExecuteCommandBufferEvent(context, 5);
+    RunEvent(context, 5, stats);
     return 4;
 }
 
@@ -579,7 +587,7 @@ void RenderDeferredLights(DeferredLoopState& state, Material& material, const Ve
     const DeviceStencilState* stencilOff = device.CreateStencilState(GfxStencilState());
     DeviceMatricesScope matrices(device);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    ExecuteCommandBufferEvent(context, 6);
+    RunEvent(context, 6, stats);
     // The lighting buffer with the camera's depth and stencil.
     RenderTexture* lighting = state.gbuffer[3];
     if (lighting != nullptr)
@@ -603,7 +611,7 @@ void RenderDeferredLights(DeferredLoopState& state, Material& material, const Ve
     for (int keyword = 5; keyword <= 10; ++keyword)
         global->GetKeywords().Disable(keyword);
     device.SetStencilState(stencilOff, 0);
-    ExecuteCommandBufferEvent(context, 7);
+    RunEvent(context, 7, stats);
 }
 
 void RenderDeferredFinalPass(DeferredLoopState& state, Material& material, DeferredShadingStats* stats)
@@ -624,10 +632,10 @@ void RenderDeferredFinalPass(DeferredLoopState& state, Material& material, Defer
         global->GetProperties().SetTexture(D::kLightBuffer, state.gbuffer[3]);
     else
         global->GetProperties().SetTexture(D::kLightBuffer, GetBuiltinWhiteTexture());
-    ExecuteCommandBufferEvent(context, 8);
+    RunEvent(context, 8, stats);
     material.SetTexture(D::kLightBuffer, state.gbuffer[3] != nullptr ? static_cast<Texture*>(state.gbuffer[3]) : GetBuiltinWhiteTexture());
     BlitWithMaterial(nullptr, state.target, material, 1, 0);
-    ExecuteCommandBufferEvent(context, 9);
+    RunEvent(context, 9, stats);
     if (stats != nullptr)
         stats->finalPass = true;
 }
@@ -726,8 +734,8 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     global->SetPassesSetStencil(passesSetStencil);
     if (state.hdr)
     {
-        ExecuteCommandBufferEvent(context, 8);
-        ExecuteCommandBufferEvent(context, 9);
+        RunEvent(context, 8, stats);
+        RunEvent(context, 9, stats);
     }
     else
         RenderDeferredFinalPass(state, *material, stats);
@@ -746,6 +754,13 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     return true;
 }
 
+DeferredShadingStats* SetDeferredShadingStatsSink(DeferredShadingStats* sink)
+{
+    DeferredShadingStats* previous = gStatsSink;
+    gStatsSink = sink;
+    return previous;
+}
+
 bool RenderDeferredShadingOpaque(CameraRenderLoop& holder, DeferredShadingOutputs& out)
 {
     RenderLoopContext* context = holder.context;
@@ -753,7 +768,7 @@ bool RenderDeferredShadingOpaque(CameraRenderLoop& holder, DeferredShadingOutput
     if (context == nullptr || camera == nullptr)
         return false;
     dynamic_array<RenderQueueEntry> leftovers(kMemTempJobAlloc);
-    if (!DoDeferredShadingRenderLoop(*context, *camera, context->opaque, leftovers, out))
+    if (!DoDeferredShadingRenderLoop(*context, *camera, context->opaque, leftovers, out, gStatsSink))
         return false;
     if (leftovers.empty())
         return true;

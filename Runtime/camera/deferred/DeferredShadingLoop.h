@@ -40,8 +40,14 @@ struct DeferredShadingStats
     bool finalPass = false;
     bool hdr = false;
     int32_t targetCount = 0;
+    // Bit k: the loop ran the camera's command buffers of event k.
+    uint32_t events = 0;
     LayerStencilTable layerStencil;
 };
+
+// Where the dispatcher's runs of the loop report (tests); null for none.
+// Answers the sink it replaces.
+DeferredShadingStats* SetDeferredShadingStatsSink(DeferredShadingStats* sink);
 
 // Runs the loop; leftovers (empty on entry) receives the entries the
 // forward loop draws afterwards. Without the deferred light material the

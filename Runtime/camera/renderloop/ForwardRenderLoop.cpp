@@ -16,6 +16,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/deferred/DeferredShadingLoop.h"
+#include "Runtime/camera/deferred/MotionVectorLoop.h"
 #include "Runtime/camera/lighting/ForwardLights.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/lighting/LightProbes.h"
@@ -969,6 +970,7 @@ void DoRenderLoop(CameraRenderLoop& holder)
         RenderCameraSkybox(context->camera);
         ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventAfterSkybox);
     }
+    RenderMotionVectors(holder);
     ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventBeforeImageEffectsOpaque);
     if (holder.imageFilters != nullptr)
         RenderImageFilters(*holder.imageFilters, true);

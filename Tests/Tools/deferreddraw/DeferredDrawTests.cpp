@@ -25,6 +25,7 @@
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -184,9 +185,17 @@ TEST_F(LitMeshDeferredDraw, PointLightsLightTheWallAsTheForwardPassesDo)
     AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
     ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferPointLights, &m_Offered));
     LogCapture log;
+    DeferredShadingStats stats;
+    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
     RenderFrameOnce();
+    SetDeferredShadingStatsSink(previous);
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
+    // Each light marks its volume, then lights what lies inside it.
+    EXPECT_EQ(stats.lightsDrawn, 2u);
+    EXPECT_EQ(stats.markedLights, 2u);
+    EXPECT_EQ(stats.lightPasses, 2u);
+    EXPECT_EQ(stats.gbufferEntries, 1u);
     int largest = 0, brightest = 0;
     CompareHalves(largest, brightest);
     // The lights brighten the wall well past its ambient grey.
@@ -195,4 +204,36 @@ TEST_F(LitMeshDeferredDraw, PointLightsLightTheWallAsTheForwardPassesDo)
     // Outside the wall the clear colour on both sides.
     EXPECT_EQ(Pixel(0, 0)[2], 51);
     EXPECT_EQ(Pixel(16, 0)[2], 51);
+}
+
+// With the wall's renderer disabled the opaque list is empty: the loop still
+// clears the G-buffer in one empty job, runs the light events and its final
+// pass, and the deferred half shows the clear colour the forward half shows.
+TEST_F(LitMeshDeferredDraw, AnEmptyOpaqueListStillClearsTheGBufferAndRunsTheFinalPass)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    for (GameObject* gameObject : m_GameObjects)
+        if (MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>())
+            renderer->SetEnabled(false);
+    DeferredShadingStats stats;
+    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
+    LogCapture log;
+    RenderFrameOnce();
+    SetDeferredShadingStatsSink(previous);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_TRUE(stats.ran);
+    EXPECT_EQ(stats.gbufferJobs, 1u);
+    EXPECT_EQ(stats.gbufferEntries, 0u);
+    EXPECT_EQ(stats.targetCount, 4);
+    EXPECT_TRUE(stats.finalPass);
+    EXPECT_FALSE(stats.hdr);
+    // Events 4-9 around the G-buffer, the lights and the final pass.
+    EXPECT_EQ(stats.events, 0x3F0u);
+    // No visible lights: nothing needs a layer bit.
+    EXPECT_EQ(stats.layerStencil.Mask(), 0u);
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_EQ(largest, 0);
+    EXPECT_EQ(Pixel(24, 8)[2], 51);
 }
