@@ -411,15 +411,13 @@ bool DrawLightShape(const RenderLoopContext& context, const ActiveLight& light, 
     {
         Matrix4x4f inverse;
         Matrix4x4f::Invert_Full(context.camera.projection, inverse);
-        const float w = float(std::max(context.camera.viewport[2], 1)), h = float(std::max(context.camera.viewport[3], 1));
-        const Rectf& r = light.screenRects[0];
-        DrawViewportQuadAtDepth(device, inverse, channels, Rectf(r.x / w, r.y / h, r.width / w, r.height / h), context.camera.nearClip * 1.001f);
+        // The light's rectangle is in viewport fractions already.
+        DrawViewportQuadAtDepth(device, inverse, channels, light.screenRects[0], context.camera.nearClip * 1.001f);
         return true;
     }
     if (data.type == kLightPoint)
     {
-        const float viewportHeight = float(std::max(context.camera.viewport[3], 1));
-        Mesh* mesh = LightVolumeMesh(light.screenRects[0].height > 0.25f * viewportHeight ? 1 : 0);
+        Mesh* mesh = LightVolumeMesh(light.screenRects[0].height > 0.25f ? 1 : 0);
         if (mesh == nullptr)
             return false;
         Matrix4x4f matrix;

@@ -24,6 +24,7 @@
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
+#include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
@@ -41,13 +42,13 @@ struct OfferedLights
     std::vector<SharedLightData*> lights;
 };
 
-void OfferPointLights(void* userData, const LightViewPlane& view, CameraCullingData& data, ActiveLightList& list, uint64_t& counter, int32_t type)
+void OfferLights(void* userData, const LightViewPlane& view, CameraCullingData& data, ActiveLightList& list, uint64_t& counter, int32_t type)
 {
     OfferedLights& offered = *static_cast<OfferedLights*>(userData);
-    if (type != kLightPoint)
-        return;
     for (SharedLightData* light : offered.lights)
     {
+        if (light->type != type)
+            continue;
         light->Precalc();
         Rectf rect;
         if (!CalculateLightScreenRect(*data.shadowCullData, *light, rect))
@@ -68,9 +69,18 @@ protected:
 
     void ReleaseSceneLights() override
     {
-        GetGlobalCallbacks().setupLights.Unregister(&OfferPointLights, &m_Offered);
+        GetGlobalCallbacks().setupLights.Unregister(&OfferLights, &m_Offered);
         for (SharedLightData* light : m_Offered.lights)
             light->Release(kMemRenderer);
+        for (SharedLightData* light : m_SceneLights)
+        {
+            if (dynamic_array<SharedLightData*>* list = GetLightList())
+                if (auto it = std::find(list->begin(), list->end(), light); it != list->end())
+                    list->erase(it);
+            light->Release(kMemRenderer);
+        }
+        if (m_CreatedLightList)
+            DestroyLightList();
         if (m_Settings != nullptr && GetGameManager(kGraphicsSettingsIndex) == m_Settings)
             SetGameManager(kGraphicsSettingsIndex, nullptr);
         if (m_Mapper != nullptr && GetGameManager(kScriptMapperIndex) == m_Mapper)
@@ -122,6 +132,26 @@ protected:
         ASSERT_NE(m_Deferred, nullptr);
     }
 
+    // Directional lights reach the cameras from the scene's light list.
+    void AddDirectionalLight(const Vector3f& forward, float intensity)
+    {
+        if (GetLightList() == nullptr)
+        {
+            CreateLightList();
+            m_CreatedLightList = true;
+        }
+        SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+        light->type = kLightDirectional;
+        light->intensity = intensity;
+        Quaternionf rotation;
+        ASSERT_TRUE(LookRotationToQuaternion(forward, Vector3f(0, 1, 0), rotation));
+        light->localToWorld.SetTRS(Vector3f(0, 0, 0), rotation, Vector3f(1, 1, 1));
+        Matrix4x4f::Invert_Full(light->localToWorld, light->worldToLocal);
+        light->Precalc();
+        GetLightList()->push_back(light);
+        m_SceneLights.push_back(light);
+    }
+
     void AddPointLight(const Vector3f& position, float range, float intensity)
     {
         SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
@@ -150,6 +180,8 @@ protected:
     }
 
     OfferedLights m_Offered;
+    std::vector<SharedLightData*> m_SceneLights;
+    bool m_CreatedLightList = false;
     GraphicsSettings* m_Settings = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     Camera* m_Forward = nullptr;
@@ -183,7 +215,7 @@ TEST_F(LitMeshDeferredDraw, PointLightsLightTheWallAsTheForwardPassesDo)
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
     AddPointLight(Vector3f(-0.6f, 0.0f, 3.0f), 2.0f, 3.0f);
     AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
-    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferPointLights, &m_Offered));
+    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
     LogCapture log;
     DeferredShadingStats stats;
     DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
@@ -236,4 +268,30 @@ TEST_F(LitMeshDeferredDraw, AnEmptyOpaqueListStillClearsTheGBufferAndRunsTheFina
     CompareHalves(largest, brightest);
     EXPECT_EQ(largest, 0);
     EXPECT_EQ(Pixel(24, 8)[2], 51);
+}
+
+// A directional light shining slightly from above and the left, with a
+// point light: the directional light is drawn as one quad over the whole
+// view, unmarked, and both paths agree.
+TEST_F(LitMeshDeferredDraw, ADirectionalLightIsOneQuadOverTheView)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    ASSERT_NO_FATAL_FAILURE(AddDirectionalLight(Vector3f(0.3f, -0.2f, 1.0f), 0.5f));
+    AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
+    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
+    LogCapture log;
+    DeferredShadingStats stats;
+    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
+    RenderFrameOnce();
+    SetDeferredShadingStatsSink(previous);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_EQ(stats.lightsDrawn, 2u);
+    EXPECT_EQ(stats.markedLights, 1u);
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_LE(largest, 3);
+    // The directional light alone lights the wall's far corner.
+    EXPECT_GT(Pixel(4, 12)[0], 80);
+    EXPECT_EQ(Pixel(16, 0)[2], 51);
 }
