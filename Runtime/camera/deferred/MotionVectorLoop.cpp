@@ -37,7 +37,15 @@ namespace D = DeferredPropertyNames;
 // Two half-float channels.
 constexpr int kFormatRGHalf = 13;
 Material* gMotionMaterial = nullptr;
+MotionVectorStats* gStatsSink = nullptr;
 } // namespace
+
+MotionVectorStats* SetMotionVectorStatsSink(MotionVectorStats* sink)
+{
+    MotionVectorStats* previous = gStatsSink;
+    gStatsSink = sink;
+    return previous;
+}
 
 uint32_t GetMotionVectorMode(const RenderNode& node)
 {
@@ -112,7 +120,7 @@ bool MotionVectorShaderUsable(const Shader* shader)
     return subShader != nullptr && subShader->GetPassCount() >= 3 && FindMotionVectorPass(shader, pass, index);
 }
 
-bool RenderMotionVectors(CameraRenderLoop& holder, uint32_t* objectItems)
+bool RenderMotionVectors(CameraRenderLoop& holder)
 {
     RenderLoopContext* context = holder.context;
     Camera* camera = GetCameraRegistry().GetCurrentCamera();
@@ -224,8 +232,12 @@ bool RenderMotionVectors(CameraRenderLoop& holder, uint32_t* objectItems)
     }
     batcher.Flush();
     Material::ReleaseSharedMaterialData(const_cast<SharedMaterialData*>(motion.material));
-    if (objectItems != nullptr)
-        *objectItems = uint32_t(items.size());
+    if (gStatsSink != nullptr)
+    {
+        ++gStatsSink->textures;
+        gStatsSink->objectItems = uint32_t(items.size());
+        gStatsSink->ownDepth = ownDepth;
+    }
 
     RenderTexture::SetActive(camera->GetCurrentTarget(), 0, 0, 0, RenderTexture::kFlagDontSetViewport);
     device.SetViewport(RectInt(context->camera.viewport[0], context->camera.viewport[1], context->camera.viewport[2], context->camera.viewport[3]));

@@ -70,4 +70,16 @@ bool MotionVectorShaderUsable(const Shader* shader);
 // camera's depth texture mode asks for depth and motion vectors and the
 // graphics settings' motion shader and format 13 render textures exist.
 // Answers whether it drew the texture.
-bool RenderMotionVectors(CameraRenderLoop& holder, uint32_t* objectItems = nullptr);
+bool RenderMotionVectors(CameraRenderLoop& holder);
+
+// What the last runs of the loop drew, for tests: the renders that made the
+// texture, the object items of the last one and whether it had a depth
+// buffer of its own.
+struct MotionVectorStats
+{
+    uint32_t textures = 0;
+    uint32_t objectItems = 0;
+    bool ownDepth = false;
+};
+// Answers the sink it replaces; null for none.
+MotionVectorStats* SetMotionVectorStatsSink(MotionVectorStats* sink);

@@ -17,6 +17,9 @@
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/deferred/DeferredShadingLoop.h"
+#include "Runtime/camera/deferred/MotionVectorLoop.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/core/transform/Transform.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
@@ -294,4 +297,44 @@ TEST_F(LitMeshDeferredDraw, ADirectionalLightIsOneQuadOverTheView)
     // The directional light alone lights the wall's far corner.
     EXPECT_GT(Pixel(4, 12)[0], 80);
     EXPECT_EQ(Pixel(16, 0)[2], 51);
+}
+
+// The deferred camera asks for depth and motion vectors: each frame gets a
+// motion texture, with the wall as an object item only in the frame after
+// it moved.
+TEST_F(LitMeshDeferredDraw, OnlyAMovedObjectGetsAMotionItem)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    Shader* motion = BuiltinShader(10759);
+    ASSERT_NE(motion, nullptr);
+    m_Settings->m_MotionVectors.m_Shader.instanceID = motion->GetInstanceID();
+    m_Deferred->SetDepthTextureMode(kDepthTextureDepth | kDepthTextureMotionVectors);
+    Transform* wall = nullptr;
+    for (GameObject* gameObject : m_GameObjects)
+        if (gameObject->QueryComponent<MeshRenderer>() != nullptr)
+            wall = gameObject->QueryComponent<Transform>();
+    ASSERT_NE(wall, nullptr);
+
+    MotionVectorStats stats;
+    MotionVectorStats* previous = SetMotionVectorStatsSink(&stats);
+    LogCapture log;
+    RenderFrameOnce();
+    GetCameraRegistry().UpdatePreviousFrameMatrices();
+    wall->SetLocalPosition(Vector3f(0.5f, 0.0f, 4.0f));
+    RenderFrameOnce();
+    const uint32_t afterMove = stats.objectItems;
+    GetCameraRegistry().UpdatePreviousFrameMatrices();
+    RenderFrameOnce();
+    SetMotionVectorStatsSink(previous);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_EQ(stats.textures, 3u);
+    EXPECT_EQ(afterMove, 1u);
+    EXPECT_EQ(stats.objectItems, 0u);
+    // The deferred camera's own target is not multi-sampled: its depth is used.
+    EXPECT_FALSE(stats.ownDepth);
+    // Both paths draw the moved wall alike.
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_LE(largest, 1);
 }
