@@ -1,5 +1,7 @@
 #include "Runtime/camera/deferred/DeferredShadingLoop.h"
 
+#include "Runtime/camera/deferred/MotionVectorLoop.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -60,7 +62,27 @@ constexpr uint32_t kMinEntriesPerJob = 128;
 constexpr int kFormatARGB32 = 0;
 constexpr int kFormatARGB2101010 = 8;
 
+// Made once and kept; held with their instance IDs so that a material
+// destroyed meanwhile is made again rather than used.
 Material* gDeferredLightMaterial = nullptr;
+InstanceID gDeferredLightMaterialID = kInstanceIDNone;
+InstanceID gStencilWriteMaterial = kInstanceIDNone;
+
+Material* ResolveMaterial(InstanceID id)
+{
+    Object* object = id != kInstanceIDNone ? FindObjectByInstanceID(id) : nullptr;
+    return object != nullptr && object->Is<Material>() ? static_cast<Material*>(object) : nullptr;
+}
+
+Material* GetStencilWriteMaterial()
+{
+    if (Material* material = ResolveMaterial(gStencilWriteMaterial))
+        return material;
+    Shader* shader = GetScriptMapper() != nullptr ? GetScriptMapper()->FindShader("Hidden/Internal-StencilWrite") : nullptr;
+    Material* material = shader != nullptr ? Material::CreateMaterial(shader, 0x3D) : nullptr;
+    gStencilWriteMaterial = material != nullptr ? material->GetInstanceID() : kInstanceIDNone;
+    return material;
+}
 DeferredShadingStats* gStatsSink = nullptr;
 
 void RunEvent(RenderLoopContext& context, int event, DeferredShadingStats* stats)
@@ -497,10 +519,7 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
     {
         // The stencil bit 4 of the pixels inside the volume flips once per
         // face in front of them: inside pixels keep it set.
-        Shader* stencilShader = GetScriptMapper() != nullptr ? GetScriptMapper()->FindShader("Hidden/Internal-StencilWrite") : nullptr;
-        static Material* markMaterial = nullptr;
-        if (markMaterial == nullptr && stencilShader != nullptr)
-            markMaterial = Material::CreateMaterial(stencilShader, 0x3D);
+        Material* markMaterial = GetStencilWriteMaterial();
         GfxBlendState blend;
         for (GfxBlendTargetState& target : blend.targets)
         {
@@ -639,13 +658,34 @@ void RenderDeferredFinalPass(DeferredLoopState& state, Material& material, Defer
 }
 } // namespace
 
+void LoadLightVolumeMeshes()
+{
+    for (int slot = 0; slot < 3; ++slot)
+        LightVolumeMesh(slot);
+}
+
 Material* GetDeferredLightMaterial()
 {
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     if (settings == nullptr)
         return nullptr;
+    if (ResolveMaterial(gDeferredLightMaterialID) != gDeferredLightMaterial)
+        gDeferredLightMaterial = nullptr;
     SetupCustomRenderPathMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading), gDeferredLightMaterial, 2);
+    gDeferredLightMaterialID = gDeferredLightMaterial != nullptr ? gDeferredLightMaterial->GetInstanceID() : kInstanceIDNone;
     return gDeferredLightMaterial;
+}
+
+void DestroyDeferredMaterials()
+{
+    for (InstanceID* id : {&gDeferredLightMaterialID, &gStencilWriteMaterial})
+    {
+        if (Material* material = ResolveMaterial(*id))
+            DestroyObject(material);
+        *id = kInstanceIDNone;
+    }
+    gDeferredLightMaterial = nullptr;
+    DestroyMotionVectorMaterial();
 }
 
 bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, const dynamic_array<RenderQueueEntry>& opaque,

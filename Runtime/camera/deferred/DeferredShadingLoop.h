@@ -91,3 +91,11 @@ private:
 // The deferred light material (kind 0 of the graphics settings) as the
 // loop uses it; null when the settings name no shader with two passes.
 Material* GetDeferredLightMaterial();
+// Looks the light volume meshes ("icosahedron.fbx", "icosphere.fbx",
+// "pyramid.fbx") up in the built-in resources; each use resolves them again
+// and looks up one that was unloaded.
+void LoadLightVolumeMeshes();
+
+// Destroys the materials the deferred loops made (light, stencil-write and
+// motion materials); the next render makes them again.
+void DestroyDeferredMaterials();

@@ -37,8 +37,18 @@ namespace D = DeferredPropertyNames;
 // Two half-float channels.
 constexpr int kFormatRGHalf = 13;
 Material* gMotionMaterial = nullptr;
+InstanceID gMotionMaterialID = kInstanceIDNone;
 MotionVectorStats* gStatsSink = nullptr;
 } // namespace
+
+void DestroyMotionVectorMaterial()
+{
+    Object* object = gMotionMaterialID != kInstanceIDNone ? FindObjectByInstanceID(gMotionMaterialID) : nullptr;
+    if (object != nullptr && object == gMotionMaterial)
+        DestroyObject(object);
+    gMotionMaterial = nullptr;
+    gMotionMaterialID = kInstanceIDNone;
+}
 
 MotionVectorStats* SetMotionVectorStatsSink(MotionVectorStats* sink)
 {
@@ -136,7 +146,11 @@ bool RenderMotionVectors(CameraRenderLoop& holder)
     Shader* shader = found != nullptr && found->Is<Shader>() ? static_cast<Shader*>(found) : nullptr;
     if (!MotionVectorShaderUsable(shader) || GetGraphicsCaps().supportsRenderTextureFormat[kFormatRGHalf] == 0)
         return false;
+    // A material destroyed meanwhile is made again.
+    if (gMotionMaterial != nullptr && FindObjectByInstanceID(gMotionMaterialID) != gMotionMaterial)
+        gMotionMaterial = nullptr;
     SetupCustomRenderPathMaterial(shaderSettings, gMotionMaterial, 3);
+    gMotionMaterialID = gMotionMaterial != nullptr ? gMotionMaterial->GetInstanceID() : kInstanceIDNone;
     if (gMotionMaterial == nullptr || gMotionMaterial->GetShader() != shader)
         return false;
     MotionVectorPass motion;

@@ -83,3 +83,5 @@ struct MotionVectorStats
 };
 // Answers the sink it replaces; null for none.
 MotionVectorStats* SetMotionVectorStatsSink(MotionVectorStats* sink);
+// Destroys the loop's material; the next render makes it again.
+void DestroyMotionVectorMaterial();

@@ -29,6 +29,7 @@
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/object/PPtr.h"
+#include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
@@ -68,6 +69,7 @@ void OfferLights(void* userData, const LightViewPlane& view, CameraCullingData& 
 class LitMeshDeferredDraw : public ContentSceneDrawTest
 {
 protected:
+
     LitMeshDeferredDraw() { m_WantsTemporaryPool = true; }
 
     void ReleaseSceneLights() override
@@ -88,9 +90,9 @@ protected:
             SetGameManager(kGraphicsSettingsIndex, nullptr);
         if (m_Mapper != nullptr && GetGameManager(kScriptMapperIndex) == m_Mapper)
             SetGameManager(kScriptMapperIndex, nullptr);
-        // The light volume meshes the deferred lights loaded.
-        GetBuiltinResourceManager().DestroyAllResources();
-        GetBuiltinResourceManager().ResetForTests();
+        // The materials the loops made.
+        DestroyDeferredMaterials();
+
     }
 
     Shader* BuiltinShader(int64_t localID)
@@ -119,8 +121,18 @@ protected:
         }
         m_Mapper->GetShaders().RebuildIndex();
         SetGameManager(kScriptMapperIndex, m_Mapper);
-        // The light volume meshes come from the built-in resources by name.
+        // The light volume meshes come from the built-in resources by name,
+        // looked up once; the rest of the built-in resources stay out of
+        // reach, as in the other draw tests.
         InitializeBuiltinResources();
+        LoadLightVolumeMeshes();
+        for (const char* name : {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"})
+        {
+            const InstanceID mesh = GetBuiltinResourceManager().GetResourceInstanceID(TypeOf<Mesh>(), name);
+            ASSERT_NE(FindObjectByInstanceID(mesh), nullptr) << name;
+            m_ToDestroy.push_back(mesh);
+        }
+        GetBuiltinResourceManager().ResetForTests();
         m_Settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
         m_ToDestroy.push_back(m_Settings->GetInstanceID());
         m_Settings->m_Deferred.m_Shader.instanceID = deferred->GetInstanceID();
