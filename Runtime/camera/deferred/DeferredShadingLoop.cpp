@@ -224,6 +224,50 @@ void PrepareDeferredNodes(DeferredLoopState& state, dynamic_array<RenderQueueEnt
     }
 }
 
+// The depth-pass entries of queue entries whose shaders have a shadow-caster
+// pass: only the shadow receivers' unless every object's depth is wanted.
+void BuildListDepthEntries(const RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& list, bool receiversOnly,
+                           dynamic_array<DepthPassEntry>& out)
+{
+    const RenderNode* nodes = context.nodeQueue->GetNodes();
+    for (const RenderQueueEntry& entry : list)
+    {
+        const RenderNode& node = nodes[entry.nodeIndex];
+        if (entry.renderQueue > 2500 || entry.shader == nullptr || (receiversOnly && (node.data.rendererFlags & kRendererReceiveShadowsBit) == 0))
+            continue;
+        const Lumicode::Shader* runtime = entry.shader->GetRuntimeShader();
+        const int32_t subShader = entry.subShaderIndex != -1 ? entry.subShaderIndex : (runtime != nullptr ? runtime->m_ActiveSubShader : -1);
+        uint32_t passIndex = 0;
+        if (subShader < 0 || entry.shader->GetShadowCasterPassForSubShader(subShader, passIndex) == nullptr)
+            continue;
+        const StaticBatchInfo& batch = node.data.staticBatchInfo;
+        DepthPassEntry depth;
+        depth.sortKey = MakeDepthPassSortKey(subShader, batch.IsPartOfStaticBatch(), node.batchKey, entry.viewDepth, int32_t(entry.materialKey),
+                                             batch.firstSubMesh);
+        depth.nodeIndex = entry.nodeIndex;
+        depth.subShaderIndex = subShader;
+        depth.shader = entry.shader;
+        depth.materialIndex = entry.materialIndex;
+        out.push_back(depth);
+    }
+}
+
+// The leftovers' depth joins the camera's depth buffer before it is copied
+// for the light passes and the depth texture.
+void RenderForwardObjectsDepth(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& leftovers, RenderTexture* target,
+                               bool cameraWantsDepth)
+{
+    if (leftovers.empty() || target == nullptr)
+        return;
+    dynamic_array<DepthPassEntry> entries(kMemTempJobAlloc);
+    BuildListDepthEntries(context, leftovers, !cameraWantsDepth, entries);
+    if (entries.empty())
+        return;
+    RenderTexture::SetActive(target, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+    GlobalShaderState pass(*GetGlobalShaderState());
+    RenderDepthPassEntries(*context.nodeQueue, entries, context.camera.worldToCamera, pass);
+}
+
 GfxStencilState GBufferStencil()
 {
     GfxStencilState stencil;
@@ -722,6 +766,8 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     const QualitySettings* quality = GetQualitySettings();
     const float shadowDistance = std::min(context.camera.farClip, quality != nullptr ? quality->GetCurrentShadowDistance() : context.camera.farClip);
     PrepareDeferredNodes(state, leftovers, shadowDistance, lightmappedGoForward);
+    if (stats != nullptr)
+        stats->leftovers = uint32_t(leftovers.size());
 
     // Fade values by the shadow distance: fade from 90% of it to its end.
     const Vector4f fade(shadowDistance > 0.0f ? 1.0f / (shadowDistance * 0.1f) : 0.0f, shadowDistance > 0.0f ? -9.0f : 0.0f, 0.0f, 0.0f);
@@ -752,6 +798,10 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
         state.receiverMax += Vector3f(0.01f, 0.01f, 0.01f);
     }
     const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool mainDirectionalShadows = mainLight != nullptr && mainLight->type == kLightDirectional && mainLight->shadowType != 0;
+    const bool cameraWantsDepth = (camera.GetDepthTextureMode() & kDepthTextureDepth) != 0;
+    if (caps.supportsDepthTextures && (cameraWantsDepth || mainDirectionalShadows))
+        RenderForwardObjectsDepth(context, leftovers, state.target, cameraWantsDepth);
     const int depthFormat = state.target != nullptr ? state.target->GetDepthFormat() : 2;
     const int width = state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2];
     const int height = state.target != nullptr ? state.target->GetDataHeight() : context.camera.viewport[3];
@@ -837,12 +887,16 @@ void RenderDeferredExtras(RenderLoopContext& context, const DeferredShadingOutpu
     if (!forwardLeftovers && GetGraphicsCaps().supportsDepthTextures && (camera->GetDepthTextureMode() & kDepthTextureDepth) != 0 &&
         textures.depthIntoTexture)
     {
-        RenderTexture* depth = textures.depth;
-        RenderTexture::SetActive(depth, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
-        GlobalShaderState pass(*global);
-        RenderDepthPassOverScene(*context.nodeQueue, context.camera.worldToCamera, nullptr, -1, pass);
-        RenderTexture::SetActive(camera->GetCurrentTarget(), 0, 0, 0, RenderTexture::kFlagDontSetViewport);
-        SetCameraMatrices(context.camera);
+        dynamic_array<DepthPassEntry> entries(kMemTempJobAlloc);
+        BuildListDepthEntries(context, list, false, entries);
+        if (!entries.empty())
+        {
+            RenderTexture::SetActive(textures.depth, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+            GlobalShaderState pass(*global);
+            RenderDepthPassEntries(*context.nodeQueue, entries, context.camera.worldToCamera, pass);
+            RenderTexture::SetActive(camera->GetCurrentTarget(), 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+            SetCameraMatrices(context.camera);
+        }
     }
 }
 

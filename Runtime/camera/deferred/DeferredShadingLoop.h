@@ -34,6 +34,7 @@ struct DeferredShadingStats
     bool ran = false;
     uint32_t gbufferJobs = 0;
     uint32_t gbufferEntries = 0;
+    uint32_t leftovers = 0;
     uint32_t lightsDrawn = 0;
     uint32_t lightPasses = 0;
     uint32_t markedLights = 0;

@@ -33,6 +33,7 @@
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
@@ -349,4 +350,32 @@ TEST_F(LitMeshDeferredDraw, OnlyAMovedObjectGetsAMotionItem)
     int largest = 0, brightest = 0;
     CompareHalves(largest, brightest);
     EXPECT_LE(largest, 1);
+}
+
+// A wall whose shader has no deferred pass (the built-in diffuse shader) is
+// left to the forward loop by the deferred camera: the G-buffer draws
+// nothing, and both halves show the wall the forward loop draws.
+TEST_F(LitMeshDeferredDraw, AnObjectWithoutADeferredPassIsDrawnForward)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    Shader* diffuse = BuiltinShader(10751);
+    ASSERT_NE(diffuse, nullptr);
+    Material* material = PPtr<Material>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 3));
+    ASSERT_NE(material, nullptr);
+    material->SetShader(diffuse);
+    DeferredShadingStats stats;
+    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
+    LogCapture log;
+    RenderFrameOnce();
+    SetDeferredShadingStatsSink(previous);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_TRUE(stats.ran);
+    EXPECT_EQ(stats.leftovers, 1u);
+    EXPECT_EQ(stats.gbufferEntries, 0u);
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_EQ(largest, 0);
+    // The wall is drawn, not the clear colour.
+    EXPECT_NE(Pixel(24, 8)[2], 51);
 }
