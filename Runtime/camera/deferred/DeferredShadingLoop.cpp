@@ -268,6 +268,37 @@ void RenderForwardObjectsDepth(RenderLoopContext& context, const dynamic_array<R
     RenderDepthPassEntries(*context.nodeQueue, entries, context.camera.worldToCamera, pass);
 }
 
+InstanceID gCombineDepthNormalsMaterial = kInstanceIDNone;
+
+// "Camera DepthNormals" from the depth copy and the G-buffer's normals, in
+// slot 4 and as the depth-normals textures; null while the combining shader
+// is missing.
+RenderTexture* CombineDepthNormals(CameraRenderLoop& holder, int width, int height)
+{
+    Material* material = ResolveMaterial(gCombineDepthNormalsMaterial);
+    if (material == nullptr)
+    {
+        Shader* shader = GetScriptMapper() != nullptr ? GetScriptMapper()->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
+        material = shader != nullptr ? Material::CreateMaterial(shader, 0x3D) : nullptr;
+        gCombineDepthNormalsMaterial = material != nullptr ? material->GetInstanceID() : kInstanceIDNone;
+    }
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    RenderTexture* texture = material != nullptr && pool != nullptr ? pool->GetTemporary(width, height, 0, kFormatARGB32, 0, 1, 0, 1) : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetFilterMode(0);
+    texture->SetName("Camera DepthNormals");
+    texture->Create();
+    RenderTexture::SetActive(texture);
+    GraphicsHelper::Clear(GetGfxDevice(), kGfxClearColor, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0, nullptr);
+    BlitWithMaterial(nullptr, texture, *material, 0, 0);
+    holder.SetBuiltinTexture(4, texture);
+    ShaderPropertySheet& properties = GetGlobalShaderState()->GetProperties();
+    properties.SetTexture(CameraPropertyNames::kCameraDepthNormalsTexture, texture);
+    properties.SetTexture(CameraPropertyNames::kLastCameraDepthNormalsTexture, texture);
+    return texture;
+}
+
 GfxStencilState GBufferStencil()
 {
     GfxStencilState stencil;
@@ -722,7 +753,7 @@ Material* GetDeferredLightMaterial()
 
 void DestroyDeferredMaterials()
 {
-    for (InstanceID* id : {&gDeferredLightMaterialID, &gStencilWriteMaterial})
+    for (InstanceID* id : {&gDeferredLightMaterialID, &gStencilWriteMaterial, &gCombineDepthNormalsMaterial})
     {
         if (Material* material = ResolveMaterial(*id))
             DestroyObject(material);
@@ -827,6 +858,12 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     }
     else
         RenderDeferredFinalPass(state, *material, stats);
+    if ((camera.GetDepthTextureMode() & kDepthTextureDepthNormals) != 0)
+    {
+        out.depthNormals = CombineDepthNormals(*holder, width, height);
+        if (stats != nullptr)
+            stats->depthNormals = out.depthNormals != nullptr;
+    }
     RenderTexture::SetActive(state.target, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
     device.SetViewMatrix(context.camera.worldToCamera);
     device.SetUserBackfaceMode(false);

@@ -39,6 +39,7 @@ struct DeferredShadingStats
     uint32_t lightPasses = 0;
     uint32_t markedLights = 0;
     bool finalPass = false;
+    bool depthNormals = false;
     bool hdr = false;
     int32_t targetCount = 0;
     // Bit k: the loop ran the camera's command buffers of event k.
@@ -97,6 +98,6 @@ Material* GetDeferredLightMaterial();
 // and looks up one that was unloaded.
 void LoadLightVolumeMeshes();
 
-// Destroys the materials the deferred loops made (light, stencil-write and
-// motion materials); the next render makes them again.
+// Destroys the materials the deferred loops made (light, stencil-write,
+// depth-normals and motion materials); the next render makes them again.
 void DestroyDeferredMaterials();

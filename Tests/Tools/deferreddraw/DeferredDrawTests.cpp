@@ -114,7 +114,8 @@ protected:
         ASSERT_NE(deferred, nullptr);
         m_Mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
         m_ToDestroy.push_back(m_Mapper->GetInstanceID());
-        for (const auto& [localID, name] : {std::pair<int64_t, const char*>{10753, "Hidden/BlitCopy"}, {10756, "Hidden/Internal-StencilWrite"}})
+        for (const auto& [localID, name] : {std::pair<int64_t, const char*>{10753, "Hidden/BlitCopy"}, {10756, "Hidden/Internal-StencilWrite"},
+                                              {10760, "Hidden/Internal-CombineDepthNormals"}})
         {
             Shader* shader = BuiltinShader(localID);
             ASSERT_NE(shader, nullptr);
@@ -378,4 +379,24 @@ TEST_F(LitMeshDeferredDraw, AnObjectWithoutADeferredPassIsDrawnForward)
     EXPECT_EQ(largest, 0);
     // The wall is drawn, not the clear colour.
     EXPECT_NE(Pixel(24, 8)[2], 51);
+}
+
+// A deferred camera asking for the depth-normals texture gets it combined
+// from its depth copy and the G-buffer's normals, and its picture is the
+// forward camera's still.
+TEST_F(LitMeshDeferredDraw, TheDepthNormalsTextureIsCombinedFromTheGBuffer)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Deferred->SetDepthTextureMode(kDepthTextureDepthNormals);
+    DeferredShadingStats stats;
+    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
+    LogCapture log;
+    RenderFrameOnce();
+    SetDeferredShadingStatsSink(previous);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_TRUE(stats.depthNormals);
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_LE(largest, 1);
 }
