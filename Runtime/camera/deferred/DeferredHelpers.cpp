@@ -11,6 +11,13 @@
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/core/math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxRenderStates.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/meshes/Mesh.h"
+#include "Runtime/meshes/renderers/MeshRenderer.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 
@@ -134,4 +141,84 @@ void DrawViewportQuadAtDepth(GfxDevice& device, const Matrix4x4f& inverseProject
         device.ImmediateVertex(corner[0], corner[1], 0.0f);
     }
     device.ImmediateEnd();
+}
+
+namespace
+{
+InstanceID gStencilWriteMaterial = kInstanceIDNone;
+
+Material* ResolveMaterial(InstanceID id)
+{
+    Object* object = id != kInstanceIDNone ? FindObjectByInstanceID(id) : nullptr;
+    return object != nullptr && object->Is<Material>() ? static_cast<Material*>(object) : nullptr;
+}
+} // namespace
+
+Material* GetStencilWriteMaterial()
+{
+    if (Material* material = ResolveMaterial(gStencilWriteMaterial))
+        return material;
+    Shader* shader = GetScriptMapper() != nullptr ? GetScriptMapper()->FindShader("Hidden/Internal-StencilWrite") : nullptr;
+    Material* material = shader != nullptr ? Material::CreateMaterial(shader, 0x3D) : nullptr;
+    gStencilWriteMaterial = material != nullptr ? material->GetInstanceID() : kInstanceIDNone;
+    return material;
+}
+
+void DestroyStencilWriteMaterial()
+{
+    if (Material* material = ResolveMaterial(gStencilWriteMaterial))
+        DestroyObject(material);
+    gStencilWriteMaterial = kInstanceIDNone;
+}
+
+const uint32_t* SetMarkStencilStates(GfxDevice& device, uint32_t excludedLayerBits, GlobalShaderState& pass)
+{
+    Material* material = GetStencilWriteMaterial();
+    const uint32_t* channels = material != nullptr ? material->SetPass(0, pass, 0) : nullptr;
+    if (channels == nullptr)
+        return nullptr;
+    GfxBlendState blend;
+    for (GfxBlendTargetState& target : blend.targets)
+    {
+        target.writeMask = 15;
+        target.srcBlend = target.srcBlendAlpha = 1;
+        target.dstBlend = target.dstBlendAlpha = 0;
+    }
+    blend.targets[0].writeMask = 0;
+    GfxStencilState stencil;
+    stencil.enabled = 1;
+    stencil.writeMask = uint8_t(kDeferredStencilLightVolume);
+    stencil.front = stencil.back = GfxStencilFaceState{uint8_t(excludedLayerBits != 0 ? 6 : 8), 0, 0, 5};
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    GfxDepthState depth;
+    depth.depthWrite = 0;
+    depth.depthFunc = 4;
+    device.SetBlendState(device.CreateBlendState(blend));
+    device.SetRasterState(device.CreateRasterState(raster));
+    device.SetDepthState(device.CreateDepthState(depth));
+    device.SetStencilState(device.CreateStencilState(stencil), int(excludedLayerBits | 192u));
+    return channels;
+}
+
+void RestoreColorWrites(GfxDevice& device)
+{
+    GfxBlendState blend;
+    for (GfxBlendTargetState& target : blend.targets)
+        target.writeMask = 15;
+    device.SetBlendState(device.CreateBlendState(blend));
+}
+
+void DrawMeshWithChannels(Mesh& mesh, const Matrix4x4f& matrix, const uint32_t* channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    RenderNodeQueue queue(kMemTempAlloc);
+    const int32_t node = AddMeshRenderNode(queue, mesh, matrix);
+    if (node < 0)
+        return;
+    device.SetWorldMatrix(matrix);
+    for (uint32_t subMesh = 0; subMesh < mesh.GetSubMeshCount(); ++subMesh)
+        DrawMeshNode(queue.GetNodes(), uint32_t(node), *channels, int32_t(subMesh));
+    ReleaseMeshNode(queue, uint32_t(node));
+    device.SetWorldMatrix(Matrix4x4f::identity);
 }

@@ -9,7 +9,10 @@
 #include "Runtime/core/math/Vector4.h"
 
 class GfxDevice;
+class GlobalShaderState;
+class Material;
 class Matrix4x4f;
+class Mesh;
 class RenderTexture;
 struct CameraRenderLoop;
 struct ShaderKeywordSet;
@@ -77,3 +80,20 @@ RenderTexture* CopyDeferredDepth(CameraRenderLoop& holder, int depthFormat, int 
 // texture coordinate 0; drawn with the pass applied last.
 void DrawViewportQuadAtDepth(GfxDevice& device, const Matrix4x4f& inverseProjection, const uint32_t* channels, const Rectf& rect,
                              float depth);
+
+// The stencil-write material ("Hidden/Internal-StencilWrite" by name), made
+// once and made again when destroyed; null without the shader.
+Material* GetStencilWriteMaterial();
+void DestroyStencilWriteMaterial();
+
+// The marking of a volume's inside: colour writes off, no culling, depth
+// tested without writes, and bit 4 inverted where a face lies behind the
+// scene (the compare is not-equal over the excluded layers' bits when there
+// are any), with the stencil-write material's pass applied; answers its
+// channels (null: nothing can be marked). RestoreColorWrites turns colour
+// writes back on.
+const uint32_t* SetMarkStencilStates(GfxDevice& device, uint32_t excludedLayerBits, GlobalShaderState& pass);
+void RestoreColorWrites(GfxDevice& device);
+
+// Every sub-mesh of the mesh at the matrix, with the pass applied last.
+void DrawMeshWithChannels(Mesh& mesh, const Matrix4x4f& matrix, const uint32_t* channels);

@@ -66,7 +66,6 @@ constexpr int kFormatARGB2101010 = 8;
 // destroyed meanwhile is made again rather than used.
 Material* gDeferredLightMaterial = nullptr;
 InstanceID gDeferredLightMaterialID = kInstanceIDNone;
-InstanceID gStencilWriteMaterial = kInstanceIDNone;
 
 Material* ResolveMaterial(InstanceID id)
 {
@@ -74,15 +73,6 @@ Material* ResolveMaterial(InstanceID id)
     return object != nullptr && object->Is<Material>() ? static_cast<Material*>(object) : nullptr;
 }
 
-Material* GetStencilWriteMaterial()
-{
-    if (Material* material = ResolveMaterial(gStencilWriteMaterial))
-        return material;
-    Shader* shader = GetScriptMapper() != nullptr ? GetScriptMapper()->FindShader("Hidden/Internal-StencilWrite") : nullptr;
-    Material* material = shader != nullptr ? Material::CreateMaterial(shader, 0x3D) : nullptr;
-    gStencilWriteMaterial = material != nullptr ? material->GetInstanceID() : kInstanceIDNone;
-    return material;
-}
 DeferredShadingStats* gStatsSink = nullptr;
 
 void RunEvent(RenderLoopContext& context, int event, DeferredShadingStats* stats)
@@ -484,19 +474,6 @@ Mesh* LightVolumeMesh(int slot)
     return object != nullptr && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
 }
 
-void DrawMeshWithCurrentPass(Mesh& mesh, const Matrix4x4f& matrix, const uint32_t* channels)
-{
-    GfxDevice& device = GetGfxDevice();
-    RenderNodeQueue queue(kMemTempAlloc);
-    const int32_t node = AddMeshRenderNode(queue, mesh, matrix);
-    if (node < 0)
-        return;
-    device.SetWorldMatrix(matrix);
-    for (uint32_t subMesh = 0; subMesh < mesh.GetSubMeshCount(); ++subMesh)
-        DrawMeshNode(queue.GetNodes(), uint32_t(node), *channels, int32_t(subMesh));
-    ReleaseMeshNode(queue, uint32_t(node));
-    device.SetWorldMatrix(Matrix4x4f::identity);
-}
 
 // The light's shape once, with the pass applied last: a quad over its
 // screen rectangle, or its volume mesh. False when the mesh is missing.
@@ -521,7 +498,7 @@ bool DrawLightShape(const RenderLoopContext& context, const ActiveLight& light, 
         matrix.SetTranslate(data.GetPosition());
         Matrix4x4f scale;
         scale.SetScale(Vector3f(data.range, data.range, data.range));
-        DrawMeshWithCurrentPass(*mesh, Product(matrix, scale), channels);
+        DrawMeshWithChannels(*mesh, Product(matrix, scale), channels);
         return true;
     }
     Mesh* mesh = LightVolumeMesh(2);
@@ -530,7 +507,7 @@ bool DrawLightShape(const RenderLoopContext& context, const ActiveLight& light, 
     const float width = data.cotanHalfSpotAngle != 0.0f ? data.range / data.cotanHalfSpotAngle : data.range;
     Matrix4x4f scale;
     scale.SetScale(Vector3f(width, width, data.range));
-    DrawMeshWithCurrentPass(*mesh, Product(data.localToWorld, scale), channels);
+    DrawMeshWithChannels(*mesh, Product(data.localToWorld, scale), channels);
     return true;
 }
 
@@ -592,41 +569,14 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
     const bool mark = !light.intersectsNear && !light.intersectsFar && kind == 0 && local;
     if (mark)
     {
-        // The stencil bit 4 of the pixels inside the volume flips once per
-        // face in front of them: inside pixels keep it set.
-        Material* markMaterial = GetStencilWriteMaterial();
-        GfxBlendState blend;
-        for (GfxBlendTargetState& target : blend.targets)
-        {
-            target.writeMask = 15;
-            target.srcBlend = target.srcBlendAlpha = 1;
-            target.dstBlend = target.dstBlendAlpha = 0;
-        }
-        blend.targets[0].writeMask = 0;
-        GfxStencilState markStencil;
-        markStencil.enabled = 1;
-        markStencil.writeMask = uint8_t(kDeferredStencilLightVolume);
-        markStencil.front = markStencil.back = GfxStencilFaceState{uint8_t(excluded != 0 ? 6 : 8), 0, 0, 5};
-        GfxRasterState raster;
-        raster.cullMode = 0;
-        GfxDepthState depth;
-        depth.depthWrite = 0;
-        depth.depthFunc = 4;
         GlobalShaderState pass(*global);
-        const uint32_t* channels = markMaterial != nullptr ? markMaterial->SetPass(0, pass, 0) : nullptr;
-        if (channels != nullptr)
+        if (const uint32_t* channels = SetMarkStencilStates(device, excluded, pass))
         {
-            device.SetBlendState(device.CreateBlendState(blend));
-            device.SetRasterState(device.CreateRasterState(raster));
-            device.SetDepthState(device.CreateDepthState(depth));
-            device.SetStencilState(device.CreateStencilState(markStencil), int(excluded | 192u));
             DrawLightShape(context, light, asQuad, channels);
             if (stats != nullptr)
                 ++stats->markedLights;
         }
-        for (GfxBlendTargetState& target : blend.targets)
-            target.writeMask = 15;
-        device.SetBlendState(device.CreateBlendState(blend));
+        RestoreColorWrites(device);
     }
     for (int i = 0; i < passCount; ++i)
     {
@@ -753,7 +703,8 @@ Material* GetDeferredLightMaterial()
 
 void DestroyDeferredMaterials()
 {
-    for (InstanceID* id : {&gDeferredLightMaterialID, &gStencilWriteMaterial, &gCombineDepthNormalsMaterial})
+    DestroyStencilWriteMaterial();
+    for (InstanceID* id : {&gDeferredLightMaterialID, &gCombineDepthNormalsMaterial})
     {
         if (Material* material = ResolveMaterial(*id))
             DestroyObject(material);
