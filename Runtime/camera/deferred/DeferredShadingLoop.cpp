@@ -1,5 +1,6 @@
 #include "Runtime/camera/deferred/DeferredShadingLoop.h"
 
+#include "Runtime/camera/deferred/DeferredReflections.h"
 #include "Runtime/camera/deferred/MotionVectorLoop.h"
 
 #include <algorithm>
@@ -712,6 +713,7 @@ void DestroyDeferredMaterials()
     }
     gDeferredLightMaterial = nullptr;
     DestroyMotionVectorMaterial();
+    DestroyDeferredReflectionsMaterial();
 }
 
 bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, const dynamic_array<RenderQueueEntry>& opaque,
@@ -768,6 +770,9 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
             masks.push_back(light.cullingMask);
     AssignLayerStencilBits(state.layerStencil, LayersExcludedByLights(masks.data(), uint32_t(masks.size())));
 
+    // Reflections per pixel, when the graphics settings have them.
+    Material* reflections = GetDeferredReflectionsMaterial();
+
     // The passes drawn here leave the stencil to the loop until the lights are in.
     const bool passesSetStencil = global->GetPassesSetStencil();
     global->SetPassesSetStencil(false);
@@ -799,6 +804,13 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     }
     for (int t = 0; t < 4; ++t)
         global->GetProperties().SetTexture(D::kCameraGBufferTexture[t], state.gbuffer[t]);
+    if (reflections != nullptr)
+    {
+        RenderTexture* texture = RenderDeferredReflections(context, *holder, state.target, state.hdr, *reflections, stats != nullptr ? &stats->reflections : nullptr);
+        CompositeDeferredReflections(context, texture, state.gbuffer[3], state.target, state.hdr, *reflections);
+        if (stats != nullptr)
+            stats->reflectionsDrawn = true;
+    }
     SetBuiltinVector("norva_LightmapFade", fade);
     RenderDeferredLights(state, *material, fade, stats);
     global->SetPassesSetStencil(passesSetStencil);

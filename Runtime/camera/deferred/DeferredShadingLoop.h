@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/camera/deferred/DeferredHelpers.h"
+#include "Runtime/camera/deferred/DeferredReflections.h"
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
 
@@ -40,6 +41,8 @@ struct DeferredShadingStats
     uint32_t markedLights = 0;
     bool finalPass = false;
     bool depthNormals = false;
+    bool reflectionsDrawn = false;
+    DeferredReflectionsStats reflections;
     bool hdr = false;
     int32_t targetCount = 0;
     // Bit k: the loop ran the camera's command buffers of event k.
@@ -99,5 +102,5 @@ Material* GetDeferredLightMaterial();
 void LoadLightVolumeMeshes();
 
 // Destroys the materials the deferred loops made (light, stencil-write,
-// depth-normals and motion materials); the next render makes them again.
+// depth-normals, reflections and motion materials); the next render makes them again.
 void DestroyDeferredMaterials();

@@ -400,3 +400,35 @@ TEST_F(LitMeshDeferredDraw, TheDepthNormalsTextureIsCombinedFromTheGBuffer)
     CompareHalves(largest, brightest);
     EXPECT_LE(largest, 1);
 }
+
+// With the graphics settings' deferred reflections the loop draws the
+// reflections texture and adds it into the lighting buffer: the wall has no
+// specular colour, so the picture stays the forward camera's.
+TEST_F(LitMeshDeferredDraw, DeferredReflectionsAddNothingToASurfaceWithoutSpecular)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    Shader* reflections = BuiltinShader(10761);
+    ASSERT_NE(reflections, nullptr);
+    m_Settings->m_DeferredReflections.m_Shader.instanceID = reflections->GetInstanceID();
+    DeferredShadingStats stats;
+    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
+    LogCapture log;
+    RenderFrameOnce();
+    SetDeferredShadingStatsSink(previous);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_TRUE(stats.reflectionsDrawn);
+    EXPECT_EQ(stats.reflections.probesDrawn, 0u);
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_LE(largest, 1);
+
+    // Mode 0 turns them off.
+    m_Settings->m_DeferredReflections.m_Mode = 0;
+    stats = DeferredShadingStats();
+    previous = SetDeferredShadingStatsSink(&stats);
+    RenderFrameOnce();
+    SetDeferredShadingStatsSink(previous);
+    EXPECT_TRUE(stats.ran);
+    EXPECT_FALSE(stats.reflectionsDrawn);
+}

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/camera/deferred/DeferredHelpers.h"
+#include "Runtime/camera/deferred/DeferredReflections.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/shaders/ShaderKeywords.h"
@@ -102,4 +103,16 @@ TEST(DeferredHelpers, LODFadeValuesCarryTheSixteenthAndTheSignKeyword)
         EXPECT_FALSE(keywords.IsEnabled(DrawKeywords::kLODFadePercentage));
         EXPECT_FALSE(keywords.IsEnabled(DrawKeywords::kLODFadeCrossfade));
     }
+}
+
+// Probes draw least important first and, among equals, larger boxes first,
+// so the smaller one blends over the larger.
+TEST(DeferredHelpers, ReflectionProbesDrawLessImportantAndLargerFirst)
+{
+    const AABB small(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), large(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    EXPECT_TRUE(ReflectionProbeDrawsBefore(0, small, 1, large));
+    EXPECT_FALSE(ReflectionProbeDrawsBefore(1, large, 0, small));
+    EXPECT_TRUE(ReflectionProbeDrawsBefore(0, large, 0, small));
+    EXPECT_FALSE(ReflectionProbeDrawsBefore(0, small, 0, large));
+    EXPECT_FALSE(ReflectionProbeDrawsBefore(0, small, 0, small));
 }
