@@ -4,7 +4,9 @@ precision highp float;
 // world position comes back from the depth copy through the camera's
 // inverse projection, its albedo and normal from targets 0 and 2. Point and
 // spot lights fall off by their squared distance over the range through
-// the attenuation texture. Without HDR the buffer holds exp2(-light), so
+// the attenuation texture; with SHADOWS_DEPTH the main directional light is
+// taken away where its shadow map holds a caster nearer the light than the
+// pixel. Without HDR the buffer holds exp2(-light), so
 // the pass multiplies its own exp2(-light) in; with HDR it adds.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_CameraInvProjection[4];
@@ -13,10 +15,15 @@ uniform vec4 _ScreenParams;
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
+uniform vec4 _LightShadowData;
+uniform vec4 hlslcc_mtx4x4norva_WorldToShadow0[4];
 uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
 uniform sampler2D _LightTextureB0;
+#if defined(SHADOWS_DEPTH)
+uniform highp sampler2D _ShadowMapTexture;
+#endif
 #ifdef VERTEX
 in vec4 _glesVertex;
 void main()
@@ -43,6 +50,12 @@ void main()
 #if defined(DIRECTIONAL)
     vec3 toLight = -_LightDir.xyz;
     float attenuation = 1.0;
+#if defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = hlslcc_mtx4x4norva_WorldToShadow0[0] * world.x + hlslcc_mtx4x4norva_WorldToShadow0[1] * world.y +
+                       hlslcc_mtx4x4norva_WorldToShadow0[2] * world.z + hlslcc_mtx4x4norva_WorldToShadow0[3];
+    vec3 coord = shadowCoord.xyz / shadowCoord.w;
+    attenuation = mix(_LightShadowData.x, 1.0, coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0);
+#endif
 #else
     vec3 offset = _LightPos.xyz - world;
     vec3 toLight = normalize(offset);

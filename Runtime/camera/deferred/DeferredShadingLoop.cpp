@@ -35,6 +35,7 @@
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/shadows/ForwardShadows.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/core/object/PPtr.h"
@@ -159,6 +160,10 @@ struct DeferredLoopState
     bool hdr = false;
     RenderTexture* target = nullptr;
     RenderTexture* gbuffer[4] = {};
+    // The main directional light's shadow map over the receivers, when it
+    // casts shadows.
+    ForwardShadows shadows;
+    bool shadowed = false;
 };
 
 enum : uint8_t
@@ -543,9 +548,10 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
     properties.SetFloat(LightingPropertyNames::kLightAsQuad, asQuad ? 1.0f : 0.0f);
     material.SetTexture(LightingPropertyNames::kLightTextureB0, GetBuiltinAttenuationTexture());
     SetLightKeywords(data, global->GetKeywords());
-    // No shadow map is drawn for deferred lights yet: their passes draw unshadowed.
-    for (int keyword = 5; keyword <= 10; ++keyword)
-        global->GetKeywords().Disable(keyword);
+    // The main directional light samples its shadow map; every other light
+    // draws unshadowed.
+    const bool shadowed = state.shadowed && state.shadows.light != nullptr && state.shadows.light->light == light.light;
+    ApplyForwardShadows(shadowed ? &state.shadows : nullptr, &light, shadowed, *global);
     Matrix4x4f worldToLight = data.worldToLocal;
     if (data.type == kLightDirectional && data.cookieSize != 0.0f)
     {
@@ -583,8 +589,9 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
     {
         const bool second = i == 1;
         SetBuiltinVector("norva_LightmapFade", Vector4f(fade.x, fade.y, second ? fade.z : 0.0f, second ? fade.w : 0.0f));
-        SetBuiltinVector("_LightShadowData",
-                         Vector4f(1.0f - data.shadowStrength, fade.y, second ? 0.0f : fade.z, second ? 0.0f : fade.w));
+        if (!shadowed)
+            SetBuiltinVector("_LightShadowData",
+                             Vector4f(1.0f - data.shadowStrength, fade.y, second ? 0.0f : fade.z, second ? 0.0f : fade.w));
         material.SetFloat(D::kSrcBlend, state.hdr ? 1.0f : 2.0f);
         material.SetFloat(D::kDstBlend, state.hdr ? 1.0f : 0.0f);
         GlobalShaderState pass(*global);
@@ -607,7 +614,10 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
         if (!DrawLightShape(context, light, asQuad, channels))
             return;
         if (stats != nullptr)
+        {
             ++stats->lightPasses;
+            stats->shadowedLights += shadowed && i == 0 ? 1u : 0u;
+        }
     }
     device.SetStencilState(stencilOff, 0);
     if (stats != nullptr)
@@ -773,6 +783,10 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     // Reflections per pixel, when the graphics settings have them.
     Material* reflections = GetDeferredReflectionsMaterial();
 
+    // The main light's shadow map is drawn before the G-buffer, which
+    // leaves the target as it found it.
+    state.shadowed = RenderForwardShadows(context, state.nodes.data(), uint32_t(state.nodes.size()), state.shadows);
+
     // The passes drawn here leave the stencil to the loop until the lights are in.
     const bool passesSetStencil = global->GetPassesSetStencil();
     global->SetPassesSetStencil(false);
@@ -827,6 +841,7 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
         if (stats != nullptr)
             stats->depthNormals = out.depthNormals != nullptr;
     }
+    ReleaseForwardShadows(state.shadows);
     RenderTexture::SetActive(state.target, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
     device.SetViewMatrix(context.camera.worldToCamera);
     device.SetUserBackfaceMode(false);

@@ -39,6 +39,7 @@ struct DeferredShadingStats
     uint32_t lightsDrawn = 0;
     uint32_t lightPasses = 0;
     uint32_t markedLights = 0;
+    uint32_t shadowedLights = 0;
     bool finalPass = false;
     bool depthNormals = false;
     bool reflectionsDrawn = false;

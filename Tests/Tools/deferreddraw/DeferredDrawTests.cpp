@@ -32,6 +32,7 @@
 #include "Runtime/meshes/Mesh.h"
 #include "Runtime/meshes/renderers/MeshRenderer.h"
 #include "Runtime/player/settings/BuiltinResourceManager.h"
+#include "Runtime/player/settings/QualitySettings.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -91,8 +92,18 @@ protected:
             SetGameManager(kGraphicsSettingsIndex, nullptr);
         if (m_Mapper != nullptr && GetGameManager(kScriptMapperIndex) == m_Mapper)
             SetGameManager(kScriptMapperIndex, nullptr);
-        // The materials the loops made.
+        // The materials the loops made, and the copy material made for the
+        // deferred targets' copy to the screen: this test's copy shader
+        // goes with its bundle.
         DestroyDeferredMaterials();
+        if (m_BlitCopy != nullptr)
+        {
+            dynamic_array<Object*> materials(kMemTempAlloc);
+            FindObjectsOfType(TypeOf<Material>(), materials);
+            for (Object* object : materials)
+                if (static_cast<Material*>(object)->GetShaderInstanceID() == m_BlitCopy->GetInstanceID())
+                    DestroyObject(object);
+        }
 
     }
 
@@ -107,9 +118,9 @@ protected:
     // The scene with what the bundle's global managers carry: the built-in
     // deferred light shader in the graphics settings, the copy and
     // stencil-write shaders by name.
-    void BuildAndLoad()
+    void BuildAndLoad(const char* folder = "lit-mesh-deferred")
     {
-        ASSERT_NO_FATAL_FAILURE(ContentSceneDrawTest::BuildAndLoad("lit-mesh-deferred"));
+        ASSERT_NO_FATAL_FAILURE(ContentSceneDrawTest::BuildAndLoad(folder));
         Shader* deferred = BuiltinShader(10758);
         ASSERT_NE(deferred, nullptr);
         m_Mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
@@ -119,6 +130,8 @@ protected:
         {
             Shader* shader = BuiltinShader(localID);
             ASSERT_NE(shader, nullptr);
+            if (localID == 10753)
+                m_BlitCopy = shader;
             m_Mapper->GetShaders().m_ObjectToName[PPtr<Shader>(shader)] = name;
         }
         m_Mapper->GetShaders().RebuildIndex();
@@ -150,7 +163,7 @@ protected:
     }
 
     // Directional lights reach the cameras from the scene's light list.
-    void AddDirectionalLight(const Vector3f& forward, float intensity)
+    void AddDirectionalLight(const Vector3f& forward, float intensity, int32_t shadowType = 0)
     {
         if (GetLightList() == nullptr)
         {
@@ -160,6 +173,8 @@ protected:
         SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
         light->type = kLightDirectional;
         light->intensity = intensity;
+        light->shadowType = shadowType;
+        light->shadowCustomResolution = 1024;
         Quaternionf rotation;
         ASSERT_TRUE(LookRotationToQuaternion(forward, Vector3f(0, 1, 0), rotation));
         light->localToWorld.SetTRS(Vector3f(0, 0, 0), rotation, Vector3f(1, 1, 1));
@@ -201,6 +216,7 @@ protected:
     bool m_CreatedLightList = false;
     GraphicsSettings* m_Settings = nullptr;
     ScriptMapper* m_Mapper = nullptr;
+    Shader* m_BlitCopy = nullptr;
     Camera* m_Forward = nullptr;
     Camera* m_Deferred = nullptr;
 };
@@ -431,4 +447,41 @@ TEST_F(LitMeshDeferredDraw, DeferredReflectionsAddNothingToASurfaceWithoutSpecul
     SetDeferredShadingStatsSink(previous);
     EXPECT_TRUE(stats.ran);
     EXPECT_FALSE(stats.reflectionsDrawn);
+}
+
+// Content/shadow-cube-deferred: a cube on a floor seen from above by a
+// forward and a deferred camera, lit by a shadowed directional light shining
+// down and along +x at 45 degrees. The deferred light samples the main
+// light's shadow map as the forward base pass does: the cube's shadow falls
+// beyond it in +x on both halves (a half's pixel spans 0.36 units of floor).
+TEST_F(LitMeshDeferredDraw, TheMainLightsShadowFallsAlikeOnBothPaths)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad("shadow-cube-deferred"));
+    ASSERT_NE(m_Quality->GetCurrent().shadows, 0);
+    ASSERT_NO_FATAL_FAILURE(AddDirectionalLight(Vector3f(1.0f, -1.0f, 0.0f), 1.0f, 1));
+    LogCapture log;
+    DeferredShadingStats stats;
+    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
+    RenderFrameOnce();
+    SetDeferredShadingStatsSink(previous);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_EQ(stats.shadowedLights, 1u);
+    // The shadow's edge may fall a pixel apart: the deferred light finds
+    // the floor's position again from the depth buffer, the forward pass
+    // has it exactly, and the map is compared without a bias.
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth / 2; ++x)
+            differing += std::abs(int(Pixel(x, y)[0]) - int(Pixel(x + kWidth / 2, y)[0])) > 3 ? 1 : 0;
+    EXPECT_LE(differing, 2);
+    for (int half : {0, kWidth / 2})
+    {
+        const int lit = Pixel(half + 2, 8)[0];
+        EXPECT_GT(lit, 150) << half;
+        for (int x = 10; x <= 12; ++x)
+            for (int y = 7; y <= 8; ++y)
+                EXPECT_LT(Pixel(half + x, y)[0], lit / 4) << "column " << half + x << " row " << y;
+        EXPECT_NEAR(Pixel(half + 8, 8)[0], lit, 3) << half;
+    }
 }
