@@ -4,7 +4,8 @@ precision highp float;
 // world position comes back from the depth copy through the camera's
 // inverse projection, its albedo and normal from targets 0 and 2. Point and
 // spot lights fall off by their squared distance over the range through
-// the attenuation texture; with SHADOWS_DEPTH the main directional light is
+// the attenuation texture, spot lights within their cone through the
+// cookie; with SHADOWS_DEPTH the main directional light is
 // taken away where its shadow map holds a caster nearer the light than the
 // pixel. Without HDR the buffer holds exp2(-light), so
 // the pass multiplies its own exp2(-light) in; with HDR it adds.
@@ -17,10 +18,12 @@ uniform vec4 _LightDir;
 uniform vec4 _LightColor;
 uniform vec4 _LightShadowData;
 uniform vec4 hlslcc_mtx4x4norva_WorldToShadow0[4];
+uniform vec4 hlslcc_mtx4x4norva_WorldToLight[4];
 uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
 uniform sampler2D _LightTextureB0;
+uniform sampler2D _LightTexture0;
 #if defined(SHADOWS_DEPTH)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
@@ -60,6 +63,12 @@ void main()
     vec3 offset = _LightPos.xyz - world;
     vec3 toLight = normalize(offset);
     float attenuation = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w, 0.5)).a;
+#if defined(SPOT)
+    // The cone through the cookie: only in front of the light.
+    vec4 lightCoord = hlslcc_mtx4x4norva_WorldToLight[0] * world.x + hlslcc_mtx4x4norva_WorldToLight[1] * world.y +
+                      hlslcc_mtx4x4norva_WorldToLight[2] * world.z + hlslcc_mtx4x4norva_WorldToLight[3];
+    attenuation *= lightCoord.w > 0.0 ? texture(_LightTexture0, lightCoord.xy / lightCoord.w + 0.5).w : 0.0;
+#endif
 #endif
     vec3 light = albedo * _LightColor.rgb * (max(dot(normal, toLight), 0.0) * attenuation);
 #ifdef NORVA_HDR_ON

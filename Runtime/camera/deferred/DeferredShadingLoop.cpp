@@ -517,6 +517,18 @@ bool DrawLightShape(const RenderLoopContext& context, const ActiveLight& light, 
     return true;
 }
 
+// The light's cookie, or the scene's default spot cookie for a spot light
+// without one, as "_LightTexture0".
+void SetLightCookie(const ActiveLight& light, Material& material)
+{
+    Object* cookie = light.light->hasCookie ? ResolvePPtrInstanceID(light.light->cookie) : nullptr;
+    if ((cookie == nullptr || !cookie->IsDerivedFrom(TypeOf<Texture>())) && light.light->type == kLightSpot)
+        if (const RenderSettings* settings = GetRenderSettings())
+            cookie = ResolvePPtrInstanceID(settings->GetSpotCookie());
+    material.SetTexture(LightingPropertyNames::kLightTexture0,
+                        cookie != nullptr && cookie->IsDerivedFrom(TypeOf<Texture>()) ? static_cast<Texture*>(cookie) : GetBuiltinWhiteTexture());
+}
+
 GfxStencilState LightStencil(uint32_t readMask, bool afterMarking)
 {
     GfxStencilState stencil;
@@ -552,6 +564,7 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
     // draws unshadowed.
     const bool shadowed = state.shadowed && state.shadows.light != nullptr && state.shadows.light->light == light.light;
     ApplyForwardShadows(shadowed ? &state.shadows : nullptr, &light, shadowed, *global);
+    SetLightCookie(light, material);
     Matrix4x4f worldToLight = data.worldToLocal;
     if (data.type == kLightDirectional && data.cookieSize != 0.0f)
     {
@@ -561,6 +574,10 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
         offset.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
         worldToLight = Product(Product(offset, scale), data.worldToLocal);
     }
+    else if (data.type == kLightSpot)
+        // The cone's projection over the range: xy / w is the offset from
+        // the cookie's middle, w positive in front of the light.
+        CalculateLightMatrix(data, worldToLight);
     SetBuiltinMatrix("norva_WorldToLight", worldToLight);
 
     const uint32_t excluded = ExcludedLayerStencilBits(state.layerStencil, light.cullingMask);

@@ -184,6 +184,19 @@ protected:
         m_SceneLights.push_back(light);
     }
 
+    // A spot light at the position shining along +z onto the wall.
+    void AddSpotLight(const Vector3f& position, float range, float angle, float intensity)
+    {
+        SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+        light->type = kLightSpot;
+        light->range = range;
+        light->spotAngle = angle;
+        light->intensity = intensity;
+        light->localToWorld.SetTranslate(position);
+        Matrix4x4f::Invert_Full(light->localToWorld, light->worldToLocal);
+        m_Offered.lights.push_back(light);
+    }
+
     void AddPointLight(const Vector3f& position, float range, float intensity)
     {
         SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
@@ -484,4 +497,28 @@ TEST_F(LitMeshDeferredDraw, TheMainLightsShadowFallsAlikeOnBothPaths)
                 EXPECT_LT(Pixel(half + x, y)[0], lit / 4) << "column " << half + x << " row " << y;
         EXPECT_NEAR(Pixel(half + 8, 8)[0], lit, 3) << half;
     }
+}
+
+// A spot light two units before the wall, its volume between the camera's
+// planes: the pyramid is marked and its cone lights the middle of the wall
+// on the deferred half, brightest under the light.
+TEST_F(LitMeshDeferredDraw, ASpotLightLightsTheWallWithinItsPyramid)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    AddSpotLight(Vector3f(0.0f, 0.0f, 2.0f), 4.0f, 40.0f, 3.0f);
+    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
+    LogCapture log;
+    DeferredShadingStats stats;
+    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
+    RenderFrameOnce();
+    SetDeferredShadingStatsSink(previous);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_EQ(stats.lightsDrawn, 1u);
+    EXPECT_EQ(stats.markedLights, 1u);
+    const int middle = Pixel(24, 8)[0];
+    EXPECT_GT(middle, 60);
+    // The wall's corners lie outside the 40 degree cone: ambient only.
+    EXPECT_LE(Pixel(20, 4)[0], 12);
+    EXPECT_LE(Pixel(28, 12)[0], 12);
 }
