@@ -750,7 +750,8 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     GlobalShaderState* global = GetGlobalShaderState();
     CameraRenderLoop* holder = context.owner;
     Material* material = GetDeferredLightMaterial();
-    if (material == nullptr || global == nullptr || holder == nullptr || context.nodeQueue == nullptr)
+    // The G-buffer targets come from the pool: without it the camera draws forward.
+    if (material == nullptr || global == nullptr || holder == nullptr || context.nodeQueue == nullptr || GetTemporaryRenderTexturePool() == nullptr)
         return false;
     const ShaderKeywordSet savedKeywords = global->GetKeywords();
     GfxDevice& device = GetGfxDevice();
