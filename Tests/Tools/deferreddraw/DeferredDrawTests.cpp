@@ -208,6 +208,20 @@ protected:
         m_Offered.lights.push_back(light);
     }
 
+    // Renders a frame with the deferred loop reporting into the stats
+    // answered; any message the frame logs fails the test.
+    DeferredShadingStats RenderFrameWithStats()
+    {
+        DeferredShadingStats stats;
+        DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
+        LogCapture log;
+        RenderFrameOnce();
+        SetDeferredShadingStatsSink(previous);
+        for (const auto& message : log.Messages())
+            ADD_FAILURE() << "unexpected message: " << message.message;
+        return stats;
+    }
+
     // The largest difference of a channel between the two halves, and the
     // brightest red of the left one.
     void CompareHalves(int& largest, int& brightest)
@@ -239,10 +253,7 @@ protected:
 TEST_F(LitMeshDeferredDraw, TheAmbientLitWallLooksTheSameOnBothPaths)
 {
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
-    LogCapture log;
-    RenderFrameOnce();
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    RenderFrameWithStats();
     EXPECT_EQ(m_Deferred->GetRenderingPath(), 3);
     int largest = 0, brightest = 0;
     CompareHalves(largest, brightest);
@@ -262,13 +273,7 @@ TEST_F(LitMeshDeferredDraw, PointLightsLightTheWallAsTheForwardPassesDo)
     AddPointLight(Vector3f(-0.6f, 0.0f, 3.0f), 2.0f, 3.0f);
     AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
     ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
-    LogCapture log;
-    DeferredShadingStats stats;
-    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
-    RenderFrameOnce();
-    SetDeferredShadingStatsSink(previous);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    const DeferredShadingStats stats = RenderFrameWithStats();
     // Each light marks its volume, then lights what lies inside it.
     EXPECT_EQ(stats.lightsDrawn, 2u);
     EXPECT_EQ(stats.markedLights, 2u);
@@ -293,13 +298,7 @@ TEST_F(LitMeshDeferredDraw, AnEmptyOpaqueListStillClearsTheGBufferAndRunsTheFina
     for (GameObject* gameObject : m_GameObjects)
         if (MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>())
             renderer->SetEnabled(false);
-    DeferredShadingStats stats;
-    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
-    LogCapture log;
-    RenderFrameOnce();
-    SetDeferredShadingStatsSink(previous);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    const DeferredShadingStats stats = RenderFrameWithStats();
     EXPECT_TRUE(stats.ran);
     EXPECT_EQ(stats.gbufferJobs, 1u);
     EXPECT_EQ(stats.gbufferEntries, 0u);
@@ -325,13 +324,7 @@ TEST_F(LitMeshDeferredDraw, ADirectionalLightIsOneQuadOverTheView)
     ASSERT_NO_FATAL_FAILURE(AddDirectionalLight(Vector3f(0.3f, -0.2f, 1.0f), 0.5f));
     AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
     ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
-    LogCapture log;
-    DeferredShadingStats stats;
-    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
-    RenderFrameOnce();
-    SetDeferredShadingStatsSink(previous);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    const DeferredShadingStats stats = RenderFrameWithStats();
     EXPECT_EQ(stats.lightsDrawn, 2u);
     EXPECT_EQ(stats.markedLights, 1u);
     int largest = 0, brightest = 0;
@@ -393,13 +386,7 @@ TEST_F(LitMeshDeferredDraw, AnObjectWithoutADeferredPassIsDrawnForward)
     Material* material = PPtr<Material>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 3));
     ASSERT_NE(material, nullptr);
     material->SetShader(diffuse);
-    DeferredShadingStats stats;
-    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
-    LogCapture log;
-    RenderFrameOnce();
-    SetDeferredShadingStatsSink(previous);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    const DeferredShadingStats stats = RenderFrameWithStats();
     EXPECT_TRUE(stats.ran);
     EXPECT_EQ(stats.leftovers, 1u);
     EXPECT_EQ(stats.gbufferEntries, 0u);
@@ -417,13 +404,7 @@ TEST_F(LitMeshDeferredDraw, TheDepthNormalsTextureIsCombinedFromTheGBuffer)
 {
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
     m_Deferred->SetDepthTextureMode(kDepthTextureDepthNormals);
-    DeferredShadingStats stats;
-    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
-    LogCapture log;
-    RenderFrameOnce();
-    SetDeferredShadingStatsSink(previous);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    const DeferredShadingStats stats = RenderFrameWithStats();
     EXPECT_TRUE(stats.depthNormals);
     int largest = 0, brightest = 0;
     CompareHalves(largest, brightest);
@@ -439,13 +420,7 @@ TEST_F(LitMeshDeferredDraw, DeferredReflectionsAddNothingToASurfaceWithoutSpecul
     Shader* reflections = BuiltinShader(10761);
     ASSERT_NE(reflections, nullptr);
     m_Settings->m_DeferredReflections.m_Shader.instanceID = reflections->GetInstanceID();
-    DeferredShadingStats stats;
-    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
-    LogCapture log;
-    RenderFrameOnce();
-    SetDeferredShadingStatsSink(previous);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    const DeferredShadingStats stats = RenderFrameWithStats();
     EXPECT_TRUE(stats.reflectionsDrawn);
     EXPECT_EQ(stats.reflections.probesDrawn, 0u);
     int largest = 0, brightest = 0;
@@ -454,12 +429,9 @@ TEST_F(LitMeshDeferredDraw, DeferredReflectionsAddNothingToASurfaceWithoutSpecul
 
     // Mode 0 turns them off.
     m_Settings->m_DeferredReflections.m_Mode = 0;
-    stats = DeferredShadingStats();
-    previous = SetDeferredShadingStatsSink(&stats);
-    RenderFrameOnce();
-    SetDeferredShadingStatsSink(previous);
-    EXPECT_TRUE(stats.ran);
-    EXPECT_FALSE(stats.reflectionsDrawn);
+    const DeferredShadingStats off = RenderFrameWithStats();
+    EXPECT_TRUE(off.ran);
+    EXPECT_FALSE(off.reflectionsDrawn);
 }
 
 // Content/shadow-cube-deferred: a cube on a floor seen from above by a
@@ -472,13 +444,7 @@ TEST_F(LitMeshDeferredDraw, TheMainLightsShadowFallsAlikeOnBothPaths)
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad("shadow-cube-deferred"));
     ASSERT_NE(m_Quality->GetCurrent().shadows, 0);
     ASSERT_NO_FATAL_FAILURE(AddDirectionalLight(Vector3f(1.0f, -1.0f, 0.0f), 1.0f, 1));
-    LogCapture log;
-    DeferredShadingStats stats;
-    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
-    RenderFrameOnce();
-    SetDeferredShadingStatsSink(previous);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    const DeferredShadingStats stats = RenderFrameWithStats();
     EXPECT_EQ(stats.shadowedLights, 1u);
     // The shadow's edge may fall a pixel apart: the deferred light finds
     // the floor's position again from the depth buffer, the forward pass
@@ -507,13 +473,7 @@ TEST_F(LitMeshDeferredDraw, ASpotLightLightsTheWallWithinItsPyramid)
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
     AddSpotLight(Vector3f(0.0f, 0.0f, 2.0f), 4.0f, 40.0f, 3.0f);
     ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
-    LogCapture log;
-    DeferredShadingStats stats;
-    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
-    RenderFrameOnce();
-    SetDeferredShadingStatsSink(previous);
-    for (const auto& message : log.Messages())
-        ADD_FAILURE() << "unexpected message: " << message.message;
+    const DeferredShadingStats stats = RenderFrameWithStats();
     EXPECT_EQ(stats.lightsDrawn, 1u);
     EXPECT_EQ(stats.markedLights, 1u);
     const int middle = Pixel(24, 8)[0];
