@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/LightShaderConstants.h"
@@ -711,6 +712,11 @@ void RenderDeferredFinalPass(DeferredLoopState& state, Material& material, Defer
 }
 } // namespace
 
+void ForgetLightVolumeMeshes()
+{
+    gLightVolumeMeshes = LightVolumeMeshes();
+}
+
 void LoadLightVolumeMeshes()
 {
     for (int slot = 0; slot < 3; ++slot)
@@ -781,10 +787,15 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     if (stats != nullptr)
         stats->leftovers = uint32_t(leftovers.size());
 
-    // Fade values by the shadow distance: fade from 90% of it to its end.
-    const Vector4f fade(shadowDistance > 0.0f ? 1.0f / (shadowDistance * 0.1f) : 0.0f, shadowDistance > 0.0f ? -9.0f : 0.0f, 0.0f, 0.0f);
-    SetBuiltinVector("norva_ShadowFadeCenterAndType",
-                     Vector4f(context.camera.position.x, context.camera.position.y, context.camera.position.z, 0.0f));
+    // The shadow fade: its centre and kind, and the fade values of full
+    // strength over the shadow distance.
+    const float* view = context.camera.worldToCamera.m_Data;
+    const Vector3f viewDirection(-view[2], -view[6], -view[10]);
+    const bool stableFit = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
+    float fadeRadius = 0.0f;
+    SetBuiltinVector("norva_ShadowFadeCenterAndType", GetShadowFadeCenterAndType(stableFit, context.camera.orthographic, camera.GetFieldOfView(),
+                                                                                 context.camera.position, viewDirection, shadowDistance, fadeRadius));
+    const Vector4f fade = ComputeLightShadowData(context.camera.farClip, 1.0f, shadowDistance, fadeRadius);
     ColorRGBAf ambient = GetRenderSettings() != nullptr ? GetRenderSettings()->GetAmbientSkyColor() : ColorRGBAf(0, 0, 0, 1);
     if (IsLinearColorSpace())
         ambient = ColorRGBAf(GammaToLinear(ambient.r), GammaToLinear(ambient.g), GammaToLinear(ambient.b), ambient.a);

@@ -101,6 +101,8 @@ Material* GetDeferredLightMaterial();
 // "pyramid.fbx") up in the built-in resources; each use resolves them again
 // and looks up one that was unloaded.
 void LoadLightVolumeMeshes();
+// Forgets the meshes found (the built-in resources were replaced).
+void ForgetLightVolumeMeshes();
 
 // Destroys the materials the deferred loops made (light, stencil-write,
 // depth-normals, reflections and motion materials); the next render makes them again.

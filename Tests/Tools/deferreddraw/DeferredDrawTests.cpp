@@ -96,6 +96,8 @@ protected:
         // deferred targets' copy to the screen: this test's copy shader
         // goes with its bundle.
         DestroyDeferredMaterials();
+        // The next test's built-in resources come from its own bundle.
+        ForgetLightVolumeMeshes();
         if (m_BlitCopy != nullptr)
         {
             dynamic_array<Object*> materials(kMemTempAlloc);
