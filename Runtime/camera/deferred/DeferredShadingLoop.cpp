@@ -59,6 +59,8 @@ namespace D = DeferredPropertyNames;
 
 // The render path index of deferred shading among a shader's path sub-shaders.
 constexpr int kDeferredShadingPath = 4;
+// ... and of legacy deferred lighting.
+constexpr int kLegacyDeferredPath = 3;
 // The G-buffer jobs take ranges of at least this many entries.
 constexpr uint32_t kMinEntriesPerJob = 128;
 // Render-texture formats: 8-bit RGBA, 10-bit RGB with 2-bit alpha.
@@ -165,6 +167,9 @@ struct DeferredLoopState
     // casts shadows.
     ForwardShadows shadows;
     bool shadowed = false;
+    // The legacy deferred lighting path: lights go into a light buffer with
+    // the legacy light material's pass 0 (1 for HDR), its own blending.
+    bool legacy = false;
 };
 
 enum : uint8_t
@@ -610,10 +615,13 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
         if (!shadowed)
             SetBuiltinVector("_LightShadowData",
                              Vector4f(1.0f - data.shadowStrength, fade.y, second ? 0.0f : fade.z, second ? 0.0f : fade.w));
-        material.SetFloat(D::kSrcBlend, state.hdr ? 1.0f : 2.0f);
-        material.SetFloat(D::kDstBlend, state.hdr ? 1.0f : 0.0f);
+        if (!state.legacy)
+        {
+            material.SetFloat(D::kSrcBlend, state.hdr ? 1.0f : 2.0f);
+            material.SetFloat(D::kDstBlend, state.hdr ? 1.0f : 0.0f);
+        }
         GlobalShaderState pass(*global);
-        const uint32_t* channels = material.SetPass(0, pass, 0);
+        const uint32_t* channels = material.SetPass(state.legacy && state.hdr ? 1 : 0, pass, 0);
         if (channels == nullptr)
             continue;
         device.SetStencilState(device.CreateStencilState(LightStencil(readBase | excluded, mark)),
@@ -710,6 +718,154 @@ void RenderDeferredFinalPass(DeferredLoopState& state, Material& material, Defer
     if (stats != nullptr)
         stats->finalPass = true;
 }
+Material* gLegacyLightMaterial = nullptr;
+InstanceID gLegacyLightMaterialID = kInstanceIDNone;
+
+Material* GetLegacyLightMaterial()
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    if (ResolveMaterial(gLegacyLightMaterialID) != gLegacyLightMaterial)
+        gLegacyLightMaterial = nullptr;
+    SetupCustomRenderPathMaterial(settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferred), gLegacyLightMaterial, 2);
+    gLegacyLightMaterialID = gLegacyLightMaterial != nullptr ? gLegacyLightMaterial->GetInstanceID() : kInstanceIDNone;
+    return gLegacyLightMaterial;
+}
+
+int32_t PrepassSubShaderOf(const RenderQueueEntry& entry)
+{
+    if (entry.subShaderIndex != -1)
+        return entry.subShaderIndex;
+    const Lumicode::Shader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+    return runtime != nullptr ? runtime->m_PathSubShader[kLegacyDeferredPath] : -1;
+}
+
+// Draws the passes of one light mode of every entry that has a prepass
+// sub-shader, each entry alone (the legacy path does not batch
+// dynamically), with the G-buffer stencil per entry when given (null: the
+// pass's own). Answers the entries drawn.
+uint32_t DrawPrepassEntries(DeferredLoopState& state, int32_t lightMode, const DeviceStencilState* stencil, GlobalShaderState& pass)
+{
+    RenderLoopContext& context = *state.context;
+    GfxDevice& device = GetGfxDevice();
+    DrawBatcher batcher;
+    batcher.Init(*context.nodeQueue, false, true);
+    PerDrawValues values;
+    values.Init();
+    LightProbeContext probes;
+    FillLightProbeContext(probes, state.lighting.ambient, state.lighting.realtimeScale, GetSceneLightProbes());
+    const RenderNode* nodes = context.nodeQueue->GetNodes();
+    const bool probesAllowed = (state.lighting.flags & 2) != 0, outsideData = (state.lighting.flags & 1) != 0;
+    uint32_t drawn = 0;
+    for (uint32_t i = 0; i < state.nodes.size(); ++i)
+    {
+        const RenderQueueEntry& entry = state.nodes[i];
+        const int32_t subShaderIndex = PrepassSubShaderOf(entry);
+        const Lumicode::SubShader* subShader = SubShaderOf(entry, subShaderIndex);
+        if (subShader == nullptr)
+            continue;
+        const RenderNode& node = nodes[entry.nodeIndex];
+        const NodeDrawKey key = NodeDrawKey::Of(node);
+        const bool probeLit = NodeUsesLightProbes(node, probesAllowed, outsideData);
+        const SharedMaterialData* material = entry.materialIndex == 0
+                                                 ? static_cast<const SharedMaterialData*>(key.FirstMaterial())
+                                                 : static_cast<const SharedMaterialData*>(node.materials[entry.materialIndex].sharedMaterialData);
+        if (material == nullptr)
+            continue;
+        values.SetLightmapST(batcher, key);
+        values.SetLODFade(batcher, key.LODFade());
+        values.SetNodeProbeSH(batcher, probes, node, probeLit);
+        const bool notLightmapped = !probeLit && node.data.lightmapIndex >= 0xFFFE;
+        const bool within = state.nodeFlags.size() > i ? (state.nodeFlags[i] & kNodeWithinShadowDistance) != 0 : true;
+        const uint32_t stencilRef = DeferredNodeStencilRef(state.layerStencil, node.layer, within, notLightmapped);
+        for (int32_t p = 0; p < subShader->GetPassCount(); ++p)
+        {
+            Lumicode::Pass* lumicodePass = subShader->GetPass(p);
+            if (lumicodePass->m_PassType != lightMode)
+                continue;
+            batcher.Flush();
+            SetLODFadeKeywords(pass.GetKeywords(), key.FadeBits());
+            SetWorldTransformSign(key.Mirrored());
+            SetupNodeLightmaps(LightmapData(), key.StaticLightmapIndex(), key.RealtimeLightmapIndex(), pass);
+            uint32_t batchingFlags = key.BatchingFlags();
+            if (probeLit)
+                batchingFlags &= ~2u;
+            if (!batcher.SetPass(*material, pass, entry.shader, lumicodePass, p, false, batchingFlags))
+                continue;
+            if (stencil != nullptr)
+                device.SetStencilState(stencil, int(stencilRef));
+            batcher.Add(entry);
+            ++drawn;
+        }
+    }
+    batcher.Flush();
+    pass.GetKeywords().Disable(DrawKeywords::kInstancingOn);
+    return drawn;
+}
+
+// "Deferred NormalsSpec" with the camera's depth and the G-buffer stencil;
+// entries without a prepass sub-shader go to the leftovers.
+RenderTexture* RenderNormalsSpecPass(DeferredLoopState& state, CameraRenderLoop& holder, dynamic_array<RenderQueueEntry>& leftovers,
+                                     DeferredShadingStats* stats)
+{
+    RenderLoopContext& context = *state.context;
+    GfxDevice& device = GetGfxDevice();
+    device.SetUserBackfaceMode(false);
+    const int width = state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2];
+    const int height = state.target != nullptr ? state.target->GetDataHeight() : context.camera.viewport[3];
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    const int antiAliasing = state.target != nullptr ? std::max(state.target->GetAntiAliasing(), 1) : 1;
+    RenderTexture* normals = pool != nullptr ? pool->GetTemporary(width, height, 0, kFormatARGB32, 0, 1, 0, antiAliasing) : nullptr;
+    if (normals != nullptr)
+    {
+        normals->SetName("Deferred NormalsSpec");
+        normals->SetFilterMode(0);
+        normals->Create();
+        holder.SetBuiltinTexture(7, normals);
+        RenderSurfaceHandle color = normals->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &color, state.target != nullptr ? state.target->GetDepthSurface() : nullptr, &normals, 0, 0, 0,
+                                         context.camera.clearFlags == 4 ? RenderTexture::kFlagDontLoadColor
+                                                                        : RenderTexture::kFlagDontLoadColor | RenderTexture::kFlagDontLoadDepth);
+    }
+    device.SetViewport(RectInt(0, 0, width, height));
+    GraphicsHelper::Clear(device, context.camera.clearFlags == 4 ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, nullptr);
+    device.SetViewMatrix(context.camera.worldToCamera);
+    RunEvent(context, 4, stats);
+    for (const RenderQueueEntry& entry : state.nodes)
+        if (PrepassSubShaderOf(entry) == -1)
+            leftovers.push_back(entry);
+    const DeviceStencilState* stencil = device.CreateStencilState(GBufferStencil());
+    GlobalShaderState pass(*GetGlobalShaderState());
+    const uint32_t drawn = DrawPrepassEntries(state, Lumicode::kPassLightPrePassBase, stencil, pass);
+    if (stats != nullptr)
+        stats->gbufferEntries = drawn;
+    RunEvent(context, 5, stats);
+    return normals;
+}
+
+// The objects again with their final pass, reading the light buffer.
+void RenderLegacyFinalPass(DeferredLoopState& state, RenderTexture* lightBuffer, DeferredShadingStats* stats)
+{
+    RenderLoopContext& context = *state.context;
+    GfxDevice& device = GetGfxDevice();
+    device.SetUserBackfaceMode(false);
+    RenderTexture::SetActive(state.target);
+    device.SetViewport(RectInt(0, 0, state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2],
+                               state.target != nullptr ? state.target->GetDataHeight() : context.camera.viewport[3]));
+    ClearCamera(context.camera, true);
+    GlobalShaderState* global = GetGlobalShaderState();
+    Texture* fallback = state.hdr ? GetBuiltinBlackTexture() : GetBuiltinWhiteTexture();
+    global->GetProperties().SetTexture(D::kLightBuffer, lightBuffer != nullptr ? static_cast<Texture*>(lightBuffer) : fallback);
+    RunEvent(context, 8, stats);
+    device.SetViewMatrix(context.camera.worldToCamera);
+    GlobalShaderState pass(*global);
+    SetLightmapDecodeValues(Vector4f(0, 0, 0, 0), GetRealtimeLightmapDecodeValues(IsLinearColorSpace()), pass);
+    DrawPrepassEntries(state, Lumicode::kPassLightPrePassFinal, nullptr, pass);
+    RunEvent(context, 9, stats);
+    if (stats != nullptr)
+        stats->finalPass = true;
+}
 } // namespace
 
 void ForgetLightVolumeMeshes()
@@ -738,13 +894,14 @@ Material* GetDeferredLightMaterial()
 void DestroyDeferredMaterials()
 {
     DestroyStencilWriteMaterial();
-    for (InstanceID* id : {&gDeferredLightMaterialID, &gCombineDepthNormalsMaterial})
+    for (InstanceID* id : {&gDeferredLightMaterialID, &gCombineDepthNormalsMaterial, &gLegacyLightMaterialID})
     {
         if (Material* material = ResolveMaterial(*id))
             DestroyObject(material);
         *id = kInstanceIDNone;
     }
     gDeferredLightMaterial = nullptr;
+    gLegacyLightMaterial = nullptr;
     DestroyMotionVectorMaterial();
     DestroyDeferredReflectionsMaterial();
 }
@@ -988,4 +1145,125 @@ void DeferredCameraTargetScope::End()
     BlitCopyToActiveTarget(target);
     if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
         pool->ReleaseTemporary(target);
+}
+
+bool DoLegacyDeferredRenderLoop(RenderLoopContext& context, Camera& camera, dynamic_array<RenderQueueEntry>& opaque,
+                                dynamic_array<RenderQueueEntry>& leftovers, DeferredShadingOutputs& out, DeferredShadingStats* stats)
+{
+    out = DeferredShadingOutputs();
+    GlobalShaderState* global = GetGlobalShaderState();
+    CameraRenderLoop* holder = context.owner;
+    Material* material = GetLegacyLightMaterial();
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (global == nullptr || holder == nullptr || context.nodeQueue == nullptr || pool == nullptr)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    DeferredLoopState state;
+    state.context = &context;
+    state.camera = &camera;
+    state.legacy = true;
+    state.hdr = camera.IsUsingHDR();
+    state.target = camera.GetCurrentTarget();
+    FillLightingContext(state.lighting);
+    // The caller's list is left in the legacy prepass order.
+    PrepassNodeLess less;
+    less.context.entries = opaque.data();
+    less.context.nodes = context.nodeQueue->GetNodes();
+    less.context.coarseFrontToBack =
+        context.camera.opaqueSortMode == 1 || (context.camera.opaqueSortMode == 0 && !GetGraphicsCaps().opaqueDistanceSortingUnnecessary);
+    SortRenderQueueEntries(opaque.data(), uint32_t(opaque.size()), less);
+    state.nodes = opaque;
+
+    const QualitySettings* quality = GetQualitySettings();
+    const float shadowDistance = std::min(context.camera.farClip, quality != nullptr ? quality->GetCurrentShadowDistance() : context.camera.farClip);
+    const float* view = context.camera.worldToCamera.m_Data;
+    float fadeRadius = 0.0f;
+    SetBuiltinVector("norva_ShadowFadeCenterAndType",
+                     GetShadowFadeCenterAndType(quality != nullptr && quality->GetCurrent().shadowProjection == 1, context.camera.orthographic,
+                                                camera.GetFieldOfView(), context.camera.position, Vector3f(-view[2], -view[6], -view[10]), shadowDistance,
+                                                fadeRadius));
+    const Vector4f fade = ComputeLightShadowData(context.camera.farClip, 1.0f, shadowDistance, fadeRadius);
+    SetBuiltinVector("norva_LightmapFade", fade);
+    if (state.target != nullptr && !state.target->IsCreated())
+        state.target->Create();
+    const ActiveLightList* lights = context.scene != nullptr ? &context.scene->activeLights : nullptr;
+    dynamic_array<uint32_t> masks(kMemTempAlloc);
+    if (lights != nullptr)
+        for (const ActiveLight& light : lights->lights)
+            masks.push_back(light.cullingMask);
+    AssignLayerStencilBits(state.layerStencil, LayersExcludedByLights(masks.data(), uint32_t(masks.size())));
+    const bool passesSetStencil = global->GetPassesSetStencil();
+    global->SetPassesSetStencil(false);
+
+    RenderTexture* normals = RenderNormalsSpecPass(state, *holder, leftovers, stats);
+    out.depth = normals;
+    if (stats != nullptr)
+        stats->leftovers = uint32_t(leftovers.size());
+    const int width = state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2];
+    const int height = state.target != nullptr ? state.target->GetDataHeight() : context.camera.viewport[3];
+    if (RenderTexture* depth = CopyDeferredDepth(*holder, state.target != nullptr ? state.target->GetDepthFormat() : 2, width, height))
+    {
+        out.depth = depth;
+        out.depthIntoTexture = true;
+        global->GetProperties().SetTexture(CameraPropertyNames::kCameraDepthTexture, depth);
+        global->GetProperties().SetTexture(CameraPropertyNames::kLastCameraDepthTexture, depth);
+    }
+
+    // The light buffer: cleared to nothing lit (0 with HDR, 1 without, as
+    // the buffer holds exp2(-light)); 16 x 16 when no light can be drawn.
+    const bool anyLight = material != nullptr && lights != nullptr && !lights->lights.empty();
+    const int format = state.hdr ? device.GetDefaultHDRRTFormat() : kFormatARGB32;
+    RenderTexture* lightBuffer = material != nullptr ? pool->GetTemporary(anyLight ? width : 16, anyLight ? height : 16, 0, format, 0, 1, 0, 1) : nullptr;
+    if (lightBuffer != nullptr)
+    {
+        lightBuffer->SetName(anyLight ? "Light Buffer" : "Fake Light Buffer");
+        lightBuffer->SetFilterMode(0);
+        lightBuffer->Create();
+        holder->SetBuiltinTexture(8, lightBuffer);
+        RenderSurfaceHandle color = lightBuffer->GetColorSurface();
+        RenderTexture::SetActiveSurfaces(1, &color, anyLight && state.target != nullptr ? state.target->GetDepthSurface() : nullptr, &lightBuffer, 0,
+                                         0, 0, RenderTexture::kFlagDontLoadColor);
+        const float clear = state.hdr ? 0.0f : 1.0f;
+        GraphicsHelper::Clear(device, kGfxClearColor, ColorRGBAf(clear, clear, clear, clear), 1.0f, 0, nullptr);
+    }
+    if (anyLight && lightBuffer != nullptr)
+    {
+        state.gbuffer[2] = normals;
+        state.gbuffer[3] = lightBuffer;
+        state.shadowed = RenderForwardShadows(context, state.nodes.data(), uint32_t(state.nodes.size()), state.shadows);
+        RenderDeferredLights(state, *material, fade, stats);
+        ReleaseForwardShadows(state.shadows);
+    }
+    SetBuiltinVector("norva_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
+    global->SetPassesSetStencil(passesSetStencil);
+    RenderLegacyFinalPass(state, lightBuffer, stats);
+    RenderTexture::SetActive(state.target, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
+    device.SetViewMatrix(context.camera.worldToCamera);
+    device.SetUserBackfaceMode(false);
+    SetWorldTransformSign(false);
+    if (stats != nullptr)
+    {
+        stats->ran = true;
+        stats->hdr = state.hdr;
+        stats->targetCount = 1;
+        stats->layerStencil = state.layerStencil;
+    }
+    return true;
+}
+
+bool RenderLegacyDeferredOpaque(CameraRenderLoop& holder, DeferredShadingOutputs& out)
+{
+    RenderLoopContext* context = holder.context;
+    Camera* camera = GetCameraRegistry().GetCurrentCamera();
+    if (context == nullptr || camera == nullptr)
+        return false;
+    dynamic_array<RenderQueueEntry> leftovers(kMemTempAlloc);
+    if (!DoLegacyDeferredRenderLoop(*context, *camera, context->opaque, leftovers, out, gStatsSink))
+        return false;
+    if (!leftovers.empty())
+    {
+        RenderForwardLoop(*context, leftovers, true, true, false);
+        RenderDeferredExtras(*context, out, leftovers, true);
+    }
+    return true;
 }

@@ -61,6 +61,15 @@ DeferredShadingStats* SetDeferredShadingStatsSink(DeferredShadingStats* sink);
 bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, const dynamic_array<RenderQueueEntry>& opaque,
                                  dynamic_array<RenderQueueEntry>& leftovers, DeferredShadingOutputs& out, DeferredShadingStats* stats = nullptr);
 
+// The legacy deferred lighting loop: normals and specular power of the
+// opaque entries, every light into a light buffer, then the objects again
+// with their final pass reading it. The caller's list is left sorted in the
+// prepass order; leftovers receives the entries without a prepass.
+bool DoLegacyDeferredRenderLoop(RenderLoopContext& context, Camera& camera, dynamic_array<RenderQueueEntry>& opaque,
+                                dynamic_array<RenderQueueEntry>& leftovers, DeferredShadingOutputs& out, DeferredShadingStats* stats = nullptr);
+// The dispatcher's branch for it (the fog stays as it is).
+bool RenderLegacyDeferredOpaque(CameraRenderLoop& holder, DeferredShadingOutputs& out);
+
 // The deferred branch of the render-loop dispatcher for the opaque list:
 // the deferred loop, then its leftovers through the forward loop with fog
 // off, and their depth added. False when the path cannot run here (the

@@ -955,11 +955,12 @@ void DoRenderLoop(CameraRenderLoop& holder)
     DeferredCameraTargetScope deferredTarget;
     DeferredShadingOutputs deferred;
     bool drawnDeferred = false;
-    if (context->camera.renderingPath == 3)
+    if (context->camera.renderingPath == 3 || context->camera.renderingPath == 2)
         if (Camera* camera = GetCameraRegistry().GetCurrentCamera())
         {
             deferredTarget.Begin(*camera, *context, camera->IsUsingHDR());
-            drawnDeferred = RenderDeferredShadingOpaque(holder, deferred);
+            drawnDeferred = context->camera.renderingPath == 3 ? RenderDeferredShadingOpaque(holder, deferred)
+                                                               : RenderLegacyDeferredOpaque(holder, deferred);
         }
     if (!drawnDeferred)
         RenderForwardLoop(*context, context->opaque, true, false, true);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
@@ -483,4 +484,33 @@ TEST_F(LitMeshDeferredDraw, ASpotLightLightsTheWallWithinItsPyramid)
     // The wall's corners lie outside the 40 degree cone: ambient only.
     EXPECT_LE(Pixel(20, 4)[0], 12);
     EXPECT_LE(Pixel(28, 12)[0], 12);
+}
+
+// The legacy deferred lighting path, which no device here allows, on a
+// device that would: the wall's normals, the two point lights into the light
+// buffer and its final pass reading it light it as the forward passes do.
+TEST_F(LitMeshDeferredDraw, TheLegacyDeferredPathLightsTheWallAsTheForwardPassesDo)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    Shader* legacy = BuiltinShader(10762);
+    ASSERT_NE(legacy, nullptr);
+    m_Settings->m_LegacyDeferred.m_Shader.instanceID = legacy->GetInstanceID();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool allowed = caps.allowsRenderingPathLegacy;
+    caps.allowsRenderingPathLegacy = true;
+    m_Deferred->SetRenderingPathSetting(2);
+    EXPECT_EQ(m_Deferred->GetRenderingPath(), 2);
+    AddPointLight(Vector3f(-0.6f, 0.0f, 3.0f), 2.0f, 3.0f);
+    AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
+    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
+    const DeferredShadingStats stats = RenderFrameWithStats();
+    caps.allowsRenderingPathLegacy = allowed;
+    EXPECT_TRUE(stats.ran);
+    EXPECT_EQ(stats.gbufferEntries, 1u);
+    EXPECT_EQ(stats.lightsDrawn, 2u);
+    EXPECT_TRUE(stats.finalPass);
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_GT(brightest, 100);
+    EXPECT_LE(largest, 3);
 }
