@@ -301,6 +301,31 @@ RenderTexture* CombineDepthNormals(CameraRenderLoop& holder, int width, int heig
     return texture;
 }
 
+// "norva_ShadowFadeCenterAndType" set; answers the fade values of full
+// strength over the shadow distance.
+Vector4f SetupShadowFade(const RenderLoopContext& context, const Camera& camera, float shadowDistance)
+{
+    const QualitySettings* quality = GetQualitySettings();
+    const float* view = context.camera.worldToCamera.m_Data;
+    const Vector3f viewDirection(-view[2], -view[6], -view[10]);
+    const bool stableFit = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
+    float fadeRadius = 0.0f;
+    SetBuiltinVector("norva_ShadowFadeCenterAndType", GetShadowFadeCenterAndType(stableFit, context.camera.orthographic, camera.GetFieldOfView(),
+                                                                                 context.camera.position, viewDirection, shadowDistance, fadeRadius));
+    return ComputeLightShadowData(context.camera.farClip, 1.0f, shadowDistance, fadeRadius);
+}
+
+// The layers the view's lights leave out get the stencil bits.
+void AssignLightLayerStencil(const RenderLoopContext& context, LayerStencilTable& table)
+{
+    const ActiveLightList* lights = context.scene != nullptr ? &context.scene->activeLights : nullptr;
+    dynamic_array<uint32_t> masks(kMemTempAlloc);
+    if (lights != nullptr)
+        for (const ActiveLight& light : lights->lights)
+            masks.push_back(light.cullingMask);
+    AssignLayerStencilBits(table, LayersExcludedByLights(masks.data(), uint32_t(masks.size())));
+}
+
 GfxStencilState GBufferStencil()
 {
     GfxStencilState stencil;
@@ -944,15 +969,7 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     if (stats != nullptr)
         stats->leftovers = uint32_t(leftovers.size());
 
-    // The shadow fade: its centre and kind, and the fade values of full
-    // strength over the shadow distance.
-    const float* view = context.camera.worldToCamera.m_Data;
-    const Vector3f viewDirection(-view[2], -view[6], -view[10]);
-    const bool stableFit = quality != nullptr && quality->GetCurrent().shadowProjection == 1;
-    float fadeRadius = 0.0f;
-    SetBuiltinVector("norva_ShadowFadeCenterAndType", GetShadowFadeCenterAndType(stableFit, context.camera.orthographic, camera.GetFieldOfView(),
-                                                                                 context.camera.position, viewDirection, shadowDistance, fadeRadius));
-    const Vector4f fade = ComputeLightShadowData(context.camera.farClip, 1.0f, shadowDistance, fadeRadius);
+    const Vector4f fade = SetupShadowFade(context, camera, shadowDistance);
     ColorRGBAf ambient = GetRenderSettings() != nullptr ? GetRenderSettings()->GetAmbientSkyColor() : ColorRGBAf(0, 0, 0, 1);
     if (IsLinearColorSpace())
         ambient = ColorRGBAf(GammaToLinear(ambient.r), GammaToLinear(ambient.g), GammaToLinear(ambient.b), ambient.a);
@@ -960,11 +977,7 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     if (state.target != nullptr && !state.target->IsCreated())
         state.target->Create();
 
-    dynamic_array<uint32_t> masks(kMemTempJobAlloc);
-    if (lights != nullptr)
-        for (const ActiveLight& light : lights->lights)
-            masks.push_back(light.cullingMask);
-    AssignLayerStencilBits(state.layerStencil, LayersExcludedByLights(masks.data(), uint32_t(masks.size())));
+    AssignLightLayerStencil(context, state.layerStencil);
 
     // Reflections per pixel, when the graphics settings have them.
     Material* reflections = GetDeferredReflectionsMaterial();
@@ -1050,20 +1063,22 @@ DeferredShadingStats* SetDeferredShadingStatsSink(DeferredShadingStats* sink)
     return previous;
 }
 
-bool RenderDeferredShadingOpaque(CameraRenderLoop& holder, DeferredShadingOutputs& out)
+bool RenderDeferredOpaque(CameraRenderLoop& holder, bool legacy, DeferredShadingOutputs& out)
 {
     RenderLoopContext* context = holder.context;
     Camera* camera = GetCameraRegistry().GetCurrentCamera();
     if (context == nullptr || camera == nullptr)
         return false;
-    dynamic_array<RenderQueueEntry> leftovers(kMemTempJobAlloc);
-    if (!DoDeferredShadingRenderLoop(*context, *camera, context->opaque, leftovers, out, gStatsSink))
+    dynamic_array<RenderQueueEntry> leftovers(legacy ? kMemTempAlloc : kMemTempJobAlloc);
+    const bool ran = legacy ? DoLegacyDeferredRenderLoop(*context, *camera, context->opaque, leftovers, out, gStatsSink)
+                            : DoDeferredShadingRenderLoop(*context, *camera, context->opaque, leftovers, out, gStatsSink);
+    if (!ran)
         return false;
     if (leftovers.empty())
         return true;
     // Fog was applied to the G-buffer objects by their lighting: the
-    // forward leftovers draw without it too.
-    RenderSettings* settings = GetRenderSettings();
+    // forward leftovers of deferred shading draw without it too.
+    RenderSettings* settings = legacy ? nullptr : GetRenderSettings();
     const bool fog = settings != nullptr && settings->m_Fog;
     if (settings != nullptr)
         settings->SetFogEnabled(false);
@@ -1176,22 +1191,12 @@ bool DoLegacyDeferredRenderLoop(RenderLoopContext& context, Camera& camera, dyna
 
     const QualitySettings* quality = GetQualitySettings();
     const float shadowDistance = std::min(context.camera.farClip, quality != nullptr ? quality->GetCurrentShadowDistance() : context.camera.farClip);
-    const float* view = context.camera.worldToCamera.m_Data;
-    float fadeRadius = 0.0f;
-    SetBuiltinVector("norva_ShadowFadeCenterAndType",
-                     GetShadowFadeCenterAndType(quality != nullptr && quality->GetCurrent().shadowProjection == 1, context.camera.orthographic,
-                                                camera.GetFieldOfView(), context.camera.position, Vector3f(-view[2], -view[6], -view[10]), shadowDistance,
-                                                fadeRadius));
-    const Vector4f fade = ComputeLightShadowData(context.camera.farClip, 1.0f, shadowDistance, fadeRadius);
+    const Vector4f fade = SetupShadowFade(context, camera, shadowDistance);
     SetBuiltinVector("norva_LightmapFade", fade);
     if (state.target != nullptr && !state.target->IsCreated())
         state.target->Create();
     const ActiveLightList* lights = context.scene != nullptr ? &context.scene->activeLights : nullptr;
-    dynamic_array<uint32_t> masks(kMemTempAlloc);
-    if (lights != nullptr)
-        for (const ActiveLight& light : lights->lights)
-            masks.push_back(light.cullingMask);
-    AssignLayerStencilBits(state.layerStencil, LayersExcludedByLights(masks.data(), uint32_t(masks.size())));
+    AssignLightLayerStencil(context, state.layerStencil);
     const bool passesSetStencil = global->GetPassesSetStencil();
     global->SetPassesSetStencil(false);
 
@@ -1247,23 +1252,6 @@ bool DoLegacyDeferredRenderLoop(RenderLoopContext& context, Camera& camera, dyna
         stats->hdr = state.hdr;
         stats->targetCount = 1;
         stats->layerStencil = state.layerStencil;
-    }
-    return true;
-}
-
-bool RenderLegacyDeferredOpaque(CameraRenderLoop& holder, DeferredShadingOutputs& out)
-{
-    RenderLoopContext* context = holder.context;
-    Camera* camera = GetCameraRegistry().GetCurrentCamera();
-    if (context == nullptr || camera == nullptr)
-        return false;
-    dynamic_array<RenderQueueEntry> leftovers(kMemTempAlloc);
-    if (!DoLegacyDeferredRenderLoop(*context, *camera, context->opaque, leftovers, out, gStatsSink))
-        return false;
-    if (!leftovers.empty())
-    {
-        RenderForwardLoop(*context, leftovers, true, true, false);
-        RenderDeferredExtras(*context, out, leftovers, true);
     }
     return true;
 }

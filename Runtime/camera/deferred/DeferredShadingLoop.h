@@ -67,14 +67,13 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
 // prepass order; leftovers receives the entries without a prepass.
 bool DoLegacyDeferredRenderLoop(RenderLoopContext& context, Camera& camera, dynamic_array<RenderQueueEntry>& opaque,
                                 dynamic_array<RenderQueueEntry>& leftovers, DeferredShadingOutputs& out, DeferredShadingStats* stats = nullptr);
-// The dispatcher's branch for it (the fog stays as it is).
-bool RenderLegacyDeferredOpaque(CameraRenderLoop& holder, DeferredShadingOutputs& out);
 
-// The deferred branch of the render-loop dispatcher for the opaque list:
-// the deferred loop, then its leftovers through the forward loop with fog
-// off, and their depth added. False when the path cannot run here (the
-// dispatcher then draws the opaque list forward).
-bool RenderDeferredShadingOpaque(CameraRenderLoop& holder, DeferredShadingOutputs& out);
+// The deferred branches of the render-loop dispatcher for the opaque list:
+// the deferred shading loop (or, with legacy, the legacy deferred lighting
+// loop), then its leftovers through the forward loop (with fog off after
+// deferred shading), and their depth added. False when the path cannot run
+// here (the dispatcher then draws the opaque list forward).
+bool RenderDeferredOpaque(CameraRenderLoop& holder, bool legacy, DeferredShadingOutputs& out);
 
 // The depth and depth-normals passes that complete the camera's textures
 // after a deferred path, over the list given.

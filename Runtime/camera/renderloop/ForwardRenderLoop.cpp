@@ -959,8 +959,7 @@ void DoRenderLoop(CameraRenderLoop& holder)
         if (Camera* camera = GetCameraRegistry().GetCurrentCamera())
         {
             deferredTarget.Begin(*camera, *context, camera->IsUsingHDR());
-            drawnDeferred = context->camera.renderingPath == 3 ? RenderDeferredShadingOpaque(holder, deferred)
-                                                               : RenderLegacyDeferredOpaque(holder, deferred);
+            drawnDeferred = RenderDeferredOpaque(holder, context->camera.renderingPath == 2, deferred);
         }
     if (!drawnDeferred)
         RenderForwardLoop(*context, context->opaque, true, false, true);
