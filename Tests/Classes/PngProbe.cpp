@@ -4,10 +4,14 @@
 // compares two screenshots of one size: "same", or "differ x X0..X1 y
 // Y0..Y1" (the box of the pixels that differ, rows counted from the top).
 // With --at FILE X,Y... it prints "X,Y R,G,B,A" for each pixel named
-// (rows counted from the top).
+// (rows counted from the top). With --halves FILE T it compares the left
+// half of a screenshot with its right half: "halves within T" when no
+// channel of any pixel differs by more than T, else "halves differ by D at
+// X,Y" (the largest difference, at its left-half pixel).
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -62,6 +66,35 @@ int Diff(const char* first, const char* second)
     return 0;
 }
 
+int Halves(const char* path, int tolerance)
+{
+    png_image image;
+    std::vector<png_byte> pixels;
+    if (!ReadRGBA(path, image, pixels))
+        return 1;
+    const unsigned half = image.width / 2;
+    int largest = 0;
+    unsigned atX = 0, atY = 0;
+    for (unsigned y = 0; y < image.height; ++y)
+        for (unsigned x = 0; x < half; ++x)
+            for (unsigned c = 0; c < 4; ++c)
+            {
+                const int left = pixels[(size_t(y) * image.width + x) * 4 + c];
+                const int right = pixels[(size_t(y) * image.width + x + half) * 4 + c];
+                if (std::abs(left - right) > largest)
+                {
+                    largest = std::abs(left - right);
+                    atX = x;
+                    atY = y;
+                }
+            }
+    if (largest <= tolerance)
+        std::printf("halves within %d\n", tolerance);
+    else
+        std::printf("halves differ by %d at %u,%u\n", largest, atX, atY);
+    return 0;
+}
+
 int At(const char* path, int count, char** points)
 {
     png_image image;
@@ -88,11 +121,13 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "--diff") == 0)
         return Diff(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--halves") == 0)
+        return Halves(argv[2], std::atoi(argv[3]));
     if (argc >= 3 && std::strcmp(argv[1], "--at") == 0)
         return At(argv[2], argc - 3, argv + 3);
     if (argc != 2)
     {
-        std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE | player_png_probe --at FILE X,Y...\n");
+        std::fprintf(stderr, "usage: player_png_probe FILE | player_png_probe --diff FILE FILE | player_png_probe --at FILE X,Y... | player_png_probe --halves FILE T\n");
         return 2;
     }
     png_image image;

@@ -4,7 +4,7 @@
 #         [-DEXISTS=path;...] [-DMISSING=path;...] [-DREJECT=regex;...] [-DPNG_SIZE=WxH] [-DWINDOWED=1]
 #         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
-#         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DDAMAGE=file;...]
+#         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
 #         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
@@ -187,6 +187,16 @@ if(PNG_PIXELS)
   execute_process(COMMAND "${PNG_PROBE}" --at "${pixels_png}" ${points} RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
   if(NOT probed EQUAL 0 OR NOT probe_out STREQUAL expected)
     fail("${pixels_png} holds\n${probe_out}${probe_err}expected\n${expected}")
+  endif()
+endif()
+# PNG_HALVES=file.png;tolerance: the screenshot's left and right halves
+# differ by no more than the tolerance in any channel of any pixel.
+if(PNG_HALVES)
+  list(GET PNG_HALVES 0 halves_png)
+  list(GET PNG_HALVES 1 halves_tolerance)
+  execute_process(COMMAND "${PNG_PROBE}" --halves "${halves_png}" "${halves_tolerance}" RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
+  if(NOT probed EQUAL 0 OR NOT probe_out STREQUAL "halves within ${halves_tolerance}\n")
+    fail("${halves_png}: ${probe_out}${probe_err}(expected its halves within ${halves_tolerance})")
   endif()
 endif()
 # WAV_PROBE with WAV_ARGS=file;length;peak;frequency: the audio the player

@@ -529,8 +529,15 @@ int32_t Camera::GetRenderingPath() const
     }
     if (path == 0 || path == 1)
         return path;
-    // This device has neither deferred path.
-    return 1;
+    // Deferred shading needs four colour targets and depth textures; the
+    // legacy deferred path is not drawn by any device here.
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool supported = path == 3 ? caps.allowsRenderingPathDeferred && caps.maxMRTs >= 4 : caps.allowsRenderingPathLegacy;
+    // Orthographic and oblique projections light forward.
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    if (!supported || m_Orthographic || projection.m_Data[2] != 0.0f || projection.m_Data[6] != 0.0f)
+        return 1;
+    return path;
 }
 
 float Camera::GetShadowDistance() const

@@ -121,6 +121,14 @@ void RenderDepthPassOverScene(const RenderNodeQueue& queue, const Matrix4x4f& wo
         return;
     dynamic_array<DepthPassEntry> entries(kMemTempJobAlloc);
     BuildDepthPassEntries(queue, worldToCamera, replacement, replacementTag, entries);
+    RenderDepthPassEntries(queue, entries, worldToCamera, state);
+}
+
+void RenderDepthPassEntries(const RenderNodeQueue& queue, dynamic_array<DepthPassEntry>& entries, const Matrix4x4f& worldToCamera,
+                            GlobalShaderState& state)
+{
+    if (entries.empty() || !IsGfxDeviceCreated())
+        return;
     // The sort runs on a worker while the device state is set up.
     DepthSortJob sort{entries.data(), uint32_t(entries.size())};
     JobFence sorted;

@@ -43,3 +43,7 @@ void SortDepthPassEntries(DepthPassEntry* entries, uint32_t count);
 // empty queue. The device's view matrix becomes worldToCamera.
 void RenderDepthPassOverScene(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera, Shader* replacement, int32_t replacementTag,
                               GlobalShaderState& state);
+
+// Sorts and draws entries built elsewhere (of the queue's nodes).
+void RenderDepthPassEntries(const RenderNodeQueue& queue, dynamic_array<DepthPassEntry>& entries, const Matrix4x4f& worldToCamera,
+                            GlobalShaderState& state);

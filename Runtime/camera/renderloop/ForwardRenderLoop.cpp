@@ -14,7 +14,11 @@
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/BuiltinTextures.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/camera/Camera.h"
+#include "Runtime/camera/deferred/DeferredShadingLoop.h"
+#include "Runtime/camera/deferred/MotionVectorLoop.h"
 #include "Runtime/camera/lighting/ForwardLights.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/LightShaderConstants.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
@@ -946,7 +950,19 @@ void DoRenderLoop(CameraRenderLoop& holder)
     SetCameraMatrices(context->camera);
     BuildRenderQueueEntries(*context);
     device.SetSRGBWrite(IsLinearColorSpace());
-    RenderForwardLoop(*context, context->opaque, true, false, true);
+    // Deferred shading draws the opaque objects into a G-buffer, with a
+    // target of its own when the camera draws into the back buffer.
+    DeferredCameraTargetScope deferredTarget;
+    DeferredShadingOutputs deferred;
+    bool drawnDeferred = false;
+    if (context->camera.renderingPath == 3 || context->camera.renderingPath == 2)
+        if (Camera* camera = GetCameraRegistry().GetCurrentCamera())
+        {
+            deferredTarget.Begin(*camera, *context, camera->IsUsingHDR());
+            drawnDeferred = RenderDeferredOpaque(holder, context->camera.renderingPath == 2, deferred);
+        }
+    if (!drawnDeferred)
+        RenderForwardLoop(*context, context->opaque, true, false, true);
     SetCameraMatrices(context->camera);
     if (context->camera.clearFlags == 1)
     {
@@ -954,11 +970,13 @@ void DoRenderLoop(CameraRenderLoop& holder)
         RenderCameraSkybox(context->camera);
         ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventAfterSkybox);
     }
+    RenderMotionVectors(holder);
     ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventBeforeImageEffectsOpaque);
     if (holder.imageFilters != nullptr)
         RenderImageFilters(*holder.imageFilters, true);
     ExecuteCommandBufferEvent(context->commandBuffers, kCameraEventAfterImageEffectsOpaque);
     SetCameraMatrices(context->camera);
     RenderForwardLoop(*context, context->transparent, false, false, false);
+    RenderDeferredExtras(*context, deferred, context->transparent, false);
     SetCameraMatrices(context->camera);
 }

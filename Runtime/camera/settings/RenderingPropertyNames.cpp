@@ -14,6 +14,13 @@ FastPropertyName kLightTextureB0, kLightTexture0, kShadowMapTexture, kHaloFallof
     kDynamicLightmapHDR, kLoopLightmapHDR, kLoopDynamicLightmapHDR, kScreenSpaceShadowMapTexture;
 } // namespace LightingPropertyNames
 
+namespace DeferredPropertyNames
+{
+FastPropertyName kLightBuffer, kStencilNonBackground, kCameraNormalsTexture, kLastCameraNormalsTexture, kCameraReflectionsTexture,
+    kCameraGBufferTexture[4], kSrcBlend, kDstBlend, kHasLastPositionData, kForceNoMotion, kPreviousM, kPreviousVP, kNonJitteredVP,
+    kMotionVectorDepthBias, kCameraMotionVectorsTexture;
+} // namespace DeferredPropertyNames
+
 namespace
 {
 struct NameEntry
@@ -73,6 +80,31 @@ const NameEntry kLightingUnit[] = {
     {&L::kScreenSpaceShadowMapTexture, "_ShadowMapTexture"},
 };
 
+namespace D = DeferredPropertyNames;
+const NameEntry kDeferredUnit[] = {
+    {&D::kLightBuffer, "_LightBuffer"},
+    {&D::kStencilNonBackground, "_StencilNonBackground"},
+    {&D::kCameraNormalsTexture, "_CameraNormalsTexture"},
+    {&D::kLastCameraNormalsTexture, "_LastCameraNormalsTexture"},
+    {&D::kCameraReflectionsTexture, "_CameraReflectionsTexture"},
+    {&D::kCameraGBufferTexture[0], "_CameraGBufferTexture0"},
+    {&D::kCameraGBufferTexture[1], "_CameraGBufferTexture1"},
+    {&D::kCameraGBufferTexture[2], "_CameraGBufferTexture2"},
+    {&D::kCameraGBufferTexture[3], "_CameraGBufferTexture3"},
+    {&D::kSrcBlend, "_SrcBlend"},
+    {&D::kDstBlend, "_DstBlend"},
+    {&D::kHasLastPositionData, "_HasLastPositionData"},
+    {&D::kForceNoMotion, "_ForceNoMotion"},
+    {&D::kPreviousM, "_PreviousM"},
+    {&D::kPreviousVP, "_PreviousVP"},
+    {&D::kNonJitteredVP, "_NonJitteredVP"},
+    {&D::kMotionVectorDepthBias, "_MotionVectorDepthBias"},
+    {&D::kCameraMotionVectorsTexture, "_CameraMotionVectorsTexture"},
+    {nullptr, "_LightBuffer_ST"},
+    {nullptr, "_LightBuffer_TexelSize"},
+    {nullptr, "_LightBuffer_HDR"},
+};
+
 template<size_t N>
 void Register(const NameEntry (&entries)[N])
 {
@@ -91,4 +123,5 @@ void RegisterRenderingPropertyNames()
         return;
     Register(kCameraUnit);
     Register(kLightingUnit);
+    Register(kDeferredUnit);
 }

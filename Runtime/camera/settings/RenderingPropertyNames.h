@@ -41,5 +41,24 @@ extern FastPropertyName kLoopDynamicLightmapHDR;
 extern FastPropertyName kScreenSpaceShadowMapTexture;
 } // namespace LightingPropertyNames
 
-// Both tables, in their order; later calls change nothing.
+namespace DeferredPropertyNames
+{
+extern FastPropertyName kLightBuffer;
+extern FastPropertyName kStencilNonBackground;
+extern FastPropertyName kCameraNormalsTexture;
+extern FastPropertyName kLastCameraNormalsTexture;
+extern FastPropertyName kCameraReflectionsTexture;
+extern FastPropertyName kCameraGBufferTexture[4];
+extern FastPropertyName kSrcBlend;
+extern FastPropertyName kDstBlend;
+extern FastPropertyName kHasLastPositionData;
+extern FastPropertyName kForceNoMotion;
+extern FastPropertyName kPreviousM;
+extern FastPropertyName kPreviousVP;
+extern FastPropertyName kNonJitteredVP;
+extern FastPropertyName kMotionVectorDepthBias;
+extern FastPropertyName kCameraMotionVectorsTexture;
+} // namespace DeferredPropertyNames
+
+// The tables, in their order; later calls change nothing.
 void RegisterRenderingPropertyNames();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
@@ -376,4 +377,49 @@ TEST(Camera, LoadingARegisteredCameraResortsTheRegistryByDepth)
     second.camera->AwakeAfterLoad(0);
     EXPECT_EQ(order(), (std::vector<Camera*>{second.camera, first.camera}));
     ShutdownBatchDeleteThread();
+}
+
+// Deferred shading needs the device's deferred support and four colour
+// targets; orthographic and oblique projections light forward, and so does
+// the legacy deferred path, which no device here draws.
+TEST(Camera, TheRenderingPathFallsBackToForwardWhereDeferredCannotRun)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool allowed = caps.allowsRenderingPathDeferred, legacy = caps.allowsRenderingPathLegacy;
+    const int32_t targets = caps.maxMRTs;
+    caps.allowsRenderingPathDeferred = true;
+    caps.allowsRenderingPathLegacy = false;
+    caps.maxMRTs = 4;
+    {
+        CameraObject perspective(Vector3f(0, 0, 0), false);
+        Camera& camera = *perspective.camera;
+        camera.SetRenderingPathSetting(3);
+        EXPECT_EQ(camera.GetRenderingPath(), 3);
+        camera.SetRenderingPathSetting(2);
+        EXPECT_EQ(camera.GetRenderingPath(), 1);
+        camera.SetRenderingPathSetting(0);
+        EXPECT_EQ(camera.GetRenderingPath(), 0);
+
+        camera.SetRenderingPathSetting(3);
+        caps.maxMRTs = 2;
+        EXPECT_EQ(camera.GetRenderingPath(), 1);
+        caps.maxMRTs = 4;
+        caps.allowsRenderingPathDeferred = false;
+        EXPECT_EQ(camera.GetRenderingPath(), 1);
+        caps.allowsRenderingPathDeferred = true;
+
+        // An oblique near plane moves row 2, columns 0 and 1.
+        Matrix4x4f oblique = camera.GetProjectionMatrix();
+        oblique.m_Data[2] = 0.25f;
+        camera.SetProjectionMatrix(oblique);
+        EXPECT_EQ(camera.GetRenderingPath(), 1);
+    }
+    {
+        CameraObject orthographic(Vector3f(0, 0, 0), true);
+        orthographic.camera->SetRenderingPathSetting(3);
+        EXPECT_EQ(orthographic.camera->GetRenderingPath(), 1);
+    }
+    caps.allowsRenderingPathDeferred = allowed;
+    caps.allowsRenderingPathLegacy = legacy;
+    caps.maxMRTs = targets;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/camera/deferred/MotionVectorLoop.h"
 #include "Runtime/camera/renderloop/ForwardRenderLoop.h"
 #include "Runtime/camera/renderloop/RenderQueueSort.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -486,4 +487,84 @@ TEST(ForwardLoop, LightmapDecodeValuesGoToTheGlobalProperties)
     EXPECT_EQ(0.45454547f, state.GetProperties().GetVector(found).y);
     EXPECT_EQ(5.0f, GetRealtimeLightmapDecodeValues(true).x);
     EXPECT_EQ(1.0f, GetRealtimeLightmapDecodeValues(true).y);
+}
+
+// The motion-vector loop's items: a node whose matrix moved by less than
+// 1e-5 in every element gets none, unless it is forced to no motion, has
+// last-position data or its shader writes its own motion (then drawn with
+// its own material and pass); nodes of mode 0 never get one.
+TEST_F(PassItemFixture, MotionVectorItemsGoToNodesThatMovedOrDrawTheirOwnMotion)
+{
+    Shader* plain = MakeShader({{Lumicode::kPassForwardBase}});
+    Shader* own = MakeShader({{Lumicode::kPassForwardBase, Lumicode::kPassMotionVectors}});
+    struct Case
+    {
+        uint32_t mode;
+        bool lastPosition;
+        float moved;
+        bool ownMotion;
+        bool expected;
+    };
+    const Case cases[] = {
+        {1, false, 0.0f, false, false},  {1, false, 0.5e-5f, false, false}, {1, false, 1e-3f, false, true},
+        {3, false, 1e-3f, false, true},  {0, true, 1e-3f, true, false},     {2, false, 0.0f, false, true},
+        {1, true, 0.0f, false, true},    {1, false, 0.0f, true, true},
+    };
+    std::vector<RenderNode> nodes(std::size(cases));
+    std::vector<RenderQueueEntry> entries;
+    // The nodes' material slot holds no material data: an item of the
+    // node's own pass carries none, the motion material's its shader.
+    RenderNodeMaterial material = {nullptr, -1};
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        RenderNode& node = nodes[i];
+        node.data.rendererFlags = (c.mode << kRendererMotionVectorsShift) | (c.lastPosition ? kRendererLastPositionDataBit : 0u);
+        node.worldMatrix.SetTranslate(Vector3f(1.0f + c.moved, 2.0f, 3.0f));
+        node.previousWorldMatrix.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+        node.materials = &material;
+        node.materialCount = 1;
+        entries.push_back(Entry(c.ownMotion ? own : plain, -1, uint32_t(i)));
+    }
+    MotionVectorPass motion;
+    motion.shader = plain;
+    motion.passIndex = 0;
+    Matrix4x4f previous, current;
+    previous.SetTranslate(Vector3f(0, 0, 1));
+    dynamic_array<MotionVectorDrawItem> items(kMemTempAlloc);
+    BuildMotionVectorItems(entries.data(), uint32_t(entries.size()), nodes.data(), motion, previous, current, items);
+    size_t next = 0;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const bool has = next < items.size() && items[next].entryIndex == i;
+        EXPECT_EQ(has, cases[i].expected) << "case " << i;
+        if (!has)
+            continue;
+        const MotionVectorDrawItem& item = items[next++];
+        EXPECT_EQ(item.previousLocalToWorld.m_Data[12], 1.0f);
+        EXPECT_EQ(item.previousViewProjection.m_Data[14], 1.0f);
+        if (cases[i].ownMotion)
+        {
+            EXPECT_EQ(item.pass.shader, own);
+            EXPECT_EQ(item.pass.passIndex, 1);
+            EXPECT_EQ(item.pass.pass, own->GetRuntimeShader()->GetSubShader(0)->GetPass(1));
+        }
+        else
+        {
+            EXPECT_EQ(item.pass.shader, plain);
+            EXPECT_EQ(item.pass.passIndex, 0);
+        }
+    }
+    EXPECT_EQ(next, items.size());
+}
+
+// The motion shader needs three passes in its active sub-shader, one of
+// them "MOTIONVECTORS": two passes disable the loop.
+TEST_F(PassItemFixture, AMotionShaderOfTwoPassesDisablesTheLoop)
+{
+    using namespace Lumicode;
+    EXPECT_TRUE(MotionVectorShaderUsable(MakeShader({{kPassMotionVectors, kPassAlways, kPassAlways}})));
+    EXPECT_FALSE(MotionVectorShaderUsable(MakeShader({{kPassMotionVectors, kPassAlways}})));
+    EXPECT_FALSE(MotionVectorShaderUsable(MakeShader({{kPassAlways, kPassAlways, kPassAlways}})));
+    EXPECT_FALSE(MotionVectorShaderUsable(nullptr));
 }

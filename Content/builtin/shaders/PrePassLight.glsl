@@ -1,0 +1,53 @@
+#version 300 es
+precision highp float;
+// One light into the legacy light buffer from the normals buffer and the
+// depth copy: the light's colour times the facing and the falloff, without
+// the surface's albedo, which the objects' final pass applies. Pass LDR
+// multiplies exp2(-light) into a buffer cleared to one; pass HDR adds.
+uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
+uniform vec4 hlslcc_mtx4x4norva_CameraInvProjection[4];
+uniform vec4 hlslcc_mtx4x4norva_CameraToWorld[4];
+uniform vec4 _ScreenParams;
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraNormalsTexture;
+uniform sampler2D _LightTextureB0;
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main()
+{
+    gl_Position = hlslcc_mtx4x4glstate_matrix_mvp[0] * _glesVertex.x + hlslcc_mtx4x4glstate_matrix_mvp[1] * _glesVertex.y +
+                  hlslcc_mtx4x4glstate_matrix_mvp[2] * _glesVertex.z + hlslcc_mtx4x4glstate_matrix_mvp[3] * _glesVertex.w;
+}
+#endif
+#ifdef FRAGMENT
+out vec4 fragColor;
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    vec4 clip = vec4(uv * 2.0 - 1.0, texture(_CameraDepthTexture, uv).r * 2.0 - 1.0, 1.0);
+    vec4 view = hlslcc_mtx4x4norva_CameraInvProjection[0] * clip.x + hlslcc_mtx4x4norva_CameraInvProjection[1] * clip.y +
+                hlslcc_mtx4x4norva_CameraInvProjection[2] * clip.z + hlslcc_mtx4x4norva_CameraInvProjection[3];
+    view /= view.w;
+    // The camera's own transform: its forward axis is +z, the view's -z.
+    vec3 world = (hlslcc_mtx4x4norva_CameraToWorld[0] * view.x + hlslcc_mtx4x4norva_CameraToWorld[1] * view.y -
+                  hlslcc_mtx4x4norva_CameraToWorld[2] * view.z + hlslcc_mtx4x4norva_CameraToWorld[3]).xyz;
+    vec3 normal = normalize(texture(_CameraNormalsTexture, uv).xyz * 2.0 - 1.0);
+#if defined(DIRECTIONAL)
+    vec3 toLight = -_LightDir.xyz;
+    float attenuation = 1.0;
+#else
+    vec3 offset = _LightPos.xyz - world;
+    vec3 toLight = normalize(offset);
+    float attenuation = texture(_LightTextureB0, vec2(dot(offset, offset) * _LightPos.w, 0.5)).a;
+#endif
+    vec3 light = _LightColor.rgb * (max(dot(normal, toLight), 0.0) * attenuation);
+#if defined(HDR_PASS)
+    fragColor = vec4(light, 0.0);
+#else
+    fragColor = vec4(exp2(-light), 1.0);
+#endif
+}
+#endif
