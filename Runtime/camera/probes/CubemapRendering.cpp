@@ -45,7 +45,7 @@ Matrix4x4f CubemapFaceWorldToCamera(int face, const Vector3f& position)
     return rotation;
 }
 
-bool Camera::RenderToCubemap(Texture* texture, int faceMask)
+bool Camera::RenderToCubemap(Texture* texture, int faceMask, CullingCallerTest callerTest, void* callerData)
 {
     Cubemap* cubemap = texture != nullptr ? dynamic_cast<Cubemap*>(texture) : nullptr;
     RenderTexture* cubeTarget = texture != nullptr && cubemap == nullptr ? dynamic_cast<RenderTexture*>(texture) : nullptr;
@@ -146,6 +146,8 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
         RenderTexture::SetActive(faceTexture);
         SetWorldToCameraMatrix(CubemapFaceWorldToCamera(face, position));
         CameraCullingData culling;
+        culling.parameters.callerTest = callerTest;
+        culling.parameters.callerData = callerData;
         CustomCull(kCullFlagForceEvenIfDisabled | kCullFlagShadowCasters | (m_OcclusionCulling ? kCullFlagOcclusionCulling : 0), culling);
         UpdateVelocity(time != nullptr ? time->GetActiveClock().inverseDeltaTime : 1.0f);
         RenderCamera(*this, culling, kCameraRenderEvenIfDisabled | kCameraRenderSetTarget);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/probes/CubemapOperations.h"
+#include "Runtime/camera/probes/ReflectionProbeUpdates.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/PPtr.h"
@@ -25,12 +27,13 @@ struct BuiltinShader
     int pathID;
     const char* name;
 };
-const BuiltinShader kCubeShaders[] = {{10780, "Hidden/CubeBlend"}, {10781, "Hidden/CubeCopy"}, {10782, "Hidden/CubeBlur"}};
+// The probe captures blit each face through "Hidden/BlitCopy".
+const BuiltinShader kCubeShaders[] = {{10780, "Hidden/CubeBlend"}, {10781, "Hidden/CubeCopy"}, {10782, "Hidden/CubeBlur"}, {10753, "Hidden/BlitCopy"}};
 
 class CubemapDraw : public ContentSceneDrawTest
 {
 protected:
-    // The bundle's built-in cube shaders, found by name as the player's
+    // The bundle's built-in cube (and blit) shaders, found by name as the player's
     // script mapper finds them.
     void LoadCubeShaders()
     {
@@ -199,6 +202,53 @@ TEST_F(CubemapDraw, AConvolutionBlursEachLevelFromTheOneAbove)
         EXPECT_LT(side, plusX) << face;
         EXPECT_GT(side, minusX) << face;
     }
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+}
+
+namespace
+{
+class ProbeCaptureDraw : public CubemapDraw
+{
+protected:
+    ProbeCaptureDraw() { m_WantsTemporaryPool = true; }
+    void TearDown() override
+    {
+        DestroyReflectionProbeUpdates();
+        CubemapDraw::TearDown();
+    }
+};
+} // namespace
+
+// From the origin the +Z face sees the lit-mesh wall in the middle of the
+// capture camera's green background; the default reflection from the same
+// place draws the sky alone: no renderer, only the copies into the faces.
+TEST_F(ProbeCaptureDraw, TheDefaultReflectionDrawsNoRenderer)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadCubeShaders());
+    LogCapture log;
+    // The scene's renderers join the registry with the player's first frame.
+    RenderFrameOnce();
+    ReflectionProbeUpdates& updates = GetReflectionProbeUpdates();
+    Camera* capture = updates.GetCaptureCamera();
+    ASSERT_NE(capture, nullptr);
+    capture->SetClearFlags(2);
+    capture->SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    RenderTexture* seen = MakeCube(16, false);
+    Device().GetFrameStats().ResetFrame();
+    ASSERT_TRUE(capture->RenderToCubemap(seen, 1 << 4));
+    EXPECT_EQ(Device().GetFrameStats().m_Draw.drawCalls, 2u) << "the wall and the face's copy";
+    ExpectColour(FacePixel(seen, 4, 0, 8, 8), 9, 11, 14, "the wall, in the scene's ambient");
+    ExpectColour(FacePixel(seen, 4, 0, 0, 0), 0, 255, 0, "beside the wall");
+
+    RenderTexture* sky = MakeCube(16, false);
+    Device().GetFrameStats().ResetFrame();
+    ASSERT_TRUE(updates.CaptureDefaultReflection(sky));
+    EXPECT_EQ(Device().GetFrameStats().m_Draw.drawCalls, 6u) << "the six faces' copies alone";
+    EXPECT_EQ(0, GetReflectionProbeCaptureCount());
+    // No skybox here: the sky is the capture camera's background.
+    for (int face = 0; face < 6; ++face)
+        ExpectColour(FacePixel(sky, face, 0, 8, 8), 0, 255, 0, "sky");
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
 }
