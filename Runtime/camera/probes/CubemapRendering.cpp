@@ -134,15 +134,15 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask, CullingCallerTest c
     const int32_t path = GetRenderingPath();
     if (path == 2 || path == 3)
         m_RenderingPath = 1;
-    // The face rotations mirror the picture, so front faces wind the other way.
-    device.SetUserBackfaceMode(true);
-
     const Vector3f position = GetPosition();
     const TimeManager* time = GetTimeManager();
     for (int face = 0; face < 6; ++face)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
+        // The face rotations mirror the picture, so front faces wind the
+        // other way; each render turns that off again when it ends.
+        device.SetUserBackfaceMode(true);
         RenderTexture::SetActive(faceTexture);
         SetWorldToCameraMatrix(CubemapFaceWorldToCamera(face, position));
         CameraCullingData culling;

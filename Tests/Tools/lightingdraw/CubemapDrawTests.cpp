@@ -220,26 +220,36 @@ protected:
 };
 } // namespace
 
-// From the origin the +Z face sees the lit-mesh wall in the middle of the
-// capture camera's green background; the default reflection from the same
-// place draws the sky alone: no renderer, only the copies into the faces.
-TEST_F(ProbeCaptureDraw, TheDefaultReflectionDrawsNoRenderer)
+// A probe at the origin sees the lit-mesh wall (cull back, in the scene's
+// ambient) in the middle of its +Z face, behind the faces rendered before
+// it, on its green background; the default reflection from the same place
+// draws the sky alone: no renderer, only the copies into the faces.
+TEST_F(ProbeCaptureDraw, AProbeSeesTheWallAndTheDefaultReflectionOnlyTheSky)
 {
     ASSERT_NO_FATAL_FAILURE(LoadCubeShaders());
     LogCapture log;
     // The scene's renderers join the registry with the player's first frame.
     RenderFrameOnce();
     ReflectionProbeUpdates& updates = GetReflectionProbeUpdates();
-    Camera* capture = updates.GetCaptureCamera();
-    ASSERT_NE(capture, nullptr);
-    capture->SetClearFlags(2);
-    capture->SetBackgroundColor(ColorRGBAf(0, 1, 0, 1));
+    const InstanceID probe = 91001;
+    ReflectionProbeUpdateRecord record;
+    record.probe = probe;
+    record.name = "Probe";
+    record.resolution = 16;
+    record.clearFlags = 2;
+    record.backgroundColor = ColorRGBAf(0, 1, 0, 1);
+    updates.AddProbe(record);
     RenderTexture* seen = MakeCube(16, false);
+    updates.RequestUpdate(probe, kProbeSliceNoTimeSlicing, seen, false);
     Device().GetFrameStats().ResetFrame();
-    ASSERT_TRUE(capture->RenderToCubemap(seen, 1 << 4));
-    EXPECT_EQ(Device().GetFrameStats().m_Draw.drawCalls, 2u) << "the wall and the face's copy";
-    ExpectColour(FacePixel(seen, 4, 0, 8, 8), 9, 11, 14, "the wall, in the scene's ambient");
+    updates.TimeSlicedUpdate();
+    ASSERT_EQ(updates.GetProbeTexture(probe), seen);
+    ExpectColour(FacePixel(seen, 4, 0, 8, 8), 9, 11, 14, "the wall");
     ExpectColour(FacePixel(seen, 4, 0, 0, 0), 0, 255, 0, "beside the wall");
+    for (int face = 0; face < 6; ++face)
+        if (face != 4)
+            ExpectColour(FacePixel(seen, face, 0, 8, 8), 0, 255, 0, "no wall there");
+    updates.RemoveProbe(probe);
 
     RenderTexture* sky = MakeCube(16, false);
     Device().GetFrameStats().ResetFrame();
