@@ -9,6 +9,7 @@
 #include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/probes/CubemapOperations.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
 #include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/SpookyHash.h"
@@ -230,8 +231,9 @@ uint32_t ReflectionProbeUpdates::Filter(const ReflectionProbeUpdateRecord& recor
     const PooledProbeTextures& entry = m_Pool[size_t(record.pooledTextures)];
     RenderTexture* first = Resolve<RenderTexture>(entry.textures[0]);
     RenderTexture* second = Resolve<RenderTexture>(entry.textures[1]);
-    // A texture without mips has nothing to blur into.
-    if (first == nullptr || first->GetMipmapCount() <= 1)
+    // A texture without mips has nothing to blur into; a card's flat
+    // texture is not blurred as a cube.
+    if (first == nullptr || first->GetMipmapCount() <= 1 || first->GetDimension() != kTexDimCube)
         return 0;
     return ConvolveCubemap(first, second, 1, uint32_t(faceMask), firstMip, lastMip, finalStage);
 }
@@ -298,6 +300,15 @@ void ApplyProbeCameraSettings(Camera& camera, const ReflectionProbeUpdateRecord&
     background.a = 1.0f;
     camera.SetBackgroundColor(background);
     camera.SetOcclusionCulling(record.occlusionCulling);
+}
+
+// A cube face by face; a card's flat texture in one blit.
+void CopyProbeTexture(RenderTexture* source, RenderTexture* destination)
+{
+    if (source != nullptr && source->GetDimension() == kTexDim2D)
+        BlitCopy(source, destination);
+    else
+        CopyCubemap(source, destination);
 }
 
 // The default reflection shows the sky only: every renderer is culled away.
@@ -382,7 +393,7 @@ void ReflectionProbeUpdates::Finish(ReflectionProbeUpdateRecord& record)
     RenderTexture* captured = record.pooledTextures >= 0 ? Resolve<RenderTexture>(m_Pool[size_t(record.pooledTextures)].textures[0]) : nullptr;
     if (RenderTexture* target = Resolve<RenderTexture>(record.target))
     {
-        CopyCubemap(captured, target);
+        CopyProbeTexture(captured, target);
         if (RenderTexture* own = Resolve<RenderTexture>(record.ownTexture))
             DestroyObjectChecked(own);
         record.ownTexture = kInstanceIDNone;
@@ -392,7 +403,7 @@ void ReflectionProbeUpdates::Finish(ReflectionProbeUpdateRecord& record)
         RenderTexture* own = Resolve<RenderTexture>(record.ownTexture);
         if (own == nullptr && (own = CreateProbeTexture(record)) != nullptr)
             record.ownTexture = own->GetInstanceID();
-        CopyCubemap(captured, own);
+        CopyProbeTexture(captured, own);
     }
     record.textureValid = captured != nullptr;
     record.updating = false;

@@ -262,3 +262,42 @@ TEST_F(ProbeCaptureDraw, AProbeSeesTheWallAndTheDefaultReflectionOnlyTheSky)
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
 }
+
+// A card probe turned to face the wall, as wide as it is high and twice the
+// wall's size: the wall fills the middle half of its flat texture.
+TEST_F(ProbeCaptureDraw, ACardProbeSeesTheWallFromItsPlane)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadCubeShaders());
+    LogCapture log;
+    RenderFrameOnce();
+    ReflectionProbeUpdates& updates = GetReflectionProbeUpdates();
+    const InstanceID probe = 91002;
+    ReflectionProbeUpdateRecord record;
+    record.probe = probe;
+    record.name = "Card";
+    record.type = kProbeTypeCard;
+    record.resolution = 16;
+    record.rotation = Quaternionf(0.0f, 1.0f, 0.0f, 0.0f);
+    record.scale = Vector3f(4.0f, 4.0f, 1.0f);
+    record.clearFlags = 2;
+    record.backgroundColor = ColorRGBAf(0, 1, 0, 1);
+    updates.AddProbe(record);
+    RenderTexture* card = static_cast<RenderTexture*>(Object::Produce(TypeOf<RenderTexture>(), kInstanceIDNone, kMemBaseObject, kCreateOnMainThread));
+    card->Reset();
+    card->SetWidth(16);
+    card->SetHeight(16);
+    card->AwakeAfterLoad(4);
+    ASSERT_TRUE(card->Create());
+    m_Textures.push_back(card);
+    updates.RequestUpdate(probe, kProbeSliceNoTimeSlicing, card, false);
+    updates.TimeSlicedUpdate();
+    ASSERT_EQ(updates.GetProbeTexture(probe), card);
+    ASSERT_TRUE(RenderTexture::SetActive(card));
+    ExpectColour(Pixel(8, 8), 9, 11, 14, "the wall");
+    ExpectColour(Pixel(1, 1), 0, 255, 0, "beside it");
+    ExpectColour(Pixel(14, 8), 0, 255, 0, "beside it");
+    RenderTexture::SetActive(nullptr);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    updates.RemoveProbe(probe);
+}
