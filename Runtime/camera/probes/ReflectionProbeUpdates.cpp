@@ -305,7 +305,9 @@ void ApplyProbeCameraSettings(Camera& camera, const ReflectionProbeUpdateRecord&
 // A cube face by face; a card's flat texture in one blit.
 void CopyProbeTexture(RenderTexture* source, RenderTexture* destination)
 {
-    if (source != nullptr && source->GetDimension() == kTexDim2D)
+    if (source == nullptr || destination == nullptr)
+        return;
+    if (source->GetDimension() == kTexDim2D)
         BlitCopy(source, destination);
     else
         CopyCubemap(source, destination);
