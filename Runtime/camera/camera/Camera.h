@@ -20,8 +20,10 @@
 #include "Runtime/player/settings/SettingsSerializeTypes.h"
 #include "Runtime/serialize/transfer/TransferMacros.h"
 
+struct AABB;
 struct CameraCullingData;
 struct CameraRenderLoop;
+struct SceneNode;
 class CameraShadowCache;
 class RenderEventCommandBuffers;
 class RenderingCommandBuffer;
@@ -263,8 +265,11 @@ public:
     // of faceMask picks face i. The camera's own settings come back after,
     // though a script-set world-to-camera matrix goes back to the
     // transform's. False (logged) for a texture of another kind
-    // (probes/CubemapRendering.cpp).
-    bool RenderToCubemap(Texture* texture, int faceMask);
+    // (probes/CubemapRendering.cpp). A caller test, when given, removes
+    // renderers from every face's culling as the culling parameters' own.
+    bool RenderToCubemap(Texture* texture, int faceMask,
+                         int32_t (*callerTest)(const SceneNode* nodes, const AABB* bounds, int32_t* indices, int32_t count, void* userData) = nullptr,
+                         void* callerData = nullptr);
 
     // Copies the other camera's transform, layer and every camera setting.
     void CopyFrom(const Camera& other);

@@ -5,7 +5,9 @@
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/Color.h"
+#include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/core/object/Object.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 #include "Runtime/textures/Texture.h"
@@ -14,6 +16,32 @@ namespace
 {
 dynamic_array<SharedLightData*>* s_LightList = nullptr;
 } // namespace
+
+SharedLightData::SharedLightData(const SharedLightData& other)
+    : ThreadSharedObject(), SharedLightSettings(other),
+      m_CommandBuffers(other.m_CommandBuffers != nullptr ? NORVA_NEW(RenderEventCommandBuffers, kMemRenderer)(*other.m_CommandBuffers) : nullptr)
+{
+}
+
+SharedLightData::~SharedLightData()
+{
+    if (m_CommandBuffers != nullptr)
+        NORVA_DELETE(m_CommandBuffers, kMemRenderer);
+}
+
+RenderEventCommandBuffers& SharedLightData::GetCommandBuffers()
+{
+    if (m_CommandBuffers == nullptr)
+        m_CommandBuffers = NORVA_NEW(RenderEventCommandBuffers, kMemRenderer)(kLightEventCount);
+    return *m_CommandBuffers;
+}
+
+ParticleLightNode* ParticleLightNode::Create(const SharedLightData& templateLight, MemoryLabel label)
+{
+    ParticleLightNode* node = NORVA_NEW(ParticleLightNode, label)(templateLight);
+    node->instanceID = AllocateRuntimeInstanceID();
+    return node;
+}
 
 void SharedLightData::Precalc()
 {

@@ -48,19 +48,22 @@ struct VertexLightData
     int32_t type = kLightDirectional;
 };
 
-class SharedLightData : public ThreadSharedObject
+// Events at which command buffers attached to a light run.
+enum LightEvent
 {
-public:
-    SharedLightData() = default;
+    kLightEventBeforeShadowMap = 0,
+    kLightEventAfterShadowMap = 1,
+    kLightEventBeforeScreenspaceMask = 2,
+    kLightEventAfterScreenspaceMask = 3,
+    kLightEventCount = 4
+};
 
-    // The derived fields, after any input changed.
-    void Precalc();
-    void CalculateVertexLightData(VertexLightData& out) const;
-    // areaRange for an area light, range otherwise.
-    float GetReach() const { return type == kLightArea ? areaRange : range; }
-    Vector3f GetPosition() const { return localToWorld.GetPosition(); }
-    Vector3f GetForward() const { return localToWorld.GetAxisZ(); }
+class RenderEventCommandBuffers;
 
+// A light's settings and derived values: what a copy of the light (a
+// particle light) takes over whole.
+struct SharedLightSettings
+{
     InstanceID instanceID = kInstanceIDNone;
     ColorRGBAf color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     uint32_t cullingMask = 0xFFFFFFFFu;
@@ -99,9 +102,51 @@ public:
     int32_t haloHandle = 0;   // 0: none
     int32_t flareHandle = -1; // -1: none
     InstanceID flare = kInstanceIDNone;
+};
+
+class SharedLightData : public ThreadSharedObject, public SharedLightSettings
+{
+public:
+    SharedLightData() = default;
+
+    // The derived fields, after any input changed.
+    void Precalc();
+    void CalculateVertexLightData(VertexLightData& out) const;
+    // areaRange for an area light, range otherwise.
+    float GetReach() const { return type == kLightArea ? areaRange : range; }
+    Vector3f GetPosition() const { return localToWorld.GetPosition(); }
+    Vector3f GetForward() const { return localToWorld.GetAxisZ(); }
+
+    // The buffers attached per light event, made on first use; they go
+    // with the light.
+    RenderEventCommandBuffers& GetCommandBuffers();
+    // Null while nothing was attached.
+    RenderEventCommandBuffers* FindCommandBuffers() const { return m_CommandBuffers; }
 
 protected:
-    ~SharedLightData() override = default;
+    ~SharedLightData() override;
+    // A copy of other's settings and command buffers with a count of its own.
+    explicit SharedLightData(const SharedLightData& other);
+
+private:
+    RenderEventCommandBuffers* m_CommandBuffers = nullptr;
+};
+
+// One particle's light: a copy of a template light (its settings and
+// command buffers) with an identity of its own, placed and coloured by the
+// particle lights module, linked into its system's list of live lights.
+class ParticleLightNode : public SharedLightData
+{
+public:
+    // Starts with one reference; release it under label.
+    static ParticleLightNode* Create(const SharedLightData& templateLight, MemoryLabel label);
+    explicit ParticleLightNode(const SharedLightData& templateLight) : SharedLightData(templateLight) {}
+
+    ParticleLightNode* previous = nullptr;
+    ParticleLightNode* next = nullptr;
+
+protected:
+    ~ParticleLightNode() override = default;
 };
 
 bool IsLightUsable(const SharedLightData& light, uint32_t cullingMask);

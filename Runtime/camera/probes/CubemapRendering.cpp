@@ -45,7 +45,7 @@ Matrix4x4f CubemapFaceWorldToCamera(int face, const Vector3f& position)
     return rotation;
 }
 
-bool Camera::RenderToCubemap(Texture* texture, int faceMask)
+bool Camera::RenderToCubemap(Texture* texture, int faceMask, CullingCallerTest callerTest, void* callerData)
 {
     Cubemap* cubemap = texture != nullptr ? dynamic_cast<Cubemap*>(texture) : nullptr;
     RenderTexture* cubeTarget = texture != nullptr && cubemap == nullptr ? dynamic_cast<RenderTexture*>(texture) : nullptr;
@@ -134,18 +134,20 @@ bool Camera::RenderToCubemap(Texture* texture, int faceMask)
     const int32_t path = GetRenderingPath();
     if (path == 2 || path == 3)
         m_RenderingPath = 1;
-    // The face rotations mirror the picture, so front faces wind the other way.
-    device.SetUserBackfaceMode(true);
-
     const Vector3f position = GetPosition();
     const TimeManager* time = GetTimeManager();
     for (int face = 0; face < 6; ++face)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
+        // The face rotations mirror the picture, so front faces wind the
+        // other way; each render turns that off again when it ends.
+        device.SetUserBackfaceMode(true);
         RenderTexture::SetActive(faceTexture);
         SetWorldToCameraMatrix(CubemapFaceWorldToCamera(face, position));
         CameraCullingData culling;
+        culling.parameters.callerTest = callerTest;
+        culling.parameters.callerData = callerData;
         CustomCull(kCullFlagForceEvenIfDisabled | kCullFlagShadowCasters | (m_OcclusionCulling ? kCullFlagOcclusionCulling : 0), culling);
         UpdateVelocity(time != nullptr ? time->GetActiveClock().inverseDeltaTime : 1.0f);
         RenderCamera(*this, culling, kCameraRenderEvenIfDisabled | kCameraRenderSetTarget);

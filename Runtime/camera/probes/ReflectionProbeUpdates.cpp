@@ -8,6 +8,9 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/lighting/ReflectionProbes.h"
 #include "Runtime/camera/probes/CubemapOperations.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/renderloop/ImageFilters.h"
+#include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/math/SpookyHash.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
@@ -203,13 +206,21 @@ void ReflectionProbeUpdates::Execute(const Step& step)
         Finish(*record);
         break;
     default:
-        Capture(*record, 63);
-        // The render may have run scripts that added or removed probes.
-        if ((record = Find(step.probe)) == nullptr)
-            return;
-        Filter(*record, 63, 1, -1, true);
-        Finish(*record);
+    {
+        // Each bounce sees the probes as the one before left them.
+        const RenderSettings* settings = GetRenderSettings();
+        const int32_t bounces = settings != nullptr ? std::clamp(settings->m_ReflectionBounces, 1, 5) : 1;
+        for (int32_t bounce = 0; bounce < bounces; ++bounce)
+        {
+            Capture(*record, 63);
+            // The render may have run scripts that added or removed probes.
+            if ((record = Find(step.probe)) == nullptr)
+                return;
+            Filter(*record, 63, 1, -1, true);
+            Finish(*record);
+        }
         break;
+    }
     }
 }
 
@@ -220,8 +231,9 @@ uint32_t ReflectionProbeUpdates::Filter(const ReflectionProbeUpdateRecord& recor
     const PooledProbeTextures& entry = m_Pool[size_t(record.pooledTextures)];
     RenderTexture* first = Resolve<RenderTexture>(entry.textures[0]);
     RenderTexture* second = Resolve<RenderTexture>(entry.textures[1]);
-    // A texture without mips has nothing to blur into.
-    if (first == nullptr || first->GetMipmapCount() <= 1)
+    // A texture without mips has nothing to blur into; a card's flat
+    // texture is not blurred as a cube.
+    if (first == nullptr || first->GetMipmapCount() <= 1 || first->GetDimension() != kTexDimCube)
         return 0;
     return ConvolveCubemap(first, second, 1, uint32_t(faceMask), firstMip, lastMip, finalStage);
 }
@@ -231,44 +243,151 @@ void ReflectionProbeUpdates::Capture(ReflectionProbeUpdateRecord& record, int32_
     if (record.pooledTextures < 0)
         record.pooledTextures = TakePooledTextures(record);
     RenderTexture* texture = record.pooledTextures >= 0 ? Resolve<RenderTexture>(m_Pool[size_t(record.pooledTextures)].textures[0]) : nullptr;
-    Camera* camera = GetCaptureCamera();
-    if (texture == nullptr || camera == nullptr)
+    if (texture == nullptr)
         return;
-    // Faces not rendered now keep what an earlier step drew.
-    texture->DiscardContents(faceMask == 63, true);
-    Transform* transform = camera->GetGameObject().QueryComponent<Transform>();
-    transform->SetRotation(Quaternionf::Identity());
-    transform->SetPosition(record.position);
-    camera->SetOrthographic(false);
-    camera->SetNear(record.nearClip);
-    camera->SetFar(record.farClip);
-    camera->SetClearFlags(record.clearFlags);
-    camera->SetCullingMask(record.cullingMask);
+    if (record.type == kProbeTypeCube)
+        CaptureCube(record, texture, faceMask);
+    else if (record.type == kProbeTypeCard)
+        CaptureCard(record, texture);
+}
+
+namespace
+{
+int32_t g_CaptureCount = 0;
+
+// Counts a capture for as long as it renders, however it ends.
+struct CaptureCountScope
+{
+    CaptureCountScope() { ++g_CaptureCount; }
+    ~CaptureCountScope() { --g_CaptureCount; }
+    CaptureCountScope(const CaptureCountScope&) = delete;
+    CaptureCountScope& operator=(const CaptureCountScope&) = delete;
+};
+
+// The probe's shadow distance stands in for the quality level's while it
+// renders, and the level's comes back however the render ends.
+struct ProbeShadowDistanceScope
+{
+    explicit ProbeShadowDistanceScope(float distance) : quality(GetQualitySettings())
+    {
+        if (quality == nullptr)
+            return;
+        saved = quality->GetCurrentShadowDistance();
+        quality->SetCurrentShadowDistance(distance);
+    }
+    ~ProbeShadowDistanceScope()
+    {
+        if (quality != nullptr)
+            quality->SetCurrentShadowDistance(saved);
+    }
+    ProbeShadowDistanceScope(const ProbeShadowDistanceScope&) = delete;
+    ProbeShadowDistanceScope& operator=(const ProbeShadowDistanceScope&) = delete;
+    QualitySettings* quality;
+    float saved = 0.0f;
+};
+
+// What a probe's camera takes of it, cube or card.
+void ApplyProbeCameraSettings(Camera& camera, const ReflectionProbeUpdateRecord& record)
+{
+    camera.SetNear(record.nearClip);
+    camera.SetFar(record.farClip);
+    camera.SetClearFlags(record.clearFlags);
+    camera.SetCullingMask(record.cullingMask);
     // Stored colours have 8 bits a channel.
     ColorRGBAf background = record.backgroundColor;
     for (float* channel : {&background.r, &background.g, &background.b})
         *channel = std::round(std::clamp(*channel, 0.0f, 1.0f) * 255.0f) / 255.0f;
     background.a = 1.0f;
-    camera->SetBackgroundColor(background);
+    camera.SetBackgroundColor(background);
+    camera.SetOcclusionCulling(record.occlusionCulling);
+}
+
+// A cube face by face; a card's flat texture in one blit.
+void CopyProbeTexture(RenderTexture* source, RenderTexture* destination)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+    if (source->GetDimension() == kTexDim2D)
+        BlitCopy(source, destination);
+    else
+        CopyCubemap(source, destination);
+}
+
+// The default reflection shows the sky only: every renderer is culled away.
+int32_t CullEverything(const SceneNode*, const AABB*, int32_t*, int32_t, void*)
+{
+    return 0;
+}
+} // namespace
+
+int32_t GetReflectionProbeCaptureCount()
+{
+    return g_CaptureCount;
+}
+
+void ReflectionProbeUpdates::CaptureCube(const ReflectionProbeUpdateRecord& record, RenderTexture* target, int32_t faceMask)
+{
+    // Faces not rendered now keep what an earlier step drew.
+    target->DiscardContents(faceMask == 63, true);
+    Camera* camera = GetCaptureCamera();
+    if (camera == nullptr)
+        return;
+    Transform* transform = camera->GetGameObject().QueryComponent<Transform>();
+    transform->SetRotation(Quaternionf::Identity());
+    camera->SetOrthographic(false);
+    CaptureCountScope counting;
+    transform->SetPosition(record.position);
+    ProbeShadowDistanceScope shadowDistance(record.shadowDistance);
+    ApplyProbeCameraSettings(*camera, record);
     camera->SetAspect(1.0f);
-    camera->SetOcclusionCulling(record.occlusionCulling);
-    // The probe's shadow distance stands in for the quality level's while it
-    // renders, and the level's comes back however the render ends.
-    QualitySettings* quality = GetQualitySettings();
-    const float savedShadowDistance = quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0f;
-    if (quality != nullptr)
-        quality->SetCurrentShadowDistance(record.shadowDistance);
-    struct RestoreShadowDistance
-    {
-        QualitySettings* quality;
-        float distance;
-        ~RestoreShadowDistance()
-        {
-            if (quality != nullptr)
-                quality->SetCurrentShadowDistance(distance);
-        }
-    } restore{quality, savedShadowDistance};
-    camera->RenderToCubemap(texture, faceMask);
+    camera->RenderToCubemap(target, faceMask);
+}
+
+bool ReflectionProbeUpdates::CaptureDefaultReflection(RenderTexture* target)
+{
+    if (target == nullptr)
+        return false;
+    target->DiscardContents(true, true);
+    Camera* camera = GetCaptureCamera();
+    if (camera == nullptr)
+        return false;
+    Transform* transform = camera->GetGameObject().QueryComponent<Transform>();
+    transform->SetRotation(Quaternionf::Identity());
+    camera->SetOrthographic(false);
+    CaptureCountScope counting;
+    transform->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    camera->SetClearFlags(1);
+    camera->SetAspect(1.0f);
+    return camera->RenderToCubemap(target, 63, &CullEverything, nullptr);
+}
+
+void ReflectionProbeUpdates::CaptureCard(const ReflectionProbeUpdateRecord& record, RenderTexture* target)
+{
+    Camera* camera = GetCaptureCamera();
+    if (camera == nullptr)
+        return;
+    // The card's plane faces along its -Z; the camera stands on it, near
+    // clip in front, looking down -Z with the card's -Y up.
+    Matrix4x4f world;
+    world.SetTR(record.position, record.rotation);
+    const Vector3f y = world.GetAxisY(), z = world.GetAxisZ();
+    Quaternionf rotation = Quaternionf::Identity();
+    LookRotationToQuaternion(-z, -y, rotation);
+    Transform* transform = camera->GetGameObject().QueryComponent<Transform>();
+    transform->SetPosition(record.position + z * record.nearClip);
+    transform->SetRotation(rotation);
+    ProbeShadowDistanceScope shadowDistance(record.shadowDistance);
+    ApplyProbeCameraSettings(*camera, record);
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    camera->SetOrthographic(true);
+    const float height = std::max(record.scale.y, 0.01f);
+    camera->SetOrthographicSize(height);
+    camera->SetAspect(std::max(record.scale.x, 0.01f) / height);
+    RenderTexture* savedTarget = camera->GetTargetTexture();
+    camera->SetTargetTexture(target);
+    StandaloneRender(*camera, 4, nullptr, "");
+    if (Resolve<Camera>(m_CaptureCamera) == camera)
+        camera->SetTargetTexture(savedTarget);
 }
 
 void ReflectionProbeUpdates::Finish(ReflectionProbeUpdateRecord& record)
@@ -276,7 +395,7 @@ void ReflectionProbeUpdates::Finish(ReflectionProbeUpdateRecord& record)
     RenderTexture* captured = record.pooledTextures >= 0 ? Resolve<RenderTexture>(m_Pool[size_t(record.pooledTextures)].textures[0]) : nullptr;
     if (RenderTexture* target = Resolve<RenderTexture>(record.target))
     {
-        CopyCubemap(captured, target);
+        CopyProbeTexture(captured, target);
         if (RenderTexture* own = Resolve<RenderTexture>(record.ownTexture))
             DestroyObjectChecked(own);
         record.ownTexture = kInstanceIDNone;
@@ -286,7 +405,7 @@ void ReflectionProbeUpdates::Finish(ReflectionProbeUpdateRecord& record)
         RenderTexture* own = Resolve<RenderTexture>(record.ownTexture);
         if (own == nullptr && (own = CreateProbeTexture(record)) != nullptr)
             record.ownTexture = own->GetInstanceID();
-        CopyCubemap(captured, own);
+        CopyProbeTexture(captured, own);
     }
     record.textureValid = captured != nullptr;
     record.updating = false;
@@ -313,7 +432,7 @@ int32_t ReflectionProbeUpdates::TakePooledTextures(const ReflectionProbeUpdateRe
     struct
     {
         int32_t device, type, resolution, hdr, colorSpace, sRGB;
-    } fields = {IsGfxDeviceCreated() ? int32_t(GetGfxDevice().GetRenderer()) : -1, 0, target != nullptr ? target->GetDataWidth() : record.resolution,
+    } fields = {IsGfxDeviceCreated() ? int32_t(GetGfxDevice().GetRenderer()) : -1, record.type, target != nullptr ? target->GetDataWidth() : record.resolution,
                 record.hdr ? 1 : 0, colorSpace, colorSpace == 1 && !record.hdr ? 1 : 0};
     uint64_t key[2] = {0, 0};
     SpookyHash::Hash128(&fields, sizeof(fields), &key[0], &key[1]);
@@ -347,7 +466,7 @@ RenderTexture* ReflectionProbeUpdates::CreateProbeTexture(const ReflectionProbeU
     texture->SetWidth(resolution);
     texture->SetHeight(resolution);
     texture->SetDepthFormat(0);
-    texture->SetDimension(kTexDimCube);
+    texture->SetDimension(record.type == kProbeTypeCard ? kTexDim2D : kTexDimCube);
     texture->SetColorFormat(record.hdr ? GetGfxDevice().GetDefaultHDRRTFormat() : GetGfxDevice().GetDefaultRTFormat());
     texture->SetSRGBReadWrite(GetActiveColorSpace() == 1 && !record.hdr);
     texture->SetMipMap(mipMaps);

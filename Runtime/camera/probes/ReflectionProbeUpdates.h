@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "Runtime/core/math/Color.h"
+#include "Runtime/core/math/Quaternion.h"
 #include "Runtime/core/math/Vector3.h"
 #include "Runtime/core/object/InstanceID.h"
 #include "Runtime/core/utility/DynamicArray.h"
@@ -22,6 +23,13 @@ enum ReflectionProbeTimeSlicing : int32_t
     kProbeSliceNoTimeSlicing = 2,
 };
 
+enum ReflectionProbeType : int32_t
+{
+    kProbeTypeCube = 0,
+    // An orthographic view of the probe's rectangle into a 2D texture.
+    kProbeTypeCard = 1,
+};
+
 enum ReflectionProbeRefreshMode : int32_t
 {
     kProbeRefreshOnAwake = 0,
@@ -35,7 +43,11 @@ struct ReflectionProbeUpdateRecord
 {
     InstanceID probe = kInstanceIDNone;
     EngineString name;
+    int32_t type = kProbeTypeCube;
     Vector3f position;
+    // The probe transform's world rotation and lossy scale (card probes).
+    Quaternionf rotation = Quaternionf::Identity();
+    Vector3f scale = Vector3f(1.0f, 1.0f, 1.0f);
     int32_t resolution = 128;
     int32_t timeSlicing = kProbeSliceAllFacesAtOnce;
     int32_t refreshMode = kProbeRefreshOnAwake;
@@ -99,6 +111,9 @@ public:
     // that step finished a probe.
     bool TimeSlicedUpdate();
     Camera* GetCaptureCamera();
+    // The default reflection: the sky alone, from the origin, into a cube
+    // render texture; no renderer is drawn.
+    bool CaptureDefaultReflection(RenderTexture* target);
     // Pool entries not in use go, with their textures.
     void ReleaseUnusedTextures();
 
@@ -118,6 +133,8 @@ private:
     ReflectionProbeUpdateRecord* Find(InstanceID probe);
     void Execute(const Step& step);
     void Capture(ReflectionProbeUpdateRecord& record, int32_t faceMask);
+    void CaptureCube(const ReflectionProbeUpdateRecord& record, RenderTexture* target, int32_t faceMask);
+    void CaptureCard(const ReflectionProbeUpdateRecord& record, RenderTexture* target);
     // The captured faces blurred into the mip chain, from the first pooled
     // texture through the second.
     uint32_t Filter(const ReflectionProbeUpdateRecord& record, int32_t faceMask, int32_t firstMip, int32_t lastMip, bool finalStage);
@@ -132,6 +149,9 @@ private:
     InstanceID m_CaptureCamera;
     int32_t m_CachedRealtimeSetting;
 };
+
+// Cube and default captures under way: each adds one while it renders.
+int32_t GetReflectionProbeCaptureCount();
 
 // Made on first use; null after DestroyReflectionProbeUpdates.
 ReflectionProbeUpdates& GetReflectionProbeUpdates();

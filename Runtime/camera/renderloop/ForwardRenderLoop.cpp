@@ -21,6 +21,7 @@
 #include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/LightShaderConstants.h"
+#include "Runtime/camera/lighting/ReflectionProbeState.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
@@ -180,6 +181,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
     batcher.Init(*context.nodeQueue, dynamicBatching, true);
     PerDrawValues values;
     values.Init();
+    ReflectionProbeBlend lastProbes;
+    InitReflectionProbeState(lastProbes);
     static const dynamic_array<ProbeVolumeRecord> kNoVolumes(kMemTempAlloc);
     const dynamic_array<ProbeVolumeRecord>& volumes = context.scene != nullptr ? context.scene->probeProxyVolumes : kNoVolumes;
     const RenderNode* nodes = context.nodeQueue->GetNodes();
@@ -279,6 +282,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
             values.SetSH(batcher, GetForwardDrawSH(lighting, lightMode, (item.flags & kEntryVertexLit) != 0, (item.flags & kEntryProbeLit) != 0));
         if ((lighting.flags & 1) != 0)
             values.SetNodeProbeVolume(batcher, volumes, uint16_t(nodeKey.LightProbeProxyVolumeIndex()));
+        if (context.scene != nullptr)
+            ApplyReflectionProbeState(lastProbes, ComputeNodeProbeBlend(context.scene->reflectionProbes, node, context.scene->defaultReflection), batcher);
         // Per-pixel-light passes are drawn once per pixel light of the
         // object, each alone and within the light's screen rectangle.
         if (lightMode == Lumicode::kPassForwardAdd)

@@ -11,6 +11,7 @@
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/CommandBufferEvents.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/camera/renderloop/IntroSort.h"
@@ -297,6 +298,8 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
     SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(fit.forward.x, fit.forward.y, fit.forward.z, 0.0f));
     RenderTexture::SetActive(map, 0, -1, 0, 12);
     GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+    // The light's own commands before its casters, into the cleared map.
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     const Matrix4x4f savedView = device.GetViewMatrix();
     const bool soft = light.shadowType == 2 && caps.shaderLevel >= 30 && input.tierCascades && quality.shadowDistance > 0.0f &&
@@ -324,6 +327,9 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
         if (result.cascadeCount == 1)
             device.DisableScissor();
     }
+    // And after them, the map still the target (their global values reach
+    // the receivers' passes).
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventAfterShadowMap);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
     for (const ShadowCasterRecord& record : casters.records)

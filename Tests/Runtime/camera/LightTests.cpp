@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/culling/ShadowCasterCulling.h"
@@ -278,4 +279,40 @@ TEST(Lights, LightsNearTheViewAreKeptOffScreenWithTheirFade)
     }
     list.clear();
     DestroyLightList();
+}
+
+// A particle's light copies the template's settings and command buffers but
+// has its own identity and reference count, and outlives the template.
+TEST(Lights, AParticleLightNodeIsACopyOfItsTemplateWithItsOwnIdentity)
+{
+    SharedLightData* templateLight = NORVA_NEW(SharedLightData, kMemRenderer)();
+    templateLight->instanceID = 4242;
+    templateLight->type = kLightPoint;
+    templateLight->range = 3.0f;
+    templateLight->color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    templateLight->localToWorld.SetTranslate(Vector3f(1, 2, 3));
+    RenderingCommandBuffer* buffer = NORVA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "light");
+    templateLight->GetCommandBuffers().Add(kLightEventAfterShadowMap, buffer);
+    buffer->Release(kMemRenderer);
+    templateLight->Retain();
+
+    ParticleLightNode* node = ParticleLightNode::Create(*templateLight, kMemRenderer);
+    EXPECT_EQ(1, node->GetRefCount());
+    EXPECT_NE(kInstanceIDNone, node->instanceID);
+    EXPECT_NE(4242, node->instanceID);
+    EXPECT_EQ(kLightPoint, node->type);
+    EXPECT_EQ(3.0f, node->range);
+    EXPECT_EQ(0.5f, node->color.g);
+    EXPECT_EQ(Vector3f(1, 2, 3), node->GetPosition());
+    EXPECT_EQ(nullptr, node->next);
+    ASSERT_NE(nullptr, node->FindCommandBuffers());
+    EXPECT_EQ(1u, node->FindCommandBuffers()->Get(kLightEventAfterShadowMap).size());
+    EXPECT_NE(templateLight->FindCommandBuffers()->Get(kLightEventAfterShadowMap)[0], node->FindCommandBuffers()->Get(kLightEventAfterShadowMap)[0])
+        << "a copy of the list, not the template's";
+    EXPECT_EQ(2, templateLight->GetRefCount()) << "the template's count is its own";
+
+    templateLight->Release(kMemRenderer);
+    templateLight->Release(kMemRenderer);
+    EXPECT_EQ(1u, node->FindCommandBuffers()->Get(kLightEventAfterShadowMap).size());
+    EXPECT_TRUE(node->Release(kMemRenderer));
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CameraCullingData.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
@@ -129,4 +130,35 @@ TEST_F(ShadowCubeDraw, TheCubeThrowsItsShadowWhereTheLightPutsIt)
     // end, and beside it in z.
     for (const auto& [x, y] : {std::pair{6, 8}, std::pair{10, 7}, std::pair{27, 8}, std::pair{21, 2}, std::pair{21, 13}})
         EXPECT_NEAR(Pixel(x, y)[0], lit, 6) << "column " << x << " row " << y;
+}
+
+// A command buffer on the light after its shadow map clears the map again
+// (the map is still the target then): the floor is lit where the cube's
+// shadow was. One before the map changes nothing: the casters draw after it.
+TEST_F(ShadowCubeDraw, TheLightsCommandBuffersRunAroundItsShadowMap)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    AddDirectionalLight(0);
+    LogCapture log;
+    RenderFrameOnce();
+    const int lit = Pixel(21, 8)[0];
+    m_Light->shadowType = 1;
+
+    const RenderCommandClearTarget cleared = {{1, 1, 1, 1}, kGfxClearAll, 1.0f, 0};
+    RenderingCommandBuffer* before = NORVA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "before");
+    before->AddCommand(kRenderCommandClearTarget, &cleared, sizeof(cleared));
+    m_Light->GetCommandBuffers().Add(kLightEventBeforeShadowMap, before);
+    before->Release(kMemRenderer);
+    RenderFrameOnce();
+    EXPECT_LT(Pixel(21, 8)[0], lit / 4) << "the shadow, drawn after the clear";
+
+    RenderingCommandBuffer* after = NORVA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "after");
+    after->AddCommand(kRenderCommandClearTarget, &cleared, sizeof(cleared));
+    m_Light->GetCommandBuffers().Add(kLightEventAfterShadowMap, after);
+    after->Release(kMemRenderer);
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    EXPECT_NEAR(Pixel(21, 8)[0], lit, 6) << "the map cleared after its casters";
 }

@@ -2,8 +2,11 @@
 // the steps run a frame at a time, and the resolution limits.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/probes/ReflectionProbeUpdates.h"
+#include "Runtime/camera/settings/RenderSettings.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GlobalCallbacks.h"
 #include "Runtime/core/object/GameObject.h"
@@ -16,6 +19,19 @@
 namespace
 {
 const InstanceID kProbe = 90001;
+
+// Notes how many captures were under way at each clear.
+class CaptureCountingDevice : public DrawingTestDevice
+{
+public:
+    static GfxDevice* Make() { return new CaptureCountingDevice(); }
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, int stencil) override
+    {
+        captureCounts.push_back(GetReflectionProbeCaptureCount());
+        DrawingTestDevice::Clear(flags, color, depth, stencil);
+    }
+    std::vector<int32_t> captureCounts;
+};
 
 struct ProbeUpdateFixture : public ::testing::Test
 {
@@ -49,7 +65,9 @@ struct ProbeUpdateFixture : public ::testing::Test
     }
     void SetRealtimeProbes(bool on) { quality->GetLevels()[size_t(quality->GetCurrentIndex())].realtimeReflectionProbes = on; }
 
-    RecordingDeviceScope device;
+    CaptureCountingDevice& Device() { return static_cast<CaptureCountingDevice&>(device.Device()); }
+
+    RecordingDeviceScope device{&CaptureCountingDevice::Make};
     bool ownsPool = false;
     Object* savedQuality = nullptr;
     QualitySettings* quality = nullptr;
@@ -206,4 +224,80 @@ TEST_F(ProbeUpdateFixture, AnActiveSceneChangeReleasesThePoolsFreeTextures)
     GetGlobalCallbacks().activeSceneChanged.Invoke(nullptr, nullptr);
     EXPECT_EQ(0u, global.GetPoolSize());
     DestroyReflectionProbeUpdates();
+}
+
+TEST_F(ProbeUpdateFixture, ACubeCaptureCountsItselfWhileItRenders)
+{
+    EXPECT_EQ(0, GetReflectionProbeCaptureCount());
+    updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, false);
+    updates.TimeSlicedUpdate();
+    ASSERT_FALSE(Device().captureCounts.empty());
+    for (int32_t count : Device().captureCounts)
+        EXPECT_EQ(1, count);
+    EXPECT_EQ(0, GetReflectionProbeCaptureCount());
+}
+
+// An update of all faces at once renders the probe once per reflection
+// bounce of the scene's render settings.
+TEST_F(ProbeUpdateFixture, AnUpdateAllAtOnceRendersOncePerBounce)
+{
+    Object* savedSettings = GetGameManager(kRenderSettingsIndex);
+    RenderSettings* settings = static_cast<RenderSettings*>(Object::Produce(TypeOf<RenderSettings>(), 0, kMemManager, kCreateOnMainThread));
+    settings->Reset();
+    SetGameManager(kRenderSettingsIndex, settings);
+    size_t clears[2] = {};
+    const int32_t bounces[2] = {1, 3};
+    for (int i = 0; i < 2; ++i)
+    {
+        settings->m_ReflectionBounces = bounces[i];
+        Device().captureCounts.clear();
+        updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, true);
+        updates.TimeSlicedUpdate();
+        clears[i] = Device().captureCounts.size();
+        EXPECT_TRUE(updates.FindProbe(kProbe)->textureValid);
+    }
+    EXPECT_GT(clears[0], 0u);
+    EXPECT_EQ(clears[0] * 3, clears[1]);
+    SetGameManager(kRenderSettingsIndex, savedSettings);
+    DestroyObject(settings);
+}
+
+// A card probe renders its rectangle orthographically into a 2D texture from
+// its plane, its thin side clamped.
+TEST_F(ProbeUpdateFixture, ACardProbeRendersItsRectangleOrthographically)
+{
+    updates.RemoveProbe(kProbe);
+    ReflectionProbeUpdateRecord record;
+    record.probe = kProbe;
+    record.name = "Card";
+    record.type = kProbeTypeCard;
+    record.resolution = 16;
+    record.position = Vector3f(1, 2, 3);
+    record.scale = Vector3f(2.0f, 0.001f, 1.0f);
+    record.nearClip = 0.5f;
+    record.shadowDistance = 7.0f;
+    updates.AddProbe(record);
+    quality->SetCurrentShadowDistance(33.0f);
+
+    updates.RequestUpdate(kProbe, kProbeSliceNoTimeSlicing, nullptr, false);
+    updates.TimeSlicedUpdate();
+    ASSERT_FALSE(Device().captureCounts.empty()) << "the card rendered";
+    for (int32_t count : Device().captureCounts)
+        EXPECT_EQ(0, count) << "only cube and default captures count";
+    RenderTexture* texture = updates.GetProbeTexture(kProbe);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(kTexDim2D, texture->GetDimension());
+    Camera* capture = updates.GetCaptureCamera();
+    ASSERT_NE(nullptr, capture);
+    EXPECT_TRUE(capture->GetOrthographic());
+    EXPECT_EQ(0.01f, capture->GetOrthographicSize());
+    EXPECT_FLOAT_EQ(200.0f, capture->GetAspect());
+    // Half a unit in front of the card along its Z, looking back down it.
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.5f), capture->GetPosition());
+    const Vector3f forward = capture->GetCameraToWorldMatrix().MultiplyVector3(Vector3f(0, 0, -1));
+    EXPECT_NEAR(-1.0f, forward.z, 1e-5f);
+    EXPECT_EQ(nullptr, capture->GetTargetTexture()) << "the capture camera lets go of the card's texture";
+    EXPECT_EQ(33.0f, quality->GetCurrentShadowDistance());
+    EXPECT_EQ(0, GetReflectionProbeCaptureCount());
+    updates.RemoveProbe(kProbe);
 }

@@ -437,3 +437,35 @@ TEST_F(ForwardRuns, OpaqueObjectsSortFrontToBackFirstOnlyWhereTheDeviceNeedsIt)
         EXPECT_EQ(c.order, order);
     }
 }
+
+// Each node draws with its reflection probes: the default record for a node
+// that uses none, the probe around it for those that blend probes.
+TEST_F(ForwardRuns, EachNodeDrawsWithTheReflectionProbesAroundIt)
+{
+    int cube = -1, hdr = -1;
+    ASSERT_TRUE(FindBuiltinTextureParam("norva_SpecCube0", &cube));
+    ASSERT_TRUE(FindBuiltinVectorParam("norva_SpecCube0_HDR", &hdr));
+    for (ReflectionProbeEntry& entry : scene->defaultReflection.entries)
+    {
+        entry.textureID = 55;
+        entry.hdrDecode = Vector4f(1, 1, 0, 0);
+    }
+    scene->reflectionProbes.cubeBounds.push_back(AABB(Vector3f(0, 0, 4), Vector3f(1, 1, 1)));
+    ReflectionProbeCubeData probe;
+    probe.textureID = 77;
+    probe.hdrDecode = Vector4f(2, 1, 0, 0);
+    scene->reflectionProbes.cubeData.push_back(probe);
+    AddNode(1.0f);
+    AddNode(4.0f).data.rendererFlags |= uint32_t(kReflectionProbesBlend) << kRendererReflectionProbeUsageShift;
+    AddNode(4.5f).data.rendererFlags |= uint32_t(kReflectionProbesBlend) << kRendererReflectionProbeUsageShift;
+    // Materials of their own, so no two share a draw.
+    SetMaterial(scene->renderNodeQueue.GetNode(1), 1);
+    const std::vector<DrawRecord> draws = Draw(true);
+    ASSERT_EQ(3u, draws.size()) << Describe(draws);
+    for (const DrawRecord& draw : draws)
+    {
+        ASSERT_EQ(1u, draw.nodes.size());
+        EXPECT_EQ(draw.nodes[0] == 0 ? 55u : 77u, draws[&draw - draws.data()].textures[size_t(cube)]) << "node " << draw.nodes[0];
+    }
+    EXPECT_EQ(Vector4f(draws.back().nodes[0] == 0 ? 1.0f : 2.0f, 1, 0, 0), GetGfxDevice().GetBuiltinVectors()[hdr]) << "the last node's";
+}
