@@ -177,6 +177,15 @@ trx::String* SVGImportDefaults::get_defaultsName()
     return s_DefaultsName;
 }
 
+// A run-time copy belongs to the asset alone: nothing else frees it once
+// the asset is gone.
+void SVGAsset::OnDestroy()
+{
+    if (runtimeMesh != sharedMesh && !IsNull(runtimeMesh))
+        Object::DestroyImmediate(runtimeMesh);
+    runtimeMesh = nullptr;
+}
+
 Mesh* SVGAsset::get_runtimeMesh()
 {
     return Prepare();
@@ -367,6 +376,7 @@ void RegisterAssetClasses()
         .Field("lastTimeModified", &SVGAsset::lastTimeModified)
         .Field("documentAsset", &SVGAsset::documentAsset)
         .Field("sharedMesh", &SVGAsset::sharedMesh)
+        .Method("OnDestroy", &SVGAsset::OnDestroy)
         .Field("_runtimeMesh", &SVGAsset::runtimeMesh, trx::kFieldPrivate | trx::kFieldNotSerialized)
         .Field("_uiVertexCache", &SVGAsset::uiVertexCache, trx::kFieldPrivate | trx::kFieldNotSerialized)
         .Field("_runtimeMaterials", &SVGAsset::runtimeMaterials, trx::kFieldPrivate | trx::kFieldNotSerialized)

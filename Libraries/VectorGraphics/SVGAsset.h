@@ -91,6 +91,7 @@ public:
     trx::Array<trx::String*>* sharedShaders = nullptr;
 
     NorvaEngine::Mesh* get_runtimeMesh();
+    void OnDestroy();
     NorvaEngine::Mesh* CreateMeshCopy();
     trx::Array<NorvaEngine::UIVertex>* get_uiVertices();
     trx::Array<NorvaEngine::UIVertex>* RefreshUIVertices();

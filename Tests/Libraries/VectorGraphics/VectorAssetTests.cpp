@@ -34,10 +34,6 @@ class VectorAssetTest : public VectorGraphicsTest
 protected:
     void TearDown() override
     {
-        // An asset owns its run-time mesh when that is a copy.
-        for (SVGAsset* asset : m_Assets)
-            if (asset->runtimeMesh != nullptr && asset->runtimeMesh != asset->sharedMesh)
-                Keep(asset->runtimeMesh);
         m_Assets.clear();
         for (NorvaEngine::Object* object : m_Objects)
             if (!NorvaEngine::Object::op_Equality(object, nullptr))
@@ -126,6 +122,10 @@ TEST_F(VectorAssetTest, GradientIdsBecomeSharedStripIndices)
     EXPECT_EQ(firstMesh->get_vertexCount(), 4);
     EXPECT_EQ(firstMesh->get_triangles()->Length(), 6);
     EXPECT_EQ(firstMesh->get_bounds().extents.x, 1.0f);
+    // The copy goes with its asset; the stored mesh stays.
+    NorvaEngine::Object::DestroyImmediate(first);
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(firstMesh));
+    EXPECT_TRUE(NorvaEngine::Object::op_Implicit(first->sharedMesh));
 }
 
 TEST_F(VectorAssetTest, StoredGradientsAreKnownByTheirKeysNotByTheirStoredKeyText)
