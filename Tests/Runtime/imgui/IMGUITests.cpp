@@ -12,6 +12,7 @@
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Rendering.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
@@ -19,6 +20,10 @@
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/imgui/IMGUIDrawing.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Runtime/text/TextMeshGenerator.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/player/input/GUIEventManager.h"
@@ -74,6 +79,18 @@ public:
     TRX_DECLARE_CLASS(GUIRecorder, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(first, last)
     TRX_METHODS(OnGUI)
+};
+
+// The fields a script GUI content holds, in the order the engine reads them.
+class ContentRecord : public trx::Object
+{
+public:
+    trx::String* m_Text = nullptr;
+    NorvaEngine::Texture* m_Image = nullptr;
+    trx::String* m_Tooltip = nullptr;
+
+    TRX_DECLARE_CLASS(ContentRecord, trx::Object)
+    TRX_FIELDS(m_Text, m_Image, m_Tooltip)
 };
 } // namespace IMGUITests
 
@@ -194,6 +211,37 @@ TEST(GUIFocusTest, TabMovesThroughTheFocusableControlsOfEveryState)
     EXPECT_EQ(GetNextKeyboardControl({}, false), 0);
 }
 
+TEST(GUIDrawingTest, TheClipMaskIsOpaqueInsideAndClearOnItsBorder)
+{
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    if (ownsState)
+        GlobalShaderState::Create();
+    Texture2D* mask = GetGUIClipTexture();
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask, GetGUIClipTexture());
+    EXPECT_EQ(std::string(mask->GetName()), "NorvaGUIClip");
+    ASSERT_EQ(mask->GetDataWidth(), 16);
+    ASSERT_EQ(mask->GetDataHeight(), 16);
+    EXPECT_EQ(mask->GetTextureFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(mask->GetSettings().m_FilterMode, 0);
+    EXPECT_EQ(mask->GetSettings().m_WrapMode, 1);
+    ASSERT_NE(mask->GetTextureData(), nullptr);
+    const uint8_t* texels = mask->GetTextureData()->GetImageData(0);
+    const struct
+    {
+        int x, y;
+        uint8_t alpha;
+    } cases[] = {{0, 0, 0}, {0, 7, 0}, {15, 7, 0}, {7, 15, 0}, {7, 0, 0}, {1, 1, 255}, {14, 14, 255}, {7, 8, 255}};
+    for (const auto& c : cases)
+        EXPECT_EQ(texels[c.y * 16 + c.x], c.alpha) << c.x << ", " << c.y;
+    GlobalShaderState* global = GetGlobalShaderState();
+    ASSERT_NE(global, nullptr);
+    EXPECT_GE(global->GetProperties().FindTextureProperty(MakeFastPropertyName("_GUIClipTexture")), 0);
+    ReleaseGUIDrawing();
+    if (ownsState)
+        GlobalShaderState::Destroy();
+}
+
 class IMGUIModuleTest : public EngineApiTest
 {
 protected:
@@ -293,6 +341,31 @@ TEST_F(IMGUIModuleTest, ShiftTabWithoutFocusFocusesTheLastControlOfTheLastScript
     GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 1.0f, 1.0f));
     GUIManager::ProcessInputEvents();
     EXPECT_EQ(GetGUIManagerPtr()->GetKeyboardControl(0), 0);
+}
+
+TEST_F(IMGUIModuleTest, ScriptContentConvertsIntoTheSharedNativeContentAndNullWarns)
+{
+    auto* content = trx::New<IMGUITests::ContentRecord>();
+    content->m_Text = trx::String::FromUtf8("Play \xC3\xA9");
+    content->m_Tooltip = trx::String::FromUtf8("Starts the game");
+    auto* image = trx::New<NorvaEngine::Texture2D>();
+    image->Construct(4, 4, 5, false);
+    content->m_Image = image;
+    GUIContent& native = ConvertGUIContent(reinterpret_cast<ScriptingObjectPtr>(content));
+    auto units = [](const UTF16String& text) { return std::u16string(reinterpret_cast<const char16_t*>(text.GetText()), text.GetLength()); };
+    EXPECT_EQ(units(native.text), u"Play \u00E9");
+    EXPECT_EQ(units(native.tooltip), u"Starts the game");
+    EXPECT_EQ(native.image, image->GetInstanceID());
+    DestroyObject(FindObjectByInstanceID(image->GetInstanceID()));
+
+    LogCapture log;
+    GUIContent& empty = ConvertGUIContent(nullptr);
+    EXPECT_EQ(&empty, &native);
+    EXPECT_EQ(log.Count("GUIContent is null. Use GUIContent.none."), 1u);
+    EXPECT_EQ(empty.text.GetLength(), 0);
+    EXPECT_EQ(empty.tooltip.GetLength(), 0);
+    // Without built-in resources there is no default skin to hand out.
+    EXPECT_EQ(GetDefaultGUISkin(1), nullptr);
 }
 
 TEST_F(IMGUIModuleTest, ClicksOutsideTheClipAndEverythingWhileDisabledReadAsIgnore)
