@@ -39,6 +39,18 @@ ScriptingMethodPtr ScriptGUIMethod(const char* className, const char* methodName
     return FindManagedMethodInAssembly(kEngineAssembly, kEngineNamespace, className, methodName);
 }
 
+// Whether the script GUI dealt with a failure of GUI code (an exit of the
+// GUI it raised itself, or one it unwraps).
+bool EndGUIFromException(ScriptingExceptionPtr exception)
+{
+    ScriptingMethodPtr recover = ScriptGUIMethod("GUIUtility", "EndGUIFromException");
+    if (recover == nullptr)
+        return false;
+    ManagedInvocation call(recover);
+    call.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
+    return call.InvokeBool();
+}
+
 class DisplayScope
 {
 public:
@@ -258,13 +270,7 @@ bool DoBehaviourGUI(int32_t display, ObjectGUIState& objectState, int32_t layout
     invocation.Invoke(&exception);
     if (exception != nullptr)
     {
-        bool handled = false;
-        if (ScriptingMethodPtr recover = ScriptGUIMethod("GUIUtility", "EndGUIFromException"))
-        {
-            ManagedInvocation call(recover);
-            call.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
-            handled = call.InvokeBool();
-        }
+        const bool handled = EndGUIFromException(exception);
         state.clipState.EndThroughException();
         state.EndOnGUI();
         if (!handled)
@@ -357,14 +363,7 @@ void GUIWindow::OnGUI(GUIState& state, GUIWindowState& owner)
         invocation.Invoke(&exception);
         if (exception != nullptr)
         {
-            bool handled = false;
-            if (ScriptingMethodPtr recover = ScriptGUIMethod("GUIUtility", "EndGUIFromException"))
-            {
-                ManagedInvocation end(recover);
-                end.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
-                handled = end.InvokeBool();
-            }
-            if (!handled)
+            if (!EndGUIFromException(exception))
                 LogManagedException(exception, kInstanceIDNone);
         }
     }
