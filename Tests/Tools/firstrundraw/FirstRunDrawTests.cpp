@@ -48,6 +48,7 @@
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/imgui/IMGUIDrawing.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/shaders/Shader.h"
@@ -56,6 +57,7 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/TextureBuiltins.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -924,4 +926,64 @@ TEST_F(FirstRunDraw, CameraCommandBuffersChangeTheFramePixels)
     GetCameraRegistry().RemoveCamera(camera);
     ExpectNoMessages(log);
     ExpectTintedCheckerOnClearColour(greenPixel, -8);
+}
+
+namespace
+{
+void WhiteTexel(Texture2D&, uint8_t* pixel, int, int, int, int)
+{
+    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 255;
+}
+} // namespace
+
+// The immediate-mode GUI's texture clip shader, as the built-in resources
+// hold it, masks a red rectangle across the whole 32x16 target to the left
+// half the clip texture matrix names; a clip of width 0 masks everything.
+TEST_F(FirstRunDraw, TheGUITextureClipShaderMasksDrawingOutsideTheClipRectangle)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    Shader* clip = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10770));
+    Shader* clipText = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10771));
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(clipText, nullptr);
+    ASSERT_STREQ(clip->GetName(), "Hidden/Internal-GUITextureClip");
+    ASSERT_STREQ(clipText->GetName(), "Hidden/Internal-GUITextureClipText");
+    m_ToDestroy.push_back(clip->GetInstanceID());
+    m_ToDestroy.push_back(clipText->GetInstanceID());
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_ToDestroy.push_back(mapper->GetInstanceID());
+    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(clip)] = "Hidden/Internal-GUITextureClip";
+    mapper->GetShaders().RebuildIndex();
+    SetGameManager(kScriptMapperIndex, mapper);
+    Texture2D* white = CreateBuiltinTexture("GUI test white", 4, 4, kTexFormatRGBA32, WhiteTexel, 1, false);
+    ASSERT_NE(white, nullptr);
+    m_ToDestroy.push_back(white->GetInstanceID());
+
+    GfxDevice& device = Device();
+    device.SetRenderTargets(BackBufferSetup());
+    device.SetViewport(RectInt(0, 0, kWidth, kHeight));
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, float(kWidth), float(kHeight), 0.0f, -1.0f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    const std::array<uint8_t, 4> clear = {0, 0, 0, 255}, red = {255, 0, 0, 255};
+    LogCapture log;
+    auto draw = [&](float clipWidth) {
+        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        SetGUIClipTextureMatrix(0.0f, 0.0f, clipWidth, float(kHeight));
+        DrawGUITextureClipped(Rectf(0.0f, 0.0f, float(kWidth), float(kHeight)), white, ColorRGBAf(1, 0, 0, 1), 0, 0, 0, 0);
+    };
+    draw(16.0f);
+    for (const auto& [x, y] : {std::pair{1, 8}, std::pair{14, 2}, std::pair{8, 14}})
+        EXPECT_EQ(Pixel(x, y), red) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{17, 8}, std::pair{30, 2}, std::pair{24, 14}})
+        EXPECT_EQ(Pixel(x, y), clear) << x << ", " << y;
+    draw(0.0f);
+    EXPECT_EQ(Pixel(4, 8), clear);
+    ReleaseGUIDrawing();
+    ResetGUIDrawing();
+    SetGameManager(kScriptMapperIndex, nullptr);
+    ExpectNoMessages(log);
 }
