@@ -48,7 +48,13 @@
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/imgui/GUIManager.h"
+#include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/imgui/IMGUIDrawing.h"
+#include "Runtime/text/TextMeshGenerator.h"
+#include "Runtime/text/TextRenderingModule.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Tests/Runtime/text/TextTestUtility.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/shaders/Shader.h"
@@ -986,4 +992,70 @@ TEST_F(FirstRunDraw, TheGUITextureClipShaderMasksDrawingOutsideTheClipRectangle)
     ResetGUIDrawing();
     SetGameManager(kScriptMapperIndex, nullptr);
     ExpectNoMessages(log);
+}
+
+// A style's text goes through the built-in GUI text clip shader: the glyphs
+// show in the left half the pushed clip leaves visible and nowhere right of it.
+TEST_F(FirstRunDraw, GUIStyleTextDrawsThroughTheTextClipShaderInsideTheClip)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    Shader* clipText = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10771));
+    ASSERT_NE(clipText, nullptr);
+    m_ToDestroy.push_back(clipText->GetInstanceID());
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
+    m_ToDestroy.push_back(mapper->GetInstanceID());
+    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(clipText)] = "Hidden/Internal-GUITextureClipText";
+    mapper->GetShaders().RebuildIndex();
+    SetGameManager(kScriptMapperIndex, mapper);
+    const bool madeModule = GetITextRendering() == nullptr;
+    if (madeModule)
+        TextRendering::CreateTextRenderingModule();
+    {
+        TestFont font(16, false);
+        GUIStyle style;
+        style.m_Font.instanceID = font.font->GetInstanceID();
+        style.m_States[0].m_TextColor = GUIStyleColor{1.0f, 1.0f, 1.0f, 1.0f};
+        GUIContent content;
+        content.text = UTF16String("WWWWWW");
+
+        GfxDevice& device = Device();
+        device.SetRenderTargets(BackBufferSetup());
+        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        GUIState state;
+        GUIEvent repaint(0);
+        repaint.type = kGUIRepaint;
+        state.SetEvent(repaint);
+        state.clipState.BeginOnGUI(*state.currentEvent);
+        state.clipState.Push(*state.currentEvent, Rectf(0.0f, 0.0f, 16.0f, float(kHeight)), Vector2f(), Vector2f());
+        // GUI points are the target's pixels, top row first.
+        device.SetViewport(RectInt(0, 0, kWidth, kHeight));
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, float(kWidth), float(kHeight), 0.0f, -1.0f, 100.0f);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        device.SetWorldMatrix(Matrix4x4f::identity);
+        LogCapture log;
+        EXPECT_TRUE(style.Draw(state, Rectf(0.0f, 0.0f, float(kWidth), float(kHeight)), content, false, false, false, false));
+        int lit = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const std::array<uint8_t, 4> pixel = Pixel(x, y);
+                if (x >= 17)
+                    EXPECT_EQ(pixel[0], 0) << x << ", " << y;
+                else if (pixel[0] > 128)
+                    ++lit;
+            }
+        EXPECT_GT(lit, 10) << "the glyphs show inside the clip";
+        state.clipState.Pop(*state.currentEvent);
+        state.clipState.EndOnGUI(*state.currentEvent);
+        ExpectNoMessages(log);
+        TextRendering::TextMeshGenerator::Flush();
+    }
+    if (madeModule)
+        TextRendering::DestroyTextRenderingModule();
+    ReleaseGUIDrawing();
+    ResetGUIDrawing();
+    SetGameManager(kScriptMapperIndex, nullptr);
 }
