@@ -9,6 +9,7 @@
 
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
@@ -366,6 +367,42 @@ TEST_F(IMGUIModuleTest, ScriptContentConvertsIntoTheSharedNativeContentAndNullWa
     EXPECT_EQ(empty.tooltip.GetLength(), 0);
     // Without built-in resources there is no default skin to hand out.
     EXPECT_EQ(GetDefaultGUISkin(1), nullptr);
+}
+
+TEST_F(IMGUIModuleTest, AClickedWindowComesToTheFrontRunsItsFunctionAndALayoutWithoutItDropsIt)
+{
+    AddRecorder("Direct", false);
+    GUIWindowState& windows = GetGUIManagerPtr()->GetOrCreateWindowState(0);
+    auto* holder = trx::New<IMGUITests::ContentRecord>();
+    const int32_t handle = NewManagedGCHandle(holder);
+    for (int32_t id : {3, 7})
+    {
+        auto window = std::make_unique<GUIWindow>();
+        window->id = id;
+        window->order = id == 3 ? 0 : 1;
+        window->rect = id == 3 ? Rectf(100.0f, 100.0f, 20.0f, 20.0f) : Rectf(10.0f, 10.0f, 50.0f, 50.0f);
+        window->function = uint32_t(handle);
+        windows.windows.push_back(std::move(window));
+    }
+    GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 20.0f, 20.0f));
+    LogCapture log;
+    GUIManager::ProcessInputEvents();
+    EXPECT_EQ(windows.focusedWindow, 7);
+    ASSERT_EQ(windows.windows.size(), 2u);
+    EXPECT_EQ(windows.windows[0]->id, 7);
+    // This script side has no window call to run the function through: said, not skipped.
+    EXPECT_EQ(log.Count("The immediate-mode GUI cannot run a window's function: the script side has no GUI.CallWindowDelegate"), 1u);
+    EXPECT_EQ(GetGUIState(0).clipState.GetCount(), 0u);
+    EXPECT_EQ(GetGUIState(0).guiDepth, 0);
+    log.Clear();
+
+    // A layout pass that declares no window drops both.
+    AddRecorder("Layout", true);
+    GetGUIEventManager().Clear();
+    GetGUIManagerPtr()->RepaintDisplay(0);
+    EXPECT_TRUE(windows.windows.empty());
+    EXPECT_EQ(windows.focusedWindow, -1);
+    FreeManagedGCHandle(handle);
 }
 
 TEST_F(IMGUIModuleTest, ClicksOutsideTheClipAndEverythingWhileDisabledReadAsIgnore)
