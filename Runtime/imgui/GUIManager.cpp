@@ -523,7 +523,11 @@ void GUIWindowState::EndWindows(GUIState& state, bool modal)
         ReleaseScriptReferences();
 }
 
-void GUIWindowState::RepaintModalWindow(GUIState&) {}
+void GUIWindowState::RepaintModalWindow(GUIState& state)
+{
+    if (modalWindow != nullptr && modalWindow->function != 0)
+        modalWindow->OnGUI(state, *this);
+}
 
 void GUIWindowState::ReleaseScriptReferences()
 {
