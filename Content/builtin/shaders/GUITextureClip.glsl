@@ -32,10 +32,18 @@ in vec4 color;
 in vec2 uv;
 in vec2 clipUV;
 out vec4 fragColor;
+// An empty clip rectangle scales by infinity, which can leave no number
+// at all: that, like anything off the mask, is outside.
+float ClipAlpha()
+{
+    float mask = texture(_GUIClipTexture, clipUV).a;
+    bool onMask = clipUV.x >= 0.0 && clipUV.x <= 1.0 && clipUV.y >= 0.0 && clipUV.y <= 1.0;
+    return onMask ? mask : 0.0;
+}
 void main()
 {
     vec4 c = texture(_MainTex, uv) * color;
-    c.a *= texture(_GUIClipTexture, clipUV).a;
+    c.a *= ClipAlpha();
     fragColor = c;
 }
 #endif

@@ -32,8 +32,16 @@ in vec4 color;
 in vec2 uv;
 in vec2 clipUV;
 out vec4 fragColor;
+// An empty clip rectangle scales by infinity, which can leave no number
+// at all: that, like anything off the mask, is outside.
+float ClipAlpha()
+{
+    float mask = texture(_GUIClipTexture, clipUV).a;
+    bool onMask = clipUV.x >= 0.0 && clipUV.x <= 1.0 && clipUV.y >= 0.0 && clipUV.y <= 1.0;
+    return onMask ? mask : 0.0;
+}
 void main()
 {
-    fragColor = vec4(color.rgb, color.a * texture(_MainTex, uv).a * texture(_GUIClipTexture, clipUV).a);
+    fragColor = vec4(color.rgb, color.a * texture(_MainTex, uv).a * ClipAlpha());
 }
 #endif
