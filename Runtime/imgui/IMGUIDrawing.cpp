@@ -55,6 +55,7 @@ ClipMaterial s_TextureClip{kTextureClipShader};
 ClipMaterial s_TextClip{kTextClipShader};
 InstanceID s_ClipMask = kInstanceIDNone;
 InstanceID s_DefaultSkin = kInstanceIDNone;
+bool s_DefaultSkinLookedUp = false;
 GUIContent s_TempContent;
 
 // Opaque inside, transparent on the one-texel border the clip matrix maps
@@ -255,8 +256,10 @@ ScriptingObjectPtr GetDefaultGUISkin(int32_t index)
 {
     if (index != 0)
         return nullptr;
-    if (s_DefaultSkin == kInstanceIDNone)
+    // Looked up once: a missing skin is said the first time, not every pass.
+    if (!s_DefaultSkinLookedUp)
     {
+        s_DefaultSkinLookedUp = true;
         if (Object* skin = GetBuiltinResourceManager().GetResource(TypeOf<ManagedBehaviour>(), "GameSkin/GameSkin.guiskin"))
             s_DefaultSkin = skin->GetInstanceID();
     }
@@ -312,6 +315,7 @@ void ResetGUIDrawing()
     s_ClipMatrix = Matrix4x4f::identity;
     s_SkinFont = kInstanceIDNone;
     s_DefaultSkin = kInstanceIDNone;
+    s_DefaultSkinLookedUp = false;
     s_TempContent = GUIContent();
     s_TextureClip.missing = false;
     s_TextClip.missing = false;

@@ -366,6 +366,7 @@ TEST_F(IMGUIModuleTest, ScriptContentConvertsIntoTheSharedNativeContentAndNullWa
     EXPECT_EQ(empty.text.GetLength(), 0);
     EXPECT_EQ(empty.tooltip.GetLength(), 0);
     // Without built-in resources there is no default skin to hand out.
+    EXPECT_EQ(GetDefaultGUISkin(0), nullptr);
     EXPECT_EQ(GetDefaultGUISkin(1), nullptr);
 }
 
