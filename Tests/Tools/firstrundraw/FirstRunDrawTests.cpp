@@ -183,6 +183,37 @@ protected:
             ADD_FAILURE() << "unexpected message while loading: " << message.message;
     }
 
+    // A built-in shader by its path ID (it goes with the test) and a script
+    // mapper of the global managers that names it, as the player's does.
+    Shader* MapBuiltinShader(int64_t pathID, const char* name)
+    {
+        Shader* shader = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", pathID));
+        if (shader == nullptr)
+            return nullptr;
+        m_ToDestroy.push_back(shader->GetInstanceID());
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
+        m_ToDestroy.push_back(mapper->GetInstanceID());
+        mapper->GetShaders().m_ObjectToName[PPtr<Shader>(shader)] = name;
+        mapper->GetShaders().RebuildIndex();
+        SetGameManager(kScriptMapperIndex, mapper);
+        return shader;
+    }
+
+    // The back buffer as the target, GUI points as its pixels (top row
+    // first), no view or world transform.
+    void UseGUIPixelSpace()
+    {
+        GfxDevice& device = Device();
+        device.SetRenderTargets(BackBufferSetup());
+        device.SetViewport(RectInt(0, 0, kWidth, kHeight));
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, float(kWidth), float(kHeight), 0.0f, -1.0f, 100.0f);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        device.SetWorldMatrix(Matrix4x4f::identity);
+        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    }
+
     // Renders that need temporaries get the pool; one made here goes with
     // the test.
     void UseTemporaryPool()
@@ -465,14 +496,7 @@ TEST_F(FirstRunDraw, AfterOpaqueFilterRunsBetweenOpaqueAndTransparentObjects)
     }
     ASSERT_TRUE(badgeFound);
     // The chain's last copy to the screen goes through the built-in copy shader.
-    Shader* blitCopy = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10753));
-    ASSERT_NE(blitCopy, nullptr);
-    m_ToDestroy.push_back(blitCopy->GetInstanceID());
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
-    m_ToDestroy.push_back(mapper->GetInstanceID());
-    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(blitCopy)] = "Hidden/BlitCopy";
-    mapper->GetShaders().RebuildIndex();
-    SetGameManager(kScriptMapperIndex, mapper);
+    ASSERT_NE(MapBuiltinShader(10753, "Hidden/BlitCopy"), nullptr);
     UseTemporaryPool();
 
     Camera& camera = MakeTestCamera();
@@ -949,35 +973,17 @@ TEST_F(FirstRunDraw, TheGUITextureClipShaderMasksDrawingOutsideTheClipRectangle)
 {
     LoadQuad();
     ASSERT_FALSE(HasFatalFailure());
-    Shader* clip = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10770));
-    Shader* clipText = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10771));
+    Shader* clip = MapBuiltinShader(10770, "Hidden/Internal-GUITextureClip");
     ASSERT_NE(clip, nullptr);
-    ASSERT_NE(clipText, nullptr);
     ASSERT_STREQ(clip->GetName(), "Hidden/Internal-GUITextureClip");
-    ASSERT_STREQ(clipText->GetName(), "Hidden/Internal-GUITextureClipText");
-    m_ToDestroy.push_back(clip->GetInstanceID());
-    m_ToDestroy.push_back(clipText->GetInstanceID());
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
-    m_ToDestroy.push_back(mapper->GetInstanceID());
-    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(clip)] = "Hidden/Internal-GUITextureClip";
-    mapper->GetShaders().RebuildIndex();
-    SetGameManager(kScriptMapperIndex, mapper);
     Texture2D* white = CreateBuiltinTexture("GUI test white", 4, 4, kTexFormatRGBA32, WhiteTexel, 1, false);
     ASSERT_NE(white, nullptr);
     m_ToDestroy.push_back(white->GetInstanceID());
 
-    GfxDevice& device = Device();
-    device.SetRenderTargets(BackBufferSetup());
-    device.SetViewport(RectInt(0, 0, kWidth, kHeight));
-    Matrix4x4f projection;
-    projection.SetOrtho(0.0f, float(kWidth), float(kHeight), 0.0f, -1.0f, 100.0f);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(Matrix4x4f::identity);
-    device.SetWorldMatrix(Matrix4x4f::identity);
     const std::array<uint8_t, 4> clear = {0, 0, 0, 255}, red = {255, 0, 0, 255};
     LogCapture log;
     auto draw = [&](float clipWidth) {
-        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        UseGUIPixelSpace();
         SetGUIClipTextureMatrix(0.0f, 0.0f, clipWidth, float(kHeight));
         DrawGUITextureClipped(Rectf(0.0f, 0.0f, float(kWidth), float(kHeight)), white, ColorRGBAf(1, 0, 0, 1), 0, 0, 0, 0);
     };
@@ -1000,14 +1006,9 @@ TEST_F(FirstRunDraw, GUIStyleTextDrawsThroughTheTextClipShaderInsideTheClip)
 {
     LoadQuad();
     ASSERT_FALSE(HasFatalFailure());
-    Shader* clipText = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10771));
+    Shader* clipText = MapBuiltinShader(10771, "Hidden/Internal-GUITextureClipText");
     ASSERT_NE(clipText, nullptr);
-    m_ToDestroy.push_back(clipText->GetInstanceID());
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
-    m_ToDestroy.push_back(mapper->GetInstanceID());
-    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(clipText)] = "Hidden/Internal-GUITextureClipText";
-    mapper->GetShaders().RebuildIndex();
-    SetGameManager(kScriptMapperIndex, mapper);
+    ASSERT_STREQ(clipText->GetName(), "Hidden/Internal-GUITextureClipText");
     const bool madeModule = GetITextRendering() == nullptr;
     if (madeModule)
         TextRendering::CreateTextRenderingModule();
@@ -1019,22 +1020,13 @@ TEST_F(FirstRunDraw, GUIStyleTextDrawsThroughTheTextClipShaderInsideTheClip)
         GUIContent content;
         content.text = UTF16String("WWWWWW");
 
-        GfxDevice& device = Device();
-        device.SetRenderTargets(BackBufferSetup());
-        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
         GUIState state;
         GUIEvent repaint(0);
         repaint.type = kGUIRepaint;
         state.SetEvent(repaint);
         state.clipState.BeginOnGUI(*state.currentEvent);
         state.clipState.Push(*state.currentEvent, Rectf(0.0f, 0.0f, 16.0f, float(kHeight)), Vector2f(), Vector2f());
-        // GUI points are the target's pixels, top row first.
-        device.SetViewport(RectInt(0, 0, kWidth, kHeight));
-        Matrix4x4f projection;
-        projection.SetOrtho(0.0f, float(kWidth), float(kHeight), 0.0f, -1.0f, 100.0f);
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(Matrix4x4f::identity);
-        device.SetWorldMatrix(Matrix4x4f::identity);
+        UseGUIPixelSpace();
         LogCapture log;
         EXPECT_TRUE(style.Draw(state, Rectf(0.0f, 0.0f, float(kWidth), float(kHeight)), content, false, false, false, false));
         int lit = 0;
