@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Trevix/Object.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
@@ -11,6 +12,7 @@
 #include "Runtime/core/object/ModuleInterfaces.h"
 #include "Runtime/core/object/Behaviour.h"
 #include "Runtime/core/utility/UserAuthorizationDialog.h"
+#include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/imgui/IMGUIDrawing.h"
 #include "Runtime/player/application/FramePresentation.h"
 #include "Runtime/player/input/GUIEventManager.h"
@@ -35,6 +37,18 @@ std::vector<int32_t> s_DisplayStack;
 ScriptingMethodPtr ScriptGUIMethod(const char* className, const char* methodName)
 {
     return FindManagedMethodInAssembly(kEngineAssembly, kEngineNamespace, className, methodName);
+}
+
+// Whether the script GUI dealt with a failure of GUI code (an exit of the
+// GUI it raised itself, or one it unwraps).
+bool EndGUIFromException(ScriptingExceptionPtr exception)
+{
+    ScriptingMethodPtr recover = ScriptGUIMethod("GUIUtility", "EndGUIFromException");
+    if (recover == nullptr)
+        return false;
+    ManagedInvocation call(recover);
+    call.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
+    return call.InvokeBool();
 }
 
 class DisplayScope
@@ -256,13 +270,7 @@ bool DoBehaviourGUI(int32_t display, ObjectGUIState& objectState, int32_t layout
     invocation.Invoke(&exception);
     if (exception != nullptr)
     {
-        bool handled = false;
-        if (ScriptingMethodPtr recover = ScriptGUIMethod("GUIUtility", "EndGUIFromException"))
-        {
-            ManagedInvocation call(recover);
-            call.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
-            handled = call.InvokeBool();
-        }
+        const bool handled = EndGUIFromException(exception);
         state.clipState.EndThroughException();
         state.EndOnGUI();
         if (!handled)
@@ -288,6 +296,84 @@ bool DoBehaviourGUI(int32_t display, ObjectGUIState& objectState, int32_t layout
 void GUIWindow::ReleaseScriptReferences()
 {
     function = skin = style = 0;
+}
+
+namespace
+{
+// The native record behind a managed style ("nativeHandle"), or null.
+const GUIStyle* NativeStyle(ScriptingObjectPtr style)
+{
+    if (style == nullptr)
+        return nullptr;
+    const trx::Field* field = FindManagedField(style->GetClass(), "nativeHandle");
+    if (field == nullptr)
+        return nullptr;
+    const intptr_t handle = *reinterpret_cast<const intptr_t*>(reinterpret_cast<const char*>(style) + GetManagedFieldOffset(field));
+    return reinterpret_cast<const GUIStyle*>(handle);
+}
+
+ScriptingObjectPtr HandleTarget(uint32_t handle)
+{
+    return handle != 0 ? reinterpret_cast<ScriptingObjectPtr>(GetManagedGCHandleTarget(int32_t(handle))) : nullptr;
+}
+} // namespace
+
+void GUIWindow::OnGUI(GUIState& state, GUIWindowState& owner)
+{
+    if (state.currentEvent == nullptr)
+        return;
+    GUIEvent& event = *state.currentEvent;
+    state.color = color;
+    state.backgroundColor = backgroundColor;
+    state.contentColor = contentColor;
+    state.enabled = enabled;
+    state.clipState.SetMatrix(event, matrix);
+    owner.currentWindow = this;
+    const Vector2f mouse = event.position;
+    const bool mouseInside = mouse.x >= rect.x && mouse.x < rect.x + rect.width && mouse.y >= rect.y && mouse.y < rect.y + rect.height;
+    const bool focused = owner.focusedWindow == id;
+    if (event.type == kGUIRepaint && mouseInside)
+        state.mouseUsed = 1;
+    const int32_t savedFocusAllowed = state.keyboardFocusAllowed;
+    state.keyboardFocusAllowed = focused ? 1 : 0;
+    if (event.type == kGUIRepaint)
+    {
+        if (const GUIStyle* windowStyle = NativeStyle(HandleTarget(style)))
+        {
+            GUIContent content;
+            content.text = UTF16String(reinterpret_cast<const UTF16Char*>(title.data()), int(title.size()));
+            windowStyle->Draw(state, rect, content, mouseInside, false, focused, false);
+        }
+    }
+    state.clipState.Push(event, rect, Vector2f(), Vector2f());
+    ObjectGUIState* savedObjectState = state.currentObjectGUIState;
+    state.BeginOnGUI(objectGUIState);
+    if (ScriptingMethodPtr call = ScriptGUIMethod("GUI", "CallWindowDelegate"))
+    {
+        ManagedInvocation invocation(call);
+        invocation.AddObject(HandleTarget(function));
+        invocation.AddInt(id);
+        invocation.AddObject(HandleTarget(skin));
+        invocation.AddInt(forceRect ? 1 : 0);
+        invocation.AddFloat(rect.width);
+        invocation.AddFloat(rect.height);
+        invocation.AddObject(HandleTarget(style));
+        invocation.logException = false;
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        if (exception != nullptr)
+        {
+            if (!EndGUIFromException(exception))
+                LogManagedException(exception, kInstanceIDNone);
+        }
+    }
+    else
+        ErrorString("The immediate-mode GUI cannot run a window's function: the script side has no GUI.CallWindowDelegate");
+    state.EndOnGUI();
+    state.currentObjectGUIState = savedObjectState;
+    state.clipState.Pop(event);
+    owner.currentWindow = nullptr;
+    state.keyboardFocusAllowed = savedFocusAllowed;
 }
 
 void GUIWindowState::SortWindows()
@@ -337,18 +423,33 @@ void GUIWindowState::BeginWindows(GUIState& state, bool withClipPass, bool modal
     const int32_t savedEnabled = state.enabled;
     const Matrix4x4f savedMatrix = state.clipState.GetMatrix();
     const bool hot = state.keyboardState != nullptr && state.keyboardState->hotControl != 0;
+    GUIWindow* target = nullptr;
     switch (event.type)
     {
     case kGUIMouseDown:
-        if (GUIWindow* target = modal ? modalWindow : FindWindowUnderMouse(state))
+        focusedWindow = -1;
+        target = modal ? modalWindow : FindWindowUnderMouse(state);
+        if (target != nullptr)
         {
             target->order = -1;
             focusedWindow = target->id;
             needsSort = true;
             SortWindows();
         }
+        break;
+    case kGUIMouseUp:
+    case kGUIMouseMove:
+    case kGUIMouseDrag:
+        if (modal)
+            target = modalWindow;
         else
-            focusedWindow = -1;
+            target = hot ? FindWindowWithID(focusedWindow) : FindWindowUnderMouse(state);
+        break;
+    case kGUIScrollWheel:
+    case kGUIDragUpdated:
+    case kGUIDragPerform:
+    case kGUIDragExited:
+        target = modal ? modalWindow : FindWindowUnderMouse(state);
         break;
     case kGUIRepaint:
         if (state.keyboardState != nullptr)
@@ -361,11 +462,19 @@ void GUIWindowState::BeginWindows(GUIState& state, bool withClipPass, bool modal
             modalWindow->used = false;
         break;
     default:
-        (void)hot;
+        target = modal ? modalWindow : FindWindowWithID(focusedWindow);
         break;
     }
-    // Windows come to exist only through the script side's window calls;
-    // their content runs there, so routing ends with the saved state back.
+    if (target != nullptr && target->function != 0)
+    {
+        target->OnGUI(state, *this);
+        if (modal)
+        {
+            const bool pointer = event.type == kGUIMouseUp || event.type == kGUIMouseMove || event.type == kGUIMouseDrag;
+            if (event.type == kGUIMouseDown || event.type == kGUIScrollWheel || (pointer && !hot))
+                event.type = kGUIIgnore;
+        }
+    }
     state.color = savedColor;
     state.backgroundColor = savedBackground;
     state.contentColor = savedContent;
@@ -382,6 +491,15 @@ void GUIWindowState::EndWindows(GUIState& state, bool modal)
     GUIEvent& event = *state.currentEvent;
     if (event.type == kGUIRepaint)
     {
+        GUIWindow* hovered = modalWindow != nullptr ? modalWindow : FindWindowUnderMouse(state);
+        for (size_t i = windows.size(); i-- > 0;)
+        {
+            GUIWindow& window = *windows[i];
+            if (state.keyboardState != nullptr)
+                state.keyboardState->hoverAllowed = &window == hovered && modalWindow == nullptr;
+            if (window.function != 0)
+                window.OnGUI(state, *this);
+        }
         if (state.keyboardState != nullptr)
             state.keyboardState->hoverAllowed = modalWindow == nullptr;
     }
@@ -395,12 +513,21 @@ void GUIWindowState::EndWindows(GUIState& state, bool modal)
         if (modal && modalWindow != nullptr && !modalWindow->used)
             modalWindow = nullptr;
         SortWindows();
+        if (modal && modalWindow != nullptr && modalWindow->function != 0)
+            modalWindow->OnGUI(state, *this);
+        for (size_t i = 0; i < windows.size(); ++i)
+            if (windows[i]->function != 0)
+                windows[i]->OnGUI(state, *this);
     }
     if (event.type != kGUILayout && !modal)
         ReleaseScriptReferences();
 }
 
-void GUIWindowState::RepaintModalWindow(GUIState&) {}
+void GUIWindowState::RepaintModalWindow(GUIState& state)
+{
+    if (modalWindow != nullptr && modalWindow->function != 0)
+        modalWindow->OnGUI(state, *this);
+}
 
 void GUIWindowState::ReleaseScriptReferences()
 {
@@ -709,4 +836,5 @@ void IMGUIModuleCleanup()
     delete s_Manager;
     s_Manager = nullptr;
     s_DisplayStack.clear();
+    ReleaseGUIDrawing();
 }

@@ -37,6 +37,8 @@ struct IMGUICallArguments
 
 constexpr int kGUIDisplayCount = 8;
 
+class GUIWindowState;
+
 struct GUIKeyboardState
 {
     int32_t hotControl = 0;
@@ -60,6 +62,9 @@ struct GUIWindow
     int32_t enabled = 1;
 
     void ReleaseScriptReferences();
+    // Runs the window's script function inside a clip of its rectangle,
+    // drawing its background first in a repaint.
+    void OnGUI(GUIState& state, GUIWindowState& owner);
 };
 
 class GUIWindowState

@@ -3,6 +3,7 @@
 // positions onto the 16 x 16 clip mask (inside the visible rectangle lands
 // on the mask's interior texels, anything else on its zero border), and
 // the default font styles fall back to.
+#include "Runtime/Managed/ScriptingTypes.h"
 #include "Runtime/core/math/Color.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/math/Rect.h"
@@ -44,6 +45,23 @@ TextRendering::Font* LoadDefaultGUIFont();
 void SetGUISkinFont(TextRendering::Font* font);
 // The style's font, else the skin font, else the default font.
 TextRendering::Font* GetGUIStyleFont(const GUIStyle& style);
+
+// The 16 x 16 alpha mask "NorvaGUIClip", made on first use and set as the
+// global shader texture "_GUIClipTexture".
+class Texture2D;
+Texture2D* GetGUIClipTexture();
+
+// The built-in skin "GameSkin/GameSkin.guiskin" for index 0 (the only one
+// there is), resolved once; null when the built-in resources lack it.
+ScriptingObjectPtr GetDefaultGUISkin(int32_t index);
+
+// The script content's text, tooltip and image in the one shared native
+// content the next conversion overwrites; a null content warns and reads
+// as empty.
+GUIContent& ConvertGUIContent(ScriptingObjectPtr content);
+
+// Module shutdown: destroys the mask and the clip materials.
+void ReleaseGUIDrawing();
 
 // Module start: the matrix rectangle back to (0, 0, 1, 1), no skin font.
 void ResetGUIDrawing();

@@ -9,9 +9,11 @@
 
 #include "Platform/Trevix/ClassDeclaration.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Rendering.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/object/GameObject.h"
 #include "Runtime/core/object/ModuleInterfaces.h"
@@ -19,6 +21,10 @@
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/imgui/GUIStyle.h"
 #include "Runtime/imgui/IMGUIDrawing.h"
+#include "Runtime/shaders/FastPropertyName.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/textures/Texture2D.h"
 #include "Runtime/text/TextMeshGenerator.h"
 #include "Runtime/text/TextRenderingModule.h"
 #include "Runtime/player/input/GUIEventManager.h"
@@ -74,6 +80,18 @@ public:
     TRX_DECLARE_CLASS(GUIRecorder, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(first, last)
     TRX_METHODS(OnGUI)
+};
+
+// The fields a script GUI content holds, in the order the engine reads them.
+class ContentRecord : public trx::Object
+{
+public:
+    trx::String* m_Text = nullptr;
+    NorvaEngine::Texture* m_Image = nullptr;
+    trx::String* m_Tooltip = nullptr;
+
+    TRX_DECLARE_CLASS(ContentRecord, trx::Object)
+    TRX_FIELDS(m_Text, m_Image, m_Tooltip)
 };
 } // namespace IMGUITests
 
@@ -194,6 +212,37 @@ TEST(GUIFocusTest, TabMovesThroughTheFocusableControlsOfEveryState)
     EXPECT_EQ(GetNextKeyboardControl({}, false), 0);
 }
 
+TEST(GUIDrawingTest, TheClipMaskIsOpaqueInsideAndClearOnItsBorder)
+{
+    const bool ownsState = GetGlobalShaderState() == nullptr;
+    if (ownsState)
+        GlobalShaderState::Create();
+    Texture2D* mask = GetGUIClipTexture();
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask, GetGUIClipTexture());
+    EXPECT_EQ(std::string(mask->GetName()), "NorvaGUIClip");
+    ASSERT_EQ(mask->GetDataWidth(), 16);
+    ASSERT_EQ(mask->GetDataHeight(), 16);
+    EXPECT_EQ(mask->GetTextureFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(mask->GetSettings().m_FilterMode, 0);
+    EXPECT_EQ(mask->GetSettings().m_WrapMode, 1);
+    ASSERT_NE(mask->GetTextureData(), nullptr);
+    const uint8_t* texels = mask->GetTextureData()->GetImageData(0);
+    const struct
+    {
+        int x, y;
+        uint8_t alpha;
+    } cases[] = {{0, 0, 0}, {0, 7, 0}, {15, 7, 0}, {7, 15, 0}, {7, 0, 0}, {1, 1, 255}, {14, 14, 255}, {7, 8, 255}};
+    for (const auto& c : cases)
+        EXPECT_EQ(texels[c.y * 16 + c.x], c.alpha) << c.x << ", " << c.y;
+    GlobalShaderState* global = GetGlobalShaderState();
+    ASSERT_NE(global, nullptr);
+    EXPECT_GE(global->GetProperties().FindTextureProperty(MakeFastPropertyName("_GUIClipTexture")), 0);
+    ReleaseGUIDrawing();
+    if (ownsState)
+        GlobalShaderState::Destroy();
+}
+
 class IMGUIModuleTest : public EngineApiTest
 {
 protected:
@@ -293,6 +342,68 @@ TEST_F(IMGUIModuleTest, ShiftTabWithoutFocusFocusesTheLastControlOfTheLastScript
     GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 1.0f, 1.0f));
     GUIManager::ProcessInputEvents();
     EXPECT_EQ(GetGUIManagerPtr()->GetKeyboardControl(0), 0);
+}
+
+TEST_F(IMGUIModuleTest, ScriptContentConvertsIntoTheSharedNativeContentAndNullWarns)
+{
+    auto* content = trx::New<IMGUITests::ContentRecord>();
+    content->m_Text = trx::String::FromUtf8("Play \xC3\xA9");
+    content->m_Tooltip = trx::String::FromUtf8("Starts the game");
+    auto* image = trx::New<NorvaEngine::Texture2D>();
+    image->Construct(4, 4, 5, false);
+    content->m_Image = image;
+    GUIContent& native = ConvertGUIContent(reinterpret_cast<ScriptingObjectPtr>(content));
+    auto units = [](const UTF16String& text) { return std::u16string(reinterpret_cast<const char16_t*>(text.GetText()), text.GetLength()); };
+    EXPECT_EQ(units(native.text), u"Play \u00E9");
+    EXPECT_EQ(units(native.tooltip), u"Starts the game");
+    EXPECT_EQ(native.image, image->GetInstanceID());
+    DestroyObject(FindObjectByInstanceID(image->GetInstanceID()));
+
+    LogCapture log;
+    GUIContent& empty = ConvertGUIContent(nullptr);
+    EXPECT_EQ(&empty, &native);
+    EXPECT_EQ(log.Count("GUIContent is null. Use GUIContent.none."), 1u);
+    EXPECT_EQ(empty.text.GetLength(), 0);
+    EXPECT_EQ(empty.tooltip.GetLength(), 0);
+    // Without built-in resources there is no default skin to hand out.
+    EXPECT_EQ(GetDefaultGUISkin(0), nullptr);
+    EXPECT_EQ(GetDefaultGUISkin(1), nullptr);
+}
+
+TEST_F(IMGUIModuleTest, AClickedWindowComesToTheFrontRunsItsFunctionAndALayoutWithoutItDropsIt)
+{
+    AddRecorder("Direct", false);
+    GUIWindowState& windows = GetGUIManagerPtr()->GetOrCreateWindowState(0);
+    auto* holder = trx::New<IMGUITests::ContentRecord>();
+    const int32_t handle = NewManagedGCHandle(holder);
+    for (int32_t id : {3, 7})
+    {
+        auto window = std::make_unique<GUIWindow>();
+        window->id = id;
+        window->order = id == 3 ? 0 : 1;
+        window->rect = id == 3 ? Rectf(100.0f, 100.0f, 20.0f, 20.0f) : Rectf(10.0f, 10.0f, 50.0f, 50.0f);
+        window->function = uint32_t(handle);
+        windows.windows.push_back(std::move(window));
+    }
+    GetGUIEventManager().PushBack(MakeEvent(kGUIMouseDown, 20.0f, 20.0f));
+    LogCapture log;
+    GUIManager::ProcessInputEvents();
+    EXPECT_EQ(windows.focusedWindow, 7);
+    ASSERT_EQ(windows.windows.size(), 2u);
+    EXPECT_EQ(windows.windows[0]->id, 7);
+    // This script side has no window call to run the function through: said, not skipped.
+    EXPECT_EQ(log.Count("The immediate-mode GUI cannot run a window's function: the script side has no GUI.CallWindowDelegate"), 1u);
+    EXPECT_EQ(GetGUIState(0).clipState.GetCount(), 0u);
+    EXPECT_EQ(GetGUIState(0).guiDepth, 0);
+    log.Clear();
+
+    // A layout pass that declares no window drops both.
+    AddRecorder("Layout", true);
+    GetGUIEventManager().Clear();
+    GetGUIManagerPtr()->RepaintDisplay(0);
+    EXPECT_TRUE(windows.windows.empty());
+    EXPECT_EQ(windows.focusedWindow, -1);
+    FreeManagedGCHandle(handle);
 }
 
 TEST_F(IMGUIModuleTest, ClicksOutsideTheClipAndEverythingWhileDisabledReadAsIgnore)

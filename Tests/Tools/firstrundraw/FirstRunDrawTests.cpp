@@ -48,6 +48,13 @@
 #include "Runtime/player/loading/RuntimeSceneManager.h"
 #include "Runtime/serialize/persistent/PersistentManager.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/imgui/GUIManager.h"
+#include "Runtime/imgui/GUIStyle.h"
+#include "Runtime/imgui/IMGUIDrawing.h"
+#include "Runtime/text/TextMeshGenerator.h"
+#include "Runtime/text/TextRenderingModule.h"
+#include "Runtime/core/object/ModuleInterfaces.h"
+#include "Tests/Runtime/text/TextTestUtility.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/sprites/SpriteRenderer.h"
 #include "Runtime/shaders/Shader.h"
@@ -56,6 +63,7 @@
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 #include "Runtime/textures/Texture2D.h"
+#include "Runtime/textures/TextureBuiltins.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
 #include "Tests/common/LogCapture.h"
 
@@ -173,6 +181,37 @@ protected:
         checker->GetPixels32(0, m_Texels, 64);
         for (const auto& message : log.Messages())
             ADD_FAILURE() << "unexpected message while loading: " << message.message;
+    }
+
+    // A built-in shader by its path ID (it goes with the test) and a script
+    // mapper of the global managers that names it, as the player's does.
+    Shader* MapBuiltinShader(int64_t pathID, const char* name)
+    {
+        Shader* shader = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", pathID));
+        if (shader == nullptr)
+            return nullptr;
+        m_ToDestroy.push_back(shader->GetInstanceID());
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
+        m_ToDestroy.push_back(mapper->GetInstanceID());
+        mapper->GetShaders().m_ObjectToName[PPtr<Shader>(shader)] = name;
+        mapper->GetShaders().RebuildIndex();
+        SetGameManager(kScriptMapperIndex, mapper);
+        return shader;
+    }
+
+    // The back buffer as the target, GUI points as its pixels (top row
+    // first), no view or world transform.
+    void UseGUIPixelSpace()
+    {
+        GfxDevice& device = Device();
+        device.SetRenderTargets(BackBufferSetup());
+        device.SetViewport(RectInt(0, 0, kWidth, kHeight));
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, float(kWidth), float(kHeight), 0.0f, -1.0f, 100.0f);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(Matrix4x4f::identity);
+        device.SetWorldMatrix(Matrix4x4f::identity);
+        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     }
 
     // Renders that need temporaries get the pool; one made here goes with
@@ -457,14 +496,7 @@ TEST_F(FirstRunDraw, AfterOpaqueFilterRunsBetweenOpaqueAndTransparentObjects)
     }
     ASSERT_TRUE(badgeFound);
     // The chain's last copy to the screen goes through the built-in copy shader.
-    Shader* blitCopy = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10753));
-    ASSERT_NE(blitCopy, nullptr);
-    m_ToDestroy.push_back(blitCopy->GetInstanceID());
-    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(TypeOf<ScriptMapper>(), 0, kMemBaseObject, kCreateOnMainThread));
-    m_ToDestroy.push_back(mapper->GetInstanceID());
-    mapper->GetShaders().m_ObjectToName[PPtr<Shader>(blitCopy)] = "Hidden/BlitCopy";
-    mapper->GetShaders().RebuildIndex();
-    SetGameManager(kScriptMapperIndex, mapper);
+    ASSERT_NE(MapBuiltinShader(10753, "Hidden/BlitCopy"), nullptr);
     UseTemporaryPool();
 
     Camera& camera = MakeTestCamera();
@@ -924,4 +956,98 @@ TEST_F(FirstRunDraw, CameraCommandBuffersChangeTheFramePixels)
     GetCameraRegistry().RemoveCamera(camera);
     ExpectNoMessages(log);
     ExpectTintedCheckerOnClearColour(greenPixel, -8);
+}
+
+namespace
+{
+void WhiteTexel(Texture2D&, uint8_t* pixel, int, int, int, int)
+{
+    pixel[0] = pixel[1] = pixel[2] = pixel[3] = 255;
+}
+} // namespace
+
+// The immediate-mode GUI's texture clip shader, as the built-in resources
+// hold it, masks a red rectangle across the whole 32x16 target to the left
+// half the clip texture matrix names; a clip of width 0 masks everything.
+TEST_F(FirstRunDraw, TheGUITextureClipShaderMasksDrawingOutsideTheClipRectangle)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    Shader* clip = MapBuiltinShader(10770, "Hidden/Internal-GUITextureClip");
+    ASSERT_NE(clip, nullptr);
+    ASSERT_STREQ(clip->GetName(), "Hidden/Internal-GUITextureClip");
+    Texture2D* white = CreateBuiltinTexture("GUI test white", 4, 4, kTexFormatRGBA32, WhiteTexel, 1, false);
+    ASSERT_NE(white, nullptr);
+    m_ToDestroy.push_back(white->GetInstanceID());
+
+    const std::array<uint8_t, 4> clear = {0, 0, 0, 255}, red = {255, 0, 0, 255};
+    LogCapture log;
+    auto draw = [&](float clipWidth) {
+        UseGUIPixelSpace();
+        SetGUIClipTextureMatrix(0.0f, 0.0f, clipWidth, float(kHeight));
+        DrawGUITextureClipped(Rectf(0.0f, 0.0f, float(kWidth), float(kHeight)), white, ColorRGBAf(1, 0, 0, 1), 0, 0, 0, 0);
+    };
+    draw(16.0f);
+    for (const auto& [x, y] : {std::pair{1, 8}, std::pair{14, 2}, std::pair{8, 14}})
+        EXPECT_EQ(Pixel(x, y), red) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{17, 8}, std::pair{30, 2}, std::pair{24, 14}})
+        EXPECT_EQ(Pixel(x, y), clear) << x << ", " << y;
+    draw(0.0f);
+    EXPECT_EQ(Pixel(4, 8), clear);
+    ReleaseGUIDrawing();
+    ResetGUIDrawing();
+    SetGameManager(kScriptMapperIndex, nullptr);
+    ExpectNoMessages(log);
+}
+
+// A style's text goes through the built-in GUI text clip shader: the glyphs
+// show in the left half the pushed clip leaves visible and nowhere right of it.
+TEST_F(FirstRunDraw, GUIStyleTextDrawsThroughTheTextClipShaderInsideTheClip)
+{
+    LoadQuad();
+    ASSERT_FALSE(HasFatalFailure());
+    Shader* clipText = MapBuiltinShader(10771, "Hidden/Internal-GUITextureClipText");
+    ASSERT_NE(clipText, nullptr);
+    ASSERT_STREQ(clipText->GetName(), "Hidden/Internal-GUITextureClipText");
+    const bool madeModule = GetITextRendering() == nullptr;
+    if (madeModule)
+        TextRendering::CreateTextRenderingModule();
+    {
+        TestFont font(16, false);
+        GUIStyle style;
+        style.m_Font.instanceID = font.font->GetInstanceID();
+        style.m_States[0].m_TextColor = GUIStyleColor{1.0f, 1.0f, 1.0f, 1.0f};
+        GUIContent content;
+        content.text = UTF16String("WWWWWW");
+
+        GUIState state;
+        GUIEvent repaint(0);
+        repaint.type = kGUIRepaint;
+        state.SetEvent(repaint);
+        state.clipState.BeginOnGUI(*state.currentEvent);
+        state.clipState.Push(*state.currentEvent, Rectf(0.0f, 0.0f, 16.0f, float(kHeight)), Vector2f(), Vector2f());
+        UseGUIPixelSpace();
+        LogCapture log;
+        EXPECT_TRUE(style.Draw(state, Rectf(0.0f, 0.0f, float(kWidth), float(kHeight)), content, false, false, false, false));
+        int lit = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const std::array<uint8_t, 4> pixel = Pixel(x, y);
+                if (x >= 17)
+                    EXPECT_EQ(pixel[0], 0) << x << ", " << y;
+                else if (pixel[0] > 128)
+                    ++lit;
+            }
+        EXPECT_GT(lit, 10) << "the glyphs show inside the clip";
+        state.clipState.Pop(*state.currentEvent);
+        state.clipState.EndOnGUI(*state.currentEvent);
+        ExpectNoMessages(log);
+        TextRendering::TextMeshGenerator::Flush();
+    }
+    if (madeModule)
+        TextRendering::DestroyTextRenderingModule();
+    ReleaseGUIDrawing();
+    ResetGUIDrawing();
+    SetGameManager(kScriptMapperIndex, nullptr);
 }
