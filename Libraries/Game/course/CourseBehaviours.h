@@ -132,8 +132,11 @@ class FinishLine : public NorvaEngine::ManagedBehaviour
 {
 public:
     static FinishLine* Create();
+    // The craft crossing the line finishes the round.
+    void OnTriggerEnter2D(NorvaEngine::Collider2D* other);
 
     TRX_DECLARE_CLASS(FinishLine, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(OnTriggerEnter2D)
 };
 
 // The scene's side-wall patterns for streamed pieces.
