@@ -11,6 +11,7 @@
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/course/PieceLayout.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Coroutine.h"
 

@@ -21,7 +21,7 @@ using NorvaEngine::Vector3;
 
 namespace
 {
-bool Alive(NorvaEngine::Object* object)
+bool Exists(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Implicit(object);
 }
@@ -29,7 +29,7 @@ bool Alive(NorvaEngine::Object* object)
 template<class T>
 T* Required(T* object)
 {
-    if (!Alive(object))
+    if (!Exists(object))
         trx::RaiseNullReferenceException();
     return object;
 }
@@ -90,16 +90,17 @@ void CameraRig::Start()
     NorvaEngine::Camera* main = Required(NorvaEngine::Camera::get_main());
     main->set_clearFlags(2);
     if (const std::shared_ptr<WorldTheme>& theme = GameSession::Instance().theme)
-        main->set_backgroundColor(NorvaEngine::Color{theme->color.r, theme->color.g, theme->color.b, theme->color.a});
+        // The screen is opaque: a theme colour's alpha is for its tints.
+        main->set_backgroundColor(NorvaEngine::Color{theme->color.r, theme->color.g, theme->color.b, 1.0f});
 }
 
 void CameraRig::Shake()
 {
     NorvaEngine::Camera* main = NorvaEngine::Camera::get_main();
-    if (!Alive(main))
+    if (!Exists(main))
         return;
     CameraRig* rig = NorvaEngine::GetComponent<CameraRig>(main);
-    if (Alive(rig))
+    if (Exists(rig))
         rig->ShakeNow();
 }
 
@@ -163,7 +164,7 @@ trx::Ref<trx::IEnumerator> CameraRig::ZoomRoutine(bool on, float duration)
 
 void CameraSortMode::Apply()
 {
-    if (!Alive(cachedCamera))
+    if (!Exists(cachedCamera))
         cachedCamera = NorvaEngine::GetComponent<NorvaEngine::Camera>(this);
     Required(cachedCamera)->set_transparencySortMode(sortMode);
 }
@@ -174,7 +175,7 @@ void CameraFollow::Start()
 {
     followWeight = 1.3f;
     PlayerBody* player = NorvaEngine::FindObjectOfType<PlayerBody>();
-    target = Alive(player) ? player->get_transform() : nullptr;
+    target = Exists(player) ? player->get_transform() : nullptr;
     rig = NorvaEngine::FindObjectOfType<CameraRig>();
     cam = NorvaEngine::Camera::get_main();
     const bool framing = RunModel([] {
@@ -207,7 +208,7 @@ bool CameraFollow::TargetAtOrAhead()
 {
     CoursePiece* a = CoursePieceFinder::FindPieceAt(Required(target));
     CoursePiece* b = CoursePieceFinder::FindPieceAt(Required(rig)->get_transform());
-    if (!Alive(a) || !Alive(b))
+    if (!Exists(a) || !Exists(b))
         return true;
     return a->number >= b->number;
 }
@@ -222,9 +223,9 @@ bool CameraFollow::TargetLost()
 
 CoursePiece* CameraFollow::NextOfCurrentPiece()
 {
-    if (!Alive(currentPiece))
+    if (!Exists(currentPiece))
         currentPiece = CoursePieceFinder::FindPieceAt(Required(target));
-    if (!Alive(currentPiece))
+    if (!Exists(currentPiece))
     {
         trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
         if (pieces == nullptr || pieces->Length() == 0)
@@ -241,7 +242,7 @@ Vector2 CameraFollow::LinkedPosition(int32_t count, NorvaEngine::Object* start)
     for (int32_t i = 0; i < count; ++i)
     {
         CoursePiece* next = piece->NextPiece();
-        if (!Alive(next))
+        if (!Exists(next))
             break;
         piece = next;
     }
@@ -289,15 +290,15 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
         co_yield nullptr;
     }
     CoursePiece* p[4] = {nullptr, nullptr, nullptr, nullptr};
-    while (!Alive(p[0]))
+    while (!Exists(p[0]))
     {
         p[0] = CoursePieceFinder::PieceAhead(CoursePieceFinder::FindPieceAt(Required(target)), 0);
-        if (!Alive(p[0]))
+        if (!Exists(p[0]))
             co_yield nullptr;
     }
     for (int32_t i = 1; i < 4; ++i)
     {
-        while (!Alive(p[i] = CoursePieceFinder::PieceAhead(p[i - 1], 1)))
+        while (!Exists(p[i] = CoursePieceFinder::PieceAhead(p[i - 1], 1)))
             co_yield nullptr;
         co_yield nullptr;
     }
@@ -344,10 +345,10 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
             next[0] = CoursePieceFinder::PieceAhead(p[0], 3);
             for (int32_t i = 1; i < 4; ++i)
                 next[i] = CoursePieceFinder::PieceAhead(next[i - 1], 1);
-            if (!Alive(next[0]) || !Alive(next[1]) || !Alive(next[2]) || !Alive(next[3]))
+            if (!Exists(next[0]) || !Exists(next[1]) || !Exists(next[2]) || !Exists(next[3]))
             {
                 // The course ends within the window: the camera holds still.
-                if (Alive(next[0]))
+                if (Exists(next[0]))
                     p[0] = next[0];
                 else
                     p[0] = CoursePieceFinder::PieceBehind(CoursePieceFinder::FindPieceAt(Required(target)), 3);

@@ -11,7 +11,7 @@ namespace Game
 {
 namespace
 {
-bool Alive(NorvaEngine::Object* object)
+bool Exists(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Implicit(object);
 }
@@ -19,7 +19,7 @@ bool Alive(NorvaEngine::Object* object)
 template<class T>
 T* Required(T* object)
 {
-    if (!Alive(object))
+    if (!Exists(object))
         trx::RaiseNullReferenceException();
     return object;
 }

@@ -30,7 +30,7 @@ std::function<void(bool)> PlayerBody::switchVisibility;
 
 namespace
 {
-bool Alive(NorvaEngine::Object* object)
+bool Exists(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Implicit(object);
 }
@@ -38,7 +38,7 @@ bool Alive(NorvaEngine::Object* object)
 template<class T>
 T* Required(T* object)
 {
-    if (!Alive(object))
+    if (!Exists(object))
         trx::RaiseNullReferenceException();
     return object;
 }
@@ -64,7 +64,11 @@ void PlayerBody::Start()
     OptionFlags::roundFinished = false;
     body = NorvaEngine::GetComponent<NorvaEngine::Rigidbody2D>(this);
     state = 0;
-    playerType = RunModel([] { return PlayerType::Current(); });
+    const std::shared_ptr<PlayerType> type = RunModel([] { return PlayerType::Current(); });
+    if (type == nullptr)
+        trx::RaiseNullReferenceException();
+    pushFactor = type->pushFactor;
+    turnFactor = type->turnFactor;
     animatorBridge = NorvaEngine::GetComponent<PlayerAnimator>(this);
     Required(animatorBridge)->speedFactor = 1.0f;
     StartCoroutine(ScoreTick().Get());
@@ -125,14 +129,14 @@ void PlayerBody::Push(int32_t input)
     if (!CanControl())
         return;
     const float magnitude = moveForce * get_speedFactor();
-    const float factor = NorvaEngine::Time::get_deltaTime() * 250.0f * LevelFactor(UpgradeStore::GetLevel(2), 4.0f, 7.0f) * Required(playerType.get())->pushFactor;
+    const float factor = NorvaEngine::Time::get_deltaTime() * 250.0f * LevelFactor(UpgradeStore::GetLevel(2), 4.0f, 7.0f) * pushFactor;
     const Vector2 direction = InputDirection(input, magnitude);
     Required(body)->AddRelativeForce(Vector2{direction.x * factor, direction.y * factor});
 }
 
 void PlayerBody::Turn(int32_t input)
 {
-    const float torque = LevelFactor(UpgradeStore::GetLevel(0), 4.0f, 7.0f) * Required(playerType.get())->turnFactor * NorvaEngine::Time::get_deltaTime() *
+    const float torque = LevelFactor(UpgradeStore::GetLevel(0), 4.0f, 7.0f) * turnFactor * NorvaEngine::Time::get_deltaTime() *
                          250.0f * get_speedFactor();
     if (input == kSpinCounterClockwise)
         Required(body)->AddTorque(torque);
@@ -172,7 +176,7 @@ void PlayerBody::Stun()
 trx::Ref<trx::IEnumerator> PlayerBody::StunRoutine()
 {
     Required(animatorBridge)->ShowStunned();
-    if (CameraRig* rig = CameraRig::Instance(); Alive(rig))
+    if (CameraRig* rig = CameraRig::Instance(); Exists(rig))
         rig->SetZoomed(true);
     SetSwitchesVisible(false);
     charge = 0.0f;
@@ -183,7 +187,7 @@ trx::Ref<trx::IEnumerator> PlayerBody::StunRoutine()
     state = 2;
     SetSwitchesVisible(true);
     Required(animatorBridge)->ClearStunned();
-    if (CameraRig* rig = CameraRig::Instance(); Alive(rig))
+    if (CameraRig* rig = CameraRig::Instance(); Exists(rig))
         rig->SetZoomed(false);
     state = 0;
 }
@@ -204,7 +208,7 @@ void PlayerBody::DrainCharge()
 void PlayerBody::ShowCharge(float fraction)
 {
     ChargeBar* bar = NorvaEngine::GetComponentInChildren<ChargeBar>(this);
-    if (Alive(bar))
+    if (Exists(bar))
         bar->SetCharge(fraction);
 }
 
@@ -309,7 +313,7 @@ void PlayerAnimator::Start()
     trx::Array<PlayerAnimator*>* all = NorvaEngine::FindObjectsOfType<PlayerAnimator>();
     if (all != nullptr && all->Length() > 1)
         trx::Raise(trx::CreateEngineException("The scene holds more than one craft animator"));
-    if (!Alive(player))
+    if (!Exists(player))
         player = NorvaEngine::GetComponent<PlayerBody>(this);
 }
 

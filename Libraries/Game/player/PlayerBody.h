@@ -10,6 +10,7 @@
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Coroutine.h"
 
@@ -89,7 +90,9 @@ public:
 
 private:
     NorvaEngine::Rigidbody2D* body = nullptr;
-    std::shared_ptr<PlayerType> playerType;
+    // The selected player type's factors, taken at start.
+    float pushFactor = 1.0f;
+    float turnFactor = 1.0f;
     PlayerAnimator* animatorBridge = nullptr;
 };
 

@@ -16,7 +16,7 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
-#include "Libraries/UI/Button.h"
+#include "Libraries/UI/Selectable.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -27,7 +27,7 @@ namespace L = GameLiterals;
 
 namespace
 {
-bool Alive(NorvaEngine::Object* object)
+bool Exists(NorvaEngine::Object* object)
 {
     return NorvaEngine::Object::op_Implicit(object);
 }
@@ -35,7 +35,7 @@ bool Alive(NorvaEngine::Object* object)
 template<class T>
 T* Required(T* object)
 {
-    if (!Alive(object))
+    if (!Exists(object))
         trx::RaiseNullReferenceException();
     return object;
 }
@@ -52,7 +52,7 @@ template<class T>
 T* FindOrCreate(const char* name)
 {
     T* found = NorvaEngine::FindObjectOfType<T>();
-    if (Alive(found))
+    if (Exists(found))
         return found;
     auto* holder = trx::New<NorvaEngine::GameObject>();
     holder->ConstructWithName(trx::String::FromUtf8(name));
@@ -137,7 +137,7 @@ void ScoreKeeper::AddPoints(int32_t points)
     RunModel([&] { BestScoreStore::SetBestIfHigher(total); });
     keeper->score = total;
     ScoreLabel* label = NorvaEngine::FindObjectOfType<ScoreLabel>();
-    if (Alive(label))
+    if (Exists(label))
         label->Refresh();
 }
 

@@ -6,6 +6,7 @@
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Platform/Trevix/Coroutine.h"
 
 namespace NorvaEngine
