@@ -81,31 +81,36 @@ void ControlPad::Start()
     body = NorvaEngine::FindObjectOfType<PlayerBody>();
 }
 
+std::vector<int32_t> ControlPad::ActionsFor(bool a, bool b, bool c, bool d)
+{
+    std::vector<int32_t> actions;
+    // One switch of a pair turns the craft, both push it; a lone outer
+    // switch held with the other pair's inner one turns three times as hard.
+    if (a && b)
+        actions.push_back(kThrustDown);
+    else if (a)
+        actions.insert(actions.end(), d ? 3 : 1, kSpinClockwise);
+    else if (b)
+        actions.insert(actions.end(), c ? 3 : 1, kSpinCounterClockwise);
+    if (c && d)
+        actions.push_back(kThrustUp);
+    else if (c)
+        actions.push_back(kSpinClockwise);
+    else if (d)
+        actions.push_back(kSpinCounterClockwise);
+    return actions;
+}
+
 void ControlPad::Update()
 {
     const bool a = Held(switchA), b = Held(switchB), c = Held(switchC), d = Held(switchD);
-    if (a && b)
-        Press(kThrustDown);
-    else if (a)
-    {
-        Press(kSpinClockwise);
-        if (d)
-            Press(kSpinClockwise), Press(kSpinClockwise);
-    }
-    else if (b)
-    {
-        Press(kSpinCounterClockwise);
-        if (c)
-            Press(kSpinCounterClockwise), Press(kSpinCounterClockwise);
-    }
-    if (c && d)
-        Press(kThrustUp);
-    else if (c)
-        Press(kSpinClockwise);
-    else if (d)
-        Press(kSpinCounterClockwise);
     if (!a && !b && !c && !d)
+    {
         ReleaseIfIdle();
+        return;
+    }
+    for (int32_t action : ActionsFor(a, b, c, d))
+        Press(action);
 }
 
 void ControlPad::Press(int32_t action)

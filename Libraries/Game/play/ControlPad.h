@@ -3,6 +3,7 @@
 // of its own type so the pad finds them) that the pad turns into the
 // craft's pushes and turns every frame, and the pause button.
 #include <cstdint>
+#include <vector>
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/menu/PanelSlider.h"
@@ -82,6 +83,9 @@ public:
     void HideD() { SetShown(switchD, false); }
     void ShowD() { SetShown(switchD, true); }
     static void SetShown(SwitchButton* button, bool shown);
+    // The body's actions for the held switches, in order; none at all
+    // means the release.
+    static std::vector<int32_t> ActionsFor(bool a, bool b, bool c, bool d);
 
     TRX_DECLARE_CLASS(ControlPad, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(switchA, switchB, switchC, switchD, body)
