@@ -182,6 +182,7 @@ inline constexpr const char* kFollowTargetName = "FollowTarget";
 inline constexpr const char* kScoreKeeperName = "ScoreKeeper";
 inline constexpr const char* kRoundControllerName = "RoundController";
 inline constexpr const char* kRoundFinishFlagName = "RoundFinishFlag";
+inline constexpr const char* kRecoveryTimerName = "RecoveryTimer";
 // The HUD's objects, as the play scene names them.
 inline constexpr const char* kHudCanvasName = "Hud";
 inline constexpr const char* kTimeLabelName = "TimeLabel";

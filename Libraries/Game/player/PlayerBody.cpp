@@ -8,6 +8,7 @@
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/course/SeededRandom.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
+#include "Libraries/Game/play/TapInput.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -176,6 +177,7 @@ void PlayerBody::Stun()
 trx::Ref<trx::IEnumerator> PlayerBody::StunRoutine()
 {
     Required(animatorBridge)->ShowStunned();
+    TapInput::Create();
     if (CameraRig* rig = CameraRig::Instance(); Exists(rig))
         rig->SetZoomed(true);
     SetSwitchesVisible(false);
@@ -184,6 +186,8 @@ trx::Ref<trx::IEnumerator> PlayerBody::StunRoutine()
     co_yield nullptr;
     while (charge < chargeMax)
         co_yield nullptr;
+    if (TapInput* prompt = NorvaEngine::GetComponentInChildren<TapInput>(this); Exists(prompt))
+        prompt->Dismiss();
     state = 2;
     SetSwitchesVisible(true);
     Required(animatorBridge)->ClearStunned();

@@ -58,6 +58,7 @@ public:
     bool CanControl();
     float GetSpeed();
     void Hit();
+    void OnCollisionEnter2D(NorvaEngine::Collision2D* collision) { (void)collision, Hit(); }
     void Stun();
     void AddCharge(bool showFull);
     void DrainCharge();
@@ -85,7 +86,7 @@ public:
 
     TRX_DECLARE_CLASS(PlayerBody, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(moveForce, frozen, state, charge, chargeMax)
-    TRX_METHODS(Start, Press, Release, Stun, TimeUp, Boost, SpawnFollowTargetLater, AddCharge, DrainCharge)
+    TRX_METHODS(Start, Press, Release, Hit, OnCollisionEnter2D, Stun, TimeUp, Boost, SpawnFollowTargetLater, AddCharge, DrainCharge)
     TRX_PRIVATE_FIELDS(body, animatorBridge)
 
 private:

@@ -12,7 +12,8 @@
 // of that stretch. For the round: -playReport N writes the craft's position,
 // heading and speed every N frames, and -playFinish F runs the craft ahead from
 // frame F, a piece a frame, until the finish line exists, and puts it on the
-// line (a shortcut past the course, for the round's end).
+// line (a shortcut past the course, for the round's end); -playStun F stuns
+// the craft at frame F.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -103,6 +104,7 @@ public:
         m_Stop = Argument(arguments, "-courseStop", 1 << 30);
         m_CraftReport = Argument(arguments, "-playReport", 0);
         m_Finish = Argument(arguments, "-playFinish", 0);
+        m_Stun = Argument(arguments, "-playStun", 0);
         g_Stretches.clear();
         // -courseQuiet leaves the trace out, so timings measure the builder alone.
         if (Argument(arguments, "-courseQuiet", 0) == 0)
@@ -146,6 +148,9 @@ public:
             Report(*builder, alive);
         if (m_CraftReport > 0 && m_Frames % m_CraftReport == 0)
             ReportCraft();
+        if (m_Stun > 0 && m_Frames == m_Stun)
+            if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
+                craft->Stun();
         if (m_Finish > 0 && m_Frames >= m_Finish && !m_Finished)
             MoveCraftToFinish();
         g_UpdateTime = std::chrono::steady_clock::now();
@@ -216,7 +221,8 @@ private:
         NorvaEngine::Transform* transform = craft->get_transform();
         const NorvaEngine::Vector3 at = transform->get_position();
         Say("Craft at frame " + std::to_string(m_Frames) + ": (" + Fixed(at.x) + ", " + Fixed(at.y) + ") heading " +
-            Fixed(transform->get_eulerDegrees().z) + " speed " + Fixed(craft->GetSpeed()));
+            Fixed(transform->get_eulerDegrees().z) + " speed " + Fixed(craft->GetSpeed()) + " state " + std::to_string(craft->state) + " charge " +
+            Fixed(craft->charge));
     }
 
     void MoveCraftToFinish()
@@ -261,6 +267,7 @@ private:
     int32_t m_CraftReport = 0;
     int32_t m_Finish = 0;
     bool m_Finished = false;
+    int32_t m_Stun = 0;
 
     TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Awake, Start, Update, LateUpdate)

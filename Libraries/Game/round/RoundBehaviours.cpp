@@ -103,6 +103,21 @@ trx::Ref<trx::IEnumerator> RoundStartCountdown::Countdown()
     NorvaEngine::Object::Destroy(get_gameObject());
 }
 
+// ---- recovery time -------------------------------------------------------------------
+
+void RecoveryTimer::Start()
+{
+    duration += RunModel([] { return UpgradeStore::GetLevel(4); }) / 3.4f;
+    timeLeft = duration;
+    get_gameObject()->set_name(trx::String::FromUtf8(L::kRecoveryTimerName));
+}
+
+bool RecoveryTimer::Tick(float dt)
+{
+    timeLeft -= dt;
+    return timeLeft > 0.0f;
+}
+
 // ---- score -----------------------------------------------------------------------------
 
 ScoreKeeper* ScoreKeeper::Instance()

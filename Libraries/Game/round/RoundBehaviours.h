@@ -54,8 +54,13 @@ public:
     float timeLeft = 0.0f;
     float duration = 3.5f;
 
+    void Start();
+    // Spends dt of the time; whether any is left.
+    bool Tick(float dt);
+
     TRX_DECLARE_CLASS(RecoveryTimer, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(timeLeft, duration)
+    TRX_METHODS(Start, Tick)
 };
 
 class ScoreKeeper : public NorvaEngine::ManagedBehaviour
