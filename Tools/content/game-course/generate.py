@@ -411,7 +411,10 @@ def play_scene():
     f.node('ChargeFrame', position=v3(20, 0, 0), components=[('Game.ChargeFrame', {})])
     f.node('Course', tag=20000, components=[('Game.LevelBuilder', {})])
     piece(f, 'FirstPiece')
-    f.node('Round', components=[('Game.RecoveryTimer', {'timeLeft': 0, 'duration': 3.5}), ('Game.RoundStartCountdown', {})], children=[
+    # The countdown removes its object when it is done: the recovery time
+    # lives apart from it.
+    f.node('RecoveryTimer', components=[('Game.RecoveryTimer', {'timeLeft': 0, 'duration': 3.5})])
+    f.node('Round', components=[('Game.RoundStartCountdown', {})], children=[
         child(f, 'Marker%d' % n, position=v3(TRACK_X - 2 + n, 1.5, 0), scale=v3(0.5, 0.5, 1),
               components=[('Game.CountdownMarker', {'number': n}), sprite(f, rgba(1, 1, 1), 7)]) for n in (1, 2, 3)])
     hud(f)
