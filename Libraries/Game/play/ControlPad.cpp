@@ -153,21 +153,22 @@ void ControlPad::SetShown(SwitchButton* button, bool shown)
 
 void PauseButton::Start()
 {
-    m_Panel = Required(NorvaEngine::FindObjectOfType<PausePanel>());
-    m_Panel->Hide();
+    graphic = NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this);
+    if (Exists(graphic))
+        normalColour = graphic->get_color();
+    panel = NorvaEngine::FindObjectOfType<PausePanel>();
+    if (!Exists(panel))
+        trx::Raise(trx::CreateEngineException("The pause button has no pause panel in its scene"));
+    panel->Hide();
 }
 
 void PauseButton::Toggle()
 {
-    if (GameClock::IsPaused())
-    {
-        GameClock::Resume();
-        Required(m_Panel)->Hide();
-    }
+    const bool resume = GameClock::IsPaused();
+    if (resume)
+        GameClock::Resume(), Required(panel)->Hide();
     else
-    {
-        GameClock::Pause();
-        Required(m_Panel)->Show();
-    }
+        GameClock::Pause(), Required(panel)->Show();
+    Required(graphic)->set_color(resume ? normalColour : pauseColour);
 }
 } // namespace Game

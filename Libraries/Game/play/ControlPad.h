@@ -7,6 +7,13 @@
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/menu/PanelSlider.h"
+#include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/UI/Graphic.h"
+
+namespace NorvaUI
+{
+class Graphic;
+}
 
 namespace Game
 {
@@ -98,15 +105,15 @@ class PauseButton : public NorvaEngine::ManagedBehaviour
 {
 public:
     NorvaEngine::Color pauseColour{0.0f, 0.0f, 1.0f, 1.0f};
+    NorvaEngine::Color normalColour;
+    NorvaUI::Graphic* graphic = nullptr;
+    PausePanel* panel = nullptr;
 
     void Start();
     void Toggle();
 
     TRX_DECLARE_CLASS(PauseButton, NorvaEngine::ManagedBehaviour)
-    TRX_FIELDS(pauseColour)
+    TRX_FIELDS(pauseColour, normalColour, graphic, panel)
     TRX_METHODS(Start, Toggle)
-
-private:
-    PausePanel* m_Panel = nullptr;
 };
 } // namespace Game

@@ -16,6 +16,7 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/NorvaEngine/SceneManager.h"
 #include "Libraries/UI/Selectable.h"
 #include "Libraries/UI/Text.h"
 #include "Platform/Trevix/Exception.h"
@@ -84,8 +85,7 @@ void RoundStartCountdown::RemoveMarker(int32_t number)
 
 void RoundStartCountdown::EnableControls(bool on)
 {
-    RestartButton* restart = Required(NorvaEngine::FindObjectOfType<RestartButton>());
-    Required(NorvaEngine::GetComponent<NorvaUI::Button>(restart))->set_enabled(on);
+    Required(NorvaEngine::FindObjectOfType<RestartButton>())->SetButtonEnabled(on);
 }
 
 trx::Ref<trx::IEnumerator> RoundStartCountdown::Countdown()
@@ -182,9 +182,16 @@ void ScoreLabel::Refresh()
     Required(label)->set_text(trx::String::FromUtf8(std::to_string(ScoreKeeper::Instance()->score)));
 }
 
+void RestartButton::SetButtonEnabled(bool enabled)
+{
+    Required(NorvaEngine::GetComponent<NorvaUI::Button>(this))->set_enabled(enabled);
+}
+
 void RestartButton::Restart()
 {
-    RunModel([] { SceneLoader::ReloadPlayScene(); });
+    if (RoundController::Instance()->get_IsRoundOver())
+        return;
+    NorvaEngine::SceneManager::LoadScene(trx::String::FromUtf8(L::kIntermediateScene));
 }
 
 // ---- round end ----------------------------------------------------------------------------

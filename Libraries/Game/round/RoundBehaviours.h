@@ -99,10 +99,13 @@ private:
 class RestartButton : public NorvaEngine::ManagedBehaviour
 {
 public:
+    void SetButtonEnabled(bool enabled);
+    // Loads the intermediate scene, which starts the level again; nothing
+    // once the round is over.
     void Restart();
 
     TRX_DECLARE_CLASS(RestartButton, NorvaEngine::ManagedBehaviour)
-    TRX_METHODS(Restart)
+    TRX_METHODS(SetButtonEnabled, Restart)
 };
 
 class RoundController : public NorvaEngine::ManagedBehaviour

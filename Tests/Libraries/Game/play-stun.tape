@@ -28,3 +28,7 @@
 211 touch 0 ended 160 120
 215 touch 0 began 160 120
 216 touch 0 ended 160 120
+# Free again, the pause button (x 282 to 313, y 5 to 29) pauses the round
+# and shows the pause panel over the course.
+225 touch 0 began 297 15
+226 touch 0 ended 297 15
