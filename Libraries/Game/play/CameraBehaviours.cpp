@@ -9,38 +9,22 @@
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Platform/Trevix/Exception.h"
 
 namespace Game
 {
+using Play::Exists;
+using Play::Required;
+using Play::Seconds;
 using NorvaEngine::Transform;
 using NorvaEngine::Vector2;
 using NorvaEngine::Vector3;
 
 namespace
 {
-bool Exists(NorvaEngine::Object* object)
-{
-    return NorvaEngine::Object::op_Implicit(object);
-}
-
-template<class T>
-T* Required(T* object)
-{
-    if (!Exists(object))
-        trx::RaiseNullReferenceException();
-    return object;
-}
-
-NorvaEngine::WaitForSeconds* Seconds(float seconds)
-{
-    auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
-    wait->Construct(seconds);
-    return wait;
-}
-
 float DeltaTime()
 {
     return NorvaEngine::Time::get_deltaTime();

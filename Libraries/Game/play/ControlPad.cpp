@@ -3,27 +3,18 @@
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/UI/Graphic.h"
 #include "Platform/Trevix/Exception.h"
 
 namespace Game
 {
+using Play::Exists;
+using Play::Required;
+
 namespace
 {
-bool Exists(NorvaEngine::Object* object)
-{
-    return NorvaEngine::Object::op_Implicit(object);
-}
-
-template<class T>
-T* Required(T* object)
-{
-    if (!Exists(object))
-        trx::RaiseNullReferenceException();
-    return object;
-}
-
 bool Held(SwitchButton* button)
 {
     return Required(button)->pressed;

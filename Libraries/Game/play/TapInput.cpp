@@ -9,6 +9,7 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Input.h"
 #include "Platform/Trevix/Exception.h"
@@ -16,19 +17,9 @@
 
 namespace Game
 {
+using Play::Required;
 namespace L = GameLiterals;
 using NorvaEngine::Vector3;
-
-namespace
-{
-template<class T>
-T* Required(T* object)
-{
-    if (!NorvaEngine::Object::op_Implicit(object))
-        trx::RaiseNullReferenceException();
-    return object;
-}
-} // namespace
 
 TapInput* TapInput::Create()
 {

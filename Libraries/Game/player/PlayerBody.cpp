@@ -16,6 +16,7 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Platform/Trevix/Exception.h"
@@ -23,6 +24,9 @@
 
 namespace Game
 {
+using Play::Exists;
+using Play::Required;
+using Play::Seconds;
 namespace L = GameLiterals;
 using NorvaEngine::Vector2;
 using NorvaEngine::Vector3;
@@ -31,26 +35,6 @@ std::function<void(bool)> PlayerBody::switchVisibility;
 
 namespace
 {
-bool Exists(NorvaEngine::Object* object)
-{
-    return NorvaEngine::Object::op_Implicit(object);
-}
-
-template<class T>
-T* Required(T* object)
-{
-    if (!Exists(object))
-        trx::RaiseNullReferenceException();
-    return object;
-}
-
-NorvaEngine::WaitForSeconds* Seconds(float seconds)
-{
-    auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
-    wait->Construct(seconds);
-    return wait;
-}
-
 const char* InputName(int32_t input)
 {
     static const char* const names[] = {"Down", "Up", "Left", "Right", "SpinCounterClockwise", "SpinClockwise"};

@@ -14,6 +14,7 @@
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
@@ -24,30 +25,13 @@
 
 namespace Game
 {
+using Play::Exists;
+using Play::Required;
+using Play::Seconds;
 namespace L = GameLiterals;
 
 namespace
 {
-bool Exists(NorvaEngine::Object* object)
-{
-    return NorvaEngine::Object::op_Implicit(object);
-}
-
-template<class T>
-T* Required(T* object)
-{
-    if (!Exists(object))
-        trx::RaiseNullReferenceException();
-    return object;
-}
-
-NorvaEngine::WaitForSeconds* Seconds(float seconds)
-{
-    auto* wait = trx::New<NorvaEngine::WaitForSeconds>();
-    wait->Construct(seconds);
-    return wait;
-}
-
 // The scene's one T, or a new one on a game object of its own.
 template<class T>
 T* FindOrCreate(const char* name)
