@@ -3,16 +3,17 @@
 #include <algorithm>
 
 #include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Application.h"
-#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
 
 namespace Game
 {
@@ -266,6 +267,7 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
     float segmentLength = -99.0f;
     float blend = 0.0f;
     float recentreTime = 0.0f;
+    bool stalled = false;
     for (;;)
     {
         trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
@@ -331,7 +333,14 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
                 next[i] = CoursePieceFinder::PieceAhead(next[i - 1], 1);
             if (!Exists(next[0]) || !Exists(next[1]) || !Exists(next[2]) || !Exists(next[3]))
             {
-                // The course ends within the window: the camera holds still.
+                // The course ends within the window: the camera holds still,
+                // said once for each stretch it holds.
+                if (!stalled)
+                {
+                    Log().Log(Exists(next[0]) ? "The camera's course window can't advance past " + trx::ToUtf8(next[0]->get_gameObject()->get_name())
+                                              : std::string("The camera's course window can't advance"));
+                    stalled = true;
+                }
                 if (Exists(next[0]))
                     p[0] = next[0];
                 else
@@ -339,6 +348,7 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
                 co_yield nullptr;
                 continue;
             }
+            stalled = false;
             for (int32_t i = 0; i < 4; ++i)
                 p[i] = next[i];
             segmentStart = aim;
