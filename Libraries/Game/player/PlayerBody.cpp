@@ -150,6 +150,12 @@ void PlayerBody::Hit()
         Stun();
 }
 
+void PlayerBody::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
+{
+    if (Exists(NorvaEngine::GetComponentInParent<HazardMarker>(Required(other))))
+        Hit();
+}
+
 void PlayerBody::Stun()
 {
     if (state != 0 || OptionFlags::roundFinished)

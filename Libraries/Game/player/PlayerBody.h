@@ -59,6 +59,8 @@ public:
     float GetSpeed();
     void Hit();
     void OnCollisionEnter2D(NorvaEngine::Collision2D* collision) { (void)collision, Hit(); }
+    // A hazard's trigger hits the craft.
+    void OnTriggerEnter2D(NorvaEngine::Collider2D* other);
     void Stun();
     void AddCharge(bool showFull);
     void DrainCharge();
@@ -86,7 +88,7 @@ public:
 
     TRX_DECLARE_CLASS(PlayerBody, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(moveForce, frozen, state, charge, chargeMax)
-    TRX_METHODS(Start, Press, Release, Hit, OnCollisionEnter2D, Stun, TimeUp, Boost, SpawnFollowTargetLater, AddCharge, DrainCharge)
+    TRX_METHODS(Start, Press, Release, Hit, OnCollisionEnter2D, OnTriggerEnter2D, Stun, TimeUp, Boost, SpawnFollowTargetLater, AddCharge, DrainCharge)
     TRX_PRIVATE_FIELDS(body, animatorBridge)
 
 private:
@@ -139,6 +141,12 @@ class CraftVisual : public NorvaEngine::ManagedBehaviour
 class PlayerAnchor : public NorvaEngine::ManagedBehaviour
 {
     TRX_DECLARE_CLASS(PlayerAnchor, NorvaEngine::ManagedBehaviour)
+};
+
+// Marks a course element that hits the craft it touches.
+class HazardMarker : public NorvaEngine::ManagedBehaviour
+{
+    TRX_DECLARE_CLASS(HazardMarker, NorvaEngine::ManagedBehaviour)
 };
 
 // Marks the follow target the camera takes after a respawn.

@@ -13,7 +13,8 @@
 // heading and speed every N frames, and -playFinish F runs the craft ahead from
 // frame F, a piece a frame, until the finish line exists, and puts it on the
 // line (a shortcut past the course, for the round's end); -playStun F stuns
-// the craft at frame F.
+// the craft at frame F and -playHazard F runs it ahead from frame F until it
+// can be put on a hazard.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -105,6 +106,7 @@ public:
         m_CraftReport = Argument(arguments, "-playReport", 0);
         m_Finish = Argument(arguments, "-playFinish", 0);
         m_Stun = Argument(arguments, "-playStun", 0);
+        m_Hazard = Argument(arguments, "-playHazard", 0);
         g_Stretches.clear();
         // -courseQuiet leaves the trace out, so timings measure the builder alone.
         if (Argument(arguments, "-courseQuiet", 0) == 0)
@@ -151,6 +153,8 @@ public:
         if (m_Stun > 0 && m_Frames == m_Stun)
             if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
                 craft->Stun();
+        if (m_Hazard > 0 && m_Frames >= m_Hazard && !m_OnHazard)
+            MoveCraftOntoHazard();
         if (m_Finish > 0 && m_Frames >= m_Finish && !m_Finished)
             MoveCraftToFinish();
         g_UpdateTime = std::chrono::steady_clock::now();
@@ -225,6 +229,23 @@ private:
             Fixed(craft->charge));
     }
 
+    void MoveCraftOntoHazard()
+    {
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        HazardMarker* hazard = NorvaEngine::FindObjectOfType<HazardMarker>();
+        if (!Alive(craft))
+            return;
+        // Until the builder has placed one, the craft runs ahead.
+        if (!Alive(hazard))
+        {
+            AdvanceCraft();
+            return;
+        }
+        m_OnHazard = true;
+        craft->get_transform()->set_position(hazard->get_transform()->get_position());
+        Say("Course driver: the craft is put on a hazard");
+    }
+
     void MoveCraftToFinish()
     {
         PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
@@ -268,6 +289,8 @@ private:
     int32_t m_Finish = 0;
     bool m_Finished = false;
     int32_t m_Stun = 0;
+    int32_t m_Hazard = 0;
+    bool m_OnHazard = false;
 
     TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Awake, Start, Update, LateUpdate)

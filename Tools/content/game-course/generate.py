@@ -227,6 +227,7 @@ def element(file, kind):
         scale = v3(0.5, 0.5, 1)
     if kind in HAZARD:
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
+        components.append(('Game.HazardMarker', {}))
     components.append(sprite(file, element_colour(kind), 3))
     return file.node(name, scale=scale, components=components)
 
