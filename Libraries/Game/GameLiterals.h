@@ -175,4 +175,18 @@ inline constexpr int32_t kCellTokenKinds[19] = {20, 7, 8, 11, 10, 17, 9, 19, 18,
 inline constexpr const char* kDirectionWords[3] = {"straight", "left", "right"};
 // The name format of a course piece object: the prefix + its number.
 inline constexpr const char* kPieceNamePrefix = "Piece ";
+
+// ---- play scene ---------------------------------------------------------------
+// Objects the play scene's behaviours create when the scene has none.
+inline constexpr const char* kFollowTargetName = "FollowTarget";
+inline constexpr const char* kScoreKeeperName = "ScoreKeeper";
+inline constexpr const char* kRoundControllerName = "RoundController";
+inline constexpr const char* kRoundFinishFlagName = "RoundFinishFlag";
+inline constexpr const char* kRecoveryTimerName = "RecoveryTimer";
+// The HUD's objects, as the play scene names them.
+inline constexpr const char* kHudCanvasName = "Hud";
+inline constexpr const char* kTimeLabelName = "TimeLabel";
+inline constexpr const char* kScoreLabelName = "ScoreLabel";
+inline constexpr const char* kControlPadName = "ControlPad";
+inline constexpr const char* kSwitchNames[4] = {"SwitchA", "SwitchB", "SwitchC", "SwitchD"};
 } // namespace GameLiterals

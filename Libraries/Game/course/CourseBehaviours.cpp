@@ -7,6 +7,7 @@
 #include "Libraries/Game/course/CourseBase.h"
 #include "Libraries/Game/course/SeededRandom.h"
 #include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -291,6 +292,16 @@ FinishLine* FinishLine::Create()
 {
     GameObject* line = InstantiatePrefab(L::kFinishLinePrefab);
     return NorvaEngine::GetComponent<FinishLine>(line);
+}
+
+void FinishLine::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
+{
+    if (other == nullptr)
+        trx::RaiseNullReferenceException();
+    if (!Alive(NorvaEngine::GetComponent<PlayerBody>(other)))
+        return;
+    Log().Log("The craft crosses the finish line");
+    RoundFinishFlag::Instance()->set_Finished(true);
 }
 
 // ---- scene sources ------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/course/PieceLayout.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Coroutine.h"
 
@@ -132,8 +133,11 @@ class FinishLine : public NorvaEngine::ManagedBehaviour
 {
 public:
     static FinishLine* Create();
+    // The craft crossing the line finishes the round.
+    void OnTriggerEnter2D(NorvaEngine::Collider2D* other);
 
     TRX_DECLARE_CLASS(FinishLine, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(OnTriggerEnter2D)
 };
 
 // The scene's side-wall patterns for streamed pieces.

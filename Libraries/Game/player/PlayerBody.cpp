@@ -1,3 +1,378 @@
-// The craft's component is declared in its header; this file gives the
-// class its place in the game image's build.
 #include "Libraries/Game/player/PlayerBody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/course/SeededRandom.h"
+#include "Libraries/Game/play/CameraBehaviours.h"
+#include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/play/TapInput.h"
+#include "Libraries/Game/round/RoundBehaviours.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/NorvaEngine/TouchScreenKeyboard.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+using Play::Exists;
+using Play::Required;
+using Play::Seconds;
+namespace L = GameLiterals;
+using NorvaEngine::Vector2;
+using NorvaEngine::Vector3;
+
+std::function<void(bool)> PlayerBody::switchVisibility;
+
+namespace
+{
+const char* InputName(int32_t input)
+{
+    static const char* const names[] = {"Down", "Up", "Left", "Right", "SpinCounterClockwise", "SpinClockwise"};
+    return input >= 0 && input < 6 ? names[input] : "unknown";
+}
+} // namespace
+
+// ---- body ------------------------------------------------------------------------
+
+void PlayerBody::Start()
+{
+    OptionFlags::roundFinished = false;
+    body = NorvaEngine::GetComponent<NorvaEngine::Rigidbody2D>(this);
+    state = 0;
+    const std::shared_ptr<PlayerType> type = RunModel([] { return PlayerType::Current(); });
+    if (type == nullptr)
+        trx::RaiseNullReferenceException();
+    pushFactor = type->pushFactor;
+    turnFactor = type->turnFactor;
+    animatorBridge = NorvaEngine::GetComponent<PlayerAnimator>(this);
+    Required(animatorBridge)->speedFactor = 1.0f;
+    StartCoroutine(ScoreTick().Get());
+}
+
+Vector2 PlayerBody::InputDirection(int32_t input, float magnitude)
+{
+    switch (input)
+    {
+    case kThrustDown:
+        return Vector2{0.0f, -magnitude};
+    case kThrustUp:
+        return Vector2{0.0f, magnitude};
+    case kThrustLeft:
+        return Vector2{-magnitude, 0.0f};
+    case kThrustRight:
+        return Vector2{magnitude, 0.0f};
+    default:
+        return Vector2{0.0f, 0.0f};
+    }
+}
+
+void PlayerBody::Press(int32_t input)
+{
+    if (!CanControl())
+        return;
+    PlayerAnimator* bridge = Required(animatorBridge);
+    switch (input)
+    {
+    case kThrustDown:
+    case kThrustUp:
+        Push(input);
+        bridge->SetThrustA(true);
+        bridge->SetThrustB(true);
+        return;
+    case kSpinCounterClockwise:
+        Turn(input);
+        bridge->SetThrustA(true);
+        return;
+    case kSpinClockwise:
+        Turn(input);
+        bridge->SetThrustB(true);
+        return;
+    default:
+        trx::Raise(trx::CreateEngineException((std::string("The craft takes no input ") + InputName(input)).c_str()));
+    }
+}
+
+void PlayerBody::Release()
+{
+    PlayerAnimator* bridge = Required(animatorBridge);
+    bridge->set_thrustA(false);
+    bridge->set_thrustB(false);
+}
+
+void PlayerBody::Push(int32_t input)
+{
+    if (!CanControl())
+        return;
+    const float magnitude = moveForce * get_speedFactor();
+    const float factor = NorvaEngine::Time::get_deltaTime() * 250.0f * LevelFactor(UpgradeStore::GetLevel(2), 4.0f, 7.0f) * pushFactor;
+    const Vector2 direction = InputDirection(input, magnitude);
+    Required(body)->AddRelativeForce(Vector2{direction.x * factor, direction.y * factor});
+}
+
+void PlayerBody::Turn(int32_t input)
+{
+    const float torque = LevelFactor(UpgradeStore::GetLevel(0), 4.0f, 7.0f) * turnFactor * NorvaEngine::Time::get_deltaTime() *
+                         250.0f * get_speedFactor();
+    if (input == kSpinCounterClockwise)
+        Required(body)->AddTorque(torque);
+    else if (input == kSpinClockwise)
+        Required(body)->AddTorque(-torque);
+}
+
+bool PlayerBody::CanControl()
+{
+    return state == 0 && !frozen && !OptionFlags::roundFinished;
+}
+
+float PlayerBody::GetSpeed()
+{
+    return Required(body)->get_velocity().get_magnitude();
+}
+
+void PlayerBody::Hit()
+{
+    CameraRig::Shake();
+    if (RunModel([] { return OptionFlags::Get(GameOption::Vibration); }))
+        NorvaEngine::Handheld::Vibrate();
+    if (GetSpeed() > 2.0f)
+        return;
+    if (RunModel([] { return SeededRandom::Chance(false, UpgradeStore::HitFactor()); }))
+        Stun();
+}
+
+void PlayerBody::OnTriggerEnter2D(NorvaEngine::Collider2D* other)
+{
+    if (Exists(NorvaEngine::GetComponentInParent<HazardMarker>(Required(other))))
+        Hit();
+}
+
+void PlayerBody::Stun()
+{
+    if (state != 0 || OptionFlags::roundFinished)
+        return;
+    state = 1;
+    StartCoroutine(StunRoutine().Get());
+}
+
+trx::Ref<trx::IEnumerator> PlayerBody::StunRoutine()
+{
+    Required(animatorBridge)->ShowStunned();
+    TapInput::Create();
+    if (CameraRig* rig = CameraRig::Instance(); Exists(rig))
+        rig->SetZoomed(true);
+    SetSwitchesVisible(false);
+    charge = 0.0f;
+    // The first look never ends the wait: a full charge counts from the next frame.
+    co_yield nullptr;
+    while (charge < chargeMax)
+        co_yield nullptr;
+    if (TapInput* prompt = NorvaEngine::GetComponentInChildren<TapInput>(this); Exists(prompt))
+        prompt->Dismiss();
+    state = 2;
+    SetSwitchesVisible(true);
+    Required(animatorBridge)->ClearStunned();
+    if (CameraRig* rig = CameraRig::Instance(); Exists(rig))
+        rig->SetZoomed(false);
+    state = 0;
+}
+
+void PlayerBody::AddCharge(bool showFull)
+{
+    const float tap = std::min(UpgradeStore::GetLevel(3) * 10.0f, 20.0f);
+    charge += std::ceil(tap);
+    ShowCharge(showFull ? 1.0f : charge / chargeMax);
+}
+
+void PlayerBody::DrainCharge()
+{
+    charge = std::max(0.0f, charge - 10.0f * NorvaEngine::Time::get_deltaTime());
+    ShowCharge(charge / chargeMax);
+}
+
+void PlayerBody::ShowCharge(float fraction)
+{
+    ChargeBar* bar = NorvaEngine::GetComponentInChildren<ChargeBar>(this);
+    if (Exists(bar))
+        bar->SetCharge(fraction);
+}
+
+void PlayerBody::TimeUp()
+{
+    if (OptionFlags::roundFinished || RoundController::Instance()->get_IsRoundOver())
+        return;
+    StartCoroutine(TimeUpRoutine().Get());
+}
+
+trx::Ref<trx::IEnumerator> PlayerBody::TimeUpRoutine()
+{
+    if (state != 0)
+        frozen = true;
+    Required(animatorBridge)->ShowTimeUp();
+    Release();
+    co_yield Seconds(3.0f);
+    if (!RoundController::Instance()->get_IsRoundOver())
+    {
+        StartCoroutine(EndRoundLater().Get());
+        OptionFlags::roundFinished = true;
+        ScoreKeeper::Instance()->AddTimeBonus();
+    }
+}
+
+trx::Ref<trx::IEnumerator> PlayerBody::EndRoundLater()
+{
+    co_yield Seconds(2.0f);
+    RoundController::Instance()->EndRound();
+}
+
+trx::Ref<trx::IEnumerator> PlayerBody::ScoreTick()
+{
+    for (;;)
+    {
+        co_yield Seconds(1.0f);
+        if (state == 0)
+            ScoreKeeper::Instance()->AddPoints(1);
+    }
+}
+
+void PlayerBody::Boost()
+{
+    StartCoroutine(BoostRoutine(30.0f, 4.0f).Get());
+}
+
+trx::Ref<trx::IEnumerator> PlayerBody::BoostRoutine(float value, float duration)
+{
+    set_speedFactor(value);
+    co_yield Seconds(duration);
+    set_speedFactor(1.0f);
+}
+
+void PlayerBody::SpawnFollowTargetLater()
+{
+    StartCoroutine(SpawnLater(0.5f).Get());
+}
+
+trx::Ref<trx::IEnumerator> PlayerBody::SpawnLater(float delay)
+{
+    co_yield Seconds(delay);
+    SpawnFollowTarget();
+}
+
+void PlayerBody::SpawnFollowTarget()
+{
+    NorvaEngine::GameObject* target = InstantiatePrefab(L::kFollowTargetPrefab);
+    target->set_name(trx::String::FromUtf8(L::kFollowTargetName));
+    PlayerBody* player = Required(NorvaEngine::FindObjectOfType<PlayerBody>());
+    const Vector3 at = player->get_transform()->get_position();
+    const float dx = NorvaEngine::Random::Range(-0.01f, 0.01f);
+    const float dy = NorvaEngine::Random::Range(-0.01f, 0.01f);
+    target->get_transform()->set_position(Vector3{at.x + dx, at.y + dy, 0.0f});
+    FollowTargetMarker* marker = Required(NorvaEngine::FindObjectOfType<FollowTargetMarker>());
+    Required(NorvaEngine::FindObjectOfType<CameraFollow>())->set_target(marker->get_transform());
+}
+
+void PlayerBody::SetSwitchesVisible(bool on)
+{
+    if (!switchVisibility)
+    {
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8("The control pad's switches are not linked into this game"));
+        return;
+    }
+    switchVisibility(on);
+}
+
+float PlayerBody::get_speedFactor()
+{
+    return Required(animatorBridge)->speedFactor;
+}
+
+void PlayerBody::set_speedFactor(float value)
+{
+    Required(animatorBridge)->speedFactor = value;
+}
+
+// ---- animator bridge ----------------------------------------------------------------
+
+void PlayerAnimator::Start()
+{
+    trx::Array<PlayerAnimator*>* all = NorvaEngine::FindObjectsOfType<PlayerAnimator>();
+    if (all != nullptr && all->Length() > 1)
+        trx::Raise(trx::CreateEngineException("The scene holds more than one craft animator"));
+    if (!Exists(player))
+        player = NorvaEngine::GetComponent<PlayerBody>(this);
+}
+
+bool PlayerAnimator::CanAnimate()
+{
+    if (OptionFlags::roundFinished)
+        return false;
+    return Required(player)->state == 0;
+}
+
+void PlayerAnimator::set_thrustA(bool value)
+{
+    if (value == thrustA || (value && !CanAnimate()))
+        return;
+    thrustA = value;
+}
+
+void PlayerAnimator::set_thrustB(bool value)
+{
+    if (value == thrustB || (value && !CanAnimate()))
+        return;
+    thrustB = value;
+}
+
+void PlayerAnimator::SetThrustA(bool value)
+{
+    if (value && !CanAnimate())
+        return;
+    set_thrustA(value);
+}
+
+void PlayerAnimator::SetThrustB(bool value)
+{
+    if (value && !CanAnimate())
+        return;
+    set_thrustB(value);
+}
+
+void PlayerAnimator::ThrustsOn()
+{
+    SetThrustA(true);
+    SetThrustB(true);
+}
+
+void PlayerAnimator::ThrustsOff()
+{
+    set_thrustA(false);
+    set_thrustB(false);
+}
+
+void PlayerAnimator::ShowStunned()
+{
+    ThrustsOff();
+    stunned = true;
+}
+
+void PlayerAnimator::ClearStunned()
+{
+    stunned = false;
+}
+
+void PlayerAnimator::ShowTimeUp()
+{
+    ThrustsOff();
+    stunned = true;
+    timeUp = true;
+}
+} // namespace Game

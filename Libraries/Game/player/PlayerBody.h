@@ -1,14 +1,42 @@
 #pragma once
-// The player's craft as the course sees it: the component that marks the
-// craft, with its stored tuning. The course builder measures the course
-// from the craft's transform.
+// The player's craft: the body that turns the control pad's held switches
+// into force and torque, earns a point a second while free, can be stunned
+// and runs the time-up sequence that ends the round; beside it the bridge
+// that holds its animation state and speed factor, and the markers of its
+// visual and anchor children.
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Coroutine.h"
+
+namespace NorvaEngine
+{
+class Rigidbody2D;
+class Collider2D;
+class Collision2D;
+} // namespace NorvaEngine
 
 namespace Game
 {
+class PlayerType;
+class PlayerAnimator;
+
+// The body's input actions.
+enum ThrustInput : int32_t
+{
+    kThrustDown = 0,
+    kThrustUp = 1,
+    kThrustLeft = 2,
+    kThrustRight = 3,
+    kSpinCounterClockwise = 4,
+    kSpinClockwise = 5,
+};
+
 class PlayerBody : public NorvaEngine::ManagedBehaviour
 {
 public:
@@ -18,7 +46,112 @@ public:
     float charge = 0.0f;
     float chargeMax = 100.0f;
 
+    // Shows or hides the control pad's switch graphics; the pad's library
+    // installs it (the switches are UI behaviours the craft does not link).
+    static std::function<void(bool)> switchVisibility;
+
+    void Start();
+    void Press(int32_t input);
+    void Release();
+    void Push(int32_t input);
+    void Turn(int32_t input);
+    bool CanControl();
+    float GetSpeed();
+    void Hit();
+    void OnCollisionEnter2D(NorvaEngine::Collision2D* collision) { (void)collision, Hit(); }
+    // A hazard's trigger hits the craft.
+    void OnTriggerEnter2D(NorvaEngine::Collider2D* other);
+    void Stun();
+    void AddCharge(bool showFull);
+    void DrainCharge();
+    float ChargeFraction() { return charge / chargeMax; }
+    void ShowCharge(float fraction);
+    void TimeUp();
+    void Boost();
+    void SpawnFollowTargetLater();
+    static void SpawnFollowTarget();
+    static void SetSwitchesVisible(bool on);
+    float get_speedFactor();
+    void set_speedFactor(float value);
+    int32_t get_state() { return state; }
+    void set_state(int32_t value) { state = value; }
+
+    static NorvaEngine::Vector2 InputDirection(int32_t input, float magnitude);
+    static float LevelFactor(float level, float low, float high) { return (level - 1.0f) / (high - low) + low; }
+
+    trx::Ref<trx::IEnumerator> ScoreTick();
+    trx::Ref<trx::IEnumerator> StunRoutine();
+    trx::Ref<trx::IEnumerator> TimeUpRoutine();
+    static trx::Ref<trx::IEnumerator> EndRoundLater();
+    trx::Ref<trx::IEnumerator> BoostRoutine(float value, float duration);
+    trx::Ref<trx::IEnumerator> SpawnLater(float delay);
+
     TRX_DECLARE_CLASS(PlayerBody, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(moveForce, frozen, state, charge, chargeMax)
+    TRX_METHODS(Start, Press, Release, Hit, OnCollisionEnter2D, OnTriggerEnter2D, Stun, TimeUp, Boost, SpawnFollowTargetLater, AddCharge, DrainCharge)
+    TRX_PRIVATE_FIELDS(body, animatorBridge)
+
+private:
+    NorvaEngine::Rigidbody2D* body = nullptr;
+    // The selected player type's factors, taken at start.
+    float pushFactor = 1.0f;
+    float turnFactor = 1.0f;
+    PlayerAnimator* animatorBridge = nullptr;
+};
+
+// The craft's animation state. The engine runs no animators, so the state
+// is kept here for the body and the scene's readers; the thrust setters
+// keep their rules (switching on only while the craft may animate).
+class PlayerAnimator : public NorvaEngine::ManagedBehaviour
+{
+public:
+    bool thrustA = false;
+    bool thrustB = false;
+    float speedFactor = 0.0f;
+    PlayerBody* player = nullptr;
+    bool stunned = false;
+    bool timeUp = false;
+
+    void Start();
+    bool get_thrustA() { return thrustA; }
+    void set_thrustA(bool value);
+    bool get_thrustB() { return thrustB; }
+    void set_thrustB(bool value);
+    bool CanAnimate();
+    void SetThrustA(bool value);
+    void SetThrustB(bool value);
+    void ThrustsOn();
+    void ThrustsOff();
+    void ShowStunned();
+    void ClearStunned();
+    void ShowTimeUp();
+
+    TRX_DECLARE_CLASS(PlayerAnimator, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(thrustA, thrustB, speedFactor, player)
+    TRX_METHODS(Start, ThrustsOn, ThrustsOff)
+};
+
+// Marks the craft's visual child.
+class CraftVisual : public NorvaEngine::ManagedBehaviour
+{
+    TRX_DECLARE_CLASS(CraftVisual, NorvaEngine::ManagedBehaviour)
+};
+
+// Marks the craft's anchor child: the tap prompt hangs under it.
+class PlayerAnchor : public NorvaEngine::ManagedBehaviour
+{
+    TRX_DECLARE_CLASS(PlayerAnchor, NorvaEngine::ManagedBehaviour)
+};
+
+// Marks a course element that hits the craft it touches.
+class HazardMarker : public NorvaEngine::ManagedBehaviour
+{
+    TRX_DECLARE_CLASS(HazardMarker, NorvaEngine::ManagedBehaviour)
+};
+
+// Marks the follow target the camera takes after a respawn.
+class FollowTargetMarker : public NorvaEngine::ManagedBehaviour
+{
+    TRX_DECLARE_CLASS(FollowTargetMarker, NorvaEngine::ManagedBehaviour)
 };
 } // namespace Game

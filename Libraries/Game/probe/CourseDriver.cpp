@@ -9,7 +9,12 @@
 // ahead of the craft, and where the first start piece's elements stand.
 // Between its Update and its LateUpdate the frame's coroutine steps run,
 // the builder's among them: with -courseTiming it reports the percentiles
-// of that stretch.
+// of that stretch. For the round: -playReport N writes the craft's position,
+// heading and speed every N frames, and -playFinish F runs the craft ahead from
+// frame F, a piece a frame, until the finish line exists, and puts it on the
+// line (a shortcut past the course, for the round's end); -playStun F stuns
+// the craft at frame F and -playHazard F runs it ahead from frame F until it
+// can be put on a hazard.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -98,6 +103,10 @@ public:
         m_Report = Argument(arguments, "-courseReport", 100);
         m_Timing = Argument(arguments, "-courseTiming", 0) != 0;
         m_Stop = Argument(arguments, "-courseStop", 1 << 30);
+        m_CraftReport = Argument(arguments, "-playReport", 0);
+        m_Finish = Argument(arguments, "-playFinish", 0);
+        m_Stun = Argument(arguments, "-playStun", 0);
+        m_Hazard = Argument(arguments, "-playHazard", 0);
         g_Stretches.clear();
         // -courseQuiet leaves the trace out, so timings measure the builder alone.
         if (Argument(arguments, "-courseQuiet", 0) == 0)
@@ -139,6 +148,15 @@ public:
             AdvanceCraft();
         if (m_Frames == m_Report)
             Report(*builder, alive);
+        if (m_CraftReport > 0 && m_Frames % m_CraftReport == 0)
+            ReportCraft();
+        if (m_Stun > 0 && m_Frames == m_Stun)
+            if (PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>(); Alive(craft))
+                craft->Stun();
+        if (m_Hazard > 0 && m_Frames >= m_Hazard && !m_OnHazard)
+            MoveCraftOntoHazard();
+        if (m_Finish > 0 && m_Frames >= m_Finish && !m_Finished)
+            MoveCraftToFinish();
         g_UpdateTime = std::chrono::steady_clock::now();
     }
 
@@ -199,6 +217,55 @@ private:
             craft->get_transform()->set_position(next->get_transform()->get_position());
     }
 
+    void ReportCraft()
+    {
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        if (!Alive(craft))
+            return;
+        NorvaEngine::Transform* transform = craft->get_transform();
+        const NorvaEngine::Vector3 at = transform->get_position();
+        Say("Craft at frame " + std::to_string(m_Frames) + ": (" + Fixed(at.x) + ", " + Fixed(at.y) + ") heading " +
+            Fixed(transform->get_eulerDegrees().z) + " speed " + Fixed(craft->GetSpeed()) + " state " + std::to_string(craft->state) + " charge " +
+            Fixed(craft->charge));
+    }
+
+    void MoveCraftOntoHazard()
+    {
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        HazardMarker* hazard = NorvaEngine::FindObjectOfType<HazardMarker>();
+        if (!Alive(craft))
+            return;
+        // Until the builder has placed one, the craft runs ahead.
+        if (!Alive(hazard))
+        {
+            AdvanceCraft();
+            return;
+        }
+        m_OnHazard = true;
+        craft->get_transform()->set_position(hazard->get_transform()->get_position());
+        Say("Course driver: the craft is put on a hazard");
+    }
+
+    void MoveCraftToFinish()
+    {
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        FinishLine* line = NorvaEngine::FindObjectOfType<FinishLine>();
+        if (!Alive(craft))
+            return;
+        // Until the builder has reached the last piece, the craft runs ahead.
+        if (!Alive(line))
+        {
+            AdvanceCraft();
+            return;
+        }
+        m_Finished = true;
+        NorvaEngine::Transform* stripe = line->get_transform();
+        // The line's collider sits on the track's centre, off the line's origin.
+        const NorvaEngine::Vector3 centre = stripe->TransformPoint(NorvaEngine::Vector3{-1.244f, 0.0f, 0.0f});
+        craft->get_transform()->set_position(centre);
+        Say("Course driver: the craft is put on the finish line");
+    }
+
     void Report(LevelBuilder& builder, int32_t alive)
     {
         CoursePiece* here = LevelBuilder::PlayerPiece();
@@ -218,6 +285,12 @@ private:
     int32_t m_Report = 100;
     bool m_Timing = false;
     int32_t m_Stop = 0;
+    int32_t m_CraftReport = 0;
+    int32_t m_Finish = 0;
+    bool m_Finished = false;
+    int32_t m_Stun = 0;
+    int32_t m_Hazard = 0;
+    bool m_OnHazard = false;
 
     TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Awake, Start, Update, LateUpdate)

@@ -7,9 +7,75 @@
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/util/InvariantNumber.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/UI/Text.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
 
 namespace Game
 {
+bool GameClock::clockRunning = false;
+bool GameClock::timerStarted = false;
+float GameClock::startTime = 0.0f;
+float GameClock::shownTime = 0.0f;
+bool GameClock::paused = false;
+float GameClock::pauseStartTime = 0.0f;
+float GameClock::pausedTotal = 0.0f;
+
+void GameClock::Start()
+{
+    paused = false;
+    pauseStartTime = 0.0f;
+    pausedTotal = 0.0f;
+    clockRunning = true;
+    timerStarted = false;
+    label = NorvaEngine::GetComponent<NorvaUI::Text>(this);
+    if (!NorvaEngine::Object::op_Implicit(label))
+        trx::Raise(trx::CreateEngineException("The game clock needs a text on its label"));
+}
+
+void GameClock::Update()
+{
+    if (!clockRunning)
+        return;
+    if (!NorvaEngine::Object::op_Implicit(label))
+        trx::RaiseNullReferenceException();
+    label->set_text(trx::String::FromUtf8(ElapsedText()));
+    shownTime = Elapsed();
+}
+
+void GameClock::StartTimer()
+{
+    timerStarted = true;
+    startTime = NorvaEngine::Time::get_timeSinceLevelLoad();
+}
+
+float GameClock::Elapsed()
+{
+    if (!timerStarted)
+        return 0.0f;
+    return NorvaEngine::Time::get_timeSinceLevelLoad() - startTime - pausedTotal;
+}
+
+void GameClock::Pause()
+{
+    if (paused)
+        return;
+    paused = true;
+    pauseStartTime = NorvaEngine::Time::get_time();
+    NorvaEngine::Time::set_timeScale(0.0f);
+}
+
+void GameClock::Resume()
+{
+    if (!paused)
+        return;
+    paused = false;
+    pausedTotal += NorvaEngine::Time::get_time() - pauseStartTime;
+    NorvaEngine::Time::set_timeScale(1.0f);
+}
+
 std::string GameClock::TimeToText(float seconds)
 {
     if (std::isnan(seconds))

@@ -6,15 +6,52 @@
 #include <memory>
 #include <string>
 
+#include "Libraries/Game/GameImage.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+
+namespace NorvaUI
+{
+class Text;
+}
+
 namespace Game
 {
 class LevelRecord;
 
-struct GameClock
+// The round's play time, on the HUD's time label. Its state is the
+// process's: any behaviour starts, reads or pauses the clock.
+class GameClock : public NorvaEngine::ManagedBehaviour
 {
+public:
+    static bool clockRunning;
+    static bool timerStarted;
+    static float startTime;
+    static float shownTime;
+    static bool paused;
+    static float pauseStartTime;
+    static float pausedTotal;
+
+    void Start();
+    void Update();
+    static bool IsClockRunning() { return clockRunning; }
+    static void SetClockRunning(bool on) { clockRunning = on; }
+    static float GetShownTime() { return shownTime; }
+    static void StartTimer();
+    static float Elapsed();
+    static std::string ElapsedText() { return TimeToText(Elapsed()); }
+    static void Pause();
+    static void Resume();
+    static bool IsPaused() { return paused; }
+
     // "s.hh" below a minute, "m:ss.hh" from one; clamped to 0..99:59.99,
     // "--" for NaN (a time never set reads as no time, not as garbage).
     static std::string TimeToText(float seconds);
+
+    TRX_DECLARE_CLASS(GameClock, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start, Update)
+
+private:
+    NorvaUI::Text* label = nullptr;
 };
 
 struct TimeBonusRule

@@ -82,19 +82,24 @@ class SerializedFile:
     def ref(self, name):
         return {'ref': name}
 
-    def node(self, name, position=None, scale=None, components=(), children=(), layer=0, tag=0, euler_z=None, father=None):
-        """A game object with its transform, components (class, fields) and
-        children (nodes made first by calling node with father=name)."""
+    def node(self, name, position=None, scale=None, components=(), children=(), layer=0, tag=0, euler_z=None, father=None, rect=None, active=True):
+        """A game object with its transform (a rectangle on the UI layer when
+        rect is given), components (class, fields) and children (nodes made
+        first by calling node with father=name)."""
         key = self.unique(name)
         transform = key + '/Transform'
         component_keys = [transform]
         for index, (cls, fields) in enumerate(components):
             component_keys.append('%s/%s%d' % (key, cls.split('.')[-1], index))
-        fields = {'m_Name': name, 'm_IsActive': True, 'm_Layer': layer, 'm_Component': [{'component': {'ref': k}} for k in component_keys]}
+        if rect is not None:
+            layer = UI_LAYER
+        fields = {'m_Name': name, 'm_IsActive': active, 'm_Layer': layer, 'm_Component': [{'component': {'ref': k}} for k in component_keys]}
         if tag:
             fields['m_Tag'] = tag
         self.add('GameObject', key, fields)
         tfields = {'m_GameObject': {'ref': key}, 'm_LocalPosition': position or v3(), 'm_LocalScale': scale or v3(1, 1, 1)}
+        if rect is not None:
+            tfields.update(rect)
         if euler_z is not None:
             import math
             half = math.radians(euler_z) / 2
@@ -102,10 +107,10 @@ class SerializedFile:
         if father:
             tfields['m_Father'] = {'ref': father + '/Transform'}
         child_keys = []
-        self.add('Transform', transform, tfields)
+        self.add('RectTransform' if rect is not None else 'Transform', transform, tfields)
         for (cls, cfields), ckey in zip(components, component_keys[1:]):
             body = {'m_GameObject': {'ref': key}}
-            if cls.startswith('Game.'):
+            if '.' in cls:
                 body.update({'m_Enabled': True, 'm_Script': {'class': cls}})
                 body.update(cfields)
                 self.add('ManagedBehaviour', ckey, body)
@@ -169,6 +174,7 @@ PIECE_LENGTH = 8.0
 PIECE_WIDTH = 9.6
 ANCHOR_Y = 0.5
 PIECE_LAYER = 8
+UI_LAYER = 5
 
 
 def piece(file, name, father=None):
@@ -221,6 +227,7 @@ def element(file, kind):
         scale = v3(0.5, 0.5, 1)
     if kind in HAZARD:
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
+        components.append(('Game.HazardMarker', {}))
     components.append(sprite(file, element_colour(kind), 3))
     return file.node(name, scale=scale, components=components)
 
@@ -245,6 +252,96 @@ def line(file, name, script, colour):
     ], children=[child(file, name + 'Stripe', position=v3(TRACK_X, 0, 0), scale=v3(PIECE_WIDTH, 0.4, 1), components=[sprite(file, colour, 2)])])
 
 
+def hud_font(f):
+    # The HUD's labels draw in a dynamic font of the system's DejaVu Sans.
+    f.add('Font', 'HudFont', {'m_Name': 'HudFont', 'm_FontSize': 16, 'm_LineSpacing': 0, 'm_CharacterPadding': 1,
+                              'm_FontNames': ['DejaVu Sans'], 'm_PixelScale': 0.1,
+                              'm_DefaultMaterial': {'ref': 'HudFontMaterial'}, 'm_Texture': {'ref': 'HudFontTexture'}},
+          font={'family': 'DejaVu Sans'})
+    f.add('Texture2D', 'HudFontTexture', {'m_Name': 'Font Texture', 'm_TextureSettings': {'m_FilterMode': 1, 'm_Aniso': 1, 'm_MipBias': 0, 'm_WrapMode': 1}})
+    f.add('Material', 'HudFontMaterial', {
+        'm_Name': 'Font Material', 'm_Shader': {'m_FileID': 1, 'm_PathID': 10101},
+        'm_SavedProperties': {
+            'm_TexEnvs': [{'first': {'name': '_MainTex'}, 'second': {'m_Texture': {'ref': 'HudFontTexture'}, 'm_Scale': {'x': 1, 'y': 1}, 'm_Offset': {'x': 0, 'y': 0}}}],
+            'm_Floats': [], 'm_Colors': [{'first': {'name': '_Color'}, 'second': rgba(1, 1, 1)}]}})
+
+
+# ---- the HUD -------------------------------------------------------------------
+
+def ui_rect(x0, y0, x1, y1):
+    return {'m_AnchorMin': {'x': x0, 'y': y0}, 'm_AnchorMax': {'x': x1, 'y': y1}, 'm_AnchoredPosition': {'x': 0, 'y': 0},
+            'm_SizeDelta': {'x': 0, 'y': 0}, 'm_Pivot': {'x': 0.5, 'y': 0.5}}
+
+
+def ui_image(colour, raycast=False):
+    return [('CanvasRenderer', {}), ('NorvaEngine.UI.Image', {'m_Color': colour, 'm_RaycastTarget': raycast})]
+
+
+def ui_text(value, size=14, colour=None):
+    return [('CanvasRenderer', {}), ('NorvaEngine.UI.Text', {
+        'm_Color': colour or rgba(1, 1, 1), 'm_RaycastTarget': False, 'm_Text': value,
+        'm_FontData': {'m_Font': {'ref': 'HudFont', 'file': ASSETS}, 'm_FontSize': size, 'm_FontStyle': 0, 'm_BestFit': False, 'm_MinSize': 8,
+                       'm_MaxSize': 40, 'm_Alignment': 4, 'm_AlignByGeometry': False, 'm_RichText': False,
+                       'm_HorizontalOverflow': 1, 'm_VerticalOverflow': 1, 'm_LineSpacing': 1}})]
+
+
+def listener(target, method):
+    return {'instance': {'ref': target}, 'methodName': method, 'mode': 1, 'm_CallState': 2}
+
+
+def key_of(node, cls, index):
+    return '%s/%s%d' % (node, cls.split('.')[-1], index)
+
+
+SWITCH_RECTS = [(0.02, 0.03, 0.2, 0.3), (0.22, 0.03, 0.4, 0.3), (0.6, 0.03, 0.78, 0.3), (0.8, 0.03, 0.98, 0.3)]
+SWITCH_COLOURS = [rgba(0.2, 0.6, 1, 0.5), rgba(0.2, 0.9, 0.5, 0.5), rgba(1, 0.6, 0.2, 0.5), rgba(1, 0.3, 0.5, 0.5)]
+
+
+def control_switch(f, father, index):
+    name = L['kSwitchNames'][index]
+    pad = key_of(L['kControlPadName'], 'Game.ControlPad', 0)
+    own = key_of(name, 'Game.' + name, 2)
+    pair = 'ReleaseLeftIfIdle' if index < 2 else 'ReleaseRightIfIdle'
+    trigger = {'m_Delegates': [
+        {'eventID': 2, 'callback': {'m_PersistentListeners': {'m_Listeners': [listener(own, 'Select')]}}},
+        {'eventID': 3, 'callback': {'m_PersistentListeners': {'m_Listeners': [listener(own, 'Release'), listener(pad, pair)]}}}]}
+    # The switch's own image takes the touches; its child is the lit face.
+    return f.node(name, father=father, rect=ui_rect(*SWITCH_RECTS[index]), components=ui_image(rgba(0, 0, 0, 0.4), True) + [
+        ('Game.' + name, {}), ('NorvaEngine.UI.EventTrigger', trigger)], children=[
+        child(f, name + 'Face', rect=ui_rect(0.1, 0.1, 0.9, 0.9), components=ui_image(SWITCH_COLOURS[index])),
+    ])
+
+
+def hud(f):
+    canvas = L['kHudCanvasName']
+    pause_panel = 'PausePanel'
+    f.node('EventSystem', components=[('NorvaEngine.UI.EventSystem', {}), ('NorvaEngine.UI.StandaloneInputModule', {})])
+    f.node(canvas, rect=ui_rect(0, 0, 0, 0), components=[
+        ('Canvas', {'m_Enabled': True, 'm_RenderMode': 0}), ('NorvaEngine.UI.GraphicRaycaster', {}),
+        ('NorvaEngine.UI.CanvasScaler', {'m_UiScaleMode': 0, 'm_ScaleFactor': 1})], children=[
+        child(f, L['kTimeLabelName'], rect=ui_rect(0.35, 0.88, 0.65, 0.98), components=ui_text('0.00', 16) + [('Game.GameClock', {})]),
+        child(f, L['kScoreLabelName'], rect=ui_rect(0.02, 0.88, 0.3, 0.98), components=ui_text('0', 14, rgba(1, 0.9, 0.3)) + [('Game.ScoreLabel', {})]),
+        child(f, 'HudPanelA', rect=ui_rect(0.02, 0.78, 0.12, 0.86), components=ui_image(rgba(0.1, 0.32, 0.42, 0.8)) + [
+            ('Game.HudPanelA', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
+        child(f, 'HudPanelB', rect=ui_rect(0.14, 0.78, 0.24, 0.86), components=ui_image(rgba(0.1, 0.32, 0.42, 0.8)) + [
+            ('Game.HudPanelB', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
+        child(f, 'HudPanelC', rect=ui_rect(0.26, 0.78, 0.36, 0.86), components=ui_image(rgba(0.1, 0.32, 0.42, 0.8)) + [
+            ('Game.HudPanelC', {}), ('Game.SlideInAfterDelay', {'delay': 0.5, 'duration': 0.5, 'direction': 2})]),
+        child(f, pause_panel, rect=ui_rect(0.25, 0.35, 0.75, 0.75), components=ui_image(rgba(0.16, 0.22, 0.34, 0.9)) + [('Game.PausePanel', {})],
+              children=[child(f, 'PauseTitle', rect=ui_rect(0, 0, 1, 1), components=ui_text('Paused', 18))]),
+        child(f, 'PauseButton', rect=ui_rect(0.88, 0.88, 0.98, 0.98), components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
+            ('Game.PauseButton', {'pauseColour': rgba(0, 0, 1, 1)}),
+            ('NorvaEngine.UI.Button', {'m_TargetGraphic': {'ref': key_of('PauseButton', 'NorvaEngine.UI.Image', 1)},
+                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('PauseButton', 'Game.PauseButton', 2), 'Toggle')]}}})]),
+        child(f, 'RestartButton', rect=ui_rect(0.76, 0.88, 0.86, 0.98), components=ui_image(rgba(0.85, 0.88, 0.92), True) + [
+            ('Game.RestartButton', {}),
+            ('NorvaEngine.UI.Button', {'m_Enabled': False, 'm_TargetGraphic': {'ref': key_of('RestartButton', 'NorvaEngine.UI.Image', 1)},
+                                       'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}})]),
+        child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {})],
+              children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
+    ])
+
+
 def level_file_text(name):
     return open(os.path.join(GAME, 'levels', name + '.level')).read()
 
@@ -261,6 +358,7 @@ def shared_assets():
     f.add('Sprite', 'WhiteSprite', {'m_Name': 'White', 'm_Rect': {'x': 0, 'y': 0, 'width': 4, 'height': 4},
                                     'm_Pivot': {'x': 0.5, 'y': 0.5}, 'm_PixelsToUnits': 4, 'm_RD': {'texture': {'ref': 'White'}}})
     f.add('Material', 'SpriteMaterial', {'m_Name': 'Sprite', 'm_Shader': {'m_FileID': 1, 'm_PathID': SPRITE_SHADER}})
+    hud_font(f)
     container = []
     container.append((L['kPiecePrefab'], piece(f, 'Piece')))
     for kind in range(26):
@@ -271,7 +369,7 @@ def shared_assets():
     container.append((L['kFinishLinePrefab'], line(f, 'FinishLine', 'Game.FinishLine', rgba(0.9, 0.1, 0.1))))
     container.append((L['kFollowTargetPrefab'], f.node('FollowTarget')))
     container.append((L['kGhostPrefab'], f.node('Ghost', children=[child(f, 'GhostVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 1, 1, 0.4), 4)])])))
-    container.append((L['kTapPromptPrefab'], f.node('TapPrompt', children=[child(f, 'TapPromptVisual', scale=v3(1.2, 1.2, 1), components=[sprite(f, rgba(1, 1, 1, 0.6), 6)])])))
+    container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[child(f, 'TapPromptVisual', scale=v3(1.2, 1.2, 1), components=[sprite(f, rgba(1, 1, 1, 0.6), 6)])])))
     container.append((L['kScorePopupPrefab'], f.node('ScorePopup', children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
         ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': 0.1, 'm_FontSize': 0,
@@ -291,23 +389,36 @@ def play_scene():
     f = SerializedFile('level3', [ASSETS])
     camera_fields = {'m_Enabled': True, 'm_ClearFlags': 2, 'm_BackGroundColor': rgba(0.05, 0.06, 0.1),
                      'orthographic': True, 'orthographic size': 12, 'near clip plane': 0.3, 'far clip plane': 40}
-    f.node('CameraHolder', position=v3(TRACK_X, 6, 0), children=[
-        child(f, 'ZoomTarget', children=[
-            child(f, L['kCameraObjectName'], position=v3(0, 0, -10), tag=5, components=[('Camera', camera_fields), ('AudioListener', {'m_Enabled': True})]),
+    f.node('CameraHolder', position=v3(TRACK_X, 6, 0), components=[('Game.CameraFollow', {})], children=[
+        child(f, 'ZoomTarget', components=[('Game.CameraZoomTarget', {})], children=[
+            child(f, L['kCameraObjectName'], position=v3(0, 0, -10), tag=5, components=[
+                ('Camera', camera_fields), ('AudioListener', {'m_Enabled': True}), ('Game.CameraRig', {'zoomedZ': 0.25}),
+                ('Game.CameraSortMode', {'sortMode': 0})]),
         ]),
     ])
+    # Heavy and damped: the pad's pushes are strong, and the craft should
+    # coast to rest between them.
     f.node('Craft', position=v3(TRACK_X, 0, 0), components=[
-        ('Rigidbody2D', {'m_BodyType': 0, 'm_Mass': 1, 'm_GravityScale': 0}),
+        ('Rigidbody2D', {'m_BodyType': 0, 'm_Mass': 40, 'm_LinearDrag': 2, 'm_AngularDrag': 4, 'm_GravityScale': 0}),
         ('CircleCollider2D', {'m_Enabled': True, 'm_Radius': 0.4}),
         ('Game.PlayerBody', {}),
+        ('Game.PlayerAnimator', {}),
     ], children=[
-        child(f, 'CraftVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 0.9, 0.1), 5)]),
-        child(f, 'CraftAnchor'),
+        child(f, 'CraftVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 0.9, 0.1), 5), ('Game.CraftVisual', {})], children=[
+            child(f, 'CraftNose', position=v3(0, 0.55, 0), scale=v3(0.3, 0.3, 1), components=[sprite(f, rgba(1, 0.4, 0.1), 6)])]),
+        child(f, 'CraftAnchor', components=[('Game.PlayerAnchor', {})]),
         child(f, 'ChargeBar', position=v3(0.7, 0, 0), scale=v3(0.15, 1, 1), components=[('Game.ChargeBar', {}), sprite(f, rgba(0.3, 1, 0.4), 6)]),
     ])
     f.node('ChargeFrame', position=v3(20, 0, 0), components=[('Game.ChargeFrame', {})])
     f.node('Course', tag=20000, components=[('Game.LevelBuilder', {})])
     piece(f, 'FirstPiece')
+    # The countdown removes its object when it is done: the recovery time
+    # lives apart from it.
+    f.node('RecoveryTimer', components=[('Game.RecoveryTimer', {'timeLeft': 0, 'duration': 3.5})])
+    f.node('Round', components=[('Game.RoundStartCountdown', {})], children=[
+        child(f, 'Marker%d' % n, position=v3(TRACK_X - 2 + n, 1.5, 0), scale=v3(0.5, 0.5, 1),
+              components=[('Game.CountdownMarker', {'number': n}), sprite(f, rgba(1, 1, 1), 7)]) for n in (1, 2, 3)])
+    hud(f)
     return f
 
 
@@ -329,7 +440,7 @@ def fixture_managers(container):
                            'm_SortingLayers': [{'name': 'Default', 'uniqueID': 0}, {'name': L['kScorePopupSortingLayer'], 'uniqueID': 1},
                                                {'name': L['kForegroundSortingLayer'], 'uniqueID': 2}]}),
         ('ScriptMapper', 5, {'m_Shaders': {'m_ObjectToName': [{'first': {'m_FileID': 1, 'm_PathID': p}, 'second': n} for p, n in shaders]}}),
-        ('ManagedManager', 6, {'m_AssemblyNames': ['NorvaEngine.dll', 'Game.dll']}),
+        ('ManagedManager', 6, {'m_AssemblyNames': ['NorvaEngine.dll', 'NorvaEngine.UI.dll', 'Game.dll']}),
         ('GraphicsSettings', 7, None),
         ('TimeManager', 8, {'Fixed Timestep': 0.02, 'm_TimeScale': 1.0}),
         ('DelayedCallManager', 9, None),

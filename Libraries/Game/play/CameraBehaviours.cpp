@@ -1,0 +1,374 @@
+#include "Libraries/Game/play/CameraBehaviours.h"
+
+#include <algorithm>
+
+#include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+using Play::Exists;
+using Play::Required;
+using Play::Seconds;
+using NorvaEngine::Transform;
+using NorvaEngine::Vector2;
+using NorvaEngine::Vector3;
+
+namespace
+{
+float DeltaTime()
+{
+    return NorvaEngine::Time::get_deltaTime();
+}
+
+CameraZoomTarget* FirstZoomTarget()
+{
+    return Required(NorvaEngine::FindObjectOfType<CameraZoomTarget>());
+}
+
+bool OutsideBox(Vector3 viewport, float low, float high)
+{
+    return viewport.x > high || viewport.x < low || viewport.y < low || viewport.y > high;
+}
+} // namespace
+
+// ---- zoom target ----------------------------------------------------------------
+
+void CameraZoomTarget::Start()
+{
+    if (GameSession::Instance().world != 1)
+        return;
+    // World 1's course is seen through a very wide lens.
+    trx::Array<NorvaEngine::Camera*>* cameras = NorvaEngine::FindObjectsOfType<NorvaEngine::Camera>();
+    for (int32_t i = 0; cameras != nullptr && i < cameras->Length(); ++i)
+        (*cameras)[i]->set_fieldOfView(139.0f);
+}
+
+float CameraZoomTarget::GetZ()
+{
+    return get_transform()->get_localPosition().z;
+}
+
+void CameraZoomTarget::SetZ(float z)
+{
+    Transform* transform = get_transform();
+    Vector3 at = transform->get_localPosition();
+    at.z = z;
+    transform->set_localPosition(at);
+}
+
+// ---- rig ---------------------------------------------------------------------------
+
+void CameraRig::Start()
+{
+    restZ = FirstZoomTarget()->GetZ();
+    NorvaEngine::Camera* main = Required(NorvaEngine::Camera::get_main());
+    main->set_clearFlags(2);
+    if (const std::shared_ptr<WorldTheme>& theme = GameSession::Instance().theme)
+        // The screen is opaque: a theme colour's alpha is for its tints.
+        main->set_backgroundColor(NorvaEngine::Color{theme->color.r, theme->color.g, theme->color.b, 1.0f});
+}
+
+void CameraRig::Shake()
+{
+    NorvaEngine::Camera* main = NorvaEngine::Camera::get_main();
+    if (!Exists(main))
+        return;
+    CameraRig* rig = NorvaEngine::GetComponent<CameraRig>(main);
+    if (Exists(rig))
+        rig->ShakeNow();
+}
+
+void CameraRig::ShakeNow()
+{
+    StartCoroutine(ShakeRoutine().Get());
+}
+
+CameraRig* CameraRig::Instance()
+{
+    return NorvaEngine::FindObjectOfType<CameraRig>();
+}
+
+void CameraRig::SetZoomed(bool on)
+{
+    if (on == zoomed)
+        return;
+    zoomed = on;
+    Zoom(on);
+}
+
+void CameraRig::Zoom(bool on)
+{
+    StartCoroutine(ZoomRoutine(on, 0.3f).Get());
+}
+
+trx::Ref<trx::IEnumerator> CameraRig::ShakeRoutine()
+{
+    shaking = true;
+    const float start = NorvaEngine::Time::get_time();
+    while (NorvaEngine::Time::get_time() < start + 0.35f)
+    {
+        Transform* transform = get_transform();
+        const float dx = NorvaEngine::Random::Range(-0.13f, 0.13f);
+        const float dy = NorvaEngine::Random::Range(-0.13f, 0.13f);
+        Vector3 at = transform->get_localPosition();
+        transform->set_localPosition(Vector3{at.x + dx, at.y + dy, at.z});
+        co_yield Seconds(0.1f);
+        // The rig rests at its parent's origin, whatever it started from.
+        at = get_transform()->get_localPosition();
+        get_transform()->set_localPosition(Vector3{0.0f, 0.0f, at.z});
+        co_yield nullptr;
+    }
+    shaking = false;
+}
+
+trx::Ref<trx::IEnumerator> CameraRig::ZoomRoutine(bool on, float duration)
+{
+    CameraZoomTarget* target = FirstZoomTarget();
+    const float from = target->GetZ();
+    const float to = on ? zoomedZ : restZ;
+    // Runs by scaled time: with time stopped the zoom waits.
+    for (float elapsed = 0.0f; elapsed < duration; elapsed += DeltaTime())
+    {
+        Required(target)->SetZ(from + elapsed / duration * (to - from));
+        co_yield nullptr;
+    }
+}
+
+// ---- sort mode ---------------------------------------------------------------------
+
+void CameraSortMode::Apply()
+{
+    if (!Exists(cachedCamera))
+        cachedCamera = NorvaEngine::GetComponent<NorvaEngine::Camera>(this);
+    Required(cachedCamera)->set_transparencySortMode(sortMode);
+}
+
+// ---- follow --------------------------------------------------------------------------
+
+void CameraFollow::Start()
+{
+    followWeight = 1.3f;
+    PlayerBody* player = NorvaEngine::FindObjectOfType<PlayerBody>();
+    target = Exists(player) ? player->get_transform() : nullptr;
+    rig = NorvaEngine::FindObjectOfType<CameraRig>();
+    cam = NorvaEngine::Camera::get_main();
+    const bool framing = RunModel([] {
+        const std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
+        return OptionFlags::Get(GameOption::CameraFraming) && (level == nullptr || level->world != 3);
+    });
+    if (framing)
+    {
+        StartCoroutine(FramingRoutine().Get());
+        StartCoroutine(SpeedZoomRoutine().Get());
+    }
+    else
+    {
+        StartCoroutine(SimpleFollowRoutine().Get());
+    }
+}
+
+bool CameraFollow::NearScreenEdge(Vector3 point)
+{
+    return OutsideBox(Required(cam)->WorldToViewportPoint(point), 0.05f, 0.95f);
+}
+
+bool CameraFollow::OutsideMargin(Vector3 point, float margin)
+{
+    const Vector3 viewport = Required(cam)->WorldToViewportPoint(point);
+    return viewport.x < margin || viewport.x > 1.0f - margin || viewport.y < margin || viewport.y > 1.0f - margin;
+}
+
+bool CameraFollow::TargetAtOrAhead()
+{
+    CoursePiece* a = CoursePieceFinder::FindPieceAt(Required(target));
+    CoursePiece* b = CoursePieceFinder::FindPieceAt(Required(rig)->get_transform());
+    if (!Exists(a) || !Exists(b))
+        return true;
+    return a->number >= b->number;
+}
+
+bool CameraFollow::TargetLost()
+{
+    if (TargetAtOrAhead())
+        return false;
+    const Vector3 viewport = Required(NorvaEngine::Camera::get_main())->WorldToViewportPoint(Required(target)->get_position());
+    return viewport.x <= 0.0f || viewport.x >= 1.0f || viewport.y >= 1.0f || viewport.y <= 0.0f;
+}
+
+CoursePiece* CameraFollow::NextOfCurrentPiece()
+{
+    if (!Exists(currentPiece))
+        currentPiece = CoursePieceFinder::FindPieceAt(Required(target));
+    if (!Exists(currentPiece))
+    {
+        trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
+        if (pieces == nullptr || pieces->Length() == 0)
+            trx::RaiseIndexOutOfRangeException();
+        currentPiece = (*pieces)[0];
+    }
+    return currentPiece->NextPiece();
+}
+
+Vector2 CameraFollow::LinkedPosition(int32_t count, NorvaEngine::Object* start)
+{
+    CoursePiece* piece = NorvaEngine::CastTo<CoursePiece>(start);
+    Required(piece);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        CoursePiece* next = piece->NextPiece();
+        if (!Exists(next))
+            break;
+        piece = next;
+    }
+    const Vector3 at = piece->get_transform()->get_position();
+    return Vector2{at.x, at.y};
+}
+
+trx::Ref<trx::IEnumerator> CameraFollow::SimpleFollowRoutine()
+{
+    Transform* holder = NorvaEngine::FindObjectOfType<CameraFollow>()->get_transform();
+    for (;;)
+    {
+        holder->set_position(Vector3::Lerp(holder->get_position(), Required(target)->get_position(), 0.1f));
+        co_yield nullptr;
+    }
+}
+
+trx::Ref<trx::IEnumerator> CameraFollow::SpeedZoomRoutine()
+{
+    Transform* holder = NorvaEngine::FindObjectOfType<CameraFollow>()->get_transform();
+    const float restZ = holder->get_position().z;
+    for (;;)
+    {
+        NorvaEngine::Rigidbody2D* body = NorvaEngine::GetComponent<NorvaEngine::Rigidbody2D>(Required(target));
+        const float speed = Required(body)->get_velocity().get_magnitude();
+        const Vector3 at = holder->get_position();
+        holder->set_position(Vector3::Lerp(at, Vector3{at.x, at.y, restZ - 0.05f * speed}, 0.02f));
+        co_yield nullptr;
+    }
+}
+
+trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
+{
+    Transform* holder = NorvaEngine::FindObjectOfType<CameraFollow>()->get_transform();
+    const float startOffset = 2.5f;
+    float progress = -99.0f;
+    float segmentLength = -99.0f;
+    float blend = 0.0f;
+    float recentreTime = 0.0f;
+    bool stalled = false;
+    for (;;)
+    {
+        trx::Array<CoursePiece*>* pieces = NorvaEngine::FindObjectsOfType<CoursePiece>();
+        if (pieces != nullptr && pieces->Length() >= 9)
+            break;
+        co_yield nullptr;
+    }
+    CoursePiece* p[4] = {nullptr, nullptr, nullptr, nullptr};
+    while (!Exists(p[0]))
+    {
+        p[0] = CoursePieceFinder::PieceAhead(CoursePieceFinder::FindPieceAt(Required(target)), 0);
+        if (!Exists(p[0]))
+            co_yield nullptr;
+    }
+    for (int32_t i = 1; i < 4; ++i)
+    {
+        while (!Exists(p[i] = CoursePieceFinder::PieceAhead(p[i - 1], 1)))
+            co_yield nullptr;
+        co_yield nullptr;
+    }
+    Vector3 segmentStart = Required(target)->get_position();
+    segmentLength = Vector3::Distance(segmentStart, p[3]->get_transform()->get_position()) - startOffset;
+    blend = 0.0f;
+    for (;;)
+    {
+        const Vector3 aim = Required(target)->get_position();
+        bool recentre = false;
+        if (recentreTime > 0.0f)
+        {
+            recentre = true;
+        }
+        else if (recentreTime != 0.0f)
+        {
+            // A recentre has just run out: the curve takes over afresh.
+            recentreTime = 0.0f;
+            blend = 0.0f;
+        }
+        else if (NearScreenEdge(aim))
+        {
+            blend = 0.0f;
+            recentreTime = 5.0f;
+            recentre = true;
+        }
+        if (recentre)
+        {
+            const Vector3 at = holder->get_position();
+            holder->set_position(Vector3::Lerp(at, Vector3{aim.x, aim.y, at.z}, blend));
+            blend += 0.05f * DeltaTime();
+            recentreTime -= DeltaTime();
+            // Exactly zero would read as "no recentre ran".
+            if (recentreTime == 0.0f)
+                recentreTime = -0.0001f;
+            co_yield nullptr;
+            continue;
+        }
+        const float travelled = Vector3::Distance(aim, segmentStart);
+        progress = travelled / (segmentLength - startOffset);
+        if (progress >= 1.0f)
+        {
+            CoursePiece* next[4];
+            next[0] = CoursePieceFinder::PieceAhead(p[0], 3);
+            for (int32_t i = 1; i < 4; ++i)
+                next[i] = CoursePieceFinder::PieceAhead(next[i - 1], 1);
+            if (!Exists(next[0]) || !Exists(next[1]) || !Exists(next[2]) || !Exists(next[3]))
+            {
+                // The course ends within the window: the camera holds still,
+                // said once for each stretch it holds.
+                if (!stalled)
+                {
+                    Log().Log(Exists(next[0]) ? "The camera's course window can't advance past " + trx::ToUtf8(next[0]->get_gameObject()->get_name())
+                                              : std::string("The camera's course window can't advance"));
+                    stalled = true;
+                }
+                if (Exists(next[0]))
+                    p[0] = next[0];
+                else
+                    p[0] = CoursePieceFinder::PieceBehind(CoursePieceFinder::FindPieceAt(Required(target)), 3);
+                co_yield nullptr;
+                continue;
+            }
+            stalled = false;
+            for (int32_t i = 0; i < 4; ++i)
+                p[i] = next[i];
+            segmentStart = aim;
+            segmentLength = Vector3::Distance(segmentStart, p[3]->get_transform()->get_position());
+            progress = 0.0f;
+        }
+        Vector2 a[4];
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            PieceBackLink* link = PieceBackLink::Of(Required(p[i]));
+            const Vector3 at = Required(link)->get_transform()->get_position();
+            a[i] = Vector2{at.x, at.y};
+        }
+        const float t = progress, u = 1.0f - t;
+        const float x = u * u * u * a[0].x + 3 * u * u * t * a[1].x + 3 * u * t * t * a[2].x + t * t * t * a[3].x;
+        const float y = u * u * u * a[0].y + 3 * u * u * t * a[1].y + 3 * u * t * t * a[2].y + t * t * t * a[3].y;
+        blend = std::min(1.0f, blend + 0.1f * DeltaTime());
+        const float z = holder->get_position().z;
+        holder->set_position(Vector3::Lerp(Vector3{aim.x, aim.y, z}, Vector3{x, y, z}, blend));
+        co_yield nullptr;
+    }
+}
+} // namespace Game

@@ -1,0 +1,165 @@
+#include "Libraries/Game/play/ControlPad.h"
+
+#include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/round/GameClock.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/UI/Graphic.h"
+#include "Platform/Trevix/Exception.h"
+
+namespace Game
+{
+using Play::Exists;
+using Play::Required;
+
+namespace
+{
+bool Held(SwitchButton* button)
+{
+    return Required(button)->pressed;
+}
+
+// The craft shows and hides the switches while it is stunned; the switches
+// live in this library, so it links them to the craft here.
+const bool g_SwitchesLinked = [] {
+    PlayerBody::switchVisibility = [](bool on) {
+        trx::Array<SwitchButton*>* all = NorvaEngine::FindObjectsOfType<SwitchButton>();
+        for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
+            (*all)[i]->SetGraphicEnabled(on);
+    };
+    return true;
+}();
+} // namespace
+
+// ---- switches -------------------------------------------------------------------------
+
+void SwitchButton::SetSelected(bool value)
+{
+    selected = value;
+    ApplySelectedLook(value);
+    pressed = value;
+    OnSelectionChanged();
+}
+
+void SwitchButton::ApplySelectedLook(bool value)
+{
+    NorvaUI::Graphic* graphic = Required(NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this));
+    NorvaEngine::Color colour = graphic->get_color();
+    colour.a = value ? 1.0f : 0.5f;
+    graphic->set_color(colour);
+}
+
+void SwitchButton::SetGraphicEnabled(bool value)
+{
+    Required(NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this))->set_enabled(value);
+}
+
+void SwitchButton::SetShade(bool light)
+{
+    NorvaUI::Graphic* graphic = Required(NorvaEngine::GetComponent<NorvaUI::Graphic>(this));
+    graphic->set_color(NorvaEngine::Color{0.0f, 0.0f, 0.0f, light ? 1.0f : 0.4f});
+}
+
+// ---- pad ------------------------------------------------------------------------------
+
+void ControlPad::Start()
+{
+    switchA = NorvaEngine::FindObjectOfType<SwitchA>();
+    switchB = NorvaEngine::FindObjectOfType<SwitchB>();
+    switchC = NorvaEngine::FindObjectOfType<SwitchC>();
+    switchD = NorvaEngine::FindObjectOfType<SwitchD>();
+    body = NorvaEngine::FindObjectOfType<PlayerBody>();
+}
+
+std::vector<int32_t> ControlPad::ActionsFor(bool a, bool b, bool c, bool d)
+{
+    std::vector<int32_t> actions;
+    // One switch of a pair turns the craft, both push it; a lone outer
+    // switch held with the other pair's inner one turns three times as hard.
+    if (a && b)
+        actions.push_back(kThrustDown);
+    else if (a)
+        actions.insert(actions.end(), d ? 3 : 1, kSpinClockwise);
+    else if (b)
+        actions.insert(actions.end(), c ? 3 : 1, kSpinCounterClockwise);
+    if (c && d)
+        actions.push_back(kThrustUp);
+    else if (c)
+        actions.push_back(kSpinClockwise);
+    else if (d)
+        actions.push_back(kSpinCounterClockwise);
+    return actions;
+}
+
+void ControlPad::Update()
+{
+    const bool a = Held(switchA), b = Held(switchB), c = Held(switchC), d = Held(switchD);
+    if (!a && !b && !c && !d)
+    {
+        ReleaseIfIdle();
+        return;
+    }
+    for (int32_t action : ActionsFor(a, b, c, d))
+        Press(action);
+}
+
+void ControlPad::Press(int32_t action)
+{
+    Required(body)->Press(action);
+}
+
+void ControlPad::ReleaseIfIdle()
+{
+    if (!Held(switchA) && !Held(switchB) && !Held(switchC) && !Held(switchD))
+        Required(body)->Release();
+}
+
+void ControlPad::ReleaseLeftIfIdle()
+{
+    if (!Held(switchA) && !Held(switchB))
+        ReleaseIfIdle();
+}
+
+void ControlPad::ReleaseRightIfIdle()
+{
+    if (!Held(switchC) && !Held(switchD))
+        ReleaseIfIdle();
+}
+
+void ControlPad::Stun()
+{
+    Required(body)->Stun();
+}
+
+void ControlPad::SetShown(SwitchButton* button, bool shown)
+{
+    Required(button);
+    if (!shown)
+        button->pressed = false;
+    button->get_gameObject()->SetActive(shown);
+}
+
+// ---- pause -----------------------------------------------------------------------------
+
+void PauseButton::Start()
+{
+    graphic = NorvaEngine::GetComponentInChildren<NorvaUI::Graphic>(this);
+    if (Exists(graphic))
+        normalColour = graphic->get_color();
+    panel = NorvaEngine::FindObjectOfType<PausePanel>();
+    if (!Exists(panel))
+        trx::Raise(trx::CreateEngineException("The pause button has no pause panel in its scene"));
+    panel->Hide();
+}
+
+void PauseButton::Toggle()
+{
+    const bool resume = GameClock::IsPaused();
+    if (resume)
+        GameClock::Resume(), Required(panel)->Hide();
+    else
+        GameClock::Pause(), Required(panel)->Show();
+    Required(graphic)->set_color(resume ? normalColour : pauseColour);
+}
+} // namespace Game

@@ -1,0 +1,119 @@
+#pragma once
+// The play scene's touch controls: four on-screen switches (two pairs, each
+// of its own type so the pad finds them) that the pad turns into the
+// craft's pushes and turns every frame, and the pause button.
+#include <cstdint>
+#include <vector>
+
+#include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/menu/PanelSlider.h"
+#include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/UI/Graphic.h"
+
+namespace NorvaUI
+{
+class Graphic;
+}
+
+namespace Game
+{
+class PlayerBody;
+class PausePanel;
+
+class SwitchButton : public PanelSlider
+{
+public:
+    bool pressed = false;
+    bool selected = false;
+
+    bool get_pressed() { return pressed; }
+    void set_pressed(bool value) { pressed = value; }
+    void Release() { pressed = false; }
+    void SetSelected(bool value);
+    void Select() { SetSelected(true); }
+    void Deselect() { SetSelected(false); }
+    void ApplySelectedLook(bool value);
+    void SetGraphicEnabled(bool value);
+    void SetShade(bool light);
+    virtual void OnSelectionChanged() {}
+
+    TRX_DECLARE_CLASS(SwitchButton, PanelSlider)
+    TRX_FIELDS(pressed, selected)
+    TRX_METHODS(Release, Select, Deselect, SetSelected)
+};
+
+// The left pair (A, B) and the right pair (C, D).
+class SwitchA : public SwitchButton
+{
+    TRX_DECLARE_CLASS(SwitchA, SwitchButton)
+};
+class SwitchB : public SwitchButton
+{
+    TRX_DECLARE_CLASS(SwitchB, SwitchButton)
+};
+class SwitchC : public SwitchButton
+{
+    TRX_DECLARE_CLASS(SwitchC, SwitchButton)
+};
+class SwitchD : public SwitchButton
+{
+    TRX_DECLARE_CLASS(SwitchD, SwitchButton)
+};
+
+class ControlPad : public NorvaEngine::ManagedBehaviour
+{
+public:
+    SwitchButton* switchA = nullptr;
+    SwitchButton* switchB = nullptr;
+    SwitchButton* switchC = nullptr;
+    SwitchButton* switchD = nullptr;
+    PlayerBody* body = nullptr;
+
+    void Start();
+    void Update();
+    void Press(int32_t action);
+    void ReleaseIfIdle();
+    void ReleaseLeftIfIdle();
+    void ReleaseRightIfIdle();
+    void Stun();
+    void HideLeft() { SetShown(switchA, false), SetShown(switchB, false); }
+    void ShowLeft() { SetShown(switchA, true), SetShown(switchB, true); }
+    void HideRight() { SetShown(switchC, false), SetShown(switchD, false); }
+    void ShowRight() { SetShown(switchC, true), SetShown(switchD, true); }
+    void HideAll() { HideLeft(), HideRight(); }
+    void HideA() { SetShown(switchA, false); }
+    void ShowA() { SetShown(switchA, true); }
+    void HideB() { SetShown(switchB, false); }
+    void ShowB() { SetShown(switchB, true); }
+    void HideC() { SetShown(switchC, false); }
+    void ShowC() { SetShown(switchC, true); }
+    void HideD() { SetShown(switchD, false); }
+    void ShowD() { SetShown(switchD, true); }
+    static void SetShown(SwitchButton* button, bool shown);
+    // The body's actions for the held switches, in order; none at all
+    // means the release.
+    static std::vector<int32_t> ActionsFor(bool a, bool b, bool c, bool d);
+
+    TRX_DECLARE_CLASS(ControlPad, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(switchA, switchB, switchC, switchD, body)
+    TRX_METHODS(Start, Update, Press, ReleaseIfIdle, ReleaseLeftIfIdle, ReleaseRightIfIdle, Stun, HideLeft, ShowLeft, HideRight, ShowRight, HideAll,
+                HideA, ShowA, HideB, ShowB, HideC, ShowC, HideD, ShowD)
+};
+
+// The HUD's pause button: its click toggles the pause and the pause panel.
+class PauseButton : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::Color pauseColour{0.0f, 0.0f, 1.0f, 1.0f};
+    NorvaEngine::Color normalColour;
+    NorvaUI::Graphic* graphic = nullptr;
+    PausePanel* panel = nullptr;
+
+    void Start();
+    void Toggle();
+
+    TRX_DECLARE_CLASS(PauseButton, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(pauseColour, normalColour, graphic, panel)
+    TRX_METHODS(Start, Toggle)
+};
+} // namespace Game
