@@ -6,6 +6,7 @@ namespace
 // API's groups join this list as their bodies are built.
 InternalCallBindingTable (*const kTables[])() = {
     &GetGUIStyleBindings,
+    &GetEventBindings,
     &GetCoreScriptBindings,
     &GetObjectBindings,
     &GetGameObjectBindings,

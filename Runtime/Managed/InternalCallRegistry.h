@@ -117,6 +117,7 @@ struct InternalCallBindingTable
 
 // The tables of the bindings files, in registration order.
 InternalCallBindingTable GetGUIStyleBindings();
+InternalCallBindingTable GetEventBindings();
 InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();
