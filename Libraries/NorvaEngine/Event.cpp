@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/EventCalls.h"
+#include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
 
 namespace NorvaEngine

@@ -10,6 +10,7 @@
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Object.h"
+#include "Platform/Trevix/String.h"
 
 namespace NorvaEngine
 {

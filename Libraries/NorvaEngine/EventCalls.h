@@ -17,7 +17,7 @@ struct Vector2;
     X(Event, get_type, "()", int32_t, trx::Object*)                                                                    \
     X(Event, Internal_GetMousePosition, "(NorvaEngine.Vector2&)", void, trx::Object*, Vector2&)                        \
     X(Event, get_modifiers, "()", int32_t, trx::Object*)                                                               \
-    X(Event, get_character, "()", uint16_t, trx::Object*)                                                              \
+    X(Event, get_character, "()", char16_t, trx::Object*)                                                              \
     X(Event, get_commandName, "()", trx::String*, trx::Object*)                                                        \
     X(Event, get_keyCode, "()", int32_t, trx::Object*)                                                                 \
     X(Event, Internal_SetNativeEvent, "(System.IntPtr)", void, intptr_t)                                               \

@@ -5,6 +5,7 @@
 #include "Libraries/NorvaEngine/EventCalls.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/MainThreadReleases.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/player/input/GUIEvent.h"

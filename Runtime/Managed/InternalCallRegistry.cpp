@@ -7,6 +7,7 @@ namespace
 InternalCallBindingTable (*const kTables[])() = {
     &GetGUIStyleBindings,
     &GetEventBindings,
+    &GetIMGUIBindings,
     &GetCoreScriptBindings,
     &GetObjectBindings,
     &GetGameObjectBindings,

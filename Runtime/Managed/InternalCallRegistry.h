@@ -118,6 +118,7 @@ struct InternalCallBindingTable
 // The tables of the bindings files, in registration order.
 InternalCallBindingTable GetGUIStyleBindings();
 InternalCallBindingTable GetEventBindings();
+InternalCallBindingTable GetIMGUIBindings();
 InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();

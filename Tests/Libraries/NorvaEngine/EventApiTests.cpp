@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Libraries/NorvaEngine/Event.h"
+#include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/String.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/player/input/GUIEvent.h"
 #include "Runtime/player/input/GUIEventManager.h"
@@ -135,7 +137,11 @@ TEST_F(EventApiTest, TheMasterEventFollowsTheDisplayAndBecomesItsCurrentRecord)
     // Lending the same record again changes nothing.
     Event::Internal_MakeMasterEventCurrent(1);
     EXPECT_EQ(GetGUIState(1).currentEvent, &Record(master));
-    Event::Internal_MakeMasterEventCurrent(0);
+    // The master event lives for the run; this test's run ends here.
+    GetGUIState(0).currentEvent = GetGUIState(1).currentEvent = nullptr;
+    master->Finalize();
+    Event::s_MasterEvent = Event::s_Current = nullptr;
+    RunQueuedNativeReleases();
 }
 
 TEST_F(EventApiTest, PopEventCopiesTheFrontOfTheQueueAndLeavesTheTargetAloneWhenEmpty)
