@@ -9,8 +9,6 @@
 
 namespace NorvaEngine
 {
-Event* Event::s_Current = nullptr;
-Event* Event::s_MasterEvent = nullptr;
 
 namespace
 {

@@ -19,8 +19,8 @@ class Event : public trx::Object
 public:
     intptr_t nativeHandle = 0;
 
-    static Event* s_Current;
-    static Event* s_MasterEvent;
+    inline static Event* s_Current = nullptr;
+    inline static Event* s_MasterEvent = nullptr;
 
     void Construct();
     void ConstructWithDisplay(int32_t displayIndex);

@@ -5,6 +5,7 @@
 #include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/Event.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/GUILayoutUtility.h"
 #include "Libraries/NorvaEngine/GUIStyleCalls.h"
 #include "Libraries/NorvaEngine/IMGUICalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
@@ -14,17 +15,8 @@
 
 namespace NorvaEngine
 {
-GUIContent* GUIContent::s_TextScratch = nullptr;
-GUIContent* GUIContent::s_ImageScratch = nullptr;
-GUIContent* GUIContent::s_TextImageScratch = nullptr;
-GUIContent* GUIContent::s_None = nullptr;
-GUISkin* GUISkin::s_ActiveSkin = nullptr;
-GUIStyle* GUISkin::s_Error = nullptr;
-trx::Delegate* GUISkin::m_SkinChanged = nullptr;
-GUISkin* GUI::s_Skin = nullptr;
 int32_t GUIUtility::s_SkinMode = 0;
 int32_t GUIUtility::s_OriginalID = 0;
-GUISkin* GUIUtility::s_PlainSkin = nullptr;
 
 namespace
 {
@@ -343,7 +335,11 @@ void GUIUtility::BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILa
     s_SkinMode = skinMode;
     s_OriginalID = instanceID;
     GUI::set_skin(nullptr);
-    (void)useGUILayout;
+    if (useGUILayout != 0)
+    {
+        GUILayoutUtility::SelectLayoutRecord(instanceID, false);
+        GUILayoutUtility::BeginLayout(instanceID);
+    }
     GUI::set_changed(false);
 }
 
@@ -354,8 +350,14 @@ void GUIUtility::EndGUI(int32_t layoutType)
         Event* current = Event::get_current();
         if (current == nullptr)
             trx::RaiseNullReferenceException();
-        (void)layoutType;
-        (void)kLayoutEvent;
+        if (layoutType != 0 && current->get_type() == kLayoutEvent)
+        {
+            if (layoutType == 2)
+                GUILayoutUtility::PerformScreenLayout();
+            else if (layoutType == 1)
+                GUILayoutUtility::PerformLayout();
+        }
+        GUILayoutUtility::SelectLayoutRecord(s_OriginalID, false);
         GUIContent::ClearScratch();
     }
     catch (...)

@@ -25,10 +25,10 @@ public:
     trx::Object* m_Image = nullptr;
     trx::String* m_Tooltip = nullptr;
 
-    static GUIContent* s_TextScratch;
-    static GUIContent* s_ImageScratch;
-    static GUIContent* s_TextImageScratch;
-    static GUIContent* s_None;
+    inline static GUIContent* s_TextScratch = nullptr;
+    inline static GUIContent* s_ImageScratch = nullptr;
+    inline static GUIContent* s_TextImageScratch = nullptr;
+    inline static GUIContent* s_None = nullptr;
 
     void Construct();
     void ConstructWithText(trx::String* text);
@@ -109,9 +109,9 @@ public:
     trx::List<GUIStyle*>* m_Styles = nullptr;
     trx::Dictionary<trx::String*, int32_t>* m_StyleIndex = nullptr;
 
-    static GUISkin* s_ActiveSkin;
-    static GUIStyle* s_Error;
-    static trx::Delegate* m_SkinChanged;
+    inline static GUISkin* s_ActiveSkin = nullptr;
+    inline static GUIStyle* s_Error = nullptr;
+    inline static trx::Delegate* m_SkinChanged = nullptr;
 
     void Construct();
     void OnEnable() { RebuildStyles(); }
@@ -175,7 +175,7 @@ public:
 class GUI : public trx::Object
 {
 public:
-    static GUISkin* s_Skin;
+    inline static GUISkin* s_Skin = nullptr;
 
     static GUISkin* get_skin();
     static void set_skin(GUISkin* skin);
@@ -194,7 +194,7 @@ public:
     static int32_t s_SkinMode;
     static int32_t s_OriginalID;
     // Made when the built-in resources hold no skin.
-    static GUISkin* s_PlainSkin;
+    inline static GUISkin* s_PlainSkin = nullptr;
 
     static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout);
     static void EndGUI(int32_t layoutType);

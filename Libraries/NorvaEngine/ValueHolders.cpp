@@ -115,8 +115,6 @@ void GUIStyleState::set_textColor(Color color)
     NORVA_CHECKED_CALL(GUIStyleState, INTERNAL_set_textColor)(this, color);
 }
 
-GUIStyle* GUIStyle::s_None = nullptr;
-bool GUIStyle::showKeyboardFocus = true;
 
 void GUIStyle::Construct()
 {

@@ -87,8 +87,8 @@ public:
     intptr_t GetStyleStatePtr(int32_t index);
     intptr_t GetRectOffsetPtr(int32_t index);
 
-    static GUIStyle* s_None;
-    static bool showKeyboardFocus;
+    inline static GUIStyle* s_None = nullptr;
+    inline static bool showKeyboardFocus = true;
     static GUIStyle* get_none();
     GUIStyleState* get_normal();
     RectOffset* get_padding();

@@ -3,6 +3,9 @@
 // buffer and the built-in skin.
 #include <string>
 
+#include "Libraries/NorvaEngine/Event.h"
+#include "Libraries/NorvaEngine/GUILayoutUtility.h"
+#include "Libraries/NorvaEngine/IMGUI.h"
 #include "Libraries/NorvaEngine/IMGUICalls.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
@@ -107,6 +110,24 @@ void GUIUtility_CUSTOM_Internal_ExitGUI()
 int32_t GUIUtility_CUSTOM_Internal_GetGUIDepth()
 {
     return GetCurrentGUIState().guiDepth;
+}
+
+// The GUI's statics live for the whole run; dropping them at the end lets
+// the last collection release the records their objects own.
+void ReleaseIMGUIScriptStatics()
+{
+    using namespace NorvaEngine;
+    Event::s_Current = Event::s_MasterEvent = nullptr;
+    GUIContent::s_TextScratch = GUIContent::s_ImageScratch = GUIContent::s_TextImageScratch = GUIContent::s_None = nullptr;
+    GUISkin::s_ActiveSkin = nullptr;
+    GUISkin::s_Error = nullptr;
+    GUISkin::m_SkinChanged = nullptr;
+    GUI::s_Skin = nullptr;
+    GUIUtility::s_PlainSkin = nullptr;
+    GUIStyle::s_None = nullptr;
+    GUILayoutUtility::s_RecordsByScript = GUILayoutUtility::s_RecordsByWindow = nullptr;
+    GUILayoutUtility::s_Current = nullptr;
+    GUILayoutUtility::s_SpacerStyle = nullptr;
 }
 
 InternalCallBindingTable GetIMGUIBindings()

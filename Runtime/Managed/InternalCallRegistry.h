@@ -119,6 +119,8 @@ struct InternalCallBindingTable
 InternalCallBindingTable GetGUIStyleBindings();
 InternalCallBindingTable GetEventBindings();
 InternalCallBindingTable GetIMGUIBindings();
+// Drops the immediate-mode GUI's script statics before scripting shuts down.
+void ReleaseIMGUIScriptStatics();
 InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();

@@ -3,6 +3,8 @@
 // the engine's queue of pending GUI events.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Libraries/NorvaEngine/Event.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/Object.h"
@@ -22,6 +24,12 @@ class EventApiTest : public EngineApiTest
 protected:
     void TearDown() override
     {
+        // The collector may keep an unreachable event past the test, so its
+        // record is released here rather than by its finaliser.
+        for (Event* event : s_Made)
+            event->Finalize();
+        s_Made.clear();
+        RunQueuedNativeReleases();
         GetGUIState(0).enabled = 1;
         GetGUIEventManager().Clear();
         EngineApiTest::TearDown();
@@ -31,8 +39,10 @@ protected:
     {
         Event* event = trx::New<Event>();
         event->ConstructWithDisplay(display);
+        s_Made.push_back(event);
         return event;
     }
+    inline static std::vector<Event*> s_Made;
     static GUIEvent& Record(Event* event) { return *reinterpret_cast<GUIEvent*>(event->nativeHandle); }
     static Event* KeyEvent(uint16_t keyCode, int32_t modifiers)
     {
@@ -49,6 +59,7 @@ TEST_F(EventApiTest, ANewEventIsAnIgnoreEventWithNothingInIt)
 {
     Event* event = trx::New<Event>();
     event->Construct();
+    s_Made.push_back(event);
     EXPECT_EQ(event->get_rawType(), 11);
     EXPECT_EQ(event->get_type(), 11);
     EXPECT_EQ(event->get_commandName()->ToUtf8(), "");

@@ -8,6 +8,7 @@
 
 #include "Libraries/NorvaEngine/Event.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/GUILayoutUtility.h"
 #include "Libraries/NorvaEngine/IMGUI.h"
 #include "Platform/Trevix/Gc.h"
 #include "Platform/Trevix/String.h"
@@ -27,11 +28,28 @@ trx::String* Text(const char* text)
     return trx::String::FromUtf8(text);
 }
 
+// What a test made that owns a native record; released at tear-down, as
+// the collector may keep an unreachable object past the test.
+std::vector<trx::Object*> s_Owners;
+
 NorvaEngine::GUIStyle* NewStyle()
 {
     auto* style = trx::New<NorvaEngine::GUIStyle>();
     style->Construct();
+    s_Owners.push_back(style);
     return style;
+}
+
+void ReleaseOwners()
+{
+    for (trx::Object* owner : s_Owners)
+    {
+        if (auto* style = dynamic_cast<NorvaEngine::GUIStyle*>(owner))
+            style->Finalize();
+        else if (auto* group = dynamic_cast<NorvaEngine::LayoutGroup*>(owner))
+            group->m_Margin->Finalize();
+    }
+    s_Owners.clear();
 }
 
 ::GUIStyle& Record(NorvaEngine::GUIStyle* style)
@@ -68,6 +86,7 @@ protected:
         NorvaEngine::GUIStyle::s_None = nullptr;
         GetGUIState(0).guiDepth = 0;
         m_Skins.clear();
+        ReleaseOwners();
         trx::CollectGarbage();
         trx::WaitForPendingFinalizers();
         RunQueuedNativeReleases();
@@ -236,4 +255,71 @@ TEST_F(IMGUIApiTest, TheCopyBufferReadsBackWhatWasStoredAndNullAsEmpty)
     GUIUtility::set_systemCopyBuffer(nullptr);
     EXPECT_EQ(GUIUtility::get_systemCopyBuffer()->ToUtf8(), "");
     EXPECT_EQ(GUIUtility::get_pixelsPerPoint(), 1.0f);
+}
+
+namespace
+{
+using NorvaEngine::LayoutEntry;
+using NorvaEngine::LayoutGroup;
+using NorvaEngine::LayoutOption;
+
+trx::Array<LayoutOption*>* Options(std::initializer_list<LayoutOption*> options)
+{
+    auto* array = trx::Array<LayoutOption*>::New(int32_t(options.size()));
+    int32_t i = 0;
+    for (LayoutOption* option : options)
+        array->Data()[i++] = option;
+    return array;
+}
+
+LayoutEntry* NewEntry(float minW, float maxW)
+{
+    LayoutEntry* entry = trx::New<LayoutEntry>();
+    entry->Init(minW, maxW, 10.0f, 10.0f, nullptr);
+    return entry;
+}
+} // namespace
+
+TEST_F(IMGUIApiTest, WidthLimitsFollowTheOrderOfTheOptions)
+{
+    LayoutEntry* entry = NewEntry(0.0f, 0.0f);
+    entry->TakeOptions(Options({LayoutOption::Make(LayoutOption::kMaxWidth, 50.0f), LayoutOption::Make(LayoutOption::kMinWidth, 80.0f)}));
+    EXPECT_EQ(entry->minWidth, 80.0f);
+    EXPECT_EQ(entry->maxWidth, 80.0f);
+    entry = NewEntry(0.0f, 0.0f);
+    entry->TakeOptions(Options({LayoutOption::Make(LayoutOption::kMinWidth, 80.0f), LayoutOption::Make(LayoutOption::kMaxWidth, 50.0f)}));
+    EXPECT_EQ(entry->minWidth, 50.0f);
+    EXPECT_EQ(entry->maxWidth, 50.0f);
+    EXPECT_EQ(entry->stretchWidth, 0);
+}
+
+TEST_F(IMGUIApiTest, AHorizontalGroupPlacesEntriesAtRoundedPositionsAndAdvancesUnrounded)
+{
+    LayoutGroup* group = LayoutGroup::Make();
+    s_Owners.push_back(group);
+    group->isVertical = false;
+    LayoutEntry* first = NewEntry(20.5f, 20.5f);
+    LayoutEntry* second = NewEntry(10.0f, 10.0f);
+    first->stretchWidth = second->stretchWidth = 0;
+    group->entries->Add(first);
+    group->entries->Add(second);
+    group->MeasureWidth();
+    EXPECT_EQ(group->minWidth, 30.5f);
+    group->PlaceHorizontal(10.5f, 30.5f);
+    EXPECT_EQ(first->rect.x, 10.0f);
+    EXPECT_EQ(first->rect.width, 20.0f);
+    // 10.5 + 20.5 = 31.0 unrounded.
+    EXPECT_EQ(second->rect.x, 31.0f);
+    EXPECT_EQ(second->rect.width, 10.0f);
+}
+
+TEST_F(IMGUIApiTest, AnEmptyGroupFixedAtAWidthKeepsItWhenLaidOutAlone)
+{
+    LayoutGroup* group = LayoutGroup::Make();
+    s_Owners.push_back(group);
+    group->TakeOptions(Options({LayoutOption::Width(300.0f)}));
+    EXPECT_TRUE(group->widthOptionGiven);
+    NorvaEngine::GUILayoutUtility::LayoutGroupAlone(group);
+    EXPECT_EQ(group->minWidth, 0.0f);
+    EXPECT_EQ(group->rect.width, 300.0f);
 }
