@@ -298,6 +298,7 @@ void LayoutEntry::PlaceVertical(float y, float height)
 
 void LayoutEntry::TakeStyle(GUIStyle* style)
 {
+    NotNull(style);
     stretchWidth = style->get_fixedWidth() == 0.0f && style->get_stretchWidth() ? 1 : 0;
     stretchHeight = style->get_fixedHeight() == 0.0f && style->get_stretchHeight() ? 1 : 0;
     m_Style = style;
@@ -452,7 +453,8 @@ LayoutRecord* GUILayoutUtility::get_current()
     {
         s_RecordsByScript = trx::Dictionary<int32_t, LayoutRecord*>::New();
         s_RecordsByWindow = trx::Dictionary<int32_t, LayoutRecord*>::New();
-        s_Current = LayoutRecord::Make();
+        // Its references are those of the record selected last.
+        s_Current = trx::New<LayoutRecord>();
     }
     return s_Current;
 }
@@ -496,6 +498,8 @@ bool IsLayoutEvent()
 void StartRecord(LayoutRecord* record, LayoutGroup* root)
 {
     LayoutRecord* current = GUILayoutUtility::s_Current;
+    ReleaseLayoutGroup(record->root);
+    ReleaseLayoutGroup(record->windowGroups);
     record->root = current->root = root;
     current->groupStack = record->groupStack;
     current->groupStack->Clear();

@@ -100,6 +100,21 @@ public:
     TRX_PRIVATE_FIELDS(m_Margin)
 };
 
+// A group owns the record of its margin; entries borrow their style's. The
+// records of replaced groups are released at once: the collector scans
+// conservatively and may keep an unreachable group to the end of the run.
+inline void ReleaseLayoutGroup(LayoutGroup* group)
+{
+    if (group == nullptr)
+        return;
+    if (group->m_Margin != nullptr)
+        group->m_Margin->Finalize();
+    if (group->entries == nullptr)
+        return;
+    for (int32_t i = 0; i < group->entries->get_Count(); ++i)
+        ReleaseLayoutGroup(dynamic_cast<LayoutGroup*>(group->entries->get_Item(i)));
+}
+
 class LayoutRecord : public trx::Object
 {
 public:

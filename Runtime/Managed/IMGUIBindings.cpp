@@ -112,11 +112,48 @@ int32_t GUIUtility_CUSTOM_Internal_GetGUIDepth()
     return GetCurrentGUIState().guiDepth;
 }
 
-// The GUI's statics live for the whole run; dropping them at the end lets
-// the last collection release the records their objects own.
+namespace
+{
+void ReleaseRecord(NorvaEngine::LayoutRecord* record)
+{
+    if (record == nullptr)
+        return;
+    NorvaEngine::ReleaseLayoutGroup(record->root);
+    NorvaEngine::ReleaseLayoutGroup(record->windowGroups);
+}
+
+void ReleaseRecords(trx::Dictionary<int32_t, NorvaEngine::LayoutRecord*>* records)
+{
+    if (records == nullptr || records->_values == nullptr)
+        return;
+    for (int32_t i = 0; i < records->_used; ++i)
+        if (records->_hashes->Data()[i] != -1)
+            ReleaseRecord(records->_values->Data()[i]);
+}
+
+void ReleaseStyle(NorvaEngine::GUIStyle* style)
+{
+    if (style != nullptr)
+        style->Finalize();
+}
+} // namespace
+
+// The collector scans conservatively, so an object these statics held may
+// outlive the last collection: the records they own are released here, as
+// nothing runs GUI code any more.
 void ReleaseIMGUIScriptStatics()
 {
     using namespace NorvaEngine;
+    if (Event::s_MasterEvent != nullptr)
+        Event::s_MasterEvent->Finalize();
+    ReleaseRecords(GUILayoutUtility::s_RecordsByScript);
+    ReleaseRecords(GUILayoutUtility::s_RecordsByWindow);
+    if (GUIUtility::s_PlainSkin != nullptr)
+        for (int32_t k = 0; k < GUISkin::kSlotCount; ++k)
+            ReleaseStyle(GUIUtility::s_PlainSkin->Slot(k));
+    ReleaseStyle(GUISkin::s_Error);
+    ReleaseStyle(GUIStyle::s_None);
+    ReleaseStyle(GUILayoutUtility::s_SpacerStyle);
     Event::s_Current = Event::s_MasterEvent = nullptr;
     GUIContent::s_TextScratch = GUIContent::s_ImageScratch = GUIContent::s_TextImageScratch = GUIContent::s_None = nullptr;
     GUISkin::s_ActiveSkin = nullptr;
