@@ -304,6 +304,30 @@ void LayoutEntry::TakeStyle(GUIStyle* style)
     m_Style = style;
 }
 
+namespace
+{
+void ApplyFixed(float& minimum, float& maximum, int32_t& stretch, float value)
+{
+    minimum = maximum = value;
+    stretch = 0;
+}
+
+void ApplyMinimum(float& minimum, float& maximum, float value)
+{
+    minimum = value;
+    if (maximum < value)
+        maximum = value;
+}
+
+void ApplyMaximum(float& minimum, float& maximum, int32_t& stretch, float value)
+{
+    maximum = value;
+    if (minimum > value)
+        minimum = value;
+    stretch = 0;
+}
+} // namespace
+
 void LayoutEntry::TakeOptions(trx::Array<LayoutOption*>* options)
 {
     if (options == nullptr)
@@ -315,34 +339,22 @@ void LayoutEntry::TakeOptions(trx::Array<LayoutOption*>* options)
         switch (option->kind)
         {
         case LayoutOption::kFixedWidth:
-            minWidth = maxWidth = value;
-            stretchWidth = 0;
+            ApplyFixed(minWidth, maxWidth, stretchWidth, value);
             break;
         case LayoutOption::kFixedHeight:
-            minHeight = maxHeight = value;
-            stretchHeight = 0;
+            ApplyFixed(minHeight, maxHeight, stretchHeight, value);
             break;
         case LayoutOption::kMinWidth:
-            minWidth = value;
-            if (maxWidth < value)
-                maxWidth = value;
+            ApplyMinimum(minWidth, maxWidth, value);
             break;
         case LayoutOption::kMaxWidth:
-            maxWidth = value;
-            if (minWidth > value)
-                minWidth = value;
-            stretchWidth = 0;
+            ApplyMaximum(minWidth, maxWidth, stretchWidth, value);
             break;
         case LayoutOption::kMinHeight:
-            minHeight = value;
-            if (maxHeight < value)
-                maxHeight = value;
+            ApplyMinimum(minHeight, maxHeight, value);
             break;
         case LayoutOption::kMaxHeight:
-            maxHeight = value;
-            if (minHeight > value)
-                minHeight = value;
-            stretchHeight = 0;
+            ApplyMaximum(minHeight, maxHeight, stretchHeight, value);
             break;
         case LayoutOption::kStretchWidth:
             stretchWidth = int32_t(value);
