@@ -145,12 +145,24 @@ void ReleaseIMGUIScriptStatics()
 {
     using namespace NorvaEngine;
     if (Event::s_MasterEvent != nullptr)
+    {
+        // The displays' states were lent the record: they stop using it.
+        const auto* record = reinterpret_cast<const GUIEvent*>(Event::s_MasterEvent->nativeHandle);
+        if (GetGUIManagerPtr() != nullptr)
+            for (int32_t display = 0; display < kGUIDisplayCount; ++display)
+                if (GetGUIState(display).currentEvent == record)
+                    GetGUIState(display).currentEvent = nullptr;
         Event::s_MasterEvent->Finalize();
+    }
     ReleaseRecords(GUILayoutUtility::s_RecordsByScript);
     ReleaseRecords(GUILayoutUtility::s_RecordsByWindow);
     if (GUIUtility::s_PlainSkin != nullptr)
+    {
         for (int32_t k = 0; k < GUISkin::kSlotCount; ++k)
             ReleaseStyle(GUIUtility::s_PlainSkin->Slot(k));
+        if (::Object* skin = GetNativeObject(reinterpret_cast<ScriptingObjectPtr>(GUIUtility::s_PlainSkin)))
+            DestroyObject(skin);
+    }
     ReleaseStyle(GUISkin::s_Error);
     ReleaseStyle(GUIStyle::s_None);
     ReleaseStyle(GUILayoutUtility::s_SpacerStyle);
