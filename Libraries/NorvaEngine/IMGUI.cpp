@@ -427,4 +427,62 @@ void GUIUtility::set_systemCopyBuffer(trx::String* text)
 {
     NORVA_CHECKED_CALL(GUIUtility, set_systemCopyBuffer)(text);
 }
+namespace
+{
+void ReleaseRecord(LayoutRecord* record)
+{
+    if (record == nullptr)
+        return;
+    ReleaseLayoutGroup(record->root);
+    ReleaseLayoutGroup(record->windowGroups);
+}
+
+void ReleaseRecords(trx::Dictionary<int32_t, LayoutRecord*>* records)
+{
+    if (records == nullptr || records->_values == nullptr)
+        return;
+    for (int32_t i = 0; i < records->_used; ++i)
+        if (records->_hashes->Data()[i] != -1)
+            ReleaseRecord(records->_values->Data()[i]);
+}
+
+void ReleaseStyle(GUIStyle* style)
+{
+    if (style != nullptr)
+        style->Finalize();
+}
+} // namespace
+
+// The collector scans conservatively, so an object these statics held may
+// outlive the last collection: the records they own are released here, as
+// nothing runs GUI code any more.
+void GUIUtility::Internal_ReleaseScriptStatics()
+{
+    if (Event::s_MasterEvent != nullptr)
+        Event::s_MasterEvent->Finalize();
+    ReleaseRecords(GUILayoutUtility::s_RecordsByScript);
+    ReleaseRecords(GUILayoutUtility::s_RecordsByWindow);
+    if (GUIUtility::s_PlainSkin != nullptr)
+    {
+        for (int32_t k = 0; k < GUISkin::kSlotCount; ++k)
+            ReleaseStyle(GUIUtility::s_PlainSkin->Slot(k));
+        if (NorvaEngine::Object::op_Implicit(GUIUtility::s_PlainSkin))
+            NorvaEngine::Object::DestroyImmediate(GUIUtility::s_PlainSkin);
+    }
+    ReleaseStyle(GUISkin::s_Error);
+    ReleaseStyle(GUIStyle::s_None);
+    ReleaseStyle(GUILayoutUtility::s_SpacerStyle);
+    Event::s_Current = Event::s_MasterEvent = nullptr;
+    GUIContent::s_TextScratch = GUIContent::s_ImageScratch = GUIContent::s_TextImageScratch = GUIContent::s_None = nullptr;
+    GUISkin::s_ActiveSkin = nullptr;
+    GUISkin::s_Error = nullptr;
+    GUISkin::m_SkinChanged = nullptr;
+    GUI::s_Skin = nullptr;
+    GUIUtility::s_PlainSkin = nullptr;
+    GUIStyle::s_None = nullptr;
+    GUILayoutUtility::s_RecordsByScript = GUILayoutUtility::s_RecordsByWindow = nullptr;
+    GUILayoutUtility::s_Current = nullptr;
+    GUILayoutUtility::s_SpacerStyle = nullptr;
+}
+
 } // namespace NorvaEngine

@@ -201,6 +201,9 @@ public:
     static bool EndGUIFromException(trx::Exception* exception);
     static void RequireGUIPass();
     static GUISkin* DefaultSkin();
+    // Gives back what the GUI's statics own, once no GUI code runs any more
+    // (scripting's shutdown calls it by name).
+    static void Internal_ReleaseScriptStatics();
     static int32_t get_hotControl();
     static int32_t get_keyboardControl();
     static float get_pixelsPerPoint();
@@ -209,7 +212,7 @@ public:
 
     TRX_DECLARE_CLASS(GUIUtility, trx::Object)
     TRX_METHODS(get_hotControl, get_keyboardControl, get_pixelsPerPoint, get_systemCopyBuffer, set_systemCopyBuffer)
-    TRX_PRIVATE_METHODS(BeginGUI, EndGUI, EndGUIFromException, RequireGUIPass, DefaultSkin)
+    TRX_PRIVATE_METHODS(BeginGUI, EndGUI, EndGUIFromException, RequireGUIPass, DefaultSkin, Internal_ReleaseScriptStatics)
     static void TrxMore(trx::ClassBuilder<GUIUtility> builder)
     {
         builder.StaticField("s_SkinMode", &GUIUtility::s_SkinMode, trx::kFieldPrivate)

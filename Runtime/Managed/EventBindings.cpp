@@ -1,8 +1,8 @@
 // Native bodies of NorvaEngine.Event: the event record a managed event owns,
 // its fields, the type as the record's display lets scripts see it, and the
 // engine's queue of pending GUI events.
-#include "Libraries/NorvaEngine/Event.h"
 #include "Libraries/NorvaEngine/EventCalls.h"
+#include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedValueTypes.h"
@@ -13,12 +13,24 @@
 
 namespace
 {
+// The event's nativeHandle field, read by name so the runtime links without
+// the script API's image; null when self is none.
+intptr_t* HandleOf(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        return nullptr;
+    const trx::Field* field = FindManagedField(self->GetClass(), "nativeHandle");
+    if (field == nullptr)
+        return nullptr;
+    return reinterpret_cast<intptr_t*>(reinterpret_cast<char*>(self) + GetManagedFieldOffset(field));
+}
+
 GUIEvent& RecordOrThrow(ScriptingObjectPtr self)
 {
-    auto* event = static_cast<NorvaEngine::Event*>(self);
-    if (event == nullptr || event->nativeHandle == 0)
+    intptr_t* handle = HandleOf(self);
+    if (handle == nullptr || *handle == 0)
         RaiseNullReferenceException("GetRef");
-    return *reinterpret_cast<GUIEvent*>(event->nativeHandle);
+    return *reinterpret_cast<GUIEvent*>(*handle);
 }
 
 bool IsClickLike(uint64_t type)
@@ -30,10 +42,10 @@ bool IsClickLike(uint64_t type)
 
 void Event_CUSTOM_Init(ScriptingObjectPtr self, int32_t displayIndex)
 {
-    auto* event = static_cast<NorvaEngine::Event*>(self);
-    if (event == nullptr)
+    intptr_t* handle = HandleOf(self);
+    if (handle == nullptr)
         return;
-    event->nativeHandle = reinterpret_cast<intptr_t>(new GUIEvent(displayIndex));
+    *handle = reinterpret_cast<intptr_t>(new GUIEvent(displayIndex));
 }
 
 // Finalisers call this on their own thread; the record may still be read on
@@ -41,11 +53,11 @@ void Event_CUSTOM_Init(ScriptingObjectPtr self, int32_t displayIndex)
 // finds nothing.
 void Event_CUSTOM_Cleanup(ScriptingObjectPtr self)
 {
-    auto* event = static_cast<NorvaEngine::Event*>(self);
-    if (event == nullptr || event->nativeHandle == 0)
+    intptr_t* handle = HandleOf(self);
+    if (handle == nullptr || *handle == 0)
         return;
-    void* record = reinterpret_cast<void*>(event->nativeHandle);
-    event->nativeHandle = 0;
+    void* record = reinterpret_cast<void*>(*handle);
+    *handle = 0;
     ReleaseOnMainThread([](void* owned) { delete static_cast<GUIEvent*>(owned); }, record);
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "Libraries/NorvaEngine/GUIStyleCalls.h"
-#include "Libraries/NorvaEngine/IMGUI.h"
 #include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/imgui/IMGUIDrawing.h"
@@ -110,25 +109,6 @@ ScriptingObjectPtr GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization
 
 namespace
 {
-// The native side's view of a managed content: a null one counts as empty.
-GUIContent ContentToNative(ScriptingObjectPtr managed)
-{
-    GUIContent content;
-    auto* source = static_cast<NorvaEngine::GUIContent*>(managed);
-    if (source == nullptr)
-    {
-        WarningString("GUIContent is null. Use GUIContent.none.");
-        return content;
-    }
-    if (source->m_Text != nullptr)
-        content.text = UTF16String(reinterpret_cast<const UTF16Char*>(source->m_Text->Chars()), source->m_Text->Length());
-    if (source->m_Tooltip != nullptr)
-        content.tooltip = UTF16String(reinterpret_cast<const UTF16Char*>(source->m_Tooltip->Chars()), source->m_Tooltip->Length());
-    if (Object* image = GetNativeObject(reinterpret_cast<ScriptingObjectPtr>(source->m_Image)))
-        content.image = image->GetInstanceID();
-    return content;
-}
-
 GUIStyle& StyleAt(intptr_t handle)
 {
     return *reinterpret_cast<GUIStyle*>(handle);
@@ -186,14 +166,14 @@ float GUIStyle_CUSTOM_Internal_GetLineHeight(intptr_t handle)
 void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(intptr_t handle, NorvaEngine::Rect& position, ScriptingObjectPtr content,
                                                   int32_t controlID, bool on)
 {
-    const GUIContent native = ContentToNative(content);
+    const GUIContent native = ConvertGUIContent(content);
     StyleAt(handle).DrawWithControlID(GetCurrentGUIState(), Rectf(position.x, position.y, position.width, position.height),
                                       native, controlID, on);
 }
 
 void GUIStyle_CUSTOM_Internal_CalcSize(intptr_t handle, ScriptingObjectPtr content, Vector2f& size)
 {
-    size = StyleAt(handle).CalcSize(GetCurrentGUIState(), ContentToNative(content));
+    size = StyleAt(handle).CalcSize(GetCurrentGUIState(), ConvertGUIContent(content));
 }
 
 void GUIStyle_CUSTOM_SetDefaultFont(ScriptingObjectPtr font)

@@ -3,11 +3,10 @@
 // buffer and the built-in skin.
 #include <string>
 
-#include "Libraries/NorvaEngine/Event.h"
-#include "Libraries/NorvaEngine/GUILayoutUtility.h"
-#include "Libraries/NorvaEngine/IMGUI.h"
 #include "Libraries/NorvaEngine/IMGUICalls.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Invoke.h"
+#include "Platform/Trevix/Metadata.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
 #include "Runtime/core/object/ClassIDs.h"
@@ -112,71 +111,25 @@ int32_t GUIUtility_CUSTOM_Internal_GetGUIDepth()
     return GetCurrentGUIState().guiDepth;
 }
 
-namespace
-{
-void ReleaseRecord(NorvaEngine::LayoutRecord* record)
-{
-    if (record == nullptr)
-        return;
-    NorvaEngine::ReleaseLayoutGroup(record->root);
-    NorvaEngine::ReleaseLayoutGroup(record->windowGroups);
-}
-
-void ReleaseRecords(trx::Dictionary<int32_t, NorvaEngine::LayoutRecord*>* records)
-{
-    if (records == nullptr || records->_values == nullptr)
-        return;
-    for (int32_t i = 0; i < records->_used; ++i)
-        if (records->_hashes->Data()[i] != -1)
-            ReleaseRecord(records->_values->Data()[i]);
-}
-
-void ReleaseStyle(NorvaEngine::GUIStyle* style)
-{
-    if (style != nullptr)
-        style->Finalize();
-}
-} // namespace
-
-// The collector scans conservatively, so an object these statics held may
-// outlive the last collection: the records they own are released here, as
-// nothing runs GUI code any more.
+// The statics belong to the script API's own image: its GUIUtility releases
+// them, called by name so the runtime links without that image. The
+// displays' states stop using the master event's record first.
 void ReleaseIMGUIScriptStatics()
 {
-    using namespace NorvaEngine;
-    if (Event::s_MasterEvent != nullptr)
-    {
-        // The displays' states were lent the record: they stop using it.
-        const auto* record = reinterpret_cast<const GUIEvent*>(Event::s_MasterEvent->nativeHandle);
-        if (GetGUIManagerPtr() != nullptr)
-            for (int32_t display = 0; display < kGUIDisplayCount; ++display)
-                if (GetGUIState(display).currentEvent == record)
-                    GetGUIState(display).currentEvent = nullptr;
-        Event::s_MasterEvent->Finalize();
-    }
-    ReleaseRecords(GUILayoutUtility::s_RecordsByScript);
-    ReleaseRecords(GUILayoutUtility::s_RecordsByWindow);
-    if (GUIUtility::s_PlainSkin != nullptr)
-    {
-        for (int32_t k = 0; k < GUISkin::kSlotCount; ++k)
-            ReleaseStyle(GUIUtility::s_PlainSkin->Slot(k));
-        if (::Object* skin = GetNativeObject(reinterpret_cast<ScriptingObjectPtr>(GUIUtility::s_PlainSkin)))
-            DestroyObject(skin);
-    }
-    ReleaseStyle(GUISkin::s_Error);
-    ReleaseStyle(GUIStyle::s_None);
-    ReleaseStyle(GUILayoutUtility::s_SpacerStyle);
-    Event::s_Current = Event::s_MasterEvent = nullptr;
-    GUIContent::s_TextScratch = GUIContent::s_ImageScratch = GUIContent::s_TextImageScratch = GUIContent::s_None = nullptr;
-    GUISkin::s_ActiveSkin = nullptr;
-    GUISkin::s_Error = nullptr;
-    GUISkin::m_SkinChanged = nullptr;
-    GUI::s_Skin = nullptr;
-    GUIUtility::s_PlainSkin = nullptr;
-    GUIStyle::s_None = nullptr;
-    GUILayoutUtility::s_RecordsByScript = GUILayoutUtility::s_RecordsByWindow = nullptr;
-    GUILayoutUtility::s_Current = nullptr;
-    GUILayoutUtility::s_SpacerStyle = nullptr;
+    if (GetGUIManagerPtr() != nullptr)
+        for (int32_t display = 0; display < kGUIDisplayCount; ++display)
+        {
+            GUIState& state = GetGUIState(display);
+            if (!state.ownsEvent)
+                state.currentEvent = nullptr;
+        }
+    const trx::Image* image = trx::FindImage("NorvaEngine.dll");
+    const trx::Class* klass = image != nullptr ? trx::FindClass(image, "NorvaEngine", "GUIUtility") : nullptr;
+    const trx::Method* release = klass != nullptr ? trx::FindMethod(klass, "Internal_ReleaseScriptStatics", 0) : nullptr;
+    if (release == nullptr)
+        return;
+    trx::Exception* exception = nullptr;
+    trx::Invoke(release, nullptr, nullptr, &exception);
 }
 
 InternalCallBindingTable GetIMGUIBindings()
