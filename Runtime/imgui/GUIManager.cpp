@@ -148,11 +148,9 @@ void GUIState::EndOnGUI()
     --guiDepth;
 }
 
-// A record lent by the script side's master event is written in place, so
-// the script's current event sees what is dispatched.
 void GUIState::SetEvent(const GUIEvent& event)
 {
-    if (currentEvent != nullptr)
+    if (currentEvent != nullptr && ownsEvent)
     {
         *currentEvent = event;
         return;
