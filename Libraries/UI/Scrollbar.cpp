@@ -283,36 +283,11 @@ void Scrollbar::OnMove(AxisEventData* eventData)
     }
     if (eventData == nullptr)
         trx::RaiseNullReferenceException();
-    const bool horizontal = Axis() == 0;
-    const float step = get_stepSize();
-    switch (eventData->moveDir)
-    {
-    case kMoveLeft:
-        if (horizontal && FindSelectableOnLeft() == nullptr)
-            Set(ReverseValue() ? get_value() + step : get_value() - step, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveRight:
-        if (horizontal && FindSelectableOnRight() == nullptr)
-            Set(ReverseValue() ? get_value() - step : get_value() + step, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveUp:
-        if (!horizontal && FindSelectableOnUp() == nullptr)
-            Set(ReverseValue() ? get_value() - step : get_value() + step, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveDown:
-        if (!horizontal && FindSelectableOnDown() == nullptr)
-            Set(ReverseValue() ? get_value() + step : get_value() - step, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    default: Selectable::OnMove(eventData); break;
-    }
+    float value = get_value();
+    if (StepAlongAxis(eventData->moveDir, Axis() == 0, ReverseValue(), get_stepSize(), value))
+        Set(value, true);
+    else
+        Selectable::OnMove(eventData);
 }
 
 Selectable* Scrollbar::FindSelectableOnLeft()

@@ -579,6 +579,37 @@ void Selectable::Navigate(AxisEventData* eventData, Selectable* target)
         eventData->set_selectedObject(target->get_gameObject());
 }
 
+bool Selectable::StepAlongAxis(int32_t moveDir, bool horizontal, bool reverse, float step, float& value)
+{
+    float sign = 0.0f;
+    switch (moveDir)
+    {
+    case kMoveLeft:
+        if (!horizontal || FindSelectableOnLeft() != nullptr)
+            return false;
+        sign = -1.0f;
+        break;
+    case kMoveRight:
+        if (!horizontal || FindSelectableOnRight() != nullptr)
+            return false;
+        sign = 1.0f;
+        break;
+    case kMoveUp:
+        if (horizontal || FindSelectableOnUp() != nullptr)
+            return false;
+        sign = 1.0f;
+        break;
+    case kMoveDown:
+        if (horizontal || FindSelectableOnDown() != nullptr)
+            return false;
+        sign = -1.0f;
+        break;
+    default: return false;
+    }
+    value = (sign > 0.0f) != reverse ? value + step : value - step;
+    return true;
+}
+
 void Selectable::OnMove(AxisEventData* eventData)
 {
     if (eventData == nullptr)

@@ -222,6 +222,10 @@ protected:
     // Resets the four state triggers of the animator and sets this one.
     void TriggerAnimation(trx::String* trigger);
     static void Navigate(AxisEventData* eventData, Selectable* target);
+    // A move along a valued control's axis with no neighbour that way steps
+    // its value toward the end the move names (the other way when reversed):
+    // true with value stepped; false when the move is not the control's own.
+    bool StepAlongAxis(int32_t moveDir, bool horizontal, bool reverse, float step, float& value);
 
 public:
     TRX_DECLARE_CLASS(Selectable, BaseUIBehaviour)

@@ -297,36 +297,12 @@ void Slider::OnMove(AxisEventData* eventData)
         Selectable::OnMove(eventData);
         return;
     }
-    const bool horizontal = Axis() == 0;
-    const float step = get_stepSize();
-    switch (eventData->moveDir)
-    {
-    case kMoveLeft:
-        if (horizontal && FindSelectableOnLeft() == nullptr)
-            Set(ReverseValue() ? get_value() + step : get_value() - step, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveRight:
-        if (horizontal && FindSelectableOnRight() == nullptr)
-            Set(ReverseValue() ? get_value() - step : get_value() + step, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveUp:
-        if (!horizontal && FindSelectableOnUp() == nullptr)
-            Set(ReverseValue() ? get_value() - step : get_value() + step, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveDown:
-        if (!horizontal && FindSelectableOnDown() == nullptr)
-            Set(ReverseValue() ? get_value() + step : get_value() - step, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    default: break;
-    }
+    // A move that names no direction is not passed on.
+    float value = get_value();
+    if (StepAlongAxis(eventData->moveDir, Axis() == 0, ReverseValue(), get_stepSize(), value))
+        Set(value, true);
+    else if (eventData->moveDir >= kMoveLeft && eventData->moveDir <= kMoveDown)
+        Selectable::OnMove(eventData);
 }
 
 Selectable* Slider::FindSelectableOnLeft()
