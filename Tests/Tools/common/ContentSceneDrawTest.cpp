@@ -80,8 +80,9 @@ void ContentSceneDrawTest::BuildAndLoad(const char* contentFolder)
 {
     const std::filesystem::path source = std::filesystem::path(NORVA_SOURCE_DIR) / "Content";
     const std::filesystem::path bundle = m_Folder / "Game";
+    // Every scene drawn here is lit by the shaders of Content/lit-shaders.
     const std::string build = std::string("'") + NORVA_CONTENT_TOOL + "' --out '" + bundle.string() + "' '" + (source / "builtin").string() +
-                              "' '" + (source / contentFolder).string() + "' > /dev/null 2>&1";
+                              "' '" + (source / "lit-shaders").string() + "' '" + (source / contentFolder).string() + "' > /dev/null 2>&1";
     ASSERT_EQ(std::system(build.c_str()), 0) << build;
     m_Manager = new PathNamePersistentManager();
     m_Manager->SetDataFolder((bundle / "Data").string());
@@ -91,6 +92,10 @@ void ContentSceneDrawTest::BuildAndLoad(const char* contentFolder)
     for (int slot = 0; slot < NorvaScene::kLevelManagerCount; ++slot)
         if (scene->GetLevelManagerID(slot) != kInstanceIDNone)
             m_ToDestroy.push_back(scene->GetLevelManagerID(slot));
+    // Destroyed in reverse: a material looked up after a test destroyed it
+    // loads again with its shader, so the shaders go last.
+    for (int id = 1; id <= 2; ++id)
+        m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("litshaders.assets", id));
     for (int id = 1; id <= 3; ++id)
         m_ToDestroy.push_back(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", id));
     for (Transform* t = scene->GetFirstRootTransform(); t != nullptr; t = NorvaScene::GetNextRootTransform(*t))

@@ -23,8 +23,8 @@ protected:
     // Lets go of the lights a test handed the scene, before its objects go.
     virtual void ReleaseSceneLights() {}
 
-    // Builds Content/<contentFolder> and loads its level0; m_Camera is the
-    // scene's camera.
+    // Builds Content/<contentFolder> with the built-in resources and the
+    // shared lit shaders and loads its level0; m_Camera is the scene's camera.
     void BuildAndLoad(const char* contentFolder);
     // Renders display 0 through the player's rendering phase.
     void RenderFrameOnce();

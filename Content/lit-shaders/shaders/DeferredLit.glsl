@@ -1,9 +1,9 @@
 #version 300 es
 precision highp float;
-// The G-buffer pass of the shadowed diffuse floor and cube: their albedo
+// The G-buffer pass of the lit and shadowed diffuse surfaces: their albedo
 // (target 0), no specular (1), the flat camera-facing normal (2) and the
 // ambient light they get (3; without HDR stored as exp2(-light), the
-// lighting buffer's encoding). The main light's shadow is the light pass's.
+// lighting buffer's encoding). A shadow is the light pass's.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_ObjectToWorld[4];
 uniform vec4 _Color;
