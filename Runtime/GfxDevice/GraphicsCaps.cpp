@@ -111,6 +111,7 @@ void InitGraphicsCapsDefaults(GraphicsCaps& caps)
     caps.supportsNativeQuads = false;
     caps.allowsRenderingPathDeferred = false;
     caps.allowsRenderingPathLegacy = false;
+    caps.hasHDRMultipleRenderTargets = false;
     caps.glesSubAllocatedDynamicBuffers = false;
     caps.opaqueDistanceSortingUnnecessary = false;
     caps.contextLevel = 0;
@@ -138,7 +139,9 @@ void FinishGraphicsCaps(GraphicsCaps& caps)
     const int memoryMB = GetPhysicalMemoryMBForCaps();
     caps.allowsRenderingPathDeferred = caps.shaderLevel >= 30 && caps.supportsDepthTextures &&
                                        (memoryMB >= 450 || memoryMB == 0);
-    caps.allowsRenderingPathLegacy = false;
+    // The legacy deferred lighting path asks no more of the device than
+    // deferred shading: one colour target at a time and depth textures.
+    caps.allowsRenderingPathLegacy = caps.allowsRenderingPathDeferred;
     GetGlobalCallbacks().graphicsCapsInitialized.Invoke();
 }
 

@@ -81,8 +81,12 @@ struct GraphicsCaps
     bool supportsSparseTextures;
     bool supportsDepthTextures;
     bool supportsNativeQuads;
-    bool allowsRenderingPathDeferred;   // camera rendering path 2
-    bool allowsRenderingPathLegacy;     // camera rendering path 3
+    bool allowsRenderingPathDeferred;   // camera rendering path 3, deferred shading
+    bool allowsRenderingPathLegacy;     // camera rendering path 2, legacy deferred lighting
+    // Several colour targets of one draw may be half-float ones, as the
+    // G-buffer of an HDR camera on the deferred shading path needs; no
+    // device here reports it.
+    bool hasHDRMultipleRenderTargets;
     bool glesSubAllocatedDynamicBuffers; // GenericDynamicVBO buffer mode 2
     // The device removes hidden surfaces itself: opaque objects need no
     // coarse front-to-back sort unless the camera asks for one.

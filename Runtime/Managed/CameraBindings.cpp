@@ -1,6 +1,5 @@
 // Native bodies of NorvaEngine.Camera and NorvaEngine.Graphics.
 #include "Libraries/NorvaEngine/CameraCalls.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -36,10 +35,7 @@ void Camera_CUSTOM_set_orthographicSize(ScriptingObjectPtr self, float size)
 bool Camera_CUSTOM_get_hdr(ScriptingObjectPtr self)
 {
     const Camera& camera = NativeObjectOrThrow<Camera>(self);
-    // ARGBHalf is the device's HDR target format; deferred shading (path 3)
-    // renders no HDR here.
-    constexpr int kHDRFormat = 2;
-    return camera.GetHDR() && GetGraphicsCaps().supportsRenderTextureFormat[kHDRFormat] != 0 && camera.GetRenderingPath() != 3;
+    return camera.GetHDR() && DeviceRendersHDROnPath(camera.GetRenderingPath());
 }
 
 bool Camera_CUSTOM_get_orthographic(ScriptingObjectPtr self)

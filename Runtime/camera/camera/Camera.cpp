@@ -529,8 +529,7 @@ int32_t Camera::GetRenderingPath() const
     }
     if (path == 0 || path == 1)
         return path;
-    // Deferred shading needs four colour targets and depth textures; the
-    // legacy deferred path is not drawn by any device here.
+    // Deferred shading needs four colour targets and depth textures.
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool supported = path == 3 ? caps.allowsRenderingPathDeferred && caps.maxMRTs >= 4 : caps.allowsRenderingPathLegacy;
     // Orthographic and oblique projections light forward.

@@ -466,8 +466,10 @@ int RenderDeferredGBuffer(DeferredLoopState& state, CameraRenderLoop& holder, De
     RenderTexture::SetActiveSurfaces(poolCount, colors, depth, state.gbuffer, 0, 0, 0, surfaceFlags);
     device.SetViewport(RectInt(0, 0, width, height));
     GraphicsHelper::Clear(device, clearFlags == 4 ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, nullptr);
+    // The camera's target joins the cleared targets with what they now hold:
+    // not loading them again would drop its background and the cleared depth.
     if (state.hdr)
-        RenderTexture::SetActiveSurfaces(4, colors, depth, state.gbuffer, 0, 0, 0, surfaceFlags);
+        RenderTexture::SetActiveSurfaces(4, colors, depth, state.gbuffer, 0, 0, 0, RenderTexture::kFlagDontSetViewport);
     device.SetViewMatrix(context.camera.worldToCamera);
     RunEvent(context, 4, stats);
 
@@ -869,6 +871,28 @@ RenderTexture* RenderNormalsSpecPass(DeferredLoopState& state, CameraRenderLoop&
     return normals;
 }
 
+// OpenGL ES 2 cannot copy a depth buffer into a texture: the objects'
+// prepass passes draw their depth again into a depth texture of its own.
+RenderTexture* RenderBasePassDepth(DeferredLoopState& state, CameraRenderLoop& holder, int width, int height)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    constexpr int kDepthBits24 = 2, kFormatDepth = 1;
+    RenderTexture* depth = pool != nullptr ? pool->GetTemporary(width, height, kDepthBits24, kFormatDepth, 0, 1, 0, 1) : nullptr;
+    if (depth == nullptr)
+        return nullptr;
+    depth->SetName("Deferred BasePassDepth");
+    depth->SetFilterMode(0);
+    depth->Create();
+    RenderTexture::SetActive(depth);
+    holder.SetBuiltinTexture(6, depth);
+    GfxDevice& device = GetGfxDevice();
+    GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, nullptr);
+    device.SetViewMatrix(state.context->camera.worldToCamera);
+    GlobalShaderState pass(*GetGlobalShaderState());
+    DrawPrepassEntries(state, Lumicode::kPassLightPrePassBase, nullptr, pass);
+    return depth;
+}
+
 // The objects again with their final pass, reading the light buffer.
 void RenderLegacyFinalPass(DeferredLoopState& state, RenderTexture* lightBuffer, DeferredShadingStats* stats)
 {
@@ -1206,7 +1230,12 @@ bool DoLegacyDeferredRenderLoop(RenderLoopContext& context, Camera& camera, dyna
         stats->leftovers = uint32_t(leftovers.size());
     const int width = state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2];
     const int height = state.target != nullptr ? state.target->GetDataHeight() : context.camera.viewport[3];
-    if (RenderTexture* depth = CopyDeferredDepth(*holder, state.target != nullptr ? state.target->GetDepthFormat() : 2, width, height))
+    const bool basePassDepth = device.GetRenderer() == kGfxRendererOpenGLES20;
+    RenderTexture* depth = basePassDepth ? RenderBasePassDepth(state, *holder, width, height)
+                                         : CopyDeferredDepth(*holder, state.target != nullptr ? state.target->GetDepthFormat() : 2, width, height);
+    if (stats != nullptr)
+        stats->basePassDepth = basePassDepth && depth != nullptr;
+    if (depth != nullptr)
     {
         out.depth = depth;
         out.depthIntoTexture = true;

@@ -42,6 +42,8 @@ struct DeferredShadingStats
     uint32_t shadowedLights = 0;
     bool finalPass = false;
     bool depthNormals = false;
+    // The legacy path drew "Deferred BasePassDepth" (OpenGL ES 2).
+    bool basePassDepth = false;
     bool reflectionsDrawn = false;
     DeferredReflectionsStats reflections;
     bool hdr = false;

@@ -196,17 +196,26 @@ struct CameraSampling
     int sampleCount = 1;
 };
 
+} // namespace
+
+bool DeviceRendersHDROnPath(int32_t path)
+{
+    // ARGBHalf is the device's HDR render texture format.
+    constexpr int kHDRFormat = 2;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.supportsRenderTextureFormat[kHDRFormat] != 0 && (path != 3 || caps.hasHDRMultipleRenderTargets);
+}
+
+namespace
+{
 CameraSampling DecideCameraSampling(const Camera& camera, int32_t path)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const QualitySettings* quality = GetQualitySettings();
     const int antiAliasing = quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
     const bool deferred = path == 2 || path == 3;
-    // ARGBHalf is the device's HDR render texture format; no device here
-    // renders deferred shading in HDR.
-    const int kHDRFormat = 2;
     CameraSampling sampling;
-    sampling.hdr = camera.GetHDR() && caps.supportsRenderTextureFormat[kHDRFormat] != 0 && path != 3 && (antiAliasing == 0 || deferred);
+    sampling.hdr = camera.GetHDR() && DeviceRendersHDROnPath(path) && (antiAliasing == 0 || deferred);
     sampling.multisampling = caps.hasMultisampledRenderTargets && antiAliasing >= 2;
     if (!deferred && caps.hasMultisampledRenderTargets)
     {

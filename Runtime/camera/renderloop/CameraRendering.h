@@ -38,6 +38,10 @@ enum class CameraScriptCallback
 };
 void FireManagedCameraCallback(Camera& camera, CameraScriptCallback which);
 
+// Whether the device renders HDR on the rendering path: it has the HDR
+// render texture format, and for deferred shading HDR multiple targets.
+bool DeviceRendersHDROnPath(int32_t path);
+
 // Draws the camera from its culling results. Re-entrant renders and a
 // camera that its "OnPreRender" handlers made invalid are refused with a
 // warning.

@@ -63,6 +63,11 @@ TEST(GraphicsCaps, FinishSetsRenderingPathSwitches)
     SetGraphicsCapsPhysicalMemoryMBOverride(0); // unknown counts as enough
     FinishGraphicsCaps(caps);
     EXPECT_TRUE(caps.allowsRenderingPathDeferred);
+    EXPECT_TRUE(caps.allowsRenderingPathLegacy);
+    caps.supportsDepthTextures = false;
+    FinishGraphicsCaps(caps);
+    EXPECT_FALSE(caps.allowsRenderingPathDeferred);
+    EXPECT_FALSE(caps.allowsRenderingPathLegacy);
     SetGraphicsCapsPhysicalMemoryMBOverride(-1);
 }
 

@@ -381,7 +381,7 @@ TEST(Camera, LoadingARegisteredCameraResortsTheRegistryByDepth)
 
 // Deferred shading needs the device's deferred support and four colour
 // targets; orthographic and oblique projections light forward, and so does
-// the legacy deferred path, which no device here draws.
+// the legacy deferred path on a device that does not allow it.
 TEST(Camera, TheRenderingPathFallsBackToForwardWhereDeferredCannotRun)
 {
     GraphicsCaps& caps = GetGraphicsCaps();

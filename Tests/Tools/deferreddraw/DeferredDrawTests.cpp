@@ -159,7 +159,7 @@ protected:
             if (Camera* camera = gameObject->QueryComponent<Camera>())
             {
                 camera->SetTargetSizeOverride(kWidth, kHeight);
-                (camera->GetRenderingPathSetting() == 3 ? m_Deferred : m_Forward) = camera;
+                (camera->GetRenderingPathSetting() == 1 ? m_Forward : m_Deferred) = camera;
             }
         ASSERT_NE(m_Forward, nullptr);
         ASSERT_NE(m_Deferred, nullptr);
@@ -209,6 +209,15 @@ protected:
         light->localToWorld.SetTranslate(position);
         Matrix4x4f::Invert_Full(light->localToWorld, light->worldToLocal);
         m_Offered.lights.push_back(light);
+    }
+
+    // Two point lights one unit before the wall, left and right of its
+    // middle, handed to both cameras' light culling.
+    void OfferTwoPointLights()
+    {
+        AddPointLight(Vector3f(-0.6f, 0.0f, 3.0f), 2.0f, 3.0f);
+        AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
+        ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
     }
 
     // Renders a frame with the deferred loop reporting into the stats
@@ -273,9 +282,7 @@ TEST_F(LitMeshDeferredDraw, TheAmbientLitWallLooksTheSameOnBothPaths)
 TEST_F(LitMeshDeferredDraw, PointLightsLightTheWallAsTheForwardPassesDo)
 {
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
-    AddPointLight(Vector3f(-0.6f, 0.0f, 3.0f), 2.0f, 3.0f);
-    AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
-    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
+    ASSERT_NO_FATAL_FAILURE(OfferTwoPointLights());
     const DeferredShadingStats stats = RenderFrameWithStats();
     // Each light marks its volume, then lights what lies inside it.
     EXPECT_EQ(stats.lightsDrawn, 2u);
@@ -290,6 +297,48 @@ TEST_F(LitMeshDeferredDraw, PointLightsLightTheWallAsTheForwardPassesDo)
     // Outside the wall the clear colour on both sides.
     EXPECT_EQ(Pixel(0, 0)[2], 51);
     EXPECT_EQ(Pixel(16, 0)[2], 51);
+}
+
+// An HDR camera on a device whose multiple targets may be half-float ones:
+// the deferred camera's own target becomes the lighting buffer (target 3),
+// the lights add into it linearly, no final pass decodes it and the events
+// before and after the final pass still run; the picture, its cleared
+// background included, is the forward camera's. Each case restores the
+// device's own answer.
+TEST_F(LitMeshDeferredDraw, AnHDRCameraLightsItsOwnTargetWithoutAFinalPass)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    GraphicsCaps& caps = GetGraphicsCaps();
+    ASSERT_NE(caps.supportsRenderTextureFormat[2], 0) << "the device renders no half-float targets";
+    const bool hdrTargets = caps.hasHDRMultipleRenderTargets;
+    m_Deferred->SetHDR(true);
+    m_Forward->SetHDR(true);
+    ASSERT_NO_FATAL_FAILURE(OfferTwoPointLights());
+    struct Case
+    {
+        bool hdrTargets;
+        bool hdr;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, true}})
+    {
+        SCOPED_TRACE(c.hdrTargets ? "HDR multiple targets" : "no HDR multiple targets");
+        caps.hasHDRMultipleRenderTargets = c.hdrTargets;
+        const DeferredShadingStats stats = RenderFrameWithStats();
+        caps.hasHDRMultipleRenderTargets = hdrTargets;
+        EXPECT_TRUE(stats.ran);
+        EXPECT_EQ(stats.hdr, c.hdr);
+        EXPECT_EQ(m_Deferred->IsUsingHDR(), c.hdr);
+        EXPECT_EQ(stats.finalPass, !c.hdr);
+        EXPECT_EQ(stats.targetCount, 4);
+        EXPECT_EQ(stats.lightsDrawn, 2u);
+        // Events 4-9: the final pass's 8 and 9 with or without it.
+        EXPECT_EQ(stats.events, 0x3F0u);
+        int largest = 0, brightest = 0;
+        CompareHalves(largest, brightest);
+        EXPECT_GT(brightest, 100);
+        EXPECT_LE(largest, 3);
+        EXPECT_EQ(Pixel(16, 0)[2], 51);
+    }
 }
 
 // With the wall's renderer disabled the opaque list is empty: the loop still
@@ -486,31 +535,53 @@ TEST_F(LitMeshDeferredDraw, ASpotLightLightsTheWallWithinItsPyramid)
     EXPECT_LE(Pixel(28, 12)[0], 12);
 }
 
-// The legacy deferred lighting path, which no device here allows, on a
-// device that would: the wall's normals, the two point lights into the light
+// Content/lit-mesh-legacy, whose right camera is on the legacy deferred
+// lighting path: the wall's normals, the two point lights into the light
 // buffer and its final pass reading it light it as the forward passes do.
 TEST_F(LitMeshDeferredDraw, TheLegacyDeferredPathLightsTheWallAsTheForwardPassesDo)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad("lit-mesh-legacy"));
     Shader* legacy = BuiltinShader(10762);
     ASSERT_NE(legacy, nullptr);
     m_Settings->m_LegacyDeferred.m_Shader.instanceID = legacy->GetInstanceID();
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const bool allowed = caps.allowsRenderingPathLegacy;
-    caps.allowsRenderingPathLegacy = true;
-    m_Deferred->SetRenderingPathSetting(2);
     EXPECT_EQ(m_Deferred->GetRenderingPath(), 2);
-    AddPointLight(Vector3f(-0.6f, 0.0f, 3.0f), 2.0f, 3.0f);
-    AddPointLight(Vector3f(0.6f, 0.3f, 3.0f), 2.0f, 3.0f);
-    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferLights, &m_Offered));
+    ASSERT_NO_FATAL_FAILURE(OfferTwoPointLights());
     const DeferredShadingStats stats = RenderFrameWithStats();
-    caps.allowsRenderingPathLegacy = allowed;
     EXPECT_TRUE(stats.ran);
     EXPECT_EQ(stats.gbufferEntries, 1u);
     EXPECT_EQ(stats.lightsDrawn, 2u);
     EXPECT_TRUE(stats.finalPass);
+    // OpenGL ES 3 copies the depth buffer.
+    EXPECT_FALSE(stats.basePassDepth);
     int largest = 0, brightest = 0;
     CompareHalves(largest, brightest);
     EXPECT_GT(brightest, 100);
     EXPECT_LE(largest, 3);
+}
+
+// An OpenGL ES 2 device cannot copy the depth buffer into a texture: the
+// legacy path draws the objects' depth again into "Deferred BasePassDepth"
+// instead of the depth copy. The bundle's shaders have no OpenGL ES 2
+// programs, so the device draws nothing of them and says so; the test sees
+// only which depth texture the loop made.
+class LitMeshDeferredDrawES2 : public LitMeshDeferredDraw
+{
+protected:
+    LitMeshDeferredDrawES2() { m_Level = kGfxLevelES2; }
+};
+
+TEST_F(LitMeshDeferredDrawES2, TheLegacyPathDrawsItsOwnDepthTextureInsteadOfACopy)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad("lit-mesh-legacy"));
+    ASSERT_EQ(Device().GetRenderer(), kGfxRendererOpenGLES20);
+    EXPECT_EQ(m_Deferred->GetRenderingPath(), 2);
+    DeferredShadingStats stats;
+    DeferredShadingStats* previous = SetDeferredShadingStatsSink(&stats);
+    {
+        LogCapture unsupportedShaders;
+        RenderFrameOnce();
+    }
+    SetDeferredShadingStatsSink(previous);
+    EXPECT_TRUE(stats.ran);
+    EXPECT_TRUE(stats.basePassDepth);
 }

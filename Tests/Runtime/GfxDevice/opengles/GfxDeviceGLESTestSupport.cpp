@@ -12,7 +12,10 @@ void GLESDeviceTest::SetUp()
     InitGraphicsCapsDefaults(GetGraphicsCaps());
     if (m_MainDevice)
     {
-        SetSelectedGraphicsAPIProvider([]() { return DefaultTestLevel() == kGfxLevelES2 ? 2 : 3; });
+        if (m_Level == kGfxLevelES2)
+            SetSelectedGraphicsAPIProvider([]() { return 2; });
+        else
+            SetSelectedGraphicsAPIProvider([]() { return DefaultTestLevel() == kGfxLevelES2 ? 2 : 3; });
         SetGfxDeviceFactory(kGfxRendererOpenGLES20, &CreateGLES2GfxDevice);
         SetGfxDeviceFactory(kGfxRendererOpenGLES3x, &CreateGLES3GfxDevice);
         LogCapture quiet;

@@ -50,7 +50,9 @@ protected:
     // through its factory, and is the process' main device while the test
     // runs, so engine objects (textures, meshes) upload through it.
     bool m_MainDevice = false;
-    // Set before SetUp: the level the direct device asks for (0: the run's default).
+    // Set before SetUp: the level the direct device asks for (0: the run's
+    // default); with m_MainDevice, kGfxLevelES2 makes the main device an
+    // OpenGL ES 2 one over the run's context.
     int m_Level = 0;
     std::unique_ptr<GfxDeviceGLES> m_Device;
     RenderSurfaceBase* m_Color = nullptr;
