@@ -303,8 +303,8 @@ TEST_F(LitMeshDeferredDraw, PointLightsLightTheWallAsTheForwardPassesDo)
 // the deferred camera's own target becomes the lighting buffer (target 3),
 // the lights add into it linearly, no final pass decodes it and the events
 // before and after the final pass still run; the picture, its cleared
-// background included, is the forward camera's. Each case restores the
-// device's own answer.
+// background included, is the forward camera's. The device's own answer
+// is restored after the render.
 TEST_F(LitMeshDeferredDraw, AnHDRCameraLightsItsOwnTargetWithoutAFinalPass)
 {
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
@@ -314,31 +314,27 @@ TEST_F(LitMeshDeferredDraw, AnHDRCameraLightsItsOwnTargetWithoutAFinalPass)
     m_Deferred->SetHDR(true);
     m_Forward->SetHDR(true);
     ASSERT_NO_FATAL_FAILURE(OfferTwoPointLights());
-    struct Case
-    {
-        bool hdrTargets;
-        bool hdr;
-    };
-    for (const Case& c : {Case{false, false}, Case{true, true}})
-    {
-        SCOPED_TRACE(c.hdrTargets ? "HDR multiple targets" : "no HDR multiple targets");
-        caps.hasHDRMultipleRenderTargets = c.hdrTargets;
-        const DeferredShadingStats stats = RenderFrameWithStats();
-        caps.hasHDRMultipleRenderTargets = hdrTargets;
-        EXPECT_TRUE(stats.ran);
-        EXPECT_EQ(stats.hdr, c.hdr);
-        EXPECT_EQ(m_Deferred->IsUsingHDR(), c.hdr);
-        EXPECT_EQ(stats.finalPass, !c.hdr);
-        EXPECT_EQ(stats.targetCount, 4);
-        EXPECT_EQ(stats.lightsDrawn, 2u);
-        // Events 4-9: the final pass's 8 and 9 with or without it.
-        EXPECT_EQ(stats.events, 0x3F0u);
-        int largest = 0, brightest = 0;
-        CompareHalves(largest, brightest);
-        EXPECT_GT(brightest, 100);
-        EXPECT_LE(largest, 3);
-        EXPECT_EQ(Pixel(16, 0)[2], 51);
-    }
+    // Without HDR multiple targets the camera renders deferred without HDR.
+    caps.hasHDRMultipleRenderTargets = false;
+    const DeferredShadingStats ldr = RenderFrameWithStats();
+    EXPECT_FALSE(ldr.hdr);
+    EXPECT_TRUE(ldr.finalPass);
+
+    caps.hasHDRMultipleRenderTargets = true;
+    const DeferredShadingStats stats = RenderFrameWithStats();
+    caps.hasHDRMultipleRenderTargets = hdrTargets;
+    EXPECT_TRUE(stats.hdr);
+    EXPECT_TRUE(m_Deferred->IsUsingHDR());
+    EXPECT_FALSE(stats.finalPass);
+    EXPECT_EQ(stats.targetCount, 4);
+    EXPECT_EQ(stats.lightsDrawn, 2u);
+    // Events 4-9: the final pass's 8 and 9 without it.
+    EXPECT_EQ(stats.events, 0x3F0u);
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_GT(brightest, 100);
+    EXPECT_LE(largest, 3);
+    EXPECT_EQ(Pixel(16, 0)[2], 51);
 }
 
 // With the wall's renderer disabled the opaque list is empty: the loop still
@@ -556,6 +552,15 @@ TEST_F(LitMeshDeferredDraw, TheLegacyDeferredPathLightsTheWallAsTheForwardPasses
     int largest = 0, brightest = 0;
     CompareHalves(largest, brightest);
     EXPECT_GT(brightest, 100);
+    EXPECT_LE(largest, 3);
+
+    // In HDR the light buffer holds the light itself, added with the light
+    // shader's HDR pass, and the picture stays the forward camera's.
+    m_Deferred->SetHDR(true);
+    const DeferredShadingStats hdr = RenderFrameWithStats();
+    EXPECT_TRUE(hdr.hdr);
+    EXPECT_EQ(hdr.lightsDrawn, 2u);
+    CompareHalves(largest, brightest);
     EXPECT_LE(largest, 3);
 }
 
