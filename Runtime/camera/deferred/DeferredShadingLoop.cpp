@@ -254,6 +254,18 @@ void BuildListDepthEntries(const RenderLoopContext& context, const dynamic_array
     }
 }
 
+// The leftovers' depth is wanted where the camera asks for its depth
+// texture or the main light is a directional one with shadows.
+bool ForwardObjectsDepthWanted(const RenderLoopContext& context, const Camera& camera)
+{
+    if (!GetGraphicsCaps().supportsDepthTextures)
+        return false;
+    const ActiveLightList* lights = context.scene != nullptr ? &context.scene->activeLights : nullptr;
+    const SharedLightData* mainLight = lights != nullptr && lights->hasMainLight && !lights->lights.empty() ? lights->lights[0].light : nullptr;
+    const bool mainDirectionalShadows = mainLight != nullptr && mainLight->type == kLightDirectional && mainLight->shadowType != 0;
+    return (camera.GetDepthTextureMode() & kDepthTextureDepth) != 0 || mainDirectionalShadows;
+}
+
 // The leftovers' depth joins the camera's depth buffer before it is copied
 // for the light passes and the depth texture.
 void RenderForwardObjectsDepth(RenderLoopContext& context, const dynamic_array<RenderQueueEntry>& leftovers, RenderTexture* target,
@@ -1022,9 +1034,8 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
         state.receiverMax += Vector3f(0.01f, 0.01f, 0.01f);
     }
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool mainDirectionalShadows = mainLight != nullptr && mainLight->type == kLightDirectional && mainLight->shadowType != 0;
     const bool cameraWantsDepth = (camera.GetDepthTextureMode() & kDepthTextureDepth) != 0;
-    if (caps.supportsDepthTextures && (cameraWantsDepth || mainDirectionalShadows))
+    if (ForwardObjectsDepthWanted(context, camera))
         RenderForwardObjectsDepth(context, leftovers, state.target, cameraWantsDepth);
     const int depthFormat = state.target != nullptr ? state.target->GetDepthFormat() : 2;
     const int width = state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2];
@@ -1231,8 +1242,12 @@ bool DoLegacyDeferredRenderLoop(RenderLoopContext& context, Camera& camera, dyna
     const int width = state.target != nullptr ? state.target->GetDataWidth() : context.camera.viewport[2];
     const int height = state.target != nullptr ? state.target->GetDataHeight() : context.camera.viewport[3];
     const bool basePassDepth = device.GetRenderer() == kGfxRendererOpenGLES20;
-    RenderTexture* depth = basePassDepth ? RenderBasePassDepth(state, *holder, width, height)
-                                         : CopyDeferredDepth(*holder, state.target != nullptr ? state.target->GetDepthFormat() : 2, width, height);
+    RenderTexture* depth = basePassDepth ? RenderBasePassDepth(state, *holder, width, height) : nullptr;
+    if (ForwardObjectsDepthWanted(context, camera))
+        RenderForwardObjectsDepth(context, leftovers, basePassDepth ? depth : state.target,
+                                  (camera.GetDepthTextureMode() & kDepthTextureDepth) != 0);
+    if (!basePassDepth)
+        depth = CopyDeferredDepth(*holder, state.target != nullptr ? state.target->GetDepthFormat() : 2, width, height);
     if (stats != nullptr)
         stats->basePassDepth = basePassDepth && depth != nullptr;
     if (depth != nullptr)

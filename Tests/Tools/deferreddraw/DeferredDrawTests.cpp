@@ -564,6 +564,32 @@ TEST_F(LitMeshDeferredDraw, TheLegacyDeferredPathLightsTheWallAsTheForwardPasses
     EXPECT_LE(largest, 3);
 }
 
+// On the legacy path a wall whose shader has no prepass (the built-in
+// diffuse shader) is left to the forward loop, its depth added to the
+// camera's before the copy the camera's depth texture reads: both halves
+// show the wall the forward loop draws.
+TEST_F(LitMeshDeferredDraw, TheLegacyPathLeavesAnObjectWithoutAPrepassToTheForwardLoop)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad("lit-mesh-legacy"));
+    Shader* legacy = BuiltinShader(10762);
+    Shader* diffuse = BuiltinShader(10751);
+    ASSERT_NE(legacy, nullptr);
+    ASSERT_NE(diffuse, nullptr);
+    m_Settings->m_LegacyDeferred.m_Shader.instanceID = legacy->GetInstanceID();
+    Material* material = PPtr<Material>(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", 3));
+    ASSERT_NE(material, nullptr);
+    material->SetShader(diffuse);
+    m_Deferred->SetDepthTextureMode(kDepthTextureDepth);
+    const DeferredShadingStats stats = RenderFrameWithStats();
+    EXPECT_TRUE(stats.ran);
+    EXPECT_EQ(stats.leftovers, 1u);
+    EXPECT_EQ(stats.gbufferEntries, 0u);
+    int largest = 0, brightest = 0;
+    CompareHalves(largest, brightest);
+    EXPECT_EQ(largest, 0);
+    EXPECT_NE(Pixel(24, 8)[2], 51);
+}
+
 // An OpenGL ES 2 device cannot copy the depth buffer into a texture: the
 // legacy path draws the objects' depth again into "Deferred BasePassDepth"
 // instead of the depth copy. The bundle's shaders have no OpenGL ES 2
