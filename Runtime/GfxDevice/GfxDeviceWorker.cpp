@@ -271,6 +271,29 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             release = true;
             break;
         }
+        case kGfxCmdSetShaders:
+        {
+            GpuProgram* programs[kShaderTypeCount];
+            const GpuProgramParameters* params[kShaderTypeCount];
+            for (GpuProgram*& program : programs)
+                program = Read<GpuProgram*>(stream);
+            for (const GpuProgramParameters*& param : params)
+                param = Read<const GpuProgramParameters*>(stream);
+            const uint8_t* values[kShaderTypeCount] = {};
+            for (int stage = 0; stage < kShaderTypeCount; ++stage)
+            {
+                if (programs[stage] == nullptr)
+                    continue;
+                const uint32_t n = Read<uint32_t>(stream);
+                if (n != 0)
+                    values[stage] = static_cast<const uint8_t*>(stream.GetReadPointer(RoundUp4(n), 4));
+            }
+            if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
+                threadable->SetShadersThreadable(programs, params, values);
+            else
+                ErrorString("GfxDevice: a program switch reached a device that cannot take it on the render thread");
+            break;
+        }
         case kGfxCmdDestroySubProgram: device.DestroySubProgram(Read<Lumicode::SubProgram*>(stream)); break;
         case kGfxCmdCreateColorSurface:
         case kGfxCmdCreateDepthSurface:
