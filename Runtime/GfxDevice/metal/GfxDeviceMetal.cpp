@@ -115,8 +115,9 @@ GfxDevice* CreateMetalGfxDevice()
             return nullptr;
         }
     InitMainDisplayRendering();
-    RenderSurfaceBase* screen = MainDisplayColorSurface();
-    PrintConsole("Init: screen size %ux%u\n", screen != nullptr ? unsigned(screen->width) : 0u, screen != nullptr ? unsigned(screen->height) : 0u);
+    int32_t screenWidth = 0, screenHeight = 0;
+    NorvaGetRecordedScreenSize(&screenWidth, &screenHeight);
+    PrintConsole("Init: screen size %ux%u\n", unsigned(std::max(screenWidth, 0)), unsigned(std::max(screenHeight, 0)));
     mtl::Device* device = HookDevice();
     if (device == nullptr)
         return nullptr;
