@@ -1127,6 +1127,77 @@ std::shared_ptr<Device> CreateSystemDefaultDevice()
     return device;
 }
 
+// ---- Autorelease pools ------------------------------------------------------------------------
+
+namespace
+{
+struct PoolStack
+{
+    std::vector<std::vector<std::shared_ptr<void>>> pools;
+    size_t depth = 0;
+    bool warned = false;
+};
+PoolStack& ThreadPools()
+{
+    thread_local PoolStack stack;
+    return stack;
+}
+std::mutex& StrayMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+std::vector<std::shared_ptr<void>>& StrayObjects()
+{
+    static std::vector<std::shared_ptr<void>> objects;
+    return objects;
+}
+} // namespace
+
+AutoreleasePool::AutoreleasePool()
+{
+    PoolStack& stack = ThreadPools();
+    if (stack.depth == stack.pools.size())
+        stack.pools.emplace_back();
+    ++stack.depth;
+}
+
+AutoreleasePool::~AutoreleasePool()
+{
+    PoolStack& stack = ThreadPools();
+    // Taken out first: releasing an object may autorelease others into the
+    // pool outside this one.
+    std::vector<std::shared_ptr<void>> drained;
+    drained.swap(stack.pools[stack.depth - 1]);
+    --stack.depth;
+    drained.clear();
+}
+
+size_t AutoreleasePool::Depth() { return ThreadPools().depth; }
+
+size_t AutoreleasePool::PendingCount()
+{
+    const PoolStack& stack = ThreadPools();
+    return stack.depth == 0 ? 0 : stack.pools[stack.depth - 1].size();
+}
+
+void AutoreleaseObject(std::shared_ptr<void> object)
+{
+    PoolStack& stack = ThreadPools();
+    if (stack.depth > 0)
+    {
+        stack.pools[stack.depth - 1].push_back(std::move(object));
+        return;
+    }
+    if (!stack.warned)
+    {
+        stack.warned = true;
+        std::fprintf(stderr, "MetalSim: an object was autoreleased with no pool in place; it is kept until the process ends\n");
+    }
+    std::lock_guard<std::mutex> guard(StrayMutex());
+    StrayObjects().push_back(std::move(object));
+}
+
 // ---- Layer ------------------------------------------------------------------------------------
 
 std::shared_ptr<Drawable> MetalLayer::nextDrawable()

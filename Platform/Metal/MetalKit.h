@@ -549,9 +549,34 @@ private:
     std::thread m_Thread;
 };
 
+// Autorelease pools: a stack per thread. An object handed out autoreleased
+// keeps a reference in the innermost pool of its thread and is freed when
+// that pool ends. Outside every pool it is kept until the process ends, and
+// the kit says so once per thread, as the platform does.
+class AutoreleasePool
+{
+public:
+    AutoreleasePool();
+    ~AutoreleasePool();
+    AutoreleasePool(const AutoreleasePool&) = delete;
+    AutoreleasePool& operator=(const AutoreleasePool&) = delete;
+    // Pools open on the calling thread.
+    static size_t Depth();
+    // Objects the innermost pool of the calling thread holds.
+    static size_t PendingCount();
+};
+void AutoreleaseObject(std::shared_ptr<void> object);
+template<class T>
+T* Autorelease(const std::shared_ptr<T>& object)
+{
+    if (object)
+        AutoreleaseObject(std::shared_ptr<void>(object, const_cast<void*>(static_cast<const void*>(object.get()))));
+    return object.get();
+}
+
 enum FeatureSet : uint32_t { FeatureSet_iOS_GPUFamily1_v1 = 0, FeatureSet_iOS_GPUFamily2_v1 = 1, FeatureSet_iOS_GPUFamily3_v1 = 4 };
 
-class Device
+class Device : public std::enable_shared_from_this<Device>
 {
 public:
     Device();

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedResources.h"
+#include "Runtime/GfxDevice/metal/AutoreleasePool.h"
 
 namespace
 {
@@ -111,7 +112,7 @@ void GfxDeviceWorker::RunCommandLoop()
     int count = 0;
     while (!m_Quit)
     {
-        ReplayCommand(*m_CurrentStream);
+        RunInAutoreleasePool(*this, &GfxDeviceWorker::ReplayCommand, *m_CurrentStream);
         if (ring && ++count >= kReleaseInterval)
         {
             m_CurrentStream->ReadReleaseData();

@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
+#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/shell/EngineShellServices.h"
 
 namespace
@@ -97,6 +99,58 @@ mtl::CommandBuffer* GetCurrentMetalCommandBuffer()
     GfxDeviceMetal* device = gMetalDevice.load();
     return device != nullptr ? device->CurrentCommandBuffer() : nullptr;
 }
+
+// ---- Plug-in interface ----------------------------------------------------------------------
+
+namespace
+{
+template<class T>
+T* AutoreleasedOf(T* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    auto shared = object->weak_from_this().lock();
+    if (shared)
+        mtl::Autorelease(shared);
+    return object;
+}
+
+const PluginMetalInterface kPluginMetal = {
+    []() { return mtl::GetFrameworkBundle(); },
+    []() -> mtl::Device* {
+        GfxDeviceMetal* device = gMetalDevice.load();
+        return device != nullptr ? AutoreleasedOf(&device->Device()) : nullptr;
+    },
+    []() { return AutoreleasedOf(GetCurrentMetalCommandBuffer()); },
+    []() -> mtl::RenderCommandEncoder* {
+        GfxDeviceMetal* device = gMetalDevice.load();
+        if (device == nullptr || device->CurrentRenderEncoder() == nullptr)
+            return nullptr;
+        // The command buffer owns its encoders: holding it holds the encoder.
+        AutoreleasedOf(device->CurrentCommandBuffer());
+        return device->CurrentRenderEncoder();
+    },
+    []() {
+        if (GfxDeviceMetal* device = gMetalDevice.load())
+            device->EndRenderPass(true);
+    },
+    [](RenderSurfaceHandle surface) -> RenderSurfaceBase* {
+        return surface != nullptr && IsGfxDeviceCreated() ? GetGfxDevice().GetPlatformSurface(surface) : nullptr;
+    },
+    [](RenderSurfaceBase* surface) -> mtl::Texture* { return surface != nullptr ? AutoreleasedOf(AsMetal(surface)->texture) : nullptr; },
+    [](RenderSurfaceBase* surface) -> mtl::Texture* {
+        return surface != nullptr && surface->colorSurface != 0 ? AutoreleasedOf(AsMetal(surface)->resolveOrStencil) : nullptr;
+    },
+    [](RenderSurfaceBase* surface) -> mtl::Texture* {
+        return surface != nullptr && surface->colorSurface == 0 ? AutoreleasedOf(AsMetal(surface)->resolveOrStencil) : nullptr;
+    },
+};
+
+const InitCleanupRegistration s_PluginMetalEntry([](void*) { RegisterPluginInterface(kPluginMetalInterfaceGUID, const_cast<PluginMetalInterface*>(&kPluginMetal)); },
+                                                 nullptr, 0);
+} // namespace
+
+const PluginMetalInterface& GetPluginMetalInterface() { return kPluginMetal; }
 
 // ---- Creation ------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Platform/Metal/MetalKit.h"
 #include "Runtime/core/threads/ThreadedCommandStream.h"
 #include "Runtime/GfxDevice/GfxCommandIds.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
@@ -65,6 +66,24 @@ public:
         }
         MockGfxDevice::SetShadersThreadable(programs, params, stageValues);
     }
+    // A command that hands out an object autoreleased, and the next one,
+    // which sees whether the pool of the first has ended.
+    void BlendBarrier() override
+    {
+        poolDepth = mtl::AutoreleasePool::Depth();
+        auto object = std::make_shared<int>(7);
+        autoreleased = object;
+        mtl::Autorelease(object);
+        MockGfxDevice::BlendBarrier();
+    }
+    void SetWireframe(bool on) override
+    {
+        releasedBeforeNextCommand = autoreleased.expired();
+        MockGfxDevice::SetWireframe(on);
+    }
+    size_t poolDepth = 0;
+    std::weak_ptr<int> autoreleased;
+    bool releasedBeforeNextCommand = false;
     std::thread::id switchThread;
     GpuProgram* switchedPrograms[kShaderTypeCount] = {};
     std::vector<uint8_t> switchedValues[kShaderTypeCount];
@@ -649,4 +668,13 @@ TEST_F(ThreadedClientFixture, TheFirstChunkOfARunIsDrawn)
     dynamic.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
     m_Client->FinishCommands();
     EXPECT_EQ(m_Mock->drawnDeclarations.size(), 1u);
+}
+
+TEST_F(ThreadedClientFixture, EveryCommandRunsInAnAutoreleasePoolOfItsOwn)
+{
+    m_Client->BlendBarrier();
+    m_Client->SetWireframe(true);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->poolDepth, 1u);
+    EXPECT_TRUE(m_Mock->releasedBeforeNextCommand);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Tests/common/LogCapture.h"
@@ -591,3 +592,60 @@ TEST(MetalKit, LibrariesFindTheirFunctionsAndReportErrors)
     EXPECT_FALSE(device->newLibraryWithSource("vertex float4 f() {}\n", mtl::CompileOptions{}, &error));
 }
 } // namespace
+
+TEST(MetalKit, AutoreleasedObjectsLiveUntilTheirPoolEnds)
+{
+    auto device = mtl::CreateSystemDefaultDevice();
+    std::weak_ptr<mtl::Buffer> outer, inner;
+    {
+        mtl::AutoreleasePool pool;
+        EXPECT_EQ(mtl::AutoreleasePool::Depth(), 1u);
+        outer = device->newBufferWithLength(16, 0);
+        EXPECT_TRUE(outer.expired());
+        mtl::Buffer* kept = mtl::Autorelease(device->newBufferWithLength(16, 0));
+        ASSERT_NE(kept, nullptr);
+        outer = std::static_pointer_cast<mtl::Buffer>(kept->shared_from_this());
+        {
+            mtl::AutoreleasePool nested;
+            inner = std::static_pointer_cast<mtl::Buffer>(mtl::Autorelease(device->newBufferWithLength(8, 0))->shared_from_this());
+            EXPECT_EQ(mtl::AutoreleasePool::PendingCount(), 1u);
+        }
+        EXPECT_TRUE(inner.expired());
+        EXPECT_FALSE(outer.expired());
+        EXPECT_EQ(mtl::Autorelease(std::shared_ptr<mtl::Buffer>()), nullptr);
+    }
+    EXPECT_TRUE(outer.expired());
+    EXPECT_EQ(mtl::AutoreleasePool::Depth(), 0u);
+}
+
+TEST_F(MetalDeviceTest, ThePluginTableAnswersTheDevicesObjectsAutoreleased)
+{
+    const PluginMetalInterface* table = static_cast<const PluginMetalInterface*>(GetPluginInterface(kPluginMetalInterfaceGUID));
+    ASSERT_EQ(table, &GetPluginMetalInterface());
+    mtl::AutoreleasePool pool;
+    EXPECT_EQ(table->MetalBundle(), mtl::GetFrameworkBundle());
+    EXPECT_EQ(table->MetalDevice(), &m_Device->Device());
+    EXPECT_EQ(table->CurrentCommandEncoder(), nullptr); // no pass yet
+
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    ASSERT_NE(m_Device->CurrentRenderEncoder(), nullptr);
+    EXPECT_EQ(table->CurrentCommandBuffer(), m_Device->CurrentCommandBuffer());
+    EXPECT_EQ(table->CurrentCommandEncoder(), m_Device->CurrentRenderEncoder());
+    const size_t held = mtl::AutoreleasePool::PendingCount();
+    EXPECT_GE(held, 3u);
+    table->EndCurrentCommandEncoder();
+    EXPECT_FALSE(m_Device->IsPassOpen());
+    EXPECT_EQ(table->CurrentCommandEncoder(), nullptr);
+
+    RenderSurfaceBase* color = table->DeviceRenderSurface(m_Device->GetBackBufferColorSurface());
+    RenderSurfaceBase* depth = table->DeviceRenderSurface(m_Device->GetBackBufferDepthSurface());
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(table->TextureFromRenderBuffer(color), m_Drawable.get());
+    EXPECT_EQ(table->TextureFromRenderBuffer(depth), m_DepthTexture.get());
+    EXPECT_EQ(table->AAResolvedTextureFromRenderBuffer(depth), nullptr);
+    EXPECT_EQ(table->StencilTextureFromRenderBuffer(color), nullptr);
+    EXPECT_EQ(table->DeviceRenderSurface(nullptr), nullptr);
+    EXPECT_EQ(table->TextureFromRenderBuffer(nullptr), nullptr);
+    EXPECT_EQ(mtl::AutoreleasePool::PendingCount(), held + 2);
+}
