@@ -681,17 +681,40 @@ void ComputeCommandEncoder::setBuffer(const std::shared_ptr<Buffer>& buffer, siz
         m_Buffers[index] = {buffer, offset};
 }
 
-void ComputeCommandEncoder::setTexture(const std::shared_ptr<Texture>&, uint32_t) {}
-
-void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads)
+void ComputeCommandEncoder::setTexture(const std::shared_ptr<Texture>& texture, uint32_t index)
 {
+    if (index < 32)
+        m_Textures[index] = texture;
+}
+
+bool ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads)
+{
+    Device& device = m_Owner.device();
+    auto fail = [&device](const std::string& reason) {
+        device.ReportValidationError("dispatchThreadgroups: " + reason);
+        return false;
+    };
+    if (m_Ended)
+        return fail("the encoder has ended");
     if (!m_Pipeline)
-        return m_Owner.device().ReportValidationError("dispatchThreadgroups: no compute pipeline state is set");
-    if (uint64_t(threads.width) * threads.height * threads.depth > m_Pipeline->maxTotalThreadsPerThreadgroup)
-        return m_Owner.device().ReportValidationError("dispatchThreadgroups: too many threads in a threadgroup");
+        return fail("no compute pipeline state is set");
+    const uint64_t perGroup = uint64_t(threads.width) * threads.height * threads.depth;
+    if (perGroup == 0 || perGroup > m_Pipeline->maxTotalThreadsPerThreadgroup)
+        return fail("a threadgroup of " + std::to_string(perGroup) + " threads is outside 1.." + std::to_string(m_Pipeline->maxTotalThreadsPerThreadgroup));
+    if (m_Pipeline->function)
+    {
+        for (uint32_t index : m_Pipeline->function->bufferIndices)
+            if (index >= kMaxBufferBindings || !m_Buffers[index].buffer)
+                return fail("the kernel's buffer " + std::to_string(index) + " is not bound");
+        for (uint32_t index : m_Pipeline->function->textureIndices)
+            if (index >= 32 || !m_Textures[index])
+                return fail("the kernel's texture " + std::to_string(index) + " is not bound");
+    }
     std::ostringstream line;
-    line << "dispatch " << (m_Pipeline->function ? m_Pipeline->function->name : "?") << " groups=" << groups.width << "x" << groups.height << "x" << groups.depth;
-    m_Owner.device().LogLine(line.str());
+    line << "dispatch " << (m_Pipeline->function ? m_Pipeline->function->name : "?") << " groups=" << groups.width << "x" << groups.height << "x" << groups.depth
+         << " threads=" << threads.width << "x" << threads.height << "x" << threads.depth;
+    device.AppendDispatch(line.str());
+    return true;
 }
 
 // ---- Command buffers and queues ---------------------------------------------------------------
@@ -919,6 +942,46 @@ std::shared_ptr<Texture> Device::newTextureWithDescriptor(const TextureDescripto
     return texture->IsValid() ? texture : nullptr;
 }
 
+namespace
+{
+// The "[[ buffer(n) ]]" and "[[ texture(n) ]]" indices of a parameter list
+// that opens at `open`, up to its closing parenthesis (signatures may span
+// lines). One pass over the list.
+void ReadBindings(const std::string& source, size_t open, Function& function)
+{
+    int depth = 0;
+    for (size_t i = open; i < source.size(); ++i)
+    {
+        const char c = source[i];
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return;
+        else if (c == '[' && source.compare(i, 2, "[[") == 0)
+        {
+            size_t at = i + 2;
+            while (at < source.size() && source[at] == ' ')
+                ++at;
+            std::vector<uint32_t>* list = nullptr;
+            if (source.compare(at, 7, "buffer(") == 0)
+                list = &function.bufferIndices, at += 7;
+            else if (source.compare(at, 8, "texture(") == 0)
+                list = &function.textureIndices, at += 8;
+            if (list == nullptr)
+                continue;
+            uint32_t value = 0;
+            size_t digits = 0;
+            for (; at < source.size() && std::isdigit(static_cast<unsigned char>(source[at])) && digits < 6; ++at, ++digits)
+                value = value * 10 + uint32_t(source[at] - '0');
+            if (digits > 0)
+                list->push_back(value);
+            // Past the attribute's own parenthesis, which closes no list.
+            i = at < source.size() && source[at] == ')' ? at : at - 1;
+        }
+    }
+}
+} // namespace
+
 std::shared_ptr<Library> Device::newLibraryWithSource(const std::string& source, const CompileOptions&, Error* error)
 {
     auto fail = [error](const std::string& description, const std::string& reason) -> std::shared_ptr<Library> {
@@ -934,7 +997,8 @@ std::shared_ptr<Library> Device::newLibraryWithSource(const std::string& source,
     std::istringstream lines(source);
     std::string line;
     auto library = std::make_shared<Library>();
-    while (std::getline(lines, line))
+    size_t lineStart = 0;
+    for (; std::getline(lines, line); lineStart += line.size() + 1)
     {
         const size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos)
@@ -957,7 +1021,11 @@ std::shared_ptr<Library> Device::newLibraryWithSource(const std::string& source,
             while (begin > start && (std::isalnum(static_cast<unsigned char>(line[begin - 1])) || line[begin - 1] == '_'))
                 --begin;
             if (begin < end)
-                library->functions.push_back(std::make_shared<Function>(line.substr(begin, end - begin), kind.type));
+            {
+                auto function = std::make_shared<Function>(line.substr(begin, end - begin), kind.type);
+                ReadBindings(source, lineStart + paren, *function);
+                library->functions.push_back(std::move(function));
+            }
             break;
         }
     }
@@ -1088,6 +1156,22 @@ void Device::ClearDrawLog()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Draws.clear();
+    m_Dispatches.clear();
+}
+
+void Device::AppendDispatch(const std::string& line)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Dispatches.push_back(line);
+    }
+    LogLine(line);
+}
+
+std::vector<std::string> Device::DispatchLog()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Dispatches;
 }
 
 void Device::LogLine(const std::string& line)

@@ -210,6 +210,10 @@ public:
     Function(std::string name, uint32_t type) : name(std::move(name)), functionType(type) {}
     std::string name;
     uint32_t functionType;
+    // The buffer and texture indices its parameters are bound to
+    // ("[[ buffer(n) ]]", "[[ texture(n) ]]"); a dispatch checks them.
+    std::vector<uint32_t> bufferIndices;
+    std::vector<uint32_t> textureIndices;
 };
 
 class Library
@@ -474,14 +478,18 @@ public:
     void setBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, uint32_t index);
     void setTexture(const std::shared_ptr<Texture>& texture, uint32_t index);
     void setSamplerState(const std::shared_ptr<SamplerState>&, uint32_t) {}
-    // Kernels cannot run here: a dispatch is validated and logged.
-    void dispatchThreadgroups(Size groups, Size threadsPerGroup);
+    // Kernels cannot run here: a dispatch is validated (an open encoder, a
+    // pipeline, the threadgroup size, every buffer and texture the kernel
+    // names bound) and logged. Answers whether it was valid.
+    bool dispatchThreadgroups(Size groups, Size threadsPerGroup);
     void endEncoding() override { m_Ended = true; }
+    const BufferBinding& buffer(uint32_t index) const { return m_Buffers[index]; }
 
 private:
     CommandBuffer& m_Owner;
     std::shared_ptr<ComputePipelineState> m_Pipeline;
     BufferBinding m_Buffers[kMaxBufferBindings];
+    std::shared_ptr<Texture> m_Textures[32];
 };
 
 class CommandQueue;
@@ -613,12 +621,17 @@ public:
     std::vector<DrawRecord> DrawLog();
     void ClearDrawLog();
     void LogLine(const std::string& line);
+    // Every validated dispatch ("dispatch NAME groups=XxYxZ threads=XxYxZ"),
+    // also written to the log file.
+    void AppendDispatch(const std::string& line);
+    std::vector<std::string> DispatchLog();
 
 private:
     std::mutex m_Mutex;
     std::function<void(const std::string&)> m_Validation;
     std::atomic<size_t> m_ValidationErrors{0};
     std::vector<DrawRecord> m_Draws;
+    std::vector<std::string> m_Dispatches;
     FILE* m_LogFile = nullptr;
     bool m_AnswersSampleCount = true;
 };
