@@ -590,6 +590,27 @@ void RenderCommandEncoder::endEncoding()
             });
         }
     }
+    // Depth and stencil resolve take sample 0, the platform's default filter.
+    for (const RenderPassAttachmentDescriptor* a : {static_cast<const RenderPassAttachmentDescriptor*>(&m_Desc.depthAttachment),
+                                                    static_cast<const RenderPassAttachmentDescriptor*>(&m_Desc.stencilAttachment)})
+    {
+        if (!a->texture || a->storeAction != StoreActionMultisampleResolve)
+            continue;
+        std::shared_ptr<Texture> texture = a->texture, resolve = a->resolveTexture;
+        const uint32_t level = a->level, slice = a->slice;
+        if (!m_Owner.device().supportsFeatureSet(FeatureSet_iOS_GPUFamily3_v1))
+        {
+            m_Owner.device().ReportValidationError("render pass depth or stencil attachment resolves on a device without multisampled depth resolve");
+            continue;
+        }
+        if (!resolve || resolve->pixelFormat() != texture->pixelFormat() || resolve->width() != texture->LevelWidth(level) ||
+            resolve->height() != texture->LevelHeight(level) || slice >= texture->sliceCount() || level >= texture->mipmapLevelCount())
+        {
+            m_Owner.device().ReportValidationError("render pass depth or stencil attachment resolves into a missing texture or one of another size or format");
+            continue;
+        }
+        m_Owner.AddCommand([texture, resolve, level, slice]() { resolve->Image(0, 0) = texture->Image(slice, level, 0); });
+    }
     for (const RenderPassAttachmentDescriptor* a : {static_cast<const RenderPassAttachmentDescriptor*>(&m_Desc.depthAttachment),
                                                     static_cast<const RenderPassAttachmentDescriptor*>(&m_Desc.stencilAttachment)})
     {
@@ -1099,8 +1120,9 @@ std::shared_ptr<CommandQueue> Device::newCommandQueue()
 
 bool Device::supportsFeatureSet(uint32_t featureSet) const
 {
-    // An iOS GPU family 2 device: ASTC, no multisampled depth resolve.
-    return featureSet == FeatureSet_iOS_GPUFamily1_v1 || featureSet == FeatureSet_iOS_GPUFamily2_v1;
+    // Family 2: ASTC, no multisampled depth resolve; family 3 adds it.
+    return featureSet == FeatureSet_iOS_GPUFamily1_v1 || featureSet == FeatureSet_iOS_GPUFamily2_v1 ||
+           (featureSet == FeatureSet_iOS_GPUFamily3_v1 && m_Family3.load());
 }
 
 bool Device::supportsTextureSampleCount(uint32_t count) const

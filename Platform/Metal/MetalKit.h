@@ -602,7 +602,10 @@ public:
     std::shared_ptr<DepthStencilState> newDepthStencilStateWithDescriptor(const DepthStencilDescriptor& descriptor);
     std::shared_ptr<SamplerState> newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor);
     std::shared_ptr<CommandQueue> newCommandQueue();
+    // An iOS GPU family 2 device unless a test makes it family 3, which adds
+    // multisampled depth and stencil resolve.
     bool supportsFeatureSet(uint32_t featureSet) const;
+    void SetGPUFamily3(bool family3) { m_Family3 = family3; }
     // Whether the device answers supportsTextureSampleCount: (a test knob).
     bool respondsToSupportsTextureSampleCount() const { return m_AnswersSampleCount; }
     bool supportsTextureSampleCount(uint32_t count) const;
@@ -634,6 +637,7 @@ private:
     std::vector<std::string> m_Dispatches;
     FILE* m_LogFile = nullptr;
     bool m_AnswersSampleCount = true;
+    std::atomic<bool> m_Family3{false};
 };
 
 // The framework bundle: its descriptor classes are looked up by name.

@@ -289,6 +289,7 @@ void GfxDeviceMetal::FillCaps()
     std::fill(std::begin(caps.supportsTextureFormat), std::end(caps.supportsTextureFormat), uint8_t(0));
     for (int f : {1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 17, 18, 19, 20, 21, 30, 31, 32, 33, 41, 42, 43, 44, 45, 46, 47})
         caps.supportsTextureFormat[f] = 1;
+    m_SupportsDepthResolve = m_Device.supportsFeatureSet(mtl::FeatureSet_iOS_GPUFamily3_v1);
     if (m_Device.supportsFeatureSet(mtl::FeatureSet_iOS_GPUFamily2_v1))
         for (int f = 48; f <= 59; ++f)
             caps.supportsTextureFormat[f] = 1;
@@ -514,6 +515,11 @@ void GfxDeviceMetal::OpenPass(uint32_t flags, const ColorRGBAf& color, float dep
                            : m_Setup.depthLoadAction == 2                                  ? mtl::LoadActionDontCare
                                                                                            : mtl::LoadActionLoad;
             a.storeAction = m_Setup.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
+            if (d->resolvedDepth != nullptr && !resolved && m_SupportsDepthResolve)
+            {
+                a.storeAction = mtl::StoreActionMultisampleResolve;
+                a.resolveTexture = SharedOf(d->resolvedDepth);
+            }
         }
         if (d->resolveOrStencil != nullptr)
         {
@@ -525,6 +531,8 @@ void GfxDeviceMetal::OpenPass(uint32_t flags, const ColorRGBAf& color, float dep
                            : m_Setup.depthLoadAction == 2                                    ? mtl::LoadActionDontCare
                                                                                              : mtl::LoadActionLoad;
             a.storeAction = m_Setup.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
+            if (d->resolvedStencil != nullptr && resolved && m_SupportsDepthResolve)
+                a.loadAction = mtl::LoadActionClear;
         }
     }
     m_RenderEncoder = m_CommandBuffer->renderCommandEncoderWithDescriptor(pass);

@@ -238,6 +238,7 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     size_t ComputePipelineCacheSize() const { return m_ComputePipelines.size(); }
+    bool SupportsDepthResolve() const { return m_SupportsDepthResolve; }
     mtl::ComputeCommandEncoder* CurrentComputeEncoder() { return m_ComputeEncoder; }
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
@@ -353,6 +354,8 @@ private:
 
     RenderSurfaceSetup m_Setup;
     bool m_PassOpen = false;
+    // Multisampled depth and stencil resolve (iOS GPU family 3).
+    bool m_SupportsDepthResolve = false;
     RectInt m_Viewport, m_Scissor;
     RectInt m_EngineViewport, m_EngineScissor;
     RenderSurfaceMetal* m_BackColor = nullptr;

@@ -478,6 +478,22 @@ bool GfxDeviceMetal::CreateDepthSurface(RenderSurfaceBase* base, int depthFormat
     }
     if (depthFormat == 2)
         s.resolveOrStencil = Retain(CreateSurfaceTexture(s, mtl::PixelFormatStencil8));
+    // Single-sample copies the pass resolves into, where the GPU can.
+    const bool multisampled = s.samples > 1 && (s.deviceFlags & kMetalSurfaceRendersResolved) == 0;
+    if (multisampled && m_SupportsDepthResolve)
+    {
+        auto single = [](const mtl::Texture* from) {
+            mtl::TextureDescriptor d = from->descriptor();
+            d.sampleCount = 1;
+            d.textureType = mtl::TextureType2D;
+            d.mipmapLevelCount = 1;
+            return d;
+        };
+        if (s.texture != nullptr)
+            s.resolvedDepth = Retain(m_Device.newTextureWithDescriptor(single(s.texture)));
+        if (s.resolveOrStencil != nullptr)
+            s.resolvedStencil = Retain(m_Device.newTextureWithDescriptor(single(s.resolveOrStencil)));
+    }
     return true;
 }
 

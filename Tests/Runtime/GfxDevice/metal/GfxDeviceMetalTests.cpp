@@ -789,3 +789,51 @@ TEST_F(MetalDeviceTest, DispatchesAreValidatedAgainstWhatTheKernelBinds)
     m_Device->DestroyComputeBuffer(args);
     m_Device->DestroyComputeProgram(program);
 }
+
+TEST_F(MetalDeviceTest, MultisampledDepthIsResolvedWhereTheGPUCanDoIt)
+{
+    struct FamilyReset
+    {
+        ~FamilyReset() { mtl::CreateSystemDefaultDevice()->SetGPUFamily3(false); }
+    } reset;
+    for (const bool family3 : {false, true})
+    {
+        TearDown();
+        mtl::CreateSystemDefaultDevice()->SetGPUFamily3(family3);
+        Create(16, 16);
+        EXPECT_EQ(m_Device->SupportsDepthResolve(), family3);
+        const size_t errorsBefore = m_Device->Device().ValidationErrorCount();
+        RenderSurfaceBase* color = m_Device->CreateRenderColorSurface(AllocateTextureID(), 16, 16, 4, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* depth = m_Device->CreateRenderDepthSurface(AllocateTextureID(), 16, 16, 4, kTexDim2D, 2, 0);
+        RenderSurfaceMetal* d = static_cast<RenderSurfaceMetal*>(depth);
+        ASSERT_NE(d->texture, nullptr);
+        EXPECT_EQ(d->texture->sampleCount(), 4u);
+        EXPECT_EQ(d->resolvedDepth != nullptr, family3);
+        EXPECT_EQ(d->resolvedStencil != nullptr, family3);
+        RenderSurfaceSetup setup;
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        m_Device->SetRenderTargets(setup);
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 0.25f, 7);
+        ASSERT_NE(m_Device->CurrentRenderEncoder(), nullptr);
+        const mtl::RenderPassDescriptor& pass = m_Device->CurrentRenderEncoder()->descriptor();
+        EXPECT_EQ(pass.depthAttachment.storeAction, family3 ? uint32_t(mtl::StoreActionMultisampleResolve) : uint32_t(mtl::StoreActionStore));
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(m_Device->ReadSurfacePixels(color, 0, 0, 16, 16, rgba)); // ends the pass and waits for the GPU
+        EXPECT_EQ(rgba[1], 255);
+        if (family3)
+        {
+            // Reversed depth: 0.25 is stored as 0.75, and sample 0 is the resolve.
+            float resolved;
+            std::memcpy(&resolved, d->resolvedDepth->Image(0, 0).data() + 4 * 37, 4);
+            EXPECT_FLOAT_EQ(resolved, 0.75f);
+        }
+        EXPECT_EQ(m_Device->Device().ValidationErrorCount(), errorsBefore);
+        setup.color[0] = m_Device->GetBackBufferColorSurface();
+        setup.depth = m_Device->GetBackBufferDepthSurface();
+        m_Device->SetRenderTargets(setup);
+        m_Device->DestroyRenderSurface(color);
+        m_Device->DestroyRenderSurface(depth);
+    }
+}
