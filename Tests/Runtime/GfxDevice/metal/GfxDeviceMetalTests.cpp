@@ -837,3 +837,31 @@ TEST_F(MetalDeviceTest, MultisampledDepthIsResolvedWhereTheGPUCanDoIt)
         m_Device->DestroyRenderSurface(depth);
     }
 }
+
+TEST_F(MetalDeviceTest, GrabsLandInTheRenderTexturesOwnFormat)
+{
+    // The drawable is BGRA: format 0 is the same (a blit copy), 7 (RGBA bytes)
+    // and 2 (half floats) are converted.
+    const size_t errorsBefore = m_Device->Device().ValidationErrorCount();
+    for (const int format : {0, 7, 2})
+    {
+        m_Device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f, 0);
+        RenderSurfaceBase* rt = m_Device->CreateRenderColorSurface(AllocateTextureID(), 8, 4, 1, 1, kTexDim2D, format, 0);
+        m_Device->GrabIntoRenderTexture(rt, nullptr, 4, 2, 8, 4);
+        EXPECT_FALSE(m_Device->IsPassOpen());
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(m_Device->ReadSurfacePixels(rt, 0, 0, 8, 4, back)) << format;
+        ASSERT_EQ(back.size(), 8u * 4u * 4u);
+        for (size_t at : {size_t(0), back.size() - 4})
+            EXPECT_EQ(std::vector<uint8_t>(back.begin() + at, back.begin() + at + 4), (std::vector<uint8_t>{255, 128, 0, 255})) << format;
+        m_Device->DestroyRenderSurface(rt);
+    }
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f, 0);
+    RenderSurfaceBase* packed = m_Device->CreateRenderColorSurface(AllocateTextureID(), 8, 4, 1, 1, kTexDim2D, 5, 0);
+    LogCapture log;
+    m_Device->GrabIntoRenderTexture(packed, nullptr, 0, 0, 8, 4);
+    EXPECT_TRUE(log.Contains("a grab cannot be converted into a render texture of pixel format 42"));
+    m_Device->DestroyRenderSurface(packed);
+    BackBufferPixels(); // commits: no encoder may be left open
+    EXPECT_EQ(m_Device->Device().ValidationErrorCount(), errorsBefore);
+}
