@@ -83,6 +83,7 @@ void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t
     const GLFunctionsGLES& gl = m_Api.Api();
     ComputeBufferGLES record;
     record.size = std::max<size_t>(count * stride, 4);
+    record.flags = flags;
     gl.glGenBuffers(1, &record.name);
     gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, record.name);
     gl.glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(record.size), nullptr, GL_DYNAMIC_DRAW);
@@ -106,6 +107,8 @@ void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
     gl.glDeleteBuffers(1, &found->second.name);
     if (found->second.counter != 0)
         gl.glDeleteBuffers(1, &found->second.counter);
+    if (found->second.slot >= 0 && m_CounterOwners[found->second.slot] == &found->second)
+        m_CounterOwners[found->second.slot] = nullptr;
     for (int i = 0; i <= m_RandomWriteHighest; ++i)
         if (m_RandomWriteBuffers[i] == id)
             m_RandomWriteBuffers[i] = ComputeBufferID();
@@ -156,7 +159,154 @@ void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t va
     const GLFunctionsGLES& gl = m_Api.Api();
     gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, found->second.counter);
     gl.glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, 4, &value);
+    // A bound counter's live value is its shared slot.
+    if (found->second.slot >= 0 && m_CounterOwners[found->second.slot] == &found->second)
+    {
+        gl.glMemoryBarrier(GL_ATOMIC_COUNTER_BARRIER_BIT);
+        gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, m_SharedCounters);
+        gl.glBufferSubData(GL_SHADER_STORAGE_BUFFER, GLintptr(found->second.slot) * 4, 4, &value);
+    }
     gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+}
+
+void GfxDeviceGLES::CopyBufferBytes(GLuint from, size_t fromOffset, GLuint to, size_t toOffset, size_t size)
+{
+    const GLFunctionsGLES& gl = m_Api.Api();
+    gl.glBindBuffer(GL_COPY_READ_BUFFER, from);
+    gl.glBindBuffer(GL_COPY_WRITE_BUFFER, to);
+    gl.glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GLintptr(fromOffset), GLintptr(toOffset), GLsizeiptr(size));
+    gl.glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    gl.glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+void GfxDeviceGLES::BindComputeCounter(ComputeBufferGLES& buffer, int binding, int offset)
+{
+    if (buffer.counter == 0)
+        return;
+    if (offset % 4 != 0 || offset / 4 >= kCounterSlots)
+    {
+        ErrorString(Format("OpenGL: a compute buffer's counter at byte %d lies outside the %d counter slots", offset, int(kCounterSlots)));
+        return;
+    }
+    const GLFunctionsGLES& gl = m_Api.Api();
+    buffer.counterBinding = binding;
+    buffer.counterOffset = offset;
+    if (m_SharedCounters == 0)
+    {
+        gl.glGenBuffers(1, &m_SharedCounters);
+        gl.glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, m_SharedCounters);
+        gl.glBufferData(GL_ATOMIC_COUNTER_BUFFER, kCounterSlots * 4, nullptr, GL_DYNAMIC_DRAW);
+        gl.glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, 0);
+    }
+    const int slot = offset / 4;
+    if (ComputeBufferGLES* owner = m_CounterOwners[slot]; owner != nullptr && owner != &buffer)
+    {
+        // The old owner keeps its count in its own counter buffer.
+        gl.glMemoryBarrier(GL_ATOMIC_COUNTER_BARRIER_BIT);
+        CopyBufferBytes(m_SharedCounters, size_t(slot) * 4, owner->counter, 0, 4);
+        owner->slot = -1;
+        m_CounterOwners[slot] = nullptr;
+    }
+    if (m_CounterOwners[slot] != &buffer)
+    {
+        gl.glMemoryBarrier(GL_ATOMIC_COUNTER_BARRIER_BIT);
+        if (buffer.slot >= 0 && m_CounterOwners[buffer.slot] == &buffer)
+        {
+            CopyBufferBytes(m_SharedCounters, size_t(buffer.slot) * 4, m_SharedCounters, size_t(slot) * 4, 4);
+            m_CounterOwners[buffer.slot] = nullptr;
+        }
+        else
+            CopyBufferBytes(buffer.counter, 0, m_SharedCounters, size_t(slot) * 4, 4);
+    }
+    m_CounterOwners[slot] = &buffer;
+    buffer.slot = slot;
+    gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(binding), m_SharedCounters);
+}
+
+void GfxDeviceGLES::BindComputeBuffer(ComputeBufferGLES& buffer, const ComputeBufferBinding& binding)
+{
+    if (binding.bindPoint >= 0)
+        m_Api.Api().glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(binding.bindPoint), buffer.name);
+    if (binding.counterBindPoint >= 0 && binding.counterOffset >= 0)
+        BindComputeCounter(buffer, binding.counterBindPoint, binding.counterOffset);
+}
+
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset)
+{
+    auto from = m_ComputeBuffers.find(source.m_ID);
+    auto to = m_ComputeBuffers.find(destination.m_ID);
+    if (!HasCompute() || from == m_ComputeBuffers.end() || to == m_ComputeBuffers.end() || from->second.counter == 0)
+        return;
+    if (byteOffset % 4 != 0 || size_t(byteOffset) + 4 > to->second.size)
+    {
+        ErrorString(Format("OpenGL: a counter copied to byte %u lies outside its destination of %zu bytes", byteOffset, to->second.size));
+        return;
+    }
+    m_Api.Api().glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT);
+    const ComputeBufferGLES& b = from->second;
+    if (b.slot >= 0 && m_CounterOwners[b.slot] == &b)
+        CopyBufferBytes(m_SharedCounters, size_t(b.slot) * 4, to->second.name, byteOffset, 4);
+    else
+        CopyBufferBytes(b.counter, 0, to->second.name, byteOffset, 4);
+}
+
+// ---- Compute constant buffers ---------------------------------------------------------------
+
+void GfxDeviceGLES::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
+{
+    for (unsigned i = 0; outBuffers != nullptr && i < count; ++i)
+    {
+        outBuffers[i] = ConstantBufferHandle();
+        if (!HasCompute() || sizes == nullptr || sizes[i] == 0 || sizes[i] > kLargestComputeBuffer)
+            continue;
+        const ComputeBufferID id = CreateComputeBufferID();
+        ComputeConstantBufferGLES record;
+        record.size = sizes[i];
+        const GLFunctionsGLES& gl = m_Api.Api();
+        gl.glGenBuffers(1, &record.name);
+        gl.glBindBuffer(GL_UNIFORM_BUFFER, record.name);
+        gl.glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(record.size), nullptr, GL_DYNAMIC_DRAW);
+        gl.glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        m_ComputeConstantBuffers[id.m_ID] = record;
+        outBuffers[i].object = reinterpret_cast<void*>(uintptr_t(id.m_ID));
+    }
+}
+
+void GfxDeviceGLES::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
+{
+    for (unsigned i = 0; buffers != nullptr && i < count; ++i)
+    {
+        auto found = m_ComputeConstantBuffers.find(uint32_t(reinterpret_cast<uintptr_t>(buffers[i].object)));
+        if (buffers[i].object == nullptr || found == m_ComputeConstantBuffers.end())
+            continue;
+        m_Api.Api().glDeleteBuffers(1, &found->second.name);
+        FreeComputeBufferID(ComputeBufferID(found->first));
+        m_ComputeConstantBuffers.erase(found);
+        buffers[i] = ConstantBufferHandle();
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                                 const uint32_t* offsets, const int* bindPoints)
+{
+    if (!HasCompute() || buffers == nullptr || bindPoints == nullptr)
+        return;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        auto found = m_ComputeConstantBuffers.find(uint32_t(reinterpret_cast<uintptr_t>(buffers[i].object)));
+        if (bindPoints[i] < 0 || buffers[i].object == nullptr || found == m_ComputeConstantBuffers.end())
+            continue;
+        if (i < 32 && (dirtyMask & (1u << i)) != 0 && data != nullptr && sizes != nullptr && offsets != nullptr)
+        {
+            // New storage each upload: the GPU may still read the old values.
+            gl.glBindBuffer(GL_UNIFORM_BUFFER, found->second.name);
+            gl.glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(found->second.size), nullptr, GL_DYNAMIC_DRAW);
+            gl.glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(std::min(sizes[i], found->second.size)), data + offsets[i]);
+            gl.glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        }
+        gl.glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(bindPoints[i]), found->second.name);
+    }
 }
 
 void* GfxDeviceGLES::GetNativeComputeBufferPointer(ComputeBufferID id)
@@ -268,14 +418,10 @@ void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const ComputeT
         gl.glActiveTexture(GL_TEXTURE0 + GLenum(textures[i].bindPoint));
         gl.glBindTexture(texture->dimension == kTexDim3D ? GL_TEXTURE_3D : GL_TEXTURE_2D, texture->name);
     }
-    auto bindBuffer = [this, &gl](const ComputeBufferBinding& binding) {
+    auto bindBuffer = [this](const ComputeBufferBinding& binding) {
         auto found = m_ComputeBuffers.find(binding.buffer.m_ID);
-        if (found == m_ComputeBuffers.end())
-            return;
-        if (binding.bindPoint >= 0)
-            gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(binding.bindPoint), found->second.name);
-        if (binding.counterBindPoint >= 0 && binding.counterOffset >= 0 && found->second.counter != 0)
-            gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(binding.counterBindPoint), found->second.counter);
+        if (found != m_ComputeBuffers.end())
+            BindComputeBuffer(found->second, binding);
     };
     for (unsigned i = 0; buffers != nullptr && i < bufferCount; ++i)
         bindBuffer(buffers[i]);
@@ -297,15 +443,43 @@ void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const ComputeT
     }
 }
 
-void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle handle, unsigned x, unsigned y, unsigned z)
+bool GfxDeviceGLES::PrepareDispatch(ComputeProgramHandle handle)
 {
     const GLuint program = ProgramOf(handle);
     if (program == 0 || !HasCompute())
+        return false;
+    m_Api.UseProgram(program, false);
+    // What draws wrote is visible to the kernel.
+    m_Api.Api().glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    return true;
+}
+
+void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle handle, unsigned x, unsigned y, unsigned z)
+{
+    if (!PrepareDispatch(handle))
         return;
     const GLFunctionsGLES& gl = m_Api.Api();
-    m_Api.UseProgram(program, false);
-    // What draws wrote is visible to the kernel, and what it writes to what follows.
-    gl.glMemoryBarrier(GL_ALL_BARRIER_BITS);
     gl.glDispatchCompute(x, y, z);
+    // And what it writes to what follows.
+    gl.glMemoryBarrier(GL_ALL_BARRIER_BITS);
+}
+
+void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle handle, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    auto args = m_ComputeBuffers.find(argsBuffer.m_ID);
+    if (args == m_ComputeBuffers.end() || ProgramOf(handle) == 0)
+        return;
+    // The driver refuses such an offset; it is reported here with its cause.
+    if (argsOffset % 4 != 0 || size_t(argsOffset) + 12 > args->second.size)
+    {
+        ErrorString(Format("OpenGL: indirect dispatch arguments at byte %u lie outside their buffer of %zu bytes", argsOffset, args->second.size));
+        return;
+    }
+    if (!PrepareDispatch(handle))
+        return;
+    const GLFunctionsGLES& gl = m_Api.Api();
+    gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, args->second.name);
+    gl.glDispatchComputeIndirect(GLintptr(argsOffset));
+    gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     gl.glMemoryBarrier(GL_ALL_BARRIER_BITS);
 }

@@ -1,7 +1,11 @@
 // OpenGL ES compute on Mesa: a kernel writes a compute buffer and an image
 // of a render texture, both read back; uniforms, random-write targets and
-// link failures as the device reports them.
+// link failures as the device reports them; constant buffers, indirect
+// dispatches and counters sharing the slots of one counter buffer.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/ComputeBindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -110,6 +114,117 @@ TEST_F(GLESComputeTest, UniformSizesAndTargetIndicesAreChecked)
     const char* broken = "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { undefinedCall(); }\n";
     ComputeProgramHandle none = Device().CreateComputeProgram(reinterpret_cast<const uint8_t*>(broken), std::strlen(broken));
     EXPECT_FALSE(none.IsValid());
+    Device().DestroyComputeProgram(program);
+}
+const char* const kConstantsKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4) in;\n"
+    "layout(std430, binding = 1) buffer Output { uint values[]; };\n"
+    "layout(std140, binding = 3) uniform Params { uint scale; uint bias; };\n"
+    "void main() { uint i = gl_GlobalInvocationID.x; values[i] = i * scale + bias + 1u; }\n";
+
+const char* const kCountingKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4) in;\n"
+    "layout(binding = 0, offset = 8) uniform atomic_uint hits;\n"
+    "void main() { atomicCounterIncrement(hits); }\n";
+
+ComputeProgramHandle Compile(GfxDeviceGLES& device, const char* source)
+{
+    return device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(source), std::strlen(source));
+}
+
+std::vector<uint32_t> Read(GfxDeviceGLES& device, ComputeBufferID buffer, size_t count)
+{
+    std::vector<uint32_t> values(count);
+    device.GetComputeBufferData(buffer, values.data(), count * 4);
+    return values;
+}
+
+TEST_F(GLESComputeTest, ConstantBuffersUploadOnlyWhenDirtyAndDispatchesReadIndirectArguments)
+{
+    ComputeProgramHandle program = Compile(Device(), kConstantsKernel);
+    ASSERT_TRUE(program.IsValid());
+    const ComputeBufferID output = AllocateComputeBufferID(), args = AllocateComputeBufferID();
+    Device().CreateComputeBuffer(output, 16, 4, 0);
+    Device().CreateComputeBuffer(args, 3, 4, 0x100);
+    const uint32_t size = 16;
+    ConstantBufferHandle constants;
+    Device().CreateComputeConstantBuffers(1, &size, &constants);
+    ASSERT_NE(constants.object, nullptr);
+
+    ComputeBufferBinding out;
+    out.buffer = output;
+    out.bindPoint = 1;
+    const uint32_t params[4] = {10, 5, 0, 0};
+    const uint32_t offset = 0;
+    const int binding = 3;
+    Device().UpdateComputeConstantBuffers(1, &constants, 1, reinterpret_cast<const uint8_t*>(params), &size, &offset, &binding);
+    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &out, 0, nullptr);
+    Device().DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ(Read(Device(), output, 5), (std::vector<uint32_t>{6, 16, 26, 36, 0}));
+
+    // Clean data is not uploaded again; the indirect dispatch runs two groups.
+    const uint32_t ignored[4] = {99, 99, 0, 0};
+    const uint32_t groups[3] = {2, 1, 1};
+    Device().SetComputeBufferData(args, groups, sizeof groups);
+    Device().UpdateComputeConstantBuffers(1, &constants, 0, reinterpret_cast<const uint8_t*>(ignored), &size, &offset, &binding);
+    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &out, 0, nullptr);
+    Device().DispatchComputeProgramIndirect(program, args, 0);
+    EXPECT_EQ(Read(Device(), output, 9), (std::vector<uint32_t>{6, 16, 26, 36, 46, 56, 66, 76, 0}));
+
+    LogCapture log;
+    Device().DispatchComputeProgramIndirect(program, args, 4);
+    Device().DispatchComputeProgramIndirect(program, args, 2);
+    EXPECT_EQ(log.Count("indirect dispatch arguments at byte"), 2u);
+    EXPECT_EQ(Read(Device(), output, 9)[8], 0u);
+
+    Device().DestroyComputeConstantBuffers(1, &constants);
+    EXPECT_EQ(constants.object, nullptr);
+    Device().DestroyComputeBuffer(output);
+    Device().DestroyComputeBuffer(args);
+    Device().DestroyComputeProgram(program);
+}
+
+TEST_F(GLESComputeTest, CountersSharingASlotKeepTheirOwnValues)
+{
+    ComputeProgramHandle program = Compile(Device(), kCountingKernel);
+    ASSERT_TRUE(program.IsValid());
+    const ComputeBufferID first = AllocateComputeBufferID(), second = AllocateComputeBufferID(), counts = AllocateComputeBufferID();
+    Device().CreateComputeBuffer(first, 4, 4, 2);
+    Device().CreateComputeBuffer(second, 4, 4, 2);
+    Device().CreateComputeBuffer(counts, 3, 4, 0);
+    Device().SetComputeBufferCounterValue(first, 10);
+    auto run = [&](ComputeBufferID buffer) {
+        ComputeBufferBinding binding;
+        binding.buffer = buffer;
+        binding.counterBindPoint = 0;
+        binding.counterOffset = 8;
+        Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &binding, 0, nullptr);
+        Device().DispatchComputeProgram(program, 1, 1, 1);
+    };
+    run(first);  // 10 + 4 in the shared slot
+    run(second); // takes the slot: the first's 14 goes back to its own counter
+    Device().CopyComputeBufferCount(first, counts, 0);
+    Device().CopyComputeBufferCount(second, counts, 4);
+    EXPECT_EQ(Read(Device(), counts, 2), (std::vector<uint32_t>{14, 4}));
+    run(first); // back into the slot with its value
+    Device().CopyComputeBufferCount(first, counts, 8);
+    EXPECT_EQ(Read(Device(), counts, 3)[2], 18u);
+    Device().SetComputeBufferCounterValue(first, 1); // the bound value is its slot
+    run(first);
+    Device().CopyComputeBufferCount(first, counts, 0);
+    EXPECT_EQ(Read(Device(), counts, 1)[0], 5u);
+
+    LogCapture log;
+    Device().CopyComputeBufferCount(first, counts, 12);
+    EXPECT_EQ(log.Count("lies outside its destination"), 1u);
+    Device().DestroyComputeBuffer(first);
+    run(second); // its slot, freed with the first, is taken again cleanly
+    Device().CopyComputeBufferCount(second, counts, 0);
+    EXPECT_EQ(Read(Device(), counts, 1)[0], 8u);
+    Device().DestroyComputeBuffer(second);
+    Device().DestroyComputeBuffer(counts);
     Device().DestroyComputeProgram(program);
 }
 } // namespace
