@@ -4,14 +4,18 @@
 // answers nothing) without compute shaders.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/ComputeBindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GLEnumTablesGLES.h"
 #include "Runtime/GfxDevice/opengles/GLHeadersGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 namespace
 {
@@ -482,4 +486,182 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle handle, 
     gl.glDispatchComputeIndirect(GLintptr(argsOffset));
     gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
     gl.glMemoryBarrier(GL_ALL_BARRIER_BITS);
+}
+
+// ---- Reflection -------------------------------------------------------------------------------
+
+namespace
+{
+// The engine's form of a GLSL value type: component type 0 float, 1 signed,
+// 2 unsigned; a vector is one column of its length.
+ComputeShaderParam ParamOf(const GLSLTypeInfo& info, int32_t nameID, GLint location, GLint arraySize)
+{
+    ComputeShaderParam param;
+    param.nameID = nameID;
+    param.type = info.baseType == 0 ? 0 : info.baseType == 5 ? 2 : 1;
+    param.location = location;
+    param.arraySize = std::max<GLint>(arraySize, 1);
+    param.rows = info.kind == kClassMatrix ? info.rows : info.columns;
+    param.columns = info.kind == kClassMatrix ? info.columns : 1;
+    return param;
+}
+
+ComputeShaderResource ResourceOf(int32_t nameID, int32_t bindPoint)
+{
+    ComputeShaderResource resource;
+    resource.nameID = nameID;
+    resource.bindPoint = bindPoint;
+    return resource;
+}
+} // namespace
+
+void GfxDeviceGLES::ReflectComputeProgram(ComputeProgramHandle handle, ComputeShaderKernel& kernel, ComputeShaderParameterList* layouts,
+                                          ComputeShaderParameterList* uniforms, uint32_t flags)
+{
+    const GLuint program = ProgramOf(handle);
+    if (program == 0 || !HasCompute())
+        return;
+    const bool update = (flags & 1) != 0;
+    if (!update)
+    {
+        kernel.textures.clear();
+        kernel.samplers.clear();
+        kernel.buffers.clear();
+        kernel.images.clear();
+    }
+    kernel.constantBuffers.clear();
+    const GLFunctionsGLES& gl = m_Api.Api();
+    m_Api.UseProgram(program, false);
+    GLint groupSize[3] = {};
+    gl.glGetProgramiv(program, GL_COMPUTE_WORK_GROUP_SIZE, groupSize);
+    for (int i = 0; i < 3; ++i)
+        kernel.threadGroupSize[i] = groupSize[i];
+
+    auto nameOf = [&gl, program](GLenum kind, GLuint index) {
+        char name[256];
+        GLsizei length = 0;
+        gl.glGetProgramResourceName(program, kind, index, GLsizei(sizeof name), &length, name);
+        std::string text(name, size_t(std::clamp<GLsizei>(length, 0, GLsizei(sizeof name) - 1)));
+        if (text.size() > 3 && text.compare(text.size() - 3, 3, "[0]") == 0)
+            text.resize(text.size() - 3);
+        return text;
+    };
+    auto count = [&gl, program](GLenum kind) {
+        GLint n = 0;
+        gl.glGetProgramInterfaceiv(program, kind, GL_ACTIVE_RESOURCES, &n);
+        return std::clamp<GLint>(n, 0, 4096);
+    };
+
+    // Uniforms: loose values, members of blocks, samplers and images.
+    const GLint blockCount = count(GL_UNIFORM_BLOCK);
+    std::vector<std::vector<ComputeShaderParam>> members(static_cast<size_t>(blockCount));
+    std::vector<std::pair<int32_t, GLint>> samplers, images; // name ID, unit
+    const GLint uniformCount = count(GL_UNIFORM);
+    for (GLint i = 0; i < uniformCount; ++i)
+    {
+        const GLenum props[5] = {GL_TYPE, GL_ARRAY_SIZE, GL_LOCATION, GL_BLOCK_INDEX, GL_OFFSET};
+        GLint values[5] = {0, 1, -1, -1, 0};
+        gl.glGetProgramResourceiv(program, GL_UNIFORM, GLuint(i), 5, props, 5, nullptr, values);
+        const std::string name = nameOf(GL_UNIFORM, GLuint(i));
+        if (name.compare(0, 3, "gl_") == 0)
+            continue;
+        const GLSLTypeInfo info = ClassifyGLType(GLenum(values[0]));
+        const int32_t nameID = GetShaderPropertyID(name.c_str());
+        if (info.kind == kClassTexture || info.kind == kClassImage)
+        {
+            GLint unit = 0;
+            if (values[2] >= 0)
+                gl.glGetUniformiv(program, values[2], &unit);
+            (info.kind == kClassTexture ? samplers : images).emplace_back(nameID, unit);
+        }
+        else if (info.kind == kClassValue || info.kind == kClassMatrix)
+        {
+            if (values[3] >= 0 && values[3] < blockCount)
+                members[size_t(values[3])].push_back(ParamOf(info, nameID, values[4], values[1]));
+            else if (values[3] < 0 && uniforms != nullptr)
+                uniforms->uniforms.push_back(ParamOf(info, nameID, values[2], values[1]));
+        }
+    }
+
+    // Uniform blocks: a layout per name and size, shared between programs.
+    for (GLint i = 0; i < blockCount; ++i)
+    {
+        const GLenum props[2] = {GL_BUFFER_BINDING, GL_BUFFER_DATA_SIZE};
+        GLint values[2] = {-1, 0};
+        gl.glGetProgramResourceiv(program, GL_UNIFORM_BLOCK, GLuint(i), 2, props, 2, nullptr, values);
+        const int32_t nameID = GetShaderPropertyID(nameOf(GL_UNIFORM_BLOCK, GLuint(i)).c_str());
+        if (layouts != nullptr)
+        {
+            auto& list = layouts->constantBuffers;
+            auto found = std::find_if(list.begin(), list.end(), [&](const ComputeShaderConstantBufferLayout& l) { return l.nameID == nameID && l.size == values[1]; });
+            if (found == list.end())
+            {
+                list.push_back(ComputeShaderConstantBufferLayout{nameID, values[1], {}});
+                found = list.end() - 1;
+            }
+            if (found->members.empty())
+                found->members = members[size_t(i)];
+        }
+        kernel.constantBuffers.push_back(ResourceOf(nameID, values[0]));
+    }
+
+    // Shader-storage buffers; GLSL ties no counter to them.
+    const GLint storageCount = count(GL_SHADER_STORAGE_BLOCK);
+    for (GLint i = 0; i < storageCount; ++i)
+    {
+        const GLenum prop = GL_BUFFER_BINDING;
+        GLint binding = -1;
+        gl.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &prop, 1, nullptr, &binding);
+        const int32_t nameID = GetShaderPropertyID(nameOf(GL_SHADER_STORAGE_BLOCK, GLuint(i)).c_str());
+        if (!update)
+        {
+            kernel.buffers.push_back(ResourceOf(nameID, binding));
+            continue;
+        }
+        auto same = [nameID](const ComputeShaderResource& r) { return r.nameID == nameID; };
+        auto found = std::find_if(kernel.buffers.begin(), kernel.buffers.end(), same);
+        if (found == kernel.buffers.end())
+            found = std::find_if(kernel.images.begin(), kernel.images.end(), same);
+        if (found != kernel.buffers.end() && found != kernel.images.end())
+        {
+            found->bindPoint = binding;
+            found->counterBindPoint = found->counterOffset = -1;
+        }
+    }
+
+    // Samplers: appended with a sampler entry each, or, on update, moved to
+    // their new units, and entries the program no longer has dropped.
+    if (!update)
+        for (const auto& [nameID, unit] : samplers)
+        {
+            kernel.textures.push_back(ResourceOf(nameID, unit));
+            kernel.samplers.push_back(ComputeShaderSampler{unit, 4});
+        }
+    else
+        for (size_t i = kernel.textures.size(); i-- > 0;)
+        {
+            auto found = std::find_if(samplers.begin(), samplers.end(), [&](const auto& s) { return s.first == kernel.textures[i].nameID; });
+            if (found != samplers.end())
+            {
+                kernel.textures[i].bindPoint = found->second;
+                if (i < kernel.samplers.size())
+                    kernel.samplers[i].unit = found->second;
+                continue;
+            }
+            kernel.textures.erase(kernel.textures.begin() + std::ptrdiff_t(i));
+            if (i < kernel.samplers.size())
+                kernel.samplers.erase(kernel.samplers.begin() + std::ptrdiff_t(i));
+        }
+
+    for (const auto& [nameID, unit] : images)
+    {
+        if (!update)
+        {
+            kernel.images.push_back(ResourceOf(nameID, unit));
+            continue;
+        }
+        for (ComputeShaderResource& image : kernel.images)
+            if (image.nameID == nameID)
+                image.bindPoint = unit;
+    }
 }

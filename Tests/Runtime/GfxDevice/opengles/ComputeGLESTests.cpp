@@ -1,7 +1,8 @@
 // OpenGL ES compute on Mesa: a kernel writes a compute buffer and an image
 // of a render texture, both read back; uniforms, random-write targets and
 // link failures as the device reports them; constant buffers, indirect
-// dispatches and counters sharing the slots of one counter buffer.
+// dispatches, counters sharing the slots of one counter buffer, and what
+// reflection reads back of a program.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "Runtime/GfxDevice/ComputeBindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/image/Image.h"
@@ -225,6 +227,86 @@ TEST_F(GLESComputeTest, CountersSharingASlotKeepTheirOwnValues)
     EXPECT_EQ(Read(Device(), counts, 1)[0], 8u);
     Device().DestroyComputeBuffer(second);
     Device().DestroyComputeBuffer(counts);
+    Device().DestroyComputeProgram(program);
+}
+const char* const kReflectedKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4, local_size_y = 2) in;\n"
+    "layout(std430, binding = 1) buffer Results { uint values[]; };\n"
+    "layout(std140, binding = 3) uniform Params { uint scale; mat4 space; };\n"
+    "layout(binding = 4) uniform highp sampler2D source;\n"
+    "layout(rgba8, binding = 2) writeonly uniform highp image2D target;\n"
+    "uniform vec4 tint;\n"
+    "void main()\n"
+    "{\n"
+    "    uvec2 p = gl_GlobalInvocationID.xy;\n"
+    "    values[p.x] = scale + uint(texelFetch(source, ivec2(p), 0).r + tint.x + space[0][0]);\n"
+    "    imageStore(target, ivec2(p), tint);\n"
+    "}\n";
+
+TEST_F(GLESComputeTest, ReflectionFillsTheKernelAndUpdatesItInPlace)
+{
+    ComputeProgramHandle program = Compile(Device(), kReflectedKernel);
+    ASSERT_TRUE(program.IsValid());
+    ComputeShaderKernel kernel;
+    kernel.buffers.push_back(ComputeShaderResource{}); // refilled, not kept
+    ComputeShaderParameterList layouts, uniforms;
+    Device().ReflectComputeProgram(program, kernel, &layouts, &uniforms, 0);
+
+    EXPECT_EQ(std::vector<int32_t>(kernel.threadGroupSize, kernel.threadGroupSize + 3), (std::vector<int32_t>{4, 2, 1}));
+    auto bindings = [](const std::vector<ComputeShaderResource>& list) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const ComputeShaderResource& r : list)
+            out.emplace_back(r.nameID, r.bindPoint);
+        return out;
+    };
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(bindings(kernel.constantBuffers), (Pairs{{GetShaderPropertyID("Params"), 3}}));
+    EXPECT_EQ(bindings(kernel.buffers), (Pairs{{GetShaderPropertyID("Results"), 1}}));
+    EXPECT_EQ(bindings(kernel.textures), (Pairs{{GetShaderPropertyID("source"), 4}}));
+    ASSERT_EQ(kernel.samplers.size(), 1u);
+    EXPECT_EQ(kernel.samplers[0].unit, 4);
+    EXPECT_EQ(kernel.samplers[0].mode, 4);
+    EXPECT_EQ(bindings(kernel.images), (Pairs{{GetShaderPropertyID("target"), 2}}));
+    EXPECT_EQ(kernel.buffers[0].counterBindPoint, -1);
+
+    ASSERT_EQ(layouts.constantBuffers.size(), 1u);
+    const ComputeShaderConstantBufferLayout& params = layouts.constantBuffers[0];
+    EXPECT_EQ(params.size, 80);
+    ASSERT_EQ(params.members.size(), 2u);
+    for (const ComputeShaderParam& member : params.members)
+    {
+        if (member.nameID == GetShaderPropertyID("scale"))
+            EXPECT_EQ((std::vector<int32_t>{member.type, member.location, member.rows, member.columns}), (std::vector<int32_t>{2, 0, 1, 1}));
+        else
+            EXPECT_EQ((std::vector<int32_t>{member.nameID, member.type, member.location, member.rows, member.columns}),
+                      (std::vector<int32_t>{GetShaderPropertyID("space"), 0, 16, 4, 4}));
+    }
+    ASSERT_EQ(uniforms.uniforms.size(), 1u);
+    const ComputeShaderParam& tint = uniforms.uniforms[0];
+    EXPECT_EQ(tint.nameID, GetShaderPropertyID("tint"));
+    EXPECT_EQ((std::vector<int32_t>{tint.type, tint.rows, tint.columns, tint.arraySize}), (std::vector<int32_t>{0, 4, 1, 1}));
+    EXPECT_GE(tint.location, 0);
+    // What reflection answers is what setting the uniform takes.
+    const float value[4] = {1, 2, 3, 4};
+    LogCapture quiet;
+    Device().SetComputeUniform(program, tint, sizeof value, value);
+    EXPECT_FALSE(quiet.Contains("Trying to set uniform"));
+
+    // An update moves what the program still has and drops what it lost;
+    // the layout found by name and size is not added twice.
+    kernel.textures[0].bindPoint = kernel.samplers[0].unit = 9;
+    kernel.textures.push_back(ComputeShaderResource{GetShaderPropertyID("gone"), -1, 5, -1, -1});
+    kernel.samplers.push_back(ComputeShaderSampler{5, 4});
+    kernel.images[0].bindPoint = 7;
+    Device().ReflectComputeProgram(program, kernel, &layouts, nullptr, 1);
+    EXPECT_EQ(bindings(kernel.textures), (Pairs{{GetShaderPropertyID("source"), 4}}));
+    ASSERT_EQ(kernel.samplers.size(), 1u);
+    EXPECT_EQ(kernel.samplers[0].unit, 4);
+    EXPECT_EQ(bindings(kernel.images), (Pairs{{GetShaderPropertyID("target"), 2}}));
+    EXPECT_EQ(bindings(kernel.buffers), (Pairs{{GetShaderPropertyID("Results"), 1}}));
+    EXPECT_EQ(kernel.constantBuffers.size(), 1u);
+    EXPECT_EQ(layouts.constantBuffers.size(), 1u);
     Device().DestroyComputeProgram(program);
 }
 } // namespace
