@@ -31,6 +31,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -526,6 +527,30 @@ void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& sheet)
     MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     m_RealDevice->ApplyShaderProperties(sheet);
+}
+
+void GfxDeviceClient::ApplySharedShaderProperties(const ShaderPropertySheet& sheet)
+{
+    if (!m_Recording)
+        return m_RealDevice->ApplySharedShaderProperties(sheet);
+    if (sheet.IsEmpty())
+        return;
+    // A sheet from the calling thread's temporary allocator can be freed
+    // only there and only in order: it is applied while the caller waits.
+    if (sheet.GetMemoryLabel() == kMemTempAlloc)
+    {
+        MarkNotReusable();
+        ScopedThreadOwnership owner(*this);
+        return m_RealDevice->ApplySharedShaderProperties(sheet);
+    }
+    // The render thread drops the reference it is handed; a list replayed
+    // later would drop it again.
+    MarkNotReusable();
+    // Held until the render thread has applied it: a writer meanwhile gets
+    // its own copy of a sheet that has more than one holder.
+    const_cast<ShaderPropertySheet&>(sheet).Retain();
+    WriteCommand(kGfxCmdApplySharedShaderProperties);
+    Write<const ShaderPropertySheet*>(&sheet);
 }
 
 namespace

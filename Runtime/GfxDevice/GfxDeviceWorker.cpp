@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedResources.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/metal/AutoreleasePool.h"
 
 namespace
@@ -270,6 +271,16 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             device.SetTextureParams(TextureID(texture), static_cast<TextureDimension>(values[0]), values[1], values[2], values[3], values[4],
                                     values[5], mipBias, hasMips, colorSpace, shadowMode);
             release = true;
+            break;
+        }
+        case kGfxCmdApplySharedShaderProperties:
+        {
+            const ShaderPropertySheet* sheet = Read<const ShaderPropertySheet*>(stream);
+            if (sheet != nullptr)
+            {
+                device.ApplySharedShaderProperties(*sheet);
+                const_cast<ShaderPropertySheet*>(sheet)->Release(sheet->GetMemoryLabel());
+            }
             break;
         }
         case kGfxCmdSetShaders:

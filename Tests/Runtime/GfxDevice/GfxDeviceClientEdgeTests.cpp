@@ -16,6 +16,8 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Tests/Runtime/GfxDevice/MockGfxDevice.h"
@@ -677,4 +679,34 @@ TEST_F(ThreadedClientFixture, EveryCommandRunsInAnAutoreleasePoolOfItsOwn)
     m_Client->FinishCommands();
     EXPECT_EQ(m_Mock->poolDepth, 1u);
     EXPECT_TRUE(m_Mock->releasedBeforeNextCommand);
+}
+
+TEST_F(ThreadedClientFixture, SharedSheetsReachTheRenderThreadWithAReferenceOfTheirOwn)
+{
+    struct Case
+    {
+        MemoryLabel label;
+        bool filled;
+        size_t applied;
+        bool handsOverTheContext;
+    };
+    const Case cases[] = {
+        {kMemShader, true, 1, false},
+        {kMemShader, false, 0, false}, // an empty sheet is not sent
+        // Temporary memory belongs to the calling thread: applied while it waits.
+        {kMemTempAlloc, true, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        m_Mock->ClearCalls();
+        ShaderPropertySheet* sheet = NORVA_NEW(ShaderPropertySheet, c.label)(c.label);
+        if (c.filled)
+            sheet->SetFloat(1, 2.0f);
+        m_Client->ApplySharedShaderProperties(*sheet);
+        m_Client->FinishCommands();
+        EXPECT_EQ(m_Mock->CountCalls("ApplySharedShaderProperties"), c.applied);
+        EXPECT_EQ(m_Mock->CountCalls("AcquireThreadOwnership") != 0, c.handsOverTheContext);
+        EXPECT_EQ(sheet->GetRefCount(), 1); // the render thread let its reference go
+        sheet->Release(c.label);
+    }
 }
