@@ -125,17 +125,23 @@ void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, s
     if (found == m_ComputeBuffers.end() || data == nullptr || size == 0)
         return;
     const GLFunctionsGLES& gl = m_Api.Api();
-    // Shader writes before this upload are finished first.
-    gl.glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, found->second.name);
-    if (size > found->second.size)
+    ComputeBufferGLES& b = found->second;
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, b.name);
+    if (size > b.size)
     {
+        // Fresh storage: nothing a shader wrote into the old one matters.
         gl.glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(size), data, GL_DYNAMIC_DRAW);
-        found->second.size = size;
+        b.size = size;
     }
     else
+    {
+        // Shader writes before this upload are finished first.
+        IssueBarrierNow(kBarrierBufferUpdate, b.writeStamp);
         gl.glBufferSubData(GL_SHADER_STORAGE_BUFFER, 0, GLsizeiptr(size), data);
+    }
     gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    b.writeStamp = GetBarrierCounter();
+    MarkBarrierNeeded(kBarrierBufferUpdate, b.writeStamp);
 }
 
 void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
@@ -144,7 +150,7 @@ void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, 
     if (found == m_ComputeBuffers.end() || destination == nullptr || size == 0)
         return;
     const GLFunctionsGLES& gl = m_Api.Api();
-    gl.glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    IssueBarrierNow(kBarrierBufferUpdate, found->second.writeStamp);
     const size_t bytes = std::min(size, found->second.size);
     gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, found->second.name);
     if (const void* mapped = gl.glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_READ_BIT))
@@ -166,7 +172,7 @@ void GfxDeviceGLES::SetComputeBufferCounterValue(ComputeBufferID id, uint32_t va
     // A bound counter's live value is its shared slot.
     if (found->second.slot >= 0 && m_CounterOwners[found->second.slot] == &found->second)
     {
-        gl.glMemoryBarrier(GL_ATOMIC_COUNTER_BARRIER_BIT);
+        IssueBarrierNow(kBarrierAtomicCounter, found->second.counterStamp);
         gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, m_SharedCounters);
         gl.glBufferSubData(GL_SHADER_STORAGE_BUFFER, GLintptr(found->second.slot) * 4, 4, &value);
     }
@@ -206,14 +212,14 @@ void GfxDeviceGLES::BindComputeCounter(ComputeBufferGLES& buffer, int binding, i
     if (ComputeBufferGLES* owner = m_CounterOwners[slot]; owner != nullptr && owner != &buffer)
     {
         // The old owner keeps its count in its own counter buffer.
-        gl.glMemoryBarrier(GL_ATOMIC_COUNTER_BARRIER_BIT);
+        IssueBarrierNow(kBarrierAtomicCounter, owner->counterStamp);
         CopyBufferBytes(m_SharedCounters, size_t(slot) * 4, owner->counter, 0, 4);
         owner->slot = -1;
         m_CounterOwners[slot] = nullptr;
     }
     if (m_CounterOwners[slot] != &buffer)
     {
-        gl.glMemoryBarrier(GL_ATOMIC_COUNTER_BARRIER_BIT);
+        IssueBarrierNow(kBarrierAtomicCounter, buffer.counterStamp);
         if (buffer.slot >= 0 && m_CounterOwners[buffer.slot] == &buffer)
         {
             CopyBufferBytes(m_SharedCounters, size_t(buffer.slot) * 4, m_SharedCounters, size_t(slot) * 4, 4);
@@ -222,17 +228,37 @@ void GfxDeviceGLES::BindComputeCounter(ComputeBufferGLES& buffer, int binding, i
         else
             CopyBufferBytes(buffer.counter, 0, m_SharedCounters, size_t(slot) * 4, 4);
     }
+    else
+        MarkBarrierNeeded(kBarrierAtomicCounter, buffer.counterStamp);
+    buffer.counterStamp = GetBarrierCounter();
     m_CounterOwners[slot] = &buffer;
     buffer.slot = slot;
     gl.glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(binding), m_SharedCounters);
 }
 
-void GfxDeviceGLES::BindComputeBuffer(ComputeBufferGLES& buffer, const ComputeBufferBinding& binding)
+void GfxDeviceGLES::BindComputeBuffer(ComputeBufferGLES& buffer, const ComputeBufferBinding& binding, bool written)
 {
     if (binding.bindPoint >= 0)
         m_Api.Api().glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(binding.bindPoint), buffer.name);
+    // What a shader wrote is visible to this one, and to indirect arguments.
+    MarkBarrierNeeded(kBarrierShaderStorage, buffer.writeStamp);
+    if ((buffer.flags & 0x100) != 0)
+        MarkBarrierNeeded(kBarrierCommand, buffer.writeStamp);
+    if (written)
+        buffer.writeStamp = GetBarrierCounter() + 1;
     if (binding.counterBindPoint >= 0 && binding.counterOffset >= 0)
         BindComputeCounter(buffer, binding.counterBindPoint, binding.counterOffset);
+}
+
+void GfxDeviceGLES::BindImageTarget(TextureID id, int unit)
+{
+    GLESTexture* texture = FindTexture(id);
+    if (texture == nullptr || texture->name == 0 || texture->imageFormat == 0)
+        return;
+    MarkBarrierNeeded(kBarrierImageAccess, texture->writeStamp);
+    texture->writeStamp = GetBarrierCounter() + 1;
+    m_Api.Api().glBindImageTexture(GLuint(unit), texture->name, 0, texture->dimension == kTexDim3D ? GL_TRUE : GL_FALSE, 0, GL_WRITE_ONLY,
+                                   texture->imageFormat);
 }
 
 void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset)
@@ -246,8 +272,10 @@ void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffer
         ErrorString(Format("OpenGL: a counter copied to byte %u lies outside its destination of %zu bytes", byteOffset, to->second.size));
         return;
     }
-    m_Api.Api().glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT | GL_ATOMIC_COUNTER_BARRIER_BIT);
     const ComputeBufferGLES& b = from->second;
+    IssueBarrierNow(kBarrierBufferUpdate, b.writeStamp);
+    IssueBarrierNow(kBarrierAtomicCounter, b.counterStamp);
+    IssueBarrierNow(kBarrierBufferUpdate, to->second.writeStamp);
     if (b.slot >= 0 && m_CounterOwners[b.slot] == &b)
         CopyBufferBytes(m_SharedCounters, size_t(b.slot) * 4, to->second.name, byteOffset, 4);
     else
@@ -419,31 +447,30 @@ void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const ComputeT
         const GLESTexture* texture = FindTexture(textures[i].texture);
         if (texture == nullptr || texture->name == 0 || textures[i].bindPoint < 0)
             continue;
+        MarkBarrierNeeded(kBarrierTextureFetch, texture->writeStamp);
         gl.glActiveTexture(GL_TEXTURE0 + GLenum(textures[i].bindPoint));
         gl.glBindTexture(texture->dimension == kTexDim3D ? GL_TEXTURE_3D : GL_TEXTURE_2D, texture->name);
     }
-    auto bindBuffer = [this](const ComputeBufferBinding& binding) {
+    auto bindBuffer = [this](const ComputeBufferBinding& binding, bool written) {
         auto found = m_ComputeBuffers.find(binding.buffer.m_ID);
         if (found != m_ComputeBuffers.end())
-            BindComputeBuffer(found->second, binding);
+            BindComputeBuffer(found->second, binding, written);
     };
     for (unsigned i = 0; buffers != nullptr && i < bufferCount; ++i)
-        bindBuffer(buffers[i]);
+        bindBuffer(buffers[i], false);
+    // Random-write targets: an image unit (top bit set) or a storage buffer
+    // written at its binding point.
     for (unsigned i = 0; images != nullptr && i < imageCount; ++i)
     {
-        if (images[i].bindPoint >= 0)
+        if (images[i].bindPoint < 0)
         {
-            ComputeBufferBinding binding;
-            binding.buffer = ComputeBufferID(images[i].texture.m_ID);
-            binding.bindPoint = images[i].bindPoint;
-            bindBuffer(binding);
+            BindImageTarget(images[i].texture, int(uint32_t(images[i].bindPoint) & 0x7FFFFFFFu));
             continue;
         }
-        const GLESTexture* texture = FindTexture(images[i].texture);
-        if (texture == nullptr || texture->name == 0 || texture->imageFormat == 0)
-            continue;
-        gl.glBindImageTexture(GLuint(uint32_t(images[i].bindPoint) & 0x7FFFFFFFu), texture->name, 0, texture->dimension == kTexDim3D ? GL_TRUE : GL_FALSE, 0,
-                              GL_WRITE_ONLY, texture->imageFormat);
+        ComputeBufferBinding binding;
+        binding.buffer = ComputeBufferID(images[i].texture.m_ID);
+        binding.bindPoint = images[i].bindPoint;
+        bindBuffer(binding, true);
     }
 }
 
@@ -453,19 +480,16 @@ bool GfxDeviceGLES::PrepareDispatch(ComputeProgramHandle handle)
     if (program == 0 || !HasCompute())
         return false;
     m_Api.UseProgram(program, false);
-    // What draws wrote is visible to the kernel.
-    m_Api.Api().glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    // Only the barriers the bound resources need, of the kinds a kernel reads.
+    m_BarrierMask = 0x382C;
+    FlushBarriers();
     return true;
 }
 
 void GfxDeviceGLES::DispatchComputeProgram(ComputeProgramHandle handle, unsigned x, unsigned y, unsigned z)
 {
-    if (!PrepareDispatch(handle))
-        return;
-    const GLFunctionsGLES& gl = m_Api.Api();
-    gl.glDispatchCompute(x, y, z);
-    // And what it writes to what follows.
-    gl.glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    if (PrepareDispatch(handle))
+        m_Api.Api().glDispatchCompute(x, y, z);
 }
 
 void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle handle, ComputeBufferID argsBuffer, uint32_t argsOffset)
@@ -481,11 +505,13 @@ void GfxDeviceGLES::DispatchComputeProgramIndirect(ComputeProgramHandle handle, 
     }
     if (!PrepareDispatch(handle))
         return;
+    // Arguments a shader wrote are read as commands, a barrier kind the
+    // dispatch flush leaves out.
+    IssueBarrierNow(kBarrierCommand, args->second.writeStamp);
     const GLFunctionsGLES& gl = m_Api.Api();
     gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, args->second.name);
     gl.glDispatchComputeIndirect(GLintptr(argsOffset));
     gl.glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
-    gl.glMemoryBarrier(GL_ALL_BARRIER_BITS);
 }
 
 // ---- Reflection -------------------------------------------------------------------------------

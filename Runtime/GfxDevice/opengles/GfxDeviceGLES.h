@@ -415,6 +415,10 @@ private:
         int counterBinding = -1;
         int counterOffset = -1;
         int slot = -1;
+        // Barrier stamps: written by a shader after every barrier issued
+        // before these values of the barrier counter.
+        uint64_t writeStamp = 0;
+        uint64_t counterStamp = 0;
     };
     std::map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
     // Counters live in one shared buffer of 256 four-byte slots while they
@@ -422,7 +426,8 @@ private:
     enum { kCounterSlots = 256 };
     GLuint m_SharedCounters = 0;
     ComputeBufferGLES* m_CounterOwners[kCounterSlots] = {};
-    void BindComputeBuffer(ComputeBufferGLES& buffer, const ComputeBufferBinding& binding);
+    void BindComputeBuffer(ComputeBufferGLES& buffer, const ComputeBufferBinding& binding, bool written);
+    void BindImageTarget(TextureID texture, int unit);
     void BindComputeCounter(ComputeBufferGLES& buffer, int binding, int offset);
     void CopyBufferBytes(GLuint from, size_t fromOffset, GLuint to, size_t toOffset, size_t size);
     struct ComputeConstantBufferGLES

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLCallRecorderGLES.h"
+#include "Runtime/GfxDevice/opengles/GLHeadersGLES.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/image/Image.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
@@ -58,13 +60,13 @@ TEST_F(GLESComputeTest, AKernelWritesABufferAndAnImage)
     scale.location = GL().glGetUniformLocation(*static_cast<const GLuint*>(program.object), "scale");
     const uint32_t three = 3;
     Device().SetComputeUniform(program, scale, 4, &three);
-    ComputeBufferBinding output;
-    output.buffer = buffer;
-    output.bindPoint = 1;
-    ComputeTextureBinding image;
-    image.texture = rt->textureID;
-    image.bindPoint = int32_t(0x80000000u | 2u);
-    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &output, 1, &image);
+    // Both written: the buffer at its binding point, the image at its unit.
+    ComputeTextureBinding targets[2];
+    targets[0].texture = TextureID(buffer.m_ID);
+    targets[0].bindPoint = 1;
+    targets[1].texture = rt->textureID;
+    targets[1].bindPoint = int32_t(0x80000000u | 2u);
+    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 2, targets);
     Device().DispatchComputeProgram(program, 1, 1, 1);
 
     uint32_t values[16] = {};
@@ -155,14 +157,14 @@ TEST_F(GLESComputeTest, ConstantBuffersUploadOnlyWhenDirtyAndDispatchesReadIndir
     Device().CreateComputeConstantBuffers(1, &size, &constants);
     ASSERT_NE(constants.object, nullptr);
 
-    ComputeBufferBinding out;
-    out.buffer = output;
+    ComputeTextureBinding out;
+    out.texture = TextureID(output.m_ID);
     out.bindPoint = 1;
     const uint32_t params[4] = {10, 5, 0, 0};
     const uint32_t offset = 0;
     const int binding = 3;
     Device().UpdateComputeConstantBuffers(1, &constants, 1, reinterpret_cast<const uint8_t*>(params), &size, &offset, &binding);
-    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &out, 0, nullptr);
+    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &out);
     Device().DispatchComputeProgram(program, 1, 1, 1);
     EXPECT_EQ(Read(Device(), output, 5), (std::vector<uint32_t>{6, 16, 26, 36, 0}));
 
@@ -171,7 +173,7 @@ TEST_F(GLESComputeTest, ConstantBuffersUploadOnlyWhenDirtyAndDispatchesReadIndir
     const uint32_t groups[3] = {2, 1, 1};
     Device().SetComputeBufferData(args, groups, sizeof groups);
     Device().UpdateComputeConstantBuffers(1, &constants, 0, reinterpret_cast<const uint8_t*>(ignored), &size, &offset, &binding);
-    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &out, 0, nullptr);
+    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &out);
     Device().DispatchComputeProgramIndirect(program, args, 0);
     EXPECT_EQ(Read(Device(), output, 9), (std::vector<uint32_t>{6, 16, 26, 36, 46, 56, 66, 76, 0}));
 
@@ -307,6 +309,63 @@ TEST_F(GLESComputeTest, ReflectionFillsTheKernelAndUpdatesItInPlace)
     EXPECT_EQ(bindings(kernel.buffers), (Pairs{{GetShaderPropertyID("Results"), 1}}));
     EXPECT_EQ(kernel.constantBuffers.size(), 1u);
     EXPECT_EQ(layouts.constantBuffers.size(), 1u);
+    Device().DestroyComputeProgram(program);
+}
+const char* const kCopyKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4) in;\n"
+    "layout(std430, binding = 0) buffer Source { uint source[]; };\n"
+    "layout(std430, binding = 1) buffer Target { uint target[]; };\n"
+    "void main() { uint i = gl_GlobalInvocationID.x; target[i] = source[i] + 1u; }\n";
+
+TEST_F(GLESComputeTest, BarriersAreIssuedOnlyForWhatAShaderWroteBefore)
+{
+    ComputeProgramHandle program = Compile(Device(), kCopyKernel);
+    ASSERT_TRUE(program.IsValid());
+    const ComputeBufferID a = AllocateComputeBufferID(), b = AllocateComputeBufferID(), c = AllocateComputeBufferID(), d = AllocateComputeBufferID();
+    for (ComputeBufferID id : {a, b, c, d})
+        Device().CreateComputeBuffer(id, 4, 4, id == c ? 0x100 : 0);
+    const uint32_t start[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
+    Device().SetComputeBufferData(a, start, sizeof start);
+    // source -> target: the source is read, the target written.
+    auto run = [&](ComputeBufferID from, ComputeBufferID to) {
+        ComputeBufferBinding read;
+        read.buffer = from;
+        read.bindPoint = 0;
+        ComputeTextureBinding write;
+        write.texture = TextureID(to.m_ID);
+        write.bindPoint = 1;
+        Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &read, 1, &write);
+        Device().DispatchComputeProgram(program, 1, 1, 1);
+    };
+    GLCallRecorder recorder;
+    auto barriers = [&recorder]() {
+        std::vector<int64_t> bits;
+        for (const GLRecordedCall& call : recorder.CallsTo("glMemoryBarrier"))
+            bits.push_back(call.Int(0));
+        recorder.Clear();
+        return bits;
+    };
+    run(a, b);
+    recorder.Attach(Device().Api());
+    run(a, d); // nothing a shader wrote is read or written again
+    EXPECT_EQ(barriers(), std::vector<int64_t>{});
+    run(b, c); // b was written by a dispatch
+    EXPECT_EQ(barriers(), std::vector<int64_t>{GL_SHADER_STORAGE_BARRIER_BIT});
+    run(b, d); // both are behind that barrier now
+    EXPECT_EQ(barriers(), std::vector<int64_t>{});
+    // Reading back waits once.
+    const std::vector<uint32_t> values = Read(Device(), d, 4);
+    EXPECT_EQ(Read(Device(), d, 4), values);
+    EXPECT_EQ(barriers(), std::vector<int64_t>{GL_BUFFER_UPDATE_BARRIER_BIT});
+    EXPECT_EQ(values, (std::vector<uint32_t>{1, 1, 1, 2}));
+    // Indirect arguments a kernel wrote (c: one group each way) are read as
+    // commands, a kind the dispatch's own flush leaves out.
+    Device().DispatchComputeProgramIndirect(program, c, 0);
+    EXPECT_EQ(barriers(), std::vector<int64_t>{GL_COMMAND_BARRIER_BIT});
+    recorder.Detach();
+    for (ComputeBufferID id : {a, b, c, d})
+        Device().DestroyComputeBuffer(id);
     Device().DestroyComputeProgram(program);
 }
 } // namespace
