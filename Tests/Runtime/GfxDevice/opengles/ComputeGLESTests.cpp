@@ -311,6 +311,7 @@ TEST_F(GLESComputeTest, ReflectionFillsTheKernelAndUpdatesItInPlace)
     EXPECT_EQ(layouts.constantBuffers.size(), 1u);
     Device().DestroyComputeProgram(program);
 }
+
 const char* const kCopyKernel =
     "#version 310 es\n"
     "layout(local_size_x = 4) in;\n"
