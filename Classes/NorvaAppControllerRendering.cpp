@@ -150,6 +150,9 @@ void NorvaAppController::Repaint()
 
 void NorvaAppController::RunShellFrame()
 {
+    // Metal objects the frame hands out autoreleased go with the frame; the
+    // pool ends after the context scope.
+    mtl::AutoreleasePool pool;
     SurfaceContextScope scope(m_MainDisplay != nullptr ? m_MainDisplay->surface() : nullptr);
     if (m_Observer != nullptr)
         m_Observer->WillRunFrame(m_Frame);

@@ -590,6 +590,27 @@ void RenderCommandEncoder::endEncoding()
             });
         }
     }
+    // Depth and stencil resolve take sample 0, the platform's default filter.
+    for (const RenderPassAttachmentDescriptor* a : {static_cast<const RenderPassAttachmentDescriptor*>(&m_Desc.depthAttachment),
+                                                    static_cast<const RenderPassAttachmentDescriptor*>(&m_Desc.stencilAttachment)})
+    {
+        if (!a->texture || a->storeAction != StoreActionMultisampleResolve)
+            continue;
+        std::shared_ptr<Texture> texture = a->texture, resolve = a->resolveTexture;
+        const uint32_t level = a->level, slice = a->slice;
+        if (!m_Owner.device().supportsFeatureSet(FeatureSet_iOS_GPUFamily3_v1))
+        {
+            m_Owner.device().ReportValidationError("render pass depth or stencil attachment resolves on a device without multisampled depth resolve");
+            continue;
+        }
+        if (!resolve || resolve->pixelFormat() != texture->pixelFormat() || resolve->width() != texture->LevelWidth(level) ||
+            resolve->height() != texture->LevelHeight(level) || slice >= texture->sliceCount() || level >= texture->mipmapLevelCount())
+        {
+            m_Owner.device().ReportValidationError("render pass depth or stencil attachment resolves into a missing texture or one of another size or format");
+            continue;
+        }
+        m_Owner.AddCommand([texture, resolve, level, slice]() { resolve->Image(0, 0) = texture->Image(slice, level, 0); });
+    }
     for (const RenderPassAttachmentDescriptor* a : {static_cast<const RenderPassAttachmentDescriptor*>(&m_Desc.depthAttachment),
                                                     static_cast<const RenderPassAttachmentDescriptor*>(&m_Desc.stencilAttachment)})
     {
@@ -681,17 +702,40 @@ void ComputeCommandEncoder::setBuffer(const std::shared_ptr<Buffer>& buffer, siz
         m_Buffers[index] = {buffer, offset};
 }
 
-void ComputeCommandEncoder::setTexture(const std::shared_ptr<Texture>&, uint32_t) {}
-
-void ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads)
+void ComputeCommandEncoder::setTexture(const std::shared_ptr<Texture>& texture, uint32_t index)
 {
+    if (index < 32)
+        m_Textures[index] = texture;
+}
+
+bool ComputeCommandEncoder::dispatchThreadgroups(Size groups, Size threads)
+{
+    Device& device = m_Owner.device();
+    auto fail = [&device](const std::string& reason) {
+        device.ReportValidationError("dispatchThreadgroups: " + reason);
+        return false;
+    };
+    if (m_Ended)
+        return fail("the encoder has ended");
     if (!m_Pipeline)
-        return m_Owner.device().ReportValidationError("dispatchThreadgroups: no compute pipeline state is set");
-    if (uint64_t(threads.width) * threads.height * threads.depth > m_Pipeline->maxTotalThreadsPerThreadgroup)
-        return m_Owner.device().ReportValidationError("dispatchThreadgroups: too many threads in a threadgroup");
+        return fail("no compute pipeline state is set");
+    const uint64_t perGroup = uint64_t(threads.width) * threads.height * threads.depth;
+    if (perGroup == 0 || perGroup > m_Pipeline->maxTotalThreadsPerThreadgroup)
+        return fail("a threadgroup of " + std::to_string(perGroup) + " threads is outside 1.." + std::to_string(m_Pipeline->maxTotalThreadsPerThreadgroup));
+    if (m_Pipeline->function)
+    {
+        for (uint32_t index : m_Pipeline->function->bufferIndices)
+            if (index >= kMaxBufferBindings || !m_Buffers[index].buffer)
+                return fail("the kernel's buffer " + std::to_string(index) + " is not bound");
+        for (uint32_t index : m_Pipeline->function->textureIndices)
+            if (index >= 32 || !m_Textures[index])
+                return fail("the kernel's texture " + std::to_string(index) + " is not bound");
+    }
     std::ostringstream line;
-    line << "dispatch " << (m_Pipeline->function ? m_Pipeline->function->name : "?") << " groups=" << groups.width << "x" << groups.height << "x" << groups.depth;
-    m_Owner.device().LogLine(line.str());
+    line << "dispatch " << (m_Pipeline->function ? m_Pipeline->function->name : "?") << " groups=" << groups.width << "x" << groups.height << "x" << groups.depth
+         << " threads=" << threads.width << "x" << threads.height << "x" << threads.depth;
+    device.AppendDispatch(line.str());
+    return true;
 }
 
 // ---- Command buffers and queues ---------------------------------------------------------------
@@ -919,6 +963,46 @@ std::shared_ptr<Texture> Device::newTextureWithDescriptor(const TextureDescripto
     return texture->IsValid() ? texture : nullptr;
 }
 
+namespace
+{
+// The "[[ buffer(n) ]]" and "[[ texture(n) ]]" indices of a parameter list
+// that opens at `open`, up to its closing parenthesis (signatures may span
+// lines). One pass over the list.
+void ReadBindings(const std::string& source, size_t open, Function& function)
+{
+    int depth = 0;
+    for (size_t i = open; i < source.size(); ++i)
+    {
+        const char c = source[i];
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            return;
+        else if (c == '[' && source.compare(i, 2, "[[") == 0)
+        {
+            size_t at = i + 2;
+            while (at < source.size() && source[at] == ' ')
+                ++at;
+            std::vector<uint32_t>* list = nullptr;
+            if (source.compare(at, 7, "buffer(") == 0)
+                list = &function.bufferIndices, at += 7;
+            else if (source.compare(at, 8, "texture(") == 0)
+                list = &function.textureIndices, at += 8;
+            if (list == nullptr)
+                continue;
+            uint32_t value = 0;
+            size_t digits = 0;
+            for (; at < source.size() && std::isdigit(static_cast<unsigned char>(source[at])) && digits < 6; ++at, ++digits)
+                value = value * 10 + uint32_t(source[at] - '0');
+            if (digits > 0)
+                list->push_back(value);
+            // Past the attribute's own parenthesis, which closes no list.
+            i = at < source.size() && source[at] == ')' ? at : at - 1;
+        }
+    }
+}
+} // namespace
+
 std::shared_ptr<Library> Device::newLibraryWithSource(const std::string& source, const CompileOptions&, Error* error)
 {
     auto fail = [error](const std::string& description, const std::string& reason) -> std::shared_ptr<Library> {
@@ -934,7 +1018,8 @@ std::shared_ptr<Library> Device::newLibraryWithSource(const std::string& source,
     std::istringstream lines(source);
     std::string line;
     auto library = std::make_shared<Library>();
-    while (std::getline(lines, line))
+    size_t lineStart = 0;
+    for (; std::getline(lines, line); lineStart += line.size() + 1)
     {
         const size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos)
@@ -957,7 +1042,11 @@ std::shared_ptr<Library> Device::newLibraryWithSource(const std::string& source,
             while (begin > start && (std::isalnum(static_cast<unsigned char>(line[begin - 1])) || line[begin - 1] == '_'))
                 --begin;
             if (begin < end)
-                library->functions.push_back(std::make_shared<Function>(line.substr(begin, end - begin), kind.type));
+            {
+                auto function = std::make_shared<Function>(line.substr(begin, end - begin), kind.type);
+                ReadBindings(source, lineStart + paren, *function);
+                library->functions.push_back(std::move(function));
+            }
             break;
         }
     }
@@ -1031,8 +1120,9 @@ std::shared_ptr<CommandQueue> Device::newCommandQueue()
 
 bool Device::supportsFeatureSet(uint32_t featureSet) const
 {
-    // An iOS GPU family 2 device: ASTC, no multisampled depth resolve.
-    return featureSet == FeatureSet_iOS_GPUFamily1_v1 || featureSet == FeatureSet_iOS_GPUFamily2_v1;
+    // Family 2: ASTC, no multisampled depth resolve; family 3 adds it.
+    return featureSet == FeatureSet_iOS_GPUFamily1_v1 || featureSet == FeatureSet_iOS_GPUFamily2_v1 ||
+           (featureSet == FeatureSet_iOS_GPUFamily3_v1 && m_Family3.load());
 }
 
 bool Device::supportsTextureSampleCount(uint32_t count) const
@@ -1088,6 +1178,22 @@ void Device::ClearDrawLog()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Draws.clear();
+    m_Dispatches.clear();
+}
+
+void Device::AppendDispatch(const std::string& line)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Dispatches.push_back(line);
+    }
+    LogLine(line);
+}
+
+std::vector<std::string> Device::DispatchLog()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Dispatches;
 }
 
 void Device::LogLine(const std::string& line)
@@ -1125,6 +1231,77 @@ std::shared_ptr<Device> CreateSystemDefaultDevice()
     if (!device)
         device = std::make_shared<Device>();
     return device;
+}
+
+// ---- Autorelease pools ------------------------------------------------------------------------
+
+namespace
+{
+struct PoolStack
+{
+    std::vector<std::vector<std::shared_ptr<void>>> pools;
+    size_t depth = 0;
+    bool warned = false;
+};
+PoolStack& ThreadPools()
+{
+    thread_local PoolStack stack;
+    return stack;
+}
+std::mutex& StrayMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+std::vector<std::shared_ptr<void>>& StrayObjects()
+{
+    static std::vector<std::shared_ptr<void>> objects;
+    return objects;
+}
+} // namespace
+
+AutoreleasePool::AutoreleasePool()
+{
+    PoolStack& stack = ThreadPools();
+    if (stack.depth == stack.pools.size())
+        stack.pools.emplace_back();
+    ++stack.depth;
+}
+
+AutoreleasePool::~AutoreleasePool()
+{
+    PoolStack& stack = ThreadPools();
+    // Taken out first: releasing an object may autorelease others into the
+    // pool outside this one.
+    std::vector<std::shared_ptr<void>> drained;
+    drained.swap(stack.pools[stack.depth - 1]);
+    --stack.depth;
+    drained.clear();
+}
+
+size_t AutoreleasePool::Depth() { return ThreadPools().depth; }
+
+size_t AutoreleasePool::PendingCount()
+{
+    const PoolStack& stack = ThreadPools();
+    return stack.depth == 0 ? 0 : stack.pools[stack.depth - 1].size();
+}
+
+void AutoreleaseObject(std::shared_ptr<void> object)
+{
+    PoolStack& stack = ThreadPools();
+    if (stack.depth > 0)
+    {
+        stack.pools[stack.depth - 1].push_back(std::move(object));
+        return;
+    }
+    if (!stack.warned)
+    {
+        stack.warned = true;
+        std::fprintf(stderr, "MetalSim: an object was autoreleased with no pool in place; it is kept until the process ends\n");
+    }
+    std::lock_guard<std::mutex> guard(StrayMutex());
+    StrayObjects().push_back(std::move(object));
 }
 
 // ---- Layer ------------------------------------------------------------------------------------

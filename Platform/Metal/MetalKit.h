@@ -210,6 +210,10 @@ public:
     Function(std::string name, uint32_t type) : name(std::move(name)), functionType(type) {}
     std::string name;
     uint32_t functionType;
+    // The buffer and texture indices its parameters are bound to
+    // ("[[ buffer(n) ]]", "[[ texture(n) ]]"); a dispatch checks them.
+    std::vector<uint32_t> bufferIndices;
+    std::vector<uint32_t> textureIndices;
 };
 
 class Library
@@ -474,14 +478,18 @@ public:
     void setBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, uint32_t index);
     void setTexture(const std::shared_ptr<Texture>& texture, uint32_t index);
     void setSamplerState(const std::shared_ptr<SamplerState>&, uint32_t) {}
-    // Kernels cannot run here: a dispatch is validated and logged.
-    void dispatchThreadgroups(Size groups, Size threadsPerGroup);
+    // Kernels cannot run here: a dispatch is validated (an open encoder, a
+    // pipeline, the threadgroup size, every buffer and texture the kernel
+    // names bound) and logged. Answers whether it was valid.
+    bool dispatchThreadgroups(Size groups, Size threadsPerGroup);
     void endEncoding() override { m_Ended = true; }
+    const BufferBinding& buffer(uint32_t index) const { return m_Buffers[index]; }
 
 private:
     CommandBuffer& m_Owner;
     std::shared_ptr<ComputePipelineState> m_Pipeline;
     BufferBinding m_Buffers[kMaxBufferBindings];
+    std::shared_ptr<Texture> m_Textures[32];
 };
 
 class CommandQueue;
@@ -549,9 +557,34 @@ private:
     std::thread m_Thread;
 };
 
+// Autorelease pools: a stack per thread. An object handed out autoreleased
+// keeps a reference in the innermost pool of its thread and is freed when
+// that pool ends. Outside every pool it is kept until the process ends, and
+// the kit says so once per thread, as the platform does.
+class AutoreleasePool
+{
+public:
+    AutoreleasePool();
+    ~AutoreleasePool();
+    AutoreleasePool(const AutoreleasePool&) = delete;
+    AutoreleasePool& operator=(const AutoreleasePool&) = delete;
+    // Pools open on the calling thread.
+    static size_t Depth();
+    // Objects the innermost pool of the calling thread holds.
+    static size_t PendingCount();
+};
+void AutoreleaseObject(std::shared_ptr<void> object);
+template<class T>
+T* Autorelease(const std::shared_ptr<T>& object)
+{
+    if (object)
+        AutoreleaseObject(std::shared_ptr<void>(object, const_cast<void*>(static_cast<const void*>(object.get()))));
+    return object.get();
+}
+
 enum FeatureSet : uint32_t { FeatureSet_iOS_GPUFamily1_v1 = 0, FeatureSet_iOS_GPUFamily2_v1 = 1, FeatureSet_iOS_GPUFamily3_v1 = 4 };
 
-class Device
+class Device : public std::enable_shared_from_this<Device>
 {
 public:
     Device();
@@ -569,7 +602,10 @@ public:
     std::shared_ptr<DepthStencilState> newDepthStencilStateWithDescriptor(const DepthStencilDescriptor& descriptor);
     std::shared_ptr<SamplerState> newSamplerStateWithDescriptor(const SamplerDescriptor& descriptor);
     std::shared_ptr<CommandQueue> newCommandQueue();
+    // An iOS GPU family 2 device unless a test makes it family 3, which adds
+    // multisampled depth and stencil resolve.
     bool supportsFeatureSet(uint32_t featureSet) const;
+    void SetGPUFamily3(bool family3) { m_Family3 = family3; }
     // Whether the device answers supportsTextureSampleCount: (a test knob).
     bool respondsToSupportsTextureSampleCount() const { return m_AnswersSampleCount; }
     bool supportsTextureSampleCount(uint32_t count) const;
@@ -588,14 +624,20 @@ public:
     std::vector<DrawRecord> DrawLog();
     void ClearDrawLog();
     void LogLine(const std::string& line);
+    // Every validated dispatch ("dispatch NAME groups=XxYxZ threads=XxYxZ"),
+    // also written to the log file.
+    void AppendDispatch(const std::string& line);
+    std::vector<std::string> DispatchLog();
 
 private:
     std::mutex m_Mutex;
     std::function<void(const std::string&)> m_Validation;
     std::atomic<size_t> m_ValidationErrors{0};
     std::vector<DrawRecord> m_Draws;
+    std::vector<std::string> m_Dispatches;
     FILE* m_LogFile = nullptr;
     bool m_AnswersSampleCount = true;
+    std::atomic<bool> m_Family3{false};
 };
 
 // The framework bundle: its descriptor classes are looked up by name.

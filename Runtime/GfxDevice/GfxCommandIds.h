@@ -33,6 +33,8 @@ enum GfxCommandId : uint32_t
     kGfxCmdDisableScissor = 10031,
     kGfxCmdSetTextures = 10032,
     kGfxCmdSetTextureParams = 10033,
+    kGfxCmdApplySharedShaderProperties = 10035,
+    kGfxCmdSetShaders = 10036,
     kGfxCmdDestroySubProgram = 10037,
     kGfxCmdAddSetPassCall = 10048,
     kGfxCmdCreateColorSurface = 10056,

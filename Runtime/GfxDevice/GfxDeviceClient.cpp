@@ -31,6 +31,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -528,6 +529,30 @@ void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& sheet)
     m_RealDevice->ApplyShaderProperties(sheet);
 }
 
+void GfxDeviceClient::ApplySharedShaderProperties(const ShaderPropertySheet& sheet)
+{
+    if (!m_Recording)
+        return m_RealDevice->ApplySharedShaderProperties(sheet);
+    if (sheet.IsEmpty())
+        return;
+    // A sheet from the calling thread's temporary allocator can be freed
+    // only there and only in order: it is applied while the caller waits.
+    if (sheet.GetMemoryLabel() == kMemTempAlloc)
+    {
+        MarkNotReusable();
+        ScopedThreadOwnership owner(*this);
+        return m_RealDevice->ApplySharedShaderProperties(sheet);
+    }
+    // The render thread drops the reference it is handed; a list replayed
+    // later would drop it again.
+    MarkNotReusable();
+    // Held until the render thread has applied it: a writer meanwhile gets
+    // its own copy of a sheet that has more than one holder.
+    const_cast<ShaderPropertySheet&>(sheet).Retain();
+    WriteCommand(kGfxCmdApplySharedShaderProperties);
+    Write<const ShaderPropertySheet*>(&sheet);
+}
+
 namespace
 {
 // Bytes of one stage's value stream (value sections, textures, buffers, end
@@ -561,13 +586,18 @@ size_t ValueStreamLength(const GpuProgramParameters& params, const uint8_t* valu
 
 void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* paramsBuffer)
 {
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        m_StageActive[stage] = programs != nullptr && programs[stage] != nullptr;
     GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(m_RealDevice);
     if (threadable == nullptr || !m_RealDevice->IsInitialized() || programs == nullptr || params == nullptr)
+    {
+        MarkNotReusable();
+        ScopedThreadOwnership owner(*this);
         return m_RealDevice->SetShadersMainThread(programs, params, paramsBuffer);
+    }
     // The stages' value streams follow each other in stage order.
     const uint8_t* stageValues[kShaderTypeCount] = {};
+    size_t lengths[kShaderTypeCount] = {};
     const uint8_t* at = paramsBuffer;
     for (int stage = 0; stage < kShaderTypeCount && at != nullptr; ++stage)
     {
@@ -580,17 +610,40 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
             break;
         }
         stageValues[stage] = at;
+        lengths[stage] = length;
         at += length;
     }
-    threadable->SetShadersThreadable(programs, params, stageValues);
+    if (!m_Recording)
+        return threadable->SetShadersThreadable(programs, params, stageValues);
+    // A list replays the values it was recorded with: nothing patches them.
+    MarkNotReusable();
+    WriteCommand(kGfxCmdSetShaders);
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        Write<GpuProgram*>(programs[stage]);
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        Write<const GpuProgramParameters*>(params[stage]);
+    // Each stage with a program carries room for its whole value buffer; the
+    // bytes after the stream's end word mean nothing.
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        const size_t reserve = params[stage] != nullptr ? params[stage]->GetValueBufferReserveSize() : 0;
+        const uint32_t n = stageValues[stage] != nullptr ? static_cast<uint32_t>(std::max(lengths[stage], reserve)) : 0;
+        Write<uint32_t>(n);
+        if (n == 0)
+            continue;
+        uint8_t* target = static_cast<uint8_t*>(m_CurrentStream->GetWritePointer((n + 3) & ~3u, 4));
+        if (target == nullptr)
+            continue;
+        std::memcpy(target, stageValues[stage], lengths[stage]);
+        std::memset(target + lengths[stage], 0, ((n + 3) & ~3u) - lengths[stage]);
+    }
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType stage) const
 {
-    // Answered by the real device after every recorded program switch ran.
-    GfxDeviceClient& self = const_cast<GfxDeviceClient&>(*this);
-    ScopedThreadOwnership owner(self);
-    return m_RealDevice->IsShaderActive(stage);
+    return stage >= 0 && stage < kShaderTypeCount && m_StageActive[stage];
 }
 
 void GfxDeviceClient::DestroySubProgram(Lumicode::SubProgram* subProgram)

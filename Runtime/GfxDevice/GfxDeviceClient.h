@@ -292,6 +292,9 @@ private:
     RenderSurfaceHandle m_ActiveDepth = nullptr;
     int m_ActiveColorCount = 1;
 
+    // Stages the last program switch set, answered without asking the device.
+    bool m_StageActive[kShaderTypeCount] = {};
+
     int m_ThreadOwnershipCount = 0;
     uint32_t m_CPUFence = 0;
     bool m_PresentPending = false;

@@ -13,13 +13,6 @@ int GfxDeviceClient::GetContextLevel() const
     return m_RealDevice->GetContextLevel();
 }
 
-void GfxDeviceClient::ApplySharedShaderProperties(const ShaderPropertySheet& sheet)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->ApplySharedShaderProperties(sheet);
-}
-
 GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const GpuProgramSource& source, CreateGpuProgramOutput& output)
 {
     MarkNotReusable();

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ThreadedResources.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/metal/AutoreleasePool.h"
 
 namespace
 {
@@ -111,7 +113,7 @@ void GfxDeviceWorker::RunCommandLoop()
     int count = 0;
     while (!m_Quit)
     {
-        ReplayCommand(*m_CurrentStream);
+        RunInAutoreleasePool(*this, &GfxDeviceWorker::ReplayCommand, *m_CurrentStream);
         if (ring && ++count >= kReleaseInterval)
         {
             m_CurrentStream->ReadReleaseData();
@@ -269,6 +271,39 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             device.SetTextureParams(TextureID(texture), static_cast<TextureDimension>(values[0]), values[1], values[2], values[3], values[4],
                                     values[5], mipBias, hasMips, colorSpace, shadowMode);
             release = true;
+            break;
+        }
+        case kGfxCmdApplySharedShaderProperties:
+        {
+            const ShaderPropertySheet* sheet = Read<const ShaderPropertySheet*>(stream);
+            if (sheet != nullptr)
+            {
+                device.ApplySharedShaderProperties(*sheet);
+                const_cast<ShaderPropertySheet*>(sheet)->Release(sheet->GetMemoryLabel());
+            }
+            break;
+        }
+        case kGfxCmdSetShaders:
+        {
+            GpuProgram* programs[kShaderTypeCount];
+            const GpuProgramParameters* params[kShaderTypeCount];
+            for (GpuProgram*& program : programs)
+                program = Read<GpuProgram*>(stream);
+            for (const GpuProgramParameters*& param : params)
+                param = Read<const GpuProgramParameters*>(stream);
+            const uint8_t* values[kShaderTypeCount] = {};
+            for (int stage = 0; stage < kShaderTypeCount; ++stage)
+            {
+                if (programs[stage] == nullptr)
+                    continue;
+                const uint32_t n = Read<uint32_t>(stream);
+                if (n != 0)
+                    values[stage] = static_cast<const uint8_t*>(stream.GetReadPointer(RoundUp4(n), 4));
+            }
+            if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(&device))
+                threadable->SetShadersThreadable(programs, params, values);
+            else
+                ErrorString("GfxDevice: a program switch reached a device that cannot take it on the render thread");
             break;
         }
         case kGfxCmdDestroySubProgram: device.DestroySubProgram(Read<Lumicode::SubProgram*>(stream)); break;

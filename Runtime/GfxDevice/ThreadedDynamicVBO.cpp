@@ -45,6 +45,7 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ve
     if (vertices == 0 || (m_MaxIndices != 0 && indices == 0))
     {
         m_EmptyChunkId = handle.id;
+        m_HasEmptyChunk = true;
         return;
     }
     ThreadedCommandStream& stream = *m_Client.GetCommandStream();
@@ -68,7 +69,7 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t
         GfxDevice& real = *m_Client.GetRealDevice();
         return real.GetDynamicVBO().DrawChunk(handle, neededChannels, providedMask, RealDeclaration(declaration, real), params, paramCount);
     }
-    if (handle.id == m_EmptyChunkId || paramCount < 0 || (paramCount > 0 && params == nullptr))
+    if ((m_HasEmptyChunk && handle.id == m_EmptyChunkId) || paramCount < 0 || (paramCount > 0 && params == nullptr))
         return;
     ThreadedCommandStream& stream = *m_Client.GetCommandStream();
     stream.WriteValue<uint32_t>(kGfxCmdDynamicVBODraw);

@@ -35,6 +35,8 @@ private:
     uint32_t m_MaxVertices = 0;
     uint32_t m_MaxIndices = 0;
     GfxPrimitiveType m_Topology = kPrimitiveTriangles;
-    // The last released chunk that carried no vertices: its draws record nothing.
+    // The last released chunk that carried no vertices: its draws record
+    // nothing. Ids start at 0, so the flag tells whether there is one.
     uint64_t m_EmptyChunkId = 0;
+    bool m_HasEmptyChunk = false;
 };

@@ -3,6 +3,7 @@
 #include "Runtime/shell/GameCenter.h"
 #include "Runtime/player/settings/PlayerSettings.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -240,8 +241,26 @@ void NorvaGetRenderingResolution(int32_t* width, int32_t* height)
         *height = h;
 }
 
+namespace
+{
+// The shell reports its view's size before the screen manager exists; the
+// device made at start-up still tells it.
+std::atomic<int32_t> s_RecordedScreenWidth{0};
+std::atomic<int32_t> s_RecordedScreenHeight{0};
+} // namespace
+
+void NorvaGetRecordedScreenSize(int32_t* width, int32_t* height)
+{
+    if (width != nullptr)
+        *width = s_RecordedScreenWidth.load();
+    if (height != nullptr)
+        *height = s_RecordedScreenHeight.load();
+}
+
 int32_t NorvaSetScreenSize(int32_t width, int32_t height, int32_t orientation)
 {
+    s_RecordedScreenWidth.store(width);
+    s_RecordedScreenHeight.store(height);
     ScreenManagerIPhone* screen = GetPlatformScreenManager();
     if (screen == nullptr)
         return orientation;

@@ -37,6 +37,8 @@ void NorvaGetRenderingResolution(int32_t* width, int32_t* height);
 // Records the screen's pixel size and orientation; answers the orientation
 // the screen manager keeps (corrected to the size's aspect).
 int32_t NorvaSetScreenSize(int32_t width, int32_t height, int32_t orientation);
+// The pixel size of the last report, also from before the engine started.
+void NorvaGetRecordedScreenSize(int32_t* width, int32_t* height);
 // Orientation 1 to 4 among those the application may rotate to.
 bool NorvaIsOrientationEnabled(int32_t orientation);
 // The orientation scripts asked for; the current one while auto-rotation (5) is asked.

@@ -6,7 +6,8 @@
 # engine issues them (the GameView camera's quad and sprite into its render
 # texture, then the main camera's two quads and its batch of sprites into the
 # drawable), and present the camera's clear colour, read back from the
-# drawable. The threaded run's draw log equals the direct one's.
+# drawable. The threaded run's draw log equals the direct one's from its
+# first line, the shader warm-up before the first frame included.
 function(fail message)
   message(FATAL_ERROR "${message}")
 endfunction()
@@ -50,7 +51,7 @@ foreach(mode direct mt)
   if(NOT status EQUAL 0)
     fail("${mode}: norva-player exited with ${status}:\n${output}")
   endif()
-  foreach(pattern "Metal in 160x120" "Initializing Metal device caps: MetalSim")
+  foreach(pattern "Metal in 160x120" "Init: screen size 160x120\n" "Initializing Metal device caps: MetalSim")
     if(NOT output MATCHES "${pattern}")
       fail("${mode}: the output lacks '${pattern}':\n${output}")
     endif()
@@ -61,7 +62,7 @@ foreach(mode direct mt)
   if(mode STREQUAL "direct" AND output MATCHES "creating device client")
     fail("direct: a device client was made:\n${output}")
   endif()
-  foreach(pattern "ERROR" "[Ee]rror[: ]" "validation" "Sanitizer" "not supported on this GPU" "Desired shader compiler platform" "[Ff]ailed")
+  foreach(pattern "ERROR" "[Ee]rror[: ]" "validation" "Sanitizer" "no pool in place" "not supported on this GPU" "Desired shader compiler platform" "[Ff]ailed")
     if(output MATCHES "${pattern}")
       fail("${mode}: the output matches '${pattern}':\n${output}")
     endif()
@@ -70,9 +71,10 @@ foreach(mode direct mt)
     fail("${mode}: no draw log was written")
   endif()
   file(STRINGS "${log}" lines)
-  # Shader warm-up draws before the first frame; the frames start with the
-  # GameView camera.
+  # Shader warm-up draws before the first frame (one triangle per variant
+  # of the scene's collection); the frames start with the GameView camera.
   set(frames_part)
+  set(warm_up)
   set(started FALSE)
   foreach(line IN LISTS lines)
     if(line MATCHES "^error ")
@@ -81,11 +83,19 @@ foreach(mode direct mt)
     if(line MATCHES "target=\"GameView\"")
       set(started TRUE)
     endif()
+    string(REGEX REPLACE " viewport=.*" "" line "${line}")
     if(started)
-      string(REGEX REPLACE " viewport=.*" "" line "${line}")
       list(APPEND frames_part "${line}")
+    else()
+      list(APPEND warm_up "${line}")
     endif()
   endforeach()
+  set(expected_warm_up "draw pipeline=\"Legacy Shaders/Diffuse\" target=\"Drawable\" format=80 triangles direct count=3 instances=1 streams=3 textures=1"
+                       "draw pipeline=\"Sprites/Default\" target=\"Drawable\" format=80 triangles direct count=3 instances=1 streams=3 textures=1")
+  if(NOT warm_up STREQUAL expected_warm_up)
+    fail("${mode}: the draws before the first frame are not the two warm-up draws:\n${warm_up}")
+  endif()
+  set(warm_up_${mode} "${warm_up}")
   # Per frame: the GameView camera's quad and sprite into its render
   # texture, then the main camera's two quads and its sprites, batched into
   # one draw (two sprites, or one once the drifting sprite has left the view).
@@ -114,6 +124,6 @@ foreach(mode direct mt)
     fail("${mode}: ${shots}/${shot_name} holds\n${probe_out}${probe_err}expected\n${expected_pixels}")
   endif()
 endforeach()
-if(NOT frames_direct STREQUAL frames_mt)
+if(NOT warm_up_direct STREQUAL warm_up_mt OR NOT frames_direct STREQUAL frames_mt)
   fail("the threaded run's draws differ from the direct run's")
 endif()

@@ -1,6 +1,7 @@
 // The Metal device's programs, shader constants, draw calls, index, vertex
 // and compute buffers.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Runtime/core/logging/ConsoleOutput.h"
@@ -8,8 +9,10 @@
 #include "Runtime/core/math/HalfFloat.h"
 #include "Runtime/core/math/Matrix4x4.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/GfxDevice/ComputeBindings.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/shaders/lumicode/LumicodeProgram.h"
@@ -270,10 +273,196 @@ bool GfxDeviceMetal::IsShaderActive(ShaderType stage) const
     return stage >= 0 && stage < kShaderTypeCount && m_Programs[stage] != nullptr;
 }
 
-ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const uint8_t*, size_t)
+// ---- Compute programs ------------------------------------------------------------------------
+
+ComputeProgramHandle GfxDeviceMetal::CreateComputeProgram(const uint8_t* code, size_t length)
 {
-    // Compute shaders are reported unsupported on this device.
-    return ComputeProgramHandle();
+    if (!GetGraphicsCaps().supportsComputeShaders)
+        return ComputeProgramHandle();
+    // Source text, then the threadgroup size as three int32.
+    if (code == nullptr || length <= 12)
+    {
+        ErrorString("Metal: Failed to create compute library\n");
+        return ComputeProgramHandle();
+    }
+    const size_t sourceLength = length - 12;
+    int32_t threads[3];
+    std::memcpy(threads, code + sourceLength, sizeof threads);
+    std::shared_ptr<mtl::Library> library = CompileMetalLibrary(m_Device, reinterpret_cast<const char*>(code), sourceLength);
+    if (!library)
+    {
+        ErrorString("Metal: Failed to create compute library\n");
+        return ComputeProgramHandle();
+    }
+    std::shared_ptr<mtl::Function> function = library->newFunctionWithName("computeMain");
+    if (!function)
+    {
+        ErrorString("Metal: Failed to get shader entry point\n");
+        return ComputeProgramHandle();
+    }
+    std::shared_ptr<mtl::ComputePipelineState>& cached = m_ComputePipelines[function.get()];
+    if (!cached)
+    {
+        mtl::ComputePipelineDescriptor descriptor;
+        descriptor.computeFunction = function;
+        mtl::Error error;
+        cached = m_Device.newComputePipelineStateWithDescriptor(descriptor, &error);
+        if (!cached)
+        {
+            ErrorString(Format("Metal: Error creating compute pipeline state: %s\n%s\n", error.localizedDescription.c_str(), error.localizedFailureReason.c_str()));
+            m_ComputePipelines.erase(function.get());
+            return ComputeProgramHandle();
+        }
+    }
+    const int64_t total = int64_t(threads[0]) * threads[1] * threads[2];
+    const int64_t limit = cached->maxTotalThreadsPerThreadgroup;
+    if (threads[0] < 1 || threads[1] < 1 || threads[2] < 1)
+    {
+        ErrorString(Format("Metal: Compute shader has an empty threadgroup (%d x %d x %d)\n", int(threads[0]), int(threads[1]), int(threads[2])));
+        m_ComputePipelines.erase(function.get());
+        return ComputeProgramHandle();
+    }
+    if (total > limit)
+    {
+        ErrorString(Format("Metal: Compute shader has %d threads in a threadgroup which is more than the supported max of %d in this device\n",
+                           int(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX)), int(limit)));
+        m_ComputePipelines.erase(function.get());
+        return ComputeProgramHandle();
+    }
+    ComputeProgramMetal* program = new ComputeProgramMetal();
+    program->pipeline = cached;
+    for (int i = 0; i < 3; ++i)
+        program->threads[i] = uint32_t(threads[i]);
+    ComputeProgramHandle handle;
+    handle.object = program;
+    return handle;
+}
+
+void GfxDeviceMetal::DestroyComputeProgram(ComputeProgramHandle& handle)
+{
+    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle.object);
+    if (program == nullptr)
+        return;
+    for (auto it = m_ComputePipelines.begin(); it != m_ComputePipelines.end();)
+        it = it->second == program->pipeline ? m_ComputePipelines.erase(it) : std::next(it);
+    if (m_ComputeProgram == program)
+        m_ComputeProgram = nullptr;
+    if (m_LastComputePipeline == program->pipeline.get())
+        m_LastComputePipeline = nullptr;
+    delete program;
+    handle.object = nullptr;
+}
+
+void GfxDeviceMetal::SetComputeProgram(ComputeProgramHandle handle)
+{
+    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle.object);
+    if (program == nullptr)
+        return;
+    EndRenderPass(true);
+    if (!m_CommandBuffer)
+        BeginCommandBuffer();
+    if (m_ComputeEncoder == nullptr)
+        m_ComputeEncoder = m_CommandBuffer->computeCommandEncoder();
+    InvalidateState();
+    m_ComputeProgram = program;
+    m_LastComputePipeline = nullptr;
+}
+
+void GfxDeviceMetal::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle*, uint32_t, const uint8_t* data, const uint32_t* sizes,
+                                                  const uint32_t* offsets, const int* bindPoints)
+{
+    if (m_ComputeEncoder == nullptr || data == nullptr || sizes == nullptr || offsets == nullptr || bindPoints == nullptr)
+        return;
+    bool started = false;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const int slot = bindPoints[i];
+        if (slot < 0 || slot >= MetalConstantBufferRing::kSlots || sizes[i] > MetalConstantBufferRing::kBufferSize)
+            continue;
+        if (!started)
+        {
+            m_Ring.BeginBlock();
+            started = true;
+        }
+        m_Ring.AddBuffer(0, int(sizes[i]), slot);
+    }
+    if (!started)
+        return;
+    m_Ring.FinishLayout();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const int slot = bindPoints[i];
+        if (slot < 0 || slot >= MetalConstantBufferRing::kSlots || sizes[i] > MetalConstantBufferRing::kBufferSize)
+            continue;
+        if (uint8_t* target = m_Ring.Data(0, slot))
+            std::memcpy(target, data + offsets[i], sizes[i]);
+        SetBuffer(0, m_Ring.CurrentBuffer(), m_Ring.Offset(0, slot), slot);
+    }
+}
+
+void GfxDeviceMetal::UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned, const uint32_t*, unsigned bufferCount,
+                                            const ComputeBufferBinding* buffers, unsigned imageCount, const ComputeTextureBinding* images)
+{
+    if (m_ComputeEncoder == nullptr || m_ComputeProgram == nullptr)
+        return;
+    if (m_LastComputePipeline != m_ComputeProgram->pipeline.get())
+    {
+        m_ComputeEncoder->setComputePipelineState(m_ComputeProgram->pipeline);
+        m_LastComputePipeline = m_ComputeProgram->pipeline.get();
+    }
+    for (unsigned i = 0; textures != nullptr && i < textureCount; ++i)
+        if (textures[i].texture.IsValid() && textures[i].bindPoint >= 0)
+            BindTexture(kShaderNone, textures[i].bindPoint, textures[i].bindPoint, textures[i].texture);
+    for (unsigned i = 0; images != nullptr && i < imageCount; ++i)
+    {
+        const int slot = images[i].bindPoint & 0x7FFFFFFF;
+        if (images[i].texture.IsValid() && images[i].bindPoint != -1)
+            BindTexture(kShaderNone, slot, slot, images[i].texture);
+    }
+    for (unsigned i = 0; buffers != nullptr && i < bufferCount; ++i)
+    {
+        ComputeBufferMetal* cb = FindComputeBuffer(buffers[i].buffer);
+        if (cb == nullptr || buffers[i].bindPoint < 0)
+            continue;
+        SetBuffer(0, cb->buffer, cb->dataOffset, buffers[i].bindPoint);
+        // A kernel may write any buffer it binds: readers wait for this command buffer.
+        cb->writer = m_CommandBuffer;
+        if (cb->dataOffset != 0 && buffers[i].counterBindPoint >= 0)
+        {
+            cb->counterUser = m_CommandBuffer;
+            cb->pending = true;
+        }
+    }
+}
+
+void GfxDeviceMetal::DispatchCurrent(ComputeProgramHandle handle, unsigned x, unsigned y, unsigned z)
+{
+    ComputeProgramMetal* program = static_cast<ComputeProgramMetal*>(handle.object);
+    if (program == nullptr || m_ComputeEncoder == nullptr || program != m_ComputeProgram)
+    {
+        ErrorString("Metal: a compute dispatch without its program set is skipped");
+        return;
+    }
+    m_ComputeEncoder->dispatchThreadgroups(mtl::Size{x, y, z}, mtl::Size{program->threads[0], program->threads[1], program->threads[2]});
+    m_ComputeEncoder->endEncoding();
+    m_ComputeEncoder = nullptr;
+    m_ComputeProgram = nullptr;
+}
+
+void GfxDeviceMetal::DispatchComputeProgram(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z) { DispatchCurrent(program, x, y, z); }
+
+void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    ComputeBufferMetal* args = FindComputeBuffer(argsBuffer);
+    uint32_t groups[3] = {};
+    if (args == nullptr || size_t(args->dataOffset) + argsOffset + sizeof groups > args->buffer->length())
+    {
+        ErrorString("Metal: an indirect dispatch's arguments lie outside its buffer");
+        return;
+    }
+    // The counts are read on the CPU as they stand now.
+    std::memcpy(groups, static_cast<const uint8_t*>(args->buffer->contents()) + args->dataOffset + argsOffset, sizeof groups);
+    DispatchCurrent(program, groups[0], groups[1], groups[2]);
 }
 
 void GfxDeviceMetal::CreateComputeConstantBuffers(unsigned count, const uint32_t*, ConstantBufferHandle* outBuffers)

@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
+#include "Runtime/core/utility/InitCleanup.h"
 #include "Runtime/shell/EngineShellServices.h"
 
 namespace
@@ -98,6 +100,58 @@ mtl::CommandBuffer* GetCurrentMetalCommandBuffer()
     return device != nullptr ? device->CurrentCommandBuffer() : nullptr;
 }
 
+// ---- Plug-in interface ----------------------------------------------------------------------
+
+namespace
+{
+template<class T>
+T* AutoreleasedOf(T* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    auto shared = object->weak_from_this().lock();
+    if (shared)
+        mtl::Autorelease(shared);
+    return object;
+}
+
+const PluginMetalInterface kPluginMetal = {
+    []() { return mtl::GetFrameworkBundle(); },
+    []() -> mtl::Device* {
+        GfxDeviceMetal* device = gMetalDevice.load();
+        return device != nullptr ? AutoreleasedOf(&device->Device()) : nullptr;
+    },
+    []() { return AutoreleasedOf(GetCurrentMetalCommandBuffer()); },
+    []() -> mtl::RenderCommandEncoder* {
+        GfxDeviceMetal* device = gMetalDevice.load();
+        if (device == nullptr || device->CurrentRenderEncoder() == nullptr)
+            return nullptr;
+        // The command buffer owns its encoders: holding it holds the encoder.
+        AutoreleasedOf(device->CurrentCommandBuffer());
+        return device->CurrentRenderEncoder();
+    },
+    []() {
+        if (GfxDeviceMetal* device = gMetalDevice.load())
+            device->EndRenderPass(true);
+    },
+    [](RenderSurfaceHandle surface) -> RenderSurfaceBase* {
+        return surface != nullptr && IsGfxDeviceCreated() ? GetGfxDevice().GetPlatformSurface(surface) : nullptr;
+    },
+    [](RenderSurfaceBase* surface) -> mtl::Texture* { return surface != nullptr ? AutoreleasedOf(AsMetal(surface)->texture) : nullptr; },
+    [](RenderSurfaceBase* surface) -> mtl::Texture* {
+        return surface != nullptr && surface->colorSurface != 0 ? AutoreleasedOf(AsMetal(surface)->resolveOrStencil) : nullptr;
+    },
+    [](RenderSurfaceBase* surface) -> mtl::Texture* {
+        return surface != nullptr && surface->colorSurface == 0 ? AutoreleasedOf(AsMetal(surface)->resolveOrStencil) : nullptr;
+    },
+};
+
+const InitCleanupRegistration s_PluginMetalEntry([](void*) { RegisterPluginInterface(kPluginMetalInterfaceGUID, const_cast<PluginMetalInterface*>(&kPluginMetal)); },
+                                                 nullptr, 0);
+} // namespace
+
+const PluginMetalInterface& GetPluginMetalInterface() { return kPluginMetal; }
+
 // ---- Creation ------------------------------------------------------------------------------
 
 GfxDevice* CreateMetalGfxDevice()
@@ -115,8 +169,9 @@ GfxDevice* CreateMetalGfxDevice()
             return nullptr;
         }
     InitMainDisplayRendering();
-    RenderSurfaceBase* screen = MainDisplayColorSurface();
-    PrintConsole("Init: screen size %ux%u\n", screen != nullptr ? unsigned(screen->width) : 0u, screen != nullptr ? unsigned(screen->height) : 0u);
+    int32_t screenWidth = 0, screenHeight = 0;
+    NorvaGetRecordedScreenSize(&screenWidth, &screenHeight);
+    PrintConsole("Init: screen size %ux%u\n", unsigned(std::max(screenWidth, 0)), unsigned(std::max(screenHeight, 0)));
     mtl::Device* device = HookDevice();
     if (device == nullptr)
         return nullptr;
@@ -234,6 +289,7 @@ void GfxDeviceMetal::FillCaps()
     std::fill(std::begin(caps.supportsTextureFormat), std::end(caps.supportsTextureFormat), uint8_t(0));
     for (int f : {1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 17, 18, 19, 20, 21, 30, 31, 32, 33, 41, 42, 43, 44, 45, 46, 47})
         caps.supportsTextureFormat[f] = 1;
+    m_SupportsDepthResolve = m_Device.supportsFeatureSet(mtl::FeatureSet_iOS_GPUFamily3_v1);
     if (m_Device.supportsFeatureSet(mtl::FeatureSet_iOS_GPUFamily2_v1))
         for (int f = 48; f <= 59; ++f)
             caps.supportsTextureFormat[f] = 1;
@@ -459,6 +515,11 @@ void GfxDeviceMetal::OpenPass(uint32_t flags, const ColorRGBAf& color, float dep
                            : m_Setup.depthLoadAction == 2                                  ? mtl::LoadActionDontCare
                                                                                            : mtl::LoadActionLoad;
             a.storeAction = m_Setup.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
+            if (d->resolvedDepth != nullptr && !resolved && m_SupportsDepthResolve)
+            {
+                a.storeAction = mtl::StoreActionMultisampleResolve;
+                a.resolveTexture = SharedOf(d->resolvedDepth);
+            }
         }
         if (d->resolveOrStencil != nullptr)
         {
@@ -470,6 +531,8 @@ void GfxDeviceMetal::OpenPass(uint32_t flags, const ColorRGBAf& color, float dep
                            : m_Setup.depthLoadAction == 2                                    ? mtl::LoadActionDontCare
                                                                                              : mtl::LoadActionLoad;
             a.storeAction = m_Setup.depthStoreAction == 1 ? mtl::StoreActionDontCare : mtl::StoreActionStore;
+            if (d->resolvedStencil != nullptr && resolved && m_SupportsDepthResolve)
+                a.loadAction = mtl::LoadActionClear;
         }
     }
     m_RenderEncoder = m_CommandBuffer->renderCommandEncoderWithDescriptor(pass);

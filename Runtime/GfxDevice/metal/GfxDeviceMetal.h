@@ -226,7 +226,20 @@ public:
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
     void SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value) override;
     void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset) override;
+    // Kernels need compute support in the capabilities, which this device
+    // leaves off: without it no program is made.
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t length) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned samplerCount, const uint32_t* samplers,
+                                unsigned bufferCount, const ComputeBufferBinding* buffers, unsigned imageCount, const ComputeTextureBinding* images) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    size_t ComputePipelineCacheSize() const { return m_ComputePipelines.size(); }
+    bool SupportsDepthResolve() const { return m_SupportsDepthResolve; }
+    mtl::ComputeCommandEncoder* CurrentComputeEncoder() { return m_ComputeEncoder; }
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
 
@@ -341,6 +354,8 @@ private:
 
     RenderSurfaceSetup m_Setup;
     bool m_PassOpen = false;
+    // Multisampled depth and stencil resolve (iOS GPU family 3).
+    bool m_SupportsDepthResolve = false;
     RectInt m_Viewport, m_Scissor;
     RectInt m_EngineViewport, m_EngineScissor;
     RenderSurfaceMetal* m_BackColor = nullptr;
@@ -401,6 +416,16 @@ private:
         bool pending = false;
     };
     std::map<uint32_t, ComputeBufferMetal> m_ComputeBuffers;
+    // A kernel's pipeline and its threadgroup size.
+    struct ComputeProgramMetal
+    {
+        std::shared_ptr<mtl::ComputePipelineState> pipeline;
+        uint32_t threads[3] = {1, 1, 1};
+    };
+    std::map<const mtl::Function*, std::shared_ptr<mtl::ComputePipelineState>> m_ComputePipelines;
+    ComputeProgramMetal* m_ComputeProgram = nullptr;
+    mtl::ComputePipelineState* m_LastComputePipeline = nullptr;
+    void DispatchCurrent(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z);
 
 };
 

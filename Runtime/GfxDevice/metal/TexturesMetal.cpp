@@ -478,6 +478,22 @@ bool GfxDeviceMetal::CreateDepthSurface(RenderSurfaceBase* base, int depthFormat
     }
     if (depthFormat == 2)
         s.resolveOrStencil = Retain(CreateSurfaceTexture(s, mtl::PixelFormatStencil8));
+    // Single-sample copies the pass resolves into, where the GPU can.
+    const bool multisampled = s.samples > 1 && (s.deviceFlags & kMetalSurfaceRendersResolved) == 0;
+    if (multisampled && m_SupportsDepthResolve)
+    {
+        auto single = [](const mtl::Texture* from) {
+            mtl::TextureDescriptor d = from->descriptor();
+            d.sampleCount = 1;
+            d.textureType = mtl::TextureType2D;
+            d.mipmapLevelCount = 1;
+            return d;
+        };
+        if (s.texture != nullptr)
+            s.resolvedDepth = Retain(m_Device.newTextureWithDescriptor(single(s.texture)));
+        if (s.resolveOrStencil != nullptr)
+            s.resolvedStencil = Retain(m_Device.newTextureWithDescriptor(single(s.resolveOrStencil)));
+    }
     return true;
 }
 
@@ -734,15 +750,31 @@ void GfxDeviceMetal::GrabIntoRenderTexture(RenderSurfaceHandle colorSurface, Ren
     }
     else
     {
+        // Written in the destination's own layout: half floats alone would
+        // leave a byte texture (the drawable's BGRA grabbed into an RGBA
+        // render texture) holding nonsense.
+        const uint32_t target = destination->texture->pixelFormat();
+        const int format = target == mtl::PixelFormatRGBA8Unorm || target == mtl::PixelFormatRGBA8Unorm_sRGB ? kTexFormatRGBA32
+                           : target == mtl::PixelFormatBGRA8Unorm || target == mtl::PixelFormatBGRA8Unorm_sRGB ? kTexFormatBGRA32
+                           : target == mtl::PixelFormatRGBA16Float                                             ? kTexFormatRGBAHalf
+                           : target == mtl::PixelFormatRGBA32Float                                             ? kTexFormatRGBAFloat
+                                                                                                               : -1;
         std::vector<uint8_t> pixels;
-        if (ReadSurfacePixels(first, x, y, width, height, pixels))
+        if (format < 0)
         {
-            std::vector<uint8_t> half(size_t(width) * height * 8);
-            ImageRef from(width, height, width * 4, kTexFormatRGBA32, pixels.data());
-            ImageRef to(width, height, width * 8, kTexFormatRGBAHalf, half.data());
+            ErrorString(Format("Metal: a grab cannot be converted into a render texture of pixel format %u", unsigned(target)));
+            m_RenderEncoder->endEncoding();
+        }
+        else if (ReadSurfacePixels(first, x, y, width, height, pixels))
+        {
+            const int w = int(pixels.size() / 4 / size_t(height));
+            const size_t rowBytes = size_t(GetRowBytesFromWidthAndFormat(w, format));
+            std::vector<uint8_t> converted(rowBytes * size_t(height));
+            ImageRef from(w, height, w * 4, kTexFormatRGBA32, pixels.data());
+            ImageRef to(w, height, int(rowBytes), format, converted.data());
             to.BlitImage(from);
-            if (mtl::GetFormatInfo(destination->texture->pixelFormat()).bytes == 8)
-                destination->texture->replaceRegion(mtl::MakeRegion(0, 0, uint32_t(width), uint32_t(height)), 0, 0, half.data(), size_t(width) * 8, 0);
+            if (!destination->texture->replaceRegion(mtl::MakeRegion(0, 0, uint32_t(w), uint32_t(height)), 0, 0, converted.data(), rowBytes, 0))
+                ErrorString("Metal: a grab is larger than its render texture");
         }
     }
     m_PassOpen = false;

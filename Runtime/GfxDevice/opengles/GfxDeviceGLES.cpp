@@ -296,6 +296,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
             delete context;
         }
         m_Contexts.clear();
+        for (auto& entry : m_ComputeConstantBuffers)
+            m_Api.Api().glDeleteBuffers(1, &entry.second.name);
+        m_ComputeConstantBuffers.clear();
+        if (m_SharedCounters != 0)
+            m_Api.Api().glDeleteBuffers(1, &m_SharedCounters);
+        m_SharedCounters = 0;
         DestroyBufferPool();
         ReleaseGraphicsContextResources();
         SetGLESDeviceShellSeam(nullptr);

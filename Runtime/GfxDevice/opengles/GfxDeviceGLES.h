@@ -302,6 +302,15 @@ public:
     void UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned samplerCount, const uint32_t* samplers,
                                 unsigned bufferCount, const ComputeBufferBinding* buffers, unsigned imageCount, const ComputeTextureBinding* images) override;
     void DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    // Bit 0 of the flags updates the kernel's lists instead of refilling them.
+    void ReflectComputeProgram(ComputeProgramHandle program, ComputeShaderKernel& kernel, ComputeShaderParameterList* layouts,
+                               ComputeShaderParameterList* uniforms, uint32_t flags) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset) override;
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int* bindPoints) override;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params,
                               const uint8_t* const* stageValues) override;
 
@@ -399,9 +408,35 @@ private:
     {
         GLuint name = 0;
         size_t size = 0;
+        uint32_t flags = 0;
         GLuint counter = 0; // the hidden counter of append and counter buffers
+        // Where a kernel last found the counter: its atomic-counter binding,
+        // the byte offset there, and the shared slot holding its value.
+        int counterBinding = -1;
+        int counterOffset = -1;
+        int slot = -1;
+        // Barrier stamps: written by a shader after every barrier issued
+        // before these values of the barrier counter.
+        uint64_t writeStamp = 0;
+        uint64_t counterStamp = 0;
     };
     std::map<uint32_t, ComputeBufferGLES> m_ComputeBuffers;
+    // Counters live in one shared buffer of 256 four-byte slots while they
+    // are bound; a buffer that loses its slot gets its value back first.
+    enum { kCounterSlots = 256 };
+    GLuint m_SharedCounters = 0;
+    ComputeBufferGLES* m_CounterOwners[kCounterSlots] = {};
+    void BindComputeBuffer(ComputeBufferGLES& buffer, const ComputeBufferBinding& binding, bool written);
+    void BindImageTarget(TextureID texture, int unit);
+    void BindComputeCounter(ComputeBufferGLES& buffer, int binding, int offset);
+    void CopyBufferBytes(GLuint from, size_t fromOffset, GLuint to, size_t toOffset, size_t size);
+    struct ComputeConstantBufferGLES
+    {
+        GLuint name = 0;
+        uint32_t size = 0;
+    };
+    std::map<uint32_t, ComputeConstantBufferGLES> m_ComputeConstantBuffers;
+    bool PrepareDispatch(ComputeProgramHandle program);
     TextureID m_RandomWriteTextures[8];
     ComputeBufferID m_RandomWriteBuffers[8];
     int m_RandomWriteHighest = -1;

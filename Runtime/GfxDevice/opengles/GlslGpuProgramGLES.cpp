@@ -61,18 +61,9 @@ const BuiltinNameRow kBuiltinMatrixUniformNames[] = {
     {"gl_ModelViewMatrix", "glstate_matrix_modelview0"},
 };
 
-enum ParamClass { kClassValue, kClassMatrix, kClassTexture, kClassImage, kClassCounter, kClassIgnored };
+} // namespace
 
-struct TypeInfo
-{
-    ParamClass kind;
-    int baseType; // 0 float, 1 int, 2 bool, 5 unsigned
-    int rows;
-    int columns;
-    int dimension;
-};
-
-TypeInfo ClassifyGLType(GLenum type)
+GLSLTypeInfo ClassifyGLType(GLenum type)
 {
     switch (type)
     {
@@ -137,7 +128,6 @@ TypeInfo ClassifyGLType(GLenum type)
         default: return {kClassIgnored, 0, 0, 0, 0};
     }
 }
-} // namespace
 
 GlslStageTexts SplitGlslStages(const std::string& source)
 {
@@ -260,7 +250,7 @@ void FillGLSLParameters(GLLayerGLES& api, GLuint program, GpuProgramParameters& 
         }
 
         std::string uniformName(name);
-        TypeInfo info = ClassifyGLType(type);
+        GLSLTypeInfo info = ClassifyGLType(type);
         uint8_t flags = 1;
         if (StartsWith(name, "hlslcc_mtx") && uniformName.size() > 13)
         {

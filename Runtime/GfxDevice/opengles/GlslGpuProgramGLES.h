@@ -76,6 +76,20 @@ private:
     uint32_t m_ChannelMask = 0;
 };
 
+// What a GLSL uniform type is to the engine: a value or matrix of a base
+// type (0 float, 1 int, 2 bool, 5 unsigned) and shape, a texture of a
+// dimension, an image, an atomic counter, or nothing it uses.
+enum ParamClass { kClassValue, kClassMatrix, kClassTexture, kClassImage, kClassCounter, kClassIgnored };
+struct GLSLTypeInfo
+{
+    ParamClass kind;
+    int baseType;
+    int rows;
+    int columns;
+    int dimension;
+};
+GLSLTypeInfo ClassifyGLType(GLenum type);
+
 // Fills a program's parameters from a linked GL program.
 void FillGLSLParameters(GLLayerGLES& api, GLuint program, GpuProgramParameters& params, UsedPropertyNames* usedNames);
 

@@ -6,11 +6,18 @@
 #include <cstring>
 #include <thread>
 
+#include "Platform/Metal/MetalKit.h"
 #include "Runtime/core/threads/ThreadedCommandStream.h"
 #include "Runtime/GfxDevice/GfxCommandIds.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/core/memory/MemoryManager.h"
+#include "Runtime/shaders/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Tests/Runtime/GfxDevice/MockGfxDevice.h"
@@ -49,6 +56,39 @@ public:
         MockGfxDevice::SetBufferName(buffer, name);
     }
     void SetGpuProgramName(GpuProgram* program, const char* name) override { KeepName("program", name); MockGfxDevice::SetGpuProgramName(program, name); }
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* params, const uint8_t* const* stageValues) override
+    {
+        switchThread = std::this_thread::get_id();
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        {
+            switchedPrograms[stage] = programs[stage];
+            switchedValues[stage].clear();
+            if (stageValues != nullptr && stageValues[stage] != nullptr)
+                switchedValues[stage].assign(stageValues[stage], stageValues[stage] + 32);
+        }
+        MockGfxDevice::SetShadersThreadable(programs, params, stageValues);
+    }
+    // A command that hands out an object autoreleased, and the next one,
+    // which sees whether the pool of the first has ended.
+    void BlendBarrier() override
+    {
+        poolDepth = mtl::AutoreleasePool::Depth();
+        auto object = std::make_shared<int>(7);
+        autoreleased = object;
+        mtl::Autorelease(object);
+        MockGfxDevice::BlendBarrier();
+    }
+    void SetWireframe(bool on) override
+    {
+        releasedBeforeNextCommand = autoreleased.expired();
+        MockGfxDevice::SetWireframe(on);
+    }
+    size_t poolDepth = 0;
+    std::weak_ptr<int> autoreleased;
+    bool releasedBeforeNextCommand = false;
+    std::thread::id switchThread;
+    GpuProgram* switchedPrograms[kShaderTypeCount] = {};
+    std::vector<uint8_t> switchedValues[kShaderTypeCount];
     void KeepName(const char* what, const char* name)
     {
         names.push_back(std::string(what) + "=" + name);
@@ -558,4 +598,115 @@ TEST_F(ThreadedClientFixture, RenderTargetsAreTrackedWithTheirUsage)
     m_Client->DestroyRenderSurface(color);
     m_Client->DestroyRenderSurface(depth);
     m_Client->FinishCommands();
+}
+
+namespace
+{
+// One stage's value stream: a vector of four floats, no constant buffers,
+// no textures, the end word (32 bytes).
+void AppendVectorValues(std::vector<uint8_t>& out, float first)
+{
+    const float vector[4] = {first, first + 1, first + 2, first + 3};
+    const uint32_t header = 0u | (1u << 16);
+    const uint32_t tail[3] = {kValueSectionEnd, 0, kValueBufferEnd};
+    const size_t at = out.size();
+    out.resize(at + 32);
+    std::memcpy(out.data() + at, &header, 4);
+    std::memcpy(out.data() + at + 4, vector, 16);
+    std::memcpy(out.data() + at + 20, tail, 12);
+}
+} // namespace
+
+TEST_F(ThreadedClientFixture, ProgramSwitchesAreRecordedWithACopyOfTheirValues)
+{
+    InitBuiltinShaderParamNames();
+    GpuProgramParameters params;
+    params.AddVectorParam("_Tint", 0, 0, 0, 4, -1, nullptr);
+    params.MakeReady();
+    GpuProgram vertex, fragment;
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, &vertex, &fragment};
+    const GpuProgramParameters* stageParams[kShaderTypeCount] = {nullptr, &params, &params};
+    std::vector<uint8_t> values;
+    AppendVectorValues(values, 1.0f);
+    AppendVectorValues(values, 10.0f);
+    const std::vector<uint8_t> sent = values;
+
+    m_Client->SetShadersMainThread(programs, stageParams, values.data());
+    // The caller's buffer is reused at once; the switch keeps its own copy.
+    std::fill(values.begin(), values.end(), uint8_t(0xEE));
+    EXPECT_TRUE(m_Client->IsShaderActive(kShaderVertex));
+    EXPECT_TRUE(m_Client->IsShaderActive(kShaderFragment));
+    EXPECT_FALSE(m_Client->IsShaderActive(kShaderGeometry));
+    m_Client->FinishCommands();
+
+    // No hand-over of the context and no question to the device.
+    EXPECT_EQ(m_Mock->CallNames(), (std::vector<std::string>{"SetShadersThreadable", "FinishCommands"}));
+    EXPECT_NE(m_Mock->switchThread, std::this_thread::get_id());
+    EXPECT_EQ(m_Mock->switchedPrograms[kShaderVertex], &vertex);
+    EXPECT_EQ(m_Mock->switchedPrograms[kShaderFragment], &fragment);
+    EXPECT_EQ(m_Mock->switchedValues[kShaderVertex], std::vector<uint8_t>(sent.begin(), sent.begin() + 32));
+    EXPECT_EQ(m_Mock->switchedValues[kShaderFragment], std::vector<uint8_t>(sent.begin() + 32, sent.end()));
+    EXPECT_TRUE(m_Mock->switchedValues[kShaderGeometry].empty());
+
+    // Values that do not match the parameters are refused, the programs still switch.
+    const uint32_t bad[2] = {5u | (1u << 16), kValueSectionEnd};
+    LogCapture log;
+    m_Client->SetShadersMainThread(programs, stageParams, reinterpret_cast<const uint8_t*>(bad));
+    m_Client->FinishCommands();
+    EXPECT_TRUE(log.Contains("a program's values do not match its parameters"));
+    EXPECT_EQ(m_Mock->switchedPrograms[kShaderVertex], &vertex);
+    EXPECT_TRUE(m_Mock->switchedValues[kShaderVertex].empty());
+}
+
+TEST_F(ThreadedClientFixture, TheFirstChunkOfARunIsDrawn)
+{
+    // The first chunk a process takes has id 0 (frame 0, index 0).
+    DynamicVBO& dynamic = m_Client->GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(dynamic.GetChunk(12, 3, 0, kPrimitiveTriangles, chunk));
+    chunk.id = 0;
+    std::memset(chunk.vbPtr, 0, 36);
+    dynamic.ReleaseChunk(chunk, 3, 0);
+    dynamic.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->drawnDeclarations.size(), 1u);
+}
+
+TEST_F(ThreadedClientFixture, EveryCommandRunsInAnAutoreleasePoolOfItsOwn)
+{
+    m_Client->BlendBarrier();
+    m_Client->SetWireframe(true);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->poolDepth, 1u);
+    EXPECT_TRUE(m_Mock->releasedBeforeNextCommand);
+}
+
+TEST_F(ThreadedClientFixture, SharedSheetsReachTheRenderThreadWithAReferenceOfTheirOwn)
+{
+    struct Case
+    {
+        MemoryLabel label;
+        bool filled;
+        size_t applied;
+        bool handsOverTheContext;
+    };
+    const Case cases[] = {
+        {kMemShader, true, 1, false},
+        {kMemShader, false, 0, false}, // an empty sheet is not sent
+        // Temporary memory belongs to the calling thread: applied while it waits.
+        {kMemTempAlloc, true, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        m_Mock->ClearCalls();
+        ShaderPropertySheet* sheet = NORVA_NEW(ShaderPropertySheet, c.label)(c.label);
+        if (c.filled)
+            sheet->SetFloat(1, 2.0f);
+        m_Client->ApplySharedShaderProperties(*sheet);
+        m_Client->FinishCommands();
+        EXPECT_EQ(m_Mock->CountCalls("ApplySharedShaderProperties"), c.applied);
+        EXPECT_EQ(m_Mock->CountCalls("AcquireThreadOwnership") != 0, c.handsOverTheContext);
+        EXPECT_EQ(sheet->GetRefCount(), 1); // the render thread let its reference go
+        sheet->Release(c.label);
+    }
 }

@@ -9,10 +9,12 @@
 
 #include "Platform/Metal/MetalKit.h"
 #include "Runtime/core/math/Color.h"
+#include "Runtime/GfxDevice/ComputeBindings.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/player/loop/PlayerLoopCallbacks.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Tests/common/LogCapture.h"
@@ -591,3 +593,275 @@ TEST(MetalKit, LibrariesFindTheirFunctionsAndReportErrors)
     EXPECT_FALSE(device->newLibraryWithSource("vertex float4 f() {}\n", mtl::CompileOptions{}, &error));
 }
 } // namespace
+
+TEST(MetalKit, AutoreleasedObjectsLiveUntilTheirPoolEnds)
+{
+    auto device = mtl::CreateSystemDefaultDevice();
+    std::weak_ptr<mtl::Buffer> outer, inner;
+    {
+        mtl::AutoreleasePool pool;
+        EXPECT_EQ(mtl::AutoreleasePool::Depth(), 1u);
+        outer = device->newBufferWithLength(16, 0);
+        EXPECT_TRUE(outer.expired());
+        mtl::Buffer* kept = mtl::Autorelease(device->newBufferWithLength(16, 0));
+        ASSERT_NE(kept, nullptr);
+        outer = std::static_pointer_cast<mtl::Buffer>(kept->shared_from_this());
+        {
+            mtl::AutoreleasePool nested;
+            inner = std::static_pointer_cast<mtl::Buffer>(mtl::Autorelease(device->newBufferWithLength(8, 0))->shared_from_this());
+            EXPECT_EQ(mtl::AutoreleasePool::PendingCount(), 1u);
+        }
+        EXPECT_TRUE(inner.expired());
+        EXPECT_FALSE(outer.expired());
+        EXPECT_EQ(mtl::Autorelease(std::shared_ptr<mtl::Buffer>()), nullptr);
+    }
+    EXPECT_TRUE(outer.expired());
+    EXPECT_EQ(mtl::AutoreleasePool::Depth(), 0u);
+}
+
+TEST_F(MetalDeviceTest, ThePluginTableAnswersTheDevicesObjectsAutoreleased)
+{
+    const PluginMetalInterface* table = static_cast<const PluginMetalInterface*>(GetPluginInterface(kPluginMetalInterfaceGUID));
+    ASSERT_EQ(table, &GetPluginMetalInterface());
+    mtl::AutoreleasePool pool;
+    EXPECT_EQ(table->MetalBundle(), mtl::GetFrameworkBundle());
+    EXPECT_EQ(table->MetalDevice(), &m_Device->Device());
+    EXPECT_EQ(table->CurrentCommandEncoder(), nullptr); // no pass yet
+
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    ASSERT_NE(m_Device->CurrentRenderEncoder(), nullptr);
+    EXPECT_EQ(table->CurrentCommandBuffer(), m_Device->CurrentCommandBuffer());
+    EXPECT_EQ(table->CurrentCommandEncoder(), m_Device->CurrentRenderEncoder());
+    const size_t held = mtl::AutoreleasePool::PendingCount();
+    EXPECT_GE(held, 3u);
+    table->EndCurrentCommandEncoder();
+    EXPECT_FALSE(m_Device->IsPassOpen());
+    EXPECT_EQ(table->CurrentCommandEncoder(), nullptr);
+
+    RenderSurfaceBase* color = table->DeviceRenderSurface(m_Device->GetBackBufferColorSurface());
+    RenderSurfaceBase* depth = table->DeviceRenderSurface(m_Device->GetBackBufferDepthSurface());
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(table->TextureFromRenderBuffer(color), m_Drawable.get());
+    EXPECT_EQ(table->TextureFromRenderBuffer(depth), m_DepthTexture.get());
+    EXPECT_EQ(table->AAResolvedTextureFromRenderBuffer(depth), nullptr);
+    EXPECT_EQ(table->StencilTextureFromRenderBuffer(color), nullptr);
+    EXPECT_EQ(table->DeviceRenderSurface(nullptr), nullptr);
+    EXPECT_EQ(table->TextureFromRenderBuffer(nullptr), nullptr);
+    EXPECT_EQ(mtl::AutoreleasePool::PendingCount(), held + 2);
+}
+
+namespace
+{
+const char* const kKernelSource =
+    "#include <metal_stdlib>\n"
+    "using namespace metal;\n"
+    "struct Params { uint count; };\n"
+    "kernel void computeMain(device uint* values [[ buffer(0) ]],\n"
+    "                        constant Params& params [[ buffer(1) ]],\n"
+    "                        texture2d<float, access::write> image [[ texture(2) ]],\n"
+    "                        uint id [[ thread_position_in_grid ]])\n"
+    "{ if (id < params.count) values[id] = id; }\n";
+
+std::vector<uint8_t> KernelBlob(const char* source, int32_t x, int32_t y, int32_t z)
+{
+    std::vector<uint8_t> blob(source, source + std::strlen(source));
+    for (int32_t v : {x, y, z})
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v);
+        blob.insert(blob.end(), bytes, bytes + 4);
+    }
+    return blob;
+}
+
+// Compute support switched on for one test: the device itself leaves it off.
+struct ScopedComputeSupport
+{
+    ScopedComputeSupport() : previous(GetGraphicsCaps().supportsComputeShaders) { GetGraphicsCaps().supportsComputeShaders = true; }
+    ~ScopedComputeSupport() { GetGraphicsCaps().supportsComputeShaders = previous; }
+    bool previous;
+};
+} // namespace
+
+TEST_F(MetalDeviceTest, ComputeProgramsNeedComputeSupportAndAValidBlob)
+{
+    const std::vector<uint8_t> good = KernelBlob(kKernelSource, 64, 1, 1);
+    EXPECT_FALSE(GetGraphicsCaps().supportsComputeShaders);
+    EXPECT_FALSE(m_Device->CreateComputeProgram(good.data(), good.size()).IsValid());
+
+    ScopedComputeSupport compute;
+    struct Case
+    {
+        std::vector<uint8_t> blob;
+        const char* message;
+    };
+    const std::string noEntry = std::string(kKernelSource).replace(std::string(kKernelSource).find("computeMain"), 11, "otherMain");
+    const Case cases[] = {
+        {std::vector<uint8_t>(8, 0), "Metal: Failed to create compute library"},
+        {KernelBlob("#error nothing here\n", 1, 1, 1), "Metal: Failed to create compute library"},
+        {KernelBlob(noEntry.c_str(), 1, 1, 1), "Metal: Failed to get shader entry point"},
+        {KernelBlob(kKernelSource, 32, 32, 1), "1024 threads in a threadgroup which is more than the supported max of 512"},
+        {KernelBlob(kKernelSource, 0, 1, 1), "Metal: Compute shader has an empty threadgroup (0 x 1 x 1)"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Device->CreateComputeProgram(c.blob.data(), c.blob.size()).IsValid()) << c.message;
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+    }
+    EXPECT_EQ(m_Device->ComputePipelineCacheSize(), 0u);
+    ComputeProgramHandle program = m_Device->CreateComputeProgram(good.data(), good.size());
+    ASSERT_TRUE(program.IsValid());
+    EXPECT_EQ(m_Device->ComputePipelineCacheSize(), 1u);
+    m_Device->DestroyComputeProgram(program);
+    EXPECT_FALSE(program.IsValid());
+    EXPECT_EQ(m_Device->ComputePipelineCacheSize(), 0u);
+}
+
+TEST_F(MetalDeviceTest, DispatchesAreValidatedAgainstWhatTheKernelBinds)
+{
+    ScopedComputeSupport compute;
+    const std::vector<uint8_t> blob = KernelBlob(kKernelSource, 64, 1, 1);
+    ComputeProgramHandle program = m_Device->CreateComputeProgram(blob.data(), blob.size());
+    ASSERT_TRUE(program.IsValid());
+    const ComputeBufferID values = AllocateComputeBufferID(), args = AllocateComputeBufferID();
+    m_Device->CreateComputeBuffer(values, 16, 4, 0);
+    m_Device->CreateComputeBuffer(args, 3, 4, 0);
+    const uint32_t groups[3] = {4, 2, 1};
+    m_Device->SetComputeBufferData(args, groups, sizeof groups);
+    const TextureID image = AllocateTextureID();
+    const uint8_t pixels[16] = {};
+    m_Device->UploadTexture2D(image, kTexDim2D, pixels, sizeof pixels, 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+
+    // Everything the kernel names is bound: the dispatch is logged.
+    const size_t errorsBefore = m_Device->Device().ValidationErrorCount();
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    m_Device->SetComputeProgram(program);
+    EXPECT_FALSE(m_Device->IsPassOpen()); // the render pass closes for the kernel
+    const uint32_t count = 16;
+    const uint32_t size = 4, offset = 0;
+    const int slot = 1;
+    m_Device->UpdateComputeConstantBuffers(1, nullptr, 1, reinterpret_cast<const uint8_t*>(&count), &size, &offset, &slot);
+    ComputeBufferBinding buffer;
+    buffer.buffer = values;
+    buffer.bindPoint = 0;
+    ComputeTextureBinding target;
+    target.texture = image;
+    target.bindPoint = int32_t(0x80000002u);
+    m_Device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &buffer, 1, &target);
+    m_Device->DispatchComputeProgram(program, 3, 1, 1);
+    EXPECT_EQ(m_Device->CurrentComputeEncoder(), nullptr);
+
+    // An indirect dispatch reads its group counts from the buffer.
+    m_Device->SetComputeProgram(program);
+    m_Device->UpdateComputeConstantBuffers(1, nullptr, 1, reinterpret_cast<const uint8_t*>(&count), &size, &offset, &slot);
+    m_Device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &buffer, 1, &target);
+    m_Device->DispatchComputeProgramIndirect(program, args, 0);
+    EXPECT_EQ(m_Device->Device().DispatchLog(),
+              (std::vector<std::string>{"dispatch computeMain groups=3x1x1 threads=64x1x1", "dispatch computeMain groups=4x2x1 threads=64x1x1"}));
+    EXPECT_EQ(m_Device->Device().ValidationErrorCount(), errorsBefore);
+
+    // The kernel's image left unbound: a validation error, no dispatch.
+    std::vector<std::string> errors;
+    m_Device->Device().SetValidationHandler([&errors](const std::string& message) { errors.push_back(message); });
+    m_Device->SetComputeProgram(program);
+    m_Device->UpdateComputeConstantBuffers(1, nullptr, 1, reinterpret_cast<const uint8_t*>(&count), &size, &offset, &slot);
+    m_Device->UpdateComputeResources(0, nullptr, 0, nullptr, 1, &buffer, 0, nullptr);
+    m_Device->DispatchComputeProgram(program, 1, 1, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "dispatchThreadgroups: the kernel's texture 2 is not bound");
+    EXPECT_EQ(m_Device->Device().DispatchLog().size(), 2u);
+    {
+        // Arguments past the buffer's end, and a dispatch of a program not set.
+        LogCapture log;
+        m_Device->DispatchComputeProgramIndirect(program, args, 4);
+        m_Device->DispatchComputeProgram(program, 1, 1, 1);
+        EXPECT_EQ(log.Count("an indirect dispatch's arguments lie outside its buffer"), 1u);
+        EXPECT_EQ(log.Count("a compute dispatch without its program set is skipped"), 1u);
+    }
+    m_Device->Device().SetValidationHandler(nullptr);
+
+    // What a kernel binds is read only after the command buffer is done.
+    uint32_t out[16] = {};
+    m_Device->GetComputeBufferData(values, out, sizeof out);
+    m_Device->DeleteTexture(image);
+    m_Device->DestroyComputeBuffer(values);
+    m_Device->DestroyComputeBuffer(args);
+    m_Device->DestroyComputeProgram(program);
+}
+
+TEST_F(MetalDeviceTest, MultisampledDepthIsResolvedWhereTheGPUCanDoIt)
+{
+    struct FamilyReset
+    {
+        ~FamilyReset() { mtl::CreateSystemDefaultDevice()->SetGPUFamily3(false); }
+    } reset;
+    for (const bool family3 : {false, true})
+    {
+        TearDown();
+        mtl::CreateSystemDefaultDevice()->SetGPUFamily3(family3);
+        Create(16, 16);
+        EXPECT_EQ(m_Device->SupportsDepthResolve(), family3);
+        const size_t errorsBefore = m_Device->Device().ValidationErrorCount();
+        RenderSurfaceBase* color = m_Device->CreateRenderColorSurface(AllocateTextureID(), 16, 16, 4, 1, kTexDim2D, 0, 0);
+        RenderSurfaceBase* depth = m_Device->CreateRenderDepthSurface(AllocateTextureID(), 16, 16, 4, kTexDim2D, 2, 0);
+        RenderSurfaceMetal* d = static_cast<RenderSurfaceMetal*>(depth);
+        ASSERT_NE(d->texture, nullptr);
+        EXPECT_EQ(d->texture->sampleCount(), 4u);
+        EXPECT_EQ(d->resolvedDepth != nullptr, family3);
+        EXPECT_EQ(d->resolvedStencil != nullptr, family3);
+        RenderSurfaceSetup setup;
+        setup.color[0] = color;
+        setup.depth = depth;
+        setup.colorCount = 1;
+        m_Device->SetRenderTargets(setup);
+        m_Device->Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 0.25f, 7);
+        ASSERT_NE(m_Device->CurrentRenderEncoder(), nullptr);
+        const mtl::RenderPassDescriptor& pass = m_Device->CurrentRenderEncoder()->descriptor();
+        EXPECT_EQ(pass.depthAttachment.storeAction, family3 ? uint32_t(mtl::StoreActionMultisampleResolve) : uint32_t(mtl::StoreActionStore));
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(m_Device->ReadSurfacePixels(color, 0, 0, 16, 16, rgba)); // ends the pass and waits for the GPU
+        EXPECT_EQ(rgba[1], 255);
+        if (family3)
+        {
+            // Reversed depth: 0.25 is stored as 0.75, and sample 0 is the resolve.
+            float resolved;
+            std::memcpy(&resolved, d->resolvedDepth->Image(0, 0).data() + 4 * 37, 4);
+            EXPECT_FLOAT_EQ(resolved, 0.75f);
+        }
+        EXPECT_EQ(m_Device->Device().ValidationErrorCount(), errorsBefore);
+        setup.color[0] = m_Device->GetBackBufferColorSurface();
+        setup.depth = m_Device->GetBackBufferDepthSurface();
+        m_Device->SetRenderTargets(setup);
+        m_Device->DestroyRenderSurface(color);
+        m_Device->DestroyRenderSurface(depth);
+    }
+}
+
+TEST_F(MetalDeviceTest, GrabsLandInTheRenderTexturesOwnFormat)
+{
+    // The drawable is BGRA: format 0 is the same (a blit copy), 7 (RGBA bytes)
+    // and 2 (half floats) are converted.
+    const size_t errorsBefore = m_Device->Device().ValidationErrorCount();
+    for (const int format : {0, 7, 2})
+    {
+        m_Device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f, 0);
+        RenderSurfaceBase* rt = m_Device->CreateRenderColorSurface(AllocateTextureID(), 8, 4, 1, 1, kTexDim2D, format, 0);
+        m_Device->GrabIntoRenderTexture(rt, nullptr, 4, 2, 8, 4);
+        EXPECT_FALSE(m_Device->IsPassOpen());
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(m_Device->ReadSurfacePixels(rt, 0, 0, 8, 4, back)) << format;
+        ASSERT_EQ(back.size(), 8u * 4u * 4u);
+        for (size_t at : {size_t(0), back.size() - 4})
+            EXPECT_EQ(std::vector<uint8_t>(back.begin() + at, back.begin() + at + 4), (std::vector<uint8_t>{255, 128, 0, 255})) << format;
+        m_Device->DestroyRenderSurface(rt);
+    }
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f, 0);
+    RenderSurfaceBase* packed = m_Device->CreateRenderColorSurface(AllocateTextureID(), 8, 4, 1, 1, kTexDim2D, 5, 0);
+    LogCapture log;
+    m_Device->GrabIntoRenderTexture(packed, nullptr, 0, 0, 8, 4);
+    EXPECT_TRUE(log.Contains("a grab cannot be converted into a render texture of pixel format 42"));
+    m_Device->DestroyRenderSurface(packed);
+    BackBufferPixels(); // commits: no encoder may be left open
+    EXPECT_EQ(m_Device->Device().ValidationErrorCount(), errorsBefore);
+}

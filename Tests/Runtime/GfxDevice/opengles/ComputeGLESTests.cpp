@@ -1,11 +1,19 @@
 // OpenGL ES compute on Mesa: a kernel writes a compute buffer and an image
 // of a render texture, both read back; uniforms, random-write targets and
-// link failures as the device reports them.
+// link failures as the device reports them; constant buffers, indirect
+// dispatches, counters sharing the slots of one counter buffer, and what
+// reflection reads back of a program.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/ComputeBindings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLCallRecorderGLES.h"
+#include "Runtime/GfxDevice/opengles/GLHeadersGLES.h"
 #include "Runtime/textures/TextureFormat.h"
 #include "Runtime/textures/image/Image.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESTestSupport.h"
@@ -52,13 +60,13 @@ TEST_F(GLESComputeTest, AKernelWritesABufferAndAnImage)
     scale.location = GL().glGetUniformLocation(*static_cast<const GLuint*>(program.object), "scale");
     const uint32_t three = 3;
     Device().SetComputeUniform(program, scale, 4, &three);
-    ComputeBufferBinding output;
-    output.buffer = buffer;
-    output.bindPoint = 1;
-    ComputeTextureBinding image;
-    image.texture = rt->textureID;
-    image.bindPoint = int32_t(0x80000000u | 2u);
-    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &output, 1, &image);
+    // Both written: the buffer at its binding point, the image at its unit.
+    ComputeTextureBinding targets[2];
+    targets[0].texture = TextureID(buffer.m_ID);
+    targets[0].bindPoint = 1;
+    targets[1].texture = rt->textureID;
+    targets[1].bindPoint = int32_t(0x80000000u | 2u);
+    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 2, targets);
     Device().DispatchComputeProgram(program, 1, 1, 1);
 
     uint32_t values[16] = {};
@@ -110,6 +118,255 @@ TEST_F(GLESComputeTest, UniformSizesAndTargetIndicesAreChecked)
     const char* broken = "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() { undefinedCall(); }\n";
     ComputeProgramHandle none = Device().CreateComputeProgram(reinterpret_cast<const uint8_t*>(broken), std::strlen(broken));
     EXPECT_FALSE(none.IsValid());
+    Device().DestroyComputeProgram(program);
+}
+const char* const kConstantsKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4) in;\n"
+    "layout(std430, binding = 1) buffer Output { uint values[]; };\n"
+    "layout(std140, binding = 3) uniform Params { uint scale; uint bias; };\n"
+    "void main() { uint i = gl_GlobalInvocationID.x; values[i] = i * scale + bias + 1u; }\n";
+
+const char* const kCountingKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4) in;\n"
+    "layout(binding = 0, offset = 8) uniform atomic_uint hits;\n"
+    "void main() { atomicCounterIncrement(hits); }\n";
+
+ComputeProgramHandle Compile(GfxDeviceGLES& device, const char* source)
+{
+    return device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(source), std::strlen(source));
+}
+
+std::vector<uint32_t> Read(GfxDeviceGLES& device, ComputeBufferID buffer, size_t count)
+{
+    std::vector<uint32_t> values(count);
+    device.GetComputeBufferData(buffer, values.data(), count * 4);
+    return values;
+}
+
+TEST_F(GLESComputeTest, ConstantBuffersUploadOnlyWhenDirtyAndDispatchesReadIndirectArguments)
+{
+    ComputeProgramHandle program = Compile(Device(), kConstantsKernel);
+    ASSERT_TRUE(program.IsValid());
+    const ComputeBufferID output = AllocateComputeBufferID(), args = AllocateComputeBufferID();
+    Device().CreateComputeBuffer(output, 16, 4, 0);
+    Device().CreateComputeBuffer(args, 3, 4, 0x100);
+    const uint32_t size = 16;
+    ConstantBufferHandle constants;
+    Device().CreateComputeConstantBuffers(1, &size, &constants);
+    ASSERT_NE(constants.object, nullptr);
+
+    ComputeTextureBinding out;
+    out.texture = TextureID(output.m_ID);
+    out.bindPoint = 1;
+    const uint32_t params[4] = {10, 5, 0, 0};
+    const uint32_t offset = 0;
+    const int binding = 3;
+    Device().UpdateComputeConstantBuffers(1, &constants, 1, reinterpret_cast<const uint8_t*>(params), &size, &offset, &binding);
+    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &out);
+    Device().DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ(Read(Device(), output, 5), (std::vector<uint32_t>{6, 16, 26, 36, 0}));
+
+    // Clean data is not uploaded again; the indirect dispatch runs two groups.
+    const uint32_t ignored[4] = {99, 99, 0, 0};
+    const uint32_t groups[3] = {2, 1, 1};
+    Device().SetComputeBufferData(args, groups, sizeof groups);
+    Device().UpdateComputeConstantBuffers(1, &constants, 0, reinterpret_cast<const uint8_t*>(ignored), &size, &offset, &binding);
+    Device().UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &out);
+    Device().DispatchComputeProgramIndirect(program, args, 0);
+    EXPECT_EQ(Read(Device(), output, 9), (std::vector<uint32_t>{6, 16, 26, 36, 46, 56, 66, 76, 0}));
+
+    LogCapture log;
+    Device().DispatchComputeProgramIndirect(program, args, 4);
+    Device().DispatchComputeProgramIndirect(program, args, 2);
+    EXPECT_EQ(log.Count("indirect dispatch arguments at byte"), 2u);
+    EXPECT_EQ(Read(Device(), output, 9)[8], 0u);
+
+    Device().DestroyComputeConstantBuffers(1, &constants);
+    EXPECT_EQ(constants.object, nullptr);
+    Device().DestroyComputeBuffer(output);
+    Device().DestroyComputeBuffer(args);
+    Device().DestroyComputeProgram(program);
+}
+
+TEST_F(GLESComputeTest, CountersSharingASlotKeepTheirOwnValues)
+{
+    ComputeProgramHandle program = Compile(Device(), kCountingKernel);
+    ASSERT_TRUE(program.IsValid());
+    const ComputeBufferID first = AllocateComputeBufferID(), second = AllocateComputeBufferID(), counts = AllocateComputeBufferID();
+    Device().CreateComputeBuffer(first, 4, 4, 2);
+    Device().CreateComputeBuffer(second, 4, 4, 2);
+    Device().CreateComputeBuffer(counts, 3, 4, 0);
+    Device().SetComputeBufferCounterValue(first, 10);
+    auto run = [&](ComputeBufferID buffer) {
+        ComputeBufferBinding binding;
+        binding.buffer = buffer;
+        binding.counterBindPoint = 0;
+        binding.counterOffset = 8;
+        Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &binding, 0, nullptr);
+        Device().DispatchComputeProgram(program, 1, 1, 1);
+    };
+    run(first);  // 10 + 4 in the shared slot
+    run(second); // takes the slot: the first's 14 goes back to its own counter
+    Device().CopyComputeBufferCount(first, counts, 0);
+    Device().CopyComputeBufferCount(second, counts, 4);
+    EXPECT_EQ(Read(Device(), counts, 2), (std::vector<uint32_t>{14, 4}));
+    run(first); // back into the slot with its value
+    Device().CopyComputeBufferCount(first, counts, 8);
+    EXPECT_EQ(Read(Device(), counts, 3)[2], 18u);
+    Device().SetComputeBufferCounterValue(first, 1); // the bound value is its slot
+    run(first);
+    Device().CopyComputeBufferCount(first, counts, 0);
+    EXPECT_EQ(Read(Device(), counts, 1)[0], 5u);
+
+    LogCapture log;
+    Device().CopyComputeBufferCount(first, counts, 12);
+    EXPECT_EQ(log.Count("lies outside its destination"), 1u);
+    Device().DestroyComputeBuffer(first);
+    run(second); // its slot, freed with the first, is taken again cleanly
+    Device().CopyComputeBufferCount(second, counts, 0);
+    EXPECT_EQ(Read(Device(), counts, 1)[0], 8u);
+    Device().DestroyComputeBuffer(second);
+    Device().DestroyComputeBuffer(counts);
+    Device().DestroyComputeProgram(program);
+}
+const char* const kReflectedKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4, local_size_y = 2) in;\n"
+    "layout(std430, binding = 1) buffer Results { uint values[]; };\n"
+    "layout(std140, binding = 3) uniform Params { uint scale; mat4 space; };\n"
+    "layout(binding = 4) uniform highp sampler2D source;\n"
+    "layout(rgba8, binding = 2) writeonly uniform highp image2D target;\n"
+    "uniform vec4 tint;\n"
+    "void main()\n"
+    "{\n"
+    "    uvec2 p = gl_GlobalInvocationID.xy;\n"
+    "    values[p.x] = scale + uint(texelFetch(source, ivec2(p), 0).r + tint.x + space[0][0]);\n"
+    "    imageStore(target, ivec2(p), tint);\n"
+    "}\n";
+
+TEST_F(GLESComputeTest, ReflectionFillsTheKernelAndUpdatesItInPlace)
+{
+    ComputeProgramHandle program = Compile(Device(), kReflectedKernel);
+    ASSERT_TRUE(program.IsValid());
+    ComputeShaderKernel kernel;
+    kernel.buffers.push_back(ComputeShaderResource{}); // refilled, not kept
+    ComputeShaderParameterList layouts, uniforms;
+    Device().ReflectComputeProgram(program, kernel, &layouts, &uniforms, 0);
+
+    EXPECT_EQ(std::vector<int32_t>(kernel.threadGroupSize, kernel.threadGroupSize + 3), (std::vector<int32_t>{4, 2, 1}));
+    auto bindings = [](const std::vector<ComputeShaderResource>& list) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const ComputeShaderResource& r : list)
+            out.emplace_back(r.nameID, r.bindPoint);
+        return out;
+    };
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(bindings(kernel.constantBuffers), (Pairs{{GetShaderPropertyID("Params"), 3}}));
+    EXPECT_EQ(bindings(kernel.buffers), (Pairs{{GetShaderPropertyID("Results"), 1}}));
+    EXPECT_EQ(bindings(kernel.textures), (Pairs{{GetShaderPropertyID("source"), 4}}));
+    ASSERT_EQ(kernel.samplers.size(), 1u);
+    EXPECT_EQ(kernel.samplers[0].unit, 4);
+    EXPECT_EQ(kernel.samplers[0].mode, 4);
+    EXPECT_EQ(bindings(kernel.images), (Pairs{{GetShaderPropertyID("target"), 2}}));
+    EXPECT_EQ(kernel.buffers[0].counterBindPoint, -1);
+
+    ASSERT_EQ(layouts.constantBuffers.size(), 1u);
+    const ComputeShaderConstantBufferLayout& params = layouts.constantBuffers[0];
+    EXPECT_EQ(params.size, 80);
+    ASSERT_EQ(params.members.size(), 2u);
+    for (const ComputeShaderParam& member : params.members)
+    {
+        if (member.nameID == GetShaderPropertyID("scale"))
+            EXPECT_EQ((std::vector<int32_t>{member.type, member.location, member.rows, member.columns}), (std::vector<int32_t>{2, 0, 1, 1}));
+        else
+            EXPECT_EQ((std::vector<int32_t>{member.nameID, member.type, member.location, member.rows, member.columns}),
+                      (std::vector<int32_t>{GetShaderPropertyID("space"), 0, 16, 4, 4}));
+    }
+    ASSERT_EQ(uniforms.uniforms.size(), 1u);
+    const ComputeShaderParam& tint = uniforms.uniforms[0];
+    EXPECT_EQ(tint.nameID, GetShaderPropertyID("tint"));
+    EXPECT_EQ((std::vector<int32_t>{tint.type, tint.rows, tint.columns, tint.arraySize}), (std::vector<int32_t>{0, 4, 1, 1}));
+    EXPECT_GE(tint.location, 0);
+    // What reflection answers is what setting the uniform takes.
+    const float value[4] = {1, 2, 3, 4};
+    LogCapture quiet;
+    Device().SetComputeUniform(program, tint, sizeof value, value);
+    EXPECT_FALSE(quiet.Contains("Trying to set uniform"));
+
+    // An update moves what the program still has and drops what it lost;
+    // the layout found by name and size is not added twice.
+    kernel.textures[0].bindPoint = kernel.samplers[0].unit = 9;
+    kernel.textures.push_back(ComputeShaderResource{GetShaderPropertyID("gone"), -1, 5, -1, -1});
+    kernel.samplers.push_back(ComputeShaderSampler{5, 4});
+    kernel.images[0].bindPoint = 7;
+    Device().ReflectComputeProgram(program, kernel, &layouts, nullptr, 1);
+    EXPECT_EQ(bindings(kernel.textures), (Pairs{{GetShaderPropertyID("source"), 4}}));
+    ASSERT_EQ(kernel.samplers.size(), 1u);
+    EXPECT_EQ(kernel.samplers[0].unit, 4);
+    EXPECT_EQ(bindings(kernel.images), (Pairs{{GetShaderPropertyID("target"), 2}}));
+    EXPECT_EQ(bindings(kernel.buffers), (Pairs{{GetShaderPropertyID("Results"), 1}}));
+    EXPECT_EQ(kernel.constantBuffers.size(), 1u);
+    EXPECT_EQ(layouts.constantBuffers.size(), 1u);
+    Device().DestroyComputeProgram(program);
+}
+
+const char* const kCopyKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 4) in;\n"
+    "layout(std430, binding = 0) buffer Source { uint source[]; };\n"
+    "layout(std430, binding = 1) buffer Target { uint target[]; };\n"
+    "void main() { uint i = gl_GlobalInvocationID.x; target[i] = source[i] + 1u; }\n";
+
+TEST_F(GLESComputeTest, BarriersAreIssuedOnlyForWhatAShaderWroteBefore)
+{
+    ComputeProgramHandle program = Compile(Device(), kCopyKernel);
+    ASSERT_TRUE(program.IsValid());
+    const ComputeBufferID a = AllocateComputeBufferID(), b = AllocateComputeBufferID(), c = AllocateComputeBufferID(), d = AllocateComputeBufferID();
+    for (ComputeBufferID id : {a, b, c, d})
+        Device().CreateComputeBuffer(id, 4, 4, id == c ? 0x100 : 0);
+    const uint32_t start[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
+    Device().SetComputeBufferData(a, start, sizeof start);
+    // source -> target: the source is read, the target written.
+    auto run = [&](ComputeBufferID from, ComputeBufferID to) {
+        ComputeBufferBinding read;
+        read.buffer = from;
+        read.bindPoint = 0;
+        ComputeTextureBinding write;
+        write.texture = TextureID(to.m_ID);
+        write.bindPoint = 1;
+        Device().UpdateComputeResources(0, nullptr, 0, nullptr, 1, &read, 1, &write);
+        Device().DispatchComputeProgram(program, 1, 1, 1);
+    };
+    GLCallRecorder recorder;
+    auto barriers = [&recorder]() {
+        std::vector<int64_t> bits;
+        for (const GLRecordedCall& call : recorder.CallsTo("glMemoryBarrier"))
+            bits.push_back(call.Int(0));
+        recorder.Clear();
+        return bits;
+    };
+    run(a, b);
+    recorder.Attach(Device().Api());
+    run(a, d); // nothing a shader wrote is read or written again
+    EXPECT_EQ(barriers(), std::vector<int64_t>{});
+    run(b, c); // b was written by a dispatch
+    EXPECT_EQ(barriers(), std::vector<int64_t>{GL_SHADER_STORAGE_BARRIER_BIT});
+    run(b, d); // both are behind that barrier now
+    EXPECT_EQ(barriers(), std::vector<int64_t>{});
+    // Reading back waits once.
+    const std::vector<uint32_t> values = Read(Device(), d, 4);
+    EXPECT_EQ(Read(Device(), d, 4), values);
+    EXPECT_EQ(barriers(), std::vector<int64_t>{GL_BUFFER_UPDATE_BARRIER_BIT});
+    EXPECT_EQ(values, (std::vector<uint32_t>{1, 1, 1, 2}));
+    // Indirect arguments a kernel wrote (c: one group each way) are read as
+    // commands, a kind the dispatch's own flush leaves out.
+    Device().DispatchComputeProgramIndirect(program, c, 0);
+    EXPECT_EQ(barriers(), std::vector<int64_t>{GL_COMMAND_BARRIER_BIT});
+    recorder.Detach();
+    for (ComputeBufferID id : {a, b, c, d})
+        Device().DestroyComputeBuffer(id);
     Device().DestroyComputeProgram(program);
 }
 } // namespace
