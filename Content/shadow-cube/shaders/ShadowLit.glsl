@@ -2,7 +2,9 @@
 precision highp float;
 // Diffuse lighting by the main directional light and the ambient light.
 // With SHADOWS_DEPTH the light is taken away where the shadow map holds a
-// caster nearer the light than the pixel (a depth map, compared here).
+// caster nearer the light than the pixel (a depth map, compared here);
+// with SHADOWS_SCREEN the light's share is read from the screen-space mask
+// its cascaded map was resolved into.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4norva_WorldToShadow0[4];
@@ -14,9 +16,10 @@ uniform vec4 _LightShadowData;
 uniform vec4 norva_SHAr;
 uniform vec4 norva_SHAg;
 uniform vec4 norva_SHAb;
-#if defined(SHADOWS_DEPTH)
+#if defined(SHADOWS_DEPTH) || defined(SHADOWS_SCREEN)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
+uniform vec4 _ScreenParams;
 #ifdef VERTEX
 in vec4 _glesVertex;
 out vec3 worldPosition;
@@ -43,6 +46,8 @@ void main()
     vec3 coord = shadowCoord.xyz / shadowCoord.w;
     float lit = coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0;
     attenuation = mix(_LightShadowData.x, 1.0, lit);
+#elif defined(SHADOWS_SCREEN)
+    attenuation = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
 #endif
     vec3 ambient = vec3(norva_SHAr.w, norva_SHAg.w, norva_SHAb.w);
     float diffuse = _WorldSpaceLightPos0.w == 0.0 ? max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0) : 0.0;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
@@ -22,6 +23,12 @@
 ForwardShadows::~ForwardShadows()
 {
     ReleaseForwardShadows(*this);
+}
+
+bool ScreenSpaceShadowsWanted()
+{
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    return graphics != nullptr && graphics->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps && ShadowsSupported(true);
 }
 
 void FillForwardShadowCullData(const RenderLoopContext& context, float qualityShadowDistance, ShadowCullData& out)
@@ -91,25 +98,32 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         out.receiverMax = Vector3f(std::max(out.receiverMax.x, b.x), std::max(out.receiverMax.y, b.y), std::max(out.receiverMax.z, b.z));
     }
 
-    const int32_t tier = GetGraphicsCaps().activeTier;
-    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
-    const bool tierCascades = graphics != nullptr && graphics->GetTierSettings(tier).useCascadedShadowMaps;
+    const bool tierCascades = ScreenSpaceShadowsWanted();
     // Cascaded maps are collected into screen space; without the shader
     // that does it the light renders unshadowed.
     if (tierCascades && GetScreenSpaceShadowsMaterial() == nullptr)
         return false;
 
+    // The casters are those the light's culling kept, in view or not; a
+    // render whose culling gathered none for the light draws from the
+    // camera's own nodes.
+    RenderNodeQueue casterQueue(kMemTempJobAlloc);
+    const RenderNodeQueue* casterNodes = context.nodeQueue;
+    if (main.shadowEntry >= 0 && size_t(main.shadowEntry) < scene->shadowCasterSources.size())
+    {
+        PrepareRenderNodeQueue(scene->shadowCasterSources[size_t(main.shadowEntry)], kRenderContextShadowCasters, casterQueue);
+        casterNodes = &casterQueue;
+    }
+
     DirectionalShadowInput input;
-    input.queue = context.nodeQueue;
+    input.queue = casterNodes;
     input.light = main.light;
     input.cull = &out.cull;
     input.receiverMin = out.receiverMin;
     input.receiverMax = out.receiverMax;
     input.replacement = context.camera.replacementShader;
     input.replacementTag = context.camera.replacementTag;
-    // Receivers read one map through one matrix until cascaded maps are
-    // collected into screen space.
-    input.tierCascades = false;
+    input.tierCascades = tierCascades;
     GlobalShaderState* global = GetGlobalShaderState();
     if (global == nullptr)
         return false;
@@ -122,7 +136,37 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         ClearShadowKeywords(state.GetKeywords());
         rendered = RenderDirectionalShadowMap(input, level, state, out.map);
     }
-    if (out.map.map != nullptr)
+    const bool mapMade = out.map.map != nullptr;
+    out.light = &main;
+    out.shadowProjection = level.shadowProjection;
+    out.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
+    float fadeRadius = 0.0f;
+    const Vector4f fade = GetShadowFadeCenterAndType(level.shadowProjection == 1, out.cull.orthographic, out.cull.fieldOfView, out.cull.cameraPosition,
+                                                     out.cull.viewDirection, out.cull.shadowDistance, fadeRadius);
+    SetBuiltinVectorValue("norva_ShadowFadeCenterAndType", fade);
+    out.lightShadowData = ComputeLightShadowData(out.cull.cameraFar, main.light->shadowStrength, out.cull.shadowDistance, fadeRadius);
+    if (rendered)
+    {
+        SetCascadedShadowParameters(*global, out.map.worldToShadow, out.map.cascadeCount, out.map.splits.distances, out.map.splitSpheres);
+        if (tierCascades)
+        {
+            // The collection reads the light's values as the receivers would.
+            SetupShadowParameters(*global, *main.light, out.map.worldToShadow[0], out.map.map, out.lightShadowData);
+            ScreenSpaceShadowCamera camera;
+            camera.worldToCamera = context.camera.worldToCamera;
+            camera.projection = context.camera.projection;
+            camera.width = context.camera.viewport[2];
+            camera.height = context.camera.viewport[3];
+            camera.orthographic = context.camera.orthographic;
+            GlobalShaderState state(*global);
+            // The map goes back to the pool inside; the mask takes its place.
+            RenderTexture* mask = CollectScreenSpaceShadows(camera, *main.light, out.map.map, main.light->shadowType, level.shadowProjection, state);
+            out.map.map = mask;
+            out.screenSpace = true;
+            rendered = mask != nullptr;
+        }
+    }
+    if (mapMade)
     {
         RenderTexture::SetActive(target);
         device.SetViewport(viewport);
@@ -132,15 +176,6 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         ReleaseForwardShadows(out);
         return false;
     }
-    out.light = &main;
-    out.shadowProjection = level.shadowProjection;
-    out.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
-    float fadeRadius = 0.0f;
-    const Vector4f fade = GetShadowFadeCenterAndType(level.shadowProjection == 1, out.cull.orthographic, out.cull.fieldOfView, out.cull.cameraPosition,
-                                                     out.cull.viewDirection, out.cull.shadowDistance, fadeRadius);
-    SetBuiltinVectorValue("norva_ShadowFadeCenterAndType", fade);
-    out.lightShadowData = ComputeLightShadowData(out.cull.cameraFar, main.light->shadowStrength, out.cull.shadowDistance, fadeRadius);
-    SetCascadedShadowParameters(*global, out.map.worldToShadow, out.map.cascadeCount, out.map.splits.distances, out.map.splitSpheres);
     return true;
 }
 
@@ -154,7 +189,7 @@ void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainL
     }
     const SharedLightData& light = *shadows->light->light;
     SetupShadowParameters(state, light, shadows->map.worldToShadow[0], shadows->map.map, shadows->lightShadowData);
-    SetShadowKeywords(keywords, light.type, light.shadowType, shadows->shadowProjection, false, shadows->softAllowed);
+    SetShadowKeywords(keywords, light.type, light.shadowType, shadows->shadowProjection, shadows->screenSpace, shadows->softAllowed);
     if (shadows->map.cascadeCount <= 1)
         keywords.Enable(kKeywordShadowsSingleCascade);
 }
@@ -171,4 +206,5 @@ void ReleaseForwardShadows(ForwardShadows& shadows)
     }
     shadows.map.map = nullptr;
     shadows.light = nullptr;
+    shadows.screenSpace = false;
 }

@@ -27,14 +27,22 @@ struct ForwardShadows
     Vector4f lightShadowData = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     int32_t shadowProjection = 1;
     bool softAllowed = false;
+    // map.map is the light's screen-space mask, its cascaded map resolved.
+    bool screenSpace = false;
 };
+
+// The current tier resolves directional shadows in screen space and the
+// device and quality level allow shadows with a distance.
+bool ScreenSpaceShadowsWanted();
 
 // The camera's shadow record as the loop's state gives it.
 void FillForwardShadowCullData(const RenderLoopContext& context, float qualityShadowDistance, ShadowCullData& out);
 
 // Picks the main shadowed directional light and grows the receiver bounds
 // over the entries whose nodes receive shadows within the shadow range;
-// then renders its map, leaving the device's target as it found it.
+// then renders its map, leaving the device's target as it found it. With
+// the tier's cascaded maps the map's cascades are resolved into a
+// screen-space mask the receivers read instead.
 // False (nothing to bind) without such a light, receivers or casters.
 bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* entries, uint32_t count, ForwardShadows& out);
 

@@ -12,6 +12,7 @@
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
+#include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/camera/renderloop/IntroSort.h"
@@ -24,6 +25,8 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 
@@ -336,4 +339,126 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
         if (record.mask != 0)
             ++result.drawnCasters;
     return true;
+}
+
+int32_t FindScreenSpaceShadowsPass(const Shader& shader, bool soft, bool perspective)
+{
+    const Lumicode::Shader* runtime = shader.GetRuntimeShader();
+    const Lumicode::SubShader* sub = runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetActiveSubShader() : nullptr;
+    if (sub == nullptr)
+        return 0;
+    const int32_t filterTag = Lumicode::GetShaderTagID("ShadowmapFilter");
+    const auto find = [&](const char* value) {
+        const int32_t id = Lumicode::GetShaderTagID(value);
+        for (int32_t i = 0; i < sub->GetPassCount(); ++i)
+            if (sub->GetPass(i)->m_Tags.Find(filterTag) == id)
+                return i;
+        return -1;
+    };
+    int32_t pass = -1;
+    if (soft)
+    {
+        if (perspective)
+            pass = find("PCF_5x5_FORCE_INV_PROJECTION_IN_PS");
+        if (pass <= 0)
+            pass = find("PCF_5x5");
+    }
+    else if (perspective)
+        pass = find("HardShadow_FORCE_INV_PROJECTION_IN_PS");
+    return pass > 0 ? pass : 0;
+}
+
+RenderTexture* CollectScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, const SharedLightData& light, RenderTexture* shadowMap,
+                                         int32_t shadowType, int32_t shadowProjection, GlobalShaderState& state)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    const auto releaseMap = [&]() {
+        if (!camera.stereo && shadowMap != nullptr && pool != nullptr)
+            pool->ReleaseTemporary(shadowMap);
+    };
+    Material* material = GetScreenSpaceShadowsMaterial();
+    if (material == nullptr || pool == nullptr || !IsGfxDeviceCreated() || camera.width <= 0 || camera.height <= 0)
+    {
+        releaseMap();
+        return nullptr;
+    }
+    ShaderKeywordSet& keywords = state.GetKeywords();
+    const bool splitSpheres = shadowType != 0 && shadowProjection == 1;
+    for (int k = kKeywordShadowsDepth; k <= kKeywordShadowsSplitSpheres; ++k)
+        keywords.Disable(k);
+    keywords.Enable(kKeywordShadowsDepth);
+    if (splitSpheres)
+        keywords.Enable(kKeywordShadowsSplitSpheres);
+
+    RenderTexture* mask = pool->GetTemporary(camera.width, camera.height, 0, 0, 0, 0, 0, 1);
+    if (mask == nullptr || (!mask->IsCreated() && !mask->Create()))
+    {
+        if (mask != nullptr)
+            pool->ReleaseTemporary(mask);
+        releaseMap();
+        ClearShadowKeywords(keywords);
+        return nullptr;
+    }
+    mask->SetName("Screenspace ShadowMap");
+    GfxDevice& device = GetGfxDevice();
+    DeviceMatricesScope matrices(device);
+    RenderTexture::SetActive(mask);
+    GraphicsHelper::Clear(device, kGfxClearColor, ColorRGBAf(1, 0, 1, 0), 1.0f, 0, nullptr);
+    LoadOrthoProjection(device, -1.0f, 100.0f);
+    static FastPropertyName shadowMapName;
+    if (!shadowMapName.IsValid())
+        shadowMapName.Init("_ShadowMapTexture");
+    material->SetTexture(shadowMapName, shadowMap);
+
+    RenderEventCommandBuffers* buffers = light.FindCommandBuffers();
+    ExecuteCommandBufferEvent(buffers, kLightEventBeforeScreenspaceMask);
+
+    const QualitySettings* quality = GetQualitySettings();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool soft = shadowType == 2 && quality != nullptr && SoftShadowsAllowed(quality->GetCurrent().shadows, quality->GetCurrent().shadowDistance) &&
+                      caps.shaderLevel > 29;
+    const Matrix4x4f& p = camera.projection;
+    const bool perspective = !camera.orthographic && !(p(3, 0) == 0.0f && p(3, 1) == 0.0f && p(3, 2) == 0.0f && p(3, 3) == 1.0f);
+    Shader* shader = material->GetShader();
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    const uint32_t* channels =
+        runtime != nullptr ? material->SetPass(FindScreenSpaceShadowsPass(*shader, soft, perspective), state, runtime->m_ActiveSubShader) : nullptr;
+    if (channels != nullptr)
+    {
+        // Each corner carries its far-plane point in camera space (z
+        // forward): the shader scales it by the pixel's linear depth.
+        Matrix4x4f inverse;
+        Matrix4x4f::Invert_Full(camera.projection, inverse);
+        static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        device.ImmediateBegin(kPrimitiveQuads, channels);
+        for (const auto& corner : kCorners)
+        {
+            const float* m = inverse.m_Data;
+            const float x = 2.0f * corner[0] - 1.0f, y = 2.0f * corner[1] - 1.0f;
+            const float px = m[0] * x + m[4] * y + m[8] + m[12];
+            const float py = m[1] * x + m[5] * y + m[9] + m[13];
+            const float pz = m[2] * x + m[6] * y + m[10] + m[14];
+            float pw = m[3] * x + m[7] * y + m[11] + m[15];
+            pw = pw != 0.0f ? pw : 1.0f;
+            device.ImmediateTexCoord(0, corner[0], corner[1], 0.0f);
+            device.ImmediateNormal(px / pw, py / pw, -pz / pw);
+            device.ImmediateVertex(corner[0], corner[1], 0.1f);
+        }
+        device.ImmediateEnd();
+    }
+    releaseMap();
+
+    keywords.Disable(kKeywordShadowsDepth);
+    keywords.Disable(kKeywordShadowsCube);
+    if (shadowType == 2)
+        keywords.Enable(kKeywordShadowsSoft);
+    else
+        keywords.Disable(kKeywordShadowsSoft);
+    if (splitSpheres)
+        keywords.Enable(kKeywordShadowsSplitSpheres);
+    else
+        keywords.Disable(kKeywordShadowsSplitSpheres);
+    keywords.Enable(kKeywordShadowsScreen);
+    ExecuteCommandBufferEvent(buffers, kLightEventAfterScreenspaceMask);
+    return mask;
 }

@@ -84,6 +84,30 @@ struct DirectionalShadowInput
 bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const QualitySetting& quality, GlobalShaderState& state,
                                 ShadowMapResult& result);
 
+// What the screen-space collection reads of the camera.
+struct ScreenSpaceShadowCamera
+{
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    Matrix4x4f projection = Matrix4x4f::identity;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool orthographic = false;
+    bool stereo = false;
+};
+
+// Resolves a directional light's (cascaded) map into a mask of the camera's
+// pixel size, "Screenspace ShadowMap": each pixel's world position from the
+// camera depth texture looked up in its cascade. The shadow map goes back to
+// the pool unless the camera renders in stereo. Null (the map released all
+// the same) without the graphics settings' screen-space shadows shader or a
+// pooled texture. The device's target and matrices are left to the caller.
+RenderTexture* CollectScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, const SharedLightData& light, RenderTexture* shadowMap,
+                                         int32_t shadowType, int32_t shadowProjection, GlobalShaderState& state);
+// The collection pass for the filter wanted: soft shadows take the 5 x 5
+// filter, perspective cameras the pass that rebuilds positions per pixel;
+// a missing pass falls back to pass 0.
+int32_t FindScreenSpaceShadowsPass(const Shader& shader, bool soft, bool perspective);
+
 // Draws the records whose mask has the cascade's bit, sorted by key, with
 // the device's current view and projection.
 void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const RenderNodeQueue& queue, const ShadowCasterSet& casters,
