@@ -203,6 +203,33 @@ TEST_F(ShadowCubeDraw, TheLightsCommandBuffersRunAroundItsShadowMap)
     EXPECT_NEAR(Pixel(21, 8)[0], lit, 6) << "the map cleared after its casters";
 }
 
+// A caster the camera does not see still throws its shadow into the view:
+// the cube moved above the camera (behind its near plane) to x -4 shades
+// the floor over x in [1, 3] through the light's own caster culling.
+TEST_F(ShadowCubeDraw, ACasterOutsideTheViewThrowsItsShadowIntoIt)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    Transform* cube = nullptr;
+    for (GameObject* gameObject : m_GameObjects)
+        if (std::strcmp(gameObject->GetName(), "Cube") == 0)
+            cube = gameObject->QueryComponent<Transform>();
+    ASSERT_NE(cube, nullptr);
+    cube->SetPosition(Vector3f(-4.0f, 6.0f, 0.0f));
+    AddDirectionalLight(1);
+    LogCapture log;
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    const int lit = Pixel(6, 8)[0];
+    EXPECT_GT(lit, 170);
+    for (int x = 21; x <= 26; ++x)
+        for (int y = 7; y <= 8; ++y)
+            EXPECT_LT(Pixel(x, y)[0], lit / 4) << "column " << x << " row " << y;
+    for (const auto& [x, y] : {std::pair{16, 8}, std::pair{30, 8}, std::pair{23, 2}, std::pair{23, 13}})
+        EXPECT_NEAR(Pixel(x, y)[0], lit, 6) << "column " << x << " row " << y;
+}
+
 // With the tier's cascaded maps the light's two cascades are resolved into
 // a screen-space mask from the camera's depth texture, and the floor reads
 // the mask: the footprint is dark where the light puts it, for stable and
