@@ -8,9 +8,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CullingParameters.h"
+#include "Runtime/camera/lighting/CameraShadowCache.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
@@ -103,6 +106,48 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     // that does it the light renders unshadowed.
     if (tierCascades && GetScreenSpaceShadowsMaterial() == nullptr)
         return false;
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr)
+        return false;
+
+    // The values receivers read the map (or mask) through.
+    const auto publish = [&]() {
+        out.light = &main;
+        out.shadowProjection = level.shadowProjection;
+        out.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
+        float fadeRadius = 0.0f;
+        const Vector4f fade = GetShadowFadeCenterAndType(level.shadowProjection == 1, out.cull.orthographic, out.cull.fieldOfView,
+                                                         out.cull.cameraPosition, out.cull.viewDirection, out.cull.shadowDistance, fadeRadius);
+        SetBuiltinVectorValue("norva_ShadowFadeCenterAndType", fade);
+        out.lightShadowData = ComputeLightShadowData(out.cull.cameraFar, main.light->shadowStrength, out.cull.shadowDistance, fadeRadius);
+        SetCascadedShadowParameters(*global, out.map.worldToShadow, out.map.cascadeCount, out.map.splits.distances, out.map.splitSpheres);
+    };
+
+    // A map made for the light earlier in the camera's frame is used again
+    // (a mask when the tier resolves in screen space); the cache owns it.
+    // Lights without an identity are never cached.
+    Camera* camera = main.light->instanceID != kInstanceIDNone ? GetCameraRegistry().GetCurrentCamera() : nullptr;
+    CameraShadowCache* cache = camera != nullptr ? &camera->GetShadowCache() : nullptr;
+    if (cache != nullptr)
+        if (const CachedShadowData* cached = FindCachedShadow(*cache, main.light->instanceID); cached != nullptr && cached->shadowMap != nullptr)
+        {
+            out.map.map = cached->shadowMap;
+            out.map.width = cached->shadowMap->GetDataWidth();
+            out.map.height = cached->shadowMap->GetDataHeight();
+            out.map.cascadeCount = cached->cascadeCount;
+            out.map.splits.count = cached->cascadeCount;
+            for (int k = 0; k < kMaxShadowCascades; ++k)
+            {
+                out.map.worldToShadow[k] = cached->worldToShadow[k];
+                out.map.splitSpheres[k] = cached->splitSpheres[k];
+            }
+            for (int k = 0; k <= kMaxShadowCascades; ++k)
+                out.map.splits.distances[k] = cached->splitDistances[k];
+            out.cached = true;
+            out.screenSpace = tierCascades;
+            publish();
+            return true;
+        }
 
     // The casters are those the light's culling kept, in view or not; a
     // render whose culling gathered none for the light draws from the
@@ -124,9 +169,6 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     input.replacement = context.camera.replacementShader;
     input.replacementTag = context.camera.replacementTag;
     input.tierCascades = tierCascades;
-    GlobalShaderState* global = GetGlobalShaderState();
-    if (global == nullptr)
-        return false;
     GfxDevice& device = GetGfxDevice();
     RenderTexture* target = RenderTexture::GetActive();
     const RectInt viewport = device.GetViewport();
@@ -137,30 +179,22 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         rendered = RenderDirectionalShadowMap(input, level, state, out.map);
     }
     const bool mapMade = out.map.map != nullptr;
-    out.light = &main;
-    out.shadowProjection = level.shadowProjection;
-    out.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
-    float fadeRadius = 0.0f;
-    const Vector4f fade = GetShadowFadeCenterAndType(level.shadowProjection == 1, out.cull.orthographic, out.cull.fieldOfView, out.cull.cameraPosition,
-                                                     out.cull.viewDirection, out.cull.shadowDistance, fadeRadius);
-    SetBuiltinVectorValue("norva_ShadowFadeCenterAndType", fade);
-    out.lightShadowData = ComputeLightShadowData(out.cull.cameraFar, main.light->shadowStrength, out.cull.shadowDistance, fadeRadius);
     if (rendered)
     {
-        SetCascadedShadowParameters(*global, out.map.worldToShadow, out.map.cascadeCount, out.map.splits.distances, out.map.splitSpheres);
+        publish();
         if (tierCascades)
         {
             // The collection reads the light's values as the receivers would.
             SetupShadowParameters(*global, *main.light, out.map.worldToShadow[0], out.map.map, out.lightShadowData);
-            ScreenSpaceShadowCamera camera;
-            camera.worldToCamera = context.camera.worldToCamera;
-            camera.projection = context.camera.projection;
-            camera.width = context.camera.viewport[2];
-            camera.height = context.camera.viewport[3];
-            camera.orthographic = context.camera.orthographic;
+            ScreenSpaceShadowCamera view;
+            view.worldToCamera = context.camera.worldToCamera;
+            view.projection = context.camera.projection;
+            view.width = context.camera.viewport[2];
+            view.height = context.camera.viewport[3];
+            view.orthographic = context.camera.orthographic;
             GlobalShaderState state(*global);
             // The map goes back to the pool inside; the mask takes its place.
-            RenderTexture* mask = CollectScreenSpaceShadows(camera, *main.light, out.map.map, main.light->shadowType, level.shadowProjection, state);
+            RenderTexture* mask = CollectScreenSpaceShadows(view, *main.light, out.map.map, main.light->shadowType, level.shadowProjection, state);
             out.map.map = mask;
             out.screenSpace = true;
             rendered = mask != nullptr;
@@ -175,6 +209,21 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     {
         ReleaseForwardShadows(out);
         return false;
+    }
+    if (cache != nullptr)
+    {
+        CachedShadowData data;
+        data.shadowMap = out.map.map;
+        data.cascadeCount = out.map.cascadeCount;
+        for (int k = 0; k < kMaxShadowCascades; ++k)
+        {
+            data.worldToShadow[k] = out.map.worldToShadow[k];
+            data.splitSpheres[k] = out.map.splitSpheres[k];
+        }
+        for (int k = 0; k <= kMaxShadowCascades; ++k)
+            data.splitDistances[k] = out.map.splits.distances[k];
+        AddCachedShadow(*cache, data, main.light->instanceID);
+        out.cached = true;
     }
     return true;
 }
@@ -201,10 +250,11 @@ void ReleaseForwardShadows(ForwardShadows& shadows)
         // What is drawn after the loop receives no shadow.
         if (GlobalShaderState* global = GetGlobalShaderState())
             ClearShadowKeywords(global->GetKeywords());
-        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool(); pool != nullptr && !shadows.cached)
             pool->ReleaseTemporary(shadows.map.map);
     }
     shadows.map.map = nullptr;
     shadows.light = nullptr;
     shadows.screenSpace = false;
+    shadows.cached = false;
 }

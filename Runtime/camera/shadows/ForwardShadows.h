@@ -29,6 +29,8 @@ struct ForwardShadows
     bool softAllowed = false;
     // map.map is the light's screen-space mask, its cascaded map resolved.
     bool screenSpace = false;
+    // The camera's shadow cache owns map.map.
+    bool cached = false;
 };
 
 // The current tier resolves directional shadows in screen space and the

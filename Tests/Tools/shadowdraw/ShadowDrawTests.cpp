@@ -22,6 +22,9 @@
 #include "Runtime/camera/settings/GraphicsSettings.h"
 #include "Runtime/camera/shadows/ShadowMapSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/camera/lighting/CameraShadowCache.h"
+#include "Runtime/textures/RenderTexture.h"
 #include "Runtime/core/object/PPtr.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/core/memory/MemoryManager.h"
@@ -228,6 +231,49 @@ TEST_F(ShadowCubeDraw, ACasterOutsideTheViewThrowsItsShadowIntoIt)
             EXPECT_LT(Pixel(x, y)[0], lit / 4) << "column " << x << " row " << y;
     for (const auto& [x, y] : {std::pair{16, 8}, std::pair{30, 8}, std::pair{23, 2}, std::pair{23, 13}})
         EXPECT_NEAR(Pixel(x, y)[0], lit, 6) << "column " << x << " row " << y;
+}
+
+// A light whose map is already in the camera's shadow cache is not drawn
+// again that frame: a cached map cleared to the nearest depth, looked up
+// through a matrix that puts every point behind it, shades the whole floor.
+// The cache is emptied after the frame, so the next one draws the map anew.
+TEST_F(ShadowCubeDraw, ACachedShadowMapIsUsedInsteadOfANewOne)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    AddDirectionalLight(1);
+    m_Light->instanceID = AllocateRuntimeInstanceID();
+    LogCapture log;
+    RenderFrameOnce();
+    const int lit = Pixel(6, 8)[0];
+    EXPECT_GT(lit, 170);
+    EXPECT_LT(Pixel(21, 8)[0], lit / 4);
+
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    ASSERT_NE(pool, nullptr);
+    CachedShadowData cached;
+    cached.shadowMap = pool->GetTemporary(16, 16, 1, GetGraphicsCaps().shadowMapTargetsAreDepthTextures ? 3 : 1, 0, 0, 0, 1);
+    ASSERT_NE(cached.shadowMap, nullptr);
+    ASSERT_TRUE(cached.shadowMap->IsCreated() || cached.shadowMap->Create());
+    RenderTexture::SetActive(cached.shadowMap);
+    GraphicsHelper::Clear(Device(), kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 0.0f, 0, nullptr);
+    RenderTexture::SetActive(nullptr);
+    cached.cascadeCount = 1;
+    Matrix4x4f behind;
+    behind.SetScale(Vector3f(0.0f, 0.0f, 0.0f));
+    behind[12] = behind[13] = behind[14] = 0.5f;
+    cached.worldToShadow[0] = behind;
+    AddCachedShadow(m_Camera->GetShadowCache(), cached, m_Light->instanceID);
+    RenderFrameOnce();
+    for (const auto& [x, y] : {std::pair{6, 8}, std::pair{27, 8}, std::pair{21, 2}})
+        EXPECT_LT(Pixel(x, y)[0], lit / 4) << "column " << x << " row " << y;
+    EXPECT_EQ(FindCachedShadow(m_Camera->GetShadowCache(), m_Light->instanceID), nullptr);
+
+    RenderFrameOnce();
+    EXPECT_NEAR(Pixel(6, 8)[0], lit, 2);
+    EXPECT_LT(Pixel(21, 8)[0], lit / 4);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
 }
 
 // With the tier's cascaded maps the light's two cascades are resolved into
