@@ -287,6 +287,65 @@ TEST(ShadowMapSetup, DirectionalCascadePutsACasterAboveItsShadow)
     EXPECT_FLOAT_EQ(placed.MultiplyPoint3(Vector3f(1, 0.5f, 0)).x, 1.0f);
 }
 
+// Close fit: the light's box holds only the part of the slice that holds
+// receivers. The camera looks along +z with a 60-degree view; a floor one
+// unit below it enters the view 1.73 units ahead (where the frustum's bottom
+// reaches it), so the light's box along z runs from there to the shadow
+// distance, not from the near plane. A receiver box wholly inside the slice
+// is its own focus.
+TEST(ShadowMapSetup, CloseFitKeepsWhereTheSliceMeetsTheReceivers)
+{
+    ShadowCullData cull;
+    Matrix4x4f projection, view, clip;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 50.0f);
+    view.SetScale(Vector3f(1, 1, -1));
+    clip = projection;
+    clip *= view;
+    Matrix4x4f::Invert_Full(clip, cull.clipToWorld);
+    cull.projectionNear = 0.3f;
+    cull.projectionFar = 50.0f;
+    cull.shadowDistance = 20.0f;
+    cull.fieldOfView = 60.0f;
+    struct Case
+    {
+        Vector3f receiverMin, receiverMax;
+        float width, height; // along x and along z
+    };
+    const float reach = 20.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    const Case cases[] = {
+        {Vector3f(-100, -1.01f, -100), Vector3f(100, -0.99f, 100), 2.0f * reach, 20.0f - 0.99f / std::tan(30.0f * 3.14159265f / 180.0f)},
+        {Vector3f(-0.5f, -0.5f, 4.5f), Vector3f(0.5f, 0.5f, 5.5f), 1.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        DirectionalCascadeInput input;
+        input.cull = &cull;
+        input.right = Vector3f(1, 0, 0);
+        input.up = Vector3f(0, 0, 1);
+        input.forward = Vector3f(0, -1, 0);
+        input.casterMin = Vector3f(-0.5f, -0.5f, 4.5f);
+        input.casterMax = Vector3f(0.5f, 0.5f, 5.5f);
+        input.receiverMin = c.receiverMin;
+        input.receiverMax = c.receiverMax;
+        input.tileWidth = input.tileHeight = 512;
+        ShadowCascadeInfo cascade;
+        ComputeDirectionalCascade(input, 0.0f, 1.0f, cascade);
+        ASSERT_TRUE(cascade.valid) << "receivers up to z " << c.receiverMax.z;
+        EXPECT_NEAR(2.0f / cascade.projection(0, 0), c.width, 0.05f);
+        EXPECT_NEAR(2.0f / cascade.projection(1, 1), c.height, 0.05f);
+    }
+    // Receivers wholly outside the slice: nothing to fit.
+    DirectionalCascadeInput behind;
+    behind.cull = &cull;
+    behind.casterMin = Vector3f(-1, -1, -1);
+    behind.casterMax = Vector3f(1, 1, 1);
+    behind.receiverMin = Vector3f(-1, -1, -10);
+    behind.receiverMax = Vector3f(1, 1, -5);
+    ShadowCascadeInfo none;
+    ComputeDirectionalCascade(behind, 0.0f, 1.0f, none);
+    EXPECT_FALSE(none.valid);
+}
+
 TEST(ShadowMapSetup, MissingScreenSpaceShaderIsReportedOnce)
 {
     ClearLogOnceSet();
