@@ -10,7 +10,10 @@ void main()
 {
     vec4 position = hlslcc_mtx4x4glstate_matrix_mvp[0] * _glesVertex.x + hlslcc_mtx4x4glstate_matrix_mvp[1] * _glesVertex.y +
                     hlslcc_mtx4x4glstate_matrix_mvp[2] * _glesVertex.z + hlslcc_mtx4x4glstate_matrix_mvp[3] * _glesVertex.w;
-    position.z += norva_LightShadowBias.x * position.w;
+    // Directional maps (y 1) are orthographic: the bias moves depth alike
+    // everywhere. A spot map's bias is in clip space, shrinking with
+    // distance as its depth steps do.
+    position.z += norva_LightShadowBias.y == 1.0 ? norva_LightShadowBias.x * position.w : norva_LightShadowBias.x;
     gl_Position = position;
 }
 #endif

@@ -1,7 +1,8 @@
 #version 300 es
 precision highp float;
-// Diffuse lighting by the main directional light and the ambient light.
-// With SHADOWS_DEPTH the light is taken away where the shadow map holds a
+// Diffuse lighting by the main directional light and the ambient light in
+// the base pass, by one more spot light in the additive pass (SPOT).
+// With SHADOWS_DEPTH the pass's light is taken away where its map holds a
 // caster nearer the light than the pixel (a depth map, compared here);
 // with SHADOWS_SCREEN the light's share is read from the screen-space mask
 // its cascaded map was resolved into.
@@ -49,8 +50,15 @@ void main()
 #elif defined(SHADOWS_SCREEN)
     attenuation = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
 #endif
+#if defined(SPOT)
+    // An additional spot light, from its position; its cone and falloff
+    // are left out (the scenes that use it keep the floor inside both).
+    float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz - worldPosition)), 0.0);
+    fragColor = vec4(_Color.rgb * _LightColor0.rgb * diffuse * attenuation, 0.0);
+#else
     vec3 ambient = vec3(norva_SHAr.w, norva_SHAg.w, norva_SHAb.w);
     float diffuse = _WorldSpaceLightPos0.w == 0.0 ? max(dot(normal, _WorldSpaceLightPos0.xyz), 0.0) : 0.0;
     fragColor = vec4(_Color.rgb * (ambient + _LightColor0.rgb * diffuse * attenuation), _Color.a);
+#endif
 }
 #endif

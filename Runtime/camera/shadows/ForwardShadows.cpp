@@ -11,6 +11,7 @@
 #include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/lighting/CameraShadowCache.h"
+#include "Runtime/camera/lighting/ForwardLights.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
@@ -243,6 +244,133 @@ void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainL
         keywords.Enable(kKeywordShadowsSingleCascade);
 }
 
+void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShadows& shadows)
+{
+    for (AdditionalForwardShadow& record : shadows.additional)
+        if (record.map.map != nullptr)
+            if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                pool->ReleaseTemporary(record.map.map);
+    shadows.additional.clear();
+    const QualitySettings* quality = GetQualitySettings();
+    FillForwardShadowCullData(context, quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0f, shadows.additionalCull);
+}
+
+void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block)
+{
+    const ShadowCullData& cull = shadows.additionalCull;
+    if ((node.data.rendererFlags & kRendererReceiveShadowsBit) == 0 || !IsWithinShadowRange(cull, node.worldAABB))
+        return;
+    const Vector3f a = node.worldAABB.GetMin();
+    const Vector3f b = node.worldAABB.GetMax();
+    for (int32_t k = 0; k < block.pixelLightCount; ++k)
+    {
+        const ActiveLight* light = block.GetLights()[k];
+        if (light == nullptr || light->light == nullptr || light->type != kLightSpot || light->light->shadowType == 0 || !light->castsShadowsInView ||
+            light->shadowEntry < 0)
+            continue;
+        AdditionalForwardShadow* record = nullptr;
+        for (AdditionalForwardShadow& r : shadows.additional)
+            if (r.light == light)
+                record = &r;
+        if (record == nullptr)
+        {
+            // A light wholly beyond the shadow distance casts nothing the
+            // camera shows shadowed.
+            const float ahead = -ViewDepth(cull.worldToCamera, light->light->GetPosition());
+            if (cull.shadowDistance < ahead - light->light->range)
+                continue;
+            record = shadows.additional.emplace_back();
+            if (record == nullptr)
+                continue;
+            *record = AdditionalForwardShadow();
+            record->light = light;
+            record->receiverMin = a;
+            record->receiverMax = b;
+            continue;
+        }
+        record->receiverMin = Vector3f(std::min(record->receiverMin.x, a.x), std::min(record->receiverMin.y, a.y), std::min(record->receiverMin.z, a.z));
+        record->receiverMax = Vector3f(std::max(record->receiverMax.x, b.x), std::max(record->receiverMax.y, b.y), std::max(record->receiverMax.z, b.z));
+    }
+}
+
+void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& shadows)
+{
+    SharedRendererScene* scene = context.scene;
+    const QualitySettings* quality = GetQualitySettings();
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (shadows.additional.empty() || scene == nullptr || quality == nullptr || global == nullptr || !IsGfxDeviceCreated() || !ShadowsSupported(true))
+    {
+        shadows.additional.clear();
+        return;
+    }
+    const QualitySetting& level = quality->GetCurrent();
+    shadows.shadowProjection = level.shadowProjection;
+    shadows.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* target = RenderTexture::GetActive();
+    const RectInt viewport = device.GetViewport();
+    float fadeRadius = 0.0f;
+    const ShadowCullData& cull = shadows.additionalCull;
+    GetShadowFadeCenterAndType(level.shadowProjection == 1, cull.orthographic, cull.fieldOfView, cull.cameraPosition, cull.viewDirection,
+                               cull.shadowDistance, fadeRadius);
+    bool drewAny = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < shadows.additional.size(); ++i)
+    {
+        AdditionalForwardShadow record = shadows.additional[i];
+        const ActiveLight& light = *record.light;
+        RenderNodeQueue casterQueue(kMemTempJobAlloc);
+        const RenderNodeQueue* casterNodes = context.nodeQueue;
+        if (size_t(light.shadowEntry) < scene->shadowCasterSources.size())
+        {
+            PrepareRenderNodeQueue(scene->shadowCasterSources[size_t(light.shadowEntry)], kRenderContextShadowCasters, casterQueue);
+            casterNodes = &casterQueue;
+        }
+        SpotShadowInput input;
+        input.queue = casterNodes;
+        input.light = light.light;
+        input.cull = &cull;
+        input.screenExtent = Vector2f(light.screenRects[0].width, light.screenRects[0].height);
+        input.replacement = context.camera.replacementShader;
+        input.replacementTag = context.camera.replacementTag;
+        bool rendered = false;
+        {
+            GlobalShaderState state(*global);
+            ClearShadowKeywords(state.GetKeywords());
+            rendered = RenderSpotShadowMap(input, level, state, record.map);
+        }
+        drewAny |= record.map.map != nullptr;
+        if (!rendered)
+            continue;
+        record.lightShadowData = ComputeLightShadowData(cull.cameraFar, light.light->shadowStrength, cull.shadowDistance, fadeRadius);
+        shadows.additional[kept++] = record;
+    }
+    shadows.additional.resize_uninitialized(kept);
+    if (drewAny)
+    {
+        RenderTexture::SetActive(target);
+        device.SetViewport(viewport);
+    }
+}
+
+void ApplyForwardAddShadows(const ForwardShadows* shadows, const ActiveLight& light, bool receiving, GlobalShaderState& state)
+{
+    ShaderKeywordSet& keywords = state.GetKeywords();
+    const AdditionalForwardShadow* record = nullptr;
+    if (shadows != nullptr && receiving)
+        for (const AdditionalForwardShadow& r : shadows->additional)
+            if (r.light == &light && r.map.map != nullptr)
+                record = &r;
+    if (record == nullptr)
+    {
+        ClearShadowKeywords(keywords);
+        return;
+    }
+    const SharedLightData& data = *light.light;
+    SetupShadowParameters(state, data, record->map.worldToShadow[0], record->map.map, record->lightShadowData);
+    SetShadowKeywords(keywords, data.type, data.shadowType, shadows->shadowProjection, false, shadows->softAllowed);
+}
+
 void ReleaseForwardShadows(ForwardShadows& shadows)
 {
     if (shadows.map.map != nullptr)
@@ -257,4 +385,14 @@ void ReleaseForwardShadows(ForwardShadows& shadows)
     shadows.light = nullptr;
     shadows.screenSpace = false;
     shadows.cached = false;
+    if (!shadows.additional.empty())
+    {
+        if (GlobalShaderState* global = GetGlobalShaderState())
+            ClearShadowKeywords(global->GetKeywords());
+        for (AdditionalForwardShadow& record : shadows.additional)
+            if (record.map.map != nullptr)
+                if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                    pool->ReleaseTemporary(record.map.map);
+        shadows.additional.clear();
+    }
 }

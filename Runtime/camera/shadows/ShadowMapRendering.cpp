@@ -341,6 +341,68 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
     return true;
 }
 
+bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result)
+{
+    result = ShadowMapResult();
+    if (input.queue == nullptr || input.light == nullptr || input.cull == nullptr || !IsGfxDeviceCreated())
+        return false;
+    const ShadowCullData& cull = *input.cull;
+    const SharedLightData& light = *input.light;
+    ShadowCasterSet casters;
+    GatherShadowCasters(*input.queue, cull, input.replacement, input.replacementTag, casters);
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (casters.records.empty() || pool == nullptr)
+        return false;
+    const int32_t shift = 3 - GetLightShadowResolution(light, quality);
+    const int32_t size =
+        CalculateShadowMapSize(GetShadowMapLimits(), cull.viewWidth, cull.viewHeight, kLightSpot, input.screenExtent, shift, light.shadowCustomResolution);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t format = caps.shadowMapTargetsAreDepthTextures ? 3 : 1;
+    RenderTexture* map = pool->GetTemporary(size, size, 1, format, 0, 0, 0, 1);
+    if (map == nullptr)
+        return false;
+    map->SetName("Shadowmap");
+    map->SetFilterMode(format == 3 && light.shadowType > 1 ? 1 : 0);
+    if (!map->IsCreated() && !map->Create())
+    {
+        pool->ReleaseTemporary(map);
+        return false;
+    }
+    result.map = map;
+    result.width = result.height = size;
+    result.cascadeCount = 1;
+    for (int32_t k = 0; k < kMaxShadowCascades; ++k)
+    {
+        result.worldToShadow[k] = InvalidWorldToShadow(caps.usesReversedZBuffer);
+        result.splitSpheres[k] = Vector4f(0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity());
+    }
+    Matrix4x4f view, projection;
+    ComputeSpotLightShadowMatrices(light, caps.usesReversedZBuffer, view, projection, result.worldToShadow[0]);
+    result.splits.distances[0] = cull.cameraNear;
+    result.splits.distances[1] = cull.shadowDistance;
+
+    GfxDevice& device = GetGfxDevice();
+    const Vector3f position = light.GetPosition();
+    SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(position.x, position.y, position.z, 1.0f));
+    RenderTexture::SetActive(map, 0, -1, 0, 12);
+    GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    // The OpenGL ES devices' clip depth runs from -1 to 1: twice the span.
+    SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(light.shadowBias * 2.0f * (caps.usesReversedZBuffer ? -1.0f : 1.0f), 0.0f, 0.0f, 0.0f));
+    const BuildSettings* build = GetBuildSettings();
+    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
+    DrawShadowCasters(0, cull, *input.queue, casters, dynamicBatching, state);
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventAfterShadowMap);
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    result.drawnCasters = int32_t(casters.records.size());
+    return true;
+}
+
 int32_t FindScreenSpaceShadowsPass(const Shader& shader, bool soft, bool perspective)
 {
     const Lumicode::Shader* runtime = shader.GetRuntimeShader();

@@ -84,6 +84,24 @@ struct DirectionalShadowInput
 bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const QualitySetting& quality, GlobalShaderState& state,
                                 ShadowMapResult& result);
 
+// What a spot light's map is drawn from.
+struct SpotShadowInput
+{
+    const RenderNodeQueue* queue = nullptr;
+    const SharedLightData* light = nullptr;
+    const ShadowCullData* cull = nullptr;
+    // The light's on-screen extent as fractions of the viewport.
+    Vector2f screenExtent = Vector2f(1.0f, 1.0f);
+    Shader* replacement = nullptr;
+    int32_t replacementTag = -1;
+};
+
+// Renders a spot (or area) light's map through its cone's perspective on
+// the main device; false (and nothing held) without casters, a pool or a
+// texture. result.worldToShadow[0] is the receivers' lookup. The caller
+// returns result.map to the pool and restores its own target afterwards.
+bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result);
+
 // What the screen-space collection reads of the camera.
 struct ScreenSpaceShadowCamera
 {
