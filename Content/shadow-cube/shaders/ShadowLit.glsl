@@ -1,11 +1,12 @@
 #version 300 es
 precision highp float;
 // Diffuse lighting by the main directional light and the ambient light in
-// the base pass, by one more spot light in the additive pass (SPOT).
+// the base pass, by one more spot or point light in the additive pass.
 // With SHADOWS_DEPTH the pass's light is taken away where its map holds a
 // caster nearer the light than the pixel (a depth map, compared here);
 // with SHADOWS_SCREEN the light's share is read from the screen-space mask
-// its cascaded map was resolved into.
+// its cascaded map was resolved into; with SHADOWS_CUBE a point light's
+// distance cube is compared.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4norva_WorldToShadow0[4];
@@ -17,7 +18,10 @@ uniform vec4 _LightShadowData;
 uniform vec4 norva_SHAr;
 uniform vec4 norva_SHAg;
 uniform vec4 norva_SHAb;
-#if defined(SHADOWS_DEPTH) || defined(SHADOWS_SCREEN)
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+#elif defined(SHADOWS_DEPTH) || defined(SHADOWS_SCREEN)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
 uniform vec4 _ScreenParams;
@@ -49,10 +53,15 @@ void main()
     attenuation = mix(_LightShadowData.x, 1.0, lit);
 #elif defined(SHADOWS_SCREEN)
     attenuation = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+#elif defined(SHADOWS_CUBE)
+    vec3 fromLight = worldPosition - _LightPositionRange.xyz;
+    float nearest = dot(texture(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    attenuation = length(fromLight) * _LightPositionRange.w <= nearest ? 1.0 : _LightShadowData.x;
 #endif
-#if defined(SPOT)
-    // An additional spot light, from its position; its cone and falloff
-    // are left out (the scenes that use it keep the floor inside both).
+#if defined(SPOT) || defined(POINT)
+    // An additional spot or point light, from its position; a spot's cone
+    // and the falloff are left out (the scenes that use it keep the floor
+    // inside both).
     float diffuse = max(dot(normal, normalize(_WorldSpaceLightPos0.xyz - worldPosition)), 0.0);
     fragColor = vec4(_Color.rgb * _LightColor0.rgb * diffuse * attenuation, 0.0);
 #else

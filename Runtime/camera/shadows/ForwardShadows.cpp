@@ -265,7 +265,8 @@ void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, c
     for (int32_t k = 0; k < block.pixelLightCount; ++k)
     {
         const ActiveLight* light = block.GetLights()[k];
-        if (light == nullptr || light->light == nullptr || light->type != kLightSpot || light->light->shadowType == 0 || !light->castsShadowsInView ||
+        if (light == nullptr || light->light == nullptr || (light->type != kLightSpot && light->type != kLightPoint) || light->light->shadowType == 0 ||
+            !light->castsShadowsInView ||
             light->shadowEntry < 0)
             continue;
         AdditionalForwardShadow* record = nullptr;
@@ -335,9 +336,10 @@ void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& 
         input.replacementTag = context.camera.replacementTag;
         bool rendered = false;
         {
+            // The casters' passes draw the light's kind of map.
             GlobalShaderState state(*global);
-            ClearShadowKeywords(state.GetKeywords());
-            rendered = RenderSpotShadowMap(input, level, state, record.map);
+            SetShadowKeywords(state.GetKeywords(), light.type, light.light->shadowType, level.shadowProjection, false, shadows.softAllowed);
+            rendered = light.type == kLightPoint ? RenderPointShadowMap(input, level, state, record.map) : RenderSpotShadowMap(input, level, state, record.map);
         }
         drewAny |= record.map.map != nullptr;
         if (!rendered)

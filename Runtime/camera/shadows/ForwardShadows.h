@@ -17,8 +17,8 @@ struct RenderQueueEntry;
 struct ForwardLightsBlock;
 struct RenderNode;
 
-// A shadowed spot light other than the main light: its map and the bounds
-// of the objects whose additive passes receive it.
+// A shadowed spot or point light other than the main light: its map and
+// the bounds of the objects whose additive passes receive it.
 struct AdditionalForwardShadow
 {
     const ActiveLight* light = nullptr;
@@ -73,10 +73,10 @@ void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainL
 
 // The other shadowed lights, after the main light's map: Begin takes the
 // camera's shadow range, Add takes an object whose additive passes receive
-// shadows with its light block (its pixel spot lights that cast shadows in
-// view and reach within the shadow distance get a record), Render draws
-// each record's map from the light's culled casters. Lights without
-// casters or a map get none.
+// shadows with its light block (its pixel spot and point lights that cast
+// shadows in view and reach within the shadow distance get a record),
+// Render draws each record's map from the light's culled casters. Lights
+// without casters or a map get none.
 void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShadows& shadows);
 void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block);
 void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& shadows);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
@@ -396,6 +397,85 @@ bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& qua
     const BuildSettings* build = GetBuildSettings();
     const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
     DrawShadowCasters(0, cull, *input.queue, casters, dynamicBatching, state);
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventAfterShadowMap);
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    result.drawnCasters = int32_t(casters.records.size());
+    return true;
+}
+
+bool RenderPointShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result)
+{
+    result = ShadowMapResult();
+    if (input.queue == nullptr || input.light == nullptr || input.cull == nullptr || !IsGfxDeviceCreated())
+        return false;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    // OpenGL ES devices keep the distances in a colour cube of 8-bit channels.
+    if (!caps.hasCubeRenderTargets || !caps.supportsRenderTextureFormat[0])
+        return false;
+    const ShadowCullData& cull = *input.cull;
+    const SharedLightData& light = *input.light;
+    ShadowCasterSet casters;
+    GatherShadowCasters(*input.queue, cull, input.replacement, input.replacementTag, casters);
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (casters.records.empty() || pool == nullptr)
+        return false;
+    const int32_t shift = 3 - GetLightShadowResolution(light, quality);
+    const int32_t size =
+        CalculateShadowMapSize(GetShadowMapLimits(), cull.viewWidth, cull.viewHeight, kLightPoint, input.screenExtent, shift, light.shadowCustomResolution);
+    RenderTexture* map = pool->GetTemporary(size, size, 1, 0, TemporaryRenderTexturePool::kOptionCube, 1, 0, 1);
+    if (map == nullptr)
+        return false;
+    map->SetName("Shadowmap");
+    map->SetFilterMode(0);
+    if (!map->IsCreated() && !map->Create())
+    {
+        pool->ReleaseTemporary(map);
+        return false;
+    }
+    result.map = map;
+    result.width = result.height = size;
+    result.cascadeCount = 1;
+    for (int32_t k = 0; k < kMaxShadowCascades; ++k)
+    {
+        result.worldToShadow[k] = InvalidWorldToShadow(caps.usesReversedZBuffer);
+        result.splitSpheres[k] = Vector4f(0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity());
+    }
+    result.worldToShadow[0] = Matrix4x4f::identity;
+    result.splits.distances[0] = cull.cameraNear;
+    result.splits.distances[1] = cull.shadowDistance;
+
+    GfxDevice& device = GetGfxDevice();
+    const Vector3f position = light.GetPosition();
+    SetBuiltinVectorValue("_LightPositionRange", Vector4f(position.x, position.y, position.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
+    SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(position.x, position.y, position.z, 1.0f));
+    SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(light.shadowBias * 2.0f, 0.0f, 0.0f, 0.0f));
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
+    Matrix4x4f views[6], projections[6];
+    Vector3f forwards[6];
+    ComputePointLightShadowFaces(position, light.range, light.shadowNearPlane, views, projections, forwards);
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const bool savedBackface = device.GetUserBackfaceMode();
+    device.SetUserBackfaceMode(true);
+    const BuildSettings* build = GetBuildSettings();
+    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(map, 0, face, 0, 12);
+        GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+        device.SetProjectionMatrix(projections[face]);
+        device.SetViewMatrix(views[face]);
+        Matrix4x4f viewProjection = projections[face];
+        viewProjection *= views[face];
+        Plane planes[6];
+        ExtractFrustumPlanes(viewProjection, planes);
+        // Each face draws the casters within its four side planes.
+        for (ShadowCasterRecord& record : casters.records)
+            record.mask = IntersectAABBPlanes(*record.bounds, planes, 4) ? 1 : 0;
+        DrawShadowCasters(0, cull, *input.queue, casters, dynamicBatching, state);
+    }
+    device.SetUserBackfaceMode(savedBackface);
     ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventAfterShadowMap);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);

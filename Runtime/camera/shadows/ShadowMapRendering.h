@@ -84,7 +84,7 @@ struct DirectionalShadowInput
 bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const QualitySetting& quality, GlobalShaderState& state,
                                 ShadowMapResult& result);
 
-// What a spot light's map is drawn from.
+// What a spot or point light's map is drawn from.
 struct SpotShadowInput
 {
     const RenderNodeQueue* queue = nullptr;
@@ -101,6 +101,12 @@ struct SpotShadowInput
 // texture. result.worldToShadow[0] is the receivers' lookup. The caller
 // returns result.map to the pool and restores its own target afterwards.
 bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result);
+
+// Renders a point light's map: a cube of the light's distances (over its
+// range, packed into four 8-bit channels) drawn face by face, each face
+// drawing the casters inside its side planes. False (and nothing held)
+// without cube render targets, casters, a pool or a texture.
+bool RenderPointShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result);
 
 // What the screen-space collection reads of the camera.
 struct ScreenSpaceShadowCamera

@@ -62,12 +62,12 @@ protected:
 
     void ReleaseSceneLights() override
     {
-        if (m_Spot != nullptr)
+        if (m_Local != nullptr)
         {
             if (dynamic_array<SharedLightData*>* list = GetLightList())
-                if (auto it = std::find(list->begin(), list->end(), m_Spot); it != list->end())
+                if (auto it = std::find(list->begin(), list->end(), m_Local); it != list->end())
                     list->erase(it);
-            m_Spot->Release(kMemRenderer);
+            m_Local->Release(kMemRenderer);
         }
         if (m_Light != nullptr)
         {
@@ -143,7 +143,7 @@ protected:
 
     bool m_CreatedLightList = false;
     SharedLightData* m_Light = nullptr;
-    SharedLightData* m_Spot = nullptr;
+    SharedLightData* m_Local = nullptr;
     GraphicsSettings* m_Settings = nullptr;
     InstanceID m_CollectionShader = kInstanceIDNone;
 };
@@ -284,36 +284,41 @@ TEST_F(ShadowCubeDraw, ACachedShadowMapIsUsedInsteadOfANewOne)
         ADD_FAILURE() << "unexpected message: " << message.message;
 }
 
-// A shadowed spot light besides the (unshadowed) main light: its additive
-// pass on the floor takes its light away behind the cube. The spot at
-// (-2, 3, 0) shines down along +x through a wide cone; the cube's shadow
-// falls over floor x in [-0.2, 3], seen past the cube's top from x 0.5, up
-// to z +-1 at its far end.
-TEST_F(ShadowCubeDraw, ASpotLightsShadowFallsOnTheFloorInItsAdditivePass)
+// A shadowed spot or point light besides the (unlit) main light: its
+// additive pass on the floor takes its light away behind the cube, from
+// the spot's depth map or the point light's distance cube. The light at
+// (-2, 3, 0) (a spot shining down along +x through a wide cone) throws the
+// cube's shadow over floor x in [-0.2, 3], seen past the cube's top from
+// x 0.5, up to z +-1 at its far end.
+class LocalLightShadowDraw : public ShadowCubeDraw, public testing::WithParamInterface<int32_t>
+{
+};
+
+TEST_P(LocalLightShadowDraw, TheShadowFallsOnTheFloorInTheLightsAdditivePass)
 {
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
     m_Camera->SetTargetSizeOverride(kWidth, kHeight);
-    SharedLightData* spot = NORVA_NEW(SharedLightData, kMemRenderer)();
-    spot->type = kLightSpot;
-    spot->intensity = 1.0f;
-    spot->range = 20.0f;
-    spot->spotAngle = 150.0f;
-    spot->shadowType = 0;
-    spot->shadowCustomResolution = 512;
-    // Perspective depth steps are fine near the light.
-    spot->shadowBias = 0.005f;
+    SharedLightData* local = NORVA_NEW(SharedLightData, kMemRenderer)();
+    local->type = GetParam();
+    local->intensity = 1.0f;
+    local->range = 20.0f;
+    local->spotAngle = 150.0f;
+    local->shadowType = 0;
+    local->shadowCustomResolution = 512;
+    // Depth steps are fine near the light.
+    local->shadowBias = 0.005f;
     const float s = std::sqrt(0.5f);
-    spot->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
-    spot->localToWorld[12] = -2.0f;
-    spot->localToWorld[13] = 3.0f;
-    Matrix4x4f::Invert_Full(spot->localToWorld, spot->worldToLocal);
-    spot->Precalc();
-    m_Spot = spot;
-    // A dim main light draws the base pass; the spot adds its own pass.
+    local->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
+    local->localToWorld[12] = -2.0f;
+    local->localToWorld[13] = 3.0f;
+    Matrix4x4f::Invert_Full(local->localToWorld, local->worldToLocal);
+    local->Precalc();
+    m_Local = local;
+    // An unlit main light draws the base pass; the local light adds its own.
     AddDirectionalLight(0);
     m_Light->intensity = 0.0f;
     m_Light->Precalc();
-    GetLightList()->push_back(spot);
+    GetLightList()->push_back(local);
 
     LogCapture log;
     RenderFrameOnce();
@@ -321,9 +326,9 @@ TEST_F(ShadowCubeDraw, ASpotLightsShadowFallsOnTheFloorInItsAdditivePass)
     for (int x = 0; x < kWidth; ++x)
         for (int y = 0; y < kHeight; ++y)
             unshadowed[x][y] = Pixel(x, y)[0];
-    EXPECT_GT(unshadowed[21][8], 100) << "the spot lights the floor";
+    EXPECT_GT(unshadowed[21][8], 100) << "the light reaches the floor";
 
-    spot->shadowType = 1;
+    local->shadowType = 1;
     RenderFrameOnce();
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
@@ -333,6 +338,8 @@ TEST_F(ShadowCubeDraw, ASpotLightsShadowFallsOnTheFloorInItsAdditivePass)
     for (const auto& [x, y] : {std::pair{4, 8}, std::pair{29, 8}, std::pair{21, 1}, std::pair{21, 14}})
         EXPECT_NEAR(Pixel(x, y)[0], unshadowed[x][y], 3) << "column " << x << " row " << y;
 }
+
+INSTANTIATE_TEST_SUITE_P(SpotAndPoint, LocalLightShadowDraw, testing::Values(int32_t(kLightSpot), int32_t(kLightPoint)));
 
 // With the tier's cascaded maps the light's two cascades are resolved into
 // a screen-space mask from the camera's depth texture, and the floor reads
