@@ -122,6 +122,52 @@ void GatherShadowCasters(const RenderNodeQueue& queue, const ShadowCullData& cul
     }
 }
 
+void CullShadowCastersByCascade(const ShadowCullData& cull, const ShadowCascadeInfo* cascades, int32_t cascadeCount, bool stableFit,
+                                const Vector3f& right, const Vector3f& up, const Vector3f& forward, ShadowCasterRecord* records, size_t recordCount)
+{
+    if (cascadeCount <= 1 && !stableFit)
+        return;
+    const int32_t count = std::clamp(cascadeCount, 1, int32_t(kMaxShadowCascades));
+    for (size_t r = 0; r < recordCount; ++r)
+        records[r].mask = (1 << count) - 1;
+    for (int32_t k = 0; k < count; ++k)
+    {
+        const ShadowCascadeInfo& cascade = cascades[k];
+        if (!cascade.valid)
+            continue;
+        if (stableFit)
+        {
+            const Vector2f centre(Dot(cascade.sphereCenter, right), Dot(cascade.sphereCenter, up));
+            for (size_t r = 0; r < recordCount; ++r)
+            {
+                const AABB& bounds = *records[r].bounds;
+                const Vector2f at(Dot(bounds.m_Center, right), Dot(bounds.m_Center, up));
+                const Vector2f d(at.x - centre.x, at.y - centre.y);
+                if (std::sqrt(d.x * d.x + d.y * d.y) > Magnitude(bounds.m_Extent) + cascade.sphereRadius)
+                    records[r].mask &= ~(1 << k);
+            }
+        }
+        if (count <= 1)
+            continue;
+        // The cascade's part of the view: the near and far planes moved to
+        // its split distances, the side planes left to the light's culling.
+        Plane planes[6];
+        std::copy(cull.shadowCullPlanes, cull.shadowCullPlanes + 6, planes);
+        planes[kFrustumNear].d -= cascade.nearSplit - cull.cameraNear;
+        planes[kFrustumFar].d += cascade.farSplit - cull.shadowDistance;
+        const bool skip[6] = {true, true, true, true, k == 0, k == count - 1};
+        Plane casterPlanes[10];
+        const int planeCount = CalculateShadowCasterCullingPlanes(
+            cull.orthographic, planes, cull.clipToWorld, cull.cameraPosition, kShadowLightDirectional, forward, casterPlanes, skip,
+            cull.projectionNear > 0.0f ? cascade.nearSplit / cull.projectionNear : 1.0f, cull.projectionFar > 0.0f ? cascade.farSplit / cull.projectionFar : 1.0f);
+        if (planeCount == 0)
+            continue;
+        for (size_t r = 0; r < recordCount; ++r)
+            if (!IntersectAABBPlanes(*records[r].bounds, casterPlanes, planeCount))
+                records[r].mask &= ~(1 << k);
+    }
+}
+
 void DrawShadowCasters(int32_t cascade, const ShadowCullData& cull, const RenderNodeQueue& queue, const ShadowCasterSet& casters,
                        bool dynamicBatching, GlobalShaderState& state)
 {
@@ -272,31 +318,8 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
         if (c.valid)
             result.worldToShadow[k] = ApplyCascadeAtlas(c.shadowMatrix, k % columns, k / columns, columns, rows);
     }
-    // A caster away from a cascade's light-space footprint is not drawn there.
-    if (result.cascadeCount > 1)
-        for (ShadowCasterRecord& record : casters.records)
-        {
-            record.mask = 0;
-            for (int32_t k = 0; k < result.cascadeCount; ++k)
-            {
-                if (!cascades[k].valid)
-                    continue;
-                const Matrix4x4f& m = result.worldToShadow[k];
-                Vector3f lo, hi;
-                Vector3f corners[8];
-                record.bounds->GetCorners(corners);
-                lo = hi = m.MultiplyPoint3(corners[0]);
-                for (const Vector3f& p : corners)
-                {
-                    const Vector3f q = m.MultiplyPoint3(p);
-                    lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), 0.0f);
-                    hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), 0.0f);
-                }
-                const float x0 = float(k % columns) / float(columns), y0 = float(k / columns) / float(rows);
-                if (hi.x >= x0 && lo.x <= x0 + 1.0f / float(columns) && hi.y >= y0 && lo.y <= y0 + 1.0f / float(rows))
-                    record.mask |= 1 << k;
-            }
-        }
+    CullShadowCastersByCascade(cull, cascades, result.cascadeCount, fit.stableFit, fit.right, fit.up, fit.forward, casters.records.data(),
+                               casters.records.size());
 
     GfxDevice& device = GetGfxDevice();
     SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(fit.forward.x, fit.forward.y, fit.forward.z, 0.0f));

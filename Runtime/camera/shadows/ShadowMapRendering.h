@@ -49,6 +49,13 @@ struct ShadowCasterSet
 void GatherShadowCasters(const RenderNodeQueue& queue, const ShadowCullData& cull, Shader* replacement, int32_t replacementTag,
                          ShadowCasterSet& out);
 
+// Which cascades draw each caster: all of them at first; with stable fit a
+// caster leaves a cascade whose sphere it misses seen along the light, and
+// with more than one cascade one lying outside the caster planes of the
+// cascade's part of the view. One close-fit cascade leaves the masks at 1.
+void CullShadowCastersByCascade(const ShadowCullData& cull, const ShadowCascadeInfo* cascades, int32_t cascadeCount, bool stableFit,
+                                const Vector3f& right, const Vector3f& up, const Vector3f& forward, ShadowCasterRecord* records, size_t recordCount);
+
 // From the least significant bit: depth (16 bits), sub-mesh (8), mesh key
 // (16), material key (23), two-sided (1).
 uint64_t MakeShadowCasterSortKey(float clipDepth, uint32_t subMesh, uint32_t meshKey, uint32_t materialKey, bool twoSided);
