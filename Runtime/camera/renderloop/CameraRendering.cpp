@@ -22,6 +22,8 @@
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 #include "Runtime/camera/renderloop/Skybox.h"
+#include "Runtime/camera/lighting/ActiveLights.h"
+#include "Runtime/camera/shadows/ForwardShadows.h"
 #include "Runtime/camera/settings/RenderingPropertyNames.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/Managed/ManagedInvocation.h"
@@ -358,8 +360,11 @@ void RenderDepthTextures(Camera& camera, const CameraCullingData& culling, Share
     // buffer directly) and write normals into their own buffers.
     if (deferred)
         wanted = (wanted | kDepthTextureDepth) & ~kDepthTextureDepthNormals;
-    // No light class exists, so no shadow-casting directional light asks
-    // for the depth behind screen-space shadows.
+    // A shadowed directional light resolved into screen space reads each
+    // pixel's position from the depth texture.
+    if (!deferred && state.replacementShader == nullptr && culling.activeLights != nullptr && culling.activeLights->directionalShadows &&
+        ScreenSpaceShadowsWanted())
+        wanted |= kDepthTextureDepth;
     if (wanted == 0 || !GetGraphicsCaps().supportsDepthTextures || !camera.IsValidToRender())
         return;
     if (soft && (wanted & kDepthTextureDepth) != 0)

@@ -300,6 +300,8 @@ void ForwardRenderJob(RenderLoopContext& context, const dynamic_array<RenderQueu
                 const ActiveLight& light = *block->GetLights()[k];
                 const float fade = k == block->pixelLightCount - 1 ? block->lastPixelLightBlend : 1.0f;
                 SetupForwardAddLight(light, state, lit->spotCookie, lit->attenuation, fade);
+                if (shadows != nullptr)
+                    ApplyForwardAddShadows(shadows, light, (node.data.rendererFlags & kRendererReceiveShadowsBit) != 0, state);
                 const bool local = light.type != kLightDirectional;
                 if (local)
                     SetLightScissorRect(light.screenRects, light.stereo, 0, cameraRect, 0, device);
@@ -895,7 +897,24 @@ void RenderForwardLoop(RenderLoopContext& context, const dynamic_array<RenderQue
     // The main light's shadow map is drawn before the camera's target is
     // cleared and drawn into.
     ForwardShadows shadows;
-    const bool shadowed = lit && RenderForwardShadows(context, list.data(), uint32_t(list.size()), shadows);
+    bool shadowed = lit && RenderForwardShadows(context, list.data(), uint32_t(list.size()), shadows);
+    // Then the spot lights' maps for the additive passes that receive them.
+    if (lit && opaque)
+    {
+        BeginAdditionalForwardShadows(context, shadows);
+        for (uint32_t i = 0; i < uint32_t(std::min(list.size(), subShaders.size())); ++i)
+        {
+            const ForwardLightsBlock* block = forwardLighting.BlockOf(i);
+            const Shader* shader = list[i].shader;
+            const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+            const int32_t subShader = subShaders[i];
+            if (block != nullptr && runtime != nullptr && subShader >= 0 && subShader < runtime->GetSubShaderCount() &&
+                runtime->GetSubShader(subShader)->m_ForwardAddShadows)
+                AddForwardShadowReceiver(shadows, nodes[list[i].nodeIndex], *block);
+        }
+        RenderAdditionalForwardShadows(context, shadows);
+        shadowed |= !shadows.additional.empty();
+    }
 
     // No lightmap texture exists to decode: the static values stay zero.
     GlobalShaderState* global = GetGlobalShaderState();

@@ -1,12 +1,15 @@
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
 
+#include <algorithm>
+
+#include "Runtime/camera/culling/ShadowCasterCulling.h"
 #include "Runtime/camera/lighting/LightProbeProxyVolumes.h"
 #include "Runtime/camera/lighting/LightProbes.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/core/memory/MemoryManager.h"
 
 SharedRendererScene::SharedRendererScene(MemoryLabel label)
-    : renderNodeQueue(label), commandBufferNodeQueue(label), forwardLightLists(label), probeProxyVolumes(label)
+    : renderNodeQueue(label), commandBufferNodeQueue(label), forwardLightLists(label), probeProxyVolumes(label), shadowCasterSources(label)
 {
     reflectionProbes.cubeBounds.set_memory_label(label);
     reflectionProbes.cubeData.set_memory_label(label);
@@ -61,7 +64,19 @@ SharedRendererScene* GetOrCreateSharedRendererScene(SharedRendererScene*& slot, 
         return nullptr;
     PrepareRenderNodeQueue(sources, kRenderContextProjectors | kRenderContextComputeLighting, slot->renderNodeQueue);
     if (lights != nullptr)
+    {
         CopyActiveLights(*lights, slot->activeLights);
+        for (const LightShadowCasterCulling* casters : lights->shadowCasters)
+        {
+            RenderNodeSources light = sources;
+            for (int k = 0; k < kRenderNodeSourceListCount; ++k)
+            {
+                light.lists[k].indices = casters->casters[k].indices.data();
+                light.lists[k].count = size_t(std::max(casters->casters[k].count, 0));
+            }
+            slot->shadowCasterSources.push_back(light);
+        }
+    }
     ForwardLightListSettings listSettings;
     listSettings.renderingPath = renderingPath;
     const LightProbes* probes = GetSceneLightProbes();

@@ -26,6 +26,10 @@ public:
     ReflectionProbeDataSet reflectionProbes;
     ReflectionProbeBlend defaultReflection;
     dynamic_array<ProbeVolumeRecord> probeProxyVolumes;
+    // The casters each shadowed light's culling kept, by the light's shadow
+    // entry, as node sources over the culled scene lists. They point into
+    // the culling results, so only the camera's render reads them.
+    dynamic_array<RenderNodeSources> shadowCasterSources;
 
 protected:
     ~SharedRendererScene() override;

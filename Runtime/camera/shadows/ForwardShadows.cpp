@@ -7,9 +7,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/camera/Camera.h"
 #include "Runtime/camera/culling/CullingParameters.h"
+#include "Runtime/camera/lighting/CameraShadowCache.h"
+#include "Runtime/camera/lighting/ForwardLights.h"
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
+#include "Runtime/camera/renderloop/CameraRendering.h"
 #include "Runtime/camera/renderloop/RenderLoopContext.h"
 #include "Runtime/camera/renderloop/RenderQueueEntry.h"
 #include "Runtime/camera/renderloop/SharedRendererScene.h"
@@ -22,6 +27,12 @@
 ForwardShadows::~ForwardShadows()
 {
     ReleaseForwardShadows(*this);
+}
+
+bool ScreenSpaceShadowsWanted()
+{
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    return graphics != nullptr && graphics->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps && ShadowsSupported(true);
 }
 
 void FillForwardShadowCullData(const RenderLoopContext& context, float qualityShadowDistance, ShadowCullData& out)
@@ -91,28 +102,74 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         out.receiverMax = Vector3f(std::max(out.receiverMax.x, b.x), std::max(out.receiverMax.y, b.y), std::max(out.receiverMax.z, b.z));
     }
 
-    const int32_t tier = GetGraphicsCaps().activeTier;
-    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
-    const bool tierCascades = graphics != nullptr && graphics->GetTierSettings(tier).useCascadedShadowMaps;
+    const bool tierCascades = ScreenSpaceShadowsWanted();
     // Cascaded maps are collected into screen space; without the shader
     // that does it the light renders unshadowed.
     if (tierCascades && GetScreenSpaceShadowsMaterial() == nullptr)
         return false;
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (global == nullptr)
+        return false;
+
+    // The values receivers read the map (or mask) through.
+    const auto publish = [&]() {
+        out.light = &main;
+        out.shadowProjection = level.shadowProjection;
+        out.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
+        float fadeRadius = 0.0f;
+        const Vector4f fade = GetShadowFadeCenterAndType(level.shadowProjection == 1, out.cull.orthographic, out.cull.fieldOfView,
+                                                         out.cull.cameraPosition, out.cull.viewDirection, out.cull.shadowDistance, fadeRadius);
+        SetBuiltinVectorValue("norva_ShadowFadeCenterAndType", fade);
+        out.lightShadowData = ComputeLightShadowData(out.cull.cameraFar, main.light->shadowStrength, out.cull.shadowDistance, fadeRadius);
+        SetCascadedShadowParameters(*global, out.map.worldToShadow, out.map.cascadeCount, out.map.splits.distances, out.map.splitSpheres);
+    };
+
+    // A map made for the light earlier in the camera's frame is used again
+    // (a mask when the tier resolves in screen space); the cache owns it.
+    // Lights without an identity are never cached.
+    Camera* camera = main.light->instanceID != kInstanceIDNone ? GetCameraRegistry().GetCurrentCamera() : nullptr;
+    CameraShadowCache* cache = camera != nullptr ? &camera->GetShadowCache() : nullptr;
+    if (cache != nullptr)
+        if (const CachedShadowData* cached = FindCachedShadow(*cache, main.light->instanceID); cached != nullptr && cached->shadowMap != nullptr)
+        {
+            out.map.map = cached->shadowMap;
+            out.map.width = cached->shadowMap->GetDataWidth();
+            out.map.height = cached->shadowMap->GetDataHeight();
+            out.map.cascadeCount = cached->cascadeCount;
+            out.map.splits.count = cached->cascadeCount;
+            for (int k = 0; k < kMaxShadowCascades; ++k)
+            {
+                out.map.worldToShadow[k] = cached->worldToShadow[k];
+                out.map.splitSpheres[k] = cached->splitSpheres[k];
+            }
+            for (int k = 0; k <= kMaxShadowCascades; ++k)
+                out.map.splits.distances[k] = cached->splitDistances[k];
+            out.cached = true;
+            out.screenSpace = tierCascades;
+            publish();
+            return true;
+        }
+
+    // The casters are those the light's culling kept, in view or not; a
+    // render whose culling gathered none for the light draws from the
+    // camera's own nodes.
+    RenderNodeQueue casterQueue(kMemTempJobAlloc);
+    const RenderNodeQueue* casterNodes = context.nodeQueue;
+    if (main.shadowEntry >= 0 && size_t(main.shadowEntry) < scene->shadowCasterSources.size())
+    {
+        PrepareRenderNodeQueue(scene->shadowCasterSources[size_t(main.shadowEntry)], kRenderContextShadowCasters, casterQueue);
+        casterNodes = &casterQueue;
+    }
 
     DirectionalShadowInput input;
-    input.queue = context.nodeQueue;
+    input.queue = casterNodes;
     input.light = main.light;
     input.cull = &out.cull;
     input.receiverMin = out.receiverMin;
     input.receiverMax = out.receiverMax;
     input.replacement = context.camera.replacementShader;
     input.replacementTag = context.camera.replacementTag;
-    // Receivers read one map through one matrix until cascaded maps are
-    // collected into screen space.
-    input.tierCascades = false;
-    GlobalShaderState* global = GetGlobalShaderState();
-    if (global == nullptr)
-        return false;
+    input.tierCascades = tierCascades;
     GfxDevice& device = GetGfxDevice();
     RenderTexture* target = RenderTexture::GetActive();
     const RectInt viewport = device.GetViewport();
@@ -122,7 +179,29 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         ClearShadowKeywords(state.GetKeywords());
         rendered = RenderDirectionalShadowMap(input, level, state, out.map);
     }
-    if (out.map.map != nullptr)
+    const bool mapMade = out.map.map != nullptr;
+    if (rendered)
+    {
+        publish();
+        if (tierCascades)
+        {
+            // The collection reads the light's values as the receivers would.
+            SetupShadowParameters(*global, *main.light, out.map.worldToShadow[0], out.map.map, out.lightShadowData);
+            ScreenSpaceShadowCamera view;
+            view.worldToCamera = context.camera.worldToCamera;
+            view.projection = context.camera.projection;
+            view.width = context.camera.viewport[2];
+            view.height = context.camera.viewport[3];
+            view.orthographic = context.camera.orthographic;
+            GlobalShaderState state(*global);
+            // The map goes back to the pool inside; the mask takes its place.
+            RenderTexture* mask = CollectScreenSpaceShadows(view, *main.light, out.map.map, main.light->shadowType, level.shadowProjection, state);
+            out.map.map = mask;
+            out.screenSpace = true;
+            rendered = mask != nullptr;
+        }
+    }
+    if (mapMade)
     {
         RenderTexture::SetActive(target);
         device.SetViewport(viewport);
@@ -132,15 +211,21 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
         ReleaseForwardShadows(out);
         return false;
     }
-    out.light = &main;
-    out.shadowProjection = level.shadowProjection;
-    out.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
-    float fadeRadius = 0.0f;
-    const Vector4f fade = GetShadowFadeCenterAndType(level.shadowProjection == 1, out.cull.orthographic, out.cull.fieldOfView, out.cull.cameraPosition,
-                                                     out.cull.viewDirection, out.cull.shadowDistance, fadeRadius);
-    SetBuiltinVectorValue("norva_ShadowFadeCenterAndType", fade);
-    out.lightShadowData = ComputeLightShadowData(out.cull.cameraFar, main.light->shadowStrength, out.cull.shadowDistance, fadeRadius);
-    SetCascadedShadowParameters(*global, out.map.worldToShadow, out.map.cascadeCount, out.map.splits.distances, out.map.splitSpheres);
+    if (cache != nullptr)
+    {
+        CachedShadowData data;
+        data.shadowMap = out.map.map;
+        data.cascadeCount = out.map.cascadeCount;
+        for (int k = 0; k < kMaxShadowCascades; ++k)
+        {
+            data.worldToShadow[k] = out.map.worldToShadow[k];
+            data.splitSpheres[k] = out.map.splitSpheres[k];
+        }
+        for (int k = 0; k <= kMaxShadowCascades; ++k)
+            data.splitDistances[k] = out.map.splits.distances[k];
+        AddCachedShadow(*cache, data, main.light->instanceID);
+        out.cached = true;
+    }
     return true;
 }
 
@@ -154,9 +239,138 @@ void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainL
     }
     const SharedLightData& light = *shadows->light->light;
     SetupShadowParameters(state, light, shadows->map.worldToShadow[0], shadows->map.map, shadows->lightShadowData);
-    SetShadowKeywords(keywords, light.type, light.shadowType, shadows->shadowProjection, false, shadows->softAllowed);
+    SetShadowKeywords(keywords, light.type, light.shadowType, shadows->shadowProjection, shadows->screenSpace, shadows->softAllowed);
     if (shadows->map.cascadeCount <= 1)
         keywords.Enable(kKeywordShadowsSingleCascade);
+}
+
+void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShadows& shadows)
+{
+    for (AdditionalForwardShadow& record : shadows.additional)
+        if (record.map.map != nullptr)
+            if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                pool->ReleaseTemporary(record.map.map);
+    shadows.additional.clear();
+    const QualitySettings* quality = GetQualitySettings();
+    FillForwardShadowCullData(context, quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0f, shadows.additionalCull);
+}
+
+void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block)
+{
+    const ShadowCullData& cull = shadows.additionalCull;
+    if ((node.data.rendererFlags & kRendererReceiveShadowsBit) == 0 || !IsWithinShadowRange(cull, node.worldAABB))
+        return;
+    const Vector3f a = node.worldAABB.GetMin();
+    const Vector3f b = node.worldAABB.GetMax();
+    for (int32_t k = 0; k < block.pixelLightCount; ++k)
+    {
+        const ActiveLight* light = block.GetLights()[k];
+        if (light == nullptr || light->light == nullptr || (light->type != kLightSpot && light->type != kLightPoint) || light->light->shadowType == 0 ||
+            !light->castsShadowsInView ||
+            light->shadowEntry < 0)
+            continue;
+        AdditionalForwardShadow* record = nullptr;
+        for (AdditionalForwardShadow& r : shadows.additional)
+            if (r.light == light)
+                record = &r;
+        if (record == nullptr)
+        {
+            // A light wholly beyond the shadow distance casts nothing the
+            // camera shows shadowed.
+            const float ahead = -ViewDepth(cull.worldToCamera, light->light->GetPosition());
+            if (cull.shadowDistance < ahead - light->light->range)
+                continue;
+            record = shadows.additional.emplace_back();
+            if (record == nullptr)
+                continue;
+            *record = AdditionalForwardShadow();
+            record->light = light;
+            record->receiverMin = a;
+            record->receiverMax = b;
+            continue;
+        }
+        record->receiverMin = Vector3f(std::min(record->receiverMin.x, a.x), std::min(record->receiverMin.y, a.y), std::min(record->receiverMin.z, a.z));
+        record->receiverMax = Vector3f(std::max(record->receiverMax.x, b.x), std::max(record->receiverMax.y, b.y), std::max(record->receiverMax.z, b.z));
+    }
+}
+
+void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& shadows)
+{
+    SharedRendererScene* scene = context.scene;
+    const QualitySettings* quality = GetQualitySettings();
+    GlobalShaderState* global = GetGlobalShaderState();
+    if (shadows.additional.empty() || scene == nullptr || quality == nullptr || global == nullptr || !IsGfxDeviceCreated() || !ShadowsSupported(true))
+    {
+        shadows.additional.clear();
+        return;
+    }
+    const QualitySetting& level = quality->GetCurrent();
+    shadows.shadowProjection = level.shadowProjection;
+    shadows.softAllowed = SoftShadowsAllowed(level.shadows, level.shadowDistance);
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture* target = RenderTexture::GetActive();
+    const RectInt viewport = device.GetViewport();
+    float fadeRadius = 0.0f;
+    const ShadowCullData& cull = shadows.additionalCull;
+    GetShadowFadeCenterAndType(level.shadowProjection == 1, cull.orthographic, cull.fieldOfView, cull.cameraPosition, cull.viewDirection,
+                               cull.shadowDistance, fadeRadius);
+    bool drewAny = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < shadows.additional.size(); ++i)
+    {
+        AdditionalForwardShadow record = shadows.additional[i];
+        const ActiveLight& light = *record.light;
+        RenderNodeQueue casterQueue(kMemTempJobAlloc);
+        const RenderNodeQueue* casterNodes = context.nodeQueue;
+        if (size_t(light.shadowEntry) < scene->shadowCasterSources.size())
+        {
+            PrepareRenderNodeQueue(scene->shadowCasterSources[size_t(light.shadowEntry)], kRenderContextShadowCasters, casterQueue);
+            casterNodes = &casterQueue;
+        }
+        SpotShadowInput input;
+        input.queue = casterNodes;
+        input.light = light.light;
+        input.cull = &cull;
+        input.screenExtent = Vector2f(light.screenRects[0].width, light.screenRects[0].height);
+        input.replacement = context.camera.replacementShader;
+        input.replacementTag = context.camera.replacementTag;
+        bool rendered = false;
+        {
+            // The casters' passes draw the light's kind of map.
+            GlobalShaderState state(*global);
+            SetShadowKeywords(state.GetKeywords(), light.type, light.light->shadowType, level.shadowProjection, false, shadows.softAllowed);
+            rendered = light.type == kLightPoint ? RenderPointShadowMap(input, level, state, record.map) : RenderSpotShadowMap(input, level, state, record.map);
+        }
+        drewAny |= record.map.map != nullptr;
+        if (!rendered)
+            continue;
+        record.lightShadowData = ComputeLightShadowData(cull.cameraFar, light.light->shadowStrength, cull.shadowDistance, fadeRadius);
+        shadows.additional[kept++] = record;
+    }
+    shadows.additional.resize_uninitialized(kept);
+    if (drewAny)
+    {
+        RenderTexture::SetActive(target);
+        device.SetViewport(viewport);
+    }
+}
+
+void ApplyForwardAddShadows(const ForwardShadows* shadows, const ActiveLight& light, bool receiving, GlobalShaderState& state)
+{
+    ShaderKeywordSet& keywords = state.GetKeywords();
+    const AdditionalForwardShadow* record = nullptr;
+    if (shadows != nullptr && receiving)
+        for (const AdditionalForwardShadow& r : shadows->additional)
+            if (r.light == &light && r.map.map != nullptr)
+                record = &r;
+    if (record == nullptr)
+    {
+        ClearShadowKeywords(keywords);
+        return;
+    }
+    const SharedLightData& data = *light.light;
+    SetupShadowParameters(state, data, record->map.worldToShadow[0], record->map.map, record->lightShadowData);
+    SetShadowKeywords(keywords, data.type, data.shadowType, shadows->shadowProjection, false, shadows->softAllowed);
 }
 
 void ReleaseForwardShadows(ForwardShadows& shadows)
@@ -166,9 +380,21 @@ void ReleaseForwardShadows(ForwardShadows& shadows)
         // What is drawn after the loop receives no shadow.
         if (GlobalShaderState* global = GetGlobalShaderState())
             ClearShadowKeywords(global->GetKeywords());
-        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+        if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool(); pool != nullptr && !shadows.cached)
             pool->ReleaseTemporary(shadows.map.map);
     }
     shadows.map.map = nullptr;
     shadows.light = nullptr;
+    shadows.screenSpace = false;
+    shadows.cached = false;
+    if (!shadows.additional.empty())
+    {
+        if (GlobalShaderState* global = GetGlobalShaderState())
+            ClearShadowKeywords(global->GetKeywords());
+        for (AdditionalForwardShadow& record : shadows.additional)
+            if (record.map.map != nullptr)
+                if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                    pool->ReleaseTemporary(record.map.map);
+        shadows.additional.clear();
+    }
 }

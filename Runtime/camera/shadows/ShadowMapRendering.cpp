@@ -9,9 +9,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/renderloop/CommandBufferEvents.h"
+#include "Runtime/camera/renderloop/DeviceMatrices.h"
 #include "Runtime/camera/renderloop/DrawBatcher.h"
 #include "Runtime/camera/renderloop/DrawStateHelpers.h"
 #include "Runtime/camera/renderloop/IntroSort.h"
@@ -24,6 +26,8 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/lumicode/LumicodeShader.h"
+#include "Runtime/shaders/lumicode/ShaderTags.h"
 #include "Runtime/textures/RenderTexture.h"
 #include "Runtime/textures/TemporaryRenderTexturePool.h"
 
@@ -115,6 +119,52 @@ void GatherShadowCasters(const RenderNodeQueue& queue, const ShadowCullData& cul
     {
         out.visibleMin = allMin;
         out.visibleMax = allMax;
+    }
+}
+
+void CullShadowCastersByCascade(const ShadowCullData& cull, const ShadowCascadeInfo* cascades, int32_t cascadeCount, bool stableFit,
+                                const Vector3f& right, const Vector3f& up, const Vector3f& forward, ShadowCasterRecord* records, size_t recordCount)
+{
+    if (cascadeCount <= 1 && !stableFit)
+        return;
+    const int32_t count = std::clamp(cascadeCount, 1, int32_t(kMaxShadowCascades));
+    for (size_t r = 0; r < recordCount; ++r)
+        records[r].mask = (1 << count) - 1;
+    for (int32_t k = 0; k < count; ++k)
+    {
+        const ShadowCascadeInfo& cascade = cascades[k];
+        if (!cascade.valid)
+            continue;
+        if (stableFit)
+        {
+            const Vector2f centre(Dot(cascade.sphereCenter, right), Dot(cascade.sphereCenter, up));
+            for (size_t r = 0; r < recordCount; ++r)
+            {
+                const AABB& bounds = *records[r].bounds;
+                const Vector2f at(Dot(bounds.m_Center, right), Dot(bounds.m_Center, up));
+                const Vector2f d(at.x - centre.x, at.y - centre.y);
+                if (std::sqrt(d.x * d.x + d.y * d.y) > Magnitude(bounds.m_Extent) + cascade.sphereRadius)
+                    records[r].mask &= ~(1 << k);
+            }
+        }
+        if (count <= 1)
+            continue;
+        // The cascade's part of the view: the near and far planes moved to
+        // its split distances, the side planes left to the light's culling.
+        Plane planes[6];
+        std::copy(cull.shadowCullPlanes, cull.shadowCullPlanes + 6, planes);
+        planes[kFrustumNear].d -= cascade.nearSplit - cull.cameraNear;
+        planes[kFrustumFar].d += cascade.farSplit - cull.shadowDistance;
+        const bool skip[6] = {true, true, true, true, k == 0, k == count - 1};
+        Plane casterPlanes[10];
+        const int planeCount = CalculateShadowCasterCullingPlanes(
+            cull.orthographic, planes, cull.clipToWorld, cull.cameraPosition, kShadowLightDirectional, forward, casterPlanes, skip,
+            cull.projectionNear > 0.0f ? cascade.nearSplit / cull.projectionNear : 1.0f, cull.projectionFar > 0.0f ? cascade.farSplit / cull.projectionFar : 1.0f);
+        if (planeCount == 0)
+            continue;
+        for (size_t r = 0; r < recordCount; ++r)
+            if (!IntersectAABBPlanes(*records[r].bounds, casterPlanes, planeCount))
+                records[r].mask &= ~(1 << k);
     }
 }
 
@@ -268,31 +318,8 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
         if (c.valid)
             result.worldToShadow[k] = ApplyCascadeAtlas(c.shadowMatrix, k % columns, k / columns, columns, rows);
     }
-    // A caster away from a cascade's light-space footprint is not drawn there.
-    if (result.cascadeCount > 1)
-        for (ShadowCasterRecord& record : casters.records)
-        {
-            record.mask = 0;
-            for (int32_t k = 0; k < result.cascadeCount; ++k)
-            {
-                if (!cascades[k].valid)
-                    continue;
-                const Matrix4x4f& m = result.worldToShadow[k];
-                Vector3f lo, hi;
-                Vector3f corners[8];
-                record.bounds->GetCorners(corners);
-                lo = hi = m.MultiplyPoint3(corners[0]);
-                for (const Vector3f& p : corners)
-                {
-                    const Vector3f q = m.MultiplyPoint3(p);
-                    lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), 0.0f);
-                    hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), 0.0f);
-                }
-                const float x0 = float(k % columns) / float(columns), y0 = float(k / columns) / float(rows);
-                if (hi.x >= x0 && lo.x <= x0 + 1.0f / float(columns) && hi.y >= y0 && lo.y <= y0 + 1.0f / float(rows))
-                    record.mask |= 1 << k;
-            }
-        }
+    CullShadowCastersByCascade(cull, cascades, result.cascadeCount, fit.stableFit, fit.right, fit.up, fit.forward, casters.records.data(),
+                               casters.records.size());
 
     GfxDevice& device = GetGfxDevice();
     SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(fit.forward.x, fit.forward.y, fit.forward.z, 0.0f));
@@ -336,4 +363,267 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
         if (record.mask != 0)
             ++result.drawnCasters;
     return true;
+}
+
+bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result)
+{
+    result = ShadowMapResult();
+    if (input.queue == nullptr || input.light == nullptr || input.cull == nullptr || !IsGfxDeviceCreated())
+        return false;
+    const ShadowCullData& cull = *input.cull;
+    const SharedLightData& light = *input.light;
+    ShadowCasterSet casters;
+    GatherShadowCasters(*input.queue, cull, input.replacement, input.replacementTag, casters);
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (casters.records.empty() || pool == nullptr)
+        return false;
+    const int32_t shift = 3 - GetLightShadowResolution(light, quality);
+    const int32_t size =
+        CalculateShadowMapSize(GetShadowMapLimits(), cull.viewWidth, cull.viewHeight, kLightSpot, input.screenExtent, shift, light.shadowCustomResolution);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t format = caps.shadowMapTargetsAreDepthTextures ? 3 : 1;
+    RenderTexture* map = pool->GetTemporary(size, size, 1, format, 0, 0, 0, 1);
+    if (map == nullptr)
+        return false;
+    map->SetName("Shadowmap");
+    map->SetFilterMode(format == 3 && light.shadowType > 1 ? 1 : 0);
+    if (!map->IsCreated() && !map->Create())
+    {
+        pool->ReleaseTemporary(map);
+        return false;
+    }
+    result.map = map;
+    result.width = result.height = size;
+    result.cascadeCount = 1;
+    for (int32_t k = 0; k < kMaxShadowCascades; ++k)
+    {
+        result.worldToShadow[k] = InvalidWorldToShadow(caps.usesReversedZBuffer);
+        result.splitSpheres[k] = Vector4f(0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity());
+    }
+    Matrix4x4f view, projection;
+    ComputeSpotLightShadowMatrices(light, caps.usesReversedZBuffer, view, projection, result.worldToShadow[0]);
+    result.splits.distances[0] = cull.cameraNear;
+    result.splits.distances[1] = cull.shadowDistance;
+
+    GfxDevice& device = GetGfxDevice();
+    const Vector3f position = light.GetPosition();
+    SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(position.x, position.y, position.z, 1.0f));
+    RenderTexture::SetActive(map, 0, -1, 0, 12);
+    GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    // The OpenGL ES devices' clip depth runs from -1 to 1: twice the span.
+    SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(light.shadowBias * 2.0f * (caps.usesReversedZBuffer ? -1.0f : 1.0f), 0.0f, 0.0f, 0.0f));
+    const BuildSettings* build = GetBuildSettings();
+    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
+    DrawShadowCasters(0, cull, *input.queue, casters, dynamicBatching, state);
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventAfterShadowMap);
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    result.drawnCasters = int32_t(casters.records.size());
+    return true;
+}
+
+bool RenderPointShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result)
+{
+    result = ShadowMapResult();
+    if (input.queue == nullptr || input.light == nullptr || input.cull == nullptr || !IsGfxDeviceCreated())
+        return false;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    // OpenGL ES devices keep the distances in a colour cube of 8-bit channels.
+    if (!caps.hasCubeRenderTargets || !caps.supportsRenderTextureFormat[0])
+        return false;
+    const ShadowCullData& cull = *input.cull;
+    const SharedLightData& light = *input.light;
+    ShadowCasterSet casters;
+    GatherShadowCasters(*input.queue, cull, input.replacement, input.replacementTag, casters);
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    if (casters.records.empty() || pool == nullptr)
+        return false;
+    const int32_t shift = 3 - GetLightShadowResolution(light, quality);
+    const int32_t size =
+        CalculateShadowMapSize(GetShadowMapLimits(), cull.viewWidth, cull.viewHeight, kLightPoint, input.screenExtent, shift, light.shadowCustomResolution);
+    RenderTexture* map = pool->GetTemporary(size, size, 1, 0, TemporaryRenderTexturePool::kOptionCube, 1, 0, 1);
+    if (map == nullptr)
+        return false;
+    map->SetName("Shadowmap");
+    map->SetFilterMode(0);
+    if (!map->IsCreated() && !map->Create())
+    {
+        pool->ReleaseTemporary(map);
+        return false;
+    }
+    result.map = map;
+    result.width = result.height = size;
+    result.cascadeCount = 1;
+    for (int32_t k = 0; k < kMaxShadowCascades; ++k)
+    {
+        result.worldToShadow[k] = InvalidWorldToShadow(caps.usesReversedZBuffer);
+        result.splitSpheres[k] = Vector4f(0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity());
+    }
+    result.worldToShadow[0] = Matrix4x4f::identity;
+    result.splits.distances[0] = cull.cameraNear;
+    result.splits.distances[1] = cull.shadowDistance;
+
+    GfxDevice& device = GetGfxDevice();
+    const Vector3f position = light.GetPosition();
+    SetBuiltinVectorValue("_LightPositionRange", Vector4f(position.x, position.y, position.z, light.range > 0.0f ? 1.0f / light.range : 0.0f));
+    SetBuiltinVectorValue("_WorldSpaceLightPos0", Vector4f(position.x, position.y, position.z, 1.0f));
+    SetBuiltinVectorValue("norva_LightShadowBias", Vector4f(light.shadowBias * 2.0f, 0.0f, 0.0f, 0.0f));
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventBeforeShadowMap);
+    Matrix4x4f views[6], projections[6];
+    Vector3f forwards[6];
+    ComputePointLightShadowFaces(position, light.range, light.shadowNearPlane, views, projections, forwards);
+    const Matrix4x4f savedProjection = device.GetProjectionMatrix();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    const bool savedBackface = device.GetUserBackfaceMode();
+    device.SetUserBackfaceMode(true);
+    const BuildSettings* build = GetBuildSettings();
+    const bool dynamicBatching = build != nullptr && build->enableDynamicBatching && !state.IsJobifiedRendering();
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(map, 0, face, 0, 12);
+        GraphicsHelper::Clear(device, kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0, nullptr);
+        device.SetProjectionMatrix(projections[face]);
+        device.SetViewMatrix(views[face]);
+        Matrix4x4f viewProjection = projections[face];
+        viewProjection *= views[face];
+        Plane planes[6];
+        ExtractFrustumPlanes(viewProjection, planes);
+        // Each face draws the casters within its four side planes.
+        for (ShadowCasterRecord& record : casters.records)
+            record.mask = IntersectAABBPlanes(*record.bounds, planes, 4) ? 1 : 0;
+        DrawShadowCasters(0, cull, *input.queue, casters, dynamicBatching, state);
+    }
+    device.SetUserBackfaceMode(savedBackface);
+    ExecuteCommandBufferEvent(light.FindCommandBuffers(), kLightEventAfterShadowMap);
+    device.SetProjectionMatrix(savedProjection);
+    device.SetViewMatrix(savedView);
+    result.drawnCasters = int32_t(casters.records.size());
+    return true;
+}
+
+int32_t FindScreenSpaceShadowsPass(const Shader& shader, bool soft, bool perspective)
+{
+    const Lumicode::Shader* runtime = shader.GetRuntimeShader();
+    const Lumicode::SubShader* sub = runtime != nullptr && runtime->GetSubShaderCount() > 0 ? runtime->GetActiveSubShader() : nullptr;
+    if (sub == nullptr)
+        return 0;
+    const int32_t filterTag = Lumicode::GetShaderTagID("ShadowmapFilter");
+    const auto find = [&](const char* value) {
+        const int32_t id = Lumicode::GetShaderTagID(value);
+        for (int32_t i = 0; i < sub->GetPassCount(); ++i)
+            if (sub->GetPass(i)->m_Tags.Find(filterTag) == id)
+                return i;
+        return -1;
+    };
+    int32_t pass = -1;
+    if (soft)
+    {
+        if (perspective)
+            pass = find("PCF_5x5_FORCE_INV_PROJECTION_IN_PS");
+        if (pass <= 0)
+            pass = find("PCF_5x5");
+    }
+    else if (perspective)
+        pass = find("HardShadow_FORCE_INV_PROJECTION_IN_PS");
+    return pass > 0 ? pass : 0;
+}
+
+RenderTexture* CollectScreenSpaceShadows(const ScreenSpaceShadowCamera& camera, const SharedLightData& light, RenderTexture* shadowMap,
+                                         int32_t shadowType, int32_t shadowProjection, GlobalShaderState& state)
+{
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    const auto releaseMap = [&]() {
+        if (!camera.stereo && shadowMap != nullptr && pool != nullptr)
+            pool->ReleaseTemporary(shadowMap);
+    };
+    Material* material = GetScreenSpaceShadowsMaterial();
+    if (material == nullptr || pool == nullptr || !IsGfxDeviceCreated() || camera.width <= 0 || camera.height <= 0)
+    {
+        releaseMap();
+        return nullptr;
+    }
+    ShaderKeywordSet& keywords = state.GetKeywords();
+    const bool splitSpheres = shadowType != 0 && shadowProjection == 1;
+    for (int k = kKeywordShadowsDepth; k <= kKeywordShadowsSplitSpheres; ++k)
+        keywords.Disable(k);
+    keywords.Enable(kKeywordShadowsDepth);
+    if (splitSpheres)
+        keywords.Enable(kKeywordShadowsSplitSpheres);
+
+    RenderTexture* mask = pool->GetTemporary(camera.width, camera.height, 0, 0, 0, 0, 0, 1);
+    if (mask == nullptr || (!mask->IsCreated() && !mask->Create()))
+    {
+        if (mask != nullptr)
+            pool->ReleaseTemporary(mask);
+        releaseMap();
+        ClearShadowKeywords(keywords);
+        return nullptr;
+    }
+    mask->SetName("Screenspace ShadowMap");
+    GfxDevice& device = GetGfxDevice();
+    DeviceMatricesScope matrices(device);
+    RenderTexture::SetActive(mask);
+    GraphicsHelper::Clear(device, kGfxClearColor, ColorRGBAf(1, 0, 1, 0), 1.0f, 0, nullptr);
+    LoadOrthoProjection(device, -1.0f, 100.0f);
+    static FastPropertyName shadowMapName;
+    if (!shadowMapName.IsValid())
+        shadowMapName.Init("_ShadowMapTexture");
+    material->SetTexture(shadowMapName, shadowMap);
+
+    RenderEventCommandBuffers* buffers = light.FindCommandBuffers();
+    ExecuteCommandBufferEvent(buffers, kLightEventBeforeScreenspaceMask);
+
+    const QualitySettings* quality = GetQualitySettings();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool soft = shadowType == 2 && quality != nullptr && SoftShadowsAllowed(quality->GetCurrent().shadows, quality->GetCurrent().shadowDistance) &&
+                      caps.shaderLevel > 29;
+    const Matrix4x4f& p = camera.projection;
+    const bool perspective = !camera.orthographic && !(p(3, 0) == 0.0f && p(3, 1) == 0.0f && p(3, 2) == 0.0f && p(3, 3) == 1.0f);
+    Shader* shader = material->GetShader();
+    const Lumicode::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+    const uint32_t* channels =
+        runtime != nullptr ? material->SetPass(FindScreenSpaceShadowsPass(*shader, soft, perspective), state, runtime->m_ActiveSubShader) : nullptr;
+    if (channels != nullptr)
+    {
+        // Each corner carries its far-plane point in camera space (z
+        // forward): the shader scales it by the pixel's linear depth.
+        Matrix4x4f inverse;
+        Matrix4x4f::Invert_Full(camera.projection, inverse);
+        static const float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        device.ImmediateBegin(kPrimitiveQuads, channels);
+        for (const auto& corner : kCorners)
+        {
+            const float* m = inverse.m_Data;
+            const float x = 2.0f * corner[0] - 1.0f, y = 2.0f * corner[1] - 1.0f;
+            const float px = m[0] * x + m[4] * y + m[8] + m[12];
+            const float py = m[1] * x + m[5] * y + m[9] + m[13];
+            const float pz = m[2] * x + m[6] * y + m[10] + m[14];
+            float pw = m[3] * x + m[7] * y + m[11] + m[15];
+            pw = pw != 0.0f ? pw : 1.0f;
+            device.ImmediateTexCoord(0, corner[0], corner[1], 0.0f);
+            device.ImmediateNormal(px / pw, py / pw, -pz / pw);
+            device.ImmediateVertex(corner[0], corner[1], 0.1f);
+        }
+        device.ImmediateEnd();
+    }
+    releaseMap();
+
+    keywords.Disable(kKeywordShadowsDepth);
+    keywords.Disable(kKeywordShadowsCube);
+    if (shadowType == 2)
+        keywords.Enable(kKeywordShadowsSoft);
+    else
+        keywords.Disable(kKeywordShadowsSoft);
+    if (splitSpheres)
+        keywords.Enable(kKeywordShadowsSplitSpheres);
+    else
+        keywords.Disable(kKeywordShadowsSplitSpheres);
+    keywords.Enable(kKeywordShadowsScreen);
+    ExecuteCommandBufferEvent(buffers, kLightEventAfterScreenspaceMask);
+    return mask;
 }

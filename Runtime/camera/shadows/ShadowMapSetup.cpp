@@ -50,6 +50,67 @@ Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
     return out;
 }
 
+// Cuts the convex polygon down to the side of the plane its normal points
+// to; at most count + 1 points come out.
+int ClipPolygonByPlane(const Vector3f* in, int count, const Plane& plane, Vector3f* out)
+{
+    int written = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f& a = in[i];
+        const Vector3f& b = in[(i + 1) % count];
+        const float da = plane.GetDistanceToPoint(a);
+        const float db = plane.GetDistanceToPoint(b);
+        if (da >= 0.0f)
+            out[written++] = a;
+        if ((da >= 0.0f) != (db >= 0.0f))
+            out[written++] = a + (b - a) * (da / (da - db));
+    }
+    return written;
+}
+
+// The corners of a convex cell (bit 0 x, bit 1 y, bit 2 z) as six faces
+// of four corner indices, in order around each face.
+const int kCellFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}};
+
+// Adds the parts of the cell's faces inside every plane to the box on the
+// axes.
+void AddClippedFaces(const Vector3f cell[8], const Plane* planes, int planeCount, const Vector3f axes[3], Vector3f& lo, Vector3f& hi, bool& any)
+{
+    for (const auto& face : kCellFaces)
+    {
+        // Each plane adds at most one point to the polygon.
+        Vector3f a[4 + 6], b[4 + 6];
+        int n = 4;
+        for (int k = 0; k < 4; ++k)
+            a[k] = cell[face[k]];
+        for (int p = 0; p < planeCount && n > 0; ++p)
+        {
+            n = ClipPolygonByPlane(a, n, planes[p], b);
+            std::copy(b, b + n, a);
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            const Vector3f q(Dot(a[k], axes[0]), Dot(a[k], axes[1]), Dot(a[k], axes[2]));
+            lo = Vector3f(std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z));
+            hi = Vector3f(std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z));
+            any = true;
+        }
+    }
+}
+
+// The inward plane of a cell face, facing the cell's centre.
+Plane CellFacePlane(const Vector3f cell[8], const int face[4], const Vector3f& centre)
+{
+    Vector3f n = Cross(cell[face[1]] - cell[face[0]], cell[face[3]] - cell[face[0]]);
+    const float length = Magnitude(n);
+    n = length > 0.0f ? n * (1.0f / length) : Vector3f(0.0f, 0.0f, 0.0f);
+    Plane plane(n, -Dot(n, cell[face[0]]));
+    if (plane.GetDistanceToPoint(centre) < 0.0f)
+        plane = Plane(n * -1.0f, -plane.d);
+    return plane;
+}
+
 Matrix4x4f TextureMatrix()
 {
     Matrix4x4f m = Matrix4x4f::identity;
@@ -249,31 +310,37 @@ void ComputeDirectionalCascade(const DirectionalCascadeInput& input, float fromF
     }
     else
     {
-        // The focus points: the slice as far as it holds receivers. The
-        // slice's box is cut by the receivers' box, a conservative stand-in
-        // for clipping the slice's faces one by one.
-        Vector3f sliceMin = slice[0], sliceMax = slice[0];
+        // The focus points: where the slice and the receivers' box overlap,
+        // the corners of their common part. The slice's faces clipped by
+        // the box give the points on the slice's surface, the box's faces
+        // clipped by the slice those on the box's (a box wholly inside the
+        // slice has no point of the first kind).
+        const Vector3f& lo = input.receiverMin;
+        const Vector3f& hi = input.receiverMax;
+        const Plane boxPlanes[6] = {Plane(Vector3f(1, 0, 0), -lo.x), Plane(Vector3f(-1, 0, 0), hi.x), Plane(Vector3f(0, 1, 0), -lo.y),
+                                    Plane(Vector3f(0, -1, 0), hi.y), Plane(Vector3f(0, 0, 1), -lo.z), Plane(Vector3f(0, 0, -1), hi.z)};
+        Vector3f box[8];
+        for (int i = 0; i < 8; ++i)
+            box[i] = Vector3f((i & 1) != 0 ? hi.x : lo.x, (i & 2) != 0 ? hi.y : lo.y, (i & 4) != 0 ? hi.z : lo.z);
+        // The slice's corners run x, y, then near to far as the cell's do.
+        Vector3f sliceCentre(0.0f, 0.0f, 0.0f);
         for (const Vector3f& p : slice)
-        {
-            sliceMin = Vector3f(std::min(sliceMin.x, p.x), std::min(sliceMin.y, p.y), std::min(sliceMin.z, p.z));
-            sliceMax = Vector3f(std::max(sliceMax.x, p.x), std::max(sliceMax.y, p.y), std::max(sliceMax.z, p.z));
-        }
-        const Vector3f lo(std::max(sliceMin.x, input.receiverMin.x), std::max(sliceMin.y, input.receiverMin.y),
-                          std::max(sliceMin.z, input.receiverMin.z));
-        const Vector3f hi(std::min(sliceMax.x, input.receiverMax.x), std::min(sliceMax.y, input.receiverMax.y),
-                          std::min(sliceMax.z, input.receiverMax.z));
-        if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z))
-            return;
+            sliceCentre = sliceCentre + p * (1.0f / 8.0f);
+        Plane slicePlanes[6];
+        for (int f = 0; f < 6; ++f)
+            slicePlanes[f] = CellFacePlane(slice, kCellFaces[f], sliceCentre);
         const float inf = std::numeric_limits<float>::infinity();
+        const Vector3f axes[3] = {right, up, forward};
         boxMin = Vector3f(inf, inf, inf);
         boxMax = Vector3f(-inf, -inf, -inf);
-        for (int i = 0; i < 8; ++i)
+        bool any = false;
+        if (lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)
         {
-            const Vector3f p((i & 1) != 0 ? hi.x : lo.x, (i & 2) != 0 ? hi.y : lo.y, (i & 4) != 0 ? hi.z : lo.z);
-            const Vector3f q(Dot(p, right), Dot(p, up), Dot(p, forward));
-            boxMin = Vector3f(std::min(boxMin.x, q.x), std::min(boxMin.y, q.y), std::min(boxMin.z, q.z));
-            boxMax = Vector3f(std::max(boxMax.x, q.x), std::max(boxMax.y, q.y), std::max(boxMax.z, q.z));
+            AddClippedFaces(slice, boxPlanes, 6, axes, boxMin, boxMax, any);
+            AddClippedFaces(box, slicePlanes, 6, axes, boxMin, boxMax, any);
         }
+        if (!any)
+            return;
         // Casters between the light and the receivers throw into the slice.
         const float casterNear = Dot(casterCenter, forward) - halfDiagonal;
         boxMin.z = std::min(boxMin.z, casterNear);

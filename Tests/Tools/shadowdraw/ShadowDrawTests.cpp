@@ -19,6 +19,14 @@
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/renderloop/CameraRendering.h"
+#include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/shadows/ShadowMapSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/camera/lighting/CameraShadowCache.h"
+#include "Runtime/textures/RenderTexture.h"
+#include "Runtime/core/object/PPtr.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
@@ -54,6 +62,13 @@ protected:
 
     void ReleaseSceneLights() override
     {
+        if (m_Local != nullptr)
+        {
+            if (dynamic_array<SharedLightData*>* list = GetLightList())
+                if (auto it = std::find(list->begin(), list->end(), m_Local); it != list->end())
+                    list->erase(it);
+            m_Local->Release(kMemRenderer);
+        }
         if (m_Light != nullptr)
         {
             if (dynamic_array<SharedLightData*>* list = GetLightList())
@@ -63,6 +78,35 @@ protected:
         }
         if (m_CreatedLightList)
             DestroyLightList();
+        if (m_Settings != nullptr && GetGameManager(kGraphicsSettingsIndex) == m_Settings)
+            SetGameManager(kGraphicsSettingsIndex, nullptr);
+        // The collection material goes with this bundle's shader.
+        if (m_CollectionShader != kInstanceIDNone)
+        {
+            dynamic_array<Object*> materials(kMemTempAlloc);
+            FindObjectsOfType(TypeOf<Material>(), materials);
+            for (Object* object : materials)
+                if (static_cast<Material*>(object)->GetShaderInstanceID() == m_CollectionShader)
+                    DestroyObject(object);
+        }
+        CleanupScreenSpaceShadowsMaterial();
+    }
+
+    // The graphics settings of the content, with the current tier resolving
+    // the main light's cascaded map in screen space through the built-in
+    // collection shader.
+    void UseScreenSpaceShadows()
+    {
+        Shader* shader = PPtr<Shader>(m_Manager->GetInstanceIDFromPathAndLocalID("library/norva default resources", 10790));
+        ASSERT_NE(shader, nullptr);
+        m_ToDestroy.push_back(shader->GetInstanceID());
+        m_CollectionShader = shader->GetInstanceID();
+        m_Settings = static_cast<GraphicsSettings*>(Object::Produce(TypeOf<GraphicsSettings>(), 0, kMemBaseObject, kCreateOnMainThread));
+        m_ToDestroy.push_back(m_Settings->GetInstanceID());
+        m_Settings->m_ScreenSpaceShadows.m_Shader.instanceID = shader->GetInstanceID();
+        m_Settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+        ASSERT_EQ(GetGameManagerPtr(kGraphicsSettingsIndex), nullptr);
+        SetGameManager(kGraphicsSettingsIndex, m_Settings);
     }
 
     // The bundle's "Good" quality level has shadows on.
@@ -72,8 +116,9 @@ protected:
         ASSERT_NE(m_Quality->GetCurrent().shadows, 0);
     }
 
-    // A white directional light shining down and along +x at 45 degrees.
-    void AddDirectionalLight(int32_t shadowType)
+    // A white directional light shining down and along +x (or +z) at 45
+    // degrees.
+    void AddDirectionalLight(int32_t shadowType, bool alongZ = false)
     {
         if (GetLightList() == nullptr)
         {
@@ -87,7 +132,10 @@ protected:
         // A map fine enough for the unit cube on the 8-unit view.
         m_Light->shadowCustomResolution = 1024;
         const float s = std::sqrt(0.5f);
-        m_Light->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
+        if (alongZ)
+            m_Light->localToWorld.SetBasis(Vector3f(1, 0, 0), Vector3f(0, s, s), Vector3f(0, -s, s));
+        else
+            m_Light->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
         Matrix4x4f::Invert_Full(m_Light->localToWorld, m_Light->worldToLocal);
         m_Light->Precalc();
         GetLightList()->push_back(m_Light);
@@ -95,6 +143,9 @@ protected:
 
     bool m_CreatedLightList = false;
     SharedLightData* m_Light = nullptr;
+    SharedLightData* m_Local = nullptr;
+    GraphicsSettings* m_Settings = nullptr;
+    InstanceID m_CollectionShader = kInstanceIDNone;
 };
 } // namespace
 
@@ -162,3 +213,195 @@ TEST_F(ShadowCubeDraw, TheLightsCommandBuffersRunAroundItsShadowMap)
         ADD_FAILURE() << "unexpected message: " << message.message;
     EXPECT_NEAR(Pixel(21, 8)[0], lit, 6) << "the map cleared after its casters";
 }
+
+// A caster the camera does not see still throws its shadow into the view:
+// the cube moved above the camera (behind its near plane) to x -4 shades
+// the floor over x in [1, 3] through the light's own caster culling.
+TEST_F(ShadowCubeDraw, ACasterOutsideTheViewThrowsItsShadowIntoIt)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    Transform* cube = nullptr;
+    for (GameObject* gameObject : m_GameObjects)
+        if (std::strcmp(gameObject->GetName(), "Cube") == 0)
+            cube = gameObject->QueryComponent<Transform>();
+    ASSERT_NE(cube, nullptr);
+    cube->SetPosition(Vector3f(-4.0f, 6.0f, 0.0f));
+    AddDirectionalLight(1);
+    LogCapture log;
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    const int lit = Pixel(6, 8)[0];
+    EXPECT_GT(lit, 170);
+    for (int x = 21; x <= 26; ++x)
+        for (int y = 7; y <= 8; ++y)
+            EXPECT_LT(Pixel(x, y)[0], lit / 4) << "column " << x << " row " << y;
+    for (const auto& [x, y] : {std::pair{16, 8}, std::pair{30, 8}, std::pair{23, 2}, std::pair{23, 13}})
+        EXPECT_NEAR(Pixel(x, y)[0], lit, 6) << "column " << x << " row " << y;
+}
+
+// A light whose map is already in the camera's shadow cache is not drawn
+// again that frame: a cached map cleared to the nearest depth, looked up
+// through a matrix that puts every point behind it, shades the whole floor.
+// The cache is emptied after the frame, so the next one draws the map anew.
+TEST_F(ShadowCubeDraw, ACachedShadowMapIsUsedInsteadOfANewOne)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    AddDirectionalLight(1);
+    m_Light->instanceID = AllocateRuntimeInstanceID();
+    LogCapture log;
+    RenderFrameOnce();
+    const int lit = Pixel(6, 8)[0];
+    EXPECT_GT(lit, 170);
+    EXPECT_LT(Pixel(21, 8)[0], lit / 4);
+
+    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+    ASSERT_NE(pool, nullptr);
+    CachedShadowData cached;
+    cached.shadowMap = pool->GetTemporary(16, 16, 1, GetGraphicsCaps().shadowMapTargetsAreDepthTextures ? 3 : 1, 0, 0, 0, 1);
+    ASSERT_NE(cached.shadowMap, nullptr);
+    ASSERT_TRUE(cached.shadowMap->IsCreated() || cached.shadowMap->Create());
+    RenderTexture::SetActive(cached.shadowMap);
+    GraphicsHelper::Clear(Device(), kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 0.0f, 0, nullptr);
+    RenderTexture::SetActive(nullptr);
+    cached.cascadeCount = 1;
+    Matrix4x4f behind;
+    behind.SetScale(Vector3f(0.0f, 0.0f, 0.0f));
+    behind[12] = behind[13] = behind[14] = 0.5f;
+    cached.worldToShadow[0] = behind;
+    AddCachedShadow(m_Camera->GetShadowCache(), cached, m_Light->instanceID);
+    RenderFrameOnce();
+    for (const auto& [x, y] : {std::pair{6, 8}, std::pair{27, 8}, std::pair{21, 2}})
+        EXPECT_LT(Pixel(x, y)[0], lit / 4) << "column " << x << " row " << y;
+    EXPECT_EQ(FindCachedShadow(m_Camera->GetShadowCache(), m_Light->instanceID), nullptr);
+
+    RenderFrameOnce();
+    EXPECT_NEAR(Pixel(6, 8)[0], lit, 2);
+    EXPECT_LT(Pixel(21, 8)[0], lit / 4);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+}
+
+// A shadowed spot or point light besides the (unlit) main light: its
+// additive pass on the floor takes its light away behind the cube, from
+// the spot's depth map or the point light's distance cube. The light at
+// (-2, 3, 0) (a spot shining down along +x through a wide cone) throws the
+// cube's shadow over floor x in [-0.2, 3], seen past the cube's top from
+// x 0.5, up to z +-1 at its far end.
+class LocalLightShadowDraw : public ShadowCubeDraw, public testing::WithParamInterface<int32_t>
+{
+};
+
+TEST_P(LocalLightShadowDraw, TheShadowFallsOnTheFloorInTheLightsAdditivePass)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    SharedLightData* local = NORVA_NEW(SharedLightData, kMemRenderer)();
+    local->type = GetParam();
+    local->intensity = 1.0f;
+    local->range = 20.0f;
+    local->spotAngle = 150.0f;
+    local->shadowType = 0;
+    local->shadowCustomResolution = 512;
+    // Depth steps are fine near the light.
+    local->shadowBias = 0.005f;
+    const float s = std::sqrt(0.5f);
+    local->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
+    local->localToWorld[12] = -2.0f;
+    local->localToWorld[13] = 3.0f;
+    Matrix4x4f::Invert_Full(local->localToWorld, local->worldToLocal);
+    local->Precalc();
+    m_Local = local;
+    // An unlit main light draws the base pass; the local light adds its own.
+    AddDirectionalLight(0);
+    m_Light->intensity = 0.0f;
+    m_Light->Precalc();
+    GetLightList()->push_back(local);
+
+    LogCapture log;
+    RenderFrameOnce();
+    int unshadowed[kWidth][kHeight];
+    for (int x = 0; x < kWidth; ++x)
+        for (int y = 0; y < kHeight; ++y)
+            unshadowed[x][y] = Pixel(x, y)[0];
+    EXPECT_GT(unshadowed[21][8], 100) << "the light reaches the floor";
+
+    local->shadowType = 1;
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    for (int x = 19; x <= 25; ++x)
+        for (int y = 7; y <= 8; ++y)
+            EXPECT_LT(Pixel(x, y)[0], unshadowed[x][y] / 3) << "column " << x << " row " << y;
+    for (const auto& [x, y] : {std::pair{4, 8}, std::pair{29, 8}, std::pair{21, 1}, std::pair{21, 14}})
+        EXPECT_NEAR(Pixel(x, y)[0], unshadowed[x][y], 3) << "column " << x << " row " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(SpotAndPoint, LocalLightShadowDraw, testing::Values(int32_t(kLightSpot), int32_t(kLightPoint)));
+
+// With the tier's cascaded maps the light's two cascades are resolved into
+// a screen-space mask from the camera's depth texture, and the floor reads
+// the mask: the footprint is dark where the light puts it, for stable and
+// close fit, and for a light along z too (a mask flipped in rows would put
+// that shadow before the cube).
+struct ScreenSpaceCase
+{
+    int32_t projection;
+    bool alongZ;
+    // A 60-degree perspective view from the same place instead: two
+    // cascades, the floor 5 units away within the first.
+    bool perspective;
+};
+
+class ScreenSpaceShadowDraw : public ShadowCubeDraw, public testing::WithParamInterface<ScreenSpaceCase>
+{
+};
+
+TEST_P(ScreenSpaceShadowDraw, TheResolvedCascadedShadowFallsWhereTheLightPutsIt)
+{
+    const ScreenSpaceCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    ASSERT_NO_FATAL_FAILURE(UseScreenSpaceShadows());
+    QualitySetting& level = m_Quality->GetLevels()[size_t(m_Quality->GetCurrentIndex())];
+    level.shadowCascades = 2;
+    level.shadowProjection = c.projection;
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    if (c.perspective)
+    {
+        m_Camera->SetOrthographic(false);
+        m_Camera->SetFieldOfView(60.0f);
+    }
+    AddDirectionalLight(0, c.alongZ);
+    LogCapture log;
+    RenderFrameOnce();
+    const int lit = Pixel(6, 2)[0];
+    EXPECT_GT(lit, 170);
+
+    m_Light->shadowType = 1;
+    RenderFrameOnce();
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+    // Light along x: the footprint beyond the cube's top is x in [0.5, 2],
+    // z in [-0.5, 0.5]; along z it is z in [0.5, 2], x in [-0.5, 0.5]
+    // (rows 10 to 15, columns 14 to 17).
+    // In perspective pixel column x sees floor x ((x + 0.5) / 16 - 1) x
+    // 5.77, row y floor z ((y + 0.5) / 8 - 1) x 2.89, and the cube hides the
+    // floor up to x 0.71: columns 19 and 20 (x 1.1 to 1.8) are in the shadow.
+    int x0 = c.alongZ ? 15 : 19, x1 = c.alongZ ? 16 : 23, y0 = c.alongZ ? 11 : 7, y1 = c.alongZ ? 14 : 8;
+    if (c.perspective)
+        x1 = 20;
+    for (int x = x0; x <= x1; ++x)
+        for (int y = y0; y <= y1; ++y)
+            EXPECT_LT(Pixel(x, y)[0], lit / 4) << "column " << x << " row " << y;
+    const std::vector<std::pair<int, int>> outside = c.alongZ        ? std::vector<std::pair<int, int>>{{15, 2}, {15, 5}, {6, 12}, {25, 12}}
+                                                     : c.perspective ? std::vector<std::pair<int, int>>{{6, 8}, {10, 7}, {24, 8}, {20, 3}, {20, 12}}
+                                                                     : std::vector<std::pair<int, int>>{{6, 8}, {10, 7}, {27, 8}, {21, 2}, {21, 13}};
+    for (const auto& [x, y] : outside)
+        EXPECT_NEAR(Pixel(x, y)[0], lit, 6) << "column " << x << " row " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(FitsAndDirections, ScreenSpaceShadowDraw,
+                         testing::Values(ScreenSpaceCase{1, false, false}, ScreenSpaceCase{0, false, false}, ScreenSpaceCase{1, true, false},
+                                         ScreenSpaceCase{1, false, true}, ScreenSpaceCase{0, false, true}));

@@ -5,9 +5,11 @@
 
 #include <cmath>
 
+#include "Runtime/camera/culling/CullingParameters.h"
 #include "Runtime/camera/culling/ShadowCulling.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/math/AABB.h"
 #include "Runtime/camera/shadows/ShadowMapRendering.h"
 #include "Runtime/camera/shadows/ShadowMapSetup.h"
 #include "Runtime/core/object/GameObjectUtility.h"
@@ -285,6 +287,133 @@ TEST(ShadowMapSetup, DirectionalCascadePutsACasterAboveItsShadow)
     const Matrix4x4f placed = ApplyCascadeAtlas(Matrix4x4f::identity, 1, 0, 2, 1);
     EXPECT_FLOAT_EQ(placed.MultiplyPoint3(Vector3f(0, 0.5f, 0)).x, 0.5f);
     EXPECT_FLOAT_EQ(placed.MultiplyPoint3(Vector3f(1, 0.5f, 0)).x, 1.0f);
+}
+
+// Close fit: the light's box holds only the part of the slice that holds
+// receivers. The camera looks along +z with a 60-degree view; a floor one
+// unit below it enters the view 1.73 units ahead (where the frustum's bottom
+// reaches it), so the light's box along z runs from there to the shadow
+// distance, not from the near plane. A receiver box wholly inside the slice
+// is its own focus.
+TEST(ShadowMapSetup, CloseFitKeepsWhereTheSliceMeetsTheReceivers)
+{
+    ShadowCullData cull;
+    Matrix4x4f projection, view, clip;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 50.0f);
+    view.SetScale(Vector3f(1, 1, -1));
+    clip = projection;
+    clip *= view;
+    Matrix4x4f::Invert_Full(clip, cull.clipToWorld);
+    cull.projectionNear = 0.3f;
+    cull.projectionFar = 50.0f;
+    cull.shadowDistance = 20.0f;
+    cull.fieldOfView = 60.0f;
+    struct Case
+    {
+        Vector3f receiverMin, receiverMax;
+        float width, height; // along x and along z
+    };
+    const float reach = 20.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    const Case cases[] = {
+        {Vector3f(-100, -1.01f, -100), Vector3f(100, -0.99f, 100), 2.0f * reach, 20.0f - 0.99f / std::tan(30.0f * 3.14159265f / 180.0f)},
+        {Vector3f(-0.5f, -0.5f, 4.5f), Vector3f(0.5f, 0.5f, 5.5f), 1.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        DirectionalCascadeInput input;
+        input.cull = &cull;
+        input.right = Vector3f(1, 0, 0);
+        input.up = Vector3f(0, 0, 1);
+        input.forward = Vector3f(0, -1, 0);
+        input.casterMin = Vector3f(-0.5f, -0.5f, 4.5f);
+        input.casterMax = Vector3f(0.5f, 0.5f, 5.5f);
+        input.receiverMin = c.receiverMin;
+        input.receiverMax = c.receiverMax;
+        input.tileWidth = input.tileHeight = 512;
+        ShadowCascadeInfo cascade;
+        ComputeDirectionalCascade(input, 0.0f, 1.0f, cascade);
+        ASSERT_TRUE(cascade.valid) << "receivers up to z " << c.receiverMax.z;
+        EXPECT_NEAR(2.0f / cascade.projection(0, 0), c.width, 0.05f);
+        EXPECT_NEAR(2.0f / cascade.projection(1, 1), c.height, 0.05f);
+    }
+    // Receivers wholly outside the slice: nothing to fit.
+    DirectionalCascadeInput behind;
+    behind.cull = &cull;
+    behind.casterMin = Vector3f(-1, -1, -1);
+    behind.casterMax = Vector3f(1, 1, 1);
+    behind.receiverMin = Vector3f(-1, -1, -10);
+    behind.receiverMax = Vector3f(1, 1, -5);
+    ShadowCascadeInfo none;
+    ComputeDirectionalCascade(behind, 0.0f, 1.0f, none);
+    EXPECT_FALSE(none.valid);
+}
+
+// Casters per cascade for a camera looking along +z and a light shining
+// straight down, two close-fit cascades split at a third of the range
+// (6.87 units ahead): a caster near the camera draws only in the first, a
+// far one only in the second, one across the split in both. With stable
+// fit a caster beside a cascade's sphere, seen along the light, leaves it.
+TEST(ShadowMapRendering, CastersAreCulledPerCascade)
+{
+    ShadowCullData cull;
+    Matrix4x4f projection, view, clip;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 50.0f);
+    view.SetScale(Vector3f(1, 1, -1));
+    clip = projection;
+    clip *= view;
+    Matrix4x4f::Invert_Full(clip, cull.clipToWorld);
+    ExtractFrustumPlanes(clip, cull.shadowCullPlanes);
+    cull.shadowCullPlanes[kFrustumNear] = Plane(Vector3f(0, 0, 1), -0.3f);
+    cull.shadowCullPlanes[kFrustumFar] = Plane(Vector3f(0, 0, -1), 20.0f);
+    cull.cameraNear = cull.projectionNear = 0.3f;
+    cull.projectionFar = 50.0f;
+    cull.shadowDistance = 20.0f;
+    cull.fieldOfView = 60.0f;
+    const Vector3f right(1, 0, 0), up(0, 0, 1), forward(0, -1, 0);
+    ShadowCascadeInfo cascades[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        DirectionalCascadeInput input;
+        input.cull = &cull;
+        input.right = right;
+        input.up = up;
+        input.forward = forward;
+        input.casterMin = Vector3f(-1, -1, 1);
+        input.casterMax = Vector3f(1, 0, 16);
+        input.receiverMin = Vector3f(-100, -1.01f, -100);
+        input.receiverMax = Vector3f(100, -0.99f, 100);
+        input.tileWidth = input.tileHeight = 512;
+        input.cascadeCount = 2;
+        ComputeDirectionalCascade(input, k == 0 ? 0.0f : 1.0f / 3.0f, k == 0 ? 1.0f / 3.0f : 1.0f, cascades[k]);
+        ASSERT_TRUE(cascades[k].valid) << k;
+    }
+    EXPECT_NEAR(cascades[0].farSplit, 6.87f, 0.05f);
+    const AABB boxes[] = {AABB(Vector3f(0, -0.5f, 2), Vector3f(0.5f, 0.5f, 0.5f)), AABB(Vector3f(0, -0.5f, 15), Vector3f(0.5f, 0.5f, 0.5f)),
+                          AABB(Vector3f(0, -0.5f, 6.9f), Vector3f(0.5f, 0.5f, 0.5f))};
+    ShadowCasterRecord records[3];
+    for (int r = 0; r < 3; ++r)
+        records[r].bounds = &boxes[r];
+    CullShadowCastersByCascade(cull, cascades, 2, false, right, up, forward, records, 3);
+    EXPECT_EQ(records[0].mask, 1);
+    EXPECT_EQ(records[1].mask, 2);
+    EXPECT_EQ(records[2].mask, 3);
+
+    // One close-fit cascade draws every caster.
+    CullShadowCastersByCascade(cull, cascades, 1, false, right, up, forward, records, 3);
+    EXPECT_EQ(records[1].mask, 2) << "left as it was";
+
+    ShadowCascadeInfo sphere;
+    sphere.valid = true;
+    sphere.sphereCenter = Vector3f(0, 0, 5);
+    sphere.sphereRadius = 3.0f;
+    const AABB inside(Vector3f(0, -1, 5), Vector3f(0.5f, 0.5f, 0.5f));
+    const AABB beside(Vector3f(10, -1, 5), Vector3f(0.5f, 0.5f, 0.5f));
+    ShadowCasterRecord stable[2];
+    stable[0].bounds = &inside;
+    stable[1].bounds = &beside;
+    CullShadowCastersByCascade(cull, &sphere, 1, true, right, up, forward, stable, 2);
+    EXPECT_EQ(stable[0].mask, 1);
+    EXPECT_EQ(stable[1].mask, 0);
 }
 
 TEST(ShadowMapSetup, MissingScreenSpaceShaderIsReportedOnce)
