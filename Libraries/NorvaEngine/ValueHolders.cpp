@@ -1,11 +1,18 @@
 #include "Libraries/NorvaEngine/ValueHolders.h"
 
+#include <cmath>
+#include <string>
+
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GUIStyleCalls.h"
+#include "Libraries/NorvaEngine/IMGUI.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/MathCalls.h"
 #include "Libraries/NorvaEngine/NorvaEngineImage.h"
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
 
 namespace NorvaEngine
 {
@@ -94,6 +101,21 @@ GUIStyleState* GUIStyleState::FromStyleDuringLoad(GUIStyle* style, intptr_t sour
     return state;
 }
 
+GUIStyleState* GUIStyleState::FromStyle(GUIStyle* style, intptr_t source)
+{
+    GUIStyleState* state = trx::New<GUIStyleState>();
+    state->nativeHandle = source;
+    state->m_SourceStyle = style;
+    state->m_Background = NORVA_CHECKED_CALL(GUIStyleState, GetBackgroundInternal)(state);
+    return state;
+}
+
+void GUIStyleState::set_textColor(Color color)
+{
+    NORVA_CHECKED_CALL(GUIStyleState, INTERNAL_set_textColor)(this, color);
+}
+
+
 void GUIStyle::Construct()
 {
     NORVA_CHECKED_CALL(GUIStyle, Init)(this);
@@ -110,6 +132,135 @@ intptr_t GUIStyle::GetStyleStatePtr(int32_t index)
     NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_GetStyleStatePtr)
     (this, index, pointer);
     return pointer;
+}
+
+intptr_t GUIStyle::GetRectOffsetPtr(int32_t index)
+{
+    intptr_t pointer = 0;
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_GetRectOffsetPtr)(this, index, pointer);
+    return pointer;
+}
+
+GUIStyle* GUIStyle::get_none()
+{
+    if (s_None == nullptr)
+    {
+        GUIStyle* none = trx::New<GUIStyle>();
+        none->Construct();
+        s_None = none;
+    }
+    return s_None;
+}
+
+GUIStyleState* GUIStyle::get_normal()
+{
+    if (m_Normal == nullptr)
+        m_Normal = GUIStyleState::FromStyle(this, GetStyleStatePtr(0));
+    return m_Normal;
+}
+
+namespace
+{
+RectOffset* BorrowedOffset(GUIStyle* style, intptr_t pointer)
+{
+    RectOffset* offset = trx::New<RectOffset>();
+    offset->nativeHandle = pointer;
+    offset->m_SourceStyle = style;
+    return offset;
+}
+} // namespace
+
+RectOffset* GUIStyle::get_margin()
+{
+    if (m_Margin == nullptr)
+        m_Margin = BorrowedOffset(this, GetRectOffsetPtr(1));
+    return m_Margin;
+}
+
+RectOffset* GUIStyle::get_padding()
+{
+    if (m_Padding == nullptr)
+        m_Padding = BorrowedOffset(this, GetRectOffsetPtr(2));
+    return m_Padding;
+}
+
+#define NORVA_STYLE_PROPERTY(Type, name)                                                                               \
+    Type GUIStyle::get_##name() { return NORVA_CHECKED_CALL(GUIStyle, get_##name)(this); }                           \
+    void GUIStyle::set_##name(Type value) { NORVA_CHECKED_CALL(GUIStyle, set_##name)(this, value); }
+NORVA_STYLE_PROPERTY(trx::String*, name)
+NORVA_STYLE_PROPERTY(float, fixedWidth)
+NORVA_STYLE_PROPERTY(float, fixedHeight)
+NORVA_STYLE_PROPERTY(bool, wordWrap)
+NORVA_STYLE_PROPERTY(int32_t, imagePosition)
+NORVA_STYLE_PROPERTY(bool, stretchWidth)
+NORVA_STYLE_PROPERTY(bool, stretchHeight)
+NORVA_STYLE_PROPERTY(bool, richText)
+#undef NORVA_STYLE_PROPERTY
+
+float RoundLineHeight(float nativeHeight)
+{
+    // The default rounding mode rounds halves to even.
+    return float(std::nearbyint(double(nativeHeight)));
+}
+
+float GUIStyle::get_lineHeight()
+{
+    return RoundLineHeight(NORVA_CHECKED_CALL(GUIStyle, Internal_GetLineHeight)(nativeHandle));
+}
+
+bool GUIStyle::get_heightDependsOnWidth()
+{
+    return get_fixedHeight() == 0.0f && get_wordWrap() && get_imagePosition() != 2;
+}
+
+Vector2 GUIStyle::CalcScreenSize(Vector2 contentSize)
+{
+    RectOffset* padding = get_padding();
+    const float fixedWidth = get_fixedWidth();
+    const float fixedHeight = get_fixedHeight();
+    const float width =
+        fixedWidth != 0.0f ? fixedWidth : std::ceil(contentSize.x + float(padding->get_left()) + float(padding->get_right()));
+    const float height =
+        fixedHeight != 0.0f ? fixedHeight : std::ceil(contentSize.y + float(padding->get_top()) + float(padding->get_bottom()));
+    return {width, height};
+}
+
+Vector2 GUIStyle::CalcSize(GUIContent* content)
+{
+    Vector2 size{0.0f, 0.0f};
+    NORVA_CHECKED_CALL(GUIStyle, Internal_CalcSize)(nativeHandle, content, size);
+    return size;
+}
+
+void GUIStyle::Draw(Rect position, GUIContent* content, int32_t controlID)
+{
+    DrawOn(position, content, controlID, false);
+}
+
+void GUIStyle::DrawOn(Rect position, GUIContent* content, int32_t controlID, bool on)
+{
+    if (content == nullptr)
+    {
+        Debug::LogError(trx::String::FromUtf8("Style.Draw may not be called with GUIContent that is null."));
+        return;
+    }
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_Internal_Draw2)(nativeHandle, position, content, controlID, on);
+}
+
+GUIStyle* GUIStyle::FromName(trx::String* name)
+{
+    GUISkin* skin = GUISkin::s_ActiveSkin;
+    if (!NorvaEngine::Object::op_Implicit(skin))
+    {
+        Debug::LogError(trx::String::FromUtf8("No GUI skin is active: GUI styles can only be found by name inside OnGUI"));
+        return GUISkin::get_error();
+    }
+    return skin->GetStyle(name);
+}
+
+trx::String* GUIStyle::ToString()
+{
+    return trx::String::FromUtf8("GUIStyle '" + trx::ToUtf8(get_name()) + "'");
 }
 
 void GUIStyle::InternalOnAfterDeserialize()
@@ -161,14 +312,47 @@ void RegisterValueHolderApi()
         .Constructor(&GUIStyle::Construct)
         .Finalizer()
         .Method("InternalOnAfterDeserialize", &GUIStyle::InternalOnAfterDeserialize, trx::kMethodPrivate)
-        .Method("GetStyleStatePtr", &GUIStyle::GetStyleStatePtr, trx::kMethodPrivate);
+        .Method("GetStyleStatePtr", &GUIStyle::GetStyleStatePtr, trx::kMethodPrivate)
+        .Method("GetRectOffsetPtr", &GUIStyle::GetRectOffsetPtr, trx::kMethodPrivate)
+        .StaticField("s_None", &GUIStyle::s_None, trx::kFieldPrivate)
+        .StaticField("showKeyboardFocus", &GUIStyle::showKeyboardFocus, trx::kFieldPrivate)
+        .Method("get_none", &GUIStyle::get_none)
+        .Method("get_normal", &GUIStyle::get_normal)
+        .Method("get_padding", &GUIStyle::get_padding)
+        .Method("get_margin", &GUIStyle::get_margin)
+        .Method("get_name", &GUIStyle::get_name)
+        .Method("set_name", &GUIStyle::set_name)
+        .Method("get_fixedWidth", &GUIStyle::get_fixedWidth)
+        .Method("set_fixedWidth", &GUIStyle::set_fixedWidth)
+        .Method("get_fixedHeight", &GUIStyle::get_fixedHeight)
+        .Method("set_fixedHeight", &GUIStyle::set_fixedHeight)
+        .Method("get_wordWrap", &GUIStyle::get_wordWrap)
+        .Method("set_wordWrap", &GUIStyle::set_wordWrap)
+        .Method("get_imagePosition", &GUIStyle::get_imagePosition)
+        .Method("set_imagePosition", &GUIStyle::set_imagePosition)
+        .Method("get_stretchWidth", &GUIStyle::get_stretchWidth)
+        .Method("set_stretchWidth", &GUIStyle::set_stretchWidth)
+        .Method("get_stretchHeight", &GUIStyle::get_stretchHeight)
+        .Method("set_stretchHeight", &GUIStyle::set_stretchHeight)
+        .Method("get_richText", &GUIStyle::get_richText)
+        .Method("set_richText", &GUIStyle::set_richText)
+        .Method("get_lineHeight", &GUIStyle::get_lineHeight)
+        .Method("get_heightDependsOnWidth", &GUIStyle::get_heightDependsOnWidth)
+        .Method("CalcScreenSize", &GUIStyle::CalcScreenSize)
+        .Method("CalcSize", &GUIStyle::CalcSize)
+        .Method("Draw", &GUIStyle::Draw)
+        .Method("Draw", &GUIStyle::DrawOn)
+        .Method("op_Implicit", &GUIStyle::FromName)
+        .Method("ToString", &GUIStyle::ToString);
     RegisterClass<GUIStyleState>(kImage, "NorvaEngine", "GUIStyleState")
         .Field("nativeHandle", &GUIStyleState::nativeHandle, trx::kFieldPrivate)
         .Field("m_SourceStyle", &GUIStyleState::m_SourceStyle, trx::kFieldPrivate)
         .Field("m_Background", &GUIStyleState::m_Background, trx::kFieldPrivate)
         .Constructor(&GUIStyleState::Construct)
         .Finalizer()
-        .Method("FromStyleDuringLoad", &GUIStyleState::FromStyleDuringLoad, trx::kMethodPrivate);
+        .Method("FromStyleDuringLoad", &GUIStyleState::FromStyleDuringLoad, trx::kMethodPrivate)
+        .Method("FromStyle", &GUIStyleState::FromStyle, trx::kMethodPrivate)
+        .Method("set_textColor", &GUIStyleState::set_textColor);
     RegisterClass<ISerializationCallbackReceiver>(kImage, "NorvaEngine", "ISerializationCallbackReceiver")
         .Method("OnBeforeSerialize", &ISerializationCallbackReceiver::OnBeforeSerialize, trx::kMethodPublic | trx::kMethodVirtual)
         .Method("OnAfterDeserialize", &ISerializationCallbackReceiver::OnAfterDeserialize, trx::kMethodPublic | trx::kMethodVirtual);

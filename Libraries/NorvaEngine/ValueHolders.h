@@ -7,11 +7,13 @@
 // implement to prepare their fields around serialization.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Object.h"
 
 namespace NorvaEngine
 {
 class GUIStyle;
+class GUIContent;
 
 class Gradient : public trx::Object
 {
@@ -56,6 +58,8 @@ public:
     // A state inside the style's record, its background resolved the way
     // the loading thread may.
     static GUIStyleState* FromStyleDuringLoad(GUIStyle* style, intptr_t source);
+    static GUIStyleState* FromStyle(GUIStyle* style, intptr_t source);
+    void set_textColor(Color color);
 };
 
 class GUIStyle : public trx::Object
@@ -81,6 +85,40 @@ public:
     // Run by the engine after it filled the style from stored data.
     void InternalOnAfterDeserialize();
     intptr_t GetStyleStatePtr(int32_t index);
+    intptr_t GetRectOffsetPtr(int32_t index);
+
+    inline static GUIStyle* s_None = nullptr;
+    inline static bool showKeyboardFocus = true;
+    static GUIStyle* get_none();
+    GUIStyleState* get_normal();
+    RectOffset* get_padding();
+    RectOffset* get_margin();
+    trx::String* get_name();
+    void set_name(trx::String* name);
+    float get_fixedWidth();
+    void set_fixedWidth(float value);
+    float get_fixedHeight();
+    void set_fixedHeight(float value);
+    bool get_wordWrap();
+    void set_wordWrap(bool value);
+    int32_t get_imagePosition();
+    void set_imagePosition(int32_t value);
+    bool get_stretchWidth();
+    void set_stretchWidth(bool value);
+    bool get_stretchHeight();
+    void set_stretchHeight(bool value);
+    bool get_richText();
+    void set_richText(bool value);
+    // The native line height, rounded half to even.
+    float get_lineHeight();
+    bool get_heightDependsOnWidth();
+    Vector2 CalcScreenSize(Vector2 contentSize);
+    Vector2 CalcSize(GUIContent* content);
+    void Draw(Rect position, GUIContent* content, int32_t controlID);
+    void DrawOn(Rect position, GUIContent* content, int32_t controlID, bool on);
+    // The active skin's style of that name, or the error style.
+    static GUIStyle* FromName(trx::String* name);
+    trx::String* ToString();
 };
 
 class ISerializationCallbackReceiver : public trx::InterfaceBase
@@ -89,6 +127,9 @@ public:
     virtual void OnBeforeSerialize() = 0;
     virtual void OnAfterDeserialize() = 0;
 };
+
+// A style's line height: whole pixels, exact halves to the even neighbour.
+float RoundLineHeight(float nativeHeight);
 
 void RegisterValueHolderApi();
 } // namespace NorvaEngine

@@ -1,0 +1,325 @@
+// The managed immediate-mode GUI classes over the native GUI state: style
+// defaults and sizes, skins and their style cache, GUIContent's scratch
+// objects, GUISettings and GUIUtility's pass hooks and queries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Libraries/NorvaEngine/Event.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/GUILayoutUtility.h"
+#include "Libraries/NorvaEngine/IMGUI.h"
+#include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/String.h"
+#include "Runtime/Managed/MainThreadReleases.h"
+#include "Runtime/imgui/GUIManager.h"
+#include "Runtime/imgui/GUIStyle.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+
+
+using NorvaEngine::GUISkin;
+using NorvaEngine::GUIUtility;
+
+namespace
+{
+trx::String* Text(const char* text)
+{
+    return trx::String::FromUtf8(text);
+}
+
+// What a test made that owns a native record; released at tear-down, as
+// the collector may keep an unreachable object past the test.
+std::vector<trx::Object*> s_Owners;
+
+NorvaEngine::GUIStyle* NewStyle()
+{
+    auto* style = trx::New<NorvaEngine::GUIStyle>();
+    style->Construct();
+    s_Owners.push_back(style);
+    return style;
+}
+
+void ReleaseOwners()
+{
+    for (trx::Object* owner : s_Owners)
+    {
+        if (auto* style = dynamic_cast<NorvaEngine::GUIStyle*>(owner))
+            style->Finalize();
+        else if (auto* group = dynamic_cast<NorvaEngine::LayoutGroup*>(owner))
+            group->m_Margin->Finalize();
+    }
+    s_Owners.clear();
+}
+
+::GUIStyle& Record(NorvaEngine::GUIStyle* style)
+{
+    return *reinterpret_cast<::GUIStyle*>(style->nativeHandle);
+}
+
+class IMGUIApiTest : public EngineApiTest
+{
+protected:
+    void TearDown() override
+    {
+        // The collector may keep an unreachable style past the test, so
+        // its record is released here rather than by its finaliser.
+        for (GUISkin* skin : m_Skins)
+        {
+            for (int32_t k = 0; k < GUISkin::kSlotCount; ++k)
+                if (skin->Slot(k) != nullptr)
+                    skin->Slot(k)->Finalize();
+            NorvaEngine::Object::DestroyImmediate(skin);
+        }
+        for (NorvaEngine::GUIStyle* style : {GUISkin::s_Error, NorvaEngine::GUIStyle::s_None})
+            if (style != nullptr)
+                style->Finalize();
+        if (GUIUtility::s_PlainSkin != nullptr)
+        {
+            for (int32_t k = 0; k < GUISkin::kSlotCount; ++k)
+                GUIUtility::s_PlainSkin->Slot(k)->Finalize();
+            NorvaEngine::Object::DestroyImmediate(GUIUtility::s_PlainSkin);
+        }
+        // Statics hold their records for the whole run; a test's run ends here.
+        GUIUtility::s_PlainSkin = nullptr;
+        GUISkin::s_Error = nullptr;
+        NorvaEngine::GUIStyle::s_None = nullptr;
+        GetGUIState(0).guiDepth = 0;
+        m_Skins.clear();
+        ReleaseOwners();
+        trx::CollectGarbage();
+        trx::WaitForPendingFinalizers();
+        RunQueuedNativeReleases();
+        GUISkin::s_ActiveSkin = nullptr;
+        NorvaEngine::GUI::s_Skin = nullptr;
+        EngineApiTest::TearDown();
+    }
+
+    GUISkin* NewSkin()
+    {
+        GUISkin* skin = NorvaEngine::CreateInstance<GUISkin>();
+        m_Skins.push_back(skin);
+        return skin;
+    }
+    std::vector<GUISkin*> m_Skins;
+
+    static std::vector<std::string> Names(GUISkin* skin)
+    {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < skin->m_Styles->get_Count(); ++i)
+            names.push_back(skin->m_Styles->get_Item(i)->get_name()->ToUtf8());
+        return names;
+    }
+};
+} // namespace
+
+TEST_F(IMGUIApiTest, ANewStyleStretchesWidthWithRichTextAndBlackTextInEveryState)
+{
+    NorvaEngine::GUIStyle* style = NewStyle();
+    EXPECT_TRUE(style->get_stretchWidth());
+    EXPECT_FALSE(style->get_stretchHeight());
+    EXPECT_TRUE(style->get_richText());
+    for (const GUIStyleState& state : Record(style).m_States)
+    {
+        EXPECT_EQ(state.m_TextColor.r, 0.0f);
+        EXPECT_EQ(state.m_TextColor.a, 1.0f);
+    }
+}
+
+TEST_F(IMGUIApiTest, CalcScreenSizeAddsThePaddingRoundsUpAndHonoursFixedSizes)
+{
+    NorvaEngine::GUIStyle* style = NewStyle();
+    NorvaEngine::RectOffset* padding = style->get_padding();
+    padding->set_left(1);
+    padding->set_right(2);
+    padding->set_top(3);
+    padding->set_bottom(4);
+    EXPECT_EQ(Record(style).GetPadding().m_Top, 3);
+    NorvaEngine::Vector2 size = style->CalcScreenSize({10.2f, 5.0f});
+    EXPECT_EQ(size.x, 14.0f);
+    EXPECT_EQ(size.y, 12.0f);
+    style->set_fixedWidth(50.0f);
+    size = style->CalcScreenSize({10.2f, 5.0f});
+    EXPECT_EQ(size.x, 50.0f);
+    EXPECT_EQ(size.y, 12.0f);
+    EXPECT_FALSE(style->get_heightDependsOnWidth());
+    style->set_wordWrap(true);
+    EXPECT_TRUE(style->get_heightDependsOnWidth());
+}
+
+TEST_F(IMGUIApiTest, LineHeightsRoundHalvesToTheEvenNeighbour)
+{
+    EXPECT_EQ(NorvaEngine::RoundLineHeight(12.5f), 12.0f);
+    EXPECT_EQ(NorvaEngine::RoundLineHeight(13.5f), 14.0f);
+    EXPECT_EQ(NorvaEngine::RoundLineHeight(13.4f), 13.0f);
+}
+
+TEST_F(IMGUIApiTest, SkinStylesAreFoundIgnoringCaseInRegistrationOrder)
+{
+    GUISkin* skin = NewSkin();
+    ASSERT_NE(skin, nullptr);
+    skin->RebuildStyles();
+    const std::vector<std::string> names = Names(skin);
+    ASSERT_EQ(names.size(), 20u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 7),
+              (std::vector<std::string>{"box", "button", "toggle", "label", "window", "textfield", "textarea"}));
+    EXPECT_EQ(skin->GetStyle(Text("BUTTON")), skin->get_button());
+    EXPECT_EQ(skin->FindStyle(Text("nothing")), nullptr);
+    EXPECT_EQ(RaisedBy([&] { skin->FindStyle(nullptr); }).className, "System.ArgumentNullException");
+}
+
+TEST_F(IMGUIApiTest, ACustomStyleNamedLikeASlotHidesItAfterTheNextRebuild)
+{
+    GUISkin* skin = NewSkin();
+    skin->RebuildStyles();
+    NorvaEngine::GUIStyle* slot = skin->get_label();
+    NorvaEngine::GUIStyle* custom = NewStyle();
+    custom->set_name(Text("Label"));
+    skin->m_CustomStyles->Data()[0] = custom;
+    EXPECT_EQ(skin->FindStyle(Text("label")), slot);
+    skin->RebuildStyles();
+    EXPECT_EQ(skin->FindStyle(Text("label")), custom);
+    EXPECT_EQ(skin->m_Styles->get_Item(3), custom);
+    EXPECT_EQ(skin->m_Styles->get_Count(), 20);
+}
+
+TEST_F(IMGUIApiTest, AnEmptySlotOfAStoredSkinIsFilledAndTheErrorStyleIsRed)
+{
+    GUISkin* skin = NewSkin();
+    NorvaEngine::GUIStyle* window = NewStyle();
+    skin->m_window = window;
+    skin->RebuildStyles();
+    EXPECT_EQ(skin->get_window(), window);
+    EXPECT_EQ(window->get_name()->ToUtf8(), "window");
+    EXPECT_NE(skin->m_textField, nullptr);
+    ::GUIStyle& error = Record(GUISkin::get_error());
+    EXPECT_TRUE(error.m_StretchHeight);
+    EXPECT_EQ(error.m_States[0].m_TextColor.r, 1.0f);
+    EXPECT_EQ(error.m_States[0].m_TextColor.g, 0.0f);
+}
+
+TEST_F(IMGUIApiTest, TheGUISkinAndItsActivationNeedARunningGUIPass)
+{
+    EXPECT_EQ(RaisedBy([] { NorvaEngine::GUI::get_skin(); }).className, "System.ArgumentException");
+    GetGUIState(0).guiDepth = 1;
+    GUISkin* skin = NewSkin();
+    NorvaEngine::GUI::set_skin(skin);
+    EXPECT_EQ(NorvaEngine::GUI::get_skin(), skin);
+    EXPECT_EQ(GUISkin::s_ActiveSkin, skin);
+    // Without a built-in skin the default is a plain one, made once.
+    NorvaEngine::GUI::set_skin(nullptr);
+    GUISkin* fallback = NorvaEngine::GUI::get_skin();
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_NE(fallback, skin);
+    NorvaEngine::GUI::set_skin(nullptr);
+    EXPECT_EQ(NorvaEngine::GUI::get_skin(), fallback);
+}
+
+TEST_F(IMGUIApiTest, ScratchContentsAreReusedAndClearedKeepingTheTextImageTooltip)
+{
+    NorvaEngine::GUIContent* a = NorvaEngine::GUIContent::Scratch(Text("a"));
+    NorvaEngine::GUIContent* b = NorvaEngine::GUIContent::Scratch(Text("b"));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(b->m_Text->ToUtf8(), "b");
+    NorvaEngine::GUIContent::s_TextImageScratch->m_Tooltip = Text("tip");
+    NorvaEngine::GUIContent::ClearScratch();
+    EXPECT_EQ(b->m_Text, nullptr);
+    EXPECT_EQ(NorvaEngine::GUIContent::s_TextImageScratch->m_Tooltip->ToUtf8(), "tip");
+    NorvaEngine::GUIContent::s_TextImageScratch->m_Tooltip = Text("");
+    EXPECT_EQ(NorvaEngine::GUIContent::get_none()->m_Text->ToUtf8(), "");
+}
+
+TEST_F(IMGUIApiTest, CursorFlashSpeedFallsBackToThePlatformsOnlyWhenNegative)
+{
+    auto* settings = trx::New<NorvaEngine::GUISettings>();
+    settings->Construct();
+    EXPECT_EQ(settings->get_cursorFlashSpeed(), 2.0f);
+    settings->m_CursorFlashSpeed = 0.0f;
+    EXPECT_EQ(settings->get_cursorFlashSpeed(), 0.0f);
+}
+
+TEST_F(IMGUIApiTest, OnlyAGUIExitExceptionEndsAPassSilently)
+{
+    auto* exit = trx::New<NorvaEngine::GUIExitException>();
+    EXPECT_TRUE(GUIUtility::EndGUIFromException(exit));
+    EXPECT_FALSE(GUIUtility::EndGUIFromException(nullptr));
+    trx::Exception* argument = trx::CatchAsManaged([] { trx::RaiseArgumentException("plain"); });
+    ASSERT_NE(argument, nullptr);
+    EXPECT_FALSE(GUIUtility::EndGUIFromException(argument));
+}
+
+TEST_F(IMGUIApiTest, TheCopyBufferReadsBackWhatWasStoredAndNullAsEmpty)
+{
+    GUIUtility::set_systemCopyBuffer(Text("copied"));
+    EXPECT_EQ(GUIUtility::get_systemCopyBuffer()->ToUtf8(), "copied");
+    GUIUtility::set_systemCopyBuffer(nullptr);
+    EXPECT_EQ(GUIUtility::get_systemCopyBuffer()->ToUtf8(), "");
+    EXPECT_EQ(GUIUtility::get_pixelsPerPoint(), 1.0f);
+}
+
+namespace
+{
+using NorvaEngine::LayoutEntry;
+using NorvaEngine::LayoutGroup;
+using NorvaEngine::LayoutOption;
+
+trx::Array<LayoutOption*>* Options(std::initializer_list<LayoutOption*> options)
+{
+    auto* array = trx::Array<LayoutOption*>::New(int32_t(options.size()));
+    int32_t i = 0;
+    for (LayoutOption* option : options)
+        array->Data()[i++] = option;
+    return array;
+}
+
+LayoutEntry* NewEntry(float minW, float maxW)
+{
+    LayoutEntry* entry = trx::New<LayoutEntry>();
+    entry->Init(minW, maxW, 10.0f, 10.0f, nullptr);
+    return entry;
+}
+} // namespace
+
+TEST_F(IMGUIApiTest, WidthLimitsFollowTheOrderOfTheOptions)
+{
+    LayoutEntry* entry = NewEntry(0.0f, 0.0f);
+    entry->TakeOptions(Options({LayoutOption::Make(LayoutOption::kMaxWidth, 50.0f), LayoutOption::Make(LayoutOption::kMinWidth, 80.0f)}));
+    EXPECT_EQ(entry->minWidth, 80.0f);
+    EXPECT_EQ(entry->maxWidth, 80.0f);
+    entry = NewEntry(0.0f, 0.0f);
+    entry->TakeOptions(Options({LayoutOption::Make(LayoutOption::kMinWidth, 80.0f), LayoutOption::Make(LayoutOption::kMaxWidth, 50.0f)}));
+    EXPECT_EQ(entry->minWidth, 50.0f);
+    EXPECT_EQ(entry->maxWidth, 50.0f);
+    EXPECT_EQ(entry->stretchWidth, 0);
+}
+
+TEST_F(IMGUIApiTest, AHorizontalGroupPlacesEntriesAtRoundedPositionsAndAdvancesUnrounded)
+{
+    LayoutGroup* group = LayoutGroup::Make();
+    s_Owners.push_back(group);
+    group->isVertical = false;
+    LayoutEntry* first = NewEntry(20.5f, 20.5f);
+    LayoutEntry* second = NewEntry(10.0f, 10.0f);
+    first->stretchWidth = second->stretchWidth = 0;
+    group->entries->Add(first);
+    group->entries->Add(second);
+    group->MeasureWidth();
+    EXPECT_EQ(group->minWidth, 30.5f);
+    group->PlaceHorizontal(10.5f, 30.5f);
+    EXPECT_EQ(first->rect.x, 10.0f);
+    EXPECT_EQ(first->rect.width, 20.0f);
+    // 10.5 + 20.5 = 31.0 unrounded.
+    EXPECT_EQ(second->rect.x, 31.0f);
+    EXPECT_EQ(second->rect.width, 10.0f);
+}
+
+TEST_F(IMGUIApiTest, AnEmptyGroupFixedAtAWidthKeepsItWhenLaidOutAlone)
+{
+    LayoutGroup* group = LayoutGroup::Make();
+    s_Owners.push_back(group);
+    group->TakeOptions(Options({LayoutOption::Width(300.0f)}));
+    EXPECT_TRUE(group->widthOptionGiven);
+    NorvaEngine::GUILayoutUtility::LayoutGroupAlone(group);
+    EXPECT_EQ(group->minWidth, 0.0f);
+    EXPECT_EQ(group->rect.width, 300.0f);
+}
