@@ -9,7 +9,9 @@
 #include "Libraries/NorvaEngine/GUIStyleCalls.h"
 #include "Libraries/NorvaEngine/IMGUICalls.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
+#include "Platform/Trevix/Attributes.h"
 #include "Platform/Trevix/Gc.h"
+#include "Platform/Trevix/corlib/Reflection.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/SystemString.h"
 
@@ -326,6 +328,62 @@ void GUI::SelectSkin(GUISkin* skin)
 void GUI::set_changed(bool changed)
 {
     NORVA_CHECKED_CALL(GUI, set_changed)(changed);
+}
+
+void GUI::CallWindowDelegate(WindowCallback* func, int32_t id, GUISkin* skin, int32_t forceRect, float width, float height,
+                             GUIStyle* style)
+{
+    GUILayoutUtility::SelectLayoutRecord(id, true);
+    GUISkin* previous = get_skin();
+    Event* current = Event::get_current();
+    if (current == nullptr)
+        trx::RaiseNullReferenceException();
+    if (current->get_type() == kLayoutEvent)
+    {
+        trx::Array<LayoutOption*>* options = nullptr;
+        if (forceRect != 0)
+        {
+            options = trx::Array<LayoutOption*>::New(2);
+            options->Data()[0] = LayoutOption::Width(width);
+            options->Data()[1] = LayoutOption::Height(height);
+        }
+        GUILayoutUtility::BeginWindowLayout(id, style, options);
+    }
+    else
+        GUILayoutUtility::BeginWindowLayout(id, GUIStyle::get_none(), nullptr);
+    set_skin(skin);
+    if (func == nullptr)
+        trx::RaiseNullReferenceException();
+    func->Invoke(id);
+    if (Event::get_current()->get_type() == kLayoutEvent)
+        GUILayoutUtility::PerformLayout();
+    set_skin(previous);
+}
+
+// ---- GUITargetAttribute ------------------------------------------------------------
+
+int32_t GUITargetAttribute::GetGUITargetAttrValue(trx::SystemType* klass, trx::String* methodName)
+{
+    if (klass == nullptr || klass->klass == nullptr || methodName == nullptr)
+        return -1;
+    // Instance methods, public or not.
+    constexpr int32_t kInstanceAnyVisibility = 52;
+    bool ambiguous = false;
+    const trx::Method* method =
+        trx::FindMethodByBinding(klass->klass, methodName->ToUtf8(), kInstanceAnyVisibility, nullptr, &ambiguous);
+    if (method == nullptr)
+        return -1;
+    trx::ArrayBase* attributes = trx::GetCustomAttributes(method, nullptr);
+    if (attributes == nullptr)
+        return -1;
+    auto* objects = static_cast<trx::Array<trx::Object*>*>(attributes);
+    for (int32_t i = 0; i < objects->Length(); ++i)
+    {
+        trx::Object* attribute = objects->Data()[i];
+        if (attribute != nullptr && attribute->GetClass() == trx::ClassOf<GUITargetAttribute>())
+            return static_cast<GUITargetAttribute*>(attribute)->displayMask;
+    }
+    return -1;
 }
 
 // ---- GUIUtility ------------------------------------------------------------------

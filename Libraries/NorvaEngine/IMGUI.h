@@ -15,6 +15,8 @@
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/Collections.h"
+#include "Platform/Trevix/corlib/CoreLibrary.h"
+#include "Platform/Trevix/corlib/Misc.h"
 
 namespace NorvaEngine
 {
@@ -172,6 +174,17 @@ public:
     TRX_DECLARE_CLASS(GUIExitException, trx::Exception)
 };
 
+// A window's function: draws the window's contents for its ID.
+class WindowCallback : public trx::TypedDelegate<void(int32_t)>
+{
+public:
+    TRX_DECLARE_CLASS(WindowCallback, trx::MulticastDelegate)
+    static void TrxMore(trx::ClassBuilder<WindowCallback> builder)
+    {
+        builder.Method("Invoke", &WindowCallback::Invoke, trx::kMethodPublic | trx::kMethodVirtual);
+    }
+};
+
 class GUI : public trx::Object
 {
 public:
@@ -181,11 +194,33 @@ public:
     static void set_skin(GUISkin* skin);
     static void SelectSkin(GUISkin* skin);
     static void set_changed(bool changed);
+    // Runs one window's function inside its own layout record and skin
+    // (the engine calls it by name for each window it routes an event to).
+    static void CallWindowDelegate(WindowCallback* func, int32_t id, GUISkin* skin, int32_t forceRect, float width,
+                                   float height, GUIStyle* style);
 
     TRX_DECLARE_CLASS(GUI, trx::Object)
     TRX_METHODS(get_skin, set_skin, set_changed)
-    TRX_PRIVATE_METHODS(SelectSkin)
+    TRX_PRIVATE_METHODS(SelectSkin, CallWindowDelegate)
     static void TrxMore(trx::ClassBuilder<GUI> builder) { builder.StaticField("s_Skin", &GUI::s_Skin, trx::kFieldPrivate); }
+};
+
+// On which displays a script's OnGUI runs: bit i for display i.
+class GUITargetAttribute : public trx::Attribute
+{
+public:
+    int32_t displayMask = 1;
+
+    void Construct(int32_t mask) { displayMask = mask; }
+    // The mask of the attribute on the named instance method of the class,
+    // -1 when the method or the attribute is missing (the engine asks it
+    // by name for "OnGUI").
+    static int32_t GetGUITargetAttrValue(trx::SystemType* klass, trx::String* methodName);
+
+    TRX_DECLARE_CLASS(GUITargetAttribute, trx::Attribute)
+    TRX_FIELDS(displayMask)
+    TRX_CONSTRUCTORS(Construct)
+    TRX_PRIVATE_METHODS(GetGUITargetAttrValue)
 };
 
 class GUIUtility : public trx::Object

@@ -15,11 +15,42 @@
 #include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/imgui/GUIManager.h"
 #include "Runtime/imgui/GUIStyle.h"
+#include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 
 
 using NorvaEngine::GUISkin;
 using NorvaEngine::GUIUtility;
+
+namespace GUITargetScripts
+{
+class Plain : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnGUI() {}
+};
+class OnSecondAndThird : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void OnGUI() {}
+};
+
+void Register()
+{
+    trx::RegisterClass<Plain>(TestScripts::kTestScriptsImage, "GUITarget", "Plain")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnGUI", &Plain::OnGUI);
+    trx::RegisterClass<OnSecondAndThird>(TestScripts::kTestScriptsImage, "GUITarget", "OnSecondAndThird")
+        .Parent<NorvaEngine::ManagedBehaviour>()
+        .Method("OnGUI", &OnSecondAndThird::OnGUI, trx::kMethodPrivate,
+                {trx::AttributeWith<NorvaEngine::GUITargetAttribute>([]() -> trx::Object* {
+                    auto* attribute = trx::New<NorvaEngine::GUITargetAttribute>();
+                    attribute->Construct(6);
+                    return attribute;
+                })});
+}
+const bool kRegistered = trx::AddImageRegistration(&Register);
+} // namespace GUITargetScripts
 
 namespace
 {
@@ -322,4 +353,94 @@ TEST_F(IMGUIApiTest, AnEmptyGroupFixedAtAWidthKeepsItWhenLaidOutAlone)
     NorvaEngine::GUILayoutUtility::LayoutGroupAlone(group);
     EXPECT_EQ(group->minWidth, 0.0f);
     EXPECT_EQ(group->rect.width, 300.0f);
+}
+
+TEST_F(IMGUIApiTest, TheGUITargetMaskIsTheOnGUIAttributesOrMinusOne)
+{
+    auto mask = [](const char* name, const char* method) {
+        return NorvaEngine::GUITargetAttribute::GetGUITargetAttrValue(trx::GetTypeObject(TestClass("GUITarget", name)),
+                                                                     Text(method));
+    };
+    EXPECT_EQ(mask("Plain", "OnGUI"), -1);
+    EXPECT_EQ(mask("OnSecondAndThird", "OnGUI"), 6);
+    EXPECT_EQ(mask("OnSecondAndThird", "Update"), -1);
+    EXPECT_EQ(NorvaEngine::GUITargetAttribute::GetGUITargetAttrValue(nullptr, Text("OnGUI")), -1);
+}
+
+namespace
+{
+using NorvaEngine::Event;
+using NorvaEngine::WindowCallback;
+
+struct WindowCall
+{
+    int32_t id = 0;
+    GUISkin* skin = nullptr;
+};
+WindowCall s_WindowCall;
+
+WindowCallback* RecordingWindow()
+{
+    return trx::MakeClosureDelegate<WindowCallback>([](int32_t id) {
+        s_WindowCall.id = id;
+        s_WindowCall.skin = NorvaEngine::GUI::get_skin();
+    });
+}
+
+// The master event as the current one, with the given stored type.
+void MakeEventCurrent(int32_t type)
+{
+    Event::Internal_MakeMasterEventCurrent(0);
+    reinterpret_cast<GUIEvent*>(Event::get_current()->nativeHandle)->type = type;
+}
+
+void ReleaseMasterEvent()
+{
+    GetGUIState(0).currentEvent = nullptr;
+    Event::s_MasterEvent->Finalize();
+    Event::s_MasterEvent = Event::s_Current = nullptr;
+}
+} // namespace
+
+TEST_F(IMGUIApiTest, AWindowFunctionRunsInItsSkinAndLayoutRecordAndTheSkinIsRestored)
+{
+    GetGUIState(0).guiDepth = 1;
+    GUISkin* outer = NewSkin();
+    GUISkin* inner = NewSkin();
+    NorvaEngine::GUI::set_skin(outer);
+    NorvaEngine::GUIStyle* windowStyle = NewStyle();
+    windowStyle->get_padding()->set_left(3);
+    struct Case
+    {
+        int32_t eventType;
+        int32_t forceRect;
+        float rootWidth;
+        bool styled;
+    };
+    // The layout event begins the window with its style (forced to the
+    // window's size when asked); other events with the empty style.
+    for (const Case& c : {Case{8, 1, 120.0f, true}, Case{8, 0, 0.0f, true}, Case{0, 1, 0.0f, false}})
+    {
+        MakeEventCurrent(c.eventType);
+        s_WindowCall = WindowCall();
+        NorvaEngine::GUI::CallWindowDelegate(RecordingWindow(), 7, inner, c.forceRect, 120.0f, 80.0f, windowStyle);
+        EXPECT_EQ(s_WindowCall.id, 7) << c.eventType;
+        EXPECT_EQ(s_WindowCall.skin, inner) << c.eventType;
+        EXPECT_EQ(NorvaEngine::GUI::get_skin(), outer) << c.eventType;
+        NorvaEngine::LayoutGroup* root = NorvaEngine::GUILayoutUtility::get_current()->root;
+        if (c.styled)
+        {
+            EXPECT_EQ(root->windowID, 7);
+            EXPECT_EQ(root->get_style(), windowStyle);
+            EXPECT_EQ(root->rect.width, c.rootWidth) << c.forceRect;
+        }
+        else
+            EXPECT_EQ(root->windowID, 7);
+    }
+    // A missing function fails after the window's skin was selected.
+    MakeEventCurrent(0);
+    EXPECT_EQ(RaisedBy([&] { NorvaEngine::GUI::CallWindowDelegate(nullptr, 7, inner, 0, 0.0f, 0.0f, windowStyle); }).className,
+              "System.NullReferenceException");
+    EXPECT_EQ(NorvaEngine::GUI::get_skin(), inner);
+    ReleaseMasterEvent();
 }
