@@ -447,6 +447,148 @@ void LayoutGroup::PlaceVertical(float y, float height)
     Place(this, Axis{false}, y, height);
 }
 
+// ---- ScrollLayoutGroup -------------------------------------------------------------
+
+ScrollLayoutGroup* ScrollLayoutGroup::Make()
+{
+    ScrollLayoutGroup* group = trx::New<ScrollLayoutGroup>();
+    group->entries = trx::List<LayoutEntry*>::New();
+    group->m_Margin = trx::New<RectOffset>();
+    group->m_Margin->Construct();
+    group->Init(0.0f, 0.0f, 0.0f, 0.0f, GUIStyle::get_none());
+    return group;
+}
+
+namespace
+{
+// A scrolling axis keeps the limits it was given; without one its content
+// may shrink to a small view, not below 32.
+constexpr float kSmallestScrollView = 32.0f;
+
+void RestoreScrollLimits(float& minimum, float& maximum, int32_t& stretch, float givenMinimum, float givenMaximum)
+{
+    if (givenMinimum != 0.0f)
+        minimum = givenMinimum;
+    else if (minimum > kSmallestScrollView)
+        minimum = kSmallestScrollView;
+    if (givenMaximum != 0.0f)
+    {
+        maximum = givenMaximum;
+        stretch = 0;
+    }
+}
+
+GUIStyle* BarStyle(GUIStyle* style)
+{
+    if (style == nullptr)
+        trx::RaiseNullReferenceException();
+    return style;
+}
+} // namespace
+
+void ScrollLayoutGroup::MeasureWidth()
+{
+    const float givenMinimum = minWidth, givenMaximum = maxWidth;
+    if (scrollsHorizontally)
+        minWidth = maxWidth = 0.0f;
+    LayoutGroup::MeasureWidth();
+    measuredMinWidth = minWidth;
+    measuredMaxWidth = maxWidth;
+    if (scrollsHorizontally)
+        RestoreScrollLimits(minWidth, maxWidth, stretchWidth, givenMinimum, givenMaximum);
+}
+
+void ScrollLayoutGroup::MeasureHeight()
+{
+    const float givenMinimum = minHeight, givenMaximum = maxHeight;
+    if (scrollsVertically)
+        minHeight = maxHeight = 0.0f;
+    LayoutGroup::MeasureHeight();
+    measuredMinHeight = minHeight;
+    measuredMaxHeight = maxHeight;
+    if (showsHorizontalBar)
+    {
+        GUIStyle* bar = BarStyle(horizontalBarStyle);
+        const float grow = bar->get_fixedHeight() + float(NotNull(bar->get_margin())->get_top());
+        minHeight += grow;
+        maxHeight += grow;
+    }
+    if (scrollsVertically)
+        RestoreScrollLimits(minHeight, maxHeight, stretchHeight, givenMinimum, givenMaximum);
+}
+
+void ScrollLayoutGroup::PlaceHorizontal(float x, float width)
+{
+    float client = width;
+    if (showsVerticalBar)
+    {
+        GUIStyle* bar = BarStyle(verticalBarStyle);
+        client -= bar->get_fixedWidth() + float(NotNull(bar->get_margin())->get_left());
+    }
+    if (scrollsHorizontally && client < measuredMinWidth)
+    {
+        showsHorizontalBar = true;
+        minWidth = measuredMinWidth;
+        maxWidth = measuredMaxWidth;
+        LayoutGroup::PlaceHorizontal(x, measuredMinWidth);
+        rect.width = width;
+        viewWidth = measuredMinWidth;
+        return;
+    }
+    showsHorizontalBar = false;
+    if (scrollsHorizontally)
+    {
+        minWidth = measuredMinWidth;
+        maxWidth = measuredMaxWidth;
+    }
+    LayoutGroup::PlaceHorizontal(x, client);
+    rect.width = width;
+    viewWidth = client;
+}
+
+void ScrollLayoutGroup::PlaceVertical(float y, float height)
+{
+    float available = height;
+    if (showsHorizontalBar)
+    {
+        GUIStyle* bar = BarStyle(horizontalBarStyle);
+        available -= bar->get_fixedHeight() + float(NotNull(bar->get_margin())->get_top());
+    }
+    if (scrollsVertically && available < measuredMinHeight)
+    {
+        if (!showsHorizontalBar && !showsVerticalBar)
+        {
+            // The vertical bar takes its width from the view: the content is
+            // placed across again in what is left.
+            GUIStyle* bar = BarStyle(verticalBarStyle);
+            viewWidth = rect.width - bar->get_fixedWidth() - float(NotNull(bar->get_margin())->get_left());
+            if (viewWidth < measuredMinWidth)
+                viewWidth = measuredMinWidth;
+            const float width = rect.width;
+            LayoutGroup::PlaceHorizontal(rect.x, viewWidth);
+            LayoutGroup::MeasureHeight();
+            rect.width = width;
+        }
+        const float givenMinimum = minHeight, givenMaximum = maxHeight;
+        minHeight = measuredMinHeight;
+        maxHeight = measuredMaxHeight;
+        LayoutGroup::PlaceVertical(y, measuredMinHeight);
+        minHeight = givenMinimum;
+        maxHeight = givenMaximum;
+        rect.height = height;
+        viewHeight = measuredMinHeight;
+        return;
+    }
+    if (scrollsVertically)
+    {
+        minHeight = measuredMinHeight;
+        maxHeight = measuredMaxHeight;
+    }
+    LayoutGroup::PlaceVertical(y, available);
+    rect.height = height;
+    viewHeight = available;
+}
+
 LayoutRecord* LayoutRecord::Make()
 {
     LayoutRecord* record = trx::New<LayoutRecord>();

@@ -100,6 +100,32 @@ public:
     TRX_PRIVATE_FIELDS(m_Margin)
 };
 
+// A group whose contents may be larger than its view: it measures its
+// entries without its own limits and shows scrollbars when the view is too
+// small for them.
+class ScrollLayoutGroup : public LayoutGroup
+{
+public:
+    float measuredMinWidth = 0.0f, measuredMaxWidth = 0.0f, measuredMinHeight = 0.0f, measuredMaxHeight = 0.0f;
+    float viewWidth = 0.0f, viewHeight = 0.0f;
+    bool scrollsHorizontally = true, scrollsVertically = true;
+    bool showsHorizontalBar = false, showsVerticalBar = false;
+    GUIStyle* horizontalBarStyle = nullptr;
+    GUIStyle* verticalBarStyle = nullptr;
+
+    static ScrollLayoutGroup* Make();
+
+    void MeasureWidth() override;
+    void MeasureHeight() override;
+    void PlaceHorizontal(float x, float width) override;
+    void PlaceVertical(float y, float height) override;
+
+    TRX_DECLARE_CLASS(ScrollLayoutGroup, LayoutGroup)
+    TRX_FIELDS(measuredMinWidth, measuredMaxWidth, measuredMinHeight, measuredMaxHeight, viewWidth, viewHeight,
+               scrollsHorizontally, scrollsVertically, showsHorizontalBar, showsVerticalBar, horizontalBarStyle,
+               verticalBarStyle)
+};
+
 // A group owns the record of its margin; entries borrow their style's. The
 // records of replaced groups are released at once: the collector scans
 // conservatively and may keep an unreachable group to the end of the run.

@@ -444,3 +444,58 @@ TEST_F(IMGUIApiTest, AWindowFunctionRunsInItsSkinAndLayoutRecordAndTheSkinIsRest
     EXPECT_EQ(NorvaEngine::GUI::get_skin(), inner);
     ReleaseMasterEvent();
 }
+
+TEST_F(IMGUIApiTest, AScrollGroupShowsTheBarsItsContentNeedsAndKeepsItsOwnSize)
+{
+    struct Case
+    {
+        float contentWidth, contentHeight;
+        bool horizontalBar;
+        float minWidth, viewWidth, viewHeight;
+    };
+    // Bars: the horizontal one 15 high with a top margin of 1, the
+    // vertical one 15 wide with a left margin of 2; the view is 100 x 100.
+    const Case cases[] = {
+        {50.0f, 20.0f, false, 32.0f, 100.0f, 100.0f},
+        {200.0f, 20.0f, true, 32.0f, 200.0f, 84.0f},
+        {50.0f, 300.0f, false, 32.0f, 83.0f, 300.0f},
+    };
+    NorvaEngine::GUIStyle* horizontalBar = NewStyle();
+    horizontalBar->set_fixedHeight(15.0f);
+    horizontalBar->get_margin()->set_top(1);
+    NorvaEngine::GUIStyle* verticalBar = NewStyle();
+    verticalBar->set_fixedWidth(15.0f);
+    verticalBar->get_margin()->set_left(2);
+    for (const Case& c : cases)
+    {
+        NorvaEngine::ScrollLayoutGroup* group = NorvaEngine::ScrollLayoutGroup::Make();
+        s_Owners.push_back(group);
+        group->horizontalBarStyle = horizontalBar;
+        group->verticalBarStyle = verticalBar;
+        LayoutEntry* content = trx::New<LayoutEntry>();
+        content->Init(c.contentWidth, c.contentWidth, c.contentHeight, c.contentHeight, nullptr);
+        group->entries->Add(content);
+        group->MeasureWidth();
+        EXPECT_EQ(group->measuredMinWidth, c.contentWidth);
+        EXPECT_EQ(group->minWidth, c.minWidth);
+        group->PlaceHorizontal(0.0f, 100.0f);
+        group->MeasureHeight();
+        group->PlaceVertical(0.0f, 100.0f);
+        EXPECT_EQ(group->showsHorizontalBar, c.horizontalBar) << c.contentWidth;
+        EXPECT_EQ(group->viewWidth, c.viewWidth) << c.contentWidth << "x" << c.contentHeight;
+        EXPECT_EQ(group->viewHeight, c.viewHeight) << c.contentWidth << "x" << c.contentHeight;
+        EXPECT_EQ(group->rect.width, 100.0f);
+        EXPECT_EQ(group->rect.height, 100.0f);
+    }
+    // A scroll group without the bar style it needs fails like a group
+    // without a style.
+    NorvaEngine::ScrollLayoutGroup* bare = NorvaEngine::ScrollLayoutGroup::Make();
+    s_Owners.push_back(bare);
+    LayoutEntry* tall = trx::New<LayoutEntry>();
+    tall->Init(10.0f, 10.0f, 300.0f, 300.0f, nullptr);
+    bare->entries->Add(tall);
+    bare->MeasureWidth();
+    bare->PlaceHorizontal(0.0f, 100.0f);
+    bare->MeasureHeight();
+    EXPECT_EQ(RaisedBy([&] { bare->PlaceVertical(0.0f, 100.0f); }).className, "System.NullReferenceException");
+}
