@@ -43,6 +43,27 @@ struct Vector2;
     X(GUIStyle, Internal_GetLineHeight, "(System.IntPtr)", float, intptr_t)                                            \
     X(GUIStyle, INTERNAL_CALL_Internal_Draw2, "(System.IntPtr,NorvaEngine.Rect&,NorvaEngine.GUIContent,System.Int32,System.Boolean)", void, intptr_t, Rect&, trx::Object*, int32_t, bool) \
     X(GUIStyle, Internal_CalcSize, "(System.IntPtr,NorvaEngine.GUIContent,NorvaEngine.Vector2&)", void, intptr_t, trx::Object*, Vector2&) \
-    X(GUIStyle, SetDefaultFont, "(NorvaEngine.Font)", void, trx::Object*)
+    X(GUIStyle, SetDefaultFont, "(NorvaEngine.Font)", void, trx::Object*)                                         \
+    X(GUIStyle, InitCopy, "(NorvaEngine.GUIStyle)", void, trx::Object*, trx::Object*)                                  \
+    X(GUIStyle, AssignStyleState, "(System.Int32,System.IntPtr)", void, trx::Object*, int32_t, intptr_t)               \
+    X(GUIStyle, AssignRectOffset, "(System.Int32,System.IntPtr)", void, trx::Object*, int32_t, intptr_t)               \
+    X(GUIStyle, get_alignment, "()", int32_t, trx::Object*)                                                            \
+    X(GUIStyle, set_alignment, "(NorvaEngine.TextAnchor)", void, trx::Object*, int32_t)                                \
+    X(GUIStyle, get_clipping, "()", int32_t, trx::Object*)                                                             \
+    X(GUIStyle, set_clipping, "(NorvaEngine.TextClipping)", void, trx::Object*, int32_t)                               \
+    X(GUIStyle, get_fontSize, "()", int32_t, trx::Object*)                                                             \
+    X(GUIStyle, set_fontSize, "(System.Int32)", void, trx::Object*, int32_t)                                           \
+    X(GUIStyle, get_fontStyle, "()", int32_t, trx::Object*)                                                            \
+    X(GUIStyle, set_fontStyle, "(NorvaEngine.FontStyle)", void, trx::Object*, int32_t)                                 \
+    X(GUIStyle, INTERNAL_get_contentOffset, "(NorvaEngine.Vector2&)", void, trx::Object*, Vector2&)                    \
+    X(GUIStyle, INTERNAL_set_contentOffset, "(NorvaEngine.Vector2&)", void, trx::Object*, Vector2&)                    \
+    X(GUIStyle, INTERNAL_get_Internal_clipOffset, "(NorvaEngine.Vector2&)", void, trx::Object*, Vector2&)              \
+    X(GUIStyle, INTERNAL_set_Internal_clipOffset, "(NorvaEngine.Vector2&)", void, trx::Object*, Vector2&)              \
+    X(GUIStyle, SetFontInternal, "(NorvaEngine.Font)", void, trx::Object*, trx::Object*)                               \
+    X(GUIStyle, GetFontInternal, "()", trx::Object*, trx::Object*)                                                     \
+    X(GUIStyle, INTERNAL_CALL_Internal_CalcSizeWithConstraints, "(System.IntPtr,NorvaEngine.GUIContent,NorvaEngine.Vector2&,NorvaEngine.Vector2&)", void, intptr_t, trx::Object*, Vector2&, Vector2&) \
+    X(GUIStyle, Internal_CalcHeight, "(System.IntPtr,NorvaEngine.GUIContent,System.Single)", float, intptr_t, trx::Object*, float) \
+    X(GUIStyle, Internal_CalcMinMaxWidth, "(System.IntPtr,NorvaEngine.GUIContent,System.Single&,System.Single&)", void, intptr_t, trx::Object*, float&, float&) \
+    X(GUIStyle, Internal_GetNumCharactersThatFitWithinWidth, "(System.IntPtr,System.String,System.Single)", int32_t, intptr_t, trx::String*, float)
 
 NORVA_DECLARE_INTERNAL_CALLS(NORVA_GUI_STYLE_CALLS)

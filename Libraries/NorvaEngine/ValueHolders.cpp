@@ -152,12 +152,40 @@ GUIStyle* GUIStyle::get_none()
     return s_None;
 }
 
-GUIStyleState* GUIStyle::get_normal()
+void GUIStyle::ConstructCopy(GUIStyle* other)
 {
-    if (m_Normal == nullptr)
-        m_Normal = GUIStyleState::FromStyle(this, GetStyleStatePtr(0));
-    return m_Normal;
+    NORVA_CHECKED_CALL(GUIStyle, InitCopy)(this, other);
 }
+
+GUIStyleState*& GUIStyle::StateCache(int32_t index)
+{
+    GUIStyleState** const states[] = {&m_Normal, &m_Hover, &m_Active, &m_Focused, &m_OnNormal, &m_OnHover, &m_OnActive, &m_OnFocused};
+    return *states[index];
+}
+
+GUIStyleState* GUIStyle::State(int32_t index)
+{
+    GUIStyleState*& cache = StateCache(index);
+    if (cache == nullptr)
+        cache = GUIStyleState::FromStyle(this, GetStyleStatePtr(index));
+    return cache;
+}
+
+void GUIStyle::AssignState(int32_t index, GUIStyleState* value)
+{
+    if (value == nullptr)
+        trx::RaiseNullReferenceException();
+    NORVA_CHECKED_CALL(GUIStyle, AssignStyleState)(this, index, value->nativeHandle);
+}
+
+GUIStyleState* GUIStyle::get_normal() { return State(0); }
+GUIStyleState* GUIStyle::get_hover() { return State(1); }
+GUIStyleState* GUIStyle::get_active() { return State(2); }
+GUIStyleState* GUIStyle::get_focused() { return State(3); }
+GUIStyleState* GUIStyle::get_onNormal() { return State(4); }
+GUIStyleState* GUIStyle::get_onHover() { return State(5); }
+GUIStyleState* GUIStyle::get_onActive() { return State(6); }
+GUIStyleState* GUIStyle::get_onFocused() { return State(7); }
 
 namespace
 {
@@ -170,18 +198,80 @@ RectOffset* BorrowedOffset(GUIStyle* style, intptr_t pointer)
 }
 } // namespace
 
-RectOffset* GUIStyle::get_margin()
+RectOffset* GUIStyle::Offset(RectOffset*& cache, int32_t index)
 {
-    if (m_Margin == nullptr)
-        m_Margin = BorrowedOffset(this, GetRectOffsetPtr(1));
-    return m_Margin;
+    if (cache == nullptr)
+        cache = BorrowedOffset(this, GetRectOffsetPtr(index));
+    return cache;
 }
 
-RectOffset* GUIStyle::get_padding()
+void GUIStyle::AssignOffset(int32_t index, RectOffset* value)
 {
-    if (m_Padding == nullptr)
-        m_Padding = BorrowedOffset(this, GetRectOffsetPtr(2));
-    return m_Padding;
+    if (value == nullptr)
+        trx::RaiseNullReferenceException();
+    NORVA_CHECKED_CALL(GUIStyle, AssignRectOffset)(this, index, value->nativeHandle);
+}
+
+RectOffset* GUIStyle::get_border() { return Offset(m_Border, 0); }
+RectOffset* GUIStyle::get_margin() { return Offset(m_Margin, 1); }
+RectOffset* GUIStyle::get_padding() { return Offset(m_Padding, 2); }
+RectOffset* GUIStyle::get_overflow() { return Offset(m_Overflow, 3); }
+
+Vector2 GUIStyle::get_contentOffset()
+{
+    Vector2 value{0.0f, 0.0f};
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_get_contentOffset)(this, value);
+    return value;
+}
+
+void GUIStyle::set_contentOffset(Vector2 value)
+{
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_set_contentOffset)(this, value);
+}
+
+Vector2 GUIStyle::get_Internal_clipOffset()
+{
+    Vector2 value{0.0f, 0.0f};
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_get_Internal_clipOffset)(this, value);
+    return value;
+}
+
+void GUIStyle::set_Internal_clipOffset(Vector2 value)
+{
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_set_Internal_clipOffset)(this, value);
+}
+
+trx::Object* GUIStyle::get_font()
+{
+    return NORVA_CHECKED_CALL(GUIStyle, GetFontInternal)(this);
+}
+
+void GUIStyle::set_font(trx::Object* font)
+{
+    NORVA_CHECKED_CALL(GUIStyle, SetFontInternal)(this, font);
+    m_FontCache = font;
+}
+
+Vector2 GUIStyle::CalcSizeWithConstraints(GUIContent* content, Vector2 constraints)
+{
+    Vector2 size{0.0f, 0.0f};
+    NORVA_CHECKED_CALL(GUIStyle, INTERNAL_CALL_Internal_CalcSizeWithConstraints)(nativeHandle, content, constraints, size);
+    return size;
+}
+
+float GUIStyle::CalcHeight(GUIContent* content, float width)
+{
+    return NORVA_CHECKED_CALL(GUIStyle, Internal_CalcHeight)(nativeHandle, content, width);
+}
+
+void GUIStyle::CalcMinMaxWidth(GUIContent* content, float& minWidth, float& maxWidth)
+{
+    NORVA_CHECKED_CALL(GUIStyle, Internal_CalcMinMaxWidth)(nativeHandle, content, minWidth, maxWidth);
+}
+
+int32_t GUIStyle::GetNumCharactersThatFitWithinWidth(trx::String* text, float width)
+{
+    return NORVA_CHECKED_CALL(GUIStyle, Internal_GetNumCharactersThatFitWithinWidth)(nativeHandle, text, width);
 }
 
 #define NORVA_STYLE_PROPERTY(Type, name)                                                                               \
@@ -195,6 +285,10 @@ NORVA_STYLE_PROPERTY(int32_t, imagePosition)
 NORVA_STYLE_PROPERTY(bool, stretchWidth)
 NORVA_STYLE_PROPERTY(bool, stretchHeight)
 NORVA_STYLE_PROPERTY(bool, richText)
+NORVA_STYLE_PROPERTY(int32_t, alignment)
+NORVA_STYLE_PROPERTY(int32_t, clipping)
+NORVA_STYLE_PROPERTY(int32_t, fontSize)
+NORVA_STYLE_PROPERTY(int32_t, fontStyle)
 #undef NORVA_STYLE_PROPERTY
 
 float RoundLineHeight(float nativeHeight)
@@ -316,10 +410,52 @@ void RegisterValueHolderApi()
         .Method("GetRectOffsetPtr", &GUIStyle::GetRectOffsetPtr, trx::kMethodPrivate)
         .StaticField("s_None", &GUIStyle::s_None, trx::kFieldPrivate)
         .StaticField("showKeyboardFocus", &GUIStyle::showKeyboardFocus, trx::kFieldPrivate)
+        .Constructor(&GUIStyle::ConstructCopy)
         .Method("get_none", &GUIStyle::get_none)
         .Method("get_normal", &GUIStyle::get_normal)
+        .Method("set_normal", &GUIStyle::set_normal)
+        .Method("get_hover", &GUIStyle::get_hover)
+        .Method("set_hover", &GUIStyle::set_hover)
+        .Method("get_active", &GUIStyle::get_active)
+        .Method("set_active", &GUIStyle::set_active)
+        .Method("get_focused", &GUIStyle::get_focused)
+        .Method("set_focused", &GUIStyle::set_focused)
+        .Method("get_onNormal", &GUIStyle::get_onNormal)
+        .Method("set_onNormal", &GUIStyle::set_onNormal)
+        .Method("get_onHover", &GUIStyle::get_onHover)
+        .Method("set_onHover", &GUIStyle::set_onHover)
+        .Method("get_onActive", &GUIStyle::get_onActive)
+        .Method("set_onActive", &GUIStyle::set_onActive)
+        .Method("get_onFocused", &GUIStyle::get_onFocused)
+        .Method("set_onFocused", &GUIStyle::set_onFocused)
+        .Method("get_border", &GUIStyle::get_border)
+        .Method("set_border", &GUIStyle::set_border)
         .Method("get_padding", &GUIStyle::get_padding)
+        .Method("set_padding", &GUIStyle::set_padding)
         .Method("get_margin", &GUIStyle::get_margin)
+        .Method("set_margin", &GUIStyle::set_margin)
+        .Method("get_overflow", &GUIStyle::get_overflow)
+        .Method("set_overflow", &GUIStyle::set_overflow)
+        .Method("get_alignment", &GUIStyle::get_alignment)
+        .Method("set_alignment", &GUIStyle::set_alignment)
+        .Method("get_clipping", &GUIStyle::get_clipping)
+        .Method("set_clipping", &GUIStyle::set_clipping)
+        .Method("get_fontSize", &GUIStyle::get_fontSize)
+        .Method("set_fontSize", &GUIStyle::set_fontSize)
+        .Method("get_fontStyle", &GUIStyle::get_fontStyle)
+        .Method("set_fontStyle", &GUIStyle::set_fontStyle)
+        .Method("get_contentOffset", &GUIStyle::get_contentOffset)
+        .Method("set_contentOffset", &GUIStyle::set_contentOffset)
+        .Method("get_Internal_clipOffset", &GUIStyle::get_Internal_clipOffset)
+        .Method("set_Internal_clipOffset", &GUIStyle::set_Internal_clipOffset)
+        .Method("get_clipOffset", &GUIStyle::get_Internal_clipOffset)
+        .Method("set_clipOffset", &GUIStyle::set_Internal_clipOffset)
+        .Method("get_font", &GUIStyle::get_font)
+        .Method("set_font", &GUIStyle::set_font)
+        .Method("CalcSizeWithConstraints", &GUIStyle::CalcSizeWithConstraints)
+        .Method("CalcHeight", &GUIStyle::CalcHeight)
+        .Method("CalcMinMaxWidth", &GUIStyle::CalcMinMaxWidth)
+        .Method("GetNumCharactersThatFitWithinWidth", &GUIStyle::GetNumCharactersThatFitWithinWidth)
         .Method("get_name", &GUIStyle::get_name)
         .Method("set_name", &GUIStyle::set_name)
         .Method("get_fixedWidth", &GUIStyle::get_fixedWidth)

@@ -77,6 +77,10 @@ void ReleaseOwners()
     {
         if (auto* style = dynamic_cast<NorvaEngine::GUIStyle*>(owner))
             style->Finalize();
+        else if (auto* state = dynamic_cast<NorvaEngine::GUIStyleState*>(owner))
+            state->Finalize();
+        else if (auto* offset = dynamic_cast<NorvaEngine::RectOffset*>(owner))
+            offset->Finalize();
         else if (auto* group = dynamic_cast<NorvaEngine::LayoutGroup*>(owner))
             group->m_Margin->Finalize();
     }
@@ -498,4 +502,92 @@ TEST_F(IMGUIApiTest, AScrollGroupShowsTheBarsItsContentNeedsAndKeepsItsOwnSize)
     bare->PlaceHorizontal(0.0f, 100.0f);
     bare->MeasureHeight();
     EXPECT_EQ(RaisedBy([&] { bare->PlaceVertical(0.0f, 100.0f); }).className, "System.NullReferenceException");
+}
+
+TEST_F(IMGUIApiTest, AssignedStatesAndOffsetsAreCopiedIntoTheStylesOwnRecord)
+{
+    NorvaEngine::GUIStyle* style = NewStyle();
+    NorvaEngine::GUIStyleState* normal = style->get_normal();
+    EXPECT_EQ(style->get_normal(), normal);
+    auto* red = trx::New<NorvaEngine::GUIStyleState>();
+    red->Construct();
+    s_Owners.push_back(red);
+    red->set_textColor(NorvaEngine::Color{1.0f, 0.0f, 0.0f, 1.0f});
+    style->set_normal(red);
+    EXPECT_EQ(style->get_normal(), normal);
+    EXPECT_EQ(Record(style).m_States[0].m_TextColor.r, 1.0f);
+    // The assigned state stays apart from the style.
+    red->set_textColor(NorvaEngine::Color{0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_EQ(Record(style).m_States[0].m_TextColor.r, 1.0f);
+    style->set_onHover(red);
+    EXPECT_EQ(Record(style).m_States[5].m_TextColor.g, 1.0f);
+
+    auto* inset = trx::New<NorvaEngine::RectOffset>();
+    inset->Construct();
+    s_Owners.push_back(inset);
+    inset->set_left(-2);
+    inset->set_right(5);
+    style->set_border(inset);
+    inset->set_left(9);
+    EXPECT_EQ(style->get_border()->get_left(), -2);
+    EXPECT_EQ(style->get_border()->get_horizontal(), 3);
+    style->get_overflow()->set_top(4);
+    EXPECT_EQ(Record(style).m_Offsets[3].m_Top, 4);
+
+    EXPECT_EQ(RaisedBy([&] { style->set_hover(nullptr); }).className, "System.NullReferenceException");
+    EXPECT_EQ(RaisedBy([&] { style->set_margin(nullptr); }).className, "System.NullReferenceException");
+}
+
+TEST_F(IMGUIApiTest, ACopiedStyleHasItsOwnRecordWithTheSourcesValues)
+{
+    NorvaEngine::GUIStyle* source = NewStyle();
+    source->set_name(Text("source"));
+    source->set_fontSize(14);
+    source->set_Internal_clipOffset(NorvaEngine::Vector2{3.0f, 4.0f});
+    auto* copy = trx::New<NorvaEngine::GUIStyle>();
+    copy->ConstructCopy(source);
+    s_Owners.push_back(copy);
+    EXPECT_EQ(copy->get_name()->ToUtf8(), "source");
+    EXPECT_EQ(copy->get_fontSize(), 14);
+    EXPECT_EQ(copy->get_Internal_clipOffset().y, 4.0f);
+    copy->set_fontSize(20);
+    copy->get_padding()->set_left(7);
+    EXPECT_EQ(source->get_fontSize(), 14);
+    EXPECT_EQ(source->get_padding()->get_left(), 0);
+
+    auto* orphan = trx::New<NorvaEngine::GUIStyle>();
+    EXPECT_EQ(RaisedBy([&] { orphan->ConstructCopy(nullptr); }).message, "GetRef");
+    EXPECT_EQ(orphan->nativeHandle, 0);
+}
+
+TEST_F(IMGUIApiTest, PlainStylePropertiesReadBackWhatWasStored)
+{
+    NorvaEngine::GUIStyle* style = NewStyle();
+    using Getter = int32_t (NorvaEngine::GUIStyle::*)();
+    using Setter = void (NorvaEngine::GUIStyle::*)(int32_t);
+    struct Property
+    {
+        const char* name;
+        Getter get;
+        Setter set;
+    };
+    const Property properties[] = {
+        {"alignment", &NorvaEngine::GUIStyle::get_alignment, &NorvaEngine::GUIStyle::set_alignment},
+        {"clipping", &NorvaEngine::GUIStyle::get_clipping, &NorvaEngine::GUIStyle::set_clipping},
+        {"fontSize", &NorvaEngine::GUIStyle::get_fontSize, &NorvaEngine::GUIStyle::set_fontSize},
+        {"fontStyle", &NorvaEngine::GUIStyle::get_fontStyle, &NorvaEngine::GUIStyle::set_fontStyle},
+    };
+    for (const Property& property : properties)
+    {
+        EXPECT_EQ((style->*property.get)(), 0) << property.name;
+        (style->*property.set)(3);
+        EXPECT_EQ((style->*property.get)(), 3) << property.name;
+    }
+    style->set_contentOffset(NorvaEngine::Vector2{1.5f, -2.0f});
+    EXPECT_EQ(style->get_contentOffset().x, 1.5f);
+    EXPECT_EQ(style->get_contentOffset().y, -2.0f);
+    EXPECT_EQ(style->get_font(), nullptr);
+    style->set_font(nullptr);
+    EXPECT_EQ(Record(style).m_Font.instanceID, kInstanceIDNone);
+    EXPECT_EQ(style->GetNumCharactersThatFitWithinWidth(nullptr, 100.0f), 0);
 }
