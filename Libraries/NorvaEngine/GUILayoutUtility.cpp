@@ -374,14 +374,24 @@ void LayoutEntry::TakeOptions(trx::Array<LayoutOption*>* options)
 
 // ---- groups ---------------------------------------------------------------------
 
-LayoutGroup* LayoutGroup::Make()
+namespace
 {
-    LayoutGroup* group = trx::New<LayoutGroup>();
+// The margin exists before the style is taken, which copies into it.
+template<class Group>
+Group* NewGroup()
+{
+    Group* group = trx::New<Group>();
     group->entries = trx::List<LayoutEntry*>::New();
     group->m_Margin = trx::New<RectOffset>();
     group->m_Margin->Construct();
     group->Init(0.0f, 0.0f, 0.0f, 0.0f, GUIStyle::get_none());
     return group;
+}
+} // namespace
+
+LayoutGroup* LayoutGroup::Make()
+{
+    return NewGroup<LayoutGroup>();
 }
 
 void LayoutGroup::TakeStyle(GUIStyle* style)
@@ -451,12 +461,7 @@ void LayoutGroup::PlaceVertical(float y, float height)
 
 ScrollLayoutGroup* ScrollLayoutGroup::Make()
 {
-    ScrollLayoutGroup* group = trx::New<ScrollLayoutGroup>();
-    group->entries = trx::List<LayoutEntry*>::New();
-    group->m_Margin = trx::New<RectOffset>();
-    group->m_Margin->Construct();
-    group->Init(0.0f, 0.0f, 0.0f, 0.0f, GUIStyle::get_none());
-    return group;
+    return NewGroup<ScrollLayoutGroup>();
 }
 
 namespace
