@@ -7,11 +7,13 @@
 // implement to prepare their fields around serialization.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Object.h"
 
 namespace NorvaEngine
 {
 class GUIStyle;
+class GUIContent;
 
 class Gradient : public trx::Object
 {
@@ -56,6 +58,8 @@ public:
     // A state inside the style's record, its background resolved the way
     // the loading thread may.
     static GUIStyleState* FromStyleDuringLoad(GUIStyle* style, intptr_t source);
+    static GUIStyleState* FromStyle(GUIStyle* style, intptr_t source);
+    void set_textColor(Color color);
 };
 
 class GUIStyle : public trx::Object
@@ -81,6 +85,90 @@ public:
     // Run by the engine after it filled the style from stored data.
     void InternalOnAfterDeserialize();
     intptr_t GetStyleStatePtr(int32_t index);
+    intptr_t GetRectOffsetPtr(int32_t index);
+
+    inline static GUIStyle* s_None = nullptr;
+    inline static bool showKeyboardFocus = true;
+    static GUIStyle* get_none();
+    // A new style with a copy of every field of the other's record.
+    void ConstructCopy(GUIStyle* other);
+    GUIStyleState* get_normal();
+    GUIStyleState* get_hover();
+    GUIStyleState* get_active();
+    GUIStyleState* get_focused();
+    GUIStyleState* get_onNormal();
+    GUIStyleState* get_onHover();
+    GUIStyleState* get_onActive();
+    GUIStyleState* get_onFocused();
+    // Setting a state or an offset copies the value into this style's
+    // record; the wrappers this style handed out keep pointing into it.
+    void set_normal(GUIStyleState* value) { AssignState(0, value); }
+    void set_hover(GUIStyleState* value) { AssignState(1, value); }
+    void set_active(GUIStyleState* value) { AssignState(2, value); }
+    void set_focused(GUIStyleState* value) { AssignState(3, value); }
+    void set_onNormal(GUIStyleState* value) { AssignState(4, value); }
+    void set_onHover(GUIStyleState* value) { AssignState(5, value); }
+    void set_onActive(GUIStyleState* value) { AssignState(6, value); }
+    void set_onFocused(GUIStyleState* value) { AssignState(7, value); }
+    RectOffset* get_border();
+    RectOffset* get_padding();
+    RectOffset* get_margin();
+    RectOffset* get_overflow();
+    void set_border(RectOffset* value) { AssignOffset(0, value); }
+    void set_margin(RectOffset* value) { AssignOffset(1, value); }
+    void set_padding(RectOffset* value) { AssignOffset(2, value); }
+    void set_overflow(RectOffset* value) { AssignOffset(3, value); }
+    int32_t get_alignment();
+    void set_alignment(int32_t value);
+    int32_t get_clipping();
+    void set_clipping(int32_t value);
+    int32_t get_fontSize();
+    void set_fontSize(int32_t value);
+    int32_t get_fontStyle();
+    void set_fontStyle(int32_t value);
+    Vector2 get_contentOffset();
+    void set_contentOffset(Vector2 value);
+    Vector2 get_Internal_clipOffset();
+    void set_Internal_clipOffset(Vector2 value);
+    trx::Object* get_font();
+    void set_font(trx::Object* font);
+    Vector2 CalcSizeWithConstraints(GUIContent* content, Vector2 constraints);
+    float CalcHeight(GUIContent* content, float width);
+    void CalcMinMaxWidth(GUIContent* content, float& minWidth, float& maxWidth);
+    int32_t GetNumCharactersThatFitWithinWidth(trx::String* text, float width);
+    trx::String* get_name();
+    void set_name(trx::String* name);
+    float get_fixedWidth();
+    void set_fixedWidth(float value);
+    float get_fixedHeight();
+    void set_fixedHeight(float value);
+    bool get_wordWrap();
+    void set_wordWrap(bool value);
+    int32_t get_imagePosition();
+    void set_imagePosition(int32_t value);
+    bool get_stretchWidth();
+    void set_stretchWidth(bool value);
+    bool get_stretchHeight();
+    void set_stretchHeight(bool value);
+    bool get_richText();
+    void set_richText(bool value);
+    // The native line height, rounded half to even.
+    float get_lineHeight();
+    bool get_heightDependsOnWidth();
+    Vector2 CalcScreenSize(Vector2 contentSize);
+    Vector2 CalcSize(GUIContent* content);
+    void Draw(Rect position, GUIContent* content, int32_t controlID);
+    void DrawOn(Rect position, GUIContent* content, int32_t controlID, bool on);
+    // The active skin's style of that name, or the error style.
+    static GUIStyle* FromName(trx::String* name);
+    trx::String* ToString();
+
+private:
+    GUIStyleState*& StateCache(int32_t index);
+    GUIStyleState* State(int32_t index);
+    void AssignState(int32_t index, GUIStyleState* value);
+    RectOffset* Offset(RectOffset*& cache, int32_t index);
+    void AssignOffset(int32_t index, RectOffset* value);
 };
 
 class ISerializationCallbackReceiver : public trx::InterfaceBase
@@ -89,6 +177,9 @@ public:
     virtual void OnBeforeSerialize() = 0;
     virtual void OnAfterDeserialize() = 0;
 };
+
+// A style's line height: whole pixels, exact halves to the even neighbour.
+float RoundLineHeight(float nativeHeight);
 
 void RegisterValueHolderApi();
 } // namespace NorvaEngine

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <csignal>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -190,6 +191,16 @@ void InitializeCollector()
         return;
     GC_set_finalize_on_demand(1);
     GC_set_finalizer_notifier(&NotifyFinalizer);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds back an asynchronous signal while its thread
+    // waits for a mutex, and the collector stops the world by signalling
+    // every attached thread. An attached thread waiting for the collector's
+    // own lock (the finaliser thread between two finalisers, any thread
+    // allocating) while another collects would never stop, and the
+    // collection gives up and aborts. A signal it counts as synchronous is
+    // delivered at once; nothing in the engine uses SIGSYS.
+    GC_set_suspend_signal(SIGSYS);
+#endif
     GC_INIT();
     GC_allow_register_threads();
     // GC_INIT registered the calling thread.

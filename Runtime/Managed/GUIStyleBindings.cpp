@@ -2,9 +2,18 @@
 // stored script fields need: making and freeing the records, and what a
 // style runs after it was filled from stored data (its state records and the
 // references they hold, resolved without loading).
+#include <cstring>
+#include <string>
+
 #include "Libraries/NorvaEngine/GUIStyleCalls.h"
+#include "Runtime/Managed/ManagedValueTypes.h"
+#include "Runtime/imgui/GUIManager.h"
+#include "Runtime/imgui/IMGUIDrawing.h"
+#include "Runtime/core/logging/LogAssert.h"
+#include "Runtime/text/Font.h"
 #include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
+#include "Platform/Trevix/String.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -97,6 +106,183 @@ void GUIStyleState_CUSTOM_Cleanup(ScriptingObjectPtr self)
 ScriptingObjectPtr GUIStyleState_CUSTOM_GetBackgroundInternalFromDeserialization(ScriptingObjectPtr self)
 {
     return WrapperDuringLoad(RecordOrThrow<GUIStyleState>(self).m_Background.instanceID);
+}
+
+namespace
+{
+GUIStyle& StyleAt(intptr_t handle)
+{
+    return *reinterpret_cast<GUIStyle*>(handle);
+}
+} // namespace
+
+ScriptingObjectPtr GUIStyleState_CUSTOM_GetBackgroundInternal(ScriptingObjectPtr self)
+{
+    return GetManagedWrapperForInstanceID(RecordOrThrow<GUIStyleState>(self).m_Background.instanceID);
+}
+
+void GUIStyleState_CUSTOM_INTERNAL_set_textColor(ScriptingObjectPtr self, NorvaEngine::Color& color)
+{
+    GUIStyleColor& target = RecordOrThrow<GUIStyleState>(self).m_TextColor;
+    target.r = color.r;
+    target.g = color.g;
+    target.b = color.b;
+    target.a = color.a;
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_GetRectOffsetPtr(ScriptingObjectPtr self, int32_t index, intptr_t& result)
+{
+    GUIStyle& style = RecordOrThrow<GUIStyle>(self);
+    result = index >= 0 && index < GUIStyle::kOffsetCount ? reinterpret_cast<intptr_t>(&style.m_Offsets[index]) : 0;
+}
+
+ScriptingStringPtr GUIStyle_CUSTOM_get_name(ScriptingObjectPtr self)
+{
+    return NewManagedString(RecordOrThrow<GUIStyle>(self).m_Name.c_str());
+}
+
+void GUIStyle_CUSTOM_set_name(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    GUIStyle& style = RecordOrThrow<GUIStyle>(self);
+    style.m_Name = name != nullptr ? ManagedStringArg(name).ToUtf8() : std::string();
+}
+
+#define NORVA_STYLE_FIELD(Type, name, member)                                                                          \
+    Type GUIStyle_CUSTOM_get_##name(ScriptingObjectPtr self) { return RecordOrThrow<GUIStyle>(self).member; }         \
+    void GUIStyle_CUSTOM_set_##name(ScriptingObjectPtr self, Type value) { RecordOrThrow<GUIStyle>(self).member = value; }
+NORVA_STYLE_FIELD(float, fixedWidth, m_FixedWidth)
+NORVA_STYLE_FIELD(float, fixedHeight, m_FixedHeight)
+NORVA_STYLE_FIELD(bool, wordWrap, m_WordWrap)
+NORVA_STYLE_FIELD(int32_t, imagePosition, m_ImagePosition)
+NORVA_STYLE_FIELD(bool, stretchWidth, m_StretchWidth)
+NORVA_STYLE_FIELD(bool, stretchHeight, m_StretchHeight)
+NORVA_STYLE_FIELD(bool, richText, m_RichText)
+#undef NORVA_STYLE_FIELD
+
+float GUIStyle_CUSTOM_Internal_GetLineHeight(intptr_t handle)
+{
+    return StyleAt(handle).GetLineHeight();
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(intptr_t handle, NorvaEngine::Rect& position, ScriptingObjectPtr content,
+                                                  int32_t controlID, bool on)
+{
+    const GUIContent native = ConvertGUIContent(content);
+    StyleAt(handle).DrawWithControlID(GetCurrentGUIState(), Rectf(position.x, position.y, position.width, position.height),
+                                      native, controlID, on);
+}
+
+void GUIStyle_CUSTOM_Internal_CalcSize(intptr_t handle, ScriptingObjectPtr content, Vector2f& size)
+{
+    size = StyleAt(handle).CalcSize(GetCurrentGUIState(), ConvertGUIContent(content));
+}
+
+void GUIStyle_CUSTOM_SetDefaultFont(ScriptingObjectPtr font)
+{
+    Object* native = GetNativeObject(font);
+    SetGUISkinFont(native != nullptr ? dynamic_cast<TextRendering::Font*>(native) : nullptr);
+}
+
+// Copies every field of the other record; a released source leaves the
+// receiver without one.
+void GUIStyle_CUSTOM_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other)
+{
+    intptr_t* handle = HandleField(self);
+    if (handle == nullptr)
+        RaiseNullReferenceException("GetRef");
+    auto* copy = new GUIStyle();
+    intptr_t* source = HandleField(other);
+    if (source == nullptr || *source == 0)
+    {
+        delete copy;
+        RaiseNullReferenceException("GetRef");
+    }
+    *copy = *reinterpret_cast<const GUIStyle*>(*source);
+    *handle = reinterpret_cast<intptr_t>(copy);
+}
+
+// Indexes and sources come from the style's own fixed-index members and
+// the value's record.
+void GUIStyle_CUSTOM_AssignStyleState(ScriptingObjectPtr self, int32_t index, intptr_t source)
+{
+    GUIStyle& style = RecordOrThrow<GUIStyle>(self);
+    if (index >= 0 && index < GUIStyle::kStateCount && source != 0)
+        style.m_States[index] = *reinterpret_cast<const GUIStyleState*>(source);
+}
+
+void GUIStyle_CUSTOM_AssignRectOffset(ScriptingObjectPtr self, int32_t index, intptr_t source)
+{
+    GUIStyle& style = RecordOrThrow<GUIStyle>(self);
+    if (index >= 0 && index < GUIStyle::kOffsetCount && source != 0)
+        style.m_Offsets[index] = *reinterpret_cast<const RectOffset*>(source);
+}
+
+#define NORVA_STYLE_INT_FIELD(name, member)                                                                            \
+    int32_t GUIStyle_CUSTOM_get_##name(ScriptingObjectPtr self) { return RecordOrThrow<GUIStyle>(self).member; }       \
+    void GUIStyle_CUSTOM_set_##name(ScriptingObjectPtr self, int32_t value) { RecordOrThrow<GUIStyle>(self).member = value; }
+NORVA_STYLE_INT_FIELD(alignment, m_Alignment)
+NORVA_STYLE_INT_FIELD(clipping, m_TextClipping)
+NORVA_STYLE_INT_FIELD(fontSize, m_FontSize)
+NORVA_STYLE_INT_FIELD(fontStyle, m_FontStyle)
+#undef NORVA_STYLE_INT_FIELD
+
+void GUIStyle_CUSTOM_INTERNAL_get_contentOffset(ScriptingObjectPtr self, Vector2f& value)
+{
+    value = RecordOrThrow<GUIStyle>(self).m_ContentOffset;
+}
+
+void GUIStyle_CUSTOM_INTERNAL_set_contentOffset(ScriptingObjectPtr self, Vector2f& value)
+{
+    RecordOrThrow<GUIStyle>(self).m_ContentOffset = value;
+}
+
+void GUIStyle_CUSTOM_INTERNAL_get_Internal_clipOffset(ScriptingObjectPtr self, Vector2f& value)
+{
+    value = RecordOrThrow<GUIStyle>(self).m_ClipOffset;
+}
+
+void GUIStyle_CUSTOM_INTERNAL_set_Internal_clipOffset(ScriptingObjectPtr self, Vector2f& value)
+{
+    RecordOrThrow<GUIStyle>(self).m_ClipOffset = value;
+}
+
+void GUIStyle_CUSTOM_SetFontInternal(ScriptingObjectPtr self, ScriptingObjectPtr font)
+{
+    GUIStyle& style = RecordOrThrow<GUIStyle>(self);
+    Object* native = GetNativeObject(font);
+    style.m_Font.instanceID = native != nullptr ? native->GetInstanceID() : kInstanceIDNone;
+}
+
+ScriptingObjectPtr GUIStyle_CUSTOM_GetFontInternal(ScriptingObjectPtr self)
+{
+    return GetManagedWrapperForInstanceID(RecordOrThrow<GUIStyle>(self).m_Font.instanceID);
+}
+
+void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_CalcSizeWithConstraints(intptr_t handle, ScriptingObjectPtr content, Vector2f& constraints,
+                                                                    Vector2f& size)
+{
+    size = StyleAt(handle).CalcSizeWithConstraints(GetCurrentGUIState(), ConvertGUIContent(content), constraints);
+}
+
+float GUIStyle_CUSTOM_Internal_CalcHeight(intptr_t handle, ScriptingObjectPtr content, float width)
+{
+    return StyleAt(handle).CalcHeight(GetCurrentGUIState(), ConvertGUIContent(content), width);
+}
+
+void GUIStyle_CUSTOM_Internal_CalcMinMaxWidth(intptr_t handle, ScriptingObjectPtr content, float& minWidth, float& maxWidth)
+{
+    StyleAt(handle).CalcMinMaxWidth(GetCurrentGUIState(), ConvertGUIContent(content), minWidth, maxWidth);
+}
+
+int32_t GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth(intptr_t handle, ScriptingStringPtr text, float width)
+{
+    UTF16String native;
+    if (text != nullptr)
+    {
+        const auto* string = reinterpret_cast<const trx::String*>(text);
+        native = UTF16String(reinterpret_cast<const UTF16Char*>(string->Chars()), string->Length());
+    }
+    return StyleAt(handle).GetNumCharactersThatFitWithinWidth(native, width);
 }
 
 InternalCallBindingTable GetGUIStyleBindings()

@@ -6,6 +6,8 @@ namespace
 // API's groups join this list as their bodies are built.
 InternalCallBindingTable (*const kTables[])() = {
     &GetGUIStyleBindings,
+    &GetEventBindings,
+    &GetIMGUIBindings,
     &GetCoreScriptBindings,
     &GetObjectBindings,
     &GetGameObjectBindings,

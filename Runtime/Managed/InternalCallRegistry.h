@@ -117,6 +117,10 @@ struct InternalCallBindingTable
 
 // The tables of the bindings files, in registration order.
 InternalCallBindingTable GetGUIStyleBindings();
+InternalCallBindingTable GetEventBindings();
+InternalCallBindingTable GetIMGUIBindings();
+// Drops the immediate-mode GUI's script statics before scripting shuts down.
+void ReleaseIMGUIScriptStatics();
 InternalCallBindingTable GetCoreScriptBindings();
 InternalCallBindingTable GetObjectBindings();
 InternalCallBindingTable GetGameObjectBindings();

@@ -107,6 +107,7 @@ void ShutdownScripting()
     if (s_Domain == nullptr)
         return;
     SetStackTraceHook(nullptr);
+    ReleaseIMGUIScriptStatics();
     // What finalisers hand back is freed on the main thread while the
     // collector still runs, and once more for the finalisers of the
     // runtime's own last collection.

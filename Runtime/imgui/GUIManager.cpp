@@ -148,9 +148,11 @@ void GUIState::EndOnGUI()
     --guiDepth;
 }
 
+// A record lent by the script side's master event is written in place, so
+// the script's current event sees what is dispatched.
 void GUIState::SetEvent(const GUIEvent& event)
 {
-    if (currentEvent != nullptr && ownsEvent)
+    if (currentEvent != nullptr)
     {
         *currentEvent = event;
         return;

@@ -298,6 +298,8 @@ GUIContent& ConvertGUIContent(ScriptingObjectPtr content)
 
 void ReleaseGUIDrawing()
 {
+    // The last drawn content's texts would outlive the module.
+    s_TempContent = GUIContent();
     if (s_ClipMask != kInstanceIDNone)
         if (GlobalShaderState* global = GetGlobalShaderState())
             global->GetProperties().SetTexture(MakeFastPropertyName("_GUIClipTexture"), nullptr);

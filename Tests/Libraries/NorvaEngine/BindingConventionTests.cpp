@@ -14,6 +14,8 @@
 #include "Libraries/NorvaEngine/CoreScriptCalls.h"
 #include "Libraries/NorvaEngine/CullingGroupCalls.h"
 #include "Libraries/NorvaEngine/DebugCalls.h"
+#include "Libraries/NorvaEngine/EventCalls.h"
+#include "Libraries/NorvaEngine/IMGUICalls.h"
 #include "Libraries/NorvaEngine/GUIStyleCalls.h"
 #include "Libraries/NorvaEngine/GameObjectCalls.h"
 #include "Libraries/NorvaEngine/InputCalls.h"
@@ -75,6 +77,8 @@ const TableRow kTableRows[] = {
     NORVA_CORE_SCRIPT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_CULLING_GROUP_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_DEBUG_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_EVENT_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_IMGUI_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_GUI_STYLE_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_GAME_OBJECT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_INPUT_CALLS(NORVA_TEST_TABLE_ROW)

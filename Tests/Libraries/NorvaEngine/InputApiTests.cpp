@@ -9,6 +9,7 @@
 #include "Platform/Trevix/String.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/player/application/ScreenManager.h"
+#include "Runtime/player/input/GUIEventManager.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/shell/TouchTable.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
@@ -42,6 +43,9 @@ protected:
     void TearDown() override
     {
         ResetTouchSlots();
+        // Emulated mouse events the touches queued: no GUI pass drains them
+        // here, and a later test would pop them.
+        GetGUIEventManager().Clear();
         if (m_OwnsScreen)
             ReleaseScreenManager();
         SetGameManager(kInputManagerIndex, m_PreviousInput);

@@ -19,6 +19,7 @@
 #include "Runtime/core/transform/Transform.h"
 #include "Runtime/physics2d/Physics2DManager.h"
 #include "Runtime/player/application/ScreenManager.h"
+#include "Runtime/player/input/GUIEventManager.h"
 #include "Runtime/player/input/InputManager.h"
 #include "Runtime/player/input/KeyNames.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
@@ -87,6 +88,9 @@ protected:
     void TearDown() override
     {
         SendMouseEvents::Reset();
+        // The frames' button changes queued GUI events that no GUI pass
+        // drains here; a later test would pop them.
+        GetGUIEventManager().Clear();
         SetGameManager(kInputManagerIndex, m_PreviousInput);
         {
             LogCapture quiet;

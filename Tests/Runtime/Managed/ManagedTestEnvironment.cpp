@@ -5,6 +5,9 @@
 
 #include "Platform/Trevix/Metadata.h"
 #include "Runtime/Managed/ManagedImages.h"
+#include "Platform/Trevix/Gc.h"
+#include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Runtime/Managed/ManagedInvocation.h"
 #include "Runtime/Managed/ScriptingClassCaches.h"
 #include "Runtime/Managed/ScriptingStartup.h"
@@ -42,6 +45,15 @@ public:
         static const char* const kArguments[] = {""};
         s_Started = InitializeScripting(s_DataFolder.c_str(), s_DataFolder.c_str(), 1, kArguments);
         CreateManagedAttributeManager();
+    }
+    // What the run's GUI statics own goes before the leak check, as the
+    // player's scripting shutdown releases it.
+    void TearDown() override
+    {
+        ReleaseIMGUIScriptStatics();
+        trx::CollectGarbage();
+        trx::WaitForPendingFinalizers();
+        RunQueuedNativeReleases();
     }
 };
 

@@ -13,6 +13,7 @@
 #include "Platform/Trevix/String.h"
 #include "Platform/Trevix/corlib/CoreLibrary.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/IMGUI.h"
 #include "Libraries/NorvaEngine/Rendering.h"
 #include "Runtime/Managed/ManagedBehaviour.h"
 #include "Runtime/core/object/GameObject.h"
@@ -374,8 +375,10 @@ TEST_F(IMGUIModuleTest, AClickedWindowComesToTheFrontRunsItsFunctionAndALayoutWi
 {
     AddRecorder("Direct", false);
     GUIWindowState& windows = GetGUIManagerPtr()->GetOrCreateWindowState(0);
-    auto* holder = trx::New<IMGUITests::ContentRecord>();
-    const int32_t handle = NewManagedGCHandle(holder);
+    static std::vector<int32_t> s_Ran;
+    s_Ran.clear();
+    auto* function = trx::MakeClosureDelegate<NorvaEngine::WindowCallback>([](int32_t id) { s_Ran.push_back(id); });
+    const int32_t handle = NewManagedGCHandle(function);
     for (int32_t id : {3, 7})
     {
         auto window = std::make_unique<GUIWindow>();
@@ -391,8 +394,10 @@ TEST_F(IMGUIModuleTest, AClickedWindowComesToTheFrontRunsItsFunctionAndALayoutWi
     EXPECT_EQ(windows.focusedWindow, 7);
     ASSERT_EQ(windows.windows.size(), 2u);
     EXPECT_EQ(windows.windows[0]->id, 7);
-    // This script side has no window call to run the function through: said, not skipped.
-    EXPECT_EQ(log.Count("The immediate-mode GUI cannot run a window's function: the script side has no GUI.CallWindowDelegate"), 1u);
+    // The clicked window's script function ran through the script side's
+    // window call, with its ID.
+    EXPECT_EQ(s_Ran, std::vector<int32_t>{7});
+    EXPECT_EQ(log.Count("GUI.CallWindowDelegate"), 0u);
     EXPECT_EQ(GetGUIState(0).clipState.GetCount(), 0u);
     EXPECT_EQ(GetGUIState(0).guiDepth, 0);
     log.Clear();
