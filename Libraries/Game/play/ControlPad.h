@@ -35,6 +35,8 @@ public:
     void ApplySelectedLook(bool value);
     void SetGraphicEnabled(bool value);
     void SetShade(bool light);
+    void SetIndicator(bool on);
+    bool get_selected() { return selected; }
     virtual void OnSelectionChanged() {}
 
     TRX_DECLARE_CLASS(SwitchButton, PanelSlider)
@@ -58,6 +60,51 @@ class SwitchC : public SwitchButton
 class SwitchD : public SwitchButton
 {
     TRX_DECLARE_CLASS(SwitchD, SwitchButton)
+};
+
+// A switch's indicator: its value 0..1 blends its graphic from the off
+// colour to the on colour.
+class SwitchIndicator : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float value = 0.0f;
+    NorvaEngine::Color onColor{1.0f, 1.0f, 1.0f, 1.0f};
+    NorvaEngine::Color offColor{0.0f, 0.0f, 0.0f, 0.0f};
+
+    float get_value() { return value; }
+    void set_value(float next);
+
+    TRX_DECLARE_CLASS(SwitchIndicator, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(value, onColor, offColor)
+    TRX_METHODS(get_value, set_value)
+};
+
+// Lights the indicators of every switch of type T while any of them is
+// selected; it looks once a frame, after the touches of the frame.
+template<class T>
+struct SwitchIndicators
+{
+    static void UpdateAll();
+};
+
+class SwitchIndicatorUpdater : public PanelSlider
+{
+public:
+    static void UpdateAll() { SwitchIndicators<SwitchButton>::UpdateAll(); }
+    void LateUpdate() { UpdateAll(); }
+
+    TRX_DECLARE_CLASS(SwitchIndicatorUpdater, PanelSlider)
+    TRX_METHODS(LateUpdate)
+};
+
+class SwitchAIndicatorUpdater : public PanelSlider
+{
+public:
+    static void UpdateAll() { SwitchIndicators<SwitchA>::UpdateAll(); }
+    void LateUpdate() { UpdateAll(); }
+
+    TRX_DECLARE_CLASS(SwitchAIndicatorUpdater, PanelSlider)
+    TRX_METHODS(LateUpdate)
 };
 
 class ControlPad : public NorvaEngine::ManagedBehaviour

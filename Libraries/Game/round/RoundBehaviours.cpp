@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
@@ -120,9 +121,15 @@ void ScoreKeeper::ResetScore()
     SetScore(0);
 }
 
-void ScoreKeeper::AddScore(int32_t points, float, float, float)
+void ScoreKeeper::AddScore(int32_t points, float x, float y, float z)
 {
+    ShowPopup(points, x, y, z);
     AddPoints(points);
+}
+
+NorvaEngine::GameObject* ScoreKeeper::ShowPopup(int32_t points, float x, float y, float z)
+{
+    return ScorePopup::Spawn(std::to_string(points), x, y, z);
 }
 
 void ScoreKeeper::AddPoints(int32_t points)
