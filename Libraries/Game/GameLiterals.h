@@ -203,4 +203,5 @@ inline constexpr const char* kMusicSet1Suffix = " (set 1)";
 inline constexpr const char* kMusicPlaylistRoutine = "MusicPlaylist";
 inline constexpr const char* kRoundMusicName = "RoundMusic";
 inline constexpr const char* kRoundPlaylistRoutine = "Playlist";
+inline constexpr const char* kBlinkRoutine = "Blink";
 } // namespace GameLiterals

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
@@ -168,6 +169,22 @@ void ControlPad::SetShown(SwitchButton* button, bool shown)
     if (!shown)
         button->pressed = false;
     button->get_gameObject()->SetActive(shown);
+}
+
+void ControlPad::AddBlink(NorvaEngine::GameObject* target)
+{
+    GraphicBlinkTint* tint = NorvaEngine::AddComponent<GraphicBlinkTint>(Required(target));
+    if (!Exists(tint))
+        return;
+    tint->offColor = NorvaEngine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+    tint->onTime = 0.4f;
+    tint->offTime = 0.4f;
+}
+
+void ControlPad::RemoveBlink(NorvaEngine::GameObject* target)
+{
+    if (GraphicBlinkTint* tint = NorvaEngine::GetComponent<GraphicBlinkTint>(Required(target)); Exists(tint))
+        tint->StopBlink();
 }
 
 // ---- pause -----------------------------------------------------------------------------

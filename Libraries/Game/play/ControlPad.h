@@ -8,6 +8,7 @@
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/menu/PanelSlider.h"
 #include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/UI/Graphic.h"
 
 namespace NorvaUI
@@ -137,6 +138,13 @@ public:
     void HideD() { SetShown(switchD, false); }
     void ShowD() { SetShown(switchD, true); }
     static void SetShown(SwitchButton* button, bool shown);
+    // A blinking white tint on a switch, which a lesson points the player at.
+    static void AddBlink(NorvaEngine::GameObject* target);
+    static void RemoveBlink(NorvaEngine::GameObject* target);
+    void BlinkLeft() { AddBlink(Play::Required(switchA)->get_gameObject()), AddBlink(Play::Required(switchB)->get_gameObject()); }
+    void BlinkRight() { AddBlink(Play::Required(switchC)->get_gameObject()), AddBlink(Play::Required(switchD)->get_gameObject()); }
+    void StopBlinkLeft() { RemoveBlink(Play::Required(switchA)->get_gameObject()), RemoveBlink(Play::Required(switchB)->get_gameObject()); }
+    void StopBlinkRight() { RemoveBlink(Play::Required(switchC)->get_gameObject()), RemoveBlink(Play::Required(switchD)->get_gameObject()); }
     // The body's actions for the held switches, in order; none at all
     // means the release.
     static std::vector<int32_t> ActionsFor(bool a, bool b, bool c, bool d);
@@ -144,7 +152,7 @@ public:
     TRX_DECLARE_CLASS(ControlPad, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(switchA, switchB, switchC, switchD, body)
     TRX_METHODS(Start, Update, Press, ReleaseIfIdle, ReleaseLeftIfIdle, ReleaseRightIfIdle, Stun, HideLeft, ShowLeft, HideRight, ShowRight, HideAll,
-                HideA, ShowA, HideB, ShowB, HideC, ShowC, HideD, ShowD)
+                HideA, ShowA, HideB, ShowB, HideC, ShowC, HideD, ShowD, BlinkLeft, BlinkRight, StopBlinkLeft, StopBlinkRight)
 };
 
 // The HUD's pause button: its click toggles the pause and the pause panel.

@@ -1,0 +1,234 @@
+// The round's effects and counts on the scripting host: bursts of one kind
+// of item, the per-kind counts and point values, staged targets' order of
+// zones, the music's clock while paused, and the switches' indicators.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/audio/Music.h"
+#include "Libraries/Game/fx/BlinkTint.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
+#include "Libraries/Game/play/ControlPad.h"
+#include "Libraries/Game/play/Pickups.h"
+#include "Libraries/Game/round/GameClock.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/UI/Image.h"
+#include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
+#include "Tests/common/LogCapture.h"
+
+namespace
+{
+using Game::BurstDetector;
+
+// Registration times in order -> whether each one fires.
+struct BurstCase
+{
+    const char* name;
+    int32_t count;
+    float window;
+    std::vector<float> times;
+    std::vector<bool> fires;
+};
+
+TEST(BurstDetector, FiresOnCountWithinItsWindowThenRestsTenSeconds)
+{
+    const BurstCase table[] = {
+        {"two kind-3 items 8.9 s apart", 2, 9.0f, {0.0f, 8.9f}, {false, true}},
+        {"two kind-3 items 9 s apart", 2, 9.0f, {0.0f, 9.0f}, {false, false}},
+        {"the window slides over the latest items", 3, 3.0f, {0.0f, 2.0f, 4.0f, 4.5f}, {false, false, false, true}},
+        // Dropped while resting, the next burst needs fresh items: the
+        // one at 12 s still counts, the one at 5 s does not.
+        {"items in the rest are dropped", 3, 3.0f, {0.0f, 1.0f, 2.0f, 5.0f, 12.0f, 12.5f, 13.0f}, {false, false, true, false, false, false, true}},
+    };
+    for (const BurstCase& row : table)
+    {
+        BurstDetector detector(6, row.count, row.window);
+        for (size_t i = 0; i < row.times.size(); ++i)
+            EXPECT_EQ(detector.Register(row.times[i]), row.fires[i]) << row.name << ", item " << i;
+    }
+}
+
+TEST(BurstDetector, TheTwoCoinDetectorsCountApart)
+{
+    BurstDetector quick(6, 6, 3.0f), long_(6, 9, 5.0f);
+    std::vector<int32_t> quickFired, longFired;
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        const float t = 0.4f * float(i);
+        if (quick.Register(t))
+            quickFired.push_back(i);
+        if (long_.Register(t))
+            longFired.push_back(i);
+    }
+    EXPECT_EQ(quickFired, (std::vector<int32_t>{5}));
+    EXPECT_EQ(longFired, (std::vector<int32_t>{8}));
+}
+
+TEST(MusicClock, AClipsTimeStandsStillWhileTheGameIsPaused)
+{
+    EXPECT_FLOAT_EQ(Game::MusicSeconds(0.02f, 1.0f), 0.02f);
+    EXPECT_FLOAT_EQ(Game::MusicSeconds(0.01f, 0.5f), 0.02f);
+    EXPECT_EQ(Game::MusicSeconds(0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(Game::MusicSeconds(0.02f, 0.0f), 0.0f);
+}
+
+class EffectsTest : public EngineApiTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineApiTest::SetUp();
+        delete m_Manager;
+        LogCapture quiet;
+        m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "NorvaEngine.UI.dll", "Game.dll", "TestScripts.dll"});
+        m_Previous = Game::InstallGameServices(Game::GameServices{});
+        Game::InstallEngineServices();
+        Game::GameSession::ResetForTests();
+        Game::GameClock::SetClockRunning(false);
+    }
+    void TearDown() override
+    {
+        Game::GameClock::SetClockRunning(false);
+        Game::GameSession::ResetForTests();
+        Game::InstallGameServices(m_Previous);
+        EngineApiTest::TearDown();
+    }
+
+    template<class T>
+    T* Add(NorvaEngine::GameObject* gameObject)
+    {
+        return static_cast<T*>(gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<T>())));
+    }
+
+    ScopedDataFolder m_Data;
+
+private:
+    Game::GameServices m_Previous;
+};
+
+TEST_F(EffectsTest, CountsAndPointValuesArePerKindAndTheFirstValueStays)
+{
+    NorvaEngine::GameObject* holder = NewGameObject("Stats");
+    Add<Game::BurstWatcher>(holder);
+    Game::PlayStatsStore* stats = Add<Game::PlayStatsStore>(holder);
+    const Raised raised = RaisedBy([&] {
+        EXPECT_EQ(stats->GetCoins(), 0);
+        EXPECT_TRUE(Game::Prefs().HasKey(GameLiterals::kCoinsKey));
+        const int32_t before = Game::PlayStatsStore::KindSixTotal().Get();
+        stats->AddCount(6, 3);
+        stats->AddCount(0, 2);
+        EXPECT_EQ(Game::PlayStatsStore::KindSixTotal().Get(), before + 3);
+        EXPECT_EQ(stats->GetPoints(0), 0);
+        stats->SetPointValue(0, 20);
+        stats->SetPointValue(0, 99);
+        EXPECT_EQ(stats->GetPoints(0), 40);
+        EXPECT_TRUE(stats->HasCount(6));
+        EXPECT_FALSE(stats->HasCount(1));
+        EXPECT_EQ(stats->GetCount(1), 0);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(EffectsTest, WithoutABurstWatcherTheCountStaysAndTheErrorSaysSo)
+{
+    Game::PlayStatsStore* stats = Add<Game::PlayStatsStore>(NewGameObject("Stats"));
+    const int32_t before = Game::PlayStatsStore::KindSixTotal().Get();
+    const Raised raised = RaisedBy([&] { stats->AddCount(6, 1); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(stats->GetCount(6), 1);
+    EXPECT_EQ(Game::PlayStatsStore::KindSixTotal().Get(), before);
+}
+
+TEST_F(EffectsTest, AStagedTargetAdvancesOnlyInOrderAndCompletesOnce)
+{
+    Game::StagedTarget* target = Add<Game::StagedCollectible>(NewGameObject("Target"));
+    // zone entered -> stage afterwards (completion, with the clock stopped,
+    // spends the target without scoring).
+    const struct
+    {
+        int32_t zone;
+        int32_t stage;
+        bool completed;
+    } steps[] = {{1, 1, false}, {1, 1, false}, {3, 1, false}, {2, 2, false}, {1, 2, false}, {3, 2, true}, {1, 2, true}};
+    const Raised raised = RaisedBy([&] {
+        for (const auto& step : steps)
+        {
+            target->Advance(step.zone);
+            EXPECT_EQ(target->stage, step.stage) << "zone " << step.zone;
+            EXPECT_EQ(target->completed, step.completed) << "zone " << step.zone;
+        }
+        target->ResetTarget();
+        EXPECT_EQ(target->stage, 0);
+        EXPECT_FALSE(target->completed);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(EffectsTest, AStageZoneWithoutATargetIsMarkedAndRaises)
+{
+    NorvaEngine::GameObject* zone = NewGameObject("Zone");
+    Game::StageTrigger* trigger = Add<Game::StageTrigger>(zone);
+    const Raised raised = RaisedBy([&] { trigger->Start(); });
+    EXPECT_EQ(raised.className, "System.NullReferenceException");
+    EXPECT_EQ(trx::ToUtf8(zone->get_name()), std::string(GameLiterals::kStrayStageTriggerPrefix) + "Zone");
+}
+
+TEST_F(EffectsTest, IndicatorsOfAllSwitchesLightWhileAnyIsSelected)
+{
+    std::vector<Game::SwitchButton*> switches;
+    std::vector<NorvaUI::Image*> lights;
+    for (const char* name : {"A", "C"})
+    {
+        NorvaEngine::GameObject* owner = NewGameObject(name);
+        switches.push_back(name[0] == 'A' ? static_cast<Game::SwitchButton*>(Add<Game::SwitchA>(owner)) : Add<Game::SwitchC>(owner));
+        Add<NorvaUI::Image>(owner);
+        NorvaEngine::GameObject* indicator = NewGameObject("Indicator");
+        indicator->get_transform()->SetParent(owner->get_transform());
+        lights.push_back(Add<NorvaUI::Image>(indicator));
+        Game::SwitchIndicator* light = Add<Game::SwitchIndicator>(indicator);
+        light->offColor = NorvaEngine::Color{0.25f, 0.25f, 0.25f, 1.0f};
+    }
+    const Raised raised = RaisedBy([&] {
+        switches[1]->Select();
+        Game::SwitchIndicatorUpdater::UpdateAll();
+        for (NorvaUI::Image* image : lights)
+            EXPECT_EQ(image->get_color().r, 1.0f);
+        switches[1]->Deselect();
+        Game::SwitchIndicatorUpdater::UpdateAll();
+        for (NorvaUI::Image* image : lights)
+            EXPECT_EQ(image->get_color().r, 0.25f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+TEST_F(EffectsTest, ThePadsBlinkTakesTheSwitchColourAndLeavesItWhiteWhenStopped)
+{
+    NorvaEngine::GameObject* owner = NewGameObject("Switch");
+    NorvaUI::Image* image = Add<NorvaUI::Image>(owner);
+    const NorvaEngine::Color red{1.0f, 0.0f, 0.0f, 1.0f};
+    image->set_color(red);
+    const Raised raised = RaisedBy([&] {
+        Game::ControlPad::AddBlink(owner);
+        Game::GraphicBlinkTint* tint = NorvaEngine::GetComponent<Game::GraphicBlinkTint>(owner);
+        ASSERT_NE(tint, nullptr);
+        EXPECT_EQ(tint->onTime, 0.4f);
+        EXPECT_EQ(tint->offTime, 0.4f);
+        tint->Start();
+        EXPECT_EQ(tint->onColor.g, 0.0f);
+        tint->SetState(false);
+        EXPECT_EQ(image->get_color().g, 1.0f);
+        tint->SetState(true);
+        EXPECT_EQ(image->get_color().g, 0.0f);
+        Game::ControlPad::RemoveBlink(owner);
+        EXPECT_EQ(image->get_color().g, 1.0f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    Game::TextBlinkTint* lonely = Add<Game::TextBlinkTint>(NewGameObject("NoText"));
+    EXPECT_EQ(RaisedBy([&] { lonely->Start(); }).className, "NorvaEngine.NorvaException");
+}
+} // namespace
