@@ -181,7 +181,7 @@ void SoundController::LoadSingle()
 
 trx::Ref<trx::IEnumerator> SoundController::MusicPlaylist()
 {
-    const int32_t count = Required(clips)->Count();
+    const int32_t count = clips != nullptr ? clips->Count() : 0;
     if (count == 0)
     {
         NorvaEngine::Debug::LogError(trx::String::FromUtf8("The music has no clips to play"));
@@ -258,7 +258,9 @@ void MusicPlayer::Awake()
 
 trx::Ref<trx::IEnumerator> MusicPlayer::Playlist()
 {
-    const int32_t clipIndex = NorvaEngine::Random::Range(int32_t(0), Required(clips)->Count());
+    if (clips == nullptr)
+        trx::RaiseNullReferenceException();
+    const int32_t clipIndex = NorvaEngine::Random::Range(int32_t(0), clips->Count());
     NorvaEngine::AudioClip* clip = Required(clips->get_Item(clipIndex));
     source->set_clip(clip);
     source->set_priority(220);

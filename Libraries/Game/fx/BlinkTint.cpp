@@ -68,7 +68,7 @@ trx::Ref<trx::IEnumerator> BlinkTint::Blink()
 
 void ImageBlinkTint::Start()
 {
-    StartWith(OwnOrChild<NorvaUI::Image>(this));
+    StartWith(OwnOrChild<NorvaUI::UIImage>(this));
 }
 
 void ImageBlinkTint::SetState(bool on)

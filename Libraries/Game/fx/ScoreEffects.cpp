@@ -129,40 +129,59 @@ bool ValueConvert::IntToBool(int32_t value)
     return false;
 }
 
+BurstDetector* BurstDetector::Create(int32_t kind, int32_t count, float window)
+{
+    auto* detector = trx::New<BurstDetector>();
+    detector->kind = kind;
+    detector->count = count;
+    detector->window = window;
+    detector->times = trx::New<trx::List<float>>();
+    return detector;
+}
+
 bool BurstDetector::Register(float t)
 {
     if (t < nextTime)
         return false;
-    times.push_back(t);
-    if (int32_t(times.size()) > count)
-        times.erase(times.begin());
-    if (int32_t(times.size()) < count)
+    times->Add(t);
+    if (times->Count() > count)
+        times->RemoveAt(0);
+    if (times->Count() < count)
         return false;
-    const auto [low, high] = std::minmax_element(times.begin(), times.end());
-    if (!(window > *high - *low))
+    float low = times->get_Item(0), high = low;
+    for (int32_t i = 1; i < times->Count(); ++i)
+        low = std::min(low, times->get_Item(i)), high = std::max(high, times->get_Item(i));
+    if (!(window > high - low))
         return false;
     nextTime = t + 10.0f;
     return true;
 }
 
-void BurstDetector::Fire(float t)
+void BurstDetector::Fire()
 {
-    nextTime = t + 10.0f;
     CameraRig::Shake();
     ToastSpawner::Show(BurstMessages::MessageFor(kind));
 }
 
 void BurstWatcher::Awake()
 {
-    detectors = {BurstDetector(6, 6, 3.0f), BurstDetector(6, 9, 5.0f), BurstDetector(3, 2, 9.0f),
-                 BurstDetector(0, 3, 3.0f), BurstDetector(1, 3, 3.0f), BurstDetector(2, 3, 3.0f)};
+    detectors = trx::New<trx::List<BurstDetector*>>();
+    const struct
+    {
+        int32_t kind, count;
+        float window;
+    } rows[] = {{6, 6, 3.0f}, {6, 9, 5.0f}, {3, 2, 9.0f}, {0, 3, 3.0f}, {1, 3, 3.0f}, {2, 3, 3.0f}};
+    for (const auto& row : rows)
+        detectors->Add(BurstDetector::Create(row.kind, row.count, row.window));
 }
 
 void BurstWatcher::Notify(int32_t kind)
 {
     const float t = NorvaEngine::Time::get_time();
-    for (BurstDetector& detector : detectors)
-        if (detector.kind == kind && detector.Register(t))
-            detector.Fire(t);
+    if (detectors == nullptr)
+        trx::RaiseNullReferenceException();
+    for (int32_t i = 0; i < detectors->Count(); ++i)
+        if (BurstDetector* detector = detectors->get_Item(i); detector->kind == kind && detector->Register(t))
+            detector->Fire();
 }
 } // namespace Game

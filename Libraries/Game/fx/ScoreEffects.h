@@ -5,11 +5,11 @@
 // that notices bursts of one kind of item and shakes the camera for them.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Platform/Trevix/Coroutine.h"
+#include "Platform/Trevix/corlib/Collections.h"
 
 namespace Game
 {
@@ -69,31 +69,35 @@ struct ValueConvert
 
 // Notices `count` registrations of one kind within `window` seconds of game
 // time, then rests for ten seconds.
-class BurstDetector
+class BurstDetector : public trx::Object
 {
 public:
-    BurstDetector(int32_t kind, int32_t count, float window) : kind(kind), window(window), count(count) {}
-
-    // Game time t of the registration; whether it fired.
-    bool Register(float t);
-    void Fire(float t);
-
-    int32_t kind;
+    int32_t kind = 0;
     float nextTime = 0.0f;
-    std::vector<float> times;
-    float window;
-    int32_t count;
+    trx::List<float>* times = nullptr;
+    float window = 0.0f;
+    int32_t count = 0;
+
+    static BurstDetector* Create(int32_t kind, int32_t count, float window);
+    // Game time t of the registration; whether it makes a burst (the
+    // detector then rests until t + 10).
+    bool Register(float t);
+    void Fire();
+
+    TRX_DECLARE_CLASS(BurstDetector, trx::Object)
+    TRX_FIELDS(kind, nextTime, times, window, count)
 };
 
 class BurstWatcher : public NorvaEngine::ManagedBehaviour
 {
 public:
-    std::vector<BurstDetector> detectors;
+    trx::List<BurstDetector*>* detectors = nullptr;
 
     void Awake();
     void Notify(int32_t kind);
 
     TRX_DECLARE_CLASS(BurstWatcher, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(detectors)
     TRX_METHODS(Awake, Notify)
 };
 } // namespace Game

@@ -111,11 +111,27 @@ void PlayStatsStore::AddStoredCount(int32_t a)
     SetStoredCount(SaturatingAdd(GetStoredCount(), a));
 }
 
-void PlayStatsStore::AddToTally(std::map<std::string, int32_t>& tally, const std::string& key, int32_t a)
+void PlayStatsStore::AddToTally(trx::Dictionary<trx::String*, int32_t>* tally, const std::string& key, int32_t a)
 {
-    auto [entry, added] = tally.emplace(key, a);
-    if (!added)
-        entry->second = SaturatingAdd(entry->second, a);
+    trx::String* name = trx::String::FromUtf8(key);
+    int32_t current = 0;
+    if (tally == nullptr)
+        trx::RaiseNullReferenceException();
+    tally->set_Item(name, tally->TryGetValue(name, current) ? SaturatingAdd(current, a) : a);
+}
+
+trx::Dictionary<int32_t, int32_t>* PlayStatsStore::Counts()
+{
+    if (counts == nullptr)
+        counts = trx::Dictionary<int32_t, int32_t>::New();
+    return counts;
+}
+
+trx::Dictionary<int32_t, int32_t>* PlayStatsStore::PointValues()
+{
+    if (pointValues == nullptr)
+        pointValues = trx::Dictionary<int32_t, int32_t>::New();
+    return pointValues;
 }
 
 void PlayStatsStore::Start()
@@ -125,8 +141,9 @@ void PlayStatsStore::Start()
 
 void PlayStatsStore::AddCount(int32_t kind, int32_t amount)
 {
-    int32_t& count = counts[kind];
-    count = SaturatingAdd(count, amount);
+    int32_t count = 0;
+    Counts()->TryGetValue(kind, count);
+    Counts()->set_Item(kind, SaturatingAdd(count, amount));
     // A store made on demand this frame has not started yet: it looks for
     // the watcher itself rather than fail the first item it counts.
     if (!Exists(burstDetector))
@@ -140,24 +157,26 @@ void PlayStatsStore::AddCount(int32_t kind, int32_t amount)
 
 void PlayStatsStore::SetPointValue(int32_t kind, int32_t points)
 {
-    pointValues.emplace(kind, points);
+    if (!PointValues()->ContainsKey(kind))
+        PointValues()->Add(kind, points);
 }
 
 int32_t PlayStatsStore::GetCount(int32_t kind)
 {
-    const auto found = counts.find(kind);
-    return found != counts.end() ? found->second : 0;
+    int32_t count = 0;
+    Counts()->TryGetValue(kind, count);
+    return count;
 }
 
 int32_t PlayStatsStore::GetPoints(int32_t kind)
 {
-    const auto found = pointValues.find(kind);
-    return found != pointValues.end() ? SaturatingMultiply(GetCount(kind), found->second) : 0;
+    int32_t points = 0;
+    return PointValues()->TryGetValue(kind, points) ? SaturatingMultiply(GetCount(kind), points) : 0;
 }
 
 bool PlayStatsStore::HasCount(int32_t kind)
 {
-    return counts.count(kind) != 0;
+    return Counts()->ContainsKey(kind);
 }
 
 float PlayStatsStore::GetPlayTime()

@@ -4,11 +4,12 @@
 // zones are passed in order, and the store of per-kind counts for the round
 // with the lifetime statistics in the preferences.
 #include <cstdint>
-#include <map>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Platform/Trevix/corlib/Collections.h"
 
 namespace NorvaEngine
 {
@@ -17,19 +18,17 @@ class Collider2D;
 
 namespace Game
 {
-class BurstWatcher;
-
 class PlayStatsStore : public NorvaEngine::ManagedBehaviour
 {
 public:
-    std::map<int32_t, int32_t> counts;
-    std::map<int32_t, int32_t> pointValues;
+    trx::Dictionary<int32_t, int32_t>* counts = nullptr;
+    trx::Dictionary<int32_t, int32_t>* pointValues = nullptr;
     BurstWatcher* burstDetector = nullptr;
 
     static PlayStatsStore* Instance();
     static void CountPlay();
     static void AddStoredCount(int32_t a);
-    static void AddToTally(std::map<std::string, int32_t>& tally, const std::string& key, int32_t a);
+    static void AddToTally(trx::Dictionary<trx::String*, int32_t>* tally, const std::string& key, int32_t a);
     static IntPref& KindSixTotal();
     static IntPref& RoundsPlayed();
     static IntPref& PlaysStarted();
@@ -48,7 +47,12 @@ public:
     void SetCoins(int32_t value);
 
     TRX_DECLARE_CLASS(PlayStatsStore, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(counts, pointValues, burstDetector)
     TRX_METHODS(Start)
+
+private:
+    trx::Dictionary<int32_t, int32_t>* Counts();
+    trx::Dictionary<int32_t, int32_t>* PointValues();
 };
 
 class Collectible : public NorvaEngine::ManagedBehaviour

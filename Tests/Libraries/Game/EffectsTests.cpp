@@ -26,50 +26,6 @@ namespace
 {
 using Game::BurstDetector;
 
-// Registration times in order -> whether each one fires.
-struct BurstCase
-{
-    const char* name;
-    int32_t count;
-    float window;
-    std::vector<float> times;
-    std::vector<bool> fires;
-};
-
-TEST(BurstDetector, FiresOnCountWithinItsWindowThenRestsTenSeconds)
-{
-    const BurstCase table[] = {
-        {"two kind-3 items 8.9 s apart", 2, 9.0f, {0.0f, 8.9f}, {false, true}},
-        {"two kind-3 items 9 s apart", 2, 9.0f, {0.0f, 9.0f}, {false, false}},
-        {"the window slides over the latest items", 3, 3.0f, {0.0f, 2.0f, 4.0f, 4.5f}, {false, false, false, true}},
-        // Dropped while resting, the next burst needs fresh items: the
-        // one at 12 s still counts, the one at 5 s does not.
-        {"items in the rest are dropped", 3, 3.0f, {0.0f, 1.0f, 2.0f, 5.0f, 12.0f, 12.5f, 13.0f}, {false, false, true, false, false, false, true}},
-    };
-    for (const BurstCase& row : table)
-    {
-        BurstDetector detector(6, row.count, row.window);
-        for (size_t i = 0; i < row.times.size(); ++i)
-            EXPECT_EQ(detector.Register(row.times[i]), row.fires[i]) << row.name << ", item " << i;
-    }
-}
-
-TEST(BurstDetector, TheTwoCoinDetectorsCountApart)
-{
-    BurstDetector quick(6, 6, 3.0f), long_(6, 9, 5.0f);
-    std::vector<int32_t> quickFired, longFired;
-    for (int32_t i = 0; i < 9; ++i)
-    {
-        const float t = 0.4f * float(i);
-        if (quick.Register(t))
-            quickFired.push_back(i);
-        if (long_.Register(t))
-            longFired.push_back(i);
-    }
-    EXPECT_EQ(quickFired, (std::vector<int32_t>{5}));
-    EXPECT_EQ(longFired, (std::vector<int32_t>{8}));
-}
-
 TEST(MusicClock, AClipsTimeStandsStillWhileTheGameIsPaused)
 {
     EXPECT_FLOAT_EQ(Game::MusicSeconds(0.02f, 1.0f), 0.02f);
@@ -111,6 +67,51 @@ protected:
 private:
     Game::GameServices m_Previous;
 };
+
+// Registration times in order -> whether each one fires.
+struct BurstCase
+{
+    const char* name;
+    int32_t count;
+    float window;
+    std::vector<float> times;
+    std::vector<bool> fires;
+};
+
+TEST_F(EffectsTest, ABurstDetectorFiresOnCountWithinItsWindowThenRestsTenSeconds)
+{
+    const BurstCase table[] = {
+        {"two kind-3 items 8.9 s apart", 2, 9.0f, {0.0f, 8.9f}, {false, true}},
+        {"two kind-3 items 9 s apart", 2, 9.0f, {0.0f, 9.0f}, {false, false}},
+        {"the window slides over the latest items", 3, 3.0f, {0.0f, 2.0f, 4.0f, 4.5f}, {false, false, false, true}},
+        // Dropped while resting, the next burst needs fresh items: the
+        // one at 12 s still counts, the one at 5 s does not.
+        {"items in the rest are dropped", 3, 3.0f, {0.0f, 1.0f, 2.0f, 5.0f, 12.0f, 12.5f, 13.0f}, {false, false, true, false, false, false, true}},
+    };
+    for (const BurstCase& row : table)
+    {
+        BurstDetector* detector = BurstDetector::Create(6, row.count, row.window);
+        for (size_t i = 0; i < row.times.size(); ++i)
+            EXPECT_EQ(detector->Register(row.times[i]), row.fires[i]) << row.name << ", item " << i;
+    }
+}
+
+TEST_F(EffectsTest, TheTwoCoinDetectorsCountApart)
+{
+    BurstDetector* quick = BurstDetector::Create(6, 6, 3.0f);
+    BurstDetector* slow = BurstDetector::Create(6, 9, 5.0f);
+    std::vector<int32_t> quickFired, longFired;
+    for (int32_t i = 0; i < 9; ++i)
+    {
+        const float t = 0.4f * float(i);
+        if (quick->Register(t))
+            quickFired.push_back(i);
+        if (slow->Register(t))
+            longFired.push_back(i);
+    }
+    EXPECT_EQ(quickFired, (std::vector<int32_t>{5}));
+    EXPECT_EQ(longFired, (std::vector<int32_t>{8}));
+}
 
 TEST_F(EffectsTest, CountsAndPointValuesArePerKindAndTheFirstValueStays)
 {
@@ -182,26 +183,26 @@ TEST_F(EffectsTest, AStageZoneWithoutATargetIsMarkedAndRaises)
 TEST_F(EffectsTest, IndicatorsOfAllSwitchesLightWhileAnyIsSelected)
 {
     std::vector<Game::SwitchButton*> switches;
-    std::vector<NorvaUI::Image*> lights;
+    std::vector<NorvaUI::UIImage*> lights;
     for (const char* name : {"A", "C"})
     {
         NorvaEngine::GameObject* owner = NewGameObject(name);
         switches.push_back(name[0] == 'A' ? static_cast<Game::SwitchButton*>(Add<Game::SwitchA>(owner)) : Add<Game::SwitchC>(owner));
-        Add<NorvaUI::Image>(owner);
+        Add<NorvaUI::UIImage>(owner);
         NorvaEngine::GameObject* indicator = NewGameObject("Indicator");
         indicator->get_transform()->SetParent(owner->get_transform());
-        lights.push_back(Add<NorvaUI::Image>(indicator));
+        lights.push_back(Add<NorvaUI::UIImage>(indicator));
         Game::SwitchIndicator* light = Add<Game::SwitchIndicator>(indicator);
         light->offColor = NorvaEngine::Color{0.25f, 0.25f, 0.25f, 1.0f};
     }
     const Raised raised = RaisedBy([&] {
         switches[1]->Select();
         Game::SwitchIndicatorUpdater::UpdateAll();
-        for (NorvaUI::Image* image : lights)
+        for (NorvaUI::UIImage* image : lights)
             EXPECT_EQ(image->get_color().r, 1.0f);
         switches[1]->Deselect();
         Game::SwitchIndicatorUpdater::UpdateAll();
-        for (NorvaUI::Image* image : lights)
+        for (NorvaUI::UIImage* image : lights)
             EXPECT_EQ(image->get_color().r, 0.25f);
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
@@ -209,7 +210,7 @@ TEST_F(EffectsTest, IndicatorsOfAllSwitchesLightWhileAnyIsSelected)
 TEST_F(EffectsTest, ThePadsBlinkTakesTheSwitchColourAndLeavesItWhiteWhenStopped)
 {
     NorvaEngine::GameObject* owner = NewGameObject("Switch");
-    NorvaUI::Image* image = Add<NorvaUI::Image>(owner);
+    NorvaUI::UIImage* image = Add<NorvaUI::UIImage>(owner);
     const NorvaEngine::Color red{1.0f, 0.0f, 0.0f, 1.0f};
     image->set_color(red);
     const Raised raised = RaisedBy([&] {
