@@ -204,4 +204,5 @@ inline constexpr const char* kMusicPlaylistRoutine = "MusicPlaylist";
 inline constexpr const char* kRoundMusicName = "RoundMusic";
 inline constexpr const char* kRoundPlaylistRoutine = "Playlist";
 inline constexpr const char* kBlinkRoutine = "Blink";
+inline constexpr const char* kColorCyclerName = "BackgroundColorCycler";
 } // namespace GameLiterals

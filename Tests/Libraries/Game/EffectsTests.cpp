@@ -8,6 +8,8 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/audio/Music.h"
+#include "Libraries/Game/audio/Spectrum.h"
+#include "Libraries/Game/fx/Backdrop.h"
 #include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/ControlPad.h"
@@ -17,6 +19,7 @@
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Image.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
@@ -231,5 +234,93 @@ TEST_F(EffectsTest, ThePadsBlinkTakesTheSwitchColourAndLeavesItWhiteWhenStopped)
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     Game::TextBlinkTint* lonely = Add<Game::TextBlinkTint>(NewGameObject("NoText"));
     EXPECT_EQ(RaisedBy([&] { lonely->Start(); }).className, "NorvaEngine.NorvaException");
+}
+TEST(SpectrumBand, BandsCoverTheirShareOfTheSpectrumAndClampAtItsEnd)
+{
+    // center, width, n -> first, end (end excluded).
+    const struct
+    {
+        float center, width;
+        int32_t n, first, end;
+    } table[] = {{0.5f, 0.25f, 64, 0, 16}, {0.5f, 0.0f, 64, 0, 0}, {1.0f, 0.25f, 32, 16, 24}, {1.0f, 0.9f, 32, 16, 31}, {0.75f, 0.25f, 32, 8, 16}};
+    for (const auto& row : table)
+    {
+        int32_t first = -1, end = -1;
+        Game::SpectrumBandEvent::BandOf(row.center, row.width, row.n, first, end);
+        EXPECT_EQ(first, row.first) << row.center << " " << row.width << " " << row.n;
+        EXPECT_EQ(end, row.end) << row.center << " " << row.width << " " << row.n;
+    }
+}
+
+TEST_F(EffectsTest, ABandAveragesUnderItsCurveWithoutItsEndSample)
+{
+    const Raised raised = RaisedBy([&] {
+        auto* data = trx::Array<float>::New(6);
+        for (int32_t i = 0; i < 6; ++i)
+            (*data)[i] = float(i + 1);
+        auto* keys = trx::Array<NorvaEngine::Keyframe>::New(2);
+        (*keys)[0] = NorvaEngine::Keyframe::Make(0.0f, 1.0f);
+        (*keys)[1] = NorvaEngine::Keyframe::Make(1.0f, 1.0f);
+        auto* flat = trx::New<NorvaEngine::AnimationCurve>();
+        flat->Construct(keys);
+        // Samples 1..3 (values 2, 3, 4) under a flat weight of 1.
+        EXPECT_FLOAT_EQ(Game::SpectrumBandEvent::BandAverage(data, 1, 4, flat), 3.0f);
+        EXPECT_EQ(Game::SpectrumBandEvent::BandAverage(data, 4, 4, flat), 0.0f);
+        EXPECT_EQ(Game::SpectrumBandEvent::BandAverage(data, 5, 2, flat), 0.0f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    auto* small = trx::Array<float>::New(2);
+    EXPECT_EQ(RaisedBy([&] { Game::SpectrumBandEvent::BandAverage(small, 0, 3, trx::New<NorvaEngine::AnimationCurve>()); }).className,
+              "System.IndexOutOfRangeException");
+}
+
+TEST_F(EffectsTest, ShakersEaseTowardsTheirTargetAndTheNoiseSwitchesOffBelowAHalf)
+{
+    EXPECT_FALSE(Game::ShakeGains::UsesNoise(true, 0.49f));
+    EXPECT_TRUE(Game::ShakeGains::UsesNoise(true, 0.5f));
+    EXPECT_FALSE(Game::ShakeGains::UsesNoise(false, 1.0f));
+    NorvaEngine::GameObject* owner = NewGameObject("Shaken");
+    Game::ScaleShaker* scale = Add<Game::ScaleShaker>(owner);
+    Game::PositionShaker* position = Add<Game::PositionShaker>(owner);
+    scale->target = position->target = owner->get_transform();
+    // A step of a whole second or more jumps straight to the target.
+    scale->speedA = position->speedA = 1e6f;
+    scale->useNoise = position->useNoise = false;
+    position->amplitudeX = 2.0f;
+    const Raised raised = RaisedBy([&] {
+        owner->get_transform()->set_localScale(NorvaEngine::Vector3{3.0f, 3.0f, 3.0f});
+        owner->get_transform()->set_localPosition(NorvaEngine::Vector3{5.0f, 5.0f, 7.0f});
+        scale->Drive(0.5f);
+        position->Drive(0.5f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    if (NorvaEngine::Time::get_deltaTime() > 0.0f)
+    {
+        EXPECT_FLOAT_EQ(owner->get_transform()->get_localScale().x, 1.0f);
+        EXPECT_FLOAT_EQ(owner->get_transform()->get_localPosition().x, 1.0f);
+        EXPECT_FLOAT_EQ(owner->get_transform()->get_localPosition().y, 0.0f);
+        EXPECT_FLOAT_EQ(owner->get_transform()->get_localPosition().z, 0.0f);
+    }
+    Game::LensShaker* lens = Add<Game::LensShaker>(owner);
+    EXPECT_EQ(RaisedBy([&] { lens->Drive(1.0f); }).className, "System.NullReferenceException");
+}
+
+TEST_F(EffectsTest, EffectorsScaleByTheWorldsSpeedAndAnObjectWithoutOneRaises)
+{
+    Game::GameSession::Instance().spawnTable = Game::WorldSpawnTables::ForWorld(4, 1);
+    const float factor = Game::GameSession::Instance().spawnTable->speedFactor;
+    NorvaEngine::GameObject* owner = NewGameObject("Pusher");
+    auto* area = Add<NorvaEngine::AreaEffector2D>(owner);
+    auto* point = Add<NorvaEngine::PointEffector2D>(owner);
+    const Raised raised = RaisedBy([&] {
+        area->set_forceMagnitude(10.0f);
+        point->set_forceMagnitude(-3.0f);
+        Add<Game::WorldSpeedScaler>(owner)->Apply();
+        EXPECT_FLOAT_EQ(area->get_forceMagnitude(), 10.0f * factor);
+        EXPECT_FLOAT_EQ(point->get_forceMagnitude(), -3.0f * factor);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    Game::WorldSpeedScaler* bare = Add<Game::WorldSpeedScaler>(NewGameObject("Bare"));
+    EXPECT_EQ(RaisedBy([&] { bare->Apply(); }).className, "NorvaEngine.NorvaException");
 }
 } // namespace
