@@ -5,6 +5,7 @@
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Camera.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Platform/Trevix/Exception.h"
 
 namespace Game

@@ -14,7 +14,6 @@
 
 namespace Game
 {
-using NorvaEngine::Color;
 using Play::Exists;
 using Play::Required;
 using Play::Seconds;
@@ -22,6 +21,8 @@ namespace L = GameLiterals;
 
 namespace
 {
+using Color = NorvaEngine::Color;
+
 NorvaEngine::Camera* MainCamera()
 {
     return Required(NorvaEngine::Camera::get_main());
@@ -46,7 +47,7 @@ BackgroundColorCycler* BackgroundColorCycler::Instance()
     return NorvaEngine::FindObjectOfType<BackgroundColorCycler>();
 }
 
-void BackgroundColorCycler::FadeTo(Color target, float duration)
+void BackgroundColorCycler::FadeTo(NorvaEngine::Color target, float duration)
 {
     StartCoroutine(Fade(target, duration).Get());
 }
@@ -56,7 +57,7 @@ void BackgroundColorCycler::Flash(float flashDuration)
     StartCoroutine(FlashRoutine(flashDuration).Get());
 }
 
-trx::Ref<trx::IEnumerator> BackgroundColorCycler::Fade(Color target, float duration)
+trx::Ref<trx::IEnumerator> BackgroundColorCycler::Fade(NorvaEngine::Color target, float duration)
 {
     // A fade of no length has no fraction to take (0/0): it shows the
     // target at once.
@@ -66,10 +67,10 @@ trx::Ref<trx::IEnumerator> BackgroundColorCycler::Fade(Color target, float durat
         co_return;
     }
     float elapsed = 0.0f;
-    const Color from = MainCamera()->get_backgroundColor();
+    const NorvaEngine::Color from = MainCamera()->get_backgroundColor();
     while (elapsed <= duration)
     {
-        MainCamera()->set_backgroundColor(Color::Lerp(from, target, elapsed / duration));
+        MainCamera()->set_backgroundColor(NorvaEngine::Color::Lerp(from, target, elapsed / duration));
         co_yield nullptr;
         elapsed += NorvaEngine::Time::get_deltaTime();
     }
@@ -78,9 +79,9 @@ trx::Ref<trx::IEnumerator> BackgroundColorCycler::Fade(Color target, float durat
 trx::Ref<trx::IEnumerator> BackgroundColorCycler::FlashRoutine(float flashDuration)
 {
     const float step = 0.1f;
-    const Color original = MainCamera()->get_backgroundColor();
+    const NorvaEngine::Color original = MainCamera()->get_backgroundColor();
     for (float elapsed = 0.0f; !(elapsed > flashDuration); elapsed += 3.0f * step)
-        for (const Color& tint : kFlashTints)
+        for (const NorvaEngine::Color& tint : kFlashTints)
         {
             FadeTo(tint, step);
             co_yield Seconds(step);
@@ -112,12 +113,12 @@ trx::Ref<trx::IEnumerator> BackgroundFlasher::FlashRoutine()
 {
     const float d = 0.08f;
     BackgroundColorCycler* cycler = Required(colorCycler);
-    cycler->FadeTo(Color::white(), d);
+    cycler->FadeTo(NorvaEngine::Color::white(), d);
     co_yield Seconds(d);
     cycler->FadeTo(color, d);
     co_yield Seconds(d);
     co_yield Seconds(d);
-    cycler->FadeTo(Color::white(), d);
+    cycler->FadeTo(NorvaEngine::Color::white(), d);
     co_yield Seconds(d);
     cycler->FadeTo(color, d);
     co_yield Seconds(d);

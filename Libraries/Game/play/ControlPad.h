@@ -9,6 +9,7 @@
 #include "Libraries/Game/menu/PanelSlider.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/UI/Graphic.h"
 
 namespace NorvaUI

@@ -18,6 +18,7 @@
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
+#include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Image.h"
@@ -309,13 +310,14 @@ TEST_F(EffectsTest, EffectorsScaleByTheWorldsSpeedAndAnObjectWithoutOneRaises)
 {
     Game::GameSession::Instance().spawnTable = Game::WorldSpawnTables::ForWorld(4, 1);
     const float factor = Game::GameSession::Instance().spawnTable->speedFactor;
-    NorvaEngine::GameObject* owner = NewGameObject("Pusher");
-    auto* area = Add<NorvaEngine::AreaEffector2D>(owner);
-    auto* point = Add<NorvaEngine::PointEffector2D>(owner);
+    // One effector per object: the engine allows no second.
+    auto* area = Add<NorvaEngine::AreaEffector2D>(NewGameObject("Pusher"));
+    auto* point = Add<NorvaEngine::PointEffector2D>(NewGameObject("Puller"));
     const Raised raised = RaisedBy([&] {
         area->set_forceMagnitude(10.0f);
         point->set_forceMagnitude(-3.0f);
-        Add<Game::WorldSpeedScaler>(owner)->Apply();
+        Add<Game::WorldSpeedScaler>(area->get_gameObject())->Apply();
+        Add<Game::WorldSpeedScaler>(point->get_gameObject())->Apply();
         EXPECT_FLOAT_EQ(area->get_forceMagnitude(), 10.0f * factor);
         EXPECT_FLOAT_EQ(point->get_forceMagnitude(), -3.0f * factor);
     });
