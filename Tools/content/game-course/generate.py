@@ -363,9 +363,9 @@ def hud(f):
 
 
 # The score popup's text: large enough to read over the track, in the
-# score label's yellow.
-POPUP_CHARACTER_SIZE = 0.25
-POPUP_COLOUR = {'r': 255, 'g': 230, 'b': 77, 'a': 255}
+# white of the HUD's labels.
+POPUP_CHARACTER_SIZE = 1.0
+POPUP_COLOUR = {'r': 255, 'g': 255, 'b': 255, 'a': 255}
 
 
 def toast(f, slot):
