@@ -22,6 +22,8 @@
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/UI/Image.h"
+#include "Platform/Trevix/Gc.h"
+#include "Runtime/Managed/MainThreadReleases.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/common/LogCapture.h"
@@ -233,6 +235,11 @@ TEST_F(EffectsTest, ThePadsBlinkTakesTheSwitchColourAndLeavesItWhiteWhenStopped)
         EXPECT_EQ(image->get_color().g, 1.0f);
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The stopped blink's record goes with its collected handle.
+    RunDelayedCalls();
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    RunQueuedNativeReleases();
     Game::TextBlinkTint* lonely = Add<Game::TextBlinkTint>(NewGameObject("NoText"));
     EXPECT_EQ(RaisedBy([&] { lonely->Start(); }).className, "NorvaEngine.NorvaException");
 }
@@ -268,6 +275,8 @@ TEST_F(EffectsTest, ABandAveragesUnderItsCurveWithoutItsEndSample)
         EXPECT_FLOAT_EQ(Game::SpectrumBandEvent::BandAverage(data, 1, 4, flat), 3.0f);
         EXPECT_EQ(Game::SpectrumBandEvent::BandAverage(data, 4, 4, flat), 0.0f);
         EXPECT_EQ(Game::SpectrumBandEvent::BandAverage(data, 5, 2, flat), 0.0f);
+        // Its native keys go now, not whenever the collector gets to it.
+        flat->Finalize();
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     auto* small = trx::Array<float>::New(2);
