@@ -119,12 +119,15 @@ void SoundController::ApplyMusicOption(bool on)
 
 void SoundController::SetPlaying(bool on)
 {
+    // One playlist per controller: turning the music on again starts it
+    // afresh rather than a second one beside it (the option's first read
+    // turns it on while the controller itself starts it).
+    StopCoroutineNamed(trx::String::FromUtf8(L::kMusicPlaylistRoutine));
     if (on)
     {
         StartCoroutineNamed(trx::String::FromUtf8(L::kMusicPlaylistRoutine));
         return;
     }
-    StopCoroutineNamed(trx::String::FromUtf8(L::kMusicPlaylistRoutine));
     Required(source)->Stop();
 }
 
@@ -208,6 +211,7 @@ trx::Ref<trx::IEnumerator> SoundController::MusicPlaylist()
                 source->set_volume(volume);
                 if (volume <= 0.0f)
                 {
+                    Log().Log("The replaced music has faded out");
                     NorvaEngine::Object::Destroy(get_gameObject());
                     co_return;
                 }
@@ -224,6 +228,7 @@ trx::Ref<trx::IEnumerator> SoundController::MusicPlaylist()
                 delayedStart = false;
                 source->set_volume(1.0f);
                 source->UnPause();
+                Log().Log("The new music plays after its pause");
             }
         }
         ++playCount;

@@ -15,7 +15,8 @@
 // line (a shortcut past the course, for the round's end); -playStun F stuns
 // the craft at frame F and -playHazard F runs it ahead from frame F until it
 // can be put on a hazard, and -playCoin F likewise until it can be put on
-// a coin.
+// a coin. -musicSet N switches the background music to set N first, as a
+// menu scene would.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/player/PlayerBody.h"
@@ -111,6 +113,8 @@ public:
         m_Stun = Argument(arguments, "-playStun", 0);
         m_Hazard = Argument(arguments, "-playHazard", 0);
         m_Coin = Argument(arguments, "-playCoin", 0);
+        if (const int32_t set = Argument(arguments, "-musicSet", -1); set >= 0)
+            SoundController::SwitchMusicSet(set);
         g_Stretches.clear();
         // -courseQuiet leaves the trace out, so timings measure the builder alone.
         if (Argument(arguments, "-courseQuiet", 0) == 0)
