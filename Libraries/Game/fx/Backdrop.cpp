@@ -37,14 +37,7 @@ const Color kFlashTints[3] = {{230 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f},
 
 BackgroundColorCycler* BackgroundColorCycler::Instance()
 {
-    if (!Exists(NorvaEngine::FindObjectOfType<BackgroundColorCycler>()))
-    {
-        auto* holder = trx::New<NorvaEngine::GameObject>();
-        holder->Construct();
-        NorvaEngine::AddComponent<BackgroundColorCycler>(holder);
-        holder->set_name(trx::String::FromUtf8(L::kColorCyclerName));
-    }
-    return NorvaEngine::FindObjectOfType<BackgroundColorCycler>();
+    return Play::FindOrCreate<BackgroundColorCycler>(L::kColorCyclerName);
 }
 
 void BackgroundColorCycler::FadeTo(NorvaEngine::Color target, float duration)

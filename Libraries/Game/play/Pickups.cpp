@@ -60,13 +60,7 @@ void ScoreAt(int32_t points, NorvaEngine::Component* where)
 
 PlayStatsStore* PlayStatsStore::Instance()
 {
-    PlayStatsStore* found = NorvaEngine::FindObjectOfType<PlayStatsStore>();
-    if (Exists(found))
-        return found;
-    auto* holder = trx::New<NorvaEngine::GameObject>();
-    holder->ConstructWithName(trx::String::FromUtf8(L::kPlayStatsName));
-    NorvaEngine::AddComponent<PlayStatsStore>(holder);
-    return NorvaEngine::FindObjectOfType<PlayStatsStore>();
+    return Play::FindOrCreate<PlayStatsStore>(L::kPlayStatsName);
 }
 
 IntPref& PlayStatsStore::KindSixTotal()

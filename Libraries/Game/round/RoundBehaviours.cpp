@@ -27,24 +27,10 @@
 namespace Game
 {
 using Play::Exists;
+using Play::FindOrCreate;
 using Play::Required;
 using Play::Seconds;
 namespace L = GameLiterals;
-
-namespace
-{
-// The scene's one T, or a new one on a game object of its own.
-template<class T>
-T* FindOrCreate(const char* name)
-{
-    T* found = NorvaEngine::FindObjectOfType<T>();
-    if (Exists(found))
-        return found;
-    auto* holder = trx::New<NorvaEngine::GameObject>();
-    holder->ConstructWithName(trx::String::FromUtf8(name));
-    return NorvaEngine::AddComponent<T>(holder);
-}
-} // namespace
 
 // ---- countdown -----------------------------------------------------------------------
 

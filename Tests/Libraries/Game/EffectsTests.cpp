@@ -24,6 +24,7 @@
 #include "Libraries/UI/Image.h"
 #include "Platform/Trevix/Gc.h"
 #include "Runtime/Managed/MainThreadReleases.h"
+#include "Tests/Libraries/Game/PlayTestSupport.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/common/LogCapture.h"
@@ -40,38 +41,20 @@ TEST(MusicClock, AClipsTimeStandsStillWhileTheGameIsPaused)
     EXPECT_EQ(Game::MusicSeconds(0.02f, 0.0f), 0.0f);
 }
 
-class EffectsTest : public EngineApiTest
+// The clock starts stopped in every case, and is left stopped.
+class EffectsTest : public PlayTest
 {
 protected:
     void SetUp() override
     {
-        EngineApiTest::SetUp();
-        delete m_Manager;
-        LogCapture quiet;
-        m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "NorvaEngine.UI.dll", "Game.dll", "TestScripts.dll"});
-        m_Previous = Game::InstallGameServices(Game::GameServices{});
-        Game::InstallEngineServices();
-        Game::GameSession::ResetForTests();
+        PlayTest::SetUp();
         Game::GameClock::SetClockRunning(false);
     }
     void TearDown() override
     {
         Game::GameClock::SetClockRunning(false);
-        Game::GameSession::ResetForTests();
-        Game::InstallGameServices(m_Previous);
-        EngineApiTest::TearDown();
+        PlayTest::TearDown();
     }
-
-    template<class T>
-    T* Add(NorvaEngine::GameObject* gameObject)
-    {
-        return static_cast<T*>(gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<T>())));
-    }
-
-    ScopedDataFolder m_Data;
-
-private:
-    Game::GameServices m_Previous;
 };
 
 // Registration times in order -> whether each one fires.
