@@ -189,4 +189,20 @@ inline constexpr const char* kTimeLabelName = "TimeLabel";
 inline constexpr const char* kScoreLabelName = "ScoreLabel";
 inline constexpr const char* kControlPadName = "ControlPad";
 inline constexpr const char* kSwitchNames[4] = {"SwitchA", "SwitchB", "SwitchC", "SwitchD"};
+
+// ---- round effects and music ---------------------------------------------------
+// A praise toast's prefab: the prefix + its screen slot 0, 1 or 2.
+inline constexpr const char* kToastPrefabPrefix = "Hud/Toast";
+inline constexpr const char* kPlayStatsName = "PlayStats";
+inline constexpr const char* kBurstWatcherName = "Stats";
+// A stage zone that belongs to no staged target is renamed with this in front.
+inline constexpr const char* kStrayStageTriggerPrefix = "[no target] ";
+inline constexpr const char* kSoundControllerName = "SoundController";
+inline constexpr const char* kMusicSet0Suffix = " (set 0)";
+inline constexpr const char* kMusicSet1Suffix = " (set 1)";
+inline constexpr const char* kMusicPlaylistRoutine = "MusicPlaylist";
+inline constexpr const char* kRoundMusicName = "RoundMusic";
+inline constexpr const char* kRoundPlaylistRoutine = "Playlist";
+inline constexpr const char* kBlinkRoutine = "Blink";
+inline constexpr const char* kColorCyclerName = "BackgroundColorCycler";
 } // namespace GameLiterals

@@ -1,5 +1,8 @@
 #include "Libraries/Game/play/ControlPad.h"
 
+#include <algorithm>
+
+#include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
@@ -60,6 +63,34 @@ void SwitchButton::SetShade(bool light)
     NorvaUI::Graphic* graphic = Required(NorvaEngine::GetComponent<NorvaUI::Graphic>(this));
     graphic->set_color(NorvaEngine::Color{0.0f, 0.0f, 0.0f, light ? 1.0f : 0.4f});
 }
+
+void SwitchButton::SetIndicator(bool on)
+{
+    Required(NorvaEngine::GetComponentInChildren<SwitchIndicator>(this))->set_value(on ? 1.0f : 0.0f);
+}
+
+void SwitchIndicator::set_value(float next)
+{
+    value = next;
+    NorvaUI::Graphic* graphic = Required(NorvaEngine::GetComponent<NorvaUI::Graphic>(this));
+    const float t = std::clamp(next, 0.0f, 1.0f);
+    graphic->set_color(NorvaEngine::Color{offColor.r + (onColor.r - offColor.r) * t, offColor.g + (onColor.g - offColor.g) * t,
+                                          offColor.b + (onColor.b - offColor.b) * t, offColor.a + (onColor.a - offColor.a) * t});
+}
+
+template<class T>
+void SwitchIndicators<T>::UpdateAll()
+{
+    trx::Array<T*>* all = NorvaEngine::FindObjectsOfType<T>();
+    bool any = false;
+    for (int32_t i = 0; all != nullptr && i < all->Length() && !any; ++i)
+        any = (*all)[i]->selected;
+    for (int32_t i = 0; all != nullptr && i < all->Length(); ++i)
+        (*all)[i]->SetIndicator(any);
+}
+
+template struct SwitchIndicators<SwitchButton>;
+template struct SwitchIndicators<SwitchA>;
 
 // ---- pad ------------------------------------------------------------------------------
 
@@ -138,6 +169,22 @@ void ControlPad::SetShown(SwitchButton* button, bool shown)
     if (!shown)
         button->pressed = false;
     button->get_gameObject()->SetActive(shown);
+}
+
+void ControlPad::AddBlink(NorvaEngine::GameObject* target)
+{
+    GraphicBlinkTint* tint = NorvaEngine::AddComponent<GraphicBlinkTint>(Required(target));
+    if (!Exists(tint))
+        return;
+    tint->offColor = NorvaEngine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+    tint->onTime = 0.4f;
+    tint->offTime = 0.4f;
+}
+
+void ControlPad::RemoveBlink(NorvaEngine::GameObject* target)
+{
+    if (GraphicBlinkTint* tint = NorvaEngine::GetComponent<GraphicBlinkTint>(Required(target)); Exists(tint))
+        tint->StopBlink();
 }
 
 // ---- pause -----------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/menu/PanelSlider.h"
 #include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/UI/Graphic.h"
 
 namespace NorvaUI
@@ -35,6 +37,8 @@ public:
     void ApplySelectedLook(bool value);
     void SetGraphicEnabled(bool value);
     void SetShade(bool light);
+    void SetIndicator(bool on);
+    bool get_selected() { return selected; }
     virtual void OnSelectionChanged() {}
 
     TRX_DECLARE_CLASS(SwitchButton, PanelSlider)
@@ -58,6 +62,51 @@ class SwitchC : public SwitchButton
 class SwitchD : public SwitchButton
 {
     TRX_DECLARE_CLASS(SwitchD, SwitchButton)
+};
+
+// A switch's indicator: its value 0..1 blends its graphic from the off
+// colour to the on colour.
+class SwitchIndicator : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float value = 0.0f;
+    NorvaEngine::Color onColor{1.0f, 1.0f, 1.0f, 1.0f};
+    NorvaEngine::Color offColor{0.0f, 0.0f, 0.0f, 0.0f};
+
+    float get_value() { return value; }
+    void set_value(float next);
+
+    TRX_DECLARE_CLASS(SwitchIndicator, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(value, onColor, offColor)
+    TRX_METHODS(get_value, set_value)
+};
+
+// Lights the indicators of every switch of type T while any of them is
+// selected; it looks once a frame, after the touches of the frame.
+template<class T>
+struct SwitchIndicators
+{
+    static void UpdateAll();
+};
+
+class SwitchIndicatorUpdater : public PanelSlider
+{
+public:
+    static void UpdateAll() { SwitchIndicators<SwitchButton>::UpdateAll(); }
+    void LateUpdate() { UpdateAll(); }
+
+    TRX_DECLARE_CLASS(SwitchIndicatorUpdater, PanelSlider)
+    TRX_METHODS(LateUpdate)
+};
+
+class SwitchAIndicatorUpdater : public PanelSlider
+{
+public:
+    static void UpdateAll() { SwitchIndicators<SwitchA>::UpdateAll(); }
+    void LateUpdate() { UpdateAll(); }
+
+    TRX_DECLARE_CLASS(SwitchAIndicatorUpdater, PanelSlider)
+    TRX_METHODS(LateUpdate)
 };
 
 class ControlPad : public NorvaEngine::ManagedBehaviour
@@ -90,6 +139,13 @@ public:
     void HideD() { SetShown(switchD, false); }
     void ShowD() { SetShown(switchD, true); }
     static void SetShown(SwitchButton* button, bool shown);
+    // A blinking white tint on a switch, which a lesson points the player at.
+    static void AddBlink(NorvaEngine::GameObject* target);
+    static void RemoveBlink(NorvaEngine::GameObject* target);
+    void BlinkLeft() { AddBlink(Play::Required(switchA)->get_gameObject()), AddBlink(Play::Required(switchB)->get_gameObject()); }
+    void BlinkRight() { AddBlink(Play::Required(switchC)->get_gameObject()), AddBlink(Play::Required(switchD)->get_gameObject()); }
+    void StopBlinkLeft() { RemoveBlink(Play::Required(switchA)->get_gameObject()), RemoveBlink(Play::Required(switchB)->get_gameObject()); }
+    void StopBlinkRight() { RemoveBlink(Play::Required(switchC)->get_gameObject()), RemoveBlink(Play::Required(switchD)->get_gameObject()); }
     // The body's actions for the held switches, in order; none at all
     // means the release.
     static std::vector<int32_t> ActionsFor(bool a, bool b, bool c, bool d);
@@ -97,7 +153,7 @@ public:
     TRX_DECLARE_CLASS(ControlPad, NorvaEngine::ManagedBehaviour)
     TRX_FIELDS(switchA, switchB, switchC, switchD, body)
     TRX_METHODS(Start, Update, Press, ReleaseIfIdle, ReleaseLeftIfIdle, ReleaseRightIfIdle, Stun, HideLeft, ShowLeft, HideRight, ShowRight, HideAll,
-                HideA, ShowA, HideB, ShowB, HideC, ShowC, HideD, ShowD)
+                HideA, ShowA, HideB, ShowB, HideC, ShowC, HideD, ShowD, BlinkLeft, BlinkRight, StopBlinkLeft, StopBlinkRight)
 };
 
 // The HUD's pause button: its click toggles the pause and the pause panel.

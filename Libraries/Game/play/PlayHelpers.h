@@ -1,9 +1,12 @@
 #pragma once
 // The few engine idioms the play scene's behaviours share: a destroyed
 // object counts as gone, a required one raises the null-reference error,
-// and a wait of scaled seconds for a coroutine.
+// the scene's one object of a kind made on demand, and a wait of scaled
+// seconds for a coroutine.
 #include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
 
 namespace Game::Play
 {
@@ -18,6 +21,18 @@ T* Required(T* object)
     if (!Exists(object))
         trx::RaiseNullReferenceException();
     return object;
+}
+
+// The scene's one T, or a new one on a game object of its own.
+template<class T>
+T* FindOrCreate(const char* name)
+{
+    T* found = NorvaEngine::FindObjectOfType<T>();
+    if (Exists(found))
+        return found;
+    auto* holder = trx::New<NorvaEngine::GameObject>();
+    holder->ConstructWithName(trx::String::FromUtf8(name));
+    return NorvaEngine::AddComponent<T>(holder);
 }
 
 inline NorvaEngine::WaitForSeconds* Seconds(float seconds)

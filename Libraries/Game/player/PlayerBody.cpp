@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
 #include "Libraries/Game/course/SeededRandom.h"
 #include "Libraries/Game/play/CameraBehaviours.h"
@@ -161,6 +162,7 @@ void PlayerBody::Stun()
     if (state != 0 || OptionFlags::roundFinished)
         return;
     state = 1;
+    MusicPlayer::Create();
     StartCoroutine(StunRoutine().Get());
 }
 

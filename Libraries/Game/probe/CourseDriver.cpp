@@ -14,7 +14,9 @@
 // frame F, a piece a frame, until the finish line exists, and puts it on the
 // line (a shortcut past the course, for the round's end); -playStun F stuns
 // the craft at frame F and -playHazard F runs it ahead from frame F until it
-// can be put on a hazard.
+// can be put on a hazard, and -playCoin F likewise until it can be put on
+// a coin. -musicSet N switches the background music to set N first, as a
+// menu scene would.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,8 +26,11 @@
 #include <vector>
 
 #include "Libraries/Game/GameImage.h"
+#include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/play/Pickups.h"
 #include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -107,6 +112,9 @@ public:
         m_Finish = Argument(arguments, "-playFinish", 0);
         m_Stun = Argument(arguments, "-playStun", 0);
         m_Hazard = Argument(arguments, "-playHazard", 0);
+        m_Coin = Argument(arguments, "-playCoin", 0);
+        if (const int32_t set = Argument(arguments, "-musicSet", -1); set >= 0)
+            SoundController::SwitchMusicSet(set);
         g_Stretches.clear();
         // -courseQuiet leaves the trace out, so timings measure the builder alone.
         if (Argument(arguments, "-courseQuiet", 0) == 0)
@@ -155,6 +163,8 @@ public:
                 craft->Stun();
         if (m_Hazard > 0 && m_Frames >= m_Hazard && !m_OnHazard)
             MoveCraftOntoHazard();
+        if (m_Coin > 0 && m_Frames >= m_Coin && !m_OnCoin)
+            MoveCraftOntoCoin();
         if (m_Finish > 0 && m_Frames >= m_Finish && !m_Finished)
             MoveCraftToFinish();
         g_UpdateTime = std::chrono::steady_clock::now();
@@ -226,7 +236,23 @@ private:
         const NorvaEngine::Vector3 at = transform->get_position();
         Say("Craft at frame " + std::to_string(m_Frames) + ": (" + Fixed(at.x) + ", " + Fixed(at.y) + ") heading " +
             Fixed(transform->get_eulerDegrees().z) + " speed " + Fixed(craft->GetSpeed()) + " state " + std::to_string(craft->state) + " charge " +
-            Fixed(craft->charge));
+            Fixed(craft->charge) + " score " + std::to_string(ScoreKeeper::Instance()->score));
+    }
+
+    void MoveCraftOntoCoin()
+    {
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        CoinPickup* coin = NorvaEngine::FindObjectOfType<CoinPickup>();
+        if (!Alive(craft))
+            return;
+        if (!Alive(coin))
+        {
+            AdvanceCraft();
+            return;
+        }
+        m_OnCoin = true;
+        craft->get_transform()->set_position(coin->get_transform()->get_position());
+        Say("Course driver: the craft is put on a coin");
     }
 
     void MoveCraftOntoHazard()
@@ -291,6 +317,8 @@ private:
     int32_t m_Stun = 0;
     int32_t m_Hazard = 0;
     bool m_OnHazard = false;
+    int32_t m_Coin = 0;
+    bool m_OnCoin = false;
 
     TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Awake, Start, Update, LateUpdate)

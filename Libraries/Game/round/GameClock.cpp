@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/util/InvariantNumber.h"
@@ -64,6 +65,7 @@ void GameClock::Pause()
         return;
     paused = true;
     pauseStartTime = NorvaEngine::Time::get_time();
+    SoundController::PauseMusic();
     NorvaEngine::Time::set_timeScale(0.0f);
 }
 
@@ -74,6 +76,7 @@ void GameClock::Resume()
     paused = false;
     pausedTotal += NorvaEngine::Time::get_time() - pauseStartTime;
     NorvaEngine::Time::set_timeScale(1.0f);
+    SoundController::ResumeMusic();
 }
 
 std::string GameClock::TimeToText(float seconds)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/round/GameClock.h"
@@ -26,24 +27,10 @@
 namespace Game
 {
 using Play::Exists;
+using Play::FindOrCreate;
 using Play::Required;
 using Play::Seconds;
 namespace L = GameLiterals;
-
-namespace
-{
-// The scene's one T, or a new one on a game object of its own.
-template<class T>
-T* FindOrCreate(const char* name)
-{
-    T* found = NorvaEngine::FindObjectOfType<T>();
-    if (Exists(found))
-        return found;
-    auto* holder = trx::New<NorvaEngine::GameObject>();
-    holder->ConstructWithName(trx::String::FromUtf8(name));
-    return NorvaEngine::AddComponent<T>(holder);
-}
-} // namespace
 
 // ---- countdown -----------------------------------------------------------------------
 
@@ -120,9 +107,15 @@ void ScoreKeeper::ResetScore()
     SetScore(0);
 }
 
-void ScoreKeeper::AddScore(int32_t points, float, float, float)
+void ScoreKeeper::AddScore(int32_t points, float x, float y, float z)
 {
+    ShowPopup(points, x, y, z);
     AddPoints(points);
+}
+
+NorvaEngine::GameObject* ScoreKeeper::ShowPopup(int32_t points, float x, float y, float z)
+{
+    return ScorePopup::Spawn(std::to_string(points), x, y, z);
 }
 
 void ScoreKeeper::AddPoints(int32_t points)

@@ -73,6 +73,7 @@ public:
     void SetScore(int32_t value);
     void ResetScore();
     static void AddScore(int32_t points, float x, float y, float z);
+    static NorvaEngine::GameObject* ShowPopup(int32_t points, float x, float y, float z);
     static void AddPoints(int32_t points);
     void AddTimeBonus();
     int32_t TotalWithBonus();

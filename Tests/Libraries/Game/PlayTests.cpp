@@ -17,6 +17,7 @@
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Tests/Libraries/Game/PlayTestSupport.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/common/LogCapture.h"
@@ -61,38 +62,6 @@ TEST(PlayerBody, PushesRunInTheCraftsOwnFrameAndLevelsScaleByThirds)
     EXPECT_FLOAT_EQ(PlayerBody::LevelFactor(1, 4, 7), 4.0f);
     EXPECT_FLOAT_EQ(PlayerBody::LevelFactor(4, 4, 7), 5.0f);
 }
-
-class PlayTest : public EngineApiTest
-{
-protected:
-    void SetUp() override
-    {
-        EngineApiTest::SetUp();
-        delete m_Manager;
-        LogCapture quiet;
-        m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "NorvaEngine.UI.dll", "Game.dll", "TestScripts.dll"});
-        m_Previous = Game::InstallGameServices(Game::GameServices{});
-        Game::InstallEngineServices();
-        Game::GameSession::ResetForTests();
-    }
-    void TearDown() override
-    {
-        Game::GameSession::ResetForTests();
-        Game::InstallGameServices(m_Previous);
-        EngineApiTest::TearDown();
-    }
-
-    template<class T>
-    T* Add(NorvaEngine::GameObject* gameObject)
-    {
-        return static_cast<T*>(gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<T>())));
-    }
-
-    ScopedDataFolder m_Data;
-
-private:
-    Game::GameServices m_Previous;
-};
 
 TEST_F(PlayTest, TheCountdownRemovesItsMarkersByNumberAndRaisesForAMissingOne)
 {

@@ -219,9 +219,24 @@ def element(file, kind):
     # One object each (its sprite, collider and role together), so a piece's
     # many elements cost one object apiece when they are placed.
     name = L['kElementNames'][kind]
+    children = []
     if kind == 12:
         components = [('BoxCollider2D', {'m_Enabled': True, 'm_Size': {'x': 1, 'y': 1}})]
         scale = v3(0.6, 1.4, 1)
+    elif kind in COLLECTIBLE:
+        # The item adds its own trigger when it starts.
+        components = [('Game.Collectible', {'amount': 10, 'kind': kind, 'destroyOnCollect': True})]
+        scale = v3(0.5, 0.5, 1)
+    elif kind == 6:
+        components = [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.CoinPickup', {})]
+        scale = v3(0.5, 0.5, 1)
+    elif kind == 3:
+        # Three zones the craft passes from the target's near side to its far side.
+        components = [('Game.StagedCollectible', {'stage': 0, 'completed': False, 'points': 75})]
+        scale = v3(0.5, 0.5, 1)
+        children = [child(file, '%sZone%d' % (name, stage), position=v3(0, stage - 2, 0), components=[
+            ('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5}), ('Game.StageTrigger', {'stage': stage})])
+            for stage in (1, 2, 3)]
     else:
         components = [('CircleCollider2D', {'m_Enabled': True, 'm_IsTrigger': True, 'm_Radius': 0.5})]
         scale = v3(0.5, 0.5, 1)
@@ -229,7 +244,7 @@ def element(file, kind):
         components.append(('Game.ObstacleClearance', {'radius': 0.3}))
         components.append(('Game.HazardMarker', {}))
     components.append(sprite(file, element_colour(kind), 3))
-    return file.node(name, scale=scale, components=components)
+    return file.node(name, scale=scale, components=components, children=children)
 
 
 THEME_COLOURS = [None, rgba(0.2, 0.55, 0.25), rgba(0.55, 0.7, 0.3), rgba(0.85, 0.5, 0.7), rgba(0.45, 0.75, 0.35),
@@ -277,10 +292,11 @@ def ui_image(colour, raycast=False):
     return [('CanvasRenderer', {}), ('NorvaEngine.UI.Image', {'m_Color': colour, 'm_RaycastTarget': raycast})]
 
 
-def ui_text(value, size=14, colour=None):
+def ui_text(value, size=14, colour=None, local=False):
+    font = {'ref': 'HudFont'} if local else {'ref': 'HudFont', 'file': ASSETS}
     return [('CanvasRenderer', {}), ('NorvaEngine.UI.Text', {
         'm_Color': colour or rgba(1, 1, 1), 'm_RaycastTarget': False, 'm_Text': value,
-        'm_FontData': {'m_Font': {'ref': 'HudFont', 'file': ASSETS}, 'm_FontSize': size, 'm_FontStyle': 0, 'm_BestFit': False, 'm_MinSize': 8,
+        'm_FontData': {'m_Font': font, 'm_FontSize': size, 'm_FontStyle': 0, 'm_BestFit': False, 'm_MinSize': 8,
                        'm_MaxSize': 40, 'm_Alignment': 4, 'm_AlignByGeometry': False, 'm_RichText': False,
                        'm_HorizontalOverflow': 1, 'm_VerticalOverflow': 1, 'm_LineSpacing': 1}})]
 
@@ -294,6 +310,8 @@ def key_of(node, cls, index):
 
 
 SWITCH_RECTS = [(0.02, 0.03, 0.2, 0.3), (0.22, 0.03, 0.4, 0.3), (0.6, 0.03, 0.78, 0.3), (0.8, 0.03, 0.98, 0.3)]
+INDICATOR_ON = rgba(1, 1, 1, 1)
+INDICATOR_OFF = rgba(0.25, 0.25, 0.25, 1)
 SWITCH_COLOURS = [rgba(0.2, 0.6, 1, 0.5), rgba(0.2, 0.9, 0.5, 0.5), rgba(1, 0.6, 0.2, 0.5), rgba(1, 0.3, 0.5, 0.5)]
 
 
@@ -304,11 +322,13 @@ def control_switch(f, father, index):
     pair = 'ReleaseLeftIfIdle' if index < 2 else 'ReleaseRightIfIdle'
     trigger = {'m_Delegates': [
         {'eventID': 2, 'callback': {'m_PersistentListeners': {'m_Listeners': [listener(own, 'Select')]}}},
-        {'eventID': 3, 'callback': {'m_PersistentListeners': {'m_Listeners': [listener(own, 'Release'), listener(pad, pair)]}}}]}
+        {'eventID': 3, 'callback': {'m_PersistentListeners': {'m_Listeners': [listener(own, 'Release'), listener(own, 'Deselect'), listener(pad, pair)]}}}]}
     # The switch's own image takes the touches; its child is the lit face.
     return f.node(name, father=father, rect=ui_rect(*SWITCH_RECTS[index]), components=ui_image(rgba(0, 0, 0, 0.4), True) + [
         ('Game.' + name, {}), ('NorvaEngine.UI.EventTrigger', trigger)], children=[
         child(f, name + 'Face', rect=ui_rect(0.1, 0.1, 0.9, 0.9), components=ui_image(SWITCH_COLOURS[index])),
+        child(f, name + 'Indicator', rect=ui_rect(0.1, 0.92, 0.9, 1.0), components=ui_image(INDICATOR_OFF) + [
+            ('Game.SwitchIndicator', {'value': 0, 'onColor': INDICATOR_ON, 'offColor': INDICATOR_OFF})]),
     ])
 
 
@@ -337,9 +357,26 @@ def hud(f):
             ('Game.RestartButton', {}),
             ('NorvaEngine.UI.Button', {'m_Enabled': False, 'm_TargetGraphic': {'ref': key_of('RestartButton', 'NorvaEngine.UI.Image', 1)},
                                        'm_OnClick': {'m_PersistentListeners': {'m_Listeners': [listener(key_of('RestartButton', 'Game.RestartButton', 2), 'Restart')]}}})]),
-        child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {})],
+        child(f, L['kControlPadName'], rect=ui_rect(0, 0, 1, 1), components=[('Game.ControlPad', {}), ('Game.SwitchIndicatorUpdater', {})],
               children=[(lambda i: lambda father: control_switch(f, father, i))(i) for i in range(4)]),
     ])
+
+
+# The score popup's text: large enough to read over the track, in the
+# white of the HUD's labels.
+POPUP_CHARACTER_SIZE = 1.0
+POPUP_COLOUR = {'r': 255, 'g': 255, 'b': 255, 'a': 255}
+
+
+def toast(f, slot):
+    # A praise toast: a canvas of its own, so it shows wherever it is made,
+    # with its text in a band below the HUD's top row (slot 0 highest).
+    top = 0.74 - 0.08 * slot
+    return f.node('Toast%d' % slot, rect=ui_rect(0, 0, 0, 0), components=[
+        ('Canvas', {'m_Enabled': True, 'm_RenderMode': 0, 'm_SortingOrder': 5}),
+        ('NorvaEngine.UI.CanvasScaler', {'m_UiScaleMode': 0, 'm_ScaleFactor': 1}),
+        ('Game.ToastSlot', {'slot': slot}), ('Game.TimedDestroy', {'delay': 2.0})], children=[
+        child(f, 'Toast%dText' % slot, rect=ui_rect(0.2, top - 0.08, 0.8, top), components=ui_text('', 16, rgba(1, 1, 0.7), local=True))])
 
 
 def level_file_text(name):
@@ -370,10 +407,12 @@ def shared_assets():
     container.append((L['kFollowTargetPrefab'], f.node('FollowTarget')))
     container.append((L['kGhostPrefab'], f.node('Ghost', children=[child(f, 'GhostVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 1, 1, 0.4), 4)])])))
     container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[child(f, 'TapPromptVisual', scale=v3(1.2, 1.2, 1), components=[sprite(f, rgba(1, 1, 1, 0.6), 6)])])))
-    container.append((L['kScorePopupPrefab'], f.node('ScorePopup', children=[child(f, 'ScorePopupText', components=[
+    container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {})], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
-        ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': 0.1, 'm_FontSize': 0,
-                      'm_Color': {'r': 255, 'g': 255, 'b': 255, 'a': 255}})])])))
+        ('TextMesh', {'m_Text': '0', 'm_Anchor': 4, 'm_Alignment': 1, 'm_CharacterSize': POPUP_CHARACTER_SIZE, 'm_FontSize': 0,
+                      'm_Color': POPUP_COLOUR})])])))
+    for slot in range(3):
+        container.append((L['kToastPrefabPrefix'] + str(slot), toast(f, slot)))
     for name in L['kLevelFileNames']:
         f.add('TextAsset', 'Level' + name, {'m_Name': name, 'm_Script': level_file_text(name)})
         container.append((L['kLevelFileFolder'] + L['kLevelFileSeparator'] + name, 'Level' + name))
@@ -411,6 +450,9 @@ def play_scene():
     ])
     f.node('ChargeFrame', position=v3(20, 0, 0), components=[('Game.ChargeFrame', {})])
     f.node('Course', tag=20000, components=[('Game.LevelBuilder', {})])
+    f.node(L['kBurstWatcherName'], components=[('Game.BurstWatcher', {}), ('Game.PlayStatsStore', {})])
+    # The round plays the first music set; one started before it plays on.
+    f.node('Music', components=[('Game.MusicSetSwitch', {'musicSet': 0})])
     piece(f, 'FirstPiece')
     # The countdown removes its object when it is done: the recovery time
     # lives apart from it.
@@ -470,6 +512,41 @@ def driver_scene():
     return f
 
 
+# The test bundle's music: one short tone for every clip the game loads, so
+# a playlist moves on within a test's run.
+FIXTURE_AUDIO = 'sharedassets5.assets'
+FIXTURE_TONE = os.path.join('audio', 'tone.wav')
+
+
+def fixture_audio():
+    f = SerializedFile(FIXTURE_AUDIO)
+    f.add('AudioClip', 'Tone', {'m_Name': 'Tone'}, audio={'source': FIXTURE_TONE})
+    return f
+
+
+def fixture_music():
+    paths = [L['kMusicSet0Prefix'] + str(i) for i in range(4)] + [L['kMusicSet1Prefix'] + '0'] + [L['kRoundMusicPrefix'] + str(i) for i in range(2)]
+    return [(path, 'Tone', FIXTURE_AUDIO) for path in paths]
+
+
+def tone_wav(seconds=1.0, hertz=262.0, rate=8000):
+    import io
+    import math
+    import wave
+    count = int(seconds * rate)
+    frames = bytearray()
+    for i in range(count):
+        envelope = min(1.0, i / 200.0, (count - 1 - i) / 200.0)
+        frames += struct.pack('<h', int(round(6000 * envelope * math.sin(2 * math.pi * hertz * i / rate))))
+    out = io.BytesIO()
+    with wave.open(out, 'wb') as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+    return out.getvalue()
+
+
 def fixture_global_assets():
     f = SerializedFile('globalgamemanagers.assets', [DEFAULTS])
     f.add('PreloadData', 'PreloadData', {'m_Assets': [{'m_FileID': 1, 'm_PathID': SPRITE_SHADER}]})
@@ -498,14 +575,15 @@ def fixture_files(folder, container):
         os.path.join(folder, 'level0.json'): driver_scene().text(),
         os.path.join(folder, 'level1.json'): empty_scene('level1', 'Entry').text(),
         os.path.join(folder, 'level2.json'): empty_scene('level2', 'Intermediate').text(),
+        os.path.join(folder, 'sharedassets5.json'): fixture_audio().text(),
     }
 
 
 def outputs():
     assets, resources = shared_assets()
-    container = [(p, n, ASSETS) for p, n in resources]
+    container = [(p, n, ASSETS) for p, n in resources] + fixture_music()
     damaged_path = L['kLevelFileFolder'] + L['kLevelFileSeparator'] + L['kLevelFileNames'][1]
-    damaged = [(p, n, ASSETS) if p != damaged_path else (p, 'Damaged' + L['kLevelFileNames'][1], DAMAGED_ASSETS) for p, n in resources]
+    damaged = [(p, n, ASSETS) if p != damaged_path else (p, 'Damaged' + L['kLevelFileNames'][1], DAMAGED_ASSETS) for p, n in resources] + fixture_music()
     files = {
         os.path.join(GAME, 'sharedassets3.json'): assets.text(),
         os.path.join(GAME, 'level3.json'): play_scene().text(),
@@ -513,7 +591,10 @@ def outputs():
     }
     files.update(fixture_files(FIXTURE, container))
     files.update(fixture_files(DAMAGED, damaged))
-    return files, {os.path.join(GAME, 'white.png'): white_png()}
+    binaries = {os.path.join(GAME, 'white.png'): white_png()}
+    for folder in (FIXTURE, DAMAGED):
+        binaries[os.path.join(folder, FIXTURE_TONE)] = tone_wav()
+    return files, binaries
 
 
 def main():

@@ -1,0 +1,138 @@
+#include "Libraries/Game/fx/Backdrop.h"
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/WorldData.h"
+#include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Camera.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Physics2D.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+using Play::Exists;
+using Play::Required;
+using Play::Seconds;
+namespace L = GameLiterals;
+
+namespace
+{
+using Color = NorvaEngine::Color;
+
+NorvaEngine::Camera* MainCamera()
+{
+    return Required(NorvaEngine::Camera::get_main());
+}
+
+const Color kFlashTints[3] = {{230 / 255.0f, 200 / 255.0f, 200 / 255.0f, 1.0f},
+                              {200 / 255.0f, 230 / 255.0f, 200 / 255.0f, 1.0f},
+                              {200 / 255.0f, 200 / 255.0f, 230 / 255.0f, 1.0f}};
+} // namespace
+
+// ---- background colour ----------------------------------------------------------------
+
+BackgroundColorCycler* BackgroundColorCycler::Instance()
+{
+    return Play::FindOrCreate<BackgroundColorCycler>(L::kColorCyclerName);
+}
+
+void BackgroundColorCycler::FadeTo(NorvaEngine::Color target, float duration)
+{
+    StartCoroutine(Fade(target, duration).Get());
+}
+
+void BackgroundColorCycler::Flash(float flashDuration)
+{
+    StartCoroutine(FlashRoutine(flashDuration).Get());
+}
+
+trx::Ref<trx::IEnumerator> BackgroundColorCycler::Fade(NorvaEngine::Color target, float duration)
+{
+    // A fade of no length has no fraction to take (0/0): it shows the
+    // target at once.
+    if (!(duration > 0.0f))
+    {
+        MainCamera()->set_backgroundColor(target);
+        co_return;
+    }
+    float elapsed = 0.0f;
+    const NorvaEngine::Color from = MainCamera()->get_backgroundColor();
+    while (elapsed <= duration)
+    {
+        MainCamera()->set_backgroundColor(NorvaEngine::Color::Lerp(from, target, elapsed / duration));
+        co_yield nullptr;
+        elapsed += NorvaEngine::Time::get_deltaTime();
+    }
+}
+
+trx::Ref<trx::IEnumerator> BackgroundColorCycler::FlashRoutine(float flashDuration)
+{
+    const float step = 0.1f;
+    const NorvaEngine::Color original = MainCamera()->get_backgroundColor();
+    for (float elapsed = 0.0f; !(elapsed > flashDuration); elapsed += 3.0f * step)
+        for (const NorvaEngine::Color& tint : kFlashTints)
+        {
+            FadeTo(tint, step);
+            co_yield Seconds(step);
+        }
+    FadeTo(original, step);
+}
+
+void BackgroundFlasher::Start()
+{
+    colorCycler = BackgroundColorCycler::Instance();
+    StartCoroutine(Loop().Get());
+}
+
+void BackgroundFlasher::Flash()
+{
+    StartCoroutine(FlashRoutine().Get());
+}
+
+trx::Ref<trx::IEnumerator> BackgroundFlasher::Loop()
+{
+    for (;;)
+    {
+        co_yield Seconds(interval);
+        Flash();
+    }
+}
+
+trx::Ref<trx::IEnumerator> BackgroundFlasher::FlashRoutine()
+{
+    const float d = 0.08f;
+    BackgroundColorCycler* cycler = Required(colorCycler);
+    cycler->FadeTo(NorvaEngine::Color::white(), d);
+    co_yield Seconds(d);
+    cycler->FadeTo(color, d);
+    co_yield Seconds(d);
+    co_yield Seconds(d);
+    cycler->FadeTo(NorvaEngine::Color::white(), d);
+    co_yield Seconds(d);
+    cycler->FadeTo(color, d);
+    co_yield Seconds(d);
+    cycler->FadeTo(color, 2.0f);
+}
+
+// ---- world speed ------------------------------------------------------------------------
+
+void WorldSpeedScaler::Apply()
+{
+    NorvaEngine::AreaEffector2D* area = NorvaEngine::GetComponent<NorvaEngine::AreaEffector2D>(this);
+    NorvaEngine::PointEffector2D* point = NorvaEngine::GetComponent<NorvaEngine::PointEffector2D>(this);
+    const std::shared_ptr<WorldSpawnTables> table = GameSession::Instance().spawnTable;
+    if (table == nullptr)
+        trx::RaiseNullReferenceException();
+    const float factor = table->speedFactor;
+    if (Exists(area))
+        area->set_forceMagnitude(factor * area->get_forceMagnitude());
+    if (Exists(point))
+        point->set_forceMagnitude(factor * point->get_forceMagnitude());
+    if (!Exists(area) && !Exists(point))
+        trx::Raise(trx::CreateEngineException("The world speed scaler's object has no effector to scale"));
+}
+} // namespace Game

@@ -1,0 +1,52 @@
+#pragma once
+// The camera's background and the world's pace: fades and flashes of the
+// clear colour, and the effectors of a piece made as strong as the world
+// is fast.
+#include "Libraries/Game/GameImage.h"
+#include "Libraries/NorvaEngine/EngineObjects.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
+#include "Platform/Trevix/Coroutine.h"
+
+namespace Game
+{
+class BackgroundColorCycler : public NorvaEngine::ManagedBehaviour
+{
+public:
+    static BackgroundColorCycler* Instance();
+    void FadeTo(NorvaEngine::Color target, float duration);
+    void Flash(float flashDuration);
+    trx::Ref<trx::IEnumerator> Fade(NorvaEngine::Color target, float duration);
+    trx::Ref<trx::IEnumerator> FlashRoutine(float flashDuration);
+
+    TRX_DECLARE_CLASS(BackgroundColorCycler, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Flash)
+};
+
+class BackgroundFlasher : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float interval = 2.0f;
+    NorvaEngine::Color color{0.0f, 0.0f, 0.0f, 0.0f};
+    BackgroundColorCycler* colorCycler = nullptr;
+
+    void SetColor(float r, float g, float b, float a) { color = NorvaEngine::Color{r, g, b, a}; }
+    void Start();
+    void Flash();
+    trx::Ref<trx::IEnumerator> Loop();
+    trx::Ref<trx::IEnumerator> FlashRoutine();
+
+    TRX_DECLARE_CLASS(BackgroundFlasher, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(interval, color, colorCycler)
+    TRX_METHODS(Start, Flash, SetColor)
+};
+
+class WorldSpeedScaler : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start() { Apply(); }
+    void Apply();
+
+    TRX_DECLARE_CLASS(WorldSpeedScaler, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start, Apply)
+};
+} // namespace Game
