@@ -86,6 +86,10 @@ inline constexpr const char* kStorePageAddress = "https://norva.example/drift";
 // A level button's star badge: the prefix + the number of stars 0 to 3.
 inline constexpr const char* kStarBadgePrefix = "Menu/StarBadge";
 
+// ---- panels shown over the play scene -------------------------------------------
+// The screen a round ends on: a prefab with its own canvas.
+inline constexpr const char* kResultsScreenResource = "Menu/ResultsScreen";
+
 // ---- the data version sent with uploads and events ------------------------
 inline constexpr int32_t kDataVersion = 160717;
 

@@ -10,6 +10,9 @@
 #include "Libraries/Game/menu/LevelButtons.h"
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/panels/ResultsScreen.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -330,5 +333,144 @@ TEST_F(MenuTest, ALockedLevelIsRefusedUntilTheFirstLevelsAreUnlocked)
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     EXPECT_EQ(log.Count("This level is locked: 1"), 1u);
+}
+} // namespace
+
+// ---- the results screen ------------------------------------------------------------
+
+namespace
+{
+TEST_F(MenuTest, TheStarCoversLeftStandingAreTheStarsNotEarned)
+{
+    // grade -> whether the covers of stars 1, 2 and 3 stay.
+    const struct
+    {
+        int32_t grade;
+        bool kept[3];
+    } table[] = {{0, {false, false, false}}, {1, {false, false, true}}, {2, {false, true, true}}, {3, {true, true, true}}, {7, {true, true, true}}};
+    for (const auto& row : table)
+        for (int32_t star = 1; star <= 3; ++star)
+            EXPECT_EQ(Game::StarSlotMarker::Kept(row.grade, star), row.kept[star - 1]) << row.grade << " " << star;
+}
+
+TEST_F(MenuTest, TheResultsScreenOpensOnceAndAMissingPrefabIsAnError)
+{
+    LogCapture log;
+    Game::ResultsScreen::Show();
+    EXPECT_TRUE(log.Contains("The results screen can't open: the game's data has no Menu/ResultsScreen"));
+    log.Clear();
+    Add<Game::ResultsScreen>(NewGameObject("Results"));
+    Game::ResultsScreen::Show();
+    EXPECT_FALSE(log.Contains("can't open"));
+    trx::Array<Game::ResultsScreen*>* screens = NorvaEngine::FindObjectsOfType<Game::ResultsScreen>();
+    ASSERT_NE(screens, nullptr);
+    EXPECT_EQ(screens->Length(), 1);
+}
+
+TEST_F(MenuTest, TheIntroSlidesTheElementsThereAreAndNeedsTheFirst)
+{
+    NorvaEngine::GameObject* root = NewGameObject("Results");
+    Game::ResultsScreen* screen = Add<Game::ResultsScreen>(root);
+    NorvaEngine::GameObject* score = Child("Score", root);
+    Add<Game::ResultsElement4>(score);
+    EXPECT_EQ(RaisedBy([&] { screen->PlayIntro(); }).className, "System.NullReferenceException");
+    NorvaEngine::GameObject* title = Child("Title", root);
+    Add<Game::ResultsElement1>(title);
+    EXPECT_EQ(RaisedBy([&] { screen->PlayIntro(); }).className, "(nothing)");
+    // The score's slide counts from the title's end; element 1 rises at once.
+    auto* titleSlide = NorvaEngine::GetComponent<Game::SlideInAfterDelay>(title);
+    auto* scoreSlide = NorvaEngine::GetComponent<Game::SlideInAfterDelay>(score);
+    ASSERT_TRUE(NorvaEngine::Object::op_Implicit(titleSlide));
+    ASSERT_TRUE(NorvaEngine::Object::op_Implicit(scoreSlide));
+    EXPECT_EQ(titleSlide->direction, 1);
+    EXPECT_FLOAT_EQ(titleSlide->delay, 0.0f);
+    EXPECT_FLOAT_EQ(scoreSlide->delay, 0.03f);
+    EXPECT_FLOAT_EQ(scoreSlide->duration, 0.03f);
+}
+
+TEST_F(MenuTest, NextLevelOnALockedLevelTogglesTheNoticeOnly)
+{
+    NorvaEngine::GameObject* root = NewGameObject("Results");
+    Game::ResultsScreen* screen = Add<Game::ResultsScreen>(root);
+    NorvaEngine::GameObject* noticeObject = Child("Notice", root);
+    auto* text = Add<NorvaUI::Text>(noticeObject);
+    Game::LockedLevelNotice* notice = Add<Game::LockedLevelNotice>(noticeObject);
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::SelectWorld(4);
+        Game::SceneLoader::currentLevel = Game::WorldCatalog::ByNumber(4)->GetLevel(1);
+        EXPECT_TRUE(Game::ResultsScreen::NextLevelLocked());
+        notice->Start();
+        EXPECT_TRUE(notice->IsOn());
+        EXPECT_NE(trx::ToUtf8(text->get_text()), "");
+        screen->NextLevel();
+        EXPECT_FALSE(notice->IsOn());
+        EXPECT_EQ(trx::ToUtf8(text->get_text()), "");
+        screen->NextLevel();
+        EXPECT_TRUE(notice->IsOn());
+        // The level stays where it was: nothing was played.
+        EXPECT_EQ(Game::SceneLoader::currentLevel->levelNumber, 1);
+        // Unlocked, the next level shows no notice.
+        Game::WorldCatalog::ByNumber(4)->GetLevel(2)->SetUnlocked(1);
+        notice->Start();
+        EXPECT_FALSE(notice->IsOn());
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    text->get_cachedTextGenerator()->Dispose();
+    text->get_cachedTextGeneratorForLayout()->Dispose();
+}
+
+TEST_F(MenuTest, TheRoundLabelsShowTheLevelsBestAndBoards)
+{
+    struct Row
+    {
+        const char* name;
+        NorvaUI::Text* text;
+    };
+    std::vector<Row> rows;
+    auto make = [&]<class T>(const char* name, T*) {
+        NorvaEngine::GameObject* holder = NewGameObject(name);
+        rows.push_back({name, Add<NorvaUI::Text>(holder)});
+        Add<T>(holder);
+    };
+    make("Board1Name", static_cast<Game::Board1NameLabel*>(nullptr));
+    make("Board1Time", static_cast<Game::Board1TimeLabel*>(nullptr));
+    make("BestName", static_cast<Game::BestNameLabel*>(nullptr));
+    make("BestTime", static_cast<Game::BestTimeLabel*>(nullptr));
+    auto shown = [&](const char* name) {
+        for (const Row& row : rows)
+            if (std::string(row.name) == name)
+                return trx::ToUtf8(row.text->get_text());
+        return std::string("(no label)");
+    };
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::SelectWorld(4);
+        auto level = Game::WorldCatalog::ByNumber(4)->GetLevel(3);
+        Game::SceneLoader::currentLevel = level;
+        Game::RoundLabels::RefreshAll();
+        // No stored time is not a time of 0; no holder is the placeholder.
+        EXPECT_EQ(shown("Board1Name"), Game::RoundLabels::kNoHolder);
+        EXPECT_EQ(shown("Board1Time"), Game::RoundLabels::kNoTime);
+        EXPECT_EQ(shown("BestTime"), Game::RoundLabels::kNoTime);
+        level->SetLocalBestTimeIfLower(12.5f);
+        level->SetLocalBestName("OLD");
+        level->SetBoard1Time(71.25f);
+        level->SetBoard1Name("ABC");
+        Game::RoundLabels::RefreshAll();
+        EXPECT_EQ(shown("Board1Name"), "ABC");
+        EXPECT_EQ(shown("Board1Time"), "1:11.25");
+        EXPECT_EQ(shown("BestTime"), "12.50");
+        EXPECT_EQ(shown("BestName"), "OLD");
+        // Right after a new best the player's own name shows.
+        Game::PlayerName::Set("NEW");
+        Game::GameSession::newBest = true;
+        Game::RoundLabels::RefreshAll();
+        EXPECT_EQ(shown("BestName"), "NEW");
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    for (const Row& row : rows)
+    {
+        row.text->get_cachedTextGenerator()->Dispose();
+        row.text->get_cachedTextGeneratorForLayout()->Dispose();
+    }
 }
 } // namespace
