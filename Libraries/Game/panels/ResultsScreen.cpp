@@ -182,7 +182,7 @@ void TimeLabel::Refresh()
 
 void ResultScoreLabel::Refresh()
 {
-    SetTextUtf8(OptionFlags::roundFinished ? kTimeUpText : RoundTotalText());
+    SetTextUtf8(OptionFlags::roundFinished ? kTimeUpText : std::to_string(ScoreKeeper::Instance()->score));
 }
 
 int32_t TimeBonusLabel::TimeBonus()

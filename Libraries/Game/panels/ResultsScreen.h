@@ -135,7 +135,7 @@ public:
     TRX_METHODS(Start, Refresh)
 };
 
-// The round's total (score and time bonus); a fixed text when its time ran out.
+// The round's score before its time bonus; a fixed text when its time ran out.
 class ResultScoreLabel : public TextLabel
 {
 public:
