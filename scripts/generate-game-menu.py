@@ -458,6 +458,22 @@ STAR = colour(1, 0.85, 0.1)
 DARK = colour(0.04, 0.06, 0.1, 0.85)
 
 
+def slider(f, parent, name, r, fill_colour, scripts):
+    """A bar that shows a value: a slider (not dragged) whose fill grows
+    from the left over a dark track."""
+    f.node(name, parent, r)
+    image(f, name, colour(0.1, 0.12, 0.18), raycast=False)
+    area = name + "Area"
+    f.node(area, name, stretch(0, 0, 1, 1))
+    fill = name + "Fill"
+    f.node(fill, area, stretch(0, 0, 0, 1))
+    image(f, fill, fill_colour, raycast=False)
+    f.script(name, "NorvaEngine.UI.Slider", {"m_Interactable": False, "m_Transition": 0, "m_FillRect": {"ref": fill + "T"}, "m_Direction": 0,
+                                              "m_MinValue": 0, "m_MaxValue": 1, "m_WholeNumbers": False, "m_Value": 0}, suffix="Slider")
+    for class_name in scripts:
+        f.script(name, class_name)
+
+
 def panel_resources():
     f = File(PANELS)
     dynamic_font(f, "PanelFont")
@@ -485,7 +501,7 @@ def panel_resources():
     label(f, score, "BonusCaption", stretch(0.02, 0, 0.5, 0.5), "Time bonus", 14, align=3)
     label(f, score, "BonusValue", stretch(0.5, 0, 0.98, 0.5), "", 14, extra=["Game.TimeBonusLabel"], align=5)
     times = "ResultsTimes"
-    f.node(times, "Backdrop", stretch(0.1, 0.36, 0.62, 0.62))
+    f.node(times, "Backdrop", stretch(0.1, 0.37, 0.62, 0.62))
     image(f, times, PANEL)
     f.script(times, "Game.ResultsElement2", suffix="Element")
     rows = [("Time", "RoundTime", "Game.TimeLabel", None), ("Best", "BestTime", "Game.BestTimeLabel", "Game.BestNameLabel"),
@@ -498,7 +514,7 @@ def panel_resources():
             label(f, times, name + "Holder", stretch(0.64, y1 - 1 / 3.0, 0.98, y1), "", 14, extra=[name_label], align=5)
     # The stars of the round's grade: a cover stays over each star not earned.
     stars = "ResultsStars"
-    f.node(stars, "Backdrop", stretch(0.64, 0.36, 0.9, 0.62))
+    f.node(stars, "Backdrop", stretch(0.64, 0.37, 0.9, 0.62))
     image(f, stars, PANEL)
     f.script(stars, "Game.ResultsElement5", suffix="Element")
     for n in range(1, 4):
@@ -508,10 +524,19 @@ def panel_resources():
         f.node(star + "Cover", star, stretch(0, 0, 1, 1))
         image(f, star + "Cover", colour(0.3, 0.3, 0.35), raycast=False)
         f.script(star + "Cover", "Game.StarSlotMarker", {"starIndex": n}, suffix="Marker")
-    label(f, "Backdrop", "LockedNotice", stretch(0.1, 0.24, 0.9, 0.33), "", 14, LEVEL, ["Game.LockedLevelNotice"])
-    label(f, "Backdrop", "FinishedNotice", stretch(0.1, 0.3, 0.9, 0.36), "", 12, extra=["Game.RoundFinishedNotice"])
+    # The round's score flows into the experience bar; the companion bar
+    # beside the ticker shows the level just reached.
+    xp = "ResultsExperience"
+    f.node(xp, "Backdrop", stretch(0.1, 0.27, 0.9, 0.35))
+    f.script(xp, "Game.ExperienceAward", suffix="Award")
+    f.script(xp, "Game.ExperienceFinishMarker", suffix="Finish")
+    slider(f, xp, "ExperienceBar", stretch(0, 0.2, 0.55, 0.8), colour(0.3, 0.55, 0.95), ["Game.ExperienceBar"])
+    slider(f, xp, "ExperienceCompanion", stretch(0.57, 0.2, 0.65, 0.8), LEVEL, ["Game.ExperienceCompanion"])
+    label(f, xp, "LevelTicker", stretch(0.67, 0, 1, 1), "", 12, extra=["Game.LevelTicker"], align=3)
+    label(f, "Backdrop", "LockedNotice", stretch(0.1, 0.21, 0.9, 0.27), "", 12, LEVEL, ["Game.LockedLevelNotice"])
+    label(f, "Backdrop", "FinishedNotice", stretch(0.1, 0.96, 0.9, 1), "", 10, extra=["Game.RoundFinishedNotice"])
     buttons = "ResultsButtons"
-    f.node(buttons, "Backdrop", stretch(0.1, 0.05, 0.9, 0.22))
+    f.node(buttons, "Backdrop", stretch(0.1, 0.03, 0.9, 0.2))
     f.script(buttons, "Game.ResultsElement3", suffix="Element")
     for i, (name, caption, method, col) in enumerate([("MenuButton", "Menu", "GoToMenu", colour(0.85, 0.88, 0.92)),
                                                       ("RetryButton", "Retry", "Retry", LEVEL),

@@ -11,11 +11,7 @@
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
-
-namespace NorvaUI
-{
-class Text;
-}
+#include "Libraries/UI/Text.h"
 
 namespace Game
 {

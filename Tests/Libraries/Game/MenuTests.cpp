@@ -11,6 +11,7 @@
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/panels/Experience.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -472,5 +473,34 @@ TEST_F(MenuTest, TheRoundLabelsShowTheLevelsBestAndBoards)
         row.text->get_cachedTextGenerator()->Dispose();
         row.text->get_cachedTextGeneratorForLayout()->Dispose();
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(MenuTest, TheExperienceBarTakesItsShareOfAFrameCappedByWhatIsPending)
+{
+    // need, pending, speed, dt, bar maximum -> the amount added.
+    const struct
+    {
+        int32_t need, pending, speed;
+        float dt, maximum;
+        int32_t added;
+    } table[] = {
+        {8000, 500, 1, 1.0f / 60.0f, 8000, 134},  // ceil(8000 / 60): 500 flows in over 4 frames
+        {8000, 32, 1, 1.0f / 60.0f, 8000, 32},    // the last frame takes only what is left
+        {8000, 500, 10, 1.0f / 60.0f, 8000, 500}, // sped up ten times
+        {8000, 20000, 1, 1.0f, 8000, 8000},       // never past the bar's maximum
+        {8000, 500, 1, 0.0f, 8000, 0},            // a paused frame adds nothing
+        {8000, 0, 1, 1.0f / 60.0f, 8000, 0},      // an award of 0 still steps once
+        {INT32_MAX, INT32_MAX, INT32_MAX, 1.0f, 1e9f, 1000000000},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(Game::ExperienceBar::StepAmount(row.need, row.pending, row.speed, row.dt, row.maximum), row.added) << row.need << " " << row.pending;
+    int32_t pending = 500;
+    int32_t frames = 0;
+    for (; pending > 0; ++frames)
+        pending -= Game::ExperienceBar::StepAmount(8000, pending, 1, 1.0f / 60.0f, 8000);
+    EXPECT_EQ(frames, 4);
 }
 } // namespace

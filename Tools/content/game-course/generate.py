@@ -511,8 +511,10 @@ def outputs():
         os.path.join(GAME, 'level3.json'): play_scene().text(),
         os.path.join(DAMAGED, 'sharedassets4.json'): damaged_assets().text(),
     }
-    files.update(fixture_files(FIXTURE, container))
-    files.update(fixture_files(DAMAGED, damaged))
+    # The results screen the round ends on, from the game's panels folder.
+    results = [(L['kResultsScreenResource'], 'ResultsScreen', 'panel-resources.assets')]
+    files.update(fixture_files(FIXTURE, container + results))
+    files.update(fixture_files(DAMAGED, damaged + results))
     return files, {os.path.join(GAME, 'white.png'): white_png()}
 
 
