@@ -542,7 +542,31 @@ def panel_resources():
                                                       ("RetryButton", "Retry", "Retry", LEVEL),
                                                       ("NextButton", "Next", "NextLevel", colour(0.2, 0.7, 0.3))]):
         button(f, buttons, name, stretch(0.02 + i * 0.33, 0.1, 0.31 + i * 0.33, 0.9), caption, [listener("ResultsScreenScreen", method)], col=col)
+    # Popups shown over the results (the milestone messages) go here, above
+    # everything else of the screen.
+    # On an object of its own: in the lesson world it removes itself.
+    f.node("Milestones", screen)
+    f.script("Milestones", "Game.MilestoneMessages")
+    f.node("PopupLayer", screen, stretch(0, 0, 1, 1))
+    f.script("PopupLayer", "Game.PopupHost", suffix="Host")
+    for name, back in [("Message", PANEL), ("Notice", colour(0.45, 0.2, 0.15))]:
+        popup(f, name, back)
     return f
+
+
+def popup(f, name, back):
+    """A message popup: its text, the hint that a tap closes it (emptied
+    when it can't be closed) and its closing control on the whole panel."""
+    f.node(name, None, stretch(0.15, 0.35, 0.85, 0.65))
+    img = image(f, name, back)
+    f.script(name, "Game.MessagePopup", suffix="Popup")
+    f.script(name, "Game.PopupCloseControl", suffix="Close")
+    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Close", "Close")]}}}, suffix="Button")
+    label(f, name, name + "Text", stretch(0.05, 0.3, 0.95, 0.95), "", 14)
+    f.node(name + "Hint", name, stretch(0.05, 0.02, 0.95, 0.28))
+    f.nodes[name + "Hint"]["go"]["fields"]["m_Name"] = "CloseHint"
+    text(f, name + "Hint", "Tap to close", 10, colour(0.8, 0.85, 0.9))
 
 
 # Scene files follow the build order of globalgamemanagers.json: level3 is

@@ -12,6 +12,7 @@
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/panels/Experience.h"
+#include "Libraries/Game/panels/Popups.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -502,5 +503,75 @@ TEST_F(MenuTest, TheExperienceBarTakesItsShareOfAFrameCappedByWhatIsPending)
     for (; pending > 0; ++frames)
         pending -= Game::ExperienceBar::StepAmount(8000, pending, 1, 1.0f / 60.0f, 8000);
     EXPECT_EQ(frames, 4);
+}
+} // namespace
+
+// ---- message popups ----------------------------------------------------------------
+
+namespace
+{
+TEST_F(MenuTest, QueuedMessagesWaitForThePopupOnScreenAndShowOneByOne)
+{
+    Game::PopupQueue& queue = Game::PopupQueue::Instance();
+    queue.Clear();
+    // Nothing on screen and no host: a message shows (to nobody) at once.
+    queue.Enqueue("first");
+    EXPECT_EQ(queue.PendingCount(), 0u);
+    Add<Game::MessagePopup>(NewGameObject("Shown"));
+    ASSERT_TRUE(Game::PopupQueue::IsPopupShowing());
+    queue.Enqueue("second");
+    queue.Enqueue("third", 1);
+    queue.Enqueue(Game::PopupRequest("fourth", 5));
+    EXPECT_EQ(queue.PendingCount(), 3u);
+    for (size_t left : {2u, 1u, 0u, 0u})
+    {
+        const Raised raised = RaisedBy([&] { queue.ShowNext(); });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+        EXPECT_EQ(queue.PendingCount(), left);
+    }
+    queue.Clear();
+}
+
+TEST_F(MenuTest, APopupThatCanNotBeClosedEmptiesItsHintOrRaises)
+{
+    NorvaEngine::GameObject* root = NewGameObject("Popup");
+    Game::MessagePopup* popup = Add<Game::MessagePopup>(root);
+    NorvaEngine::GameObject* body = Child("Body", root);
+    auto* bodyText = Add<NorvaUI::Text>(body);
+    EXPECT_EQ(RaisedBy([&] { popup->ClearNamedLabel(); }).className, "System.InvalidOperationException");
+    NorvaEngine::GameObject* hint = Child(GameLiterals::kPopupHintLabelName, root);
+    auto* hintText = Add<NorvaUI::Text>(hint);
+    hintText->set_text(trx::String::FromUtf8("Tap to close"));
+    const Raised raised = RaisedBy([&] {
+        popup->SetText(trx::String::FromUtf8("Hello"));
+        popup->ClearNamedLabel();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The message goes to the first text below the popup, the hint is emptied.
+    EXPECT_EQ(trx::ToUtf8(bodyText->get_text()), "Hello");
+    EXPECT_EQ(trx::ToUtf8(hintText->get_text()), "");
+    for (NorvaUI::Text* text : {bodyText, hintText})
+    {
+        text->get_cachedTextGenerator()->Dispose();
+        text->get_cachedTextGeneratorForLayout()->Dispose();
+    }
+}
+
+TEST_F(MenuTest, MilestonesShowTheirMessagesOrTheRatingPrompt)
+{
+    // plays, world, level, the level's plays -> a message, the rating prompt.
+    const struct
+    {
+        int32_t plays, world, level, levelPlays;
+        bool message, rate;
+    } table[] = {{30, 4, 1, 1, true, false},  {70, 4, 1, 1, true, false},  {40, 4, 1, 1, false, true}, {81, 4, 1, 1, false, true},
+                 {122, 9, 10, 1, false, true}, {5, 9, 10, 1, true, false}, {5, 9, 10, 2, false, false}, {29, 4, 1, 1, false, false}};
+    for (const auto& row : table)
+    {
+        bool rate = false;
+        const std::string text = Game::MilestoneMessages::MessageFor(row.plays, row.world, row.level, row.levelPlays, rate);
+        EXPECT_EQ(!text.empty(), row.message) << row.plays;
+        EXPECT_EQ(rate, row.rate) << row.plays;
+    }
 }
 } // namespace

@@ -512,7 +512,8 @@ def outputs():
         os.path.join(DAMAGED, 'sharedassets4.json'): damaged_assets().text(),
     }
     # The results screen the round ends on, from the game's panels folder.
-    results = [(L['kResultsScreenResource'], 'ResultsScreen', 'panel-resources.assets')]
+    results = [(L['kResultsScreenResource'], 'ResultsScreen', 'panel-resources.assets')] + [
+        (L['kPopupFolder'] + name, name, 'panel-resources.assets') for name in L['kPopupNames']]
     files.update(fixture_files(FIXTURE, container + results))
     files.update(fixture_files(DAMAGED, damaged + results))
     return files, {os.path.join(GAME, 'white.png'): white_png()}
