@@ -112,13 +112,13 @@ def listener(target, method, argument=None):
     return entry
 
 
-def text(f, node, value, size=16, col=colour(1, 1, 1), align=4):
+def text(f, node, value, size=16, col=colour(1, 1, 1), align=4, wrap=False):
     f.comp(node, "CanvasRenderer", "R")
     return f.script(node, "NorvaEngine.UI.Text", {
         "m_Color": col, "m_RaycastTarget": False, "m_Text": value,
         "m_FontData": {"m_Font": {"ref": f.font} if f.font else FONT, "m_FontSize": size, "m_FontStyle": 0, "m_BestFit": False, "m_MinSize": 8,
                        "m_MaxSize": 40, "m_Alignment": align, "m_AlignByGeometry": False, "m_RichText": False,
-                       "m_HorizontalOverflow": 1, "m_VerticalOverflow": 1, "m_LineSpacing": 1}}, suffix="Text")
+                       "m_HorizontalOverflow": 0 if wrap else 1, "m_VerticalOverflow": 1, "m_LineSpacing": 1}}, suffix="Text")
 
 
 def image(f, node, col, raycast=True, sprite=None):
@@ -563,7 +563,8 @@ def popup(f, name, back):
     f.script(name, "Game.PopupCloseControl", suffix="Close")
     f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
              "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Close", "Close")]}}}, suffix="Button")
-    label(f, name, name + "Text", stretch(0.05, 0.3, 0.95, 0.95), "", 14)
+    f.node(name + "Text", name, stretch(0.05, 0.3, 0.95, 0.95))
+    text(f, name + "Text", "", 12, wrap=True)
     f.node(name + "Hint", name, stretch(0.05, 0.02, 0.95, 0.28))
     f.nodes[name + "Hint"]["go"]["fields"]["m_Name"] = "CloseHint"
     text(f, name + "Hint", "Tap to close", 10, colour(0.8, 0.85, 0.9))

@@ -24,8 +24,8 @@ namespace L = GameLiterals;
 
 namespace
 {
-constexpr const char* kMessageA = "Thirty rounds played: the upgrades you earn make every craft faster";
-constexpr const char* kMessageB = "Seventy rounds! Try the weekly level for a fresh course";
+constexpr const char* kMessageA = "Thirty rounds played! Your upgrades make every craft faster";
+constexpr const char* kMessageB = "Seventy rounds! The weekly level has a fresh course";
 constexpr const char* kMessageC = "The last level of the world: good luck";
 } // namespace
 
@@ -54,6 +54,7 @@ MessagePopup* MessagePopup::Show(const std::string& text, int32_t style, bool cl
     close->set_enabled(closable);
     if (!closable)
         popup->ClearNamedLabel();
+    Log().Log("Popup: " + text);
     return popup;
 }
 
