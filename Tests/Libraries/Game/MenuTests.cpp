@@ -14,6 +14,7 @@
 #include "Libraries/Game/panels/Experience.h"
 #include "Libraries/Game/panels/Popups.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
+#include "Libraries/Game/panels/ResultsWidgets.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -573,5 +574,38 @@ TEST_F(MenuTest, MilestonesShowTheirMessagesOrTheRatingPrompt)
         EXPECT_EQ(!text.empty(), row.message) << row.plays;
         EXPECT_EQ(rate, row.rate) << row.plays;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(MenuTest, TheUnlockFanfarePlaysOncePerLevelAndNotForALockedOne)
+{
+    NorvaEngine::GameObject* root = NewGameObject("Results");
+    Add<Game::ResultsScreen>(root);
+    NorvaEngine::GameObject* lock = Child("Lock", root);
+    auto* image = Add<NorvaUI::UIImage>(lock);
+    Game::FanfareDisplay* display = Add<Game::FanfareDisplay>(lock);
+    Game::UnlockFanfare* fanfare = Add<Game::UnlockFanfare>(lock);
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::SelectWorld(4);
+        auto level = Game::WorldCatalog::ByNumber(4)->GetLevel(1);
+        Game::SceneLoader::currentLevel = level;
+        Game::GameSession::Instance().mode = Game::kModeLevel;
+        // The next level is locked: the lock stays and nothing is marked.
+        fanfare->Start();
+        EXPECT_TRUE(display->get_enabled());
+        EXPECT_FALSE(level->IsIntroPlayed());
+        // Unlocked for the first time: the fanfare starts and is marked played.
+        Game::WorldCatalog::ByNumber(4)->GetLevel(2)->SetUnlocked(1);
+        fanfare->Start();
+        EXPECT_TRUE(level->IsIntroPlayed());
+        EXPECT_TRUE(display->get_enabled());
+        // Played before: the lock goes at once.
+        fanfare->Start();
+        EXPECT_FALSE(display->get_enabled());
+        EXPECT_FALSE(image->get_enabled());
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
 } // namespace
