@@ -12,6 +12,7 @@
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/panels/Experience.h"
+#include "Libraries/Game/panels/NameEntry.h"
 #include "Libraries/Game/panels/Popups.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/panels/ResultsWidgets.h"
@@ -607,5 +608,102 @@ TEST_F(MenuTest, TheUnlockFanfarePlaysOncePerLevelAndNotForALockedOne)
         EXPECT_FALSE(image->get_enabled());
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+} // namespace
+
+// ---- the name entry ------------------------------------------------------------------
+
+namespace
+{
+TEST_F(MenuTest, TheNameRingStepsThroughTheLettersAndTheBlank)
+{
+    using Game::PlayerNameEntry;
+    // text -> after, before.
+    const char* table[][3] = {{"A", "B", "-"}, {"Z", "-", "Y"}, {"-", "A", "Z"}, {"M", "N", "L"}, {"?", "A", "A"}, {"", "A", "A"}, {"AB", "A", "A"}};
+    for (const auto& row : table)
+    {
+        EXPECT_EQ(PlayerNameEntry::SymbolAfter(row[0]), row[1]) << row[0];
+        EXPECT_EQ(PlayerNameEntry::SymbolBefore(row[0]), row[2]) << row[0];
+    }
+}
+
+class NameEntryTest : public MenuTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        NorvaEngine::GameObject* root = NewGameObject("Name");
+        entry = Add<Game::PlayerNameEntry>(root);
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            NorvaEngine::GameObject* slot = Child("Slot", root);
+            texts.push_back(Add<NorvaUI::Text>(slot));
+            Add<Game::NameSlotLabel>(slot)->index = i;
+            NorvaEngine::GameObject* marker = Child("Marker", root);
+            texts.push_back(Add<NorvaUI::Text>(marker));
+            Add<Game::NameCursorMarker>(marker)->index = i;
+        }
+    }
+    void TearDown() override
+    {
+        for (NorvaUI::Text* text : texts)
+        {
+            text->get_cachedTextGenerator()->Dispose();
+            text->get_cachedTextGeneratorForLayout()->Dispose();
+        }
+        MenuTest::TearDown();
+    }
+    std::string Shown()
+    {
+        std::string name;
+        for (size_t i = 0; i < texts.size(); i += 2)
+            name += trx::ToUtf8(texts[i]->get_text());
+        return name;
+    }
+
+    Game::PlayerNameEntry* entry = nullptr;
+    std::vector<NorvaUI::Text*> texts;
+};
+
+TEST_F(NameEntryTest, TypedLettersFillTheSlotsAndOnlyRingSymbolsAreTaken)
+{
+    LogCapture log;
+    const Raised raised = RaisedBy([&] {
+        // A fresh install shows the default name.
+        entry->LoadFromPrefs();
+        entry->Refresh();
+        EXPECT_EQ(Shown(), "AAA");
+        for (char c : std::string("XYZW"))
+            entry->TypeCharacter(c);
+        EXPECT_EQ(Shown(), "XYW");
+        EXPECT_EQ(entry->cursor, 2);
+        EXPECT_EQ(Game::PlayerNameEntry::GetName(), "XYW");
+        // A quote, a lower-case letter or a character past ASCII never reaches the name.
+        for (int32_t c : {int32_t('"'), int32_t('&'), int32_t('q'), 0x263A, -1})
+            entry->TypeCharacter(c);
+        EXPECT_EQ(Game::PlayerNameEntry::GetName(), "XYW");
+        entry->PreviousSymbol();
+        EXPECT_EQ(Shown(), "XYV");
+        entry->MoveLeft();
+        entry->MoveLeft();
+        entry->MoveLeft();
+        EXPECT_EQ(entry->cursor, 0);
+        // Erase on slot 0 blanks it and keeps the cursor there.
+        entry->TypeCharacter(Game::PlayerNameEntry::kEraseCharacter);
+        EXPECT_EQ(Shown(), "-YV");
+        EXPECT_EQ(entry->cursor, 0);
+        EXPECT_EQ(Game::PlayerNameEntry::GetName(), "-YV");
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_TRUE(log.Contains("typed character 34 ignored"));
+}
+
+TEST_F(NameEntryTest, ACursorOffTheSlotsIsAnError)
+{
+    entry->cursor = 3;
+    const Raised raised = RaisedBy([&] { entry->Refresh(); });
+    EXPECT_EQ(raised.className, "NorvaEngine.NorvaException");
+    EXPECT_NE(raised.message.find("3"), std::string::npos) << raised.message;
 }
 } // namespace
