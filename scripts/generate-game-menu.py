@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the menu side of Content/game: the menu, entry, intermediate and
-navigator scenes and the menu's resource prefabs (menu-resources.json). The
+navigator scenes, the menu's resource prefabs (menu-resources.json) and the
+panels shown over the play scene (panels/panel-resources.json). The
 scenes are many near-identical UI objects, so they are described here once.
 Run from the repository root; --check compares instead of writing and fails
 when a file is not current; --probe-variant DIR writes the whole content with
@@ -16,6 +17,9 @@ BUILTIN = "Library/norva default resources"
 FONT = {"ref": "MenuFont", "file": "menu-resources.assets"}
 SPLASH_TEXTURE = {"m_FileID": 1, "m_PathID": 10403}
 RESOURCES = "menu-resources.assets"
+# The panels shown over the play scene: a content folder of their own, so
+# the play scene's test bundles, which hold no menu, have them too.
+PANELS = "panel-resources.assets"
 UI_LAYER = 5
 
 
@@ -34,6 +38,8 @@ class File:
         self.path_id = 0
         self.nodes = {}
         self.names = set()
+        # The font object of this file, when it has its own.
+        self.font = None
 
     def add(self, cls, name, fields=None, **extra):
         assert name not in self.names, name
@@ -106,13 +112,13 @@ def listener(target, method, argument=None):
     return entry
 
 
-def text(f, node, value, size=16, col=colour(1, 1, 1), align=4):
+def text(f, node, value, size=16, col=colour(1, 1, 1), align=4, wrap=False):
     f.comp(node, "CanvasRenderer", "R")
     return f.script(node, "NorvaEngine.UI.Text", {
         "m_Color": col, "m_RaycastTarget": False, "m_Text": value,
-        "m_FontData": {"m_Font": {"ref": "MenuFont"} if f.name == RESOURCES else FONT, "m_FontSize": size, "m_FontStyle": 0, "m_BestFit": False, "m_MinSize": 8,
+        "m_FontData": {"m_Font": {"ref": f.font} if f.font else FONT, "m_FontSize": size, "m_FontStyle": 0, "m_BestFit": False, "m_MinSize": 8,
                        "m_MaxSize": 40, "m_Alignment": align, "m_AlignByGeometry": False, "m_RichText": False,
-                       "m_HorizontalOverflow": 1, "m_VerticalOverflow": 1, "m_LineSpacing": 1}}, suffix="Text")
+                       "m_HorizontalOverflow": 0 if wrap else 1, "m_VerticalOverflow": 1, "m_LineSpacing": 1}}, suffix="Text")
 
 
 def image(f, node, col, raycast=True, sprite=None):
@@ -251,20 +257,25 @@ def level_button(f, parent, n):
     label(f, name, name + "Time", stretch(0, 0.02, 1, 0.22), "", 12, colour(0.1, 0.1, 0.2), ["Game.LevelTimeLabel"])
 
 
-def resources():
-    f = File(RESOURCES)
-    f.add("Font", "MenuFont", {"m_Name": "MenuFont", "m_FontSize": 16, "m_LineSpacing": 0, "m_CharacterPadding": 1,
-                               "m_FontNames": ["DejaVu Sans"], "m_PixelScale": 0.1,
-                               "m_DefaultMaterial": {"ref": "MenuFontMaterial"}, "m_Texture": {"ref": "MenuFontTexture"}},
+def dynamic_font(f, name):
+    f.font = name
+    f.add("Font", name, {"m_Name": name, "m_FontSize": 16, "m_LineSpacing": 0, "m_CharacterPadding": 1,
+                         "m_FontNames": ["DejaVu Sans"], "m_PixelScale": 0.1,
+                         "m_DefaultMaterial": {"ref": name + "Material"}, "m_Texture": {"ref": name + "Texture"}},
           font={"family": "DejaVu Sans"})
-    f.add("Texture2D", "MenuFontTexture", {"m_Name": "Font Texture",
-                                           "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}})
-    f.add("Material", "MenuFontMaterial", {
+    f.add("Texture2D", name + "Texture", {"m_Name": "Font Texture",
+                                          "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}})
+    f.add("Material", name + "Material", {
         "m_Name": "Font Material", "m_Shader": {"m_FileID": 1, "m_PathID": 10101},
         "m_SavedProperties": {
             "m_TexEnvs": [{"first": {"name": "_MainTex"},
-                           "second": {"m_Texture": {"ref": "MenuFontTexture"}, "m_Scale": v2(1, 1), "m_Offset": v2(0, 0)}}],
+                           "second": {"m_Texture": {"ref": name + "Texture"}, "m_Scale": v2(1, 1), "m_Offset": v2(0, 0)}}],
             "m_Floats": [], "m_Colors": [{"first": {"name": "_Color"}, "second": colour(1, 1, 1)}]}})
+
+
+def resources():
+    f = File(RESOURCES)
+    dynamic_font(f, "MenuFont")
     # The loading indicator's frames: three turning quarters of the
     # built-in cube picture, then the idle look (frame 2 doubles as the
     # error look).
@@ -443,6 +454,132 @@ def placeholder_scene(file_name, title):
     return f
 
 
+STAR = colour(1, 0.85, 0.1)
+DARK = colour(0.04, 0.06, 0.1, 0.85)
+
+
+def slider(f, parent, name, r, fill_colour, scripts):
+    """A bar that shows a value: a slider (not dragged) whose fill grows
+    from the left over a dark track."""
+    f.node(name, parent, r)
+    image(f, name, colour(0.1, 0.12, 0.18), raycast=False)
+    area = name + "Area"
+    f.node(area, name, stretch(0, 0, 1, 1))
+    fill = name + "Fill"
+    f.node(fill, area, stretch(0, 0, 0, 1))
+    image(f, fill, fill_colour, raycast=False)
+    f.script(name, "NorvaEngine.UI.Slider", {"m_Interactable": False, "m_Transition": 0, "m_FillRect": {"ref": fill + "T"}, "m_Direction": 0,
+                                              "m_MinValue": 0, "m_MaxValue": 1, "m_WholeNumbers": False, "m_Value": 0}, suffix="Slider")
+    for class_name in scripts:
+        f.script(name, class_name)
+
+
+def panel_resources():
+    f = File(PANELS)
+    dynamic_font(f, "PanelFont")
+    # The results screen brings its own canvas, drawn over the play
+    # scene's HUD; its backdrop takes the touches the HUD would get.
+    screen = "ResultsScreen"
+    f.node(screen, None, rect((0, 0), (0, 0)))
+    f.comp(screen, "Canvas", "Canvas", {"m_Enabled": True, "m_RenderMode": 0, "m_SortingOrder": 20})
+    f.script(screen, "NorvaEngine.UI.GraphicRaycaster")
+    f.script(screen, "NorvaEngine.UI.CanvasScaler", {"m_UiScaleMode": 0, "m_ScaleFactor": 1})
+    f.script(screen, "Game.ResultsScreen", suffix="Screen")
+    f.node("Backdrop", screen, stretch(0, 0, 1, 1))
+    image(f, "Backdrop", DARK)
+    title = "ResultsTitle"
+    f.node(title, "Backdrop", stretch(0.1, 0.82, 0.9, 0.96))
+    image(f, title, BAR)
+    f.script(title, "Game.ResultsElement1", suffix="Element")
+    label(f, title, "LevelTitle", stretch(0, 0, 1, 1), "", 20, extra=["Game.LevelTitleLabel"])
+    score = "ResultsScore"
+    f.node(score, "Backdrop", stretch(0.1, 0.64, 0.9, 0.8))
+    image(f, score, PANEL)
+    f.script(score, "Game.ResultsElement4", suffix="Element")
+    label(f, score, "ScoreCaption", stretch(0.02, 0.5, 0.5, 1), "Score", 16, align=3)
+    label(f, score, "ScoreValue", stretch(0.5, 0.5, 0.98, 1), "", 18, LEVEL, ["Game.ResultScoreLabel"], align=5)
+    label(f, score, "BonusCaption", stretch(0.02, 0, 0.5, 0.5), "Time bonus", 14, align=3)
+    label(f, score, "BonusValue", stretch(0.5, 0, 0.98, 0.5), "", 14, extra=["Game.TimeBonusLabel"], align=5)
+    times = "ResultsTimes"
+    f.node(times, "Backdrop", stretch(0.1, 0.37, 0.62, 0.62))
+    image(f, times, PANEL)
+    f.script(times, "Game.ResultsElement2", suffix="Element")
+    rows = [("Time", "RoundTime", "Game.TimeLabel", None), ("Best", "BestTime", "Game.BestTimeLabel", "Game.BestNameLabel"),
+            ("Board", "Board1Time", "Game.Board1TimeLabel", "Game.Board1NameLabel")]
+    for i, (caption, name, time_label, name_label) in enumerate(rows):
+        y1 = 1 - i / 3.0
+        label(f, times, name + "Caption", stretch(0.02, y1 - 1 / 3.0, 0.3, y1), caption, 14, align=3)
+        label(f, times, name, stretch(0.3, y1 - 1 / 3.0, 0.62, y1), "", 14, extra=[time_label], align=5)
+        if name_label:
+            label(f, times, name + "Holder", stretch(0.64, y1 - 1 / 3.0, 0.98, y1), "", 14, extra=[name_label], align=5)
+    # The stars of the round's grade: a cover stays over each star not earned.
+    stars = "ResultsStars"
+    f.node(stars, "Backdrop", stretch(0.64, 0.37, 0.9, 0.62))
+    image(f, stars, PANEL)
+    f.script(stars, "Game.ResultsElement5", suffix="Element")
+    for n in range(1, 4):
+        star = "Star%d" % n
+        f.node(star, stars, stretch(0.04 + (n - 1) * 0.32, 0.3, 0.32 + (n - 1) * 0.32, 0.7))
+        image(f, star, STAR, raycast=False)
+        f.node(star + "Cover", star, stretch(0, 0, 1, 1))
+        image(f, star + "Cover", colour(0.3, 0.3, 0.35), raycast=False)
+        f.script(star + "Cover", "Game.StarSlotMarker", {"starIndex": n}, suffix="Marker")
+    # The round's score flows into the experience bar; the companion bar
+    # beside the ticker shows the level just reached.
+    xp = "ResultsExperience"
+    f.node(xp, "Backdrop", stretch(0.1, 0.27, 0.9, 0.35))
+    f.script(xp, "Game.ExperienceAward", suffix="Award")
+    f.script(xp, "Game.ExperienceFinishMarker", suffix="Finish")
+    slider(f, xp, "ExperienceBar", stretch(0, 0.2, 0.55, 0.8), colour(0.3, 0.55, 0.95), ["Game.ExperienceBar"])
+    slider(f, xp, "ExperienceCompanion", stretch(0.57, 0.2, 0.65, 0.8), LEVEL, ["Game.ExperienceCompanion"])
+    label(f, xp, "LevelTicker", stretch(0.67, 0, 1, 1), "", 12, extra=["Game.LevelTicker"], align=3)
+    label(f, "Backdrop", "LockedNotice", stretch(0.1, 0.21, 0.9, 0.27), "", 12, LEVEL, ["Game.LockedLevelNotice"])
+    label(f, "Backdrop", "FinishedNotice", stretch(0.1, 0.96, 0.9, 1), "", 10, extra=["Game.RoundFinishedNotice"])
+    buttons = "ResultsButtons"
+    f.node(buttons, "Backdrop", stretch(0.1, 0.03, 0.9, 0.2))
+    f.script(buttons, "Game.ResultsElement3", suffix="Element")
+    for i, (name, caption, method, col) in enumerate([("MenuButton", "Menu", "GoToMenu", colour(0.85, 0.88, 0.92)),
+                                                      ("RetryButton", "Retry", "Retry", LEVEL),
+                                                      ("NextButton", "Next", "NextLevel", colour(0.2, 0.7, 0.3))]):
+        button(f, buttons, name, stretch(0.02 + i * 0.33, 0.1, 0.31 + i * 0.33, 0.9), caption, [listener("ResultsScreenScreen", method)], col=col)
+    # The next level's lock on the Next button: it shakes open the first
+    # time the round unlocks that level, then goes.
+    for i, (x, y) in enumerate([(0, 0), (32, 32)]):
+        f.add("Sprite", "LockSprite%d" % i, {"m_Name": "Lock%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
+                                              "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
+    f.node("NextLock", buttons, stretch(0.9, 0.55, 0.98, 1.05))
+    image(f, "NextLock", colour(1, 1, 1), raycast=False, sprite={"ref": "LockSprite0"})
+    f.script("NextLock", "Game.SpriteCycler", {"sprites": [{"ref": "LockSprite%d" % i} for i in range(2)]})
+    f.script("NextLock", "Game.FanfareDisplay", suffix="Display")
+    f.script("NextLock", "Game.UnlockFanfare", suffix="Fanfare")
+    # Popups shown over the results (the milestone messages) go here, above
+    # everything else of the screen.
+    # On an object of its own: in the lesson world it removes itself.
+    f.node("Milestones", screen)
+    f.script("Milestones", "Game.MilestoneMessages")
+    f.node("PopupLayer", screen, stretch(0, 0, 1, 1))
+    f.script("PopupLayer", "Game.PopupHost", suffix="Host")
+    for name, back in [("Message", PANEL), ("Notice", colour(0.45, 0.2, 0.15))]:
+        popup(f, name, back)
+    return f
+
+
+def popup(f, name, back):
+    """A message popup: its text, the hint that a tap closes it (emptied
+    when it can't be closed) and its closing control on the whole panel."""
+    f.node(name, None, stretch(0.15, 0.35, 0.85, 0.65))
+    img = image(f, name, back)
+    f.script(name, "Game.MessagePopup", suffix="Popup")
+    f.script(name, "Game.PopupCloseControl", suffix="Close")
+    f.script(name, "NorvaEngine.UI.Button", {"m_TargetGraphic": {"ref": img}, "m_Transition": 0,
+             "m_OnClick": {"m_PersistentListeners": {"m_Listeners": [listener(name + "Close", "Close")]}}}, suffix="Button")
+    f.node(name + "Text", name, stretch(0.05, 0.3, 0.95, 0.95))
+    text(f, name + "Text", "", 12, wrap=True)
+    f.node(name + "Hint", name, stretch(0.05, 0.02, 0.95, 0.28))
+    f.nodes[name + "Hint"]["go"]["fields"]["m_Name"] = "CloseHint"
+    text(f, name + "Hint", "Tap to close", 10, colour(0.8, 0.85, 0.9))
+
+
 # Scene files follow the build order of globalgamemanagers.json: level3 is
 # the play scene (course side).
 FILES = {
@@ -454,6 +591,7 @@ FILES = {
     "level6.json": lambda: placeholder_scene("level6", "Extras"),
     "level7.json": lambda: placeholder_scene("level7", "Lessons"),
     "menu-resources.json": resources,
+    "panels/panel-resources.json": panel_resources,
 }
 
 
@@ -469,6 +607,9 @@ def write_probe_variant(folder):
             shutil.copy(path, folder)
     shutil.copytree("%s/audio" % OUT, "%s/audio" % folder, dirs_exist_ok=True)
     for name, make in FILES.items():
+        # The panels are a content folder of their own, built beside this one.
+        if "/" in name:
+            continue
         with open("%s/%s" % (folder, name), "w", encoding="utf-8") as out:
             out.write((menu_scene(probe=True) if name == "level0.json" else make()).write())
     return 0
@@ -491,6 +632,7 @@ def main():
                 pass
             stale.append(path)
         else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as out:
                 out.write(content)
     for clip in CLIPS:

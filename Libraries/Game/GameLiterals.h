@@ -86,6 +86,15 @@ inline constexpr const char* kStorePageAddress = "https://norva.example/drift";
 // A level button's star badge: the prefix + the number of stars 0 to 3.
 inline constexpr const char* kStarBadgePrefix = "Menu/StarBadge";
 
+// ---- panels shown over the play scene -------------------------------------------
+// The screen a round ends on: a prefab with its own canvas.
+inline constexpr const char* kResultsScreenResource = "Menu/ResultsScreen";
+// Message popups: the folder + the name of style 0 or of any other style.
+inline constexpr const char* kPopupFolder = "Popups/";
+inline constexpr const char* kPopupNames[2] = {"Message", "Notice"};
+// The hint label a popup that can't be closed empties.
+inline constexpr const char* kPopupHintLabelName = "CloseHint";
+
 // ---- the data version sent with uploads and events ------------------------
 inline constexpr int32_t kDataVersion = 160717;
 

@@ -16,6 +16,7 @@
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Application.h"
+#include "Libraries/NorvaEngine/Debug.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Libraries/NorvaEngine/SceneManager.h"
@@ -173,6 +174,8 @@ void RestartButton::Restart()
 
 // ---- round end ----------------------------------------------------------------------------
 
+void (*RoundController::showResultsScreen)() = nullptr;
+
 RoundController* RoundController::Instance()
 {
     return FindOrCreate<RoundController>(L::kRoundControllerName);
@@ -221,6 +224,10 @@ trx::Ref<trx::IEnumerator> RoundController::ShowResultsAfterDelay()
     co_yield Seconds(0.4f);
     Log().Log("The round is over: time " + GameClock::TimeToText(GameClock::GetShownTime()) + ", score " +
               std::to_string(ScoreKeeper::Instance()->TotalWithBonus()));
+    if (showResultsScreen == nullptr)
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8("The round is over, but no results screen is linked into this game"));
+    else
+        showResultsScreen();
 }
 
 RoundFinishFlag* RoundFinishFlag::Instance()

@@ -113,6 +113,9 @@ class RoundController : public NorvaEngine::ManagedBehaviour
 {
 public:
     bool ended = false;
+    // The results screen's opening, installed by the library that has it;
+    // unset, the round's end says so as an error.
+    static void (*showResultsScreen)();
 
     static RoundController* Instance();
     bool get_IsRoundOver() { return ended; }

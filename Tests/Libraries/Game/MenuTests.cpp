@@ -10,6 +10,13 @@
 #include "Libraries/Game/menu/LevelButtons.h"
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/panels/Experience.h"
+#include "Libraries/Game/panels/NameEntry.h"
+#include "Libraries/Game/panels/Popups.h"
+#include "Libraries/Game/panels/ResultsScreen.h"
+#include "Libraries/Game/panels/ResultsWidgets.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -330,5 +337,373 @@ TEST_F(MenuTest, ALockedLevelIsRefusedUntilTheFirstLevelsAreUnlocked)
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     EXPECT_EQ(log.Count("This level is locked: 1"), 1u);
+}
+} // namespace
+
+// ---- the results screen ------------------------------------------------------------
+
+namespace
+{
+TEST_F(MenuTest, TheStarCoversLeftStandingAreTheStarsNotEarned)
+{
+    // grade -> whether the covers of stars 1, 2 and 3 stay.
+    const struct
+    {
+        int32_t grade;
+        bool kept[3];
+    } table[] = {{0, {false, false, false}}, {1, {false, false, true}}, {2, {false, true, true}}, {3, {true, true, true}}, {7, {true, true, true}}};
+    for (const auto& row : table)
+        for (int32_t star = 1; star <= 3; ++star)
+            EXPECT_EQ(Game::StarSlotMarker::Kept(row.grade, star), row.kept[star - 1]) << row.grade << " " << star;
+}
+
+TEST_F(MenuTest, TheResultsScreenOpensOnceAndAMissingPrefabIsAnError)
+{
+    LogCapture log;
+    Game::ResultsScreen::Show();
+    EXPECT_TRUE(log.Contains("The results screen can't open: the game's data has no Menu/ResultsScreen"));
+    log.Clear();
+    Add<Game::ResultsScreen>(NewGameObject("Results"));
+    Game::ResultsScreen::Show();
+    EXPECT_FALSE(log.Contains("can't open"));
+    trx::Array<Game::ResultsScreen*>* screens = NorvaEngine::FindObjectsOfType<Game::ResultsScreen>();
+    ASSERT_NE(screens, nullptr);
+    EXPECT_EQ(screens->Length(), 1);
+}
+
+TEST_F(MenuTest, TheIntroSlidesTheElementsThereAreAndNeedsTheFirst)
+{
+    NorvaEngine::GameObject* root = NewGameObject("Results");
+    Game::ResultsScreen* screen = Add<Game::ResultsScreen>(root);
+    NorvaEngine::GameObject* score = Child("Score", root);
+    Add<Game::ResultsElement4>(score);
+    EXPECT_EQ(RaisedBy([&] { screen->PlayIntro(); }).className, "System.NullReferenceException");
+    NorvaEngine::GameObject* title = Child("Title", root);
+    Add<Game::ResultsElement1>(title);
+    EXPECT_EQ(RaisedBy([&] { screen->PlayIntro(); }).className, "(nothing)");
+    // The score's slide counts from the title's end; element 1 rises at once.
+    auto* titleSlide = NorvaEngine::GetComponent<Game::SlideInAfterDelay>(title);
+    auto* scoreSlide = NorvaEngine::GetComponent<Game::SlideInAfterDelay>(score);
+    ASSERT_TRUE(NorvaEngine::Object::op_Implicit(titleSlide));
+    ASSERT_TRUE(NorvaEngine::Object::op_Implicit(scoreSlide));
+    EXPECT_EQ(titleSlide->direction, 1);
+    EXPECT_FLOAT_EQ(titleSlide->delay, 0.0f);
+    EXPECT_FLOAT_EQ(scoreSlide->delay, 0.03f);
+    EXPECT_FLOAT_EQ(scoreSlide->duration, 0.03f);
+}
+
+TEST_F(MenuTest, NextLevelOnALockedLevelTogglesTheNoticeOnly)
+{
+    NorvaEngine::GameObject* root = NewGameObject("Results");
+    Game::ResultsScreen* screen = Add<Game::ResultsScreen>(root);
+    NorvaEngine::GameObject* noticeObject = Child("Notice", root);
+    auto* text = Add<NorvaUI::Text>(noticeObject);
+    Game::LockedLevelNotice* notice = Add<Game::LockedLevelNotice>(noticeObject);
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::SelectWorld(4);
+        Game::SceneLoader::currentLevel = Game::WorldCatalog::ByNumber(4)->GetLevel(1);
+        EXPECT_TRUE(Game::ResultsScreen::NextLevelLocked());
+        notice->Start();
+        EXPECT_TRUE(notice->IsOn());
+        EXPECT_NE(trx::ToUtf8(text->get_text()), "");
+        screen->NextLevel();
+        EXPECT_FALSE(notice->IsOn());
+        EXPECT_EQ(trx::ToUtf8(text->get_text()), "");
+        screen->NextLevel();
+        EXPECT_TRUE(notice->IsOn());
+        // The level stays where it was: nothing was played.
+        EXPECT_EQ(Game::SceneLoader::currentLevel->levelNumber, 1);
+        // Unlocked, the next level shows no notice.
+        Game::WorldCatalog::ByNumber(4)->GetLevel(2)->SetUnlocked(1);
+        notice->Start();
+        EXPECT_FALSE(notice->IsOn());
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    text->get_cachedTextGenerator()->Dispose();
+    text->get_cachedTextGeneratorForLayout()->Dispose();
+}
+
+TEST_F(MenuTest, TheRoundLabelsShowTheLevelsBestAndBoards)
+{
+    struct Row
+    {
+        const char* name;
+        NorvaUI::Text* text;
+    };
+    std::vector<Row> rows;
+    auto make = [&]<class T>(const char* name, T*) {
+        NorvaEngine::GameObject* holder = NewGameObject(name);
+        rows.push_back({name, Add<NorvaUI::Text>(holder)});
+        Add<T>(holder);
+    };
+    make("Board1Name", static_cast<Game::Board1NameLabel*>(nullptr));
+    make("Board1Time", static_cast<Game::Board1TimeLabel*>(nullptr));
+    make("BestName", static_cast<Game::BestNameLabel*>(nullptr));
+    make("BestTime", static_cast<Game::BestTimeLabel*>(nullptr));
+    auto shown = [&](const char* name) {
+        for (const Row& row : rows)
+            if (std::string(row.name) == name)
+                return trx::ToUtf8(row.text->get_text());
+        return std::string("(no label)");
+    };
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::SelectWorld(4);
+        auto level = Game::WorldCatalog::ByNumber(4)->GetLevel(3);
+        Game::SceneLoader::currentLevel = level;
+        Game::RoundLabels::RefreshAll();
+        // No stored time is not a time of 0; no holder is the placeholder.
+        EXPECT_EQ(shown("Board1Name"), Game::RoundLabels::kNoHolder);
+        EXPECT_EQ(shown("Board1Time"), Game::RoundLabels::kNoTime);
+        EXPECT_EQ(shown("BestTime"), Game::RoundLabels::kNoTime);
+        level->SetLocalBestTimeIfLower(12.5f);
+        level->SetLocalBestName("OLD");
+        level->SetBoard1Time(71.25f);
+        level->SetBoard1Name("ABC");
+        Game::RoundLabels::RefreshAll();
+        EXPECT_EQ(shown("Board1Name"), "ABC");
+        EXPECT_EQ(shown("Board1Time"), "1:11.25");
+        EXPECT_EQ(shown("BestTime"), "12.50");
+        EXPECT_EQ(shown("BestName"), "OLD");
+        // Right after a new best the player's own name shows.
+        Game::PlayerName::Set("NEW");
+        Game::GameSession::newBest = true;
+        Game::RoundLabels::RefreshAll();
+        EXPECT_EQ(shown("BestName"), "NEW");
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    for (const Row& row : rows)
+    {
+        row.text->get_cachedTextGenerator()->Dispose();
+        row.text->get_cachedTextGeneratorForLayout()->Dispose();
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(MenuTest, TheExperienceBarTakesItsShareOfAFrameCappedByWhatIsPending)
+{
+    // need, pending, speed, dt, bar maximum -> the amount added.
+    const struct
+    {
+        int32_t need, pending, speed;
+        float dt, maximum;
+        int32_t added;
+    } table[] = {
+        {8000, 500, 1, 1.0f / 60.0f, 8000, 134},  // ceil(8000 / 60): 500 flows in over 4 frames
+        {8000, 32, 1, 1.0f / 60.0f, 8000, 32},    // the last frame takes only what is left
+        {8000, 500, 10, 1.0f / 60.0f, 8000, 500}, // sped up ten times
+        {8000, 20000, 1, 1.0f, 8000, 8000},       // never past the bar's maximum
+        {8000, 500, 1, 0.0f, 8000, 0},            // a paused frame adds nothing
+        {8000, 0, 1, 1.0f / 60.0f, 8000, 0},      // an award of 0 still steps once
+        {INT32_MAX, INT32_MAX, INT32_MAX, 1.0f, 1e9f, 1000000000},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(Game::ExperienceBar::StepAmount(row.need, row.pending, row.speed, row.dt, row.maximum), row.added) << row.need << " " << row.pending;
+    int32_t pending = 500;
+    int32_t frames = 0;
+    for (; pending > 0; ++frames)
+        pending -= Game::ExperienceBar::StepAmount(8000, pending, 1, 1.0f / 60.0f, 8000);
+    EXPECT_EQ(frames, 4);
+}
+} // namespace
+
+// ---- message popups ----------------------------------------------------------------
+
+namespace
+{
+TEST_F(MenuTest, QueuedMessagesWaitForThePopupOnScreenAndShowOneByOne)
+{
+    Game::PopupQueue& queue = Game::PopupQueue::Instance();
+    queue.Clear();
+    // Nothing on screen and no host: a message shows (to nobody) at once.
+    queue.Enqueue("first");
+    EXPECT_EQ(queue.PendingCount(), 0u);
+    Add<Game::MessagePopup>(NewGameObject("Shown"));
+    ASSERT_TRUE(Game::PopupQueue::IsPopupShowing());
+    queue.Enqueue("second");
+    queue.Enqueue("third", 1);
+    queue.Enqueue(Game::PopupRequest("fourth", 5));
+    EXPECT_EQ(queue.PendingCount(), 3u);
+    for (size_t left : {2u, 1u, 0u, 0u})
+    {
+        const Raised raised = RaisedBy([&] { queue.ShowNext(); });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+        EXPECT_EQ(queue.PendingCount(), left);
+    }
+    queue.Clear();
+}
+
+TEST_F(MenuTest, APopupThatCanNotBeClosedEmptiesItsHintOrRaises)
+{
+    NorvaEngine::GameObject* root = NewGameObject("Popup");
+    Game::MessagePopup* popup = Add<Game::MessagePopup>(root);
+    NorvaEngine::GameObject* body = Child("Body", root);
+    auto* bodyText = Add<NorvaUI::Text>(body);
+    EXPECT_EQ(RaisedBy([&] { popup->ClearNamedLabel(); }).className, "System.InvalidOperationException");
+    NorvaEngine::GameObject* hint = Child(GameLiterals::kPopupHintLabelName, root);
+    auto* hintText = Add<NorvaUI::Text>(hint);
+    hintText->set_text(trx::String::FromUtf8("Tap to close"));
+    const Raised raised = RaisedBy([&] {
+        popup->SetText(trx::String::FromUtf8("Hello"));
+        popup->ClearNamedLabel();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The message goes to the first text below the popup, the hint is emptied.
+    EXPECT_EQ(trx::ToUtf8(bodyText->get_text()), "Hello");
+    EXPECT_EQ(trx::ToUtf8(hintText->get_text()), "");
+    for (NorvaUI::Text* text : {bodyText, hintText})
+    {
+        text->get_cachedTextGenerator()->Dispose();
+        text->get_cachedTextGeneratorForLayout()->Dispose();
+    }
+}
+
+TEST_F(MenuTest, MilestonesShowTheirMessagesOrTheRatingPrompt)
+{
+    // plays, world, level, the level's plays -> a message, the rating prompt.
+    const struct
+    {
+        int32_t plays, world, level, levelPlays;
+        bool message, rate;
+    } table[] = {{30, 4, 1, 1, true, false},  {70, 4, 1, 1, true, false},  {40, 4, 1, 1, false, true}, {81, 4, 1, 1, false, true},
+                 {122, 9, 10, 1, false, true}, {5, 9, 10, 1, true, false}, {5, 9, 10, 2, false, false}, {29, 4, 1, 1, false, false}};
+    for (const auto& row : table)
+    {
+        bool rate = false;
+        const std::string text = Game::MilestoneMessages::MessageFor(row.plays, row.world, row.level, row.levelPlays, rate);
+        EXPECT_EQ(!text.empty(), row.message) << row.plays;
+        EXPECT_EQ(rate, row.rate) << row.plays;
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(MenuTest, TheUnlockFanfarePlaysOncePerLevelAndNotForALockedOne)
+{
+    NorvaEngine::GameObject* root = NewGameObject("Results");
+    Add<Game::ResultsScreen>(root);
+    NorvaEngine::GameObject* lock = Child("Lock", root);
+    auto* image = Add<NorvaUI::UIImage>(lock);
+    Game::FanfareDisplay* display = Add<Game::FanfareDisplay>(lock);
+    Game::UnlockFanfare* fanfare = Add<Game::UnlockFanfare>(lock);
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::SelectWorld(4);
+        auto level = Game::WorldCatalog::ByNumber(4)->GetLevel(1);
+        Game::SceneLoader::currentLevel = level;
+        Game::GameSession::Instance().mode = Game::kModeLevel;
+        // The next level is locked: the lock stays and nothing is marked.
+        fanfare->Start();
+        EXPECT_TRUE(display->get_enabled());
+        EXPECT_FALSE(level->IsIntroPlayed());
+        // Unlocked for the first time: the fanfare starts and is marked played.
+        Game::WorldCatalog::ByNumber(4)->GetLevel(2)->SetUnlocked(1);
+        fanfare->Start();
+        EXPECT_TRUE(level->IsIntroPlayed());
+        EXPECT_TRUE(display->get_enabled());
+        // Played before: the lock goes at once.
+        fanfare->Start();
+        EXPECT_FALSE(display->get_enabled());
+        EXPECT_FALSE(image->get_enabled());
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+} // namespace
+
+// ---- the name entry ------------------------------------------------------------------
+
+namespace
+{
+TEST_F(MenuTest, TheNameRingStepsThroughTheLettersAndTheBlank)
+{
+    using Game::PlayerNameEntry;
+    // text -> after, before.
+    const char* table[][3] = {{"A", "B", "-"}, {"Z", "-", "Y"}, {"-", "A", "Z"}, {"M", "N", "L"}, {"?", "A", "A"}, {"", "A", "A"}, {"AB", "A", "A"}};
+    for (const auto& row : table)
+    {
+        EXPECT_EQ(PlayerNameEntry::SymbolAfter(row[0]), row[1]) << row[0];
+        EXPECT_EQ(PlayerNameEntry::SymbolBefore(row[0]), row[2]) << row[0];
+    }
+}
+
+class NameEntryTest : public MenuTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        NorvaEngine::GameObject* root = NewGameObject("Name");
+        entry = Add<Game::PlayerNameEntry>(root);
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            NorvaEngine::GameObject* slot = Child("Slot", root);
+            texts.push_back(Add<NorvaUI::Text>(slot));
+            Add<Game::NameSlotLabel>(slot)->index = i;
+            NorvaEngine::GameObject* marker = Child("Marker", root);
+            texts.push_back(Add<NorvaUI::Text>(marker));
+            Add<Game::NameCursorMarker>(marker)->index = i;
+        }
+    }
+    void TearDown() override
+    {
+        for (NorvaUI::Text* text : texts)
+        {
+            text->get_cachedTextGenerator()->Dispose();
+            text->get_cachedTextGeneratorForLayout()->Dispose();
+        }
+        MenuTest::TearDown();
+    }
+    std::string Shown()
+    {
+        std::string name;
+        for (size_t i = 0; i < texts.size(); i += 2)
+            name += trx::ToUtf8(texts[i]->get_text());
+        return name;
+    }
+
+    Game::PlayerNameEntry* entry = nullptr;
+    std::vector<NorvaUI::Text*> texts;
+};
+
+TEST_F(NameEntryTest, TypedLettersFillTheSlotsAndOnlyRingSymbolsAreTaken)
+{
+    LogCapture log;
+    const Raised raised = RaisedBy([&] {
+        // A fresh install shows the default name.
+        entry->LoadFromPrefs();
+        entry->Refresh();
+        EXPECT_EQ(Shown(), "AAA");
+        for (char c : std::string("XYZW"))
+            entry->TypeCharacter(c);
+        EXPECT_EQ(Shown(), "XYW");
+        EXPECT_EQ(entry->cursor, 2);
+        EXPECT_EQ(Game::PlayerNameEntry::GetName(), "XYW");
+        // A quote, a lower-case letter or a character past ASCII never reaches the name.
+        for (int32_t c : {int32_t('"'), int32_t('&'), int32_t('q'), 0x263A, -1})
+            entry->TypeCharacter(c);
+        EXPECT_EQ(Game::PlayerNameEntry::GetName(), "XYW");
+        entry->PreviousSymbol();
+        EXPECT_EQ(Shown(), "XYV");
+        entry->MoveLeft();
+        entry->MoveLeft();
+        entry->MoveLeft();
+        EXPECT_EQ(entry->cursor, 0);
+        // Erase on slot 0 blanks it and keeps the cursor there.
+        entry->TypeCharacter(Game::PlayerNameEntry::kEraseCharacter);
+        EXPECT_EQ(Shown(), "-YV");
+        EXPECT_EQ(entry->cursor, 0);
+        EXPECT_EQ(Game::PlayerNameEntry::GetName(), "-YV");
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_TRUE(log.Contains("typed character 34 ignored"));
+}
+
+TEST_F(NameEntryTest, ACursorOffTheSlotsIsAnError)
+{
+    entry->cursor = 3;
+    const Raised raised = RaisedBy([&] { entry->Refresh(); });
+    EXPECT_EQ(raised.className, "NorvaEngine.NorvaException");
+    EXPECT_NE(raised.message.find("3"), std::string::npos) << raised.message;
 }
 } // namespace

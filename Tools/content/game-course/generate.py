@@ -589,8 +589,11 @@ def outputs():
         os.path.join(GAME, 'level3.json'): play_scene().text(),
         os.path.join(DAMAGED, 'sharedassets4.json'): damaged_assets().text(),
     }
-    files.update(fixture_files(FIXTURE, container))
-    files.update(fixture_files(DAMAGED, damaged))
+    # The results screen the round ends on, from the game's panels folder.
+    results = [(L['kResultsScreenResource'], 'ResultsScreen', 'panel-resources.assets')] + [
+        (L['kPopupFolder'] + name, name, 'panel-resources.assets') for name in L['kPopupNames']]
+    files.update(fixture_files(FIXTURE, container + results))
+    files.update(fixture_files(DAMAGED, damaged + results))
     binaries = {os.path.join(GAME, 'white.png'): white_png()}
     for folder in (FIXTURE, DAMAGED):
         binaries[os.path.join(folder, FIXTURE_TONE)] = tone_wav()

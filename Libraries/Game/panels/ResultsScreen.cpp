@@ -1,0 +1,286 @@
+#include "Libraries/Game/panels/ResultsScreen.h"
+
+#include <string>
+
+#include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/menu/MenuButtons.h"
+#include "Libraries/Game/menu/MenuScreens.h"
+#include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/round/GameClock.h"
+#include "Libraries/Game/round/RoundBehaviours.h"
+#include "Libraries/Game/session/EngineServices.h"
+#include "Libraries/Game/session/GameServices.h"
+#include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/NorvaEngine/Debug.h"
+#include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/UI/Text.h"
+#include "Platform/Trevix/Exception.h"
+#include "Platform/Trevix/String.h"
+
+namespace Game
+{
+using Play::Exists;
+using Play::Required;
+namespace L = GameLiterals;
+
+namespace
+{
+// The round end opens this screen; its library links apart from the
+// round's, so it installs itself where the round looks for it.
+const bool g_ShowInstalled = (RoundController::showResultsScreen = &ResultsScreen::Show, true);
+
+constexpr const char* kTimeUpText = "Time up";
+constexpr const char* kLockedNotice = "Finish this level with a star to unlock the next";
+constexpr const char* kRoundFinishedText = "The recovery time ran out: this round is not booked";
+
+std::string RoundTotalText()
+{
+    return std::to_string(ScoreKeeper::Instance()->TotalWithBonus());
+}
+
+template<class T>
+void Slide(T* element, int32_t direction, float delay, float duration)
+{
+    if (Exists(element))
+        SlideInAfterDelay::Attach(element->get_gameObject(), direction, delay, duration);
+}
+} // namespace
+
+// ---- the screen ------------------------------------------------------------------
+
+void ResultsScreen::Show()
+{
+    if (Exists(NorvaEngine::FindObjectOfType<ResultsScreen>()))
+        return;
+    NorvaEngine::Object* source = NorvaEngine::Resources::Load(trx::String::FromUtf8(L::kResultsScreenResource));
+    if (!Exists(source))
+    {
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8(std::string("The results screen can't open: the game's data has no ") + L::kResultsScreenResource));
+        return;
+    }
+    NorvaEngine::CastTo<NorvaEngine::GameObject>(source);
+    NorvaEngine::CastTo<NorvaEngine::GameObject>(NorvaEngine::Object::Instantiate(source));
+}
+
+void ResultsScreen::Start()
+{
+    const std::optional<float> best = RunModel([] { return GameSession::LocalBestTime(); });
+    const int32_t grade = RunModel([] { return GameSession::Grade(ScoreKeeper::Instance()->TotalWithBonus()); });
+    Log().Log("Results: time " + GameClock::TimeToText(GameClock::GetShownTime()) + ", best " + RoundLabels::TimeText(best) + ", score " +
+              RoundTotalText() + ", grade " + std::to_string(grade) + (NextLevelLocked() ? ", next level locked" : ""));
+}
+
+void ResultsScreen::PlayIntro()
+{
+    Slide(Required(NorvaEngine::GetComponentInChildren<ResultsElement1>(this)), 1, 0.0f, 0.03f);
+    Slide(NorvaEngine::GetComponentInChildren<ResultsElement4>(this), 1, 0.03f, 0.03f);
+    Slide(NorvaEngine::GetComponentInChildren<ResultsElement2>(this), 1, 0.06f, 0.03f);
+    Slide(NorvaEngine::GetComponentInChildren<ResultsElement5>(this), 3, 0.03f, 0.03f);
+    Slide(NorvaEngine::GetComponentInChildren<ResultsElement3>(this), 3, 0.03f, 0.03f);
+}
+
+void ResultsScreen::CloseOverlay()
+{
+    PopupHost* host = NorvaEngine::FindObjectOfType<PopupHost>();
+    if (Exists(host))
+        NorvaEngine::Object::Destroy(host->get_gameObject());
+}
+
+void ResultsScreen::GoToMenu()
+{
+    MainMenuController::LoadMenuScene();
+}
+
+void ResultsScreen::Retry()
+{
+    RunModel([] {
+        if (GameSession::Instance().mode == kModeDaily)
+            GameSession::Instance().StartDailyCourse();
+        GameSession::newBest = false;
+        SceneLoader::ReloadPlayScene();
+    });
+}
+
+void ResultsScreen::NextLevel()
+{
+    if (NextLevelLocked())
+    {
+        if (LockedLevelNotice* notice = NorvaEngine::FindObjectOfType<LockedLevelNotice>(); Exists(notice))
+            notice->Toggle();
+        return;
+    }
+    RunModel([] { SceneLoader::PlayNextLevel(); });
+}
+
+void ResultsScreen::AfterLastWorld()
+{
+    if (RunModel([] { return WorldEightPassed(); }))
+        SceneNavigator::Instance().LoadScene1();
+}
+
+void ResultsScreen::OpenScene2()
+{
+    SceneNavigator::Instance().LoadScene2();
+}
+
+std::shared_ptr<LevelRecord> ResultsScreen::NextLevelRecord()
+{
+    return RunModel([] { return WorldCatalog::NextOfCurrent(); });
+}
+
+bool ResultsScreen::NextLevelLocked()
+{
+    return RunModel([] { return !WorldCatalog::NextOfCurrent()->IsUnlocked(); });
+}
+
+bool ResultsScreen::NextLevelIntroPlayed()
+{
+    return RunModel([] { return WorldCatalog::NextOfCurrent()->IsIntroPlayed(); });
+}
+
+// ---- the notice and the stars ------------------------------------------------------
+
+void LockedLevelNotice::Start()
+{
+    text = Required(NorvaEngine::GetComponent<NorvaUI::Text>(this));
+    message = trx::String::FromUtf8(kLockedNotice);
+    Required(NorvaEngine::GetComponentInParent<ResultsScreen>(this));
+    SetOn(ResultsScreen::NextLevelLocked());
+}
+
+void LockedLevelNotice::SetOn(bool value)
+{
+    on = value;
+    Required(text)->set_text(on ? message : trx::String::FromUtf8(""));
+}
+
+bool StarSlotMarker::Kept(int32_t grade, int32_t index)
+{
+    if (grade == 1)
+        return index > 2;
+    if (grade == 2)
+        return index > 1;
+    return grade != 0;
+}
+
+void StarSlotMarker::Start()
+{
+    const int32_t grade = RunModel([] { return GameSession::Grade(ScoreKeeper::Instance()->TotalWithBonus()); });
+    if (!Kept(grade, starIndex))
+        NorvaEngine::Object::Destroy(get_gameObject());
+}
+
+// ---- the round's labels ---------------------------------------------------------------
+
+void TimeLabel::Refresh()
+{
+    SetTextUtf8(OptionFlags::roundFinished ? kTimeUpText : GameClock::TimeToText(GameClock::GetShownTime()));
+}
+
+void ResultScoreLabel::Refresh()
+{
+    SetTextUtf8(OptionFlags::roundFinished ? kTimeUpText : std::to_string(ScoreKeeper::Instance()->score));
+}
+
+int32_t TimeBonusLabel::TimeBonus()
+{
+    return RunModel([] {
+        return TimeBonusRule::TimeBonus(GameClock::GetShownTime(), GameSession::Instance().WorldFactor(), OptionFlags::roundFinished);
+    });
+}
+
+void TimeBonusLabel::Refresh()
+{
+    SetTextUtf8(std::to_string(TimeBonus()));
+}
+
+std::string RoundLabels::TimeText(const std::optional<float>& time)
+{
+    return time ? GameClock::TimeToText(*time) : kNoTime;
+}
+
+namespace
+{
+// The current level's record; a round without one is the null-reference error.
+std::shared_ptr<LevelRecord> Current()
+{
+    return RunModel([] {
+        std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
+        if (!level)
+            Raise(GameErrorKind::NullReference, "Object reference not set to an instance of an object");
+        return level;
+    });
+}
+
+// No remote client reports its errors to these labels yet, so a board
+// without a holder shows the placeholder.
+std::string HolderText(const std::optional<std::string>& name)
+{
+    return name ? *name : RoundLabels::kNoHolder;
+}
+} // namespace
+
+void Board2NameLabel::Refresh()
+{
+    SetTextUtf8(HolderText(Current()->GetBoard2Name()));
+}
+
+void Board2TimeLabel::Refresh()
+{
+    SetTextUtf8(RoundLabels::TimeText(Current()->GetBoard2Time()));
+}
+
+void Board1NameLabel::Refresh()
+{
+    SetTextUtf8(HolderText(Current()->GetBoard1Name()));
+}
+
+void Board1TimeLabel::Refresh()
+{
+    SetTextUtf8(RoundLabels::TimeText(Current()->GetBoard1Time()));
+}
+
+void BestNameLabel::Refresh()
+{
+    const std::shared_ptr<LevelRecord> level = Current();
+    SetTextUtf8(GameSession::newBest ? RunModel([] { return PlayerName::Get(); }) : HolderText(level->GetLocalBestName()));
+}
+
+void BestTimeLabel::Refresh()
+{
+    SetTextUtf8(RoundLabels::TimeText(Current()->GetLocalBestTime()));
+}
+
+void LevelTitleLabel::Start()
+{
+    SetTextUtf8(Current()->GetTitle());
+}
+
+void RoundFinishedNotice::Start()
+{
+    SetTextUtf8(OptionFlags::roundFinished ? kRoundFinishedText : "");
+}
+
+namespace
+{
+template<class T>
+void RefreshFirst()
+{
+    if (T* label = NorvaEngine::FindObjectOfType<T>(); Exists(label))
+        label->Refresh();
+}
+} // namespace
+
+void RoundLabels::RefreshAll()
+{
+    RefreshFirst<Board2NameLabel>();
+    RefreshFirst<Board2TimeLabel>();
+    RefreshFirst<Board1NameLabel>();
+    RefreshFirst<Board1TimeLabel>();
+    RefreshFirst<BestNameLabel>();
+    RefreshFirst<BestTimeLabel>();
+}
+} // namespace Game
