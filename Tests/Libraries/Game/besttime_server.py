@@ -4,23 +4,28 @@ the kernel picks: it prints "port N" once, then one line per request it
 answered ("GET /besttimes/board1/MEADOW/1/" or "POST /besttimes {...}"),
 and ends after the seconds given (at most 120) or when it is stopped.
 
-  besttime_server.py SECONDS [--board1 TEXT] [--board2 TEXT] [--fail]
+  besttime_server.py SECONDS [--board1 TEXT] [--board2 TEXT] [--fail] [--delay MS]
 
 Downloads of board 1 and board 2 answer the given texts (the defaults are
 one entry on board 1 and none on board 2); uploads answer "ok". With
---fail every request answers 500."""
+--fail every request answers 500. With --delay every download is answered
+that many milliseconds late, and its line says how many downloads were in
+flight when it arrived ("GET /path (3 in flight)")."""
 import argparse
 import http.server
 import sys
 import threading
+import time
 
 parser = argparse.ArgumentParser()
 parser.add_argument('seconds', type=int)
 parser.add_argument('--board1', default='[{"time":12.5,"name":"ABC"}]')
 parser.add_argument('--board2', default='[]')
 parser.add_argument('--fail', action='store_true')
+parser.add_argument('--delay', type=int, default=0)
 options = parser.parse_args()
 lock = threading.Lock()
+in_flight = [0]
 
 
 def say(line):
@@ -39,7 +44,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
-        say('GET ' + self.path)
+        if options.delay > 0:
+            with lock:
+                in_flight[0] += 1
+                count = in_flight[0]
+            say('GET %s (%d in flight)' % (self.path, count))
+            time.sleep(options.delay / 1000.0)
+            with lock:
+                in_flight[0] -= 1
+        else:
+            say('GET ' + self.path)
         if options.fail:
             self.answer(500, 'down')
         elif '/board1/' in self.path:
