@@ -10,11 +10,7 @@
 #include "Libraries/Game/menu/PanelSlider.h"
 #include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
-
-namespace NorvaUI
-{
-class Text;
-}
+#include "Libraries/UI/Text.h"
 
 namespace Game
 {
