@@ -114,6 +114,7 @@ void BoardTab::ShowMessage(trx::String* title, trx::String* value)
 void BoardPanel::Awake()
 {
     isSliding = false;
+    swapping = false;
     target = NorvaEngine::GetComponent<NorvaEngine::RectTransform>(this);
     titleLabel = NorvaEngine::GetComponentInChildren<BoardTitleLabel>(this);
     valueLabel = NorvaEngine::GetComponentInChildren<BoardValueLabel>(this);
@@ -134,12 +135,15 @@ void BoardPanel::ShowTexts(trx::String* title, trx::String* value)
 
 trx::Ref<trx::IEnumerator> BoardPanel::PanelSwap(bool skipIfBusy, trx::String* title, trx::String* value)
 {
-    if (isSliding && skipIfBusy)
+    // The slides clear isSliding when they end, which may be before the
+    // swap that started them is done: the swap keeps its own mark too.
+    if ((isSliding || swapping) && skipIfBusy)
         co_return;
     // Changes that arrive while one runs wait their turn, frame by frame.
-    while (isSliding)
+    while (isSliding || swapping)
         co_yield nullptr;
     isSliding = true;
+    swapping = true;
     const float duration = 0.4f;
     const float scale = NorvaEngine::Time::get_timeScale();
     SlideOutTo(target, kSlideDown, false, duration * scale, 0.2f);
@@ -148,6 +152,7 @@ trx::Ref<trx::IEnumerator> BoardPanel::PanelSwap(bool skipIfBusy, trx::String* t
     Play::Required(valueLabel)->SetText(value);
     SlideInFrom(target, kSlideDown, duration * scale, 0.2f);
     isSliding = false;
+    swapping = false;
 }
 
 // ---- submitting ----------------------------------------------------------------------------

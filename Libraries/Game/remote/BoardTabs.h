@@ -90,7 +90,11 @@ public:
 
     TRX_DECLARE_CLASS(BoardPanel, PanelSlider)
     TRX_FIELDS(target, titleLabel, valueLabel)
+    TRX_PRIVATE_FIELDS(swapping)
     TRX_METHODS(Awake, ShowTexts)
+
+private:
+    bool swapping = false;
 };
 
 // Marks the panel the submit button closes.

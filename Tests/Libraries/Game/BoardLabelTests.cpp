@@ -8,13 +8,25 @@
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/ghost/GhostStore.h"
 #include "Libraries/Game/remote/BoardLabels.h"
+#include "Libraries/Game/remote/BoardTabs.h"
+#include "Libraries/Game/remote/RemoteModel.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
 #include "Libraries/Game/session/PlayerProgress.h"
+#include "Libraries/UI/Image.h"
 #include "Libraries/UI/Text.h"
+#include "Platform/Trevix/Gc.h"
+#include "Runtime/Managed/MainThreadReleases.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/core/object/GameManagerTable.h"
+#include "Runtime/core/object/GameObject.h"
+#include "Runtime/core/object/GameObjectUtility.h"
+#include "Runtime/player/loop/BehaviourManager.h"
+#include "Runtime/player/loop/DelayedCallManager.h"
+#include "Runtime/player/loop/TimeManager.h"
 #include "Platform/Trevix/String.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
@@ -51,9 +63,10 @@ protected:
 
     // A label of class T over a UI text of its own object.
     template<class T>
-    T* Label(const char* name)
+    T* Label(const char* name, NorvaEngine::GameObject* holder = nullptr)
     {
-        NorvaEngine::GameObject* holder = NewGameObject(name);
+        if (holder == nullptr)
+            holder = NewGameObject(name);
         m_Texts.push_back(static_cast<NorvaUI::Text*>(holder->AddComponent(trx::GetTypeObject(trx::ClassOf<NorvaUI::Text>()))));
         return static_cast<T*>(holder->AddComponent(trx::GetTypeObject(trx::ClassOf<T>())));
     }
@@ -136,5 +149,126 @@ TEST_F(BoardLabelTest, TheDisplayModeChoosesTheBestTimeAndItsCaption)
         }
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+// The board's tabs and panel over frames of a tenth of a second each.
+class BoardTabTest : public BoardLabelTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardLabelTest::SetUp();
+        m_PreviousTime = GetGameManager(kTimeManagerIndex);
+        m_Time = static_cast<TimeManager*>(Object::Produce(TypeOf<TimeManager>(), kInstanceIDNone, kMemManager, kCreateOnMainThread));
+        m_Time->Reset();
+        m_Time->SetCaptureFrameRate(10);
+        SetGameManager(kTimeManagerIndex, m_Time);
+        Game::RemoteState::ResetForTests();
+    }
+    void TearDown() override
+    {
+        for (const int32_t id : m_Natives)
+            if (Object* object = FindObjectByInstanceID(id))
+                DestroyObjectChecked(object);
+        Game::RemoteState::ResetForTests();
+        BoardLabelTest::TearDown();
+        trx::CollectGarbage();
+        trx::WaitForPendingFinalizers();
+        RunQueuedNativeReleases();
+        SetGameManager(kTimeManagerIndex, m_PreviousTime);
+        DestroyObject(m_Time);
+    }
+    void LoopFrame()
+    {
+        m_Time->Update();
+        m_DelayedCalls->Update(DelayedCallManager::kRunStartupFrame);
+        GetBehaviourManager().Update();
+        m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        GetLateBehaviourManager().Update();
+        m_DelayedCalls->Update(DelayedCallManager::kRunDynamicFrameRate);
+        m_DelayedCalls->Update(DelayedCallManager::kEndOfFrame);
+    }
+    // A UI object: its transform is a rectangle.
+    NorvaEngine::GameObject* UiObject(const char* name, NorvaEngine::GameObject* parent = nullptr)
+    {
+        ::GameObject* native = CreateGameObject(name, "RectTransform", nullptr);
+        m_Natives.push_back(native->GetInstanceID());
+        auto* object = static_cast<NorvaEngine::GameObject*>(GetManagedWrapper(native));
+        if (parent != nullptr)
+            object->get_transform()->SetParent(parent->get_transform());
+        return object;
+    }
+    template<class T>
+    T* Add(NorvaEngine::GameObject* gameObject)
+    {
+        return static_cast<T*>(gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<T>())));
+    }
+
+    TimeManager* m_Time = nullptr;
+    Object* m_PreviousTime = nullptr;
+    std::vector<int32_t> m_Natives;
+};
+
+TEST_F(BoardTabTest, TwoTabClicksInAFrameSwapThePanelOneAfterTheOther)
+{
+    NorvaEngine::GameObject* panelObject = UiObject("BoardPanel");
+    Label<Game::BoardTitleLabel>("Title", UiObject("Title", panelObject));
+    Label<Game::BoardValueLabel>("Value", UiObject("Value", panelObject));
+    auto* panel = Add<Game::BoardPanel>(panelObject);
+    NorvaEngine::GameObject* tabObject = UiObject("Board1Tab");
+    auto* face = Add<NorvaUI::UIImage>(tabObject);
+    face->set_color(NorvaEngine::Color{0.5f, 0.5f, 0.5f, 1});
+    auto* board1 = Add<Game::Board1Tab>(tabObject);
+    auto* board2 = Add<Game::Board2Tab>(UiObject("Board2Tab"));
+    Add<NorvaUI::UIImage>(board2->get_gameObject());
+    const Raised raised = RaisedBy([&] {
+        // The session plays in the saved world.
+        Game::SceneLoader::SaveWorld(4);
+        Game::SceneLoader::StartLevel(Game::WorldCatalog::ByNumber(4)->GetLevel(1), Game::kModeLevel);
+        auto level = Game::GameSession::CurrentLevel();
+        level->SetBoard1Time(12.5f);
+        level->SetBoard1Name("ABC");
+        LoopFrame();
+        EXPECT_FLOAT_EQ(board1->normalColor.r, 0.5f);
+        board2->Click();
+        board1->Click();
+        // Board 1's tab is the one lit.
+        EXPECT_FLOAT_EQ(face->get_color().b, 1.0f);
+        EXPECT_FLOAT_EQ(face->get_color().r, 0.0f);
+        bool sawNoEntry = false;
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            LoopFrame();
+            sawNoEntry = sawNoEntry || Shown(0) == "No time yet";
+            if (Shown(0) == "ABC")
+                EXPECT_TRUE(sawNoEntry) << "board 1's entry came before board 2's";
+        }
+        EXPECT_TRUE(sawNoEntry);
+        EXPECT_EQ(Shown(0), "ABC");
+        EXPECT_EQ(Shown(1), "12.50");
+        EXPECT_FALSE(panel->isSliding);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(BoardTabTest, TheRecordPanelStaysOnlyForABeatenBoardOfARoundThatCounts)
+{
+    // beat board 1, beat board 2, round finished -> stays.
+    const struct
+    {
+        bool board1, board2, finished, stays;
+    } table[] = {{true, false, false, true}, {false, true, false, true}, {false, false, false, false}, {true, true, true, false}};
+    for (const auto& row : table)
+    {
+        Game::GameSession::beatBoard1 = row.board1;
+        Game::GameSession::beatBoard2 = row.board2;
+        Game::OptionFlags::roundFinished = row.finished;
+        NorvaEngine::GameObject* holder = UiObject("RecordPanel");
+        auto* panel = Add<Game::RecordSubmitPanel>(holder);
+        const Raised raised = RaisedBy([&] { panel->Start(); });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+        EXPECT_EQ(NorvaEngine::Object::op_Implicit(holder), row.stays) << row.board1 << row.board2 << row.finished;
+    }
+    Game::OptionFlags::roundFinished = false;
 }
 } // namespace
