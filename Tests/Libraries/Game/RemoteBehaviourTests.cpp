@@ -1,6 +1,7 @@
-// The best-time labels on the scripting host: the weekly level's board
-// entry, the local best holder and time, and the best time and caption the
-// display mode chooses.
+// The best-time client's behaviours on the scripting host: the labels (the
+// weekly level's board entry, the local best holder and time, the best time
+// and caption the display mode chooses), the board's tabs and panel, the
+// record panel, and the download gate and back-off over frames.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "Libraries/Game/ghost/GhostStore.h"
 #include "Libraries/Game/remote/BoardLabels.h"
 #include "Libraries/Game/remote/BoardTabs.h"
+#include "Libraries/Game/remote/RemoteDataLoader.h"
 #include "Libraries/Game/remote/RemoteModel.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -270,5 +272,52 @@ TEST_F(BoardTabTest, TheRecordPanelStaysOnlyForABeatenBoardOfARoundThatCounts)
         EXPECT_EQ(NorvaEngine::Object::op_Implicit(holder), row.stays) << row.board1 << row.board2 << row.finished;
     }
     Game::OptionFlags::roundFinished = false;
+}
+
+// A download waits while nine are in flight: it goes in the second after
+// one finishes, and after 60 one-second looks whatever the load. With no
+// address it then fails without a request, as it does within five seconds
+// of a failure.
+TEST_F(BoardTabTest, ADownloadWaitsForASlotAtMostSixtySeconds)
+{
+    int failures = 0;
+    int frames = 0;
+    const Raised raised = RaisedBy([&] {
+        Game::RemoteDataLoader* loader = Game::RemoteDataLoader::Get();
+        loader->baseUrl = trx::String::FromUtf8("");
+        Game::RemoteState::runningRequests = 9;
+        loader->StartDownload(4, 1, 1, nullptr, [&] { ++failures; });
+        for (frames = 0; frames < 700 && failures == 0; ++frames)
+            LoopFrame();
+        // 60 looks of a second each, a frame of a tenth apart.
+        EXPECT_EQ(failures, 1);
+        EXPECT_GE(frames, 600);
+        EXPECT_LE(frames, 610);
+
+        loader->StartDownload(4, 1, 1, nullptr, [&] { ++failures; });
+        for (int i = 0; i < 50; ++i)
+            LoopFrame();
+        EXPECT_EQ(failures, 1);
+        Game::RemoteState::runningRequests = 8;
+        for (frames = 0; frames < 30 && failures == 1; ++frames)
+            LoopFrame();
+        EXPECT_EQ(failures, 2);
+        EXPECT_LE(frames, 11);
+
+        // Offline: a download with an address fails at once, unsent, until
+        // five seconds have passed.
+        loader->baseUrl = trx::String::FromUtf8("http://127.0.0.1:9/besttimes");
+        Game::RemoteDataLoader::MarkOffline();
+        loader->StartDownload(4, 1, 2, nullptr, [&] { ++failures; });
+        LoopFrame();
+        EXPECT_EQ(failures, 3);
+        EXPECT_EQ(Game::RemoteState::runningRequests, 8);
+        EXPECT_FALSE(Game::RemoteDataLoader::CanSend());
+        for (int i = 0; i < 52; ++i)
+            LoopFrame();
+        EXPECT_TRUE(Game::RemoteDataLoader::CanSend());
+        NorvaEngine::Object::DestroyImmediate(loader->get_gameObject());
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
 } // namespace
