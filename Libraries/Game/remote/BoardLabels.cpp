@@ -183,4 +183,10 @@ void ModeBestTimeCaption::Start()
     else if (kind == 2)
         SetTextUtf8(kBoard2Caption);
 }
+
+void NewBestGate::Start()
+{
+    if (GameSession::newBest == hideOnNewBest)
+        NorvaEngine::Object::DestroyImmediate(get_gameObject());
+}
 } // namespace Game

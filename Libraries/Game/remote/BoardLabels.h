@@ -2,8 +2,9 @@
 // The labels of best times: the weekly level's remote board entry (which
 // asks for fresh boards and refreshes itself when they arrive), the
 // current level's local best holder and time, the best time that belongs
-// to the board display mode with its caption, an emptied label, and two
-// panels that slide a results panel in and out vertically.
+// to the board display mode with its caption, an emptied label, two
+// panels that slide a results panel in and out vertically, a gate that
+// keeps an object for one outcome of the last finish, and marker classes.
 #include <cstdint>
 
 #include "Libraries/Game/GameImage.h"
@@ -111,5 +112,47 @@ public:
     TRX_DECLARE_CLASS(ModeBestTimeCaption, TextLabel)
     TRX_FIELDS(text)
     TRX_METHODS(Start)
+};
+// Keeps its object only for the wanted outcome of the last finish: with
+// hideOnNewBest it survives a finish without a new local best, without it
+// one with.
+class NewBestGate : public NorvaEngine::ManagedBehaviour
+{
+public:
+    bool hideOnNewBest = false;
+
+    void Start();
+
+    TRX_DECLARE_CLASS(NewBestGate, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(hideOnNewBest)
+    TRX_METHODS(Start)
+};
+
+// Classes the scenes use as markers.
+class EmptyLabelA : public TextLabel
+{
+public:
+    void Nothing() {}
+
+    TRX_DECLARE_CLASS(EmptyLabelA, TextLabel)
+    TRX_METHODS(Nothing)
+};
+
+class EmptyLabelB : public TextLabel
+{
+public:
+    void Nothing() {}
+
+    TRX_DECLARE_CLASS(EmptyLabelB, TextLabel)
+    TRX_METHODS(Nothing)
+};
+
+class EmptyMarker : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Nothing() {}
+
+    TRX_DECLARE_CLASS(EmptyMarker, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Nothing)
 };
 } // namespace Game

@@ -320,4 +320,21 @@ TEST_F(BoardTabTest, ADownloadWaitsForASlotAtMostSixtySeconds)
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
+
+TEST_F(BoardTabTest, ANewBestGateKeepsItsObjectForTheWantedFinishOnly)
+{
+    // hideOnNewBest, new best -> stays.
+    const bool table[][3] = {{false, false, false}, {false, true, true}, {true, false, true}, {true, true, false}};
+    for (const auto& row : table)
+    {
+        Game::GameSession::newBest = row[1];
+        NorvaEngine::GameObject* holder = UiObject("Gate");
+        auto* gate = Add<Game::NewBestGate>(holder);
+        gate->hideOnNewBest = row[0];
+        const Raised raised = RaisedBy([&] { gate->Start(); });
+        EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+        EXPECT_EQ(NorvaEngine::Object::op_Implicit(holder), row[2]) << row[0] << row[1];
+    }
+    Game::GameSession::newBest = false;
+}
 } // namespace
