@@ -1,12 +1,10 @@
 // Native bodies of NorvaEngine.Analytics.CustomEventData (the engine event
 // behind its first field) and NorvaEngine.Analytics.NorvaAnalyticsHandler
 // (a hold on the analytics service behind its first field).
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "Libraries/NorvaEngine/AnalyticsCalls.h"
-#include "Platform/Trevix/Object.h"
 #include "Platform/Trevix/ScriptingApi.h"
 #include "Runtime/Managed/InternalCallRegistry.h"
 #include "Runtime/Managed/ManagedWrappers.h"
@@ -20,16 +18,12 @@ using NorvaEngine::Analytics::UserCustomEvent;
 template<class Record>
 Record* RecordOf(ScriptingObjectPtr self)
 {
-    if (self == nullptr)
-        RaiseNullReferenceExceptionForObject(self);
-    Record* record = nullptr;
-    std::memcpy(&record, reinterpret_cast<char*>(self) + trx::kHeaderSize, sizeof(record));
-    return record;
+    return FirstFieldRecordOf<Record>(self);
 }
 
 void SetRecordOf(ScriptingObjectPtr self, void* record)
 {
-    std::memcpy(reinterpret_cast<char*>(self) + trx::kHeaderSize, &record, sizeof(record));
+    SetFirstFieldRecord(self, record);
 }
 
 std::string Utf8(ScriptingStringPtr text)

@@ -1,8 +1,6 @@
 #include "Libraries/Game/remote/RemoteDataLoader.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/Game/util/EngineHelpers.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
@@ -45,6 +44,17 @@ std::map<int32_t, Job>& Jobs()
 {
     static std::map<int32_t, Job> jobs;
     return jobs;
+}
+
+Job MakeJob(RemoteDataLoader* owner, int32_t world, int32_t level, RemoteCallback onSuccess, RemoteCallback onFailure)
+{
+    Job job;
+    job.owner = owner;
+    job.world = world;
+    job.level = level;
+    job.onSuccess = std::move(onSuccess);
+    job.onFailure = std::move(onFailure);
+    return job;
 }
 
 int32_t AddJob(Job job)
@@ -81,24 +91,6 @@ void RunGuarded(const RemoteCallback& callback, const char* what)
         Log().Log(std::string(what) + trx::GetExceptionMessageUtf8(raised));
 }
 
-// The address the player's command line gives the service, if any.
-std::string CommandLineBaseUrl()
-{
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments;
-    for (size_t start = 0; start < text.size();)
-    {
-        const size_t end = text.find('\0', start);
-        arguments.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    for (size_t i = 0; i + 1 < arguments.size(); ++i)
-        if (arguments[i] == "-remoteBaseUrl")
-            return arguments[i + 1];
-    return std::string();
-}
-
 // Says once per process that the client is off, as a plain line: a game
 // without a service is a sound configuration, not an error.
 void SayOffOnce()
@@ -127,7 +119,7 @@ void RemoteDataLoader::Awake()
     NorvaEngine::Object::DontDestroyOnLoad(get_gameObject());
     RemoteState::offlineSince = Now();
     if (BaseUrl().empty())
-        if (const std::string fromCommandLine = CommandLineBaseUrl(); !fromCommandLine.empty())
+        if (const std::string fromCommandLine = PlayerCommandLineValue("-remoteBaseUrl"); !fromCommandLine.empty())
             baseUrl = trx::String::FromUtf8(fromCommandLine);
 }
 
@@ -171,13 +163,8 @@ void RemoteDataLoader::MarkOffline()
 
 void RemoteDataLoader::StartDownload(int32_t world, int32_t level, int32_t kind, RemoteCallback onSuccess, RemoteCallback onFailure)
 {
-    Job job;
-    job.owner = this;
-    job.world = world;
-    job.level = level;
+    Job job = MakeJob(this, world, level, std::move(onSuccess), std::move(onFailure));
     job.kind = kind;
-    job.onSuccess = std::move(onSuccess);
-    job.onFailure = std::move(onFailure);
     const int32_t id = AddJob(std::move(job));
     if (trx::Exception* raised = trx::CatchAsManaged([&] { StartCoroutine(WebRequestJob(id).Get()); }))
     {
@@ -250,14 +237,9 @@ void RemoteDataLoader::UploadCurrentBest(RemoteCallback onSuccess)
 
 void RemoteDataLoader::UploadBest(int32_t world, int32_t level, const std::string& name, RemoteCallback onSuccess, RemoteCallback onFailure, float time)
 {
-    Job job;
-    job.owner = this;
-    job.world = world;
-    job.level = level;
+    Job job = MakeJob(this, world, level, std::move(onSuccess), std::move(onFailure));
     job.name = name;
     job.time = time;
-    job.onSuccess = std::move(onSuccess);
-    job.onFailure = std::move(onFailure);
     const int32_t id = AddJob(std::move(job));
     StartCoroutine(ScoreUploadJob(id).Get());
 }

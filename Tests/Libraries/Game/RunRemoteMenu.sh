@@ -10,15 +10,8 @@ rm -rf "$bundle" "${XDG_DATA_HOME:?}"
 "$content" --out "$bundle" "$source/Content/builtin" "$source/Content/game" "$source/Content/game/course" \
   || { echo "content build failed"; exit 1; }
 serverlog="$bundle-server.log"
-python3 "$source/Tests/Libraries/Game/besttime_server.py" 100 --delay 400 > "$serverlog" 2>&1 &
-server=$!
-port=""
-for _ in $(seq 1 500); do
-  port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$serverlog" | head -1)
-  [ -n "$port" ] && break
-  sleep 0.01
-done
-[ -n "$port" ] || { cat "$serverlog"; kill "$server"; echo "the test server did not start"; exit 1; }
+source "$source/Tests/Libraries/Game/besttime_server.sh"
+start_besttime_server "$serverlog" --delay 400
 log="$bundle.log"
 # Real time for the frames, so the service's delay and the one-second
 # re-checks of waiting downloads meet as in play.

@@ -13,20 +13,9 @@ player="$1"; content="$2"; source="$3"; bundle="$4"; tape="$5"
 rm -rf "$bundle" "${XDG_DATA_HOME:?}"
 "$content" --out "$bundle" "$source/Content/builtin" "$source/Tests/fixtures/game-course" "$source/Content/game/course" \
   || { echo "content build failed"; exit 1; }
-server_script="$source/Tests/Libraries/Game/besttime_server.py"
 reject='[Ee]xception|[^_]error[: ]|Error:|could not be loaded|Unable to find|There is no|runtime error|handler failed'
 
-start_server() { # log file, extra arguments
-  python3 "$server_script" 100 "${@:2}" > "$1" 2>&1 &
-  server=$!
-  port=""
-  for _ in $(seq 1 500); do
-    port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$1" | head -1)
-    [ -n "$port" ] && break
-    sleep 0.01
-  done
-  [ -n "$port" ] || { cat "$1"; kill "$server"; echo "the test server did not start"; exit 1; }
-}
+source "$source/Tests/Libraries/Game/besttime_server.sh"
 
 run_round() { # log file, events file
   timeout 90 "$player" --bundle "$bundle" --headless --fixed-dt 0.02 --size 160x120 --frames 440 --events "$tape" \
@@ -41,7 +30,7 @@ run_round() { # log file, events file
 fail() { echo "$1"; kill "$server" 2> /dev/null; exit 1; }
 
 serverlog="$bundle-server.log"
-start_server "$serverlog"
+start_besttime_server "$serverlog"
 run_round "$bundle-first.log" "$bundle-events-first.jsonl"
 sleep 0.2
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
@@ -64,12 +53,12 @@ grep -Eqx '\{"name":"roundEnd","custom_params":\{"world":"Meadow","level":1,"bui
   || fail "no round event of nine entries"
 [ "$(wc -l < "$events")" -eq 2 ] || fail "not exactly two events"
 
-start_server "$serverlog"
+start_besttime_server "$serverlog"
 run_round "$bundle-second.log" "$bundle-events-second.jsonl"
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
 grep -Eq "A ghost of ([3-9]|[1-9][0-9]+) frames runs the course" "$bundle-second.log" || fail "the second round played no ghost"
 
-start_server "$serverlog" --fail
+start_besttime_server "$serverlog" --fail
 run_round "$bundle-down.log" "$bundle-events-down.jsonl"
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
 grep -q "A best-time download failed" "$bundle-down.log" || fail "a download against the failing service did not fail"
