@@ -307,11 +307,16 @@ void GhostPlayer::StartPlayback()
 trx::Ref<trx::IEnumerator> GhostPlayer::Drive()
 {
     recording->StartPlayback();
+    bool ended = false;
     while (true)
     {
         if (GameClock::timerStarted && recording != nullptr)
         {
-            recording->Step(GameClock::Elapsed());
+            if (!recording->Step(GameClock::Elapsed()) && !ended)
+            {
+                ended = true;
+                Log().Log("The ghost rests at the end of its run");
+            }
             Play::Required(body)->ApplyFrame(recording->Current());
         }
         co_yield nullptr;

@@ -57,6 +57,7 @@ start_besttime_server "$serverlog"
 run_round "$bundle-second.log" "$bundle-events-second.jsonl"
 kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
 grep -Eq "A ghost of ([3-9]|[1-9][0-9]+) frames runs the course" "$bundle-second.log" || fail "the second round played no ghost"
+grep -q "The ghost rests at the end of its run" "$bundle-second.log" || fail "the ghost did not run to its end"
 
 start_besttime_server "$serverlog" --fail
 run_round "$bundle-down.log" "$bundle-events-down.jsonl"
