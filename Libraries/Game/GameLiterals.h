@@ -214,4 +214,27 @@ inline constexpr const char* kRoundMusicName = "RoundMusic";
 inline constexpr const char* kRoundPlaylistRoutine = "Playlist";
 inline constexpr const char* kBlinkRoutine = "Blink";
 inline constexpr const char* kColorCyclerName = "BackgroundColorCycler";
+
+// ---- remote best times, analytics and ghosts ---------------------------------
+// The best-time service's address: empty keeps the client off, so a build
+// contacts no host unless the scene data or the player's -remoteBaseUrl
+// switch names one.
+inline constexpr const char* kRemoteBaseUrl = "";
+inline constexpr const char* kRemoteLoaderName = "RemoteDataLoader";
+// The level-start event and the round event; the world and level keys are
+// the same in both.
+inline constexpr const char* kLevelStartEvent = "levelStart";
+inline constexpr const char* kRoundEvent = "roundEnd";
+inline constexpr const char* kEventWorldKey = "world";
+inline constexpr const char* kEventLevelKey = "level";
+inline constexpr const char* kEventVersionKey = "version";
+inline constexpr const char* kEventBuildKey = "build";
+inline constexpr const char* kEventTimeKey = "time";
+inline constexpr const char* kEventScoreKey = "score";
+inline constexpr const char* kEventGradeKey = "grade";
+inline constexpr const char* kEventFinishedKey = "roundFinished";
+inline constexpr const char* kEventExperienceKey = "experience";
+inline constexpr const char* kEventPlayerTypeKey = "playerType";
+// The grades' enumerator names, 0 (three stars) to 3 (none).
+inline constexpr const char* kGradeNames[4] = {"ThreeStars", "TwoStars", "OneStar", "NoStar"};
 } // namespace GameLiterals

@@ -4,6 +4,7 @@
 #include "Libraries/NorvaEngine/AttributeHelperEngine.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GameCenter.h"
+#include "Libraries/NorvaEngine/Analytics.h"
 #include "Libraries/NorvaEngine/Notifications.h"
 #include "Libraries/NorvaEngine/InternalCall.h"
 #include "Libraries/NorvaEngine/SerializationAttributes.h"
@@ -70,6 +71,7 @@ void RegisterEngineObjectClasses()
     RegisterClass<NetworkMessageInfo>(kImage, "NorvaEngine", "NetworkMessageInfo");
     RegisterClass<HostData>(kImage, "NorvaEngine", "HostData");
     RegisterNotificationApi();
+    Analytics::RegisterAnalyticsApi();
     RegisterClass<ScriptPlayable>(kImage, "NorvaEngine.Experimental.Director", "ScriptPlayable");
     RegisterGameCenterApi();
 

@@ -36,6 +36,7 @@ InternalCallBindingTable (*const kTables[])() = {
     &GetPhysics2DBindings,
     &GetGameCenterBindings,
     &GetNotificationBindings,
+    &GetAnalyticsBindings,
 };
 
 const InternalCallBinding* BindingAt(int index)

@@ -152,6 +152,7 @@ InternalCallBindingTable GetPlayerPrefsBindings();
 InternalCallBindingTable GetWWWBindings();
 InternalCallBindingTable GetGameCenterBindings();
 InternalCallBindingTable GetNotificationBindings();
+InternalCallBindingTable GetAnalyticsBindings();
 // The delivery of game-service results to the social platform's script class.
 class GameCenterDelivery;
 GameCenterDelivery& GetManagedGameCenterDelivery();

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Platform/Trevix/Array.h"
 #include "Platform/Trevix/Exception.h"
@@ -304,6 +305,22 @@ void CheckNotNull(const void* value)
 {
     if (value == nullptr)
         RaiseNullReferenceException("(null)");
+}
+
+void* GetFirstFieldRecord(ScriptingObjectPtr self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceExceptionForObject(self);
+    void* record = nullptr;
+    std::memcpy(&record, reinterpret_cast<char*>(self) + trx::kHeaderSize, sizeof(record));
+    return record;
+}
+
+void SetFirstFieldRecord(ScriptingObjectPtr self, void* record)
+{
+    if (self == nullptr)
+        RaiseNullReferenceExceptionForObject(self);
+    std::memcpy(reinterpret_cast<char*>(self) + trx::kHeaderSize, &record, sizeof(record));
 }
 
 // --- managed-type tests ---

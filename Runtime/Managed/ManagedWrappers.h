@@ -92,6 +92,17 @@ constexpr size_t kRaiseMessageBufferSize = 5120;
 // NullReferenceException "(null)" when value is null.
 void CheckNotNull(const void* value);
 
+// The engine record a script object keeps in its first field (a pointer
+// right after the object header), as script wrappers of engine records do;
+// a null object is the null-reference error.
+void* GetFirstFieldRecord(ScriptingObjectPtr self);
+void SetFirstFieldRecord(ScriptingObjectPtr self, void* record);
+template<class Record>
+Record* FirstFieldRecordOf(ScriptingObjectPtr self)
+{
+    return static_cast<Record*>(GetFirstFieldRecord(self));
+}
+
 // --- managed-type tests used by field serialization and marshalling ---
 bool IsGenericListClass(ScriptingClassPtr klass);
 bool IsGenericDictionaryClass(ScriptingClassPtr klass);

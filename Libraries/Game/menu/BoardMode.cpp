@@ -4,6 +4,8 @@
 
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/menu/LevelButtons.h"
+#include "Libraries/Game/remote/RemoteDataLoader.h"
+#include "Libraries/Game/remote/RemoteModel.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -38,7 +40,7 @@ constexpr const char* kHideRoutine = "HideLater";
 
 // ---- downloads -----------------------------------------------------------------
 
-int32_t BoardDownloads::runningRequests = 0;
+int32_t& BoardDownloads::runningRequests = RemoteState::runningRequests;
 
 BoardDownloads::Request& BoardDownloads::Requester()
 {
@@ -88,9 +90,7 @@ void BoardModeStore::RefreshBoards(int32_t world)
     BoardDownloads::Request& request = BoardDownloads::Requester();
     if (!request)
     {
-        NorvaEngine::Debug::LogWarning(trx::String::FromUtf8("No remote best-time client is installed: the boards of " + WorldEnumText(world) +
-                                                             " are not downloaded"));
-        OnBoardsFailed();
+        RemoteDataLoader::Get()->RequestWorldBoards(world, [] { OnBoardsLoaded(); }, [] { OnBoardsFailed(); });
         return;
     }
     request(world, [] { OnBoardsLoaded(); }, [] { OnBoardsFailed(); });

@@ -22,15 +22,14 @@ enum BoardMode : int32_t
     kBoardModeBoard2 = 2,
 };
 
-// The remote best-time client's side of the board downloads: it installs
-// the request of one world's boards (every level, both boards) and keeps
-// the count of downloads in flight. With no client installed a request
-// fails at once, saying so, and the indicator shows its error.
+// The board downloads of one world (every level, both boards): the remote
+// best-time client's unless another request is installed, and the client's
+// count of downloads in flight.
 struct BoardDownloads
 {
     using Request = std::function<void(int32_t world, std::function<void()> onSuccess, std::function<void()> onFailure)>;
     static Request& Requester();
-    static int32_t runningRequests;
+    static int32_t& runningRequests;
 };
 
 class BoardModeStore : public NorvaEngine::ManagedBehaviour

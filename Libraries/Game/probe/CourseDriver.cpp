@@ -34,6 +34,7 @@
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/util/EngineHelpers.h"
 #include "Libraries/Game/util/InvariantNumber.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -92,15 +93,7 @@ public:
 
     void Start()
     {
-        std::ifstream file("/proc/self/cmdline", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::vector<std::string> arguments;
-        for (size_t start = 0; start < text.size();)
-        {
-            const size_t end = text.find('\0', start);
-            arguments.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-            start = end == std::string::npos ? text.size() : end + 1;
-        }
+        const std::vector<std::string> arguments = PlayerCommandLine();
         const int32_t world = Argument(arguments, "-courseWorld", 4);
         const int32_t level = Argument(arguments, "-courseLevel", 1);
         const int32_t mode = Argument(arguments, "-courseMode", kModeLevel);

@@ -9,6 +9,8 @@
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
+#include "Libraries/Game/remote/GameAnalytics.h"
+#include "Libraries/Game/remote/RemoteDataLoader.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -201,7 +203,44 @@ void RoundController::EndRound()
     const int32_t mode = GameSession::Instance().mode;
     if (mode == 0 || mode == 2 || mode == 4)
         RecordResult();
+    SubmitResults();
+    RequestBoards();
     StartCoroutine(ShowResultsAfterDelay().Get());
+}
+
+void RoundController::SubmitResults()
+{
+    const std::shared_ptr<LevelRecord> level = RunModel([] { return GameSession::CurrentLevel(); });
+    if (level == nullptr)
+        return;
+    // Both uploads share the level's handlers: a failure leaves the level
+    // waiting, so the next round end sends its stored best first.
+    auto onSuccess = [level] {
+        Log().Log("The round's best time is on the service");
+        RunModel([&] { level->SetSubmitPending(false); });
+    };
+    auto onFailure = [level] {
+        Log().Log("The round's best time waits for the next upload");
+        RunModel([&] { level->SetSubmitPending(true); });
+    };
+    // A waiting level without a stored best has nothing to send (not a 0 s best).
+    const std::optional<float> stored = RunModel([&] { return level->IsSubmitPending() ? level->GetLocalBestTime() : std::nullopt; });
+    if (stored)
+        RemoteDataLoader::Get()->UploadBest(level->world, level->levelNumber, RunModel([&] { return level->GetLocalBestName().value_or(std::string()); }),
+                                            onSuccess, onFailure, *stored);
+    if (!GameSession::newBest && !GameSession::beatBoard1 && !GameSession::beatBoard2)
+        return;
+    RemoteDataLoader::Get()->UploadBest(level->world, level->levelNumber, RunModel([] { return PlayerName::Get(); }), onSuccess, onFailure,
+                                        GameClock::GetShownTime());
+}
+
+void RoundController::RequestBoards()
+{
+    const int32_t world = GameSession::Instance().world;
+    const int32_t level = RunModel([] { return GameSession::CurrentLevelNumber(); });
+    RemoteDataLoader* loader = RemoteDataLoader::Get();
+    loader->StartDownload(world, level, 1, nullptr, nullptr);
+    loader->StartDownload(world, level, 2, nullptr, nullptr);
 }
 
 void RoundController::RecordResult()
@@ -217,6 +256,25 @@ void RoundController::RecordResult()
         if (level != nullptr && level->GetGrade() != 3)
             SceneLoader::UnlockNextLevel();
     });
+    struct RoundEvent
+    {
+        std::string world, grade, playerType;
+        int32_t level = 0, experience = 0;
+    };
+    const RoundEvent event = RunModel([] {
+        RoundEvent values;
+        const int32_t world = GameSession::Instance().world;
+        values.world = world >= 1 && world <= 10 ? LevelRecord::WorldName(world) : std::to_string(world);
+        values.level = GameSession::CurrentLevelNumber();
+        const std::shared_ptr<LevelRecord> level = GameSession::CurrentLevel();
+        const int32_t grade = level != nullptr ? level->GetGrade() : 3;
+        values.grade = grade >= 0 && grade <= 3 ? L::kGradeNames[grade] : std::to_string(grade);
+        values.experience = ExperienceStore::GetExperience();
+        const std::shared_ptr<PlayerType> type = PlayerType::Current();
+        values.playerType = type != nullptr && type->id >= 1 && type->id <= 6 ? L::kPlayerTypeNames[type->id] : std::string();
+        return values;
+    });
+    RoundAnalytics::SendRoundEvent(event.world, event.level, total, event.grade, event.experience, event.playerType, time);
 }
 
 trx::Ref<trx::IEnumerator> RoundController::ShowResultsAfterDelay()

@@ -123,6 +123,10 @@ public:
     void Start();
     void EndRound();
     void RecordResult();
+    // The waiting best and this round's time go to the best-time service,
+    // and the level's boards are asked for again.
+    static void SubmitResults();
+    static void RequestBoards();
     trx::Ref<trx::IEnumerator> ShowResultsAfterDelay();
 
     TRX_DECLARE_CLASS(RoundController, NorvaEngine::ManagedBehaviour)

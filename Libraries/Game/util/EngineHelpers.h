@@ -5,6 +5,9 @@
 // component exists, destroy every element of an array, stretch a UI
 // rectangle over its anchors. Destroyed engine objects count as null, as
 // the engine's comparison has it.
+#include <string>
+#include <vector>
+
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/RectTransform.h"
 #include "Platform/Trevix/Array.h"
@@ -38,6 +41,12 @@ struct RectStretch
 {
     static void Fill(NorvaEngine::RectTransform* rect);
 };
+
+// The player's own command line, argument by argument (the managed
+// runtime is started with a command line of its own), and the argument
+// after the first one equal to name ("" when there is none).
+std::vector<std::string> PlayerCommandLine();
+std::string PlayerCommandLineValue(const std::string& name);
 
 // Destroys (at the end of the frame) every element that is not null.
 template<class T>

@@ -23,6 +23,7 @@
 #include "Libraries/NorvaEngine/GameCenterCalls.h"
 #include "Libraries/NorvaEngine/KeyboardCalls.h"
 #include "Libraries/NorvaEngine/NotificationCalls.h"
+#include "Libraries/NorvaEngine/AnalyticsCalls.h"
 #include "Libraries/NorvaEngine/MathCalls.h"
 #include "Libraries/NorvaEngine/MeshCalls.h"
 #include "Libraries/NorvaEngine/SpriteCalls.h"
@@ -95,6 +96,7 @@ const TableRow kTableRows[] = {
     NORVA_SCENE_MANAGEMENT_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_GAME_CENTER_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_NOTIFICATION_CALLS(NORVA_TEST_TABLE_ROW)
+    NORVA_ANALYTICS_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SPRITE_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_SPRITE_DATA_CALLS(NORVA_TEST_TABLE_ROW)
     NORVA_TEXT_CALLS(NORVA_TEST_TABLE_ROW)

@@ -405,7 +405,7 @@ def shared_assets():
     container.append((L['kStartLinePrefab'], line(f, 'StartLine', 'Game.StartLine', rgba(1, 1, 1))))
     container.append((L['kFinishLinePrefab'], line(f, 'FinishLine', 'Game.FinishLine', rgba(0.9, 0.1, 0.1))))
     container.append((L['kFollowTargetPrefab'], f.node('FollowTarget')))
-    container.append((L['kGhostPrefab'], f.node('Ghost', children=[child(f, 'GhostVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 1, 1, 0.4), 4)])])))
+    container.append((L['kGhostPrefab'], f.node('Ghost', components=[('Game.GhostBody', {})], children=[child(f, 'GhostVisual', scale=v3(0.8, 0.8, 1), components=[sprite(f, rgba(1, 1, 1, 0.4), 4)])])))
     container.append((L['kTapPromptPrefab'], f.node('TapPrompt', components=[('Game.TapInput', {})], children=[child(f, 'TapPromptVisual', scale=v3(1.2, 1.2, 1), components=[sprite(f, rgba(1, 1, 1, 0.6), 6)])])))
     container.append((L['kScorePopupPrefab'], f.node('ScorePopup', components=[('Game.ScorePopup', {})], children=[child(f, 'ScorePopupText', components=[
         ('MeshRenderer', {'m_Materials': [{'m_FileID': 0, 'm_PathID': 0}]}),
@@ -460,6 +460,12 @@ def play_scene():
     f.node('Round', components=[('Game.RoundStartCountdown', {})], children=[
         child(f, 'Marker%d' % n, position=v3(TRACK_X - 2 + n, 1.5, 0), scale=v3(0.5, 0.5, 1),
               components=[('Game.CountdownMarker', {'number': n}), sprite(f, rgba(1, 1, 1), 7)]) for n in (1, 2, 3)])
+    # The recorder of this run, the best run of the course as a ghost (its
+    # object goes when there is none) and the level-start event (its object
+    # goes once the event is sent).
+    f.node('GhostRecorder', components=[('Game.GhostRecorder', {})])
+    f.node('GhostPlayer', components=[('Game.GhostPlayer', {})])
+    f.node('LevelStartEvent', components=[('Game.AnalyticsEventSender', {})])
     hud(f)
     return f
 

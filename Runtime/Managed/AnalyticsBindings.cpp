@@ -1,0 +1,127 @@
+// Native bodies of NorvaEngine.Analytics.CustomEventData (the engine event
+// behind its first field) and NorvaEngine.Analytics.NorvaAnalyticsHandler
+// (a hold on the analytics service behind its first field).
+#include <memory>
+#include <string>
+
+#include "Libraries/NorvaEngine/AnalyticsCalls.h"
+#include "Platform/Trevix/ScriptingApi.h"
+#include "Runtime/Managed/InternalCallRegistry.h"
+#include "Runtime/Managed/ManagedWrappers.h"
+#include "Runtime/analytics/Analytics.h"
+
+namespace
+{
+using NorvaEngine::Analytics::NorvaAnalytics;
+using NorvaEngine::Analytics::UserCustomEvent;
+
+template<class Record>
+Record* RecordOf(ScriptingObjectPtr self)
+{
+    return FirstFieldRecordOf<Record>(self);
+}
+
+void SetRecordOf(ScriptingObjectPtr self, void* record)
+{
+    SetFirstFieldRecord(self, record);
+}
+
+std::string Utf8(ScriptingStringPtr text)
+{
+    return text == nullptr ? std::string() : ManagedStringArg(text).ToUtf8();
+}
+
+UserCustomEvent& EventOrThrow(ScriptingObjectPtr self)
+{
+    UserCustomEvent* event = RecordOf<UserCustomEvent>(self);
+    if (event == nullptr)
+        RaiseNullReferenceException("UserCustomEvent has already been destroyed");
+    return *event;
+}
+
+} // namespace
+
+void CustomEventData_CUSTOM_InternalCreate(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    delete RecordOf<UserCustomEvent>(self);
+    SetRecordOf(self, new UserCustomEvent(Utf8(name)));
+}
+
+void CustomEventData_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
+{
+    if (UserCustomEvent* event = RecordOf<UserCustomEvent>(self))
+    {
+        delete event;
+        SetRecordOf(self, nullptr);
+    }
+}
+
+bool CustomEventData_CUSTOM_AddString(ScriptingObjectPtr self, ScriptingStringPtr key, ScriptingStringPtr value)
+{
+    return EventOrThrow(self).AddString(Utf8(key), Utf8(value));
+}
+
+bool CustomEventData_CUSTOM_AddBool(ScriptingObjectPtr self, ScriptingStringPtr key, bool value)
+{
+    return EventOrThrow(self).AddBool(Utf8(key), value);
+}
+
+bool CustomEventData_CUSTOM_AddInt32(ScriptingObjectPtr self, ScriptingStringPtr key, int32_t value)
+{
+    return EventOrThrow(self).AddInt32(Utf8(key), value);
+}
+
+bool CustomEventData_CUSTOM_AddUInt32(ScriptingObjectPtr self, ScriptingStringPtr key, uint32_t value)
+{
+    return EventOrThrow(self).AddUInt32(Utf8(key), value);
+}
+
+bool CustomEventData_CUSTOM_AddInt64(ScriptingObjectPtr self, ScriptingStringPtr key, int64_t value)
+{
+    return EventOrThrow(self).AddInt64(Utf8(key), value);
+}
+
+bool CustomEventData_CUSTOM_AddDouble(ScriptingObjectPtr self, ScriptingStringPtr key, double value)
+{
+    return EventOrThrow(self).AddDouble(Utf8(key), value);
+}
+
+// The engine keeps every service it made until the process ends, so a
+// handle holds a plain pointer.
+void NorvaAnalyticsHandler_CUSTOM_InternalCreate(ScriptingObjectPtr self)
+{
+    SetRecordOf(self, NorvaEngine::Analytics::GetNorvaAnalytics().get());
+}
+
+void NorvaAnalyticsHandler_CUSTOM_InternalDestroy(ScriptingObjectPtr self)
+{
+    if (RecordOf<NorvaAnalytics>(self) != nullptr)
+        SetRecordOf(self, nullptr);
+}
+
+int32_t NorvaAnalyticsHandler_CUSTOM_SendCustomEventName(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    if (name == nullptr)
+        RaiseNullReferenceException("customEventName is null");
+    NorvaAnalytics* service = self != nullptr ? RecordOf<NorvaAnalytics>(self) : nullptr;
+    if (service == nullptr)
+        return int32_t(NorvaEngine::Analytics::CustomEventSendResult::kNoHandler);
+    return int32_t(service->SendCustomEvent(Utf8(name)));
+}
+
+int32_t NorvaAnalyticsHandler_CUSTOM_SendCustomEvent(ScriptingObjectPtr self, ScriptingObjectPtr eventData)
+{
+    UserCustomEvent* event = eventData != nullptr ? RecordOf<UserCustomEvent>(eventData) : nullptr;
+    if (event == nullptr)
+        RaiseNullReferenceException("UserCustomEvent is null");
+    NorvaAnalytics* service = self != nullptr ? RecordOf<NorvaAnalytics>(self) : nullptr;
+    if (service == nullptr)
+        return int32_t(NorvaEngine::Analytics::CustomEventSendResult::kNoHandler);
+    return int32_t(service->SendCustomEvent(*event));
+}
+
+InternalCallBindingTable GetAnalyticsBindings()
+{
+    static const InternalCallBinding kBindings[] = {NORVA_BIND_INTERNAL_CALLS(NORVA_ANALYTICS_CALLS)};
+    return {kBindings, sizeof(kBindings) / sizeof(kBindings[0])};
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The menu of a fresh install against a slow best-time service this test
+# starts on 127.0.0.1: the level list asks for the boards of the worlds it
+# shows (eighteen downloads for world 3 alone); at most nine are in flight at a time, and the
+# rest go as slots free up:
+#   RunRemoteMenu.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE
+set -u
+player="$1"; content="$2"; source="$3"; bundle="$4"
+rm -rf "$bundle" "${XDG_DATA_HOME:?}"
+"$content" --out "$bundle" "$source/Content/builtin" "$source/Content/game" "$source/Content/game/course" \
+  || { echo "content build failed"; exit 1; }
+serverlog="$bundle-server.log"
+source "$source/Tests/Libraries/Game/besttime_server.sh"
+start_besttime_server "$serverlog" --delay 400
+log="$bundle.log"
+# Real time for the frames, so the service's delay and the one-second
+# re-checks of waiting downloads meet as in play.
+timeout 90 "$player" --bundle "$bundle" --headless --size 640x360 --frames 240 -remoteBaseUrl "http://127.0.0.1:$port/besttimes" > "$log" 2>&1
+status=$?
+sleep 0.5
+kill "$server" 2> /dev/null; wait "$server" 2> /dev/null
+cat "$serverlog"
+[ "$status" -eq 0 ] || { cat "$log"; echo "the player ended with $status"; exit 1; }
+if grep -E "[Ee]xception|[^_]error[: ]|Error:|[Ff]ailed|could not be loaded" "$log"; then echo "the run printed an error"; exit 1; fi
+[ "$(grep -c '^GET /besttimes/board[12]/LESSONS/[1-9]/ (' "$serverlog")" -eq 18 ] || { echo "not eighteen board downloads"; exit 1; }
+most=$(sed -n 's/^GET .* (\([0-9]*\) in flight)$/\1/p' "$serverlog" | sort -n | tail -1)
+[ "$most" -eq 9 ] || { echo "at most $most downloads were in flight, not 9"; exit 1; }
+exit 0

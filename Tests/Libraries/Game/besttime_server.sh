@@ -1,0 +1,15 @@
+# Sourced by the game's remote cases: start_besttime_server LOG [ARGS...]
+# starts the tests' best-time service (besttime_server.py ARGS) in the
+# background, logging to LOG, and sets $server (its process) and $port once
+# it listens; it gives up after five seconds.
+start_besttime_server() {
+  python3 "$(dirname "${BASH_SOURCE[0]}")/besttime_server.py" 100 "${@:2}" > "$1" 2>&1 &
+  server=$!
+  port=""
+  for _ in $(seq 1 500); do
+    port=$(sed -n 's/^port \([0-9]*\)$/\1/p' "$1" | head -1)
+    [ -n "$port" ] && break
+    sleep 0.01
+  done
+  [ -n "$port" ] || { cat "$1"; kill "$server"; echo "the test server did not start"; exit 1; }
+}
