@@ -379,7 +379,9 @@ struct RenderNodePreparation
         const uint32_t before = queue->GetNodeCount();
         firstNode = before;
         // Projector nodes would need room here; no projector exists to add one.
-        if (!queue->m_Nodes.resize_initialized(before + itemCount))
+        // The jobs write whole nodes into their slots and only those are ever
+        // read (combined, then kept), so the slots start unwritten.
+        if (!queue->m_Nodes.resize_uninitialized(before + itemCount))
             return false;
         BlockRange ranges[16];
         jobCount = itemCount > size_t(INT32_MAX) ? 0 : ConfigureJobBlockRanges(ranges, int(itemCount), kRenderNodeMinItemsPerJob);
