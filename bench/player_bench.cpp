@@ -5,11 +5,15 @@
 // exists) and on the null graphics device, the engine's own work alone.
 //
 //   player_bench --player PATH --content PATH --source DIR [--sprites N]
-//                [--frames N] [--work DIR]
+//                [--frames N] [--work DIR] [--repeat N] [--peer PATH]
+//                [--modes headless,window,null]
 //
 // A run's cost per frame is the difference between a long run and a short
 // one divided by their frames, so start-up drops out; start-up itself is the
-// short run's wall time.
+// short run's wall time. Each figure is the median of --repeat runs; on a
+// shared machine the ratios are what to read, so a second player (--peer, a
+// build of another commit) runs in turn with the first, run by run, and
+// every figure is printed as a ratio to the peer's as well.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -38,8 +42,11 @@ struct Options
     std::string content;
     std::string source;
     std::string work = "/tmp/norva-player-bench";
+    std::string peer;
+    std::vector<std::string> modes = {"headless", "window", "null"};
     int sprites = 10000;
     int frames = 300;
+    int repeat = 1;
 };
 
 struct RunResult
@@ -161,14 +168,14 @@ struct Measure
     long peakKilobytes = 0;
 };
 
-Measure MeasurePlayer(const Options& options, const std::string& bundle, const std::vector<std::string>& mode,
+Measure MeasurePlayer(const Options& options, const std::string& player, const std::string& bundle, const std::vector<std::string>& mode,
                       const std::vector<std::string>& environment)
 {
     const int shortFrames = 20;
     auto arguments = [&](int frames) {
         // A fixed step without waiting: the frame rate is the work's, not the
         // frame pacing's.
-        std::vector<std::string> a = {options.player, "--bundle", bundle, "--frames", std::to_string(frames), "--fixed-dt", "0.016"};
+        std::vector<std::string> a = {player, "--bundle", bundle, "--frames", std::to_string(frames), "--fixed-dt", "0.016"};
         a.insert(a.end(), mode.begin(), mode.end());
         return a;
     };
@@ -186,16 +193,66 @@ Measure MeasurePlayer(const Options& options, const std::string& bundle, const s
     return measure;
 }
 
-void Report(const char* scene, const char* mode, const Measure& m)
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The median of every figure over the repeated runs; failed runs drop out.
+Measure MedianOf(const std::vector<Measure>& runs)
+{
+    std::vector<double> startup, wall, cpu, peak;
+    for (const Measure& m : runs)
+    {
+        if (!m.ok)
+            continue;
+        startup.push_back(m.startupSeconds);
+        wall.push_back(m.wallPerFrame);
+        cpu.push_back(m.cpuPerFrame);
+        peak.push_back(double(m.peakKilobytes));
+    }
+    Measure median;
+    median.ok = !wall.empty();
+    median.startupSeconds = Median(startup);
+    median.wallPerFrame = Median(wall);
+    median.cpuPerFrame = Median(cpu);
+    median.peakKilobytes = long(Median(peak));
+    return median;
+}
+
+void Report(const char* scene, const char* mode, const char* player, const Measure& m)
 {
     if (!m.ok)
     {
-        std::printf("%-8s %-10s failed\n", scene, mode);
+        std::printf("%-8s %-10s %-6s failed\n", scene, mode, player);
         return;
     }
-    std::printf("%-8s %-10s %8.1f fps %9.2f ms/frame %9.2f ms CPU/frame %8.0f MB peak %7.2f s start\n", scene, mode,
+    std::printf("%-8s %-10s %-6s %8.1f fps %9.2f ms/frame %9.2f ms CPU/frame %8.0f MB peak %7.2f s start\n", scene, mode, player,
                 m.wallPerFrame > 0 ? 1.0 / m.wallPerFrame : 0.0, m.wallPerFrame * 1e3, m.cpuPerFrame * 1e3, double(m.peakKilobytes) / 1024.0,
                 m.startupSeconds);
+}
+
+void ReportRatio(const char* scene, const char* mode, const char* what, const Measure& m, const Measure& peer)
+{
+    if (!m.ok || !peer.ok || peer.wallPerFrame <= 0 || peer.cpuPerFrame <= 0 || peer.startupSeconds <= 0)
+        return;
+    std::printf("%-8s %-10s %-6s %8.2fx fps %8.2fx CPU/frame %8.2fx peak %7.2fx start\n", scene, mode, what, peer.wallPerFrame / m.wallPerFrame,
+                m.cpuPerFrame / peer.cpuPerFrame, double(m.peakKilobytes) / double(peer.peakKilobytes), m.startupSeconds / peer.startupSeconds);
+}
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        if (comma > start)
+            items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
 }
 
 // A virtual X server for the windowed runs when there is no display.
@@ -229,10 +286,17 @@ int main(int argc, char** argv)
             options.sprites = std::max(1, std::atoi(value.c_str()));
         else if (key == "--frames")
             options.frames = std::max(40, std::atoi(value.c_str()));
+        else if (key == "--repeat")
+            options.repeat = std::clamp(std::atoi(value.c_str()), 1, 50);
+        else if (key == "--peer")
+            options.peer = value;
+        else if (key == "--modes")
+            options.modes = SplitList(value);
     }
     if (options.player.empty() || options.content.empty() || options.source.empty())
     {
-        std::fprintf(stderr, "usage: player_bench --player PATH --content PATH --source DIR [--sprites N] [--frames N] [--work DIR]\n");
+        std::fprintf(stderr, "usage: player_bench --player PATH --content PATH --source DIR [--sprites N] [--frames N] [--work DIR] "
+                             "[--repeat N] [--peer PATH] [--modes headless,window,null]\n");
         return 2;
     }
     const std::string scenes[2] = {"moving", "static"};
@@ -255,13 +319,50 @@ int main(int argc, char** argv)
         windowEnvironment.push_back("DISPLAY=" + display);
     }
 
-    std::printf("%d sprites, %d frames, cost per frame net of start-up\n", options.sprites, options.frames);
+    std::printf("%d sprites, %d frames, cost per frame net of start-up, medians of %d runs%s\n", options.sprites, options.frames, options.repeat,
+                options.peer.empty() ? "" : ", player and peer in turn");
     for (const std::string& scene : scenes)
     {
         const std::string bundle = options.work + "/" + scene + "-bundle";
-        Report(scene.c_str(), "headless", MeasurePlayer(options, bundle, {"--headless"}, {}));
-        Report(scene.c_str(), "window", MeasurePlayer(options, bundle, {}, windowEnvironment));
-        Report(scene.c_str(), "null", MeasurePlayer(options, bundle, {"--headless", "-force-gfx-null"}, {}));
+        Measure headless[2];
+        for (const std::string& mode : options.modes)
+        {
+            std::vector<std::string> arguments, environment;
+            if (mode == "headless")
+                arguments = {"--headless"};
+            else if (mode == "null")
+                arguments = {"--headless", "-force-gfx-null"};
+            else if (mode == "window")
+                environment = windowEnvironment;
+            else
+            {
+                std::fprintf(stderr, "player_bench: unknown mode %s\n", mode.c_str());
+                return 2;
+            }
+            std::vector<Measure> runs[2];
+            for (int r = 0; r < options.repeat; ++r)
+            {
+                runs[0].push_back(MeasurePlayer(options, options.player, bundle, arguments, environment));
+                if (!options.peer.empty())
+                    runs[1].push_back(MeasurePlayer(options, options.peer, bundle, arguments, environment));
+            }
+            const Measure player = MedianOf(runs[0]);
+            Report(scene.c_str(), mode.c_str(), "player", player);
+            if (!options.peer.empty())
+            {
+                const Measure peer = MedianOf(runs[1]);
+                Report(scene.c_str(), mode.c_str(), "peer", peer);
+                ReportRatio(scene.c_str(), mode.c_str(), "/peer", player, peer);
+                if (mode == "headless")
+                    headless[1] = peer;
+                if (mode == "window")
+                    ReportRatio(scene.c_str(), mode.c_str(), "peer/h", peer, headless[1]);
+            }
+            if (mode == "headless")
+                headless[0] = player;
+            if (mode == "window")
+                ReportRatio(scene.c_str(), mode.c_str(), "/headl", player, headless[0]);
+        }
     }
     if (xvfb != 0)
     {

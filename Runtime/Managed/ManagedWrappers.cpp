@@ -66,11 +66,11 @@ ScriptingObjectPtr GetManagedWrapper(Object* object)
 {
     if (object == nullptr)
         return nullptr;
-    {
-        ObjectCreationLock lock;
-        if (ScriptingObjectPtr wrapper = object->GetScriptingObject())
-            return wrapper;
-    }
+    // Scripts ask for the same wrappers every frame (a component's
+    // transform, say): a linked one is read without the creation mutex, and
+    // a wrapper made here is linked under it, where a racing link wins.
+    if (ScriptingObjectPtr wrapper = object->GetScriptingObject())
+        return wrapper;
     // A script component's wrapper is its script instance, made with it.
     if (object->GetTypeRecord() == TypeOf<ManagedBehaviour>())
         return nullptr;

@@ -379,7 +379,9 @@ struct RenderNodePreparation
         const uint32_t before = queue->GetNodeCount();
         firstNode = before;
         // Projector nodes would need room here; no projector exists to add one.
-        if (!queue->m_Nodes.resize_initialized(before + itemCount))
+        // The jobs write whole nodes into their slots and only those are ever
+        // read (combined, then kept), so the slots start unwritten.
+        if (!queue->m_Nodes.resize_uninitialized(before + itemCount))
             return false;
         BlockRange ranges[16];
         jobCount = itemCount > size_t(INT32_MAX) ? 0 : ConfigureJobBlockRanges(ranges, int(itemCount), kRenderNodeMinItemsPerJob);
@@ -532,7 +534,13 @@ bool AddRenderNodeMaterialsThreaded(BaseRenderer& renderer, PagedLinearAllocator
 
 JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& context, RenderNode*& written)
 {
-    RenderNode node;
+    if (context.nodes == nullptr || context.writeIndex >= context.writeEnd)
+        return JobNodeResult::kQueueFull;
+    // Made in its slot, which counts only once the node is whole: a deferred
+    // renderer's start of a node is written over or dropped with the slots
+    // left unused.
+    RenderNode& node = context.nodes[context.writeIndex];
+    node = RenderNode();
     FillRenderNodeBase(renderer, node, GetContextLODFade(context));
     if ((context.flags & kRenderContextComputeLighting) != 0)
         FillRenderNodeLighting(renderer, node);
@@ -542,13 +550,8 @@ JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& c
         DeferToMainThread(context);
         return JobNodeResult::kDeferred;
     }
-    if (context.nodes == nullptr || context.writeIndex >= context.writeEnd)
-    {
-        ReleaseNodeReferences(node, context.references);
-        return JobNodeResult::kQueueFull;
-    }
-    written = &context.nodes[context.writeIndex++];
-    *written = node;
+    written = &node;
+    ++context.writeIndex;
     return JobNodeResult::kAdded;
 }
 

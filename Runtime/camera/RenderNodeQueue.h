@@ -222,8 +222,8 @@ enum class JobNodeResult
     kQueueFull, // nothing added; the job stops
 };
 // Jobs: the renderer's base, lighting (when the context computes it) and
-// materials, made aside and then copied into a new node of the context's
-// queue, so a deferred renderer leaves no half-filled node behind.
+// materials, made in the context's next node slot, which is counted only
+// when the node is whole, so a deferred renderer leaves no node behind.
 JobNodeResult AddRenderNodeFromJob(BaseRenderer& renderer, NodePrepareContext& context, RenderNode*& written);
 // Everything for one renderer on the main thread; the node index or -1.
 int32_t FillRenderNodeFull(RenderNodeQueue& queue, const RenderNodeRequest& request);

@@ -4,16 +4,6 @@
 
 const AABB AABB::zero = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 
-void AABB::GetCorners(Vector3f out[8]) const
-{
-    for (int i = 0; i < 8; ++i)
-    {
-        out[i] = Vector3f(m_Center.x + ((i & 1) ? m_Extent.x : -m_Extent.x),
-                          m_Center.y + ((i & 2) ? m_Extent.y : -m_Extent.y),
-                          m_Center.z + ((i & 4) ? m_Extent.z : -m_Extent.z));
-    }
-}
-
 void TransformAABB(const AABB& in, const Matrix4x4f& m, AABB& out)
 {
     const Vector3f& e = in.m_Extent;

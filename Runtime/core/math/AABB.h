@@ -18,8 +18,17 @@ struct AABB
     Vector3f GetMin() const { return m_Center - m_Extent; }
     Vector3f GetMax() const { return m_Center + m_Extent; }
 
-    // Index bit 0 set is +extent in x, bit 1 in y, bit 2 in z.
-    void GetCorners(Vector3f out[8]) const;
+    // Index bit 0 set is +extent in x, bit 1 in y, bit 2 in z. Inline: the
+    // renderers' bounds take it for every moved object every frame.
+    void GetCorners(Vector3f out[8]) const
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            out[i] = Vector3f(m_Center.x + ((i & 1) ? m_Extent.x : -m_Extent.x),
+                              m_Center.y + ((i & 2) ? m_Extent.y : -m_Extent.y),
+                              m_Center.z + ((i & 4) ? m_Extent.z : -m_Extent.z));
+        }
+    }
 
     // Centre and extent 0.
     static const AABB zero;
@@ -42,11 +51,18 @@ struct MinMaxAABB
     }
     void Encapsulate(const Vector3f& p)
     {
-        m_Min = Vector3f(std::fmin(m_Min.x, p.x), std::fmin(m_Min.y, p.y), std::fmin(m_Min.z, p.z));
-        m_Max = Vector3f(std::fmax(m_Max.x, p.x), std::fmax(m_Max.y, p.y), std::fmax(m_Max.z, p.z));
+        m_Min = Vector3f(Lower(m_Min.x, p.x), Lower(m_Min.y, p.y), Lower(m_Min.z, p.z));
+        m_Max = Vector3f(Higher(m_Max.x, p.x), Higher(m_Max.y, p.y), Higher(m_Max.z, p.z));
     }
     Vector3f GetCenter() const { return (m_Min + m_Max) * 0.5f; }
     Vector3f GetExtent() const { return (m_Max - m_Min) * 0.5f; }
+
+private:
+    // std::fmin and std::fmax (a NaN loses to a number), written out: without
+    // finite-only maths the compiler calls the library for them, one call per
+    // axis and corner of every box.
+    static float Lower(float a, float b) { return b < a || a != a ? b : a; }
+    static float Higher(float a, float b) { return b > a || a != a ? b : a; }
 };
 
 // Centre through m as a point; extent i = |m(i,0) e.x| + |m(i,1) e.y| + |m(i,2) e.z|

@@ -143,7 +143,7 @@ void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
         SetManagedWrapperNativeObject(m_ScriptingObject, nullptr);
         FreeManagedGCHandle(m_ScriptingHandle);
         m_ScriptingHandle = kScriptingGCHandleNone;
-        m_ScriptingObject = nullptr;
+        __atomic_store_n(&m_ScriptingObject, nullptr, __ATOMIC_RELEASE);
         return;
     }
     if (m_ScriptingObject == wrapper)
@@ -156,7 +156,8 @@ void Object::SetScriptingObject(ScriptingObjectPtr wrapper)
         FreeManagedGCHandle(m_ScriptingHandle);
     }
     m_ScriptingHandle = NewManagedGCHandle(wrapper);
-    m_ScriptingObject = wrapper;
+    // Released: a reader without the mutex sees the wrapper whole.
+    __atomic_store_n(&m_ScriptingObject, wrapper, __ATOMIC_RELEASE);
 }
 
 bool Object::ClassTraitB() const

@@ -118,7 +118,9 @@ public:
     void SetIsPersistent(bool persistent);
     // kTypeIndexUnset until the object is registered or produced.
     uint32_t GetRuntimeTypeIndex() const { return (m_Bits & kTypeIndexMask) >> kTypeIndexShift; }
-    ScriptingObjectPtr GetScriptingObject() const { return m_ScriptingObject; }
+    // An acquiring read: wrappers are linked under the creation mutex and the
+    // per-frame script calls read a linked one without taking it.
+    ScriptingObjectPtr GetScriptingObject() const { return __atomic_load_n(&m_ScriptingObject, __ATOMIC_ACQUIRE); }
     ScriptingGCHandle GetScriptingHandle() const { return m_ScriptingHandle; }
 
     // --- type queries (range tests on the runtime type index) ---

@@ -84,9 +84,12 @@ void JobNodes(NodePrepareContext& context)
             continue;
         }
         RenderNode* written = nullptr;
-        if (AddRenderNodeFromJob(renderer, context, written) == JobNodeResult::kQueueFull)
+        const JobNodeResult result = AddRenderNodeFromJob(renderer, context, written);
+        if (result == JobNodeResult::kQueueFull)
             return;
-        ++context.position;
+        // A deferred renderer has been stepped past already.
+        if (result == JobNodeResult::kAdded)
+            ++context.position;
     }
 }
 
@@ -232,6 +235,37 @@ TEST_F(PreparationFixture, JobsLookEachMaterialUpOnceAndCountEveryNodesReference
         for (int id = 1; id <= 20; ++id)
             EXPECT_EQ(1, records.records[id]->GetRefCount()) << "material " << id;
     }
+}
+
+// A job starts each node in its queue slot: a renderer whose material is not
+// ready gives its slot back to the next renderer, and the main thread adds
+// its node instead, so every renderer ends up with exactly one node.
+TEST_F(PreparationFixture, ARendererDeferredForItsMaterialLeavesNoNodeOfItsJobBehind)
+{
+    TestMaterials records;
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        // Materials 21 to 25 have no records: those renderers' nodes are deferred.
+        ASSERT_TRUE(PrepareRenderNodeQueue(Make({600}, kJobType, 25), 0, queue, nullptr));
+        ASSERT_EQ(600u, queue.GetNodeCount());
+        std::vector<int> seen(600, 0);
+        for (size_t i = 0; i < queue.GetNodeCount(); ++i)
+        {
+            const RenderNode& node = queue.GetNode(i);
+            ASSERT_LT(node.layer, 600u);
+            ++seen[node.layer];
+            const InstanceID id = static_cast<const TestRenderer*>(node.renderer)->material;
+            if (node.layer % 2 == 0 && id <= 20)
+            {
+                ASSERT_EQ(1, node.materialCount) << "node " << i;
+                EXPECT_EQ(records.records[id], node.materials[0].sharedMaterialData) << "node " << i;
+            }
+        }
+        for (int layer = 0; layer < 600; ++layer)
+            EXPECT_EQ(1, seen[size_t(layer)]) << "renderer " << layer;
+    }
+    for (int id = 1; id <= 20; ++id)
+        EXPECT_EQ(1, records.records[id]->GetRefCount()) << "material " << id;
 }
 
 TEST_F(PreparationFixture, TypesWithoutNodeFunctionsFillTheirOwnNodesOnTheMainThread)

@@ -59,6 +59,27 @@ TEST(AABB, TransformsAndCorners)
     ExpectVectorNear(exact.GetMax(), minMax.m_Max, 1e-5f);
 }
 
+// Extending a box keeps std::fmin/fmax's rule: a NaN on an axis loses to
+// the number beside it, whichever side it is on.
+TEST(MinMaxAABBTest, EncapsulateLetsNumbersWinOverNaN)
+{
+    const float nan = std::nanf("");
+    MinMaxAABB box;
+    box.Encapsulate(Vector3f(1, nan, -2));
+    EXPECT_EQ(box.m_Min.x, 1.0f);
+    EXPECT_EQ(box.m_Max.x, 1.0f);
+    EXPECT_EQ(box.m_Min.y, INFINITY);
+    EXPECT_EQ(box.m_Max.y, -INFINITY);
+    box.Encapsulate(Vector3f(-3, 4, 5));
+    ExpectVectorNear(box.m_Min, Vector3f(-3, 4, -2), 0.0f);
+    ExpectVectorNear(box.m_Max, Vector3f(1, 4, 5), 0.0f);
+
+    MinMaxAABB unset(Vector3f(nan, 0, 0), Vector3f(nan, 0, 0));
+    unset.Encapsulate(Vector3f(7, 0, 0));
+    EXPECT_EQ(unset.m_Min.x, 7.0f);
+    EXPECT_EQ(unset.m_Max.x, 7.0f);
+}
+
 TEST(Intersection, PlaneTestsPassTouchingVolumes)
 {
     // Box touching the plane x >= 2 from behind, and a sphere exactly radius behind it.
