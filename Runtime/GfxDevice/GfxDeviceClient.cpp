@@ -520,13 +520,20 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dim, 
     Submit();
 }
 
-// Property sheets and program switches reach the real device with the API
-// context held on the main thread: their values live in the caller's memory.
+// The caller may change or free its sheet at once: the render thread gets a
+// copy of its own, which it frees after applying it.
 void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& sheet)
 {
+    if (!m_Recording)
+        return m_RealDevice->ApplyShaderProperties(sheet);
+    if (sheet.IsEmpty())
+        return;
     MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->ApplyShaderProperties(sheet);
+    ShaderPropertySheet* copy = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader, sheet);
+    if (copy == nullptr)
+        return;
+    WriteCommand(kGfxCmdApplyShaderProperties);
+    Write<const ShaderPropertySheet*>(copy);
 }
 
 void GfxDeviceClient::ApplySharedShaderProperties(const ShaderPropertySheet& sheet)
