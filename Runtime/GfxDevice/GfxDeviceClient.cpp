@@ -635,7 +635,10 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
     {
         if (programs[stage] == nullptr)
             continue;
-        const size_t reserve = params[stage] != nullptr ? params[stage]->GetValueBufferReserveSize() : 0;
+        size_t reserve = params[stage] != nullptr ? params[stage]->GetValueBufferReserveSize() : 0;
+        // A record never passes half the ring; the stream itself is far smaller.
+        if (reserve > m_CurrentStream->GetCapacity() / 2)
+            reserve = 0;
         const uint32_t n = stageValues[stage] != nullptr ? static_cast<uint32_t>(std::max(lengths[stage], reserve)) : 0;
         Write<uint32_t>(n);
         if (n == 0)
