@@ -33,6 +33,7 @@ enum GfxCommandId : uint32_t
     kGfxCmdDisableScissor = 10031,
     kGfxCmdSetTextures = 10032,
     kGfxCmdSetTextureParams = 10033,
+    kGfxCmdApplyShaderProperties = 10034,
     kGfxCmdApplySharedShaderProperties = 10035,
     kGfxCmdSetShaders = 10036,
     kGfxCmdDestroySubProgram = 10037,

@@ -520,13 +520,20 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dim, 
     Submit();
 }
 
-// Property sheets and program switches reach the real device with the API
-// context held on the main thread: their values live in the caller's memory.
+// The caller may change or free its sheet at once: the render thread gets a
+// copy of its own, which it frees after applying it.
 void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& sheet)
 {
+    if (!m_Recording)
+        return m_RealDevice->ApplyShaderProperties(sheet);
+    if (sheet.IsEmpty())
+        return;
     MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->ApplyShaderProperties(sheet);
+    ShaderPropertySheet* copy = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader, sheet);
+    if (copy == nullptr)
+        return;
+    WriteCommand(kGfxCmdApplyShaderProperties);
+    Write<const ShaderPropertySheet*>(copy);
 }
 
 void GfxDeviceClient::ApplySharedShaderProperties(const ShaderPropertySheet& sheet)
@@ -628,7 +635,10 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
     {
         if (programs[stage] == nullptr)
             continue;
-        const size_t reserve = params[stage] != nullptr ? params[stage]->GetValueBufferReserveSize() : 0;
+        size_t reserve = params[stage] != nullptr ? params[stage]->GetValueBufferReserveSize() : 0;
+        // A record never passes half the ring; the stream itself is far smaller.
+        if (reserve > m_CurrentStream->GetCapacity() / 2)
+            reserve = 0;
         const uint32_t n = stageValues[stage] != nullptr ? static_cast<uint32_t>(std::max(lengths[stage], reserve)) : 0;
         Write<uint32_t>(n);
         if (n == 0)

@@ -273,14 +273,18 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             release = true;
             break;
         }
+        case kGfxCmdApplyShaderProperties:
         case kGfxCmdApplySharedShaderProperties:
         {
+            // Either way the command holds a reference, dropped after use.
             const ShaderPropertySheet* sheet = Read<const ShaderPropertySheet*>(stream);
-            if (sheet != nullptr)
-            {
+            if (sheet == nullptr)
+                break;
+            if (id == kGfxCmdApplyShaderProperties)
+                device.ApplyShaderProperties(*sheet);
+            else
                 device.ApplySharedShaderProperties(*sheet);
-                const_cast<ShaderPropertySheet*>(sheet)->Release(sheet->GetMemoryLabel());
-            }
+            const_cast<ShaderPropertySheet*>(sheet)->Release(sheet->GetMemoryLabel());
             break;
         }
         case kGfxCmdSetShaders:

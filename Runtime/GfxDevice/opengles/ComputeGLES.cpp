@@ -10,6 +10,7 @@
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/utility/Format.h"
 #include "Runtime/GfxDevice/ComputeBindings.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -259,6 +260,30 @@ void GfxDeviceGLES::BindImageTarget(TextureID id, int unit)
     texture->writeStamp = GetBarrierCounter() + 1;
     m_Api.Api().glBindImageTexture(GLuint(unit), texture->name, 0, texture->dimension == kTexDim3D ? GL_TRUE : GL_FALSE, 0, GL_WRITE_ONLY,
                                    texture->imageFormat);
+}
+
+void GfxDeviceGLES::BindRandomWriteTargets()
+{
+    for (int i = 0; i <= m_RandomWriteHighest && i < 8; ++i)
+    {
+        if (m_RandomWriteTextures[i].IsValid())
+        {
+            BindImageTarget(m_RandomWriteTextures[i], i);
+            continue;
+        }
+        // A buffer target only where the program declares that many buffers;
+        // their counter comes with the declaration.
+        auto found = m_ComputeBuffers.find(m_RandomWriteBuffers[i].m_ID);
+        if (!m_RandomWriteBuffers[i].IsValid() || found == m_ComputeBuffers.end() || m_ActiveParams == nullptr ||
+            int(m_ActiveParams->GetBufferParams().size()) <= i)
+            continue;
+        const GpuProgramParameters::BufferParameter& declared = m_ActiveParams->GetBufferParams()[size_t(i)];
+        ComputeBufferBinding binding;
+        binding.bindPoint = i;
+        binding.counterBindPoint = declared.m_ValueA;
+        binding.counterOffset = declared.m_ValueB;
+        BindComputeBuffer(found->second, binding, true);
+    }
 }
 
 void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset)

@@ -442,7 +442,10 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_ConstantBuffers->Upload();
     if (m_Api.CapsGL().hasComputeShader)
+    {
+        BindRandomWriteTargets();
         FlushBarriers();
+    }
 }
 
 void GfxDeviceGLES::SetVertexInputs(uint32_t channelMask, const VertexChannelsInfo& layout, const VertexStreamSource* streams,

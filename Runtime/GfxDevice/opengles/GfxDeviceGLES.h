@@ -428,6 +428,8 @@ private:
     ComputeBufferGLES* m_CounterOwners[kCounterSlots] = {};
     void BindComputeBuffer(ComputeBufferGLES& buffer, const ComputeBufferBinding& binding, bool written);
     void BindImageTarget(TextureID texture, int unit);
+    // Before each draw: the random-write targets, written by the draw.
+    void BindRandomWriteTargets();
     void BindComputeCounter(ComputeBufferGLES& buffer, int binding, int offset);
     void CopyBufferBytes(GLuint from, size_t fromOffset, GLuint to, size_t toOffset, size_t size);
     struct ComputeConstantBufferGLES

@@ -83,6 +83,14 @@ public:
         releasedBeforeNextCommand = autoreleased.expired();
         MockGfxDevice::SetWireframe(on);
     }
+    void ApplyShaderProperties(const ShaderPropertySheet& sheet) override
+    {
+        const int32_t at = sheet.FindFloat(1);
+        if (at >= 0)
+            std::memcpy(&appliedFloat, sheet.GetValueBytes().data() + at, 4);
+        MockGfxDevice::ApplyShaderProperties(sheet);
+    }
+    float appliedFloat = 0.0f;
     size_t poolDepth = 0;
     std::weak_ptr<int> autoreleased;
     bool releasedBeforeNextCommand = false;
@@ -709,4 +717,27 @@ TEST_F(ThreadedClientFixture, SharedSheetsReachTheRenderThreadWithAReferenceOfTh
         EXPECT_EQ(sheet->GetRefCount(), 1); // the render thread let its reference go
         sheet->Release(c.label);
     }
+}
+
+TEST_F(ThreadedClientFixture, LocalSheetsReachTheRenderThreadAsACopy)
+{
+    ShaderPropertySheet* sheet = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    sheet->SetFloat(1, 2.0f);
+    m_Client->ApplyShaderProperties(*sheet);
+    sheet->SetFloat(1, 3.0f); // the caller's sheet changes at once
+    sheet->Release(kMemShader);
+    ShaderPropertySheet* empty = NORVA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    m_Client->ApplyShaderProperties(*empty);
+    empty->Release(kMemShader);
+    m_Client->FinishCommands();
+    size_t applied = 0;
+    for (const MockGfxCall& call : m_Mock->Calls())
+        if (call.name == "ApplyShaderProperties")
+        {
+            ++applied;
+            EXPECT_NE(call.thread, std::this_thread::get_id());
+        }
+    EXPECT_EQ(applied, 1u); // the empty sheet sends nothing
+    EXPECT_EQ(m_Mock->appliedFloat, 2.0f);
+    EXPECT_EQ(m_Mock->CountCalls("AcquireThreadOwnership"), 0u);
 }

@@ -364,7 +364,22 @@ TEST_F(GLESComputeTest, BarriersAreIssuedOnlyForWhatAShaderWroteBefore)
     // commands, a kind the dispatch's own flush leaves out.
     Device().DispatchComputeProgramIndirect(program, c, 0);
     EXPECT_EQ(barriers(), std::vector<int64_t>{GL_COMMAND_BARRIER_BIT});
+
+    // A draw writes its random-write image; a kernel then fetching it waits.
+    RenderSurfaceBase* rt = Device().CreateRenderColorSurface(AllocateTextureID(), 4, 4, 1, 1, kTexDim2D, 0, 0);
+    ASSERT_NE(rt, nullptr);
+    Device().SetRandomWriteTargetTexture(0, rt->textureID);
+    Device().BeforeDrawCall();
+    EXPECT_EQ(recorder.CallsTo("glBindImageTexture").size(), 1u);
+    Device().ClearRandomWriteTargets();
+    ComputeTextureBinding fetched;
+    fetched.texture = rt->textureID;
+    fetched.bindPoint = 0;
+    Device().UpdateComputeResources(1, &fetched, 0, nullptr, 0, nullptr, 0, nullptr);
+    Device().DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ(barriers(), std::vector<int64_t>{GL_TEXTURE_FETCH_BARRIER_BIT});
     recorder.Detach();
+    Device().DestroyRenderSurface(rt);
     for (ComputeBufferID id : {a, b, c, d})
         Device().DestroyComputeBuffer(id);
     Device().DestroyComputeProgram(program);
