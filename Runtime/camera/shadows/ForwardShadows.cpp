@@ -29,6 +29,58 @@ ForwardShadows::~ForwardShadows()
     ReleaseForwardShadows(*this);
 }
 
+namespace
+{
+// The camera's shadow cache for a light: lights without an identity are
+// never cached, nor are renders without a current camera.
+CameraShadowCache* FindShadowCache(const SharedLightData& light)
+{
+    Camera* camera = light.instanceID != kInstanceIDNone ? GetCameraRegistry().GetCurrentCamera() : nullptr;
+    return camera != nullptr ? &camera->GetShadowCache() : nullptr;
+}
+
+void TakeCachedShadow(const CachedShadowData& cached, ShadowMapResult& out)
+{
+    out.map = cached.shadowMap;
+    out.width = cached.shadowMap->GetDataWidth();
+    out.height = cached.shadowMap->GetDataHeight();
+    out.cascadeCount = cached.cascadeCount;
+    out.splits.count = cached.cascadeCount;
+    for (int k = 0; k < kMaxShadowCascades; ++k)
+    {
+        out.worldToShadow[k] = cached.worldToShadow[k];
+        out.splitSpheres[k] = cached.splitSpheres[k];
+    }
+    for (int k = 0; k <= kMaxShadowCascades; ++k)
+        out.splits.distances[k] = cached.splitDistances[k];
+}
+
+void CacheShadow(CameraShadowCache& cache, const ShadowMapResult& map, InstanceID light)
+{
+    CachedShadowData data;
+    data.shadowMap = map.map;
+    data.cascadeCount = map.cascadeCount;
+    for (int k = 0; k < kMaxShadowCascades; ++k)
+    {
+        data.worldToShadow[k] = map.worldToShadow[k];
+        data.splitSpheres[k] = map.splitSpheres[k];
+    }
+    for (int k = 0; k <= kMaxShadowCascades; ++k)
+        data.splitDistances[k] = map.splits.distances[k];
+    AddCachedShadow(cache, data, light);
+}
+
+// Maps the cache holds stay with it.
+void ReleaseAdditionalShadows(ForwardShadows& shadows)
+{
+    for (AdditionalForwardShadow& record : shadows.additional)
+        if (record.map.map != nullptr && !record.cached)
+            if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
+                pool->ReleaseTemporary(record.map.map);
+    shadows.additional.clear();
+}
+} // namespace
+
 bool ScreenSpaceShadowsWanted()
 {
     GraphicsSettings* graphics = GetGraphicsSettingsPtr();
@@ -127,23 +179,11 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     // A map made for the light earlier in the camera's frame is used again
     // (a mask when the tier resolves in screen space); the cache owns it.
     // Lights without an identity are never cached.
-    Camera* camera = main.light->instanceID != kInstanceIDNone ? GetCameraRegistry().GetCurrentCamera() : nullptr;
-    CameraShadowCache* cache = camera != nullptr ? &camera->GetShadowCache() : nullptr;
+    CameraShadowCache* cache = FindShadowCache(*main.light);
     if (cache != nullptr)
         if (const CachedShadowData* cached = FindCachedShadow(*cache, main.light->instanceID); cached != nullptr && cached->shadowMap != nullptr)
         {
-            out.map.map = cached->shadowMap;
-            out.map.width = cached->shadowMap->GetDataWidth();
-            out.map.height = cached->shadowMap->GetDataHeight();
-            out.map.cascadeCount = cached->cascadeCount;
-            out.map.splits.count = cached->cascadeCount;
-            for (int k = 0; k < kMaxShadowCascades; ++k)
-            {
-                out.map.worldToShadow[k] = cached->worldToShadow[k];
-                out.map.splitSpheres[k] = cached->splitSpheres[k];
-            }
-            for (int k = 0; k <= kMaxShadowCascades; ++k)
-                out.map.splits.distances[k] = cached->splitDistances[k];
+            TakeCachedShadow(*cached, out.map);
             out.cached = true;
             out.screenSpace = tierCascades;
             publish();
@@ -213,17 +253,7 @@ bool RenderForwardShadows(RenderLoopContext& context, const RenderQueueEntry* en
     }
     if (cache != nullptr)
     {
-        CachedShadowData data;
-        data.shadowMap = out.map.map;
-        data.cascadeCount = out.map.cascadeCount;
-        for (int k = 0; k < kMaxShadowCascades; ++k)
-        {
-            data.worldToShadow[k] = out.map.worldToShadow[k];
-            data.splitSpheres[k] = out.map.splitSpheres[k];
-        }
-        for (int k = 0; k <= kMaxShadowCascades; ++k)
-            data.splitDistances[k] = out.map.splits.distances[k];
-        AddCachedShadow(*cache, data, main.light->instanceID);
+        CacheShadow(*cache, out.map, main.light->instanceID);
         out.cached = true;
     }
     return true;
@@ -246,11 +276,7 @@ void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainL
 
 void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShadows& shadows)
 {
-    for (AdditionalForwardShadow& record : shadows.additional)
-        if (record.map.map != nullptr)
-            if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-                pool->ReleaseTemporary(record.map.map);
-    shadows.additional.clear();
+    ReleaseAdditionalShadows(shadows);
     const QualitySettings* quality = GetQualitySettings();
     FillForwardShadowCullData(context, quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0f, shadows.additionalCull);
 }
@@ -320,6 +346,16 @@ void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& 
     {
         AdditionalForwardShadow record = shadows.additional[i];
         const ActiveLight& light = *record.light;
+        record.lightShadowData = ComputeLightShadowData(cull.cameraFar, light.light->shadowStrength, cull.shadowDistance, fadeRadius);
+        CameraShadowCache* cache = FindShadowCache(*light.light);
+        if (cache != nullptr)
+            if (const CachedShadowData* cached = FindCachedShadow(*cache, light.light->instanceID); cached != nullptr && cached->shadowMap != nullptr)
+            {
+                TakeCachedShadow(*cached, record.map);
+                record.cached = true;
+                shadows.additional[kept++] = record;
+                continue;
+            }
         RenderNodeQueue casterQueue(kMemTempJobAlloc);
         const RenderNodeQueue* casterNodes = context.nodeQueue;
         if (size_t(light.shadowEntry) < scene->shadowCasterSources.size())
@@ -344,7 +380,11 @@ void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& 
         drewAny |= record.map.map != nullptr;
         if (!rendered)
             continue;
-        record.lightShadowData = ComputeLightShadowData(cull.cameraFar, light.light->shadowStrength, cull.shadowDistance, fadeRadius);
+        if (cache != nullptr)
+        {
+            CacheShadow(*cache, record.map, light.light->instanceID);
+            record.cached = true;
+        }
         shadows.additional[kept++] = record;
     }
     shadows.additional.resize_uninitialized(kept);
@@ -391,10 +431,6 @@ void ReleaseForwardShadows(ForwardShadows& shadows)
     {
         if (GlobalShaderState* global = GetGlobalShaderState())
             ClearShadowKeywords(global->GetKeywords());
-        for (AdditionalForwardShadow& record : shadows.additional)
-            if (record.map.map != nullptr)
-                if (TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool())
-                    pool->ReleaseTemporary(record.map.map);
-        shadows.additional.clear();
+        ReleaseAdditionalShadows(shadows);
     }
 }

@@ -25,6 +25,8 @@ struct AdditionalForwardShadow
     Vector3f receiverMin, receiverMax;
     ShadowMapResult map;
     Vector4f lightShadowData = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    // The camera's shadow cache owns map.map.
+    bool cached = false;
 };
 
 struct ForwardShadows

@@ -365,24 +365,30 @@ bool RenderDirectionalShadowMap(const DirectionalShadowInput& input, const Quali
     return true;
 }
 
-bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result)
+namespace
+{
+// The common start of a spot or point light's map: its casters, a pooled
+// square map of the light's size (a cube of colours for point lights, a
+// depth map otherwise) and a result of one cascade. False (nothing held)
+// without casters, a pool or a texture.
+bool BeginLocalLightShadowMap(const SpotShadowInput& input, const QualitySetting& quality, ShadowCasterSet& casters, ShadowMapResult& result)
 {
     result = ShadowMapResult();
     if (input.queue == nullptr || input.light == nullptr || input.cull == nullptr || !IsGfxDeviceCreated())
         return false;
     const ShadowCullData& cull = *input.cull;
     const SharedLightData& light = *input.light;
-    ShadowCasterSet casters;
+    const bool point = light.type == kLightPoint;
     GatherShadowCasters(*input.queue, cull, input.replacement, input.replacementTag, casters);
     TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
     if (casters.records.empty() || pool == nullptr)
         return false;
     const int32_t shift = 3 - GetLightShadowResolution(light, quality);
-    const int32_t size =
-        CalculateShadowMapSize(GetShadowMapLimits(), cull.viewWidth, cull.viewHeight, kLightSpot, input.screenExtent, shift, light.shadowCustomResolution);
+    const int32_t size = CalculateShadowMapSize(GetShadowMapLimits(), cull.viewWidth, cull.viewHeight, point ? kLightPoint : kLightSpot,
+                                                input.screenExtent, shift, light.shadowCustomResolution);
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int32_t format = caps.shadowMapTargetsAreDepthTextures ? 3 : 1;
-    RenderTexture* map = pool->GetTemporary(size, size, 1, format, 0, 0, 0, 1);
+    const int32_t format = point ? 0 : caps.shadowMapTargetsAreDepthTextures ? 3 : 1;
+    RenderTexture* map = pool->GetTemporary(size, size, 1, format, point ? TemporaryRenderTexturePool::kOptionCube : 0, point ? 1 : 0, 0, 1);
     if (map == nullptr)
         return false;
     map->SetName("Shadowmap");
@@ -400,10 +406,23 @@ bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& qua
         result.worldToShadow[k] = InvalidWorldToShadow(caps.usesReversedZBuffer);
         result.splitSpheres[k] = Vector4f(0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity());
     }
-    Matrix4x4f view, projection;
-    ComputeSpotLightShadowMatrices(light, caps.usesReversedZBuffer, view, projection, result.worldToShadow[0]);
     result.splits.distances[0] = cull.cameraNear;
     result.splits.distances[1] = cull.shadowDistance;
+    return true;
+}
+} // namespace
+
+bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result)
+{
+    ShadowCasterSet casters;
+    if (!BeginLocalLightShadowMap(input, quality, casters, result))
+        return false;
+    const ShadowCullData& cull = *input.cull;
+    const SharedLightData& light = *input.light;
+    RenderTexture* map = result.map;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    Matrix4x4f view, projection;
+    ComputeSpotLightShadowMatrices(light, caps.usesReversedZBuffer, view, projection, result.worldToShadow[0]);
 
     GfxDevice& device = GetGfxDevice();
     const Vector3f position = light.GetPosition();
@@ -430,43 +449,17 @@ bool RenderSpotShadowMap(const SpotShadowInput& input, const QualitySetting& qua
 bool RenderPointShadowMap(const SpotShadowInput& input, const QualitySetting& quality, GlobalShaderState& state, ShadowMapResult& result)
 {
     result = ShadowMapResult();
-    if (input.queue == nullptr || input.light == nullptr || input.cull == nullptr || !IsGfxDeviceCreated())
-        return false;
-    const GraphicsCaps& caps = GetGraphicsCaps();
     // OpenGL ES devices keep the distances in a colour cube of 8-bit channels.
+    const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasCubeRenderTargets || !caps.supportsRenderTextureFormat[0])
+        return false;
+    ShadowCasterSet casters;
+    if (!BeginLocalLightShadowMap(input, quality, casters, result))
         return false;
     const ShadowCullData& cull = *input.cull;
     const SharedLightData& light = *input.light;
-    ShadowCasterSet casters;
-    GatherShadowCasters(*input.queue, cull, input.replacement, input.replacementTag, casters);
-    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
-    if (casters.records.empty() || pool == nullptr)
-        return false;
-    const int32_t shift = 3 - GetLightShadowResolution(light, quality);
-    const int32_t size =
-        CalculateShadowMapSize(GetShadowMapLimits(), cull.viewWidth, cull.viewHeight, kLightPoint, input.screenExtent, shift, light.shadowCustomResolution);
-    RenderTexture* map = pool->GetTemporary(size, size, 1, 0, TemporaryRenderTexturePool::kOptionCube, 1, 0, 1);
-    if (map == nullptr)
-        return false;
-    map->SetName("Shadowmap");
-    map->SetFilterMode(0);
-    if (!map->IsCreated() && !map->Create())
-    {
-        pool->ReleaseTemporary(map);
-        return false;
-    }
-    result.map = map;
-    result.width = result.height = size;
-    result.cascadeCount = 1;
-    for (int32_t k = 0; k < kMaxShadowCascades; ++k)
-    {
-        result.worldToShadow[k] = InvalidWorldToShadow(caps.usesReversedZBuffer);
-        result.splitSpheres[k] = Vector4f(0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity());
-    }
+    RenderTexture* map = result.map;
     result.worldToShadow[0] = Matrix4x4f::identity;
-    result.splits.distances[0] = cull.cameraNear;
-    result.splits.distances[1] = cull.shadowDistance;
 
     GfxDevice& device = GetGfxDevice();
     const Vector3f position = light.GetPosition();

@@ -141,6 +141,56 @@ protected:
         GetLightList()->push_back(m_Light);
     }
 
+    // A spot (shining down along +x through a wide cone) or point light at
+    // (-2, 3, 0) without shadows yet, beside an unlit main light that draws
+    // the base pass; the local light adds its own.
+    SharedLightData* AddLocalLight(int32_t type)
+    {
+        SharedLightData* local = NORVA_NEW(SharedLightData, kMemRenderer)();
+        local->type = type;
+        local->intensity = 1.0f;
+        local->range = 20.0f;
+        local->spotAngle = 150.0f;
+        local->shadowType = 0;
+        local->shadowCustomResolution = 512;
+        // Depth steps are fine near the light.
+        local->shadowBias = 0.005f;
+        const float s = std::sqrt(0.5f);
+        local->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
+        local->localToWorld[12] = -2.0f;
+        local->localToWorld[13] = 3.0f;
+        Matrix4x4f::Invert_Full(local->localToWorld, local->worldToLocal);
+        local->Precalc();
+        m_Local = local;
+        AddDirectionalLight(0);
+        m_Light->intensity = 0.0f;
+        m_Light->Precalc();
+        GetLightList()->push_back(local);
+        return local;
+    }
+
+    // A pooled depth map cleared to the nearest depth, looked up through a
+    // matrix that puts every point behind it: all in shadow.
+    CachedShadowData MakeAllShadowedMap()
+    {
+        CachedShadowData cached;
+        TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
+        EXPECT_NE(pool, nullptr);
+        if (pool == nullptr)
+            return cached;
+        cached.shadowMap = pool->GetTemporary(16, 16, 1, GetGraphicsCaps().shadowMapTargetsAreDepthTextures ? 3 : 1, 0, 0, 0, 1);
+        EXPECT_TRUE(cached.shadowMap != nullptr && (cached.shadowMap->IsCreated() || cached.shadowMap->Create()));
+        RenderTexture::SetActive(cached.shadowMap);
+        GraphicsHelper::Clear(Device(), kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 0.0f, 0, nullptr);
+        RenderTexture::SetActive(nullptr);
+        cached.cascadeCount = 1;
+        Matrix4x4f behind;
+        behind.SetScale(Vector3f(0.0f, 0.0f, 0.0f));
+        behind[12] = behind[13] = behind[14] = 0.5f;
+        cached.worldToShadow[0] = behind;
+        return cached;
+    }
+
     bool m_CreatedLightList = false;
     SharedLightData* m_Light = nullptr;
     SharedLightData* m_Local = nullptr;
@@ -257,20 +307,8 @@ TEST_F(ShadowCubeDraw, ACachedShadowMapIsUsedInsteadOfANewOne)
     EXPECT_GT(lit, 170);
     EXPECT_LT(Pixel(21, 8)[0], lit / 4);
 
-    TemporaryRenderTexturePool* pool = GetTemporaryRenderTexturePool();
-    ASSERT_NE(pool, nullptr);
-    CachedShadowData cached;
-    cached.shadowMap = pool->GetTemporary(16, 16, 1, GetGraphicsCaps().shadowMapTargetsAreDepthTextures ? 3 : 1, 0, 0, 0, 1);
+    const CachedShadowData cached = MakeAllShadowedMap();
     ASSERT_NE(cached.shadowMap, nullptr);
-    ASSERT_TRUE(cached.shadowMap->IsCreated() || cached.shadowMap->Create());
-    RenderTexture::SetActive(cached.shadowMap);
-    GraphicsHelper::Clear(Device(), kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 0.0f, 0, nullptr);
-    RenderTexture::SetActive(nullptr);
-    cached.cascadeCount = 1;
-    Matrix4x4f behind;
-    behind.SetScale(Vector3f(0.0f, 0.0f, 0.0f));
-    behind[12] = behind[13] = behind[14] = 0.5f;
-    cached.worldToShadow[0] = behind;
     AddCachedShadow(m_Camera->GetShadowCache(), cached, m_Light->instanceID);
     RenderFrameOnce();
     for (const auto& [x, y] : {std::pair{6, 8}, std::pair{27, 8}, std::pair{21, 2}})
@@ -280,6 +318,36 @@ TEST_F(ShadowCubeDraw, ACachedShadowMapIsUsedInsteadOfANewOne)
     RenderFrameOnce();
     EXPECT_NEAR(Pixel(6, 8)[0], lit, 2);
     EXPECT_LT(Pixel(21, 8)[0], lit / 4);
+    for (const auto& message : log.Messages())
+        ADD_FAILURE() << "unexpected message: " << message.message;
+}
+
+// A spot light's map in the camera's shadow cache is used the same way:
+// the floor loses the spot's light everywhere that frame, and the next
+// frame draws the map anew.
+TEST_F(ShadowCubeDraw, ACachedSpotMapIsUsedInsteadOfANewOne)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
+    m_Camera->SetTargetSizeOverride(kWidth, kHeight);
+    SharedLightData* spot = AddLocalLight(kLightSpot);
+    spot->shadowType = 1;
+    spot->instanceID = AllocateRuntimeInstanceID();
+    LogCapture log;
+    RenderFrameOnce();
+    const int lit = Pixel(4, 8)[0];
+    const int shadowed = Pixel(21, 8)[0];
+    EXPECT_LT(shadowed, lit / 3);
+
+    const CachedShadowData cached = MakeAllShadowedMap();
+    ASSERT_NE(cached.shadowMap, nullptr);
+    AddCachedShadow(m_Camera->GetShadowCache(), cached, spot->instanceID);
+    RenderFrameOnce();
+    EXPECT_NEAR(Pixel(4, 8)[0], shadowed, 3) << "the cached map puts the floor in shadow";
+    EXPECT_EQ(FindCachedShadow(m_Camera->GetShadowCache(), spot->instanceID), nullptr);
+
+    RenderFrameOnce();
+    EXPECT_NEAR(Pixel(4, 8)[0], lit, 2);
+    EXPECT_NEAR(Pixel(21, 8)[0], shadowed, 2);
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
 }
@@ -298,27 +366,7 @@ TEST_P(LocalLightShadowDraw, TheShadowFallsOnTheFloorInTheLightsAdditivePass)
 {
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad());
     m_Camera->SetTargetSizeOverride(kWidth, kHeight);
-    SharedLightData* local = NORVA_NEW(SharedLightData, kMemRenderer)();
-    local->type = GetParam();
-    local->intensity = 1.0f;
-    local->range = 20.0f;
-    local->spotAngle = 150.0f;
-    local->shadowType = 0;
-    local->shadowCustomResolution = 512;
-    // Depth steps are fine near the light.
-    local->shadowBias = 0.005f;
-    const float s = std::sqrt(0.5f);
-    local->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
-    local->localToWorld[12] = -2.0f;
-    local->localToWorld[13] = 3.0f;
-    Matrix4x4f::Invert_Full(local->localToWorld, local->worldToLocal);
-    local->Precalc();
-    m_Local = local;
-    // An unlit main light draws the base pass; the local light adds its own.
-    AddDirectionalLight(0);
-    m_Light->intensity = 0.0f;
-    m_Light->Precalc();
-    GetLightList()->push_back(local);
+    SharedLightData* local = AddLocalLight(GetParam());
 
     LogCapture log;
     RenderFrameOnce();

@@ -43,6 +43,28 @@ Vector3f Transform(const Matrix4x4f& m, const Vector3f& p)
     const float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
     return m.MultiplyPoint3(p) * (1.0f / w);
 }
+// A camera at the origin looking along +z: 60 degrees, near 0.3, far 50,
+// shadows out to 20.
+ShadowCullData CameraLookingAlongZ()
+{
+    ShadowCullData cull;
+    Matrix4x4f projection, view, clip;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 50.0f);
+    view.SetScale(Vector3f(1, 1, -1));
+    clip = projection;
+    clip *= view;
+    Matrix4x4f::Invert_Full(clip, cull.clipToWorld);
+    cull.standardProjection = projection;
+    cull.cameraToWorld.SetScale(Vector3f(1, 1, -1));
+    ExtractFrustumPlanes(clip, cull.shadowCullPlanes);
+    cull.shadowCullPlanes[kFrustumNear] = Plane(Vector3f(0, 0, 1), -0.3f);
+    cull.shadowCullPlanes[kFrustumFar] = Plane(Vector3f(0, 0, -1), 20.0f);
+    cull.cameraNear = cull.projectionNear = 0.3f;
+    cull.projectionFar = 50.0f;
+    cull.shadowDistance = 20.0f;
+    cull.fieldOfView = 60.0f;
+    return cull;
+}
 } // namespace
 
 TEST(ShadowMapSetup, MapSizesByQualityMemoryAndClamps)
@@ -229,19 +251,7 @@ TEST(ShadowMapSetup, CascadeParametersAndSingleCascadeKeyword)
 // caster point above it land on the same map texel, the caster nearer.
 TEST(ShadowMapSetup, DirectionalCascadePutsACasterAboveItsShadow)
 {
-    ShadowCullData cull;
-    Matrix4x4f projection, view, clip;
-    projection.SetPerspective(60.0f, 1.0f, 0.3f, 50.0f);
-    view.SetScale(Vector3f(1, 1, -1));
-    clip = projection;
-    clip *= view;
-    Matrix4x4f::Invert_Full(clip, cull.clipToWorld);
-    cull.standardProjection = projection;
-    cull.cameraToWorld.SetScale(Vector3f(1, 1, -1));
-    cull.projectionNear = 0.3f;
-    cull.projectionFar = 50.0f;
-    cull.shadowDistance = 20.0f;
-    cull.fieldOfView = 60.0f;
+    const ShadowCullData cull = CameraLookingAlongZ();
     for (const bool stable : {false, true})
     {
         DirectionalCascadeInput input;
@@ -297,17 +307,7 @@ TEST(ShadowMapSetup, DirectionalCascadePutsACasterAboveItsShadow)
 // is its own focus.
 TEST(ShadowMapSetup, CloseFitKeepsWhereTheSliceMeetsTheReceivers)
 {
-    ShadowCullData cull;
-    Matrix4x4f projection, view, clip;
-    projection.SetPerspective(60.0f, 1.0f, 0.3f, 50.0f);
-    view.SetScale(Vector3f(1, 1, -1));
-    clip = projection;
-    clip *= view;
-    Matrix4x4f::Invert_Full(clip, cull.clipToWorld);
-    cull.projectionNear = 0.3f;
-    cull.projectionFar = 50.0f;
-    cull.shadowDistance = 20.0f;
-    cull.fieldOfView = 60.0f;
+    const ShadowCullData cull = CameraLookingAlongZ();
     struct Case
     {
         Vector3f receiverMin, receiverMax;
@@ -355,20 +355,7 @@ TEST(ShadowMapSetup, CloseFitKeepsWhereTheSliceMeetsTheReceivers)
 // fit a caster beside a cascade's sphere, seen along the light, leaves it.
 TEST(ShadowMapRendering, CastersAreCulledPerCascade)
 {
-    ShadowCullData cull;
-    Matrix4x4f projection, view, clip;
-    projection.SetPerspective(60.0f, 1.0f, 0.3f, 50.0f);
-    view.SetScale(Vector3f(1, 1, -1));
-    clip = projection;
-    clip *= view;
-    Matrix4x4f::Invert_Full(clip, cull.clipToWorld);
-    ExtractFrustumPlanes(clip, cull.shadowCullPlanes);
-    cull.shadowCullPlanes[kFrustumNear] = Plane(Vector3f(0, 0, 1), -0.3f);
-    cull.shadowCullPlanes[kFrustumFar] = Plane(Vector3f(0, 0, -1), 20.0f);
-    cull.cameraNear = cull.projectionNear = 0.3f;
-    cull.projectionFar = 50.0f;
-    cull.shadowDistance = 20.0f;
-    cull.fieldOfView = 60.0f;
+    const ShadowCullData cull = CameraLookingAlongZ();
     const Vector3f right(1, 0, 0), up(0, 0, 1), forward(0, -1, 0);
     ShadowCascadeInfo cascades[2];
     for (int k = 0; k < 2; ++k)
