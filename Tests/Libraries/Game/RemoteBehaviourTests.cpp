@@ -316,7 +316,11 @@ TEST_F(BoardTabTest, ADownloadWaitsForASlotAtMostSixtySeconds)
         for (int i = 0; i < 52; ++i)
             LoopFrame();
         EXPECT_TRUE(Game::RemoteDataLoader::CanSend());
+        // A download in flight stops counting when its loader goes.
+        loader->StartDownload(4, 1, 2, nullptr, nullptr);
+        EXPECT_EQ(Game::RemoteState::runningRequests, 9);
         NorvaEngine::Object::DestroyImmediate(loader->get_gameObject());
+        EXPECT_EQ(Game::RemoteState::runningRequests, 8);
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
