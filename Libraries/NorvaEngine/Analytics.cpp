@@ -11,6 +11,7 @@
 #include "Platform/Trevix/ClassBuilder.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/Invoke.h"
+#include "Platform/Trevix/Metadata.h"
 #include "Platform/Trevix/String.h"
 
 namespace NorvaEngine::Analytics
@@ -31,6 +32,28 @@ T Unboxed(trx::Object* object)
 
 // A null value still says that the key was set.
 constexpr const char* kNullValueText = "null";
+
+// The text a boxed value of another value type converts to: an enum's
+// value name (its number when it has none), otherwise the type's full name.
+std::string ValueText(trx::Object* value)
+{
+    const trx::Class* klass = value->GetClass();
+    if (!klass->isEnum)
+        return klass->FullName();
+    int64_t number = 0;
+    const void* bytes = trx::UnboxValue(value);
+    switch (klass->valueSize)
+    {
+    case 1: number = *static_cast<const int8_t*>(bytes); break;
+    case 2: number = *static_cast<const int16_t*>(bytes); break;
+    case 8: number = *static_cast<const int64_t*>(bytes); break;
+    default: number = *static_cast<const int32_t*>(bytes); break;
+    }
+    for (const trx::Field* field : klass->fields)
+        if ((field->flags & trx::kFieldLiteral) != 0 && field->literalValue == number)
+            return field->name;
+    return std::to_string(number);
+}
 } // namespace
 
 NorvaAnalyticsHandler* AnalyticsEvents::s_Handler = nullptr;
@@ -126,6 +149,8 @@ void CustomEventData::AddDictionary(trx::Dictionary<trx::String*, trx::Object*>*
             AddFloat(key, Unboxed<float>(value));
         else if (IsBoxed<double>(value))
             AddDouble(key, Unboxed<double>(value));
+        else if (value->GetClass()->isValueType)
+            AddString(key, trx::String::FromUtf8(ValueText(value)));
         else
             trx::RaiseArgumentException(("Invalid type: " + value->GetClass()->FullName() + " not supported").c_str());
     }

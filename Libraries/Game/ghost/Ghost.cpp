@@ -290,9 +290,21 @@ void GhostPlayer::Start()
         NorvaEngine::Object::Destroy(get_gameObject());
         return;
     }
-    body = GhostBody::Spawn();
     const std::string text = RunModel([] { return GhostStore::LoadGhostText(); });
-    recording = RunModel([&] { return std::make_unique<GhostRecording>(text); });
+    // A damaged stored ghost is stored data gone bad, not a script fault:
+    // the round goes on without a ghost, and says why.
+    try
+    {
+        recording = std::make_unique<GhostRecording>(text);
+    }
+    catch (const GameError& error)
+    {
+        recording.reset();
+        Log().LogWarning(std::string("The stored ghost of this course is damaged and does not run: ") + error.what());
+        NorvaEngine::Object::Destroy(get_gameObject());
+        return;
+    }
+    body = GhostBody::Spawn();
     Log().Log("A ghost of " + std::to_string(recording->frames.size()) + " frames runs the course");
     StartPlayback();
 }

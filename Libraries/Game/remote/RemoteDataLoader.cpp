@@ -36,6 +36,8 @@ struct Job
     int32_t kind = 0;
     std::string name;
     float time = 0.0f;
+    // A download that was sent and has not finished counts as running.
+    bool running = false;
     RemoteCallback onSuccess;
     RemoteCallback onFailure;
 };
@@ -125,9 +127,19 @@ void RemoteDataLoader::Awake()
 
 void RemoteDataLoader::OnDestroy()
 {
-    // Its coroutines stop with it; their jobs go too.
+    // Its coroutines stop with it; their jobs go too, and the downloads
+    // they had sent no longer count as running.
     for (auto job = Jobs().begin(); job != Jobs().end();)
-        job = job->second.owner == this ? Jobs().erase(job) : std::next(job);
+    {
+        if (job->second.owner != this)
+        {
+            ++job;
+            continue;
+        }
+        if (job->second.running)
+            --RemoteState::runningRequests;
+        job = Jobs().erase(job);
+    }
 }
 
 std::string RemoteDataLoader::BaseUrl()
@@ -284,6 +296,7 @@ trx::Ref<trx::IEnumerator> RemoteDataLoader::WebRequestJob(int32_t id)
         if (found == Jobs().end())
             co_return;
         ++RemoteState::runningRequests;
+        found->second.running = true;
         request = NorvaEngine::WWW::New(trx::String::FromUtf8(DownloadAddress(found->second.kind, found->second.world, found->second.level)));
     }
     co_yield request;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/ghost/Ghost.h"
 #include "Libraries/Game/ghost/GhostStore.h"
 #include "Libraries/Game/remote/BoardLabels.h"
 #include "Libraries/Game/remote/BoardTabs.h"
@@ -316,7 +317,11 @@ TEST_F(BoardTabTest, ADownloadWaitsForASlotAtMostSixtySeconds)
         for (int i = 0; i < 52; ++i)
             LoopFrame();
         EXPECT_TRUE(Game::RemoteDataLoader::CanSend());
+        // A download in flight stops counting when its loader goes.
+        loader->StartDownload(4, 1, 2, nullptr, nullptr);
+        EXPECT_EQ(Game::RemoteState::runningRequests, 9);
         NorvaEngine::Object::DestroyImmediate(loader->get_gameObject());
+        EXPECT_EQ(Game::RemoteState::runningRequests, 8);
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
@@ -336,5 +341,20 @@ TEST_F(BoardTabTest, ANewBestGateKeepsItsObjectForTheWantedFinishOnly)
         EXPECT_EQ(NorvaEngine::Object::op_Implicit(holder), row[2]) << row[0] << row[1];
     }
     Game::GameSession::newBest = false;
+}
+
+TEST_F(BoardLabelTest, ADamagedStoredGhostIsSaidAndNotPlayed)
+{
+    auto* player = static_cast<Game::GhostPlayer*>(NewGameObject("GhostPlayer")->AddComponent(trx::GetTypeObject(trx::ClassOf<Game::GhostPlayer>())));
+    LogCapture log;
+    const Raised raised = RaisedBy([&] {
+        Game::SceneLoader::StartLevel(Game::WorldCatalog::ByNumber(4)->GetLevel(1), Game::kModeLevel);
+        Game::GhostStore::SaveIfBetter("1^2,3,4^0,0,0;2^oops,3,4^0,0,0;", 5.0f);
+        player->Start();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(Game::GhostPlayer::recording, nullptr);
+    EXPECT_EQ(player->body, nullptr);
+    EXPECT_TRUE(log.Contains("The stored ghost of this course is damaged and does not run"));
 }
 } // namespace

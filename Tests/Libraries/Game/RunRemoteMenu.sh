@@ -2,7 +2,7 @@
 # The menu of a fresh install against a slow best-time service this test
 # starts on 127.0.0.1: the level list asks for the boards of the worlds it
 # shows (eighteen downloads for world 3 alone); at most nine are in flight at a time, and the
-# rest go as slots free up:
+# rest go as slots free up; the answers fill the levels' board entries:
 #   RunRemoteMenu.sh PLAYER CONTENT_TOOL SOURCE_DIR BUNDLE
 set -u
 player="$1"; content="$2"; source="$3"; bundle="$4"
@@ -25,4 +25,9 @@ if grep -E "[Ee]xception|[^_]error[: ]|Error:|[Ff]ailed|could not be loaded" "$l
 [ "$(grep -c '^GET /besttimes/board[12]/LESSONS/[1-9]/ (' "$serverlog")" -eq 18 ] || { echo "not eighteen board downloads"; exit 1; }
 most=$(sed -n 's/^GET .* (\([0-9]*\) in flight)$/\1/p' "$serverlog" | sort -n | tail -1)
 [ "$most" -eq 9 ] || { echo "at most $most downloads were in flight, not 9"; exit 1; }
+# Board 1's entry reached the levels' records; board 2's empty answer left none.
+prefs=$(find "$XDG_DATA_HOME" -name 'PlayerPrefs*' -type f | head -1)
+[ -n "$prefs" ] || { echo "no preferences were written"; exit 1; }
+grep -aq 'level\.1\.Meadow\.time\.board1\.name' "$prefs" && grep -aq 'ABC' "$prefs" || { echo "board 1's entry was not stored"; exit 1; }
+if grep -aq 'board2\.name' "$prefs"; then echo "board 2's empty answer stored a name"; exit 1; fi
 exit 0

@@ -1,13 +1,16 @@
 // Scripts' custom events: the event's parameters (first value wins, size
 // per kind), the service's limits and hourly window, and
-// AnalyticsEvents.SendEvent turning a dictionary into an event that
-// reaches the installed queue.
+// AnalyticsEvents.SendEvent turning a dictionary (enumerations by their
+// names, other values by their type) into an event that reaches the
+// installed queue.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Libraries/NorvaEngine/Analytics.h"
+#include "Libraries/NorvaEngine/Audio.h"
+#include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Invoke.h"
 #include "Platform/Trevix/String.h"
 #include "Runtime/analytics/Analytics.h"
@@ -117,11 +120,13 @@ TEST_F(AnalyticsApiTest, AScriptsDictionaryReachesTheQueueAsOneEvent)
     data->Add(Text("time"), Box<float>(0.1f));
     data->Add(Text("finished"), Box<bool>(false));
     data->Add(Text("none"), nullptr);
+    data->Add(Text("window"), Box<NorvaEngine::FFTWindow>(NorvaEngine::FFTWindow::Hamming));
+    data->Add(Text("at"), Box<NorvaEngine::Vector3>(NorvaEngine::Vector3{1, 2, 3}));
     const Raised raised = RaisedBy([&] { EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("roundEnd"), data), A::kAnalyticsSent); });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     ASSERT_EQ(m_Sent.size(), 1u);
     EXPECT_EQ(m_Sent[0], "{\"name\":\"roundEnd\",\"custom_params\":{\"world\":\"Meadow\",\"level\":3,\"time\":0.1,\"finished\":false,"
-                         "\"none\":\"null\"}}");
+                         "\"none\":\"null\",\"window\":\"Hamming\",\"at\":\"NorvaEngine.Vector3\"}}");
     EXPECT_EQ(A::AnalyticsEvents::SendEvent(Text("named"), nullptr), A::kAnalyticsSent);
     EXPECT_EQ(m_Sent.back(), "{\"name\":\"named\"}");
 }
