@@ -400,6 +400,8 @@ TEST_F(MenuTest, NextLevelOnALockedLevelTogglesTheNoticeOnly)
     auto* text = Add<NorvaUI::Text>(noticeObject);
     Game::LockedLevelNotice* notice = Add<Game::LockedLevelNotice>(noticeObject);
     const Raised raised = RaisedBy([&] {
+        // The daily course is of no level: nothing is locked after it.
+        EXPECT_FALSE(Game::ResultsScreen::NextLevelLocked());
         Game::SceneLoader::SelectWorld(4);
         Game::SceneLoader::currentLevel = Game::WorldCatalog::ByNumber(4)->GetLevel(1);
         EXPECT_TRUE(Game::ResultsScreen::NextLevelLocked());
