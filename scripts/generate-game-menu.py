@@ -517,6 +517,7 @@ def panel_resources():
     f.node(stars, "Backdrop", stretch(0.64, 0.37, 0.9, 0.62))
     image(f, stars, PANEL)
     f.script(stars, "Game.ResultsElement5", suffix="Element")
+    f.script(stars, "Game.StarRowMarker", suffix="Marker")
     for n in range(1, 4):
         star = "Star%d" % n
         f.node(star, stars, stretch(0.04 + (n - 1) * 0.32, 0.3, 0.32 + (n - 1) * 0.32, 0.7))
@@ -542,12 +543,16 @@ def panel_resources():
                                                       ("RetryButton", "Retry", "Retry", LEVEL),
                                                       ("NextButton", "Next", "NextLevel", colour(0.2, 0.7, 0.3))]):
         button(f, buttons, name, stretch(0.02 + i * 0.33, 0.1, 0.31 + i * 0.33, 0.9), caption, [listener("ResultsScreenScreen", method)], col=col)
+    # A round whose recovery time ran out books nothing: no stars, no next level.
+    f.script("NextButton", "Game.NextLevelMarker", suffix="Marker")
+    f.node("FinishedGate", screen)
+    f.script("FinishedGate", "Game.RoundFinishedGate")
     # The next level's lock on the Next button: it shakes open the first
     # time the round unlocks that level, then goes.
     for i, (x, y) in enumerate([(0, 0), (32, 32)]):
         f.add("Sprite", "LockSprite%d" % i, {"m_Name": "Lock%d" % i, "m_Rect": {"x": x, "y": y, "width": 32, "height": 32},
                                               "m_Pivot": v2(0.5, 0.5), "m_PixelsToUnits": 100, "m_RD": {"texture": SPLASH_TEXTURE}})
-    f.node("NextLock", buttons, stretch(0.9, 0.55, 0.98, 1.05))
+    f.node("NextLock", "NextButton", stretch(0.73, 0.45, 0.97, 1.15))
     image(f, "NextLock", colour(1, 1, 1), raycast=False, sprite={"ref": "LockSprite0"})
     f.script("NextLock", "Game.SpriteCycler", {"sprites": [{"ref": "LockSprite%d" % i} for i in range(2)]})
     f.script("NextLock", "Game.FanfareDisplay", suffix="Display")

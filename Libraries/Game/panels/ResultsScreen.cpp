@@ -133,6 +133,9 @@ std::shared_ptr<LevelRecord> ResultsScreen::NextLevelRecord()
 
 bool ResultsScreen::NextLevelLocked()
 {
+    // A course of no level (the daily one) has no next level to lock.
+    if (!SceneLoader::currentLevel)
+        return false;
     return RunModel([] { return !WorldCatalog::NextOfCurrent()->IsUnlocked(); });
 }
 

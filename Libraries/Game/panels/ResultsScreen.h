@@ -80,6 +80,7 @@ public:
     void OpenScene2();
 
     static std::shared_ptr<LevelRecord> NextLevelRecord();
+    // False for a course of no level.
     static bool NextLevelLocked();
     static bool NextLevelIntroPlayed();
 

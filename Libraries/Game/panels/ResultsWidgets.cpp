@@ -1,11 +1,13 @@
 #include "Libraries/Game/panels/ResultsWidgets.h"
 
+#include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameSession.h"
 #include "Libraries/Game/session/LevelRecord.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
@@ -104,6 +106,28 @@ trx::Ref<trx::IEnumerator> UnlockFanfare::Celebrate()
     Required(NorvaEngine::GetComponent<SpriteCycler>(this))->SetIndex(1);
     co_yield Scaled(0.6f);
     EndDisplay();
+}
+
+void RoundFinishedGate::Start()
+{
+    if (!OptionFlags::roundFinished)
+    {
+        NorvaEngine::Object::Destroy(get_gameObject());
+        return;
+    }
+    const bool lastLevel = GameSession::Instance().world == 8 && RunModel([] { return GameSession::CurrentLevelNumber(); }) == 9;
+    if (lastLevel && Exists(NorvaEngine::FindObjectOfType<LastLevelMarker>()))
+    {
+        NorvaEngine::Object::Destroy(get_gameObject());
+        return;
+    }
+    NorvaEngine::Object::Destroy(Required(NorvaEngine::FindObjectOfType<NextLevelMarker>())->get_gameObject());
+    NorvaEngine::Object::Destroy(Required(NorvaEngine::FindObjectOfType<StarRowMarker>())->get_gameObject());
+}
+
+void RoundFinishedGate::OpenScene2()
+{
+    SceneNavigator::Instance().LoadScene2();
 }
 
 ResultsScreen* ParentPanelLookup::Panel()

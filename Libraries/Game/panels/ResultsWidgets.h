@@ -44,6 +44,38 @@ public:
     TRX_DECLARE_CLASS(ParentPanelLookup, NorvaEngine::ManagedBehaviour)
 };
 
+// Removes what a round whose recovery time ran out must not offer: on such
+// a round the next-level and star markers' objects go, unless this is the
+// last level of world 8 with the last-level marker present; on any other
+// round the gate itself goes.
+class RoundFinishedGate : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+    void OpenScene2();
+
+    TRX_DECLARE_CLASS(RoundFinishedGate, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start, OpenScene2)
+};
+
+class LastLevelMarker : public NorvaEngine::ManagedBehaviour
+{
+public:
+    TRX_DECLARE_CLASS(LastLevelMarker, NorvaEngine::ManagedBehaviour)
+};
+
+class NextLevelMarker : public NorvaEngine::ManagedBehaviour
+{
+public:
+    TRX_DECLARE_CLASS(NextLevelMarker, NorvaEngine::ManagedBehaviour)
+};
+
+class StarRowMarker : public NorvaEngine::ManagedBehaviour
+{
+public:
+    TRX_DECLARE_CLASS(StarRowMarker, NorvaEngine::ManagedBehaviour)
+};
+
 class RoundMarkerA : public NorvaEngine::ManagedBehaviour
 {
 public:

@@ -16,6 +16,8 @@
 #include "Libraries/Game/menu/MenuButtons.h"
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
+#include "Libraries/Game/panels/Popups.h"
+#include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/ui/Widgets.h"
 #include "Libraries/NorvaEngine/Audio.h"
 #include "Libraries/NorvaEngine/Debug.h"
@@ -111,6 +113,9 @@ public:
             Resource<BoardModePanel>(GameLiterals::kBoardModePanelResource, "BoardModePanel"),
             Resource<RecordBanner>(GameLiterals::kRecordBannerResource, "RecordBanner"),
             Resource<RatePrompt>(GameLiterals::kRatePromptResource, "RatePrompt"),
+            Resource<ResultsScreen>(GameLiterals::kResultsScreenResource, "ResultsScreen"),
+            Resource<MessagePopup>((std::string(GameLiterals::kPopupFolder) + GameLiterals::kPopupNames[0]).c_str(), "MessagePopup"),
+            Resource<MessagePopup>((std::string(GameLiterals::kPopupFolder) + GameLiterals::kPopupNames[1]).c_str(), "MessagePopup"),
         };
         for (const std::string& line : resources)
             Say(line);

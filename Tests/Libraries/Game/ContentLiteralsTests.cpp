@@ -86,6 +86,9 @@ TEST(ContentLiterals, TheGameContentNamesTheLiteralsScenesLayersAndMenuResources
                                           L::kExtraPanelResource, L::kOverlayResource,    L::kResultsPanelResource, L::kBoardModePanelResource};
     for (int stars = 0; stars < 4; ++stars)
         menuPaths.push_back(L::kStarBadgePrefix + std::to_string(stars));
+    menuPaths.push_back(L::kResultsScreenResource);
+    for (const char* popup : L::kPopupNames)
+        menuPaths.push_back(std::string(L::kPopupFolder) + popup);
     for (std::string path : menuPaths)
     {
         std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return char(std::tolower(c)); });

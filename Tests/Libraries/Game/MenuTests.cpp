@@ -400,6 +400,8 @@ TEST_F(MenuTest, NextLevelOnALockedLevelTogglesTheNoticeOnly)
     auto* text = Add<NorvaUI::Text>(noticeObject);
     Game::LockedLevelNotice* notice = Add<Game::LockedLevelNotice>(noticeObject);
     const Raised raised = RaisedBy([&] {
+        // The daily course is of no level: nothing is locked after it.
+        EXPECT_FALSE(Game::ResultsScreen::NextLevelLocked());
         Game::SceneLoader::SelectWorld(4);
         Game::SceneLoader::currentLevel = Game::WorldCatalog::ByNumber(4)->GetLevel(1);
         EXPECT_TRUE(Game::ResultsScreen::NextLevelLocked());
@@ -583,7 +585,8 @@ namespace
 TEST_F(MenuTest, TheUnlockFanfarePlaysOncePerLevelAndNotForALockedOne)
 {
     NorvaEngine::GameObject* root = NewGameObject("Results");
-    Add<Game::ResultsScreen>(root);
+    // Only found, never started: its start would open a round's score keeper.
+    Add<Game::ResultsScreen>(root)->set_enabled(false);
     NorvaEngine::GameObject* lock = Child("Lock", root);
     auto* image = Add<NorvaUI::UIImage>(lock);
     Game::FanfareDisplay* display = Add<Game::FanfareDisplay>(lock);
@@ -608,6 +611,13 @@ TEST_F(MenuTest, TheUnlockFanfarePlaysOncePerLevelAndNotForALockedOne)
         EXPECT_FALSE(image->get_enabled());
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    // The started fanfare's record goes with its collected handle, before
+    // the leak check.
+    fanfare->StopAllCoroutines();
+    RunDelayedCalls();
+    trx::CollectGarbage();
+    trx::WaitForPendingFinalizers();
+    RunQueuedNativeReleases();
 }
 } // namespace
 
