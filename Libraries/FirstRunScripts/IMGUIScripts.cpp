@@ -50,7 +50,7 @@ private:
             NorvaEngine::GUISkin* skin = NorvaEngine::GUI::get_skin();
             skin->get_button()->Draw(button, NorvaEngine::GUIContent::Make(trx::String::FromUtf8("Press")), kButtonID);
             const NorvaEngine::Rect label{10.0f, 70.0f, 120.0f, 20.0f};
-            skin->get_label()->Draw(label, NorvaEngine::GUIContent::Make(trx::String::FromUtf8("GUI label")), kLabelID);
+            skin->get_label()->DrawText(label, trx::String::FromUtf8("GUI label"), false, false, false, false);
         }
         if (event->get_type() != kMouseDown)
             return;
@@ -65,7 +65,6 @@ private:
     static constexpr int32_t kRepaint = 7;
     static constexpr int32_t kFirstDrawnFrame = 5;
     static constexpr int32_t kButtonID = 1;
-    static constexpr int32_t kLabelID = 2;
 
     void Report()
     {

@@ -9,6 +9,7 @@
 namespace NorvaEngine
 {
 struct Color;
+struct Internal_DrawArguments;
 struct Rect;
 struct Vector2;
 } // namespace NorvaEngine
@@ -64,6 +65,7 @@ struct Vector2;
     X(GUIStyle, INTERNAL_CALL_Internal_CalcSizeWithConstraints, "(System.IntPtr,NorvaEngine.GUIContent,NorvaEngine.Vector2&,NorvaEngine.Vector2&)", void, intptr_t, trx::Object*, Vector2&, Vector2&) \
     X(GUIStyle, Internal_CalcHeight, "(System.IntPtr,NorvaEngine.GUIContent,System.Single)", float, intptr_t, trx::Object*, float) \
     X(GUIStyle, Internal_CalcMinMaxWidth, "(System.IntPtr,NorvaEngine.GUIContent,System.Single&,System.Single&)", void, intptr_t, trx::Object*, float&, float&) \
-    X(GUIStyle, Internal_GetNumCharactersThatFitWithinWidth, "(System.IntPtr,System.String,System.Single)", int32_t, intptr_t, trx::String*, float)
+    X(GUIStyle, Internal_GetNumCharactersThatFitWithinWidth, "(System.IntPtr,System.String,System.Single)", int32_t, intptr_t, trx::String*, float) \
+    X(GUIStyle, Internal_Draw, "(NorvaEngine.GUIContent,NorvaEngine.Internal_DrawArguments&)", void, trx::Object*, Internal_DrawArguments&)
 
 NORVA_DECLARE_INTERNAL_CALLS(NORVA_GUI_STYLE_CALLS)

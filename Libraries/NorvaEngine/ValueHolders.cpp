@@ -326,6 +326,33 @@ Vector2 GUIStyle::CalcSize(GUIContent* content)
     return size;
 }
 
+void GUIStyle::DrawContent(Rect position, GUIContent* content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+{
+    Internal_DrawArguments arguments;
+    arguments.target = nativeHandle;
+    arguments.position = position;
+    arguments.isHover = isHover ? 1 : 0;
+    arguments.isActive = isActive ? 1 : 0;
+    arguments.on = on ? 1 : 0;
+    arguments.hasKeyboardFocus = hasKeyboardFocus ? 1 : 0;
+    NORVA_CHECKED_CALL(GUIStyle, Internal_Draw)(content, arguments);
+}
+
+void GUIStyle::DrawFlags(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+{
+    DrawContent(position, GUIContent::get_none(), isHover, isActive, on, hasKeyboardFocus);
+}
+
+void GUIStyle::DrawText(Rect position, trx::String* text, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+{
+    DrawContent(position, GUIContent::Scratch(text), isHover, isActive, on, hasKeyboardFocus);
+}
+
+void GUIStyle::DrawImage(Rect position, trx::Object* image, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+{
+    DrawContent(position, GUIContent::ScratchImage(image), isHover, isActive, on, hasKeyboardFocus);
+}
+
 void GUIStyle::Draw(Rect position, GUIContent* content, int32_t controlID)
 {
     DrawOn(position, content, controlID, false);
@@ -476,6 +503,10 @@ void RegisterValueHolderApi()
         .Method("get_heightDependsOnWidth", &GUIStyle::get_heightDependsOnWidth)
         .Method("CalcScreenSize", &GUIStyle::CalcScreenSize)
         .Method("CalcSize", &GUIStyle::CalcSize)
+        .Method("Draw", &GUIStyle::DrawFlags)
+        .Method("Draw", &GUIStyle::DrawText)
+        .Method("Draw", &GUIStyle::DrawImage)
+        .Method("Draw", &GUIStyle::DrawContent)
         .Method("Draw", &GUIStyle::Draw)
         .Method("Draw", &GUIStyle::DrawOn)
         .Method("op_Implicit", &GUIStyle::FromName)

@@ -7,6 +7,7 @@
 // implement to prepare their fields around serialization.
 #include <cstdint>
 
+#include "Libraries/NorvaEngine/GUIDrawArguments.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Platform/Trevix/Object.h"
 
@@ -157,6 +158,12 @@ public:
     bool get_heightDependsOnWidth();
     Vector2 CalcScreenSize(Vector2 contentSize);
     Vector2 CalcSize(GUIContent* content);
+    // The empty content, a text, an image or a content with the four state
+    // flags.
+    void DrawFlags(Rect position, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
+    void DrawText(Rect position, trx::String* text, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
+    void DrawImage(Rect position, trx::Object* image, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
+    void DrawContent(Rect position, GUIContent* content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
     void Draw(Rect position, GUIContent* content, int32_t controlID);
     void DrawOn(Rect position, GUIContent* content, int32_t controlID, bool on);
     // The active skin's style of that name, or the error style.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Libraries/NorvaEngine/GUIDrawArguments.h"
 #include "Libraries/NorvaEngine/GUIStyleCalls.h"
 #include "Runtime/Managed/ManagedValueTypes.h"
 #include "Runtime/imgui/GUIManager.h"
@@ -283,6 +284,15 @@ int32_t GUIStyle_CUSTOM_Internal_GetNumCharactersThatFitWithinWidth(intptr_t han
         native = UTF16String(reinterpret_cast<const UTF16Char*>(string->Chars()), string->Length());
     }
     return StyleAt(handle).GetNumCharactersThatFitWithinWidth(native, width);
+}
+
+void GUIStyle_CUSTOM_Internal_Draw(ScriptingObjectPtr content, NorvaEngine::Internal_DrawArguments& arguments)
+{
+    const GUIContent native = ConvertGUIContent(content);
+    const NorvaEngine::Rect& p = arguments.position;
+    StyleAt(arguments.target)
+        .Draw(GetCurrentGUIState(), Rectf(p.x, p.y, p.width, p.height), native, arguments.isHover != 0, arguments.isActive != 0,
+              arguments.on != 0, arguments.hasKeyboardFocus != 0);
 }
 
 InternalCallBindingTable GetGUIStyleBindings()

@@ -17,6 +17,7 @@
 #include "Runtime/imgui/GUIStyle.h"
 #include "Tests/Runtime/Managed/TestScripts.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
+#include "Tests/common/LogCapture.h"
 
 
 using NorvaEngine::GUISkin;
@@ -590,4 +591,25 @@ TEST_F(IMGUIApiTest, PlainStylePropertiesReadBackWhatWasStored)
     style->set_font(nullptr);
     EXPECT_EQ(Record(style).m_Font.instanceID, kInstanceIDNone);
     EXPECT_EQ(style->GetNumCharactersThatFitWithinWidth(nullptr, 100.0f), 0);
+}
+
+TEST_F(IMGUIApiTest, DrawingWithStateFlagsTakesEveryKindOfContentAndANullContentAsEmpty)
+{
+    NorvaEngine::GUIStyle* style = NewStyle();
+    const NorvaEngine::Rect where{0.0f, 0.0f, 40.0f, 20.0f};
+    LogCapture log;
+    const Raised raised = RaisedBy([&] {
+        style->DrawFlags(where, true, false, false, false);
+        style->DrawText(where, Text("text"), false, true, false, false);
+        style->DrawImage(where, nullptr, false, false, true, false);
+        style->DrawContent(where, NorvaEngine::GUIContent::Make(Text("content")), false, false, false, true);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(log.Count("GUIContent is null. Use GUIContent.none."), 0u);
+    style->DrawContent(where, nullptr, false, false, false, false);
+    EXPECT_EQ(log.Count("GUIContent is null. Use GUIContent.none."), 1u);
+    // The control-ID form catches a null content before the native side.
+    style->Draw(where, nullptr, 1);
+    EXPECT_EQ(log.Count("GUIContent is null. Use GUIContent.none."), 1u);
+    EXPECT_EQ(log.Count("Style.Draw may not be called with GUIContent that is null."), 1u);
 }
