@@ -16,7 +16,7 @@
 // the craft at frame F and -playHazard F runs it ahead from frame F until it
 // can be put on a hazard, and -playCoin F likewise until it can be put on
 // a coin. -musicSet N switches the background music to set N first, as a
-// menu scene would.
+// menu scene would, and -musicSwitch N to set N once the play scene is up.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -113,6 +113,7 @@ public:
         m_Stun = Argument(arguments, "-playStun", 0);
         m_Hazard = Argument(arguments, "-playHazard", 0);
         m_Coin = Argument(arguments, "-playCoin", 0);
+        m_MusicSwitch = Argument(arguments, "-musicSwitch", -1);
         if (const int32_t set = Argument(arguments, "-musicSet", -1); set >= 0)
             SoundController::SwitchMusicSet(set);
         g_Stretches.clear();
@@ -152,6 +153,8 @@ public:
             m_Most = alive;
         if (m_Frames == 2)
             ReportStartPiece(pieces);
+        if (m_Frames == 1 && m_MusicSwitch >= 0)
+            SoundController::SwitchMusicSet(m_MusicSwitch);
         if (m_Advance > 0 && m_Frames % m_Advance == 0 && m_Frames <= m_Stop)
             AdvanceCraft();
         if (m_Frames == m_Report)
@@ -319,6 +322,7 @@ private:
     bool m_OnHazard = false;
     int32_t m_Coin = 0;
     bool m_OnCoin = false;
+    int32_t m_MusicSwitch = -1;
 
     TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Awake, Start, Update, LateUpdate)
