@@ -18,6 +18,7 @@
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
@@ -316,5 +317,17 @@ TEST_F(EffectsTest, EffectorsScaleByTheWorldsSpeedAndAnObjectWithoutOneRaises)
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     Game::WorldSpeedScaler* bare = Add<Game::WorldSpeedScaler>(NewGameObject("Bare"));
     EXPECT_EQ(RaisedBy([&] { bare->Apply(); }).className, "NorvaEngine.NorvaException");
+}
+TEST_F(EffectsTest, WithTheMusicOptionOffTheMenuMusicAddsNoSourceAndLeaves)
+{
+    NorvaEngine::GameObject* owner = NewGameObject("MenuMusic");
+    Game::MenuMusicPlayer* player = Add<Game::MenuMusicPlayer>(owner);
+    const Raised raised = RaisedBy([&] {
+        Game::OptionFlags::Set(Game::GameOption::Music, false);
+        player->Start();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(owner), nullptr);
+    EXPECT_EQ(NorvaEngine::GetComponent<Game::MenuMusicPlayer>(owner), nullptr);
 }
 } // namespace
