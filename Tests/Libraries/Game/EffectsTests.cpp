@@ -3,6 +3,7 @@
 // zones, the music's clock while paused, and the switches' indicators.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/audio/Spectrum.h"
 #include "Libraries/Game/fx/Backdrop.h"
+#include "Libraries/Game/fx/Groups.h"
 #include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/ControlPad.h"
@@ -329,5 +331,65 @@ TEST_F(EffectsTest, WithTheMusicOptionOffTheMenuMusicAddsNoSourceAndLeaves)
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     EXPECT_EQ(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(owner), nullptr);
     EXPECT_EQ(NorvaEngine::GetComponent<Game::MenuMusicPlayer>(owner), nullptr);
+}
+TEST_F(EffectsTest, AGroupUsesItsTemplatesInTurnAndFeedsThemValuesAlongItsCurve)
+{
+    std::vector<NorvaEngine::Component*> templates;
+    for (const char* name : {"T0", "T1", "T2"})
+        templates.push_back(Add<Game::ValueEventRelay>(NewGameObject(name)));
+    Game::GroupSpawner* spawner = Add<Game::GroupSpawner>(NewGameObject("Group"));
+    const Raised raised = RaisedBy([&] {
+        spawner->prefabs = trx::Array<NorvaEngine::Component*>::New(3);
+        for (int32_t i = 0; i < 3; ++i)
+            (*spawner->prefabs)[i] = templates[size_t(i)];
+        std::string order;
+        for (int32_t i = 0; i < 6; ++i)
+            order += trx::ToUtf8(spawner->PickTemplate()->get_name());
+        EXPECT_EQ(order, "T0T1T2T0T1T2");
+        spawner->count = 5;
+        spawner->Spawn();
+        ASSERT_EQ(spawner->SpawnedCount(), 5);
+        EXPECT_EQ((*spawner->spawned)[4]->get_transform()->get_parent(), spawner->get_transform());
+        // A curve rising from 0 to 1 over five objects, applied with 2.
+        auto* keys = trx::Array<NorvaEngine::Keyframe>::New(2);
+        (*keys)[0] = NorvaEngine::Keyframe::Make(0.0f, 0.0f, 1.0f, 1.0f);
+        (*keys)[1] = NorvaEngine::Keyframe::Make(1.0f, 1.0f, 1.0f, 1.0f);
+        spawner->curve = trx::New<NorvaEngine::AnimationCurve>();
+        spawner->curve->Construct(keys);
+        std::vector<float> heard;
+        for (int32_t i = 0; i < 5; ++i)
+            heard.push_back(spawner->curve->Evaluate(float(i) / 5.0f) * 2.0f);
+        EXPECT_NEAR(heard[1], 0.4f, 1e-5f);
+        EXPECT_NEAR(heard[4], 1.6f, 1e-5f);
+        spawner->Apply(2.0f);
+        spawner->curve->Finalize();
+        spawner->Clear();
+        EXPECT_EQ(spawner->SpawnedCount(), 0);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(EffectsTest, GridAndSpiralPlacesFollowTheirSettings)
+{
+    Game::GridArranger* grid = Add<Game::GridArranger>(NewGameObject("Grid"));
+    Game::RingArranger* ring = Add<Game::RingArranger>(NewGameObject("Ring"));
+    // i -> place among 6 with the defaults: columns of three stacked upwards.
+    EXPECT_EQ(grid->PlaceOf(0, 6).x, -1.0f);
+    EXPECT_EQ(grid->PlaceOf(0, 6).y, -1.0f);
+    EXPECT_EQ(grid->PlaceOf(2, 6).y, 1.0f);
+    EXPECT_EQ(grid->PlaceOf(3, 6).x, 0.0f);
+    grid->transposeLevel = 0.4f;
+    EXPECT_EQ(grid->PlaceOf(2, 6).x, 1.0f);
+    // The square switch takes the rounded root of the count from a level of 0.5.
+    grid->square = true;
+    grid->squareLevel = 0.4f;
+    EXPECT_EQ(grid->PlaceOf(3, 16).x, -1.0f);
+    grid->squareLevel = 0.5f;
+    EXPECT_EQ(grid->PlaceOf(3, 16).x, 1.5f);
+    const NorvaEngine::Vector3 first = ring->PlaceOf(0, 4), second = ring->PlaceOf(1, 4);
+    EXPECT_FLOAT_EQ(first.x, 1.0f);
+    EXPECT_NEAR(second.x, 0.75f * std::cos(0.5235988f), 1e-5f);
+    EXPECT_NEAR(second.y, 0.75f * std::sin(0.5235988f), 1e-5f);
+    EXPECT_EQ(RaisedBy([&] { grid->Update(); }).className, "System.NullReferenceException");
 }
 } // namespace
