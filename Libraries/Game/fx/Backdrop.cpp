@@ -1,6 +1,9 @@
 #include "Libraries/Game/fx/Backdrop.h"
 
+#include <cmath>
+
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -116,6 +119,54 @@ trx::Ref<trx::IEnumerator> BackgroundFlasher::FlashRoutine()
     cycler->FadeTo(color, d);
     co_yield Seconds(d);
     cycler->FadeTo(color, 2.0f);
+}
+
+// ---- orientation, detached debris and curves -------------------------------------------
+
+void OrientationApplier::Start()
+{
+    Apply();
+    if (keepApplying)
+        StartCoroutine(KeepApplying().Get());
+}
+
+void OrientationApplier::Apply()
+{
+    const Euler angles = LevelOrientation::levelRotation;
+    get_transform()->set_localEulerDegrees(NorvaEngine::Vector3{angles.x, angles.y, angles.z});
+}
+
+trx::Ref<trx::IEnumerator> OrientationApplier::KeepApplying()
+{
+    for (;;)
+    {
+        co_yield nullptr;
+        Apply();
+    }
+}
+
+void DetachAndSpin::Start()
+{
+    NorvaEngine::Transform* own = get_transform();
+    own->SetParent(nullptr);
+    NorvaEngine::AddComponent<TimedDestroy>(get_gameObject())->delay = float(lifetime);
+    const int32_t angle = NorvaEngine::Random::Range(int32_t(0), int32_t(170));
+    own->set_localRotation(NorvaEngine::Quaternion::Euler(0.0f, 0.0f, float(angle)));
+}
+
+NorvaEngine::Vector2 CurveMath::CubicBezier(NorvaEngine::Vector2 p0, NorvaEngine::Vector2 p1, NorvaEngine::Vector2 p2, NorvaEngine::Vector2 p3, float t)
+{
+    const float u = 1.0f - t;
+    const float a = std::pow(u, 3.0f), b = 3.0f * std::pow(u, 2.0f) * t, c = 3.0f * u * std::pow(t, 2.0f), d = std::pow(t, 3.0f);
+    return NorvaEngine::Vector2{a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
+}
+
+NorvaEngine::Vector2 CurveMath::Sum(const NorvaEngine::Vector2* points, int32_t count)
+{
+    NorvaEngine::Vector2 sum{0.0f, 0.0f};
+    for (int32_t i = 0; points != nullptr && i < count; ++i)
+        sum.x += points[i].x, sum.y += points[i].y;
+    return sum;
 }
 
 // ---- world speed ------------------------------------------------------------------------

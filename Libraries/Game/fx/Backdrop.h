@@ -40,6 +40,41 @@ public:
     TRX_METHODS(Start, Flash, SetColor)
 };
 
+// Keeps its object turned to the current level's orientation.
+class OrientationApplier : public NorvaEngine::ManagedBehaviour
+{
+public:
+    bool keepApplying = false;
+
+    void Start();
+    void Apply();
+    trx::Ref<trx::IEnumerator> KeepApplying();
+
+    TRX_DECLARE_CLASS(OrientationApplier, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(keepApplying)
+    TRX_METHODS(Start, Apply)
+};
+
+// Leaves its parent where it stands, with a random tilt, for `lifetime` seconds.
+class DetachAndSpin : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t lifetime = 300;
+
+    void Start();
+
+    TRX_DECLARE_CLASS(DetachAndSpin, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(lifetime)
+    TRX_METHODS(Start)
+};
+
+struct CurveMath
+{
+    static NorvaEngine::Vector2 CubicBezier(NorvaEngine::Vector2 p0, NorvaEngine::Vector2 p1, NorvaEngine::Vector2 p2, NorvaEngine::Vector2 p3, float t);
+    static NorvaEngine::Vector2 Scale(NorvaEngine::Vector2 v, float s) { return NorvaEngine::Vector2{v.x * s, v.y * s}; }
+    static NorvaEngine::Vector2 Sum(const NorvaEngine::Vector2* points, int32_t count);
+};
+
 class WorldSpeedScaler : public NorvaEngine::ManagedBehaviour
 {
 public:

@@ -392,4 +392,38 @@ TEST_F(EffectsTest, GridAndSpiralPlacesFollowTheirSettings)
     EXPECT_NEAR(second.y, 0.75f * std::sin(0.5235988f), 1e-5f);
     EXPECT_EQ(RaisedBy([&] { grid->Update(); }).className, "System.NullReferenceException");
 }
+TEST(CurveMath, ABezierRunsFromItsFirstToItsLastPointAndSumsStartAtZero)
+{
+    const NorvaEngine::Vector2 p0{1, 2}, p1{5, 9}, p2{-4, 7}, p3{3, -6};
+    EXPECT_EQ(Game::CurveMath::CubicBezier(p0, p1, p2, p3, 0.0f).x, 1.0f);
+    EXPECT_EQ(Game::CurveMath::CubicBezier(p0, p1, p2, p3, 1.0f).y, -6.0f);
+    EXPECT_FLOAT_EQ(Game::CurveMath::CubicBezier(p0, p1, p2, p3, 0.5f).x, (1.0f + 15.0f - 12.0f + 3.0f) / 8.0f);
+    EXPECT_EQ(Game::CurveMath::Sum(nullptr, 0).x, 0.0f);
+    const NorvaEngine::Vector2 points[] = {p0, p3};
+    EXPECT_EQ(Game::CurveMath::Sum(points, 2).y, -4.0f);
+}
+
+TEST_F(EffectsTest, DebrisLeavesItsParentWithATiltBelow170DegreesAndAnEnd)
+{
+    NorvaEngine::GameObject* parent = NewGameObject("Piece");
+    NorvaEngine::GameObject* debris = NewGameObject("Debris");
+    debris->get_transform()->SetParent(parent->get_transform());
+    Game::DetachAndSpin* spin = Add<Game::DetachAndSpin>(debris);
+    const Raised raised = RaisedBy([&] {
+        spin->Start();
+        EXPECT_EQ(debris->get_transform()->get_parent(), nullptr);
+        const float angle = debris->get_transform()->get_eulerDegrees().z;
+        EXPECT_GE(angle, 0.0f);
+        EXPECT_LT(angle, 170.0f);
+        Game::TimedDestroy* end = NorvaEngine::GetComponent<Game::TimedDestroy>(debris);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->delay, 300.0f);
+        Game::LevelOrientation::levelRotation = Game::Euler{0, 0, 90};
+        Game::OrientationApplier* turn = Add<Game::OrientationApplier>(parent);
+        turn->Apply();
+        EXPECT_NEAR(parent->get_transform()->get_eulerDegrees().z, 90.0f, 1e-3f);
+        Game::LevelOrientation::levelRotation = Game::Euler{0, 0, -90};
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
 } // namespace
