@@ -1,7 +1,5 @@
 #include "Libraries/Game/fx/Backdrop.h"
 
-#include <cmath>
-
 #include "Libraries/Game/GameLiterals.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/PlayHelpers.h"
@@ -157,7 +155,7 @@ void DetachAndSpin::Start()
 NorvaEngine::Vector2 CurveMath::CubicBezier(NorvaEngine::Vector2 p0, NorvaEngine::Vector2 p1, NorvaEngine::Vector2 p2, NorvaEngine::Vector2 p3, float t)
 {
     const float u = 1.0f - t;
-    const float a = std::pow(u, 3.0f), b = 3.0f * std::pow(u, 2.0f) * t, c = 3.0f * u * std::pow(t, 2.0f), d = std::pow(t, 3.0f);
+    const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
     return NorvaEngine::Vector2{a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
 }
 
