@@ -9,6 +9,8 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Input.h"
+#include "Libraries/NorvaEngine/Sprite.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -150,6 +152,50 @@ void DetachAndSpin::Start()
     NorvaEngine::AddComponent<TimedDestroy>(get_gameObject())->delay = float(lifetime);
     const int32_t angle = NorvaEngine::Random::Range(int32_t(0), int32_t(170));
     own->set_localRotation(NorvaEngine::Quaternion::Euler(0.0f, 0.0f, float(angle)));
+}
+
+void TiltParallax::Start()
+{
+    basePosition = MainCamera()->get_transform()->get_position();
+}
+
+void TiltParallax::Update()
+{
+    const NorvaEngine::Vector3 tilt = NorvaEngine::Input::get_acceleration();
+    const NorvaEngine::Vector3 target{basePosition.x + 12.0f * tilt.x, basePosition.y + tilt.y, basePosition.z};
+    NorvaEngine::Transform* camera = MainCamera()->get_transform();
+    camera->set_position(NorvaEngine::Vector3::Lerp(camera->get_position(), target, NorvaEngine::Time::get_deltaTime() * 0.96f));
+}
+
+void RandomStepRotation::Start()
+{
+    // A step below one degree has no whole number of steps in a turn (a
+    // step of 0 would divide by zero): the object keeps its rotation.
+    if (stepDegrees < 1)
+        return;
+    const int32_t k = NorvaEngine::Random::Range(int32_t(1), 360 / stepDegrees);
+    get_transform()->Rotate(NorvaEngine::Vector3{0.0f, 0.0f, float(k * stepDegrees)}, NorvaEngine::Transform::kSpaceSelf);
+}
+
+void RandomSortingOrder::Start()
+{
+    Required(NorvaEngine::GetComponent<NorvaEngine::SpriteRenderer>(this))->set_sortingOrder(NorvaEngine::Random::Range(int32_t(1), int32_t(999)));
+}
+
+void TimedSelfDestroy::Start()
+{
+    startTime = NorvaEngine::Time::get_time();
+}
+
+void TimedSelfDestroy::DestroyIfOlder(float seconds)
+{
+    if (NorvaEngine::Time::get_time() > startTime + seconds)
+        DestroySelf();
+}
+
+void TimedSelfDestroy::DestroySelf()
+{
+    NorvaEngine::Object::Destroy(get_gameObject());
 }
 
 NorvaEngine::Vector2 CurveMath::CubicBezier(NorvaEngine::Vector2 p0, NorvaEngine::Vector2 p1, NorvaEngine::Vector2 p2, NorvaEngine::Vector2 p3, float t)

@@ -426,4 +426,34 @@ TEST_F(EffectsTest, DebrisLeavesItsParentWithATiltBelow170DegreesAndAnEnd)
     });
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
 }
+TEST_F(EffectsTest, StepRotationsTurnByAWholeNonZeroNumberOfStepsAndOldObjectsGo)
+{
+    const Raised raised = RaisedBy([&] {
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            NorvaEngine::GameObject* owner = NewGameObject("Turned");
+            Game::RandomStepRotation* turn = Add<Game::RandomStepRotation>(owner);
+            turn->stepDegrees = 120;
+            turn->Start();
+            const int32_t angle = int32_t(std::lround(owner->get_transform()->get_eulerDegrees().z));
+            EXPECT_TRUE(angle == 120 || angle == 240) << angle;
+        }
+        NorvaEngine::GameObject* still = NewGameObject("Still");
+        Game::RandomStepRotation* none = Add<Game::RandomStepRotation>(still);
+        none->stepDegrees = 0;
+        none->Start();
+        EXPECT_EQ(still->get_transform()->get_eulerDegrees().z, 0.0f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    NorvaEngine::GameObject* old = NewGameObject("Old");
+    Game::TimedSelfDestroy* timer = Add<Game::TimedSelfDestroy>(old);
+    timer->Start();
+    timer->DestroyIfOlder(2.0f);
+    RunDelayedCalls();
+    EXPECT_TRUE(NorvaEngine::Object::op_Implicit(old));
+    timer->startTime -= 3.0f;
+    timer->DestroyIfOlder(2.0f);
+    RunDelayedCalls();
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(old));
+}
 } // namespace
