@@ -451,6 +451,8 @@ def play_scene():
     f.node('ChargeFrame', position=v3(20, 0, 0), components=[('Game.ChargeFrame', {})])
     f.node('Course', tag=20000, components=[('Game.LevelBuilder', {})])
     f.node(L['kBurstWatcherName'], components=[('Game.BurstWatcher', {}), ('Game.PlayStatsStore', {})])
+    # The round plays the first music set; one started before it plays on.
+    f.node('Music', components=[('Game.MusicSetSwitch', {'musicSet': 0})])
     piece(f, 'FirstPiece')
     # The countdown removes its object when it is done: the recovery time
     # lives apart from it.
