@@ -212,6 +212,7 @@ inline constexpr const char* kMusicSet1Suffix = " (set 1)";
 inline constexpr const char* kMusicPlaylistRoutine = "MusicPlaylist";
 inline constexpr const char* kRoundMusicName = "RoundMusic";
 inline constexpr const char* kRoundPlaylistRoutine = "Playlist";
+inline constexpr const char* kMenuPlaylistRoutine = "MenuPlaylist";
 inline constexpr const char* kBlinkRoutine = "Blink";
 inline constexpr const char* kColorCyclerName = "BackgroundColorCycler";
 

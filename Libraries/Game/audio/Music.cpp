@@ -235,6 +235,57 @@ trx::Ref<trx::IEnumerator> SoundController::MusicPlaylist()
     }
 }
 
+// ---- menu music and one-shot sounds ------------------------------------------------------
+
+void MenuMusicPlayer::Start()
+{
+    trx::Array<SoundController*>* controllers = NorvaEngine::FindObjectsOfType<SoundController>();
+    if (!RunModel([] { return OptionFlags::Get(GameOption::Music); }) || (controllers != nullptr && controllers->Length() > 1))
+    {
+        NorvaEngine::Object::DestroyImmediate(this);
+        return;
+    }
+    source = NorvaEngine::AddComponent<NorvaEngine::AudioSource>(get_gameObject());
+    Required(source)->set_volume(0.8f);
+    clips = LoadClips(L::kMenuMusicPrefix, 4);
+    StartCoroutineNamed(trx::String::FromUtf8(L::kMenuPlaylistRoutine));
+}
+
+trx::Ref<trx::IEnumerator> MenuMusicPlayer::MenuPlaylist()
+{
+    co_yield Play::Seconds(1.0f);
+    const int32_t count = clips != nullptr ? clips->Count() : 0;
+    if (count == 0)
+    {
+        NorvaEngine::Debug::LogError(trx::String::FromUtf8("The menu music has no clips to play"));
+        co_return;
+    }
+    // The last clip is never the first.
+    for (int32_t playCount = NorvaEngine::Random::Range(int32_t(0), count - 1);; ++playCount)
+    {
+        NorvaEngine::AudioClip* clip = Required(clips->get_Item(playCount % count));
+        source->set_clip(clip);
+        source->set_priority(210);
+        source->Play();
+        for (float elapsed = 0.0f; clip->get_length() >= elapsed;)
+        {
+            co_yield nullptr;
+            elapsed += MusicSeconds(NorvaEngine::Time::get_deltaTime(), NorvaEngine::Time::get_timeScale());
+        }
+    }
+}
+
+void DelayedSound::Start()
+{
+    StartCoroutine(PlayLater().Get());
+}
+
+trx::Ref<trx::IEnumerator> DelayedSound::PlayLater()
+{
+    co_yield Play::Seconds(delay);
+    Required(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(this))->Play();
+}
+
 // ---- round music ----------------------------------------------------------------------
 
 void MusicPlayer::Create()

@@ -76,6 +76,37 @@ public:
     TRX_METHODS(Awake, Playlist)
 };
 
+// The menu's four-track playlist, when the music option is on and no
+// background controller plays.
+class MenuMusicPlayer : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::AudioSource* source = nullptr;
+    trx::List<NorvaEngine::AudioClip*>* clips = nullptr;
+    float level = 1.0f;
+
+    void Start();
+    trx::Ref<trx::IEnumerator> MenuPlaylist();
+
+    TRX_DECLARE_CLASS(MenuMusicPlayer, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(source, clips, level)
+    TRX_METHODS(Start, MenuPlaylist)
+};
+
+// Plays its object's audio source once, a while after it starts.
+class DelayedSound : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float delay = 0.5f;
+
+    void Start();
+    trx::Ref<trx::IEnumerator> PlayLater();
+
+    TRX_DECLARE_CLASS(DelayedSound, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(delay)
+    TRX_METHODS(Start)
+};
+
 // Seconds of the clip's own time that passed this frame: none while the
 // game is paused (time scale 0), where the frame time over the scale has
 // no value.

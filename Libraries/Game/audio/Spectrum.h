@@ -7,14 +7,10 @@
 
 #include "Libraries/Game/GameImage.h"
 #include "Libraries/NorvaEngine/Audio.h"
+#include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/EngineObjects.h"
 #include "Libraries/NorvaEngine/MathTypes.h"
 #include "Libraries/NorvaEngine/ScriptEvent.h"
-
-namespace NorvaEngine
-{
-class Camera;
-}
 
 namespace Game
 {

@@ -1,6 +1,7 @@
 #include "Libraries/Game/fx/Backdrop.h"
 
 #include "Libraries/Game/GameLiterals.h"
+#include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameSession.h"
@@ -8,6 +9,8 @@
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/Camera.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
+#include "Libraries/NorvaEngine/Input.h"
+#include "Libraries/NorvaEngine/Sprite.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
 #include "Platform/Trevix/Exception.h"
 #include "Platform/Trevix/String.h"
@@ -116,6 +119,98 @@ trx::Ref<trx::IEnumerator> BackgroundFlasher::FlashRoutine()
     cycler->FadeTo(color, d);
     co_yield Seconds(d);
     cycler->FadeTo(color, 2.0f);
+}
+
+// ---- orientation, detached debris and curves -------------------------------------------
+
+void OrientationApplier::Start()
+{
+    Apply();
+    if (keepApplying)
+        StartCoroutine(KeepApplying().Get());
+}
+
+void OrientationApplier::Apply()
+{
+    const Euler angles = LevelOrientation::levelRotation;
+    get_transform()->set_localEulerDegrees(NorvaEngine::Vector3{angles.x, angles.y, angles.z});
+}
+
+trx::Ref<trx::IEnumerator> OrientationApplier::KeepApplying()
+{
+    for (;;)
+    {
+        co_yield nullptr;
+        Apply();
+    }
+}
+
+void DetachAndSpin::Start()
+{
+    NorvaEngine::Transform* own = get_transform();
+    own->SetParent(nullptr);
+    NorvaEngine::AddComponent<TimedDestroy>(get_gameObject())->delay = float(lifetime);
+    const int32_t angle = NorvaEngine::Random::Range(int32_t(0), int32_t(170));
+    own->set_localRotation(NorvaEngine::Quaternion::Euler(0.0f, 0.0f, float(angle)));
+}
+
+void TiltParallax::Start()
+{
+    basePosition = MainCamera()->get_transform()->get_position();
+}
+
+void TiltParallax::Update()
+{
+    const NorvaEngine::Vector3 tilt = NorvaEngine::Input::get_acceleration();
+    const NorvaEngine::Vector3 target{basePosition.x + 12.0f * tilt.x, basePosition.y + tilt.y, basePosition.z};
+    NorvaEngine::Transform* camera = MainCamera()->get_transform();
+    camera->set_position(NorvaEngine::Vector3::Lerp(camera->get_position(), target, NorvaEngine::Time::get_deltaTime() * 0.96f));
+}
+
+void RandomStepRotation::Start()
+{
+    // A step below one degree has no whole number of steps in a turn (a
+    // step of 0 would divide by zero): the object keeps its rotation.
+    if (stepDegrees < 1)
+        return;
+    const int32_t k = NorvaEngine::Random::Range(int32_t(1), 360 / stepDegrees);
+    get_transform()->Rotate(NorvaEngine::Vector3{0.0f, 0.0f, float(k * stepDegrees)}, NorvaEngine::Transform::kSpaceSelf);
+}
+
+void RandomSortingOrder::Start()
+{
+    Required(NorvaEngine::GetComponent<NorvaEngine::SpriteRenderer>(this))->set_sortingOrder(NorvaEngine::Random::Range(int32_t(1), int32_t(999)));
+}
+
+void TimedSelfDestroy::Start()
+{
+    startTime = NorvaEngine::Time::get_time();
+}
+
+void TimedSelfDestroy::DestroyIfOlder(float seconds)
+{
+    if (NorvaEngine::Time::get_time() > startTime + seconds)
+        DestroySelf();
+}
+
+void TimedSelfDestroy::DestroySelf()
+{
+    NorvaEngine::Object::Destroy(get_gameObject());
+}
+
+NorvaEngine::Vector2 CurveMath::CubicBezier(NorvaEngine::Vector2 p0, NorvaEngine::Vector2 p1, NorvaEngine::Vector2 p2, NorvaEngine::Vector2 p3, float t)
+{
+    const float u = 1.0f - t;
+    const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+    return NorvaEngine::Vector2{a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
+}
+
+NorvaEngine::Vector2 CurveMath::Sum(const NorvaEngine::Vector2* points, int32_t count)
+{
+    NorvaEngine::Vector2 sum{0.0f, 0.0f};
+    for (int32_t i = 0; points != nullptr && i < count; ++i)
+        sum.x += points[i].x, sum.y += points[i].y;
+    return sum;
 }
 
 // ---- world speed ------------------------------------------------------------------------

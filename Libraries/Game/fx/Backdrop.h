@@ -40,6 +40,90 @@ public:
     TRX_METHODS(Start, Flash, SetColor)
 };
 
+// Keeps its object turned to the current level's orientation.
+class OrientationApplier : public NorvaEngine::ManagedBehaviour
+{
+public:
+    bool keepApplying = false;
+
+    void Start();
+    void Apply();
+    trx::Ref<trx::IEnumerator> KeepApplying();
+
+    TRX_DECLARE_CLASS(OrientationApplier, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(keepApplying)
+    TRX_METHODS(Start, Apply)
+};
+
+// Leaves its parent where it stands, with a random tilt, for `lifetime` seconds.
+class DetachAndSpin : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t lifetime = 300;
+
+    void Start();
+
+    TRX_DECLARE_CLASS(DetachAndSpin, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(lifetime)
+    TRX_METHODS(Start)
+};
+
+// The main camera drifts with the device's tilt, sideways twelve times as far.
+class TiltParallax : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::Vector3 basePosition{0.0f, 0.0f, 0.0f};
+
+    void Start();
+    void Update();
+
+    TRX_DECLARE_CLASS(TiltParallax, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(basePosition)
+    TRX_METHODS(Start, Update)
+};
+
+class RandomStepRotation : public NorvaEngine::ManagedBehaviour
+{
+public:
+    int32_t stepDegrees = 90;
+
+    void Start();
+
+    TRX_DECLARE_CLASS(RandomStepRotation, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(stepDegrees)
+    TRX_METHODS(Start)
+};
+
+class RandomSortingOrder : public NorvaEngine::ManagedBehaviour
+{
+public:
+    void Start();
+
+    TRX_DECLARE_CLASS(RandomSortingOrder, NorvaEngine::ManagedBehaviour)
+    TRX_METHODS(Start)
+};
+
+class TimedSelfDestroy : public NorvaEngine::ManagedBehaviour
+{
+public:
+    float startTime = 0.0f;
+
+    void Start();
+    void DestroyIfOlder(float seconds);
+    void DestroySelf();
+
+    TRX_DECLARE_CLASS(TimedSelfDestroy, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(startTime)
+    TRX_METHODS(Start, DestroyIfOlder, DestroySelf)
+};
+
+struct CurveMath
+{
+    static NorvaEngine::Vector2 CubicBezier(NorvaEngine::Vector2 p0, NorvaEngine::Vector2 p1, NorvaEngine::Vector2 p2, NorvaEngine::Vector2 p3, float t);
+    static NorvaEngine::Vector2 Scale(NorvaEngine::Vector2 v, float s) { return NorvaEngine::Vector2{v.x * s, v.y * s}; }
+    static NorvaEngine::Vector2 Sum(const NorvaEngine::Vector2* points, int32_t count);
+};
+
 class WorldSpeedScaler : public NorvaEngine::ManagedBehaviour
 {
 public:

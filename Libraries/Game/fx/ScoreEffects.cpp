@@ -57,6 +57,11 @@ trx::Ref<trx::IEnumerator> TimedDestroy::DestroyLater()
     NorvaEngine::Object::Destroy(get_gameObject());
 }
 
+void Spinner::Update()
+{
+    Required(target)->Rotate(NorvaEngine::Vector3{0.0f, 0.0f, 2.9f * NorvaEngine::Time::get_deltaTime()}, NorvaEngine::Transform::kSpaceSelf);
+}
+
 // ---- toasts -----------------------------------------------------------------------------
 
 std::string ToastSpawner::FreeSlot()

@@ -39,6 +39,20 @@ public:
     TRX_METHODS(Start)
 };
 
+// Turns its object slowly about its own z axis, 2.9 degrees a second.
+class Spinner : public NorvaEngine::ManagedBehaviour
+{
+public:
+    NorvaEngine::Transform* target = nullptr;
+
+    void Start() { target = get_transform(); }
+    void Update();
+
+    TRX_DECLARE_CLASS(Spinner, NorvaEngine::ManagedBehaviour)
+    TRX_FIELDS(target)
+    TRX_METHODS(Start, Update)
+};
+
 // A toast's slot 0, 1 or 2 on the screen; the spawner fills the lowest free one.
 class ToastSlot : public NorvaEngine::ManagedBehaviour
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Libraries/Game/course/CourseBehaviours.h"
+#include "Libraries/Game/fx/Backdrop.h"
 #include "Libraries/Game/play/PlayHelpers.h"
 #include "Libraries/Game/player/PlayerBody.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -362,9 +363,8 @@ trx::Ref<trx::IEnumerator> CameraFollow::FramingRoutine()
             const Vector3 at = Required(link)->get_transform()->get_position();
             a[i] = Vector2{at.x, at.y};
         }
-        const float t = progress, u = 1.0f - t;
-        const float x = u * u * u * a[0].x + 3 * u * u * t * a[1].x + 3 * u * t * t * a[2].x + t * t * t * a[3].x;
-        const float y = u * u * u * a[0].y + 3 * u * u * t * a[1].y + 3 * u * t * t * a[2].y + t * t * t * a[3].y;
+        const Vector2 point = CurveMath::CubicBezier(a[0], a[1], a[2], a[3], progress);
+        const float x = point.x, y = point.y;
         blend = std::min(1.0f, blend + 0.1f * DeltaTime());
         const float z = holder->get_position().z;
         holder->set_position(Vector3::Lerp(Vector3{aim.x, aim.y, z}, Vector3{x, y, z}, blend));

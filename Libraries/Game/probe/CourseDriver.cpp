@@ -16,7 +16,9 @@
 // the craft at frame F and -playHazard F runs it ahead from frame F until it
 // can be put on a hazard, and -playCoin F likewise until it can be put on
 // a coin. -musicSet N switches the background music to set N first, as a
-// menu scene would.
+// menu scene would, and -musicSwitch N to set N once the play scene is up.
+// -playItems F puts the craft on a kind-0 item every 5 frames from frame
+// F, three times (running ahead while there is none).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -106,6 +108,8 @@ public:
         m_Stun = Argument(arguments, "-playStun", 0);
         m_Hazard = Argument(arguments, "-playHazard", 0);
         m_Coin = Argument(arguments, "-playCoin", 0);
+        m_MusicSwitch = Argument(arguments, "-musicSwitch", -1);
+        m_Items = Argument(arguments, "-playItems", 0);
         if (const int32_t set = Argument(arguments, "-musicSet", -1); set >= 0)
             SoundController::SwitchMusicSet(set);
         g_Stretches.clear();
@@ -145,6 +149,8 @@ public:
             m_Most = alive;
         if (m_Frames == 2)
             ReportStartPiece(pieces);
+        if (m_Frames == 1 && m_MusicSwitch >= 0)
+            SoundController::SwitchMusicSet(m_MusicSwitch);
         if (m_Advance > 0 && m_Frames % m_Advance == 0 && m_Frames <= m_Stop)
             AdvanceCraft();
         if (m_Frames == m_Report)
@@ -158,6 +164,8 @@ public:
             MoveCraftOntoHazard();
         if (m_Coin > 0 && m_Frames >= m_Coin && !m_OnCoin)
             MoveCraftOntoCoin();
+        if (m_Items > 0 && m_Frames >= m_Items && m_ItemsTaken < 3 && (m_Frames - m_Items) % 5 == 0)
+            MoveCraftOntoItem();
         if (m_Finish > 0 && m_Frames >= m_Finish && !m_Finished)
             MoveCraftToFinish();
         g_UpdateTime = std::chrono::steady_clock::now();
@@ -230,6 +238,23 @@ private:
         Say("Craft at frame " + std::to_string(m_Frames) + ": (" + Fixed(at.x) + ", " + Fixed(at.y) + ") heading " +
             Fixed(transform->get_eulerDegrees().z) + " speed " + Fixed(craft->GetSpeed()) + " state " + std::to_string(craft->state) + " charge " +
             Fixed(craft->charge) + " score " + std::to_string(ScoreKeeper::Instance()->score));
+    }
+
+    void MoveCraftOntoItem()
+    {
+        PlayerBody* craft = NorvaEngine::FindObjectOfType<PlayerBody>();
+        trx::Array<Collectible*>* items = NorvaEngine::FindObjectsOfType<Collectible>();
+        if (!Alive(craft))
+            return;
+        for (int32_t i = 0; items != nullptr && i < items->Length(); ++i)
+            if ((*items)[i]->kind == 0)
+            {
+                ++m_ItemsTaken;
+                craft->get_transform()->set_position((*items)[i]->get_transform()->get_position());
+                Say("Course driver: the craft is put on an item of kind 0");
+                return;
+            }
+        AdvanceCraft();
     }
 
     void MoveCraftOntoCoin()
@@ -312,6 +337,9 @@ private:
     bool m_OnHazard = false;
     int32_t m_Coin = 0;
     bool m_OnCoin = false;
+    int32_t m_MusicSwitch = -1;
+    int32_t m_Items = 0;
+    int32_t m_ItemsTaken = 0;
 
     TRX_DECLARE_CLASS(CourseDriver, NorvaEngine::ManagedBehaviour)
     TRX_METHODS(Awake, Start, Update, LateUpdate)

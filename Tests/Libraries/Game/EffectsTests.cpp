@@ -3,6 +3,7 @@
 // zones, the music's clock while paused, and the switches' indicators.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Libraries/Game/audio/Music.h"
 #include "Libraries/Game/audio/Spectrum.h"
 #include "Libraries/Game/fx/Backdrop.h"
+#include "Libraries/Game/fx/Groups.h"
 #include "Libraries/Game/fx/BlinkTint.h"
 #include "Libraries/Game/fx/ScoreEffects.h"
 #include "Libraries/Game/play/ControlPad.h"
@@ -18,6 +20,7 @@
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
 #include "Libraries/Game/session/GameSession.h"
+#include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/NorvaEngine/Application.h"
 #include "Libraries/NorvaEngine/GenericMethods.h"
 #include "Libraries/NorvaEngine/Physics2D.h"
@@ -316,5 +319,141 @@ TEST_F(EffectsTest, EffectorsScaleByTheWorldsSpeedAndAnObjectWithoutOneRaises)
     EXPECT_EQ(raised.className, "(nothing)") << raised.message;
     Game::WorldSpeedScaler* bare = Add<Game::WorldSpeedScaler>(NewGameObject("Bare"));
     EXPECT_EQ(RaisedBy([&] { bare->Apply(); }).className, "NorvaEngine.NorvaException");
+}
+TEST_F(EffectsTest, WithTheMusicOptionOffTheMenuMusicAddsNoSourceAndLeaves)
+{
+    NorvaEngine::GameObject* owner = NewGameObject("MenuMusic");
+    Game::MenuMusicPlayer* player = Add<Game::MenuMusicPlayer>(owner);
+    const Raised raised = RaisedBy([&] {
+        Game::OptionFlags::Set(Game::GameOption::Music, false);
+        player->Start();
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    EXPECT_EQ(NorvaEngine::GetComponent<NorvaEngine::AudioSource>(owner), nullptr);
+    EXPECT_EQ(NorvaEngine::GetComponent<Game::MenuMusicPlayer>(owner), nullptr);
+}
+TEST_F(EffectsTest, AGroupUsesItsTemplatesInTurnAndFeedsThemValuesAlongItsCurve)
+{
+    std::vector<NorvaEngine::Component*> templates;
+    for (const char* name : {"T0", "T1", "T2"})
+        templates.push_back(Add<Game::ValueEventRelay>(NewGameObject(name)));
+    Game::GroupSpawner* spawner = Add<Game::GroupSpawner>(NewGameObject("Group"));
+    const Raised raised = RaisedBy([&] {
+        spawner->prefabs = trx::Array<NorvaEngine::Component*>::New(3);
+        for (int32_t i = 0; i < 3; ++i)
+            (*spawner->prefabs)[i] = templates[size_t(i)];
+        std::string order;
+        for (int32_t i = 0; i < 6; ++i)
+            order += trx::ToUtf8(spawner->PickTemplate()->get_name());
+        EXPECT_EQ(order, "T0T1T2T0T1T2");
+        spawner->count = 5;
+        spawner->Spawn();
+        ASSERT_EQ(spawner->SpawnedCount(), 5);
+        EXPECT_EQ((*spawner->spawned)[4]->get_transform()->get_parent(), spawner->get_transform());
+        // A curve rising from 0 to 1 over five objects, applied with 2.
+        auto* keys = trx::Array<NorvaEngine::Keyframe>::New(2);
+        (*keys)[0] = NorvaEngine::Keyframe::Make(0.0f, 0.0f, 1.0f, 1.0f);
+        (*keys)[1] = NorvaEngine::Keyframe::Make(1.0f, 1.0f, 1.0f, 1.0f);
+        spawner->curve = trx::New<NorvaEngine::AnimationCurve>();
+        spawner->curve->Construct(keys);
+        std::vector<float> heard;
+        for (int32_t i = 0; i < 5; ++i)
+            heard.push_back(spawner->curve->Evaluate(float(i) / 5.0f) * 2.0f);
+        EXPECT_NEAR(heard[1], 0.4f, 1e-5f);
+        EXPECT_NEAR(heard[4], 1.6f, 1e-5f);
+        spawner->Apply(2.0f);
+        spawner->curve->Finalize();
+        spawner->Clear();
+        EXPECT_EQ(spawner->SpawnedCount(), 0);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+
+TEST_F(EffectsTest, GridAndSpiralPlacesFollowTheirSettings)
+{
+    Game::GridArranger* grid = Add<Game::GridArranger>(NewGameObject("Grid"));
+    Game::RingArranger* ring = Add<Game::RingArranger>(NewGameObject("Ring"));
+    // i -> place among 6 with the defaults: columns of three stacked upwards.
+    EXPECT_EQ(grid->PlaceOf(0, 6).x, -1.0f);
+    EXPECT_EQ(grid->PlaceOf(0, 6).y, -1.0f);
+    EXPECT_EQ(grid->PlaceOf(2, 6).y, 1.0f);
+    EXPECT_EQ(grid->PlaceOf(3, 6).x, 0.0f);
+    grid->transposeLevel = 0.4f;
+    EXPECT_EQ(grid->PlaceOf(2, 6).x, 1.0f);
+    // The square switch takes the rounded root of the count from a level of 0.5.
+    grid->square = true;
+    grid->squareLevel = 0.4f;
+    EXPECT_EQ(grid->PlaceOf(3, 16).x, -1.0f);
+    grid->squareLevel = 0.5f;
+    EXPECT_EQ(grid->PlaceOf(3, 16).x, 1.5f);
+    const NorvaEngine::Vector3 first = ring->PlaceOf(0, 4), second = ring->PlaceOf(1, 4);
+    EXPECT_FLOAT_EQ(first.x, 1.0f);
+    EXPECT_NEAR(second.x, 0.75f * std::cos(0.5235988f), 1e-5f);
+    EXPECT_NEAR(second.y, 0.75f * std::sin(0.5235988f), 1e-5f);
+    EXPECT_EQ(RaisedBy([&] { grid->Update(); }).className, "System.NullReferenceException");
+}
+TEST(CurveMath, ABezierRunsFromItsFirstToItsLastPointAndSumsStartAtZero)
+{
+    const NorvaEngine::Vector2 p0{1, 2}, p1{5, 9}, p2{-4, 7}, p3{3, -6};
+    EXPECT_EQ(Game::CurveMath::CubicBezier(p0, p1, p2, p3, 0.0f).x, 1.0f);
+    EXPECT_EQ(Game::CurveMath::CubicBezier(p0, p1, p2, p3, 1.0f).y, -6.0f);
+    EXPECT_FLOAT_EQ(Game::CurveMath::CubicBezier(p0, p1, p2, p3, 0.5f).x, (1.0f + 15.0f - 12.0f + 3.0f) / 8.0f);
+    EXPECT_EQ(Game::CurveMath::Sum(nullptr, 0).x, 0.0f);
+    const NorvaEngine::Vector2 points[] = {p0, p3};
+    EXPECT_EQ(Game::CurveMath::Sum(points, 2).y, -4.0f);
+}
+
+TEST_F(EffectsTest, DebrisLeavesItsParentWithATiltBelow170DegreesAndAnEnd)
+{
+    NorvaEngine::GameObject* parent = NewGameObject("Piece");
+    NorvaEngine::GameObject* debris = NewGameObject("Debris");
+    debris->get_transform()->SetParent(parent->get_transform());
+    Game::DetachAndSpin* spin = Add<Game::DetachAndSpin>(debris);
+    const Raised raised = RaisedBy([&] {
+        spin->Start();
+        EXPECT_EQ(debris->get_transform()->get_parent(), nullptr);
+        const float angle = debris->get_transform()->get_eulerDegrees().z;
+        EXPECT_GE(angle, 0.0f);
+        EXPECT_LT(angle, 170.0f);
+        Game::TimedDestroy* end = NorvaEngine::GetComponent<Game::TimedDestroy>(debris);
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->delay, 300.0f);
+        Game::LevelOrientation::levelRotation = Game::Euler{0, 0, 90};
+        Game::OrientationApplier* turn = Add<Game::OrientationApplier>(parent);
+        turn->Apply();
+        EXPECT_NEAR(parent->get_transform()->get_eulerDegrees().z, 90.0f, 1e-3f);
+        Game::LevelOrientation::levelRotation = Game::Euler{0, 0, -90};
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+}
+TEST_F(EffectsTest, StepRotationsTurnByAWholeNonZeroNumberOfStepsAndOldObjectsGo)
+{
+    const Raised raised = RaisedBy([&] {
+        for (int32_t i = 0; i < 8; ++i)
+        {
+            NorvaEngine::GameObject* owner = NewGameObject("Turned");
+            Game::RandomStepRotation* turn = Add<Game::RandomStepRotation>(owner);
+            turn->stepDegrees = 120;
+            turn->Start();
+            const int32_t angle = int32_t(std::lround(owner->get_transform()->get_eulerDegrees().z));
+            EXPECT_TRUE(angle == 120 || angle == 240) << angle;
+        }
+        NorvaEngine::GameObject* still = NewGameObject("Still");
+        Game::RandomStepRotation* none = Add<Game::RandomStepRotation>(still);
+        none->stepDegrees = 0;
+        none->Start();
+        EXPECT_EQ(still->get_transform()->get_eulerDegrees().z, 0.0f);
+    });
+    EXPECT_EQ(raised.className, "(nothing)") << raised.message;
+    NorvaEngine::GameObject* old = NewGameObject("Old");
+    Game::TimedSelfDestroy* timer = Add<Game::TimedSelfDestroy>(old);
+    timer->Start();
+    timer->DestroyIfOlder(2.0f);
+    RunDelayedCalls();
+    EXPECT_TRUE(NorvaEngine::Object::op_Implicit(old));
+    timer->startTime -= 3.0f;
+    timer->DestroyIfOlder(2.0f);
+    RunDelayedCalls();
+    EXPECT_FALSE(NorvaEngine::Object::op_Implicit(old));
 }
 } // namespace
