@@ -227,6 +227,10 @@ def menu_scene(probe=False):
     f.script("Menu", "Game.MainMenuController")
     f.node("Sparkle")
     f.script("Sparkle", "Game.TouchSparkle")
+    # The menu plays the first music set; the play scene's switch to the
+    # same set keeps it playing on.
+    f.node("Music")
+    f.script("Music", "Game.MusicSetSwitch", {"musicSet": 0})
     return f
 
 
