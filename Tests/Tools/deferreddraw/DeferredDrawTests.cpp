@@ -657,7 +657,8 @@ INSTANTIATE_TEST_SUITE_P(SpotPointAndBoth, DeferredLocalLightShadows,
 
 // With the tier's cascaded maps the deferred directional light reads the
 // screen-space mask its two cascades were resolved into from the depth
-// copy, as the forward base pass reads the forward camera's.
+// copy, as the forward base pass reads the forward camera's; first with
+// the deferred camera rendering alone, then beside the forward one.
 TEST_F(LitMeshDeferredDraw, TheMainLightsResolvedCascadesShadowAlikeOnBothPaths)
 {
     ASSERT_NO_FATAL_FAILURE(BuildAndLoad("shadow-cube-deferred"));
@@ -665,17 +666,25 @@ TEST_F(LitMeshDeferredDraw, TheMainLightsResolvedCascadesShadowAlikeOnBothPaths)
     QualitySetting& level = m_Quality->GetLevels()[size_t(m_Quality->GetCurrentIndex())];
     level.shadowCascades = 2;
     ASSERT_NO_FATAL_FAILURE(AddDirectionalLight(Vector3f(1.0f, -1.0f, 0.0f), 1.0f, 1));
-    const DeferredShadingStats stats = RenderFrameWithStats();
-    EXPECT_EQ(stats.shadowedLights, 1u);
-    EXPECT_LE(DifferingPixels(), 2);
-    for (int half : {0, kWidth / 2})
-    {
+    const auto expectShadow = [&](int half) {
         const int lit = Pixel(half + 2, 8)[0];
         EXPECT_GT(lit, 150) << half;
         for (int x = 10; x <= 12; ++x)
             for (int y = 7; y <= 8; ++y)
                 EXPECT_LT(Pixel(half + x, y)[0], lit / 4) << "column " << half + x << " row " << y;
-    }
+        EXPECT_NEAR(Pixel(half + 8, 8)[0], lit, 3) << half;
+    };
+    m_Forward->SetEnabled(false);
+    const DeferredShadingStats alone = RenderFrameWithStats();
+    EXPECT_EQ(alone.shadowedLights, 1u);
+    expectShadow(kWidth / 2);
+
+    m_Forward->SetEnabled(true);
+    const DeferredShadingStats stats = RenderFrameWithStats();
+    EXPECT_EQ(stats.shadowedLights, 1u);
+    EXPECT_LE(DifferingPixels(), 2);
+    for (int half : {0, kWidth / 2})
+        expectShadow(half);
 }
 
 // A spot light two units before the wall, its volume between the camera's
