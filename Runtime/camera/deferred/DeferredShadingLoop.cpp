@@ -608,8 +608,11 @@ bool RenderLocalLightShadow(DeferredLoopState& state, const ActiveLight& light)
     if (AddAdditionalForwardShadow(state.shadows, light) == nullptr)
         return false;
     {
-        // The map's views and projections stay with the map.
-        DeviceMatricesScope matrices(GetGfxDevice());
+        // The map's views and projections stay with the map, and its
+        // casters draw without the light passes' stencil test.
+        GfxDevice& device = GetGfxDevice();
+        DeviceMatricesScope matrices(device);
+        device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
         RenderAdditionalForwardShadows(context, state.shadows);
     }
     BindLightingTarget(state);
@@ -1090,6 +1093,7 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     // tier's cascaded maps it is resolved into a screen-space mask from it.
     {
         DeviceMatricesScope matrices(device);
+        device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
         state.shadowed = RenderForwardShadows(context, state.nodes.data(), uint32_t(state.nodes.size()), state.shadows);
     }
     SetBuiltinVector("norva_LightmapFade", fade);
