@@ -254,6 +254,19 @@ protected:
         return differing;
     }
 
+    // Content/shadow-cube-deferred lit by the main light shining down along
+    // +x: the half starting at the column shows the cube's shadow beyond it
+    // in +x, the floor before it lit.
+    void ExpectMainLightShadow(int half)
+    {
+        const int lit = Pixel(half + 2, 8)[0];
+        EXPECT_GT(lit, 150) << half;
+        for (int x = 10; x <= 12; ++x)
+            for (int y = 7; y <= 8; ++y)
+                EXPECT_LT(Pixel(half + x, y)[0], lit / 4) << "column " << half + x << " row " << y;
+        EXPECT_NEAR(Pixel(half + 8, 8)[0], lit, 3) << half;
+    }
+
     // The red of every pixel of the target.
     std::vector<int> Reds()
     {
@@ -575,20 +588,9 @@ TEST_F(LitMeshDeferredDraw, TheMainLightsShadowFallsAlikeOnBothPaths)
     // The shadow's edge may fall a pixel apart: the deferred light finds
     // the floor's position again from the depth buffer, the forward pass
     // has it exactly, and the map is compared without a bias.
-    int differing = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth / 2; ++x)
-            differing += std::abs(int(Pixel(x, y)[0]) - int(Pixel(x + kWidth / 2, y)[0])) > 3 ? 1 : 0;
-    EXPECT_LE(differing, 2);
+    EXPECT_LE(DifferingPixels(), 2);
     for (int half : {0, kWidth / 2})
-    {
-        const int lit = Pixel(half + 2, 8)[0];
-        EXPECT_GT(lit, 150) << half;
-        for (int x = 10; x <= 12; ++x)
-            for (int y = 7; y <= 8; ++y)
-                EXPECT_LT(Pixel(half + x, y)[0], lit / 4) << "column " << half + x << " row " << y;
-        EXPECT_NEAR(Pixel(half + 8, 8)[0], lit, 3) << half;
-    }
+        ExpectMainLightShadow(half);
 }
 
 // Shadowed spot and point lights besides the unlit main light on
@@ -666,25 +668,17 @@ TEST_F(LitMeshDeferredDraw, TheMainLightsResolvedCascadesShadowAlikeOnBothPaths)
     QualitySetting& level = m_Quality->GetLevels()[size_t(m_Quality->GetCurrentIndex())];
     level.shadowCascades = 2;
     ASSERT_NO_FATAL_FAILURE(AddDirectionalLight(Vector3f(1.0f, -1.0f, 0.0f), 1.0f, 1));
-    const auto expectShadow = [&](int half) {
-        const int lit = Pixel(half + 2, 8)[0];
-        EXPECT_GT(lit, 150) << half;
-        for (int x = 10; x <= 12; ++x)
-            for (int y = 7; y <= 8; ++y)
-                EXPECT_LT(Pixel(half + x, y)[0], lit / 4) << "column " << half + x << " row " << y;
-        EXPECT_NEAR(Pixel(half + 8, 8)[0], lit, 3) << half;
-    };
     m_Forward->SetEnabled(false);
     const DeferredShadingStats alone = RenderFrameWithStats();
     EXPECT_EQ(alone.shadowedLights, 1u);
-    expectShadow(kWidth / 2);
+    ExpectMainLightShadow(kWidth / 2);
 
     m_Forward->SetEnabled(true);
     const DeferredShadingStats stats = RenderFrameWithStats();
     EXPECT_EQ(stats.shadowedLights, 1u);
     EXPECT_LE(DifferingPixels(), 2);
     for (int half : {0, kWidth / 2})
-        expectShadow(half);
+        ExpectMainLightShadow(half);
 }
 
 // A spot light two units before the wall, its volume between the camera's
