@@ -5,10 +5,13 @@ precision highp float;
 // inverse projection, its albedo and normal from targets 0 and 2. Point and
 // spot lights fall off by their squared distance over the range through
 // the attenuation texture, spot lights within their cone through the
-// cookie; with SHADOWS_DEPTH the main directional light is
+// cookie. With SHADOWS_DEPTH the main directional light or a spot light is
 // taken away where its shadow map holds a caster nearer the light than the
-// pixel. Without HDR the buffer holds exp2(-light), so
-// the pass multiplies its own exp2(-light) in; with HDR it adds.
+// pixel, with SHADOWS_CUBE a point light where its distance cube holds a
+// nearer caster; with SHADOWS_SCREEN the directional light's share comes
+// from the screen-space mask its cascaded map was resolved into. Without
+// HDR the buffer holds exp2(-light), so the pass multiplies its own
+// exp2(-light) in; with HDR it adds.
 uniform vec4 hlslcc_mtx4x4glstate_matrix_mvp[4];
 uniform vec4 hlslcc_mtx4x4norva_CameraInvProjection[4];
 uniform vec4 hlslcc_mtx4x4norva_CameraToWorld[4];
@@ -24,7 +27,10 @@ uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
 uniform sampler2D _LightTextureB0;
 uniform sampler2D _LightTexture0;
-#if defined(SHADOWS_DEPTH)
+#if defined(SHADOWS_CUBE)
+uniform highp samplerCube _ShadowMapTexture;
+uniform vec4 _LightPositionRange;
+#elif defined(SHADOWS_DEPTH) || defined(SHADOWS_SCREEN)
 uniform highp sampler2D _ShadowMapTexture;
 #endif
 #ifdef VERTEX
@@ -53,11 +59,8 @@ void main()
 #if defined(DIRECTIONAL)
     vec3 toLight = -_LightDir.xyz;
     float attenuation = 1.0;
-#if defined(SHADOWS_DEPTH)
-    vec4 shadowCoord = hlslcc_mtx4x4norva_WorldToShadow0[0] * world.x + hlslcc_mtx4x4norva_WorldToShadow0[1] * world.y +
-                       hlslcc_mtx4x4norva_WorldToShadow0[2] * world.z + hlslcc_mtx4x4norva_WorldToShadow0[3];
-    vec3 coord = shadowCoord.xyz / shadowCoord.w;
-    attenuation = mix(_LightShadowData.x, 1.0, coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0);
+#if defined(SHADOWS_SCREEN)
+    attenuation = texture(_ShadowMapTexture, uv).r;
 #endif
 #else
     vec3 offset = _LightPos.xyz - world;
@@ -69,6 +72,17 @@ void main()
                       hlslcc_mtx4x4norva_WorldToLight[2] * world.z + hlslcc_mtx4x4norva_WorldToLight[3];
     attenuation *= lightCoord.w > 0.0 ? texture(_LightTexture0, lightCoord.xy / lightCoord.w + 0.5).w : 0.0;
 #endif
+#if defined(SHADOWS_CUBE)
+    vec3 fromLight = world - _LightPositionRange.xyz;
+    float nearest = dot(texture(_ShadowMapTexture, fromLight), vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
+    attenuation *= length(fromLight) * _LightPositionRange.w <= nearest ? 1.0 : _LightShadowData.x;
+#endif
+#endif
+#if defined(SHADOWS_DEPTH)
+    vec4 shadowCoord = hlslcc_mtx4x4norva_WorldToShadow0[0] * world.x + hlslcc_mtx4x4norva_WorldToShadow0[1] * world.y +
+                       hlslcc_mtx4x4norva_WorldToShadow0[2] * world.z + hlslcc_mtx4x4norva_WorldToShadow0[3];
+    vec3 coord = shadowCoord.xyz / shadowCoord.w;
+    attenuation *= mix(_LightShadowData.x, 1.0, coord.z <= texture(_ShadowMapTexture, coord.xy).r ? 1.0 : 0.0);
 #endif
     vec3 light = albedo * _LightColor.rgb * (max(dot(normal, toLight), 0.0) * attenuation);
 #ifdef NORVA_HDR_ON

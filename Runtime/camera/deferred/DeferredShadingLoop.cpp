@@ -164,7 +164,8 @@ struct DeferredLoopState
     RenderTexture* target = nullptr;
     RenderTexture* gbuffer[4] = {};
     // The main directional light's shadow map over the receivers, when it
-    // casts shadows.
+    // casts shadows; its additional records hold the map of the spot or
+    // point light being drawn.
     ForwardShadows shadows;
     bool shadowed = false;
     // The legacy deferred lighting path: lights go into a light buffer with
@@ -585,6 +586,39 @@ GfxStencilState LightStencil(uint32_t readMask, bool afterMarking)
     return stencil;
 }
 
+// The lighting buffer with the camera's depth and stencil, which the light
+// passes test against.
+void BindLightingTarget(const DeferredLoopState& state)
+{
+    RenderTexture* lighting = state.gbuffer[3];
+    if (lighting == nullptr)
+        return;
+    RenderSurfaceHandle color = lighting->GetColorSurface();
+    RenderTexture::SetActiveSurfaces(1, &color, state.target != nullptr ? state.target->GetDepthSurface() : nullptr, &lighting, 0, 0, 0,
+                                     RenderTexture::kFlagDontSetViewport);
+}
+
+// A shadowed spot or point light's map, drawn (or taken from the camera's
+// shadow cache) just before its passes by the forward loop's code; the
+// previous light's map goes back first. False when the light gets none.
+bool RenderLocalLightShadow(DeferredLoopState& state, const ActiveLight& light)
+{
+    RenderLoopContext& context = *state.context;
+    BeginAdditionalForwardShadows(context, state.shadows);
+    if (AddAdditionalForwardShadow(state.shadows, light) == nullptr)
+        return false;
+    {
+        // The map's views and projections stay with the map, and its
+        // casters draw without the light passes' stencil test.
+        GfxDevice& device = GetGfxDevice();
+        DeviceMatricesScope matrices(device);
+        device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
+        RenderAdditionalForwardShadows(context, state.shadows);
+    }
+    BindLightingTarget(state);
+    return !state.shadows.additional.empty();
+}
+
 // One light's passes into the lighting buffer.
 void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Material& material, const DeviceStencilState* stencilOff,
                          const Vector4f& fade, DeferredShadingStats* stats)
@@ -605,10 +639,17 @@ void RenderDeferredLight(DeferredLoopState& state, const ActiveLight& light, Mat
     properties.SetFloat(LightingPropertyNames::kLightAsQuad, asQuad ? 1.0f : 0.0f);
     material.SetTexture(LightingPropertyNames::kLightTextureB0, GetBuiltinAttenuationTexture());
     SetLightKeywords(data, global->GetKeywords());
-    // The main directional light samples its shadow map; every other light
-    // draws unshadowed.
-    const bool shadowed = state.shadowed && state.shadows.light != nullptr && state.shadows.light->light == light.light;
-    ApplyForwardShadows(shadowed ? &state.shadows : nullptr, &light, shadowed, *global);
+    // The main directional light samples its map (or its screen-space
+    // mask); shadowed spot and point lights their own. The legacy light
+    // shader has no variants for the latter.
+    const bool mainShadowed = state.shadowed && state.shadows.light != nullptr && state.shadows.light->light == light.light;
+    const bool localShadowed = !mainShadowed && !state.legacy && (data.type == kLightSpot || data.type == kLightPoint) && data.shadowType != 0 &&
+                               RenderLocalLightShadow(state, light);
+    const bool shadowed = mainShadowed || localShadowed;
+    if (localShadowed)
+        ApplyForwardAddShadows(&state.shadows, light, true, *global);
+    else
+        ApplyForwardShadows(mainShadowed ? &state.shadows : nullptr, &light, mainShadowed, *global);
     SetLightCookie(light, material);
     Matrix4x4f worldToLight = data.worldToLocal;
     if (data.type == kLightDirectional && data.cookieSize != 0.0f)
@@ -706,14 +747,7 @@ void RenderDeferredLights(DeferredLoopState& state, Material& material, const Ve
     DeviceMatricesScope matrices(device);
     device.SetWorldMatrix(Matrix4x4f::identity);
     RunEvent(context, 6, stats);
-    // The lighting buffer with the camera's depth and stencil.
-    RenderTexture* lighting = state.gbuffer[3];
-    if (lighting != nullptr)
-    {
-        RenderSurfaceHandle color = lighting->GetColorSurface();
-        RenderTexture::SetActiveSurfaces(1, &color, state.target != nullptr ? state.target->GetDepthSurface() : nullptr, &lighting, 0, 0, 0,
-                                         RenderTexture::kFlagDontSetViewport);
-    }
+    BindLightingTarget(state);
     const ActiveLightList* list = context.scene != nullptr ? &context.scene->activeLights : nullptr;
     if (list != nullptr)
     {
@@ -1018,10 +1052,6 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
     // Reflections per pixel, when the graphics settings have them.
     Material* reflections = GetDeferredReflectionsMaterial();
 
-    // The main light's shadow map is drawn before the G-buffer, which
-    // leaves the target as it found it.
-    state.shadowed = RenderForwardShadows(context, state.nodes.data(), uint32_t(state.nodes.size()), state.shadows);
-
     // The passes drawn here leave the stencil to the loop until the lights are in.
     const bool passesSetStencil = global->GetPassesSetStencil();
     global->SetPassesSetStencil(false);
@@ -1058,6 +1088,13 @@ bool DoDeferredShadingRenderLoop(RenderLoopContext& context, Camera& camera, con
         CompositeDeferredReflections(context, texture, state.gbuffer[3], state.target, state.hdr, *reflections);
         if (stats != nullptr)
             stats->reflectionsDrawn = true;
+    }
+    // The main light's map is drawn once the depth copy exists: with the
+    // tier's cascaded maps it is resolved into a screen-space mask from it.
+    {
+        DeviceMatricesScope matrices(device);
+        device.SetStencilState(device.CreateStencilState(GfxStencilState()), 0);
+        state.shadowed = RenderForwardShadows(context, state.nodes.data(), uint32_t(state.nodes.size()), state.shadows);
     }
     SetBuiltinVector("norva_LightmapFade", fade);
     RenderDeferredLights(state, *material, fade, stats);

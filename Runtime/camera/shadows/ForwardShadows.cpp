@@ -281,6 +281,31 @@ void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShad
     FillForwardShadowCullData(context, quality != nullptr ? quality->GetCurrentShadowDistance() : 0.0f, shadows.additionalCull);
 }
 
+AdditionalForwardShadow* AddAdditionalForwardShadow(ForwardShadows& shadows, const ActiveLight& light)
+{
+    if (light.light == nullptr || (light.type != kLightSpot && light.type != kLightPoint) || light.light->shadowType == 0 || !light.castsShadowsInView ||
+        light.shadowEntry < 0)
+        return nullptr;
+    for (AdditionalForwardShadow& r : shadows.additional)
+        if (r.light == &light)
+            return &r;
+    // A light wholly beyond the shadow distance casts nothing the camera
+    // shows shadowed.
+    const ShadowCullData& cull = shadows.additionalCull;
+    const float ahead = -ViewDepth(cull.worldToCamera, light.light->GetPosition());
+    if (cull.shadowDistance < ahead - light.light->range)
+        return nullptr;
+    AdditionalForwardShadow* record = shadows.additional.emplace_back();
+    if (record == nullptr)
+        return nullptr;
+    *record = AdditionalForwardShadow();
+    record->light = &light;
+    const float inf = std::numeric_limits<float>::infinity();
+    record->receiverMin = Vector3f(inf, inf, inf);
+    record->receiverMax = Vector3f(-inf, -inf, -inf);
+    return record;
+}
+
 void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block)
 {
     const ShadowCullData& cull = shadows.additionalCull;
@@ -291,30 +316,9 @@ void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, c
     for (int32_t k = 0; k < block.pixelLightCount; ++k)
     {
         const ActiveLight* light = block.GetLights()[k];
-        if (light == nullptr || light->light == nullptr || (light->type != kLightSpot && light->type != kLightPoint) || light->light->shadowType == 0 ||
-            !light->castsShadowsInView ||
-            light->shadowEntry < 0)
-            continue;
-        AdditionalForwardShadow* record = nullptr;
-        for (AdditionalForwardShadow& r : shadows.additional)
-            if (r.light == light)
-                record = &r;
+        AdditionalForwardShadow* record = light != nullptr ? AddAdditionalForwardShadow(shadows, *light) : nullptr;
         if (record == nullptr)
-        {
-            // A light wholly beyond the shadow distance casts nothing the
-            // camera shows shadowed.
-            const float ahead = -ViewDepth(cull.worldToCamera, light->light->GetPosition());
-            if (cull.shadowDistance < ahead - light->light->range)
-                continue;
-            record = shadows.additional.emplace_back();
-            if (record == nullptr)
-                continue;
-            *record = AdditionalForwardShadow();
-            record->light = light;
-            record->receiverMin = a;
-            record->receiverMax = b;
             continue;
-        }
         record->receiverMin = Vector3f(std::min(record->receiverMin.x, a.x), std::min(record->receiverMin.y, a.y), std::min(record->receiverMin.z, a.z));
         record->receiverMax = Vector3f(std::max(record->receiverMax.x, b.x), std::max(record->receiverMax.y, b.y), std::max(record->receiverMax.z, b.z));
     }

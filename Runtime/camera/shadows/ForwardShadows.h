@@ -81,6 +81,10 @@ void ApplyForwardShadows(const ForwardShadows* shadows, const ActiveLight* mainL
 // without casters or a map get none.
 void BeginAdditionalForwardShadows(const RenderLoopContext& context, ForwardShadows& shadows);
 void AddForwardShadowReceiver(ForwardShadows& shadows, const RenderNode& node, const ForwardLightsBlock& block);
+// The light's record (made on first use, receivers empty) when it is a spot
+// or point light that casts shadows in view and reaches within the shadow
+// distance, else null.
+AdditionalForwardShadow* AddAdditionalForwardShadow(ForwardShadows& shadows, const ActiveLight& light);
 void RenderAdditionalForwardShadows(RenderLoopContext& context, ForwardShadows& shadows);
 // Before an additive pass for one pixel light: that light's shadow values
 // and keywords when it has a map and the object receives shadows, else the

@@ -5,6 +5,7 @@
 // from the G-buffer and the depth copy, light the wall as the forward
 // additive passes do.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,6 +25,7 @@
 #include "Runtime/camera/lighting/ActiveLights.h"
 #include "Runtime/camera/lighting/SharedLightData.h"
 #include "Runtime/camera/settings/GraphicsSettings.h"
+#include "Runtime/camera/shadows/ShadowMapSetup.h"
 #include "Runtime/core/memory/MemoryManager.h"
 #include "Runtime/core/object/GameManagerTable.h"
 #include "Runtime/core/object/GameObject.h"
@@ -91,6 +93,16 @@ protected:
             DestroyLightList();
         if (m_Settings != nullptr && GetGameManager(kGraphicsSettingsIndex) == m_Settings)
             SetGameManager(kGraphicsSettingsIndex, nullptr);
+        // The collection material goes with this bundle's shader.
+        if (m_CollectionShader != kInstanceIDNone)
+        {
+            dynamic_array<Object*> materials(kMemTempAlloc);
+            FindObjectsOfType(TypeOf<Material>(), materials);
+            for (Object* object : materials)
+                if (static_cast<Material*>(object)->GetShaderInstanceID() == m_CollectionShader)
+                    DestroyObject(object);
+        }
+        CleanupScreenSpaceShadowsMaterial();
         if (m_Mapper != nullptr && GetGameManager(kScriptMapperIndex) == m_Mapper)
             SetGameManager(kScriptMapperIndex, nullptr);
         // The materials the loops made, and the copy material made for the
@@ -187,6 +199,84 @@ protected:
         m_SceneLights.push_back(light);
     }
 
+    // A shadowed spot (shining down along +x through a wide cone) or point
+    // light in the scene's light list, so that the light culling gathers its
+    // casters. Its range is far beyond the floor: the shadowed diffuse
+    // shader's additive pass leaves the falloff out, the deferred light
+    // does not, and over this range it stays within a step of 1. A point
+    // light's bias is a share of its range: over this one it is kept to the
+    // fifth of a unit a light of range 20 has with the spot's bias.
+    SharedLightData* AddShadowedLocalLight(int32_t type, const Vector3f& position)
+    {
+        if (GetLightList() == nullptr)
+        {
+            CreateLightList();
+            m_CreatedLightList = true;
+        }
+        SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
+        light->type = type;
+        light->intensity = 1.0f;
+        light->range = 400.0f;
+        light->spotAngle = 150.0f;
+        light->shadowType = 1;
+        light->shadowCustomResolution = 512;
+        light->shadowBias = type == kLightPoint ? 0.00025f : 0.005f;
+        const float s = std::sqrt(0.5f);
+        light->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
+        light->localToWorld[12] = position.x;
+        light->localToWorld[13] = position.y;
+        light->localToWorld[14] = position.z;
+        Matrix4x4f::Invert_Full(light->localToWorld, light->worldToLocal);
+        light->Precalc();
+        GetLightList()->push_back(light);
+        m_SceneLights.push_back(light);
+        return light;
+    }
+
+    // The graphics settings resolve the main light's cascaded map in screen
+    // space through the built-in collection shader.
+    void UseScreenSpaceShadows()
+    {
+        Shader* shader = BuiltinShader(10790);
+        ASSERT_NE(shader, nullptr);
+        m_CollectionShader = shader->GetInstanceID();
+        m_Settings->m_ScreenSpaceShadows.m_Shader.instanceID = shader->GetInstanceID();
+        m_Settings->GetTierSettings(GetGraphicsCaps().activeTier).useCascadedShadowMaps = true;
+    }
+
+    // How many pixels' red differs by more than 3 between the halves.
+    int DifferingPixels()
+    {
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth / 2; ++x)
+                differing += std::abs(int(Pixel(x, y)[0]) - int(Pixel(x + kWidth / 2, y)[0])) > 3 ? 1 : 0;
+        return differing;
+    }
+
+    // Content/shadow-cube-deferred lit by the main light shining down along
+    // +x: the half starting at the column shows the cube's shadow beyond it
+    // in +x, the floor before it lit.
+    void ExpectMainLightShadow(int half)
+    {
+        const int lit = Pixel(half + 2, 8)[0];
+        EXPECT_GT(lit, 150) << half;
+        for (int x = 10; x <= 12; ++x)
+            for (int y = 7; y <= 8; ++y)
+                EXPECT_LT(Pixel(half + x, y)[0], lit / 4) << "column " << half + x << " row " << y;
+        EXPECT_NEAR(Pixel(half + 8, 8)[0], lit, 3) << half;
+    }
+
+    // The red of every pixel of the target.
+    std::vector<int> Reds()
+    {
+        std::vector<int> reds;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                reds.push_back(Pixel(x, y)[0]);
+        return reds;
+    }
+
     // A spot light at the position shining along +z onto the wall.
     void AddSpotLight(const Vector3f& position, float range, float angle, float intensity)
     {
@@ -256,6 +346,7 @@ protected:
     GraphicsSettings* m_Settings = nullptr;
     ScriptMapper* m_Mapper = nullptr;
     Shader* m_BlitCopy = nullptr;
+    InstanceID m_CollectionShader = kInstanceIDNone;
     Camera* m_Forward = nullptr;
     Camera* m_Deferred = nullptr;
 };
@@ -497,20 +588,97 @@ TEST_F(LitMeshDeferredDraw, TheMainLightsShadowFallsAlikeOnBothPaths)
     // The shadow's edge may fall a pixel apart: the deferred light finds
     // the floor's position again from the depth buffer, the forward pass
     // has it exactly, and the map is compared without a bias.
-    int differing = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth / 2; ++x)
-            differing += std::abs(int(Pixel(x, y)[0]) - int(Pixel(x + kWidth / 2, y)[0])) > 3 ? 1 : 0;
-    EXPECT_LE(differing, 2);
+    EXPECT_LE(DifferingPixels(), 2);
+    for (int half : {0, kWidth / 2})
+        ExpectMainLightShadow(half);
+}
+
+// Shadowed spot and point lights besides the unlit main light on
+// Content/shadow-cube-deferred: each deferred light renders its own map (a
+// spot's depth map, a point light's distance cube) just before its passes
+// and takes its light away behind the cube as the forward additive passes
+// do. With both lights the second map replaces the first between their
+// passes.
+struct LocalShadowCase
+{
+    const char* name;
+    bool spot;
+    bool point;
+};
+
+class DeferredLocalLightShadows : public LitMeshDeferredDraw, public testing::WithParamInterface<LocalShadowCase>
+{
+};
+
+TEST_P(DeferredLocalLightShadows, TheLightsShadowFallsAsOnTheForwardPath)
+{
+    const LocalShadowCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad("shadow-cube-deferred"));
+    ASSERT_NE(m_Quality->GetCurrent().shadows, 0);
+    ASSERT_NO_FATAL_FAILURE(AddDirectionalLight(Vector3f(1.0f, -1.0f, 0.0f), 0.0f));
+    std::vector<SharedLightData*> local;
+    if (c.spot)
+        local.push_back(AddShadowedLocalLight(kLightSpot, Vector3f(-2.0f, 3.0f, 0.0f)));
+    if (c.point)
+        local.push_back(AddShadowedLocalLight(kLightPoint, Vector3f(2.0f, 3.0f, 0.5f)));
+    // Two lights at half strength: the floor's red stays below 255, so
+    // either light's shadow shows.
+    for (SharedLightData* light : local)
+    {
+        light->shadowType = 0;
+        light->intensity = 1.0f / float(local.size());
+        light->Precalc();
+    }
+    RenderFrameWithStats();
+    const std::vector<int> unshadowed = Reds();
+
+    for (SharedLightData* light : local)
+        light->shadowType = 1;
+    const DeferredShadingStats stats = RenderFrameWithStats();
+    // The unlit main light is not among the visible lights.
+    EXPECT_EQ(stats.lightsDrawn, uint32_t(local.size()));
+    EXPECT_EQ(stats.shadowedLights, uint32_t(local.size()));
+    // The shadow's edge may fall a pixel apart, as the main light's does.
+    EXPECT_LE(DifferingPixels(), 3);
+    // The cube's shadow takes a light's share away from part of the floor
+    // on both halves (the other light may still reach it).
     for (int half : {0, kWidth / 2})
     {
-        const int lit = Pixel(half + 2, 8)[0];
-        EXPECT_GT(lit, 150) << half;
-        for (int x = 10; x <= 12; ++x)
-            for (int y = 7; y <= 8; ++y)
-                EXPECT_LT(Pixel(half + x, y)[0], lit / 4) << "column " << half + x << " row " << y;
-        EXPECT_NEAR(Pixel(half + 8, 8)[0], lit, 3) << half;
+        int darkened = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = half; x < half + kWidth / 2; ++x)
+                darkened += Pixel(x, y)[0] < unshadowed[size_t(y * kWidth + x)] - 30 ? 1 : 0;
+        EXPECT_GE(darkened, 4) << "half at column " << half;
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(SpotPointAndBoth, DeferredLocalLightShadows,
+                         testing::Values(LocalShadowCase{"Spot", true, false}, LocalShadowCase{"Point", false, true},
+                                         LocalShadowCase{"SpotAndPoint", true, true}),
+                         [](const testing::TestParamInfo<LocalShadowCase>& info) { return std::string(info.param.name); });
+
+// With the tier's cascaded maps the deferred directional light reads the
+// screen-space mask its two cascades were resolved into from the depth
+// copy, as the forward base pass reads the forward camera's; first with
+// the deferred camera rendering alone, then beside the forward one.
+TEST_F(LitMeshDeferredDraw, TheMainLightsResolvedCascadesShadowAlikeOnBothPaths)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildAndLoad("shadow-cube-deferred"));
+    ASSERT_NO_FATAL_FAILURE(UseScreenSpaceShadows());
+    QualitySetting& level = m_Quality->GetLevels()[size_t(m_Quality->GetCurrentIndex())];
+    level.shadowCascades = 2;
+    ASSERT_NO_FATAL_FAILURE(AddDirectionalLight(Vector3f(1.0f, -1.0f, 0.0f), 1.0f, 1));
+    m_Forward->SetEnabled(false);
+    const DeferredShadingStats alone = RenderFrameWithStats();
+    EXPECT_EQ(alone.shadowedLights, 1u);
+    ExpectMainLightShadow(kWidth / 2);
+
+    m_Forward->SetEnabled(true);
+    const DeferredShadingStats stats = RenderFrameWithStats();
+    EXPECT_EQ(stats.shadowedLights, 1u);
+    EXPECT_LE(DifferingPixels(), 2);
+    for (int half : {0, kWidth / 2})
+        ExpectMainLightShadow(half);
 }
 
 // A spot light two units before the wall, its volume between the camera's
