@@ -5,6 +5,7 @@
 #         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
 #         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
+#         [-DPNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;... -DPNG_PROBE=...]
 #         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
@@ -188,6 +189,51 @@ if(PNG_PIXELS)
   if(NOT probed EQUAL 0 OR NOT probe_out STREQUAL expected)
     fail("${pixels_png} holds\n${probe_out}${probe_err}expected\n${expected}")
   endif()
+endif()
+# PNG_NEAR=file.png;tolerance;X,Y=R,G,B,A;...: like PNG_PIXELS, each channel
+# within the tolerance of the colour given (for pictures worked out from a
+# formula rather than read off the device).
+if(PNG_NEAR)
+  list(POP_FRONT PNG_NEAR near_png near_tolerance)
+  set(points)
+  foreach(entry IN LISTS PNG_NEAR)
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 point)
+    list(APPEND points "${point}")
+  endforeach()
+  execute_process(COMMAND "${PNG_PROBE}" --at "${near_png}" ${points} RESULT_VARIABLE probed OUTPUT_VARIABLE probe_out ERROR_VARIABLE probe_err)
+  if(NOT probed EQUAL 0)
+    fail("${near_png} could not be probed: ${probe_out}${probe_err}")
+  endif()
+  string(REPLACE "\n" ";" probed_lines "${probe_out}")
+  foreach(entry IN LISTS PNG_NEAR)
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 point)
+    list(GET parts 1 colour)
+    set(found)
+    foreach(line IN LISTS probed_lines)
+      if(line MATCHES "^${point} ([0-9,]+)$")
+        set(found "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    string(REPLACE "," ";" want "${colour}")
+    string(REPLACE "," ";" have "${found}")
+    list(LENGTH have have_count)
+    if(NOT have_count EQUAL 4)
+      fail("${near_png}: no colour probed at ${point}: ${probe_out}")
+    endif()
+    foreach(channel RANGE 3)
+      list(GET want ${channel} w)
+      list(GET have ${channel} h)
+      math(EXPR off "${h} - ${w}")
+      if(off LESS 0)
+        math(EXPR off "-${off}")
+      endif()
+      if(off GREATER near_tolerance)
+        fail("${near_png} holds ${found} at ${point}, expected ${colour} within ${near_tolerance}\n${probe_out}")
+      endif()
+    endforeach()
+  endforeach()
 endif()
 # PNG_HALVES=file.png;tolerance: the screenshot's left and right halves
 # differ by no more than the tolerance in any channel of any pixel.

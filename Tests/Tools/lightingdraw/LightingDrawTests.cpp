@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,47 +42,15 @@
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Tests/Tools/common/ContentSceneDrawTest.h"
+#include "Tests/Tools/common/SceneLightFeed.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
 {
-// Point lights offered to every camera's light culling, as on-screen lights.
-struct OfferedLights
-{
-    std::vector<SharedLightData*> lights;
-    int offers = 0;
-};
-
-void OfferPointLights(void* userData, const LightViewPlane& view, CameraCullingData& data, ActiveLightList& list, uint64_t& counter, int32_t type)
-{
-    OfferedLights& offered = *static_cast<OfferedLights*>(userData);
-    if (type != kLightPoint)
-        return;
-    ++offered.offers;
-    for (SharedLightData* light : offered.lights)
-    {
-        light->Precalc();
-        Rectf rect;
-        if (!CalculateLightScreenRect(*data.shadowCullData, *light, rect))
-            continue;
-        const Vector3f p = light->GetPosition();
-        ActiveLight* entry = AddActiveLight(list);
-        if (entry == nullptr)
-            return;
-        FillLocalActiveLight(view, *data.shadowCullData, *light, Vector4f(p.x, p.y, p.z, light->range), rect, true, 1.0f, *entry);
-        ++counter;
-    }
-}
-
 class LitMeshDraw : public ContentSceneDrawTest
 {
 protected:
-    void ReleaseSceneLights() override
-    {
-        GetGlobalCallbacks().setupLights.Unregister(&OfferPointLights, &m_Offered);
-        for (SharedLightData* light : m_Offered.lights)
-            light->Release(kMemRenderer);
-    }
+    void ReleaseSceneLights() override { m_Feed.reset(); }
 
     // The bundle's "Good" quality level gives two pixel lights.
     void BuildAndLoad()
@@ -92,13 +61,10 @@ protected:
 
     void AddPointLight(const Vector3f& position, float range, float intensity)
     {
-        SharedLightData* light = NORVA_NEW(SharedLightData, kMemRenderer)();
-        light->type = kLightPoint;
+        SharedLightData* light = m_Feed->Add(kLightPoint);
         light->range = range;
         light->intensity = intensity;
         light->localToWorld.SetTranslate(position);
-        Matrix4x4f::Invert_Full(light->localToWorld, light->worldToLocal);
-        m_Offered.lights.push_back(light);
     }
 
     // What the additive pass gives a wall point (x, y at z 4) of the lights
@@ -106,7 +72,7 @@ protected:
     float ExpectedLight(float x, float y) const
     {
         float sum = 0.0f;
-        for (const SharedLightData* light : m_Offered.lights)
+        for (const SharedLightData* light : m_Feed->Lights())
         {
             const Vector3f d = light->GetPosition() - Vector3f(x, y, 4.0f);
             const float facing = std::fabs(d.z) / std::sqrt(SqrMagnitude(d));
@@ -115,7 +81,7 @@ protected:
         return std::min(sum, 1.0f);
     }
 
-    OfferedLights m_Offered;
+    std::unique_ptr<SceneLightFeed> m_Feed = std::make_unique<SceneLightFeed>();
 };
 } // namespace
 
@@ -139,11 +105,11 @@ TEST_F(LitMeshDraw, TwoPointLightsDrawTheBasePassAndOneAdditivePassEach)
     for (int x = 8; x < 24; ++x)
         unlit.push_back(Pixel(x, 8)[0]);
 
-    ASSERT_TRUE(GetGlobalCallbacks().setupLights.Register(&OfferPointLights, &m_Offered));
+    ASSERT_TRUE(m_Feed->Start());
     RenderFrameOnce();
     for (const auto& message : log.Messages())
         ADD_FAILURE() << "unexpected message: " << message.message;
-    EXPECT_GE(m_Offered.offers, 1);
+    EXPECT_GE(m_Feed->Offers(), 1);
     // The base pass and two additive passes of two triangles each.
     EXPECT_EQ(Device().GetFrameStats().m_Draw.drawCalls, 3u);
     EXPECT_EQ(Device().GetFrameStats().m_Draw.triangles, 6u);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@
 #include "Runtime/textures/TextureBuiltins.h"
 #include "Runtime/camera/RendererRegistry.h"
 #include "Tests/Tools/common/ContentSceneDrawTest.h"
+#include "Tests/Tools/common/SceneLightFeed.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
@@ -69,15 +71,9 @@ protected:
                     list->erase(it);
             m_Local->Release(kMemRenderer);
         }
-        if (m_Light != nullptr)
-        {
-            if (dynamic_array<SharedLightData*>* list = GetLightList())
-                if (auto it = std::find(list->begin(), list->end(), m_Light); it != list->end())
-                    list->erase(it);
-            m_Light->Release(kMemRenderer);
-        }
-        if (m_CreatedLightList)
-            DestroyLightList();
+        // The main light last: the list goes with it when the feed made it.
+        m_Feed.reset();
+        m_Light = nullptr;
         if (m_Settings != nullptr && GetGameManager(kGraphicsSettingsIndex) == m_Settings)
             SetGameManager(kGraphicsSettingsIndex, nullptr);
         // The collection material goes with this bundle's shader.
@@ -120,13 +116,7 @@ protected:
     // degrees.
     void AddDirectionalLight(int32_t shadowType, bool alongZ = false)
     {
-        if (GetLightList() == nullptr)
-        {
-            CreateLightList();
-            m_CreatedLightList = true;
-        }
-        m_Light = NORVA_NEW(SharedLightData, kMemRenderer)();
-        m_Light->type = kLightDirectional;
+        m_Light = m_Feed->Add(kLightDirectional);
         m_Light->intensity = 1.0f;
         m_Light->shadowType = shadowType;
         // A map fine enough for the unit cube on the 8-unit view.
@@ -136,9 +126,7 @@ protected:
             m_Light->localToWorld.SetBasis(Vector3f(1, 0, 0), Vector3f(0, s, s), Vector3f(0, -s, s));
         else
             m_Light->localToWorld.SetBasis(Vector3f(0, 0, -1), Vector3f(s, s, 0), Vector3f(s, -s, 0));
-        Matrix4x4f::Invert_Full(m_Light->localToWorld, m_Light->worldToLocal);
-        m_Light->Precalc();
-        GetLightList()->push_back(m_Light);
+        ASSERT_TRUE(m_Feed->Start());
     }
 
     // A spot (shining down along +x through a wide cone) or point light at
@@ -191,7 +179,7 @@ protected:
         return cached;
     }
 
-    bool m_CreatedLightList = false;
+    std::unique_ptr<SceneLightFeed> m_Feed = std::make_unique<SceneLightFeed>();
     SharedLightData* m_Light = nullptr;
     SharedLightData* m_Local = nullptr;
     GraphicsSettings* m_Settings = nullptr;
