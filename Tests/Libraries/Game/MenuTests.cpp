@@ -33,40 +33,25 @@
 #include "Runtime/core/object/GameObjectUtility.h"
 #include "Runtime/core/transform/Transform.h"
 #include "Platform/Trevix/String.h"
+#include "Tests/Libraries/Game/PlayTestSupport.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/common/LogCapture.h"
 
 namespace
 {
-class MenuTest : public EngineApiTest
+class MenuTest : public PlayTest
 {
 protected:
     void SetUp() override
     {
-        EngineApiTest::SetUp();
-        // The scripting manager of a game scene: the game's and the UI's
-        // images beside the engine's.
-        delete m_Manager;
-        LogCapture quiet;
-        m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "NorvaEngine.UI.dll", "Game.dll", "TestScripts.dll"});
-        m_Previous = Game::InstallGameServices(Game::GameServices{});
-        Game::InstallEngineServices();
-        Game::GameSession::ResetForTests();
+        PlayTest::SetUp();
         Game::WorldPanelNavigator::currentWorld = 0;
     }
     void TearDown() override
     {
         Game::WorldPanelNavigator::currentWorld = 0;
-        Game::GameSession::ResetForTests();
-        Game::InstallGameServices(m_Previous);
-        EngineApiTest::TearDown();
-    }
-
-    template<class T>
-    T* Add(NorvaEngine::GameObject* gameObject)
-    {
-        return static_cast<T*>(gameObject->AddComponent(trx::GetTypeObject(trx::ClassOf<T>())));
+        PlayTest::TearDown();
     }
 
     NorvaEngine::GameObject* Child(const char* name, NorvaEngine::GameObject* parent)
@@ -75,11 +60,6 @@ protected:
         child->get_transform()->SetParent(parent->get_transform());
         return child;
     }
-
-    ScopedDataFolder m_Data;
-
-private:
-    Game::GameServices m_Previous;
 };
 
 TEST_F(MenuTest, TheCarouselStepsThroughTheWorldsInTheirOrder)

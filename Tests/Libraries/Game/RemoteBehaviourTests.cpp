@@ -31,6 +31,7 @@
 #include "Runtime/player/loop/DelayedCallManager.h"
 #include "Runtime/player/loop/TimeManager.h"
 #include "Platform/Trevix/String.h"
+#include "Tests/Libraries/Game/PlayTestSupport.h"
 #include "Tests/Libraries/NorvaEngine/EngineApiTestSupport.h"
 #include "Tests/Runtime/Managed/ManagedTestEnvironment.h"
 #include "Tests/common/LogCapture.h"
@@ -39,19 +40,9 @@ namespace
 {
 namespace L = GameLiterals;
 
-class BoardLabelTest : public EngineApiTest
+class BoardLabelTest : public PlayTest
 {
 protected:
-    void SetUp() override
-    {
-        EngineApiTest::SetUp();
-        delete m_Manager;
-        LogCapture quiet;
-        m_Manager = new ScopedManagedManager({"NorvaEngine.dll", "NorvaEngine.UI.dll", "Game.dll", "TestScripts.dll"});
-        m_Previous = Game::InstallGameServices(Game::GameServices{});
-        Game::InstallEngineServices();
-        Game::GameSession::ResetForTests();
-    }
     void TearDown() override
     {
         for (NorvaUI::Text* text : m_Texts)
@@ -59,9 +50,7 @@ protected:
             text->get_cachedTextGenerator()->Dispose();
             text->get_cachedTextGeneratorForLayout()->Dispose();
         }
-        Game::GameSession::ResetForTests();
-        Game::InstallGameServices(m_Previous);
-        EngineApiTest::TearDown();
+        PlayTest::TearDown();
     }
 
     // A label of class T over a UI text of its own object.
@@ -75,11 +64,7 @@ protected:
     }
     std::string Shown(size_t index) { return trx::ToUtf8(m_Texts.at(index)->get_text()); }
 
-    ScopedDataFolder m_Data;
     std::vector<NorvaUI::Text*> m_Texts;
-
-private:
-    Game::GameServices m_Previous;
 };
 
 TEST_F(BoardLabelTest, TheWeeklyLabelsShowBoardTwoOfThisWeeksLevel)
