@@ -5,7 +5,7 @@
 #         [-DDATA_FILES=name;...] [-DBUILTIN=built-in resources file] [-DPLAYER_TIMEOUT=seconds] [-DPNG_COLOR=R,G,B,A -DPNG_PROBE=...]
 #         [-DPNG_DIFF=first.png;second.png -DPNG_DIFF_EXPECT=regex -DPNG_PROBE=...]
 #         [-DPNG_PIXELS=file.png;X,Y=R,G,B,A;... -DPNG_PROBE=...] [-DPNG_HALVES=file.png;tolerance -DPNG_PROBE=...] [-DDAMAGE=file;...]
-#         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency] [-DFRESH_DATA=folder] -P RunPlayerCase.cmake
+#         [-DWAV_PROBE=... -DWAV_ARGS=file;length;peak;frequency] -P RunPlayerCase.cmake
 # EXISTS and MISSING name files that must and must not be there after the run;
 # REJECT lists patterns the output must not match. PNG_SIZE: every file of
 # EXISTS ending in .png is a PNG image of that size.
