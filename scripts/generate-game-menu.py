@@ -267,7 +267,9 @@ def dynamic_font(f, name):
                          "m_FontNames": ["DejaVu Sans"], "m_PixelScale": 0.1,
                          "m_DefaultMaterial": {"ref": name + "Material"}, "m_Texture": {"ref": name + "Texture"}},
           font={"family": "DejaVu Sans"})
-    f.add("Texture2D", name + "Texture", {"m_Name": "Font Texture",
+    # Stored as a 2D texture although the font fills it only when it wakes:
+    # the material, woken first on a reload, takes it as its 2D main texture.
+    f.add("Texture2D", name + "Texture", {"m_Name": "Font Texture", "m_TextureDimension": 2,
                                           "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}})
     f.add("Material", name + "Material", {
         "m_Name": "Font Material", "m_Shader": {"m_FileID": 1, "m_PathID": 10101},

@@ -73,6 +73,11 @@ if(WINDOWED)
   set(launcher "${XVFB_RUN}" -a -s "-screen 0 1024x768x24")
   set(mode)
 endif()
+# FRESH_DATA: a folder of stored data removed before the run, so that a
+# repeated run starts from the same fresh install as the first one.
+if(FRESH_DATA)
+  file(REMOVE_RECURSE "${FRESH_DATA}")
+endif()
 execute_process(COMMAND ${launcher} "${PLAYER}" --bundle "${bundle_arg}" ${mode} ${player_args}
                 WORKING_DIRECTORY "${work_dir}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${PLAYER_TIMEOUT})

@@ -7,6 +7,7 @@
 #include "Libraries/Game/menu/MenuScreens.h"
 #include "Libraries/Game/menu/PanelVariants.h"
 #include "Libraries/Game/play/PlayHelpers.h"
+#include "Libraries/Game/remote/RemoteDataLoader.h"
 #include "Libraries/Game/round/GameClock.h"
 #include "Libraries/Game/round/RoundBehaviours.h"
 #include "Libraries/Game/session/EngineServices.h"
@@ -218,8 +219,16 @@ std::shared_ptr<LevelRecord> Current()
     });
 }
 
-// No remote client reports its errors to these labels yet, so a board
-// without a holder shows the placeholder.
+// A board without a holder tells why when the last request to the board
+// failed, so an offline player sees that rather than an empty board.
+std::string BoardHolderText(const std::optional<std::string>& name)
+{
+    if (name)
+        return *name;
+    const std::optional<std::string> error = RemoteDataLoader::LastError();
+    return error ? *error : RoundLabels::kNoHolder;
+}
+
 std::string HolderText(const std::optional<std::string>& name)
 {
     return name ? *name : RoundLabels::kNoHolder;
@@ -228,7 +237,7 @@ std::string HolderText(const std::optional<std::string>& name)
 
 void Board2NameLabel::Refresh()
 {
-    SetTextUtf8(HolderText(Current()->GetBoard2Name()));
+    SetTextUtf8(BoardHolderText(Current()->GetBoard2Name()));
 }
 
 void Board2TimeLabel::Refresh()
@@ -238,7 +247,7 @@ void Board2TimeLabel::Refresh()
 
 void Board1NameLabel::Refresh()
 {
-    SetTextUtf8(HolderText(Current()->GetBoard1Name()));
+    SetTextUtf8(BoardHolderText(Current()->GetBoard1Name()));
 }
 
 void Board1TimeLabel::Refresh()

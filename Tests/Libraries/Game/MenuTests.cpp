@@ -16,6 +16,8 @@
 #include "Libraries/Game/panels/Popups.h"
 #include "Libraries/Game/panels/ResultsScreen.h"
 #include "Libraries/Game/panels/ResultsWidgets.h"
+#include "Libraries/Game/remote/RemoteDataLoader.h"
+#include "Libraries/Game/remote/RemoteModel.h"
 #include "Libraries/Game/session/PlayerProgress.h"
 #include "Libraries/Game/session/EngineServices.h"
 #include "Libraries/Game/session/GameServices.h"
@@ -46,11 +48,13 @@ protected:
     void SetUp() override
     {
         PlayTest::SetUp();
+        Game::RemoteState::ResetForTests();
         Game::WorldPanelNavigator::currentWorld = 0;
     }
     void TearDown() override
     {
         Game::WorldPanelNavigator::currentWorld = 0;
+        Game::RemoteState::ResetForTests();
         PlayTest::TearDown();
     }
 
@@ -420,6 +424,7 @@ TEST_F(MenuTest, TheRoundLabelsShowTheLevelsBestAndBoards)
     };
     make("Board1Name", static_cast<Game::Board1NameLabel*>(nullptr));
     make("Board1Time", static_cast<Game::Board1TimeLabel*>(nullptr));
+    make("Board2Name", static_cast<Game::Board2NameLabel*>(nullptr));
     make("BestName", static_cast<Game::BestNameLabel*>(nullptr));
     make("BestTime", static_cast<Game::BestTimeLabel*>(nullptr));
     auto shown = [&](const char* name) {
@@ -437,6 +442,17 @@ TEST_F(MenuTest, TheRoundLabelsShowTheLevelsBestAndBoards)
         EXPECT_EQ(shown("Board1Name"), Game::RoundLabels::kNoHolder);
         EXPECT_EQ(shown("Board1Time"), Game::RoundLabels::kNoTime);
         EXPECT_EQ(shown("BestTime"), Game::RoundLabels::kNoTime);
+        // After a failed request a board without a holder tells why; the
+        // local best is no board and keeps the placeholder.
+        Game::RemoteDataLoader::SetLastError(std::string(Game::RemoteState::kRequestFailedText));
+        level->SetBoard2Name("XYZ");
+        Game::RoundLabels::RefreshAll();
+        EXPECT_EQ(shown("Board1Name"), Game::RemoteState::kRequestFailedText);
+        EXPECT_EQ(shown("Board2Name"), "XYZ");
+        EXPECT_EQ(shown("BestName"), Game::RoundLabels::kNoHolder);
+        Game::RemoteDataLoader::SetLastError(std::nullopt);
+        Game::RoundLabels::RefreshAll();
+        EXPECT_EQ(shown("Board1Name"), Game::RoundLabels::kNoHolder);
         level->SetLocalBestTimeIfLower(12.5f);
         level->SetLocalBestName("OLD");
         level->SetBoard1Time(71.25f);
