@@ -388,7 +388,7 @@ bool BeginLocalLightShadowMap(const SpotShadowInput& input, const QualitySetting
                                                 input.screenExtent, shift, light.shadowCustomResolution);
     const GraphicsCaps& caps = GetGraphicsCaps();
     const int32_t format = point ? 0 : caps.shadowMapTargetsAreDepthTextures ? 3 : 1;
-    RenderTexture* map = pool->GetTemporary(size, size, 1, format, point ? TemporaryRenderTexturePool::kOptionCube : 0, point ? 1 : 0, 0, 1);
+    RenderTexture* map = pool->GetTemporary(size, size, 1, format, point ? uint32_t(TemporaryRenderTexturePool::kOptionCube) : 0u, point ? 1 : 0, 0, 1);
     if (map == nullptr)
         return false;
     map->SetName("Shadowmap");
