@@ -210,6 +210,8 @@ void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
 
 void* GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 {
+    if (buffer == nullptr)
+        return nullptr;
     MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     return m_RealDevice->GetNativeVertexBufferPointer(RealBuffer(buffer));
@@ -217,6 +219,8 @@ void* GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 
 void* GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 {
+    if (buffer == nullptr)
+        return nullptr;
     MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     return m_RealDevice->GetNativeIndexBufferPointer(RealBuffer(buffer));
@@ -224,6 +228,8 @@ void* GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 
 void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
 {
+    if (buffer.m_ID == 0)
+        return nullptr;
     MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     return m_RealDevice->GetNativeComputeBufferPointer(buffer);

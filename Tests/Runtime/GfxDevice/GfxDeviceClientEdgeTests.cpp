@@ -824,3 +824,17 @@ TEST(GfxDeviceWorker, ComputeCommandsHandTheDeviceAtMostSixteenEntriesOfAKind)
     EXPECT_EQ(w.mock->CallLog(), (std::vector<std::string>{"UpdateComputeResources(0, ptr, 0, ptr, 16, ptr, 0, ptr)", "CreateComputeConstantBuffers(16, ptr, ptr)",
                                                            "CreateComputeConstantBuffers(1, ptr, ptr)", "InvalidateState()"}));
 }
+
+TEST_F(ThreadedClientFixture, NativePointersOfNoBufferAnswerAtOnce)
+{
+    EXPECT_EQ(m_Client->GetNativeComputeBufferPointer(ComputeBufferID()), nullptr);
+    EXPECT_EQ(m_Client->GetNativeVertexBufferPointer(nullptr), nullptr);
+    EXPECT_EQ(m_Client->GetNativeIndexBufferPointer(nullptr), nullptr);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("AcquireThreadOwnership"), 0u);
+    // A real buffer is asked for with the API context handed over and back.
+    m_Client->GetNativeComputeBufferPointer(ComputeBufferID(5));
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("AcquireThreadOwnership"), 2u);
+    EXPECT_EQ(m_Mock->CountCalls("GetNativeComputeBufferPointer"), 1u);
+}
