@@ -127,13 +127,6 @@ GfxDeviceClient::~GfxDeviceClient()
 
 // [SECTION] Stream writing ---------------------------------------------------------
 
-template<class T>
-void GfxDeviceClient::Write(const T& value)
-{
-    static_assert(sizeof(T) % 4 == 0, "stream values take whole 4-byte units");
-    m_CurrentStream->WriteValue(value);
-}
-
 void GfxDeviceClient::WriteCommand(uint32_t id) { Write<uint32_t>(id); }
 void GfxDeviceClient::WriteMainCommand(uint32_t id) { m_Stream->WriteValue<uint32_t>(id); }
 void GfxDeviceClient::Submit() { m_CurrentStream->WriteSubmitData(); }

@@ -210,6 +210,7 @@ public:
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
     void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() const override;
     ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t length) override;
     void DestroyComputeProgram(ComputeProgramHandle& program) override;
     void ReflectComputeProgram(ComputeProgramHandle program, ComputeShaderKernel& kernel, ComputeShaderParameterList* firstList, ComputeShaderParameterList* secondList, uint32_t flags) override;
@@ -246,6 +247,10 @@ private:
     void WaitForReply();
     void WriteDataBlock(const void* data, size_t size, bool byReference);
     void WriteDebugName(const char* name, bool afterPointer);
+    // Compute data always travels in chunks, whatever its size; false
+    // (logged, nothing written) for a block the stream cannot describe.
+    bool CanStream(size_t size) const;
+    void WriteStreamedBlock(const void* data, size_t size);
     template<class Record, class Description>
     Record* FindOrCreateState(std::map<std::string, Record*>& map, const Description& description, uint32_t command);
     void FreeSurfaceRecord(ClientSurface* surface);
@@ -291,6 +296,7 @@ private:
     RenderSurfaceHandle m_ActiveColor[kMaxSupportedRenderTargets] = {};
     RenderSurfaceHandle m_ActiveDepth = nullptr;
     int m_ActiveColorCount = 1;
+    bool m_RandomWriteTargets = false;
 
     // Stages the last program switch set, answered without asking the device.
     bool m_StageActive[kShaderTypeCount] = {};

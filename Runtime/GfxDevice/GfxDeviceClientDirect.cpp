@@ -210,6 +210,8 @@ void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
 
 void* GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 {
+    if (buffer == nullptr)
+        return nullptr;
     MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     return m_RealDevice->GetNativeVertexBufferPointer(RealBuffer(buffer));
@@ -217,6 +219,8 @@ void* GfxDeviceClient::GetNativeVertexBufferPointer(GfxBuffer* buffer)
 
 void* GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 {
+    if (buffer == nullptr)
+        return nullptr;
     MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     return m_RealDevice->GetNativeIndexBufferPointer(RealBuffer(buffer));
@@ -224,6 +228,8 @@ void* GfxDeviceClient::GetNativeIndexBufferPointer(GfxBuffer* buffer)
 
 void* GfxDeviceClient::GetNativeComputeBufferPointer(ComputeBufferID buffer)
 {
+    if (buffer.m_ID == 0)
+        return nullptr;
     MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     return m_RealDevice->GetNativeComputeBufferPointer(buffer);
@@ -241,167 +247,6 @@ void GfxDeviceClient::IssuePluginEvent(GfxPluginEventCallback callback, int even
     MarkNotReusable();
     ScopedThreadOwnership owner(*this);
     m_RealDevice->IssuePluginEvent(callback, eventID);
-}
-
-void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetComputeBufferData(buffer, data, size);
-}
-
-void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->GetComputeBufferData(buffer, destination, size);
-}
-
-void GfxDeviceClient::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetComputeBufferCounterValue(buffer, value);
-}
-
-void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->CopyComputeBufferCount(source, destination, byteOffset);
-}
-
-void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetRandomWriteTargetTexture(index, texture);
-}
-
-void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
-}
-
-void GfxDeviceClient::ClearRandomWriteTargets()
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->ClearRandomWriteTargets();
-}
-
-ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t length)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    return m_RealDevice->CreateComputeProgram(code, length);
-}
-
-void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DestroyComputeProgram(program);
-}
-
-void GfxDeviceClient::ReflectComputeProgram(ComputeProgramHandle program, ComputeShaderKernel& kernel, ComputeShaderParameterList* firstList, ComputeShaderParameterList* secondList, uint32_t flags)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->ReflectComputeProgram(program, kernel, firstList, secondList, flags);
-}
-
-void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->CreateComputeConstantBuffers(count, sizes, outBuffers);
-}
-
-void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DestroyComputeConstantBuffers(count, buffers);
-}
-
-void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->CreateComputeBuffer(buffer, count, stride, flags);
-}
-
-void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DestroyComputeBuffer(buffer);
-}
-
-void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->UpdateComputeConstantBuffers(count, buffers, dirtyMask, data, sizes, offsets, bindPoints);
-}
-
-void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned samplerCount, const uint32_t* samplers, unsigned bufferCount, const ComputeBufferBinding* buffers, unsigned imageCount, const ComputeTextureBinding* images)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers, imageCount, images);
-}
-
-void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->SetComputeProgram(program);
-}
-
-void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DispatchComputeProgram(program, threadGroupsX, threadGroupsY, threadGroupsZ);
-}
-
-void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DispatchComputeProgramIndirect(program, argsBuffer, argsOffset);
-}
-
-void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
-}
-
-void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DrawNullGeometryIndirect(topology, argsBuffer, argsOffset);
-}
-
-void GfxDeviceClient::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int baseVertex)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DrawIndexedNullGeometry(topology, RealBuffer(indexBuffer), indexCount, instanceCount, baseVertex);
-}
-
-void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID argsBuffer, uint32_t argsOffset)
-{
-    MarkNotReusable();
-    ScopedThreadOwnership owner(*this);
-    m_RealDevice->DrawIndexedNullGeometryIndirect(topology, RealBuffer(indexBuffer), argsBuffer, argsOffset);
 }
 
 void GfxDeviceClient::DiscardBackBuffer(bool colorOnly)

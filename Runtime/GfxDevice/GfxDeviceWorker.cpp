@@ -1,12 +1,15 @@
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/ThreadedVertexDeclaration.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/core/logging/LogAssert.h"
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/threads/ThreadedCommandStream.h"
 #include "Runtime/core/utility/Format.h"
+#include "Runtime/GfxDevice/ComputeBindings.h"
 #include "Runtime/GfxDevice/GfxCommandIds.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -23,6 +26,8 @@ const size_t kRenderThreadTempAllocatorBlock = 0x40000;
 // Far more chunks than a frame draws; a client that never starts a new
 // frame must not grow the table without bound.
 const size_t kMaxTrackedChunks = 65536;
+// Entries of one kind a compute command hands the device at once.
+const uint32_t kComputeEntries = 16;
 
 uint32_t RoundUp4(size_t size) { return static_cast<uint32_t>((size + 3) & ~size_t(3)); }
 } // namespace
@@ -150,6 +155,19 @@ const uint8_t* GfxDeviceWorker::ReadDataBlock(ThreadedCommandStream& stream, siz
     }
     m_Scratch.resize(size);
     if (!stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kStreamChunk))
+        return nullptr;
+    return m_Scratch.data();
+}
+
+const uint8_t* GfxDeviceWorker::ReadStreamedBlock(ThreadedCommandStream& stream, uint64_t size)
+{
+    if (size > std::numeric_limits<uint32_t>::max())
+    {
+        ErrorString("GfxDevice: a streamed block is larger than the stream can carry");
+        return nullptr;
+    }
+    m_Scratch.resize(size);
+    if (!stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kStreamChunk) || size == 0)
         return nullptr;
     return m_Scratch.data();
 }
@@ -693,6 +711,254 @@ void GfxDeviceWorker::ReplayCommand(ThreadedCommandStream& stream)
             device.ReleaseThreadOwnership();
             m_ReplySemaphore.Signal();
             break;
+        case kGfxCmdSetComputeBufferData:
+        {
+            const ComputeBufferID buffer(Read<uint32_t>(stream));
+            const uint64_t size = Read<uint64_t>(stream);
+            const uint8_t* data = ReadStreamedBlock(stream, size);
+            device.SetComputeBufferData(buffer, data, data != nullptr ? size : 0);
+            break;
+        }
+        case kGfxCmdGetComputeBufferData:
+        {
+            const ComputeBufferID buffer(Read<uint32_t>(stream));
+            const uint64_t size = Read<uint64_t>(stream);
+            void* destination = Read<void*>(stream);
+            device.GetComputeBufferData(buffer, destination, size);
+            stream.ReadReleaseData();
+            m_ReplySemaphore.Signal();
+            break;
+        }
+        case kGfxCmdSetComputeBufferCounterValue:
+        {
+            const ComputeBufferID buffer(Read<uint32_t>(stream));
+            device.SetComputeBufferCounterValue(buffer, Read<uint32_t>(stream));
+            break;
+        }
+        case kGfxCmdCopyComputeBufferCount:
+        {
+            const ComputeBufferID source(Read<uint32_t>(stream));
+            const ComputeBufferID destination(Read<uint32_t>(stream));
+            device.CopyComputeBufferCount(source, destination, Read<uint32_t>(stream));
+            break;
+        }
+        case kGfxCmdSetRandomWriteTargetTexture:
+        {
+            const int32_t index = Read<int32_t>(stream);
+            device.SetRandomWriteTargetTexture(index, TextureID(Read<uint32_t>(stream)));
+            break;
+        }
+        case kGfxCmdSetRandomWriteTargetBuffer:
+        {
+            const int32_t index = Read<int32_t>(stream);
+            device.SetRandomWriteTargetBuffer(index, ComputeBufferID(Read<uint32_t>(stream)));
+            break;
+        }
+        case kGfxCmdClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
+        case kGfxCmdCreateComputeProgram:
+        {
+            ClientComputeProgramCell* cell = Read<ClientComputeProgramCell*>(stream);
+            const uint64_t size = Read<uint64_t>(stream);
+            const uint8_t* code = ReadStreamedBlock(stream, size);
+            cell->real = device.CreateComputeProgram(code, code != nullptr ? size : 0);
+            break;
+        }
+        case kGfxCmdDestroyComputeProgram:
+        {
+            ClientComputeProgramCell* cell = Read<ClientComputeProgramCell*>(stream);
+            if (cell == nullptr)
+                break;
+            device.DestroyComputeProgram(cell->real);
+            delete cell;
+            break;
+        }
+        case kGfxCmdReflectComputeProgram:
+        {
+            const ComputeProgramHandle program = RealComputeProgram(ComputeProgramHandle{Read<void*>(stream)});
+            ComputeShaderKernel* kernel = Read<ComputeShaderKernel*>(stream);
+            ComputeShaderParameterList* first = Read<ComputeShaderParameterList*>(stream);
+            ComputeShaderParameterList* second = Read<ComputeShaderParameterList*>(stream);
+            const uint32_t flags = static_cast<uint32_t>(Read<uint64_t>(stream) & 0xFFu);
+            if (kernel != nullptr)
+                device.ReflectComputeProgram(program, *kernel, first, second, flags);
+            m_ReplySemaphore.Signal();
+            break;
+        }
+        case kGfxCmdCreateComputeConstantBuffers:
+        {
+            // In groups of the worker's array size: each buffer stands alone.
+            uint32_t remaining = Read<uint32_t>(stream);
+            while (remaining > 0)
+            {
+                const uint32_t count = std::min<uint32_t>(remaining, kComputeEntries);
+                ClientConstantBufferCell* cells[kComputeEntries];
+                uint32_t sizes[kComputeEntries];
+                ConstantBufferHandle handles[kComputeEntries] = {};
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    cells[i] = Read<ClientConstantBufferCell*>(stream);
+                    sizes[i] = cells[i] != nullptr ? cells[i]->size : 0;
+                }
+                device.CreateComputeConstantBuffers(count, sizes, handles);
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    if (cells[i] != nullptr)
+                        cells[i]->real = handles[i];
+                }
+                remaining -= count;
+            }
+            release = true;
+            break;
+        }
+        case kGfxCmdDestroyComputeConstantBuffers:
+        {
+            uint32_t remaining = Read<uint32_t>(stream);
+            while (remaining > 0)
+            {
+                const uint32_t count = std::min<uint32_t>(remaining, kComputeEntries);
+                ConstantBufferHandle handles[kComputeEntries] = {};
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    ClientConstantBufferCell* cell = Read<ClientConstantBufferCell*>(stream);
+                    if (cell == nullptr)
+                        continue;
+                    handles[i] = cell->real;
+                    delete cell;
+                }
+                device.DestroyComputeConstantBuffers(count, handles);
+                remaining -= count;
+            }
+            release = true;
+            break;
+        }
+        case kGfxCmdCreateComputeBuffer:
+        {
+            const ComputeBufferID buffer(Read<uint32_t>(stream));
+            const uint64_t count = Read<uint64_t>(stream);
+            const uint64_t stride = Read<uint64_t>(stream);
+            device.CreateComputeBuffer(buffer, count, stride, Read<uint32_t>(stream));
+            break;
+        }
+        case kGfxCmdDestroyComputeBuffer: device.DestroyComputeBuffer(ComputeBufferID(Read<uint32_t>(stream))); break;
+        case kGfxCmdUpdateComputeConstantBuffers:
+        {
+            const uint32_t count = Read<uint32_t>(stream);
+            const uint32_t dirtyMask = Read<uint32_t>(stream);
+            ConstantBufferHandle handles[kComputeEntries] = {};
+            uint32_t sizes[kComputeEntries] = {};
+            uint32_t offsets[kComputeEntries] = {};
+            int32_t bindPoints[kComputeEntries] = {};
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const ConstantBufferHandle handle = RealConstantBuffer(ConstantBufferHandle{Read<void*>(stream)});
+                const uint32_t size = Read<uint32_t>(stream);
+                const uint32_t offset = Read<uint32_t>(stream);
+                const int32_t bindPoint = Read<int32_t>(stream);
+                if (i >= kComputeEntries)
+                    continue;
+                handles[i] = handle;
+                sizes[i] = size;
+                offsets[i] = offset;
+                bindPoints[i] = bindPoint;
+            }
+            const uint64_t size = Read<uint64_t>(stream);
+            const uint8_t* data = ReadStreamedBlock(stream, size);
+            if (count > kComputeEntries)
+                ErrorString(Format("GfxDevice: a compute update names %u constant buffers; the render thread takes %u", count, kComputeEntries));
+            device.UpdateComputeConstantBuffers(std::min<uint32_t>(count, kComputeEntries), handles, dirtyMask, data, sizes, offsets, bindPoints);
+            release = true;
+            break;
+        }
+        case kGfxCmdSetComputeProgram: device.SetComputeProgram(RealComputeProgram(ComputeProgramHandle{Read<void*>(stream)})); break;
+        case kGfxCmdUpdateComputeResources:
+        {
+            ComputeTextureBinding textures[kComputeEntries];
+            uint32_t samplers[kComputeEntries] = {};
+            ComputeBufferBinding buffers[kComputeEntries];
+            ComputeTextureBinding images[kComputeEntries];
+            // A count, then its entries; the first kComputeEntries are kept.
+            auto readEntries = [this, &stream](auto& entries, auto readOne) {
+                const uint32_t count = Read<uint32_t>(stream);
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    const auto entry = readOne();
+                    if (i < kComputeEntries)
+                        entries[i] = entry;
+                }
+                return count;
+            };
+            auto readTexture = [this, &stream](int extraWords) {
+                ComputeTextureBinding binding;
+                binding.texture = TextureID(Read<uint32_t>(stream));
+                binding.bindPoint = Read<int32_t>(stream);
+                for (int word = 0; word < extraWords; ++word)
+                    Read<uint32_t>(stream);
+                return binding;
+            };
+            const uint32_t textureCount = readEntries(textures, [&] { return readTexture(1); });
+            const uint32_t samplerCount = readEntries(samplers, [&] { return Read<uint32_t>(stream); });
+            const uint32_t bufferCount = readEntries(buffers, [&] {
+                ComputeBufferBinding binding;
+                binding.buffer = ComputeBufferID(Read<uint32_t>(stream));
+                binding.bindPoint = Read<int32_t>(stream);
+                binding.counterBindPoint = Read<int32_t>(stream);
+                binding.counterOffset = Read<int32_t>(stream);
+                return binding;
+            });
+            const uint32_t imageCount = readEntries(images, [&] { return readTexture(4); });
+            if (std::max({textureCount, samplerCount, bufferCount, imageCount}) > kComputeEntries)
+                ErrorString(Format("GfxDevice: a compute dispatch binds more than %u resources of one kind; the render thread takes %u", kComputeEntries,
+                                   kComputeEntries));
+            device.UpdateComputeResources(std::min(textureCount, kComputeEntries), textures, std::min(samplerCount, kComputeEntries), samplers,
+                                          std::min(bufferCount, kComputeEntries), buffers, std::min(imageCount, kComputeEntries), images);
+            release = true;
+            break;
+        }
+        case kGfxCmdDispatchComputeProgram:
+        {
+            const ComputeProgramHandle program = RealComputeProgram(ComputeProgramHandle{Read<void*>(stream)});
+            const uint32_t x = Read<uint32_t>(stream), y = Read<uint32_t>(stream), z = Read<uint32_t>(stream);
+            device.DispatchComputeProgram(program, x, y, z);
+            break;
+        }
+        case kGfxCmdDispatchComputeProgramIndirect:
+        {
+            const ComputeProgramHandle program = RealComputeProgram(ComputeProgramHandle{Read<void*>(stream)});
+            const ComputeBufferID arguments(Read<uint32_t>(stream));
+            device.DispatchComputeProgramIndirect(program, arguments, Read<uint32_t>(stream));
+            break;
+        }
+        case kGfxCmdDrawNullGeometry:
+        {
+            const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(Read<uint32_t>(stream));
+            const int32_t vertexCount = Read<int32_t>(stream);
+            device.DrawNullGeometry(topology, vertexCount, Read<int32_t>(stream));
+            break;
+        }
+        case kGfxCmdDrawNullGeometryIndirect:
+        {
+            const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(Read<uint32_t>(stream));
+            const ComputeBufferID arguments(Read<uint32_t>(stream));
+            device.DrawNullGeometryIndirect(topology, arguments, Read<uint32_t>(stream));
+            break;
+        }
+        case kGfxCmdDrawIndexedNullGeometry:
+        {
+            const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(Read<uint32_t>(stream));
+            GfxBuffer* indexBuffer = RealBuffer(Read<GfxBuffer*>(stream));
+            const int32_t indexCount = Read<int32_t>(stream);
+            const int32_t instanceCount = Read<int32_t>(stream);
+            device.DrawIndexedNullGeometry(topology, indexBuffer, indexCount, instanceCount, Read<int32_t>(stream));
+            break;
+        }
+        case kGfxCmdDrawIndexedNullGeometryIndirect:
+        {
+            const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(Read<uint32_t>(stream));
+            GfxBuffer* indexBuffer = RealBuffer(Read<GfxBuffer*>(stream));
+            const ComputeBufferID arguments(Read<uint32_t>(stream));
+            device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, arguments, Read<uint32_t>(stream));
+            break;
+        }
         default:
             OnUnhandledCommand(m_LastCommand, id, stream);
             break;

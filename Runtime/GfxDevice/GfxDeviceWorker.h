@@ -56,6 +56,9 @@ public:
     // scratch array when larger than half the ring.
     const uint8_t* ReadDataBlock(ThreadedCommandStream& stream, size_t size, bool byPointer);
     const char* ReadDebugName(ThreadedCommandStream& stream, bool afterPointer);
+    // A block that always travels in chunks, read into the scratch array;
+    // null for an empty or broken block.
+    const uint8_t* ReadStreamedBlock(ThreadedCommandStream& stream, uint64_t size);
 
 private:
     template<class T>

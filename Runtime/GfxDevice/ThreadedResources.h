@@ -80,3 +80,29 @@ inline GfxBuffer* RealBuffer(GfxBuffer* buffer)
     ThreadedBufferState* proxy = ProxyOf(buffer);
     return proxy != nullptr ? proxy->real : nullptr;
 }
+
+// A compute program or constant buffer the client hands out before the
+// render thread has made the real one; the handles' objects point at these.
+// The side that destroys the real object frees its cell.
+struct ClientComputeProgramCell
+{
+    ComputeProgramHandle real;
+};
+static_assert(sizeof(ClientComputeProgramCell) == 8, "a program cell is one pointer");
+
+struct ClientConstantBufferCell
+{
+    ConstantBufferHandle real;
+    uint32_t size = 0;
+};
+static_assert(sizeof(ClientConstantBufferCell) == 16, "a constant-buffer cell is a pointer and a size");
+
+inline ComputeProgramHandle RealComputeProgram(ComputeProgramHandle program)
+{
+    return program.object != nullptr ? static_cast<ClientComputeProgramCell*>(program.object)->real : ComputeProgramHandle();
+}
+
+inline ConstantBufferHandle RealConstantBuffer(ConstantBufferHandle buffer)
+{
+    return buffer.object != nullptr ? static_cast<ClientConstantBufferCell*>(buffer.object)->real : ConstantBufferHandle();
+}

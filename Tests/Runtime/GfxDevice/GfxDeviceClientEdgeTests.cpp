@@ -9,6 +9,7 @@
 #include "Platform/Metal/MetalKit.h"
 #include "Runtime/core/threads/ThreadedCommandStream.h"
 #include "Runtime/GfxDevice/GfxCommandIds.h"
+#include "Runtime/GfxDevice/ThreadedResources.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceWorker.h"
@@ -457,6 +458,17 @@ TEST(GfxDeviceClient, WithoutARenderThreadCallsGoStraightToTheDevice)
     client->DeleteBuffer(vb);
     client->SetViewport(RectInt(1, 2, 3, 4));
     EXPECT_EQ(mock->CallLog(), (std::vector<std::string>{"CreateVertexBuffer()", "DeleteBuffer(ptr)", "SetViewport({1,2,3,4})"}));
+    // A program the device refused is no program; constant-buffer cells are
+    // made and freed on the calling thread.
+    const uint8_t code[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(client->CreateComputeProgram(code, sizeof(code)).IsValid());
+    const uint32_t sizes[2] = {16, 32};
+    ConstantBufferHandle buffers[2];
+    client->CreateComputeConstantBuffers(2, sizes, buffers);
+    EXPECT_NE(buffers[1].object, nullptr);
+    client->DestroyComputeConstantBuffers(2, buffers);
+    EXPECT_EQ(buffers[1].object, nullptr);
+    EXPECT_EQ(mock->CountCalls("DestroyComputeConstantBuffers"), 1u);
     delete device;
     SetGfxDeviceFactory(kGfxRendererMetal, nullptr);
 }
@@ -740,4 +752,89 @@ TEST_F(ThreadedClientFixture, LocalSheetsReachTheRenderThreadAsACopy)
     EXPECT_EQ(applied, 1u); // the empty sheet sends nothing
     EXPECT_EQ(m_Mock->appliedFloat, 2.0f);
     EXPECT_EQ(m_Mock->CountCalls("AcquireThreadOwnership"), 0u);
+}
+
+TEST_F(ThreadedClientFixture, DisplayListsThatMakeOrFreeComputeObjectsAreNotKept)
+{
+    const uint8_t code[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const uint32_t sizes[1] = {16};
+    struct Case
+    {
+        const char* name;
+        void (*run)(GfxDeviceClient& client, const uint8_t* code, const uint32_t* sizes);
+    } cases[] = {
+        {"buffer data", [](GfxDeviceClient& c, const uint8_t* code, const uint32_t*) { c.SetComputeBufferData(ComputeBufferID(5), code, 8); }},
+        {"program", [](GfxDeviceClient& c, const uint8_t* code, const uint32_t*) {
+             ComputeProgramHandle program = c.CreateComputeProgram(code, 8);
+             c.DestroyComputeProgram(program);
+         }},
+        {"constant buffers", [](GfxDeviceClient& c, const uint8_t*, const uint32_t* sizes) {
+             ConstantBufferHandle buffers[1];
+             c.CreateComputeConstantBuffers(1, sizes, buffers);
+             c.DestroyComputeConstantBuffers(1, buffers);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(m_Client->BeginRecording());
+        c.run(*m_Client, code, sizes);
+        ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(1);
+        EXPECT_FALSE(m_Client->EndRecording(&list)) << c.name;
+        EXPECT_EQ(list, nullptr) << c.name;
+    }
+    // Objects made outside a list and freed inside one are freed once.
+    ComputeProgramHandle program = m_Client->CreateComputeProgram(code, sizeof(code));
+    ConstantBufferHandle buffers[1];
+    m_Client->CreateComputeConstantBuffers(1, sizes, buffers);
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->DestroyComputeProgram(program);
+    m_Client->DestroyComputeConstantBuffers(1, buffers);
+    ThreadedDisplayList* list = nullptr;
+    EXPECT_FALSE(m_Client->EndRecording(&list));
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("DestroyComputeProgram"), 2u);
+    EXPECT_EQ(m_Mock->CountCalls("DestroyComputeConstantBuffers"), 2u);
+}
+
+TEST(GfxDeviceWorker, ComputeCommandsHandTheDeviceAtMostSixteenEntriesOfAKind)
+{
+    DirectWorker w;
+    LogCapture log;
+    w.Write<uint32_t>(kGfxCmdUpdateComputeResources);
+    w.Write<uint32_t>(0);
+    w.Write<uint32_t>(0);
+    w.Write<uint32_t>(17);
+    for (uint32_t i = 0; i < 17; ++i)
+    {
+        for (uint32_t word : {i + 1, i, ~0u, ~0u})
+            w.Write<uint32_t>(word);
+    }
+    w.Write<uint32_t>(0);
+    w.Replay();
+    // Creation stands alone per buffer, so a longer list goes in groups.
+    ClientConstantBufferCell cells[17];
+    w.Write<uint32_t>(kGfxCmdCreateComputeConstantBuffers);
+    w.Write<uint32_t>(17);
+    for (ClientConstantBufferCell& cell : cells)
+        w.Write<ClientConstantBufferCell*>(&cell);
+    w.Replay();
+    w.Write<uint32_t>(kGfxCmdInvalidateState);
+    w.Replay();
+    EXPECT_TRUE(log.Contains("GfxDevice: a compute dispatch binds more than 16 resources of one kind; the render thread takes 16"));
+    EXPECT_EQ(w.mock->CallLog(), (std::vector<std::string>{"UpdateComputeResources(0, ptr, 0, ptr, 16, ptr, 0, ptr)", "CreateComputeConstantBuffers(16, ptr, ptr)",
+                                                           "CreateComputeConstantBuffers(1, ptr, ptr)", "InvalidateState()"}));
+}
+
+TEST_F(ThreadedClientFixture, NativePointersOfNoBufferAnswerAtOnce)
+{
+    EXPECT_EQ(m_Client->GetNativeComputeBufferPointer(ComputeBufferID()), nullptr);
+    EXPECT_EQ(m_Client->GetNativeVertexBufferPointer(nullptr), nullptr);
+    EXPECT_EQ(m_Client->GetNativeIndexBufferPointer(nullptr), nullptr);
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("AcquireThreadOwnership"), 0u);
+    // A real buffer is asked for with the API context handed over and back.
+    m_Client->GetNativeComputeBufferPointer(ComputeBufferID(5));
+    m_Client->FinishCommands();
+    EXPECT_EQ(m_Mock->CountCalls("AcquireThreadOwnership"), 2u);
+    EXPECT_EQ(m_Mock->CountCalls("GetNativeComputeBufferPointer"), 1u);
 }

@@ -3,6 +3,7 @@
 // with the same calls, all on the render thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "Runtime/core/threads/Thread.h"
 #include "Runtime/core/threads/ThreadedCommandStream.h"
+#include "Runtime/GfxDevice/ComputeBindings.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxCommandIds.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
@@ -83,21 +85,148 @@ public:
         return true;
     }
 
+    // A small compute model: buffers hold bytes, and each dispatch adds one
+    // to every byte of the first buffer the last resource update bound, so
+    // what is read back shows the order the calls arrived in. Programs and
+    // constant buffers are serial numbers, noted wherever they arrive.
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override
+    {
+        m_ComputeBuffers[buffer.m_ID].assign(count * stride, 0);
+        MockGfxDevice::CreateComputeBuffer(buffer, count, stride, flags);
+    }
+    void DestroyComputeBuffer(ComputeBufferID buffer) override
+    {
+        m_ComputeBuffers.erase(buffer.m_ID);
+        MockGfxDevice::DestroyComputeBuffer(buffer);
+    }
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override
+    {
+        Note("ComputeData", HashBytes(data, size));
+        std::vector<uint8_t>& bytes = m_ComputeBuffers[buffer.m_ID];
+        std::memcpy(bytes.data(), data, std::min(size, bytes.size()));
+        MockGfxDevice::SetComputeBufferData(buffer, data, size);
+    }
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override
+    {
+        const std::vector<uint8_t>& bytes = m_ComputeBuffers[buffer.m_ID];
+        std::memcpy(destination, bytes.data(), std::min(size, bytes.size()));
+        MockGfxDevice::GetComputeBufferData(buffer, destination, size);
+    }
+    ComputeProgramHandle CreateComputeProgram(const uint8_t* code, size_t length) override
+    {
+        Note("ComputeProgram", HashBytes(code, length));
+        MockGfxDevice::CreateComputeProgram(code, length);
+        return ComputeProgramHandle{Serial()};
+    }
+    void DestroyComputeProgram(ComputeProgramHandle& program) override
+    {
+        NoteHandle("DestroyProgram", program.object);
+        MockGfxDevice::DestroyComputeProgram(program);
+        program = ComputeProgramHandle();
+    }
+    void ReflectComputeProgram(ComputeProgramHandle program, ComputeShaderKernel& kernel, ComputeShaderParameterList* firstList, ComputeShaderParameterList* secondList,
+                               uint32_t flags) override
+    {
+        NoteHandle("Reflect", program.object);
+        kernel.threadGroupSize[0] = 8;
+        kernel.threadGroupSize[1] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(program.object));
+        kernel.threadGroupSize[2] = 1;
+        if (firstList != nullptr)
+            firstList->constantBuffers.push_back(ComputeShaderConstantBufferLayout{5, 64, {}});
+        if (secondList != nullptr)
+            secondList->uniforms.push_back(ComputeShaderParam{});
+        MockGfxDevice::ReflectComputeProgram(program, kernel, firstList, secondList, flags);
+    }
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, ConstantBufferHandle* outBuffers) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            Note("ConstantBufferSize", sizes[i]);
+            outBuffers[i].object = Serial();
+        }
+        MockGfxDevice::CreateComputeConstantBuffers(count, sizes, outBuffers);
+    }
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+            NoteHandle("DestroyConstantBuffer", buffers[i].object);
+        MockGfxDevice::DestroyComputeConstantBuffers(count, buffers);
+        for (unsigned i = 0; i < count; ++i)
+            buffers[i] = ConstantBufferHandle();
+    }
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindPoints) override
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            NoteHandle("UpdateConstantBuffer", buffers[i].object);
+            Note("ConstantBufferSlot", (uint64_t(sizes[i]) << 40) | (uint64_t(offsets[i]) << 8) | uint64_t(bindPoints[i] & 0xFF));
+            if ((dirtyMask & (1u << i)) != 0)
+                Note("ConstantBufferData", HashBytes(data + offsets[i], sizes[i]));
+        }
+        MockGfxDevice::UpdateComputeConstantBuffers(count, buffers, dirtyMask, data, sizes, offsets, bindPoints);
+    }
+    void UpdateComputeResources(unsigned textureCount, const ComputeTextureBinding* textures, unsigned samplerCount, const uint32_t* samplers, unsigned bufferCount,
+                                const ComputeBufferBinding* buffers, unsigned imageCount, const ComputeTextureBinding* images) override
+    {
+        for (unsigned i = 0; i < textureCount; ++i)
+            Note("ComputeTexture", (uint64_t(textures[i].texture.m_ID) << 32) | uint32_t(textures[i].bindPoint));
+        for (unsigned i = 0; i < samplerCount; ++i)
+            Note("ComputeSampler", samplers[i]);
+        for (unsigned i = 0; i < bufferCount; ++i)
+            Note("ComputeBuffer", HashBytes(&buffers[i], sizeof(ComputeBufferBinding)));
+        for (unsigned i = 0; i < imageCount; ++i)
+            Note("ComputeImage", (uint64_t(images[i].texture.m_ID) << 32) | uint32_t(images[i].bindPoint));
+        m_DispatchTarget = bufferCount > 0 ? buffers[0].buffer.m_ID : 0;
+        MockGfxDevice::UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers, imageCount, images);
+    }
+    void SetComputeProgram(ComputeProgramHandle program) override
+    {
+        NoteHandle("SetProgram", program.object);
+        MockGfxDevice::SetComputeProgram(program);
+    }
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z) override
+    {
+        NoteHandle("Dispatch", program.object);
+        RunKernel();
+        MockGfxDevice::DispatchComputeProgram(program, x, y, z);
+    }
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argsBuffer, uint32_t argsOffset) override
+    {
+        NoteHandle("DispatchIndirect", program.object);
+        RunKernel();
+        MockGfxDevice::DispatchComputeProgramIndirect(program, argsBuffer, argsOffset);
+    }
+
 private:
     void Note(const char* what, uint64_t hash)
     {
         std::lock_guard<std::mutex> guard(m_ContentLock);
         m_Contents.push_back(std::string(what) + ":" + std::to_string(hash));
     }
+    void NoteHandle(const char* what, void* handle) { Note(what, reinterpret_cast<uintptr_t>(handle)); }
+    void* Serial() { return reinterpret_cast<void*>(++m_Serial); }
+    void RunKernel()
+    {
+        for (uint8_t& byte : m_ComputeBuffers[m_DispatchTarget])
+            ++byte;
+    }
     mutable std::mutex m_ContentLock;
     std::vector<std::string> m_Contents;
     std::map<GfxBuffer*, uint8_t*> m_Mapped;
+    std::map<uint32_t, std::vector<uint8_t>> m_ComputeBuffers;
+    uint32_t m_DispatchTarget = 0;
+    uintptr_t m_Serial = 0;
 };
 
 GfxDevice* CreateContentMock() { return new ContentMockDevice(); }
 
 struct WorkloadResult
 {
+    std::vector<uint8_t> computeBytes;
+    std::vector<uint8_t> computeSource;
+    int32_t reflectedGroupSize[3] = {};
+    size_t reflectedConstantBuffers = 0;
     std::vector<std::string> log;
     std::vector<std::string> contents;
     std::set<std::thread::id> threads;
@@ -133,6 +262,79 @@ void RunDisplayList(GfxDevice& device, Section section)
     list->Call(*client);
     list->Call(*client);
     list->Release(kMemGfxDevice);
+}
+
+// Buffers, a program and its constant buffers, resources, direct and
+// indirect dispatches, counters, null-geometry draws and a read back; the
+// buffer data and the program text are over one streaming chunk.
+void RunComputeWorkload(GfxDevice& device, IndexBuffer* indexBuffer, WorkloadResult& result)
+{
+    const ComputeBufferID data(900), args(901), counter(902);
+    device.CreateComputeBuffer(data, 3000, 4, 0);
+    device.CreateComputeBuffer(args, 4, 4, 256);
+    device.CreateComputeBuffer(counter, 4, 4, 2);
+    result.computeSource.resize(12000);
+    for (size_t i = 0; i < result.computeSource.size(); ++i)
+        result.computeSource[i] = static_cast<uint8_t>(i * 31 + (i >> 8));
+    device.SetComputeBufferData(data, result.computeSource.data(), result.computeSource.size());
+    const uint32_t groups[4] = {2, 1, 1, 0};
+    device.SetComputeBufferData(args, groups, sizeof(groups));
+
+    std::string code = "#version 310 es\n";
+    while (code.size() < 5000)
+        code += "// kernel padding line " + std::to_string(code.size()) + "\n";
+    ComputeProgramHandle program = device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(code.data()), code.size());
+    EXPECT_TRUE(program.IsValid());
+    ComputeShaderKernel kernel;
+    ComputeShaderParameterList first, second;
+    device.ReflectComputeProgram(program, kernel, &first, &second, 1);
+    std::copy(kernel.threadGroupSize, kernel.threadGroupSize + 3, result.reflectedGroupSize);
+    result.reflectedConstantBuffers = first.constantBuffers.size();
+
+    const uint32_t sizes[2] = {64, 32};
+    const uint32_t offsets[2] = {0, 64};
+    const int bindPoints[2] = {0, 1};
+    ConstantBufferHandle constantBuffers[2];
+    device.CreateComputeConstantBuffers(2, sizes, constantBuffers);
+    std::vector<uint8_t> constants(96);
+    for (size_t i = 0; i < constants.size(); ++i)
+        constants[i] = static_cast<uint8_t>(200 - i);
+    device.UpdateComputeConstantBuffers(2, constantBuffers, 3, constants.data(), sizes, offsets, bindPoints);
+    constants[70] = 1;
+    device.UpdateComputeConstantBuffers(2, constantBuffers, 2, constants.data(), sizes, offsets, bindPoints);
+
+    const ComputeTextureBinding texture{TextureID(100), 0};
+    const uint32_t sampler = 5;
+    const ComputeBufferBinding buffers[2] = {{data, 1, 2, 4}, {counter, 3, -1, -1}};
+    const ComputeTextureBinding image{TextureID(300), static_cast<int32_t>(0x80000002u)};
+    device.UpdateComputeResources(1, &texture, 1, &sampler, 2, buffers, 1, &image);
+    device.SetRandomWriteTargetBuffer(1, counter);
+    device.SetRandomWriteTargetTexture(2, TextureID(300));
+    device.SetComputeProgram(program);
+    device.DispatchComputeProgram(program, 4, 2, 1);
+    device.DispatchComputeProgramIndirect(program, args, 0);
+    // A kept list replays streamed constants and program cells each call.
+    RunDisplayList(device, [&] {
+        device.UpdateComputeConstantBuffers(2, constantBuffers, 1, constants.data(), sizes, offsets, bindPoints);
+        device.DispatchComputeProgram(program, 1, 1, 1);
+    });
+    device.SetComputeBufferCounterValue(counter, 7);
+    device.CopyComputeBufferCount(counter, args, 4);
+    device.ClearRandomWriteTargets();
+    device.DrawNullGeometry(kPrimitiveTriangles, 6, 2);
+    device.DrawNullGeometryIndirect(kPrimitiveLines, args, 4);
+    device.DrawIndexedNullGeometry(kPrimitiveTriangles, indexBuffer, 6, 3, 1);
+    device.DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indexBuffer, args, 8);
+
+    result.computeBytes.assign(result.computeSource.size(), 0);
+    device.GetComputeBufferData(data, result.computeBytes.data(), result.computeBytes.size());
+    device.DestroyComputeConstantBuffers(2, constantBuffers);
+    EXPECT_EQ(constantBuffers[0].object, nullptr);
+    device.DestroyComputeProgram(program);
+    EXPECT_FALSE(program.IsValid());
+    device.DestroyComputeBuffer(data);
+    device.DestroyComputeBuffer(args);
+    device.DestroyComputeBuffer(counter);
 }
 
 // Everything a frame asks of a device, in one script.
@@ -245,6 +447,8 @@ void RunWorkload(GfxDevice& device, RenderSurfaceHandle backColor, RenderSurface
     device.EndFrame();
     device.PresentFrame(0);
 
+    RunComputeWorkload(device, ib, result);
+
     device.DeleteTexture(TextureID(100));
     device.DeleteBuffer(vb);
     device.DeleteBuffer(ib);
@@ -326,6 +530,14 @@ TEST(GfxDeviceClient, ThreadedWorkloadReachesTheDeviceAsTheDirectRunDoes)
     EXPECT_GT(direct.log.size(), 40u);
     EXPECT_TRUE(threaded.screenshotOk);
     EXPECT_EQ(direct.screenshot, threaded.screenshot);
+    // All five dispatches ran on the data before it was read back.
+    ASSERT_EQ(threaded.computeBytes.size(), threaded.computeSource.size());
+    for (size_t i = 0; i < threaded.computeBytes.size(); ++i)
+        ASSERT_EQ(threaded.computeBytes[i], static_cast<uint8_t>(threaded.computeSource[i] + 5)) << "byte " << i;
+    EXPECT_EQ(direct.computeBytes, threaded.computeBytes);
+    EXPECT_EQ(threaded.reflectedGroupSize[0], 8);
+    EXPECT_EQ(direct.reflectedGroupSize[1], threaded.reflectedGroupSize[1]);
+    EXPECT_EQ(threaded.reflectedConstantBuffers, 1u);
     ASSERT_EQ(threaded.threads.size(), 1u);
     EXPECT_NE(*threaded.threads.begin(), std::this_thread::get_id());
 }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ComputeBindings.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyAccess.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -385,3 +388,80 @@ TEST_F(GLESComputeTest, BarriersAreIssuedOnlyForWhatAShaderWroteBefore)
     Device().DestroyComputeProgram(program);
 }
 } // namespace
+
+namespace
+{
+const char* const kAccumulateKernel =
+    "#version 310 es\n"
+    "layout(local_size_x = 64) in;\n"
+    "layout(std430, binding = 1) buffer Data { uint values[]; };\n"
+    "layout(std140, binding = 3) uniform Params { uint scale; uint bias; };\n"
+    "void main() { uint i = gl_GlobalInvocationID.x; values[i] = values[i] + i * scale + bias; }\n";
+
+const size_t kAccumulateCount = 2048;
+
+// Data over one streaming chunk, a direct dispatch over its first half and
+// an indirect one over all of it, read back.
+std::vector<uint32_t> RunAccumulate(GfxDevice& device)
+{
+    ComputeProgramHandle program = device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kAccumulateKernel), std::strlen(kAccumulateKernel));
+    EXPECT_TRUE(program.IsValid());
+    ComputeShaderKernel kernel;
+    ComputeShaderParameterList layouts, uniforms;
+    device.ReflectComputeProgram(program, kernel, &layouts, &uniforms, 0);
+    EXPECT_EQ(kernel.threadGroupSize[0], 64);
+    const ComputeBufferID data = AllocateComputeBufferID(), args = AllocateComputeBufferID();
+    device.CreateComputeBuffer(data, kAccumulateCount, 4, 0);
+    device.CreateComputeBuffer(args, 3, 4, 0x100);
+    std::vector<uint32_t> values(kAccumulateCount);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint32_t>(i * 7 + 3);
+    device.SetComputeBufferData(data, values.data(), values.size() * 4);
+    const uint32_t groups[3] = {kAccumulateCount / 64, 1, 1};
+    device.SetComputeBufferData(args, groups, sizeof(groups));
+
+    const uint32_t size = 16, offset = 0;
+    const int binding = 3;
+    ConstantBufferHandle constants;
+    device.CreateComputeConstantBuffers(1, &size, &constants);
+    const uint32_t params[4] = {3, 1, 0, 0};
+    device.UpdateComputeConstantBuffers(1, &constants, 1, reinterpret_cast<const uint8_t*>(params), &size, &offset, &binding);
+    ComputeTextureBinding out;
+    out.texture = TextureID(data.m_ID);
+    out.bindPoint = 1;
+    device.UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &out);
+    device.DispatchComputeProgram(program, kAccumulateCount / 128, 1, 1);
+    device.UpdateComputeConstantBuffers(1, &constants, 0, reinterpret_cast<const uint8_t*>(params), &size, &offset, &binding);
+    device.UpdateComputeResources(0, nullptr, 0, nullptr, 0, nullptr, 1, &out);
+    device.DispatchComputeProgramIndirect(program, args, 0);
+
+    std::vector<uint32_t> result(kAccumulateCount);
+    device.GetComputeBufferData(data, result.data(), result.size() * 4);
+    device.DestroyComputeConstantBuffers(1, &constants);
+    device.DestroyComputeProgram(program);
+    device.DestroyComputeBuffer(data);
+    device.DestroyComputeBuffer(args);
+    return result;
+}
+} // namespace
+
+// The threaded client over this device: its render thread takes the context
+// and replays the same workload, which must read back the same values.
+TEST_F(GLESComputeTest, ComputeThroughTheThreadedClientReadsBackWhatTheDirectRunDoes)
+{
+    const std::vector<uint32_t> direct = RunAccumulate(Device());
+    ASSERT_EQ(direct.size(), kAccumulateCount);
+    for (size_t i = 0; i < direct.size(); ++i)
+        ASSERT_EQ(direct[i], i * 7 + 3 + (i * 3 + 1) * (i < kAccumulateCount / 2 ? 2 : 1)) << i;
+
+    GfxDeviceClient* client = new GfxDeviceClient(true, kGfxCreateThreaded);
+    client->AdoptRealDevice(&Device());
+    ASSERT_NE(client->GetWorker()->GetThread(), nullptr);
+    const std::vector<uint32_t> threaded = RunAccumulate(*client);
+    // The context comes back to this thread, and the device stays the
+    // fixture's: the client must not destroy it.
+    client->AcquireThreadOwnership();
+    SetRealGfxDevice(nullptr);
+    delete client;
+    EXPECT_EQ(direct, threaded);
+}
